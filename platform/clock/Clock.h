@@ -1,0 +1,54 @@
+#pragma once
+// The time the system reads: a monotonic tick in milliseconds and the local wall-clock time.
+// Everything that waits on time (window timers, periodic timers, rate limits, keep-alives) reads
+// this clock, so a test can install a ManualClock and move time forward without waiting.
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+
+namespace ovp {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since an arbitrary start, never going back (64 bits: no wrap).
+    virtual std::int64_t tickMs() const = 0;
+    // Local time, as a calendar breakdown (the product runs on Korean time, which has no DST).
+    virtual std::tm localTime() const = 0;
+    // Seconds since the epoch.
+    virtual std::int64_t epochSeconds() const = 0;
+};
+
+// The clock in force: the system clock unless a test installed another.
+Clock& CurrentClock();
+inline std::int64_t TickMs() { return CurrentClock().tickMs(); }
+
+// A clock that moves only when told. Advancing wakes every thread that waits on a timer, so the
+// timers that fall due fire on their threads as they would have in real time.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(std::int64_t startTickMs = 0, std::int64_t startEpochSeconds = 1'700'000'000);
+    std::int64_t tickMs() const override;
+    std::tm localTime() const override;
+    std::int64_t epochSeconds() const override;
+    void advance(std::chrono::milliseconds by);
+    void setEpochSeconds(std::int64_t s);
+
+private:
+    std::int64_t tick_;
+    std::int64_t epochMs_;
+};
+
+// Installs a clock for the whole process (tests only); nullptr restores the system clock.
+// The caller keeps the clock alive until it is removed.
+void SetClockForTesting(Clock* clock);
+
+// Called by the clock when time moves; the window and timer threads register their wake-ups here.
+namespace detail {
+using ClockListenerId = std::uint64_t;
+ClockListenerId AddClockListener(void (*wake)(void*), void* context);
+void RemoveClockListener(ClockListenerId id);
+void NotifyClockMoved();
+}  // namespace detail
+
+}  // namespace ovp

@@ -11,11 +11,14 @@ function(ov_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(runtime_dir ${CMAKE_BINARY_DIR}/runtime/${T_NAME})
+  file(MAKE_DIRECTORY ${runtime_dir})
+  file(CHMOD ${CMAKE_BINARY_DIR}/runtime ${runtime_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_SOURCE_DIR=${PROJECT_SOURCE_DIR};OV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime_dir};OV_SOURCE_DIR=${PROJECT_SOURCE_DIR};OV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
 endfunction()
 
 # ov_add_bench(NAME name SOURCES ... LIBS ...)

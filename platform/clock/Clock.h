@@ -2,6 +2,7 @@
 // The time the system reads: a monotonic tick in milliseconds and the local wall-clock time.
 // Everything that waits on time (window timers, periodic timers, rate limits, keep-alives) reads
 // this clock, so a test can install a ManualClock and move time forward without waiting.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -24,7 +25,8 @@ Clock& CurrentClock();
 inline std::int64_t TickMs() { return CurrentClock().tickMs(); }
 
 // A clock that moves only when told. Advancing wakes every thread that waits on a timer, so the
-// timers that fall due fire on their threads as they would have in real time.
+// timers that fall due fire on their threads as they would have in real time. Any thread may read
+// it while the test thread advances it.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(std::int64_t startTickMs = 0, std::int64_t startEpochSeconds = 1'700'000'000);
@@ -35,15 +37,18 @@ public:
     void setEpochSeconds(std::int64_t s);
 
 private:
-    std::int64_t tick_;
-    std::int64_t epochMs_;
+    std::atomic<std::int64_t> tick_;
+    std::atomic<std::int64_t> epochMs_;
 };
 
 // Installs a clock for the whole process (tests only); nullptr restores the system clock.
-// The caller keeps the clock alive until it is removed.
+// The caller keeps the clock alive until it is removed, and installs it before arming timers:
+// a timer keeps the due tick it was given, in the base of the clock in force when it was armed.
 void SetClockForTesting(Clock* clock);
 
 // Called by the clock when time moves; the window and timer threads register their wake-ups here.
+// A wake function must not block and must not add or remove listeners; once RemoveClockListener
+// returns, the wake function is not running and will not run again.
 namespace detail {
 using ClockListenerId = std::uint64_t;
 ClockListenerId AddClockListener(void (*wake)(void*), void* context);

@@ -27,6 +27,13 @@ std::filesystem::path FolderPath() {
 std::filesystem::path RuntimeFolder() {
     std::filesystem::path path = FolderPath();
     const std::string p = path.string();
+    // A runtime folder named by the environment that does not exist yet (a test's private one) is
+    // created for this user alone; the folder of ours inside it is checked below all the same.
+    std::error_code ec;
+    if (!std::filesystem::exists(path.parent_path(), ec)) {
+        std::filesystem::create_directories(path.parent_path(), ec);
+        ::chmod(path.parent_path().c_str(), 0700);
+    }
     if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) Fail(errno, "cannot create runtime folder " + p);
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) Fail(errno, "cannot inspect runtime folder " + p);

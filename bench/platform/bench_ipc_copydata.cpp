@@ -1,0 +1,125 @@
+// Copy-data to a window of another process against the plainest transfer two processes can make: a
+// socketpair where one process writes the bytes and the other reads them and answers 8 bytes,
+// measured in the same run at the same sizes. Both cross a process boundary and wait for an answer,
+// as copy-data does. The target of the issue: copy-data moves at least half as many bytes per
+// second.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/process/ProgramFolder.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+using namespace ovp;
+using namespace std::chrono_literals;
+
+const std::string kTitle = "ipc bench receiver";
+
+bool ReadAll(int fd, char* p, std::size_t n) {
+    while (n) {
+        ssize_t r = ::read(fd, p, n);
+        if (r <= 0) return false;
+        p += r;
+        n -= std::size_t(r);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n) {
+        ssize_t r = ::write(fd, p, n);
+        if (r <= 0) return false;
+        p += r;
+        n -= std::size_t(r);
+    }
+    return true;
+}
+
+void BM_RawSocketpair(benchmark::State& state) {
+    const auto size = std::size_t(state.range(0));
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+    std::string buf(size, '\0');
+    const pid_t server = ::fork();
+    if (server == 0) {
+        // Only reads and writes here: the parent may have had threads when it forked.
+        ::close(fds[0]);
+        const std::uint64_t answer = size;
+        while (ReadAll(fds[1], buf.data(), size) &&
+               WriteAll(fds[1], reinterpret_cast<const char*>(&answer), sizeof answer)) {
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string data(size, 'x');
+    for (auto _ : state) {
+        std::uint64_t answer = 0;
+        WriteAll(fds[0], data.data(), size);
+        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer);
+        benchmark::DoNotOptimize(answer);
+    }
+    ::close(fds[0]);
+    WaitForProcess(server, 10s);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
+// The receiving window lives in a process of its own: the test helper ipc_peer, which answers
+// copy-data code 6 with the number of bytes it got.
+class Receiver {
+public:
+    Receiver() {
+        char dir[] = "/tmp/ovbench-XXXXXX";
+        if (::mkdtemp(dir)) ::setenv("XDG_RUNTIME_DIR", dir, 1);
+        pid_ = StartProgram(ProgramFolder() / "ipc_peer", {kTitle, "OV-BENCH"});
+        for (int i = 0; i < 2000 && !hwnd_ && pid_; ++i) {
+            hwnd_ = FindPublishedWindow("OV-BENCH", kTitle);
+            if (!hwnd_) std::this_thread::sleep_for(5ms);
+        }
+    }
+    ~Receiver() {
+        TerminateProcess(pid_);
+        WaitForProcess(pid_, 10s);
+    }
+    Hwnd hwnd() const { return hwnd_; }
+
+private:
+    pid_t pid_ = 0;
+    Hwnd hwnd_;
+};
+
+void BM_CopyDataToAnotherProcess(benchmark::State& state) {
+    static Receiver receiver;
+    if (!receiver.hwnd()) {
+        state.SkipWithError("ipc_peer (built with the tests) did not come up");
+        return;
+    }
+    const auto size = std::size_t(state.range(0));
+    std::string data(size, 'x');
+    for (auto _ : state) {
+        LRESULT r = 0;
+        if (!SendCopyData(receiver.hwnd(), {}, 6, data, 10s, &r) || r != LRESULT(size)) {
+            state.SkipWithError("copy-data failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
+BENCHMARK(BM_RawSocketpair)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_CopyDataToAnotherProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

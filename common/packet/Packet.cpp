@@ -1,0 +1,295 @@
+#include "common/packet/Packet.h"
+
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "common/numbers/DecimalParse.h"
+
+namespace ov {
+namespace {
+
+// The few characters the two variants spell differently.
+template <class Ch>
+struct Spelling;
+
+template <>
+struct Spelling<char16_t> {
+    static constexpr std::u16string_view kPercent = u"\uFF05";
+    static constexpr std::u16string_view kLess = u"\uFF1C";
+    static constexpr std::u16string_view kGreater = u"\uFF1E";
+};
+
+// CP949 spells the full-width signs as two bytes whose lead byte A3 never occurs as ASCII.
+template <>
+struct Spelling<char> {
+    static constexpr std::string_view kPercent = "\xA3\xA5";
+    static constexpr std::string_view kLess = "\xA3\xBC";
+    static constexpr std::string_view kGreater = "\xA3\xBE";
+};
+
+// Tag names and formats are ASCII; the UTF-16 variant widens them unit by unit.
+template <class Ch>
+void AppendAscii(std::basic_string<Ch>& out, std::string_view ascii)
+{
+    for (char c : ascii)
+        out.push_back(static_cast<Ch>(static_cast<unsigned char>(c)));
+}
+
+template <class Ch>
+std::basic_string<Ch> Ascii(std::string_view ascii)
+{
+    std::basic_string<Ch> out;
+    AppendAscii(out, ascii);
+    return out;
+}
+
+template <class Ch>
+std::basic_string<Ch> OpenMark(std::string_view tag)
+{
+    std::basic_string<Ch> m;
+    m.reserve(tag.size() + 2);
+    m.push_back(Ch('<'));
+    AppendAscii(m, tag);
+    m.push_back(Ch('>'));
+    return m;
+}
+
+template <class Ch>
+std::basic_string<Ch> CloseMark(std::string_view tag)
+{
+    std::basic_string<Ch> m;
+    m.reserve(tag.size() + 3);
+    m.push_back(Ch('<'));
+    m.push_back(Ch('/'));
+    AppendAscii(m, tag);
+    m.push_back(Ch('>'));
+    return m;
+}
+
+template <class Ch>
+std::basic_string<Ch> Element(std::string_view tag, std::basic_string_view<Ch> value)
+{
+    std::basic_string<Ch> e;
+    e.reserve(2 * tag.size() + value.size() + 5);
+    e.push_back(Ch('<'));
+    AppendAscii(e, tag);
+    e.push_back(Ch('>'));
+    e.append(value);
+    e.push_back(Ch('<'));
+    e.push_back(Ch('/'));
+    AppendAscii(e, tag);
+    e.push_back(Ch('>'));
+    return e;
+}
+
+template <class Ch>
+std::basic_string<Ch> ReplaceChars(std::basic_string_view<Ch> text, Ch a, std::basic_string_view<Ch> forA,
+                                   Ch b, std::basic_string_view<Ch> forB)
+{
+    std::basic_string<Ch> out;
+    out.reserve(text.size());
+    for (Ch c : text) {
+        if (c == a)
+            out.append(forA);
+        else if (c == b)
+            out.append(forB);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+// First occurrence of `needle` in `text` at or after `from`. Marks begin with '<', which stands
+// every few characters in a packet; scanning for the needle's second character, which is rarer,
+// and glibc's memmem for bytes keep a search over a long packet at a few bytes per step.
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0)
+{
+    if (from > text.size())
+        return std::string_view::npos;
+    if (needle.empty())
+        return from;
+    const void* at = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+}
+
+// Index of the first `c` in [from, to) of `text`, or `to`: sixteen bytes at a time, as memchr does
+// for bytes.
+std::size_t FindUnit(const char16_t* text, std::size_t from, std::size_t to, char16_t c)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= to; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    }
+#endif
+    for (; i < to; ++i) {
+        if (text[i] == c)
+            return i;
+    }
+    return to;
+}
+
+std::size_t Find(std::u16string_view text, std::u16string_view needle, std::size_t from = 0)
+{
+    if (needle.size() < 2)
+        return text.find(needle, from);
+    if (text.size() < needle.size())
+        return std::u16string_view::npos;
+    const char16_t second = needle[1];
+    const std::size_t end = text.size() - needle.size() + 2;  // one past the last possible second unit
+    for (std::size_t i = FindUnit(text.data(), from + 1, end, second); i < end;
+         i = FindUnit(text.data(), i + 1, end, second)) {
+        if (text.compare(i - 1, needle.size(), needle) == 0)
+            return i - 1;
+    }
+    return std::u16string_view::npos;
+}
+
+template <class Ch>
+constexpr std::basic_string_view<Ch> kEnd = {};
+template <>
+constexpr std::u16string_view kEnd<char16_t> = u"</PKT>";
+template <>
+constexpr std::string_view kEnd<char> = "</PKT>";
+
+}  // namespace
+
+template <class Ch>
+BasicPacket<Ch>::BasicPacket(int kind)
+{
+    text_ = Ascii<Ch>("<PKT><GBN>");
+    AppendAscii(text_, std::to_string(kind));
+    AppendAscii(text_, "</GBN></PKT>");
+}
+
+template <class Ch>
+BasicPacket<Ch>::BasicPacket(View text) : text_(EscapePercent(text))
+{
+}
+
+template <class Ch>
+void BasicPacket<Ch>::SetText(View text)
+{
+    text_ = EscapePercent(text);
+}
+
+template <class Ch>
+void BasicPacket<Ch>::AddTag(std::string_view tag, View value)
+{
+    std::size_t at = Find(text_, kEnd<Ch>);
+    if (at == String::npos)
+        return;
+    text_.insert(at, Element<Ch>(tag, value));
+}
+
+template <class Ch>
+void BasicPacket<Ch>::AddTagInt64(std::string_view tag, std::int64_t value)
+{
+    AddTag(tag, Ascii<Ch>(std::to_string(value)));
+}
+
+template <class Ch>
+typename BasicPacket<Ch>::String BasicPacket<Ch>::GetTag(std::string_view tag, View def) const
+{
+    // Both marks are searched from the start of the text: the first opening and the first closing
+    // mark, whatever lies between them.
+    std::size_t open = Find(text_, OpenMark<Ch>(tag));
+    if (open == String::npos)
+        return String(def);
+    std::size_t valueStart = text_.find(Ch('>'), open) + 1;
+    std::size_t close = Find(text_, CloseMark<Ch>(tag));
+    if (close == String::npos)
+        return String(def);
+    if (close < valueStart)
+        return String();
+    return text_.substr(valueStart, close - valueStart);
+}
+
+template <class Ch>
+std::int64_t BasicPacket<Ch>::GetTagInt64(std::string_view tag, std::int64_t def) const
+{
+    String value = GetTag(tag, Ascii<Ch>(std::to_string(def)));
+    String digits;
+    digits.reserve(value.size());
+    for (Ch c : value) {
+        if (c != Ch(','))
+            digits.push_back(c);
+    }
+    return ParseDecimalInt64(std::basic_string_view<Ch>(digits));
+}
+
+template <class Ch>
+void BasicPacket<Ch>::RemoveTag(std::string_view tag)
+{
+    const String element = Element<Ch>(tag, View(GetTag(tag, View())));
+    std::size_t at = Find(text_, element);
+    if (at == String::npos)
+        return;
+    String kept;
+    kept.reserve(text_.size());
+    std::size_t from = 0;
+    while (at != String::npos) {
+        kept.append(text_, from, at - from);
+        from = at + element.size();
+        at = Find(text_, element, from);
+    }
+    kept.append(text_, from, String::npos);
+    text_.swap(kept);
+}
+
+template <class Ch>
+void BasicPacket<Ch>::SetTag(std::string_view tag, View value)
+{
+    RemoveTag(tag);
+    AddTag(tag, value);
+}
+
+template <class Ch>
+void BasicPacket<Ch>::SetTagInt64(std::string_view tag, std::int64_t value)
+{
+    RemoveTag(tag);
+    AddTagInt64(tag, value);
+}
+
+template <class Ch>
+int BasicPacket<Ch>::GetGBN() const
+{
+    return static_cast<int>(GetTagInt64("GBN", 0));
+}
+
+template <class Ch>
+void BasicPacket<Ch>::CopyTag(std::string_view tag, const BasicPacket* source)
+{
+    if (!source)
+        return;
+    if (Find(source->text_, Ascii<Ch>(tag)) == String::npos)
+        return;
+    SetTag(tag, source->GetTag(tag, View()));
+}
+
+template <class Ch>
+typename BasicPacket<Ch>::String BasicPacket<Ch>::FreeText(View text)
+{
+    return ReplaceChars<Ch>(text, Ch('<'), Spelling<Ch>::kLess, Ch('>'), Spelling<Ch>::kGreater);
+}
+
+template <class Ch>
+typename BasicPacket<Ch>::String BasicPacket<Ch>::EscapePercent(View text)
+{
+    if (text.find(Ch('%')) == View::npos)
+        return String(text);
+    return ReplaceChars<Ch>(text, Ch('%'), Spelling<Ch>::kPercent, Ch('%'), Spelling<Ch>::kPercent);
+}
+
+template class BasicPacket<char16_t>;
+template class BasicPacket<char>;
+
+}  // namespace ov

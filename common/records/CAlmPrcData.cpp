@@ -1,0 +1,65 @@
+#include "common/records/CAlmPrcData.h"
+
+#include "common/numbers/DecimalParse.h"
+
+namespace ov {
+
+CAlmPrcData::~CAlmPrcData() = default;
+
+void CAlmPrcData::ParseText(std::u16string_view text)
+{
+    if (!text.empty() && text.front() == u'|')
+        text.remove_prefix(1);
+    std::u16string_view f[6];
+    for (auto& field : f) {
+        const std::size_t at = text.find(u'|');
+        field = text.substr(0, at);
+        text = at == text.npos ? std::u16string_view() : text.substr(at + 1);
+    }
+    seq = ParseDecimalInt32(f[0]);
+    shcode = f[1];
+    dt = f[2];
+    prc = ParseDecimalInt32(f[3]);
+    dt1 = f[4];
+    prc1 = ParseDecimalInt32(f[5]);
+}
+
+void CAlmPrcData::Update(const Packet& packet)
+{
+    if (packet.GetTag("SHCODE") != shcode)
+        return;
+    seq = static_cast<int>(packet.GetTagInt64("SEQ", seq));
+    dt = packet.GetTag("DT", dt);
+    prc = static_cast<int>(packet.GetTagInt64("PRC", prc));
+    dt1 = packet.GetTag("DT1", dt1);
+    prc1 = static_cast<int>(packet.GetTagInt64("PRC1", prc1));
+}
+
+std::unique_ptr<Packet> CAlmPrcData::CheckPrice(const Packet& quotePacket)
+{
+    if (hit1 == 1 && hit2 == 1)
+        return nullptr;
+    if (quote)
+        quote->Parse(&quotePacket);
+    else
+        quote = std::make_unique<CPKT>(&quotePacket);
+
+    auto announce = [this](int price) {
+        auto out = std::make_unique<Packet>(0);
+        out->AddTagInt64("IDX", 3010);
+        out->AddTag("SHCODE", shcode);
+        out->AddTagInt64("PRC", price);
+        return out;
+    };
+    if (hit1 == 0 && quote->price == prc) {
+        hit1 = 1;
+        return announce(prc);
+    }
+    if (hit2 == 0 && quote->price == prc1) {
+        hit2 = 1;
+        return announce(prc1);
+    }
+    return nullptr;
+}
+
+}  // namespace ov

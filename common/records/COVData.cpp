@@ -1,0 +1,115 @@
+#include "common/records/COVData.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/text/Codepage.h"
+
+namespace ov {
+namespace {
+
+int Int32Tag(const Packet& p, std::string_view tag) { return static_cast<int>(p.GetTagInt64(tag, 0)); }
+
+}  // namespace
+
+COVData::COVData(const Packet& packet, const HubView& hub)
+{
+    shcode = packet.GetTag("SHCODE");
+    hname = packet.GetTag("HNAME");
+    if (!hname.empty()) {
+        market = Int32Tag(packet, "MARKET");
+    } else if (auto master = hub.FindStock(shcode)) {
+        hname = master->GetTag("HNAME");
+        market = Int32Tag(*master, "MARKET");
+    }
+    stYmd = packet.GetTag("ST_YMD");
+    edYmd = packet.GetTag("ED_YMD");
+    series = std::make_unique<CChartSeries>(shcode);
+    Update(packet, hub);
+    memo.clear();
+    soc = packet.GetTag("SOC");
+    valid = 1;
+}
+
+COVData::~COVData() = default;
+
+void COVData::Update(const Packet& packet, const HubView& hub)
+{
+    if (packet.GetText().find(u"CPKT") == std::u16string::npos)
+        return;
+    dt = packet.GetTag("DT");
+    prc = Int32Tag(packet, "PRC");
+    pxrYmd = packet.GetTag("PXR_YMD");
+    regdt = packet.GetTag("REGDT");
+    stYmd = packet.GetTag("ST_YMD");
+    edYmd = packet.GetTag("ED_YMD");
+    soc = packet.GetTag("SOC");
+    series->LoadCandles(packet.GetTag("DAY50"));
+    if (!quote)
+        quote = std::make_unique<CPKT>();
+
+    const std::u16string list = packet.GetTag("CPKT");
+    quote->stkcd = ovp::Utf16ToUtf8(shcode);
+    if (!list.empty()) {
+        quote->ParseFields(std::u16string_view(list), u'|');
+        quote->btot = packet.GetTagInt64("BTOT", 0);
+        quote->stot = packet.GetTagInt64("STOT", 0);
+    } else {
+        // No quote yet in the list: the stock stands at its reference price before the open.
+        auto master = hub.FindStock(shcode);
+        if (!master) {
+            priceChanged = 0;
+            return;
+        }
+        const int k = Int32Tag(*master, "KPRC");
+        quote->open = quote->high = quote->low = quote->price = k;
+        quote->sign = 3;
+        quote->change = 0;
+        quote->time = 80000;
+        quote->volume = 0;
+        quote->code = ovp::Utf16ToUtf8(shcode);
+    }
+    series->UpdateFromQuote(quote.get(), hub.TradingDate(), "D", hub.ServerHour());
+    priceChanged = 0;
+}
+
+void COVData::UpdateQuote(const Packet& packet, const HubView& hub)
+{
+    if (!quote)
+        quote = std::make_unique<CPKT>(&packet);
+    else
+        quote->Parse(&packet);
+    if (quote->hasCode != 1)
+        return;
+    series->UpdateFromQuote(quote.get(), hub.TradingDate(), "D", hub.ServerHour());
+    priceChanged = lastPrice != quote->price ? 1 : 0;
+    lastPrice = quote->price;
+}
+
+int COVData::CheckDeviation()
+{
+    if (!quote || quote->hasCode != 1)
+        return 0;
+    if (prc == 0) {
+        deviation = std::numeric_limits<double>::infinity();
+        return 0;
+    }
+    deviation = std::fabs((static_cast<double>(quote->price) - prc) * 100.0 / prc);
+    return deviation <= 1.0 ? 1 : 0;
+}
+
+int COVData::CheckRatio()
+{
+    if (!quote)
+        return 0;
+    const std::int64_t btot = quote->btot;
+    const std::int64_t stot = quote->stot;
+    if (btot == 0)
+        ratio = stot > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    else
+        ratio = static_cast<double>(stot) / static_cast<double>(btot);
+    // In 128 bits: twice a saturated total must not wrap.
+    return static_cast<__int128>(stot) > 2 * static_cast<__int128>(btot) ? 1 : 0;
+}
+
+}  // namespace ov

@@ -1,0 +1,129 @@
+// The user interface's number and tick helpers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+
+namespace ov {
+namespace {
+
+TEST(NumberText, FormatNumberWithCommas)
+{
+    const struct {
+        std::int64_t value;
+        bool noSign;
+        const char16_t* expected;
+    } cases[] = {
+        {0, false, u"0"},
+        {999, false, u"999"},
+        {1000, false, u"1,000"},
+        {100000, false, u"100,000"},
+        {1234567, false, u"1,234,567"},
+        {-1234, false, u"-1,234"},
+        {-1234, true, u"1,234"},
+        {-5, true, u"5"},
+        {-5000, true, u"5,000"},
+        {std::numeric_limits<std::int64_t>::min(), false, u"-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(FormatNumberWithCommas(c.value, c.noSign), c.expected);
+    }
+}
+
+TEST(NumberText, FormatFixed2)
+{
+    EXPECT_EQ(FormatFixed2(-2.5, true), u"2.50");
+    EXPECT_EQ(FormatFixed2(-2.5, false), u"-2.50");
+    EXPECT_EQ(FormatFixed2(3.14159, false), u"3.14");
+}
+
+TEST(NumberText, ParseInt64)
+{
+    const struct {
+        const char16_t* text;
+        std::int64_t expected;
+    } cases[] = {
+        {u"1,234%", 1234},
+        {u"1,234,567원", 1234567},
+        {u"50\uFF05", 50},
+        {u"", 0},
+        {u"  -3,000", -3000},
+        {u"abc", 0},
+        {u"12.9", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        EXPECT_EQ(ParseInt64(c.text), c.expected);
+    }
+}
+
+TEST(NumberText, ParseDoubleMovesAwayFromZeroBy0001)
+{
+    const struct {
+        const char16_t* text;
+        double expected;
+    } cases[] = {
+        {u"0", 0.001},
+        {u"", 0.001},
+        {u"12.5%", 12.501},
+        {u"-1,234", -1234.001},
+        {u"3.5\uFF05", 3.501},
+        {u"-0.5", -0.501},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        EXPECT_DOUBLE_EQ(ParseDouble(c.text), c.expected);
+    }
+}
+
+TEST(NumberText, IsNumericString)
+{
+    EXPECT_TRUE(IsNumericString(u"-1.2.3"));
+    EXPECT_TRUE(IsNumericString(u""));
+    EXPECT_TRUE(IsNumericString(u"12345"));
+    EXPECT_FALSE(IsNumericString(u"1 2"));
+    EXPECT_FALSE(IsNumericString(u"1,000"));
+}
+
+TEST(TickSize, TickByPriceBandAndMarket)
+{
+    const struct {
+        int price;
+        int market;
+        int tick;
+    } cases[] = {
+        {999, 1, 1},        {1000, 1, 5},        {4999, 1, 5},       {5000, 1, 10},     {9999, 1, 10},
+        {10000, 1, 50},     {49999, 1, 50},      {50000, 1, 100},    {99999, 1, 100},   {100000, 1, 500},
+        {499999, 1, 500},   {500000, 1, 1000},   {100000, 2, 100},   {500000, 2, 100},  {99999, 2, 100},
+        {49999, 2, 50},     {999, 2, 1},         {123, 7, 5},        {600000, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.price << " in market " << c.market);
+        EXPECT_EQ(GetTickSize(c.price, c.market), c.tick);
+    }
+}
+
+TEST(TickSize, RoundToTickHalfRoundsDown)
+{
+    const struct {
+        int price;
+        int market;
+        int etf;
+        int expected;
+    } cases[] = {
+        {50049, 1, 0, 50000}, {50050, 1, 0, 50000}, {50051, 1, 0, 50100}, {4997, 1, 0, 4995},
+        {9995, 1, 0, 9990},   {9996, 1, 0, 10000},   {50000, 1, 0, 50000}, {1003, 1, 1, 1005},
+        {1002, 1, 1, 1000},   {123457, 2, 1, 123455}, {250, 1, 0, 250},     {100250, 1, 0, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.price << " market " << c.market << " etf " << c.etf);
+        EXPECT_EQ(RoundToTick(c.price, c.market, c.etf), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ov

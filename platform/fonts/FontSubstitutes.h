@@ -1,0 +1,22 @@
+#pragma once
+// The Windows faces the system asks for (굴림, 돋움, 맑은 고딕, Arial, ...) are not on a Debian
+// desktop. InstallFontSubstitutes maps them once, at program start after the QApplication exists,
+// to the packaged fonts: the Korean faces to NanumGothic (fonts-nanum), Arial to its
+// metric-compatible Liberation Sans (fonts-liberation). MakeFont builds the font the system
+// describes by face, point size and Windows weight. GUI thread.
+#include <QFont>
+#include <QString>
+
+namespace ovp {
+
+// Idempotent.
+void InstallFontSubstitutes();
+
+// weight on the Windows scale (FW_NORMAL 400, FW_SEMIBOLD 600, FW_BOLD 700); "Arial Black" is
+// always drawn at its black weight.
+QFont MakeFont(const QString& face, qreal pointSize, int weight = 400);
+
+// The family a face maps to, or the face itself when it has no substitute.
+QString SubstituteFamily(const QString& face);
+
+}  // namespace ovp

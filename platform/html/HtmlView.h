@@ -1,0 +1,42 @@
+#pragma once
+// A web view for the product's HTML dialogs and the launcher's browser panel, on Qt WebEngine.
+// A dialog view may carry a bridge (window.external) that answers only pages of its allowed
+// origins; a browser panel shows remote pages with no bridge and no context menu.
+// GUI thread. prepareApplication() must run before the QApplication is created; a view keeps
+// the page it made (the bridge is tied to it), so callers do not replace it with setPage.
+#include <QWebEngineView>
+
+#include "platform/html/HtmlBridge.h"
+
+class QWebChannel;
+
+namespace ovp {
+
+class HtmlView final : public QWebEngineView {
+    Q_OBJECT
+public:
+    enum class Kind { Dialog, BrowserPanel };
+
+    // Registers the bundled-page scheme and shares GL contexts, as WebEngine needs before the
+    // application object exists.
+    static void prepareApplication();
+
+    explicit HtmlView(Kind kind, QWidget* parent = nullptr);
+    ~HtmlView() override;
+
+    // Gives the pages window.external (dialogs only; before the first load). handler is borrowed
+    // and must outlive the view. Returns the bridge, or nullptr for a browser panel.
+    HtmlBridge* enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& handler);
+    HtmlBridge* bridge() const { return bridge_; }
+
+    // Calls the page's global function name with one text argument, if the page has it; the
+    // outcome is ignored, as the system ignores a page that is not ready.
+    void callScript(const QString& function, const QString& argument);
+
+private:
+    Kind kind_;
+    QWebChannel* channel_ = nullptr;
+    HtmlBridge* bridge_ = nullptr;
+};
+
+}  // namespace ovp

@@ -1,0 +1,16 @@
+#include "platform/shell/DesktopUrlOpener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace ovp {
+
+bool DesktopUrlOpener::openUrl(const QString& url) {
+    if (!isOpenable(url)) {
+        qWarning("refused to open \"%s\": only http, https and mailto addresses are opened", qUtf8Printable(url));
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl(url.trimmed(), QUrl::StrictMode));
+}
+
+}  // namespace ovp

@@ -1,0 +1,139 @@
+// The platform clock: the system clock's tick and time, the manual clock for tests, installing a
+// clock for the process, and the listeners that wake the timer threads.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock/Clock.h"
+
+using namespace ovp;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Korea has no daylight-saving time; fixing the zone makes local times exact.
+class KoreanTime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TZ");
+        saved_ = old ? old : "";
+        hadTz_ = old != nullptr;
+        setenv("TZ", "KST-9", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (hadTz_) setenv("TZ", saved_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+        SetClockForTesting(nullptr);
+    }
+
+private:
+    std::string saved_;
+    bool hadTz_ = false;
+};
+
+}  // namespace
+
+TEST_F(KoreanTime, TheSystemClockIsMonotonicAndTellsTheTime) {
+    Clock& c = CurrentClock();
+    std::int64_t a = c.tickMs();
+    std::this_thread::sleep_for(20ms);
+    std::int64_t b = c.tickMs();
+    EXPECT_GE(b - a, 20);
+    EXPECT_LT(b - a, 5000);
+    std::int64_t epoch = c.epochSeconds();
+    EXPECT_NEAR(double(epoch), double(std::time(nullptr)), 2.0);
+    std::tm tm = c.localTime();
+    std::time_t now = std::time(nullptr);
+    std::tm expect{};
+    localtime_r(&now, &expect);
+    EXPECT_EQ(tm.tm_year, expect.tm_year);
+    EXPECT_EQ(tm.tm_yday, expect.tm_yday);
+    EXPECT_EQ(tm.tm_hour, expect.tm_hour);
+    EXPECT_EQ(TickMs() >= b, true);
+}
+
+TEST_F(KoreanTime, TheManualClockMovesOnlyWhenTold) {
+    // 1'700'000'000 s is 2023-11-14 22:13:20 UTC, 2023-11-15 07:13:20 in Seoul.
+    ManualClock m(5'000, 1'700'000'000);
+    struct Step {
+        std::int64_t advanceMs;
+        std::int64_t tick, epoch;
+        int mday, hour, min, sec;
+    } steps[] = {
+        {0, 5'000, 1'700'000'000, 15, 7, 13, 20},
+        {999, 5'999, 1'700'000'000, 15, 7, 13, 20},
+        {1, 6'000, 1'700'000'001, 15, 7, 13, 21},
+        {60'000, 66'000, 1'700'000'061, 15, 7, 14, 21},
+        {17 * 3'600'000LL, 61'266'000, 1'700'061'261, 16, 0, 14, 21},
+        {-5, 61'266'000, 1'700'061'261, 16, 0, 14, 21},  // never back
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.advanceMs);
+        m.advance(std::chrono::milliseconds(s.advanceMs));
+        EXPECT_EQ(m.tickMs(), s.tick);
+        EXPECT_EQ(m.epochSeconds(), s.epoch);
+        std::tm tm = m.localTime();
+        EXPECT_EQ(tm.tm_mday, s.mday);
+        EXPECT_EQ(tm.tm_hour, s.hour);
+        EXPECT_EQ(tm.tm_min, s.min);
+        EXPECT_EQ(tm.tm_sec, s.sec);
+    }
+    m.setEpochSeconds(1'704'034'800);  // 2024-01-01 00:00:00 in Seoul
+    EXPECT_EQ(m.tickMs(), 61'266'000);  // the tick does not follow the calendar
+    std::tm tm = m.localTime();
+    EXPECT_EQ(tm.tm_year, 124);
+    EXPECT_EQ(tm.tm_mon, 0);
+    EXPECT_EQ(tm.tm_mday, 1);
+    EXPECT_EQ(tm.tm_hour, 0);
+}
+
+TEST_F(KoreanTime, AnInstalledClockIsTheProcesssClock) {
+    ManualClock m(123);
+    SetClockForTesting(&m);
+    EXPECT_EQ(&CurrentClock(), &m);
+    EXPECT_EQ(TickMs(), 123);
+    m.advance(7ms);
+    EXPECT_EQ(TickMs(), 130);
+    SetClockForTesting(nullptr);
+    EXPECT_NE(&CurrentClock(), &m);
+}
+
+TEST_F(KoreanTime, ListenersHearEveryMoveUntilRemoved) {
+    std::atomic<int> heard{0};
+    auto wake = [](void* ctx) { ++*static_cast<std::atomic<int>*>(ctx); };
+    auto id = detail::AddClockListener(wake, &heard);
+    ManualClock m;
+    m.advance(1ms);
+    m.advance(0ms);  // no move, no wake
+    m.setEpochSeconds(5);
+    SetClockForTesting(&m);
+    EXPECT_EQ(heard.load(), 3);
+    detail::RemoveClockListener(id);
+    m.advance(1ms);
+    EXPECT_EQ(heard.load(), 3);
+}
+
+TEST_F(KoreanTime, AManualClockIsReadWhileAnotherThreadAdvancesIt) {
+    ManualClock m(0);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        std::int64_t last = 0;
+        while (!stop) {
+            std::int64_t t = m.tickMs();
+            EXPECT_GE(t, last);
+            last = t;
+            (void)m.localTime();
+        }
+    });
+    for (int i = 0; i < 10'000; ++i) m.advance(1ms);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(m.tickMs(), 10'000);
+}

@@ -1,0 +1,83 @@
+// The Windows faces the system names resolve to the packaged fonts, and Hangul draws.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/tests/QStringPrinter.h"
+
+using namespace ovp;
+
+namespace {
+int InkedPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != qRgb(255, 255, 255);
+    return n;
+}
+}  // namespace
+
+TEST(FontSubstitutes, WindowsFacesResolveToPackagedFamilies) {
+    InstallFontSubstitutes();
+    InstallFontSubstitutes();  // twice changes nothing
+    struct Case {
+        QString face;
+        qreal points;
+        int weight;
+        QString family;
+        bool bold;
+    } cases[] = {
+        {"굴림", 9, 400, "NanumGothic", false},
+        {"굴림", 9, 700, "NanumGothic", true},
+        {"Gulim", 10, 400, "NanumGothic", false},
+        {"돋움", 9, 400, "NanumGothic", false},
+        {"Dotum", 9, 600, "NanumGothic", true},
+        {"맑은 고딕", 9, 400, "NanumGothic", false},
+        {"맑은고딕", 9, 400, "NanumGothic", false},
+        {"나눔고딕", 13, 400, "NanumGothic", false},
+        {"Arial", 8, 400, "Liberation Sans", false},
+        {"arial", 7, 400, "Liberation Sans", false},
+        {"Arial Black", 12, 400, "Liberation Sans", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face.toStdString());
+        const QFont made = MakeFont(c.face, c.points, c.weight);
+        const QFontInfo info(made);
+        EXPECT_EQ(info.family(), c.family);
+        EXPECT_EQ(info.bold(), c.bold);
+        EXPECT_EQ(made.pointSizeF(), c.points);
+        // A font asked for by the Windows face alone lands on the same family.
+        EXPECT_EQ(QFontInfo(QFont(c.face)).family(), c.family);
+    }
+    EXPECT_EQ(SubstituteFamily("Tahoma"), "Tahoma") << "faces without a substitute pass through";
+}
+
+TEST(FontSubstitutes, HangulAndTheSystemsSymbolsDraw) {
+    InstallFontSubstitutes();
+    const QFont font = MakeFont("굴림", 9);
+    const QFontMetrics metrics(font);
+    for (const QString& text : {QString("오르반트레이더"), QString("똠뷁"), QString("％"), QString("↑▲↓▼")}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_GT(metrics.horizontalAdvance(text), 0);
+        QImage img(120, 30, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(img.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.end();
+        EXPECT_GT(InkedPixels(img), 10);
+    }
+    for (QChar c : QString("가힣똠뷁％")) EXPECT_TRUE(metrics.inFont(c)) << std::hex << int(c.unicode());
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

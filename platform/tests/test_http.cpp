@@ -1,0 +1,285 @@
+// HTTP against a local server on loopback: the asynchronous GET (several in flight, answers on
+// the owner's thread) and the blocking download that replaces its file only when all arrived.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpDownload.h"
+#include "platform/tests/QStringPrinter.h"
+
+using namespace ovp;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+std::string BigBody() {
+    std::string s(8 << 20, '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = char('a' + (i * 7 + i / 4096) % 26);
+    return s;
+}
+
+// The web server: a page, a missing page, a large body, a body cut short, a request that waits
+// until the test lets it go, and an echo of the request headers.
+class TestServer {
+public:
+    TestServer() : big_(BigBody()) {
+        server_.set_keep_alive_max_count(1);
+        server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("안녕하세요", "text/plain; charset=utf-8");
+        });
+        server_.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
+            std::string out;
+            for (const char* h : {"X-Ov-Test", "X-Second", "User-Agent", "Cache-Control", "Pragma"})
+                out += std::string(h) + "=" + req.get_header_value(h) + "\n";
+            res.set_content(out, "text/plain");
+        });
+        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        server_.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(big_, "application/octet-stream");
+        });
+        server_.Get("/truncated", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) return false;  // drop the connection half-way
+                std::string part(50000, 'x');
+                sink.write(part.data(), part.size());
+                return true;
+            });
+        });
+        server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return released_; });
+            res.set_content("late", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~TestServer() {
+        release();
+        server_.stop();
+        thread_.join();
+    }
+    QUrl url(const QString& path) const { return QUrl(QString("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
+    const std::string& big() const { return big_; }
+    bool held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    httplib::Server server_;
+    std::string big_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool held_ = false, released_ = false;
+};
+
+// A loopback port that is bound but not listening: connecting to it is refused, and no other
+// program can take it while the socket is open.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/x").arg(port_)); }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST(HttpClient, ExtraHeaderTextBecomesHeaderLines) {
+    using H = QList<std::pair<QByteArray, QByteArray>>;
+    struct Case {
+        QString text;
+        H headers;
+    } cases[] = {
+        {"X-Ov-Test: 1\r\nX-Second: two\r\n", {{"X-Ov-Test", "1"}, {"X-Second", "two"}}},
+        {"Referer:http://a/b?c=d:e", {{"Referer", "http://a/b?c=d:e"}}},
+        {"A: 1\n\r\nB: 2\r\n\r\n", {{"A", "1"}, {"B", "2"}}},
+        {"no colon\r\n: no name\r\nBad Name: x\r\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HttpClient::parseHeaders(c.text), c.headers) << c.text.toStdString();
+}
+
+TEST(HttpClient, ReportsEveryOutcomeOnTheOwnersThread) {
+    TestServer server;
+    RefusingPort refused;
+    HttpClient client;
+    struct Case {
+        const char* name;
+        QUrl url;
+        QString headers;
+        bool ok;
+        int status;
+        QByteArray body;  // empty: checked separately
+    };
+    const Case cases[] = {
+        {"page", server.url("/hello"), {}, true, 200, QByteArray("안녕하세요")},
+        {"extra headers", server.url("/headers"), "X-Ov-Test: 1\r\nX-Second: two\r\n", true, 200, {}},
+        {"not found", server.url("/missing"), {}, true, 404, QByteArray("not here")},
+        {"large body", server.url("/big"), {}, true, 200, {}},
+        {"cut short", server.url("/truncated"), {}, false, 200, {}},
+        {"refused", refused.url(), {}, false, 0, {}},
+    };
+    std::map<std::string, HttpResponse> results;
+    std::map<std::string, bool> sent;
+    bool offThread = false;
+    // All at once: several requests are in flight together.
+    for (const Case& c : cases) {
+        client.get(
+            c.url, c.headers,
+            [&, name = std::string(c.name)](HttpResponse r) {
+                offThread |= QThread::currentThread() != qApp->thread();
+                results[name] = std::move(r);
+            },
+            [&, name = std::string(c.name)] {
+                offThread |= QThread::currentThread() != qApp->thread();
+                sent[name] = true;
+            });
+    }
+    ASSERT_TRUE(WaitFor([&] { return results.size() == std::size(cases); }));
+    EXPECT_FALSE(offThread);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResponse& r = results[c.name];
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.received, r.body.size());
+        EXPECT_EQ(r.error.isEmpty(), c.ok);
+        if (!c.body.isEmpty()) {
+            EXPECT_EQ(r.body, c.body);
+            EXPECT_EQ(r.contentLength, c.body.size());
+        }
+        if (c.status != 0) {
+            EXPECT_TRUE(sent[c.name]) << "a request that reached the server was sent";
+        }
+    }
+    EXPECT_EQ(results["extra headers"].body.split('\n').mid(0, 2), (QList<QByteArray>{"X-Ov-Test=1", "X-Second=two"}));
+    EXPECT_EQ(results["large body"].body.toStdString(), server.big());
+    EXPECT_EQ(results["large body"].contentLength, qint64(server.big().size()));
+    EXPECT_EQ(results["cut short"].contentLength, 100000);
+    EXPECT_LT(results["cut short"].received, 100000);
+}
+
+TEST(HttpClient, DestroyedClientCallsNothingBack) {
+    TestServer server;
+    bool called = false;
+    {
+        HttpClient client;
+        client.get(server.url("/hold"), {}, [&](HttpResponse) { called = true; });
+        ASSERT_TRUE(WaitFor([&] { return server.held(); }));
+    }
+    server.release();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(called);
+}
+
+TEST(HttpDownload, ReplacesTheFileOnlyWithAWholeBody) {
+    TestServer server;
+    RefusingPort refused;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("OV2.zip");
+    struct Case {
+        const char* name;
+        QUrl url;
+        bool ok;
+        int status;
+    } cases[] = {
+        {"not found", server.url("/missing"), false, 404},
+        {"refused", refused.url(), false, 0},
+        {"cut short", server.url("/truncated"), false, 200},
+        {"large body", server.url("/big"), true, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+        old.close();
+
+        const DownloadResult r = DownloadToFile(c.url, target);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error.isEmpty(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(r.bytes, qint64(server.big().size()));
+            EXPECT_EQ(ReadFile(target).toStdString(), server.big());
+        } else {
+            EXPECT_EQ(ReadFile(target), "old") << "a failed download leaves the file as it was";
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OV2.zip"}) << "no temporary left";
+    }
+
+    // The agent and the no-cache request reach the server.
+    const QString headers = dir.filePath("headers.txt");
+    ASSERT_TRUE(DownloadToFile(server.url("/headers"), headers).ok);
+    const QByteArray seen = ReadFile(headers);
+    EXPECT_TRUE(seen.contains("User-Agent=OV SESSION\n")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("Cache-Control=no-cache\n"));
+    EXPECT_TRUE(seen.contains("Pragma=no-cache\n"));
+
+    const DownloadResult noFolder = DownloadToFile(server.url("/hello"), dir.filePath("no/such/folder/file"));
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_TRUE(noFolder.error.contains("no/such/folder/file")) << noFolder.error.toStdString();
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,119 @@
+// Text files of the user-interface program: UTF-16LE with BOM and CR LF, and UTF-8, read by
+// their byte-order mark; and the case-free comparisons.
+#include "platform/text/TextCompare.h"
+#include "platform/text/TextFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ovp::LineEnds;
+using ovp::TextEncoding;
+using ovp::TextFile;
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("textfile-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        file_ = dir_ / "grid_1_111.grd";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Bytes() const
+    {
+        std::ifstream in(file_, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    void PutBytes(const std::string& b) { std::ofstream(file_, std::ios::binary) << b; }
+
+    fs::path dir_;
+    fs::path file_;
+};
+
+TEST_F(TextFileTest, WritesEachFormByteForByte)
+{
+    struct Case {
+        TextEncoding encoding;
+        LineEnds ends;
+        std::string bytes;
+    } cases[] = {
+        {TextEncoding::Utf16LeBom, LineEnds::Crlf, std::string("\xFF\xFE" "A\0\r\0\n\0\x00\xAC\r\0\n\0", 14)},
+        {TextEncoding::Utf16LeBom, LineEnds::AsGiven, std::string("\xFF\xFE" "A\0\n\0\x00\xAC\r\0\n\0", 12)},
+        {TextEncoding::Utf8, LineEnds::Crlf, "A\r\n\xEA\xB0\x80\r\n"},
+        {TextEncoding::Utf8Bom, LineEnds::AsGiven, "\xEF\xBB\xBF" "A\n\xEA\xB0\x80\r\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(TextFile::Write(file_, u"A\n가\r\n", c.encoding, c.ends));
+        EXPECT_EQ(Bytes(), c.bytes);
+        TextEncoding found{};
+        EXPECT_EQ(TextFile::Read(file_, &found), c.ends == LineEnds::Crlf ? u"A\r\n가\r\n" : u"A\n가\r\n");
+        EXPECT_EQ(found, c.encoding);
+        ASSERT_TRUE(TextFile::WriteUtf8(file_, "A\n가\r\n", c.encoding, c.ends));
+        EXPECT_EQ(Bytes(), c.bytes);
+        EXPECT_EQ(TextFile::ReadUtf8(file_), c.ends == LineEnds::Crlf ? "A\r\n가\r\n" : "A\n가\r\n");
+    }
+}
+
+TEST_F(TextFileTest, ReadsWhatOlderFilesHold)
+{
+    // Layout files of the older program end lines CR CR LF; a cut-off unit and bad UTF-8 do not stop a read.
+    PutBytes(std::string("\xFF\xFE" "1\0\r\0\r\0\n\0" "2\0\r\0\r\0\n\0" "x", 19));
+    std::optional<std::u16string> text = TextFile::Read(file_);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(TextFile::SplitLines(*text), (std::vector<std::u16string>{u"1", u"2", u"\xFFFD"}));
+
+    PutBytes("ok\n\xFF\n");
+    TextEncoding found{};
+    EXPECT_EQ(TextFile::Read(file_, &found), u"ok\n\xFFFD\n");
+    EXPECT_EQ(found, TextEncoding::Utf8);
+
+    EXPECT_FALSE(TextFile::Read(dir_ / "absent"));
+    EXPECT_EQ(TextFile::SplitLines(u""), std::vector<std::u16string>{});
+    EXPECT_EQ(TextFile::SplitLines(u"a\n\nb"), (std::vector<std::u16string>{u"a", u"", u"b"}));
+}
+
+TEST(TextCompare, FoldsCaseOnlyWhereTheTextHasIt)
+{
+    struct Case {
+        std::string a;
+        std::string b;
+        int sign;
+    } bytes[] = {
+        {"vip.broker.co.kr", "VIP.Broker.CO.KR", 0},
+        {"abc", "ABD", -1},
+        {"abcd", "ABC", 1},
+        {"", "", 0},
+        {"[", "a", -1},           // '[' sorts below the folded letter, as with lower-case folding
+        {"가A", "가a", 0},        // UTF-8: ASCII after a multi-byte character still folds
+        {"\xC3\xA9", "\xC3\x89", 1},  // é and É: bytes beyond ASCII compare as they are
+    };
+    for (const Case& c : bytes) {
+        int r = ovp::CompareNoCase(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ(ovp::EqualsNoCase(c.a, c.b), c.sign == 0);
+    }
+    EXPECT_TRUE(ovp::StartsWithNoCase("CSPAT00600", "cspat"));
+    EXPECT_FALSE(ovp::StartsWithNoCase("CS", "cspat"));
+
+    // CP949: 똠 is 8C 63 and 뚜 is 8C 43; folding the trail byte would make them equal.
+    EXPECT_NE(ovp::CompareNoCaseCp949("\x8C\x63", "\x8C\x43"), 0);
+    EXPECT_EQ(ovp::CompareNoCaseCp949("a\x8C\x63Z", "A\x8C\x63z"), 0);
+    EXPECT_LT(ovp::CompareNoCaseCp949("ab", "ABC"), 0);
+    EXPECT_GT(ovp::CompareNoCaseCp949("\x8C", "A"), 0);
+
+    EXPECT_TRUE(ovp::EqualsNoCase(u"Ｓａｍｓｕｎｇ 전자", u"ｓＡＭＳＵＮＧ 전자"));
+    EXPECT_TRUE(ovp::StartsWithNoCase(u"KODEX 200", u"kodex"));
+    EXPECT_LT(ovp::CompareNoCase(u"apple", u"BANANA"), 0);
+    EXPECT_FALSE(ovp::EqualsNoCase(u"삼성", u"삼성전자"));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// Internal to the window layer: serves a thread's message queue from that thread's Qt event loop.
+// One lives on each thread whose queue the Qt loop serves (the GUI thread, a QThread running
+// exec()). A queued wake event makes it handle what is pending, in bounded batches so that Qt's
+// own events keep flowing; a precise single-shot QTimer wakes it when the next window timer falls
+// due. Nested loops (QDialog::exec, QEventLoop) deliver the same events, so they keep serving.
+#include <QObject>
+#include <QTimer>
+
+namespace ovp::detail {
+
+class ThreadQueue;
+
+class QueueServer final : public QObject {
+public:
+    explicit QueueServer(ThreadQueue* queue);
+    // Asks the owner thread's loop to serve the queue (any thread; the queue's mutex is held).
+    void requestServe();
+    // Serves what is pending and re-arms the timer (owner thread).
+    void serveNow();
+
+    static int wakeEventType();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void rearm();
+
+    ThreadQueue* queue_;  // outlives the server: the queue deletes it on its own thread
+    QTimer timer_;
+};
+
+}  // namespace ovp::detail

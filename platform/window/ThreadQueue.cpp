@@ -1,0 +1,428 @@
+#include "platform/window/ThreadQueue.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include "platform/window/Messages.h"
+#include "platform/window/QueueServer.h"
+#include "platform/window/WindowRegistry.h"
+
+namespace ovp::detail {
+
+namespace {
+
+// The GUI thread's queue, so that the application's end can unbind it from the dying event loop.
+std::mutex g_appMutex;
+std::weak_ptr<ThreadQueue> g_appQueue;
+bool g_postRoutineAdded = false;
+std::atomic<unsigned> g_appGeneration{1};
+
+void OnApplicationGone() {  // runs in ~QCoreApplication, on the GUI thread
+    std::shared_ptr<ThreadQueue> q;
+    {
+        std::lock_guard lock(g_appMutex);
+        g_postRoutineAdded = false;
+        q = g_appQueue.lock();
+        g_appQueue.reset();
+        g_appGeneration.fetch_add(1);
+    }
+    if (q && q->isCurrentThread()) q->detachQt();
+}
+
+void WatchApplication(const std::shared_ptr<ThreadQueue>* appQueue) {
+    std::lock_guard lock(g_appMutex);
+    if (appQueue) g_appQueue = *appQueue;
+    if (!g_postRoutineAdded) {
+        qAddPostRoutine(OnApplicationGone);
+        g_postRoutineAdded = true;
+    }
+}
+
+struct Holder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~Holder();
+};
+
+thread_local bool t_ended = false;  // trivially destructible: readable after Holder is gone
+thread_local Holder t_holder;
+
+Holder::~Holder() {
+    t_ended = true;
+    if (queue) queue->close();
+}
+
+void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved(); }
+
+void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s) {
+    LRESULT result = 0;
+    Window* w = WindowRegistry::instance().windowOf(s->hwnd, self);
+    if (!w) {
+        ThreadQueue::complete(*s, 0, false);
+        return;
+    }
+    try {
+        result = WindowRegistry::call(w, s->msg, s->wParam, s->lParam);
+    } catch (...) {
+        ThreadQueue::complete(*s, 0, false);  // the sender must not wait forever
+        throw;
+    }
+    ThreadQueue::complete(*s, result, true);
+}
+
+void DispatchPost(ThreadQueue* self, const PostedMessage& m) {
+    Window* w = WindowRegistry::instance().windowOf(m.hwnd, self);
+    if (!w) {
+        if (m.deleter) m.deleter(m.lParam);
+        return;
+    }
+    WindowRegistry::call(w, m.msg, m.wParam, m.lParam);
+}
+
+}  // namespace
+
+ThreadQueue::ThreadQueue() : owner_(std::this_thread::get_id()) {
+    clockListener_ = AddClockListener(&WakeOnClock, this);
+}
+
+ThreadQueue::~ThreadQueue() {
+    if (clockListener_) RemoveClockListener(clockListener_);
+    for (auto& m : posts_)
+        if (m.deleter) m.deleter(m.lParam);
+}
+
+std::shared_ptr<ThreadQueue> ThreadQueue::current() {
+    if (t_ended) {
+        // A thread-exit destructor that still sends: it gets a closed queue of its own to wait on.
+        auto q = std::make_shared<ThreadQueue>();
+        q->closed_ = true;
+        return q;
+    }
+    if (!t_holder.queue) t_holder.queue = std::make_shared<ThreadQueue>();
+    return t_holder.queue;
+}
+
+ThreadQueue* ThreadQueue::currentIfAny() { return t_ended ? nullptr : t_holder.queue.get(); }
+
+// --- any thread ---------------------------------------------------------------------------------
+
+void ThreadQueue::wakeLocked(bool forWaiter) {
+    if (forWaiter || idleWaiting_) {
+        ++wakeSeq_;
+        cv_.notify_one();
+    }
+    if (server_) server_->requestServe();
+}
+
+bool ThreadQueue::post(PostedMessage m) {
+    std::lock_guard lock(mu_);
+    if (closed_) return false;
+    posts_.push_back(m);
+    wakeLocked(false);
+    return true;
+}
+
+bool ThreadQueue::enqueueSend(const std::shared_ptr<SentMessage>& s) {
+    std::lock_guard lock(mu_);
+    if (closed_) return false;
+    sends_.push_back(s);
+    wakeLocked(true);
+    return true;
+}
+
+bool ThreadQueue::withdrawSend(const std::shared_ptr<SentMessage>& s) {
+    std::lock_guard lock(mu_);
+    auto it = std::find(sends_.begin(), sends_.end(), s);
+    if (it == sends_.end()) return false;
+    sends_.erase(it);
+    s->state.store(SentMessage::Cancelled, std::memory_order_release);
+    return true;
+}
+
+bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
+    std::lock_guard lock(mu_);
+    if (closed_) return false;
+    std::int64_t due = TickMs() + elapseMs;
+    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it != timers_.end()) {
+        it->elapseMs = elapseMs;
+        it->dueTick = due;
+    } else {
+        timers_.push_back({hwnd, id, elapseMs, due});
+    }
+    wakeLocked(false);
+    return true;
+}
+
+bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id) {
+    std::lock_guard lock(mu_);
+    auto n = std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (n) wakeLocked(false);
+    return n != 0;
+}
+
+void ThreadQueue::dropWindow(Hwnd hwnd) {
+    std::vector<PostedMessage> dropped;
+    std::vector<std::shared_ptr<SentMessage>> unanswered;
+    {
+        std::lock_guard lock(mu_);
+        for (auto it = posts_.begin(); it != posts_.end();) {
+            if (it->hwnd == hwnd) {
+                dropped.push_back(*it);
+                it = posts_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = sends_.begin(); it != sends_.end();) {
+            if ((*it)->hwnd == hwnd) {
+                unanswered.push_back(*it);
+                it = sends_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd; });
+    }
+    for (auto& m : dropped)
+        if (m.deleter) m.deleter(m.lParam);
+    for (auto& s : unanswered) complete(*s, 0, false);
+}
+
+ThreadQueue::Pending ThreadQueue::pending() {
+    std::lock_guard lock(mu_);
+    return {sends_.size(), posts_.size(), timers_.size()};
+}
+
+void ThreadQueue::wakeWaiter() {
+    std::lock_guard lock(mu_);
+    ++wakeSeq_;
+    cv_.notify_one();
+}
+
+void ThreadQueue::clockMoved() {
+    std::lock_guard lock(mu_);
+    if (!timers_.empty()) wakeLocked(false);
+}
+
+void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled) {
+    s.result = result;
+    s.handled = handled;
+    ThreadQueue& sender = *s.sender;
+    std::lock_guard lock(sender.mu_);
+    s.state.store(SentMessage::Done, std::memory_order_release);
+    ++sender.wakeSeq_;
+    sender.cv_.notify_one();
+}
+
+// --- owner thread ------------------------------------------------------------------------------
+
+bool ThreadQueue::serveOne(bool allowTimers) {
+    std::unique_lock lock(mu_);
+    if (!sends_.empty()) {
+        auto s = std::move(sends_.front());
+        sends_.pop_front();
+        s->state.store(SentMessage::Running, std::memory_order_release);
+        lock.unlock();
+        HandleSent(this, s);
+        return true;
+    }
+    if (!posts_.empty()) {
+        PostedMessage m = posts_.front();
+        posts_.pop_front();
+        lock.unlock();
+        DispatchPost(this, m);
+        return true;
+    }
+    if (!allowTimers || timers_.empty()) return false;
+    std::int64_t now = TickMs();
+    auto it = std::min_element(timers_.begin(), timers_.end(),
+                               [](const WindowTimer& a, const WindowTimer& b) { return a.dueTick < b.dueTick; });
+    if (it->dueTick > now) return false;
+    // Not queued, as on Windows: one WM_TIMER however many elapses passed; the next is due one
+    // elapse after this one is handled.
+    it->dueTick = now + it->elapseMs;
+    Hwnd hwnd = it->hwnd;
+    UINT_PTR id = it->id;
+    lock.unlock();
+    if (Window* w = WindowRegistry::instance().windowOf(hwnd, this)) WindowRegistry::call(w, WM_TIMER, id, 0);
+    return true;
+}
+
+bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
+                                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+    for (;;) {
+        std::unique_lock lock(mu_);
+        if (!sends_.empty()) {
+            auto s = std::move(sends_.front());
+            sends_.pop_front();
+            s->state.store(SentMessage::Running, std::memory_order_release);
+            lock.unlock();
+            HandleSent(this, s);
+            continue;
+        }
+        const std::uint64_t seq = wakeSeq_;
+        lock.unlock();
+        if (done()) return true;  // outside our lock: done() may take the caller's own locks
+        lock.lock();
+        auto woken = [&] { return wakeSeq_ != seq || !sends_.empty(); };
+        if (!deadline) {
+            cv_.wait(lock, woken);
+        } else if (!cv_.wait_until(lock, *deadline, woken)) {
+            lock.unlock();
+            return done();
+        }
+    }
+}
+
+std::optional<std::int64_t> ThreadQueue::nextTimerDue() {
+    std::lock_guard lock(mu_);
+    if (timers_.empty()) return std::nullopt;
+    return std::min_element(timers_.begin(), timers_.end(),
+                            [](const WindowTimer& a, const WindowTimer& b) { return a.dueTick < b.dueTick; })
+        ->dueTick;
+}
+
+int ThreadQueue::runLoop() {
+    attachQtIfRunning();
+    if (server_) {
+        QEventLoop loop;
+        qtLoops_.push_back(&loop);
+        int code = loop.exec();
+        qtLoops_.pop_back();
+        return code;
+    }
+    ++runDepth_;
+    for (;;) {
+        bool quitting;
+        {
+            std::lock_guard lock(mu_);
+            quitting = quitPending_;
+        }
+        // Windows hands out WM_QUIT after the posts queued before it, ahead of timers.
+        if (serveOne(!quitting)) continue;
+        std::unique_lock lock(mu_);
+        if (!sends_.empty() || !posts_.empty()) continue;
+        if (quitPending_) {
+            quitPending_ = false;
+            --runDepth_;
+            return quitCode_;
+        }
+        std::optional<std::int64_t> wait;
+        if (!timers_.empty()) {
+            std::int64_t due = std::min_element(timers_.begin(), timers_.end(), [](const WindowTimer& a, const WindowTimer& b) {
+                                   return a.dueTick < b.dueTick;
+                               })->dueTick;
+            wait = due - TickMs();
+            if (*wait <= 0) continue;
+        }
+        idleWaiting_ = true;
+        const std::uint64_t seq = wakeSeq_;
+        auto woken = [&] { return wakeSeq_ != seq || !sends_.empty() || !posts_.empty() || quitPending_; };
+        // The wait is in real time; with a ManualClock the clock listener wakes it on advance().
+        if (wait)
+            cv_.wait_for(lock, std::chrono::milliseconds(*wait), woken);
+        else
+            cv_.wait(lock, woken);
+        idleWaiting_ = false;
+    }
+}
+
+void ThreadQueue::postQuit(int exitCode) {
+    if (!qtLoops_.empty()) {
+        qtLoops_.back()->exit(exitCode);
+        return;
+    }
+    bool qtThread;
+    {
+        std::lock_guard lock(mu_);
+        qtThread = server_ != nullptr && runDepth_ == 0;
+        if (!qtThread) {
+            quitPending_ = true;
+            quitCode_ = exitCode;
+            wakeLocked(true);
+            return;
+        }
+    }
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        QCoreApplication::exit(exitCode);
+    else
+        QThread::currentThread()->exit(exitCode);
+}
+
+void ThreadQueue::attachQtIfRunning() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || server_) return;
+    unsigned generation = g_appGeneration.load();
+    if (qtCheckedFor_ == app && qtCheckedGeneration_ == generation) return;
+    qtCheckedFor_ = app;
+    qtCheckedGeneration_ = generation;
+    QThread* thread = QThread::currentThread();
+    const bool guiThread = thread == app->thread();
+    // A QThread started with start() has its event dispatcher before run(); a plain std::thread
+    // has none unless it ran a Qt event loop.
+    if (!guiThread && !thread->eventDispatcher()) return;
+    auto* server = new QueueServer(this);
+    if (guiThread) {
+        auto self = current();
+        WatchApplication(&self);
+    } else {
+        WatchApplication(nullptr);
+        std::weak_ptr<ThreadQueue> weak = current();
+        // finished is emitted on the ending thread itself, before Qt takes its event loop down.
+        QObject::connect(thread, &QThread::finished, thread, [weak] {
+            if (auto q = weak.lock(); q && q->isCurrentThread()) q->detachQt();
+        }, Qt::DirectConnection);
+    }
+    std::lock_guard lock(mu_);
+    server_ = server;
+    server_->requestServe();  // whatever was queued before
+}
+
+bool ThreadQueue::serveBatch() {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    for (int n = 0; n < 1024; ++n) {
+        if (!serveOne()) return false;
+        if (steady_clock::now() - start > milliseconds(8)) return true;
+    }
+    return true;
+}
+
+void ThreadQueue::detachQt() {
+    QueueServer* server;
+    {
+        std::lock_guard lock(mu_);
+        server = server_;
+        server_ = nullptr;
+        qtWakePending_.store(false);
+        qtCheckedFor_ = nullptr;
+    }
+    delete server;  // on its own thread; Qt drops the wake events still posted to it
+}
+
+void ThreadQueue::close() {
+    detachQt();
+    if (clockListener_) {
+        RemoveClockListener(clockListener_);
+        clockListener_ = 0;
+    }
+    WindowRegistry::instance().removeAllOf(this);
+    std::deque<PostedMessage> dropped;
+    std::deque<std::shared_ptr<SentMessage>> unanswered;
+    {
+        std::lock_guard lock(mu_);
+        closed_ = true;
+        dropped.swap(posts_);
+        unanswered.swap(sends_);
+        timers_.clear();
+    }
+    for (auto& m : dropped)
+        if (m.deleter) m.deleter(m.lParam);
+    for (auto& s : unanswered) complete(*s, 0, false);
+}
+
+}  // namespace ovp::detail

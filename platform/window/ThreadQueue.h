@@ -1,0 +1,140 @@
+#pragma once
+// Internal to the window layer: the message queue of one thread. Every thread that owns a window,
+// sends or waits gets one (lazily, on first use); it lives as long as a window entry, a sender or
+// a waker still refers to it, and is closed when its thread ends: queued posts are dropped (owned
+// payloads freed) and waiting senders are answered with 0. Only the owner thread handles what is
+// in it; any thread may add to it under its mutex.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/clock/Clock.h"
+#include "platform/window/Hwnd.h"
+
+class QEventLoop;
+
+namespace ovp::detail {
+
+class QueueServer;
+class ThreadQueue;
+
+struct PostedMessage {
+    Hwnd hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    void (*deleter)(LPARAM);  // frees an owned payload that is never handled; may be null
+};
+
+// A message sent from another thread. The sender waits for state Done; the receiver moves it
+// Queued -> Running under the receiver's mutex, the sender withdraws it Queued -> Cancelled under
+// the same mutex on a time-out.
+struct SentMessage {
+    enum State : int { Queued, Running, Done, Cancelled };
+    Hwnd hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::shared_ptr<ThreadQueue> sender;
+    std::atomic<int> state{Queued};
+    LRESULT result = 0;    // written before state becomes Done
+    bool handled = false;  // false when the window was gone or its thread ended
+};
+
+struct WindowTimer {
+    Hwnd hwnd;
+    UINT_PTR id;
+    std::int64_t elapseMs;
+    std::int64_t dueTick;  // on CurrentClock()
+};
+
+class ThreadQueue {
+public:
+    ThreadQueue();
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    // The calling thread's queue, created on first use.
+    static std::shared_ptr<ThreadQueue> current();
+    // The calling thread's queue if it has one; never creates.
+    static ThreadQueue* currentIfAny();
+
+    bool isCurrentThread() const { return owner_ == std::this_thread::get_id(); }
+
+    // --- any thread -------------------------------------------------------------------------
+    // Each returns false when the queue is closed (its thread has ended).
+    bool post(PostedMessage m);
+    bool enqueueSend(const std::shared_ptr<SentMessage>& s);
+    // Withdraws a send that was not started yet; true when it was withdrawn.
+    bool withdrawSend(const std::shared_ptr<SentMessage>& s);
+    // Arms/re-arms or kills a timer; false when the queue is closed (arm) or no such timer (kill).
+    bool setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs);
+    bool killTimer(Hwnd hwnd, UINT_PTR id);
+    // Drops everything queued for a window that is gone: its posts (running their deleters), its
+    // sends (answered with 0) and its timers.
+    void dropWindow(Hwnd hwnd);
+    // Wakes a thread blocked in wait() to look again (its condition may have become true).
+    void wakeWaiter();
+    // Called when the platform clock moved: timers may have fallen due.
+    void clockMoved();
+    // Marks a send complete and wakes its sender.
+    static void complete(SentMessage& s, LRESULT result, bool handled);
+
+    // What is queued (tests).
+    struct Pending {
+        std::size_t sends, posts, timers;
+    };
+    Pending pending();
+
+    // --- owner thread only ------------------------------------------------------------------
+    // Handles at most one message: a send, else a post, else (when allowTimers) a due timer.
+    bool serveOne(bool allowTimers = true);
+    // Waits until done() or the deadline, handling sends meanwhile (see WaitServingSends).
+    bool waitServingSends(const std::function<bool()>& done,
+                          std::optional<std::chrono::steady_clock::time_point> deadline);
+    int runLoop();
+    void postQuit(int exitCode);
+    // Binds the queue to the thread's Qt event loop, when the thread has one and it is not bound.
+    void attachQtIfRunning();
+    // The due tick of the earliest timer, or nullopt.
+    std::optional<std::int64_t> nextTimerDue();
+    // Serves up to a budget of messages for the Qt server; true when more may be pending.
+    bool serveBatch();
+    void detachQt();
+    // Closes the queue at thread end.
+    void close();
+
+private:
+    friend class QueueServer;
+    void wakeLocked(bool forSend);  // mu_ held
+
+    const std::thread::id owner_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<PostedMessage> posts_;
+    std::deque<std::shared_ptr<SentMessage>> sends_;
+    std::vector<WindowTimer> timers_;
+    std::uint64_t wakeSeq_ = 0;   // bumped by every wake of a waiter
+    bool idleWaiting_ = false;    // blocked in runLoop's wait: posts and timers wake it too
+    bool closed_ = false;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    int runDepth_ = 0;                          // nesting of runLoop
+    std::vector<QEventLoop*> qtLoops_;           // runLoop's QEventLoops (owner thread only)
+    QueueServer* server_ = nullptr;              // guarded by mu_; used by the owner thread
+    const void* qtCheckedFor_ = nullptr;         // the QCoreApplication last checked (owner thread)
+    unsigned qtCheckedGeneration_ = 0;
+    std::atomic<bool> qtWakePending_{false};
+    ClockListenerId clockListener_ = 0;
+};
+
+}  // namespace ovp::detail

@@ -22,7 +22,7 @@ int Rc5Apply(const SessionKeyRecord& key, bool encrypt, std::uint8_t* out, int o
              const std::uint8_t* in, int inLen)
 {
     // The server's format carries a terminating zero behind the data.
-    if (inLen + 1 > outSize)
+    if (static_cast<long long>(inLen) + 1 > outSize)
         return CY_E_BUFFER;
     const Rc5 rc5(key.key);
     const int whole = inLen / 8 * 8;
@@ -44,7 +44,7 @@ int Rc4Encrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int*
                int inLen)
 {
     const CryptoProvider* crypto = CryptoProvider::Instance();
-    if (inLen + kMd5Size > outSize)
+    if (static_cast<long long>(inLen) + kMd5Size > outSize)
         return CY_E_BUFFER;
     SecretBytes work(static_cast<std::size_t>(inLen) + kMd5Size);
     crypto->Md5Digest(in, static_cast<std::size_t>(inLen), work.data());
@@ -81,7 +81,7 @@ int Rc4Decrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int*
 int SeedEncrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int* outLen, const std::uint8_t* in,
                 int inLen)
 {
-    const int padded = BlockCipher::PaddedLength(inLen);
+    const long long padded = BlockCipher::PaddedLength(inLen);
     if (padded > outSize)
         return CY_E_BUFFER;
     SecretBytes work(static_cast<std::size_t>(padded), 0);
@@ -92,7 +92,7 @@ int SeedEncrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int
     // The fixed IV is the protocol's (see SessionIv.h); only the server side can change it.
     if (!CryptoProvider::Instance()->SeedCbc(true, key.key, kSessionIv, work.data(), work.size(), out))
         return CY_E_RANGE;
-    *outLen = padded;
+    *outLen = static_cast<int>(padded);
     return CY_OK;
 }
 
@@ -110,14 +110,18 @@ int SeedDecrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int
     std::size_t len = work.size();
     while (len > 0 && work[len - 1] == 0)
         --len;
-    if (len == 0)
+    if (len <= 1)
         return CY_E_RANGE;
     --len;
+    // The caller's buffer must hold the digest and the data together (the 20 digest bytes count),
+    // which is what callers of this channel size for; one sized by the cipher text, as the broker
+    // library's is, always does. Checked before the digest length, so a short buffer reads as
+    // -1000 first.
+    if (static_cast<long long>(len) > outSize)
+        return CY_E_BUFFER;
     if (len < static_cast<std::size_t>(kHasSize))
         return CY_E_RANGE;
     const int n = static_cast<int>(len) - kHasSize;
-    if (n > outSize)
-        return CY_E_BUFFER;
     std::uint8_t digest[kHasSize];
     Has160::Digest(work.data() + kHasSize, static_cast<std::size_t>(n), digest);
     if (std::memcmp(digest, work.data(), kHasSize) != 0)

@@ -14,5 +14,6 @@ public:
                        int inLen);
 
     // Cipher-text length of suite 5 for n data bytes: the digest, the data and at least one pad byte.
-    static int PaddedLength(int n) { return ((n + 20) / 16 + 1) * 16; }
+    // Wider than int, so that a length near INT_MAX is refused as too big instead of wrapping.
+    static long long PaddedLength(int n) { return ((static_cast<long long>(n) + 20) / 16 + 1) * 16; }
 };

@@ -60,9 +60,12 @@ int ReadReply(const CyphaneCtx& ctx, int neededState, const char* in, int inLen,
     return CY_OK;
 }
 
+// The server's answers are C texts: the first zero byte ends them, whatever the message length
+// says (a peer may count its terminator in the length), and the token is read before it.
 std::string_view FirstToken(const std::vector<std::uint8_t>& text)
 {
     std::string_view t(reinterpret_cast<const char*>(text.data()), text.size());
+    t = t.substr(0, t.find('\0'));
     constexpr std::string_view kSeparators = " \t\r\n";
     const std::size_t start = t.find_first_not_of(kSeparators);
     if (start == std::string_view::npos)

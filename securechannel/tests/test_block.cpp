@@ -8,6 +8,7 @@
 #include "securechannel/SessionIv.h"
 #include "sim/broker/SessionCipher.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -173,7 +174,10 @@ TEST_F(Block, OutputOneByteShortIsRefusedAndUntouched)
             EXPECT_TRUE(Untouched(out));
             EXPECT_EQ(Encrypt(s.ctx.get(), data, out, need), CY_OK) << n;
             EXPECT_EQ(out, cipher) << "each block stands alone";
-            const int needBack = suite <= 2 || suite == 5 ? static_cast<int>(n) : static_cast<int>(n) + 1;
+            // Back: suites 1/2 the data, 3/4 the data and a zero, 5 the data and its 20 digest bytes
+            // (the room suite 5 asks for counts the digest, not only the data it hands back).
+            const int needBack = suite <= 2 ? static_cast<int>(n) : suite == 5 ? static_cast<int>(n) + 20
+                                                                                 : static_cast<int>(n) + 1;
             if (needBack > 0) {
                 EXPECT_EQ(Decrypt(s.ctx.get(), cipher, out, needBack - 1), CY_E_BUFFER) << n;
                 EXPECT_TRUE(Untouched(out));
@@ -181,6 +185,64 @@ TEST_F(Block, OutputOneByteShortIsRefusedAndUntouched)
             ASSERT_EQ(Decrypt(s.ctx.get(), cipher, out, std::max(needBack, 0)), CY_OK) << n;
             EXPECT_EQ(out, data);
         }
+    }
+}
+
+TEST_F(Block, Suite5DecryptRoomCountsTheDigestAndComesBeforeItsLength)
+{
+    Session s = Establish(5);
+    const Bytes data = Data(40);
+    Bytes cipher;
+    ASSERT_EQ(Encrypt(s.ctx.get(), data, cipher), CY_OK);
+    // Ten bytes and the marker: unpadded shorter than the digest.
+    Bytes tenPlain(32, 0), tenCipher(32);
+    for (int i = 0; i < 10; ++i)
+        tenPlain[static_cast<std::size_t>(i)] = static_cast<unsigned char>(0x41 + i);
+    tenPlain[10] = 0x80;
+    ASSERT_TRUE(CryptoProvider::Instance()->SeedCbc(true, s.ctx->sessionKey->key, kSessionIv, tenPlain.data(), 32,
+                                                    tenCipher.data()));
+    const struct {
+        const char* what;
+        const Bytes* in;
+        int outSize;
+        int rc;
+    } cases[] = {
+        {"room for digest and data", &cipher, 60, CY_OK},
+        {"one byte short of digest and data", &cipher, 59, CY_E_BUFFER},
+        {"room for the data alone", &cipher, 40, CY_E_BUFFER},
+        {"negative room", &cipher, -1, CY_E_BUFFER},
+        {"short unpadded text, enough room", &tenCipher, 5120, CY_E_RANGE},
+        {"short unpadded text, too little room", &tenCipher, 9, CY_E_BUFFER},
+        {"short unpadded text, room for it", &tenCipher, 10, CY_E_RANGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out;
+        EXPECT_EQ(Decrypt(s.ctx.get(), *c.in, out, c.outSize), c.rc);
+        if (c.rc == CY_OK)
+            EXPECT_EQ(out, data);
+        else
+            EXPECT_TRUE(Untouched(out));
+    }
+}
+
+TEST_F(Block, LengthsNearIntMaxAreRefusedBeforeAnythingIsRead)
+{
+    // The claimed length is far beyond the 16 bytes behind the pointer: the output check must
+    // refuse it without the size arithmetic wrapping and without a byte of input being read.
+    const unsigned char in[16] = {};
+    for (int suite = 1; suite <= 5; ++suite) {
+        SCOPED_TRACE("suite " + std::to_string(suite));
+        Session s = Establish(suite);
+        Bytes out(5120, 0xA5);
+        int outLen = -1;
+        EXPECT_EQ(CY_Block_Encrypt(s.ctx.get(), out.data(), 5120, &outLen, in, INT_MAX), CY_E_BUFFER);
+        EXPECT_EQ(CY_Block_Encrypt(s.ctx.get(), out.data(), 5120, &outLen, in, INT_MAX - 15), CY_E_BUFFER);
+        if (suite == 3 || suite == 4) {
+            EXPECT_EQ(CY_Block_Decrypt(s.ctx.get(), out.data(), 5120, &outLen, in, INT_MAX), CY_E_BUFFER);
+        }
+        EXPECT_TRUE(Untouched(out));
+        EXPECT_EQ(outLen, -1);
     }
 }
 

@@ -255,6 +255,19 @@ TEST_F(Handshake, ServerAnswersThatTheClientRefuses)
          CY_STATE_SESSION_WRITTEN},
         {"ok in lower case", with([](auto& f) { f.sessionReply = "ok\n"; }), 5, CY_E_UNEXPECTED,
          CY_STATE_SESSION_WRITTEN},
+        // The answers are C texts: a zero byte ends the text, and what follows it is not read.
+        {"PWD and its terminator counted in the length",
+         with([](auto& f) { f.identificationReply = std::string("PWD\0", 4); }), 6, CY_OK, CY_STATE_ESTABLISHED},
+        {"PWD, a zero and bytes after it",
+         with([](auto& f) { f.identificationReply = std::string("PWD\0garbage", 11); }), 6, CY_OK,
+         CY_STATE_ESTABLISHED},
+        {"zero before PWD leaves an empty text",
+         with([](auto& f) { f.identificationReply = std::string("\0PWD\n", 5); }), 3, CY_E_UNEXPECTED,
+         CY_STATE_ID_WRITTEN},
+        {"OK and its terminator counted in the length",
+         with([](auto& f) { f.sessionReply = std::string("OK\0", 3); }), 6, CY_OK, CY_STATE_ESTABLISHED},
+        {"zero before OK leaves an empty text", with([](auto& f) { f.sessionReply = std::string(" \0OK", 4); }), 5,
+         CY_E_UNEXPECTED, CY_STATE_SESSION_WRITTEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,305 @@
+#include "engine/app/CMainFrame.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "engine/app/COVE1App.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/TrayService.h"
+
+namespace ove {
+namespace {
+
+// The kinds the user interface may send; everything else arriving by copy-data is dropped.
+bool IsUiKind(int kind)
+{
+    return kind == 998 || kind == 1001 || kind == 1003 || kind == 1006 || kind == 2002;
+}
+
+bool TagIsOne(const ov::EnginePacket& p, std::string_view tag)
+{
+    return p.GetTagInt64(tag, 0) == 1;
+}
+
+// Copies a tag of the login window's packet into the configuration as free text: what the user
+// typed cannot add or hide tags there.
+void CopyFree(ov::EnginePacket& config, const ov::EnginePacket& from, std::string_view tag)
+{
+    config.SetFreeTag(tag, from.GetTag(tag));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport)
+    : app_(app), link_(transport, app.Args().uiToken),
+      relay_(
+          app.Args().memberSeq,
+          [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
+          [this] { OnRelayConnectFailed(); })
+{
+}
+
+CMainFrame::~CMainFrame()
+{
+    link_.Stop();
+    relay_.Close();
+    if (handle())
+        Destroy();
+}
+
+std::string CMainFrame::Title(int memberSeq)
+{
+    return "오르반트레이더V1.5(" + std::to_string(memberSeq) + ")";
+}
+
+bool CMainFrame::CreateFrame()
+{
+    if (!Create(Title(app_.Args().memberSeq), kClassName))
+        return false;
+    link_.SetFrame(handle());
+    // Another engine being started asks this one to close before it would end it.
+    ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP);
+    if (!ovp::PublishWindow(*this)) {
+        std::fprintf(stderr, "OVE1: the frame could not be published\n");
+        return false;
+    }
+    // The tray icon's only command is the exit; a desktop without a notification area simply
+    // has no icon. Its image is set by the login window's code.
+    tray_ = ovp::CurrentTrayService().createIcon();
+    if (tray_) {
+        tray_->setToolTip(QStringLiteral("오르반트레이더V1.5-Halden"));
+        tray_->setMenu({ovp::TrayMenuItem{static_cast<int>(kAppExitCommand), QStringLiteral("오르반트레이더 종료")}});
+        const ovp::Hwnd self = handle();
+        tray_->setCommandHandler([self](int id) { ovp::PostMessage(self, WM_COMMAND, static_cast<ovp::WPARAM>(id), 0); });
+        tray_->show();
+    }
+    link_.Start();
+    ovp::SetTimer(handle(), kTimerFirstConnect, 100);
+    return true;
+}
+
+ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    switch (msg) {
+    case ovp::WM_COPYDATA:
+        return OnCopyData(ovp::Hwnd::fromWParam(wParam), reinterpret_cast<const void*>(lParam));
+    case ovp::WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case UM_PACKET:
+        OnPrivatePacket(wParam, lParam);
+        return 0;
+    case UM_CLOSE_APP:
+        SaveAndClose();
+        return 0;
+    case WM_COMMAND:
+        if ((wParam & 0xFFFF) == kAppExitCommand)
+            OnAppExit();
+        return 0;
+    case ovp::WM_CLOSE:
+        OnClose();
+        return 0;
+    default:
+        return Window::WindowProc(msg, wParam, lParam);
+    }
+}
+
+ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const void* record)
+{
+    const auto* cd = static_cast<const ovp::COPYDATASTRUCT*>(record);
+    if (!cd || !cd->lpData || cd->cbData == 0)
+        return 0;
+    const std::string_view bytes(static_cast<const char*>(cd->lpData), cd->cbData);
+    if (cd->dwData == UiLink::kTokenCode)
+        return link_.PresentToken(sender, bytes) ? 1 : 0;
+    if (cd->dwData != UiLink::kPacketCode)
+        return 0;
+    if (!link_.IsTrusted(sender)) {
+        std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token\n", sender.pid());
+        return 0;
+    }
+    auto packet = std::make_unique<ov::EnginePacket>(bytes);
+    // Every packet of our user interface names the window replies go to, also one of a kind the
+    // engine has no use for (the practice-mode requests): the window that spoke last is the one.
+    link_.NoteUiWindow(sender);
+    const int kind = packet->GetGBN();
+    if (!IsUiKind(kind)) {
+        std::fprintf(stderr, "OVE1: packet of kind %d from the user interface dropped\n", kind);
+        return 0;
+    }
+    if (kind == 1003)
+        QueueUiQuery(std::move(packet));
+    else
+        DispatchPacket(std::move(packet), sender);
+    return 1;
+}
+
+void CMainFrame::QueueUiQuery(std::unique_ptr<ov::EnginePacket> packet)
+{
+    std::lock_guard lock(engineMutex_);
+    // The replaced query is retired unanswered; it dies here.
+    pending_.QueueUiQuery(std::move(packet));
+}
+
+void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::Hwnd sender)
+{
+    if (!packet)
+        return;
+    std::lock_guard lock(engineMutex_);
+    if (onDispatch)
+        onDispatch(*packet);
+    const int kind = packet->GetGBN();
+    switch (kind) {
+    case 998:
+        if (packet->GetTag("CMD") == "SAVE")
+            app_.SaveConfig();
+        else
+            app_.LoadConfig();
+        break;
+    case 1001:
+        if (sender)
+            link_.NoteUiWindow(sender);
+        packet->SetTagInt64("IsLogin", 0);
+        packet->SetTagInt64("CERT", 0);
+        PostToUi(std::move(packet));
+        break;
+    default:
+        // The broker requests, the relay's strategy lists and the market status are handled by
+        // the dispatcher's later stages; until then such packets end here.
+        break;
+    }
+}
+
+void CMainFrame::OnPrivatePacket(ovp::WPARAM kind, ovp::LPARAM lParam)
+{
+    auto* raw = reinterpret_cast<ov::EnginePacket*>(lParam);
+    if (kind == 1002 || kind == 1006) {
+        // Posted with PostMessageOwned: the packet is ours now.
+        std::unique_ptr<ov::EnginePacket> packet(raw);
+        if (!packet)
+            return;
+        if (kind == 1002) {
+            relay_.SendPacket(*packet);
+            PostToUi(std::move(packet));
+        } else {
+            DispatchPacket(std::move(packet), {});
+        }
+        return;
+    }
+    if (!raw)
+        return;
+    const ov::EnginePacket& p = *raw;  // sent synchronously: the sender keeps it
+    ov::EnginePacket& config = app_.Config();
+    if (kind == 1) {
+        brokerId_ = p.GetTag("OVE_ID");
+        brokerPwd_ = p.GetTag("OVE_PWD");
+        certPwd_ = p.GetTag("OVE_CERT");
+        if (!app_.Restart()) {
+            if (TagIsOne(p, "OVE_IDSAVE")) {
+                CopyFree(config, p, "OVE_ID");
+                if (TagIsOne(p, "OVE_AUTOLOGIN")) {
+                    CopyFree(config, p, "OVE_PWD");
+                    CopyFree(config, p, "OVE_CERT");
+                    CopyFree(config, p, "OVE_AUTOLOGIN");
+                } else {
+                    for (auto k : {"OVE_PWD", "OVE_CERT", "OVE_AUTOLOGIN"})
+                        config.RemoveTag(k);
+                }
+            } else {
+                for (auto k : {"OVE_ID", "OVE_PWD", "OVE_CERT", "OVE_AUTOLOGIN"})
+                    config.RemoveTag(k);
+            }
+        }
+        ovp::SetTimer(handle(), kTimerBrokerLogin, 1000);
+    } else if (kind == 2) {
+        account_ = p.GetTag("ACCT");
+        accountPwd_ = p.GetTag("ACCTPWD");
+        if (!app_.Restart()) {
+            CopyFree(config, p, "ACCT");
+            if (TagIsOne(p, "SAVEYN"))
+                CopyFree(config, p, "ACCTPWD");
+            else
+                config.RemoveTag("ACCTPWD");
+        }
+        auto check = std::make_unique<ov::EnginePacket>(1003);
+        check->AddTagInt64("IDX", 112);
+        check->AddTagInt64("CERT", 1);
+        DispatchPacket(std::move(check), {});
+    }
+}
+
+void CMainFrame::OnTimer(ovp::UINT_PTR id)
+{
+    switch (id) {
+    case kTimerFirstConnect:
+        ovp::KillTimer(handle(), kTimerFirstConnect);
+        relay_.ConnectServer(app_.Args().host, app_.Args().port);
+        ovp::SetTimer(handle(), kTimerKeepAlive, 10000);
+        break;
+    case kTimerKeepAlive:
+        if (relay_.IsConnected())
+            relay_.SendPacket(ov::EnginePacket(900000));
+        else
+            relay_.ConnectServer(app_.Args().host, app_.Args().port);
+        ++keepAliveTicks_;
+        break;
+    case kTimerBrokerLogin:
+        // The broker connection is made by the broker binding, which this engine does not load yet.
+        ovp::KillTimer(handle(), kTimerBrokerLogin);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnRelayConnectFailed()
+{
+    if (closing_)
+        return;
+    EngineMessageBox("에러 서버접속 실패 방화벽등을 확인해 주세요", ovp::MB_OK);
+    ovp::PostMessage(handle(), UM_CLOSE_APP, 0, 0);
+}
+
+void CMainFrame::OnAppExit()
+{
+    const ovp::Hwnd ui = link_.UiWindow();
+    if (ui && ovp::IsWindow(ui)) {
+        // The user interface closes itself and, with it, this engine.
+        ovp::SendMessageTimeout(ui, UM_CLOSE_APP, handle().toWParam(), 0, UiLink::kSendTimeout);
+        return;
+    }
+    if (EngineMessageBox("오르반트레이더-Halden증권 접속을 종료하시겠습니까?", ovp::MB_OKCANCEL) != ovp::IDOK)
+        return;
+    SaveAndClose();
+}
+
+void CMainFrame::SaveAndClose()
+{
+    if (closing_)
+        return;
+    for (auto k : {"RE_ACCTPWD", "RE_CERT", "RE_ID", "RE_PWD"})
+        app_.Config().RemoveTag(k);
+    app_.SaveConfig();
+    ovp::PostMessage(handle(), ovp::WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::OnClose()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    link_.Stop();
+    if (tray_)
+        tray_->hide();
+    relay_.Close();
+    ovp::KillTimer(handle(), kTimerFirstConnect);
+    ovp::KillTimer(handle(), kTimerKeepAlive);
+    ovp::KillTimer(handle(), kTimerBrokerLogin);
+    ovp::UnpublishWindow(handle());
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+}  // namespace ove

@@ -1,0 +1,209 @@
+#include "engine/app/COVE1App.h"
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "engine/app/CMainFrame.h"
+#include "engine/app/ConfigSecrets.h"
+#include "engine/link/UiTransport.h"
+#include "platform/dynlib/NativeName.h"
+#include "platform/files/IniFile.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/ScriptedDialogService.h"
+#include "platform/window/Window.h"
+
+namespace ove {
+namespace {
+
+// Answers from OVE1_TEST_ANSWERS; every question is written to stderr for the test to read.
+class TestAnswers final : public ovp::DialogService {
+public:
+    explicit TestAnswers(const char* list)
+    {
+        std::stringstream s(list);
+        std::string item;
+        while (std::getline(s, item, ','))
+            if (!item.empty())
+                answers_.push_back(std::atoi(item.c_str()));
+    }
+    int messageBox(QWidget*, const QString& text, const QString&, ovp::UINT type) override
+    {
+        std::fprintf(stderr, "OVE1 asks: %s\n", text.toUtf8().constData());
+        if (answers_.empty())
+            return ovp::MessageBoxDefaultAnswer(type);
+        const int a = answers_.front();
+        answers_.erase(answers_.begin());
+        return a;
+    }
+    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    int runModal(QWidget&) override { return ovp::IDCANCEL; }
+    void endModal(QWidget&, int) override {}
+
+private:
+    std::vector<int> answers_;
+};
+
+}  // namespace
+
+int EngineMessageBox(const std::string& text, unsigned type)
+{
+    return ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(text.c_str()), QStringLiteral("OVE1"), type);
+}
+
+COVE1App::COVE1App(EngineArgs args, std::filesystem::path programFolder, ConfigSecrets* secrets)
+    : args_(std::move(args)), folder_(std::move(programFolder)), secrets_(secrets), restart_(args_.restart)
+{
+    file_ = std::make_unique<ConfigFile>(folder_ / "config.dat",
+                                         ConfigFile::BuildKey(KeyPrefixSetting(folder_), args_.memberSeq));
+}
+
+COVE1App::~COVE1App() = default;
+
+std::string COVE1App::KeyPrefixSetting(const std::filesystem::path& programFolder)
+{
+    return ovp::IniFile::GetString(programFolder / "ovtrader.ini", "config", "KeyPrefix",
+                                   ConfigFile::kDefaultKeyPrefix);
+}
+
+void COVE1App::LoadConfig()
+{
+    std::lock_guard lock(appMutex_);
+    file_->Load(config_, secrets_);
+}
+
+ConfigFile::SaveReport COVE1App::SaveConfig()
+{
+    ConfigFile::SaveReport report;
+    {
+        std::lock_guard lock(appMutex_);
+        report = file_->Save(config_, secrets_);
+    }
+    if (report.result == ConfigFile::SaveResult::TooLarge)
+        std::fprintf(stderr, "OVE1: settings too large for config.dat; the file was kept as it was\n");
+    else if (report.result == ConfigFile::SaveResult::WriteFailed)
+        std::fprintf(stderr, "OVE1: config.dat could not be written\n");
+    if (report.secretsNotSaved && !toldNoSecretStore_) {
+        toldNoSecretStore_ = true;
+        EngineMessageBox("비밀번호 보관소를 사용할 수 없어 비밀번호를 저장하지 못했습니다.\n다음 접속 때 다시 입력해 주세요.",
+                         ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
+    }
+    return report;
+}
+
+bool COVE1App::BindDecoder()
+{
+    const std::string path = ovp::NativeModulePath((folder_ / "OVCommDEC.dll").string());
+    if (!decoder_.open(path)) {
+        EngineMessageBox("OVCommDEC.dll 를 찾을수 없습니다.", ovp::MB_OK);
+        return false;
+    }
+    decode_ = decoder_.function<const char* (*)(const char*)>("GB_DEC_A");
+    if (!decode_) {
+        EngineMessageBox("GB_DEC 함수를 찾을수 없습니다.", ovp::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+std::string COVE1App::DecodeServerData(const std::string& encoded) const
+{
+    if (!decode_)
+        return {};
+    const char* out = decode_(encoded.c_str());
+    return out ? std::string(out) : std::string();
+}
+
+bool COVE1App::KillOtherEngineInstance(pid_t holder, std::chrono::milliseconds grace)
+{
+    if (holder <= 0)
+        return false;
+    // Only our own program of our own user: the holder's pid must be among the exact-name matches.
+    bool ours = false;
+    for (pid_t pid : ovp::FindProcessesByName(kProgramName))
+        ours = ours || pid == holder;
+    if (!ours)
+        return false;
+    // Ask first: the engine saves its settings and closes as on the tray's exit.
+    for (const auto& w : ovp::EnumPublishedWindows(CMainFrame::kClassName, {}))
+        if (w.hwnd.pid() == static_cast<std::uint32_t>(holder))
+            ovp::PostMessage(w.hwnd, CMainFrame::UM_CLOSE_APP, 0, 0);
+    if (ovp::WaitForProcess(holder, grace))
+        return true;
+    if (!ovp::TerminateProcess(holder))
+        return false;
+    return ovp::WaitForProcess(holder, std::chrono::milliseconds(5000));
+}
+
+bool COVE1App::TakeInstanceLock()
+{
+    auto lock = ovp::InstanceLock::TryAcquire(kInstanceName);
+    if (lock.held()) {
+        instance_.emplace(std::move(lock));
+        return true;
+    }
+    const pid_t holder = lock.holderPid();
+    if (EngineMessageBox("오르반트레이더가 이미실행중입니다.! 기존실행을 강제 종료하시겠습니까?", ovp::MB_YESNO) != ovp::IDYES)
+        return false;
+    const bool ended = KillOtherEngineInstance(holder, std::chrono::milliseconds(5000));
+    if (!ended)
+        EngineMessageBox("강제종료에 실패 했습니다.! \n자동매매에 문제가 발생할 수 있습니다. \n컴퓨터를 재부팅 해 주세요!", ovp::MB_OK);
+    // The ended engine's lock went with it; take it now so this engine is the one instance.
+    for (int i = 0; i < (ended ? 50 : 1); ++i) {
+        auto again = ovp::InstanceLock::TryAcquire(kInstanceName);
+        if (again.held()) {
+            instance_.emplace(std::move(again));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::fprintf(stderr, "OVE1: runs without the single-instance lock\n");
+    return true;  // start-up goes on, as the system does after a failed kill
+}
+
+int COVE1App::Run()
+{
+    std::unique_ptr<TestAnswers> answers;
+    if (const char* list = std::getenv("OVE1_TEST_ANSWERS")) {
+        answers = std::make_unique<TestAnswers>(list);
+        ovp::SetDialogServiceForTesting(answers.get());
+    }
+    struct Restore {
+        bool on;
+        ~Restore() { if (on) ovp::SetDialogServiceForTesting(nullptr); }
+    } restore{answers != nullptr};
+
+    if (!TakeInstanceLock())
+        return 1;
+    if (!BindDecoder())
+        return 1;
+    LoadConfig();
+
+    PlatformUiTransport transport;
+    CMainFrame frame(*this, transport);
+    if (!frame.CreateFrame())
+        return 1;
+    // The visible shell: 520 x 360, no caption, always on top. The login view that fills it is
+    // built by the login window's code.
+    QWidget shell;
+    shell.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    shell.setWindowTitle(QString::fromStdString(CMainFrame::Title(args_.memberSeq)));
+    shell.setFixedSize(520, 360);
+    shell.show();
+    std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);
+    const int code = QApplication::exec();
+    frame.Destroy();
+    return code;
+}
+
+}  // namespace ove

@@ -1,0 +1,149 @@
+#include "engine/app/ConfigFile.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "engine/app/ConfigSecrets.h"
+#include "platform/files/AtomicFile.h"
+
+namespace ove {
+namespace {
+
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+// ECB over whole blocks, no padding of OpenSSL's own: the zero padding is the file format's.
+bool RunEcb(const unsigned char* key, bool encrypt, const unsigned char* in, std::size_t n, unsigned char* out)
+{
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) != 1)
+        return false;
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    int outLen = 0;
+    int finLen = 0;
+    if (EVP_CipherUpdate(ctx.get(), out, &outLen, in, static_cast<int>(n)) != 1)
+        return false;
+    if (EVP_CipherFinal_ex(ctx.get(), out + outLen, &finLen) != 1)
+        return false;
+    return static_cast<std::size_t>(outLen + finLen) == n;
+}
+
+constexpr std::string_view kAbsent = "\x01" "absent";
+
+}  // namespace
+
+std::string ConfigFile::BuildKey(std::string_view prefix, int memberSeq)
+{
+    std::string key(prefix.substr(0, 6));
+    key.resize(6, ' ');
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%010d", memberSeq);
+    key.append(digits, 10);
+    key.resize(16);
+    return key;
+}
+
+ConfigFile::ConfigFile(std::filesystem::path file, std::string_view key16) : file_(std::move(file))
+{
+    std::memset(key_, 0, sizeof key_);
+    std::memcpy(key_, key16.data(), std::min<std::size_t>(16, key16.size()));
+}
+
+std::optional<std::string> ConfigFile::Encrypt(std::string_view text) const
+{
+    const std::size_t n = text.size();
+    const std::size_t padded = n + 16 - (n % 16);
+    if (padded > kMaxImage)
+        return std::nullopt;
+    std::string plain(padded, '\0');
+    std::memcpy(plain.data(), text.data(), n);
+    std::string image(padded, '\0');
+    if (!RunEcb(key_, true, reinterpret_cast<const unsigned char*>(plain.data()), padded,
+                reinterpret_cast<unsigned char*>(image.data())))
+        return std::nullopt;
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return image;
+}
+
+std::string ConfigFile::Decrypt(std::string_view image) const
+{
+    const std::size_t n = image.size() - image.size() % 16;
+    std::string plain(n, '\0');
+    if (n == 0 || !RunEcb(key_, false, reinterpret_cast<const unsigned char*>(image.data()), n,
+                          reinterpret_cast<unsigned char*>(plain.data())))
+        return {};
+    // Cut at the first NUL, or keep everything when a damaged image has none.
+    const auto nul = plain.find('\0');
+    if (nul != std::string::npos)
+        plain.resize(nul);
+    return plain;
+}
+
+std::string ConfigFile::StripSecrets(const ov::EnginePacket& config)
+{
+    ov::EnginePacket copy = config;
+    for (auto k : kSecretKeys)
+        copy.RemoveTag(k);
+    return copy.GetText();
+}
+
+ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSecrets* secrets) const
+{
+    SaveReport report;
+    const std::string text = StripSecrets(config);
+    const auto image = Encrypt(text);
+    if (!image) {
+        report.result = SaveResult::TooLarge;
+        return report;
+    }
+    // The secrets follow the packet: a key present is stored, a key removed from the packet is
+    // removed from the store too.
+    const bool storeUp = secrets && secrets->Available();
+    for (auto k : kSecretKeys) {
+        const std::string value = config.GetTag(k, kAbsent);
+        if (value != kAbsent) {
+            // The restart copies are not the user's request: without a store a restarted
+            // engine simply asks for the login again.
+            if ((!storeUp || !secrets->Store(k, value)) && k.substr(0, 3) != "RE_")
+                report.secretsNotSaved = true;
+        } else if (storeUp) {
+            secrets->Remove(k);
+        }
+    }
+    if (ovp::AtomicFile::Replace(file_, *image, ovp::kPrivateFileMode))
+        report.result = SaveResult::WriteFailed;
+    return report;
+}
+
+ConfigFile::LoadResult ConfigFile::Load(ov::EnginePacket& config, ConfigSecrets* secrets) const
+{
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+        config.SetText("<PKT></PKT>");
+        return LoadResult::Missing;
+    }
+    std::string image(kMaxImage, '\0');
+    in.read(image.data(), static_cast<std::streamsize>(image.size()));
+    image.resize(static_cast<std::size_t>(in.gcount()));
+    if (image.size() <= 10 || image.size() % 16 != 0)
+        return LoadResult::Ignored;
+    const std::string text = Decrypt(image);
+    if (text.empty() || text.find("</PKT>") == std::string::npos)
+        return LoadResult::Ignored;
+    config.SetText(text);
+    if (secrets && secrets->Available()) {
+        for (auto k : kSecretKeys) {
+            // A key an older file still carried is dropped in favour of the store's copy.
+            if (auto v = secrets->Lookup(k))
+                config.SetTag(k, *v);
+        }
+    }
+    return LoadResult::Loaded;
+}
+
+}  // namespace ove

@@ -1,0 +1,62 @@
+#pragma once
+// config.dat, the settings packet shared with the user interface: the packet's CP949 text,
+// zero-padded by 1 to 16 bytes to whole 16-byte blocks, AES-128-ECB under a per-member key (a
+// 6-character prefix setting and the member number in 10 digits). The passwords and the restart
+// copies never go into the file: Save hands them to the secret store and Load fetches them back.
+// The file is replaced whole (temporary file and rename, mode 0600). Callers serialise Save and
+// Load (the application mutex); the object itself holds no lock.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/packet/Packet.h"
+
+namespace ove {
+
+class ConfigSecrets;
+
+class ConfigFile {
+public:
+    static constexpr std::size_t kMaxImage = 129536;      // the largest file the loader reads
+    // The longest text whose padded image still fits: 129535 bytes (one byte of padding).
+    static constexpr std::size_t kMaxText = kMaxImage - 1;
+    static constexpr std::string_view kDefaultKeyPrefix = "OrbanV";
+    // The keys that live in the secret store instead of the file.
+    static constexpr std::string_view kSecretKeys[] = {"OVE_PWD", "OVE_CERT", "ACCTPWD", "RE_ID",
+                                                       "RE_PWD", "RE_CERT", "RE_ACCTPWD"};
+
+    // The 16-character key: the prefix cut or blank-padded to 6, then "%010d" of the member.
+    static std::string BuildKey(std::string_view prefix, int memberSeq);
+
+    ConfigFile(std::filesystem::path file, std::string_view key16);
+
+    // The encrypted image of `text`; none when the image would pass kMaxImage.
+    std::optional<std::string> Encrypt(std::string_view text) const;
+    // The decrypted bytes up to the first NUL, or all of them when there is none.
+    std::string Decrypt(std::string_view image) const;
+
+    enum class SaveResult { Saved, TooLarge, WriteFailed };
+    struct SaveReport {
+        SaveResult result = SaveResult::Saved;
+        bool secretsNotSaved = false;  // passwords the user asked to save could not be kept
+    };
+    // Writes the packet without its secret keys; the secrets go to `secrets` (may be null: then
+    // they are not kept). An oversize text is refused and the old file stays.
+    SaveReport Save(const ov::EnginePacket& config, ConfigSecrets* secrets) const;
+
+    enum class LoadResult { Loaded, Missing, Ignored };
+    // Missing file: the packet becomes "<PKT></PKT>". A file of 10 bytes or fewer, not a multiple
+    // of 16, or whose text lacks "</PKT>" (another member's, damaged) leaves the packet as it is.
+    // After a load the secret keys held in `secrets` are put back into the packet.
+    LoadResult Load(ov::EnginePacket& config, ConfigSecrets* secrets) const;
+
+    // The packet text without the secret keys (what goes to the file).
+    static std::string StripSecrets(const ov::EnginePacket& config);
+
+private:
+    std::filesystem::path file_;
+    unsigned char key_[16];
+};
+
+}  // namespace ove

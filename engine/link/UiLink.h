@@ -1,0 +1,95 @@
+#pragma once
+// The engine's side of the copy-data link with the user interface. Outgoing packets are handed
+// over whole (unique_ptr) to a queue that one sender thread drains; each packet goes out as its
+// CP949 text plus one NUL in pieces of at most 4,096 bytes (code 2027). Sends have a time-out and
+// never run under the engine mutex: the link has its own send lock, so pieces of two packets never
+// interleave. Incoming copy-data is trusted only from a process that presented this run's token
+// (code kTokenCode, bytes = the token from the engine's command line); the platform has already
+// checked that the sender runs as our user. Any thread may post; Start/Stop on the main thread.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/packet/Packet.h"
+#include "engine/link/UiTransport.h"
+
+namespace ove {
+
+class UiLink {
+public:
+    static constexpr ovp::WPARAM kPacketCode = 2027;       // UM_PACKET
+    static constexpr ovp::WPARAM kRelayCode = 2144;        // UM_RELAY_TO_SERVER
+    // The user interface presents the engine's per-run token with this copy-data code before it
+    // sends packets; the engine answers 1 when it matched.
+    static constexpr ovp::WPARAM kTokenCode = 0x4F564531;  // "OVE1"
+    static constexpr std::size_t kMaxPiece = 4096;
+    static constexpr std::chrono::milliseconds kSendTimeout{5000};
+    static constexpr std::string_view kUiWindowTitle = "오르반트레이더V1.5";
+
+    UiLink(UiTransport& transport, std::string token);
+    ~UiLink();  // stops the sender thread; unsent packets are dropped
+    UiLink(const UiLink&) = delete;
+    UiLink& operator=(const UiLink&) = delete;
+
+    void SetFrame(ovp::Hwnd frame) { frame_ = frame; }
+
+    // --- trust ---
+    // True (and the sender's process trusted from now on) when `token` equals this run's token.
+    // An engine started without a token trusts nobody.
+    bool PresentToken(ovp::Hwnd sender, std::string_view token);
+    bool IsTrusted(ovp::Hwnd sender) const;
+    // The window replies go to: the sender of the last packet received.
+    void NoteUiWindow(ovp::Hwnd sender);
+    ovp::Hwnd UiWindow() const;
+
+    // --- sending ---
+    void Start();
+    void Stop();
+    // Queues the packet for the sender thread (any thread).
+    void PostToUi(std::unique_ptr<ov::EnginePacket> packet);
+    // Sends now, on the calling thread: code 2027 in pieces. The receiver's last result, or -1
+    // when nothing was sent (no user interface known, or none of our user interface found).
+    std::intptr_t SendPacketToUi(const ov::EnginePacket& packet);
+    // Code 2144, one piece: the receiver forwards it to the relay server whole, so a text of more
+    // than 4,095 bytes is refused (-1) rather than cut into broken packets. Blocks up to the
+    // time-out: call it (and SendHeldCodes) without the engine mutex held.
+    std::intptr_t SendPacketToUiSync(const ov::EnginePacket& packet);
+    // The held-codes list (kind 8003) for the relay server, split over as many packets as it
+    // takes for each to fit one piece; returns how many packets went out.
+    int SendHeldCodes(const std::vector<std::string>& codes);
+    // The 8003 packets SendHeldCodes sends.
+    static std::vector<ov::EnginePacket> BuildHeldCodePackets(const std::vector<std::string>& codes);
+
+    std::size_t Queued() const;
+
+private:
+    std::intptr_t SendPieces(const ov::EnginePacket& packet, ovp::WPARAM code);
+    ovp::Hwnd ResolveTarget();
+    void SenderLoop();
+
+    UiTransport& transport_;
+    const std::string token_;
+    ovp::Hwnd frame_{};
+
+    mutable std::mutex trustLock_;
+    std::set<std::uint32_t> trustedPids_;
+    ovp::Hwnd ui_{};
+
+    std::mutex sendLock_;  // one packet's pieces at a time; never the engine mutex
+
+    mutable std::mutex queueLock_;
+    std::condition_variable queueCv_;
+    std::deque<std::unique_ptr<ov::EnginePacket>> outgoing_;
+    bool running_ = false;
+    std::thread sender_;
+};
+
+}  // namespace ove

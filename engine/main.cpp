@@ -1,0 +1,30 @@
+// OVE1, the trading engine: "OVE1 <relay host> <relay port> <member seq> [restart] [--ui-token=T]".
+// A command line that cannot be used ends the program without a message.
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/app/COVE1App.h"
+#include "engine/app/EngineArgs.h"
+#include "engine/app/PlatformConfigSecrets.h"
+#include "platform/process/ProgramFolder.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> tokens(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto args = ove::ParseEngineArgs(tokens, std::getenv("OVE1_UI_TOKEN"));
+    if (!args)
+        return 2;
+    // The token is not handed on to programs this engine might start.
+    ::unsetenv("OVE1_UI_TOKEN");
+    QApplication qapp(argc, argv);
+    // Qt took the desktop's locale; numbers in packets, record lines and config.dat are written
+    // and read with '.', so the C library's number conversions keep the "C" rules.
+    std::setlocale(LC_NUMERIC, "C");
+    ove::PlatformConfigSecrets secrets(args->memberSeq);
+    ove::COVE1App app(*args, ovp::ProgramFolder(), &secrets);
+    return app.Run();
+}

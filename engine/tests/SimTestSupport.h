@@ -1,0 +1,64 @@
+#pragma once
+// What the engine's tests against the simulated peers share: a private runtime folder (so the
+// published windows and the instance lock of one test never meet another's), a loop that serves
+// Qt's events and the platform's messages until a condition holds, and a scratch folder.
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/window/Window.h"
+
+namespace ove::test {
+
+inline std::filesystem::path FreshFolder(const std::string& name)
+{
+    const char* base = std::getenv("OV_BIN_DIR");
+    auto dir = std::filesystem::path(base ? base : "/tmp") / ".." / "engine-test-tmp" /
+               (name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    return std::filesystem::canonical(dir);
+}
+
+// Points XDG_RUNTIME_DIR at a folder of this test program; engines it starts inherit it.
+inline void PrivateRuntimeFolder(const std::string& name)
+{
+    const auto dir = FreshFolder(name + "-run");
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+// One QCoreApplication for the test program (sockets and timers need its event loop).
+inline void EnsureQtApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "engine_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (ovp::PumpOneMessage()) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace ove::test

@@ -1,0 +1,223 @@
+// The engine's command line and config.dat: image sizes, files from the user interface, another
+// member's or a damaged file, an oversize text, and the passwords kept out of the file.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "engine/app/ConfigFile.h"
+#include "engine/app/ConfigSecrets.h"
+#include "engine/app/EngineArgs.h"
+
+namespace ove {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EngineArgs, Table)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        int port, seq;
+        bool restart;
+    } cases[] = {
+        {{"relay.example", "8484", "1234"}, true, 8484, 1234, false},
+        {{"relay.example", "8484", "1234", "1"}, true, 8484, 1234, true},
+        {{"relay.example", "8484", "1234", "0"}, true, 8484, 1234, false},
+        {{"relay.example", "8484", "1234", "yes"}, true, 8484, 1234, false},
+        {{"relay.example", "8484", "1234", "1", "extra"}, true, 8484, 1234, true},
+        {{"relay.example", "8484"}, false, 0, 0, false},
+        {{}, false, 0, 0, false},
+        {{"relay.example", "0", "1"}, false, 0, 0, false},
+        {{"relay.example", "65536", "1"}, false, 0, 0, false},
+        {{"relay.example", "84x4", "1"}, false, 0, 0, false},
+        {{"relay.example", "8484", "99999999999"}, false, 0, 0, false},
+        {{"relay.example", "8484", "-1"}, false, 0, 0, false},
+        {{"bad\nhost", "8484", "1"}, false, 0, 0, false},
+        {{std::string(300, 'h'), "8484", "1"}, false, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto a = ParseEngineArgs(c.args, nullptr);
+        ASSERT_EQ(a.has_value(), c.ok) << ::testing::PrintToString(c.args);
+        if (!a)
+            continue;
+        EXPECT_EQ(a->host, "relay.example");
+        EXPECT_EQ(a->port, c.port);
+        EXPECT_EQ(a->memberSeq, c.seq);
+        EXPECT_EQ(a->restart, c.restart);
+    }
+}
+
+TEST(EngineArgs, UiToken)
+{
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, "env")->uiToken, "abc");
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, "env")->uiToken, "env");
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, nullptr)->uiToken, "");
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=a b"}, nullptr)->uiToken, "");
+}
+
+class MemorySecrets : public ConfigSecrets {
+public:
+    bool available = true;
+    std::map<std::string, std::string> items;
+    bool Available() override { return available; }
+    bool Store(std::string_view k, std::string_view v) override { items[std::string(k)] = v; return true; }
+    std::optional<std::string> Lookup(std::string_view k) override
+    {
+        auto it = items.find(std::string(k));
+        if (it == items.end()) return std::nullopt;
+        return it->second;
+    }
+    void Remove(std::string_view k) override { items.erase(std::string(k)); }
+};
+
+// The user interface's writer, written from its own rules (65,536-byte buffer, same padding and
+// key), so the engine's reader is checked against a second implementation, not against itself.
+std::string UiImage(const std::string& text, const std::string& key)
+{
+    std::string plain = text;
+    plain.resize(text.size() - text.size() % 16 + 16, '\0');
+    std::string out(plain.size() + 16, '\0');
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    int n = 0;
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                      reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(n);
+    return out;
+}
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("ove-config-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = dir / "config.dat";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void WriteRaw(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+    std::string ReadRaw()
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir, file;
+    const std::string key = ConfigFile::BuildKey(ConfigFile::kDefaultKeyPrefix, 1234);
+};
+
+TEST_F(ConfigFileTest, KeyAndImageSizes)
+{
+    EXPECT_EQ(ConfigFile::BuildKey("OrbanV", 1234), "OrbanV0000001234");
+    EXPECT_EQ(ConfigFile::BuildKey("ab", 7), "ab    0000000007");
+    ConfigFile cfg(file, key);
+    struct Case { std::size_t text; std::size_t image; } cases[] = {
+        {0, 16}, {15, 16}, {16, 32}, {32, 48}, {33, 48}, {129519, 129520}, {ConfigFile::kMaxText, ConfigFile::kMaxImage},
+    };
+    for (const auto& c : cases) {
+        const auto image = cfg.Encrypt(std::string(c.text, 'a'));
+        ASSERT_TRUE(image) << c.text;
+        EXPECT_EQ(image->size(), c.image) << c.text;
+        EXPECT_EQ(cfg.Decrypt(*image), std::string(c.text, 'a'));
+    }
+    EXPECT_FALSE(cfg.Encrypt(std::string(ConfigFile::kMaxText + 1, 'a')));
+}
+
+TEST_F(ConfigFileTest, ReadsWhatTheUserInterfaceWrote)
+{
+    WriteRaw(UiImage("<PKT><GBN>0</GBN><SSEC>20</SSEC><ACCT>12345678901</ACCT></PKT>", key));
+    ConfigFile cfg(file, key);
+    ov::EnginePacket p(0);
+    EXPECT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Loaded);
+    EXPECT_EQ(p.GetTag("SSEC"), "20");
+    EXPECT_EQ(p.GetTag("ACCT"), "12345678901");
+}
+
+TEST_F(ConfigFileTest, RefusedFilesKeepTheStartValue)
+{
+    const std::string otherMember = UiImage("<PKT><A>1</A></PKT>", ConfigFile::BuildKey("OrbanV", 99));
+    const std::string good = UiImage("<PKT><A>1</A></PKT>", key);
+    struct Case { const char* what; std::string bytes; } cases[] = {
+        {"another member's file", otherMember},
+        {"10 bytes", good.substr(0, 10)},
+        {"not whole blocks", good.substr(0, 20)},
+        {"text without </PKT>", UiImage("settings", key)},
+        {"damaged block", std::string(good).replace(0, 16, std::string(16, 'x'))},
+        {"full-size image without any NUL", ConfigFile(file, key).Encrypt(std::string(ConfigFile::kMaxText, 'z'))->substr(0, ConfigFile::kMaxImage - 16) +
+                                             UiImage(std::string(16, 'z'), key).substr(0, 16)},
+    };
+    for (const auto& c : cases) {
+        WriteRaw(c.bytes);
+        ConfigFile cfg(file, key);
+        ov::EnginePacket p(0);
+        EXPECT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored) << c.what;
+        EXPECT_EQ(p.GetText(), "<PKT><GBN>0</GBN></PKT>") << c.what;
+    }
+    fs::remove(file);
+    ov::EnginePacket p(0);
+    EXPECT_EQ(ConfigFile(file, key).Load(p, nullptr), ConfigFile::LoadResult::Missing);
+    EXPECT_EQ(p.GetText(), "<PKT></PKT>");
+}
+
+TEST_F(ConfigFileTest, OversizeTextIsRefusedAndTheOldFileKept)
+{
+    ConfigFile cfg(file, key);
+    ov::EnginePacket p(0);
+    p.SetTag("A", "1");
+    ASSERT_EQ(cfg.Save(p, nullptr).result, ConfigFile::SaveResult::Saved);
+    const std::string before = ReadRaw();
+    p.SetTag("BIG", std::string(ConfigFile::kMaxText, 'x'));
+    EXPECT_EQ(cfg.Save(p, nullptr).result, ConfigFile::SaveResult::TooLarge);
+    EXPECT_EQ(ReadRaw(), before);
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreNotTheFile)
+{
+    ConfigFile cfg(file, key);
+    MemorySecrets secrets;
+    ov::EnginePacket p(0);
+    p.SetTag("OVE_ID", "trader1");
+    p.SetTag("OVE_PWD", "pw-broker");
+    p.SetTag("ACCTPWD", "4321");
+    p.SetTag("RE_PWD", "pw-restart");
+    const auto report = cfg.Save(p, &secrets);
+    EXPECT_EQ(report.result, ConfigFile::SaveResult::Saved);
+    EXPECT_FALSE(report.secretsNotSaved);
+    const std::string plain = cfg.Decrypt(ReadRaw());
+    EXPECT_NE(plain.find("trader1"), std::string::npos);
+    for (const char* secret : {"pw-broker", "4321", "pw-restart", "RE_PWD"})
+        EXPECT_EQ(plain.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(secrets.items["OVE_PWD"], "pw-broker");
+
+    ov::EnginePacket loaded(0);
+    ASSERT_EQ(cfg.Load(loaded, &secrets), ConfigFile::LoadResult::Loaded);
+    EXPECT_EQ(loaded.GetTag("OVE_PWD"), "pw-broker");
+    EXPECT_EQ(loaded.GetTag("RE_PWD"), "pw-restart");
+
+    // Removed from the packet (an orderly close drops the restart copies): removed from the store.
+    loaded.RemoveTag("RE_PWD");
+    cfg.Save(loaded, &secrets);
+    EXPECT_EQ(secrets.items.count("RE_PWD"), 0u);
+
+    // No secret service: nothing kept, the caller is told, the file still has no password.
+    secrets.available = false;
+    const auto none = cfg.Save(loaded, &secrets);
+    EXPECT_TRUE(none.secretsNotSaved);
+    EXPECT_EQ(cfg.Decrypt(ReadRaw()).find("pw-broker"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ove

@@ -1,0 +1,166 @@
+// The engine's relay session against the simulated relay server, in-process with an injected
+// clock: the logon, the 10-second keep-alive, a frame written in pieces, the kinds the relay may
+// not send, and the cap on unframed input.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "engine/app/COVE1App.h"
+#include "engine/app/CMainFrame.h"
+#include "engine/tests/SimTestSupport.h"
+#include "platform/clock/Clock.h"
+#include "platform/shell/ScriptedTrayService.h"
+#include "sim/relay/RelayServer.h"
+
+namespace ove {
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoUi : public UiTransport {
+public:
+    bool IsWindow(ovp::Hwnd) override { return false; }
+    ovp::Hwnd FindUiWindow() override { return {}; }
+    bool SendCopyData(ovp::Hwnd, ovp::Hwnd, ovp::WPARAM, std::string_view, std::chrono::milliseconds,
+                      ovp::LRESULT*) override
+    {
+        return false;
+    }
+};
+
+int CountKind(const std::vector<RelayServer::Received>& packets, int kind)
+{
+    int n = 0;
+    for (const auto& p : packets)
+        n += RelayServer::Kind(p.text) == kind;
+    return n;
+}
+
+class RelaySession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::PrivateRuntimeFolder("relay-session");
+        test::EnsureQtApp();
+    }
+    void SetUp() override
+    {
+        ovp::SetClockForTesting(&clock);
+        ovp::SetTrayServiceForTesting(&tray);
+        folder = test::FreshFolder("relay-session");
+        EngineArgs args;
+        args.host = "127.0.0.1";
+        args.port = relay.Port();
+        args.memberSeq = 1234;
+        app = std::make_unique<COVE1App>(args, folder, nullptr);
+        frame = std::make_unique<CMainFrame>(*app, noUi);
+        frame->onDispatch = [this](const ov::EnginePacket& p) { dispatched.push_back(p.GetText()); };
+        ASSERT_TRUE(frame->CreateFrame());
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        app.reset();
+        ovp::SetClockForTesting(nullptr);
+        ovp::SetTrayServiceForTesting(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+    bool Relayed(int kind, int count)
+    {
+        return test::PumpUntil([&] { return CountKind(relay.Packets(), kind) >= count; }, 5s);
+    }
+    int Dispatched(int kind)
+    {
+        int n = 0;
+        for (const auto& t : dispatched)
+            n += ov::EnginePacket(t).GetGBN() == kind;
+        return n;
+    }
+
+    ovp::ManualClock clock;
+    ovp::ScriptedTrayService tray;
+    RelayServer relay{RelayOptions{}};
+    NoUi noUi;
+    std::filesystem::path folder;
+    std::unique_ptr<COVE1App> app;
+    std::unique_ptr<CMainFrame> frame;
+    std::vector<std::string> dispatched;
+};
+
+TEST_F(RelaySession, LogsOnAndKeepsAliveEveryTenSeconds)
+{
+    clock.advance(100ms);
+    ASSERT_TRUE(Relayed(5001, 1));
+    const auto logon = relay.Packets().front();
+    EXPECT_EQ(logon.text, "<PKT><GBN>5001</GBN><OVSEQ>1234</OVSEQ><SF>OVE1</SF></PKT>");
+    ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(5001) == 1; }, 5s));  // the logon reply
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        clock.advance(9900ms);
+        test::PumpUntil([] { return false; }, 50ms);
+        EXPECT_EQ(CountKind(relay.Packets(), 900000), tick - 1) << "before tick " << tick;
+        clock.advance(100ms);
+        ASSERT_TRUE(Relayed(900000, tick));
+        EXPECT_EQ(frame->KeepAliveTicks(), tick);
+    }
+    EXPECT_EQ(CountKind(relay.Packets(), 5001), 1);
+    EXPECT_EQ(relay.Packets().back().text, "<PKT><GBN>900000</GBN></PKT>");
+}
+
+TEST_F(RelaySession, FrameInThreeChunksIsDispatchedOnceAndOrderKindsAreDropped)
+{
+    clock.advance(100ms);
+    ASSERT_TRUE(Relayed(5001, 1));
+    ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(5001) == 1; }, 5s));
+
+    relay.SetFaults(RelayFaults{.chunks = 3, .junkBeforeFrame = true});
+    ASSERT_EQ(relay.Push(1234, "<PKT><GBN>5002</GBN><PROC>1</PROC><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"), 1);
+    ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(5002) == 1; }, 5s));
+
+    relay.SetFaults(RelayFaults{});
+    for (const char* kind : {"1006", "998", "1003", "1001"})
+        relay.Push(1234, std::string("<PKT><GBN>") + kind + "</GBN><IDX>1</IDX><SHCODE>005930</SHCODE></PKT>");
+    relay.Push(1234, "<PKT><GBN>900000</GBN><DT>20261214090000</DT></PKT>");  // a marker behind them
+    ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(900000) == 1; }, 5s));
+    for (int kind : {1006, 998, 1003, 1001})
+        EXPECT_EQ(Dispatched(kind), 0) << kind;
+    EXPECT_EQ(Dispatched(5002), 1);
+    EXPECT_EQ(ov::EnginePacket(dispatched[1]).GetTag("HNAME"), "\xBB\xEF\xBC\xBA\xC0\xFC\xC0\xDA");  // CP949
+}
+
+TEST_F(RelaySession, ReconnectsOnTheNextTickAfterThePeerCloses)
+{
+    clock.advance(100ms);
+    ASSERT_TRUE(Relayed(5001, 1));
+    relay.CloseSessions();
+    ASSERT_TRUE(test::PumpUntil([&] { return !frame->Relay().IsConnected(); }, 5s));
+    clock.advance(10s);
+    ASSERT_TRUE(Relayed(5001, 2));  // a new session logs on again
+    EXPECT_EQ(CountKind(relay.Packets(), 900000), 0);
+}
+
+TEST(RelaySocket, UnframedInputPastTheCapDropsTheConnection)
+{
+    test::EnsureQtApp();
+    RelayServer relay{RelayOptions{}};
+    std::vector<int> dispatched;
+    COSocket socket(7, [&](std::unique_ptr<ov::EnginePacket> p) { dispatched.push_back(p->GetGBN()); }, [] {}, 1024);
+    socket.ConnectServer("127.0.0.1", relay.Port());
+    ASSERT_TRUE(test::PumpUntil([&] { return relay.Packets().size() == 1; }, 5s));
+    relay.Push(7, "<PKT><GBN>900000</GBN><DT>" + std::string(2000, '1') + "</DT></PKT>");
+    ASSERT_TRUE(test::PumpUntil([&] { return !socket.IsConnected(); }, 5s));
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_TRUE(test::PumpUntil([&] { return relay.Sessions() == 0; }, 5s));
+
+    // The next connect logs on again and starts from an empty buffer: nothing of the dropped
+    // stream is glued to the first packet of the new session.
+    socket.ConnectServer("127.0.0.1", relay.Port());
+    ASSERT_TRUE(test::PumpUntil([&] { return relay.Packets().size() == 2 && socket.IsConnected(); }, 5s));
+    EXPECT_EQ(relay.Packets().back().text, "<PKT><GBN>5001</GBN><OVSEQ>7</OVSEQ><SF>OVE1</SF></PKT>");
+    ASSERT_EQ(relay.Push(7, "<PKT><GBN>900000</GBN><DT>20261214090000</DT></PKT>"), 1);
+    EXPECT_TRUE(test::PumpUntil([&] { return dispatched.size() == 2; }, 5s));
+    EXPECT_EQ(dispatched, (std::vector<int>{5001, 900000}));  // the logon reply, then the push
+}
+
+}  // namespace
+}  // namespace ove

@@ -45,7 +45,8 @@ public:
     void LoadCandles(std::u16string_view text);
 
     // Shows bars [start, end) and recomputes the scales. A reversed pair is stored swapped and the
-    // scales stay. An end beyond the bars is clamped and the start moved to keep the width.
+    // scales stay. An end beyond the bars is clamped; a start that would then lie beyond it moves
+    // back to keep the width.
     void SetViewRange(int end, int start);
     // The bar just older than the oldest shown one (index viewEnd), or the oldest bar when there is
     // none; null for an empty series.

@@ -62,8 +62,12 @@ double ReadDouble(std::basic_string_view<Ch> text)
     // from_chars takes no '+' and no leading blanks, and reads only ASCII: copy the candidate
     // characters, stopping at the first one that cannot belong to a number.
     std::string ascii;
-    if (i < text.size() && text[i] == Ch('+'))
+    if (i < text.size() && text[i] == Ch('+')) {
         ++i;
+        // from_chars would take the '-' of "+-5" as the number's own sign: one sign only.
+        if (i < text.size() && (text[i] == Ch('+') || text[i] == Ch('-')))
+            return 0.0;
+    }
     for (; i < text.size(); ++i) {
         const Ch c = text[i];
         if (c > Ch(0x7F))

@@ -69,11 +69,14 @@ void CMyQueue::Grow(std::size_t need)
 bool CMyQueue::Push(const char* bytes, std::size_t n)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    if (n > kMaxPiece || (!bytes && n)) {
+    // An empty piece (a copy-data message without data) adds nothing and changes no state.
+    if (n == 0)
+        return true;
+    if (n > kMaxPiece || !bytes) {
         // Not a piece our engine sends. Its packet is lost; unless the piece ended that packet,
         // what follows belongs to it too.
         DropUnfinished();
-        resync_ = !(n > 0 && bytes && bytes[n - 1] == '\0');
+        resync_ = !(bytes && bytes[n - 1] == '\0');
         return false;
     }
     if (resync_) {

@@ -12,6 +12,30 @@ constexpr int kFieldCount = 26;
 std::string ToText(std::u16string_view field) { return ovp::Utf16ToUtf8(field); }
 std::string ToText(std::string_view field) { return std::string(field); }
 
+// Characters of a field as the list carried them, not bytes of the stored text: a Hangul
+// syllable is one character whether it came as one UTF-16 unit, a surrogate pair or two CP949
+// bytes.
+std::size_t CharacterCount(std::u16string_view field)
+{
+    std::size_t count = 0;
+    for (char16_t c : field) {
+        if (c < 0xDC00 || c > 0xDFFF)  // a low surrogate completes the character before it
+            ++count;
+    }
+    return count;
+}
+
+std::size_t CharacterCount(std::string_view field)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < field.size(); ++i, ++count) {
+        // A lead byte from 0x81 starts a two-byte character.
+        if (static_cast<unsigned char>(field[i]) >= 0x81 && i + 1 < field.size())
+            ++i;
+    }
+    return count;
+}
+
 }  // namespace
 
 CPKT::CPKT()
@@ -110,7 +134,7 @@ void CPKT::ParseList(std::basic_string_view<Ch> list, Ch separator)
     status = ToText(fields[23]);
     prevVolume = i64(24);
     code = ToText(fields[25]);
-    hasCode = code.size() > 1 ? 1 : 0;
+    hasCode = CharacterCount(fields[25]) > 1 ? 1 : 0;
 }
 
 void CPKT::CopyValues(const CPKT& other)

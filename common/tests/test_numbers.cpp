@@ -73,6 +73,11 @@ TEST(NumberText, ParseDoubleMovesAwayFromZeroBy0001)
         {u"-1,234", -1234.001},
         {u"3.5\uFF05", 3.501},
         {u"-0.5", -0.501},
+        {u"+5", 5.001},
+        {u"  +2.5", 2.501},
+        {u"+-5", 0.001},  // two signs are no number
+        {u"-+5", 0.001},
+        {u"--5", 0.001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));

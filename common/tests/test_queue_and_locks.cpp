@@ -126,6 +126,36 @@ TEST(CMyQueue, OversizedPieceIsRefusedAndTheNextPacketReads)
     }
 }
 
+TEST(CMyQueue, AnEmptyPieceAddsNothingWhateverTheState)
+{
+    // A copy-data message may come without data: no bytes and no buffer.
+    const std::string head = "<PKT><GBN>1</GBN>";
+    const std::string tail = "</PKT>" + kZ + "<PKT><GBN>2</GBN></PKT>" + kZ;
+    const std::string oversized(5000, 'x');
+    const struct {
+        const char* name;
+        bool afterRefusal;  // the queue is skipping to the next NUL
+        std::vector<std::u16string> popped;
+    } cases[] = {
+        {"while assembling a packet", false, {u"<PKT><GBN>1</GBN></PKT>", u"<PKT><GBN>2</GBN></PKT>"}},
+        {"while skipping a refused packet", true, {u"<PKT><GBN>2</GBN></PKT>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMyQueue q;
+        ASSERT_TRUE(q.Push(head.data(), head.size()));
+        if (c.afterRefusal) {
+            EXPECT_FALSE(q.Push(oversized.data(), oversized.size()));
+        }
+        EXPECT_TRUE(q.Push(nullptr, 0));
+        EXPECT_TRUE(q.Push(head.data(), 0));
+        EXPECT_EQ(q.Pop(), nullptr);
+        ASSERT_TRUE(q.Push(tail.data(), tail.size()));
+        EXPECT_EQ(PopAll(q), c.popped);
+        EXPECT_EQ(q.Buffered(), 0u);
+    }
+}
+
 TEST(CMyQueue, APacketPastTheLimitIsDroppedAndTheQueueReadsOnAfterItsNul)
 {
     CMyQueue q(16384);

@@ -14,6 +14,7 @@
 #include "common/records/CPKT.h"
 #include "common/records/HOGA.h"
 #include "common/records/PXR.h"
+#include "platform/text/Codepage.h"
 
 namespace ov {
 namespace {
@@ -107,6 +108,32 @@ TEST(CPKT, ParseTable)
             EXPECT_EQ(q->code, c.code);
             EXPECT_EQ(q->hasCode, c.hasCode);
         }
+    }
+}
+
+TEST(CPKT, TheCodeCountsInCharactersInBothVariants)
+{
+    // hasCode asks whether the code is longer than one character; a Hangul syllable is one
+    // character in the user interface's UTF-16 list and in the engine's CP949 list alike.
+    const struct {
+        const char* code;  // UTF-8
+        int hasCode;
+    } cases[] = {
+        {"", 0}, {"X", 0}, {"가", 0}, {"\xF0\x9F\x98\x80", 0}, {"AB", 1}, {"가나", 1}, {"0", 0}, {"005930", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string list = Sparse("1|3|0|0|500", c.code, '|');
+        CPKT wide;
+        wide.ParseFields(std::u16string_view(ovp::Utf8ToUtf16(list)), u'|');
+        EXPECT_EQ(wide.hasCode, c.hasCode);
+        EXPECT_EQ(wide.code, c.code);
+        if (std::string(c.code) == "\xF0\x9F\x98\x80")
+            continue;  // not in CP949
+        CPKT narrow;
+        narrow.ParseFields(std::string_view(ovp::Utf8ToCp949(list)), '|');
+        EXPECT_EQ(narrow.hasCode, c.hasCode);
+        EXPECT_EQ(narrow.price, 500);
     }
 }
 

@@ -1,0 +1,225 @@
+// Speed of the broker library's wire path, each against its own baseline in the same run:
+//  - frame encode (encrypt, compress, lay out) and decode (decompress, decrypt) of a 4 KiB
+//    payload, against raw LZO1X-1 plus raw suite-5 block encryption of the same bytes;
+//  - request round trips through the library to ovsim's broker on loopback, against a plain TCP
+//    echo of the same sizes.
+#include <benchmark/benchmark.h>
+
+#include <lzo/lzo1x.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/connection/CSecureChannel.h"
+#include "brokerapi/frames/FrameDecoder.h"
+#include "brokerapi/frames/FrameEncoder.h"
+#include "securechannel/CyphaneS.h"
+#include "sim/broker/FixtureCertificates.h"
+#include "sim/broker/HandshakeResponder.h"
+#include "sim/broker/SimBrokerServer.h"
+
+using namespace vexa;
+
+namespace {
+
+// Fixed-width records like a quote reply: digits, blanks and a few names, as compressible as the
+// broker's real traffic.
+Bytes Payload(std::size_t n) {
+    Bytes out;
+    const char* row = "005930삼성전자      000071500+0000001200000012345678 ";
+    while (out.size() < n) out.insert(out.end(), row, row + std::strlen(row));
+    out.resize(n);
+    return out;
+}
+
+struct Session {
+    BrokerIdentity id = FixtureCertificates::MakeBroker();
+    CSecureChannel channel;
+    Session() {
+        const std::string ca = id.authority.CertPem();
+        CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
+        HandshakeResponder server(id.server);
+        Bytes out, next;
+        auto str = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+        auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+        channel.Renew();
+        channel.Hello(out);
+        channel.HelloReply(bytes(*server.Answer(str(out))), "bench001", next);
+        channel.IdReply(bytes(*server.Answer(str(next))), "pw", out);
+        channel.PasswordReply(bytes(*server.Answer(str(out))));
+        if (!channel.established()) std::abort();
+    }
+};
+
+Session& Shared() {
+    static Session s;
+    return s;
+}
+
+// The baseline's own context, driven through the secure channel's exports with no wrapper.
+CyphaneCtx* RawContext() {
+    static CyphaneCtx* ctx = [] {
+        auto& s = Shared();
+        HandshakeResponder server(s.id.server);
+        CyphaneCtx* c = CY_New_Cyphane_Ctx();
+        char buf[5120];
+        int n = 0;
+        CYSP_Client_Hello(c, buf, sizeof buf, &n);
+        auto reply = *server.Answer(std::string(buf, std::size_t(n)));
+        CYSP_Client_Hello_Re(c, reply.data(), int(reply.size()));
+        CYSP_Client_ID(c, buf, sizeof buf, &n, "bench001", 8);
+        reply = *server.Answer(std::string(buf, std::size_t(n)));
+        CYSP_Client_ID_Re(c, reply.data(), int(reply.size()));
+        CYSP_Client_PWD(c, buf, sizeof buf, &n, "pw      ", 8, 5);
+        reply = *server.Answer(std::string(buf, std::size_t(n)));
+        if (CYSP_Client_PWD_Re(c, reply.data(), int(reply.size())) != 0) std::abort();
+        return c;
+    }();
+    return ctx;
+}
+
+void BM_FrameEncode4K(benchmark::State& state) {
+    auto& s = Shared();
+    const Bytes data = Payload(4096);
+    for (auto _ : state) {
+        auto f = FrameEncoder::Encode(0x33, 1, 'E', data, &s.channel);
+        benchmark::DoNotOptimize(f.wire.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 4096);
+}
+
+void BM_RawEncryptCompress4K(benchmark::State& state) {
+    CyphaneCtx* ctx = RawContext();
+    const Bytes data = Payload(4096);
+    Bytes enc(5120), out(6000);
+    std::unique_ptr<unsigned char[]> work(new unsigned char[LZO1X_1_MEM_COMPRESS]);
+    for (auto _ : state) {
+        int encLen = 0;
+        CY_Block_Encrypt(ctx, enc.data(), int(enc.size()), &encLen, data.data(), int(data.size()));
+        lzo_uint outLen = out.size();
+        lzo1x_1_compress(enc.data(), lzo_uint(encLen), out.data(), &outLen, work.get());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 4096);
+}
+
+void BM_FrameDecode4K(benchmark::State& state) {
+    auto& s = Shared();
+    const Bytes data = Payload(4096);
+    auto f = FrameEncoder::Encode(0x33, 1, 'E', data, &s.channel);
+    const Bytes inner(f.wire.begin() + 1, f.wire.end() - 1);
+    for (auto _ : state) {
+        auto d = FrameDecoder::DecodeReply(inner, &s.channel);
+        benchmark::DoNotOptimize(d->data());
+    }
+    state.SetBytesProcessed(state.iterations() * 4096);
+}
+
+void BM_RawDecompressDecrypt4K(benchmark::State& state) {
+    CyphaneCtx* ctx = RawContext();
+    const Bytes data = Payload(4096);
+    Bytes enc(5120), wirePayload(6000);
+    int encLen = 0;
+    CY_Block_Encrypt(ctx, enc.data(), int(enc.size()), &encLen, data.data(), int(data.size()));
+    std::unique_ptr<unsigned char[]> work(new unsigned char[LZO1X_1_MEM_COMPRESS]);
+    lzo_uint packed = wirePayload.size();
+    lzo1x_1_compress(enc.data(), lzo_uint(encLen), wirePayload.data(), &packed, work.get());
+    wirePayload.resize(packed);
+    Bytes unpacked(5120), plain(5120);
+    for (auto _ : state) {
+        lzo_uint outLen = unpacked.size();
+        lzo1x_decompress_safe(wirePayload.data(), wirePayload.size(), unpacked.data(), &outLen, nullptr);
+        int plainLen = 0;
+        if (CY_Block_Decrypt(ctx, plain.data(), int(plain.size()), &plainLen, unpacked.data(), int(outLen)) != 0)
+            state.SkipWithError("decrypt failed");
+        benchmark::DoNotOptimize(plain.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 4096);
+}
+
+// --- round trips ---------------------------------------------------------------------------
+
+struct Loop {
+    SimBrokerServer sim;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexaapi-bench-" + std::to_string(::getpid()));
+    std::unique_ptr<CCommGateWnd> manager;
+    std::atomic<int> replies{0};
+    Loop() {
+        sim.Start();
+        sim.SetEchoRequests(true);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+        manager = std::make_unique<CCommGateWnd>(dir / "VexaAPI.ini");
+        manager->CreateManager();
+        manager->replySink = [this](ByteView) { ++replies; };
+        if (manager->Connect(ovp::Hwnd{}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) != 1) std::abort();
+    }
+    ~Loop() {
+        manager.reset();
+        sim.Stop();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_LibraryRoundTrip(benchmark::State& state) {
+    static Loop loop;  // one connection for all sizes
+    const Bytes data = Payload(std::size_t(state.range(0)));
+    std::uint8_t id = 0;
+    for (auto _ : state) {
+        const int before = loop.replies;
+        loop.manager->SendTR(0, ++id, data);
+        while (loop.replies == before) ovp::PumpOneMessage();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PlainTcpEcho(benchmark::State& state) {
+    const std::size_t n = std::size_t(state.range(0));
+    int ls = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    ::bind(ls, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::listen(ls, 1);
+    socklen_t len = sizeof sa;
+    getsockname(ls, reinterpret_cast<sockaddr*>(&sa), &len);
+    std::thread echo([ls] {
+        int c = ::accept(ls, nullptr, nullptr);
+        char buf[65536];
+        ssize_t got;
+        while ((got = ::recv(c, buf, sizeof buf, 0)) > 0) ::send(c, buf, std::size_t(got), 0);
+        ::close(c);
+    });
+    int c = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    const Bytes data = Payload(n);
+    Bytes back(n);
+    for (auto _ : state) {
+        ::send(c, data.data(), n, 0);
+        std::size_t have = 0;
+        while (have < n) have += std::size_t(::recv(c, back.data() + have, n - have, 0));
+    }
+    ::close(c);
+    echo.join();
+    ::close(ls);
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameEncode4K);
+BENCHMARK(BM_RawEncryptCompress4K);
+BENCHMARK(BM_FrameDecode4K);
+BENCHMARK(BM_RawDecompressDecrypt4K);
+BENCHMARK(BM_LibraryRoundTrip)->Arg(64)->Arg(1024)->Arg(3000)->UseRealTime();
+BENCHMARK(BM_PlainTcpEcho)->Arg(64)->Arg(1024)->Arg(3000)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,346 @@
+#include "brokerapi/CCommGateWnd.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <strings.h>
+
+#include "brokerapi/CNoticeDlg.h"
+#include "brokerapi/HnxMessages.h"
+#include "brokerapi/SessionInfo.h"
+#include "brokerapi/connection/PortProber.h"
+#include "platform/clock/Clock.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/shell/TrayService.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include <chrono>
+#include <filesystem>
+
+namespace vexa {
+namespace {
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return !a.empty() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(iniFile)) {
+    requests_ = std::make_unique<CRequestCore>(CRequestCore::TransportOf(*this));
+    requests_->AttachReplies(*this);
+    auto rt = CRealTimeFeed::TransportOf(*this);
+    rt.localError = [this](ovp::Hwnd window, int code) { requests_->PostLocalError(-1, window, code); };
+    realtime_ = std::make_unique<CRealTimeFeed>(rt);
+    realtime_->AttachRecords(*this);
+}
+
+CCommGateWnd::~CCommGateWnd() {
+    notice_.reset();
+    tray_.reset();
+    request_.Disconnect();
+    realTime_.Disconnect();
+    Destroy();
+}
+
+bool CCommGateWnd::CreateManager() { return bool(Create("#HNXCS_WND_NAME", "#HNXCS_CLASS_NAME")); }
+
+ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
+    if (msg != 0 && (msg == traceWindowMsg_ || msg == tracedeskMsg_)) {
+        request_.trace().addWindow(ovp::Hwnd::fromWParam(wParam));
+        realTime_.trace().addWindow(ovp::Hwnd::fromWParam(wParam));
+        return 0;
+    }
+    switch (msg) {
+        case ovp::WM_CREATE:
+            traceWindowMsg_ = ovp::RegisterWindowMessage("RegisterPacketTraceWindow");
+            tracedeskMsg_ = ovp::RegisterWindowMessage("RegisterPacketTracedesk");
+            // Published, so trace tools can find this instance and other instances can count it.
+            ovp::PublishWindow(handle(), "#HNXCS_WND_NAME", "#HNXCS_CLASS_NAME");
+            if (ovp::UINT restart = ovp::RegisterWindowMessage("CommAgentRestart"))
+                ovp::BroadcastMessage(restart, handle().toWParam(), 0);
+            UpdateTrayIcon(1);
+            return 0;
+        case WM_HNX_SOCKETCLOSED:
+            OnSocketClosed(wParam, lParam);
+            return 0;
+        case WM_HNX_PACKET:
+            if (replySink) replySink(ByteView(reinterpret_cast<const std::uint8_t*>(wParam), std::size_t(lParam)));
+            return 0;
+        case WM_HNX_PACKET_ACK:
+            return 0;
+        case kDefaultMessageBase + kOffsetRealData: {
+            // The manager's own feeds. Notices go to the notice popup ("MS1" after its 10-byte
+            // prefix); "EXT" and "LOC" are for the duplicate-login handling.
+            const auto* r = reinterpret_cast<const RealDataBlock*>(lParam);
+            if (!r || !r->data || r->dataLength < 0) return 0;
+            const std::string_view code(r->code, 3), data(r->data, std::size_t(r->dataLength));
+            if (code == "MST") PostServerNotice(data);
+            else if (code == "MS1" && data.size() > 10) PostServerNotice(data.substr(10));
+            return 0;
+        }
+        case WM_HNX_SHOWNOTICE: {
+            std::unique_ptr<std::string> record(reinterpret_cast<std::string*>(lParam));
+            if (record) OnServerNotice(*record);
+            return 0;
+        }
+        default:
+            return ovp::Window::WindowProc(msg, wParam, lParam);
+    }
+}
+
+int CCommGateWnd::SetMainWnd(ovp::Hwnd window) {
+    defaultClient_ = window;
+    request_.SetClientWindow(window);
+    realTime_.SetClientWindow(window);
+    return 1;
+}
+
+int CCommGateWnd::IsConnected() const {
+    return request_.IsConnectedOrConnecting() && realTime_.IsConnectedOrConnecting() ? 1 : 0;
+}
+
+int CCommGateWnd::Disconnect() {
+    UpdateTrayIcon(1);
+    request_.Disconnect();
+    realTime_.Disconnect();
+    realtime_->Clear();  // registrations end with the connection; the caller advises again
+    return 1;
+}
+
+int CCommGateWnd::ConnectBoth(ConnectRecord& rec, const std::string& name, int timeoutMs, int largestPacket) {
+    // Each attempt starts afresh: the connections get the manager's values, the probe result of
+    // an earlier host is forgotten, and the target is recorded for the login chain.
+    const auto ports = settings_.probePorts();
+    request_.Prepare(handle(), messageBase_, ports);
+    realTime_.Prepare(handle(), messageBase_, ports);
+    const bool trace = settings_.packetTrace();
+    request_.trace().setEnabled(trace);
+    realTime_.trace().setEnabled(trace);
+    Session().connectServer = name.substr(0, 128);
+    Session().connectPort = rec.port;
+    PortProber::ClearCache();
+    if (attemptObserver) attemptObserver(name);
+    rec.server = name;
+    int r = request_.Connect(rec, timeoutMs, largestPacket);
+    if (r < 0) return r;
+    r = realTime_.Connect(rec, timeoutMs, largestPacket);
+    return r < 0 ? r : 0;
+}
+
+int CCommGateWnd::RunFallbacks(ConnectRecord& rec, int timeoutMs, int largestPacket, int result) {
+    const EndpointSettings ep = settings_.endpoints();
+    for (const auto& host : ep.fallbackHosts) {
+        result = ConnectBoth(rec, host, timeoutMs, largestPacket);
+        if (result == 0) return 0;
+        if (result != -4) break;  // only a time-out moves on to the next host
+    }
+    if (ep.fallbackAddresses.empty()) return result;
+    std::vector<std::string> order = ep.fallbackAddresses;
+    if (order.size() >= 2 && ovp::TickMs() % 2 == 0) std::swap(order[0], order[1]);
+    for (const auto& address : order) {
+        result = ConnectBoth(rec, address, timeoutMs, largestPacket);
+        if (result == 0) return 0;
+    }
+    return result;
+}
+
+int CCommGateWnd::Finish(int result) {
+    UpdateTrayIcon(result == 0 ? 0 : 1);
+    Session().lastError = result;
+    if (result == 0) {
+        if (auto a = request_.LocalAddress())
+            Session().SetLocalAddress((*a >> 24) & 0xFF, (*a >> 16) & 0xFF, (*a >> 8) & 0xFF, *a & 0xFF);
+    }
+    return result == 0 ? 1 : 0;
+}
+
+int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs,
+                          int largestPacket) {
+    if (!client) client = defaultClient_;
+    client_ = client;
+    if (request_.HasSocket() || realTime_.HasSocket()) Disconnect();
+    realtime_->Clear();
+    messageBase_ = messageBase;
+
+    ConnectRecord rec;
+    rec.processId = int(::getpid());
+    rec.client = client;
+    rec.port = port;
+    rec.manager = handle();
+
+    const EndpointSettings ep = settings_.endpoints();
+    std::string name = server ? server : "";
+    if (settings_.checkMultiLogin() != 0) {
+        const int others = ovp::CountPublishedWindows("#HNXCS_CLASS_NAME") - (ovp::IsWindow(handle()) ? 1 : 0);
+        const int limit = SameNoCase(name, ep.vipHost1) || SameNoCase(name, ep.vipHost2) ? 20 : 10;
+        if (others >= limit) {
+            Session().lastError = -29;
+            return 0;
+        }
+    }
+    if (!ep.legacySuffix.empty()) {
+        if (auto at = name.find(ep.legacySuffix); at != std::string::npos)
+            name.replace(at, ep.legacySuffix.size(), ep.currentSuffix);
+    }
+    const bool loopback = name == "127.0.0.1";
+    Session().testServer = false;
+    if (settings_.useEtcServer() == 1 || loopback) {
+        // as given
+    } else if (SameNoCase(name, ep.demoHost)) {
+        name = ovp::CurrentClock().localTime().tm_sec % 2 == 0 ? ep.demoAddress1 : ep.demoAddress2;
+    } else if (SameNoCase(name, ep.testHost)) {
+        name = ep.testAddress;
+        Session().testServer = true;
+    } else if (SameNoCase(name, ep.vipHost2)) {
+        name = ep.vipAddress2;
+    } else {
+        name = ep.primaryHost;
+    }
+
+    int result = ConnectBoth(rec, name, timeoutMs, largestPacket);
+    if (result != 0 && !loopback && !request_.HasSocket()) result = RunFallbacks(rec, timeoutMs, largestPacket, result);
+    return Finish(result);
+}
+
+int CCommGateWnd::Reconnect(const char* server, int port, int timeoutMs, int largestPacket) {
+    if (request_.HasSocket() || realTime_.HasSocket()) Disconnect();
+    ConnectRecord rec;
+    rec.processId = int(::getpid());
+    rec.client = client_;
+    rec.port = port;
+    rec.manager = handle();
+    int result = ConnectBoth(rec, server ? server : "", timeoutMs, largestPacket);
+    if (result != 0 && !request_.HasSocket()) {
+        result = ConnectBoth(rec, settings_.endpoints().primaryHost, timeoutMs, largestPacket);
+        if (result != 0 && !request_.HasSocket()) result = RunFallbacks(rec, timeoutMs, largestPacket, result);
+    }
+    return Finish(result);
+}
+
+void CCommGateWnd::OnSocketClosed(ovp::WPARAM connectionId, ovp::LPARAM generation) {
+    CCommConnection& c = connectionId == 0 ? request_ : realTime_;
+    ovp::Hwnd client;
+    int closeError = 0;
+    // A notice about a socket that was already closed and replaced says nothing about the
+    // current one: it changes neither the tray nor the caller's view.
+    if (!c.HandleSocketClosed(std::uint64_t(generation), client, closeError)) return;
+    UpdateTrayIcon(1);
+    if (ovp::IsWindow(client))
+        ovp::PostMessage(client, ovp::UINT(messageBase_) + kOffsetDisconnect, ovp::WPARAM(c.id()), 0);
+}
+
+int CCommGateWnd::StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t requestId, std::string_view userId,
+                                     std::string_view password) {
+    return request_.StartSecureChannel(resultWindow, requestId, userId, password);
+}
+
+int CCommGateWnd::SendPublicKeyPacket(std::uint8_t requestId, ByteView publicKey) {
+    if (!request_.HasSocket()) return -14;
+    Bytes payload(publicKey.begin(), publicKey.end());
+    payload.push_back(0x03);
+    const int rc = request_.SendFrame(wire::kFragmentLast, requestId, 'Y', payload);
+    return rc == 0 ? requestId : (rc < 0 ? rc : -16);
+}
+
+int CCommGateWnd::SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload) {
+    return request_.SendTR(flags, requestId, 'E', payload);
+}
+
+void CCommGateWnd::PostServerNotice(std::string_view mstData) {
+    ovp::PostMessageOwned(handle(), WM_HNX_SHOWNOTICE, 0, std::make_unique<std::string>(mstData));
+}
+
+void CCommGateWnd::OnServerNotice(const std::string& mstData) {
+    if (!CNoticeDlg::ShowsPopup(mstData)) return;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) return;  // no desktop on this thread
+    if (!notice_) notice_ = std::make_unique<CNoticeDlg>(CNoticeDlg::ServerNotice);
+    notice_->setWindowTitle("NOTICE");
+    notice_->setText(CNoticeDlg::ServerNoticeText(mstData));
+    // Bottom-right of the work area, on top, without taking the focus from the user's window.
+    if (QScreen* screen = notice_->screen() ? notice_->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        notice_->move(area.right() - notice_->width() + 1, area.bottom() - notice_->height() + 1);
+    }
+    notice_->show();
+    notice_->raise();
+}
+
+std::pair<int, std::string> CCommGateWnd::TrayIconOf(int state, int year, int month, int day) {
+    int icon;
+    const char* label;
+    switch (state) {
+        case 0: case 2: icon = 13004; label = "온라인"; break;
+        case 5: icon = 13009; label = "사용불가"; break;
+        case 6: icon = 13008; label = "버전확인필수"; break;
+        case 7: case 8: icon = 13006; label = "버전확인"; break;
+        case 9: icon = 13007; label = "공지확인"; break;
+        default: icon = 13003; label = "오프라인"; break;
+    }
+    char tip[160];
+    std::snprintf(tip, sizeof tip, "할덴투자증권(%s)_%04d%02d%02d", label, year, month, day);
+    return {icon, tip};
+}
+
+namespace {
+
+// The library file's date, shown in the tray tooltip; today when the file cannot be read.
+std::tm LibraryFileDate() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::path(Session().libraryFolder) / "libVexaAPI.so";
+    auto t = fs::last_write_time(file, ec);
+    if (ec) return ovp::CurrentClock().localTime();
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    const std::time_t tt = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+    std::tm out{};
+    localtime_r(&tt, &out);
+    return out;
+}
+
+// The state icons are drawn here: a coloured disc per state, as small as the tray wants it.
+QIcon DrawTrayIcon(int icon) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c;
+    switch (icon) {
+        case 13004: c = QColor(40, 160, 60); break;    // online
+        case 13009: c = QColor(200, 30, 30); break;    // unusable
+        case 13008: c = QColor(230, 120, 0); break;    // version check required
+        case 13006: c = QColor(230, 190, 0); break;    // version check
+        case 13007: c = QColor(40, 110, 220); break;   // notice check
+        default: c = QColor(128, 128, 128); break;     // offline
+    }
+    p.setBrush(c);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 14, 14);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+void CCommGateWnd::UpdateTrayIcon(int state) {
+    if (settings_.showTray() == 0) return;
+    trayState_ = state;
+    // The tray lives on the desktop's thread; a manager on any other thread keeps the state only.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) return;
+    if (!tray_) tray_ = ovp::CurrentTrayService().createIcon();
+    if (!tray_) return;
+    const std::tm date = LibraryFileDate();
+    const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+    tray_->setIcon(icon, DrawTrayIcon(icon));
+    tray_->setToolTip(QString::fromUtf8(tip));
+    tray_->show();
+}
+
+}  // namespace vexa

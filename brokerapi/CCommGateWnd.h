@@ -1,0 +1,103 @@
+#pragma once
+// The library's hidden manager window: one per process, created on the thread that loads the
+// library. It owns both broker connections and every piece of library state; each export is one
+// call on it, on that same thread. Socket threads reach it only by messages (WM_HNX_SOCKETCLOSED
+// posted, WM_HNX_PACKET sent), so its state needs no lock.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "brokerapi/ApiSettings.h"
+#include "brokerapi/connection/CCommConnection.h"
+#include "brokerapi/realtime/CRealTimeFeed.h"
+#include "brokerapi/requests/CRequestCore.h"
+#include "platform/window/Window.h"
+
+namespace ovp {
+class TrayIcon;
+}
+
+namespace vexa {
+class CNoticeDlg;
+}
+
+namespace vexa {
+
+class CCommGateWnd : public ovp::Window {
+public:
+    explicit CCommGateWnd(std::filesystem::path iniFile);
+    ~CCommGateWnd() override;
+
+    // Creates the hidden window (class "#HNXCS_CLASS_NAME", title "#HNXCS_WND_NAME").
+    bool CreateManager();
+
+    int Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs, int largestPacket);
+    // The login chain's redirect: the given name as it is, the client window kept.
+    int Reconnect(const char* server, int port, int timeoutMs, int largestPacket);
+    int Disconnect();
+    int IsConnected() const;
+    int SetMainWnd(ovp::Hwnd window);
+    int messageBase() const { return messageBase_; }
+
+    // The handshake on the request connection, for the login chain; `requestId` is the slot it
+    // took. 0 or a negative code of the library.
+    int StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t requestId, std::string_view userId,
+                           std::string_view password);
+    // The login chain's public-key packet: a 'Y' frame of the key and one byte 0x03 under the
+    // slot's request id. The request id, or the library's error code.
+    int SendPublicKeyPacket(std::uint8_t requestId, ByteView publicKey);
+    // Sends a TR request on the request connection (the request core's last step).
+    int SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload);
+
+    // Tray states: 1 offline (also 3 and unknown), 0/2 online, 5 unusable, 6/7/8 version, 9 notice.
+    void UpdateTrayIcon(int state);
+    int trayState() const { return trayState_; }
+    // Icon resource and tooltip (UTF-8) of a state, with the library file's date.
+    static std::pair<int, std::string> TrayIconOf(int state, int year, int month, int day);
+
+    // A server notice ("MST" data, or "MS1" data after its 10-byte prefix): queued to the manager
+    // as WM_HNX_SHOWNOTICE; kind '2' shows the notice popup, kept hidden between notices.
+    void PostServerNotice(std::string_view mstData);
+    CNoticeDlg* noticePopup() const { return notice_.get(); }
+
+    // The request side (slots, TR information, rate limits, replies) and the real-time side
+    // (registrations and record delivery), both owned here.
+    CRequestCore& requests() { return *requests_; }
+    CRealTimeFeed& realtime() { return *realtime_; }
+
+    CCommConnection& requestConnection() { return request_; }
+    CCommConnection& realTimeConnection() { return realTime_; }
+    const ApiSettings& settings() const { return settings_; }
+
+    // Test seams, not exported: every name an attempt connects to, and the reply frames that
+    // reach the manager (the reply dispatch hangs here).
+    std::function<void(const std::string& name)> attemptObserver;
+    std::function<void(ByteView inner)> replySink;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+
+private:
+    int ConnectBoth(ConnectRecord& rec, const std::string& name, int timeoutMs, int largestPacket);
+    int RunFallbacks(ConnectRecord& rec, int timeoutMs, int largestPacket, int lastResult);
+    int Finish(int result);
+    void OnSocketClosed(ovp::WPARAM connectionId, ovp::LPARAM generation);
+    void OnServerNotice(const std::string& mstData);
+
+    ApiSettings settings_;
+    CCommConnection request_{0};
+    CCommConnection realTime_{1};
+    int messageBase_ = 1024;
+    ovp::Hwnd defaultClient_{};
+    ovp::Hwnd client_{};
+    ovp::UINT traceWindowMsg_ = 0;
+    ovp::UINT tracedeskMsg_ = 0;
+    int trayState_ = 1;
+    std::unique_ptr<ovp::TrayIcon> tray_;  // only where the thread has a desktop
+    std::unique_ptr<CNoticeDlg> notice_;   // created with the first server notice
+    std::unique_ptr<CRequestCore> requests_;
+    std::unique_ptr<CRealTimeFeed> realtime_;
+};
+
+}  // namespace vexa

@@ -1,0 +1,48 @@
+#pragma once
+// The exported functions of libVexaAPI.so, for callers that link or dlopen the library. Call every
+// function on the thread that loaded the library (it owns the manager window); results arrive as
+// messages at the message base given to HNX_Connect. Texts are NUL-terminated CP949 bytes.
+#include "brokerapi/HnxRecords.h"
+#include "platform/window/Hwnd.h"
+
+#define HNX_API extern "C" __attribute__((visibility("default")))
+
+HNX_API int HNX_Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs,
+                        int largestPacket);
+HNX_API int HNX_IsConnected();
+HNX_API int HNX_Disconnect();
+HNX_API int HNX_SetMainWnd(ovp::Hwnd window);
+HNX_API int HNX_GetLastError();
+HNX_API int HNX_GetErrorMessage(int code, char* out, int outSize);
+HNX_API void HNX_SetMode(const char* key, const char* value);
+HNX_API void HNX_SetNotifyFlag(int flag);
+HNX_API void HNX_SetUseAPIVer(const char* text);
+// The getters below write into caller buffers that have no size argument; callers provide at least
+// the room given: media code 3, media letter 2, client address 16, path 4096 bytes.
+HNX_API void HNX_GetCommMedia(char* out);
+HNX_API void HNX_GetHNXMedia(char* out);
+HNX_API void HNX_GetClientIP(char* out);
+HNX_API void HNX_GetAPIPath(char* out);
+
+// Requests: the request id (0 to 255) or a negative error code, which also reaches the window as
+// a system-error message. Reply blocks stay the library's until HNX_ReleaseRequestData; message
+// blocks until HNX_ReleaseMessageData.
+HNX_API int HNX_Request(ovp::Hwnd window, const char* trCode, const void* inBlock, int length, int next,
+                        const char* continuationKey, int timeoutSeconds);
+HNX_API int HNX_RequestData(ovp::Hwnd window, const char* trCode, const void* data, int length, char headerKind,
+                            int compress, int encrypt, int sign, int next, int timeoutSeconds);
+HNX_API int HNX_RequestDataEx(ovp::Hwnd window, const char* trCode, const void* data, int length, int accountOffset,
+                              char headerKind, const char* headerText, int compress, int encrypt, int sign, int next,
+                              const char* continuationKey, int timeoutSeconds);
+HNX_API void HNX_ReleaseRequestData(int requestId);
+HNX_API void HNX_ReleaseMessageData(vexa::TrMessageBlock* message);
+HNX_API int HNX_SetHeaderInfo(const char* key, const char* value);
+HNX_API int HNX_GetTRCountPerSec(const char* trCode);
+HNX_API int HNX_GetTRCountBaseSec(const char* trCode);
+HNX_API int HNX_GetTRCountRequest(const char* trCode);
+HNX_API int HNX_GetTRCountLimit(const char* trCode);
+// Real time: records arrive as WM_HNX_REALDATA, valid only while the message is handled.
+HNX_API int HNX_AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength);
+HNX_API int HNX_UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength);
+HNX_API int HNX_UnadviseWindow(ovp::Hwnd window);
+HNX_API int HNX_Logout(ovp::Hwnd window);

@@ -1,0 +1,143 @@
+// The exported functions: each is one call on the manager window, which the library creates when
+// it is loaded, on the loading thread. Before that start succeeded, every export fails.
+#include "brokerapi/VexaAPI.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "brokerapi/ApiErrors.h"
+#include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/SessionInfo.h"
+#include "brokerapi/frames/LzoCodec.h"
+#include "platform/shell/DialogService.h"
+#include "platform/text/Codepage.h"
+#include "securechannel/CyphaneS.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::unique_ptr<vexa::CCommGateWnd> gManager;
+
+std::filesystem::path OwnFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) && info.dli_fname)
+        return std::filesystem::absolute(info.dli_fname).parent_path();
+    return std::filesystem::current_path();
+}
+
+// Copies a NUL-terminated text into a caller buffer of unknown size, never more than `room`
+// bytes (the documented minimum) including the terminator.
+void CopyOut(char* out, const std::string& text, std::size_t room) {
+    if (!out || room == 0) return;
+    const std::size_t n = std::min(text.size(), room - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// Start-up failures have no caller to report to: a system-modal box is all there is.
+void FailStart(const char* utf8) {
+    ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(utf8), QString(), ovp::MB_SYSTEMMODAL);
+}
+
+__attribute__((constructor)) void StartLibrary() {
+    auto& s = vexa::Session();
+    s.libraryFolder = OwnFolder().string();
+    s.commonFolder = s.libraryFolder + "/../Common";
+    if (!vexa::LzoCodec::Init()) {  // no manager: every export fails
+        FailStart("압축모듈 초기화에 실패하였습니다.");
+        return;
+    }
+    auto manager = std::make_unique<vexa::CCommGateWnd>(std::filesystem::path(s.libraryFolder) / "VexaAPI.ini");
+    if (!manager->CreateManager()) {
+        FailStart("윈도우 생성에 실패했습니다.");
+        return;
+    }
+    // The secure channel checks every server hello against this CA.
+    if (std::ifstream pem{manager->settings().trustAnchorFile(), std::ios::binary}) {
+        std::stringstream text;
+        text << pem.rdbuf();
+        const std::string s = text.str();
+        CY_Set_Trust_Anchor(s.data(), int(s.size()));
+    }
+    gManager = std::move(manager);
+}
+
+__attribute__((destructor)) void EndLibrary() {
+    if (!gManager) return;
+    gManager->Disconnect();
+    gManager.reset();
+}
+
+}  // namespace
+
+HNX_API int HNX_Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs,
+                        int largestPacket) {
+    return gManager ? gManager->Connect(client, server, port, messageBase, timeoutMs, largestPacket) : 0;
+}
+HNX_API int HNX_IsConnected() { return gManager ? gManager->IsConnected() : 0; }
+HNX_API int HNX_Disconnect() { return gManager ? gManager->Disconnect() : 0; }
+HNX_API int HNX_SetMainWnd(ovp::Hwnd window) { return gManager ? gManager->SetMainWnd(window) : 0; }
+HNX_API int HNX_GetLastError() { return vexa::Session().lastError; }
+HNX_API int HNX_GetErrorMessage(int code, char* out, int outSize) {
+    return vexa::ApiErrors::CopyMessage(code, out, outSize);
+}
+HNX_API void HNX_SetMode(const char* key, const char* value) {
+    if (!key || !value) return;
+    if (vexa::Session().ApplyMode(key, value) == vexa::SessionInfo::ModeEffect::ShowChartManager) {
+        // The chart library is linked only by a login; until then there is nothing to show.
+        ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8("차트라이브러리가 연동되지 않았습니다."),
+                                               QString(), ovp::MB_OK);
+    }
+}
+HNX_API void HNX_SetNotifyFlag(int flag) { vexa::Session().notifyFlag = flag; }
+HNX_API void HNX_SetUseAPIVer(const char* text) { vexa::Session().callerKind = text ? text : ""; }
+HNX_API void HNX_GetCommMedia(char* out) { CopyOut(out, vexa::Session().mediaCode, 3); }
+HNX_API void HNX_GetHNXMedia(char* out) { CopyOut(out, std::string(1, vexa::Session().mediaLetter), 2); }
+HNX_API void HNX_GetClientIP(char* out) { CopyOut(out, vexa::Session().localAddressPadded, 16); }
+HNX_API void HNX_GetAPIPath(char* out) { CopyOut(out, vexa::Session().libraryFolder, 4096); }
+
+HNX_API int HNX_Request(ovp::Hwnd window, const char* trCode, const void* inBlock, int length, int next,
+                        const char* continuationKey, int timeoutSeconds) {
+    return gManager ? gManager->requests().Request(window, trCode, inBlock, length, next, continuationKey, timeoutSeconds)
+                    : -1;
+}
+HNX_API int HNX_RequestData(ovp::Hwnd window, const char* trCode, const void* data, int length, char headerKind,
+                            int compress, int encrypt, int sign, int next, int timeoutSeconds) {
+    return gManager ? gManager->requests().RequestData(window, trCode, data, length, headerKind, compress, encrypt,
+                                                       sign, next, timeoutSeconds)
+                    : -1;
+}
+HNX_API int HNX_RequestDataEx(ovp::Hwnd window, const char* trCode, const void* data, int length, int accountOffset,
+                              char headerKind, const char* headerText, int compress, int encrypt, int sign, int next,
+                              const char* continuationKey, int timeoutSeconds) {
+    return gManager ? gManager->requests().RequestDataEx(window, trCode, data, length, accountOffset, headerKind,
+                                                         headerText, compress, encrypt, sign, next, continuationKey,
+                                                         timeoutSeconds)
+                    : -1;
+}
+HNX_API void HNX_ReleaseRequestData(int requestId) {
+    if (gManager) gManager->requests().ReleaseRequestData(requestId);
+}
+HNX_API void HNX_ReleaseMessageData(vexa::TrMessageBlock* message) {
+    if (gManager) gManager->requests().ReleaseMessageData(message);
+}
+HNX_API int HNX_SetHeaderInfo(const char* key, const char* value) {
+    return gManager ? gManager->requests().SetHeaderInfo(key, value) : 0;
+}
+HNX_API int HNX_GetTRCountPerSec(const char* trCode) { return gManager ? gManager->requests().GetTRCountPerSec(trCode) : -1; }
+HNX_API int HNX_GetTRCountBaseSec(const char* trCode) { return gManager ? gManager->requests().GetTRCountBaseSec(trCode) : -1; }
+HNX_API int HNX_GetTRCountRequest(const char* trCode) { return gManager ? gManager->requests().GetTRCountRequest(trCode) : -1; }
+HNX_API int HNX_GetTRCountLimit(const char* trCode) { return gManager ? gManager->requests().GetTRCountLimit(trCode) : -1; }
+HNX_API int HNX_AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength) {
+    return gManager ? gManager->realtime().AdviseRealData(window, code, keys, keyLength) : 0;
+}
+HNX_API int HNX_UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength) {
+    return gManager ? gManager->realtime().UnadviseRealData(window, code, keys, keyLength) : 0;
+}
+HNX_API int HNX_UnadviseWindow(ovp::Hwnd window) { return gManager ? gManager->realtime().UnadviseWindow(window) : -2; }
+HNX_API int HNX_Logout(ovp::Hwnd) { return gManager ? gManager->realtime().Logout() : 1; }

@@ -1,0 +1,492 @@
+#include "brokerapi/connection/CCommConnection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+
+#include "brokerapi/ApiErrors.h"
+#include "brokerapi/HnxMessages.h"
+#include "brokerapi/SessionInfo.h"
+#include "brokerapi/connection/NameResolver.h"
+#include "brokerapi/connection/PortProber.h"
+#include "brokerapi/frames/FragmentPlan.h"
+#include "brokerapi/frames/FrameDecoder.h"
+#include "brokerapi/frames/FrameEncoder.h"
+#include "platform/window/Window.h"
+
+namespace vexa {
+namespace {
+
+// Close codes as the broker's tools know them (Winsock numbering).
+constexpr int kNetDown = 10050;
+constexpr int kConnAborted = 10053;
+constexpr int kConnReset = 10054;
+
+int CloseCodeOf(int err) {
+    switch (err) {
+        case 0: return 0;
+        case ENETDOWN: return kNetDown;
+        case ECONNRESET: case EPIPE: return kConnReset;
+        default: return kConnAborted;
+    }
+}
+
+const Bytes kKeepAliveAdvise = {'I', 'J', '_', '|', '9', '9', '9', ';'};
+
+}  // namespace
+
+struct CCommConnection::SocketRecord {
+    int fd = -1;
+    int stopFd = -1;
+    std::thread thread;
+    std::uint64_t generation = 0;
+    ovp::Hwnd client{};
+    ovp::Hwnd manager{};
+    std::string address;
+    int port = 0;
+    std::atomic<bool> connecting{false};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> connectFailed{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> closeError{0};
+    std::mutex mu;
+    std::condition_variable cv;  // connected or failed
+};
+
+CCommConnection::CCommConnection(int connectionId) : id_(connectionId), trace_(connectionId) {
+    if (const std::string& folder = Session().libraryFolder; !folder.empty())
+        errorLog_.open(folder + "/CSCommError.txt", std::ios::app);
+}
+
+CCommConnection::~CCommConnection() { Disconnect(); }
+
+void CCommConnection::Prepare(ovp::Hwnd manager, int messageBase, std::vector<int> probePorts) {
+    manager_ = manager;
+    messageBase_ = messageBase;
+    probePorts_ = std::move(probePorts);
+    trace_.setManager(manager);
+}
+
+bool CCommConnection::IsConnectedOrConnecting() const {
+    return record_ && (record_->connected || record_->connecting);
+}
+
+ovp::Hwnd CCommConnection::clientWindow() const { return record_ ? record_->client : ovp::Hwnd{}; }
+
+void CCommConnection::SetClientWindow(ovp::Hwnd client) {
+    if (record_) record_->client = client;
+}
+
+std::optional<std::uint32_t> CCommConnection::LocalAddress() const {
+    if (!record_ || !record_->connected) return std::nullopt;
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (getsockname(record_->fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return std::nullopt;
+    return ntohl(sa.sin_addr.s_addr);
+}
+
+void CCommConnection::SetRealTimeSink(FrameSink sink) {
+    std::lock_guard lock(sinkMu_);
+    realTimeSink_ = std::move(sink);
+}
+
+int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket) {
+    auto fail = [&](int code) {
+        if (ovp::IsWindow(cr.client)) trace_.copyLocalError(255, code);
+        return code;
+    };
+    if (IsConnectedOrConnecting()) {
+        ApiErrors::Trace(0, "이미 서버에 연결중입니다.\n");
+        return fail(-5);
+    }
+    // A record left by a socket that closed but whose notice is not handled yet goes first.
+    if (record_) StopAndFree(std::move(record_));
+
+    auto rec = std::make_unique<SocketRecord>();
+    rec->client = cr.client;
+    rec->port = cr.port;
+    rec->manager = cr.manager;
+    rec->generation = nextGeneration_++;
+
+    auto address = NameResolver::Resolve(cr.server);
+    if (!address) {
+        ApiErrors::Trace(0, "서버주소가 틀렸습니다.\n");
+        return fail(-3);
+    }
+    rec->address = *address;
+    rec->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    rec->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (rec->fd < 0 || rec->stopFd < 0) {
+        if (rec->fd >= 0) ::close(rec->fd);
+        if (rec->stopFd >= 0) ::close(rec->stopFd);
+        ApiErrors::Trace(0, "[HNXCS ERROR!!!] 소켓 생성에 실패했습니다.\n");
+        return fail(-1);
+    }
+    if (timeoutMs == -1) timeoutMs = 10000;
+    rec->port = PortProber::Probe(rec->address, cr.port, probePorts_, timeoutMs);
+
+    {
+        std::lock_guard lock(recvMu_);
+        cutter_.clear();
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(std::uint16_t(rec->port));
+    inet_pton(AF_INET, rec->address.c_str(), &sa.sin_addr);
+    rec->connecting = true;
+    if (::connect(rec->fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
+        ApiErrors::Trace(0, "[ERROR!!!] Connect 실패(WSAGetLastError Code = %d)\n", errno);
+        ::close(rec->fd);
+        ::close(rec->stopFd);
+        return fail(-2);
+    }
+    SocketRecord* raw = rec.get();
+    rec->thread = std::thread([this, raw] { SocketThread(raw); });
+
+    const auto start = std::chrono::steady_clock::now();
+    while (!raw->connected) {
+        {
+            std::unique_lock lock(raw->mu);
+            raw->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return raw->connected.load(); });
+        }
+        if (raw->connected) break;
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
+            StopAndFree(std::move(rec));
+            ApiErrors::Trace(0, "서버연결시간(%d초)이 초과했습니다.\n", timeoutMs / 1000);
+            return fail(-4);
+        }
+        ovp::PumpOneMessage();
+    }
+    sendFd_ = raw->fd;
+    record_ = std::move(rec);
+    if (largestPacket != -1 && largestPacket > 0) largestPacket_ = std::size_t(largestPacket);
+    SendFrame(wire::kFragmentLast, 0, 'A', kKeepAliveAdvise);
+    if (cr.server != record_->address) cr.server = record_->address;
+    return id_;
+}
+
+void CCommConnection::Disconnect() {
+    if (record_) StopAndFree(std::move(record_));
+}
+
+void CCommConnection::StopAndFree(std::unique_ptr<SocketRecord> rec) {
+    {
+        std::lock_guard lock(sendMu_);
+        if (sendFd_ == rec->fd) sendFd_ = -1;
+    }
+    if (rec->thread.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(rec->stopFd, &one, sizeof one);
+        // The socket thread may be waiting in a send to this very thread: serve it until it ends.
+        while (!rec->finished) {
+            if (!ovp::PumpOneMessage()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        rec->thread.join();
+    }
+    if (rec->fd >= 0) ::close(rec->fd);
+    if (rec->stopFd >= 0) ::close(rec->stopFd);
+    secure_.Free();
+}
+
+bool CCommConnection::HandleSocketClosed(std::uint64_t generation, ovp::Hwnd& client, int& closeError) {
+    if (!record_ || record_->generation != generation) return false;
+    client = record_->client;
+    closeError = record_->closeError;
+    StopAndFree(std::move(record_));
+    ApiErrors::Trace(0, "Socket Close Event 발생(Error Code=%d:%s)\n", closeError, CloseErrorText(closeError));
+    return true;
+}
+
+const char* CCommConnection::CloseErrorText(int code) {
+    switch (code) {
+        case kNetDown: return "[WSAENETDOWN] The network subsystem has failed";
+        case kConnAborted: return "[WSAECONNABORTED] The connection was terminated due to a time-out or other failure";
+        case kConnReset: return "[WSAECONNRESET] The connection was reset by the remote side";
+        default: return "[UNKNOWN] Unknown error";
+    }
+}
+
+void CCommConnection::SocketThread(SocketRecord* rec) {
+    bool closed = false;
+    for (;;) {
+        pollfd fds[2] = {{rec->stopFd, POLLIN, 0}, {rec->fd, 0, 0}};
+        if (rec->connected)
+            fds[1].events = POLLIN | POLLRDHUP;
+        else if (!rec->connectFailed)
+            fds[1].events = POLLOUT;
+        else
+            fds[1].fd = -1;  // a failed connect keeps reporting hang-up: wait for the stop alone
+        const int n = ::poll(fds, 2, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            rec->closeError = CloseCodeOf(errno);
+            closed = true;
+            break;
+        }
+        if (fds[0].revents) break;  // stop: end without a message
+        const short ev = fds[1].revents;
+        if (!ev) continue;
+        if (!rec->connected) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(rec->fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err == 0) {
+                int snd = 102400, rcv = 512000;
+                setsockopt(rec->fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd);
+                setsockopt(rec->fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
+                std::lock_guard lock(rec->mu);
+                rec->connected = true;
+            } else {
+                // A refused connect is never reported as such: the connect wait runs into its
+                // time-out, which is what moves the manager on to its next host.
+                std::lock_guard lock(rec->mu);
+                rec->connectFailed = true;
+            }
+            rec->cv.notify_all();
+            continue;
+        }
+        int closeError = 0;
+        if (ev & POLLIN) {
+            if (!ReadSome(rec, closeError)) {
+                rec->closeError = closeError;
+                closed = true;
+                break;
+            }
+            continue;
+        }
+        if (ev & (POLLERR | POLLHUP | POLLRDHUP)) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(rec->fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            rec->closeError = CloseCodeOf(err);
+            closed = true;
+            break;
+        }
+    }
+    rec->connecting = false;
+    if (closed && ovp::IsWindow(rec->manager))
+        ovp::PostMessage(rec->manager, WM_HNX_SOCKETCLOSED, ovp::WPARAM(id_), ovp::LPARAM(rec->generation));
+    rec->finished = true;
+}
+
+// Reads what waits, cuts and dispatches whole frames. False when the socket closed or the stream
+// lost its framing; closeError then holds the close code.
+bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
+    int waiting = 0;
+    if (ioctl(rec->fd, FIONREAD, &waiting) != 0) {
+        ApiErrors::Trace(0, "Socket Read Error : ioctlsocket() 실패(GetLastError=%d)\n", errno);
+        closeError = CloseCodeOf(errno);
+        return false;
+    }
+    std::size_t room;
+    {
+        std::lock_guard lock(recvMu_);
+        room = cutter_.room();
+    }
+    if (room == 0) {
+        // A full buffer without one whole frame in it cannot come from a sound stream.
+        ApiErrors::Trace(0, "Recv Buffer Size Error\n");
+        closeError = kConnAborted;
+        return false;
+    }
+    Bytes buf(std::min<std::size_t>(std::size_t(std::max(waiting, 1)), room));
+    const ssize_t got = ::recv(rec->fd, buf.data(), buf.size(), 0);
+    if (got == 0) {
+        closeError = 0;
+        return false;
+    }
+    if (got < 0) {
+        if (errno == EAGAIN || errno == EINTR) return true;
+        ApiErrors::Trace(0, "Socket Read Error : recv() 실패(GetLastError=%d)\n", errno);
+        closeError = CloseCodeOf(errno);
+        return false;
+    }
+    buf.resize(std::size_t(got));
+    std::vector<Bytes> frames;
+    FrameCutter::Status status;
+    {
+        std::lock_guard lock(recvMu_);
+        cutter_.append(buf);
+        Bytes inner;
+        while ((status = cutter_.next(inner)) == FrameCutter::Status::Frame) frames.push_back(std::move(inner));
+    }
+    for (const auto& f : frames) Dispatch(f);
+    if (status != FrameCutter::Status::NeedMore) {
+        // Nothing behind bytes that lost the framing can be trusted; close so the caller is told
+        // and can reconnect, instead of leaving a connection that never delivers again.
+        ApiErrors::Trace(0, status == FrameCutter::Status::BadStart ? "STX Error\n" : "Recv Buffer Size Error\n");
+        closeError = kConnAborted;
+        return false;
+    }
+    return true;
+}
+
+void CCommConnection::Dispatch(ByteView inner) {
+    auto view = WireFrame::ParseInner(inner);
+    if (!view) return;
+    const char type = view->type;
+    if (type == 'K' || type == 'L' || type == 'M') {
+        OnHandshake(type, view->payload);
+        return;
+    }
+    const bool realTime = type == 'D' || type == 'I';
+    auto decoded = realTime ? FrameDecoder::DecodeRealTime(inner) : FrameDecoder::DecodeReply(inner, &secure_);
+    if (!decoded) return;  // would overflow its room: dropped
+    (*decoded)[2] |= wire::kReceivedCopy;
+    trace_.copy(*decoded);
+    if (realTime) {
+        FrameSink sink;
+        {
+            std::lock_guard lock(sinkMu_);
+            sink = realTimeSink_;
+        }
+        if (sink) sink(*decoded);
+        return;
+    }
+    if (ovp::IsWindow(manager_))
+        ovp::SendMessage(manager_, WM_HNX_PACKET, reinterpret_cast<ovp::WPARAM>(decoded->data()),
+                         ovp::LPARAM(decoded->size()));
+}
+
+int CCommConnection::SendAll(int fd, ByteView bytes) {
+    std::size_t off = 0;
+    while (off < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n > 0) {
+            off += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 500);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return errno ? errno : EPIPE;
+    }
+    return 0;
+}
+
+int CCommConnection::SendFrame(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload) {
+    EncodedFrame enc = FrameEncoder::Encode(flags, requestId, type, payload, &secure_);
+    if (enc.error) return enc.error;
+    int rc;
+    {
+        std::lock_guard lock(sendMu_);
+        const int fd = sendFd_;
+        if (fd < 0) return ENOTCONN;
+        rc = SendAll(fd, enc.wire);
+    }
+    if (rc == 0) trace_.copy(WireFrame::BuildInner(flags, requestId, type, payload));
+    return rc;
+}
+
+int CCommConnection::SendTR(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload) {
+    if (!record_ || !ovp::IsWindow(manager_)) return -2;
+    const std::size_t piece = largestPacket_ ? largestPacket_ : wire::kDefaultPiece;
+    const auto plan = FragmentPlan::ForRequest(flags, payload.size(), piece);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const auto& p = plan[i];
+        const int rc = SendFrame(p.flags, requestId, type, payload.subspan(p.offset, p.size));
+        if (rc < 0) return rc;
+        if (rc > 0) return -rc;
+        if (largestPacket_ && i + 1 < plan.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return requestId;
+}
+
+int CCommConnection::SendRealText(char type, ByteView text) {
+    for (const auto& p : FragmentPlan::ForRealText(0, text.size()))
+        SendFrame(p.flags, 0, type, text.subspan(p.offset, p.size));
+    return 1;
+}
+
+int CCommConnection::StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t requestId, std::string_view userId,
+                                        std::string_view password) {
+    {
+        std::lock_guard lock(hsMu_);
+        hsWindow_ = resultWindow;
+        hsRequestId_ = requestId;
+        hsUser_.assign(userId.substr(0, 8));
+        hsPassword_.assign(password.substr(0, 8));
+    }
+    if (!record_) {
+        ApiErrors::Trace(0, "소켓이 생성되지 않았습니다.\n");
+        trace_.copyLocalError(255, -14);
+        return -14;
+    }
+    if (!secure_.Renew()) {
+        ApiErrors::Trace(0, "암호화 Master Key 생성에 실패했습니다.\n");
+        trace_.copyLocalError(255, -15);
+        return -15;
+    }
+    Bytes hello;
+    if (!secure_.Hello(hello) || SendFrame(wire::kFragmentLast, requestId, 'K', hello) != 0) {
+        trace_.copyLocalError(255, -16);
+        return -16;
+    }
+    return 0;
+}
+
+void CCommConnection::OnHandshake(char type, ByteView payload) {
+    ovp::Hwnd window;
+    std::uint8_t id;
+    std::string user, password;
+    {
+        std::lock_guard lock(hsMu_);
+        window = hsWindow_;
+        id = hsRequestId_;
+        user = hsUser_;
+        if (type == 'L') {
+            password = hsPassword_;
+            // The password is needed for this one step only.
+            std::fill(hsPassword_.begin(), hsPassword_.end(), '\0');
+            hsPassword_.clear();
+        }
+    }
+    auto report = [&](ovp::WPARAM w, ovp::LPARAM l) {
+        if (ovp::IsWindow(window)) ovp::PostMessage(window, WM_HNX_SECURECHANNEL, w, l);
+    };
+    Bytes next;
+    bool ok = false;
+    char nextType = 0;
+    if (type == 'K') {
+        ok = secure_.HelloReply(payload, user, next);
+        nextType = 'L';
+        if (!ok) ApiErrors::Trace(0, "암호화(RTN) 1차 처리에 실패했습니다.\n");
+    } else if (type == 'L') {
+        ok = secure_.IdReply(payload, password, next);
+        std::fill(password.begin(), password.end(), '\0');
+        nextType = 'M';
+        if (!ok) ApiErrors::Trace(0, "암호화(RTN) 2차 처리에 실패했습니다.\n");
+    } else {
+        if (secure_.PasswordReply(payload)) {
+            report(0, 0);
+        } else {
+            ApiErrors::Trace(0, "암호화(RTN) 3차 처리에 실패했습니다.\n");
+            report(999, -17);
+        }
+        return;
+    }
+    if (!ok) {
+        report(999, -17);
+        return;
+    }
+    if (sendFd_ < 0) {
+        report(999, -14);
+        return;
+    }
+    if (SendFrame(wire::kFragmentLast, id, nextType, next) != 0) report(999, -16);
+}
+
+}  // namespace vexa

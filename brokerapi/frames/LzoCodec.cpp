@@ -1,0 +1,38 @@
+#include "brokerapi/frames/LzoCodec.h"
+
+#include <lzo/lzo1x.h>
+
+#include <memory>
+
+namespace vexa {
+
+bool LzoCodec::Init() {
+    static const bool ok = lzo_init() == LZO_E_OK;
+    return ok;
+}
+
+Bytes LzoCodec::Compress(ByteView in) {
+    Init();
+    // LZO1X_1_MEM_COMPRESS is the 16384-entry dictionary the frames are specified with.
+    thread_local std::unique_ptr<unsigned char[]> work(new unsigned char[LZO1X_1_MEM_COMPRESS]);
+    Bytes out(in.size() + in.size() / 16 + 64 + 3);
+    lzo_uint outLen = out.size();
+    lzo1x_1_compress(in.data(), in.size(), out.data(), &outLen, work.get());
+    out.resize(outLen);
+    return out;
+}
+
+LzoCodec::Result LzoCodec::Decompress(ByteView in, std::size_t room, Bytes& out) {
+    Init();
+    out.resize(room);
+    lzo_uint outLen = room;
+    const int rc = lzo1x_decompress_safe(in.data(), in.size(), out.data(), &outLen, nullptr);
+    if (rc == LZO_E_OK) {
+        out.resize(outLen);
+        return Result::Ok;
+    }
+    out.clear();
+    return rc == LZO_E_OUTPUT_OVERRUN ? Result::Overflow : Result::Invalid;
+}
+
+}  // namespace vexa

@@ -1,0 +1,24 @@
+#include "brokerapi/requests/LoginSession.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexa {
+
+LoginSession& Login() {
+    static LoginSession s;
+    return s;
+}
+
+void SetLoginSessionForTesting(LoginSession values) { Login() = std::move(values); }
+
+AccountRecord LoginSession::MakeAccount(std::string_view number, std::string_view productCode, std::string_view name) {
+    AccountRecord a;
+    std::memset(&a, ' ', sizeof a);
+    std::memcpy(a.number, number.data(), std::min(number.size(), sizeof a.number));
+    std::memcpy(a.productCode, productCode.data(), std::min(productCode.size(), sizeof a.productCode));
+    std::memcpy(a.name, name.data(), std::min(name.size(), sizeof a.name));
+    return a;
+}
+
+}  // namespace vexa

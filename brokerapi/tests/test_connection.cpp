@@ -1,0 +1,348 @@
+// The two connections against ovsim's broker pair over loopback: connect, keep-alive, secure
+// channel, disconnect notices, fragmentation as seen on the wire, fallbacks and port probing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/HnxMessages.h"
+#include "brokerapi/SessionInfo.h"
+#include "brokerapi/connection/NameResolver.h"
+#include "platform/clock/Clock.h"
+#include "securechannel/CyphaneS.h"
+#include "sim/broker/SimBrokerServer.h"
+
+using namespace vexa;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Msg { ovp::UINT msg; ovp::WPARAM w; ovp::LPARAM l; };
+
+class ClientWindow : public ovp::Window {
+public:
+    std::vector<Msg> got;
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override {
+        if (msg != ovp::WM_CREATE && msg != ovp::WM_DESTROY) got.push_back({msg, w, l});
+        return 0;
+    }
+};
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        if (!ovp::PumpOneMessage()) std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void PumpFor(std::chrono::milliseconds d) { PumpUntil([] { return false; }, d); }
+
+class BrokerConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("vexaapi-" + std::to_string(::getpid()) + "-" +
+                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        WriteIni("[API]\nPROBE_PORTS=0\n");
+        ASSERT_TRUE(sim_.Start());
+        const std::string ca = sim_.AuthorityPem();
+        CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
+        ASSERT_TRUE(client_.Create("client"));
+        manager_ = std::make_unique<CCommGateWnd>(dir_ / "VexaAPI.ini");
+        ASSERT_TRUE(manager_->CreateManager());
+    }
+    void TearDown() override {
+        manager_.reset();
+        client_.Destroy();
+        sim_.Stop();
+        NameResolver::SetHostLookupForTesting({});
+        std::filesystem::remove_all(dir_);
+    }
+    void WriteIni(const std::string& text) { std::ofstream(dir_ / "VexaAPI.ini") << text; }
+    int ConnectToSim(int largest = -1) {
+        return manager_->Connect(client_.handle(), "127.0.0.1", sim_.requestPort(), 1024, 3000, largest);
+    }
+    std::vector<Msg> Of(ovp::UINT msg) {
+        std::vector<Msg> out;
+        for (auto& m : client_.got) if (m.msg == msg) out.push_back(m);
+        return out;
+    }
+    void BringUpSecureChannel() {
+        ASSERT_EQ(manager_->StartSecureChannel(client_.handle(), 7, "demo0001", "pw123456"), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !Of(WM_HNX_SECURECHANNEL).empty(); }));
+        ASSERT_EQ(Of(WM_HNX_SECURECHANNEL)[0].w, 0u);
+        ASSERT_TRUE(manager_->requestConnection().secure().established());
+    }
+
+    std::filesystem::path dir_;
+    SimBrokerServer sim_;
+    ClientWindow client_;
+    std::unique_ptr<CCommGateWnd> manager_;
+};
+
+bool HasFrame(const std::vector<SimFrame>& fs, int channel, char type) {
+    for (auto& f : fs) if (f.channel == channel && f.type == type) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(BrokerConnection, ConnectOpensBothWithKeepAliveAndTheSecureChannelComesUp) {
+    ASSERT_EQ(ConnectToSim(), 1);
+    EXPECT_EQ(manager_->IsConnected(), 1);
+    EXPECT_EQ(Session().lastError, 0);
+    EXPECT_EQ(manager_->trayState(), 0);
+    EXPECT_EQ(Session().localAddressPadded, "127.000.000.001");
+    ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'A') && HasFrame(fs, 1, 'A'); }, 3s));
+    for (const auto& f : sim_.Frames()) {
+        if (f.type != 'A') continue;
+        EXPECT_EQ(f.flags, 0x03);
+        EXPECT_EQ(f.requestId, 0);
+        EXPECT_EQ(f.payload, "IJ_|999;");
+    }
+    BringUpSecureChannel();
+    EXPECT_TRUE(sim_.Established());
+    // K, L and M went on the request connection with the handshake's request id.
+    std::string steps;
+    for (const auto& f : sim_.Frames())
+        if (f.channel == 0 && f.type != 'A' && f.type != 'Y') {
+            steps += f.type;
+            EXPECT_EQ(f.requestId, 7);
+        }
+    EXPECT_EQ(steps, "KLM");
+    // The login chain's public key follows as a 'Y' frame ending in 0x03.
+    const std::uint8_t key[] = {'K', 'E', 'Y', 0x00, 0x7F};
+    ASSERT_EQ(manager_->SendPublicKeyPacket(8, key), 8);
+    ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'Y'); }, 3s));
+    for (const auto& f : sim_.Frames())
+        if (f.type == 'Y') EXPECT_EQ(f.payload, std::string("KEY\x00\x7F\x03", 6));
+    // The caller saw exactly the handshake's result, nothing else.
+    ASSERT_EQ(client_.got.size(), 1u);
+    EXPECT_EQ(client_.got[0].msg, WM_HNX_SECURECHANNEL);
+    EXPECT_EQ(client_.got[0].l, 0);
+}
+
+TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect) {
+    struct Case { const char* name; int channel; std::function<void(SimBrokerServer&)> act; };
+    const Case cases[] = {
+        {"server closes real time", 1, [](SimBrokerServer& s) { s.CloseChannel(1); }},
+        {"bad start byte on real time", 1, [](SimBrokerServer& s) { s.SendRaw(1, std::string("\x05\x00\x03\x03\x00" "D\x03", 7)); }},
+        {"bad end byte on request", 0, [](SimBrokerServer& s) { s.SendRaw(0, std::string("\x02\x00\x03\x03\x00" "P\x07", 7)); }},
+    };
+    std::size_t round = 0;
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        client_.got.clear();
+        ASSERT_EQ(ConnectToSim(), 1);
+        // This round's real-time connection has spoken, so ovsim knows its role.
+        ++round;
+        ASSERT_TRUE(sim_.WaitFor([&](auto& fs) {
+            std::size_t n = 0;
+            for (auto& f : fs) n += f.channel == 1 && f.type == 'A';
+            return n >= round;
+        }, 3s));
+        tc.act(sim_);
+        ASSERT_TRUE(PumpUntil([&] { return !Of(1024 + kOffsetDisconnect).empty(); }));
+        PumpFor(300ms);
+        auto notices = Of(1024 + kOffsetDisconnect);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].w, ovp::WPARAM(tc.channel));
+        EXPECT_EQ(notices[0].l, 0);
+        EXPECT_EQ(manager_->IsConnected(), 0);
+        EXPECT_EQ(manager_->trayState(), 1);
+        manager_->Disconnect();
+        sim_.CloseChannel(0);
+        sim_.CloseChannel(1);
+        PumpFor(50ms);
+    }
+}
+
+TEST(BrokerKeepAlive, RealTimeFramesReachTheRealTimePath) {
+    SimBrokerServer sim(SimBrokerOptions{.keepAliveMs = 20});
+    ASSERT_TRUE(sim.Start());
+    const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-ka-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+    {
+        CCommGateWnd manager(dir / "VexaAPI.ini");
+        ASSERT_TRUE(manager.CreateManager());
+        std::mutex mu;
+        std::vector<Bytes> got;
+        manager.realTimeConnection().SetRealTimeSink([&](ByteView inner) {
+            std::lock_guard lock(mu);
+            got.emplace_back(inner.begin(), inner.end());
+        });
+        ASSERT_EQ(manager.Connect(ovp::Hwnd{}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1), 1);
+        ASSERT_TRUE(PumpUntil([&] {
+            std::lock_guard lock(mu);
+            return !got.empty();
+        }));
+        std::lock_guard lock(mu);
+        // Received on the socket thread with the received-copy bit set, the record untouched.
+        EXPECT_EQ(got[0], Bytes({0x00, 0x0D, 0x83, 0x00, 'D', 0x00, 0x06, 'I', 'J', '_', '9', '9', '9', 0x00, 0x00}));
+        manager.realTimeConnection().SetRealTimeSink({});
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(BrokerConnection, ReconnectAndDisconnectPostNoNotice) {
+    ASSERT_EQ(ConnectToSim(), 1);
+    ASSERT_EQ(ConnectToSim(), 1);  // closes both first, silently
+    EXPECT_EQ(manager_->Disconnect(), 1);
+    PumpFor(300ms);
+    EXPECT_TRUE(Of(1024 + kOffsetDisconnect).empty());
+    EXPECT_EQ(manager_->IsConnected(), 0);
+}
+
+TEST_F(BrokerConnection, FragmentsArriveAsTheTableSays) {
+    struct Case { const char* name; int largest; std::uint8_t flags; std::size_t n; std::vector<std::pair<std::uint8_t, std::size_t>> frames; };
+    const Case cases[] = {
+        {"P=3070 fits", -1, 0x00, 3065, {{0x03, 3065}}},
+        {"P=3070 one over", -1, 0x00, 3066, {{0x01, 3065}, {0x03, 1}}},
+        {"P=3070 two pieces", -1, 0x00, 6130, {{0x01, 3065}, {0x02, 3065}, {0x03, 0}}},
+        {"P=512 compressed", 512, 0x20, 1100, {{0x21, 0}, {0x02, 507}, {0x03, 86}}},
+    };
+    std::uint8_t id = 20;
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ASSERT_EQ(ConnectToSim(tc.largest), 1);
+        std::string payload(tc.n, '\0');
+        for (std::size_t i = 0; i < tc.n; ++i) payload[i] = char('a' + i % 26);
+        ++id;
+        ASSERT_EQ(manager_->SendTR(tc.flags, id, ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size())), id);
+        ASSERT_TRUE(sim_.WaitFor([&](auto& fs) {
+            for (auto& f : fs) if (f.requestId == id && (f.flags & 7) == 3) return true;
+            return false;
+        }, 3s));
+        std::vector<SimFrame> got;
+        for (auto& f : sim_.Frames()) if (f.channel == 0 && f.type == 'E' && f.requestId == id) got.push_back(f);
+        ASSERT_EQ(got.size(), tc.frames.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].flags, tc.frames[i].first) << i;
+            if (!(got[i].flags & 0x20)) EXPECT_EQ(got[i].wirePayload.size(), tc.frames[i].second) << i;
+        }
+        if (tc.flags & 0x20) EXPECT_EQ(got[0].payload, payload.substr(0, 507));  // compressed first piece
+        std::string joined;
+        for (auto& m : sim_.Messages()) if (m.requestId == id && m.type == 'E') joined = m.payload;
+        EXPECT_EQ(joined, payload);
+    }
+}
+
+TEST_F(BrokerConnection, EncryptFlaggedRequestGoesAsOneEncryptedFrame) {
+    ASSERT_EQ(ConnectToSim(512), 1);
+    std::mt19937 rng(5);
+    std::string secret(560, '\0');
+    for (auto& c : secret) c = char(rng());
+    auto view = ByteView(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size());
+    // Before the secure session exists the request fails and nothing is sent.
+    EXPECT_EQ(manager_->SendTR(0x10, 9, view), -17);
+    BringUpSecureChannel();
+    ASSERT_EQ(manager_->SendTR(0x10, 9, view), 9);
+    ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'E'); }, 3s));
+    std::vector<SimFrame> got;
+    for (auto& f : sim_.Frames()) if (f.type == 'E') got.push_back(f);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].flags, 0x13);
+    EXPECT_FALSE(got[0].decodeFailed);
+    EXPECT_EQ(got[0].payload, secret);
+    const std::string wire = sim_.RawBytes(0);
+    for (std::size_t i = 0; i + 6 <= secret.size(); ++i)
+        ASSERT_EQ(wire.find(secret.substr(i, 6)), std::string::npos) << "plaintext at " << i;
+}
+
+TEST_F(BrokerConnection, ReplyFramesReachTheManagerDecoded) {
+    std::vector<Bytes> replies;
+    manager_->replySink = [&](ByteView inner) { replies.emplace_back(inner.begin(), inner.end()); };
+    ASSERT_EQ(ConnectToSim(), 1);
+    BringUpSecureChannel();
+    sim_.SendFrame(0, 0x23, 5, 'E', std::string(6000, 'a'));  // would overflow its 5120 bytes: dropped
+    sim_.SendFrame(0, 0x33, 6, 'E', "encrypted then compressed");
+    // Two frames in one piece of the stream.
+    sim_.SendRaw(0, std::string("\x02\x00\x05\x03\x07Pok\x03\x02\x00\x03\x03\x07" "F\x03", 16));
+    ASSERT_TRUE(PumpUntil([&] { return replies.size() >= 3; }));
+    PumpFor(100ms);
+    ASSERT_EQ(replies.size(), 3u);
+    const std::string plain = "encrypted then compressed";
+    Bytes expected = {0x00, std::uint8_t(plain.size() + 3), 0xB3, 6, 'E'};
+    expected.insert(expected.end(), plain.begin(), plain.end());
+    EXPECT_EQ(replies[0], expected);
+    EXPECT_EQ(replies[1], Bytes({0x00, 0x05, 0x83, 7, 'P', 'o', 'k'}));
+    EXPECT_EQ(replies[2], Bytes({0x00, 0x03, 0x83, 7, 'F'}));
+    EXPECT_EQ(manager_->IsConnected(), 1);  // a dropped frame is no reason to close
+    manager_->replySink = nullptr;
+}
+
+TEST_F(BrokerConnection, FallbackHostsAndAddressesInOrder) {
+    // Hosts resolve to loopback addresses nobody listens on (refused: the connect times out, which
+    // moves on to the next host) or not at all (which skips to the addresses).
+    NameResolver::SetHostLookupForTesting([](std::string_view host) -> std::optional<std::string> {
+        if (host == "fb2.test") return std::nullopt;
+        return std::string("127.0.0.2");
+    });
+    WriteIni("[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=primary.test\nFALLBACK_HOSTS=fb1.test,fb2.test,fb3.test\n"
+             "FALLBACK_ADDRESSES=127.0.0.3,127.0.0.1\n");
+    struct Case { std::int64_t tick; std::vector<std::string> order; };
+    const Case cases[] = {
+        {1, {"primary.test", "fb1.test", "fb2.test", "127.0.0.3", "127.0.0.1"}},  // odd: first, second
+        {2, {"primary.test", "fb1.test", "fb2.test", "127.0.0.1"}},               // even: second first
+    };
+    for (const auto& tc : cases) {
+        ovp::ManualClock clock(tc.tick);
+        ovp::SetClockForTesting(&clock);
+        std::vector<std::string> tried;
+        manager_->attemptObserver = [&](const std::string& n) { tried.push_back(n); };
+        const int ok = manager_->Connect(client_.handle(), "broker.example", sim_.requestPort(), 1024, 300, -1);
+        ovp::SetClockForTesting(nullptr);
+        EXPECT_EQ(ok, 1);
+        manager_->attemptObserver = nullptr;
+        EXPECT_EQ(tried, tc.order);
+        manager_->Disconnect();
+    }
+    // Everything refused: the last failure is the result.
+    WriteIni("[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=primary.test\nFALLBACK_HOSTS=fb1.test\nFALLBACK_ADDRESSES=127.0.0.3\n");
+    EXPECT_EQ(manager_->Connect(client_.handle(), "broker.example", sim_.requestPort(), 1024, 200, -1), 0);
+    EXPECT_EQ(Session().lastError, -4);
+    EXPECT_EQ(manager_->trayState(), 1);
+}
+
+TEST_F(BrokerConnection, ProbedPortReplacesTheCallersPort) {
+    SimBrokerServer refused(SimBrokerOptions{.refuse = true});
+    ASSERT_TRUE(refused.Start());
+    const int closed = refused.requestPort();
+    // The broker answers on a probed port; the caller's port is wrong.
+    WriteIni("[API]\nPROBE_PORTS=" + std::to_string(closed) + "," + std::to_string(sim_.requestPort()) + "\n");
+    EXPECT_EQ(manager_->Connect(client_.handle(), "127.0.0.1", closed, 1024, 2000, -1), 1);
+    manager_->Disconnect();
+    // No probed port answers: the caller's port is used.
+    WriteIni("[API]\nPROBE_PORTS=" + std::to_string(closed) + "\n");
+    EXPECT_EQ(manager_->Connect(client_.handle(), "127.0.0.1", sim_.requestPort(), 1024, 2000, -1), 1);
+    manager_->Disconnect();
+    // A dotted name with a part above 255 does not resolve.
+    EXPECT_EQ(manager_->Connect(client_.handle(), "127.0.0.256", sim_.requestPort(), 1024, 300, -1), 0);
+    EXPECT_EQ(Session().lastError, -3);
+}
+
+TEST(NameResolver, DottedNamesAreStrict) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"127.0.0.1", "127.0.0.1"}, {"10.020.3.4", "10.20.3.4"}, {"1.2.3.256", nullptr},
+        {"1.2.3", nullptr},         {"1.2.3.4.5", nullptr},      {"1..3.4", nullptr},
+        {"1.2.3.4x", nullptr},
+    };
+    for (const auto& [in, out] : cases) {
+        auto r = NameResolver::ParseDotted(in);
+        if (out) {
+            ASSERT_TRUE(r) << in;
+            EXPECT_EQ(*r, out);
+        } else {
+            EXPECT_FALSE(r) << in;
+        }
+    }
+}

@@ -1,0 +1,255 @@
+// Requests, replies and real-time feeds end to end: the library's manager and connections
+// against ovsim's broker pair over loopback, with ovsim answering from its fixture files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "RequestTestSupport.h"
+#include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/realtime/CRealTimeFeed.h"
+#include "securechannel/CyphaneS.h"
+#include "sim/broker/SimBrokerScript.h"
+#include "sim/broker/SimBrokerServer.h"
+
+using namespace vexa;
+using namespace vexa::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stands in for the certificate kit until the login brings the real module: a fixed signature.
+class FakeKit : public OrderSigner {
+public:
+    bool Ready() const override { return true; }
+    bool Sign(ByteView, Bytes& signature) override {
+        signature.assign(128, 0x5C);
+        return true;
+    }
+};
+
+std::filesystem::path SourceDir() {
+    const char* s = std::getenv("OV_SOURCE_DIR");
+    return s ? s : OV_SOURCE_FALLBACK;
+}
+
+class BrokerRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Session() = SessionInfo{};
+        LoginSession l = LoggedIn();
+        SetLoginSessionForTesting(l);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vexaapi-req-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+        script_ = std::make_unique<SimBrokerScript>(SourceDir() / "sim/data/broker");
+        script_->Attach(sim_);
+        ASSERT_TRUE(sim_.Start());
+        const std::string ca = sim_.AuthorityPem();
+        CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
+        for (auto* w : {&caller, &second, &third}) ASSERT_TRUE(w->Create("caller"));
+        manager_ = std::make_unique<CCommGateWnd>(dir_ / "VexaAPI.ini");
+        ASSERT_TRUE(manager_->CreateManager());
+        core_ = &manager_->requests();
+        core_->SetSigner(&kit_);
+        feed_ = &manager_->realtime();
+        ASSERT_EQ(manager_->Connect(caller.handle(), "127.0.0.1", sim_.requestPort(), 1024, 3000, -1), 1);
+        ASSERT_TRUE(sim_.WaitFor([](auto& fs) {
+            int a = 0;
+            for (auto& f : fs) a += f.type == 'A';
+            return a >= 2;
+        }, 3s));
+    }
+    void TearDown() override {
+        manager_.reset();
+        script_.reset();
+        sim_.Stop();
+        for (auto* w : {&caller, &second, &third}) w->Destroy();
+        std::filesystem::remove_all(dir_);
+        SetLoginSessionForTesting({});
+    }
+    void BringUpSecureChannel() {
+        const int slot = core_->requestSlots().Alloc();
+        ASSERT_EQ(manager_->StartSecureChannel(caller.handle(), std::uint8_t(slot), "demo0001", "pw123456"), 0);
+        ASSERT_TRUE(PumpUntil([&] { return Of(11033).size() == 1; }));
+        ASSERT_EQ(Of(11033)[0].w, 0u);
+        caller.got.clear();
+    }
+    // The login chain's file request for the TR information, answered by ovsim from its fixture.
+    void LoadTrInfo() {
+        const std::string path = "/vexaapi/trinfo.dat";
+        const int id = core_->RequestData(caller.handle(), "c0003", path.data(), int(path.size()), ' ', 0, 0, 0, 0, 30);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !Of(1027, HNX_REPLY_RELEASE).empty(); }));
+        auto data = Of(1027, HNX_REPLY_DATA);
+        ASSERT_EQ(data.size(), 1u);
+        const auto& b = *reinterpret_cast<const TrReplyBlock*>(data[0].l);
+        core_->trInfo().Load(std::string_view(b.data, std::size_t(b.dataLength)), false);
+        core_->ReleaseRequestData(id);
+        caller.got.clear();
+    }
+    std::vector<Msg> Of(ovp::UINT msg, int kind = -1, CallerWindow* w = nullptr) {
+        std::vector<Msg> out;
+        for (auto& m : (w ? *w : caller).got)
+            if (m.msg == msg && (kind < 0 || int(m.w) == kind)) out.push_back(m);
+        return out;
+    }
+
+    std::filesystem::path dir_;
+    SimBrokerServer sim_;
+    std::unique_ptr<SimBrokerScript> script_;
+    CallerWindow caller, second, third;
+    std::unique_ptr<CCommGateWnd> manager_;
+    CRequestCore* core_ = nullptr;
+    CRealTimeFeed* feed_ = nullptr;
+    FakeKit kit_;
+};
+
+std::vector<SimMessage> RequestsAt(const SimBrokerServer& sim) {
+    std::vector<SimMessage> out;
+    for (auto& m : sim.Messages())
+        if (m.channel == 0 && m.type == 'E') out.push_back(m);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BrokerRequests, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyComesBackWhole) {
+    BringUpSecureChannel();
+    LoadTrInfo();
+    ASSERT_NE(core_->trInfo().Find("CSPAT00600"), nullptr);
+    const std::size_t framesBefore = sim_.Frames().size();
+
+    // The engine's 84-byte new-order block: account (20), password (8), stock (12), quantity (16),
+    // price (13), and the codes that follow.
+    std::string in = std::string("55501012345") + std::string(9, ' ') + "pass0000" + "A005930     " +
+                     "0000000000000010" + "0000071500.00" + "2" + "00" + "000" + "        " + "0";
+    ASSERT_EQ(in.size(), 84u);
+    const int id = core_->Request(caller.handle(), "CSPAT00600", in.data(), int(in.size()), 0, nullptr, 30);
+    ASSERT_GE(id, 0);
+
+    ASSERT_TRUE(sim_.WaitFor([&](auto& fs) { return fs.size() > framesBefore; }, 3s));
+    const auto frames = sim_.Frames();
+    std::vector<SimFrame> orderFrames;
+    for (std::size_t i = framesBefore; i < frames.size(); ++i)
+        if (frames[i].channel == 0) orderFrames.push_back(frames[i]);
+    ASSERT_EQ(orderFrames.size(), 1u);  // one frame, whatever its size
+    const SimFrame& f = orderFrames[0];
+    EXPECT_EQ(f.type, 'E');
+    EXPECT_EQ(f.requestId, id);
+    EXPECT_EQ(f.flags, 0x13);  // encrypted, a message in one frame
+    EXPECT_FALSE(f.decodeFailed);
+    EXPECT_EQ(f.wirePayload.find("A005930"), std::string::npos);  // nothing of the order in clear
+
+    const SimTrRequest r = SimTrRequest::Parse(f.payload);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.signMarker, 0x08);
+    EXPECT_EQ(r.code, "CSPAT00601");
+    EXPECT_EQ(r.kind, 'B');
+    ASSERT_EQ(r.kindHeader.size(), 154u);
+    EXPECT_EQ(r.kindHeader.substr(0, 1), "s");
+    EXPECT_EQ(r.kindHeader.substr(2, 6), "SC6XYZ");
+    EXPECT_EQ(r.kindHeader.substr(13, 7), "0000000");  // the first header that takes a sequence
+    EXPECT_EQ(r.kindHeader.substr(20, 8), "demo0001");
+    EXPECT_EQ(r.kindHeader.substr(28, 12), "010002003004");
+    EXPECT_EQ(r.kindHeader.substr(44, 10), "CSPAT00601");
+    EXPECT_EQ(r.kindHeader.substr(54, 3), "P01");
+    EXPECT_EQ(r.kindHeader.substr(86, 2), "41");
+    ASSERT_EQ(r.body.size(), 188u + 128u);
+    const std::string block = r.body.substr(0, 188);
+    EXPECT_EQ(block.substr(0, 5), "00001");
+    EXPECT_EQ(block.substr(5, 20), in.substr(0, 20));
+    EXPECT_EQ(block.substr(81, 2), "41");
+    EXPECT_EQ(block.substr(124), std::string(64, '0'));
+    EXPECT_EQ(r.body.substr(188), std::string(128, '\x5C'));
+
+    // ovsim answers with a message, then the data in three compressed fragments, then the end.
+    ASSERT_TRUE(PumpUntil([&] { return !Of(1027, HNX_REPLY_RELEASE).empty(); }));
+    auto message = Of(1027, HNX_REPLY_MESSAGE);
+    ASSERT_EQ(message.size(), 1u);
+    const auto& m = *reinterpret_cast<const TrMessageBlock*>(message[0].l);
+    EXPECT_EQ(std::string(m.code), "00039");
+    core_->ReleaseMessageData(&m);
+    auto data = Of(1027, HNX_REPLY_DATA);
+    ASSERT_EQ(data.size(), 1u);
+    const auto& b = *reinterpret_cast<const TrReplyBlock*>(data[0].l);
+    std::string want;
+    for (int i = 0; i < 40; ++i) want += "0000012345093015123";
+    EXPECT_EQ(std::string(b.data, std::size_t(b.dataLength)), want);
+    EXPECT_EQ(std::string(b.trCode), "CSPAT00600");
+    auto release = Of(1027, HNX_REPLY_RELEASE);
+    EXPECT_EQ(int(release[0].l), id);
+    core_->ReleaseRequestData(id);
+    EXPECT_EQ(core_->requestSlots().busyCount(), 0);
+}
+
+TEST_F(BrokerRequests, ASystemErrorEndsTheRequestAndALateFrameForItIsDropped) {
+    LoadTrInfo();
+    const int id = core_->Request(caller.handle(), "t1102", "005930", 6, 0, nullptr, 30);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !Of(1027, HNX_REPLY_SYSERROR).empty(); }));
+    const auto& q = *reinterpret_cast<const TrMessageBlock*>(Of(1027, HNX_REPLY_SYSERROR)[0].l);
+    EXPECT_EQ(std::string(q.code), "01222");
+    EXPECT_EQ(int(q.systemError), 1);
+    core_->ReleaseMessageData(&q);
+    EXPECT_EQ(core_->requestSlots()[id].state, RequestSlot::kFree);
+
+    std::string late(16, ' ');
+    late.replace(1, 5, "t1102");
+    late[6] = 'T';
+    late[7] = 'C';
+    late[8] = 0;
+    late[9] = 0;
+    late.replace(10, 6, "######");
+    sim_.SendFrame(0, 0x03, std::uint8_t(id), 'E', late + "late data");
+    // A quote request after it still comes back, so the late frame had its chance to arrive.
+    const int next = core_->Request(caller.handle(), "t1101", "005930", 6, 0, nullptr, 30);
+    ASSERT_GE(next, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !Of(1027, HNX_REPLY_RELEASE).empty(); }));
+    auto data = Of(1027, HNX_REPLY_DATA);
+    ASSERT_EQ(data.size(), 1u);
+    const auto& b = *reinterpret_cast<const TrReplyBlock*>(data[0].l);
+    EXPECT_EQ(int(b.requestId), next);
+    EXPECT_EQ(std::string(b.blockName), "t1101OutBlock   ");
+    core_->ReleaseRequestData(next);
+}
+
+TEST_F(BrokerRequests, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWindows) {
+    auto texts = [&](char type) {
+        std::vector<std::string> out;
+        for (auto& m : sim_.Messages())
+            if (m.channel == 1 && m.type == type && m.payload != "IJ_|999;") out.push_back(m.payload);
+        return out;
+    };
+    ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930", 6), 1);
+    ASSERT_EQ(feed_->AdviseRealData(second.handle(), "S3_", "005930", 6), 1);
+    ASSERT_EQ(feed_->AdviseRealData(third.handle(), "S3_", "00****", 6), 1);
+    ASSERT_TRUE(sim_.WaitFor([&](auto&) { return texts('A').size() == 2; }, 3s));
+    EXPECT_EQ(texts('A'), (std::vector<std::string>{"S3_|005930;", "S3_|00****;"}));
+
+    // One 'D' frame with three records: two for 005930, one for 035720.
+    sim_.SendFrame(1, 0x23, 0, 'D',
+                   SimBrokerScript::Records({{"S3_", "005930", "rec1"}, {"S3_", "035720", "rec2"}, {"S3_", "000660", "rec3"}}));
+    ASSERT_TRUE(PumpUntil([&] { return Of(1028, -1, &third).size() == 2; }));
+    PumpUntil([] { return false; }, 100ms);
+    EXPECT_EQ(Of(1028, -1, &caller).size(), 1u);
+    EXPECT_EQ(Of(1028, -1, &second).size(), 1u);
+    EXPECT_EQ(Of(1028, -1, &third).size(), 2u);  // 005930 and 000660 start with "00"
+
+    // Unadvising one of two windows sends nothing; the second sends the unregistration.
+    ASSERT_EQ(feed_->UnadviseRealData(caller.handle(), "S3_", "005930", 6), 1);
+    ASSERT_EQ(feed_->UnadviseRealData(second.handle(), "S3_", "005930", 6), 1);
+    ASSERT_TRUE(sim_.WaitFor([&](auto&) { return !texts('B').empty(); }, 3s));
+    EXPECT_EQ(texts('B'), (std::vector<std::string>{"S3_|005930;"}));
+    EXPECT_EQ(script_->Registered(), (std::set<std::pair<std::string, std::string>>{{"S3_", "00****"}}));
+}
+
+TEST_F(BrokerRequests, TheScriptedFeedPushesRegisteredRecords) {
+    ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930000660", 6), 1);
+    ASSERT_TRUE(PumpUntil([&] { return script_->Registered().size() == 2; }));
+    ASSERT_TRUE(script_->PushFeed(true));
+    ASSERT_TRUE(PumpUntil([&] { return Of(1028).size() == 2; }));
+}

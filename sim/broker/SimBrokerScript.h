@@ -1,0 +1,70 @@
+// The simulated broker's scripted behaviour, from fixture files in a data folder: it answers TR
+// requests with the reply file of their TR code (data in one or in first, middle and last
+// fragments, compressed as the file says and encrypted as the TR information says, then the end
+// frame; or a message, or a system error), serves the information files of the file request
+// "c0003", keeps the real-time registrations it receives and pushes the records of its feed file
+// whose code and key are registered. Attach it to a server before clients connect; the answers
+// run on the server's thread, the accessors and pushes on any thread.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sim/broker/SimBrokerServer.h"
+
+// A TR request as the library sent it: the 16-byte TR header, the kind header and the rest.
+struct SimTrRequest {
+    bool ok = false;
+    std::uint8_t signMarker = 0;
+    std::string code;      // both parts put together, blanks and '#' removed
+    char kind = ' ';
+    std::string kindHeader;
+    std::string body;      // input block, then the signature when there is one
+    static SimTrRequest Parse(const std::string& payload);
+};
+
+class SimBrokerScript {
+public:
+    // Folder layout: trinfo.dat (TR information), idinfo.dat, replies/<TR code>.txt, feed.txt.
+    explicit SimBrokerScript(std::filesystem::path dataFolder);
+    ~SimBrokerScript();
+    void Attach(SimBrokerServer& server);
+
+    std::vector<SimBrokerServer::Reply> Answer(const SimMessage& m);
+
+    // Real-time registrations now in force, as (code, key).
+    std::set<std::pair<std::string, std::string>> Registered() const;
+    // The 'D' payload of every feed record whose code and key are registered; empty when none.
+    std::string FeedPayload() const;
+    // Sends FeedPayload as one 'D' frame on the newest real-time connection; false when empty.
+    bool PushFeed(bool compress = false);
+    // Pushes the feed every `periodMs` on a thread of its own until destruction.
+    void StartFeed(int periodMs);
+
+    // Records of any code and key, for tests: [len][code][key][data] one after the other.
+    static std::string Records(const std::vector<std::tuple<std::string, std::string, std::string>>& records);
+    static std::string Utf8ToCp949(const std::string& utf8);
+
+private:
+    struct ReplyScript;
+    bool LoadReply(const std::string& code, ReplyScript& out) const;
+    int EncryptFlagOf(const std::string& code) const;
+    void OnRegistration(char type, const std::string& text);
+    int KeyLengthOf(const std::string& code) const;
+
+    std::filesystem::path folder_;
+    SimBrokerServer* server_ = nullptr;
+    std::map<std::string, int> keyLengths_;  // from the feed file
+    std::vector<std::tuple<std::string, std::string, std::string>> feed_;
+    mutable std::mutex mu_;
+    std::set<std::pair<std::string, std::string>> registered_;
+    std::thread feeder_;
+    std::atomic<bool> stop_{false};
+};

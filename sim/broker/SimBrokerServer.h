@@ -1,0 +1,125 @@
+// The simulated broker's server pair: a request port and a real-time port on loopback. It reads
+// the frames the library sends with its own parser (written from the frame layout, sharing only
+// LZO and the suite-5 cipher with the client), answers the secure-channel handshake on the
+// request connection, and records every frame and every raw byte so tests can read them back.
+// Switches drop, delay, damage or refuse. One server thread; the accessors are thread-safe.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/SimServer.h"
+#include "sim/broker/FixtureCertificates.h"
+
+struct SimFrame {
+    int channel = 0;        // 0 request, 1 real time (by role, whatever port it came in on)
+    int connection = 0;     // serial of the accepted connection
+    std::uint8_t flags = 0;
+    std::uint8_t requestId = 0;
+    char type = 0;
+    std::string wirePayload;  // as it travelled
+    std::string payload;      // decompressed and decrypted (first fragments and single frames)
+    bool decodeFailed = false;
+};
+
+// A whole message: the fragments of one request put together.
+struct SimMessage {
+    int channel = 0;
+    std::uint8_t requestId = 0;
+    char type = 0;
+    std::uint8_t firstFlags = 0;
+    int frames = 0;
+    std::string payload;
+};
+
+struct SimBrokerOptions {
+    std::string host = "127.0.0.1";
+    int requestPort = 0;   // 0: any free port
+    int realTimePort = 0;
+    bool refuse = false;   // listen on nothing: every connect is refused
+    int acceptDelayMs = 0; // the handshake and frames are answered only after this delay
+    int keepAliveMs = 0;   // every so often a 'D' frame with the "IJ_999" keep-alive record on
+                           // each real-time connection; 0: none
+};
+
+class SimBrokerServer : public SimServer {
+public:
+    // Makes its own broker identity, or borrows `identity` (which must outlive the server), so
+    // ovsim can hand out the CA it wrote for the client.
+    explicit SimBrokerServer(SimBrokerOptions options = {}, const BrokerIdentity* identity = nullptr);
+    ~SimBrokerServer() override;
+    std::string Name() const override;
+    std::uint16_t Port() const override { return std::uint16_t(requestPort_); }
+
+    bool Start();
+    void Stop();
+    int requestPort() const { return requestPort_; }
+    int realTimePort() const { return realTimePort_; }
+    // The CA that the client must take as its trust anchor.
+    std::string AuthorityPem() const;
+
+    std::vector<SimFrame> Frames() const;
+    std::vector<SimMessage> Messages() const;
+    // All bytes received on a channel, over every connection.
+    std::string RawBytes(int channel) const;
+    bool Established() const;
+    // Waits until `done` holds for the recorded frames, or the time-out.
+    bool WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done, std::chrono::milliseconds timeout) const;
+
+    // --- switches ---
+    void CloseChannel(int channel);             // closes the open connections of a channel
+    void SendRaw(int channel, std::string bytes);  // bytes as they are, to the newest connection
+    // A frame to the newest connection of the channel; compress/encrypt as flagged (0x20/0x10).
+    void SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload);
+    void SetDropIncoming(bool drop);            // read and discard without recording or answering
+    // Answers every whole 'E' request with one 'E' frame carrying the same payload, encrypted and
+    // compressed as the request was. For round-trip measurements: echoed traffic is not recorded.
+    void SetEchoRequests(bool echo);
+
+    // What answers whole messages (the fragments of one request put together, on either channel):
+    // the frames it returns go back on the same connection, encrypted and compressed as their
+    // flags say. Runs on the server thread; set it before clients connect.
+    struct Reply {
+        std::uint8_t flags = 0x03;
+        std::uint8_t requestId = 0;
+        char type = 'E';
+        std::string payload;
+    };
+    void SetMessageHandler(std::function<std::vector<Reply>(const SimMessage&)> handler);
+
+private:
+    struct Conn;
+    void Run();
+    void OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char type, std::string payload);
+    std::string BuildFrame(Conn* c, std::uint8_t flags, std::uint8_t id, char type, std::string payload);
+
+    SimBrokerOptions options_;
+    BrokerIdentity ownIdentity_;
+    const BrokerIdentity& identity_;
+    int requestListen_ = -1, realTimeListen_ = -1, wakeFd_ = -1;
+    int requestPort_ = 0, realTimePort_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> drop_{false};
+    std::atomic<bool> echo_{false};
+
+    mutable std::mutex mu_;
+    std::vector<std::unique_ptr<Conn>> conns_;
+    std::vector<SimFrame> frames_;
+    std::vector<SimMessage> messages_;
+    std::string raw_[2];
+    std::function<std::vector<Reply>(const SimMessage&)> handler_;  // guarded by mu_
+    std::vector<std::function<void()>> pending_;  // switch actions run on the server thread
+    int nextConn_ = 1;
+    bool nextIsRealTime_ = false;  // server thread only
+    std::chrono::steady_clock::time_point lastKeepAlive_{};  // server thread only
+    bool established_ = false;
+};

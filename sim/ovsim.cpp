@@ -1,0 +1,105 @@
+// ovsim: the simulated peers of the product on loopback. Each server is created from its
+// options and listens until ovsim gets SIGINT or SIGTERM. Add a server with its option check
+// and one push_back below.
+#include "sim/SimOptions.h"
+#include "sim/SimServer.h"
+#include "sim/broker/FixtureCertificates.h"
+#include "sim/broker/HandshakeServer.h"
+#include "sim/broker/SimBrokerScript.h"
+#include "sim/broker/SimBrokerServer.h"
+#include "sim/relay/RelayServer.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ovsim [--handshake-port N] [--broker-port N [--broker-realtime-port N] [--broker-keepalive-ms N]]\n"
+                 "             [--broker-ca FILE]\n"
+                 "             [--relay-port N [--relay-data DIR]]\n"
+                 "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
+                 "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
+                 "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
+                 "  --broker-feed-ms N  push the registered feed records every N ms\n"
+                 "  --relay-port N      the relay server's member sessions (0: any free port)\n"
+                 "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
+                 "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SimOptions options(argc, argv);
+    const BrokerIdentity broker = FixtureCertificates::MakeBroker();  // fresh keys on every start
+
+    std::vector<std::unique_ptr<SimServer>> servers;
+    std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
+    try {
+        if (auto port = options.Port("handshake-port"))
+            servers.push_back(std::make_unique<HandshakeServer>(broker, HandshakeFaults{}, *port));
+        if (auto port = options.Port("broker-port")) {
+            SimBrokerOptions o{.requestPort = *port, .realTimePort = options.Port("broker-realtime-port").value_or(0)};
+            if (auto ms = options.Get("broker-keepalive-ms"))
+                o.keepAliveMs = std::atoi(ms->c_str());
+            auto pair = std::make_unique<SimBrokerServer>(o, &broker);
+            if (auto dir = options.Get("broker-data")) {
+                // TR answers and the real-time feed from fixture files (sim/data/broker).
+                brokerScript = std::make_unique<SimBrokerScript>(*dir);
+                brokerScript->Attach(*pair);
+                if (auto ms = options.Get("broker-feed-ms"))
+                    brokerScript->StartFeed(std::atoi(ms->c_str()));
+            }
+            if (!pair->Start())
+                throw std::runtime_error("broker pair: cannot listen");
+            servers.push_back(std::move(pair));
+        }
+        if (auto port = options.Port("relay-port")) {
+            RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or("")};
+            servers.push_back(std::make_unique<RelayServer>(o));
+        }
+        // The web server joins here.
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ovsim: %s\n", e.what());
+        return 1;
+    }
+    if (auto caFile = options.Get("broker-ca")) {
+        std::ofstream out(*caFile, std::ios::binary | std::ios::trunc);
+        out << broker.authority.CertPem();
+        if (!out) {
+            std::fprintf(stderr, "ovsim: cannot write %s\n", caFile->c_str());
+            return 1;
+        }
+    }
+    if (!options.Unused().empty()) {
+        for (const std::string& unknown : options.Unused())
+            std::fprintf(stderr, "ovsim: unknown option %s\n", unknown.c_str());
+        Usage();
+        return 2;
+    }
+    if (!options.Ok() || servers.empty()) {
+        if (!options.Ok())
+            std::fprintf(stderr, "ovsim: %s\n", options.Error().c_str());
+        Usage();
+        return 2;
+    }
+
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    for (const auto& server : servers)
+        std::printf("ovsim: %s on 127.0.0.1:%u\n", server->Name().c_str(), server->Port());
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    return 0;
+}

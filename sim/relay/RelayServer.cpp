@@ -1,0 +1,319 @@
+#include "sim/relay/RelayServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "stand-ins/OVCommDEC/DecCodec.h"
+
+namespace {
+
+constexpr std::size_t kMaxBuffered = 8u << 20;  // a peer that never ends a frame is cut off
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Element(const std::string& tag, const std::string& value)
+{
+    return "<" + tag + ">" + value + "</" + tag + ">";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+struct RelayServer::Session {
+    int id = 0;
+    int fd = -1;
+    int member = 0;
+    std::mutex writeLock;
+};
+
+RelayServer::RelayServer(RelayOptions options) : options_(std::move(options))
+{
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0)
+        throw std::runtime_error("relay: socket");
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(options_.port);
+    socklen_t len = sizeof addr;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(listenFd_);
+        throw std::runtime_error("relay: cannot listen");
+    }
+    port_ = ntohs(addr.sin_port);
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+RelayServer::~RelayServer()
+{
+    stopping_ = true;
+    ::shutdown(listenFd_, SHUT_RDWR);
+    if (acceptThread_.joinable())
+        acceptThread_.join();
+    ::close(listenFd_);
+    CloseSessions();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(lock_);
+        threads.swap(threads_);
+    }
+    for (auto& t : threads)
+        t.join();
+}
+
+void RelayServer::SetFaults(const RelayFaults& faults)
+{
+    std::lock_guard lock(lock_);
+    faults_ = faults;
+    if (faults_.chunks < 1)
+        faults_.chunks = 1;
+}
+
+std::vector<RelayServer::Received> RelayServer::Packets() const
+{
+    std::lock_guard lock(lock_);
+    return received_;
+}
+
+bool RelayServer::WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
+                          std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, timeout, [&] { return done(received_); });
+}
+
+int RelayServer::Sessions() const
+{
+    std::lock_guard lock(lock_);
+    int n = 0;
+    for (const auto& s : sessions_)
+        n += s->fd >= 0;
+    return n;
+}
+
+void RelayServer::AcceptLoop()
+{
+    while (!stopping_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(lock_);
+        if (faults_.refuse || stopping_) {
+            ::close(fd);
+            continue;
+        }
+        auto s = std::make_shared<Session>();
+        s->id = nextSession_++;
+        s->fd = fd;
+        sessions_.push_back(s);
+        threads_.emplace_back([this, s] { Serve(s); });
+        changed_.notify_all();
+    }
+}
+
+void RelayServer::CloseSessions()
+{
+    std::lock_guard lock(lock_);
+    for (auto& s : sessions_)
+        if (s->fd >= 0)
+            ::shutdown(s->fd, SHUT_RDWR);
+}
+
+void RelayServer::Serve(std::shared_ptr<Session> s)
+{
+    std::string buffer;
+    char chunk[4096];
+    while (!stopping_) {
+        pollfd p{s->fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, 100);
+        if (r == 0)
+            continue;
+        const ssize_t n = r > 0 ? ::recv(s->fd, chunk, sizeof chunk, 0) : -1;
+        if (n <= 0)
+            break;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t nul;
+        while ((nul = buffer.find('\0')) != std::string::npos) {
+            std::string frame = buffer.substr(0, nul);
+            buffer.erase(0, nul + 1);
+            const auto start = frame.find("<PKT>");
+            if (start == std::string::npos)
+                continue;
+            Handle(*s, frame.substr(start));
+        }
+        if (buffer.size() > kMaxBuffered)
+            break;
+    }
+    std::lock_guard write(s->writeLock);
+    std::lock_guard lock(lock_);
+    ::close(s->fd);
+    s->fd = -1;
+    changed_.notify_all();
+}
+
+std::optional<std::string> RelayServer::Tag(const std::string& text, const std::string& tag)
+{
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    const auto a = text.find(open);
+    if (a == std::string::npos)
+        return std::nullopt;
+    const auto b = text.find(close, a + open.size());
+    if (b == std::string::npos)
+        return std::nullopt;
+    return text.substr(a + open.size(), b - a - open.size());
+}
+
+int RelayServer::Kind(const std::string& text)
+{
+    const auto gbn = Tag(text, "GBN");
+    return gbn ? std::atoi(gbn->c_str()) : 0;
+}
+
+std::string RelayServer::Now() const
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
+    return buf;
+}
+
+std::string RelayServer::MemberFile(int member, const char* name) const
+{
+    if (options_.dataFolder.empty())
+        return {};
+    return ReadFile((options_.dataFolder / std::to_string(member) / name).string());
+}
+
+bool RelayServer::KnownMember(int member) const
+{
+    return options_.dataFolder.empty() || std::filesystem::is_directory(options_.dataFolder / std::to_string(member));
+}
+
+void RelayServer::Handle(Session& s, const std::string& text)
+{
+    const int kind = Kind(text);
+    bool silent;
+    {
+        std::lock_guard lock(lock_);
+        if (kind == 1 || kind == 5001) {
+            const auto seq = Tag(text, "OVSEQ");
+            s.member = seq ? std::atoi(seq->c_str()) : 0;
+        }
+        received_.push_back({s.id, s.member, text, NowMs()});
+        silent = faults_.silent;
+        changed_.notify_all();
+    }
+    if (silent)
+        return;
+    auto signals = [&] {
+        std::string list = MemberFile(s.member, "signals.txt");
+        if (!list.empty())
+            Send(s, "<PKT>" + Element("GBN", "3002") + Element("DATA", ovdec::Encode(list)) + "</PKT>");
+    };
+    switch (kind) {
+    case 1:
+        if (!KnownMember(s.member)) {
+            Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "NO") + "</PKT>");
+            return;
+        }
+        Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "OK") + Element("DT", Now()) +
+                    Element("JIF", options_.marketStatus) + "</PKT>");
+        signals();
+        break;
+    case 5001:
+        if (!KnownMember(s.member)) {
+            ::shutdown(s.fd, SHUT_RDWR);
+            return;
+        }
+        Send(s, "<PKT>" + Element("GBN", "5001") + Element("STG", MemberFile(s.member, "STG.txt")) +
+                    Element("AUTO", MemberFile(s.member, "AUTO.txt")) +
+                    Element("JONGA", MemberFile(s.member, "JONGA.txt")) +
+                    Element("MMLOG", MemberFile(s.member, "MMLOG.txt")) + Element("JIF", options_.marketStatus) +
+                    Element("DT", Now()) + "</PKT>");
+        signals();
+        break;
+    case 900000:
+        Send(s, "<PKT>" + Element("GBN", "900000") + Element("DT", Now()) + Element("JIF", options_.marketStatus) +
+                    "</PKT>");
+        break;
+    default:
+        break;  // recorded; rule commands and reports need no answer here
+    }
+}
+
+bool RelayServer::Send(Session& s, const std::string& text)
+{
+    RelayFaults faults;
+    {
+        std::lock_guard lock(lock_);
+        faults = faults_;
+    }
+    std::string bytes;
+    if (faults.junkBeforeFrame)
+        bytes += "junk";
+    bytes += text;
+    bytes.push_back('\0');
+    std::lock_guard write(s.writeLock);
+    if (s.fd < 0)
+        return false;
+    const std::size_t pieces = static_cast<std::size_t>(faults.chunks);
+    const std::size_t size = (bytes.size() + pieces - 1) / pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += size) {
+        const std::size_t n = std::min(size, bytes.size() - at);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::send(s.fd, bytes.data() + at + done, n - done, MSG_NOSIGNAL);
+            if (w <= 0)
+                return false;
+            done += static_cast<std::size_t>(w);
+        }
+        if (pieces > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));  // separate reads at the peer
+    }
+    return true;
+}
+
+int RelayServer::Push(int member, const std::string& text)
+{
+    std::vector<std::shared_ptr<Session>> targets;
+    {
+        std::lock_guard lock(lock_);
+        for (auto& s : sessions_)
+            if (s->fd >= 0 && (member == 0 || s->member == member))
+                targets.push_back(s);
+    }
+    int n = 0;
+    for (auto& s : targets)
+        n += Send(*s, text);
+    return n;
+}

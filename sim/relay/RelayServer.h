@@ -1,0 +1,98 @@
+// The simulated relay server of the maker's service: member sessions over TCP with UTF-8 packet
+// texts, each ending in one NUL. It answers the user interface's login (kind 1) and the engine's
+// logon (kind 5001) with the member's stored strategies, signal list and trade log read from
+// fixture files, answers the keep-alive 900000, records every packet it receives, pushes packets
+// on command, and carries fault switches. Thread-safe: sessions run on threads of their own and
+// any thread may read what was received or push.
+//
+// Fixture folder (optional), one sub-folder per member sequence number:
+//   <data>/<seq>/STG.txt, AUTO.txt, JONGA.txt, MMLOG.txt   lines of the logon reply's tags
+//   <data>/<seq>/signals.txt   one stock packet text a line: the 3002 list sent after a logon,
+//                               encoded with the decoder library's encoding
+// With a data folder, a member without a sub-folder is refused (kind 1 RTN "NO"; 5001 closed).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/SimServer.h"
+
+struct RelayFaults {
+    bool refuse = false;          // close every new connection at once
+    int chunks = 1;               // write every frame in this many pieces, flushed one by one
+    bool junkBeforeFrame = false; // bytes without a packet before every frame
+    bool silent = false;          // record what arrives, answer nothing
+};
+
+struct RelayOptions {
+    std::uint16_t port = 0;              // 0: any free port
+    std::filesystem::path dataFolder;    // empty: every member is accepted with empty lists
+    std::string marketStatus = "|1|21";  // JIF of the answers
+};
+
+class RelayServer final : public SimServer {
+public:
+    struct Received {
+        int session = 0;        // 1, 2, ... in order of connection
+        int member = 0;         // 0 until the session logged on
+        std::string text;       // the packet text as received (UTF-8, without the NUL)
+        std::int64_t atMs = 0;  // steady-clock milliseconds
+    };
+
+    explicit RelayServer(RelayOptions options);
+    ~RelayServer() override;
+
+    std::string Name() const override { return "relay"; }
+    std::uint16_t Port() const override { return port_; }
+
+    void SetFaults(const RelayFaults& faults);
+    std::vector<Received> Packets() const;
+    // Waits until `done` holds for the packets received so far, or the time-out passes.
+    bool WaitFor(const std::function<bool(const std::vector<Received>&)>& done, std::chrono::milliseconds timeout) const;
+    // Sends the UTF-8 packet text to every logged-on session of the member (0: every session).
+    // Returns how many sessions it went to.
+    int Push(int member, const std::string& text);
+    // Closes every open session (the peer sees the connection drop).
+    void CloseSessions();
+    int Sessions() const;
+
+    // Tag value of a packet text, the simulator's own reading: the text between the first
+    // "<tag>" and the following "</tag>"; none when absent.
+    static std::optional<std::string> Tag(const std::string& text, const std::string& tag);
+    static int Kind(const std::string& text);
+
+private:
+    struct Session;
+    void AcceptLoop();
+    void Serve(std::shared_ptr<Session> s);
+    void Handle(Session& s, const std::string& text);
+    bool Send(Session& s, const std::string& text);
+    std::string MemberFile(int member, const char* name) const;
+    bool KnownMember(int member) const;
+    std::string Now() const;
+
+    RelayOptions options_;
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptThread_;
+
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    RelayFaults faults_;
+    std::vector<Received> received_;
+    std::vector<std::shared_ptr<Session>> sessions_;
+    std::vector<std::thread> threads_;
+    int nextSession_ = 1;
+};

@@ -99,8 +99,13 @@ private:
     Hwnd hwnd_;
 };
 
-void BM_CopyDataToAnotherProcess(benchmark::State& state) {
+Receiver& SharedReceiver() {
     static Receiver receiver;
+    return receiver;
+}
+
+void BM_CopyDataToAnotherProcess(benchmark::State& state) {
+    Receiver& receiver = SharedReceiver();
     if (!receiver.hwnd()) {
         state.SkipWithError("ipc_peer (built with the tests) did not come up");
         return;
@@ -119,6 +124,7 @@ void BM_CopyDataToAnotherProcess(benchmark::State& state) {
 
 BENCHMARK(BM_RawSocketpair)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_CopyDataToAnotherProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+
 
 }  // namespace
 

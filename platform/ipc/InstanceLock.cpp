@@ -1,0 +1,63 @@
+#include "platform/ipc/InstanceLock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/window/RuntimeFolder.h"
+
+namespace ovp {
+
+namespace {
+
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name.size() <= 200 && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+pid_t ReadHolder(int fd) {
+    char buf[32];
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n <= 0) return 0;
+    buf[n] = '\0';
+    char* end = nullptr;
+    long pid = std::strtol(buf, &end, 10);
+    return (end != buf && *end == '\n' && pid > 0) ? pid_t(pid) : 0;
+}
+
+}  // namespace
+
+InstanceLock InstanceLock::TryAcquire(std::string_view name) {
+    if (!IsPlainFileName(name)) throw std::invalid_argument("instance lock name is not a plain file name");
+    const auto folder = RuntimeFolder() / "locks";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), "cannot create " + folder.string());
+    const auto path = folder / (std::string(name) + ".lock");
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        // The pid goes in with one write, so a reader sees all of it or nothing.
+        const std::string text = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), text.data(), text.size(), 0) != ssize_t(text.size()))
+            throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
+        return InstanceLock(std::move(fd), 0);
+    }
+    if (errno != EWOULDBLOCK) throw std::system_error(errno, std::generic_category(), "cannot lock " + path.string());
+    // The holder writes its pid just after taking the lock; give it a moment when we came between.
+    pid_t holder = 0;
+    for (int i = 0; i < 20 && (holder = ReadHolder(fd.get())) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return InstanceLock(UniqueFd(), holder);
+}
+
+}  // namespace ovp

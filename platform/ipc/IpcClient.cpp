@@ -1,0 +1,133 @@
+#include "platform/ipc/IpcClient.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/ipc/IpcEndpoint.h"
+#include "platform/ipc/IpcSocket.h"
+#include "platform/window/Window.h"
+
+namespace ovp::ipc {
+
+namespace {
+
+constexpr std::size_t kIdlePerProcess = 4;
+// A waiting sender looks at its own queue at least this often; the first look comes soon, so a
+// send coming back from the peer's handler (a nested send) is served without a noticeable delay.
+constexpr int kFirstSliceMs = 1;
+constexpr int kLongestSliceMs = 8;
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(100);
+
+using Clock = std::chrono::steady_clock;
+
+UniqueFd Connect(const std::filesystem::path& path, std::uint32_t pid) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof addr.sun_path) return {};
+    std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return {};
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
+    // The file's name promises the process; the kernel's word on who listens is what counts.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid() ||
+        std::uint32_t(cred.pid) != pid)
+        return {};
+    return fd;
+}
+
+}  // namespace
+
+IpcClient& IpcClient::instance() {
+    static IpcClient* client = new IpcClient;  // never destroyed: used until the process ends
+    return *client;
+}
+
+std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = idle_.find(pid);
+        if (it != idle_.end() && !it->second.empty()) {
+            auto s = std::move(it->second.back());
+            it->second.pop_back();
+            pooled = true;
+            return s;
+        }
+    }
+    pooled = false;
+    return connect(pid);
+}
+
+std::unique_ptr<IpcSocket> IpcClient::connect(std::uint32_t pid) {
+    IpcEndpoint* endpoint = IpcEndpoint::get();
+    if (!endpoint) return nullptr;
+    UniqueFd fd = Connect(endpoint->socketPath(pid), pid);
+    if (!fd) return nullptr;
+    return std::make_unique<IpcSocket>(std::move(fd));
+}
+
+void IpcClient::giveBack(std::uint32_t pid, std::unique_ptr<IpcSocket> socket) {
+    std::lock_guard lock(mutex_);
+    auto& list = idle_[pid];
+    if (list.size() < kIdlePerProcess) list.push_back(std::move(socket));
+}
+
+std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, std::string_view head,
+                                           std::string_view payload, FrameKind expected,
+                                           std::chrono::milliseconds timeout) {
+    std::optional<Clock::time_point> deadline;
+    if (timeout.count() >= 0) deadline = Clock::now() + timeout;
+    bool pooled = false;
+    auto socket = take(pid, pooled);
+    if (!socket) return std::nullopt;
+
+    int slice = kFirstSliceMs;
+    bool spun = false;
+    auto wait = [&](int fd, short events) {
+        if (events == POLLIN && !spun) {
+            // A reply often comes within microseconds: looking for it a moment spares the sleep
+            // and the wake-up, which cost more than the look, above all in virtual machines.
+            spun = true;
+            const auto until = Clock::now() + kSpinBeforeSleep;
+            pollfd p{fd, events, 0};
+            do {
+                if (::poll(&p, 1, 0) != 0) return true;
+            } while (Clock::now() < until);
+        }
+        for (;;) {
+            detail::WaitServingSends([] { return true; }, std::chrono::milliseconds(0));
+            int ms = slice;
+            if (deadline) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+                if (left <= 0) return false;
+                ms = int(std::min<long long>(ms, left));
+            }
+            pollfd p{fd, events, 0};
+            int n = ::poll(&p, 1, ms);
+            if (n != 0) return true;  // ready, or failed: the next read or write tells which
+            slice = std::min(slice * 2, kLongestSliceMs);
+        }
+    };
+
+    if (!socket->writeFrame(kind, head, payload, wait)) {
+        // An idle connection that the peer closed fails on the first write, before anything of the
+        // request went out: the request goes again on a new connection.
+        if (!pooled || (errno != EPIPE && errno != ECONNRESET)) return std::nullopt;
+        socket = connect(pid);
+        if (!socket || !socket->writeFrame(kind, head, payload, wait)) return std::nullopt;
+    }
+    IpcFrame reply;
+    if (socket->readFrame(reply, wait, wait) != IpcSocket::ReadResult::Frame || reply.kind != expected)
+        return std::nullopt;  // the connection goes with the socket: a late reply must not meet the next request
+    giveBack(pid, std::move(socket));
+    return reply;
+}
+
+}  // namespace ovp::ipc

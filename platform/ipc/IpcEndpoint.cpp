@@ -1,0 +1,375 @@
+#include "platform/ipc/IpcEndpoint.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include <QtGlobal>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/ipc/IpcSocket.h"
+#include "platform/window/Messages.h"
+#include "platform/window/RuntimeFolder.h"
+#include "platform/window/Window.h"
+
+namespace ovp::ipc {
+
+namespace {
+
+// A connection of a process that sends many requests at once, or of a stuck handler, costs a
+// thread here; past this many, new connections are turned away until some end.
+constexpr int kMaxConnections = 64;
+// Once a frame has started, the rest must follow within this time.
+constexpr int kFrameRestMs = 5000;
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+// Deliveries wait for the handler however long it runs: the handler reads the frame's bytes, which
+// must stay valid until it returns. The sender applies its own time-out.
+constexpr auto kNoLimit = std::chrono::hours(24 * 365 * 10);
+
+std::uint64_t MonotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1'000'000'000u + std::uint64_t(ts.tv_nsec);
+}
+
+bool IsRegisteredMessage(UINT msg) { return msg >= kFirstRegisteredMessage && msg <= kLastRegisteredMessage; }
+
+bool Matches(std::string_view wanted, const std::string& have) { return wanted.empty() || wanted == have; }
+
+std::filesystem::path LockPath(const std::filesystem::path& folder, std::uint32_t pid) {
+    return folder / (std::to_string(pid) + ".lock");
+}
+
+// Removes the files of a peer whose lock is free (its process is gone). The lock is held while the
+// files go, so a new process that reuses the pid and is taking the same lock waits, then sees that
+// its lock file was unlinked under it and makes a new one.
+bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const std::filesystem::path& socket) {
+    const auto lockPath = LockPath(folder, pid);
+    UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) {
+        // Without a lock file the socket is either being set up right now or left by a crash in the
+        // middle of a clean-up; a socket nobody listens on is harmless either way.
+        return false;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // alive
+    ::unlink(socket.c_str());
+    ::unlink(lockPath.c_str());
+    return true;
+}
+
+// Waits for the next request. Pieces of one message follow each other closely, so the next one
+// is looked for a moment before sleeping; that spares a wake-up per piece.
+bool WaitForNextRequest(int fd, short events) {
+    pollfd p{fd, events, 0};
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    do {
+        if (::poll(&p, 1, 0) != 0) return true;
+    } while (std::chrono::steady_clock::now() < until);
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+bool WaitFrameRest(int fd, short events) {
+    pollfd p{fd, events, 0};
+    int n;
+    while ((n = ::poll(&p, 1, kFrameRestMs)) < 0 && errno == EINTR) {
+    }
+    return n != 0;
+}
+
+IpcEndpoint* g_endpoint = nullptr;
+
+void RemoveOwnFilesAtExit() {
+    if (!g_endpoint) return;
+    const auto pid = detail::CurrentProcessId();
+    ::unlink(g_endpoint->socketPath(pid).c_str());
+    ::unlink(LockPath(g_endpoint->folder(), pid).c_str());
+}
+
+}  // namespace
+
+IpcEndpoint::IpcEndpoint(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+IpcEndpoint* IpcEndpoint::get() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::filesystem::path folder;
+        try {
+            folder = RuntimeFolder() / "ipc";
+        } catch (const std::exception& e) {
+            qWarning("windows of other processes are out of reach: %s", e.what());
+            return;
+        }
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            qWarning("windows of other processes are out of reach: cannot create %s: %s", folder.c_str(),
+                     std::strerror(errno));
+            return;
+        }
+        // Never destroyed: connection threads may still serve while the process exits.
+        auto* endpoint = new IpcEndpoint(folder);
+        if (!endpoint->start()) {
+            delete endpoint;
+            return;
+        }
+        g_endpoint = endpoint;
+        std::atexit(RemoveOwnFilesAtExit);
+    });
+    return g_endpoint;
+}
+
+std::filesystem::path IpcEndpoint::socketPath(std::uint32_t pid) const {
+    return folder_ / (std::to_string(pid) + ".sock");
+}
+
+bool IpcEndpoint::start() {
+    const std::uint32_t pid = detail::CurrentProcessId();
+    const auto lockPath = LockPath(folder_, pid);
+    for (;;) {
+        UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd) {
+            qWarning("windows of other processes are out of reach: cannot open %s: %s", lockPath.c_str(),
+                     std::strerror(errno));
+            return false;
+        }
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd.get(), &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            lock_ = std::move(fd);
+            break;
+        }
+        // A clean-up of the previous holder of this pid unlinked the file under us: take a new one.
+    }
+
+    const auto path = socketPath(pid);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof addr.sun_path) {
+        qWarning("windows of other processes are out of reach: socket path too long: %s", path.c_str());
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
+    ::unlink(path.c_str());  // left by an earlier process of this pid; the lock says it is gone
+    listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener_.get(), 64) != 0) {
+        qWarning("windows of other processes are out of reach: cannot listen on %s: %s", path.c_str(),
+                 std::strerror(errno));
+        return false;
+    }
+    std::thread([this] { acceptLoop(); }).detach();
+    return true;
+}
+
+void IpcEndpoint::acceptLoop() {
+    const uid_t self = ::geteuid();
+    for (;;) {
+        UniqueFd conn(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!conn) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            qWarning("window endpoint stops accepting: %s", std::strerror(errno));
+            return;
+        }
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (::getsockopt(conn.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) continue;
+        if (cred.uid != self) {
+            qWarning("window endpoint refused process %d of user %u: only this user's processes may connect",
+                     int(cred.pid), unsigned(cred.uid));
+            continue;
+        }
+        if (connections_.fetch_add(1) >= kMaxConnections) {
+            connections_.fetch_sub(1);
+            qWarning("window endpoint refused process %d: too many connections", int(cred.pid));
+            continue;
+        }
+        std::thread([this, c = std::move(conn), pid = std::uint32_t(cred.pid)]() mutable {
+            serve(std::move(c), pid);
+            connections_.fetch_sub(1);
+        }).detach();
+    }
+}
+
+void IpcEndpoint::serve(UniqueFd conn, std::uint32_t peerPid) {
+    IpcSocket socket(std::move(conn));
+    IpcFrame request;
+    std::vector<char> reply;
+    for (;;) {
+        auto r = socket.readFrame(request, WaitForNextRequest, WaitFrameRest);
+        if (r == IpcSocket::ReadResult::Closed) return;
+        if (r != IpcSocket::ReadResult::Frame) {
+            qWarning("window endpoint dropped process %u: %s", peerPid,
+                     r == IpcSocket::ReadResult::TimedOut ? "frame stalled" : "malformed frame");
+            return;
+        }
+        FrameKind replyKind = FrameKind::Result;
+        reply.clear();
+        if (!handle(request, peerPid, replyKind, reply)) {
+            qWarning("window endpoint dropped process %u: malformed request of kind %u", peerPid,
+                     unsigned(request.kind));
+            return;
+        }
+        if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest)) return;
+    }
+}
+
+bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind,
+                         std::vector<char>& reply) {
+    const std::uint32_t self = detail::CurrentProcessId();
+    auto answer = [&](ResultStatus status, std::int64_t value) {
+        ResultBody body{std::uint32_t(status), 0, value};
+        auto bytes = BytesOf(body);
+        reply.assign(bytes.begin(), bytes.end());
+        return true;
+    };
+    switch (request.kind) {
+    case FrameKind::CopyData: {
+        auto cd = ParseCopyData(request);
+        if (!cd) return false;
+        const Hwnd target{cd->head.target}, sender{cd->head.sender};
+        // The sender handle names the sending process; a handle of any other process is forged.
+        if (sender && sender.pid() != peerPid) return false;
+        if (!target || target.pid() != self) return answer(ResultStatus::NoWindow, 0);
+        COPYDATASTRUCT cds;
+        cds.dwData = WPARAM(cd->head.code);
+        cds.cbData = std::uint32_t(cd->payload.size());
+        cds.lpData = cd->payload.empty() ? nullptr : cd->payload.data();
+        LRESULT result = 0;
+        if (!SendMessageTimeout(target, WM_COPYDATA, sender.toWParam(), reinterpret_cast<LPARAM>(&cds), kNoLimit,
+                                &result))
+            return answer(ResultStatus::NoWindow, 0);
+        return answer(ResultStatus::Ok, result);
+    }
+    case FrameKind::Send:
+    case FrameKind::Post: {
+        auto m = ReadFixedBody<MessageBody>(request);
+        if (!m || m->reserved != 0) return false;
+        const Hwnd target{m->target};
+        if (!target || target.pid() != self) return answer(ResultStatus::NoWindow, 0);
+        if (!isAllowedFromOutside(m->msg)) {
+            qWarning("window endpoint refused message 0x%x from process %u", m->msg, peerPid);
+            return answer(ResultStatus::Refused, 0);
+        }
+        if (request.kind == FrameKind::Post) {
+            bool posted = PostMessage(target, m->msg, WPARAM(m->wParam), LPARAM(m->lParam));
+            return answer(posted ? ResultStatus::Ok : ResultStatus::NoWindow, 0);
+        }
+        LRESULT result = 0;
+        if (!SendMessageTimeout(target, m->msg, WPARAM(m->wParam), LPARAM(m->lParam), kNoLimit, &result))
+            return answer(ResultStatus::NoWindow, 0);
+        return answer(ResultStatus::Ok, result);
+    }
+    case FrameKind::IsWindow: {
+        auto t = ReadFixedBody<TargetBody>(request);
+        if (!t) return false;
+        const Hwnd target{t->target};
+        return answer(ResultStatus::Ok, target && target.pid() == self && IsWindow(target) ? 1 : 0);
+    }
+    case FrameKind::ListWindows: {
+        auto q = ParseListQuery(request);
+        if (!q) return false;
+        replyKind = FrameKind::WindowList;
+        reply = EncodeWindowList(published(q->className, q->title));
+        return true;
+    }
+    case FrameKind::Broadcast: {
+        auto m = ReadFixedBody<MessageBody>(request);
+        if (!m || m->reserved != 0) return false;
+        if (!isAllowedFromOutside(m->msg)) {
+            qWarning("window endpoint refused broadcast 0x%x from process %u", m->msg, peerPid);
+            return answer(ResultStatus::Refused, 0);
+        }
+        return answer(ResultStatus::Ok, postToPublished(m->msg, WPARAM(m->wParam), LPARAM(m->lParam)));
+    }
+    case FrameKind::Result:
+    case FrameKind::WindowList:
+        break;
+    }
+    return false;  // a reply where a request belongs
+}
+
+std::vector<std::uint32_t> IpcEndpoint::livePeers() const {
+    std::vector<std::uint32_t> pids;
+    const std::uint32_t self = detail::CurrentProcessId();
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return pids;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name(e->d_name);
+        if (name.size() < 6 || !name.ends_with(".sock")) continue;
+        std::string_view digits = name.substr(0, name.size() - 5);
+        if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const unsigned long long pid = std::strtoull(std::string(digits).c_str(), nullptr, 10);
+        if (pid == 0 || pid > 0xFFFFFFFFull || pid == self) continue;
+        if (RemoveIfDead(folder_, std::uint32_t(pid), folder_ / std::string(name))) continue;
+        pids.push_back(std::uint32_t(pid));
+    }
+    ::closedir(dir);
+    return pids;
+}
+
+bool IpcEndpoint::publish(Hwnd hwnd, std::string_view title, std::string_view className) {
+    if (!hwnd || hwnd.pid() != detail::CurrentProcessId() || !IsWindow(hwnd)) return false;
+    if (title.size() > kMaxNameBytes || className.size() > kMaxNameBytes) return false;
+    std::lock_guard lock(mutex_);
+    std::erase_if(published_, [&](const Published& p) { return p.hwnd == hwnd || !IsWindow(p.hwnd); });
+    published_.push_back(Published{hwnd, MonotonicNs(), std::string(title), std::string(className)});
+    return true;
+}
+
+void IpcEndpoint::unpublish(Hwnd hwnd) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(published_, [&](const Published& p) { return p.hwnd == hwnd; });
+}
+
+std::vector<WindowListEntry> IpcEndpoint::published(std::string_view className, std::string_view title) {
+    std::vector<WindowListEntry> out;
+    std::lock_guard lock(mutex_);
+    std::erase_if(published_, [](const Published& p) { return !IsWindow(p.hwnd); });
+    for (const auto& p : published_) {
+        if (Matches(className, p.className) && Matches(title, p.title))
+            out.push_back(WindowListEntry{p.hwnd, p.publishedAt, p.className, p.title});
+    }
+    return out;
+}
+
+int IpcEndpoint::postToPublished(UINT msg, WPARAM wParam, LPARAM lParam) {
+    std::vector<Hwnd> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& p : published_) targets.push_back(p.hwnd);
+    }
+    int reached = 0;
+    for (Hwnd h : targets) reached += PostMessage(h, msg, wParam, lParam) ? 1 : 0;
+    return reached;
+}
+
+void IpcEndpoint::allowMessage(UINT msg) {
+    if (msg == WM_COPYDATA || msg > 0xFFFF) return;  // copy-data travels as a copy, never as a pointer
+    allowed_[msg / 64].fetch_or(std::uint64_t(1) << (msg % 64), std::memory_order_relaxed);
+}
+
+bool IpcEndpoint::isAllowedFromOutside(UINT msg) const {
+    if (msg == WM_COPYDATA || msg > 0xFFFF) return false;
+    if (IsRegisteredMessage(msg)) return true;
+    return (allowed_[msg / 64].load(std::memory_order_relaxed) >> (msg % 64)) & 1;
+}
+
+}  // namespace ovp::ipc

@@ -1,0 +1,70 @@
+#pragma once
+// This process's window endpoint: a socket "<pid>.sock" in the runtime folder's "ipc" sub-folder,
+// marked alive by a flock on "<pid>.lock" that dies with the process, and the windows published
+// here. A thread per connection delivers requests to the windows' owner threads; connections of
+// another user, or that send a malformed frame, are dropped. Started on first use, kept for the
+// process's life; any thread may call any member.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ipc/IpcFrame.h"
+#include "platform/ipc/UniqueFd.h"
+#include "platform/window/Hwnd.h"
+
+namespace ovp::ipc {
+
+class IpcEndpoint {
+public:
+    // The endpoint, started on the first call; null when it cannot run (no usable runtime folder),
+    // which is logged once.
+    static IpcEndpoint* get();
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path socketPath(std::uint32_t pid) const;
+    // Other processes of this user whose endpoint is alive; the files of dead ones are removed.
+    std::vector<std::uint32_t> livePeers() const;
+
+    // Publishing a window of this process (replacing an earlier entry of the same handle).
+    bool publish(Hwnd hwnd, std::string_view title, std::string_view className);
+    void unpublish(Hwnd hwnd);
+    // Published windows that are still alive and match exactly (an empty name matches any).
+    std::vector<WindowListEntry> published(std::string_view className, std::string_view title);
+    // Posts to every live published window; returns how many took the post.
+    int postToPublished(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // Messages other than copy-data and registered ones reach this process's windows from another
+    // process only when allowed here: their parameters may be pointers in the sender's process.
+    void allowMessage(UINT msg);
+    bool isAllowedFromOutside(UINT msg) const;
+
+private:
+    struct Published {
+        Hwnd hwnd;
+        std::uint64_t publishedAt;
+        std::string title;
+        std::string className;
+    };
+
+    explicit IpcEndpoint(std::filesystem::path folder);
+    bool start();
+    void acceptLoop();
+    void serve(UniqueFd conn, std::uint32_t peerPid);
+    // Handles one request; false when the frame is malformed (the connection is then dropped).
+    bool handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply);
+
+    const std::filesystem::path folder_;
+    UniqueFd lock_;
+    UniqueFd listener_;
+    std::atomic<int> connections_{0};
+    std::mutex mutex_;
+    std::vector<Published> published_;  // guarded by mutex_
+    std::atomic<std::uint64_t> allowed_[65536 / 64] = {};
+};
+
+}  // namespace ovp::ipc

@@ -1,0 +1,87 @@
+// A window in a process of its own for the cross-process tests and the copy-data benchmark:
+//   ipc_peer <title> <class> [registered message name]
+// It publishes its window and serves it until the exit handshake (0x859) arrives. Copy-data codes:
+//   2027  a piece: kept in a running digest; returns (pieces so far << 32) | digest32 of the piece
+//   1     returns the digest of all pieces so far     2  returns the number of bytes so far
+//   3     sends the bytes back to the sender with code 4 and returns what the sender returned
+//   6     returns the size only (the benchmark's receiver)
+// The registered message (when named) is answered by copy-data code 5 to the window in wParam,
+// carrying this window's title.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/ipc/CrossProcess.h"
+#include "platform/window/Window.h"
+
+using namespace ovp;
+
+namespace {
+
+constexpr UINT kExitHandshake = 0x859;
+
+std::uint64_t Fnv64(std::uint64_t h, const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ std::uint8_t(p[i])) * 0x100000001b3ull;
+    return h;
+}
+
+class PeerWindow : public Window {
+public:
+    UINT registered = 0;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_COPYDATA) {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            const char* bytes = static_cast<const char*>(cds->lpData);
+            switch (cds->dwData) {
+            case 2027: {
+                digest_ = Fnv64(digest_, bytes, cds->cbData);
+                total_ += cds->cbData;
+                ++pieces_;
+                auto piece = std::uint32_t(Fnv64(0xcbf29ce484222325ull, bytes, cds->cbData));
+                return LRESULT((std::uint64_t(pieces_) << 32) | piece);
+            }
+            case 1: return LRESULT(digest_ & 0x7fffffffffffffffull);
+            case 2: return LRESULT(total_);
+            case 3: {
+                LRESULT r = 0;
+                bool ok = SendCopyData(Hwnd::fromWParam(wParam), handle(), 4, std::string_view(bytes, cds->cbData),
+                                       std::chrono::seconds(10), &r);
+                return ok ? r : -1;
+            }
+            case 6: return LRESULT(cds->cbData);
+            }
+            return 0;
+        }
+        if (msg == kExitHandshake) {
+            PostQuitMessage(0);
+            return 1;
+        }
+        if (registered && msg == registered) {
+            std::string title = this->title();
+            SendCopyData(Hwnd::fromWParam(wParam), handle(), 5, title, std::chrono::seconds(10));
+            return 0;
+        }
+        return Window::WindowProc(msg, wParam, lParam);
+    }
+
+private:
+    std::uint64_t digest_ = 0xcbf29ce484222325ull;
+    std::uint64_t total_ = 0;
+    std::uint32_t pieces_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ipc_peer <title> <class> [registered message]\n");
+        return 2;
+    }
+    PeerWindow window;
+    if (argc > 3) window.registered = RegisterWindowMessage(argv[3]);
+    if (!window.Create(argv[1], argv[2]) || !PublishWindow(window)) return 3;
+    AllowMessageFromOtherProcesses(kExitHandshake);
+    return RunMessageLoop();
+}

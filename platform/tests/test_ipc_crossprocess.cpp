@@ -1,0 +1,379 @@
+// Windows of two processes: found by title, copy-data, posts and broadcasts, and the endpoint's
+// refusals (another user, malformed frames, forged senders, private messages not let in).
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "IpcTestSupport.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/ipc/IpcEndpoint.h"
+#include "platform/ipc/IpcFrame.h"
+#include "platform/ipc/UniqueFd.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/window/Window.h"
+
+using namespace ovp;
+using namespace std::chrono_literals;
+
+namespace {
+
+const bool kPrivateFolder = ovtest::UsePrivateRuntimeFolder();
+
+constexpr UINT kExitHandshake = 0x859;
+const std::string kUiTitle = "오르반트레이더V1.5";
+const std::string kEngineTitle = "오르반트레이더V1.5(77)";
+
+std::uint64_t Fnv64(std::uint64_t h, std::string_view bytes) {
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+// A window of the test thread that keeps the copy-data it receives and answers 42.
+class Inbox : public Window {
+public:
+    std::vector<std::pair<WPARAM, std::string>> received;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg != WM_COPYDATA) return Window::WindowProc(msg, wParam, lParam);
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        received.emplace_back(cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData));
+        return 42;
+    }
+};
+
+struct Peer {
+    pid_t pid = 0;
+    Hwnd hwnd;
+};
+
+class CrossProcess : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (pid_t pid : started_) {
+            TerminateProcess(pid);
+            WaitForProcess(pid, 10s);
+        }
+    }
+
+    Peer StartPeer(const std::string& title, const std::string& className, const std::string& registered = {}) {
+        std::vector<std::string> args{title, className};
+        if (!registered.empty()) args.push_back(registered);
+        Peer peer;
+        peer.pid = StartProgram(ovtest::HelperPath("ipc_peer"), args);
+        EXPECT_NE(peer.pid, 0);
+        started_.push_back(peer.pid);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!peer.hwnd && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& w : EnumPublishedWindows(className, title))
+                if (w.hwnd.pid() == std::uint32_t(peer.pid)) peer.hwnd = w.hwnd;
+            if (!peer.hwnd) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(peer.hwnd) << "the peer's window was never published";
+        return peer;
+    }
+
+    static LRESULT Ask(Hwnd peer, WPARAM code, std::string_view bytes = {}) {
+        LRESULT r = -1;
+        EXPECT_TRUE(SendCopyData(peer, {}, code, bytes, 10s, &r));
+        return r;
+    }
+
+    static std::filesystem::path SocketOf(pid_t pid) { return ipc::IpcEndpoint::get()->socketPath(std::uint32_t(pid)); }
+
+    std::vector<pid_t> started_;
+};
+
+TEST_F(CrossProcess, OneMegabyteInPiecesArrivesWholeAndInOrderWithTheResults) {
+    Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
+    ASSERT_TRUE(engine.hwnd);
+    Inbox self;
+    ASSERT_TRUE(self.Create(kUiTitle, "OV-UI"));
+
+    std::string data(1 << 20, '\0');
+    std::mt19937 random(2027);
+    for (auto& c : data) c = char(random());
+    std::uint64_t digest = 0xcbf29ce484222325ull;
+    std::uint32_t pieces = 0;
+    for (std::size_t at = 0; at < data.size(); at += 4096) {
+        std::string_view piece(data.data() + at, std::min<std::size_t>(4096, data.size() - at));
+        LRESULT r = 0;
+        ASSERT_TRUE(SendCopyData(engine.hwnd, self.handle(), 2027, piece, 10s, &r)) << "piece " << pieces;
+        ++pieces;
+        const auto expected = (std::uint64_t(pieces) << 32) | std::uint32_t(Fnv64(0xcbf29ce484222325ull, piece));
+        ASSERT_EQ(std::uint64_t(r), expected) << "piece " << pieces << " arrived out of order or damaged";
+        digest = Fnv64(digest, piece);
+    }
+    EXPECT_EQ(pieces, 256u);
+    EXPECT_EQ(Ask(engine.hwnd, 2), LRESULT(data.size()));
+    EXPECT_EQ(Ask(engine.hwnd, 1), LRESULT(digest & 0x7fffffffffffffffull));
+
+    // The peer's handler sends back to our window while we wait for it: we serve it meanwhile.
+    LRESULT r = 0;
+    ASSERT_TRUE(SendCopyData(engine.hwnd, self.handle(), 3, "echo", 10s, &r));
+    EXPECT_EQ(r, 42);
+    ASSERT_EQ(self.received.size(), 1u);
+    EXPECT_EQ(self.received[0], (std::pair<WPARAM, std::string>{4, "echo"}));
+}
+
+TEST_F(CrossProcess, HandlesOfAnotherProcessWorkWithTheWindowCallsAndPrivateMessagesNeedItsConsent) {
+    Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
+    ASSERT_TRUE(engine.hwnd);
+    EXPECT_TRUE(IsWindow(engine.hwnd));
+    EXPECT_FALSE(IsWindow(Hwnd::make(engine.hwnd.pid(), engine.hwnd.serial() + 100)));
+
+    COPYDATASTRUCT cds{6, 5, "bytes"};
+    EXPECT_EQ(SendMessage(engine.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 5);
+    EXPECT_FALSE(PostMessage(engine.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+    // A private message the peer did not let in might carry one of our pointers: refused.
+    EXPECT_FALSE(PostMessage(engine.hwnd, WM_USER + 7, 1, 2));
+    LRESULT r = 0;
+    EXPECT_FALSE(SendMessageTimeout(engine.hwnd, WM_USER + 7, 1, 2, 5s, &r));
+
+    // The exit handshake is let in: the peer ends its loop and exits.
+    EXPECT_TRUE(PostMessage(engine.hwnd, kExitHandshake, 0, 0));
+    int code = -1;
+    ASSERT_TRUE(WaitForProcess(engine.pid, 10s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(IsWindow(engine.hwnd));
+    EXPECT_FALSE(SendCopyData(engine.hwnd, {}, 6, "late", 2s));
+}
+
+TEST_F(CrossProcess, FindsByExactNamesNewestFirstAndForgetsProcessesThatDie) {
+    Peer first = StartPeer(kEngineTitle, "#HNXCS_CLASS_NAME");
+    Peer second = StartPeer(kEngineTitle, "#HNXCS_CLASS_NAME");
+    Peer ui = StartPeer(kUiTitle, "OV-UI");
+    ASSERT_TRUE(first.hwnd && second.hwnd && ui.hwnd);
+    Window local;
+    ASSERT_TRUE(local.Create("#HNXCS_WND_NAME", "#HNXCS_CLASS_NAME"));
+    ASSERT_TRUE(PublishWindow(local));
+
+    struct Case {
+        std::string className, title;
+        Hwnd expected;
+    } cases[] = {
+        {"", kUiTitle, ui.hwnd},
+        {"", kEngineTitle, second.hwnd},  // the newer of two
+        {"#HNXCS_CLASS_NAME", kEngineTitle, second.hwnd},
+        {"OV-UI", kEngineTitle, {}},
+        {"", "오르반트레이더V1.5(7)", {}},
+        {"", "오르반트레이더V1.", {}},
+        {"#hnxcs_class_name", "", {}},  // exact, case included
+        {"#HNXCS_CLASS_NAME", "#HNXCS_WND_NAME", local.handle()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindPublishedWindow(c.className, c.title), c.expected) << c.className << " / " << c.title;
+    EXPECT_EQ(CountPublishedWindows("#HNXCS_CLASS_NAME"), 3);
+
+    ::kill(second.pid, SIGKILL);
+    ASSERT_TRUE(WaitForProcess(second.pid, 10s));
+    EXPECT_EQ(FindPublishedWindow("", kEngineTitle), first.hwnd);
+    EXPECT_EQ(CountPublishedWindows("#HNXCS_CLASS_NAME"), 2);
+    EXPECT_FALSE(std::filesystem::exists(SocketOf(second.pid))) << "a dead process's socket stays behind";
+
+    local.Destroy();
+    EXPECT_EQ(CountPublishedWindows("#HNXCS_CLASS_NAME"), 1);
+}
+
+TEST_F(CrossProcess, BroadcastOfARegisteredMessageReachesThePublishedWindowsOfOtherProcesses) {
+    const std::string name = "CommAgentRestart";
+    Peer a = StartPeer("peer A", "OV-PEER", name);
+    Peer b = StartPeer("peer B", "OV-PEER", name);
+    ASSERT_TRUE(a.hwnd && b.hwnd);
+    Inbox self;
+    ASSERT_TRUE(self.Create("broadcaster", "OV-TEST"));
+    const UINT msg = RegisterWindowMessage(name);
+    ASSERT_NE(msg, 0u);
+
+    EXPECT_EQ(BroadcastMessage(msg, self.handle().toWParam(), 0), 2);
+    detail::WaitServingSends([&] { return self.received.size() >= 2; }, 20s);
+    std::vector<std::string> titles;
+    for (const auto& [code, bytes] : self.received) {
+        EXPECT_EQ(code, 5u);
+        titles.push_back(bytes);
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"peer A", "peer B"}));
+}
+
+// Connects to an endpoint as this process, without the client's help.
+UniqueFd RawConnect(const std::filesystem::path& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
+    return fd;
+}
+
+std::string Frame(std::uint32_t magic, std::uint16_t kind, std::uint32_t bodyLength, std::string_view body) {
+    ipc::FrameHeader h;
+    h.magic = magic;
+    h.kind = kind;
+    h.bodyLength = bodyLength;
+    return std::string(ipc::BytesOf(h)) + std::string(body);
+}
+
+// True when the endpoint hangs up on us within a few seconds: end of stream, or a reset when it
+// closed with our unread bytes still queued.
+bool HungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return false;
+    char c;
+    ssize_t n = ::recv(fd, &c, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+TEST_F(CrossProcess, APeerSendingAMalformedFrameIsDroppedAndTheOthersAreStillServed) {
+    Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
+    ASSERT_TRUE(engine.hwnd);
+    // Another client with a connection open all along.
+    UniqueFd bystander = RawConnect(SocketOf(engine.pid));
+    ASSERT_TRUE(bystander);
+
+    auto copyData = [&](std::uint64_t sender, std::string_view payload) {
+        ipc::CopyDataHead head{engine.hwnd.value, sender, 6};
+        return std::string(ipc::BytesOf(head)) + std::string(payload);
+    };
+    const auto kCopy = std::uint16_t(ipc::FrameKind::CopyData);
+    const auto kList = std::uint16_t(ipc::FrameKind::ListWindows);
+    ipc::ListQueryHead lying{4000, 0};
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"wrong magic", Frame(0x12345678, kCopy, 4, "abcd")},
+        {"unknown kind", Frame(ipc::kFrameMagic, 77, 0, "")},
+        {"a reply where a request belongs", Frame(ipc::kFrameMagic, 100, 0, "")},
+        {"body over the limit", Frame(ipc::kFrameMagic, kCopy, std::uint32_t(ipc::kMaxFrameBody + 1), "")},
+        {"copy-data shorter than its head", Frame(ipc::kFrameMagic, kCopy, 8, "12345678")},
+        {"list query longer than its body", Frame(ipc::kFrameMagic, kList, 8, ipc::BytesOf(lying))},
+        {"sender handle of another process", Frame(ipc::kFrameMagic, kCopy, 27, copyData(Hwnd::make(1, 1).value, "xxx"))},
+        {"stream ends inside a frame", Frame(ipc::kFrameMagic, kCopy, 100, "short")},
+    };
+    for (const auto& c : cases) {
+        UniqueFd fd = RawConnect(SocketOf(engine.pid));
+        ASSERT_TRUE(fd) << c.what;
+        ASSERT_EQ(::send(fd.get(), c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), ssize_t(c.bytes.size())) << c.what;
+        if (std::string_view(c.what) == "stream ends inside a frame") ::shutdown(fd.get(), SHUT_WR);
+        EXPECT_TRUE(HungUp(fd.get())) << c.what << ": the connection was kept";
+    }
+
+    // The bystander's connection is still served, and so are new ones.
+    std::string ok = Frame(ipc::kFrameMagic, kCopy, 24 + 3, copyData(0, "abc"));
+    ASSERT_EQ(::send(bystander.get(), ok.data(), ok.size(), MSG_NOSIGNAL), ssize_t(ok.size()));
+    char reply[sizeof(ipc::FrameHeader) + sizeof(ipc::ResultBody)];
+    ASSERT_EQ(::recv(bystander.get(), reply, sizeof reply, MSG_WAITALL), ssize_t(sizeof reply));
+    ipc::ResultBody result;
+    std::memcpy(&result, reply + sizeof(ipc::FrameHeader), sizeof result);
+    EXPECT_EQ(result.status, 0u);
+    EXPECT_EQ(result.value, 3);
+    EXPECT_EQ(Ask(engine.hwnd, 6, "four"), 4);
+}
+
+TEST_F(CrossProcess, ASenderRunningAsAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running a sender as another user needs root";
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
+    ASSERT_TRUE(engine.hwnd);
+    const std::string socket = SocketOf(engine.pid).string();
+    const std::string target = std::to_string(engine.hwnd.value);
+    const std::string rogue = ovtest::HelperPath("ipc_rogue").string();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> setpriv;  // empty: run as ourselves
+        bool heard;
+    } cases[] = {
+        {"this user (the rogue itself works)", {}, true},
+        {"nobody: the folder keeps it out", {"--reuid=65534", "--regid=65534", "--clear-groups"}, false},
+        {"nobody past the folder: the endpoint checks the user",
+         {"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_override",
+          "--ambient-caps=+dac_override"},
+         false},
+    };
+    LRESULT bytes = Ask(engine.hwnd, 2);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.setpriv;
+        pid_t pid;
+        if (args.empty()) {
+            pid = StartProgram(rogue, {socket, target});
+        } else {
+            args.insert(args.end(), {rogue, socket, target});
+            pid = StartProgram("/usr/bin/setpriv", args);
+        }
+        ASSERT_NE(pid, 0) << c.what;
+        int code = -1;
+        ASSERT_TRUE(WaitForProcess(pid, 20s, &code)) << c.what;
+        EXPECT_EQ(code == 0, c.heard) << c.what << " (exit code " << code << ")";
+        LRESULT now = Ask(engine.hwnd, 2);
+        EXPECT_EQ(now - bytes, c.heard ? 5 : 0) << c.what << ": what the window received";
+        bytes = now;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A window on a thread of its own whose copy-data handler takes its time before reading the bytes.
+class SlowReader : public Window {
+public:
+    static constexpr UINT kStop = WM_USER + 1;
+    std::atomic<bool> done{false};
+    std::string seen;  // written by the owner thread before done
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == kStop) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        if (msg != WM_COPYDATA) return Window::WindowProc(msg, wParam, lParam);
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (cds->dwData == 1) std::this_thread::sleep_for(300ms);
+        seen.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+        done.store(true);
+        return LRESULT(cds->cbData);
+    }
+};
+
+TEST(CopyDataInThisProcess, AHandlerOutlivingTheSendersTimeOutReadsItsOwnCopy) {
+    SlowReader reader;
+    std::atomic<Hwnd> hwnd{Hwnd{}};
+    std::thread owner([&] {
+        hwnd.store(reader.Create("slow reader"));
+        RunMessageLoop();
+        reader.Destroy();
+    });
+    while (!hwnd.load()) std::this_thread::sleep_for(1ms);
+
+    LRESULT r = 0;
+    ASSERT_TRUE(SendCopyData(hwnd.load(), {}, 0, "quick", -1ms, &r));
+    EXPECT_EQ(r, 5);
+    reader.done.store(false);
+
+    auto bytes = std::make_unique<std::string>("read after the sender gave up");
+    EXPECT_FALSE(SendCopyData(hwnd.load(), {}, 1, *bytes, 50ms, &r));
+    bytes.reset();  // the handler is still asleep: it must not be reading this
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         !reader.done.load() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(reader.done.load());
+    EXPECT_EQ(reader.seen, "read after the sender gave up");
+
+    PostMessage(hwnd.load(), SlowReader::kStop);
+    owner.join();
+}
+
+}  // namespace

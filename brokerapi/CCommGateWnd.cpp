@@ -11,7 +11,10 @@
 #include "brokerapi/connection/PortProber.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/TrayService.h"
+#include "platform/text/Codepage.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,7 +22,9 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 namespace vexa {
@@ -82,6 +87,12 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
             const std::string_view code(r->code, 3), data(r->data, std::size_t(r->dataLength));
             if (code == "MST") PostServerNotice(data);
             else if (code == "MS1" && data.size() > 10) PostServerNotice(data.substr(10));
+            else if (code == "EXT" || code == "LOC") OnOwnLoginRecord(code, data);
+            return 0;
+        }
+        case WM_HNX_FORCEDLOGOUT: {
+            std::unique_ptr<DuplicateLoginNotice> notice(reinterpret_cast<DuplicateLoginNotice*>(lParam));
+            if (notice) OnDuplicateLogin(*notice);
             return 0;
         }
         case WM_HNX_SHOWNOTICE: {
@@ -235,17 +246,46 @@ void CCommGateWnd::OnSocketClosed(ovp::WPARAM connectionId, ovp::LPARAM generati
         ovp::PostMessage(client, ovp::UINT(messageBase_) + kOffsetDisconnect, ovp::WPARAM(c.id()), 0);
 }
 
-int CCommGateWnd::StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t requestId, std::string_view userId,
-                                     std::string_view password) {
-    return request_.StartSecureChannel(resultWindow, requestId, userId, password);
+int CCommGateWnd::StartSecureChannel(ovp::Hwnd resultWindow, std::string_view userId, std::string_view password) {
+    RequestSlots& requestSlots = requests_->requestSlots();
+    const int id = requestSlots.Alloc();
+    if (id < 0) {
+        requests_->PostLocalError(-1, resultWindow, -13);
+        return -13;
+    }
+    requestSlots.Take(id, resultWindow, 10, ovp::TickMs());
+    const int rc = request_.StartSecureChannel(resultWindow, std::uint8_t(id), userId, password);
+    if (rc < 0) {
+        // The caller never learns an id it could release.
+        requestSlots.Release(id);
+        return rc;
+    }
+    return id;
 }
 
-int CCommGateWnd::SendPublicKeyPacket(std::uint8_t requestId, ByteView publicKey) {
-    if (!request_.HasSocket()) return -14;
+int CCommGateWnd::SendPublicKeyPacket(ovp::Hwnd window, ByteView publicKey) {
+    RequestSlots& requestSlots = requests_->requestSlots();
+    const int id = requestSlots.Alloc();
+    if (id < 0) return -13;
     Bytes payload(publicKey.begin(), publicKey.end());
     payload.push_back(0x03);
-    const int rc = request_.SendFrame(wire::kFragmentLast, requestId, 'Y', payload);
-    return rc == 0 ? requestId : (rc < 0 ? rc : -16);
+    requestSlots.Take(id, window, 100, ovp::TickMs());
+    int rc = -14;
+    if (request_.HasSocket()) {
+        rc = request_.SendFrame(wire::kFragmentLast, std::uint8_t(id), 'Y', payload);
+        if (rc > 0) rc = -16;
+    }
+    if (rc != 0) {
+        requestSlots.Release(id);
+        return rc;
+    }
+    return id;
+}
+
+int CCommGateWnd::SendSessionPacket(ByteView payload) {
+    const int rt = realTime_.SendFrame(wire::kFragmentLast, 0, 'O', payload);
+    const int rq = request_.SendFrame(wire::kFragmentLast, 0, 'O', payload);
+    return rt != 0 ? rt : rq;
 }
 
 int CCommGateWnd::SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload) {
@@ -254,6 +294,46 @@ int CCommGateWnd::SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView pa
 
 void CCommGateWnd::PostServerNotice(std::string_view mstData) {
     ovp::PostMessageOwned(handle(), WM_HNX_SHOWNOTICE, 0, std::make_unique<std::string>(mstData));
+}
+
+void CCommGateWnd::OnOwnLoginRecord(std::string_view code, std::string_view data) {
+    const bool byLocation = code == "LOC";
+    // The demo server and the broker's own desk tools do not act on location notices.
+    if (byLocation && (Session().serverType == 1 || Session().serviceLetter == 'a' || Session().serviceLetter == 'v'))
+        return;
+    auto notice = std::make_unique<DuplicateLoginNotice>();
+    std::memset(notice->bytes, ' ', sizeof notice->bytes);
+    std::memcpy(notice->bytes, data.data(), std::min(data.size(), sizeof notice->bytes));
+    if (byLocation) {
+        static const std::string text =
+            ovp::Utf8ToCp949("다른 접속자가 동일 아이디로 접속을 시도했습니다. 연결을 종료합니다.");
+        std::memcpy(notice->bytes + DuplicateLoginNotice::kKindAt, "2", 2);
+        const std::size_t n = std::min(text.size(), sizeof notice->bytes - DuplicateLoginNotice::kTextAt - 1);
+        std::memcpy(notice->bytes + DuplicateLoginNotice::kTextAt, text.data(), n);
+        notice->bytes[DuplicateLoginNotice::kTextAt + n] = '\0';
+    }
+    // Handled from the queue, not inside the socket thread's send: the handling closes that socket.
+    ovp::PostMessageOwned(handle(), WM_HNX_FORCEDLOGOUT, ovp::WPARAM(DuplicateLoginNotice::kSize), std::move(notice));
+}
+
+void CCommGateWnd::OnDuplicateLogin(const DuplicateLoginNotice& notice) {
+    const char kind = notice.bytes[DuplicateLoginNotice::kKindAt];
+    std::string message(notice.bytes + DuplicateLoginNotice::kTextAt,
+                        sizeof notice.bytes - DuplicateLoginNotice::kTextAt);
+    if (const auto nul = message.find('\0'); nul != std::string::npos) message.resize(nul);
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+
+    ovp::Hwnd client;
+    if (kind == '1' || kind == '2') {
+        client = request_.clientWindow();
+        Disconnect();
+        if (kind == '2') requests_->PostLocalError(-1, client, -35);
+    }
+    if (!message.empty() && settings_.checkLoginList() != 1)
+        ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(ovp::Cp949ToUtf8(message)),
+                                               QString::fromUtf8("Halden 알림"), ovp::MB_OK | ovp::MB_ICONERROR);
+    if (ovp::IsWindow(client)) ovp::PostMessage(client, ovp::UINT(messageBase_) + kOffsetDisconnect, 0, 0);
+    UpdateTrayIcon(1);
 }
 
 void CCommGateWnd::OnServerNotice(const std::string& mstData) {

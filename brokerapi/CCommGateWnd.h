@@ -24,6 +24,16 @@ class CNoticeDlg;
 
 namespace vexa {
 
+// What an "EXT" or "LOC" record of the manager's own feeds tells it, blank-filled: the kind at 29
+// ('1' forced logout, '2' forced logout over the session limit, else a message only) and the
+// message text from 32.
+struct DuplicateLoginNotice {
+    static constexpr std::size_t kSize = 532;
+    static constexpr std::size_t kKindAt = 29;
+    static constexpr std::size_t kTextAt = 32;
+    char bytes[kSize];
+};
+
 class CCommGateWnd : public ovp::Window {
 public:
     explicit CCommGateWnd(std::filesystem::path iniFile);
@@ -40,13 +50,17 @@ public:
     int SetMainWnd(ovp::Hwnd window);
     int messageBase() const { return messageBase_; }
 
-    // The handshake on the request connection, for the login chain; `requestId` is the slot it
-    // took. 0 or a negative code of the library.
-    int StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t requestId, std::string_view userId,
-                           std::string_view password);
-    // The login chain's public-key packet: a 'Y' frame of the key and one byte 0x03 under the
-    // slot's request id. The request id, or the library's error code.
-    int SendPublicKeyPacket(std::uint8_t requestId, ByteView publicKey);
+    // The handshake on the request connection, for the login chain. It takes a request slot of its
+    // own (busy, 10 s), so no request shares the handshake's id. The request id, or a negative
+    // code of the library (the slot is then free again).
+    int StartSecureChannel(ovp::Hwnd resultWindow, std::string_view userId, std::string_view password);
+    // The login chain's public-key packet: a 'Y' frame of the key and one byte 0x03 under a request
+    // slot of its own (busy, 100 s), whose reply reaches `window` like any reply. The request id,
+    // or the library's error code (the slot is then free again).
+    int SendPublicKeyPacket(ovp::Hwnd window, ByteView publicKey);
+    // The login chain's session packet: one 'O' frame (flags 0, request id 0) on the real-time
+    // connection, then one on the request connection. 0, or the first send error.
+    int SendSessionPacket(ByteView payload);
     // Sends a TR request on the request connection (the request core's last step).
     int SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload);
 
@@ -84,6 +98,9 @@ private:
     int Finish(int result);
     void OnSocketClosed(ovp::WPARAM connectionId, ovp::LPARAM generation);
     void OnServerNotice(const std::string& mstData);
+    // "EXT" and "LOC" records: the same user ID logged in elsewhere.
+    void OnOwnLoginRecord(std::string_view code, std::string_view data);
+    void OnDuplicateLogin(const DuplicateLoginNotice& notice);
 
     ApiSettings settings_;
     CCommConnection request_{0};

@@ -76,7 +76,8 @@ protected:
         return out;
     }
     void BringUpSecureChannel() {
-        ASSERT_EQ(manager_->StartSecureChannel(client_.handle(), 7, "demo0001", "pw123456"), 0);
+        handshakeId_ = manager_->StartSecureChannel(client_.handle(), "demo0001", "pw123456");
+        ASSERT_GE(handshakeId_, 0);
         ASSERT_TRUE(PumpUntil([&] { return !Of(WM_HNX_SECURECHANNEL).empty(); }));
         ASSERT_EQ(Of(WM_HNX_SECURECHANNEL)[0].w, 0u);
         ASSERT_TRUE(manager_->requestConnection().secure().established());
@@ -85,6 +86,7 @@ protected:
     std::filesystem::path dir_;
     SimBrokerServer sim_;
     ClientWindow client_;
+    int handshakeId_ = -1;
     std::unique_ptr<CCommGateWnd> manager_;
 };
 
@@ -115,19 +117,67 @@ TEST_F(BrokerConnection, ConnectOpensBothWithKeepAliveAndTheSecureChannelComesUp
     for (const auto& f : sim_.Frames())
         if (f.channel == 0 && f.type != 'A' && f.type != 'Y') {
             steps += f.type;
-            EXPECT_EQ(f.requestId, 7);
+            EXPECT_EQ(f.requestId, handshakeId_);
         }
     EXPECT_EQ(steps, "KLM");
+    // The handshake holds its own request slot, so no request can share its id.
+    const RequestSlot& hs = manager_->requests().requestSlots()[handshakeId_];
+    EXPECT_EQ(hs.state, RequestSlot::kSent);
+    EXPECT_EQ(hs.window, client_.handle());
+    EXPECT_EQ(hs.timeoutSeconds, 10);
     // The login chain's public key follows as a 'Y' frame ending in 0x03.
     const std::uint8_t key[] = {'K', 'E', 'Y', 0x00, 0x7F};
-    ASSERT_EQ(manager_->SendPublicKeyPacket(8, key), 8);
+    const int keyId = manager_->SendPublicKeyPacket(client_.handle(), key);
+    ASSERT_GE(keyId, 0);
+    EXPECT_NE(keyId, handshakeId_);
     ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'Y'); }, 3s));
     for (const auto& f : sim_.Frames())
-        if (f.type == 'Y') EXPECT_EQ(f.payload, std::string("KEY\x00\x7F\x03", 6));
+        if (f.type == 'Y') {
+            EXPECT_EQ(f.payload, std::string("KEY\x00\x7F\x03", 6));
+            EXPECT_EQ(f.requestId, keyId);
+        }
     // The caller saw exactly the handshake's result, nothing else.
     ASSERT_EQ(client_.got.size(), 1u);
     EXPECT_EQ(client_.got[0].msg, WM_HNX_SECURECHANNEL);
     EXPECT_EQ(client_.got[0].l, 0);
+}
+
+TEST_F(BrokerConnection, ThePublicKeyPacketHoldsASlotSoTheServersAnswerReachesTheCaller) {
+    ASSERT_EQ(ConnectToSim(), 1);
+    const std::uint8_t key[] = {'P', 'U', 'B', 0x01};
+    const int id = manager_->SendPublicKeyPacket(client_.handle(), key);
+    ASSERT_GE(id, 0);
+    const RequestSlot& slot = manager_->requests().requestSlots()[id];
+    EXPECT_EQ(slot.state, RequestSlot::kSent);
+    EXPECT_EQ(slot.timeoutSeconds, 100);
+    ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'Y'); }, 3s));
+    // The server's answer under the packet's id: data in one frame, then the end.
+    std::string head(16, ' ');
+    head.replace(1, 5, "c0001");
+    head[6] = 'T';
+    head[7] = ' ';
+    head[8] = head[9] = '\0';
+    head.replace(10, 6, "######");
+    sim_.SendFrame(0, 0x03, std::uint8_t(id), 'E', head + "key accepted");
+    sim_.SendFrame(0, 0x03, std::uint8_t(id), 'F', "");
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& m : client_.got) if (m.msg == 1027 && m.w == 4) return true;
+        return false;
+    }));
+    std::vector<Msg> replies;
+    for (auto& m : client_.got) if (m.msg == 1027) replies.push_back(m);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].w, 1u);
+    const auto& b = *reinterpret_cast<const TrReplyBlock*>(replies[0].l);
+    EXPECT_EQ(std::string(b.data, std::size_t(b.dataLength)), "key accepted");
+    EXPECT_EQ(int(replies[1].l), id);
+    manager_->requests().ReleaseRequestData(id);
+    // Without a socket the packet fails and its slot is free again.
+    manager_->Disconnect();
+    EXPECT_EQ(manager_->SendPublicKeyPacket(client_.handle(), key), -14);
+    EXPECT_EQ(manager_->requests().requestSlots().busyCount(), 0);
+    EXPECT_EQ(manager_->StartSecureChannel(client_.handle(), "demo0001", "pw123456"), -14);
+    EXPECT_EQ(manager_->requests().requestSlots().busyCount(), 0);
 }
 
 TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect) {
@@ -200,6 +250,23 @@ TEST_F(BrokerConnection, ReconnectAndDisconnectPostNoNotice) {
     PumpFor(300ms);
     EXPECT_TRUE(Of(1024 + kOffsetDisconnect).empty());
     EXPECT_EQ(manager_->IsConnected(), 0);
+}
+
+TEST_F(BrokerConnection, TheSessionPacketGoesOnBothConnectionsAsOneFrameEach) {
+    ASSERT_EQ(ConnectToSim(), 1);
+    const std::string packet = "S123456demo0001" + std::string(40, 'x');
+    ASSERT_EQ(manager_->SendSessionPacket(ByteView(reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size())), 0);
+    ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'O') && HasFrame(fs, 1, 'O'); }, 3s));
+    int seen[2] = {0, 0};
+    for (auto& f : sim_.Frames()) {
+        if (f.type != 'O') continue;
+        ++seen[f.channel];
+        EXPECT_EQ(f.flags, 0x03);
+        EXPECT_EQ(f.requestId, 0);
+        EXPECT_EQ(f.wirePayload, packet);
+    }
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 1);
 }
 
 TEST_F(BrokerConnection, FragmentsArriveAsTheTableSays) {

@@ -9,6 +9,8 @@
 #include "RequestTestSupport.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/realtime/CRealTimeFeed.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/ScriptedDialogService.h"
 #include "securechannel/CyphaneS.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
@@ -72,10 +74,12 @@ protected:
         SetLoginSessionForTesting({});
     }
     void BringUpSecureChannel() {
-        const int slot = core_->requestSlots().Alloc();
-        ASSERT_EQ(manager_->StartSecureChannel(caller.handle(), std::uint8_t(slot), "demo0001", "pw123456"), 0);
+        const int slot = manager_->StartSecureChannel(caller.handle(), "demo0001", "pw123456");
+        ASSERT_GE(slot, 0);
         ASSERT_TRUE(PumpUntil([&] { return Of(11033).size() == 1; }));
         ASSERT_EQ(Of(11033)[0].w, 0u);
+        // The login chain releases the handshake's slot when it is done with it.
+        core_->ReleaseRequestData(slot);
         caller.got.clear();
     }
     // The login chain's file request for the TR information, answered by ovsim from its fixture.
@@ -252,4 +256,99 @@ TEST_F(BrokerRequests, TheScriptedFeedPushesRegisteredRecords) {
     ASSERT_TRUE(PumpUntil([&] { return script_->Registered().size() == 2; }));
     ASSERT_TRUE(script_->PushFeed(true));
     ASSERT_TRUE(PumpUntil([&] { return Of(1028).size() == 2; }));
+}
+
+// The same user ID logging in elsewhere: ovsim pushes an "EXT" or "LOC" record to the manager's
+// own registration, and the caller hears of it in the order the library promises.
+TEST_F(BrokerRequests, ADuplicateLoginNoticeFromTheServerEndsTheSessionAsItsKindSays) {
+    const std::string elsewhere = "접속이 다른 곳에서 이루어졌습니다.";
+    const std::string byLocation = "다른 접속자가 동일 아이디로 접속을 시도했습니다. 연결을 종료합니다.";
+    const struct {
+        const char* name;
+        const char* code;
+        char kind;
+        int serverType;
+        char serviceLetter;
+        const char* ini;
+        bool closes;
+        bool sessionLimit;  // a system error -35 before the disconnect notice
+        std::string boxText;
+    } cases[] = {
+        {"forced logout", "EXT", '1', 0, '0', "", true, false, elsewhere},
+        {"over the session limit", "EXT", '2', 0, '0', "", true, true, elsewhere},
+        {"message only", "EXT", '3', 0, '0', "", false, false, elsewhere},
+        {"no box when the login list is checked", "EXT", '1', 0, '0', "CHECK_LOGINLIST=1\n", true, false, ""},
+        {"location notice", "LOC", '1', 0, '0', "", true, true, byLocation},
+        {"location notice on the demo server", "LOC", '1', 1, '0', "", false, false, ""},
+        {"location notice to the desk tool", "LOC", '1', 0, 'v', "", false, false, ""},
+    };
+    int connections = 1;  // the fixture's
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_ / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n" << c.ini;
+        Session().serverType = c.serverType;
+        Session().serviceLetter = c.serviceLetter;
+        ovp::ScriptedDialogService dialogs;
+        ovp::SetDialogServiceForTesting(&dialogs);
+        if (!manager_->IsConnected()) {
+            ASSERT_EQ(manager_->Connect(caller.handle(), "127.0.0.1", sim_.requestPort(), 1024, 3000, -1), 1);
+            ++connections;
+        }
+        caller.got.clear();
+        ASSERT_EQ(feed_->RegisterOwnFeeds(), 1);
+        // A quote record behind the notice tells when the notice has been through the feed.
+        ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930", 6), 1);
+        // Each connection registers afresh; wait until this one's registrations reached ovsim.
+        ASSERT_TRUE(sim_.WaitFor([&](auto& fs) {
+            int n = 0;
+            for (auto& f : fs) n += f.channel == 1 && f.type == 'A' && f.payload == "S3_|005930;";
+            return n >= connections;
+        }, 3s));
+
+        std::string notice(532, ' ');
+        notice[29] = c.kind;
+        const std::string text = SimBrokerScript::Utf8ToCp949(elsewhere);
+        notice.replace(32, text.size(), text);
+        sim_.SendFrame(1, 0x03, 0, 'D',
+                       SimBrokerScript::Records({{c.code, "", notice}, {"S3_", "005930", "marker"}}));
+
+        if (c.closes) {
+            ASSERT_TRUE(PumpUntil([&] { return !Of(1025).empty(); }));
+            EXPECT_EQ(manager_->IsConnected(), 0);
+            EXPECT_EQ(manager_->trayState(), 1);
+            // The system error, when there is one, comes first; then the notice (0, 0).
+            std::vector<Msg> told;
+            for (auto& m : caller.got)
+                if (m.msg == 1025 || (m.msg == 1027 && int(m.w) == HNX_REPLY_SYSERROR)) told.push_back(m);
+            ASSERT_EQ(told.size(), c.sessionLimit ? 2u : 1u);
+            if (c.sessionLimit) {
+                const auto& q = *reinterpret_cast<const TrMessageBlock*>(told[0].l);
+                EXPECT_EQ(std::string(q.code), "  -35");
+                EXPECT_EQ(int(q.requestId), -1);
+                core_->ReleaseMessageData(&q);
+            }
+            EXPECT_EQ(told.back().msg, 1025u);
+            EXPECT_EQ(told.back().w, 0u);
+            EXPECT_EQ(told.back().l, 0);
+        } else {
+            // A message only, or nothing: the session stays.
+            ASSERT_TRUE(PumpUntil([&] { return !Of(1028).empty(); }));
+            if (!c.boxText.empty()) ASSERT_TRUE(PumpUntil([&] { return !dialogs.asked().empty(); }));
+            PumpUntil([] { return false; }, 100ms);
+            EXPECT_EQ(manager_->IsConnected(), 1);
+            EXPECT_TRUE(Of(1025).empty());
+        }
+        const auto asked = dialogs.asked();
+        if (c.boxText.empty()) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, QString::fromUtf8(c.boxText));
+            EXPECT_EQ(asked[0].caption, QString::fromUtf8("Halden 알림"));
+            EXPECT_EQ(asked[0].type & ovp::MB_ICONMASK, ovp::MB_ICONERROR);
+        }
+        ovp::SetDialogServiceForTesting(nullptr);
+        Session().serverType = 0;
+        Session().serviceLetter = '0';
+    }
 }

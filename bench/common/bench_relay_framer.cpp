@@ -54,25 +54,34 @@ void BM_MemchrScan(benchmark::State& state)
 }
 BENCHMARK(BM_MemchrScan)->Unit(benchmark::kMillisecond);
 
+// Hands the stream to the framer in pieces of the given size, as the socket delivers it, and each
+// text the framer cuts to onFrame.
+template <class OnFrame>
+void FrameInPieces(ov::RelayFramer& framer, const std::string& s, std::size_t piece, OnFrame onFrame)
+{
+    const char* const data = s.data();
+    const std::size_t size = s.size();
+    std::string_view text;
+    for (std::size_t at = 0; at < size; at += piece) {
+        framer.Append(data + at, std::min(piece, size - at));
+        while (framer.Next(text) == ov::RelayFramer::Result::Frame)
+            onFrame(text);
+    }
+}
+
 void BM_RelayFramer(benchmark::State& state)
 {
     const std::string& s = Stream();
-    const char* const data = s.data();
-    const std::size_t size = s.size();
     const std::size_t piece = static_cast<std::size_t>(state.range(0));
     ov::RelayFramer framer;
     for (auto _ : state) {
         framer.Reset();
         std::size_t frames = 0;
         std::size_t bytes = 0;
-        std::string_view text;
-        for (std::size_t at = 0; at < size; at += piece) {
-            framer.Append(data + at, std::min(piece, size - at));
-            while (framer.Next(text) == ov::RelayFramer::Result::Frame) {
-                ++frames;
-                bytes += text.size();
-            }
-        }
+        FrameInPieces(framer, s, piece, [&](std::string_view text) {
+            ++frames;
+            bytes += text.size();
+        });
         benchmark::DoNotOptimize(frames);
         benchmark::DoNotOptimize(bytes);
     }
@@ -84,22 +93,16 @@ BENCHMARK(BM_RelayFramer)->Arg(1)->Arg(64)->Arg(64 << 10)->Unit(benchmark::kMill
 void BM_RelayFramerToPacket(benchmark::State& state)
 {
     const std::string& s = Stream();
-    const char* const data = s.data();
-    const std::size_t size = s.size();
     const std::size_t piece = static_cast<std::size_t>(state.range(0));
     ov::RelayFramer framer;
     for (auto _ : state) {
         framer.Reset();
         std::size_t units = 0;
-        std::string_view text;
-        for (std::size_t at = 0; at < size; at += piece) {
-            framer.Append(data + at, std::min(piece, size - at));
-            while (framer.Next(text) == ov::RelayFramer::Result::Frame)
-                units += ov::RelayFramer::ToPacket(text).GetText().size();
-        }
+        FrameInPieces(framer, s, piece,
+                      [&](std::string_view text) { units += ov::RelayFramer::ToPacket(text).GetText().size(); });
         benchmark::DoNotOptimize(units);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
 }
 BENCHMARK(BM_RelayFramerToPacket)->Arg(1)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
 

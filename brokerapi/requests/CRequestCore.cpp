@@ -29,6 +29,17 @@ std::string CodeText(int code) {
     return buf;
 }
 
+// What the TR information decides for a known TR whichever entry sent it: protection and the
+// rate limits.
+void TakeLimits(TrRequest& r, const TrInfoRecord& info) {
+    r.encrypt = info.encrypt;
+    r.sign = info.sign;
+    r.perPeriod = info.perPeriod;
+    r.marketKind = info.marketKind;
+    r.baseSeconds = info.baseSeconds;
+    r.tenMinuteLimit = info.tenMinuteLimit;
+}
+
 }  // namespace
 
 CRequestCore::CRequestCore(Transport transport)
@@ -95,12 +106,7 @@ int CRequestCore::Request(ovp::Hwnd window, const char* trCode, const void* data
     r.length = length;
     r.kind = info->kind;
     r.accountOffset = info->accountOffset;
-    r.encrypt = info->encrypt;
-    r.sign = info->sign;
-    r.perPeriod = info->perPeriod;
-    r.marketKind = info->marketKind;
-    r.baseSeconds = info->baseSeconds;
-    r.tenMinuteLimit = info->tenMinuteLimit;
+    TakeLimits(r, *info);
     r.trName = info->name;
     r.compress = 0;
     r.next = next;
@@ -116,12 +122,7 @@ int CRequestCore::RequestData(ovp::Hwnd window, const char* trCode, const void* 
     if (const TrInfoRecord* info = trInfo_.Find(code)) {
         if (info->accountOffset != -1 || info->kind != 'A')
             return Fail(-1, window, -22, "해당 TR은 해당 함수를 이용할 수 없습니다.\n");
-        r.encrypt = info->encrypt;
-        r.sign = info->sign;
-        r.perPeriod = info->perPeriod;
-        r.marketKind = info->marketKind;
-        r.baseSeconds = info->baseSeconds;
-        r.tenMinuteLimit = info->tenMinuteLimit;
+        TakeLimits(r, *info);
         r.kind = 'A';
     } else {
         r.kind = kind;
@@ -150,12 +151,7 @@ int CRequestCore::RequestDataEx(ovp::Hwnd window, const char* trCode, const void
     if (const TrInfoRecord* info = trInfo_.Find(code)) {
         r.kind = info->kind;
         r.accountOffset = info->accountOffset;
-        r.encrypt = info->encrypt;
-        r.sign = info->sign;
-        r.perPeriod = info->perPeriod;
-        r.marketKind = info->marketKind;
-        r.baseSeconds = info->baseSeconds;
-        r.tenMinuteLimit = info->tenMinuteLimit;
+        TakeLimits(r, *info);
     } else {
         r.kind = kind;
         r.accountOffset = accountOffset;

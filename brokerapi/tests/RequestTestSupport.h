@@ -14,6 +14,7 @@
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
+#include "brokerapi/tests/PumpTestSupport.h"
 #include "platform/window/Window.h"
 
 namespace vexa::test {
@@ -37,20 +38,6 @@ protected:
         return 0;
     }
 };
-
-inline void PumpAll() {
-    while (ovp::PumpOneMessage()) {
-    }
-}
-
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        if (!ovp::PumpOneMessage()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 inline std::string Str(ByteView b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
 

@@ -13,6 +13,7 @@
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/connection/NameResolver.h"
+#include "brokerapi/tests/PumpTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "securechannel/CyphaneS.h"
 #include "sim/broker/SimBrokerServer.h"
@@ -34,14 +35,7 @@ protected:
     }
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        if (!ovp::PumpOneMessage()) std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using vexa::test::PumpUntil;
 
 void PumpFor(std::chrono::milliseconds d) { PumpUntil([] { return false; }, d); }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "brokerapi/VexaAPI.h"
+#include "brokerapi/tests/PumpTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
@@ -39,14 +40,7 @@ protected:
     }
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        if (!ovp::PumpOneMessage()) std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using vexa::test::PumpUntil;
 
 template <class F>
 F Fn(void* lib, const char* name) {

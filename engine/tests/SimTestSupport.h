@@ -1,7 +1,8 @@
 #pragma once
 // What the engine's tests against the simulated peers share: a private runtime folder (so the
 // published windows and the instance lock of one test never meet another's), a loop that serves
-// Qt's events and the platform's messages until a condition holds, and a scratch folder.
+// Qt's events and the platform's messages until a condition holds, a scratch folder, and a user
+// interface that is never there.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "engine/link/UiTransport.h"
 #include "platform/window/Window.h"
 
 namespace ove::test {
@@ -60,5 +62,17 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     }
     return true;
 }
+
+// The link's transport when no user interface runs: no window is found and nothing is delivered.
+class NoUi : public UiTransport {
+public:
+    bool IsWindow(ovp::Hwnd) override { return false; }
+    ovp::Hwnd FindUiWindow() override { return {}; }
+    bool SendCopyData(ovp::Hwnd, ovp::Hwnd, ovp::WPARAM, std::string_view, std::chrono::milliseconds,
+                      ovp::LRESULT*) override
+    {
+        return false;
+    }
+};
 
 }  // namespace ove::test

@@ -12,17 +12,6 @@
 namespace ove {
 namespace {
 
-class NoUi : public UiTransport {
-public:
-    bool IsWindow(ovp::Hwnd) override { return false; }
-    ovp::Hwnd FindUiWindow() override { return {}; }
-    bool SendCopyData(ovp::Hwnd, ovp::Hwnd, ovp::WPARAM, std::string_view, std::chrono::milliseconds,
-                      ovp::LRESULT*) override
-    {
-        return false;
-    }
-};
-
 struct Frame {
     explicit Frame(bool restart, std::string uiToken = {})
     {
@@ -51,7 +40,7 @@ struct Frame {
     }
     std::string Config(const char* tag) { return app->Config().GetTag(tag, "(none)"); }
 
-    NoUi noUi;
+    test::NoUi noUi;
     std::filesystem::path folder;
     std::unique_ptr<COVE1App> app;
     std::unique_ptr<CMainFrame> frame;

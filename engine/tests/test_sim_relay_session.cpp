@@ -17,17 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NoUi : public UiTransport {
-public:
-    bool IsWindow(ovp::Hwnd) override { return false; }
-    ovp::Hwnd FindUiWindow() override { return {}; }
-    bool SendCopyData(ovp::Hwnd, ovp::Hwnd, ovp::WPARAM, std::string_view, std::chrono::milliseconds,
-                      ovp::LRESULT*) override
-    {
-        return false;
-    }
-};
-
 int CountKind(const std::vector<RelayServer::Received>& packets, int kind)
 {
     int n = 0;
@@ -80,7 +69,7 @@ protected:
     ovp::ManualClock clock;
     ovp::ScriptedTrayService tray;
     RelayServer relay{RelayOptions{}};
-    NoUi noUi;
+    test::NoUi noUi;
     std::filesystem::path folder;
     std::unique_ptr<COVE1App> app;
     std::unique_ptr<CMainFrame> frame;

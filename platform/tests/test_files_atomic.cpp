@@ -1,6 +1,7 @@
 // Whole-file replacement: the new file appears at once with the mode asked for, and a failure at
 // any step leaves the old file as it was, with no temporary file behind.
 #include "platform/files/AtomicFile.h"
+#include "platform/tests/ScratchFileTest.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,33 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 using ovp::AtomicFile;
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public ScratchFileTest {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("atomic-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        file_ = dir_ / "config.dat";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    AtomicFileTest() : ScratchFileTest("atomic-test-", "config.dat") {}
 
-    std::string Read() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
     mode_t Mode(const fs::path& p) const
     {
         struct stat st {};
         ::stat(p.c_str(), &st);
         return st.st_mode & 07777;
     }
-    std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
     void WriteOld() { ASSERT_FALSE(AtomicFile::Replace(file_, "old content", 0644)); }
-
-    fs::path dir_;
-    fs::path file_;
 };
 
 TEST_F(AtomicFileTest, FileGetsTheContentAndExactlyTheModeAsked)

@@ -17,6 +17,7 @@
 #include "platform/html/HtmlView.h"
 #include "platform/html/WebOrigin.h"
 #include "platform/tests/QStringPrinter.h"
+#include "platform/tests/QtEventWait.h"
 
 using namespace ovp;
 
@@ -27,16 +28,7 @@ extern "C" const char* __asan_default_options() { return "new_delete_type_mismat
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, int limitMs = 60000) { return ServeEventsUntil(done, limitMs, 2); }
 
 QString ChannelClient() {
     QFile f(":/qtwebchannel/qwebchannel.js");

@@ -21,21 +21,13 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpDownload.h"
 #include "platform/tests/QStringPrinter.h"
+#include "platform/tests/QtEventWait.h"
 
 using namespace ovp;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) { return ServeEventsUntil(done, limitMs, 1); }
 
 std::string BigBody() {
     std::string s(8 << 20, '\0');

@@ -1,6 +1,7 @@
 // Settings files read and written with the private-profile rules the broker library and the
 // launcher expect: case-free names, defaults, trimming, and writes that leave the rest alone.
 #include "platform/files/IniFile.h"
+#include "platform/tests/ScratchFileTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,32 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using ovp::IniFile;
 
-class IniTest : public ::testing::Test {
+class IniTest : public ScratchFileTest {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("ini-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        file_ = dir_ / "VexaAPI.ini";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void Put(const std::string& text)
-    {
-        std::ofstream(file_, std::ios::binary) << text;
-    }
-    std::optional<std::string> Get() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    std::size_t FilesInDir() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
-
-    fs::path dir_;
-    fs::path file_;
+    IniTest() : ScratchFileTest("ini-test-", "VexaAPI.ini") {}
 };
 
 const char* const kSample =
@@ -202,7 +180,7 @@ TEST_F(IniTest, WrittenValuesReadBackAndTheModeIsKept)
     ASSERT_TRUE(IniFile::WriteString(file_, "NOTICE", "CHECK", "0"));
     ASSERT_EQ(::stat(file_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
+    EXPECT_EQ(Entries(), 1u);  // no temporary file left behind
 }
 
 TEST_F(IniTest, WritersOnSeveralThreadsKeepEveryKey)

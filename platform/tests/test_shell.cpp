@@ -28,6 +28,7 @@
 #include "platform/shell/ScriptedTrayIcon.h"
 #include "platform/shell/ScriptedTrayService.h"
 #include "platform/tests/QStringPrinter.h"
+#include "platform/tests/QtEventWait.h"
 
 using namespace ovp;
 
@@ -58,16 +59,7 @@ QPushButton* ButtonNamed(QWidget* box, const QString& text) {
 }
 
 // Waits, pumping events, until done() holds or the generous limit passes.
-bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) { return ServeEventsUntil(done, limitMs, 5); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // their byte-order mark; and the case-free comparisons.
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFile.h"
+#include "platform/tests/ScratchFileTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,25 +19,9 @@ using ovp::LineEnds;
 using ovp::TextEncoding;
 using ovp::TextFile;
 
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public ScratchFileTest {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("textfile-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        file_ = dir_ / "grid_1_111.grd";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Bytes() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    void PutBytes(const std::string& b) { std::ofstream(file_, std::ios::binary) << b; }
-
-    fs::path dir_;
-    fs::path file_;
+    TextFileTest() : ScratchFileTest("textfile-test-", "grid_1_111.grd") {}
 };
 
 TEST_F(TextFileTest, WritesEachFormByteForByte)
@@ -53,12 +38,12 @@ TEST_F(TextFileTest, WritesEachFormByteForByte)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(TextFile::Write(file_, u"A\n가\r\n", c.encoding, c.ends));
-        EXPECT_EQ(Bytes(), c.bytes);
+        EXPECT_EQ(Read(), c.bytes);
         TextEncoding found{};
         EXPECT_EQ(TextFile::Read(file_, &found), c.ends == LineEnds::Crlf ? u"A\r\n가\r\n" : u"A\n가\r\n");
         EXPECT_EQ(found, c.encoding);
         ASSERT_TRUE(TextFile::WriteUtf8(file_, "A\n가\r\n", c.encoding, c.ends));
-        EXPECT_EQ(Bytes(), c.bytes);
+        EXPECT_EQ(Read(), c.bytes);
         EXPECT_EQ(TextFile::ReadUtf8(file_), c.ends == LineEnds::Crlf ? "A\r\n가\r\n" : "A\n가\r\n");
     }
 }
@@ -66,12 +51,12 @@ TEST_F(TextFileTest, WritesEachFormByteForByte)
 TEST_F(TextFileTest, ReadsWhatOlderFilesHold)
 {
     // Layout files of the older program end lines CR CR LF; a cut-off unit and bad UTF-8 do not stop a read.
-    PutBytes(std::string("\xFF\xFE" "1\0\r\0\r\0\n\0" "2\0\r\0\r\0\n\0" "x", 19));
+    Put(std::string("\xFF\xFE" "1\0\r\0\r\0\n\0" "2\0\r\0\r\0\n\0" "x", 19));
     std::optional<std::u16string> text = TextFile::Read(file_);
     ASSERT_TRUE(text);
     EXPECT_EQ(TextFile::SplitLines(*text), (std::vector<std::u16string>{u"1", u"2", u"\xFFFD"}));
 
-    PutBytes("ok\n\xFF\n");
+    Put("ok\n\xFF\n");
     TextEncoding found{};
     EXPECT_EQ(TextFile::Read(file_, &found), u"ok\n\xFFFD\n");
     EXPECT_EQ(found, TextEncoding::Utf8);

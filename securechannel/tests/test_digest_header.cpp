@@ -2,6 +2,7 @@
 #include "securechannel/CyphaneS.h"
 #include "securechannel/DigestHeader.h"
 #include "securechannel/Has160.h"
+#include "securechannel/tests/HexTestSupport.h"
 
 #include <openssl/evp.h>
 
@@ -13,30 +14,12 @@
 
 namespace {
 
-std::string Hex(const std::uint8_t* p, std::size_t n)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += kHex[p[i] >> 4];
-        s += kHex[p[i] & 15];
-    }
-    return s;
-}
-
-std::string HasHex(const std::string& text)
-{
-    std::uint8_t d[20];
-    Has160::Digest(text.data(), text.size(), d);
-    return Hex(d, 20);
-}
-
 std::string EvpHex(const std::string& text, const EVP_MD* md)
 {
     std::uint8_t d[EVP_MAX_MD_SIZE];
     unsigned n = 0;
     EVP_Digest(text.data(), text.size(), d, &n, md, nullptr);
-    return Hex(d, n);
+    return ToHex(d, n);
 }
 
 std::string Md5Hex(const std::string& text) { return EvpHex(text, EVP_md5()); }
@@ -62,7 +45,7 @@ Parsed Parse(const std::string& message, int outSize = 4096)
 TEST(DigestHeader, ParseTable)
 {
     const std::string text = "PWD\n";
-    const std::string has = HasHex(text);
+    const std::string has = Has160Hex(text);
     std::string lower = has;
     lower[std::strcspn(lower.c_str(), "ABCDEF")] += 'a' - 'A';
     std::string wrong = has;
@@ -102,7 +85,7 @@ TEST(DigestHeader, ParseTable)
 TEST(DigestHeader, TextLongerThanTheOutputGivesBufferError)
 {
     const std::string text = "0123456789";
-    const std::string message = "HAS 00040 " + HasHex(text) + " " + text;
+    const std::string message = "HAS 00040 " + Has160Hex(text) + " " + text;
     EXPECT_EQ(Parse(message, 10).rc, CY_OK);
     EXPECT_EQ(Parse(message, 9).rc, CY_E_BUFFER);
 }

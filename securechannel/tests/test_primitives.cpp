@@ -4,6 +4,7 @@
 #include "securechannel/CryptoProvider.h"
 #include "securechannel/Has160.h"
 #include "securechannel/Rc5.h"
+#include "securechannel/tests/HexTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,32 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::uint8_t> FromHex(const std::string& hex)
-{
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string ToHex(const std::uint8_t* p, std::size_t n)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += kHex[p[i] >> 4];
-        s += kHex[p[i] & 15];
-    }
-    return s;
-}
-
-std::string Has160Hex(const std::string& text)
-{
-    std::uint8_t d[Has160::kDigestSize];
-    Has160::Digest(text.data(), text.size(), d);
-    return ToHex(d, sizeof d);
-}
 
 TEST(Has160, PublishedVectors)
 {

@@ -5,7 +5,7 @@ OV_PACKAGES=(
   qt6-webchannel-dev libqt6opengl6-dev libgl-dev
   libssl-dev liblzo2-dev libminizip-dev zlib1g-dev libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-nanum fonts-liberation xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  fonts-nanum fonts-liberation xvfb xauth dbus dbus-x11 gnome-keyring
   util-linux procps
 )
 
@@ -19,6 +19,6 @@ ov_install_packages() {
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
 }

@@ -593,3 +593,32 @@ TEST(WaitServingSends, ServesSendsUntilDoneAndTimesOut) {
     EXPECT_FALSE(detail::WaitServingSends([] { return false; }, 30ms));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 30ms);
 }
+
+// A waiting thread first spins for a short while, then blocks. A message that arrives just as it
+// changes from one to the other must still wake it: sends and posts spaced around that moment all
+// arrive, and none waits for a time-out.
+TEST(SendMessage, NoWakeIsLostBetweenSpinningAndBlocking) {
+    std::atomic<int> posted{0};
+    WindowThread worker([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == WM_APP) ++posted;
+        return msg == WM_TEST ? LRESULT(w) * 2 : 0;
+    });
+    const std::chrono::microseconds gaps[] = {0us, 30us, 45us, 55us, 60us, 200us, 2000us};
+    int sent = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (auto gap : gaps) {
+            std::this_thread::sleep_for(gap);
+            LRESULT result = 0;
+            ASSERT_TRUE(SendMessageTimeout(worker.hwnd(), WM_TEST, WPARAM(sent), 0, 5s, &result))
+                << "a send after a gap of " << gap.count() << " us was never answered";
+            EXPECT_EQ(result, LRESULT(sent) * 2);
+            ++sent;
+            std::this_thread::sleep_for(gap);
+            ASSERT_TRUE(PostMessage(worker.hwnd(), WM_APP));
+        }
+    }
+    // The posts were handled by the sleeping owner without any further prompting.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (posted.load() < sent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(posted.load(), sent);
+}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <sched.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -57,6 +59,38 @@ Holder::~Holder() {
 
 void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved(); }
 
+// Spinning before a block: a thread that waits for another thread's answer, or an idle loop
+// thread between two messages, usually hears back within microseconds when both run at once, and
+// falling asleep costs more than that twice over (the futex wait, the waker's futex wake and the
+// scheduler's wake-up latency). So the waiter first watches the wake counter for a bounded while.
+// Each budget adapts to how long the wakes take: whenever one comes within the longest spin
+// (caught by the spin or only after blocking) the next wait spins that long again; a wake that
+// comes later halves the budget, so a thread whose answers come late soon stops burning its core.
+// Never with a single usable core: the thread we wait for could not run while we spin.
+constexpr std::int64_t kMaxSpinNs = 50'000;
+constexpr std::int64_t kMinSpinNs = 2'000;
+
+bool SpinningPays() {
+    static const bool pays = [] {
+        if (std::thread::hardware_concurrency() <= 1) return false;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1) return false;
+        return true;
+    }();
+    return pays;
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield" ::: "memory");
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
 void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s) {
     LRESULT result = 0;
     Window* w = WindowRegistry::instance().windowOf(s->hwnd, self);
@@ -84,7 +118,7 @@ void DispatchPost(ThreadQueue* self, const PostedMessage& m) {
 
 }  // namespace
 
-ThreadQueue::ThreadQueue() : owner_(std::this_thread::get_id()) {
+ThreadQueue::ThreadQueue() : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs) {
     clockListener_ = AddClockListener(&WakeOnClock, this);
 }
 
@@ -109,27 +143,33 @@ ThreadQueue* ThreadQueue::currentIfAny() { return t_ended ? nullptr : t_holder.q
 
 // --- any thread ---------------------------------------------------------------------------------
 
-void ThreadQueue::wakeLocked(bool forWaiter) {
+bool ThreadQueue::wakeLocked(bool forWaiter) {
+    bool notify = false;
     if (forWaiter || idleWaiting_) {
-        ++wakeSeq_;
-        cv_.notify_one();
+        wakeSeq_.fetch_add(1, std::memory_order_release);
+        notify = blockedWaiters_ > 0;
     }
     if (server_) server_->requestServe();
+    return notify;
 }
 
 bool ThreadQueue::post(PostedMessage m) {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     if (closed_) return false;
     posts_.push_back(m);
-    wakeLocked(false);
+    const bool notify = wakeLocked(false);
+    lock.unlock();
+    if (notify) cv_.notify_one();
     return true;
 }
 
 bool ThreadQueue::enqueueSend(const std::shared_ptr<SentMessage>& s) {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     if (closed_) return false;
     sends_.push_back(s);
-    wakeLocked(true);
+    const bool notify = wakeLocked(true);
+    lock.unlock();
+    if (notify) cv_.notify_one();
     return true;
 }
 
@@ -153,14 +193,14 @@ bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
     } else {
         timers_.push_back({hwnd, id, elapseMs, due});
     }
-    wakeLocked(false);
+    if (wakeLocked(false)) cv_.notify_one();
     return true;
 }
 
 bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id) {
     std::lock_guard lock(mu_);
     auto n = std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
-    if (n) wakeLocked(false);
+    if (n && wakeLocked(false)) cv_.notify_one();
     return n != 0;
 }
 
@@ -199,23 +239,26 @@ ThreadQueue::Pending ThreadQueue::pending() {
 
 void ThreadQueue::wakeWaiter() {
     std::lock_guard lock(mu_);
-    ++wakeSeq_;
-    cv_.notify_one();
+    wakeSeq_.fetch_add(1, std::memory_order_release);
+    if (blockedWaiters_ > 0) cv_.notify_one();
 }
 
 void ThreadQueue::clockMoved() {
     std::lock_guard lock(mu_);
-    if (!timers_.empty()) wakeLocked(false);
+    if (!timers_.empty() && wakeLocked(false)) cv_.notify_one();
 }
 
 void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled) {
     s.result = result;
     s.handled = handled;
+    // The caller holds s, and s holds its sender's queue: both outlive the notify after the unlock.
     ThreadQueue& sender = *s.sender;
-    std::lock_guard lock(sender.mu_);
+    std::unique_lock lock(sender.mu_);
     s.state.store(SentMessage::Done, std::memory_order_release);
-    ++sender.wakeSeq_;
-    sender.cv_.notify_one();
+    sender.wakeSeq_.fetch_add(1, std::memory_order_release);
+    const bool notify = sender.blockedWaiters_ > 0;
+    lock.unlock();
+    if (notify) sender.cv_.notify_one();
 }
 
 // --- owner thread ------------------------------------------------------------------------------
@@ -264,18 +307,51 @@ bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
             HandleSent(this, s);
             continue;
         }
-        const std::uint64_t seq = wakeSeq_;
+        const std::uint64_t seq = wakeSeq_.load(std::memory_order_relaxed);
         lock.unlock();
         if (done()) return true;  // outside our lock: done() may take the caller's own locks
+        const auto spinStart = std::chrono::steady_clock::now();
+        if (spinForWake(seq, replySpinNs_, spinStart, deadline)) continue;
         lock.lock();
-        auto woken = [&] { return wakeSeq_ != seq || !sends_.empty(); };
-        if (!deadline) {
+        auto woken = [&] { return wakeSeq_.load(std::memory_order_relaxed) != seq || !sends_.empty(); };
+        ++blockedWaiters_;
+        bool inTime = true;
+        if (!deadline)
             cv_.wait(lock, woken);
-        } else if (!cv_.wait_until(lock, *deadline, woken)) {
+        else
+            inTime = cv_.wait_until(lock, *deadline, woken);
+        --blockedWaiters_;
+        if (!inTime) {
             lock.unlock();
             return done();
         }
+        learnWake(replySpinNs_, spinStart);
     }
+}
+
+bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
+                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+    using namespace std::chrono;
+    if (!SpinningPays() || (deadline && *deadline <= start)) return false;
+    auto until = start + nanoseconds(budgetNs);
+    if (deadline && *deadline < until) until = *deadline;
+    for (unsigned i = 1;; ++i) {
+        if (wakeSeq_.load(std::memory_order_acquire) != seq) {
+            budgetNs = kMaxSpinNs;
+            return true;
+        }
+        CpuRelax();
+        if (i % 16 == 0) {
+            if (steady_clock::now() >= until) return false;
+            // Lets a thread we wait for run when it shares our core.
+            if (i % 256 == 0) std::this_thread::yield();
+        }
+    }
+}
+
+void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start) {
+    const auto took = std::chrono::steady_clock::now() - start;
+    budgetNs = took <= std::chrono::nanoseconds(kMaxSpinNs) ? kMaxSpinNs : std::max(budgetNs / 2, kMinSpinNs);
 }
 
 std::optional<std::int64_t> ThreadQueue::nextTimerDue() {
@@ -320,13 +396,28 @@ int ThreadQueue::runLoop() {
             if (*wait <= 0) continue;
         }
         idleWaiting_ = true;
-        const std::uint64_t seq = wakeSeq_;
-        auto woken = [&] { return wakeSeq_ != seq || !sends_.empty() || !posts_.empty() || quitPending_; };
+        const std::uint64_t seq = wakeSeq_.load(std::memory_order_relaxed);
+        auto woken = [&] {
+            return wakeSeq_.load(std::memory_order_relaxed) != seq || !sends_.empty() || !posts_.empty() ||
+                   quitPending_;
+        };
         // The wait is in real time; with a ManualClock the clock listener wakes it on advance().
-        if (wait)
-            cv_.wait_for(lock, std::chrono::milliseconds(*wait), woken);
-        else
-            cv_.wait(lock, woken);
+        std::optional<std::chrono::steady_clock::time_point> until;
+        if (wait) until = std::chrono::steady_clock::now() + std::chrono::milliseconds(*wait);
+        // While idleWaiting_ is set, everything that wakes the loop bumps wakeSeq_.
+        lock.unlock();
+        const auto spinStart = std::chrono::steady_clock::now();
+        const bool caught = spinForWake(seq, idleSpinNs_, spinStart, until);
+        lock.lock();
+        if (!caught) {
+            ++blockedWaiters_;
+            if (until)
+                cv_.wait_until(lock, *until, woken);
+            else
+                cv_.wait(lock, woken);
+            --blockedWaiters_;
+            learnWake(idleSpinNs_, spinStart);
+        }
         idleWaiting_ = false;
     }
 }
@@ -343,7 +434,7 @@ void ThreadQueue::postQuit(int exitCode) {
         if (!qtThread) {
             quitPending_ = true;
             quitCode_ = exitCode;
-            wakeLocked(true);
+            if (wakeLocked(true)) cv_.notify_one();
             return;
         }
     }

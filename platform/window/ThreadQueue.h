@@ -115,7 +115,16 @@ public:
 
 private:
     friend class QueueServer;
-    void wakeLocked(bool forSend);  // mu_ held
+    // Under mu_: records the wake and says whether a thread blocked on cv_ must be notified; the
+    // caller notifies once it has let go of mu_, so the woken thread does not block on it at once.
+    bool wakeLocked(bool forWaiter);
+    // Before blocking, the owner watches for a wake a short while (see SpinningPays in the .cpp):
+    // a hand-off between threads that are both awake then costs no sleep and no futex wake-up.
+    // True when the wake came; the budget adapts to how long wakes take (owner thread only).
+    bool spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
+                     std::optional<std::chrono::steady_clock::time_point> deadline);
+    // After a block: sets the budget from how long the wake took since start.
+    static void learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start);
 
     const std::thread::id owner_;
     std::mutex mu_;
@@ -123,8 +132,12 @@ private:
     std::deque<PostedMessage> posts_;
     std::deque<std::shared_ptr<SentMessage>> sends_;
     std::vector<WindowTimer> timers_;
-    std::uint64_t wakeSeq_ = 0;   // bumped by every wake of a waiter
-    bool idleWaiting_ = false;    // blocked in runLoop's wait: posts and timers wake it too
+    // Bumped by every wake of a waiter, under mu_; read without it by the owner's spin.
+    std::atomic<std::uint64_t> wakeSeq_{0};
+    int blockedWaiters_ = 0;      // the owner blocked on cv_ (mu_ held)
+    std::int64_t replySpinNs_;    // spin budget of waitServingSends (owner thread only)
+    std::int64_t idleSpinNs_;     // spin budget of runLoop's idle wait (owner thread only)
+    bool idleWaiting_ = false;    // in runLoop's idle wait: posts and timers wake it too
     bool closed_ = false;
     bool quitPending_ = false;
     int quitCode_ = 0;

@@ -153,25 +153,21 @@ bool ThreadQueue::wakeLocked(bool forWaiter) {
     return notify;
 }
 
-bool ThreadQueue::post(PostedMessage m) {
+template <class Queue, class Item>
+bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter) {
     std::unique_lock lock(mu_);
     if (closed_) return false;
-    posts_.push_back(m);
-    const bool notify = wakeLocked(false);
+    queue.push_back(std::move(item));
+    const bool notify = wakeLocked(forWaiter);
+    // Notified after unlocking, so the woken thread does not at once block on our mutex.
     lock.unlock();
     if (notify) cv_.notify_one();
     return true;
 }
 
-bool ThreadQueue::enqueueSend(const std::shared_ptr<SentMessage>& s) {
-    std::unique_lock lock(mu_);
-    if (closed_) return false;
-    sends_.push_back(s);
-    const bool notify = wakeLocked(true);
-    lock.unlock();
-    if (notify) cv_.notify_one();
-    return true;
-}
+bool ThreadQueue::post(PostedMessage m) { return pushAndWake(posts_, m, false); }
+
+bool ThreadQueue::enqueueSend(const std::shared_ptr<SentMessage>& s) { return pushAndWake(sends_, s, true); }
 
 bool ThreadQueue::withdrawSend(const std::shared_ptr<SentMessage>& s) {
     std::lock_guard lock(mu_);

@@ -118,6 +118,8 @@ private:
     // Under mu_: records the wake and says whether a thread blocked on cv_ must be notified; the
     // caller notifies once it has let go of mu_, so the woken thread does not block on it at once.
     bool wakeLocked(bool forWaiter);
+    template <class Queue, class Item>
+    bool pushAndWake(Queue& queue, Item item, bool forWaiter);
     // Before blocking, the owner watches for a wake a short while (see SpinningPays in the .cpp):
     // a hand-off between threads that are both awake then costs no sleep and no futex wake-up.
     // True when the wake came; the budget adapts to how long wakes take (owner thread only).

@@ -62,7 +62,31 @@ std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled) {
         }
     }
     pooled = false;
+    // A new connection means the set of peers may have changed: idle connections to processes
+    // that ended would otherwise stay open for good, since a pid that is gone is never asked again.
+    dropHungUp();
     return connect(pid);
+}
+
+void IpcClient::dropHungUp() {
+    std::lock_guard lock(mutex_);
+    std::vector<pollfd> fds;
+    for (const auto& [pid, list] : idle_)
+        for (const auto& s : list) fds.push_back(pollfd{s->fd(), POLLIN, 0});
+    if (fds.empty() || ::poll(fds.data(), nfds_t(fds.size()), 0) <= 0) return;
+    // An idle connection has nothing to read: anything there is the peer's end of it.
+    std::size_t i = 0;
+    for (auto it = idle_.begin(); it != idle_.end();) {
+        auto& list = it->second;
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            if (fds[i++].revents != 0) continue;
+            if (kept != j) list[kept] = std::move(list[j]);
+            ++kept;
+        }
+        list.resize(kept);
+        it = list.empty() ? idle_.erase(it) : std::next(it);
+    }
 }
 
 std::unique_ptr<IpcSocket> IpcClient::connect(std::uint32_t pid) {

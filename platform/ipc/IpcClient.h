@@ -34,6 +34,8 @@ private:
     std::unique_ptr<IpcSocket> take(std::uint32_t pid, bool& pooled);
     std::unique_ptr<IpcSocket> connect(std::uint32_t pid);
     void giveBack(std::uint32_t pid, std::unique_ptr<IpcSocket> socket);
+    // Closes the idle connections whose peer hung up (its process ended).
+    void dropHungUp();
 
     std::mutex mutex_;
     std::unordered_map<std::uint32_t, std::vector<std::unique_ptr<IpcSocket>>> idle_;  // guarded by mutex_

@@ -54,15 +54,28 @@ std::filesystem::path LockPath(const std::filesystem::path& folder, std::uint32_
 // Removes the files of a peer whose lock is free (its process is gone). The lock is held while the
 // files go, so a new process that reuses the pid and is taking the same lock waits, then sees that
 // its lock file was unlinked under it and makes a new one.
+// True when the open file is still the one the path names (a clean-up may have unlinked it, and a
+// new process that reuses the pid may have made a new one since).
+bool IsFileNamed(int fd, const std::filesystem::path& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
+}
+
 bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const std::filesystem::path& socket) {
     const auto lockPath = LockPath(folder, pid);
-    UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Not blocking: a fifo under the lock's name would otherwise hold every search of this user's
+    // windows in open() until something writes to it.
+    UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd) {
         // Without a lock file the socket is either being set up right now or left by a crash in the
         // middle of a clean-up; a socket nobody listens on is harmless either way.
         return false;
     }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // alive
+    // Another search may have cleaned up this pid meanwhile, and a new process with the same pid
+    // may already have published its own files: those are not ours to remove.
+    if (!IsFileNamed(fd.get(), lockPath)) return false;
     ::unlink(socket.c_str());
     ::unlink(lockPath.c_str());
     return true;
@@ -145,9 +158,7 @@ bool IpcEndpoint::start() {
         }
         while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        struct stat held {}, named {};
-        if (::fstat(fd.get(), &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
+        if (IsFileNamed(fd.get(), lockPath)) {
             lock_ = std::move(fd);
             break;
         }

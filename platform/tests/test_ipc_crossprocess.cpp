@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -279,6 +281,65 @@ TEST_F(CrossProcess, APeerSendingAMalformedFrameIsDroppedAndTheOthersAreStillSer
     EXPECT_EQ(result.status, 0u);
     EXPECT_EQ(result.value, 3);
     EXPECT_EQ(Ask(engine.hwnd, 6, "four"), 4);
+}
+
+int OpenSockets() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        auto target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && target.native().starts_with("socket:")) ++n;
+    }
+    return n;
+}
+
+// Connections kept for the next request to a process go when that process ends: a long-running
+// process that meets many short-lived peers must not run out of descriptors.
+TEST_F(CrossProcess, IdleConnectionsToProcessesThatEndedAreClosed) {
+    ASSERT_TRUE(ipc::IpcEndpoint::get());
+    const int before = OpenSockets();
+    std::vector<Peer> gone;
+    for (int i = 0; i < 4; ++i) gone.push_back(StartPeer("short-lived " + std::to_string(i), "OV-SHORT"));
+    for (const auto& p : gone) {
+        ASSERT_TRUE(p.hwnd);
+        EXPECT_EQ(Ask(p.hwnd, 6, "ab"), 2);
+    }
+    for (const auto& p : gone) {
+        ::kill(p.pid, SIGKILL);
+        ASSERT_TRUE(WaitForProcess(p.pid, 10s));
+    }
+    Peer live = StartPeer("long-lived", "OV-LONG");
+    ASSERT_TRUE(live.hwnd);
+    EXPECT_EQ(Ask(live.hwnd, 6, "abc"), 3);
+    EXPECT_LE(OpenSockets(), before + 1) << "connections to ended processes stay open";
+}
+
+// Only this user can put files in the folder, yet one that is not what its name says (a fifo where
+// a process's lock belongs) must not hold up every later search for windows.
+TEST_F(CrossProcess, AFifoUnderALocksNameDoesNotHangTheSearch) {
+    Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
+    ASSERT_TRUE(engine.hwnd);
+    const auto folder = ipc::IpcEndpoint::get()->folder();
+    const std::string fake = "4999999";  // above the largest pid Linux hands out
+    const auto lock = folder / (fake + ".lock"), sock = folder / (fake + ".sock");
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    { UniqueFd touch(::open(sock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)); }
+
+    std::atomic<bool> done{false};
+    Hwnd found;
+    std::thread search([&] {
+        found = FindPublishedWindow("OV-ENGINE", kEngineTitle);
+        done.store(true);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    const bool inTime = done.load();
+    if (!inTime) UniqueFd release(::open(lock.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets the search go on
+    search.join();
+    EXPECT_TRUE(inTime) << "the search waited on the fifo";
+    EXPECT_EQ(found, engine.hwnd);
+    std::filesystem::remove(lock);
+    std::filesystem::remove(sock);
 }
 
 TEST_F(CrossProcess, ASenderRunningAsAnotherUserIsRefused) {

@@ -15,6 +15,7 @@
 
 #include "platform/window/ThreadQueue.h"
 #include "platform/window/Window.h"
+#include "TestWindow.h"
 
 using namespace ovp;
 using namespace std::chrono_literals;
@@ -22,22 +23,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr UINT WM_TEST = WM_USER + 1;
-constexpr UINT WM_QUIT_LOOP = WM_USER + 2;
+using test::TestWindow;
+using test::WM_QUIT_LOOP;
 
-// A window whose procedure is a function the test gives it; WM_QUIT_LOOP ends its thread's loop.
-class TestWindow : public Window {
-public:
-    std::function<LRESULT(UINT, WPARAM, LPARAM)> proc;
-
-protected:
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_QUIT_LOOP) {
-            PostQuitMessage(int(w));
-            return 0;
-        }
-        return proc ? proc(msg, w, l) : 0;
-    }
-};
 
 // A thread that owns one TestWindow and runs its message loop until WM_QUIT_LOOP.
 class WindowThread {

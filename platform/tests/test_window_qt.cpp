@@ -22,6 +22,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
+#include "TestWindow.h"
 
 using namespace ovp;
 using namespace std::chrono_literals;
@@ -30,7 +31,8 @@ namespace {
 
 constexpr UINT WM_TEST = WM_USER + 1;
 constexpr UINT WM_DONE = WM_USER + 2;
-constexpr UINT WM_QUIT_LOOP = WM_USER + 3;
+using test::TestWindow;
+using test::WM_QUIT_LOOP;
 
 QApplication& App() {
     static QApplication* app = [] {
@@ -45,19 +47,6 @@ QApplication& App() {
 
 bool OnGuiThread() { return QThread::currentThread() == App().thread(); }
 
-class TestWindow : public Window {
-public:
-    std::function<LRESULT(UINT, WPARAM, LPARAM)> proc;
-
-protected:
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_QUIT_LOOP) {
-            PostQuitMessage(int(w));
-            return 0;
-        }
-        return proc ? proc(msg, w, l) : 0;
-    }
-};
 
 // Runs the GUI thread's event loop until pred() or the limit.
 template <class Pred>

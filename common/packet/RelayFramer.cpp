@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 #include "platform/text/Codepage.h"
 
 namespace ov {
@@ -24,10 +26,8 @@ void RelayFramer::Reset()
 bool RelayFramer::MakeRoom(std::size_t n)
 {
     const std::size_t live = end_ - head_;
-    if (n > limit_ || live > limit_ - n) {
-        Reset();
+    if (n > limit_ || live > limit_ - n)
         return false;
-    }
     const std::size_t want = live + n;
     std::size_t capacity = cap_;
     if (!buf_ || want > cap_ / 2) {
@@ -53,6 +53,19 @@ bool RelayFramer::MakeRoom(std::size_t n)
     end_ = live;
     head_ = 0;
     return true;
+}
+
+RelayFramer::Result RelayFramer::AppendPastLimit(const char* data, std::size_t n)
+{
+    // Keep what ends in a NUL (it completes frames) and drop only the unfinished rest.
+    const void* last = ::memrchr(data, 0, n);
+    const std::size_t whole = last ? static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1 : 0;
+    if (whole == 0 || !MakeRoom(whole)) {
+        Reset();
+        return Result::Overflow;
+    }
+    Append(data, whole);
+    return Result::Overflow;
 }
 
 bool RelayFramer::CutFrame(std::string_view& packetText)

@@ -19,8 +19,9 @@ public:
     enum class Result {
         Frame,     // Next: a packet text was cut
         NeedMore,  // no complete frame buffered (Append: the bytes were taken)
-        Overflow,  // Append: the unframed bytes would pass the limit; the buffer was emptied and
-                   // the owner drops and re-opens the connection
+        Overflow,  // Append: the bytes after the last complete frame would pass the limit. They
+                   // are dropped; the frames completed before them are still cut by Next (however
+                   // the reads split the stream), then the owner drops and re-opens the connection
     };
     static constexpr std::size_t kDefaultLimit = 4u << 20;
 
@@ -34,7 +35,7 @@ public:
         std::size_t end = end_;
         if (n > cap_ - end) {
             if (!MakeRoom(n))
-                return Result::Overflow;
+                return AppendPastLimit(data, n);
             end = end_;
         }
         char* dst = buf_.get() + end;
@@ -86,7 +87,9 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     static constexpr std::size_t kSmallPiece = 16;
 
+    // Room for n more bytes within the limit; false (nothing changed) when they do not fit.
     bool MakeRoom(std::size_t n);
+    Result AppendPastLimit(const char* data, std::size_t n);
     bool CutFrame(std::string_view& packetText);
 
     std::size_t limit_;

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "brokerapi/ApiErrors.h"
-#include "brokerapi/HnxMessages.h"
+#include "brokerapi/ManagerMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/connection/NameResolver.h"
 #include "brokerapi/connection/PortProber.h"
@@ -275,7 +275,7 @@ void CCommConnection::SocketThread(SocketRecord* rec) {
     }
     rec->connecting = false;
     if (closed && ovp::IsWindow(rec->manager))
-        ovp::PostMessage(rec->manager, WM_HNX_SOCKETCLOSED, ovp::WPARAM(id_), ovp::LPARAM(rec->generation));
+        ovp::Post<HnxSocketClosed>(rec->manager, ovp::WPARAM(id_), ovp::LPARAM(rec->generation));
     rec->finished = true;
 }
 
@@ -353,9 +353,10 @@ void CCommConnection::Dispatch(ByteView inner) {
         if (sink) sink(*decoded);
         return;
     }
-    if (ovp::IsWindow(manager_))
-        ovp::SendMessage(manager_, WM_HNX_PACKET, reinterpret_cast<ovp::WPARAM>(decoded->data()),
-                         ovp::LPARAM(decoded->size()));
+    if (ovp::IsWindow(manager_)) {
+        const ByteView frame(decoded->data(), decoded->size());
+        ovp::Send<HnxPacket>(manager_, 0, frame);
+    }
 }
 
 int CCommConnection::SendAll(int fd, ByteView bytes) {

@@ -28,11 +28,9 @@ public:
     std::vector<SessionCloseList> lists;
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM l) override {
-        if (msg == WM_HNX_FORCECLOSE) {
-            std::unique_ptr<SessionCloseList> list(reinterpret_cast<SessionCloseList*>(l));
-            lists.push_back(*list);
-        }
-        return 0;
+        return ovp::Handle<HnxForceClose>(msg, 0, l, [this](ovp::WPARAM, std::unique_ptr<SessionCloseList> list) {
+                   lists.push_back(*list);
+               }).value_or(0);
     }
 };
 
@@ -165,10 +163,4 @@ TEST(SessionList, RowsCloseListAndButtons) {
     EXPECT_EQ(std::string(list.entries[0].loginDateTime, 14), "20261214101112");
     EXPECT_EQ(std::string(list.entries[0].pcAddress, 15), "192.168.100.200");
     ovp::SetDialogServiceForTesting(nullptr);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

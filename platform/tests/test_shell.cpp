@@ -434,10 +434,3 @@ TEST(UrlOpener, OnlyWebAndMailAddressesAreOpened) {
         }
     }
 }
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -11,9 +11,9 @@
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/CSessionListDlg.h"
-#include "platform/shell/ScriptedDialogService.h"
-#include "platform/shell/ScriptedTrayIcon.h"
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/ScriptedDialogService.h"
+#include "platform/testing/ScriptedTrayIcon.h"
+#include "platform/testing/ScriptedTrayService.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
 

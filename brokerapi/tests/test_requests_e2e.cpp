@@ -10,7 +10,7 @@
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/realtime/CRealTimeFeed.h"
 #include "platform/shell/MessageBoxCodes.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 #include "securechannel/CyphaneS.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"

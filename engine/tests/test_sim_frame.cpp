@@ -8,7 +8,7 @@
 #include "engine/app/COVE1App.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/shell/MessageBoxCodes.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 #include "platform/text/Codepage.h"
 
 namespace ove {

@@ -10,7 +10,7 @@
 #include "engine/app/CMainFrame.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/clock/Clock.h"
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/ScriptedTrayService.h"
 #include "platform/text/Codepage.h"
 #include "sim/relay/RelayServer.h"
 

@@ -324,7 +324,10 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
     if (status != FrameCutter::Status::NeedMore) {
         // Nothing behind bytes that lost the framing can be trusted; close so the caller is told
         // and can reconnect, instead of leaving a connection that never delivers again.
-        ApiErrors::Trace(0, status == FrameCutter::Status::BadStart ? "STX Error\n" : "Recv Buffer Size Error\n");
+        ApiErrors::Trace(0, "%s", status == FrameCutter::Status::BadStart ? "STX Error\n"
+                                  : status == FrameCutter::Status::BadEnd ? "ETX Error\n"
+                                                                          : "Recv Buffer Size Error\n");
+        ApiErrors::Trace(0, "connection %d: a malformed frame was refused; the connection is closed\n", id_);
         closeError = kConnAborted;
         return false;
     }
@@ -333,7 +336,10 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
 
 void CCommConnection::Dispatch(ByteView inner) {
     auto view = WireFrame::ParseInner(inner);
-    if (!view) return;
+    if (!view) {
+        ApiErrors::Trace(0, "connection %d: a frame shorter than its head was dropped\n", id_);
+        return;
+    }
     const char type = view->type;
     if (type == 'K' || type == 'L' || type == 'M') {
         OnHandshake(type, view->payload);
@@ -341,7 +347,10 @@ void CCommConnection::Dispatch(ByteView inner) {
     }
     const bool realTime = type == 'D' || type == 'I';
     auto decoded = realTime ? FrameDecoder::DecodeRealTime(inner) : FrameDecoder::DecodeReply(inner, &secure_);
-    if (!decoded) return;  // would overflow its room: dropped
+    if (!decoded) {
+        ApiErrors::Trace(0, "connection %d: a frame of type '%c' that cannot be decoded was dropped\n", id_, type);
+        return;
+    }
     (*decoded)[2] |= wire::kReceivedCopy;
     trace_.copy(*decoded);
     if (realTime) {

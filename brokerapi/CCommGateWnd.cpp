@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "brokerapi/BrokerResources.h"
 #include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
@@ -18,7 +19,6 @@
 #include "platform/text/Codepage.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -375,27 +375,6 @@ std::tm LibraryFileDate() {
     return out;
 }
 
-// The state icons are drawn here: a coloured disc per state, as small as the tray wants it.
-QIcon DrawTrayIcon(int icon) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c;
-    switch (icon) {
-        case 13004: c = QColor(40, 160, 60); break;    // online
-        case 13009: c = QColor(200, 30, 30); break;    // unusable
-        case 13008: c = QColor(230, 120, 0); break;    // version check required
-        case 13006: c = QColor(230, 190, 0); break;    // version check
-        case 13007: c = QColor(40, 110, 220); break;   // notice check
-        default: c = QColor(128, 128, 128); break;     // offline
-    }
-    p.setBrush(c);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 14, 14);
-    return QIcon(pm);
-}
-
 }  // namespace
 
 void CCommGateWnd::UpdateTrayIcon(int state) {
@@ -408,7 +387,7 @@ void CCommGateWnd::UpdateTrayIcon(int state) {
     if (!tray_) return;
     const std::tm date = LibraryFileDate();
     const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
-    tray_->setIcon(icon, DrawTrayIcon(icon));
+    tray_->setIcon(icon, QIcon(BrokerResources().Bitmap(icon)));
     tray_->setToolTip(QString::fromUtf8(tip));
     tray_->show();
 }

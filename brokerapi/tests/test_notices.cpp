@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "brokerapi/BrokerResources.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/CSessionListDlg.h"
@@ -48,7 +50,15 @@ TEST(TrayIcon, StatesPickIconAndTooltip) {
         const auto [icon, tip] = CCommGateWnd::TrayIconOf(tc.state, 2026, 3, 7);
         EXPECT_EQ(icon, tc.icon) << tc.state;
         EXPECT_EQ(tip, std::string("할덴투자증권(") + tc.label + ")_20260307") << tc.state;
+        // Every state's icon is in the resource table, as a 16 x 16 disc of its own colour.
+        const QImage image = BrokerResources().Bitmap(icon).toImage();
+        ASSERT_EQ(image.size(), QSize(16, 16)) << icon;
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << icon;
+        EXPECT_EQ(image.pixelColor(8, 8).alpha(), 255) << icon;
     }
+    EXPECT_TRUE(BrokerResources().CheckAll().empty());
+    EXPECT_NE(BrokerResources().Bitmap(13004).toImage().pixelColor(8, 8),
+              BrokerResources().Bitmap(13009).toImage().pixelColor(8, 8));
 
     ovp::ScriptedTrayService tray;
     ovp::SetTrayServiceForTesting(&tray);

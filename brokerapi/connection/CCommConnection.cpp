@@ -45,15 +45,21 @@ const Bytes kKeepAliveAdvise = {'I', 'J', '_', '|', '9', '9', '9', ';'};
 
 }  // namespace
 
+// One socket and its thread. Shared by the manager thread (which owns the connection) and the
+// socket thread (which holds its own reference until it ends), so neither ever reaches a record
+// the other has freed.
 struct CCommConnection::SocketRecord {
+    // Set by the manager thread before the socket thread starts; read-only for both afterwards.
     int fd = -1;
     int stopFd = -1;
-    std::thread thread;
     std::uint64_t generation = 0;
-    ovp::Hwnd client{};
     ovp::Hwnd manager{};
     std::string address;
     int port = 0;
+    // Manager thread only.
+    std::thread thread;
+    ovp::Hwnd client{};
+    // Written by the socket thread, read by both.
     std::atomic<bool> connecting{false};
     std::atomic<bool> connected{false};
     std::atomic<bool> connectFailed{false};
@@ -112,7 +118,7 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     // A record left by a socket that closed but whose notice is not handled yet goes first.
     if (record_) StopAndFree(std::move(record_));
 
-    auto rec = std::make_unique<SocketRecord>();
+    auto rec = std::make_shared<SocketRecord>();
     rec->client = cr.client;
     rec->port = cr.port;
     rec->manager = cr.manager;
@@ -150,16 +156,15 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
         ::close(rec->stopFd);
         return fail(-2);
     }
-    SocketRecord* raw = rec.get();
-    rec->thread = std::thread([this, raw] { SocketThread(raw); });
+    rec->thread = std::thread([this, shared = rec] { SocketThread(*shared); });
 
     const auto start = std::chrono::steady_clock::now();
-    while (!raw->connected) {
+    while (!rec->connected) {
         {
-            std::unique_lock lock(raw->mu);
-            raw->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return raw->connected.load(); });
+            std::unique_lock lock(rec->mu);
+            rec->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return rec->connected.load(); });
         }
-        if (raw->connected) break;
+        if (rec->connected) break;
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
             StopAndFree(std::move(rec));
             ApiErrors::Trace(0, "서버연결시간(%d초)이 초과했습니다.\n", timeoutMs / 1000);
@@ -167,7 +172,7 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
         }
         ovp::PumpOneMessage();
     }
-    sendFd_ = raw->fd;
+    sendFd_ = rec->fd;
     record_ = std::move(rec);
     if (largestPacket != -1 && largestPacket > 0) largestPacket_ = std::size_t(largestPacket);
     SendFrame(wire::kFragmentLast, 0, 'A', kKeepAliveAdvise);
@@ -179,7 +184,7 @@ void CCommConnection::Disconnect() {
     if (record_) StopAndFree(std::move(record_));
 }
 
-void CCommConnection::StopAndFree(std::unique_ptr<SocketRecord> rec) {
+void CCommConnection::StopAndFree(std::shared_ptr<SocketRecord> rec) {
     {
         std::lock_guard lock(sendMu_);
         if (sendFd_ == rec->fd) sendFd_ = -1;
@@ -216,7 +221,8 @@ const char* CCommConnection::CloseErrorText(int code) {
     }
 }
 
-void CCommConnection::SocketThread(SocketRecord* rec) {
+void CCommConnection::SocketThread(SocketRecord& record) {
+    SocketRecord* rec = &record;  // this thread's own reference keeps it alive
     bool closed = false;
     for (;;) {
         pollfd fds[2] = {{rec->stopFd, POLLIN, 0}, {rec->fd, 0, 0}};

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+using namespace cyphane;
+
 namespace {
 
 std::vector<std::uint8_t> Data(std::size_t n)

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/packet/Packet.h"
+#include "common/packet/ReassemblyBuffer.h"
 
 namespace ov {
 
@@ -32,13 +33,13 @@ public:
     // Takes the bytes of one read; the owner then calls Next until it returns NeedMore.
     Result Append(const char* data, std::size_t n)
     {
-        std::size_t end = end_;
-        if (n > cap_ - end) {
+        std::size_t end = buf_.end;
+        if (n > buf_.capacity - end) {
             if (!MakeRoom(n))
                 return AppendPastLimit(data, n);
-            end = end_;
+            end = buf_.end;
         }
-        char* dst = buf_.get() + end;
+        char* dst = buf_.bytes.get() + end;
         std::size_t nul = nul_;
         if (n <= kSmallPiece) {
             // Trickled bytes: copying them one by one beats a memcpy and memchr call per piece.
@@ -52,11 +53,11 @@ public:
             std::memcpy(dst, data, n);
             if (nul == kNone) {
                 if (const void* q = std::memchr(dst, 0, n))
-                    nul = static_cast<std::size_t>(static_cast<const char*>(q) - buf_.get());
+                    nul = static_cast<std::size_t>(static_cast<const char*>(q) - buf_.bytes.get());
             }
         }
         nul_ = nul;
-        end_ = end + n;
+        buf_.end = end + n;
         return Result::NeedMore;
     }
 
@@ -74,7 +75,7 @@ public:
     // Forgets every buffered byte (after a reconnect).
     void Reset();
     // Bytes received and not yet cut.
-    std::size_t Buffered() const { return end_ - head_; }
+    std::size_t Buffered() const { return buf_.live(); }
 
     // The bytes a sender writes for a packet: its text as UTF-8 and one NUL.
     static std::string Encode(const Packet& packet);
@@ -93,11 +94,8 @@ private:
     bool CutFrame(std::string_view& packetText);
 
     std::size_t limit_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t cap_ = 0;
-    std::size_t head_ = 0;   // first byte not yet cut
-    std::size_t end_ = 0;    // end of the received bytes
-    std::size_t nul_ = kNone;  // first NUL at or after head_; kNone: none up to end_
+    ReassemblyBuffer buf_;
+    std::size_t nul_ = kNone;  // first NUL at or after buf_.head; kNone: none up to buf_.end
 };
 
 }  // namespace ov

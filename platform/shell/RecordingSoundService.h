@@ -1,0 +1,3 @@
+#pragma once
+// Moved to the testing target (ovtesting, which every test links); include it from there.
+#include "platform/testing/RecordingSoundService.h"

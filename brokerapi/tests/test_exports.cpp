@@ -206,8 +206,9 @@ TEST(VexaApiExports, LoginAndAccountGetters) {
             if (m.msg == 1029) return true;
         return false;
     }, 15s));
-    for (auto& m : client.got)
+    for (auto& m : client.got) {
         if (m.msg == 1029) EXPECT_EQ(m.data, "0000");
+    }
     EXPECT_TRUE(login.SignatureVerified());
 
     // The table of output sizes at their limits; texts come without their blanks.

@@ -207,7 +207,9 @@ TEST(VexaApiExports, LoginAndAccountGetters) {
         return false;
     }, 15s));
     for (auto& m : client.got) {
-        if (m.msg == 1029) EXPECT_EQ(m.data, "0000");
+        if (m.msg == 1029) {
+            EXPECT_EQ(m.data, "0000");
+        }
     }
     EXPECT_TRUE(login.SignatureVerified());
 

@@ -23,7 +23,10 @@ class TestClient {
 public:
     TestClient()
         : transport_("test-client",
-                     RelayTransport::Events{.frame = [this](std::string_view utf8) { OnFrame(utf8); }}, kLimit)
+                     RelayTransport::Events{.connected = {},
+                                            .frame = [this](std::string_view utf8) { OnFrame(utf8); },
+                                            .connectFailed = {},
+                                            .lost = {}}, kLimit)
     {
     }
     RelayTransport& transport() { return transport_; }

@@ -66,9 +66,13 @@ void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved
 // Each budget adapts to how long the wakes take: whenever one comes within the longest spin
 // (caught by the spin or only after blocking) the next wait spins that long again; a wake that
 // comes later halves the budget, so a thread whose answers come late soon stops burning its core.
-// Never with a single usable core: the thread we wait for could not run while we spin.
+// Never with a single usable core: the thread we wait for could not run while we spin. And a
+// spinner that finds it lost its core for a while (the clock jumped between two looks, or a yield
+// ran someone else) stops at once and blocks: on a loaded machine the core is worth more to the
+// threads that wait for it than the spinner's saved wake-up.
 constexpr std::int64_t kMaxSpinNs = 50'000;
 constexpr std::int64_t kMinSpinNs = 2'000;
+constexpr std::int64_t kPreemptedGapNs = 20'000;
 
 bool SpinningPays() {
     static const bool pays = [] {
@@ -143,14 +147,40 @@ ThreadQueue* ThreadQueue::currentIfAny() { return t_ended ? nullptr : t_holder.q
 
 // --- any thread ---------------------------------------------------------------------------------
 
+// The owner decides to block under mu_ after counting itself in blockedWaiters_ and then looking
+// at wakeSeq_ and the counts; a waker changes those first and then looks at blockedWaiters_. All
+// of it sequentially consistent, so at least one of the two sees the other: the owner sees the
+// wake and does not block, or the waker sees the owner and notifies it.
 bool ThreadQueue::wakeLocked(bool forWaiter) {
     bool notify = false;
-    if (forWaiter || idleWaiting_) {
-        wakeSeq_.fetch_add(1, std::memory_order_release);
-        notify = blockedWaiters_ > 0;
+    if (forWaiter || idleWaiting_.load()) {
+        wakeSeq_.fetch_add(1);
+        notify = blockedWaiters_.load() > 0;
     }
     if (server_) server_->requestServe();
     return notify;
+}
+
+void ThreadQueue::bumpAndWake() {
+    wakeSeq_.fetch_add(1);
+    if (blockedWaiters_.load() == 0) return;  // spinning or busy: it sees the counter by itself
+    // The owner counted itself under mu_ and holds mu_ until it waits on cv_: once we get mu_,
+    // the notify cannot fall between its last look and its wait.
+    { std::lock_guard lock(mu_); }
+    cv_.notify_one();
+}
+
+template <class Pred>
+bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
+                             std::optional<std::chrono::steady_clock::time_point> deadline, Pred woken) {
+    blockedWaiters_.fetch_add(1);
+    bool inTime = true;
+    if (!deadline)
+        cv_.wait(lock, woken);
+    else
+        inTime = cv_.wait_until(lock, *deadline, woken);
+    blockedWaiters_.fetch_sub(1);
+    return inTime;
 }
 
 template <class Queue, class Item>
@@ -158,6 +188,7 @@ bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter) {
     std::unique_lock lock(mu_);
     if (closed_) return false;
     queue.push_back(std::move(item));
+    (forWaiter ? sendCount_ : postCount_).fetch_add(1);
     const bool notify = wakeLocked(forWaiter);
     // Notified after unlocking, so the woken thread does not at once block on our mutex.
     lock.unlock();
@@ -174,6 +205,7 @@ bool ThreadQueue::withdrawSend(const std::shared_ptr<SentMessage>& s) {
     auto it = std::find(sends_.begin(), sends_.end(), s);
     if (it == sends_.end()) return false;
     sends_.erase(it);
+    sendCount_.fetch_sub(1);
     s->state.store(SentMessage::Cancelled, std::memory_order_release);
     return true;
 }
@@ -188,6 +220,7 @@ bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
         it->dueTick = due;
     } else {
         timers_.push_back({hwnd, id, elapseMs, due});
+        timerCount_.store(timers_.size());
     }
     if (wakeLocked(false)) cv_.notify_one();
     return true;
@@ -196,6 +229,7 @@ bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
 bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id) {
     std::lock_guard lock(mu_);
     auto n = std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    timerCount_.store(timers_.size());
     if (n && wakeLocked(false)) cv_.notify_one();
     return n != 0;
 }
@@ -222,6 +256,9 @@ void ThreadQueue::dropWindow(Hwnd hwnd) {
             }
         }
         std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd; });
+        sendCount_.store(sends_.size());
+        postCount_.store(posts_.size());
+        timerCount_.store(timers_.size());
     }
     for (auto& m : dropped)
         if (m.deleter) m.deleter(m.lParam);
@@ -233,11 +270,7 @@ ThreadQueue::Pending ThreadQueue::pending() {
     return {sends_.size(), posts_.size(), timers_.size()};
 }
 
-void ThreadQueue::wakeWaiter() {
-    std::lock_guard lock(mu_);
-    wakeSeq_.fetch_add(1, std::memory_order_release);
-    if (blockedWaiters_ > 0) cv_.notify_one();
-}
+void ThreadQueue::wakeWaiter() { bumpAndWake(); }
 
 void ThreadQueue::clockMoved() {
     std::lock_guard lock(mu_);
@@ -247,31 +280,51 @@ void ThreadQueue::clockMoved() {
 void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled) {
     s.result = result;
     s.handled = handled;
-    // The caller holds s, and s holds its sender's queue: both outlive the notify after the unlock.
+    // The caller holds s, and s holds its sender's queue: both outlive the wake. A sender that
+    // spins sees the counter move without either side touching its mutex.
     ThreadQueue& sender = *s.sender;
-    std::unique_lock lock(sender.mu_);
     s.state.store(SentMessage::Done, std::memory_order_release);
-    sender.wakeSeq_.fetch_add(1, std::memory_order_release);
-    const bool notify = sender.blockedWaiters_ > 0;
-    lock.unlock();
-    if (notify) sender.cv_.notify_one();
+    sender.bumpAndWake();
 }
 
 // --- owner thread ------------------------------------------------------------------------------
 
-bool ThreadQueue::serveOne(bool allowTimers) {
-    std::unique_lock lock(mu_);
-    if (!sends_.empty()) {
-        auto s = std::move(sends_.front());
-        sends_.pop_front();
-        s->state.store(SentMessage::Running, std::memory_order_release);
-        lock.unlock();
-        HandleSent(this, s);
-        return true;
+std::shared_ptr<SentMessage> ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self) {
+    if (spareSend_ && spareSend_.use_count() == 1) {
+        // The receiver let go of it (its release pairs with this fence): ours alone to reuse.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        spareSend_->state.store(SentMessage::Queued, std::memory_order_relaxed);
+        spareSend_->result = 0;
+        spareSend_->handled = false;
+        return spareSend_;
     }
+    auto fresh = std::make_shared<SentMessage>();
+    fresh->sender = self;
+    // The spare points back at this queue: a closed queue keeps none, so that nothing holds it.
+    // (closed_ is only ever set on this thread.)
+    if (!closed_) spareSend_ = fresh;
+    return fresh;
+}
+
+bool ThreadQueue::serveSendLocked(std::unique_lock<std::mutex>& lock) {
+    if (sends_.empty()) return false;
+    auto s = std::move(sends_.front());
+    sends_.pop_front();
+    sendCount_.fetch_sub(1);
+    s->state.store(SentMessage::Running, std::memory_order_release);
+    lock.unlock();
+    HandleSent(this, s);
+    return true;
+}
+
+bool ThreadQueue::serveOne(bool allowTimers) {
+    if (sendCount_.load() == 0 && postCount_.load() == 0 && (!allowTimers || timerCount_.load() == 0)) return false;
+    std::unique_lock lock(mu_);
+    if (serveSendLocked(lock)) return true;
     if (!posts_.empty()) {
         PostedMessage m = posts_.front();
         posts_.pop_front();
+        postCount_.fetch_sub(1);
         lock.unlock();
         DispatchPost(this, m);
         return true;
@@ -294,33 +347,23 @@ bool ThreadQueue::serveOne(bool allowTimers) {
 bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
                                    std::optional<std::chrono::steady_clock::time_point> deadline) {
     for (;;) {
-        std::unique_lock lock(mu_);
-        if (!sends_.empty()) {
-            auto s = std::move(sends_.front());
-            sends_.pop_front();
-            s->state.store(SentMessage::Running, std::memory_order_release);
-            lock.unlock();
-            HandleSent(this, s);
-            continue;
+        if (sendCount_.load() != 0) {
+            std::unique_lock lock(mu_);
+            if (serveSendLocked(lock)) continue;
         }
-        const std::uint64_t seq = wakeSeq_.load(std::memory_order_relaxed);
-        lock.unlock();
+        // A send queued after this read moves the counter, so the spin or the block sees it.
+        const std::uint64_t seq = wakeSeq_.load();
+        if (sendCount_.load() != 0) continue;
         if (done()) return true;  // outside our lock: done() may take the caller's own locks
         const auto spinStart = std::chrono::steady_clock::now();
         if (spinForWake(seq, replySpinNs_, spinStart, deadline)) continue;
-        lock.lock();
-        auto woken = [&] { return wakeSeq_.load(std::memory_order_relaxed) != seq || !sends_.empty(); };
-        ++blockedWaiters_;
-        bool inTime = true;
-        if (!deadline)
-            cv_.wait(lock, woken);
-        else
-            inTime = cv_.wait_until(lock, *deadline, woken);
-        --blockedWaiters_;
-        if (!inTime) {
+        std::unique_lock lock(mu_);
+        auto woken = [&] { return wakeSeq_.load() != seq || !sends_.empty(); };
+        if (!blockOwner(lock, deadline, woken)) {
             lock.unlock();
             return done();
         }
+        lock.unlock();
         learnWake(replySpinNs_, spinStart);
     }
 }
@@ -328,9 +371,11 @@ bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
 bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
                               std::optional<std::chrono::steady_clock::time_point> deadline) {
     using namespace std::chrono;
+    spinPreempted_ = false;
     if (!SpinningPays() || (deadline && *deadline <= start)) return false;
     auto until = start + nanoseconds(budgetNs);
     if (deadline && *deadline < until) until = *deadline;
+    auto last = start;
     for (unsigned i = 1;; ++i) {
         if (wakeSeq_.load(std::memory_order_acquire) != seq) {
             budgetNs = kMaxSpinNs;
@@ -338,7 +383,13 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
         }
         CpuRelax();
         if (i % 16 == 0) {
-            if (steady_clock::now() >= until) return false;
+            const auto now = steady_clock::now();
+            if (now >= until) return false;
+            if (now - last > nanoseconds(kPreemptedGapNs)) {
+                spinPreempted_ = true;  // others want this core: give it back
+                return false;
+            }
+            last = now;
             // Lets a thread we wait for run when it shares our core.
             if (i % 256 == 0) std::this_thread::yield();
         }
@@ -347,7 +398,12 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
 
 void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start) {
     const auto took = std::chrono::steady_clock::now() - start;
-    budgetNs = took <= std::chrono::nanoseconds(kMaxSpinNs) ? kMaxSpinNs : std::max(budgetNs / 2, kMinSpinNs);
+    // A spin that lost its core does not earn a full budget back by a quick wake.
+    if (took <= std::chrono::nanoseconds(kMaxSpinNs) && !spinPreempted_)
+        budgetNs = kMaxSpinNs;
+    else
+        budgetNs = std::max(budgetNs / 2, kMinSpinNs);
+    spinPreempted_ = false;
 }
 
 std::optional<std::int64_t> ThreadQueue::nextTimerDue() {
@@ -369,52 +425,48 @@ int ThreadQueue::runLoop() {
     }
     ++runDepth_;
     for (;;) {
-        bool quitting;
-        {
-            std::lock_guard lock(mu_);
-            quitting = quitPending_;
-        }
+        // quitPending_ is set on this thread only (postQuit), so it is read here without mu_.
         // Windows hands out WM_QUIT after the posts queued before it, ahead of timers.
-        if (serveOne(!quitting)) continue;
-        std::unique_lock lock(mu_);
-        if (!sends_.empty() || !posts_.empty()) continue;
+        if (serveOne(!quitPending_)) continue;
+        if (sendCount_.load() != 0 || postCount_.load() != 0) continue;
         if (quitPending_) {
+            std::lock_guard lock(mu_);
             quitPending_ = false;
             --runDepth_;
             return quitCode_;
         }
-        std::optional<std::int64_t> wait;
-        if (!timers_.empty()) {
-            std::int64_t due = std::min_element(timers_.begin(), timers_.end(), [](const WindowTimer& a, const WindowTimer& b) {
-                                   return a.dueTick < b.dueTick;
-                               })->dueTick;
-            wait = due - TickMs();
-            if (*wait <= 0) continue;
+        // From here every post, send, timer change and clock move bumps wakeSeq_ (see wakeLocked).
+        idleWaiting_.store(true);
+        const std::uint64_t seq = wakeSeq_.load();
+        auto idleEnd = [&] { idleWaiting_.store(false); };
+        if (sendCount_.load() != 0 || postCount_.load() != 0) {
+            idleEnd();
+            continue;
         }
-        idleWaiting_ = true;
-        const std::uint64_t seq = wakeSeq_.load(std::memory_order_relaxed);
+        std::optional<std::int64_t> wait;
+        if (timerCount_.load() != 0) {
+            if (auto due = nextTimerDue()) {
+                wait = *due - TickMs();
+                if (*wait <= 0) {
+                    idleEnd();
+                    continue;
+                }
+            }
+        }
         auto woken = [&] {
-            return wakeSeq_.load(std::memory_order_relaxed) != seq || !sends_.empty() || !posts_.empty() ||
-                   quitPending_;
+            return wakeSeq_.load() != seq || !sends_.empty() || !posts_.empty() || quitPending_;
         };
         // The wait is in real time; with a ManualClock the clock listener wakes it on advance().
         std::optional<std::chrono::steady_clock::time_point> until;
         if (wait) until = std::chrono::steady_clock::now() + std::chrono::milliseconds(*wait);
-        // While idleWaiting_ is set, everything that wakes the loop bumps wakeSeq_.
-        lock.unlock();
         const auto spinStart = std::chrono::steady_clock::now();
-        const bool caught = spinForWake(seq, idleSpinNs_, spinStart, until);
-        lock.lock();
-        if (!caught) {
-            ++blockedWaiters_;
-            if (until)
-                cv_.wait_until(lock, *until, woken);
-            else
-                cv_.wait(lock, woken);
-            --blockedWaiters_;
+        if (!spinForWake(seq, idleSpinNs_, spinStart, until)) {
+            std::unique_lock lock(mu_);
+            blockOwner(lock, until, woken);
+            lock.unlock();
             learnWake(idleSpinNs_, spinStart);
         }
-        idleWaiting_ = false;
+        idleEnd();
     }
 }
 
@@ -506,6 +558,10 @@ void ThreadQueue::close() {
         dropped.swap(posts_);
         unanswered.swap(sends_);
         timers_.clear();
+        sendCount_.store(0);
+        postCount_.store(0);
+        timerCount_.store(0);
+        spareSend_.reset();  // breaks the cycle queue -> spare -> queue
     }
     for (auto& m : dropped)
         if (m.deleter) m.deleter(m.lParam);

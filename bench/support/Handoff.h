@@ -1,7 +1,7 @@
 #pragma once
 // The baseline hand-off between two threads for the window benchmarks, waiting the way the
-// window core waits: a waiter first watches a wake counter for a bounded while (up to 50 us,
-// halved after a late wake, a pause per look, the clock read every 16 looks, the core yielded
+// window core waits: a waiter first watches a wake counter for a bounded while (four times the
+// last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16 looks, the core yielded
 // every 256, given up at once when a look finds the thread lost its core), then blocks on a
 // condition variable; a waker bumps the counter and takes the mutex and notifies only when the
 // waiter blocks. Waker(false) drops the spin: the plainest mutex and condition variable.
@@ -52,7 +52,7 @@ public:
             auto last = start;
             for (unsigned i = 1;; ++i) {
                 if (seq_.load(std::memory_order_acquire) != seen) {
-                    budgetNs_ = kMaxSpinNs;
+                    if (i >= 16) budgetNs_ = BudgetFor(steady_clock::now() - start);
                     return;
                 }
                 CpuRelax();
@@ -74,12 +74,17 @@ public:
         blocked_.fetch_sub(1);
         lock.unlock();
         if (steady_clock::now() - start <= nanoseconds(kMaxSpinNs) && !preempted)
-            budgetNs_ = kMaxSpinNs;
+            budgetNs_ = BudgetFor(steady_clock::now() - start);
         else
             budgetNs_ = std::max(budgetNs_ / 2, kMinSpinNs);
     }
 
 private:
+    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took) {
+        const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+        return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
+    }
+
     const bool spin_;
     std::atomic<std::uint64_t> seq_{0};
     std::mutex mu_;

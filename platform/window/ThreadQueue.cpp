@@ -64,8 +64,9 @@ void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved
 // falling asleep costs more than that twice over (the futex wait, the waker's futex wake and the
 // scheduler's wake-up latency). So the waiter first watches the wake counter for a bounded while.
 // Each budget adapts to how long the wakes take: whenever one comes within the longest spin
-// (caught by the spin or only after blocking) the next wait spins that long again; a wake that
-// comes later halves the budget, so a thread whose answers come late soon stops burning its core.
+// (caught by the spin or only after blocking) the next wait spins four times that long (2 to
+// 50 us); a wake that comes later, or a spin that lost its core, halves the budget, so a thread
+// whose answers come late soon stops burning its core.
 // Never with a single usable core: the thread we wait for could not run while we spin. And a
 // spinner that finds it lost its core for a while (the clock jumped between two looks, or a yield
 // ran someone else) stops at once and blocks: on a loaded machine the core is worth more to the
@@ -73,6 +74,13 @@ void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved
 constexpr std::int64_t kMaxSpinNs = 50'000;
 constexpr std::int64_t kMinSpinNs = 2'000;
 constexpr std::int64_t kPreemptedGapNs = 20'000;
+
+// The next budget after a wake that took `took`: a few times that, so that waits of about the
+// same length are caught with room to spare, but no spin is much longer than the waits it catches.
+std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took) {
+    const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+    return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
+}
 
 bool SpinningPays() {
     static const bool pays = [] {
@@ -122,7 +130,8 @@ void DispatchPost(ThreadQueue* self, const PostedMessage& m) {
 
 }  // namespace
 
-ThreadQueue::ThreadQueue() : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs) {
+ThreadQueue::ThreadQueue()
+    : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs), qtSpinNs_(kMaxSpinNs) {
     clockListener_ = AddClockListener(&WakeOnClock, this);
 }
 
@@ -378,7 +387,7 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
     auto last = start;
     for (unsigned i = 1;; ++i) {
         if (wakeSeq_.load(std::memory_order_acquire) != seq) {
-            budgetNs = kMaxSpinNs;
+            if (i >= 16) budgetNs = SpinBudgetFor(steady_clock::now() - start);
             return true;
         }
         CpuRelax();
@@ -400,7 +409,7 @@ void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::t
     const auto took = std::chrono::steady_clock::now() - start;
     // A spin that lost its core does not earn a full budget back by a quick wake.
     if (took <= std::chrono::nanoseconds(kMaxSpinNs) && !spinPreempted_)
-        budgetNs = kMaxSpinNs;
+        budgetNs = SpinBudgetFor(took);
     else
         budgetNs = std::max(budgetNs / 2, kMinSpinNs);
     spinPreempted_ = false;
@@ -524,11 +533,37 @@ void ThreadQueue::attachQtIfRunning() {
 bool ThreadQueue::serveBatch() {
     using namespace std::chrono;
     const auto start = steady_clock::now();
-    for (int n = 0; n < 1024; ++n) {
-        if (!serveOne()) return false;
-        if (steady_clock::now() - start > milliseconds(8)) return true;
+    int n = 0;
+    for (;;) {
+        for (; n < 1024; ++n) {
+            if (!serveOne()) break;
+            if (steady_clock::now() - start > milliseconds(8)) return true;
+        }
+        if (n >= 1024) return true;
+        if (!lingerForWork()) return false;
     }
-    return true;
+}
+
+// Waking a thread out of its Qt event loop costs a posted event, a write to the loop's wake-up
+// descriptor and a pass of the loop on both sides, several times a plain hand-off. When messages
+// come one after the other (a feed sending record after record), the thread therefore looks a
+// short while for the next one before it goes back to the loop, under the same rules as any spin
+// here. No handler runs while it looks, so a nested loop never misses a wake.
+bool ThreadQueue::lingerForWork() {
+    if (!SpinningPays()) return false;
+    // While qtWakePending_ is ours, wakers do not post: they bump wakeSeq_ (idleWaiting_).
+    if (qtWakePending_.exchange(true)) return false;  // a wake event is on its way anyway
+    idleWaiting_.store(true);
+    const std::uint64_t seq = wakeSeq_.load();
+    bool work = sendCount_.load() != 0 || postCount_.load() != 0;
+    if (!work) {
+        work = spinForWake(seq, qtSpinNs_, std::chrono::steady_clock::now(), std::nullopt);
+        if (!work) qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);  // nothing came: look shorter next time
+    }
+    idleWaiting_.store(false);
+    qtWakePending_.store(false);
+    // Whatever was queued while we held qtWakePending_ and did not move wakeSeq_ shows in the counts.
+    return work || sendCount_.load() != 0 || postCount_.load() != 0;
 }
 
 void ThreadQueue::detachQt() {

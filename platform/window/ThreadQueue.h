@@ -130,6 +130,9 @@ private:
                      std::optional<std::chrono::steady_clock::time_point> deadline);
     // After a block: sets the budget from how long the wake took since start.
     void learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start);
+    // On a Qt loop's thread, after a batch: looks a short while for more work before going back
+    // to the loop; true when there is some to serve now.
+    bool lingerForWork();
     // Takes the oldest send, if any, lets go of lock and handles it; false when none was queued.
     bool serveSendLocked(std::unique_lock<std::mutex>& lock);
     // Bumps the wake counter and, when the owner is blocked (or about to), wakes it; mu_ need not
@@ -159,6 +162,7 @@ private:
     std::atomic<bool> idleWaiting_{false};  // in runLoop's idle wait: posts and timers wake it too
     alignas(64) std::int64_t replySpinNs_;  // spin budget of waitServingSends (owner thread only)
     std::int64_t idleSpinNs_;               // spin budget of runLoop's idle wait (owner thread only)
+    std::int64_t qtSpinNs_;                 // spin budget of lingerForWork (owner thread only)
     bool spinPreempted_ = false;            // the last spin lost its core (owner thread only)
     bool closed_ = false;
     bool quitPending_ = false;

@@ -4,7 +4,9 @@
 //    two sides spin then block the same way; the block-at-once mutex/condition-variable ping-pong
 //    stays as a second line;
 //  - a receiver waiting in a Qt event loop (as the engine's and the user interface's threads do)
-//    against a Qt event posted to an object on that thread that answers the same way.
+//    against a Qt event posted to an object on that thread that answers the same way and, like
+//    the window core, looks briefly for the next request before going back to its loop
+//    (BM_HandoffToQtThreadLingering); the plain posted event each time stays as a second line.
 // The goal: the send costs at most twice its equivalent hand-off, in time and in CPU.
 // Counters per operation: cpu_us (this process), caller_us and receiver_us (the two threads),
 // cores (CPU over wall time).
@@ -150,31 +152,60 @@ void BM_HandoffBlockAtOnce(benchmark::State& state) { Handoff(state, false); }
 
 // A receiver in a Qt event loop: the request is a posted Qt event, handled by an object living
 // on that thread, which answers through a Waker; the caller waits spinning then blocking, as a
-// sender does.
+// sender does. With linger, the receiver then looks for the next request under the same rules
+// before it goes back to its loop, and the caller posts an event only when it is not looking, as
+// the window core does on a Qt thread; without, every request is a posted event.
 class QtAnswerer : public QObject {
 public:
     static QEvent::Type type() {
         static const auto t = QEvent::Type(QEvent::registerEventType());
         return t;
     }
+    bool linger = false;
     WPARAM arg = 0;
     LRESULT result = 0;
     Waker* reply = nullptr;
+    std::atomic<std::uint64_t> requests{0};
+    std::atomic<bool> eventPending{false};
+
+    // Caller side.
+    void request(WPARAM a) {
+        arg = a;
+        requests.fetch_add(1);
+        if (!eventPending.exchange(true)) QCoreApplication::postEvent(this, new QEvent(type()));
+    }
 
 protected:
     bool event(QEvent* e) override {
         if (e->type() != type()) return QObject::event(e);
-        result = LRESULT(arg) + 1;
-        reply->wake();
-        return true;
+        eventPending.store(false);
+        for (;;) {
+            while (served_ != requests.load()) {
+                ++served_;
+                result = LRESULT(arg) + 1;
+                reply->wake();
+            }
+            if (!linger || eventPending.exchange(true)) return true;
+            bool preempted = false;
+            const bool caught = ovbench::Spin::Watch(requests, served_, budgetNs_,
+                                                     std::chrono::steady_clock::now(), preempted);
+            if (!caught) budgetNs_ = std::max(budgetNs_ / 2, ovbench::Spin::kMinSpinNs);
+            eventPending.store(false);
+            if (!caught && served_ == requests.load()) return true;
+        }
     }
+
+private:
+    std::uint64_t served_ = 0;
+    std::int64_t budgetNs_ = ovbench::Spin::kMaxSpinNs;
 };
 
-void BM_HandoffToQtThread(benchmark::State& state) {
+void HandoffToQtThread(benchmark::State& state, bool linger) {
     Waker toCaller(true);
     QThread* thread = QThread::create([] { QEventLoop().exec(); });
     thread->start();
     QtAnswerer answerer;
+    answerer.linger = linger;
     answerer.reply = &toCaller;
     answerer.moveToThread(thread);
     clockid_t peerClock{};
@@ -189,9 +220,8 @@ void BM_HandoffToQtThread(benchmark::State& state) {
     cpu.addThread("receiver", peerClock);
     WPARAM i = 0;
     for (auto _ : state) {
-        answerer.arg = i;
         const auto seen = toCaller.seen();
-        QCoreApplication::postEvent(&answerer, new QEvent(QtAnswerer::type()));
+        answerer.request(i);
         toCaller.wait(seen);
         if (answerer.result != LRESULT(i) + 1) state.SkipWithError("wrong result");
         ++i;
@@ -201,6 +231,9 @@ void BM_HandoffToQtThread(benchmark::State& state) {
     thread->wait();
     delete thread;
 }
+
+void BM_HandoffToQtThreadLingering(benchmark::State& state) { HandoffToQtThread(state, true); }
+void BM_HandoffToQtThread(benchmark::State& state) { HandoffToQtThread(state, false); }
 
 // For scale: a send to a window of the calling thread is a direct call.
 void BM_SendMessageSameThread(benchmark::State& state) {
@@ -225,6 +258,7 @@ BENCHMARK(BM_HandoffBlockAtOnce)->UseRealTime();
 BENCHMARK(BM_HandoffSpinThenBlock)->UseRealTime();
 BENCHMARK(BM_SendMessageCrossThread)->UseRealTime();
 BENCHMARK(BM_HandoffToQtThread)->UseRealTime();
+BENCHMARK(BM_HandoffToQtThreadLingering)->UseRealTime();
 BENCHMARK(BM_SendMessageToQtThread)->UseRealTime();
 BENCHMARK(BM_SendMessageSameThread);
 BENCHMARK(BM_PostMessageThroughput)->UseRealTime();

@@ -2,7 +2,7 @@
 // The baseline hand-off between two threads for the window benchmarks, waiting the way the
 // window core waits: a waiter first watches a wake counter for a bounded while (four times the
 // last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16 looks, the core yielded
-// every 256, given up at once when a look finds the thread lost its core), then blocks on a
+// every 64, given up at once when a look finds the thread lost its core), then blocks on a
 // condition variable; a waker bumps the counter and takes the mutex and notifies only when the
 // waiter blocks. Waker(false) drops the spin: the plainest mutex and condition variable.
 #include <sched.h>
@@ -25,11 +25,47 @@ inline void CpuRelax() {
 #endif
 }
 
-class Waker {
+// A bounded spin under the window core's rules: watches seq until it differs from seen, for up to
+// budgetNs (then adapted: four times the wait when caught, 2 to 50 us); gives up at once when it
+// finds it lost its core. True when caught; preempted tells why it was not.
+class Spin {
+public:
     static constexpr std::int64_t kMaxSpinNs = 50'000;
     static constexpr std::int64_t kMinSpinNs = 2'000;
     static constexpr std::int64_t kPreemptedGapNs = 20'000;
 
+    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took) {
+        const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+        return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
+    }
+
+    static bool Watch(const std::atomic<std::uint64_t>& seq, std::uint64_t seen, std::int64_t& budgetNs,
+                      std::chrono::steady_clock::time_point start, bool& preempted) {
+        using namespace std::chrono;
+        preempted = false;
+        const auto until = start + nanoseconds(budgetNs);
+        auto last = start;
+        for (unsigned i = 1;; ++i) {
+            if (seq.load(std::memory_order_acquire) != seen) {
+                if (i >= 16) budgetNs = BudgetFor(steady_clock::now() - start);
+                return true;
+            }
+            CpuRelax();
+            if (i % 16 == 0) {
+                const auto now = steady_clock::now();
+                if (now >= until) return false;
+                if (now - last > nanoseconds(kPreemptedGapNs)) {
+                    preempted = true;
+                    return false;
+                }
+                last = now;
+                if (i % 64 == 0) std::this_thread::yield();
+            }
+        }
+    }
+};
+
+class Waker {
 public:
     explicit Waker(bool spin) : spin_(spin) {}
 
@@ -47,50 +83,25 @@ public:
         using namespace std::chrono;
         const auto start = steady_clock::now();
         bool preempted = false;
-        if (spin_) {
-            const auto until = start + nanoseconds(budgetNs_);
-            auto last = start;
-            for (unsigned i = 1;; ++i) {
-                if (seq_.load(std::memory_order_acquire) != seen) {
-                    if (i >= 16) budgetNs_ = BudgetFor(steady_clock::now() - start);
-                    return;
-                }
-                CpuRelax();
-                if (i % 16 == 0) {
-                    const auto now = steady_clock::now();
-                    if (now >= until) break;
-                    if (now - last > nanoseconds(kPreemptedGapNs)) {
-                        preempted = true;
-                        break;
-                    }
-                    last = now;
-                    if (i % 256 == 0) std::this_thread::yield();
-                }
-            }
-        }
+        if (spin_ && Spin::Watch(seq_, seen, budgetNs_, start, preempted)) return;
         std::unique_lock lock(mu_);
         blocked_.fetch_add(1);
         cv_.wait(lock, [&] { return seq_.load() != seen; });
         blocked_.fetch_sub(1);
         lock.unlock();
-        if (steady_clock::now() - start <= nanoseconds(kMaxSpinNs) && !preempted)
-            budgetNs_ = BudgetFor(steady_clock::now() - start);
+        if (steady_clock::now() - start <= nanoseconds(Spin::kMaxSpinNs) && !preempted)
+            budgetNs_ = Spin::BudgetFor(steady_clock::now() - start);
         else
-            budgetNs_ = std::max(budgetNs_ / 2, kMinSpinNs);
+            budgetNs_ = std::max(budgetNs_ / 2, Spin::kMinSpinNs);
     }
 
 private:
-    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took) {
-        const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
-        return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
-    }
-
     const bool spin_;
     std::atomic<std::uint64_t> seq_{0};
     std::mutex mu_;
     std::condition_variable cv_;
     std::atomic<int> blocked_{0};
-    std::int64_t budgetNs_ = kMaxSpinNs;  // the waiting thread's only
+    std::int64_t budgetNs_ = Spin::kMaxSpinNs;  // the waiting thread's only
 };
 
 }  // namespace ovbench

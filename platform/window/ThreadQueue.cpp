@@ -399,8 +399,9 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
                 return false;
             }
             last = now;
-            // Lets a thread we wait for run when it shares our core.
-            if (i % 256 == 0) std::this_thread::yield();
+            // Lets a thread we wait for run when it shares our core (every couple of
+            // microseconds: on a loaded machine it often does).
+            if (i % 64 == 0) std::this_thread::yield();
         }
     }
 }

@@ -187,9 +187,9 @@ protected:
             }
             if (!linger || eventPending.exchange(true)) return true;
             bool preempted = false;
-            const bool caught = ovbench::Spin::Watch(requests, served_, budgetNs_,
+            const bool caught = ovbench::Spin::Watch(requests, served_, spin_,
                                                      std::chrono::steady_clock::now(), preempted);
-            if (!caught) budgetNs_ = std::max(budgetNs_ / 2, ovbench::Spin::kMinSpinNs);
+            if (!caught) spin_.budgetNs = std::max(spin_.budgetNs / 2, ovbench::Spin::kMinSpinNs);
             eventPending.store(false);
             if (!caught && served_ == requests.load()) return true;
         }
@@ -197,7 +197,7 @@ protected:
 
 private:
     std::uint64_t served_ = 0;
-    std::int64_t budgetNs_ = ovbench::Spin::kMaxSpinNs;
+    ovbench::Spin::State spin_;
 };
 
 void HandoffToQtThread(benchmark::State& state, bool linger) {

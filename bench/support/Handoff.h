@@ -1,8 +1,9 @@
 #pragma once
 // The baseline hand-off between two threads for the window benchmarks, waiting the way the
 // window core waits: a waiter first watches a wake counter for a bounded while (four times the
-// last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16 looks, the core yielded
-// every 64, given up at once when a look finds the thread lost its core), then blocks on a
+// last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16
+// looks, given up at once when a look finds the thread lost its core, and no spinning for 100 ms
+// after that), then blocks on a
 // condition variable; a waker bumps the counter and takes the mutex and notifies only when the
 // waiter blocks. Waker(false) drops the spin: the plainest mutex and condition variable.
 #include <sched.h>
@@ -39,10 +40,20 @@ public:
         return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
     }
 
-    static bool Watch(const std::atomic<std::uint64_t>& seq, std::uint64_t seen, std::int64_t& budgetNs,
+    static constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
+
+    // One waiting thread's spin state.
+    struct State {
+        std::int64_t budgetNs = kMaxSpinNs;
+        std::chrono::steady_clock::time_point noSpinUntil{};
+    };
+
+    static bool Watch(const std::atomic<std::uint64_t>& seq, std::uint64_t seen, State& st,
                       std::chrono::steady_clock::time_point start, bool& preempted) {
         using namespace std::chrono;
         preempted = false;
+        if (start < st.noSpinUntil) return false;
+        std::int64_t& budgetNs = st.budgetNs;
         const auto until = start + nanoseconds(budgetNs);
         auto last = start;
         for (unsigned i = 1;; ++i) {
@@ -56,10 +67,10 @@ public:
                 if (now >= until) return false;
                 if (now - last > nanoseconds(kPreemptedGapNs)) {
                     preempted = true;
+                    st.noSpinUntil = now + milliseconds(kNoSpinAfterPreemptionMs);
                     return false;
                 }
                 last = now;
-                if (i % 64 == 0) std::this_thread::yield();
             }
         }
     }
@@ -83,16 +94,16 @@ public:
         using namespace std::chrono;
         const auto start = steady_clock::now();
         bool preempted = false;
-        if (spin_ && Spin::Watch(seq_, seen, budgetNs_, start, preempted)) return;
+        if (spin_ && Spin::Watch(seq_, seen, spin, start, preempted)) return;
         std::unique_lock lock(mu_);
         blocked_.fetch_add(1);
         cv_.wait(lock, [&] { return seq_.load() != seen; });
         blocked_.fetch_sub(1);
         lock.unlock();
         if (steady_clock::now() - start <= nanoseconds(Spin::kMaxSpinNs) && !preempted)
-            budgetNs_ = Spin::BudgetFor(steady_clock::now() - start);
+            spin.budgetNs = Spin::BudgetFor(steady_clock::now() - start);
         else
-            budgetNs_ = std::max(budgetNs_ / 2, Spin::kMinSpinNs);
+            spin.budgetNs = std::max(spin.budgetNs / 2, Spin::kMinSpinNs);
     }
 
 private:
@@ -101,7 +112,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::atomic<int> blocked_{0};
-    std::int64_t budgetNs_ = Spin::kMaxSpinNs;  // the waiting thread's only
+    Spin::State spin;  // the waiting thread's only
 };
 
 }  // namespace ovbench

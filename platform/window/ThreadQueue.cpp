@@ -68,12 +68,14 @@ void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved
 // 50 us); a wake that comes later, or a spin that lost its core, halves the budget, so a thread
 // whose answers come late soon stops burning its core.
 // Never with a single usable core: the thread we wait for could not run while we spin. And a
-// spinner that finds it lost its core for a while (the clock jumped between two looks, or a yield
-// ran someone else) stops at once and blocks: on a loaded machine the core is worth more to the
-// threads that wait for it than the spinner's saved wake-up.
+// spinner that finds it lost its core for a while (the clock jumped between two looks) stops at
+// once, blocks, and does not spin again for 100 ms: on a loaded machine the core is worth more to
+// the threads that wait for it than the spinner's saved wake-up, and a thread that blocks is
+// woken promptly where one that used up its share waits for a whole scheduling round.
 constexpr std::int64_t kMaxSpinNs = 50'000;
 constexpr std::int64_t kMinSpinNs = 2'000;
 constexpr std::int64_t kPreemptedGapNs = 20'000;
+constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
 
 // The next budget after a wake that took `took`: a few times that, so that waits of about the
 // same length are caught with room to spare, but no spin is much longer than the waits it catches.
@@ -381,7 +383,7 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
                               std::optional<std::chrono::steady_clock::time_point> deadline) {
     using namespace std::chrono;
     spinPreempted_ = false;
-    if (!SpinningPays() || (deadline && *deadline <= start)) return false;
+    if (!SpinningPays() || (deadline && *deadline <= start) || start < noSpinUntil_) return false;
     auto until = start + nanoseconds(budgetNs);
     if (deadline && *deadline < until) until = *deadline;
     auto last = start;
@@ -395,13 +397,16 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
             const auto now = steady_clock::now();
             if (now >= until) return false;
             if (now - last > nanoseconds(kPreemptedGapNs)) {
-                spinPreempted_ = true;  // others want this core: give it back
+                // Others want this core: give it back, and do not spin again for a while. A
+                // thread that keeps spinning on a saturated machine uses up its share and then
+                // waits a whole scheduling round each time; one that blocks is woken promptly.
+                spinPreempted_ = true;
+                noSpinUntil_ = now + milliseconds(kNoSpinAfterPreemptionMs);
                 return false;
             }
             last = now;
-            // Lets a thread we wait for run when it shares our core (every couple of
-            // microseconds: on a loaded machine it often does).
-            if (i % 64 == 0) std::this_thread::yield();
+            // No sched_yield here: on a saturated core it hands the core to a busy thread for a
+            // whole time slice (milliseconds), where blocking would have been woken at once.
         }
     }
 }

@@ -235,6 +235,22 @@ void HandoffToQtThread(benchmark::State& state, bool linger) {
 void BM_HandoffToQtThreadLingering(benchmark::State& state) { HandoffToQtThread(state, true); }
 void BM_HandoffToQtThread(benchmark::State& state) { HandoffToQtThread(state, false); }
 
+// An idle program spends no CPU: after one message, the receiving thread (its own loop, or a Qt
+// event loop) is left alone for 20 ms; receiver_us is what it spent meanwhile, per idle period.
+void IdleAfterOneMessage(benchmark::State& state, bool qt) {
+    EchoThread echo(qt);
+    CpuMeter cpu;
+    cpu.addThread("caller", ovbench::CurrentThreadClock());
+    cpu.addThread("receiver", echo.clock());
+    for (auto _ : state) {
+        SendMessage(echo.hwnd(), WM_PING, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    cpu.report(state);
+}
+void BM_IdleAfterOneMessage(benchmark::State& state) { IdleAfterOneMessage(state, false); }
+void BM_IdleAfterOneMessageQt(benchmark::State& state) { IdleAfterOneMessage(state, true); }
+
 // For scale: a send to a window of the calling thread is a direct call.
 void BM_SendMessageSameThread(benchmark::State& state) {
     Echo echo;
@@ -261,6 +277,8 @@ BENCHMARK(BM_HandoffToQtThread)->UseRealTime();
 BENCHMARK(BM_HandoffToQtThreadLingering)->UseRealTime();
 BENCHMARK(BM_SendMessageToQtThread)->UseRealTime();
 BENCHMARK(BM_SendMessageSameThread);
+BENCHMARK(BM_IdleAfterOneMessage)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_IdleAfterOneMessageQt)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_PostMessageThroughput)->UseRealTime();
 
 }  // namespace

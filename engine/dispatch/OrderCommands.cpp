@@ -1,5 +1,7 @@
 // Kind 1006: orders become broker requests once they pass the check; rule commands go to the
 // relay server and are echoed to the user interface.
+#include <algorithm>
+
 #include "common/numbers/DecimalParse.h"
 #include "engine/dispatch/PacketDispatcher.h"
 
@@ -39,7 +41,9 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
     case 5:
         if (p->GetTagInt64("HOLDMM", 0) == 0 && p->GetTagInt64("ISJAN", 0) == 3) {
             p->SetTagInt64("PROC", 2);
-            p->SetTagInt64("HOLDPRC", ov::ParseDecimalInt64(p->GetTag("HOLDV")));
+            std::string holdValue = p->GetTag("HOLDV");
+            holdValue.erase(std::remove(holdValue.begin(), holdValue.end(), ','), holdValue.end());
+            p->SetTagInt64("HOLDPRC", ov::ParseDecimalInt64(holdValue));
         }
         if (const auto seqNo = p->GetTagInt64("SEQNO", 0); seqNo > 0) {
             for (auto& r : manager_.SellRules())

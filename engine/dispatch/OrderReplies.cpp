@@ -42,9 +42,11 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
     const int qty = Int(*p, "QTY");
     if (orderNo <= 0) {
         // Refused: no strategy, rule or trade-log entry changes, nothing goes to the relay server.
+        // ERR as for any failed request: an order number of 0 must not read as an accepted order.
         Settle(*p);
         if (!message.empty())
             p->SetTag("R_MSG", message);
+        p->SetTagInt64("ERR", 1);
         host_.PostToUi(std::move(p));
         return;
     }

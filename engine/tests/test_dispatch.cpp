@@ -340,6 +340,7 @@ TEST(OrderReplies, RefusedOrdersBookNothing)
     r.Message(0, "02714", K("주문수량이 부족합니다"));
     r.Answer("CSPAT00600", Reply(203).Data());
     EXPECT_EQ(r.LastUi().GetTag("ORDNO"), "0");
+    EXPECT_EQ(r.LastUi().GetTag("ERR"), "1");
     EXPECT_EQ(r.LastUi().GetTag("R_MSG"), K("주문수량이 부족합니다"));
     EXPECT_TRUE(r.manager.TradeLog().empty());
     EXPECT_TRUE(r.host.toRelay.empty());

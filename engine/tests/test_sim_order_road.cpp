@@ -1,0 +1,333 @@
+// The road of an order through the engine's frame, the broker library and ovsim: a buy packet from
+// a user interface endpoint becomes the new-order request that ovsim's broker receives, the
+// accepted order comes back with its order number, books a trade-log entry and registers a sell
+// rule at ovsim's relay server; a refused order books nothing; a malformed one reaches nothing.
+//
+// The library runs in this process (its request core with the manager window) with its session
+// set through the library's test seam, as a finished login would leave it: the login chain is
+// the library's own work and has its own tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <QApplication>
+
+#include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/HnxMessages.h"
+#include "brokerapi/SessionInfo.h"
+#include "brokerapi/requests/LoginSession.h"
+#include "brokerapi/requests/OrderSigner.h"
+#include "engine/app/CMainFrame.h"
+#include "engine/app/COVE1App.h"
+#include "engine/tests/SimTestSupport.h"
+#include "securechannel/CyphaneS.h"
+#include "sim/broker/SimBrokerScript.h"
+#include "sim/broker/SimBrokerServer.h"
+#include "sim/relay/RelayServer.h"
+
+namespace ove {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class FixedSignature : public vexa::OrderSigner {
+public:
+    bool Ready() const override { return true; }
+    bool Sign(vexa::ByteView, vexa::Bytes& signature) override
+    {
+        signature.assign(128, 0x5C);
+        return true;
+    }
+};
+
+// The library's functions as the engine binds them, called on this (the main) thread.
+class InProcessBroker final : public BrokerApi {
+public:
+    explicit InProcessBroker(vexa::CCommGateWnd& m) : m_(m) {}
+    int Request(ovp::Hwnd w, std::string_view tr, std::string_view block) override
+    {
+        const std::string code(tr);
+        return m_.requests().Request(w, code.c_str(), block.data(), int(block.size()), 0, "", 1000);
+    }
+    bool ReleaseRequestData(int id) override { m_.requests().ReleaseRequestData(id); return true; }
+    bool ReleaseMessageData(vexa::TrMessageBlock* b) override { m_.requests().ReleaseMessageData(b); return true; }
+    std::string GetCommMedia() override { return "41"; }
+    void AdviseRealData(ovp::Hwnd, std::string_view, std::string_view) override {}
+    bool Connect(ovp::Hwnd, const std::string&) override { return true; }
+    bool Login(ovp::Hwnd, const std::string&, const std::string&, const std::string&) override { return true; }
+    bool IsConnected() override { return true; }
+    void Logout(ovp::Hwnd) override {}
+    int GetAccountListCount() override { return 0; }
+    std::string GetAccount(int) override { return {}; }
+
+private:
+    vexa::CCommGateWnd& m_;
+};
+
+// The user interface's end of the link: reassembles the engine's pieces into packets.
+class UiEndpoint final : public UiTransport {
+public:
+    ovp::Hwnd window;
+    bool IsWindow(ovp::Hwnd h) override { return h == window; }
+    ovp::Hwnd FindUiWindow() override { return window; }
+    bool SendCopyData(ovp::Hwnd, ovp::Hwnd, ovp::WPARAM code, std::string_view bytes, std::chrono::milliseconds,
+                      ovp::LRESULT* result) override
+    {
+        std::lock_guard lock(m_);
+        if (code == 2027) {
+            buffer_.append(bytes);
+            for (auto nul = buffer_.find('\0'); nul != std::string::npos; nul = buffer_.find('\0')) {
+                packets_.push_back(buffer_.substr(0, nul));
+                buffer_.erase(0, nul + 1);
+            }
+        }
+        if (result)
+            *result = 1;
+        return true;
+    }
+    std::vector<ov::EnginePacket> Packets(int kind)
+    {
+        std::lock_guard lock(m_);
+        std::vector<ov::EnginePacket> out;
+        for (const auto& t : packets_)
+            if (ov::EnginePacket(t).GetGBN() == kind)
+                out.emplace_back(t);
+        return out;
+    }
+
+private:
+    std::mutex m_;
+    std::string buffer_;
+    std::vector<std::string> packets_;
+};
+
+class PlainWindow final : public ovp::Window {};
+
+class OrderRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::PrivateRuntimeFolder("order-road");
+        // The frame's tray code needs the widget application.
+        static int argc = 1;
+        static char name[] = "engine_test_sim_order_road";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            static QApplication app(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        test::EnsureQtApp();
+        const fs::path src = std::getenv("OV_SOURCE_DIR");
+        dir = test::FreshFolder("order-road");
+        fs::create_directories(dir / "broker/replies");
+        for (const char* f : {"trinfo.dat", "idinfo.dat", "feed.txt"})
+            fs::copy_file(src / "sim/data/broker" / f, dir / "broker" / f);
+        std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+        Accept();
+
+        script = std::make_unique<SimBrokerScript>(dir / "broker");
+        script->Attach(sim);
+        ASSERT_TRUE(sim.Start());
+        const std::string ca = sim.AuthorityPem();
+        CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
+        vexa::Session() = vexa::SessionInfo{};
+        vexa::LoginSession l;
+        l.userId = "demo0001";
+        l.sessionCode6 = "SC6XYZ";
+        l.publicAddress12 = "010002003004";
+        l.adapterAddress = "0A1B2C3D4E5F";
+        l.loginSucceeded = true;
+        l.accounts.push_back(vexa::LoginSession::MakeAccount("55501012345", "P01", "Main"));
+        vexa::SetLoginSessionForTesting(l);
+
+        connector.test = this;
+        ASSERT_TRUE(connector.Create("connector"));
+        ASSERT_TRUE(ui.Create("ui"));
+        manager = std::make_unique<vexa::CCommGateWnd>(dir / "VexaAPI.ini");
+        ASSERT_TRUE(manager->CreateManager());
+        manager->requests().SetSigner(&kit);
+        ASSERT_EQ(manager->Connect(connector.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1), 1);
+        ASSERT_TRUE(sim.WaitFor([](auto& fs) {
+            int a = 0;
+            for (auto& f : fs)
+                a += f.type == 'A';
+            return a >= 2;
+        }, 3s));
+        const int slot = manager->StartSecureChannel(connector.handle(), "demo0001", "pw123456");
+        ASSERT_GE(slot, 0);
+        ASSERT_TRUE(test::PumpUntil([&] { return SecureDone(); }, 5s));
+        manager->requests().ReleaseRequestData(slot);
+        LoadTrInfo();
+
+        relay = std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay"});
+        EngineArgs args;
+        args.host = "127.0.0.1";
+        args.port = relay->Port();
+        args.memberSeq = 1234;
+        app = std::make_unique<COVE1App>(args, dir, nullptr);
+        broker = std::make_unique<InProcessBroker>(*manager);
+        endpoint.window = ui.handle();
+        frame = std::make_unique<CMainFrame>(*app, endpoint, broker.get());
+        ASSERT_TRUE(frame->CreateFrame());
+        // The relay logon reply has loaded the member's strategies.
+        ASSERT_TRUE(test::PumpUntil([&] { return relay->Sessions() > 0; }, 5s));
+        // The user interface says hello (it becomes the reply window); the account is set as the
+        // account submit sets it.
+        frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
+        {
+            std::lock_guard lock(frame->EngineMutex());
+            frame->Core().Dispatcher().account = BrokerAccount{"demo0001", "55501012345", "pass0000"};
+        }
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        app.reset();
+        relay.reset();
+        manager.reset();
+        script.reset();
+        sim.Stop();
+        ui.Destroy();
+        connector.Destroy();
+        vexa::SetLoginSessionForTesting({});
+        fs::remove_all(dir);
+    }
+    bool SecureDone()
+    {
+        return secure_;
+    }
+    // The new-order reply as ovsim's broker sends it: a message, then the data with the order
+    // number where the engine reads it.
+    void Accept()
+    {
+        std::string data(203, '0');
+        data.replace(193, 10, "0000012345");
+        std::ofstream(dir / "broker/replies/CSPAT00601.txt")
+            << "kind=B\nmessage=00039 현물매수 주문이 완료되었습니다.\ndata=" << data << "\n";
+    }
+    void Refuse()
+    {
+        std::ofstream(dir / "broker/replies/CSPAT00601.txt") << "kind=B\nmessage=02714 주문가능수량을 초과하였습니다.\n";
+    }
+    void LoadTrInfo()
+    {
+        const std::string path = "/vexaapi/trinfo.dat";
+        const int id = manager->requests().RequestData(connector.handle(), "c0003", path.data(), int(path.size()), ' ',
+                                                       0, 0, 0, 0, 30);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(test::PumpUntil([&] { return sim.Messages().size() > 0 && trInfoLoaded_; }, 5s));
+        manager->requests().ReleaseRequestData(id);
+    }
+    std::vector<SimTrRequest> Orders()
+    {
+        std::vector<SimTrRequest> out;
+        for (const auto& m : sim.Messages())
+            if (m.channel == 0 && m.type == 'E') {
+                auto r = SimTrRequest::Parse(m.payload);
+                if (r.ok && r.code == "CSPAT00601")
+                    out.push_back(r);
+            }
+        return out;
+    }
+
+    class Connector final : public ovp::Window {
+    public:
+        OrderRoad* test = nullptr;
+        ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            if (msg == vexa::WM_HNX_SECURECHANNEL && test)
+                test->secure_ = true;
+            if (msg == 1027 && test && w == vexa::HNX_REPLY_DATA) {
+                const auto& b = *reinterpret_cast<const vexa::TrReplyBlock*>(l);
+                test->manager->requests().trInfo().Load(std::string_view(b.data, std::size_t(b.dataLength)), false);
+                test->trInfoLoaded_ = true;
+            }
+            return ovp::Window::WindowProc(msg, w, l);
+        }
+    };
+
+    fs::path dir;
+    SimBrokerServer sim;
+    std::unique_ptr<SimBrokerScript> script;
+    FixedSignature kit;
+    Connector connector;
+    PlainWindow ui;
+    std::unique_ptr<vexa::CCommGateWnd> manager;
+    std::unique_ptr<RelayServer> relay;
+    std::unique_ptr<COVE1App> app;
+    std::unique_ptr<InProcessBroker> broker;
+    UiEndpoint endpoint;
+    std::unique_ptr<CMainFrame> frame;
+    bool secure_ = false;
+    bool trInfoLoaded_ = false;
+};
+
+TEST_F(OrderRoad, ABuyReachesTheBrokerAndComesBackWithItsOrderNumber)
+{
+    // A stock the member has no sell rule for (the relay's stored rules cover 005930).
+    frame->DispatchPacket(std::make_unique<ov::EnginePacket>(
+                              "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>000660</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>"),
+                          ui.handle());
+    ASSERT_TRUE(test::PumpUntil([&] { return !endpoint.Packets(1006).empty(); }, 5s));
+    const auto orders = Orders();
+    ASSERT_EQ(orders.size(), 1u);
+    const std::string block = orders[0].body.substr(0, 188);
+    EXPECT_EQ(block.substr(5, 20), "55501012345         ");
+    EXPECT_EQ(block.substr(25, 8), "pass0000");
+    EXPECT_EQ(block.substr(33, 12), "A000660     ");
+    EXPECT_EQ(block.substr(45, 16), "0000000000000010");
+    EXPECT_EQ(block.substr(61, 13), "0000070000.00");
+
+    const auto reply = endpoint.Packets(1006).back();
+    EXPECT_EQ(reply.GetTag("ORDNO"), "12345");
+    EXPECT_EQ(reply.GetTag("ERR"), "");
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        EXPECT_EQ(frame->Core().Manager().TradeLog().count(12345), 1u);
+    }
+    ASSERT_TRUE(relay->WaitFor([](const auto& ps) {
+        for (const auto& p : ps)
+            if (RelayServer::Kind(p.text) == 1006 && RelayServer::Tag(p.text, "IDX") == "5" &&
+                RelayServer::Tag(p.text, "PROC") == "1" && RelayServer::Tag(p.text, "ODRNO") == "12345" &&
+                RelayServer::Tag(p.text, "SHCODE") == "000660" && RelayServer::Tag(p.text, "LOANDT") == "0")
+                return true;
+        return false;
+    }, 5s));
+}
+
+TEST_F(OrderRoad, ARefusedOrderBooksNothingAndAMalformedOneReachesNothing)
+{
+    Refuse();
+    frame->DispatchPacket(std::make_unique<ov::EnginePacket>(
+                              "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>"),
+                          ui.handle());
+    ASSERT_TRUE(test::PumpUntil([&] { return !endpoint.Packets(1006).empty(); }, 5s));
+    const auto back = endpoint.Packets(1006).back();
+    EXPECT_EQ(back.GetTag("ERR"), "1");
+    EXPECT_EQ(back.GetTag("ORDNO"), "0");
+    EXPECT_NE(back.GetTag("R_MSG").find(SimBrokerScript::Utf8ToCp949("주문가능수량을 초과하였습니다.")), std::string::npos);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        EXPECT_TRUE(frame->Core().Manager().TradeLog().empty() ||
+                    frame->Core().Manager().TradeLog().count(12345) == 0);
+    }
+    for (const auto& p : relay->Packets())
+        EXPECT_NE(RelayServer::Tag(p.text, "PROC").value_or(""), "1") << p.text;
+
+    const std::size_t sent = Orders().size();
+    frame->DispatchPacket(std::make_unique<ov::EnginePacket>(
+                              "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>1O</QTY><PRC>70000</PRC></PKT>"),
+                          ui.handle());
+    ASSERT_TRUE(test::PumpUntil([&] { return endpoint.Packets(1006).size() == 2; }, 5s));
+    EXPECT_EQ(endpoint.Packets(1006).back().GetTag("ERR"), "1");
+    test::PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(Orders().size(), sent);
+}
+
+}  // namespace
+}  // namespace ove

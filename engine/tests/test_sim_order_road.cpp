@@ -175,7 +175,10 @@ protected:
         frame = std::make_unique<CMainFrame>(*app, endpoint, broker.get());
         ASSERT_TRUE(frame->CreateFrame());
         // The relay logon reply has loaded the member's strategies.
-        ASSERT_TRUE(test::PumpUntil([&] { return relay->Sessions() > 0; }, 5s));
+        ASSERT_TRUE(test::PumpUntil([&] {
+            std::lock_guard lock(frame->EngineMutex());
+            return !frame->Core().Manager().SellRules().empty();
+        }, 5s));
         // The user interface says hello (it becomes the reply window); the account is set as the
         // account submit sets it.
         frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
@@ -290,8 +293,9 @@ TEST_F(OrderRoad, ABuyReachesTheBrokerAndComesBackWithItsOrderNumber)
         std::lock_guard lock(frame->EngineMutex());
         EXPECT_EQ(frame->Core().Manager().TradeLog().count(12345), 1u);
     }
-    ASSERT_TRUE(relay->WaitFor([](const auto& ps) {
-        for (const auto& p : ps)
+    // The engine's socket writes on this thread's event loop: pump while waiting.
+    ASSERT_TRUE(test::PumpUntil([&] {
+        for (const auto& p : relay->Packets())
             if (RelayServer::Kind(p.text) == 1006 && RelayServer::Tag(p.text, "IDX") == "5" &&
                 RelayServer::Tag(p.text, "PROC") == "1" && RelayServer::Tag(p.text, "ODRNO") == "12345" &&
                 RelayServer::Tag(p.text, "SHCODE") == "000660" && RelayServer::Tag(p.text, "LOANDT") == "0")
@@ -316,6 +320,7 @@ TEST_F(OrderRoad, ARefusedOrderBooksNothingAndAMalformedOneReachesNothing)
         EXPECT_TRUE(frame->Core().Manager().TradeLog().empty() ||
                     frame->Core().Manager().TradeLog().count(12345) == 0);
     }
+    test::PumpUntil([] { return false; }, 300ms);  // anything the engine wrote has reached the relay
     for (const auto& p : relay->Packets())
         EXPECT_NE(RelayServer::Tag(p.text, "PROC").value_or(""), "1") << p.text;
 

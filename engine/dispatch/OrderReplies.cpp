@@ -7,6 +7,7 @@
 #include "engine/dispatch/PacketDispatcher.h"
 #include "engine/helpers/PriceHelpers.h"
 #include "engine/records/CMMEventData.h"
+#include "engine/records/SellSettings.h"
 
 namespace ove {
 namespace {
@@ -30,6 +31,24 @@ double Dbl(const ov::EnginePacket& p, std::string_view tag)
 }
 
 }  // namespace
+
+void PacketDispatcher::PostBuyEvent(const std::string& code, int seq, const char* orderKind, int toBuy, int qty,
+                                    int price)
+{
+    CMMEventData e;
+    e.kind = '2';
+    e.code = code;
+    e.ruleNo = seq;
+    e.date = manager_.Today();
+    e.orderKind = orderKind;
+    e.values[2] = toBuy;
+    e.qty = qty;
+    e.price = price;
+    auto ev = std::make_unique<Packet>(1002);
+    ev->AddTag("RES", "OV1");
+    ev->AddTag("DATA", e.ToText());
+    host_.PostRuleEvent(std::move(ev));
+}
 
 void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const std::string& message)
 {
@@ -65,18 +84,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
                     if (named)
                         p->SetTag("R_MSG", Fmt("%s(%s) 총%lld주 자동매수 주문 완료!", name, code, s->boughtQty));
                 } else {
-                    CMMEventData e;
-                    e.kind = '2';
-                    e.code = s->code;
-                    e.ruleNo = s->seq;
-                    e.date = manager_.Today();
-                    e.orderKind = "O";
-                    e.values[2] = s->qty - s->boughtQty;
-                    e.qty = qty;
-                    auto ev = std::make_unique<Packet>(1002);
-                    ev->AddTag("RES", "OV1");
-                    ev->AddTag("DATA", e.ToText());
-                    host_.PostRuleEvent(std::move(ev));
+                    PostBuyEvent(s->code, s->seq, "O", s->qty - s->boughtQty, qty, 0);
                     if (named)
                         p->SetTag("R_MSG", Fmt("%s(%s) %lld주 자동매수 주문", name, code, qty));
                 }
@@ -84,16 +92,11 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
                 t.code = s->code;
                 t.orderNo = orderNo;
                 t.orderKind = "O";
-                t.targetPercent = s->target;
-                t.stopPercent = s->cut;
-                t.holdKind = s->holdKind;
-                t.holdValue = s->holdValue;
+                CopySellSettings(*s, t);
                 t.lowerBound = s->lowerBound;
                 t.upperBound = s->upperBound;
                 t.count = s->count;
                 t.interval = s->interval;
-                t.splitCount = s->splitCount;
-                t.splitInterval = s->splitInterval;
                 t.orderStrategyNo = s->seq;
                 t.orderQty = qty;
                 t.side = 2;
@@ -101,18 +104,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
         } else if (p->GetTagInt64("JONGA", 0) == 1) {
             if (JONGASTG* s = manager_.FindCloseBuy(seq)) {
                 s->orderNo = orderNo;
-                CMMEventData e;
-                e.kind = '2';
-                e.code = s->code;
-                e.ruleNo = s->seq;
-                e.date = manager_.Today();
-                e.orderKind = "S";
-                e.qty = qty;
-                e.price = Int(*p, "PRC");
-                auto ev = std::make_unique<Packet>(1002);
-                ev->AddTag("RES", "OV1");
-                ev->AddTag("DATA", e.ToText());
-                host_.PostRuleEvent(std::move(ev));
+                PostBuyEvent(s->code, s->seq, "S", 0, qty, Int(*p, "PRC"));
                 s->skip = 1;
                 CMMData& t = manager_.TradeLogEntry(orderNo);
                 t.code = s->code;
@@ -120,12 +112,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
                 t.orderKind = "S";
                 t.startDate = s->startDate;
                 t.endDate = s->endDate;
-                t.targetPercent = s->target;
-                t.stopPercent = s->cut;
-                t.holdKind = s->holdKind;
-                t.holdValue = s->holdValue;
-                t.splitCount = s->splitCount;
-                t.splitInterval = s->splitInterval;
+                CopySellSettings(*s, t);
                 t.orderStrategyNo = s->seq;
                 t.orderQty = qty;
                 t.side = 2;
@@ -191,12 +178,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
                 CMMData& t = manager_.TradeLogEntry(orderNo);
                 t.code = rule->code;
                 t.orderNo = orderNo;
-                t.targetPercent = rule->target;
-                t.stopPercent = rule->cut;
-                t.holdKind = rule->holdKind;
-                t.holdValue = rule->holdValue;
-                t.splitCount = rule->splitCount;
-                t.splitInterval = rule->splitInterval;
+                CopySellSettings(*rule, t);
                 t.orderStrategyNo = rule->seqNo;
                 t.basePrice = h->basePrice;
                 t.loanDate = h->loanDate;
@@ -279,13 +261,7 @@ void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode,
             buy->AddTag("SINCODE", "0" + s->creditCode);
             buy->AddTag("SINCODE_S", s->creditCode);
         }
-        buy->AddTag("TARGET", FormatRateText(false, s->target));
-        buy->AddTag("CUT", FormatRateText(false, s->cut));
-        buy->AddTag("HOLDTP", std::to_string(s->holdKind < 0 ? -s->holdKind : s->holdKind));
-        buy->AddTag("HOLDV", FormatRateText(true, s->holdValue));
-        buy->AddTagInt64("TARGETBJ", s->targetSplitBase);
-        buy->AddTagInt64("SCNT", s->splitCount);
-        buy->AddTagInt64("SSEC", s->splitInterval);
+        AddSellSettingTags(*s, *buy);
         DispatchPacket(std::move(buy));
         return;
     }
@@ -307,13 +283,7 @@ void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode,
         buy->AddTagInt64("QTY", q);
         buy->AddTag("HOCODE", "00");
         buy->AddTag("HOCODE_NM", AnsiText("지정가"));
-        buy->AddTag("TARGET", FormatRateText(false, s->target));
-        buy->AddTag("CUT", FormatRateText(false, s->cut));
-        buy->AddTag("HOLDTP", std::to_string(s->holdKind < 0 ? -s->holdKind : s->holdKind));
-        buy->AddTag("HOLDV", FormatRateText(true, s->holdValue));
-        buy->AddTagInt64("TARGETBJ", s->targetSplitBase);
-        buy->AddTagInt64("SCNT", s->splitCount);
-        buy->AddTagInt64("SSEC", s->splitInterval);
+        AddSellSettingTags(*s, *buy);
         DispatchPacket(std::move(buy));
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "engine/helpers/PriceHelpers.h"
+#include "engine/records/SellSettings.h"
 
 namespace ove {
 namespace {
@@ -211,13 +212,8 @@ std::string CStrategyManager::GetAutoBuyList()
         d.upperBound = s->upperBound;
         d.count = s->count;
         d.interval = s->interval;
-        d.targetPercent = s->target;
-        d.stopPercent = s->cut;
-        d.holdKind = s->holdKind;
-        d.holdValue = s->holdValue;
+        CopySellSettings(*s, d);
         d.targetSplitBase = s->targetSplitBase;
-        d.splitCount = s->splitCount;
-        d.splitInterval = s->splitInterval;
         out += d.ToText();
         out += '\n';
     }
@@ -238,13 +234,8 @@ std::string CStrategyManager::GetCloseBuyList()
         d.startDate = s->startDate;
         d.endDate = s->endDate;
         d.strategyQty = s->qty;
-        d.targetPercent = s->target;
-        d.stopPercent = s->cut;
-        d.holdKind = s->holdKind;
-        d.holdValue = s->holdValue;
+        CopySellSettings(*s, d);
         d.targetSplitBase = s->targetSplitBase;
-        d.splitCount = s->splitCount;
-        d.splitInterval = s->splitInterval;
         out += d.ToText();
         out += '\n';
     }
@@ -561,13 +552,7 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
         s.interval = TagInt(p, "SEC");
         s.qty = TagInt(p, "QTY");
         s.unitQty = TagInt(p, "UNITQTY");
-        s.cut = TagDouble(p, "CUT");
-        s.target = TagDouble(p, "TARGET");
-        s.holdValue = TagDouble(p, "HOLDV");
-        s.holdKind = TagInt(p, "HOLDTP");
-        s.splitCount = TagInt(p, "SCNT");
-        s.splitInterval = TagInt(p, "SSEC");
-        s.targetSplitBase = TagInt(p, "TARGETBJ");
+        ReadSellSettings(p, s);
     };
     if (proc == "1") {
         auto s = std::make_unique<AUTOSTG>();
@@ -606,13 +591,7 @@ JONGASTG* CStrategyManager::MergeCloseBuy(const ov::EnginePacket& p)
         s.startDate = TagInt(p, "ST");
         s.endDate = TagInt(p, "ED");
         s.qty = TagInt(p, "QTY");
-        s.cut = TagDouble(p, "CUT");
-        s.target = TagDouble(p, "TARGET");
-        s.holdValue = TagDouble(p, "HOLDV");
-        s.holdKind = TagInt(p, "HOLDTP");
-        s.splitCount = TagInt(p, "SCNT");
-        s.splitInterval = TagInt(p, "SSEC");
-        s.targetSplitBase = TagInt(p, "TARGETBJ");
+        ReadSellSettings(p, s);
     };
     const int seq = TagInt(p, "SEQ");
     if (proc == "1") {

@@ -3,9 +3,8 @@
 // accepted order comes back with its order number, books a trade-log entry and registers a sell
 // rule at ovsim's relay server; a refused order books nothing; a malformed one reaches nothing.
 //
-// The library runs in this process (its request core with the manager window) with its session
-// set through the library's test seam, as a finished login would leave it: the login chain is
-// the library's own work and has its own tests.
+// The library runs in this process (its manager window and request core) and logs in through
+// its own chain against ovsim's broker with the demo user's kit certificate.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,13 +17,17 @@
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/requests/LoginSession.h"
-#include "brokerapi/requests/OrderSigner.h"
+#include "brokerapi/cert/CCertModule.h"
+#include "brokerapi/login/LibraryVersion.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/SimTestSupport.h"
+#include "platform/sysinfo/FakeSystemInfo.h"
 #include "securechannel/CyphaneS.h"
+#include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
+#include "sim/broker/SimLoginScript.h"
 #include "sim/relay/RelayServer.h"
 
 namespace ove {
@@ -32,16 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class FixedSignature : public vexa::OrderSigner {
-public:
-    bool Ready() const override { return true; }
-    bool Sign(vexa::ByteView, vexa::Bytes& signature) override
-    {
-        signature.assign(128, 0x5C);
-        return true;
-    }
-};
 
 // The library's functions as the engine binds them, called on this (the main) thread.
 class InProcessBroker final : public BrokerApi {
@@ -123,46 +116,46 @@ protected:
     {
         test::EnsureQtApp();
         const fs::path src = std::getenv("OV_SOURCE_DIR");
+        const fs::path bin = std::getenv("OV_BIN_DIR");
         dir = test::FreshFolder("order-road");
-        fs::create_directories(dir / "broker/replies");
-        for (const char* f : {"trinfo.dat", "idinfo.dat", "feed.txt"})
-            fs::copy_file(src / "sim/data/broker" / f, dir / "broker" / f);
-        std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+        fs::copy(src / "sim/data/broker", dir / "broker", fs::copy_options::recursive);
+        fs::create_directories(dir / "lib");
+        std::ofstream(dir / "lib/VexaAPI.ini")
+            << "[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=127.0.0.2\nFALLBACK_HOSTS=\n";
         Accept();
 
-        script = std::make_unique<SimBrokerScript>(dir / "broker");
-        script->Attach(sim);
-        ASSERT_TRUE(sim.Start());
-        const std::string ca = sim.AuthorityPem();
-        CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
+        static const BrokerIdentity identity = FixtureCertificates::MakeBroker();
+        ::setenv("SKCOMMIF_HOME", (dir / "kit").c_str(), 1);
+        ASSERT_TRUE(IssueKitCertificate(identity.authority, dir / "kit", "demo0001", "certpw12", 365L * 86400));
         vexa::Session() = vexa::SessionInfo{};
-        vexa::LoginSession l;
-        l.userId = "demo0001";
-        l.sessionCode6 = "SC6XYZ";
-        l.publicAddress12 = "010002003004";
-        l.adapterAddress = "0A1B2C3D4E5F";
-        l.loginSucceeded = true;
-        l.accounts.push_back(vexa::LoginSession::MakeAccount("55501012345", "P01", "Main"));
-        vexa::SetLoginSessionForTesting(l);
+        vexa::SetLoginSessionForTesting({});
+        vexa::SetLibraryVersionForTesting("1,0,0,1");
+        vexa::Session().libraryFolder = (dir / "lib").string();
+        vexa::Session().commonFolder = bin.string();
+        sysinfo.adapterTable = std::vector<ovp::NetworkAdapter>{{"eth0", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, "127.0.0.2", false}};
+        ovp::SetSystemInfoForTesting(&sysinfo);
+        const std::string ca = identity.authority.CertPem();
+        CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
+
+        sim = std::make_unique<SimBrokerServer>(SimBrokerOptions{.host = "127.0.0.2"}, &identity);
+        script = std::make_unique<SimBrokerScript>(dir / "broker");
+        login = std::make_unique<SimLoginScript>(dir / "broker", identity.authority);
+        script->Attach(*sim);
+        login->Attach(*sim, script.get());
+        ASSERT_TRUE(sim->Start());
 
         connector.test = this;
         ASSERT_TRUE(connector.Create("connector"));
         ASSERT_TRUE(ui.Create("ui"));
-        manager = std::make_unique<vexa::CCommGateWnd>(dir / "VexaAPI.ini");
+        manager = std::make_unique<vexa::CCommGateWnd>(dir / "lib/VexaAPI.ini");
         ASSERT_TRUE(manager->CreateManager());
-        manager->requests().SetSigner(&kit);
-        ASSERT_EQ(manager->Connect(connector.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1), 1);
-        ASSERT_TRUE(sim.WaitFor([](auto& fs) {
-            int a = 0;
-            for (auto& f : fs)
-                a += f.type == 'A';
-            return a >= 2;
-        }, 3s));
-        const int slot = manager->StartSecureChannel(connector.handle(), "demo0001", "pw123456");
-        ASSERT_GE(slot, 0);
-        ASSERT_TRUE(test::PumpUntil([&] { return SecureDone(); }, 5s));
-        manager->requests().ReleaseRequestData(slot);
-        LoadTrInfo();
+        manager->requests().SetSigner(&vexa::CCertModule::Instance());
+        ASSERT_EQ(manager->Connect(connector.handle(), "127.0.0.2", sim->requestPort(), 1024, 3000, -1), 1);
+        ASSERT_EQ(manager->Login(connector.handle(), "demo0001", "demo1234", "certpw12", 0, 0), 1);
+        ASSERT_TRUE(test::PumpUntil([&] { return !loginCode.empty(); }, 20s));
+        ASSERT_EQ(loginCode, "0000");
+        ASSERT_FALSE(vexa::Login().accounts.empty());
+        const std::string account(vexa::Login().accounts[0].number, 11);
 
         relay = std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay"});
         EngineArgs args;
@@ -184,7 +177,7 @@ protected:
         frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
         {
             std::lock_guard lock(frame->EngineMutex());
-            frame->Core().Dispatcher().account = BrokerAccount{"demo0001", "55501012345", "pass0000"};
+            frame->Core().Dispatcher().account = BrokerAccount{"demo0001", account, "pass0000"};
         }
     }
     void TearDown() override
@@ -193,16 +186,17 @@ protected:
         app.reset();
         relay.reset();
         manager.reset();
+        vexa::CCertModule::Instance().Reset();
+        login.reset();
         script.reset();
-        sim.Stop();
+        sim.reset();
         ui.Destroy();
         connector.Destroy();
+        ovp::SetSystemInfoForTesting(nullptr);
+        vexa::SetLibraryVersionForTesting({});
         vexa::SetLoginSessionForTesting({});
+        vexa::Session() = vexa::SessionInfo{};
         fs::remove_all(dir);
-    }
-    bool SecureDone()
-    {
-        return secure_;
     }
     // The new-order reply as ovsim's broker sends it: a message, then the data with the order
     // number where the engine reads it.
@@ -217,19 +211,10 @@ protected:
     {
         std::ofstream(dir / "broker/replies/CSPAT00601.txt") << "kind=B\nmessage=02714 주문가능수량을 초과하였습니다.\n";
     }
-    void LoadTrInfo()
-    {
-        const std::string path = "/vexaapi/trinfo.dat";
-        const int id = manager->requests().RequestData(connector.handle(), "c0003", path.data(), int(path.size()), ' ',
-                                                       0, 0, 0, 0, 30);
-        ASSERT_GE(id, 0);
-        ASSERT_TRUE(test::PumpUntil([&] { return sim.Messages().size() > 0 && trInfoLoaded_; }, 5s));
-        manager->requests().ReleaseRequestData(id);
-    }
     std::vector<SimTrRequest> Orders()
     {
         std::vector<SimTrRequest> out;
-        for (const auto& m : sim.Messages())
+        for (const auto& m : sim->Messages())
             if (m.channel == 0 && m.type == 'E') {
                 auto r = SimTrRequest::Parse(m.payload);
                 if (r.ok && r.code == "CSPAT00601")
@@ -243,21 +228,17 @@ protected:
         OrderRoad* test = nullptr;
         ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
         {
-            if (msg == vexa::WM_HNX_SECURECHANNEL && test)
-                test->secure_ = true;
-            if (msg == 1027 && test && w == vexa::HNX_REPLY_DATA) {
-                const auto& b = *reinterpret_cast<const vexa::TrReplyBlock*>(l);
-                test->manager->requests().trInfo().Load(std::string_view(b.data, std::size_t(b.dataLength)), false);
-                test->trInfoLoaded_ = true;
-            }
+            if (msg == 1024 + 5 && test && w)
+                test->loginCode = reinterpret_cast<const char*>(w);
             return ovp::Window::WindowProc(msg, w, l);
         }
     };
 
     fs::path dir;
-    SimBrokerServer sim;
+    ovp::FakeSystemInfo sysinfo;
+    std::unique_ptr<SimBrokerServer> sim;
     std::unique_ptr<SimBrokerScript> script;
-    FixedSignature kit;
+    std::unique_ptr<SimLoginScript> login;
     Connector connector;
     PlainWindow ui;
     std::unique_ptr<vexa::CCommGateWnd> manager;
@@ -266,8 +247,7 @@ protected:
     std::unique_ptr<InProcessBroker> broker;
     UiEndpoint endpoint;
     std::unique_ptr<CMainFrame> frame;
-    bool secure_ = false;
-    bool trInfoLoaded_ = false;
+    std::string loginCode;
 };
 
 TEST_F(OrderRoad, ABuyReachesTheBrokerAndComesBackWithItsOrderNumber)
@@ -280,7 +260,7 @@ TEST_F(OrderRoad, ABuyReachesTheBrokerAndComesBackWithItsOrderNumber)
     const auto orders = Orders();
     ASSERT_EQ(orders.size(), 1u);
     const std::string block = orders[0].body.substr(0, 188);
-    EXPECT_EQ(block.substr(5, 20), "55501012345         ");
+    EXPECT_EQ(block.substr(5, 20), std::string(vexa::Login().accounts[0].number, 11) + std::string(9, ' '));
     EXPECT_EQ(block.substr(25, 8), "pass0000");
     EXPECT_EQ(block.substr(33, 12), "A000660     ");
     EXPECT_EQ(block.substr(45, 16), "0000000000000010");

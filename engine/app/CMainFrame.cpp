@@ -316,12 +316,13 @@ void CMainFrame::OnClose()
     link_.Stop();
     if (tray_)
         tray_->hide();
+    // Log out at the broker and free its library before the relay session goes.
+    if (core_)
+        core_->Close();
     relay_.Close();
     ovp::KillTimer(handle(), kTimerFirstConnect);
     ovp::KillTimer(handle(), kTimerKeepAlive);
     ovp::KillTimer(handle(), kTimerBrokerLogin);
-    if (core_)
-        core_->Stop();
     ovp::UnpublishWindow(handle());
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);

@@ -34,6 +34,18 @@ void EngineCore::Stop()
     closingTick_.kill();
 }
 
+void EngineCore::Close()
+{
+    Stop();
+    std::lock_guard lock(parts_.engineMutex);
+    if (closed_)
+        return;
+    closed_ = true;
+    broker_->Logout(parts_.frame);
+    if (ownBroker_)
+        ownBroker_->Free();
+}
+
 bool EngineCore::LoadBroker()
 {
     if (!ownBroker_)
@@ -53,6 +65,8 @@ void EngineCore::Dispatch(std::unique_ptr<ov::EnginePacket> packet)
 void EngineCore::OnBrokerData(ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     std::lock_guard lock(parts_.engineMutex);
+    if (closed_)
+        return;
     dispatcher_.OnBrokerData(wParam, lParam);
 }
 

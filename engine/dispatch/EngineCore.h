@@ -56,6 +56,8 @@ public:
     static std::string BrokerHostSetting(const std::filesystem::path& programFolder);
     void RunDeferred();
     void Stop();
+    // The frame closes: log out at the broker and let the library go.
+    void Close();
 
     PacketDispatcher& Dispatcher() { return dispatcher_; }
     CStrategyManager& Manager() { return manager_; }
@@ -94,6 +96,7 @@ private:
     ovp::PeriodicTimer closingTick_;
     std::mutex deferredLock_;
     std::deque<std::function<void()>> deferred_;
+    bool closed_ = false;  // the library is gone: its late messages point at nothing
 };
 
 }  // namespace ove

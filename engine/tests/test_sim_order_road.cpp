@@ -314,5 +314,30 @@ TEST_F(OrderRoad, ARefusedOrderBooksNothingAndAMalformedOneReachesNothing)
     EXPECT_EQ(Orders().size(), sent);
 }
 
+// The relay server pushes strategy changes while the engine runs: the rules change and the user
+// interface gets the refreshed lists.
+TEST_F(OrderRoad, StrategyPushesFromTheRelayChangeTheRulesWhileRunning)
+{
+    ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>99</SEQ><SHCODE>000660</SHCODE><QTY>5</QTY>"
+                                "<UNITQTY>1</UNITQTY></PKT>"), 1);
+    ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5002</GBN><PROC>3</PROC><SEQNO>7</SEQNO><SHCODE>005930</SHCODE></PKT>"), 1);
+    ASSERT_TRUE(test::PumpUntil([&] {
+        std::lock_guard lock(frame->EngineMutex());
+        return frame->Core().Manager().FindAutoBuy(99) && frame->Core().Manager().SellRules().empty();
+    }, 5s));
+    ASSERT_TRUE(test::PumpUntil([&] {
+        for (const auto& p : endpoint.Packets(1003))
+            if (p.GetTag("IDX") == "102" && p.GetTag("DATA").find("000660|0|99|") != std::string::npos)
+                return true;
+        return false;
+    }, 5s));
+    ASSERT_TRUE(test::PumpUntil([&] {
+        for (const auto& p : endpoint.Packets(1003))
+            if (p.GetTag("IDX") == "101" && !p.GetTag("DATA1").empty())
+                return true;
+        return false;
+    }, 5s));
+}
+
 }  // namespace
 }  // namespace ove

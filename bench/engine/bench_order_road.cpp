@@ -25,6 +25,7 @@
 #include "brokerapi/requests/OrderSigner.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
+#include "engine/tests/InProcessBroker.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "securechannel/CyphaneS.h"
@@ -44,29 +45,6 @@ public:
         s.assign(128, 0x5C);
         return true;
     }
-};
-
-class InProcessBroker final : public ove::BrokerApi {
-public:
-    explicit InProcessBroker(vexa::CCommGateWnd& m) : m_(m) {}
-    int Request(ovp::Hwnd w, std::string_view tr, std::string_view block) override
-    {
-        const std::string code(tr);
-        return m_.requests().Request(w, code.c_str(), block.data(), int(block.size()), 0, "", 1000);
-    }
-    bool ReleaseRequestData(int id) override { m_.requests().ReleaseRequestData(id); return true; }
-    bool ReleaseMessageData(vexa::TrMessageBlock* b) override { m_.requests().ReleaseMessageData(b); return true; }
-    std::string GetCommMedia() override { return "41"; }
-    void AdviseRealData(ovp::Hwnd, std::string_view, std::string_view) override {}
-    bool Connect(ovp::Hwnd, const std::string&) override { return true; }
-    bool Login(ovp::Hwnd, const std::string&, const std::string&, const std::string&) override { return true; }
-    bool IsConnected() override { return true; }
-    void Logout(ovp::Hwnd) override {}
-    int GetAccountListCount() override { return 0; }
-    std::string GetAccount(int) override { return {}; }
-
-private:
-    vexa::CCommGateWnd& m_;
 };
 
 class UiEnd final : public ove::UiTransport {
@@ -144,7 +122,7 @@ struct Rig {
     Caller caller;
     std::unique_ptr<vexa::CCommGateWnd> manager;
     std::unique_ptr<ove::COVE1App> app;
-    std::unique_ptr<InProcessBroker> broker;
+    std::unique_ptr<ove::test::InProcessBroker> broker;
     UiEnd ui;
     ovp::Window uiWindow;
     std::unique_ptr<ove::CMainFrame> frame;
@@ -213,7 +191,7 @@ struct Rig {
         args.port = 1;
         args.memberSeq = 1234;
         app = std::make_unique<ove::COVE1App>(args, dir, nullptr);
-        broker = std::make_unique<InProcessBroker>(*manager);
+        broker = std::make_unique<ove::test::InProcessBroker>(*manager);
         ui.window = uiWindow.handle();
         frame = std::make_unique<ove::CMainFrame>(*app, ui, broker.get());
         frame->Create(ove::CMainFrame::Title(1234), ove::CMainFrame::kClassName);

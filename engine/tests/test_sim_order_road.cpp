@@ -21,6 +21,7 @@
 #include "brokerapi/login/LibraryVersion.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
+#include "engine/tests/InProcessBroker.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/sysinfo/FakeSystemInfo.h"
 #include "securechannel/CyphaneS.h"
@@ -35,30 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The library's functions as the engine binds them, called on this (the main) thread.
-class InProcessBroker final : public BrokerApi {
-public:
-    explicit InProcessBroker(vexa::CCommGateWnd& m) : m_(m) {}
-    int Request(ovp::Hwnd w, std::string_view tr, std::string_view block) override
-    {
-        const std::string code(tr);
-        return m_.requests().Request(w, code.c_str(), block.data(), int(block.size()), 0, "", 1000);
-    }
-    bool ReleaseRequestData(int id) override { m_.requests().ReleaseRequestData(id); return true; }
-    bool ReleaseMessageData(vexa::TrMessageBlock* b) override { m_.requests().ReleaseMessageData(b); return true; }
-    std::string GetCommMedia() override { return "41"; }
-    void AdviseRealData(ovp::Hwnd, std::string_view, std::string_view) override {}
-    bool Connect(ovp::Hwnd, const std::string&) override { return true; }
-    bool Login(ovp::Hwnd, const std::string&, const std::string&, const std::string&) override { return true; }
-    bool IsConnected() override { return true; }
-    void Logout(ovp::Hwnd) override {}
-    int GetAccountListCount() override { return 0; }
-    std::string GetAccount(int) override { return {}; }
-
-private:
-    vexa::CCommGateWnd& m_;
-};
 
 // The user interface's end of the link: reassembles the engine's pieces into packets.
 class UiEndpoint final : public UiTransport {
@@ -163,7 +140,7 @@ protected:
         args.port = relay->Port();
         args.memberSeq = 1234;
         app = std::make_unique<COVE1App>(args, dir, nullptr);
-        broker = std::make_unique<InProcessBroker>(*manager);
+        broker = std::make_unique<test::InProcessBroker>(*manager);
         endpoint.window = ui.handle();
         frame = std::make_unique<CMainFrame>(*app, endpoint, broker.get());
         ASSERT_TRUE(frame->CreateFrame());
@@ -244,7 +221,7 @@ protected:
     std::unique_ptr<vexa::CCommGateWnd> manager;
     std::unique_ptr<RelayServer> relay;
     std::unique_ptr<COVE1App> app;
-    std::unique_ptr<InProcessBroker> broker;
+    std::unique_ptr<test::InProcessBroker> broker;
     UiEndpoint endpoint;
     std::unique_ptr<CMainFrame> frame;
     std::string loginCode;

@@ -9,6 +9,7 @@
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/connection/PortProber.h"
+#include "brokerapi/service/CServiceRequests.h"
 #include "common/link/WindowNames.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
@@ -44,9 +45,11 @@ CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(
     rt.localError = [this](ovp::Hwnd window, int code) { requests_->PostLocalError(-1, window, code); };
     realtime_ = std::make_unique<CRealTimeFeed>(rt);
     realtime_->AttachRecords(*this);
+    services_ = std::make_unique<CServiceRequests>(*this);
 }
 
 CCommGateWnd::~CCommGateWnd() {
+    services_.reset();
     notice_.reset();
     tray_.reset();
     request_.Disconnect();
@@ -79,6 +82,15 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
             if (replySink) replySink(ByteView(reinterpret_cast<const std::uint8_t*>(wParam), std::size_t(lParam)));
             return 0;
         case WM_HNX_PACKET_ACK:
+            return 0;
+        case ovp::WM_COPYDATA:
+            if (lParam) services_->OnCopyData(ovp::Hwnd::fromWParam(wParam), *reinterpret_cast<const ovp::COPYDATASTRUCT*>(lParam));
+            return 0;
+        case WM_HNX_CHARTRESULT:
+            services_->OnChartResult(wParam, reinterpret_cast<const ChartResultRecord*>(lParam));
+            return 0;
+        case WM_HNX_CHARTREALTIME:
+            services_->OnChartRealTime(wParam, reinterpret_cast<const ChartResultRecord*>(lParam));
             return 0;
         case kDefaultMessageBase + kOffsetRealData: {
             // The manager's own feeds. Notices go to the notice popup ("MS1" after its 10-byte
@@ -417,6 +429,7 @@ void CCommGateWnd::UpdateTrayIcon(int state) {
     if (!app || QThread::currentThread() != app->thread()) return;
     if (!tray_) tray_ = ovp::CurrentTrayService().createIcon();
     if (!tray_) return;
+    InstallTrayMenu();
     const std::tm date = LibraryFileDate();
     const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
     tray_->setIcon(icon, DrawTrayIcon(icon));

@@ -6,6 +6,7 @@
 
 #include "BrokerE2eSupport.h"
 #include "brokerapi/ApiErrors.h"
+#include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "brokerapi/report/UsageReport.h"
 #include "brokerapi/service/CServiceRequests.h"
@@ -367,4 +368,25 @@ TEST_F(BrokerServices, TheMultiLoginLimitRefusesTheEleventhInstance) {
     ovp::IniFile::WriteString(dir_ / "VexaAPI.ini", "API", "CHECK_MULTILOGIN", "0");
     EXPECT_EQ(manager_->Connect(caller.handle(), "127.0.0.1", sim_.requestPort(), 1024, 3000, -1), 1);
     for (auto& w : others) w->Destroy();
+}
+
+// A server notice from ovsim's notice feed reaches the popup with its paragraphs joined.
+TEST_F(BrokerServices, AServerNoticeFromTheFeedShowsItsParagraphsInThePopup) {
+    feed_->RegisterNoticeFeeds(1);
+    ASSERT_TRUE(sim_.WaitFor([](auto& fs) {
+        for (auto& f : fs)
+            if (f.channel == 1 && f.type == 'A' && f.payload == "MST|88888888888;") return true;
+        return false;
+    }, 3s));
+    std::string mst = std::string(24, ' ') + '2' + std::string(6, ' ');
+    mst += ovp::Utf8ToCp949("점검 안내");
+    mst.resize(111, ' ');
+    mst += ovp::Utf8ToCp949("<P>오늘 밤</P><P>점검합니다</P>");
+    mst.resize(1633, ' ');
+    sim_.SendFrame(1, 0x03, 0, 'D', SimBrokerScript::Records({{"MST", "88888888888", mst}}));
+    ASSERT_TRUE(PumpUntil([&] { return manager_->noticePopup() != nullptr; }));
+    EXPECT_TRUE(manager_->noticePopup()->isVisible());
+    const std::string text = manager_->noticePopup()->text();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "점검 안내");
+    EXPECT_NE(text.find("\n\n오늘 밤\n점검합니다\n"), std::string::npos);
 }

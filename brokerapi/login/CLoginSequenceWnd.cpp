@@ -761,7 +761,8 @@ void CLoginSequenceWnd::RequestTRInfo() {
     const char* path = options_.serverType == 2   ? "/vexaapi/plume.trinfo.dat"
                        : options_.serverType == 1 ? "/vexaapi/demo.trinfo.dat"
                                                   : "/vexaapi/trinfo.dat";
-    if (Session().mediaCode.empty()) path = "/vexaapi/trinfo.dat";
+    // The _KELTON_ mode (media code "20", letter 't') has a file of its own.
+    if (Session().mediaCode == "20" && Session().mediaLetter == 't') path = "/vexaapi/trinfo_kelton.dat";
     if (!Send(kTrInfo, "c0003", path, ' ', false))
         EndUtf8("5004", "서버에 TR 정보 요청에 대한 전송이 실패하였습니다.");
 }

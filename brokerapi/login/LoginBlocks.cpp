@@ -128,6 +128,8 @@ std::string CertLoginBlock(char letter, std::string_view userId, std::string_vie
         std::snprintf(len, sizeof len, "%05d", int(std::min<std::size_t>(signature.size(), 99999)));
         b.append(len, 5);
         b.append(signature.data(), signature.size());
+    } else {
+        b.append(5, ' ');  // the length field stays, blank, without a signature
     }
     b.push_back(' ');
     return b;

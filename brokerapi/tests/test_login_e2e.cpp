@@ -4,6 +4,9 @@
 
 #include "brokerapi/VexaAPI.h"
 #include "brokerapi/login/AccountGetters.h"
+#include "platform/files/IniFile.h"
+
+#include <algorithm>
 
 using namespace vexa;
 using namespace vexa::test;
@@ -228,6 +231,119 @@ TEST_F(Login, AStepWithoutReplyTimesOut) {
     const auto again = LoginAndWait();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->first, "0000");
+}
+
+// What the certificate step gives for each state of the user's certificate in the kit.
+TEST_F(Login, CertificateOutcomes) {
+    SimBroker sim(SharedIdentity(), "127.0.0.2");
+    ASSERT_TRUE(sim.Start());
+    MakeManager();
+    ASSERT_TRUE(Connect("127.0.0.2", sim.server.requestPort()));
+    struct Case {
+        const char* name;
+        long validFor;  // 0: no certificate in the store
+        const char* certPassword;
+        const char* code;
+        char certLoginLetter;  // '\0': no certificate login sent
+    };
+    const std::vector<Case> cases = {
+        {"no certificate", 0, kCertPassword, "2003", '\0'},
+        {"expired certificate", -3600, kCertPassword, "2001", '\0'},
+        {"wrong certificate password: reported to the server", 86400, "wrongpw", "2005", '2'},
+        {"password prompt cancelled", 86400, "", "2008", '\0'},
+        {"signed", 86400, kCertPassword, "0000", '3'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "kit");
+        if (c.validFor != 0) IssueCertificate(c.validFor);
+        const std::size_t before = sim.Of(0, 'E').size();
+        const auto result = LoginAndWait(0, kUser, kPassword, c.certPassword);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->first, c.code);
+        char letter = '\0';
+        const auto e = sim.Of(0, 'E');
+        for (std::size_t i = before; i < e.size(); ++i)
+            if (SimTrRequest::Parse(e[i].payload).code == "t0202") letter = Block(e[i])[0];
+        EXPECT_EQ(letter, c.certLoginLetter);
+    }
+}
+
+// A login reply without certificate ('Y') and Login.ini's PASS_NO_DLG: the certificate login goes
+// as '1', 316 bytes, and the login completes.
+TEST_F(Login, NoCertificateLoginWithPassNoDialog) {
+    SimBroker sim(SharedIdentity(), "127.0.0.2");
+    ASSERT_TRUE(sim.Start());
+    SimLoginSwitches s;
+    s.loginLetter = 'Y';
+    sim.login.SetSwitches(s);
+    std::ofstream(dir_ / "lib/Login.ini") << "[CERT]\nPASS_NO_DLG=1\n";
+    MakeManager();
+    ASSERT_TRUE(Connect("127.0.0.2", sim.server.requestPort()));
+    const auto result = LoginAndWait();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->first, "0000");
+    const auto e = sim.Of(0, 'E');
+    const std::string cert = Block(e[6]);
+    EXPECT_EQ(cert[0], '1');
+    EXPECT_EQ(cert.size(), 316u);
+    EXPECT_TRUE(sim.Of(0, 'Y').empty());
+    // The adapter address went to Login.ini.
+    EXPECT_EQ(ovp::IniFile::GetString(dir_ / "lib/Login.ini", "LOGIN", "MACAddr", ""), "0A1B2C3D4E5F");
+}
+
+// With CHECK_LOGINLIST on and the session limit reached, the last session is closed ("t0260",
+// then "t0200") while the login goes on.
+TEST_F(Login, SessionLimitForceClosesTheLastSession) {
+    IssueCertificate();
+    SimBroker sim(SharedIdentity(), "127.0.0.2");
+    ASSERT_TRUE(sim.Start());
+    SimLoginSwitches s;
+    s.openSessions = 3;
+    sim.login.SetSwitches(s);
+    WriteIni("CHECK_LOGINLIST=1\n");
+    MakeManager();
+    ASSERT_TRUE(Connect("127.0.0.2", sim.server.requestPort()));
+    const auto result = LoginAndWait();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->first, "0000");
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto trs = sim.Trs();
+        return std::count(trs.begin(), trs.end(), "t0200") == 1;
+    }));
+    std::string forceClose, confirm;
+    for (auto& m : sim.Of(0, 'E')) {
+        const auto r = SimTrRequest::Parse(m.payload);
+        if (r.code == "t0260") forceClose = r.body;
+        if (r.code == "t0200") confirm = r.body;
+    }
+    EXPECT_EQ(forceClose, "demo0001K000033010.000.000.012");
+    EXPECT_EQ(confirm, "20261214091200K00003");
+}
+
+// Quote-only logins: type 9 sends only the login information, type 8 the account list first.
+TEST_F(Login, QuoteOnlyServerTypes) {
+    SimBroker sim(SharedIdentity(), "127.0.0.2");
+    ASSERT_TRUE(sim.Start());
+    MakeManager();
+    ASSERT_TRUE(Connect("127.0.0.2", sim.server.requestPort()));
+    struct Case {
+        int type;
+        std::vector<std::string> after;  // the TRs after the login request
+    };
+    for (const Case& c : {Case{9, {"t0213", "c0003"}}, Case{8, {"t0901", "t0213", "c0003"}}}) {
+        SCOPED_TRACE(c.type);
+        const std::size_t before = sim.Trs().size();
+        const auto result = LoginAndWait(c.type);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->first, "0000");
+        auto trs = sim.Trs();
+        trs.erase(trs.begin(), trs.begin() + std::ptrdiff_t(before));
+        const auto login = std::find(trs.begin(), trs.end(), "t0201");
+        ASSERT_NE(login, trs.end());
+        EXPECT_EQ(std::vector<std::string>(login + 1, trs.end()), c.after);
+        EXPECT_TRUE(vexa::Login().quoteOnly);
+    }
 }
 
 TEST_F(Login, AHundredLoginsLeaveEveryRequestSlotFree) {

@@ -47,9 +47,9 @@ struct SimBrokerOptions {
     int realTimePort = 0;
     bool refuse = false;   // listen on nothing: every connect is refused
     int acceptDelayMs = 0; // the handshake and frames are answered only after this delay
-    HandshakeFaults handshake;  // how the secure-channel answers go wrong, when they should
     int keepAliveMs = 0;   // every so often a 'D' frame with the "IJ_999" keep-alive record on
                            // each real-time connection; 0: none
+    HandshakeFaults handshake = {};  // how the secure-channel answers go wrong, when they should
 };
 
 class SimBrokerServer : public SimServer {

@@ -179,7 +179,7 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
         Put(r, 0, std::to_string(sw.loginsToday), 10);
         Put(r, 10, std::to_string(sw.openSessions), 10);
         for (int i = 0; i < sw.openSessions; ++i) {
-            char key[8];
+            char key[16];
             std::snprintf(key, sizeof key, "K%05d", i + 1);
             r += "20261214" + std::string(key) + "09" + std::to_string(10 + i) + "00" + "010.000.000.0" +
                  std::to_string(10 + i);
@@ -202,7 +202,7 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
         } else {
             lastUser_ = user;
             const bool demo = req.code == "t5201";
-            const char letter = sw.lockedAccount ? 'W' : '0';
+            const char letter = sw.lockedAccount ? 'W' : sw.loginLetter;
             data(LoginReply(letter, Cp(letter == 'W' ? "인증서 비밀번호 5회 오류입니다." : "로그인 되었습니다."),
                             demo ? "" : it->second.dn, sw.freeMember));
         }

@@ -26,6 +26,7 @@ struct SimLoginSwitches {
     bool lockedAccount = false;       // login reply 'W': five wrong certificate passwords
     bool expiredCertificate = false;  // certificate login answered '3' 'R'
     bool freeMember = false;          // the login reply's free-member flag
+    char loginLetter = '0';           // the login reply's result letter ('Y': no certificate, ...)
     std::string requiredVersion = "1,0,0,0";  // the version reply's required library version
     std::string noticeVersion = "N20261214";  // the notice reply's first text
     int openSessions = 0;             // the session-count reply

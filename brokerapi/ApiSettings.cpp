@@ -89,17 +89,13 @@ std::filesystem::path ApiSettings::trustAnchorFile() const {
 
 namespace vexa {
 
-int ApiSettings::checkMultiSession() const { return getInt("API", "CHECK_MULTISESSION", 0); }
-int ApiSettings::checkOvsfo() const { return getInt("API", "CHECK_OVSFO", 0); }
 int ApiSettings::disconnectCount() const { return getInt("MONITORING", "DISCONNECT_COUNT", 0); }
 int ApiSettings::abnormalTermination() const { return getInt("MONITORING", "ABNORMAL_TERMINATION", 0); }
 void ApiSettings::resetMonitoring() const {
     ovp::IniFile::WriteString(file_, "MONITORING", "DISCONNECT_COUNT", "0");
     ovp::IniFile::WriteString(file_, "MONITORING", "ABNORMAL_TERMINATION", "0");
 }
-int ApiSettings::noticeCheck() const { return getInt("NOTICE", "CHECK", 0); }
 void ApiSettings::setNoticeChecked() const { ovp::IniFile::WriteString(file_, "NOTICE", "CHECK", "1"); }
-std::string ApiSettings::noticeVersion() const { return getString("NOTICE", "VERSION", ""); }
 std::string ApiSettings::htsWindowTitle() const { return getString("API", "HTS_TITLE", "Halden Pro HTS"); }
 
 }  // namespace vexa

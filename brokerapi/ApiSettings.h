@@ -41,15 +41,11 @@ public:
 
     static const std::vector<int>& DefaultProbePorts();
 
-    int checkMultiSession() const;    // API/CHECK_MULTISESSION, 0
-    int checkOvsfo() const;           // API/CHECK_OVSFO, 0
     int disconnectCount() const;      // MONITORING/DISCONNECT_COUNT, 0
     int abnormalTermination() const;  // MONITORING/ABNORMAL_TERMINATION, 0
     // The usage report sets both counters back to "0" after reading them.
     void resetMonitoring() const;
-    int noticeCheck() const;          // NOTICE/CHECK, 0
     void setNoticeChecked() const;    // NOTICE/CHECK = "1", once the notice dialog showed a notice
-    std::string noticeVersion() const;  // NOTICE/VERSION, empty
     // API/HTS_TITLE: the published title of the broker's trading terminal, "Halden Pro HTS".
     std::string htsWindowTitle() const;
 

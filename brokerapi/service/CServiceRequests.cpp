@@ -179,8 +179,9 @@ int CServiceRequests::ChartService(ovp::Hwnd window, const std::string& name, co
     const char* fn = name == "ChartIndex" ? "RequestChartIndex" : name == "ChartTrade" ? "RequestChartTrade"
                                                                                        : "RequestChartExcel";
     if (name == "ChartExcel") {
-        // The record carries the file's path 102 bytes in; the caller's record is at least that long.
-        if (!data || std::strlen(data) < kChartExcelPathAt || !std::ifstream(LocalPath(data + kChartExcelPathAt))) {
+        // The caller's record carries the file's path 102 bytes in (the bytes before it may hold
+        // zeros, so its length is the caller's to keep).
+        if (!data || !std::ifstream(LocalPath(data + kChartExcelPathAt))) {
             manager_.requests().PostLocalError(-1, window, -26);
             return -26;
         }

@@ -2,6 +2,8 @@
 // report, end to end: the manager against ovsim's broker pair over loopback.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "BrokerE2eSupport.h"
@@ -389,4 +391,44 @@ TEST_F(BrokerServices, AServerNoticeFromTheFeedShowsItsParagraphsInThePopup) {
     const std::string text = manager_->noticePopup()->text();
     EXPECT_EQ(text.substr(0, text.find('\n')), "점검 안내");
     EXPECT_NE(text.find("\n\n오늘 밤\n점검합니다\n"), std::string::npos);
+}
+
+// With a chart library in the "Chart" folder: linked, asked, its missing functions reported as
+// the library always did, finalised and unloaded at the end.
+TEST_F(BrokerServices, ChartServicesWithTheChartLibraryLinked) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "Chart");
+    fs::copy_file(fs::path(OV_FAKE_CHART_DIR) / "libPlotwick.so", dir_ / "Chart/libPlotwick.so");
+    Session().libraryFolder = dir_.string();
+    void* own = dlopen((dir_ / "Chart/libPlotwick.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(own, nullptr);
+    const int* initialized = static_cast<const int*>(dlsym(own, "gFakeChartInitialized"));
+    const int* finalized = static_cast<const int*>(dlsym(own, "gFakeChartFinalized"));
+
+    services_->LinkChartLibrary();
+    EXPECT_EQ(services_->IsChartLib(), 1);
+    EXPECT_EQ(*initialized, 1);
+    services_->LinkChartLibrary();  // a later login finds it loaded
+    EXPECT_EQ(*initialized, 1);
+
+    EXPECT_EQ(services_->RequestService(caller.handle(), "ChartIndex", "index"), 77);
+    EXPECT_EQ(services_->RequestService(caller.handle(), "ChartTrade", "trade"), 0);
+    EXPECT_EQ(services_->RequestService(caller.handle(), "ChartReport", "report"), 0);  // silently
+    std::string excel(102, '\0');
+    EXPECT_EQ(services_->RequestService(caller.handle(), "ChartExcel", (excel + "/none.xls").c_str()), -26);
+    std::ofstream(dir_ / "rows.xls") << "rows";
+    excel.replace(0, 5, "excel");
+    EXPECT_EQ(services_->RequestService(caller.handle(), "ChartExcel", (excel + (dir_ / "rows.xls").string()).c_str()), 0);
+    EXPECT_EQ(services_->RemoveService(caller.handle(), "ChartIndex", "3"), 0);
+    EXPECT_TRUE(services_->ShowEqManager());
+    std::vector<QString> boxes;
+    for (const auto& q : dialogs_.asked()) boxes.push_back(q.text);
+    EXPECT_EQ(boxes, (std::vector<QString>{QString::fromUtf8("RequestChartTrade 함수가 없습니다."),
+                                           QString::fromUtf8("RequestChartExcel 함수가 없습니다.")}));
+    EXPECT_EQ(LocalErrors(), std::vector<std::string>{"  -26"});
+
+    services_->UnlinkChartLibrary();
+    EXPECT_EQ(services_->IsChartLib(), 0);
+    EXPECT_EQ(*finalized, 1);
+    dlclose(own);
 }

@@ -10,6 +10,7 @@
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/connection/PortProber.h"
+#include "brokerapi/service/CServiceRequests.h"
 #include "common/link/WindowNames.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
@@ -44,9 +45,11 @@ CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(
     rt.localError = [this](ovp::Hwnd window, int code) { requests_->PostLocalError(-1, window, code); };
     realtime_ = std::make_unique<CRealTimeFeed>(rt);
     realtime_->AttachRecords(*this);
+    services_ = std::make_unique<CServiceRequests>(*this);
 }
 
 CCommGateWnd::~CCommGateWnd() {
+    services_.reset();
     notice_.reset();
     tray_.reset();
     request_.Disconnect();
@@ -55,6 +58,12 @@ CCommGateWnd::~CCommGateWnd() {
 }
 
 bool CCommGateWnd::CreateManager() { return bool(Create(ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass)); }
+
+namespace {
+// The chart service's results, sent by the chart library's threads; the sender keeps the record.
+using HnxChartResult = ovp::BorrowedMessage<WM_HNX_CHARTRESULT, const ChartResultRecord>;
+using HnxChartRealTime = ovp::BorrowedMessage<WM_HNX_CHARTREALTIME, const ChartResultRecord>;
+}  // namespace
 
 ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
     if (msg != 0 && (msg == traceWindowMsg_ || msg == tracedeskMsg_)) {
@@ -69,6 +78,11 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
             if (replySink) replySink(frame);
         })
         .On<HnxPacketAck>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
+            services_->OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
+        })
+        .On<HnxChartResult>([this](ovp::WPARAM kind, const ChartResultRecord& r) { services_->OnChartResult(kind, &r); })
+        .On<HnxChartRealTime>([this](ovp::WPARAM w, const ChartResultRecord& r) { services_->OnChartRealTime(w, &r); })
         .On<HnxOwnRealData>([this](ovp::WPARAM, const RealDataBlock& r) { OnOwnRealData(r); })
         .On<HnxForcedLogout>([this](ovp::WPARAM, std::unique_ptr<DuplicateLoginNotice> n) { OnDuplicateLogin(*n); })
         .On<HnxShowNotice>([this](ovp::WPARAM, std::unique_ptr<std::string> record) { OnServerNotice(*record); })
@@ -385,6 +399,7 @@ void CCommGateWnd::UpdateTrayIcon(int state) {
     if (!app || QThread::currentThread() != app->thread()) return;
     if (!tray_) tray_ = ovp::CurrentTrayService().createIcon();
     if (!tray_) return;
+    InstallTrayMenu();
     const std::tm date = LibraryFileDate();
     const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
     tray_->setIcon(icon, QIcon(BrokerResources().Bitmap(icon)));

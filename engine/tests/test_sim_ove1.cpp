@@ -41,13 +41,7 @@ protected:
     {
         folder = test::FreshFolder(std::string("ove1-") +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const fs::path bin = std::getenv("OV_BIN_DIR");
-        std::error_code ec;
-        fs::create_hard_link(bin / "OVE1", folder / "OVE1", ec);
-        if (ec)
-            fs::copy_file(bin / "OVE1", folder / "OVE1");
-        for (const char* lib : {"libovplatform.so", "libOVCommDEC.so"})
-            fs::create_symlink(bin / lib, folder / lib);
+        test::StageEngine(folder);
         relay = std::make_unique<RelayServer>(
             RelayOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
     }

@@ -15,7 +15,9 @@ namespace ovui {
 
 class RecordFields {
 public:
+    // The fields are views into `line`, which must outlive this object.
     explicit RecordFields(std::u16string_view line);
+    RecordFields(std::u16string&&) = delete;
 
     std::u16string Text(std::size_t i) const;
     int Int(std::size_t i) const;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/link/UiTransport.h"
+#include "platform/testing/OffscreenWindow.h"
 #include "platform/window/Window.h"
 
 namespace ove::test {
@@ -49,15 +50,11 @@ inline void StageEngine(const std::filesystem::path& folder)
         std::filesystem::create_symlink(bin / lib, folder / lib);
 }
 
-// One QCoreApplication for the test program (sockets and timers need its event loop).
+// The test program's offscreen QApplication (sockets and timers need its event loop, the frame
+// is a widget).
 inline void EnsureQtApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "engine_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    ovp::test::OffscreenApp();
 }
 
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

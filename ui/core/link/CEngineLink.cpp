@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/link/CopyDataCodes.h"
+#include "common/link/WindowNames.h"
 #include "common/session/EngineTokenFile.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/ipc/CrossProcess.h"
@@ -18,11 +20,6 @@ constexpr auto kEndGrace = 5s;
 CEngineLink::CEngineLink(Settings settings, Host& host) : settings_(std::move(settings)), host_(host) {}
 
 CEngineLink::~CEngineLink() = default;
-
-std::string CEngineLink::EngineTitle(int memberSeq)
-{
-    return "오르반트레이더V1.5(" + std::to_string(memberSeq) + ")";
-}
 
 void CEngineLink::SetMainWindow(ovp::Hwnd mainWnd)
 {
@@ -58,7 +55,7 @@ ovp::Hwnd CEngineLink::WindowOf(pid_t pid) const
 {
     if (pid <= 0)
         return {};
-    for (const auto& w : ovp::EnumPublishedWindows({}, EngineTitle(settings_.memberSeq)))
+    for (const auto& w : ovp::EnumPublishedWindows({}, ov::link::EngineFrameTitle(settings_.memberSeq)))
         if (w.hwnd.pid() == static_cast<std::uint32_t>(pid))
             return w.hwnd;
     return {};
@@ -73,7 +70,7 @@ bool CEngineLink::PresentToken(ovp::Hwnd engine, const std::string& token)
     }
     ovp::LRESULT result = 0;
     std::lock_guard t(transport_);
-    return ovp::SendCopyData(engine, from, kTokenCode, token, kSendTimeout, &result) && result == 1;
+    return ovp::SendCopyData(engine, from, ov::link::kCopyToken, token, kSendTimeout, &result) && result == 1;
 }
 
 void CEngineLink::EndEngine()
@@ -182,7 +179,7 @@ int CEngineLink::SendPacket(const ov::Packet& packet)
         bool sent;
         {
             std::lock_guard t(transport_);
-            sent = ovp::SendCopyData(engine, from, kPacketCode, bytes, kSendTimeout, &result);
+            sent = ovp::SendCopyData(engine, from, ov::link::kCopyPacket, bytes, kSendTimeout, &result);
         }
         if (sent)
             return static_cast<int>(result);

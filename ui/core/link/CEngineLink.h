@@ -53,8 +53,6 @@ public:
         int maxPauses = 31;
     };
 
-    static constexpr std::uint64_t kPacketCode = 2027;        // UM_PACKET
-    static constexpr std::uint64_t kTokenCode = 0x4F564531;   // the engine's "present the token"
     static constexpr std::chrono::milliseconds kSendTimeout{5000};
 
     CEngineLink(Settings settings, Host& host);
@@ -73,9 +71,6 @@ public:
     int IsLogin() const;
     ovp::Hwnd EngineWindow() const;
     pid_t EnginePid() const;
-
-    // "오르반트레이더V1.5(%d)".
-    static std::string EngineTitle(int memberSeq);
 
 private:
     int LaunchLocked(int restart);

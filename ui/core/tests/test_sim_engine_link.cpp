@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/app/CMainFrame.h"
+#include "common/link/WindowNames.h"
 #include "engine/tests/SimTestSupport.h"
 #include "engine/tests/UiEndpoint.h"
 #include "platform/ipc/CrossProcess.h"
@@ -85,10 +85,12 @@ protected:
     }
     void TearDown() override
     {
-        for (pid_t pid : ovp::FindProcessesByName("OVE1")) {
-            ovp::TerminateProcess(pid);
-            ovp::WaitForProcess(pid, 5s);
-        }
+        // Only the engines these tests started (other tests run engines of their own meanwhile).
+        for (pid_t pid : started)
+            if (ovp::IsProcessAlive(pid)) {
+                ovp::TerminateProcess(pid);
+                ovp::WaitForProcess(pid, 5s);
+            }
         relay.reset();
         fs::remove_all(folder);
     }
@@ -114,8 +116,16 @@ protected:
                piece.bytes.find("<NOTE>\x8C\x63\xB9\xE6\xB0\xA2\xC7\xCF 50\xA3\xA5</NOTE>") != std::string::npos;
     }
 
+    // Engines running for this test: their frames in the test's private runtime folder.
+    std::size_t RunningEngines() const
+    {
+        return ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, ov::link::EngineFrameTitle(1234)).size();
+    }
+    void Started(const CEngineLink& link) { started.push_back(link.EnginePid()); }
+
     fs::path folder;
     std::unique_ptr<::RelayServer> relay;
+    std::vector<pid_t> started;
 };
 
 TEST_F(EngineLink, StartsByAbsolutePathWithTheTokenOnlyInTheEnvironment)
@@ -123,13 +133,14 @@ TEST_F(EngineLink, StartsByAbsolutePathWithTheTokenOnlyInTheEnvironment)
     UiEndpoint ui;
     // A window of another process (here: this test) claiming the engine's title first.
     ovp::Window impostor;
-    impostor.Create(CEngineLink::EngineTitle(1234), ove::CMainFrame::kClassName);
+    impostor.Create(ov::link::EngineFrameTitle(1234), ov::link::kEngineFrameClass);
     ASSERT_TRUE(ovp::PublishWindow(impostor));
 
     RecordingHost host;
     CEngineLink link(Settings(), host);
     link.SetMainWindow(ui.hwnd());
     ASSERT_EQ(link.LaunchEngine(0), 0);
+    Started(link);
     EXPECT_EQ(host.Events(), std::vector<std::string>{"attached"});
     const pid_t pid = link.EnginePid();
     ASSERT_GT(pid, 0);
@@ -157,6 +168,7 @@ TEST_F(EngineLink, ARestartedUserInterfaceAttachesToTheRunningEngine)
         CEngineLink first(Settings(), host);
         first.SetMainWindow(ui.hwnd());
         ASSERT_EQ(first.LaunchEngine(0), 0);
+        Started(first);
         pid = first.EnginePid();
     }
     // The first user interface is gone; its engine runs on. A new one finds exactly that engine.
@@ -166,7 +178,7 @@ TEST_F(EngineLink, ARestartedUserInterfaceAttachesToTheRunningEngine)
     second.SetMainWindow(ui2.hwnd());
     ASSERT_EQ(second.LaunchEngine(0), 0);
     EXPECT_EQ(second.EnginePid(), pid);
-    EXPECT_EQ(ovp::FindProcessesByName("OVE1").size(), 1u);
+    EXPECT_EQ(RunningEngines(), 1u);
     EXPECT_TRUE(RoundTrip(second, ui2));
 }
 
@@ -177,6 +189,7 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     CEngineLink link(Settings(), host);
     link.SetMainWindow(ui.hwnd());
     ASSERT_EQ(link.LaunchEngine(0), 0);
+    Started(link);
     const pid_t first = link.EnginePid();
     link.SetLogin(1);
     ASSERT_TRUE(ovp::TerminateProcess(first));
@@ -190,6 +203,7 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     EXPECT_EQ(link.SendPacket(order), -1);  // the order itself is not sent again
 
     const pid_t second = link.EnginePid();
+    Started(link);
     ASSERT_GT(second, 0);
     EXPECT_NE(second, first);
     EXPECT_EQ(CommandLineOf(second).back(), "1");
@@ -201,7 +215,7 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     // The new engine got the login question and answered it.
     ASSERT_TRUE(ui.WaitPieces(before + 1));
     EXPECT_NE(ui.Pieces()[before].bytes.find("<GBN>1001</GBN>"), std::string::npos);
-    EXPECT_EQ(ovp::FindProcessesByName("OVE1").size(), 1u);
+    EXPECT_EQ(RunningEngines(), 1u);
 }
 
 TEST_F(EngineLink, WithoutTheEngineNothingIsSent)
@@ -219,7 +233,7 @@ TEST_F(EngineLink, WithoutTheEngineNothingIsSent)
     EXPECT_EQ(link.SendPacket(query), -1);
     const std::vector<std::string> expected{"missing", "order not sent 000660"};
     EXPECT_EQ(host.Events(), expected);
-    EXPECT_TRUE(ovp::FindProcessesByName("OVE1").empty());
+    EXPECT_EQ(RunningEngines(), 0u);
 }
 
 }  // namespace

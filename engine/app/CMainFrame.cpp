@@ -28,20 +28,31 @@ void CopyFree(ov::EnginePacket& config, const ov::EnginePacket& from, std::strin
 
 }  // namespace
 
-CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport)
+CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
     : ovp::WidgetWindow(Title(app.Args().memberSeq), kClassName), app_(app), link_(transport, app.Args().uiToken),
       relay_(
           app.Args().memberSeq,
           [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
-          [this] { OnRelayConnectFailed(); })
+          [this] { OnRelayConnectFailed(); }),
+      injectedBroker_(broker)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kWidth, kHeight);
     link_.SetFrame(handle());
 }
 
+EngineCore& CMainFrame::Core()
+{
+    if (!core_)
+        core_ = std::make_unique<EngineCore>(
+            EngineCore::Parts{handle(), app_, link_, relay_, pending_, engineMutex_, UM_PACKET}, injectedBroker_);
+    return *core_;
+}
+
 CMainFrame::~CMainFrame()
 {
+    if (core_)
+        core_->Stop();
     link_.Stop();
     relay_.Close();
     if (handle())
@@ -56,6 +67,8 @@ std::string CMainFrame::Title(int memberSeq)
 bool CMainFrame::CreateFrame()
 {
     if (!handle())
+        return false;
+    if (!Core().LoadBroker())
         return false;
     // Another engine being started asks this one to close before it would end it.
     ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP);
@@ -95,6 +108,9 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
                 OnAppExit();
         })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
+        .OnValue(EngineCore::WM_HNX_TRREPLY, [this](ovp::WPARAM w, ovp::LPARAM l) { Core().OnBrokerData(w, l); })
+        .OnValue(EngineCore::UM_DEFERRED, [this](ovp::WPARAM, ovp::LPARAM) { Core().RunDeferred(); })
+        .OnValue(EngineCore::UM_DRAIN_ONE, [this](ovp::WPARAM, ovp::LPARAM) { Core().OnDrainOne(); })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
@@ -139,29 +155,23 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
 {
     if (!packet)
         return;
-    std::lock_guard lock(engineMutex_);
-    if (onDispatch)
-        onDispatch(*packet);
     const int kind = packet->GetGBN();
-    switch (kind) {
-    case 998:
+    if (kind == 998) {
+        // Settings touch the secret store and may ask the user: never under the engine mutex.
+        if (onDispatch)
+            onDispatch(*packet);
         if (packet->GetTag("CMD") == "SAVE")
             app_.SaveConfig();
         else
             app_.LoadConfig();
-        break;
-    case 1001:
-        if (sender)
-            link_.NoteUiWindow(sender);
-        packet->SetTagInt64("IsLogin", 0);
-        packet->SetTagInt64("CERT", 0);
-        PostToUi(std::move(packet));
-        break;
-    default:
-        // The broker requests, the relay's strategy lists and the market status are handled by
-        // the dispatcher's later stages; until then such packets end here.
-        break;
+        return;
     }
+    std::lock_guard lock(engineMutex_);
+    if (onDispatch)
+        onDispatch(*packet);
+    if (kind == 1001 && sender)
+        link_.NoteUiWindow(sender);
+    Core().Dispatch(std::move(packet));
 }
 
 void CMainFrame::OnEnginePacket(ovp::WPARAM kind, std::unique_ptr<ov::EnginePacket> packet)
@@ -201,6 +211,12 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
     } else if (kind == 2) {
         account_ = p.GetTag("ACCT");
         accountPwd_ = p.GetTag("ACCTPWD");
+        {
+            std::lock_guard lock(engineMutex_);
+            auto& d = Core().Dispatcher();
+            d.account = BrokerAccount{brokerId_, account_, accountPwd_};
+            Core().saveAccountPassword = TagIsOne(p, "SAVEYN");
+        }
         if (!app_.Restart()) {
             CopyFree(config, p, "ACCT");
             if (TagIsOne(p, "SAVEYN"))
@@ -231,10 +247,11 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         ++keepAliveTicks_;
         break;
     case kTimerBrokerLogin:
-        // The broker connection is made by the broker binding, which this engine does not load yet.
         ovp::KillTimer(handle(), kTimerBrokerLogin);
+        Core().ConnectAndLogin(brokerId_, brokerPwd_, certPwd_);
         break;
     default:
+        Core().OnTimer(id);
         break;
     }
 }
@@ -284,6 +301,9 @@ void CMainFrame::OnClose()
     link_.Stop();
     if (tray_)
         tray_->hide();
+    // Log out at the broker and free its library before the relay session goes.
+    if (core_)
+        core_->Close();
     relay_.Close();
     ovp::KillTimer(handle(), kTimerFirstConnect);
     ovp::KillTimer(handle(), kTimerKeepAlive);

@@ -12,6 +12,7 @@
 #include "common/link/EngineFrameMessages.h"
 #include "common/link/WindowNames.h"
 #include "common/packet/Packet.h"
+#include "engine/dispatch/EngineCore.h"
 #include "engine/link/PendingQueryList.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
@@ -35,7 +36,8 @@ public:
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 360;
 
-    CMainFrame(COVE1App& app, UiTransport& transport);
+    // `broker` stands in for the broker library (tests); null binds the library at CreateFrame.
+    CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker = nullptr);
     ~CMainFrame() override;
 
     // The window "오르반트레이더V1.5(<member>)" exists from construction (520 x 360, no caption,
@@ -55,6 +57,8 @@ public:
     PendingQueryList& Pending() { return pending_; }
     std::recursive_mutex& EngineMutex() { return engineMutex_; }
     int KeepAliveTicks() const { return keepAliveTicks_; }
+    // The broker, strategy and dispatch part; made with the window.
+    EngineCore& Core();
 
     // Tests watch what reaches the dispatcher.
     std::function<void(const ov::EnginePacket&)> onDispatch;
@@ -80,6 +84,8 @@ private:
     std::recursive_mutex engineMutex_;
     COSocket relay_;
     std::unique_ptr<ovp::TrayIcon> tray_;
+    BrokerApi* injectedBroker_ = nullptr;
+    std::unique_ptr<EngineCore> core_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
     // The broker login strings of the login and account submits; kept in memory only.

@@ -38,6 +38,8 @@ public:
     Rgb headerFill = kHeaderFill;
 
     int subType() const { return subType_; }
+    // Sets the sub-type without loading its layout (an owner that defines its columns itself).
+    void SetSubType(int subType) { subType_ = subType; }
     // Selects a sub-type: its layout file's columns (or the default set), no column marked. Like
     // any change of the columns, this writes the layout file one second later.
     void SetGridType(int subType);

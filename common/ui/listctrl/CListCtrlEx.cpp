@@ -384,10 +384,12 @@ int CListCtrlEx::SortByColumn(int column)
 
 int CListCtrlEx::BeginEdit(int row, int column)
 {
-    if (row < 0 || row >= GetItemCount() || column < 0 || column >= columns_)
+    // Every failed attempt clears the current edit head.
+    if (row < 0 || row >= GetItemCount() || column < 0 || column >= columns_ || IsColumnReadOnly(column) ||
+        IsRowReadOnly(row) || IsCellReadOnly(row, column)) {
+        current_ = nullptr;
         return 0;
-    if (IsColumnReadOnly(column) || IsRowReadOnly(row) || IsCellReadOnly(row, column))
-        return 0;
+    }
     EditHead* head = &listHead;
     int readOnly = 0;
     if (ColumnInfo* c = FindColumnInfo(column)) {
@@ -421,8 +423,10 @@ int CListCtrlEx::BeginEdit(int row, int column)
     std::u16string text = rows_[row].texts[column];
     if (head->editorInit) {
         head->editorInit(&head->editor, row, column, text, rows_[row].record ? rows_[row].record->userData : nullptr);
-        if (!head->editor)
+        if (!head->editor) {
+            current_ = nullptr;
             return 0;
+        }
     }
     for (Row& r : rows_)
         r.selected = false;

@@ -9,6 +9,7 @@
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/connection/PortProber.h"
+#include "common/link/WindowNames.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
@@ -53,7 +54,7 @@ CCommGateWnd::~CCommGateWnd() {
     Destroy();
 }
 
-bool CCommGateWnd::CreateManager() { return bool(Create("#HNXCS_WND_NAME", "#HNXCS_CLASS_NAME")); }
+bool CCommGateWnd::CreateManager() { return bool(Create(ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass)); }
 
 ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
     if (msg != 0 && (msg == traceWindowMsg_ || msg == tracedeskMsg_)) {
@@ -66,7 +67,7 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
             traceWindowMsg_ = ovp::RegisterWindowMessage("RegisterPacketTraceWindow");
             tracedeskMsg_ = ovp::RegisterWindowMessage("RegisterPacketTracedesk");
             // Published, so trace tools can find this instance and other instances can count it.
-            ovp::PublishWindow(handle(), "#HNXCS_WND_NAME", "#HNXCS_CLASS_NAME");
+            ovp::PublishWindow(handle(), ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass);
             if (ovp::UINT restart = ovp::RegisterWindowMessage("CommAgentRestart"))
                 ovp::BroadcastMessage(restart, handle().toWParam(), 0);
             UpdateTrayIcon(1);
@@ -188,7 +189,7 @@ int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int me
     const EndpointSettings ep = settings_.endpoints();
     std::string name = server ? server : "";
     if (settings_.checkMultiLogin() != 0) {
-        const int others = ovp::CountPublishedWindows("#HNXCS_CLASS_NAME") - (ovp::IsWindow(handle()) ? 1 : 0);
+        const int others = ovp::CountPublishedWindows(ov::link::kBrokerManagerClass) - (ovp::IsWindow(handle()) ? 1 : 0);
         const int limit = SameNoCase(name, ep.vipHost1) || SameNoCase(name, ep.vipHost2) ? 20 : 10;
         if (others >= limit) {
             Session().lastError = -29;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QString>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +136,7 @@ bool COVE1App::KillOtherEngineInstance(pid_t holder, std::chrono::milliseconds g
     // Ask first: the engine saves its settings and closes as on the tray's exit.
     for (const auto& w : ovp::EnumPublishedWindows(CMainFrame::kClassName, {}))
         if (w.hwnd.pid() == static_cast<std::uint32_t>(holder))
-            ovp::PostMessage(w.hwnd, CMainFrame::UM_CLOSE_APP, 0, 0);
+            ovp::Post<ov::link::EngineCloseApp>(w.hwnd);
     if (ovp::WaitForProcess(holder, grace))
         return true;
     if (!ovp::TerminateProcess(holder))
@@ -193,13 +192,8 @@ int COVE1App::Run()
     CMainFrame frame(*this, transport);
     if (!frame.CreateFrame())
         return 1;
-    // The visible shell: 520 x 360, no caption, always on top. The login view that fills it is
-    // built by the login window's code.
-    QWidget shell;
-    shell.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    shell.setWindowTitle(QString::fromStdString(CMainFrame::Title(args_.memberSeq)));
-    shell.setFixedSize(520, 360);
-    shell.show();
+    // The login view that fills the frame is built by the login window's code.
+    frame.show();
     std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);
     const int code = QApplication::exec();
     frame.Destroy();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/link/UiTransport.h"
+#include "platform/testing/OffscreenWindow.h"
 #include "platform/window/Window.h"
 
 namespace ove::test {
@@ -37,15 +38,11 @@ inline void PrivateRuntimeFolder(const std::string& name)
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
-// One QCoreApplication for the test program (sockets and timers need its event loop).
+// The test program's offscreen QApplication (sockets and timers need its event loop, the frame
+// is a widget).
 inline void EnsureQtApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "engine_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    ovp::test::OffscreenApp();
 }
 
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

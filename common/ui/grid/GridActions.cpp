@@ -198,9 +198,11 @@ bool Deliver(const std::vector<GridPost>& posts, ovp::Hwnd mainView, ovp::Hwnd p
     for (const GridPost& p : posts) {
         const ovp::Hwnd to = p.target == Target::MainView ? mainView : parent;
         bool ok;
-        if (p.withData)
-            ok = ovp::PostMessageOwned(to, p.msg, p.wParam, std::make_unique<GridMessage>(GridMessage{p.master, p.record, p.tag}));
-        else
+        if (p.withData) {
+            // Pointers never leave the process: a window of another one gets nothing.
+            auto data = std::make_unique<GridMessage>(GridMessage{p.master, p.record, p.tag});
+            ok = to.pid() == ovp::detail::CurrentProcessId() && ovp::PostMessageOwned(to, p.msg, p.wParam, std::move(data));
+        } else
             ok = ovp::PostMessage(to, p.msg, p.wParam, 0);
         all = all && ok;
     }

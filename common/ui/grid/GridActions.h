@@ -21,21 +21,25 @@
 
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
+#include "common/link/WindowMessages.h"
 #include "platform/window/Hwnd.h"
+#include "platform/window/TypedMessage.h"
 
 namespace ov::grid {
 
-inline constexpr ovp::UINT UM_OPEN_STOCK_SEARCH = 2025;
-inline constexpr ovp::UINT UM_SELECT_STOCK = 2026;
-inline constexpr ovp::UINT UM_OPEN_STRATEGY = 2129;
-inline constexpr ovp::UINT UM_OPEN_AUTOTRADE = 2130;
-inline constexpr ovp::UINT UM_OPEN_CLOSE_TRADE = 2131;
-inline constexpr ovp::UINT UM_SELECT_BALANCE = 2134;
-inline constexpr ovp::UINT UM_SHOW_BALANCE = 2135;
+// The numbers are the system's (common/link); the grid's messages carry a GridMessage.
+using ov::link::UM_CLOSE_DROPDOWN;
+using ov::link::UM_DROPDOWN_STATE;
+using ov::link::UM_OPEN_AUTOTRADE;
+using ov::link::UM_OPEN_CLOSE_TRADE;
+using ov::link::UM_OPEN_STOCK_SEARCH;
+using ov::link::UM_OPEN_STRATEGY;
+using ov::link::UM_SELECT_BALANCE;
+using ov::link::UM_SELECT_STOCK;
+using ov::link::UM_SHOW_BALANCE;
+using ov::link::WM_COMMAND;
+// To the practice view (the grid's parent): open the registration popup of the record.
 inline constexpr ovp::UINT UM_EDIT_QLM_STOCK = 2158;
-inline constexpr ovp::UINT UM_CLOSE_DROPDOWN = 1034;
-inline constexpr ovp::UINT UM_DROPDOWN_STATE = 2142;
-inline constexpr ovp::UINT WM_COMMAND = 273;
 
 // Menu 368 command ids.
 inline constexpr int ID_AUTO_TRADE = 32819;
@@ -58,6 +62,16 @@ struct GridMessage {
     RowPtr record;                          // the clicked row's record
     int tag = 0;                            // the sender tag of UM_SELECT_STOCK
 };
+
+// How the receivers declare them (platform/window/TypedMessage.h).
+using UmSelectStock = ovp::OwnedMessage<UM_SELECT_STOCK, GridMessage>;
+using UmSelectBalance = ovp::OwnedMessage<UM_SELECT_BALANCE, GridMessage>;
+using UmShowBalance = ovp::OwnedMessage<UM_SHOW_BALANCE, GridMessage>;
+using UmOpenAutoTrade = ovp::OwnedMessage<UM_OPEN_AUTOTRADE, GridMessage>;
+using UmEditQlmStock = ovp::OwnedMessage<UM_EDIT_QLM_STOCK, GridMessage>;
+using UmOpenStrategy = ovp::ValueMessage<UM_OPEN_STRATEGY>;
+using UmOpenCloseTrade = ovp::ValueMessage<UM_OPEN_CLOSE_TRADE>;
+using GridCommand = ovp::ValueMessage<WM_COMMAND>;
 
 enum class Target { MainView, Parent };
 

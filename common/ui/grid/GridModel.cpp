@@ -107,17 +107,64 @@ std::vector<int> GridModel::DisplayOrder() const
 void GridModel::SetRows(std::vector<RowPtr> rows)
 {
     rows_ = std::move(rows);
+    sorted_ = false;
 }
+
+namespace {
+
+struct Order {
+    HeaderSort sort;
+    std::u16string_view label;
+};
+
+Order EffectiveOrder(const SortCycle& cycle, const std::vector<Column>& view)
+{
+    Order o{cycle.Current(), u""};
+    if (o.sort.column >= 0 && static_cast<std::size_t>(o.sort.column) < view.size())
+        o.label = view[o.sort.column].label;
+    else
+        o.sort.column = -1;
+    return o;
+}
+
+}  // namespace
 
 void GridModel::Resort()
 {
-    const HeaderSort& s = cycle_.Current();
-    const std::u16string_view label =
-        s.column >= 0 && static_cast<std::size_t>(s.column) < view_.size() ? std::u16string_view(view_[s.column].label) : u"";
-    HeaderSort effective = s;
-    if (s.column >= static_cast<int>(view_.size()))
-        effective.column = -1;
-    SortRows(rows_, kind, subType_, effective, label);
+    const Order o = EffectiveOrder(cycle_, view_);
+    SortRows(rows_, kind, subType_, o.sort, o.label);
+    sorted_ = true;
+}
+
+std::pair<int, int> GridModel::ReplaceRow(int r, RowPtr record)
+{
+    if (r < 0 || static_cast<std::size_t>(r) >= rows_.size())
+        return {-1, -1};
+    rows_[r] = std::move(record);
+    if (!sorted_)
+        return {r, r};
+    const Order o = EffectiveOrder(cycle_, view_);
+    const bool hasColumn = o.sort.column >= 0;
+    const int sign = hasColumn && !o.sort.ascending ? -1 : 1;
+    auto less = [&](const RowPtr& a, const RowPtr& b) {
+        if (!a || !b)
+            return a && !b;
+        return sign * CompareRows(kind, subType_, *a, *b, hasColumn, o.label) < 0;
+    };
+    // The other rows stay sorted: find the row's place among them (after its equals).
+    const auto row = rows_.begin() + r;
+    int to;
+    if (row != rows_.begin() && less(*row, *(row - 1)))
+        to = static_cast<int>(std::upper_bound(rows_.begin(), row, *row, less) - rows_.begin());
+    else if (row + 1 != rows_.end() && less(*(row + 1), *row))
+        to = static_cast<int>(std::upper_bound(row + 1, rows_.end(), *row, less) - rows_.begin()) - 1;
+    else
+        return {r, r};
+    if (to < r)
+        std::rotate(rows_.begin() + to, row, row + 1);
+    else
+        std::rotate(row, row + 1, rows_.begin() + to + 1);
+    return {std::min(r, to), std::max(r, to)};
 }
 
 void GridModel::HeaderClick(int c)

@@ -69,6 +69,9 @@ public:
     int HeaderState(int c) const { return cycle_.StateOf(c); }
     // Sorts the rows again by the current sort (after the rows' quotes changed).
     void Resort();
+    // Replaces row r's record; when the rows are sorted, moves only that row to its sorted place.
+    // Returns the first and last row index that changed ({-1, -1} for a bad index).
+    std::pair<int, int> ReplaceRow(int r, RowPtr record);
 
     // The cell of row r, column c (empty for a row without record).
     Cell CellAt(int r, int c) const;
@@ -88,6 +91,7 @@ private:
     std::vector<Column> view_;
     std::vector<RowPtr> rows_;
     SortCycle cycle_;
+    bool sorted_ = false;
     int saves_ = 0;
     std::unique_ptr<Timer> timer_;
 };

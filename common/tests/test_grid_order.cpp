@@ -109,8 +109,9 @@ TEST(GridOrder, ComparatorTablePerKind)
         {5, 4, u"평가손익", p1, p2, 1},
         {5, 4, u"매도단가", p1, p2, 0},
         {5, 4, nullptr, p1, p2, 1},  // registration number
-        // a record of another form than the grid's compares equal
-        {1, 101, u"현재가", s100, h1, 0},
+        // a record of another form than the grid's ranks with the missing keys (lowest)
+        {1, 101, u"현재가", s100, h1, -1},
+        {1, 101, u"상장일", s100, h1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.sub << " "

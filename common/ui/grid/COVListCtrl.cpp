@@ -231,7 +231,12 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
             x += col.width;
             if (col.width <= 0)
                 continue;
-            p.fillRect(cell, ToQColor(model_.BackgroundAt(c, highlighted)));
+            Rgb back = model_.BackgroundAt(c, highlighted);
+            if (model_.kind == kKindFill)  // the order book's fills: banded rows
+                back = highlighted ? kFillRowSelected : (r % 2 == 0 ? kFillRowEven : kFillRowOdd);
+            else if (model_.kind == kKindText)
+                back = highlighted ? kTextRowSelected : kRowColor;
+            p.fillRect(cell, ToQColor(back));
             p.setPen(QColor(228, 228, 228));
             p.drawLine(cell.bottomLeft(), cell.bottomRight());
             p.drawLine(cell.topRight(), cell.bottomRight());

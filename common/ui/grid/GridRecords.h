@@ -18,8 +18,8 @@
 //   kind 2             CPKT       (one fill of the order book)
 //   kind 3             TextRow    (plain item texts)
 //   kind 5             AccountRow (a practice registration)
-// A row whose record has another form than its grid expects is painted empty, never sorted
-// before or after another and never clicked.
+// A row whose record has another form than its grid expects is painted empty, sorts with the
+// rows that have no key (below all others) and is never clicked.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -89,20 +89,6 @@ int CompareKeys(const Key& a, const Key& b)
 }
 
 
-template <class R>
-int CompareBy(const GridRecord& a, const GridRecord& b, std::u16string_view label,
-              std::optional<Key> (*key)(const R&, std::u16string_view))
-{
-    const R* ra = std::get_if<R>(&a);
-    const R* rb = std::get_if<R>(&b);
-    if (!ra || !rb)
-        return 0;
-    const std::optional<Key> ka = key(*ra, label);
-    if (!ka)
-        return 0;  // a label the comparator does not list keeps every pair equal
-    return CompareKeys(*ka, *key(*rb, label));
-}
-
 std::optional<Key> StockKey(const StockRow& r, std::u16string_view l)
 {
     const CPKT* q = r.quote ? &*r.quote : nullptr;
@@ -209,84 +195,139 @@ std::optional<Key> PracticeKey(const AccountRow& r, std::u16string_view l)
     return std::nullopt;
 }
 
-int ByName(const GridRecord& a, const GridRecord& b)
+enum class Family { Stock, Balance, Order, Strategy, Message, Practice };
+
+template <class R>
+std::optional<Key> KeyOf(const GridRecord& record, std::u16string_view label, std::optional<Key> (*key)(const R&, std::u16string_view))
 {
-    const auto* ra = std::get_if<AccountRow>(&a);
-    const auto* rb = std::get_if<AccountRow>(&b);
-    if (!ra || !rb)
+    static const R blank{};
+    const R* r = std::get_if<R>(&record);
+    // Whether the comparator lists the label does not depend on the row.
+    if (!key(blank, label))
+        return std::nullopt;
+    return r ? key(*r, label) : None();  // a record of another form ranks with the missing keys
+}
+
+std::optional<Key> NameKey(const AccountRow& r, std::u16string_view) { return T(r.stockName); }
+std::optional<Key> OrderKeyOfStock(const StockRow& r, std::u16string_view)
+{
+    // The records that entered the list last come first.
+    return I(-static_cast<std::int64_t>(r.order));
+}
+std::optional<Key> RegistrationKey(const AccountRow& r, std::u16string_view) { return I(r.Int64(0)); }
+
+// The row's key in the family's order; nothing when the order keeps every pair equal (a label the
+// comparator does not list, or a list without an order of its own).
+std::optional<Key> KeyFor(Family f, const GridRecord& record, bool hasColumn, std::u16string_view label)
+{
+    switch (f) {
+    case Family::Stock: return hasColumn ? KeyOf<StockRow>(record, label, &StockKey) : KeyOf<StockRow>(record, label, &OrderKeyOfStock);
+    case Family::Balance: return KeyOf<AccountRow>(record, label, hasColumn ? &BalanceKey : &NameKey);
+    case Family::Order: return KeyOf<AccountRow>(record, label, hasColumn ? &OrderKey : &NameKey);
+    case Family::Strategy: return KeyOf<AccountRow>(record, label, hasColumn ? &StrategyKey : &NameKey);
+    case Family::Message: return hasColumn ? KeyOf<LogRow>(record, label, &MessageKey) : std::nullopt;
+    case Family::Practice: return KeyOf<AccountRow>(record, label, hasColumn ? &PracticeKey : &RegistrationKey);
+    }
+    return std::nullopt;
+}
+
+Family FamilyOf(int kind, int subType)
+{
+    switch (kind) {
+    case kKindAccount:
+        switch (subType) {
+        case 101: case 114: return Family::Balance;
+        case 103: case 104: case 111: return Family::Order;
+        case 102: case 105: case 110: return Family::Strategy;
+        case 3022: return Family::Message;
+        default: return Family::Stock;
+        }
+    case kKindPractice: return Family::Practice;
+    case kKindLog: return Family::Message;
+    default: return Family::Stock;
+    }
+}
+
+int CompareIn(Family f, const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
+{
+    const std::optional<Key> ka = KeyFor(f, a, hasColumn, label);
+    if (!ka)
         return 0;
-    return CompareKeys(T(ra->stockName), T(rb->stockName));
+    return CompareKeys(*ka, *KeyFor(f, b, hasColumn, label));
 }
 
 }  // namespace
 
 int CompareStockRows(const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    if (!hasColumn) {
-        const auto* ra = std::get_if<StockRow>(&a);
-        const auto* rb = std::get_if<StockRow>(&b);
-        // The records that entered the list last come first.
-        return ra && rb ? Three(rb->order, ra->order) : 0;
-    }
-    return CompareBy<StockRow>(a, b, label, &StockKey);
+    return CompareIn(Family::Stock, a, b, hasColumn, label);
 }
 
 int CompareBalanceRows(const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    return hasColumn ? CompareBy<AccountRow>(a, b, label, &BalanceKey) : ByName(a, b);
+    return CompareIn(Family::Balance, a, b, hasColumn, label);
 }
 
 int CompareOrderRows(const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    return hasColumn ? CompareBy<AccountRow>(a, b, label, &OrderKey) : ByName(a, b);
+    return CompareIn(Family::Order, a, b, hasColumn, label);
 }
 
 int CompareStrategyRows(const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    return hasColumn ? CompareBy<AccountRow>(a, b, label, &StrategyKey) : ByName(a, b);
+    return CompareIn(Family::Strategy, a, b, hasColumn, label);
 }
 
 int CompareMessageRows(const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    return hasColumn ? CompareBy<LogRow>(a, b, label, &MessageKey) : 0;
+    return CompareIn(Family::Message, a, b, hasColumn, label);
 }
 
 int ComparePracticeRows(const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    if (!hasColumn) {
-        const auto* ra = std::get_if<AccountRow>(&a);
-        const auto* rb = std::get_if<AccountRow>(&b);
-        return ra && rb ? Three(ra->Int64(0), rb->Int64(0)) : 0;
-    }
-    return CompareBy<AccountRow>(a, b, label, &PracticeKey);
+    return CompareIn(Family::Practice, a, b, hasColumn, label);
 }
 
 int CompareRows(int kind, int subType, const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    switch (kind) {
-    case kKindAccount:
-        switch (subType) {
-        case 101: case 114: return CompareBalanceRows(a, b, hasColumn, label);
-        case 103: case 104: case 111: return CompareOrderRows(a, b, hasColumn, label);
-        case 102: case 105: case 110: return CompareStrategyRows(a, b, hasColumn, label);
-        case 3022: return CompareMessageRows(a, b, hasColumn, label);
-        default: return CompareStockRows(a, b, hasColumn, label);
-        }
-    case kKindPractice: return ComparePracticeRows(a, b, hasColumn, label);
-    case kKindLog: return CompareMessageRows(a, b, hasColumn, label);
-    default: return CompareStockRows(a, b, hasColumn, label);
-    }
+    return CompareIn(FamilyOf(kind, subType), a, b, hasColumn, label);
 }
 
 void SortRows(std::vector<RowPtr>& rows, int kind, int subType, const HeaderSort& sort, std::u16string_view label)
 {
     const bool hasColumn = sort.column >= 0;
-    const int sign = hasColumn && !sort.ascending ? -1 : 1;
-    std::stable_sort(rows.begin(), rows.end(), [&](const RowPtr& a, const RowPtr& b) {
-        if (!a || !b)
-            return a && !b;  // null rows last
-        return sign * CompareRows(kind, subType, *a, *b, hasColumn, label) < 0;
+    const Family f = FamilyOf(kind, subType);
+    // Each row's key is taken once; the sort then compares keys only.
+    struct Keyed {
+        Key key;
+        RowPtr row;
+    };
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const RowPtr& x) { return x != nullptr; });
+    if (first == rows.end() || !KeyFor(f, **first, hasColumn, label)) {
+        // Every pair is equal (whether a pair is ordered does not depend on the rows): the rows
+        // keep their order, null rows go last.
+        std::stable_partition(rows.begin(), rows.end(), [](const RowPtr& x) { return x != nullptr; });
+        return;
+    }
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    std::size_t nulls = 0;
+    for (RowPtr& r : rows) {
+        if (!r) {
+            ++nulls;
+            continue;
+        }
+        Key k = *KeyFor(f, *r, hasColumn, label);
+        keyed.push_back(Keyed{k, std::move(r)});
+    }
+    const bool descending = hasColumn && !sort.ascending;
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
+        return descending ? CompareKeys(b.key, a.key) < 0 : CompareKeys(a.key, b.key) < 0;
     });
+    rows.clear();
+    for (Keyed& k : keyed)
+        rows.push_back(std::move(k.row));
+    rows.resize(rows.size() + nulls);
 }
 
 }  // namespace ov::grid

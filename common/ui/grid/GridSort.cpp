@@ -200,12 +200,13 @@ enum class Family { Stock, Balance, Order, Strategy, Message, Practice };
 template <class R>
 std::optional<Key> KeyOf(const GridRecord& record, std::u16string_view label, std::optional<Key> (*key)(const R&, std::u16string_view))
 {
-    static const R blank{};
     const R* r = std::get_if<R>(&record);
-    // Whether the comparator lists the label does not depend on the row.
-    if (!key(blank, label))
-        return std::nullopt;
-    return r ? key(*r, label) : None();  // a record of another form ranks with the missing keys
+    if (r)
+        return key(*r, label);
+    // Whether the comparator lists the label does not depend on the row: ask a blank record. A
+    // record of another form ranks with the missing keys.
+    static const R blank{};
+    return key(blank, label) ? std::optional<Key>(None()) : std::nullopt;
 }
 
 std::optional<Key> NameKey(const AccountRow& r, std::u16string_view) { return T(r.stockName); }

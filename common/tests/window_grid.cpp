@@ -4,6 +4,7 @@
 // moves; and a stress run in which a worker keeps replacing the rows while the grid sorts, paints
 // and is clicked.
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <filesystem>
@@ -48,11 +49,24 @@ protected:
     }
 };
 
+// The layout folder of the test grids, removed when the test program ends.
+struct LayoutFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("ovgridwin_" + std::to_string(::getpid()));
+    LayoutFolder() { std::filesystem::create_directories(path); }
+    ~LayoutFolder() { std::filesystem::remove_all(path); }
+};
+
 std::filesystem::path Folder()
 {
-    auto p = std::filesystem::temp_directory_path() / ("ovgridwin_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
+    static LayoutFolder folder;
+    return folder.path;
+}
+
+// Grabs go where OV_GRAB_DIR says, for a look at them; nowhere otherwise.
+void SaveGrab(const QImage& shot, const char* name)
+{
+    if (const char* dir = std::getenv("OV_GRAB_DIR"))
+        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
 }
 
 void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
@@ -114,7 +128,7 @@ TEST(GridWindow, BalanceGridPaintsAndClicks)
     EXPECT_EQ(std::get<AccountRow>(*mainView.records[0]).stockName, u"삼성전자");
 
     const QImage shot = grid.Grab();
-    shot.save(QString::fromStdString((Folder() / "balance_grid.png").string()));
+    SaveGrab(shot, "balance_grid.png");
 
     // Row 1's profit cell: red text, all of it in the right half of the cell.
     const auto [fx, fw] = grid->ColumnSpan(profit);
@@ -188,7 +202,7 @@ TEST(GridWindow, StockListHeaderAndOneQuoteUpdate)
     grid->Model().HeaderClick(price);  // descending: row 0 = the highest price
     grid->repaint();
     const QImage shot = grid.Grab();
-    shot.save(QString::fromStdString((Folder() / "stock_grid.png").string()));
+    SaveGrab(shot, "stock_grid.png");
     grid->TakePaintedRows();
 
     // Row 5 (price 2940) rises to 2995, above row 0 (2990): only rows 0-5 change place.

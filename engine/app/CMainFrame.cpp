@@ -127,7 +127,8 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
         std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token\n", sender.pid());
         return 0;
     }
-    auto packet = std::make_unique<ov::EnginePacket>(bytes);
+    // The user interface sends the text with its closing NUL; the packet ends there.
+    auto packet = std::make_unique<ov::EnginePacket>(bytes.substr(0, bytes.find('\0')));
     // Every packet of our user interface names the window replies go to, also one of a kind the
     // engine has no use for (the practice-mode requests): the window that spoke last is the one.
     link_.NoteUiWindow(sender);

@@ -1,5 +1,7 @@
 #include "engine/app/COVE1App.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QString>
 
@@ -10,6 +12,7 @@
 
 #include "engine/app/CMainFrame.h"
 #include "engine/app/ConfigSecrets.h"
+#include "common/session/EngineTokenFile.h"
 #include "engine/link/UiTransport.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/files/IniFile.h"
@@ -70,8 +73,7 @@ COVE1App::~COVE1App() = default;
 
 std::string COVE1App::KeyPrefixSetting(const std::filesystem::path& programFolder)
 {
-    return ovp::IniFile::GetString(programFolder / "ovtrader.ini", "config", "KeyPrefix",
-                                   ConfigFile::kDefaultKeyPrefix);
+    return ConfigFile::KeyPrefixSetting(programFolder);
 }
 
 void COVE1App::LoadConfig()
@@ -191,6 +193,15 @@ int COVE1App::Run()
     CMainFrame frame(*this, transport);
     if (!frame.CreateFrame())
         return 1;
+    // A user interface restarted while this engine runs finds it again through the token file
+    // (private to this user); the file goes when the engine does.
+    struct TokenFile {
+        int member;
+        bool written;
+        ~TokenFile() { if (written) ov::EngineTokenFile::Remove(member, ::getpid()); }
+    } tokenFile{args_.memberSeq,
+                !args_.uiToken.empty() &&
+                    ov::EngineTokenFile::Write(args_.memberSeq, {::getpid(), args_.uiToken})};
     // The login view that fills the frame is built by the login window's code.
     frame.show();
     std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);

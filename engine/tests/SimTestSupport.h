@@ -38,6 +38,18 @@ inline void PrivateRuntimeFolder(const std::string& name)
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
+// Puts OVE1 and the libraries it loads into `folder`, as a program folder of its own.
+inline void StageEngine(const std::filesystem::path& folder)
+{
+    const std::filesystem::path bin = std::getenv("OV_BIN_DIR");
+    std::error_code ec;
+    std::filesystem::create_hard_link(bin / "OVE1", folder / "OVE1", ec);
+    if (ec)
+        std::filesystem::copy_file(bin / "OVE1", folder / "OVE1");
+    for (const char* lib : {"libovplatform.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
+        std::filesystem::create_symlink(bin / lib, folder / lib);
+}
+
 // The test program's offscreen QApplication (sockets and timers need its event loop, the frame
 // is a widget).
 inline void EnsureQtApp()

@@ -6,6 +6,7 @@
 
 #include "engine/app/COVE1App.h"
 #include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/TrayService.h"
 
@@ -41,6 +42,14 @@ CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport)
 {
 }
 
+bool CMainFrame::IsEngineProcess(std::uint32_t pid)
+{
+    for (pid_t p : ovp::FindProcessesByName(COVE1App::kProgramName))
+        if (static_cast<std::uint32_t>(p) == pid)
+            return true;
+    return false;
+}
+
 CMainFrame::~CMainFrame()
 {
     link_.Stop();
@@ -59,8 +68,17 @@ bool CMainFrame::CreateFrame()
     if (!Create(Title(app_.Args().memberSeq), kClassName))
         return false;
     link_.SetFrame(handle());
-    // Another engine being started asks this one to close before it would end it.
-    ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP);
+    // The close message comes from elsewhere only from our user interface (it presented the
+    // token) or from another engine of this user being started (it asks before it would end this
+    // one); the platform has already checked that the sender runs as our user.
+    ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP, [this](std::uint32_t pid) {
+        if (link_.IsTrustedProcess(pid) || IsEngineProcess(pid))
+            return true;
+        refusals_.note([pid](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: close message from process %u refused (%u more unlogged)\n", pid, skipped);
+        });
+        return false;
+    });
     if (!ovp::PublishWindow(*this)) {
         std::fprintf(stderr, "OVE1: the frame could not be published\n");
         return false;
@@ -117,7 +135,10 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const void* record)
     if (cd->dwData != UiLink::kPacketCode)
         return 0;
     if (!link_.IsTrusted(sender)) {
-        std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token\n", sender.pid());
+        refusals_.note([&](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token (%u more unlogged)\n",
+                         sender.pid(), skipped);
+        });
         return 0;
     }
     auto packet = std::make_unique<ov::EnginePacket>(bytes);

@@ -13,6 +13,7 @@
 #include "engine/link/PendingQueryList.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
+#include "platform/os/RateLimitedLog.h"
 #include "platform/shell/TrayIcon.h"
 #include "platform/window/Window.h"
 
@@ -63,6 +64,8 @@ private:
     void SaveAndClose();
     void OnClose();
     void OnRelayConnectFailed();
+    // A running OVE1 of our user (the one being started, in the single-instance hand-over).
+    static bool IsEngineProcess(std::uint32_t pid);
 
     COVE1App& app_;
     UiLink link_;
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<ovp::TrayIcon> tray_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
+    ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;
 };

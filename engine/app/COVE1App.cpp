@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "engine/app/CMainFrame.h"
@@ -183,8 +184,17 @@ int COVE1App::Run()
         ~Restore() { if (on) ovp::SetDialogServiceForTesting(nullptr); }
     } restore{answers != nullptr};
 
-    if (!TakeInstanceLock())
-        return 1;
+    try {
+        if (!TakeInstanceLock())
+            return 1;
+    } catch (const std::system_error& e) {
+        // Another user's folder, a symlink or a planted lock file: nothing of ours can be shared
+        // safely there, so the engine does not start.
+        std::fprintf(stderr, "OVE1: %s\n", e.what());
+        EngineMessageBox(std::string("실행 폴더를 안전하게 사용할 수 없어 프로그램을 종료합니다.\n") + e.what(),
+                         ovp::MB_OK | ovp::MB_ICONSTOP);
+        return kExitRuntimeFolderRefused;
+    }
     if (!BindDecoder())
         return 1;
     LoadConfig();

@@ -28,6 +28,8 @@ class COVE1App {
 public:
     static constexpr std::string_view kInstanceName = "OVE1_ByGraywell";
     static constexpr std::string_view kProgramName = "OVE1";
+    // The exit code when the runtime folder (or a lock file in it) is refused.
+    static constexpr int kExitRuntimeFolderRefused = 3;
 
     COVE1App(EngineArgs args, std::filesystem::path programFolder, ConfigSecrets* secrets);
     ~COVE1App();

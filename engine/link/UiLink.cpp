@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/process/ProcessControl.h"
+
 namespace ove {
 
 UiLink::UiLink(UiTransport& transport, std::string token) : transport_(transport), token_(std::move(token)) {}
@@ -17,18 +19,38 @@ bool UiLink::PresentToken(ovp::Hwnd sender, std::string_view token)
 {
     if (!sender || token_.empty() || token.size() != token_.size() ||
         CRYPTO_memcmp(token.data(), token_.data(), token_.size()) != 0) {
-        std::fprintf(stderr, "OVE1: link token refused from process %u\n", sender.pid());
+        tokenRefusals_.note([&](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: link token refused from process %u (%u more unlogged)\n", sender.pid(),
+                         skipped);
+        });
         return false;
     }
+    const std::uint64_t started = ovp::ProcessStartTime(static_cast<pid_t>(sender.pid()));
+    if (started == 0)
+        return false;  // gone already
     std::lock_guard lock(trustLock_);
-    trustedPids_.insert(sender.pid());
+    trustedPids_[sender.pid()] = started;
     return true;
 }
 
 bool UiLink::IsTrusted(ovp::Hwnd sender) const
 {
+    return sender && IsTrustedProcess(sender.pid());
+}
+
+bool UiLink::IsTrustedProcess(std::uint32_t pid) const
+{
     std::lock_guard lock(trustLock_);
-    return sender && trustedPids_.count(sender.pid()) != 0;
+    const auto it = trustedPids_.find(pid);
+    if (it == trustedPids_.end())
+        return false;
+    // The trust was given to that process, not to its pid: a later process under the same pid
+    // (the user interface ended, something else started) gets none of it.
+    if (ovp::ProcessStartTime(static_cast<pid_t>(pid)) != it->second) {
+        trustedPids_.erase(it);
+        return false;
+    }
+    return true;
 }
 
 void UiLink::NoteUiWindow(ovp::Hwnd sender)

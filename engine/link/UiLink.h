@@ -12,7 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +20,7 @@
 
 #include "common/packet/Packet.h"
 #include "engine/link/UiTransport.h"
+#include "platform/os/RateLimitedLog.h"
 
 namespace ove {
 
@@ -45,7 +46,9 @@ public:
     // True (and the sender's process trusted from now on) when `token` equals this run's token.
     // An engine started without a token trusts nobody.
     bool PresentToken(ovp::Hwnd sender, std::string_view token);
+    // Trust ends with the process that was given it (its pid reused later gets none).
     bool IsTrusted(ovp::Hwnd sender) const;
+    bool IsTrustedProcess(std::uint32_t pid) const;
     // The window replies go to: the sender of the last packet received.
     void NoteUiWindow(ovp::Hwnd sender);
     ovp::Hwnd UiWindow() const;
@@ -80,8 +83,10 @@ private:
     ovp::Hwnd frame_{};
 
     mutable std::mutex trustLock_;
-    std::set<std::uint32_t> trustedPids_;
+    mutable std::map<std::uint32_t, std::uint64_t> trustedPids_;  // pid -> its process's start time
     ovp::Hwnd ui_{};
+
+    ovp::RateLimitedLog tokenRefusals_;
 
     std::mutex sendLock_;  // one packet's pieces at a time; never the engine mutex
 

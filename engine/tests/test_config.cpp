@@ -56,10 +56,13 @@ TEST(EngineArgs, Table)
 
 TEST(EngineArgs, UiToken)
 {
-    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, "env")->uiToken, "abc");
+    // Only the environment gives the token: the command line is readable by every local user.
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, "env")->uiToken, "env");
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, nullptr)->uiToken, "");
+    EXPECT_TRUE(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, nullptr)->tokenOnCommandLine);
     EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, "env")->uiToken, "env");
     EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, nullptr)->uiToken, "");
-    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=a b"}, nullptr)->uiToken, "");
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, "a b")->uiToken, "");
 }
 
 class MemorySecrets : public ConfigSecrets {

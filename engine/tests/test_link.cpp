@@ -2,7 +2,11 @@
 // again, the relay code's one-piece rule, the held-codes split, the token and the pending queries.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <mutex>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/link/PendingQueryList.h"
@@ -53,9 +57,11 @@ ov::EnginePacket PacketOfSize(std::size_t size)
     return p;
 }
 
-const Hwnd kUi = Hwnd::make(100, 1);
-const Hwnd kUiRestarted = Hwnd::make(100, 2);
-const Hwnd kStranger = Hwnd::make(200, 1);
+// Trust is given to a running process: the user interface is this test program, the stranger
+// the init process.
+const Hwnd kUi = Hwnd::make(static_cast<std::uint32_t>(::getpid()), 1);
+const Hwnd kUiRestarted = Hwnd::make(static_cast<std::uint32_t>(::getpid()), 2);
+const Hwnd kStranger = Hwnd::make(1, 1);
 
 TEST(UiLink, PacketsGoOutInPiecesOf4096WithOneNulAtTheEnd)
 {
@@ -112,6 +118,22 @@ TEST(UiLink, TokenDecidesTrust)
     EXPECT_TRUE(link.PresentToken(kUi, "s3cret"));
     EXPECT_TRUE(link.IsTrusted(kUiRestarted));  // trust belongs to the process
     EXPECT_FALSE(link.IsTrusted(kStranger));
+
+    // The trust goes with the process: once it has ended, its pid (free for a later process) is
+    // no longer trusted.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const Hwnd childUi = Hwnd::make(static_cast<std::uint32_t>(child), 1);
+    EXPECT_TRUE(link.PresentToken(childUi, "s3cret"));
+    EXPECT_TRUE(link.IsTrusted(childUi));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(link.IsTrusted(childUi));
+    EXPECT_FALSE(link.PresentToken(childUi, "s3cret"));  // a process that is gone gets no trust
 
     UiLink noToken(t, "");
     EXPECT_FALSE(noToken.PresentToken(kUi, ""));

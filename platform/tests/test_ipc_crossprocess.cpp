@@ -20,7 +20,7 @@
 #include "platform/ipc/CrossProcess.h"
 #include "platform/ipc/IpcEndpoint.h"
 #include "platform/ipc/IpcFrame.h"
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/window/Window.h"
 

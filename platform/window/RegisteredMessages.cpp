@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "platform/window/RuntimeFolder.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/window/Window.h"
 
 namespace ovp {

@@ -72,6 +72,7 @@ private:
     const char* (*decode_)(const char*) = nullptr;
     std::optional<ovp::InstanceLock> instance_;
     bool toldNoSecretStore_ = false;
+    bool toldKeptAside_ = false;
 };
 
 // Message boxes of the engine, through the platform's dialog service.

@@ -457,5 +457,27 @@ TEST_F(Ove1, AForeignFolderUnderTmpDoesNotStopTheEngine)
         fs::remove(squat);
 }
 
+// A fifo where config.dat or the settings file belongs must not hold start-up: the engine comes
+// up, and at its close the fifo is kept aside rather than written over, and the user told once.
+TEST_F(Ove1, AFifoForItsFilesDoesNotHangStartUp)
+{
+    ASSERT_EQ(::mkfifo((folder / "config.dat").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "ovtrader.ini").c_str(), 0600), 0);
+    const pid_t pid = Start("engine.log", nullptr);
+    const Hwnd engine = FrameOf(pid);
+    ASSERT_TRUE(engine) << Log("engine.log");
+    CloseAsUi(engine);
+    int code = -1;
+    ASSERT_TRUE(ovp::WaitForProcess(pid, 20s, &code)) << Log("engine.log");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(fs::is_regular_file(folder / "config.dat"));
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        kept += e.path().filename().string().rfind("config.dat.unreadable-", 0) == 0 && fs::is_fifo(e.path());
+    EXPECT_EQ(kept, 1);
+    EXPECT_NE(Log("engine.log").find("OVE1 asks: 설정 파일(config.dat)을 읽을 수 없어"), std::string::npos)
+        << Log("engine.log");
+}
+
 }  // namespace
 }  // namespace ove

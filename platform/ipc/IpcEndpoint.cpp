@@ -300,15 +300,19 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link) {
         if (r == IpcSocket::ReadResult::Closed) return;
         if (idleTimeOut) return;  // a quiet close: the peer reconnects when it has something to say
         if (r != IpcSocket::ReadResult::Frame) {
-            qWarning("window endpoint dropped process %u: %s", peerPid,
-                     r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame");
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint dropped process %u: %s (%u more unlogged)", peerPid,
+                         r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame", skipped);
+            });
             return;
         }
         FrameKind replyKind = FrameKind::Result;
         reply.clear();
         if (!handle(request, peerPid, replyKind, reply)) {
-            qWarning("window endpoint dropped process %u: malformed request of kind %u", peerPid,
-                     unsigned(request.kind));
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint dropped process %u: malformed request of kind %u (%u more unlogged)", peerPid,
+                         unsigned(request.kind), skipped);
+            });
             return;
         }
         if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest)) return;
@@ -349,7 +353,10 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
         const Hwnd target{m->target};
         if (!target || target.pid() != self) return answer(ResultStatus::NoWindow, 0);
         if (!isAllowedFromOutside(m->msg, peerPid)) {
-            qWarning("window endpoint refused message 0x%x from process %u", m->msg, peerPid);
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint refused message 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
+                         skipped);
+            });
             return answer(ResultStatus::Refused, 0);
         }
         if (request.kind == FrameKind::Post) {
@@ -378,7 +385,10 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
         auto m = ReadFixedBody<MessageBody>(request);
         if (!m || m->reserved != 0) return false;
         if (!isAllowedFromOutside(m->msg, peerPid)) {
-            qWarning("window endpoint refused broadcast 0x%x from process %u", m->msg, peerPid);
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint refused broadcast 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
+                         skipped);
+            });
             return answer(ResultStatus::Refused, 0);
         }
         return answer(ResultStatus::Ok, postToPublished(m->msg, WPARAM(m->wParam), LPARAM(m->lParam)));

@@ -267,6 +267,11 @@ void IpcEndpoint::setIdle(Connection& link, bool idle) {
     if (idle) link.idleSince = std::chrono::steady_clock::now();
 }
 
+std::size_t IpcEndpoint::openConnections() {
+    std::lock_guard lock(connectionMutex_);
+    return connectionList_.size();
+}
+
 void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame) {
     g_idleMs.store(int(idle.count()));
     g_frameMs.store(int(frame.count()));

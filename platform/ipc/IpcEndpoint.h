@@ -49,6 +49,9 @@ public:
     void allowMessage(UINT msg, std::function<bool(std::uint32_t pid)> accept);
     bool isAllowedFromOutside(UINT msg, std::uint32_t peerPid) const;
 
+    // Connections being served now (tests wait for their threads to end).
+    std::size_t openConnections();
+
     // Shortens the idle limit between frames and the deadline of a whole frame (tests).
     static void SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame);
 

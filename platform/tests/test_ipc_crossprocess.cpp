@@ -335,7 +335,12 @@ long ResidentBytes() {
 }
 
 struct ConnectionLimits : ::testing::Test {
-    void TearDown() override { ipc::IpcEndpoint::SetConnectionLimitsForTesting(60s, 5s); }
+    void TearDown() override {
+        // The connections' threads see their ends and finish before the next test (or the
+        // sanitizers' checks at exit) runs.
+        ipc::IpcEndpoint::SetConnectionLimitsForTesting(60s, 5s);
+        for (int i = 0; i < 500 && ipc::IpcEndpoint::get()->openConnections() > 0; ++i) std::this_thread::sleep_for(10ms);
+    }
 };
 
 // Idle connections of other processes (of this user) held open by the dozen must not lock every

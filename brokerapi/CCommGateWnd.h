@@ -10,6 +10,7 @@
 
 #include "brokerapi/ApiSettings.h"
 #include "brokerapi/connection/CCommConnection.h"
+#include "brokerapi/login/CLoginSequenceWnd.h"
 #include "brokerapi/realtime/CRealTimeFeed.h"
 #include "brokerapi/requests/CRequestCore.h"
 #include "platform/window/Window.h"
@@ -64,6 +65,14 @@ public:
     // Sends a TR request on the request connection (the request core's last step).
     int SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload);
 
+    // The login (brokerapi/login/GateLogin.cpp): `HNX_Login`, the relogin after a redirect, and
+    // the end of every login chain, which reports to the login's client window.
+    int Login(ovp::Hwnd client, const char* userId, const char* password, const char* certPassword, int serverType,
+              int showCertDialogs);
+    int Relogin();
+    void NotifyLoginResult(const std::string& code, const std::string& text, bool success);
+    CLoginSequenceWnd* loginWindow() const { return loginWnd_.get(); }
+
     // Tray states: 1 offline (also 3 and unknown), 0/2 online, 5 unusable, 6/7/8 version, 9 notice.
     void UpdateTrayIcon(int state);
     int trayState() const { return trayState_; }
@@ -115,6 +124,10 @@ private:
     std::unique_ptr<CNoticeDlg> notice_;   // created with the first server notice
     std::unique_ptr<CRequestCore> requests_;
     std::unique_ptr<CRealTimeFeed> realtime_;
+    // Last, so the login window goes before the request side it releases slots of.
+    ovp::Hwnd loginClient_{};
+    CLoginSequenceWnd::Options lastLogin_;
+    std::unique_ptr<CLoginSequenceWnd> loginWnd_;
 };
 
 }  // namespace vexa

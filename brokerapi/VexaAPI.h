@@ -46,3 +46,21 @@ HNX_API int HNX_AdviseRealData(ovp::Hwnd window, const char* code, const char* k
 HNX_API int HNX_UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength);
 HNX_API int HNX_UnadviseWindow(ovp::Hwnd window);
 HNX_API int HNX_Logout(ovp::Hwnd window);
+
+// Login: 1 when the chain started; its result arrives as WM_HNX_LOGIN (base + 5) with the code
+// text as wParam and the message text as lParam ("0000" and "로그인 성공" on success). Server type
+// 0 real, 1 demo ('0' and '1' too), 2 the third kind, 8 and 9 quote-only.
+HNX_API int HNX_Login(ovp::Hwnd client, const char* userId, const char* password, const char* certPassword,
+                      int serverType, int showCertErrorDialogs);
+// Accounts of the last login. Out sizes: above 11 for the number, above 40 for the texts; a
+// smaller size fails with the last error -20, an unknown index with -12.
+HNX_API int HNX_GetAccountListCount();
+HNX_API int HNX_GetAccountList(int index, char* out, int outSize);
+HNX_API int HNX_GetAccountName(const char* account, char* out, int outSize);
+HNX_API int HNX_GetAcctDetailName(const char* account, char* out, int outSize);
+HNX_API int HNX_GetAcctNickname(const char* account, char* out, int outSize);
+// Session values of the last login; the buffers hold at least 21 (server name) and 9 bytes.
+HNX_API void HNX_GetServerName(char* out);
+HNX_API void HNX_GetProcBranchNo(char* out);
+HNX_API int HNX_GetUseOverFuture();
+HNX_API int HNX_GetUseFX();

@@ -11,7 +11,10 @@
 #include "brokerapi/ApiErrors.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/SessionInfo.h"
+#include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/frames/LzoCodec.h"
+#include "brokerapi/login/AccountGetters.h"
+#include "brokerapi/requests/LoginSession.h"
 #include "platform/shell/DialogService.h"
 #include "platform/text/Codepage.h"
 #include "securechannel/CyphaneS.h"
@@ -64,13 +67,22 @@ __attribute__((constructor)) void StartLibrary() {
         const std::string s = text.str();
         CY_Set_Trust_Anchor(s.data(), int(s.size()));
     }
+    manager->requests().SetSigner(&vexa::CCertModule::Instance());
     gManager = std::move(manager);
 }
 
+// Logout, disconnect and unload end every use of the passwords.
+void ForgetPasswords() {
+    vexa::Login().WipePasswords();
+    vexa::CCertModule::Instance().Reset();
+}
+
 __attribute__((destructor)) void EndLibrary() {
+    ForgetPasswords();
     if (!gManager) return;
     gManager->Disconnect();
     gManager.reset();
+    vexa::CCertModule::Instance().Unload();
 }
 
 }  // namespace
@@ -80,7 +92,10 @@ HNX_API int HNX_Connect(ovp::Hwnd client, const char* server, int port, int mess
     return gManager ? gManager->Connect(client, server, port, messageBase, timeoutMs, largestPacket) : 0;
 }
 HNX_API int HNX_IsConnected() { return gManager ? gManager->IsConnected() : 0; }
-HNX_API int HNX_Disconnect() { return gManager ? gManager->Disconnect() : 0; }
+HNX_API int HNX_Disconnect() {
+    ForgetPasswords();
+    return gManager ? gManager->Disconnect() : 0;
+}
 HNX_API int HNX_SetMainWnd(ovp::Hwnd window) { return gManager ? gManager->SetMainWnd(window) : 0; }
 HNX_API int HNX_GetLastError() { return vexa::Session().lastError; }
 HNX_API int HNX_GetErrorMessage(int code, char* out, int outSize) {
@@ -140,4 +155,27 @@ HNX_API int HNX_UnadviseRealData(ovp::Hwnd window, const char* code, const char*
     return gManager ? gManager->realtime().UnadviseRealData(window, code, keys, keyLength) : 0;
 }
 HNX_API int HNX_UnadviseWindow(ovp::Hwnd window) { return gManager ? gManager->realtime().UnadviseWindow(window) : -2; }
-HNX_API int HNX_Logout(ovp::Hwnd) { return gManager ? gManager->realtime().Logout() : 1; }
+HNX_API int HNX_Logout(ovp::Hwnd) {
+    const int rc = gManager ? gManager->realtime().Logout() : 1;
+    ForgetPasswords();
+    return rc;
+}
+HNX_API int HNX_Login(ovp::Hwnd client, const char* userId, const char* password, const char* certPassword,
+                      int serverType, int showCertErrorDialogs) {
+    return gManager ? gManager->Login(client, userId, password, certPassword, serverType, showCertErrorDialogs) : 0;
+}
+HNX_API int HNX_GetAccountListCount() { return vexa::GetAccountListCount(); }
+HNX_API int HNX_GetAccountList(int index, char* out, int outSize) { return vexa::GetAccountList(index, out, outSize); }
+HNX_API int HNX_GetAccountName(const char* account, char* out, int outSize) {
+    return vexa::GetAccountName(account, out, outSize);
+}
+HNX_API int HNX_GetAcctDetailName(const char* account, char* out, int outSize) {
+    return vexa::GetAcctDetailName(account, out, outSize);
+}
+HNX_API int HNX_GetAcctNickname(const char* account, char* out, int outSize) {
+    return vexa::GetAcctNickname(account, out, outSize);
+}
+HNX_API void HNX_GetServerName(char* out) { CopyOut(out, vexa::Login().sessionText20, 21); }
+HNX_API void HNX_GetProcBranchNo(char* out) { CopyOut(out, vexa::Login().branch[0], 9); }
+HNX_API int HNX_GetUseOverFuture() { return vexa::Session().overseasFutures; }
+HNX_API int HNX_GetUseFX() { return vexa::Session().fx; }

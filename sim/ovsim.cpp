@@ -7,6 +7,7 @@
 #include "sim/broker/HandshakeServer.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
+#include "sim/broker/SimLoginScript.h"
 #include "sim/relay/RelayServer.h"
 
 #include <csignal>
@@ -28,6 +29,9 @@ void Usage()
                  "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
                  "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
                  "  --broker-feed-ms N  push the registered feed records every N ms\n"
+                 "  --kit-store DIR     issue the demo user's certificate (signed by the broker's CA) into the\n"
+                 "                      certificate kit's store DIR, its key sealed with --kit-password\n"
+                 "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
                  "  --relay-port N      the relay server's member sessions (0: any free port)\n"
                  "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
                  "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n");
@@ -42,6 +46,7 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<SimServer>> servers;
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
+    std::unique_ptr<SimLoginScript> loginScript;
     try {
         if (auto port = options.Port("handshake-port"))
             servers.push_back(std::make_unique<HandshakeServer>(broker, HandshakeFaults{}, *port));
@@ -54,6 +59,9 @@ int main(int argc, char** argv)
                 // TR answers and the real-time feed from fixture files (sim/data/broker).
                 brokerScript = std::make_unique<SimBrokerScript>(*dir);
                 brokerScript->Attach(*pair);
+                // The login TRs; everything else goes on to the fixture answers.
+                loginScript = std::make_unique<SimLoginScript>(*dir, broker.authority);
+                loginScript->Attach(*pair, brokerScript.get());
                 if (auto ms = options.Get("broker-feed-ms"))
                     brokerScript->StartFeed(std::atoi(ms->c_str()));
             }
@@ -75,6 +83,17 @@ int main(int argc, char** argv)
         out << broker.authority.CertPem();
         if (!out) {
             std::fprintf(stderr, "ovsim: cannot write %s\n", caFile->c_str());
+            return 1;
+        }
+    }
+    if (auto store = options.Get("kit-store")) {
+        const auto password = options.Get("kit-password");
+        if (!password || password->empty()) {
+            std::fprintf(stderr, "ovsim: --kit-store needs --kit-password\n");
+            return 2;
+        }
+        if (!IssueKitCertificate(broker.authority, *store, "demo0001", *password)) {
+            std::fprintf(stderr, "ovsim: cannot write the demo certificate into %s\n", store->c_str());
             return 1;
         }
     }

@@ -454,7 +454,9 @@ int CCommConnection::SendTR(std::uint8_t flags, std::uint8_t requestId, char typ
         const auto& p = plan[i];
         const int rc = SendFrame(p.flags, requestId, type, payload.subspan(p.offset, p.size));
         if (rc < 0) return rc;
-        if (rc > 0) return -rc;
+        // A socket error is the system's number, which would read as one of the library's own
+        // codes once negated: the caller gets the library's send failure instead.
+        if (rc > 0) return -16;
         if (largestPacket_ && i + 1 < plan.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     NoteAsked();  // every request is answered (data, message or release)

@@ -70,7 +70,7 @@ public:
     // -17 when an encrypt-flagged frame cannot be encrypted, else the socket error (positive).
     int SendFrame(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload);
     // A TR request, fragmented by the largest send packet; the request id, -2 without socket or
-    // manager, -17 when its encryption fails, or minus the send error.
+    // manager, -17 when its encryption fails, -16 when the socket refused the bytes.
     int SendTR(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload);
     // A registration text ('A' or 'B'), fragmented at 3070; always 1.
     int SendRealText(char type, ByteView text);

@@ -16,7 +16,6 @@
 namespace vexa {
 namespace {
 
-ByteView AsBytes(std::string_view s) { return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 }  // namespace
 

@@ -178,6 +178,12 @@ int CRequestCore::SendTRRequest(TrRequest r) {
     // information or the caller asked for.
     if (TrInfoMap::MustEncrypt(r.code)) r.encrypt = 1;
     const ovp::Hwnd w = r.window;
+    // Orders are signed the same way: the file may add signing, never take it away; only the
+    // user's own no-signing mark in the id information does.
+    if (TrInfoMap::MustSign(r.code)) {
+        const IdInfoRecord* user = idInfo_.Find(Login().userId);
+        r.sign = user && user->noSigning == 1 ? 0 : 1;
+    }
 
     const int id = slots_.Alloc();
     if (id < 0) return Fail(-1, w, -13, "비어있는 Request ID 가 없습니다.\n");

@@ -1,5 +1,7 @@
 #include "brokerapi/requests/LoginSession.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +10,21 @@ namespace vexa {
 LoginSession& Login() {
     static LoginSession s;
     return s;
+}
+
+namespace {
+void Wipe(std::string& s) {
+    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    s.clear();
+    s.shrink_to_fit();
+}
+}  // namespace
+
+void LoginSession::WipePassword() { Wipe(password); }
+
+void LoginSession::WipePasswords() {
+    Wipe(password);
+    Wipe(certPassword);
 }
 
 void SetLoginSessionForTesting(LoginSession values) { Login() = std::move(values); }

@@ -2,6 +2,8 @@
 
 #include "brokerapi/requests/InfoFileFields.h"
 
+#include <span>
+
 namespace vexa {
 
 void TrInfoMap::Load(std::string_view fileText, bool noSigning) {
@@ -47,18 +49,25 @@ const TrInfoRecord* TrInfoMap::Find(std::string_view code) const {
     return it == records_.end() ? nullptr : &it->second;
 }
 
-bool TrInfoMap::MustEncrypt(std::string_view code) {
-    static constexpr std::string_view kFloor[] = {
-        // login (real, demo, third server kind), certificate login, session force close
-        "t0201", "t5201", "MBCZT00200", "t0202", "t0260",
-        // orders
-        "CSPAT00600", "CSPAT00601", "CSPAT00700", "CSPAT00800", "CSPAT03800",
-        "CFOAT00100", "CFOAT00200", "CFOAT00300", "CFOAT71200", "CFOAT71300", "CFOAT71400",
-        "CCEAT00100", "CCEAT00200", "CCEAT00300", "CEXAT11100", "CEXAT11200", "CEXAT11300",
-    };
-    for (auto c : kFloor)
+namespace {
+// The order TRs: account password inside, and signed by the user's certificate.
+constexpr std::string_view kOrders[] = {
+    "CSPAT00600", "CSPAT00601", "CSPAT00700", "CSPAT00800", "CSPAT03800",
+    "CFOAT00100", "CFOAT00200", "CFOAT00300", "CFOAT71200", "CFOAT71300", "CFOAT71400",
+    "CCEAT00100", "CCEAT00200", "CCEAT00300", "CEXAT11100", "CEXAT11200", "CEXAT11300",
+};
+// Login (real, demo, third server kind), certificate login, session force close.
+constexpr std::string_view kCredentials[] = {"t0201", "t5201", "MBCZT00200", "t0202", "t0260"};
+
+bool In(std::span<const std::string_view> list, std::string_view code) {
+    for (auto c : list)
         if (c == code) return true;
     return false;
 }
+}  // namespace
+
+bool TrInfoMap::MustEncrypt(std::string_view code) { return In(kCredentials, code) || In(kOrders, code); }
+
+bool TrInfoMap::MustSign(std::string_view code) { return In(kOrders, code); }
 
 }  // namespace vexa

@@ -37,6 +37,9 @@ public:
     // True for the TRs that may never travel in clear: login, certificate login, session force
     // close and orders. The request core turns encryption on for them whatever it was told.
     static bool MustEncrypt(std::string_view code);
+    // True for the order TRs: they are signed whatever the file says, unless the user's id
+    // information says the user does not sign.
+    static bool MustSign(std::string_view code);
 
 private:
     std::map<std::string, TrInfoRecord, std::less<>> records_;

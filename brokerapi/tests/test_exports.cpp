@@ -15,7 +15,9 @@
 #include "platform/ipc/CrossProcess.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
+#include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
+#include "sim/broker/SimLoginScript.h"
 
 using namespace std::chrono_literals;
 
@@ -35,6 +37,7 @@ protected:
             m.w = cds->dwData;
             m.data.assign(static_cast<const char*>(cds->lpData), cds->cbData);
         }
+        if (msg == 1024 + 5) m.data = reinterpret_cast<const char*>(w);  // the login's code text
         got.push_back(std::move(m));
         return 0;
     }
@@ -151,6 +154,103 @@ TEST(VexaApiExports, LoadConnectTraceAndModes) {
 
     dlclose(lib);
     EXPECT_FALSE(ovp::IsWindow(manager));
+    sim.Stop();
+    fs::remove_all(dir);
+}
+
+// The engine's road: load the library, connect, log in with HNX_Login and read the accounts, all
+// through the exports, with the certificate kit beside the library.
+TEST(VexaApiExports, LoginAndAccountGetters) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vexaapi-exports-login-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "kit");
+    const fs::path bin = std::getenv("OV_BIN_DIR");
+    for (const char* file : {"libVexaAPI.so", "libSKCommIF.so"})
+        fs::copy_file(bin / file, dir / file, fs::copy_options::overwrite_existing);
+    const BrokerIdentity identity = FixtureCertificates::MakeBroker();
+    ::setenv("SKCOMMIF_HOME", (dir / "kit").c_str(), 1);
+    ASSERT_TRUE(IssueKitCertificate(identity.authority, dir / "kit", "demo0001", "certpw12"));
+    SimBrokerServer sim({}, &identity);
+    const fs::path data = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/broker";
+    SimBrokerScript script(data);
+    SimLoginScript login(data, identity.authority);
+    login.Attach(sim, &script);
+    ASSERT_TRUE(sim.Start());
+    std::ofstream(dir / "VexaCA.pem") << sim.AuthorityPem();
+    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+
+    Recorder client;
+    ASSERT_TRUE(client.Create("client"));
+    std::vector<std::pair<std::string, std::string>> results;
+    void* lib = dlopen((dir / "libVexaAPI.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto connect = Fn<decltype(&HNX_Connect)>(lib, "HNX_Connect");
+    auto loginFn = Fn<decltype(&HNX_Login)>(lib, "HNX_Login");
+    auto lastError = Fn<decltype(&HNX_GetLastError)>(lib, "HNX_GetLastError");
+    auto count = Fn<decltype(&HNX_GetAccountListCount)>(lib, "HNX_GetAccountListCount");
+    auto account = Fn<decltype(&HNX_GetAccountList)>(lib, "HNX_GetAccountList");
+    auto name = Fn<decltype(&HNX_GetAccountName)>(lib, "HNX_GetAccountName");
+    auto detail = Fn<decltype(&HNX_GetAcctDetailName)>(lib, "HNX_GetAcctDetailName");
+    auto nickname = Fn<decltype(&HNX_GetAcctNickname)>(lib, "HNX_GetAcctNickname");
+    auto serverName = Fn<decltype(&HNX_GetServerName)>(lib, "HNX_GetServerName");
+    auto overFuture = Fn<decltype(&HNX_GetUseOverFuture)>(lib, "HNX_GetUseOverFuture");
+    for (void* f : {(void*)connect, (void*)loginFn, (void*)lastError, (void*)count, (void*)account, (void*)name,
+                    (void*)detail, (void*)nickname, (void*)serverName, (void*)overFuture})
+        ASSERT_NE(f, nullptr);
+
+    ASSERT_EQ(connect(client.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1), 1);
+    ASSERT_EQ(loginFn(client.handle(), "demo0001", "demo1234", "certpw12", '0', 0), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& m : client.got)
+            if (m.msg == 1029) return true;
+        return false;
+    }, 15s));
+    for (auto& m : client.got) {
+        if (m.msg == 1029) {
+            EXPECT_EQ(m.data, "0000");
+        }
+    }
+    EXPECT_TRUE(login.SignatureVerified());
+
+    // The table of output sizes at their limits; texts come without their blanks.
+    struct Case {
+        const char* what;
+        int size;
+        int result;
+        int error;  // the last error after a failure
+    };
+    char out[64];
+    for (const Case& c : {Case{"number, 11", 11, 0, -20}, Case{"number, 12", 12, 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(account(0, out, c.size), c.result);
+        if (!c.result) {
+            EXPECT_EQ(lastError(), c.error);
+        }
+    }
+    EXPECT_STREQ(out, "55501012345");
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(account(3, out, 12), 0);
+    EXPECT_EQ(lastError(), -12);
+    for (const Case& c : {Case{"name, 40", 40, 0, -20}, Case{"name, 41", 41, 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(name("55501012345", out, c.size), c.result);
+        if (!c.result) {
+            EXPECT_EQ(lastError(), c.error);
+        }
+    }
+    EXPECT_EQ(ovp::Cp949ToUtf8(out), "홍길동");
+    EXPECT_EQ(detail("55501099999", out, 41), 1);
+    EXPECT_EQ(ovp::Cp949ToUtf8(out), "해외선물");
+    EXPECT_EQ(nickname("55501077777", out, 41), 1);
+    EXPECT_EQ(ovp::Cp949ToUtf8(out), "FX계좌");
+    EXPECT_EQ(name("55501000000", out, 41), 0);
+    serverName(out);
+    EXPECT_EQ(std::string(out), "ovsim broker        ");
+    EXPECT_EQ(overFuture(), 1);
+
+    dlclose(lib);
+    client.Destroy();
     sim.Stop();
     fs::remove_all(dir);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RequestTestSupport.h"
+#include "brokerapi/requests/TrRequestHeader.h"
 #include "brokerapi/requests/CTRCountLimiter.h"
 #include "brokerapi/requests/IdInfoMap.h"
 #include "brokerapi/requests/TrInfoMap.h"
@@ -100,6 +101,9 @@ TEST(TrInformation, EncryptionFloor) {
         EXPECT_TRUE(TrInfoMap::MustEncrypt(code)) << code;
     for (const char* code : {"c0003", "t0200", "t1101", "t0424", "CSPAT0060"})
         EXPECT_FALSE(TrInfoMap::MustEncrypt(code)) << code;
+    for (const char* code : {"CSPAT00600", "CSPAT00700", "CFOAT00100", "CEXAT11300"})
+        EXPECT_TRUE(TrInfoMap::MustSign(code)) << code;
+    for (const char* code : {"t0201", "t0202", "c0003", "t0424"}) EXPECT_FALSE(TrInfoMap::MustSign(code)) << code;
 }
 
 TEST(IdInformation, FileLines) {
@@ -420,4 +424,30 @@ TEST_F(Requests, SendFailureFreesTheSlotAndReportsIt) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(std::string(MessageOf(errors[0]).code), "  -17");
     core->ReleaseMessageData(&MessageOf(errors[0]));
+}
+
+// The TR information cannot take signing away from an order; the user's no-signing mark can.
+TEST_F(Requests, OrdersAreSignedUnlessTheUserDoesNotSign) {
+    struct Case {
+        int fileSign;
+        int userNoSigning;  // -1: the user has no id information
+        std::uint8_t marker;
+    };
+    for (const Case& c : {Case{0, -1, TrRequestHeader::kSignFailed}, Case{0, 0, TrRequestHeader::kSignFailed},
+                          Case{1, 1, TrRequestHeader::kNotAsked}, Case{0, 1, TrRequestHeader::kNotAsked}}) {
+        SCOPED_TRACE(testing::Message() << c.fileSign << " " << c.userNoSigning);
+        core->idInfo().Clear();
+        if (c.userNoSigning >= 0) core->idInfo().Put({"demo0001", c.userNoSigning, 3, 100, 0, 0});
+        PutTr("CSPAT00600", 'B', 5, 1, c.fileSign, 5, 1, 0, 0, "order");
+        sent.clear();
+        Send("CSPAT00600", "55501012345" + std::string(73, '1'));
+        ASSERT_EQ(sent.size(), 1u);
+        // No signer here: an order that must be signed goes out marked "asked, failed".
+        EXPECT_EQ(std::uint8_t(sent[0].payload[0]), c.marker);
+        PumpAll();
+        for (auto& m : caller.got)
+            if (m.msg == 1024 + 3 && (m.w == HNX_REPLY_MESSAGE || m.w == HNX_REPLY_SYSERROR))
+                core->ReleaseMessageData(&MessageOf(m));
+        caller.got.clear();
+    }
 }

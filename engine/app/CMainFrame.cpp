@@ -33,12 +33,13 @@ void CopyFree(ov::EnginePacket& config, const ov::EnginePacket& from, std::strin
 
 }  // namespace
 
-CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport)
+CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
     : app_(app), link_(transport, app.Args().uiToken),
       relay_(
           app.Args().memberSeq,
           [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
-          [this] { OnRelayConnectFailed(); })
+          [this] { OnRelayConnectFailed(); }),
+      injectedBroker_(broker)
 {
 }
 
@@ -50,8 +51,18 @@ bool CMainFrame::IsEngineProcess(std::uint32_t pid)
     return false;
 }
 
+EngineCore& CMainFrame::Core()
+{
+    if (!core_)
+        core_ = std::make_unique<EngineCore>(
+            EngineCore::Parts{handle(), app_, link_, relay_, pending_, engineMutex_, UM_PACKET}, injectedBroker_);
+    return *core_;
+}
+
 CMainFrame::~CMainFrame()
 {
+    if (core_)
+        core_->Stop();
     link_.Stop();
     relay_.Close();
     if (handle())
@@ -68,6 +79,8 @@ bool CMainFrame::CreateFrame()
     if (!Create(Title(app_.Args().memberSeq), kClassName))
         return false;
     link_.SetFrame(handle());
+    if (!Core().LoadBroker())
+        return false;
     // The close message comes from elsewhere only from our user interface (it presented the
     // token) or from another engine of this user being started (it asks before it would end this
     // one); the platform has already checked that the sender runs as our user.
@@ -111,6 +124,15 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
         return 0;
     case UM_CLOSE_APP:
         SaveAndClose();
+        return 0;
+    case EngineCore::WM_HNX_TRREPLY:
+        Core().OnBrokerData(wParam, lParam);
+        return 0;
+    case EngineCore::UM_DEFERRED:
+        Core().RunDeferred();
+        return 0;
+    case EngineCore::UM_DRAIN_ONE:
+        Core().OnDrainOne();
         return 0;
     case WM_COMMAND:
         if ((wParam & 0xFFFF) == kAppExitCommand)
@@ -168,29 +190,23 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
 {
     if (!packet)
         return;
-    std::lock_guard lock(engineMutex_);
-    if (onDispatch)
-        onDispatch(*packet);
     const int kind = packet->GetGBN();
-    switch (kind) {
-    case 998:
+    if (kind == 998) {
+        // Settings touch the secret store and may ask the user: never under the engine mutex.
+        if (onDispatch)
+            onDispatch(*packet);
         if (packet->GetTag("CMD") == "SAVE")
             app_.SaveConfig();
         else
             app_.LoadConfig();
-        break;
-    case 1001:
-        if (sender)
-            link_.NoteUiWindow(sender);
-        packet->SetTagInt64("IsLogin", 0);
-        packet->SetTagInt64("CERT", 0);
-        PostToUi(std::move(packet));
-        break;
-    default:
-        // The broker requests, the relay's strategy lists and the market status are handled by
-        // the dispatcher's later stages; until then such packets end here.
-        break;
+        return;
     }
+    std::lock_guard lock(engineMutex_);
+    if (onDispatch)
+        onDispatch(*packet);
+    if (kind == 1001 && sender)
+        link_.NoteUiWindow(sender);
+    Core().Dispatch(std::move(packet));
 }
 
 void CMainFrame::OnPrivatePacket(ovp::WPARAM kind, ovp::LPARAM lParam)
@@ -237,6 +253,12 @@ void CMainFrame::OnPrivatePacket(ovp::WPARAM kind, ovp::LPARAM lParam)
     } else if (kind == 2) {
         account_ = p.GetTag("ACCT");
         accountPwd_ = p.GetTag("ACCTPWD");
+        {
+            std::lock_guard lock(engineMutex_);
+            auto& d = Core().Dispatcher();
+            d.account = BrokerAccount{brokerId_, account_, accountPwd_};
+            Core().saveAccountPassword = TagIsOne(p, "SAVEYN");
+        }
         if (!app_.Restart()) {
             CopyFree(config, p, "ACCT");
             if (TagIsOne(p, "SAVEYN"))
@@ -267,10 +289,11 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         ++keepAliveTicks_;
         break;
     case kTimerBrokerLogin:
-        // The broker connection is made by the broker binding, which this engine does not load yet.
         ovp::KillTimer(handle(), kTimerBrokerLogin);
+        Core().ConnectAndLogin(brokerId_, brokerPwd_, certPwd_);
         break;
     default:
+        Core().OnTimer(id);
         break;
     }
 }
@@ -314,6 +337,9 @@ void CMainFrame::OnClose()
     link_.Stop();
     if (tray_)
         tray_->hide();
+    // Log out at the broker and free its library before the relay session goes.
+    if (core_)
+        core_->Close();
     relay_.Close();
     ovp::KillTimer(handle(), kTimerFirstConnect);
     ovp::KillTimer(handle(), kTimerKeepAlive);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/packet/Packet.h"
+#include "engine/dispatch/EngineCore.h"
 #include "engine/link/PendingQueryList.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
@@ -32,7 +33,8 @@ public:
     static constexpr ovp::UINT_PTR kTimerBrokerLogin = 3102;
     static constexpr std::string_view kClassName = "OVE1Frame";
 
-    CMainFrame(COVE1App& app, UiTransport& transport);
+    // `broker` stands in for the broker library (tests); null binds the library at CreateFrame.
+    CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker = nullptr);
     ~CMainFrame() override;
 
     // Creates and publishes the window "오르반트레이더V1.5(<member>)"; false when that failed.
@@ -49,6 +51,8 @@ public:
     PendingQueryList& Pending() { return pending_; }
     std::recursive_mutex& EngineMutex() { return engineMutex_; }
     int KeepAliveTicks() const { return keepAliveTicks_; }
+    // The broker, strategy and dispatch part; made with the window.
+    EngineCore& Core();
 
     // Tests watch what reaches the dispatcher.
     std::function<void(const ov::EnginePacket&)> onDispatch;
@@ -73,6 +77,8 @@ private:
     std::recursive_mutex engineMutex_;
     COSocket relay_;
     std::unique_ptr<ovp::TrayIcon> tray_;
+    BrokerApi* injectedBroker_ = nullptr;
+    std::unique_ptr<EngineCore> core_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
     ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)

@@ -89,6 +89,28 @@ std::string ConfigFile::Decrypt(std::string_view image) const
     return plain;
 }
 
+std::string ConfigFile::PlainSecret(std::string_view freeText)
+{
+    std::string out;
+    out.reserve(freeText.size());
+    for (std::size_t i = 0; i < freeText.size(); ++i) {
+        const std::string_view rest = freeText.substr(i);
+        if (rest.substr(0, 2) == "\xA3\xBC") {
+            out.push_back('<');
+            ++i;
+        } else if (rest.substr(0, 2) == "\xA3\xBE") {
+            out.push_back('>');
+            ++i;
+        } else {
+            out.push_back(freeText[i]);
+            // The trail byte of a two-byte character is never taken for the start of another.
+            if (static_cast<unsigned char>(freeText[i]) >= 0x81 && i + 1 < freeText.size())
+                out.push_back(freeText[++i]);
+        }
+    }
+    return out;
+}
+
 std::string ConfigFile::StripSecrets(const ov::EnginePacket& config)
 {
     ov::EnginePacket copy = config;
@@ -159,7 +181,7 @@ ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSe
         if (value != kAbsent) {
             // The restart copies are not the user's request: without a store a restarted
             // engine simply asks for the login again.
-            if ((!storeUp || !secrets->Store(k, value)) && k.substr(0, 3) != "RE_")
+            if ((!storeUp || !secrets->Store(k, PlainSecret(value))) && k.substr(0, 3) != "RE_")
                 report.secretsNotSaved = true;
         } else if (storeUp) {
             secrets->Remove(k);
@@ -201,7 +223,7 @@ ConfigFile::LoadResult ConfigFile::Load(ov::EnginePacket& config, ConfigSecrets*
         for (auto k : kSecretKeys) {
             // A key an older file still carried is dropped in favour of the store's copy.
             if (auto v = secrets->Lookup(k))
-                config.SetTag(k, *v);
+                config.SetFreeTag(k, *v);
         }
     }
     return LoadResult::Loaded;

@@ -29,6 +29,11 @@ public:
     static constexpr std::string_view kSecretKeys[] = {"OVE_PWD", "OVE_CERT", "ACCTPWD", "RE_ID",
                                                        "RE_PWD", "RE_CERT", "RE_ACCTPWD"};
 
+    // A password as the user typed it, from its free-text form in the configuration packet
+    // (where '<' and '>' are kept as their full-width forms so they cannot make tags). The secret
+    // store holds this exact text; whoever logs in with a saved password reads it through here.
+    static std::string PlainSecret(std::string_view freeText);
+
     // The 16-character key: the prefix cut or blank-padded to 6, then "%010d" of the member.
     static std::string BuildKey(std::string_view prefix, int memberSeq);
 

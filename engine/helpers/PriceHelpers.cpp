@@ -37,4 +37,9 @@ void Utf8ToAnsi(std::string_view utf8, std::string& out)
     out = ovp::Utf8ToCp949(utf8);
 }
 
+std::string AnsiText(std::string_view utf8)
+{
+    return ovp::Utf8ToCp949(utf8);
+}
+
 }  // namespace ove

@@ -23,5 +23,7 @@ std::string FormatNumberWithCommas(std::int64_t value);
 std::string FormatRateText(bool absolute, double value);
 // UTF-8 from the relay server into CP949; the result replaces `out`.
 void Utf8ToAnsi(std::string_view utf8, std::string& out);
+// The engine's own texts are written in UTF-8 source; packets and the broker carry CP949.
+std::string AnsiText(std::string_view utf8);
 
 }  // namespace ove

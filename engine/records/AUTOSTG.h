@@ -27,6 +27,10 @@ struct AUTOSTG {
     int targetSplitBase = 0;   // TARGETBJ
     int counter = 0;
     unsigned char belowBound = 0;
+    // Never more than QTY: one orderable-quantity query in flight at a time, and the quantity of
+    // orders sent but not yet answered counts as bought until its reply, failure or time-out.
+    bool queryInFlight = false;
+    int pendingQty = 0;
     std::string name;          // HNAME
 
     void Parse(std::string_view line);

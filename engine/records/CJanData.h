@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/records/CPKT.h"
+
 namespace ove {
 
 struct MMSTG;
@@ -40,6 +42,7 @@ public:
     int market = 1;
     int etf = 0;                    // ETFGUBUN
     MMSTG* rule = nullptr;          // non-owning; cleared by the manager before the rule goes
+    ov::CPKT quote;                 // the last quote of the stock
 
     std::string ToText() const;
 };

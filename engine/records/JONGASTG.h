@@ -21,6 +21,7 @@ struct JONGASTG {
     int splitInterval = 0;     // SSEC
     int targetSplitBase = 0;   // TARGETBJ
     unsigned char skip = 0;
+    bool queryInFlight = false;  // one orderable-quantity query at a time
     int orderNo = 0;           // ODRNO
     int orderPrice = 0;
     int orderQty = 0;

@@ -281,5 +281,27 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
     EXPECT_TRUE(cfg.Save(p, nullptr).keptAside.empty());
 }
 
+// Passwords with '<' and '>' are kept in the store exactly as typed; the packet keeps them as
+// free text, and the login reads them back exactly.
+TEST_F(ConfigFileTest, SavedPasswordsComeBackExactlyAsTyped)
+{
+    ConfigFile cfg(file, key);
+    MemorySecrets secrets;
+    const std::string typed[] = {"Pa<ss>1", "<OVE_AUTOLOGIN>1</OVE_AUTOLOGIN>", "\xB0\xA1<\xB3\xAA>", "plain"};
+    for (const auto& t : typed) {
+        ov::EnginePacket p(0);
+        p.SetFreeTag("OVE_PWD", t);
+        p.SetFreeTag("ACCTPWD", t);
+        cfg.Save(p, &secrets);
+        EXPECT_EQ(secrets.items["OVE_PWD"], t);
+        EXPECT_EQ(secrets.items["ACCTPWD"], t);
+        ov::EnginePacket loaded(0);
+        ASSERT_EQ(cfg.Load(loaded, &secrets), ConfigFile::LoadResult::Loaded);
+        EXPECT_EQ(loaded.GetTag("OVE_AUTOLOGIN", "(none)"), "(none)") << t;
+        EXPECT_EQ(ConfigFile::PlainSecret(loaded.GetTag("OVE_PWD")), t);
+        EXPECT_EQ(ConfigFile::PlainSecret(loaded.GetTag("ACCTPWD")), t);
+    }
+}
+
 }  // namespace
 }  // namespace ove

@@ -114,7 +114,7 @@ protected:
         fs::create_hard_link(bin / "OVE1", folder / "OVE1", ec);
         if (ec)
             fs::copy_file(bin / "OVE1", folder / "OVE1");
-        for (const char* lib : {"libovplatform.so", "libOVCommDEC.so"})
+        for (const char* lib : {"libovplatform.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
             fs::create_symlink(bin / lib, folder / lib);
         relay = std::make_unique<RelayServer>(
             RelayOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});

@@ -7,6 +7,7 @@
 
 #include "engine/app/COVE1App.h"
 #include "engine/app/CMainFrame.h"
+#include "engine/tests/DispatchTestSupport.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "platform/shell/ScriptedTrayService.h"
@@ -42,7 +43,7 @@ protected:
         args.port = relay.Port();
         args.memberSeq = 1234;
         app = std::make_unique<COVE1App>(args, folder, nullptr);
-        frame = std::make_unique<CMainFrame>(*app, noUi);
+        frame = std::make_unique<CMainFrame>(*app, noUi, &broker);
         frame->onDispatch = [this](const ov::EnginePacket& p) { dispatched.push_back(p.GetText()); };
         ASSERT_TRUE(frame->CreateFrame());
     }
@@ -70,6 +71,7 @@ protected:
     ovp::ScriptedTrayService tray;
     RelayServer relay{RelayOptions{}};
     test::NoUi noUi;
+    test::FakeBroker broker;  // the broker library is not part of the relay session
     std::filesystem::path folder;
     std::unique_ptr<COVE1App> app;
     std::unique_ptr<CMainFrame> frame;

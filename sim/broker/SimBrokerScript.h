@@ -51,6 +51,9 @@ public:
     // Records of any code and key, for tests: [len][code][key][data] one after the other.
     static std::string Records(const std::vector<std::tuple<std::string, std::string, std::string>>& records);
     static std::string Utf8ToCp949(const std::string& utf8);
+    // Fixture helpers shared by the broker's scripts.
+    static std::string ReadFile(const std::filesystem::path& p);
+    static std::vector<std::string> Split(const std::string& s, char sep);
 
 private:
     struct ReplyScript;

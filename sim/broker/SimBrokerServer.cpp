@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -158,6 +159,9 @@ void SimBrokerServer::Run() {
             const int channel = fds[i].fd == requestListen_ ? -1 : 1;
             int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
+            // Answers go out as several small frames; none may wait for the client's ACK.
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto c = std::make_unique<Conn>();
             c->fd = fd;
             c->channel = channel;
@@ -256,7 +260,7 @@ void SimBrokerServer::OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char
     std::optional<std::string> answer;
     if (c.channel == 0 && (type == 'K' || type == 'L' || type == 'M')) {
         if (options_.acceptDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.acceptDelayMs));
-        if (type == 'K') c.responder = std::make_unique<HandshakeResponder>(identity_.server);
+        if (type == 'K') c.responder = std::make_unique<HandshakeResponder>(identity_.server, options_.handshake);
         if (c.responder) answer = c.responder->Answer(payload);
         if (type == 'M' && c.responder && c.responder->Established()) c.cipher.emplace(c.responder->SessionKey());
     }

@@ -18,6 +18,7 @@
 
 #include "sim/SimServer.h"
 #include "sim/broker/FixtureCertificates.h"
+#include "sim/broker/HandshakeResponder.h"
 
 struct SimFrame {
     int channel = 0;        // 0 request, 1 real time (by role, whatever port it came in on)
@@ -48,6 +49,7 @@ struct SimBrokerOptions {
     int acceptDelayMs = 0; // the handshake and frames are answered only after this delay
     int keepAliveMs = 0;   // every so often a 'D' frame with the "IJ_999" keep-alive record on
                            // each real-time connection; 0: none
+    HandshakeFaults handshake = {};  // how the secure-channel answers go wrong, when they should
 };
 
 class SimBrokerServer : public SimServer {

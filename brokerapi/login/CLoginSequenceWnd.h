@@ -1,0 +1,126 @@
+#pragma once
+// The login chain: a hidden window of the manager that runs one login at a time, step by step as
+// replies arrive (handshake, id information, notice and version, session count, redirect, login,
+// certificate login, public key, account list, login information with the account registrations,
+// TR information). Its requests go out with the library's own request functions, with this
+// window as the reply window; each reply is routed to the step that owns its request id, and a
+// reply that matches no step is released without effect. The chain ends exactly once, through the
+// manager's NotifyLoginResult. Manager's thread only; modal questions block it while they are open.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brokerapi/HnxRecords.h"
+#include "brokerapi/SessionCloseList.h"
+#include "platform/window/Window.h"
+
+namespace vexa {
+
+class CCommGateWnd;
+
+inline constexpr ovp::UINT WM_HNX_CERTSTEP = 1403;
+
+class CLoginSequenceWnd : public ovp::Window {
+public:
+    struct Options {
+        int serverType = 0;  // 0 real, 1 demo, 2 third kind, 8/9 quote-only
+        bool quoteOnly = false;
+        bool showCertDialogs = false;
+    };
+
+    explicit CLoginSequenceWnd(CCommGateWnd& gate);
+    ~CLoginSequenceWnd() override;
+
+    // Starts a login (HNX_Login clears the redirected flag; a relogin after a redirect keeps it).
+    // False when the chain could not start; the login has then ended without a result message.
+    bool Start(const Options& options, bool keepRedirected);
+    bool running() const { return running_; }
+
+    // What a test may want to see of the last run.
+    int outdatedLevel() const { return outdatedLevel_; }
+    bool noticePending() const { return noticePending_; }
+
+    // The chain ends without reply in this many seconds per step (the requests' own time-out).
+    static constexpr int kStepTimeoutSeconds = 30;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+
+private:
+    enum Step {
+        kIdInfo, kNotice, kVersion, kSessionCount, kRedirect, kLogin, kType2, kForceClose, kCloseConfirm,
+        kCertLogin, kAccountList, kLoginInfo, kTrInfo, kStepCount
+    };
+
+    bool StartChannel();
+    void OnSecureChannel(int result, int error);
+    void OnReply(int kind, ovp::LPARAM block);
+    void OnData(const TrReplyBlock& block);
+    void OnMessage(const TrMessageBlock& block, bool systemError);
+    void OnRelease(int requestId);
+
+    void RequestIdInfo();
+    void OnIdInfo(std::string_view data);
+    void OnNotice(std::string_view data);
+    void OnVersion(std::string_view data);
+    void RequestSessionCount();
+    void OnSessionCount(std::string_view data);
+    void OnForceCloseList(SessionCloseList* list);
+    void RequestForceClose();
+    void OnForceCloseReply();
+    void OnCloseConfirmReply();
+    void RequestRedirect();
+    void OnRedirect(std::string_view data);
+    void RequestLogin();
+    void OnLoginReply(std::string_view data);
+    void OnType2Reply(std::string_view data);
+    void AfterLogin();
+    void SelectAndSign();
+    void RequestCertLogin(char letter, std::string_view signature);
+    void OnCertLoginReply(std::string_view data);
+    void SendPublicKey();
+    void RequestAccountList();
+    void OnAccountList(std::string_view data);
+    void RequestLoginInfo();
+    void OnLoginInfo(std::string_view data);
+    void RequestTRInfo();
+    void OnTRInfo(std::string_view data);
+    void Finish();
+
+    // A request of the chain for `step`; false (and the step's id -1) when it could not be sent.
+    bool Send(Step step, const char* trCode, const std::string& block, char kind, bool encrypt);
+    bool SendEx(Step step, const char* trCode, const std::string& block, char kind, const char* headerText);
+    void ShowCertErrorDialog(int type);
+    char QuoteFlag() const;
+    bool OnDemoHost() const;
+    bool OnProductionHost() const;
+    // Ends the login: wipes the login password, forgets the steps and reports through the gate.
+    void End(const char* code, const std::string& cp949Text, bool success = false);
+    void EndUtf8(const char* code, const char* utf8Text) ;
+    void ArmWatchdog();
+    void ReleaseStepSlots();
+
+    CCommGateWnd& gate_;
+    Options options_;
+    bool accountListFirst_ = false;
+    bool redirected_ = false;
+    bool running_ = false;
+    int handshakeId_ = -1;
+    int publicKeyId_ = -1;
+    std::array<int, kStepCount> ids_{};
+    bool loginInfoSent_ = false;
+    std::string certDn_, certSerial_;
+    int wrongPasswordCount_ = 0;
+    int outdatedLevel_ = 0;
+    bool noticePending_ = false;
+    std::string noticeTexts_[3];
+    std::string versionTexts_[3];
+    SessionCloseList closeList_{};
+    int closeIndex_ = 0;
+    std::int64_t deadline_ = 0;
+    std::optional<std::string> privateAddress_;  // Login.ini's address in place of the public one
+};
+
+}  // namespace vexa

@@ -1,0 +1,224 @@
+#include "engine/dispatch/EngineCore.h"
+
+#include <cstdio>
+
+#include "engine/app/COVE1App.h"
+#include "engine/helpers/PriceHelpers.h"
+#include "engine/link/UiLink.h"
+#include "engine/relay/COSocket.h"
+#include "platform/files/IniFile.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/text/Codepage.h"
+#include "platform/window/Window.h"
+
+namespace ove {
+
+EngineCore::EngineCore(Parts parts, BrokerApi* broker)
+    : parts_(parts),
+      ownBroker_(broker ? nullptr : std::make_unique<CBrokerDll>()),
+      broker_(broker ? broker : ownBroker_.get()),
+      dispatcher_(*this, *broker_, manager_, parts.pending)
+{
+    manager_.SetRelaySend([this](const ov::EnginePacket& p) { SendToRelay(p); });
+    manager_.SetDecoder([this](const std::string& s) { return parts_.app.DecodeServerData(s); });
+}
+
+EngineCore::~EngineCore()
+{
+    Stop();
+}
+
+void EngineCore::Stop()
+{
+    drainTick_.kill();
+    closingTick_.kill();
+}
+
+void EngineCore::Close()
+{
+    Stop();
+    std::lock_guard lock(parts_.engineMutex);
+    if (closed_)
+        return;
+    closed_ = true;
+    broker_->Logout(parts_.frame);
+    if (ownBroker_)
+        ownBroker_->Free();
+}
+
+bool EngineCore::LoadBroker()
+{
+    if (!ownBroker_)
+        return true;
+    if (ownBroker_->LoadFromProgramFolder(parts_.app.ProgramFolder()))
+        return true;
+    EngineMessageBox("API 를 찾을수 없습니다. 다시 설치 해 주세요", ovp::MB_OK);
+    return false;
+}
+
+void EngineCore::Dispatch(std::unique_ptr<ov::EnginePacket> packet)
+{
+    std::lock_guard lock(parts_.engineMutex);
+    dispatcher_.DispatchPacket(std::move(packet));
+}
+
+void EngineCore::OnBrokerData(ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    std::lock_guard lock(parts_.engineMutex);
+    if (closed_)
+        return;
+    dispatcher_.OnBrokerData(wParam, lParam);
+}
+
+void EngineCore::OnTimer(ovp::UINT_PTR id)
+{
+    std::lock_guard lock(parts_.engineMutex);
+    if (id == kTimerRelease) {
+        dispatcher_.ReleaseOne();
+    } else if (id == kTimerRegister) {
+        // The real-time feeds of the automatic buys' stocks; the login chain adds the account's.
+        ovp::KillTimer(parts_.frame, kTimerRegister);
+        for (const auto& s : manager_.AutoBuys())
+            dispatcher_.AdviseStockRealData(s->code);
+    }
+}
+
+void EngineCore::OnDrainOne()
+{
+    std::lock_guard lock(parts_.engineMutex);
+    dispatcher_.SweepTimedOut();
+    if (auto p = parts_.pending.TakeFront())
+        dispatcher_.DispatchPacket(std::move(p));
+}
+
+std::string EngineCore::BrokerHostSetting(const std::filesystem::path& programFolder)
+{
+    return ovp::IniFile::GetString(programFolder / "ovtrader.ini", "config", "BrokerHost", "hts.invalid");
+}
+
+void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, const std::string& certPwd)
+{
+    bool started = false;
+    {
+        std::lock_guard lock(parts_.engineMutex);
+        if (!broker_->Connect(parts_.frame, BrokerHostSetting(parts_.app.ProgramFolder()))) {
+            auto p = std::make_unique<ov::EnginePacket>(1004);
+            p->AddTag("R_CODE", "99999");
+            p->AddTagInt64("FATAL", 1);
+            p->AddTag("R_MSG", AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
+            PostToUi(std::move(p));
+            return;
+        }
+        started = broker_->Login(parts_.frame, id, pwd, certPwd);
+    }
+    if (!started)
+        EngineMessageBox("증권사 로그인실패", ovp::MB_OK);
+}
+
+void EngineCore::Post(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(deferredLock_);
+        deferred_.push_back(std::move(work));
+    }
+    ovp::PostMessage(parts_.frame, UM_DEFERRED, 0, 0);
+}
+
+void EngineCore::RunDeferred()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(deferredLock_);
+            if (deferred_.empty())
+                return;
+            work = std::move(deferred_.front());
+            deferred_.pop_front();
+        }
+        work();
+    }
+}
+
+// --- EngineHost ---
+
+void EngineCore::PostToUi(std::unique_ptr<ov::EnginePacket> packet)
+{
+    parts_.link.PostToUi(std::move(packet));
+}
+
+void EngineCore::SendToRelay(const ov::EnginePacket& packet)
+{
+    parts_.relay.SendPacket(packet);
+}
+
+void EngineCore::SendHeldCodes(std::vector<std::string> codes)
+{
+    // Synchronous with a time-out: never under the engine mutex.
+    Post([this, codes = std::move(codes)] { parts_.link.SendHeldCodes(codes); });
+}
+
+void EngineCore::PostRuleEvent(std::unique_ptr<ov::EnginePacket> packet)
+{
+    ovp::PostMessageOwned(parts_.frame, parts_.umPacket, 1002, std::move(packet));
+}
+
+ov::EnginePacket& EngineCore::Config()
+{
+    return parts_.app.Config();
+}
+
+void EngineCore::SaveConfig()
+{
+    // A save may tell the user that no secret store exists: that box waits for the user, so the
+    // save runs after the engine mutex is released.
+    Post([this] { parts_.app.SaveConfig(); });
+}
+
+void EngineCore::LoadConfig()
+{
+    Post([this] { parts_.app.LoadConfig(); });
+}
+
+void EngineCore::StartClosingTimer()
+{
+    if (closingTick_.isRunning())
+        return;
+    // The closing pass itself belongs to the automatic buying; the tick keeps its pace here.
+    const ovp::Hwnd frame = parts_.frame;
+    closingTick_.start(5000, [frame] { ovp::PostMessage(frame, UM_DEFERRED, 0, 0); });
+}
+
+void EngineCore::OnLogonLoaded()
+{
+    ovp::SetTimer(parts_.frame, kTimerRegister, 1000);
+}
+
+void EngineCore::OnAccountConfirmed(bool restart)
+{
+    if (restart) {
+        ovp::KillTimer(parts_.frame, kTimerRelease);
+        drainTick_.kill();
+    }
+    ovp::SetTimer(parts_.frame, kTimerRegister, 100);
+    ovp::SetTimer(parts_.frame, kTimerRelease, 500);
+    if (!drainTick_.isRunning()) {
+        // The tick runs on the timer thread; the library may only be called on the main thread,
+        // so the tick asks the frame to drain one entry, keeping the pace of one per 500 ms.
+        const ovp::Hwnd frame = parts_.frame;
+        drainTick_.start(500, [frame] { ovp::PostMessage(frame, UM_DRAIN_ONE, 0, 0); });
+    }
+}
+
+void EngineCore::PostMessageBox(std::string text, std::string caption, unsigned type, bool accountPage,
+                                bool focusPassword)
+{
+    Post([this, text = std::move(text), caption = std::move(caption), type, accountPage, focusPassword] {
+        const std::string shown = caption.empty() ? ovp::Cp949ToUtf8(text)
+                                                  : ovp::Cp949ToUtf8(caption) + "\n" + ovp::Cp949ToUtf8(text);
+        EngineMessageBox(shown, type);
+        if (onLoginViewRequest)
+            onLoginViewRequest(accountPage, focusPassword);
+    });
+}
+
+}  // namespace ove

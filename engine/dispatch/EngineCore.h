@@ -1,0 +1,102 @@
+#pragma once
+// The part of the engine's frame that carries orders and strategies: the broker binding, the
+// strategy manager and the dispatcher, and the frame's services they use. The frame owns one and
+// forwards its packets, the broker's reply messages and its timers here. Main thread only; every
+// entry takes the engine mutex, and what must not run under it (a modal box, the synchronous
+// hand-over to the user interface) is posted to the frame and run by RunDeferred without it.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/broker/CBrokerDll.h"
+#include "engine/dispatch/EngineHost.h"
+#include "engine/dispatch/PacketDispatcher.h"
+#include "engine/strategy/CStrategyManager.h"
+#include "platform/clock/PeriodicTimer.h"
+
+namespace ove {
+
+class COVE1App;
+class COSocket;
+class UiLink;
+
+class EngineCore final : public EngineHost {
+public:
+    static constexpr ovp::UINT UM_DEFERRED = 2301;   // run deferred work without the engine mutex
+    static constexpr ovp::UINT UM_DRAIN_ONE = 2302;  // the 500-ms tick: dispatch one pending query
+    static constexpr ovp::UINT WM_HNX_TRREPLY = 1027;
+    static constexpr ovp::UINT_PTR kTimerRelease = 3103;
+    static constexpr ovp::UINT_PTR kTimerRegister = 3101;
+
+    struct Parts {
+        ovp::Hwnd frame;
+        COVE1App& app;
+        UiLink& link;
+        COSocket& relay;
+        PendingQueryList& pending;
+        std::recursive_mutex& engineMutex;
+        ovp::UINT umPacket;
+    };
+    // `broker` replaces the library binding (tests); null binds the real library.
+    EngineCore(Parts parts, BrokerApi* broker = nullptr);
+    ~EngineCore() override;
+
+    // Loads the broker library from the program folder; false after the refusal box.
+    bool LoadBroker();
+    void Dispatch(std::unique_ptr<ov::EnginePacket> packet);
+    void OnBrokerData(ovp::WPARAM wParam, ovp::LPARAM lParam);
+    void OnTimer(ovp::UINT_PTR id);
+    void OnDrainOne();
+    // Timer 3102: connect to the broker's server (setting "BrokerHost" of [config] in
+    // ovtrader.ini) and start the login; the outcome comes back as the library's login message.
+    void ConnectAndLogin(const std::string& id, const std::string& pwd, const std::string& certPwd);
+    static std::string BrokerHostSetting(const std::filesystem::path& programFolder);
+    void RunDeferred();
+    void Stop();
+    // The frame closes: log out at the broker and let the library go.
+    void Close();
+
+    PacketDispatcher& Dispatcher() { return dispatcher_; }
+    CStrategyManager& Manager() { return manager_; }
+    BrokerApi& Broker() { return *broker_; }
+
+    // --- EngineHost ---
+    ovp::Hwnd FrameWindow() override { return parts_.frame; }
+    void PostToUi(std::unique_ptr<ov::EnginePacket> packet) override;
+    void SendToRelay(const ov::EnginePacket& packet) override;
+    void SendHeldCodes(std::vector<std::string> codes) override;
+    void PostRuleEvent(std::unique_ptr<ov::EnginePacket> packet) override;
+    ov::EnginePacket& Config() override;
+    void SaveConfig() override;
+    void LoadConfig() override;
+    void StartClosingTimer() override;
+    void OnLogonLoaded() override;
+    void OnAccountConfirmed(bool restart) override;
+    bool SaveAccountPasswordTicked() override { return saveAccountPassword; }
+    void PostMessageBox(std::string text, std::string caption, unsigned type, bool accountPage,
+                        bool focusPassword) override;
+
+    // The login view's "거래비밀번호저장" box, set by the account submit.
+    bool saveAccountPassword = false;
+    // Called after a deferred box that asks for the account page or the password again.
+    std::function<void(bool accountPage, bool focusPassword)> onLoginViewRequest;
+
+private:
+    void Post(std::function<void()> work);
+
+    Parts parts_;
+    std::unique_ptr<CBrokerDll> ownBroker_;
+    BrokerApi* broker_;
+    CStrategyManager manager_;
+    PacketDispatcher dispatcher_;
+    ovp::PeriodicTimer drainTick_;
+    ovp::PeriodicTimer closingTick_;
+    std::mutex deferredLock_;
+    std::deque<std::function<void()>> deferred_;
+    bool closed_ = false;  // the library is gone: its late messages point at nothing
+};
+
+}  // namespace ove

@@ -1,0 +1,78 @@
+// Kind 1003: the user interface's list and account queries, answered from the engine's state or
+// turned into broker requests.
+#include <cstdio>
+
+#include "engine/dispatch/PacketDispatcher.h"
+
+namespace ove {
+
+void PacketDispatcher::OnListQuery(PacketPtr p)
+{
+    const auto idx = p->GetTagInt64("IDX", 0);
+    const bool call = p->GetTagInt64("CALL", 0) == 1;
+    switch (idx) {
+    case 101:
+        if (!call) {
+            ReportHoldings(std::move(p));
+        } else {
+            const std::string next = p->GetTag("NEXT");
+            if (next.empty())
+                manager_.RotateHoldings();
+            const std::string block = blocks::T0424(account, next);
+            Issue(std::move(p), "t0424", block);
+        }
+        break;
+    case 112:
+        Issue(std::move(p), "CSPAQ12200", blocks::CSPAQ12200(account));
+        break;
+    case 103: {
+        const std::string block = blocks::T0425(account, '1', p->GetTag("NEXT"));
+        Issue(std::move(p), "t0425", block);
+        break;
+    }
+    case 104:
+        if (call) {
+            manager_.openOrderCodes.clear();
+            unexecutedOrders.clear();
+            const std::string block = blocks::T0425(account, '2', p->GetTag("NEXT"));
+            Issue(std::move(p), "t0425", block);
+        } else {
+            p->SetTag("DATA", unexecutedOrders);
+            host_.PostToUi(std::move(p));
+        }
+        break;
+    case 102:
+        p->SetTag("DATA", manager_.GetAutoBuyList());
+        host_.PostToUi(std::move(p));
+        break;
+    case 105:
+        p->SetTag("DATA", manager_.GetCloseBuyList());
+        host_.PostToUi(std::move(p));
+        break;
+    case 110:
+        p->SetTag("DATA", manager_.GetTradeLogList());
+        host_.PostToUi(std::move(p));
+        break;
+    default:
+        break;
+    }
+}
+
+void PacketDispatcher::ReportHoldings(PacketPtr p)
+{
+    std::string data;
+    for (const auto& [key, h] : manager_.CurrentHoldings()) {
+        data += h->ToText();
+        data += '\n';
+    }
+    char amounts[160];
+    std::snprintf(amounts, sizeof amounts, "%lld|%lld|%lld|%lld|%lld", static_cast<long long>(this->amounts[1]),
+                  static_cast<long long>(this->amounts[2]), static_cast<long long>(this->amounts[3]),
+                  static_cast<long long>(this->amounts[4]), static_cast<long long>(this->amounts[5]));
+    p->SetTagInt64("IDX", 101);
+    p->AddTag("DATA1", amounts);
+    p->AddTag("DATA", data);
+    host_.PostToUi(std::move(p));
+}
+
+}  // namespace ove

@@ -1,0 +1,97 @@
+// Kind 1006: orders become broker requests once they pass the check; rule commands go to the
+// relay server and are echoed to the user interface.
+#include <algorithm>
+
+#include "common/numbers/DecimalParse.h"
+#include "engine/dispatch/PacketDispatcher.h"
+
+namespace ove {
+
+void PacketDispatcher::OnOrderCommand(PacketPtr p)
+{
+    const auto idx = p->GetTagInt64("IDX", 0);
+    if ((idx >= 1 && idx <= 4) || idx == 8) {
+        if (auto why = blocks::ValidateOrder(*p)) {
+            // Nothing of a malformed order reaches the broker.
+            p->AddTag("R_MSG", *why);
+            Fail(std::move(p), "1", false);
+            return;
+        }
+    }
+    switch (idx) {
+    case 1:
+    case 2: {
+        const std::string block = blocks::CSPAT00600(account, *p, idx == 1);
+        if (idx == 1 && p->GetTagInt64("AUTO", 0) == 1)
+            if (auto* s = manager_.FindAutoBuy(static_cast<int>(p->GetTagInt64("SEQ", 0))))
+                s->pendingQty += static_cast<int>(p->GetTagInt64("QTY", 0));
+        Issue(std::move(p), "CSPAT00600", block);
+        break;
+    }
+    case 3: {
+        const std::string block = blocks::CSPAT00700(account, *p);
+        Issue(std::move(p), "CSPAT00700", block);
+        break;
+    }
+    case 4: {
+        const std::string block = blocks::CSPAT00800(account, *p);
+        Issue(std::move(p), "CSPAT00800", block);
+        break;
+    }
+    case 5:
+        if (p->GetTagInt64("HOLDMM", 0) == 0 && p->GetTagInt64("ISJAN", 0) == 3) {
+            p->SetTagInt64("PROC", 2);
+            std::string holdValue = p->GetTag("HOLDV");
+            holdValue.erase(std::remove(holdValue.begin(), holdValue.end(), ','), holdValue.end());
+            p->SetTagInt64("HOLDPRC", ov::ParseDecimalInt64(holdValue));
+        }
+        if (const auto seqNo = p->GetTagInt64("SEQNO", 0); seqNo > 0) {
+            for (auto& r : manager_.SellRules())
+                if (r->seqNo == seqNo) {
+                    if (r->qty > 0)
+                        p->SetTagInt64("QTY", r->qty);
+                    break;
+                }
+        }
+        host_.SendToRelay(*p);
+        host_.PostToUi(std::move(p));
+        break;
+    case 6:
+        host_.SendToRelay(*p);
+        host_.PostToUi(std::move(p));
+        break;
+    case 7:
+        host_.SendToRelay(*p);
+        if (manager_.closePass)
+            AdviseStockRealData(p->GetTag("SHCODE"));
+        host_.PostToUi(std::move(p));
+        break;
+    case 8: {
+        const int seq = static_cast<int>(p->GetTagInt64("SEQ", 0));
+        // One orderable-quantity query per strategy at a time: the engine buys from its reply.
+        if (p->GetTagInt64("AUTO", 0) == 1) {
+            auto* s = manager_.FindAutoBuy(seq);
+            if (!s || s->queryInFlight)
+                return;
+            s->queryInFlight = true;
+        } else if (p->GetTagInt64("JONGA", 0) == 1) {
+            auto* s = manager_.FindCloseBuy(seq);
+            if (!s || s->queryInFlight)
+                return;
+            s->queryInFlight = true;
+        }
+        if (p->GetTagInt64("SIN", 0) == 1 && p->GetTagInt64("BS", 0) == 2) {
+            const std::string block = blocks::CSPAQ00600(account, *p);
+            Issue(std::move(p), "CSPAQ00600", block);
+        } else {
+            const std::string block = blocks::CSPBQ00200(account, *p, broker_.GetCommMedia());
+            Issue(std::move(p), "CSPBQ00200", block);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace ove

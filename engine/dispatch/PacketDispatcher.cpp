@@ -1,0 +1,237 @@
+#include "engine/dispatch/PacketDispatcher.h"
+
+#include <cstdio>
+
+#include "common/numbers/DecimalParse.h"
+#include "engine/helpers/PriceHelpers.h"
+
+namespace ove {
+
+PacketDispatcher::PacketDispatcher(EngineHost& host, BrokerApi& broker, CStrategyManager& manager,
+                                   PendingQueryList& pending, Clock clock)
+    : host_(host), broker_(broker), manager_(manager), pending_(pending), clock_(std::move(clock))
+{
+}
+
+std::int64_t PacketDispatcher::Now() const
+{
+    if (clock_)
+        return clock_();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void PacketDispatcher::DispatchPacket(PacketPtr p)
+{
+    if (!p)
+        return;
+    switch (p->GetGBN()) {
+    case 998:
+        if (p->GetTag("CMD") == "SAVE")
+            host_.SaveConfig();
+        else
+            host_.LoadConfig();
+        break;
+    case 1001:
+        p->SetTagInt64("IsLogin", loginFlag ? 1 : 0);
+        p->SetTagInt64("CERT", certFlag ? 1 : 0);
+        host_.PostToUi(std::move(p));
+        break;
+    case 999:
+        Issue(std::move(p), "t0167", blocks::T0167(account));
+        break;
+    case 1003:
+        OnListQuery(std::move(p));
+        break;
+    case 3002:
+        manager_.StoreSignals(p->GetTag("DATA"));
+        break;
+    case 2001:
+        if (p->GetTag("RES") == "CPRC") {
+            const std::string block = blocks::T1101(p->GetTag("SHCODE"));
+            Issue(std::move(p), "t1101", block);
+        }
+        break;
+    case 2002:
+        if (p->GetTag("RES") == "JIF") {
+            OnMarketStatus(p->GetTag("DATA"));
+            StartClosingPeriod();
+        }
+        break;
+    case 1006:
+        OnOrderCommand(std::move(p));
+        break;
+    case 5001:
+        OnLogonReply(std::move(p));
+        break;
+    case 5002:
+        OnSellRulePush(std::move(p));
+        break;
+    case 5003:
+        OnAutoBuyPush(std::move(p));
+        break;
+    case 5004:
+        OnCloseBuyPush(std::move(p));
+        break;
+    case 900000: {
+        manager_.SetServerDate(p->GetTag("DT"));
+        const std::string jif = p->GetTag("JIF");
+        if (jif.size() > 10) {
+            OnMarketStatus(jif);
+            StartClosingPeriod();
+        }
+        break;
+    }
+    default:
+        // 1002, 1004, 1005 and unknown kinds end here.
+        break;
+    }
+}
+
+void PacketDispatcher::OnMarketStatus(std::string_view record)
+{
+    if (!record.empty() && record.front() == '|')
+        record.remove_prefix(1);
+    const auto bar = record.find('|');
+    const std::string_view k = record.substr(0, bar);
+    const std::string_view s = bar == std::string_view::npos ? std::string_view() : record.substr(bar + 1);
+    if (ov::ParseDecimalInt32(k) == 1)
+        manager_.marketStatus = ov::ParseDecimalInt32(s.substr(0, s.find('|')));
+}
+
+void PacketDispatcher::StartClosingPeriod()
+{
+    if (manager_.IsClosingSession())
+        host_.StartClosingTimer();
+}
+
+// --- requests ---
+
+void PacketDispatcher::Issue(PacketPtr p, std::string_view trCode, const std::string& block)
+{
+    const int id = broker_.Request(host_.FrameWindow(), trCode, block);
+    if (id < 0) {
+        Fail(std::move(p), "1");
+        return;
+    }
+    // A new request under this id: its release is not queued yet.
+    released_.erase(id);
+    auto& slot = requests_[id];
+    if (slot.packet) {
+        // The library reused an id whose request was never answered: that request will get no
+        // reply now, so its sender hears so instead of waiting for ever.
+        std::fprintf(stderr, "OVE1: request id %d reused before its reply; the older request is answered TIMEOUT\n", id);
+        PacketPtr old = std::move(slot.packet);
+        Fail(std::move(old), "TIMEOUT");
+    }
+    slot.packet = std::move(p);
+    slot.sentAt = Now();
+    slot.lastMessage.clear();
+}
+
+void PacketDispatcher::Fail(PacketPtr p, std::string_view error, bool settle)
+{
+    if (settle)
+        Settle(*p);
+    // Only the engine's own orderable-quantity queries end silently: nobody waits for them.
+    if (p->GetGBN() == 1006 && p->GetTagInt64("IDX", 0) == 8 &&
+        (p->GetTagInt64("AUTO", 0) == 1 || p->GetTagInt64("JONGA", 0) == 1))
+        return;
+    if (error == "1")
+        p->AddTagInt64("ERR", 1);
+    else
+        p->AddTag("ERR", error);
+    host_.PostToUi(std::move(p));
+}
+
+void PacketDispatcher::Settle(const Packet& p)
+{
+    if (p.GetGBN() != 1006)
+        return;
+    const auto idx = p.GetTagInt64("IDX", 0);
+    const int seq = static_cast<int>(p.GetTagInt64("SEQ", 0));
+    if (idx == 8) {
+        if (p.GetTagInt64("AUTO", 0) == 1)
+            if (auto* s = manager_.FindAutoBuy(seq))
+                s->queryInFlight = false;
+        if (p.GetTagInt64("JONGA", 0) == 1)
+            if (auto* s = manager_.FindCloseBuy(seq))
+                s->queryInFlight = false;
+    } else if (idx == 1 && p.GetTagInt64("AUTO", 0) == 1) {
+        if (auto* s = manager_.FindAutoBuy(seq)) {
+            s->pendingQty -= static_cast<int>(p.GetTagInt64("QTY", 0));
+            if (s->pendingQty < 0)
+                s->pendingQty = 0;
+        }
+    }
+}
+
+PacketDispatcher::PacketPtr PacketDispatcher::Take(int requestId)
+{
+    auto it = requests_.find(requestId);
+    if (it == requests_.end())
+        return nullptr;
+    PacketPtr p = std::move(it->second.packet);
+    requests_.erase(it);
+    return p;
+}
+
+void PacketDispatcher::QueueRelease(int requestId)
+{
+    if (!released_.insert(requestId).second)
+        return;
+    releaseQueue_.push_back(requestId);
+}
+
+void PacketDispatcher::ReleaseOne()
+{
+    if (releaseQueue_.empty())
+        return;
+    const int id = releaseQueue_.front();
+    releaseQueue_.pop_front();
+    broker_.ReleaseRequestData(id);
+}
+
+void PacketDispatcher::SweepTimedOut()
+{
+    const std::int64_t now = Now();
+    for (auto it = requests_.begin(); it != requests_.end();) {
+        if (now - it->second.sentAt < kRequestTimeoutMs) {
+            ++it;
+            continue;
+        }
+        PacketPtr p = std::move(it->second.packet);
+        it = requests_.erase(it);
+        if (p)
+            Fail(std::move(p), "TIMEOUT");
+    }
+}
+
+void PacketDispatcher::AdviseStockRealData(const std::string& code)
+{
+    if (manager_.Quote(code))
+        return;
+    const auto* signal = manager_.Signal(code);
+    if (!signal)
+        return;
+    const bool kospi = signal->GetTagInt64("MARKET", 0) == 1;
+    broker_.AdviseRealData(host_.FrameWindow(), kospi ? "S3_" : "K3_", code);
+    broker_.AdviseRealData(host_.FrameWindow(), kospi ? "YS3" : "YK3", code);
+    manager_.AddQuote(code);
+    auto q = std::make_unique<Packet>(2001);
+    q->AddTag("RES", "CPRC");
+    q->AddTag("SHCODE", code);
+    pending_.Append(std::move(q));
+}
+
+void PacketDispatcher::QueueRefresh()
+{
+    for (int idx : {104, 101}) {
+        auto q = std::make_unique<Packet>(1003);
+        q->AddTagInt64("IDX", idx);
+        q->AddTagInt64("CALL", 1);
+        pending_.QueueUiQuery(std::move(q));
+    }
+}
+
+}  // namespace ove

@@ -1,0 +1,119 @@
+#pragma once
+// The engine's one entry for packets (CMainFrame::DispatchPacket forwards here) and for the broker
+// library's replies. It routes by kind (GBN) and sub-code (IDX); the handling lives in the files
+// beside this one: list queries, order commands, relay packets, broker replies, order replies.
+// It owns the request map (request id -> the packet that caused it), the release queue, the
+// account amounts and the flags of the account check.
+//
+// Threads and locks: every entry runs on the main thread with the engine mutex held (the frame
+// takes it); the broker library is called only from here. Packets are handed over whole: what is
+// neither sent to the user interface nor kept in the request map dies when its handler returns.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "brokerapi/HnxRecords.h"
+#include "common/packet/Packet.h"
+#include "engine/broker/BrokerApi.h"
+#include "engine/broker/RequestBlocks.h"
+#include "engine/dispatch/EngineHost.h"
+#include "engine/link/PendingQueryList.h"
+#include "engine/strategy/CStrategyManager.h"
+
+namespace ove {
+
+class ReplyBlock;
+
+class PacketDispatcher {
+public:
+    using Packet = ov::EnginePacket;
+    using PacketPtr = std::unique_ptr<Packet>;
+    using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
+    // A request the broker has not answered within this time is answered with ERR "TIMEOUT".
+    static constexpr std::int64_t kRequestTimeoutMs = 30000;
+
+    PacketDispatcher(EngineHost& host, BrokerApi& broker, CStrategyManager& manager, PendingQueryList& pending,
+                     Clock clock = {});
+
+    void DispatchPacket(PacketPtr packet);
+    // WM_HNX_TRREPLY: wParam 1 data, 2 message, 3 system error, 4 release.
+    void OnBrokerData(std::uintptr_t wParam, std::intptr_t lParam);
+    // Subscribes a stock's real-time trade feeds and queues its first quote.
+    void AdviseStockRealData(const std::string& code);
+    // One entry of the release queue (the 500-ms release tick).
+    void ReleaseOne();
+    // Answers every request older than the time-out with ERR "TIMEOUT".
+    void SweepTimedOut();
+
+    // --- state the frame and the tests read or set ---
+    BrokerAccount account;
+    bool loginFlag = false;
+    bool certFlag = false;
+    bool accountConfirmed = false;
+    bool firstLoad = true;
+    std::array<std::int64_t, 8> amounts{};  // 1-7 used
+    std::string unexecutedOrders;
+    std::size_t InFlight() const { return requests_.size(); }
+    const std::deque<int>& ReleaseQueue() const { return releaseQueue_; }
+
+private:
+    struct Request {
+        PacketPtr packet;
+        std::int64_t sentAt = 0;
+        std::string lastMessage;  // the broker's last message text for this request
+    };
+
+    // --- issuing ---
+    void Issue(PacketPtr packet, std::string_view trCode, const std::string& block);
+    // Answers the packet with ERR; `settle` undoes what its strategy counted when it was issued.
+    void Fail(PacketPtr packet, std::string_view error, bool settle = true);
+    // A request ended without being carried out: undo what its strategy counted.
+    void Settle(const Packet& p);
+    PacketPtr Take(int requestId);
+    void QueueRelease(int requestId);
+    std::int64_t Now() const;
+
+    // --- handlers (one file each) ---
+    void OnListQuery(PacketPtr p);        // 1003
+    void OnOrderCommand(PacketPtr p);     // 1006
+    void OnLogonReply(PacketPtr p);       // 5001
+    void OnSellRulePush(PacketPtr p);     // 5002
+    void OnAutoBuyPush(PacketPtr p);      // 5003
+    void OnCloseBuyPush(PacketPtr p);     // 5004
+    void OnMarketStatus(std::string_view record);
+    void StartClosingPeriod();
+    void ReportHoldings(PacketPtr p);
+
+    void OnDataReply(const vexa::TrReplyBlock& reply);
+    void OnMessage(vexa::TrMessageBlock* message, bool systemError);
+    void OnRelease(int requestId);
+    void OnHoldingsReply(PacketPtr p, const ReplyBlock& b);
+    void OnAccountCheckReply(PacketPtr p, const ReplyBlock& b);
+    void OnOrdersReply(PacketPtr p, const ReplyBlock& b);
+    void OnQuoteReply(PacketPtr p, const ReplyBlock& b);
+    void OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const std::string& message);
+    void OnModifyCancelReply(PacketPtr p, const ReplyBlock& b);
+    void OnOrderableQtyReply(PacketPtr p, std::string_view trCode, const ReplyBlock& b);
+    void QueueRefresh();
+    // A rule event of kind '2': an automatic ("O") or close-price ("S") buy was placed.
+    void PostBuyEvent(const std::string& code, int seq, const char* orderKind, int toBuy, int qty, int price);
+
+    EngineHost& host_;
+    BrokerApi& broker_;
+    CStrategyManager& manager_;
+    PendingQueryList& pending_;
+    Clock clock_;
+    std::map<int, Request> requests_;
+    std::deque<int> releaseQueue_;
+    // Ids whose release is already queued (or owned by a system-error message), so the library's
+    // own release notice does not release them a second time.
+    std::set<int> released_;
+};
+
+}  // namespace ove

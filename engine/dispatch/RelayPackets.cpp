@@ -1,0 +1,81 @@
+// The relay server's packets: the logon reply that loads every strategy list, and the pushes
+// that change one strategy at a time.
+#include "engine/dispatch/PacketDispatcher.h"
+#include "engine/helpers/PriceHelpers.h"
+
+namespace ove {
+
+void PacketDispatcher::OnLogonReply(PacketPtr p)
+{
+    manager_.ClearQuotes();
+    manager_.LoadSellRules(p->GetTag("STG"));
+    manager_.LoadAutoBuys(p->GetTag("AUTO"));
+    manager_.LoadCloseBuys(p->GetTag("JONGA"));
+    manager_.LoadTradeLog(p->GetTag("MMLOG"));
+    // Expired close-price strategies are deleted at the relay server, which answers with a push.
+    auto& closeBuys = manager_.CloseBuys();
+    for (auto it = closeBuys.rbegin(); it != closeBuys.rend(); ++it) {
+        if ((*it)->endDate >= manager_.Today())
+            continue;
+        Packet del(1006);
+        del.AddTagInt64("IDX", 7);
+        del.AddTagInt64("PROC", 3);
+        del.AddTagInt64("SEQNO", (*it)->seq);
+        host_.SendToRelay(del);
+    }
+    const std::string jif = p->GetTag("JIF");
+    std::size_t at = 0;
+    while (at <= jif.size()) {
+        auto end = jif.find('\n', at);
+        if (end == std::string::npos)
+            end = jif.size();
+        if (end > at)
+            OnMarketStatus(std::string_view(jif).substr(at, end - at));
+        at = end + 1;
+    }
+    manager_.SetServerDate(p->GetTag("DT"));
+    StartClosingPeriod();
+    host_.OnLogonLoaded();
+}
+
+void PacketDispatcher::OnSellRulePush(PacketPtr p)
+{
+    const Packet config(host_.Config().GetText());
+    MMSTG* rule = manager_.MergeSellRule(*p, config);
+    if (manager_.ApplySellRuleChange(rule, *p) && rule)
+        AdviseStockRealData(rule->code);
+    p.reset();
+    auto report = std::make_unique<Packet>(1003);
+    report->AddTagInt64("IDX", 101);
+    DispatchPacket(std::move(report));
+}
+
+void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
+{
+    AUTOSTG* s = manager_.MergeAutoBuy(*p);
+    auto list = std::make_unique<Packet>(1003);
+    list->AddTagInt64("IDX", 102);
+    list->AddTag("DATA", manager_.GetAutoBuyList());
+    host_.PostToUi(std::move(list));
+    if (s) {
+        AdviseStockRealData(s->code);
+    } else if (p->GetTag("PROC") == "4") {
+        if (const auto* signal = manager_.Signal(p->GetTag("SHCODE"))) {
+            auto msg = std::make_unique<Packet>(1004);
+            msg->AddTag("MSG", "[" + signal->GetTag("HNAME") + "]" +
+                                   AnsiText(" 매수가 하단이탈로 자동매매에서 제거 하였습니다."));
+            host_.PostToUi(std::move(msg));
+        }
+    }
+}
+
+void PacketDispatcher::OnCloseBuyPush(PacketPtr p)
+{
+    manager_.MergeCloseBuy(*p);
+    p.reset();
+    auto list = std::make_unique<Packet>(1003);
+    list->AddTagInt64("IDX", 105);
+    DispatchPacket(std::move(list));
+}
+
+}  // namespace ove

@@ -1,0 +1,54 @@
+#pragma once
+// The sell settings every strategy carries for the shares it buys (target and stop percents, hold
+// kind and value, split count, interval and base), moved between a strategy record, its relay
+// packet, a list or trade-log line and the engine's own buy order by one set of rules. S is
+// AUTOSTG or JONGASTG (the same member names). Pure, any thread.
+#include <string>
+
+#include "common/numbers/DecimalParse.h"
+#include "common/packet/Packet.h"
+#include "engine/helpers/PriceHelpers.h"
+#include "engine/records/CMMData.h"
+
+namespace ove {
+
+template <class S>
+void ReadSellSettings(const ov::EnginePacket& p, S& s)
+{
+    auto num = [&](const char* tag) { return static_cast<int>(p.GetTagInt64(tag, 0)); };
+    s.cut = ov::ParseDecimalDouble(p.GetTag("CUT"));
+    s.target = ov::ParseDecimalDouble(p.GetTag("TARGET"));
+    s.holdValue = ov::ParseDecimalDouble(p.GetTag("HOLDV"));
+    s.holdKind = num("HOLDTP");
+    s.splitCount = num("SCNT");
+    s.splitInterval = num("SSEC");
+    s.targetSplitBase = num("TARGETBJ");
+}
+
+// Fields 20-23, 25 and 26 of a list or trade-log line.
+template <class S>
+void CopySellSettings(const S& s, CMMData& d)
+{
+    d.targetPercent = s.target;
+    d.stopPercent = s.cut;
+    d.holdKind = s.holdKind;
+    d.holdValue = s.holdValue;
+    d.splitCount = s.splitCount;
+    d.splitInterval = s.splitInterval;
+}
+
+// The tags of a buy order the engine places for the strategy: percents as "%.2f", the hold kind
+// and value by their magnitude.
+template <class S>
+void AddSellSettingTags(const S& s, ov::EnginePacket& p)
+{
+    p.AddTag("TARGET", FormatRateText(false, s.target));
+    p.AddTag("CUT", FormatRateText(false, s.cut));
+    p.AddTagInt64("HOLDTP", s.holdKind < 0 ? -static_cast<long long>(s.holdKind) : s.holdKind);
+    p.AddTag("HOLDV", FormatRateText(true, s.holdValue));
+    p.AddTagInt64("TARGETBJ", s.targetSplitBase);
+    p.AddTagInt64("SCNT", s.splitCount);
+    p.AddTagInt64("SSEC", s.splitInterval);
+}
+
+}  // namespace ove

@@ -1,0 +1,692 @@
+#include "engine/strategy/CStrategyManager.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/numbers/DecimalParse.h"
+#include "engine/helpers/PriceHelpers.h"
+#include "engine/records/SellSettings.h"
+
+namespace ove {
+namespace {
+
+// Lines separated by any run of CR and LF; empty lines skipped.
+template <class F>
+void ForEachLine(std::string_view text, F&& f)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = text.find_first_of("\r\n", at);
+        const auto line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (!line.empty())
+            f(line);
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
+    }
+}
+
+template <class T>
+void LoadLines(std::vector<std::unique_ptr<T>>& into, std::string_view text)
+{
+    into.clear();
+    ForEachLine(text, [&](std::string_view line) {
+        auto r = std::make_unique<T>();
+        r->Parse(line);
+        into.push_back(std::move(r));
+    });
+}
+
+int TagInt(const ov::EnginePacket& p, std::string_view tag, std::int64_t def = 0)
+{
+    const std::int64_t v = p.GetTagInt64(tag, def);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+}
+
+double TagDouble(const ov::EnginePacket& p, std::string_view tag)
+{
+    return ov::ParseDecimalDouble(p.GetTag(tag));
+}
+
+bool HasTag(const ov::EnginePacket& p, std::string_view tag)
+{
+    return !p.GetTag(tag).empty();
+}
+
+int Truncate(double v)
+{
+    return (v > -2147483648.0 && v < 2147483648.0) ? static_cast<int>(v) : 0;
+}
+
+// The last element whose key matches, searching from the end.
+template <class T, class Key>
+typename std::vector<std::unique_ptr<T>>::iterator FindLast(std::vector<std::unique_ptr<T>>& v, Key key)
+{
+    for (auto it = v.end(); it != v.begin();) {
+        --it;
+        if (key(**it))
+            return it;
+    }
+    return v.end();
+}
+
+}  // namespace
+
+CStrategyManager::CStrategyManager(std::time_t now)
+{
+    today_ = DateOf(now);
+    todayPlus2_ = DateOf(now + 2 * 24 * 3600);
+    serverTime_ = now;
+}
+
+CStrategyManager::~CStrategyManager()
+{
+    // Holdings point at rules; drop them first.
+    current_.clear();
+    previous_.clear();
+}
+
+int CStrategyManager::DateOf(std::time_t t)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+std::string CStrategyManager::HoldingKey(std::string_view code, int loanDate)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*s_%08d", static_cast<int>(std::min<std::size_t>(code.size(), 40)), code.data(),
+                  loanDate);
+    return buf;
+}
+
+void CStrategyManager::SendToRelay(const ov::EnginePacket& p) const
+{
+    if (relay_)
+        relay_(p);
+}
+
+// --- loading ---
+
+int CStrategyManager::LoadSellRules(std::string_view text)
+{
+    for (auto* m : {&current_, &previous_})
+        for (auto& [k, h] : *m)
+            h->rule = nullptr;
+    LoadLines(sellRules_, text);
+    return static_cast<int>(sellRules_.size());
+}
+
+int CStrategyManager::LoadAutoBuys(std::string_view text)
+{
+    LoadLines(autoBuys_, text);
+    for (auto& s : autoBuys_)
+        if (Signal(s->code))
+            s->name = SignalName(s->code);
+    return static_cast<int>(autoBuys_.size());
+}
+
+int CStrategyManager::LoadCloseBuys(std::string_view text)
+{
+    LoadLines(closeBuys_, text);
+    for (auto& s : closeBuys_)
+        if (Signal(s->code))
+            s->name = SignalName(s->code);
+    return static_cast<int>(closeBuys_.size());
+}
+
+int CStrategyManager::LoadTradeLog(std::string_view text)
+{
+    tradeLog_.clear();
+    ForEachLine(text, [&](std::string_view line) {
+        // Entries start with a six-character stock code.
+        if (line.size() < 7 || line[6] != '|')
+            return;
+        auto e = std::make_unique<CMMData>();
+        e->Parse(line);
+        tradeLog_[e->orderNo] = std::move(e);
+    });
+    return static_cast<int>(tradeLog_.size());
+}
+
+void CStrategyManager::StoreSignals(const std::string& encoded)
+{
+    const std::string decoded = decoder_ ? decoder_(encoded) : std::string();
+    std::size_t at = 0;
+    while (at < decoded.size()) {
+        auto end = decoded.find('\n', at);
+        if (end == std::string::npos)
+            end = decoded.size();
+        const std::string_view piece(decoded.data() + at, end - at);
+        at = end + 1;
+        if (piece.empty())
+            continue;
+        std::string text;
+        Utf8ToAnsi(piece, text);
+        if (text.size() <= 20)
+            continue;
+        auto packet = std::make_unique<ov::EnginePacket>(text);
+        const std::string code = packet->GetTag("SHCODE");
+        auto it = signals_.find(code);
+        if (it != signals_.end())
+            it->second->SetText(text);
+        else
+            signals_.emplace(code, std::move(packet));
+    }
+}
+
+const ov::EnginePacket* CStrategyManager::Signal(std::string_view code) const
+{
+    auto it = signals_.find(std::string(code));
+    return it == signals_.end() ? nullptr : it->second.get();
+}
+
+std::string CStrategyManager::SignalName(std::string_view code) const
+{
+    const auto* s = Signal(code);
+    return s ? s->GetTag("HNAME") : std::string();
+}
+
+// --- lists ---
+
+void CStrategyManager::FillAutoBuyName(AUTOSTG& s) const
+{
+    if (s.name.empty() && Signal(s.code))
+        s.name = SignalName(s.code);
+}
+
+std::string CStrategyManager::GetAutoBuyList()
+{
+    std::string out;
+    for (auto& s : autoBuys_) {
+        FillAutoBuyName(*s);
+        CMMData d;
+        d.code = s->code;
+        d.strategyNo = s->seq;
+        d.name = s->name;
+        d.qtyToGo = static_cast<std::int64_t>(s->qty) - s->boughtQty;
+        d.creditCode = s->creditCode;
+        d.strategyQty = s->qty;
+        d.lowerBound = s->lowerBound;
+        d.upperBound = s->upperBound;
+        d.count = s->count;
+        d.interval = s->interval;
+        CopySellSettings(*s, d);
+        d.targetSplitBase = s->targetSplitBase;
+        out += d.ToText();
+        out += '\n';
+    }
+    return out;
+}
+
+std::string CStrategyManager::GetCloseBuyList()
+{
+    std::string out;
+    for (auto& s : closeBuys_) {
+        if (s->name.empty() && Signal(s->code))
+            s->name = SignalName(s->code);
+        CMMData d;
+        d.code = s->code;
+        d.strategyNo = s->seq;
+        d.name = s->name;
+        d.qtyToGo = s->qty;
+        d.startDate = s->startDate;
+        d.endDate = s->endDate;
+        d.strategyQty = s->qty;
+        CopySellSettings(*s, d);
+        d.targetSplitBase = s->targetSplitBase;
+        out += d.ToText();
+        out += '\n';
+    }
+    return out;
+}
+
+std::string CStrategyManager::GetTradeLogList() const
+{
+    std::string out;
+    for (const auto& [no, e] : tradeLog_) {
+        out += e->ToText();
+        out += '\n';
+    }
+    return out;
+}
+
+// --- lookups ---
+
+MMSTG* CStrategyManager::FindSellRule(std::string_view code, int loanDate)
+{
+    for (auto& r : sellRules_)
+        if (r->code == code && r->loanDate == loanDate)
+            return r.get();
+    return nullptr;
+}
+
+AUTOSTG* CStrategyManager::FindAutoBuy(int seq)
+{
+    for (auto& s : autoBuys_)
+        if (s->seq == seq)
+            return s.get();
+    return nullptr;
+}
+
+JONGASTG* CStrategyManager::FindCloseBuy(int seq)
+{
+    for (auto& s : closeBuys_)
+        if (s->seq == seq)
+            return s.get();
+    return nullptr;
+}
+
+CJanData* CStrategyManager::Holding(std::string_view code, int loanDate)
+{
+    auto it = current_.find(HoldingKey(code, loanDate));
+    return it == current_.end() ? nullptr : it->second.get();
+}
+
+void CStrategyManager::RotateHoldings()
+{
+    previous_ = std::move(current_);
+    current_.clear();
+}
+
+// --- holdings and rules ---
+
+int CStrategyManager::PriceLine(int base, double percent, int market, int etf)
+{
+    const double raw = std::floor(base * percent / 100.0 + 0.5) + base;
+    int x = Truncate(raw);
+    const int tick = etf > 0 ? 5 : GetTickSize(x, market);
+    if (tick <= 0)
+        return x;
+    const int r = ((x % tick) + tick) % tick;
+    if (r != 0)
+        x = r > tick - r ? x - r + tick : x - r;
+    return x;
+}
+
+bool CStrategyManager::LinkSellRule(CJanData& h)
+{
+    if (const auto* s = Signal(h.code)) {
+        h.market = static_cast<int>(s->GetTagInt64("MARKET", 0));
+        h.etf = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
+        h.name = s->GetTag("HNAME");
+    }
+    MMSTG* rule = nullptr;
+    for (auto& r : sellRules_) {
+        if (r->holdKind > 4 && r->targetQty == 0)
+            r->holdKind -= 4;
+        if (!rule && r->code == h.code &&
+            (r->loanDate == h.loanDate || (r->loanDate == 1 && h.loanDate >= todayPlus2_)))
+            rule = r.get();
+    }
+    if (!rule)
+        return false;
+    h.stopPercent = rule->cut;
+    h.targetPercent = rule->target;
+    h.holdPercent = rule->holdValue;
+    h.holdKind = rule->holdKind;
+    h.splitCount = rule->splitCount;
+    h.splitInterval = rule->splitInterval;
+    h.targetSplitBase = rule->targetSplitBase;
+    h.holdMode = rule->holdMode;
+    h.ruleNumber = rule->seqNo;
+    h.holdLine = rule->holdPrice;
+    h.rule = rule;
+    rule->linked = 1;
+    h.targetLine = PriceLine(h.basePrice, h.targetPercent, h.market, h.etf);
+    h.stopLine = PriceLine(h.basePrice, h.stopPercent, h.market, h.etf);
+
+    if (rule->loanDate != h.loanDate) {
+        rule->loanDate = h.loanDate;
+        ov::EnginePacket p(1006);
+        p.AddTagInt64("IDX", 5);
+        p.AddTag("SHCODE", rule->code);
+        p.AddTag("HNAME", h.name);
+        p.AddTagInt64("PROC", 5);
+        p.AddTagInt64("SEQNO", rule->seqNo);
+        p.AddTagInt64("LOANDT", rule->loanDate);
+        SendToRelay(p);
+    }
+    if (rule->qty < h.holdingQty) {
+        rule->qty = static_cast<int>(std::min<std::int64_t>(h.holdingQty, INT32_MAX));
+        ov::EnginePacket p(1006);
+        p.AddTagInt64("IDX", 5);
+        p.AddTag("SHCODE", rule->code);
+        p.AddTagInt64("LOANDT", rule->loanDate);
+        p.AddTag("HNAME", h.name);
+        p.AddTagInt64("SEQNO", rule->seqNo);
+        p.AddTagInt64("PROC", 6);
+        p.AddTagInt64("QTY", rule->qty);
+        p.AddTagInt64("TARGETBJ", rule->targetSplitBase);
+        p.AddTagInt64("SCNT", rule->splitCount);
+        SendToRelay(p);
+    }
+    return true;
+}
+
+void CStrategyManager::ClearRuleLinks()
+{
+    for (auto& r : sellRules_)
+        r->linked = 0;
+}
+
+void CStrategyManager::PurgeUnlinkedRules()
+{
+    for (std::size_t i = sellRules_.size(); i-- > 0;) {
+        MMSTG* r = sellRules_[i].get();
+        if (r->linked != 0 || r->qty <= 0)
+            continue;
+        ov::EnginePacket p(1006);
+        p.AddTagInt64("IDX", 5);
+        p.AddTagInt64("PROC", 3);
+        p.AddTagInt64("SEQNO", r->seqNo);
+        p.AddTag("SHCODE", r->code);
+        p.AddTagInt64("FIN", 1);
+        p.AddTagInt64("LOANDT", r->loanDate);
+        SendToRelay(p);
+        for (auto* m : {&current_, &previous_})
+            for (auto& [k, h] : *m)
+                if (h->rule == r)
+                    h->rule = nullptr;
+        sellRules_.erase(sellRules_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// --- changes from the relay server ---
+
+MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::EnginePacket& config)
+{
+    std::lock_guard lock(mutex_);
+    const std::string proc = p.GetTag("PROC");
+    const std::string code = p.GetTag("SHCODE");
+    const int loanDate = TagInt(p, "LOANDT");
+    if (proc == "1") {
+        MMSTG* r = FindSellRule(code, loanDate);
+        if (!r) {
+            auto fresh = std::make_unique<MMSTG>();
+            fresh->loanDate = loanDate;
+            fresh->code = code;
+            r = fresh.get();
+            sellRules_.push_back(std::move(fresh));
+        }
+        r->cut = TagDouble(p, "CUT");
+        r->holdKind = TagInt(p, "HOLDTP");
+        r->holdValue = TagDouble(p, "HOLDV");
+        r->holdPrice = 0;
+        r->loanDate = loanDate;
+        r->orderNo = TagInt(p, "ODRNO");
+        r->splitCount = TagInt(p, "SCNT");
+        r->seqNo = TagInt(p, "SEQ");
+        r->code = code;
+        r->splitInterval = HasTag(p, "SSEC") ? TagInt(p, "SSEC") : HasTag(config, "SSEC") ? TagInt(config, "SSEC") : 30;
+        r->target = TagDouble(p, "TARGET");
+        r->targetSplitBase = TagInt(p, "TARGETBJ");
+        r->targetQty = TagInt(p, "TARGETQTY");
+        r->unitQty = TagInt(p, "UNITQTY", 1);
+        r->holdMode = TagInt(p, "HOLDMM");
+        if (r->cut == 0.0 && r->target == 0.0 && r->holdMode == 0)
+            r->holdMode = 1;
+        if (r->holdMode == 1) {
+            if (r->holdKind == 3)
+                r->holdPrice = TagInt(p, "HOLDPRC", 1);
+            else if (r->holdKind == 4)
+                r->holdPrice = Truncate(r->holdValue);
+        }
+        return r;
+    }
+    if (proc == "2") {
+        MMSTG* r = FindSellRule(code, loanDate);
+        if (!r)
+            return nullptr;
+        r->cut = TagDouble(p, "CUT");
+        r->holdKind = TagInt(p, "HOLDTP");
+        r->holdValue = TagDouble(p, "HOLDV");
+        r->loanDate = loanDate;
+        r->orderNo = TagInt(p, "ODRNO");
+        r->splitCount = TagInt(p, "SCNT");
+        r->seqNo = TagInt(p, "SEQNO");
+        r->code = code;
+        r->splitInterval = TagInt(p, "SSEC");
+        r->target = TagDouble(p, "TARGET");
+        r->targetSplitBase = TagInt(p, "TARGETBJ");
+        r->targetQty = TagInt(p, "TARGETQTY");
+        r->unitQty = TagInt(p, "UNITQTY");
+        r->holdMode = TagInt(p, "HOLDMM");
+        auto linkHoldings = [&](int line) {
+            for (auto& [k, h] : current_)
+                if (h->ruleNumber == r->seqNo) {
+                    h->holdLine = line;
+                    h->rule = r;
+                }
+        };
+        if ((r->holdMode == 1 && r->holdKind == 3) || (r->holdMode != 1 && r->holdKind == 3 && r->holdPrice > 0)) {
+            r->highPrice = TagInt(p, "HHPRC");
+            r->holdPrice = TagInt(p, "HOLDPRC");
+            linkHoldings(r->holdPrice);
+        } else if (r->holdMode == 1 && r->holdKind == 4) {
+            r->holdPrice = static_cast<int>(ov::ParseDecimalInt32(p.GetTag("HOLDV")));
+            linkHoldings(r->holdPrice);
+        } else if (r->holdMode != 1 && r->holdKind == 4 && r->holdPrice > 0) {
+            r->holdPrice = TagInt(p, "HOLDPRC");
+        }
+        return r;
+    }
+    if (proc == "3") {
+        const int seqNo = TagInt(p, "SEQNO");
+        auto it = FindLast(sellRules_, [&](const MMSTG& r) { return r.seqNo == seqNo; });
+        if (it != sellRules_.end()) {
+            for (auto* m : {&current_, &previous_})
+                for (auto& [k, h] : *m)
+                    if (h->rule == it->get())
+                        h->rule = nullptr;
+            sellRules_.erase(it);
+        }
+        return nullptr;
+    }
+    if (proc == "5")
+        return FindSellRule(code, loanDate);
+    if (proc == "6") {
+        MMSTG* r = FindSellRule(code, loanDate);
+        if (!r)
+            return nullptr;
+        r->targetQty = ov::ParseDecimalInt32(p.GetTag("TARGETQTY"));
+        r->qty = TagInt(p, "QTY");
+        r->unitQty = TagInt(p, "UNITQTY");
+        return r;
+    }
+    return nullptr;
+}
+
+bool CStrategyManager::ApplySellRuleChange(MMSTG* rule, const ov::EnginePacket& packet)
+{
+    if (rule) {
+        CJanData* h = Holding(rule->code, rule->loanDate);
+        if (!h)
+            return false;
+        // The kind the holding followed before this change: a holding that already has a hold
+        // line of another kind gets a line of the new kind at once.
+        const int kindBefore = h->holdKind;
+        LinkSellRule(*h);
+        if (h->holdLine > 1 && kindBefore != rule->holdKind) {
+            switch (rule->holdKind) {
+            case 4:
+            case 8:
+                rule->holdPrice = Truncate(rule->holdValue);
+                h->holdLine = rule->holdPrice;
+                break;
+            case 2:
+            case 6:
+                h->holdLine = h->targetLine;
+                break;
+            default:
+                h->holdLine = 1;
+                rule->highPrice = 0;
+                if (raiseHoldLine)
+                    raiseHoldLine(*h);
+                break;
+            }
+        }
+        h->holdKind = rule->holdKind;
+        return true;
+    }
+    if (CJanData* h = Holding(packet.GetTag("SHCODE"), TagInt(packet, "LOANDT"))) {
+        h->rule = nullptr;
+        h->ruleNumber = 0;
+        h->targetPercent = 0.0;
+        h->stopPercent = 0.0;
+        h->targetLine = h->stopLine = h->holdLine = 0;
+    }
+    return false;
+}
+
+AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
+{
+    std::lock_guard lock(mutex_);
+    const std::string proc = p.GetTag("PROC");
+    auto setCommon = [&](AUTOSTG& s) {
+        s.creditCode = p.GetTag("SINCODE_S");
+        s.lowerBound = TagInt(p, "APRC");
+        s.upperBound = TagInt(p, "BPRC");
+        s.count = TagInt(p, "CNT");
+        s.interval = TagInt(p, "SEC");
+        s.qty = TagInt(p, "QTY");
+        s.unitQty = TagInt(p, "UNITQTY");
+        ReadSellSettings(p, s);
+    };
+    if (proc == "1") {
+        auto s = std::make_unique<AUTOSTG>();
+        s->seq = TagInt(p, "SEQ");
+        s->code = p.GetTag("SHCODE");
+        setCommon(*s);
+        s->boughtQty = TagInt(p, "BUYQTY");
+        if (Signal(s->code))
+            s->name = SignalName(s->code);
+        autoBuys_.push_back(std::move(s));
+        return autoBuys_.back().get();
+    }
+    if (proc == "2") {
+        const int seqNo = TagInt(p, "SEQNO");
+        auto it = FindLast(autoBuys_, [&](const AUTOSTG& s) { return s.seq == seqNo; });
+        if (it == autoBuys_.end())
+            return nullptr;
+        setCommon(**it);
+        return it->get();
+    }
+    if (proc == "3" || proc == "4") {
+        const int seq = TagInt(p, "SEQ");
+        auto it = FindLast(autoBuys_, [&](const AUTOSTG& s) { return s.seq == seq; });
+        if (it != autoBuys_.end())
+            autoBuys_.erase(it);
+    }
+    return nullptr;
+}
+
+JONGASTG* CStrategyManager::MergeCloseBuy(const ov::EnginePacket& p)
+{
+    std::lock_guard lock(mutex_);
+    const std::string proc = p.GetTag("PROC");
+    auto set = [&](JONGASTG& s) {
+        s.code = p.GetTag("SHCODE");
+        s.startDate = TagInt(p, "ST");
+        s.endDate = TagInt(p, "ED");
+        s.qty = TagInt(p, "QTY");
+        ReadSellSettings(p, s);
+    };
+    const int seq = TagInt(p, "SEQ");
+    if (proc == "1") {
+        auto s = std::make_unique<JONGASTG>();
+        s->seq = seq;
+        set(*s);
+        if (Signal(s->code))
+            s->name = SignalName(s->code);
+        closeBuys_.push_back(std::move(s));
+        return closeBuys_.back().get();
+    }
+    auto it = FindLast(closeBuys_, [&](const JONGASTG& s) { return s.seq == seq; });
+    if (proc == "2") {
+        if (it == closeBuys_.end())
+            return nullptr;
+        set(**it);
+        return it->get();
+    }
+    if (proc == "3" && it != closeBuys_.end())
+        closeBuys_.erase(it);
+    return nullptr;
+}
+
+// --- quotes and session state ---
+
+void CStrategyManager::OnQuote(const ov::CPKT& quote)
+{
+    if (quote.price == 0 || quote.open == 0)
+        return;
+    std::lock_guard lock(mutex_);
+    for (auto& [k, h] : current_) {
+        if (h->code != quote.code)
+            continue;
+        h->quote.CopyValues(quote);
+        h->currentPrice = quote.price;
+        if (raiseHoldLine)
+            raiseHoldLine(*h);
+    }
+}
+
+void CStrategyManager::ClearQuotes()
+{
+    quotes_.clear();
+}
+
+ov::CPKT* CStrategyManager::Quote(std::string_view code)
+{
+    auto it = quotes_.find(std::string(code));
+    return it == quotes_.end() ? nullptr : it->second.get();
+}
+
+ov::CPKT& CStrategyManager::AddQuote(const std::string& code)
+{
+    auto& q = quotes_[code];
+    if (!q)
+        q = std::make_unique<ov::CPKT>();
+    return *q;
+}
+
+void CStrategyManager::SetServerDate(std::string_view text)
+{
+    if (text.size() <= 13)
+        return;
+    auto num = [&](std::size_t at, std::size_t n) { return ov::ParseDecimalInt32(text.substr(at, n)); };
+    std::tm tm{};
+    tm.tm_year = num(0, 4) - 1900;
+    tm.tm_mon = num(4, 2) - 1;
+    tm.tm_mday = num(6, 2);
+    tm.tm_hour = num(8, 2);
+    tm.tm_min = num(10, 2);
+    tm.tm_sec = num(12, 2);
+    tm.tm_isdst = -1;
+    serverTime_ = std::mktime(&tm);
+    today_ = num(0, 8);
+    timeOfDay_ = num(8, 6);
+    todayPlus2_ = DateOf(serverTime_ + 2 * 24 * 3600);
+}
+
+bool CStrategyManager::IsClosingSession() const
+{
+    return marketStatus == 31 || marketStatus == 42 || marketStatus == 43 || marketStatus == 44;
+}
+
+void CStrategyManager::ResetAutoBuyFlags()
+{
+    for (auto& s : autoBuys_)
+        s->belowBound = 0;
+}
+
+CMMData& CStrategyManager::TradeLogEntry(int orderNo)
+{
+    auto& e = tradeLog_[orderNo];
+    if (!e)
+        e = std::make_unique<CMMData>();
+    return *e;
+}
+
+}  // namespace ove

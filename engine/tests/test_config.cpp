@@ -261,10 +261,10 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
         EXPECT_NE(cfg.Decrypt(ReadRaw()).find("<B>2</B>"), std::string::npos) << c.what;
         // Told once: the next save has nothing to keep.
         EXPECT_TRUE(cfg.Save(p, nullptr).keptAside.empty()) << c.what;
-        int files = 0;
+        int kept = 0;
         for (const auto& e : fs::directory_iterator(dir))
-            files += e.path().filename().string().rfind("config.dat", 0) == 0;
-        EXPECT_EQ(files, 2) << c.what;
+            kept += e.path().filename().string().rfind("config.dat.unreadable-", 0) == 0;
+        EXPECT_EQ(kept, 1) << c.what;
     }
 
     // A good file written since the failed load (by the user interface) is no longer the one that

@@ -8,6 +8,7 @@
 #include "common/link/PacketKinds.h"
 #include "engine/app/COVE1App.h"
 #include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/TrayService.h"
 
@@ -41,6 +42,14 @@ CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
     link_.SetFrame(handle());
 }
 
+bool CMainFrame::IsEngineProcess(std::uint32_t pid)
+{
+    for (pid_t p : ovp::FindProcessesByName(COVE1App::kProgramName))
+        if (static_cast<std::uint32_t>(p) == pid)
+            return true;
+    return false;
+}
+
 EngineCore& CMainFrame::Core()
 {
     if (!core_)
@@ -70,8 +79,17 @@ bool CMainFrame::CreateFrame()
         return false;
     if (!Core().LoadBroker())
         return false;
-    // Another engine being started asks this one to close before it would end it.
-    ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP);
+    // The close message comes from elsewhere only from our user interface (it presented the
+    // token) or from another engine of this user being started (it asks before it would end this
+    // one); the platform has already checked that the sender runs as our user.
+    ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP, [this](std::uint32_t pid) {
+        if (link_.IsTrustedProcess(pid) || IsEngineProcess(pid))
+            return true;
+        refusals_.note([pid](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: close message from process %u refused (%u more unlogged)\n", pid, skipped);
+        });
+        return false;
+    });
     if (!Publish()) {
         std::fprintf(stderr, "OVE1: the frame could not be published\n");
         return false;
@@ -124,7 +142,10 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
     if (cd.dwData != UiLink::kPacketCode)
         return 0;
     if (!link_.IsTrusted(sender)) {
-        std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token\n", sender.pid());
+        refusals_.note([&](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token (%u more unlogged)\n",
+                         sender.pid(), skipped);
+        });
         return 0;
     }
     // The user interface sends the text with its closing NUL; the packet ends there.

@@ -16,6 +16,7 @@
 #include "engine/link/PendingQueryList.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
+#include "platform/os/RateLimitedLog.h"
 #include "platform/shell/TrayIcon.h"
 #include "platform/window/WidgetWindow.h"
 
@@ -77,6 +78,8 @@ private:
     void SaveAndClose();
     void OnClose();
     void OnRelayConnectFailed();
+    // A running OVE1 of our user (the one being started, in the single-instance hand-over).
+    static bool IsEngineProcess(std::uint32_t pid);
 
     COVE1App& app_;
     UiLink link_;
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<EngineCore> core_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
+    ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;
 };

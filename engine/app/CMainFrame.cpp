@@ -72,6 +72,8 @@ bool CMainFrame::CreateFrame()
     link_.SetFrame(handle());
     if (!Core().LoadBroker())
         return false;
+    session_ = std::make_unique<BrokerSession>(app_, Core(), engineMutex_, handle());
+    realtime_ = std::make_unique<RealTimeEvents>(Core(), Core().Manager(), Core().Dispatcher(), engineMutex_);
     // Another engine being started asks this one to close before it would end it.
     ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP);
     if (!ovp::PublishWindow(*this)) {
@@ -95,6 +97,8 @@ bool CMainFrame::CreateFrame()
 
 ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
+    if (session_ && !closing_ && session_->OnMessage(msg, wParam, lParam))
+        return 0;
     switch (msg) {
     case ovp::WM_COPYDATA:
         return OnCopyData(ovp::Hwnd::fromWParam(wParam), reinterpret_cast<const void*>(lParam));
@@ -109,6 +113,10 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
         return 0;
     case EngineCore::WM_HNX_TRREPLY:
         Core().OnBrokerData(wParam, lParam);
+        return 0;
+    case RealTimeEvents::WM_HNX_REALDATA:
+        if (realtime_ && !closing_)
+            realtime_->OnRealData(reinterpret_cast<const vexa::RealDataBlock*>(lParam));
         return 0;
     case EngineCore::UM_DEFERRED:
         Core().RunDeferred();
@@ -272,6 +280,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         Core().ConnectAndLogin(brokerId_, brokerPwd_, certPwd_);
         break;
     default:
+        if (session_ && session_->OnTimer(id))
+            break;
         Core().OnTimer(id);
         break;
     }
@@ -323,6 +333,8 @@ void CMainFrame::OnClose()
     ovp::KillTimer(handle(), kTimerFirstConnect);
     ovp::KillTimer(handle(), kTimerKeepAlive);
     ovp::KillTimer(handle(), kTimerBrokerLogin);
+    for (auto id : {EngineCore::kTimerReload, EngineCore::kTimerRegister, BrokerSession::kTimerCloseAfterDisconnect})
+        ovp::KillTimer(handle(), id);
     ovp::UnpublishWindow(handle());
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);

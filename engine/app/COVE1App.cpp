@@ -200,6 +200,8 @@ int COVE1App::Run()
     shell.setWindowTitle(QString::fromStdString(CMainFrame::Title(args_.memberSeq)));
     shell.setFixedSize(520, 360);
     shell.show();
+    // Once the feeds are registered the engine lives on in the notification area.
+    frame.Session().onHide = [&shell] { shell.hide(); };
     std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);
     const int code = QApplication::exec();
     frame.Destroy();

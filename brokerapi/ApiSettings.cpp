@@ -86,3 +86,16 @@ std::filesystem::path ApiSettings::trustAnchorFile() const {
 }
 
 }  // namespace vexa
+
+namespace vexa {
+
+int ApiSettings::disconnectCount() const { return getInt("MONITORING", "DISCONNECT_COUNT", 0); }
+int ApiSettings::abnormalTermination() const { return getInt("MONITORING", "ABNORMAL_TERMINATION", 0); }
+void ApiSettings::resetMonitoring() const {
+    ovp::IniFile::WriteString(file_, "MONITORING", "DISCONNECT_COUNT", "0");
+    ovp::IniFile::WriteString(file_, "MONITORING", "ABNORMAL_TERMINATION", "0");
+}
+void ApiSettings::setNoticeChecked() const { ovp::IniFile::WriteString(file_, "NOTICE", "CHECK", "1"); }
+std::string ApiSettings::htsWindowTitle() const { return getString("API", "HTS_TITLE", "Halden Pro HTS"); }
+
+}  // namespace vexa

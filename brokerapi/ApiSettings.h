@@ -41,6 +41,14 @@ public:
 
     static const std::vector<int>& DefaultProbePorts();
 
+    int disconnectCount() const;      // MONITORING/DISCONNECT_COUNT, 0
+    int abnormalTermination() const;  // MONITORING/ABNORMAL_TERMINATION, 0
+    // The usage report sets both counters back to "0" after reading them.
+    void resetMonitoring() const;
+    void setNoticeChecked() const;    // NOTICE/CHECK = "1", once the notice dialog showed a notice
+    // API/HTS_TITLE: the published title of the broker's trading terminal, "Halden Pro HTS".
+    std::string htsWindowTitle() const;
+
 private:
     int getInt(const char* section, const char* key, int def) const;
     std::string getString(const char* section, const char* key, const char* def) const;

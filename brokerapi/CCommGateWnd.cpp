@@ -9,6 +9,8 @@
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/connection/PortProber.h"
+#include "brokerapi/service/CServiceRequests.h"
+#include "common/link/WindowNames.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
@@ -43,9 +45,11 @@ CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(
     rt.localError = [this](ovp::Hwnd window, int code) { requests_->PostLocalError(-1, window, code); };
     realtime_ = std::make_unique<CRealTimeFeed>(rt);
     realtime_->AttachRecords(*this);
+    services_ = std::make_unique<CServiceRequests>(*this);
 }
 
 CCommGateWnd::~CCommGateWnd() {
+    services_.reset();
     notice_.reset();
     tray_.reset();
     request_.Disconnect();
@@ -53,7 +57,7 @@ CCommGateWnd::~CCommGateWnd() {
     Destroy();
 }
 
-bool CCommGateWnd::CreateManager() { return bool(Create("#HNXCS_WND_NAME", "#HNXCS_CLASS_NAME")); }
+bool CCommGateWnd::CreateManager() { return bool(Create(ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass)); }
 
 ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
     if (msg != 0 && (msg == traceWindowMsg_ || msg == tracedeskMsg_)) {
@@ -66,7 +70,7 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
             traceWindowMsg_ = ovp::RegisterWindowMessage("RegisterPacketTraceWindow");
             tracedeskMsg_ = ovp::RegisterWindowMessage("RegisterPacketTracedesk");
             // Published, so trace tools can find this instance and other instances can count it.
-            ovp::PublishWindow(handle(), "#HNXCS_WND_NAME", "#HNXCS_CLASS_NAME");
+            ovp::PublishWindow(handle(), ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass);
             if (ovp::UINT restart = ovp::RegisterWindowMessage("CommAgentRestart"))
                 ovp::BroadcastMessage(restart, handle().toWParam(), 0);
             UpdateTrayIcon(1);
@@ -78,6 +82,15 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
             if (replySink) replySink(ByteView(reinterpret_cast<const std::uint8_t*>(wParam), std::size_t(lParam)));
             return 0;
         case WM_HNX_PACKET_ACK:
+            return 0;
+        case ovp::WM_COPYDATA:
+            if (lParam) services_->OnCopyData(ovp::Hwnd::fromWParam(wParam), *reinterpret_cast<const ovp::COPYDATASTRUCT*>(lParam));
+            return 0;
+        case WM_HNX_CHARTRESULT:
+            services_->OnChartResult(wParam, reinterpret_cast<const ChartResultRecord*>(lParam));
+            return 0;
+        case WM_HNX_CHARTREALTIME:
+            services_->OnChartRealTime(wParam, reinterpret_cast<const ChartResultRecord*>(lParam));
             return 0;
         case kDefaultMessageBase + kOffsetRealData: {
             // The manager's own feeds. Notices go to the notice popup ("MS1" after its 10-byte
@@ -188,7 +201,7 @@ int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int me
     const EndpointSettings ep = settings_.endpoints();
     std::string name = server ? server : "";
     if (settings_.checkMultiLogin() != 0) {
-        const int others = ovp::CountPublishedWindows("#HNXCS_CLASS_NAME") - (ovp::IsWindow(handle()) ? 1 : 0);
+        const int others = ovp::CountPublishedWindows(ov::link::kBrokerManagerClass) - (ovp::IsWindow(handle()) ? 1 : 0);
         const int limit = SameNoCase(name, ep.vipHost1) || SameNoCase(name, ep.vipHost2) ? 20 : 10;
         if (others >= limit) {
             Session().lastError = -29;
@@ -416,6 +429,7 @@ void CCommGateWnd::UpdateTrayIcon(int state) {
     if (!app || QThread::currentThread() != app->thread()) return;
     if (!tray_) tray_ = ovp::CurrentTrayService().createIcon();
     if (!tray_) return;
+    InstallTrayMenu();
     const std::tm date = LibraryFileDate();
     const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
     tray_->setIcon(icon, DrawTrayIcon(icon));

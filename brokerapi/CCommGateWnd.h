@@ -21,6 +21,7 @@ class TrayIcon;
 
 namespace vexa {
 class CNoticeDlg;
+class CServiceRequests;
 }
 
 namespace vexa {
@@ -89,6 +90,17 @@ public:
     CRequestCore& requests() { return *requests_; }
     CRealTimeFeed& realtime() { return *realtime_; }
 
+    // Condition searches, chart services and the trading-terminal link (brokerapi/service).
+    CServiceRequests& services() { return *services_; }
+
+    // The caller's close (HNX_Close): removes the standing condition searches, drops the notice
+    // popup, finalises the chart library, sends the usage report (once in the library's life) and
+    // removes the tray icon. `unloading` is the library's own end, which sends nothing: no network
+    // traffic from an unload. Safe to run more than once.
+    void Shutdown(bool unloading);
+    // The tray menu's commands: the developer tool, the version and the notice dialogs.
+    void OnTrayCommand(int command);
+
     CCommConnection& requestConnection() { return request_; }
     CCommConnection& realTimeConnection() { return realTime_; }
     const ApiSettings& settings() const { return settings_; }
@@ -110,6 +122,8 @@ private:
     // "EXT" and "LOC" records: the same user ID logged in elsewhere.
     void OnOwnLoginRecord(std::string_view code, std::string_view data);
     void OnDuplicateLogin(const DuplicateLoginNotice& notice);
+    // The tray's right-click menu, once a login brought a version text.
+    void InstallTrayMenu();
 
     ApiSettings settings_;
     CCommConnection request_{0};
@@ -124,6 +138,7 @@ private:
     std::unique_ptr<CNoticeDlg> notice_;   // created with the first server notice
     std::unique_ptr<CRequestCore> requests_;
     std::unique_ptr<CRealTimeFeed> realtime_;
+    std::unique_ptr<CServiceRequests> services_;
     // Last, so the login window goes before the request side it releases slots of.
     ovp::Hwnd loginClient_{};
     CLoginSequenceWnd::Options lastLogin_;

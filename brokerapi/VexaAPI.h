@@ -64,3 +64,27 @@ HNX_API void HNX_GetServerName(char* out);
 HNX_API void HNX_GetProcBranchNo(char* out);
 HNX_API int HNX_GetUseOverFuture();
 HNX_API int HNX_GetUseFX();
+
+// Services: "t1833" and "t1834" take the path of a condition file (.ADF), or null to let the user
+// choose one; the chart services need the broker's chart library (-31 without it, -32 on the
+// demo server). HNX_RemoveService "t1834" takes the key of a standing condition search.
+HNX_API int HNX_RequestService(ovp::Hwnd window, const char* service, const char* data);
+HNX_API int HNX_RemoveService(ovp::Hwnd window, const char* service, const char* data);
+HNX_API int HNX_IsChartLib();
+// The broker's trading terminal: 128-byte link records by copy-data (code 1010). Incoming records
+// reach every advised window as WM_HNX_LINKDATA (base + 8) with wParam 10.
+HNX_API int HNX_RequestLinkToHTS(ovp::Hwnd window, const char* linkName, const char* data, const char* filler);
+HNX_API int HNX_AdviseLinkFromHTS(ovp::Hwnd window);
+HNX_API int HNX_UnAdviseLinkFromHTS(ovp::Hwnd window);
+
+// LZO1X data: the decompressed length, -1 for a null pointer, 0 for data that are not LZO1X.
+// HNX_Decompress cannot know the destination's size: the caller must have room for all of it.
+// HNX_DecompressEx writes at most destinationSize bytes and gives -20 when they are not enough.
+HNX_API int HNX_Decompress(const void* source, void* destination, int sourceLength);
+HNX_API int HNX_DecompressEx(const void* source, void* destination, int sourceLength, int destinationSize);
+
+// The caller's close, before it unloads the library: ends the standing condition searches and
+// sends the usage report over the request connection (once; a second call sends nothing). The
+// connections stay as they are: HNX_Disconnect or the unload closes them. Unloading without this
+// call sends nothing.
+HNX_API void HNX_Close();

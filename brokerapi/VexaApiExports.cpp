@@ -15,6 +15,7 @@
 #include "brokerapi/frames/LzoCodec.h"
 #include "brokerapi/login/AccountGetters.h"
 #include "brokerapi/requests/LoginSession.h"
+#include "brokerapi/service/CServiceRequests.h"
 #include "platform/shell/DialogService.h"
 #include "platform/text/Codepage.h"
 #include "securechannel/CyphaneS.h"
@@ -80,6 +81,7 @@ void ForgetPasswords() {
 __attribute__((destructor)) void EndLibrary() {
     ForgetPasswords();
     if (!gManager) return;
+    gManager->Shutdown(true);  // nothing goes on the wire from an unload
     gManager->Disconnect();
     gManager.reset();
     vexa::CCertModule::Instance().Unload();
@@ -103,7 +105,8 @@ HNX_API int HNX_GetErrorMessage(int code, char* out, int outSize) {
 }
 HNX_API void HNX_SetMode(const char* key, const char* value) {
     if (!key || !value) return;
-    if (vexa::Session().ApplyMode(key, value) == vexa::SessionInfo::ModeEffect::ShowChartManager) {
+    if (vexa::Session().ApplyMode(key, value) == vexa::SessionInfo::ModeEffect::ShowChartManager &&
+        !(gManager && gManager->services().ShowEqManager())) {
         // The chart library is linked only by a login; until then there is nothing to show.
         ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8("차트라이브러리가 연동되지 않았습니다."),
                                                QString(), ovp::MB_OK);
@@ -179,3 +182,59 @@ HNX_API void HNX_GetServerName(char* out) { CopyOut(out, vexa::Login().sessionTe
 HNX_API void HNX_GetProcBranchNo(char* out) { CopyOut(out, vexa::Login().branch[0], 9); }
 HNX_API int HNX_GetUseOverFuture() { return vexa::Session().overseasFutures; }
 HNX_API int HNX_GetUseFX() { return vexa::Session().fx; }
+
+HNX_API int HNX_RequestService(ovp::Hwnd window, const char* service, const char* data) {
+    return gManager ? gManager->services().RequestService(window, service, data) : -23;
+}
+HNX_API int HNX_RemoveService(ovp::Hwnd window, const char* service, const char* data) {
+    return gManager ? gManager->services().RemoveService(window, service, data) : -23;
+}
+HNX_API int HNX_IsChartLib() { return gManager ? gManager->services().IsChartLib() : 0; }
+HNX_API int HNX_RequestLinkToHTS(ovp::Hwnd, const char* linkName, const char* data, const char* filler) {
+    return gManager ? gManager->services().RequestLinkToHTS(linkName, data, filler) : 0;
+}
+HNX_API int HNX_AdviseLinkFromHTS(ovp::Hwnd window) {
+    return gManager ? gManager->services().AdviseLinkFromHTS(window) : 0;
+}
+HNX_API int HNX_UnAdviseLinkFromHTS(ovp::Hwnd window) {
+    return gManager ? gManager->services().UnAdviseLinkFromHTS(window) : 0;
+}
+
+namespace {
+
+// LZO1X expands a byte to at most a few hundred; the unsized form decompresses into a buffer of
+// its own first, so a damaged input never makes the library itself write past anything.
+constexpr std::size_t kMaxExpansion = 256;
+constexpr std::size_t kMaxDecompressed = std::size_t(64) << 20;
+
+int Decompress(const void* source, void* destination, int sourceLength, std::size_t room, bool sized) {
+    if (!source || !destination) return -1;
+    if (sourceLength <= 0) return 0;
+    vexa::Bytes out;
+    const vexa::ByteView in(static_cast<const std::uint8_t*>(source), std::size_t(sourceLength));
+    switch (vexa::LzoCodec::Decompress(in, room, out)) {
+        case vexa::LzoCodec::Result::Ok:
+            break;
+        case vexa::LzoCodec::Result::Overflow:
+            return sized ? -20 : 0;
+        default:
+            return 0;
+    }
+    if (!out.empty()) std::memcpy(destination, out.data(), out.size());
+    return int(out.size());
+}
+
+}  // namespace
+
+HNX_API int HNX_Decompress(const void* source, void* destination, int sourceLength) {
+    const std::size_t room =
+        sourceLength > 0 ? std::min(std::size_t(sourceLength) * kMaxExpansion + 64, kMaxDecompressed) : 0;
+    return Decompress(source, destination, sourceLength, room, false);
+}
+HNX_API int HNX_DecompressEx(const void* source, void* destination, int sourceLength, int destinationSize) {
+    if (destinationSize < 0) return -1;
+    return Decompress(source, destination, sourceLength, std::size_t(destinationSize), true);
+}
+HNX_API void HNX_Close() {
+    if (gManager) gManager->Shutdown(false);
+}

@@ -1,13 +1,18 @@
-# ov_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# ov_add_test(NAME name SOURCES ... LIBS ... [QT_MAIN] [LABELS ...] [ENV ...])
 # A GoogleTest program run through CTest. Tests run headless (offscreen Qt) and each gets a
 # private XDG runtime folder, so two tests never meet in each other's published windows.
+# QT_MAIN: the shared main that makes the offscreen QApplication first (tests that show windows).
 function(ov_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT OV_TESTS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_QT_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ovtest_main GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -2,13 +2,21 @@
 //  - frame encode (encrypt, compress, lay out) and decode (decompress, decrypt) of a 4 KiB
 //    payload, against raw LZO1X-1 plus raw suite-5 block encryption of the same bytes;
 //  - request round trips through the library to ovsim's broker on loopback, against a plain TCP
-//    echo of the same sizes.
+//    echo of the same sizes; in both the caller waits in a Qt event loop, as the engine's main
+//    thread does (the reply reaches the library's manager window through the loop; the echo's
+//    answer through a socket notifier of the loop). Goal: at most 1.5x the echo. Counters per
+//    round trip: cpu_us (the whole process, peers included: ovsim's server or the echo thread).
 #include <benchmark/benchmark.h>
 
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -18,6 +26,8 @@
 #include <memory>
 #include <thread>
 
+#include "bench/support/CpuMeter.h"
+#include "bench/support/QtBenchMain.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/connection/CSecureChannel.h"
 #include "brokerapi/frames/FrameDecoder.h"
@@ -148,11 +158,14 @@ void BM_RawDecompressDecrypt4K(benchmark::State& state) {
 
 // --- round trips ---------------------------------------------------------------------------
 
+// The library with its manager window on the benchmark's own thread, which is the Qt GUI thread:
+// the manager's queue is served by the Qt event loop that the caller waits in.
 struct Loop {
     SimBrokerServer sim;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexaapi-bench-" + std::to_string(::getpid()));
     std::unique_ptr<CCommGateWnd> manager;
-    std::atomic<int> replies{0};
+    QEventLoop* waiting = nullptr;
+    int replies = 0;
     Loop() {
         sim.Start();
         sim.SetEchoRequests(true);
@@ -160,7 +173,10 @@ struct Loop {
         std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
         manager = std::make_unique<CCommGateWnd>(dir / "VexaAPI.ini");
         manager->CreateManager();
-        manager->replySink = [this](ByteView) { ++replies; };
+        manager->replySink = [this](ByteView) {
+            ++replies;
+            if (waiting) waiting->quit();
+        };
         if (manager->Connect(ovp::Hwnd{}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) != 1) std::abort();
     }
     ~Loop() {
@@ -174,11 +190,16 @@ void BM_LibraryRoundTrip(benchmark::State& state) {
     static Loop loop;  // one connection for all sizes
     const Bytes data = Payload(std::size_t(state.range(0)));
     std::uint8_t id = 0;
+    QEventLoop events;
+    ovbench::CpuMeter cpu;
     for (auto _ : state) {
         const int before = loop.replies;
         loop.manager->SendTR(0, ++id, data);
-        while (loop.replies == before) ovp::PumpOneMessage();
+        loop.waiting = &events;
+        while (loop.replies == before) events.exec();
+        loop.waiting = nullptr;
     }
+    cpu.report(state);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -199,15 +220,34 @@ void BM_PlainTcpEcho(benchmark::State& state) {
         while ((got = ::recv(c, buf, sizeof buf, 0)) > 0) ::send(c, buf, std::size_t(got), 0);
         ::close(c);
     });
-    int c = ::socket(AF_INET, SOCK_STREAM, 0);
+    int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ::connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    {
+        pollfd p{c, POLLOUT, 0};
+        ::poll(&p, 1, 3000);
+    }
     const Bytes data = Payload(n);
     Bytes back(n);
+    std::size_t have = 0;
+    QEventLoop events;
+    QSocketNotifier readable(c, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &events, [&] {
+        ssize_t got;
+        while (have < n && (got = ::recv(c, back.data() + have, n - have, 0)) > 0) have += std::size_t(got);
+        if (have >= n) events.quit();
+    });
+    ovbench::CpuMeter cpu;
     for (auto _ : state) {
-        ::send(c, data.data(), n, 0);
-        std::size_t have = 0;
-        while (have < n) have += std::size_t(::recv(c, back.data() + have, n - have, 0));
+        have = 0;
+        std::size_t sent = 0;
+        while (sent < n) {
+            ssize_t w = ::send(c, data.data() + sent, n - sent, 0);
+            if (w > 0) sent += std::size_t(w);
+        }
+        while (have < n) events.exec();
     }
+    cpu.report(state);
+    readable.setEnabled(false);
     ::close(c);
     echo.join();
     ::close(ls);
@@ -222,4 +262,5 @@ BENCHMARK(BM_FrameDecode4K);
 BENCHMARK(BM_RawDecompressDecrypt4K);
 BENCHMARK(BM_LibraryRoundTrip)->Arg(64)->Arg(1024)->Arg(3000)->UseRealTime();
 BENCHMARK(BM_PlainTcpEcho)->Arg(64)->Arg(1024)->Arg(3000)->UseRealTime();
-BENCHMARK_MAIN();
+
+OV_BENCHMARK_MAIN_WITH_QT()

@@ -11,6 +11,9 @@
 
 #include <openssl/evp.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,8 @@
 #include <memory>
 #include <thread>
 
+#include "bench/support/CpuMeter.h"
+#include "bench/support/QtBenchMain.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/cert/CCertModule.h"
@@ -55,10 +60,12 @@ protected:
     }
 };
 
+// Waits in the Qt event loop, as the engine's main thread does (the manager's and the result
+// window's queue is served by it), rather than spinning on the queue.
 void PumpUntil(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < until)
-        if (!ovp::PumpOneMessage()) std::this_thread::yield();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 // One broker, one manager, the demo user's certificate in a scratch kit store.
@@ -114,17 +121,20 @@ World& TheWorld() {
 
 void BM_WholeLogin(benchmark::State& state) {
     World& w = TheWorld();
+    ovbench::CpuMeter cpu;
     for (auto _ : state) {
         w.clock.advance(std::chrono::seconds(2));
         const int before = w.results.logins;
         w.manager->Login(w.results.handle(), kUser, "demo1234", kCertPassword, 0, 0);
         PumpUntil([&] { return w.results.logins > before; });
     }
+    cpu.report(state);  // the process's CPU: library threads and ovsim's alike
     if (!w.results.ok) state.SkipWithError("a login failed");
 }
 
 void BM_Handshake(benchmark::State& state) {
     World& w = TheWorld();
+    ovbench::CpuMeter cpu;
     for (auto _ : state) {
         w.results.channel = -1;
         const int id = w.manager->StartSecureChannel(w.results.handle(), "demo0001", "demo1234");
@@ -132,6 +142,7 @@ void BM_Handshake(benchmark::State& state) {
         w.manager->requests().ReleaseRequestData(id);
         if (w.results.channel != 0) state.SkipWithError("handshake failed");
     }
+    cpu.report(state);
 }
 
 void BM_CertificateStep(benchmark::State& state) {
@@ -193,4 +204,4 @@ BENCHMARK(BM_BareRsaOrder)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+OV_BENCHMARK_MAIN_WITH_QT()

@@ -1,21 +1,44 @@
-// Real-time delivery: records pushed by ovsim's broker over loopback, received, decompressed,
-// split and sent to 100 registered windows (one key each), against the raw decode (cut and
-// decompress) of the very same wire bytes in the same run. Both report records per second.
+// Real-time delivery, the way the engine receives it: records pushed by ovsim's broker over
+// loopback reach the library's socket thread, which sends each frame to the manager window; the
+// manager splits it, matches each record against the registrations and sends it to the matching
+// windows. Manager and 100 windows (one key each) live on one thread waiting in a Qt event loop,
+// as the engine's main thread does. Only records that arrived are counted; a batch that does not
+// arrive whole within 10 s fails the run.
+// Baselines in the same run:
+//  - BM_RawSplitMatch: the same wire bytes cut, decompressed, split, matched against the same
+//    registrations, the record block filled and each window's procedure called, on one thread;
+//  - BM_PlainSendToQtThread: a plain thread's cross-thread SendMessage rate to a window on a
+//    thread waiting in a Qt event loop (the goal: records/s at least 0.8x of these sends/s).
+// Counters: records/s, and per record the CPU of the product's threads (library_us: every thread
+// but the benchmark's own and ovsim's), of the Qt thread (qt_us) and of the whole process (cpu_us);
+// the goal is 10,000 records a second for at most 20% of one core, i.e. library_us <= 20.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include "bench/support/CpuMeter.h"
+#include "bench/support/QtBenchMain.h"
 #include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/HnxRecords.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/frames/FrameCutter.h"
 #include "brokerapi/frames/FrameDecoder.h"
 #include "brokerapi/frames/LzoCodec.h"
+#include "brokerapi/realtime/CRealRegistry.h"
 #include "brokerapi/realtime/RealRecordSplitter.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "sim/broker/SimBrokerScript.h"
@@ -28,6 +51,7 @@ namespace {
 constexpr int kWindows = 100;
 constexpr int kRecordsPerFrame = 50;
 constexpr int kFramesPerBatch = 40;
+constexpr ovp::UINT kRealDataMsg = 1024 + 4;
 
 std::string KeyOf(int i) {
     char buf[8];
@@ -51,21 +75,91 @@ std::string Stream() {
     return wire;
 }
 
+// Counts what arrives and wakes the benchmark's thread when a target is reached; the benchmark's
+// thread blocks meanwhile, so that its own waiting costs no CPU.
+struct Tally {
+    std::atomic<long> total{0};
+    std::atomic<long> target{-1};
+    std::mutex m;
+    std::condition_variable cv;
+    void add() {
+        const long now = total.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (now == target.load(std::memory_order_relaxed)) {
+            std::lock_guard lock(m);
+            cv.notify_one();
+        }
+    }
+    // Waits until total reaches want; false after the time-out.
+    bool waitFor(long want, std::chrono::seconds timeout) {
+        std::unique_lock lock(m);
+        target.store(want);
+        return cv.wait_for(lock, timeout, [&] { return total.load() >= want; });
+    }
+};
+
 class Counter : public ovp::Window {
 public:
-    long* total = nullptr;
+    Tally* tally = nullptr;
+    long checksum = 0;
+
+    // The raw baseline calls the procedure directly.
+    ovp::LRESULT Deliver(ovp::UINT msg, ovp::LPARAM lParam) { return WindowProc(msg, 0, lParam); }
 
 protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM) override {
-        if (msg == 1024 + 4) ++*total;
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM lParam) override {
+        if (msg == kRealDataMsg) {
+            // Reads the record as a receiver would: its key and its data length.
+            const auto* block = reinterpret_cast<const RealDataBlock*>(lParam);
+            checksum += block->dataLength + block->receivedKey[block->keyLength - 1];
+            if (tally) tally->add();
+        }
         return 0;
     }
 };
 
-void BM_RawDecode(benchmark::State& state) {
+// A thread waiting in a Qt event loop; run() executes a function on it and waits for the result.
+class QtThread {
+public:
+    QtThread() {
+        thread_ = QThread::create([] { QEventLoop().exec(); });
+        thread_->start();
+        context_.moveToThread(thread_);
+        run([this] { clock_ = ovbench::CurrentThreadClock(); });
+    }
+    ~QtThread() {
+        thread_->quit();
+        thread_->wait();
+        delete thread_;
+    }
+    template <class Fn>
+    void run(Fn fn) {
+        QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection);
+    }
+    clockid_t clock() const { return clock_; }
+
+private:
+    QThread* thread_;
+    QObject context_;
+    clockid_t clock_{};
+};
+
+void BM_RawSplitMatch(benchmark::State& state) {
     LzoCodec::Init();
     const std::string wire = Stream();
+    std::vector<std::unique_ptr<Counter>> windows;
+    CRealRegistry registry;
+    const ovp::Hwnd manager = ovp::Hwnd::make(ovp::detail::CurrentProcessId(), 0xFFFFFFF0u);
+    std::map<std::uint64_t, Counter*> byHandle;
+    for (int i = 0; i < kWindows; ++i) {
+        auto w = std::make_unique<Counter>();
+        w->Create("rt");
+        registry.Register(manager, w->handle(), "S3_", KeyOf(i), 6);
+        byHandle[w->handle().value] = w.get();
+        windows.push_back(std::move(w));
+    }
     long records = 0;
+    std::vector<CRealRegistry::Target> targets;
+    ovbench::CpuMeter cpu;
     for (auto _ : state) {
         FrameCutter cutter;
         Bytes inner;
@@ -76,15 +170,38 @@ void BM_RawDecode(benchmark::State& state) {
             off += n;
             while (cutter.next(inner) == FrameCutter::Status::Frame) {
                 auto decoded = FrameDecoder::DecodeRealTime(inner);
-                benchmark::DoNotOptimize(decoded);
-                records += kRecordsPerFrame;
+                if (!decoded) continue;
+                const Bytes& frame = *decoded;
+                if (frame.size() < wire::kHeadSize) continue;
+                RealRecordSplitter::Split(ByteView(frame).subspan(wire::kHeadSize), [&](ByteView record) {
+                    const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
+                    targets.clear();
+                    const int k = registry.Match(bytes.substr(0, 3), bytes.substr(3), targets);
+                    if (k < 0 || std::size_t(3 + k) > record.size()) return;
+                    RealDataBlock block{};
+                    std::memcpy(block.code, record.data(), 3);
+                    block.keyLength = k;
+                    std::memcpy(block.receivedKey, record.data() + 3, std::size_t(k));
+                    block.dataLength = std::int32_t(record.size() - 3 - std::size_t(k));
+                    block.data = reinterpret_cast<const char*>(record.data()) + 3 + k;
+                    for (const auto& t : targets) {
+                        std::memset(block.registeredKey, 0, sizeof block.registeredKey);
+                        std::memcpy(block.registeredKey, t.registeredKey.data(),
+                                    std::min<std::size_t>(t.registeredKey.size(), 32));
+                        for (ovp::Hwnd h : t.windows) {
+                            byHandle[h.value]->Deliver(kRealDataMsg, reinterpret_cast<ovp::LPARAM>(&block));
+                            ++records;
+                        }
+                    }
+                });
             }
         }
     }
+    cpu.report(state, double(records));
     state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
 }
 
-void BM_DispatchToWindows(benchmark::State& state) {
+void BM_DispatchToQtThread(benchmark::State& state) {
     LzoCodec::Init();
     const std::string wire = Stream();
     const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-bench-rt-" + std::to_string(::getpid()));
@@ -95,51 +212,99 @@ void BM_DispatchToWindows(benchmark::State& state) {
     login.loginSucceeded = true;
     SetLoginSessionForTesting(login);
     {
+        const auto before = ovbench::OwnThreadsCpuNs();
         SimBrokerServer sim;
         if (!sim.Start()) {
             state.SkipWithError("ovsim broker did not start");
             return;
         }
-        auto manager = std::make_unique<CCommGateWnd>(dir / "VexaAPI.ini");
-        manager->CreateManager();
-        if (manager->Connect({}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) != 1) {
-            state.SkipWithError("connect failed");
-            return;
-        }
-        long total = 0;
+        std::set<long> simThreads;  // ovsim's own threads, not the product's
+        for (const auto& [tid, ns] : ovbench::OwnThreadsCpuNs())
+            if (!before.count(tid)) simThreads.insert(tid);
+        const long benchThread = long(::gettid());
+
+        Tally tally;
+        QtThread engine;
+        std::unique_ptr<CCommGateWnd> manager;
         std::vector<std::unique_ptr<Counter>> windows;
-        for (int i = 0; i < kWindows; ++i) {
-            auto w = std::make_unique<Counter>();
-            w->total = &total;
-            w->Create("rt");
-            manager->realtime().AdviseRealData(w->handle(), "S3_", KeyOf(i).c_str(), 6);
-            windows.push_back(std::move(w));
+        bool connected = false;
+        engine.run([&] {
+            manager = std::make_unique<CCommGateWnd>(dir / "VexaAPI.ini");
+            manager->CreateManager();
+            connected = manager->Connect({}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) == 1;
+            for (int i = 0; connected && i < kWindows; ++i) {
+                auto w = std::make_unique<Counter>();
+                w->tally = &tally;
+                w->Create("rt");
+                manager->realtime().AdviseRealData(w->handle(), "S3_", KeyOf(i).c_str(), 6);
+                windows.push_back(std::move(w));
+            }
+        });
+        if (connected) {
+            // ovsim must know which connection is the real-time one before it can push.
+            sim.WaitFor([](auto& fs) {
+                for (auto& f : fs) if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;") return true;
+                return false;
+            }, std::chrono::seconds(3));
+            const long perBatch = long(kRecordsPerFrame) * kFramesPerBatch;
+            const long first = tally.total.load();
+            const auto threadsStart = ovbench::OwnThreadsCpuNs();
+            ovbench::CpuMeter cpu;
+            cpu.addThread("qt", engine.clock());
+            for (auto _ : state) {
+                const long want = tally.total.load() + perBatch;
+                sim.SendRaw(1, wire);
+                if (!tally.waitFor(want, std::chrono::seconds(10))) {
+                    state.SkipWithError("records were lost");
+                    break;
+                }
+            }
+            const double records = double(tally.total.load() - first);
+            cpu.report(state, records);
+            std::int64_t library = 0;
+            for (const auto& [tid, ns] : ovbench::OwnThreadsCpuNs()) {
+                if (tid == benchThread || simThreads.count(tid)) continue;
+                auto it = threadsStart.find(tid);
+                library += ns - (it == threadsStart.end() ? 0 : it->second);
+            }
+            if (records > 0) state.counters["library_us"] = double(library) / records / 1000.0;
+            state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+        } else {
+            state.SkipWithError("connect failed");
         }
-        // ovsim must know which connection is the real-time one before it can push.
-        sim.WaitFor([](auto& fs) {
-            for (auto& f : fs) if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;") return true;
-            return false;
-        }, std::chrono::seconds(3));
-        const long perBatch = long(kRecordsPerFrame) * kFramesPerBatch;
-        long records = 0;
-        for (auto _ : state) {
-            const long want = total + perBatch;
-            sim.SendRaw(1, wire);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (total < want && std::chrono::steady_clock::now() < until)
-                if (!ovp::PumpOneMessage()) std::this_thread::yield();
-            records += perBatch;
-        }
-        state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
-        manager.reset();
-        for (auto& w : windows) w->Destroy();
+        engine.run([&] {
+            manager.reset();
+            windows.clear();
+        });
     }
     SetLoginSessionForTesting({});
     std::filesystem::remove_all(dir);
 }
 
+// The plain cross-thread send rate to a window on a thread waiting in a Qt event loop.
+void BM_PlainSendToQtThread(benchmark::State& state) {
+    QtThread engine;
+    std::unique_ptr<Counter> window;
+    engine.run([&] {
+        window = std::make_unique<Counter>();
+        window->Create("plain");
+    });
+    const ovp::Hwnd h = window->handle();
+    RealDataBlock block{};
+    block.keyLength = 6;
+    block.dataLength = 38;
+    ovbench::CpuMeter cpu;
+    cpu.addThread("qt", engine.clock());
+    for (auto _ : state) ovp::SendMessage(h, kRealDataMsg, 0, reinterpret_cast<ovp::LPARAM>(&block));
+    cpu.report(state);
+    state.counters["sends/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    engine.run([&] { window.reset(); });
+}
+
 }  // namespace
 
-BENCHMARK(BM_RawDecode)->UseRealTime();
-BENCHMARK(BM_DispatchToWindows)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(BM_RawSplitMatch)->UseRealTime();
+BENCHMARK(BM_DispatchToQtThread)->UseRealTime();
+BENCHMARK(BM_PlainSendToQtThread)->UseRealTime();
+
+OV_BENCHMARK_MAIN_WITH_QT()

@@ -1,6 +1,7 @@
 // Relay framing over a 64 MiB stream delivered in pieces of 1 byte, 64 bytes and 64 KiB, beside a
-// plain memchr scan for the NULs of the same bytes. Per-byte time of the pieces should stay within
-// a small factor of each other and of the scan: the framer examines each byte once.
+// minimal NUL-scanning framer fed the very same pieces (append, scan only the new bytes for a NUL,
+// hand out each text, drop what was handed out) and a plain memchr scan of the whole stream.
+// Goal: in 1-byte pieces at most 3x the minimal framer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -68,6 +69,64 @@ void FrameInPieces(ov::RelayFramer& framer, const std::string& s, std::size_t pi
             onFrame(text);
     }
 }
+
+// The yardstick: the least a framer must do with pieces as they come.
+class MinimalFramer {
+public:
+    void Append(const char* data, std::size_t n) { buffer_.append(data, n); }
+    bool Next(std::string_view& text)
+    {
+        const void* nul = std::memchr(buffer_.data() + scanned_, 0, buffer_.size() - scanned_);
+        if (!nul) {
+            scanned_ = buffer_.size();
+            if (start_ == buffer_.size()) {
+                buffer_.clear();
+                start_ = scanned_ = 0;
+            }
+            return false;
+        }
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
+        text = std::string_view(buffer_.data() + start_, end - start_);
+        start_ = scanned_ = end + 1;
+        return true;
+    }
+    void Compact()
+    {
+        if (start_ == 0) return;
+        buffer_.erase(0, start_);
+        scanned_ -= start_;
+        start_ = 0;
+    }
+
+private:
+    std::string buffer_;
+    std::size_t start_ = 0;    // first byte not handed out
+    std::size_t scanned_ = 0;  // bytes already looked at for a NUL
+};
+
+void BM_MinimalFramer(benchmark::State& state)
+{
+    const std::string& s = Stream();
+    const std::size_t piece = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        MinimalFramer framer;
+        std::size_t frames = 0;
+        std::size_t bytes = 0;
+        std::string_view text;
+        for (std::size_t at = 0; at < s.size(); at += piece) {
+            framer.Compact();  // texts handed out are used before the next read
+            framer.Append(s.data() + at, std::min(piece, s.size() - at));
+            while (framer.Next(text)) {
+                ++frames;
+                bytes += text.size();
+            }
+        }
+        benchmark::DoNotOptimize(frames);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+}
+BENCHMARK(BM_MinimalFramer)->Arg(1)->Arg(64)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
 
 void BM_RelayFramer(benchmark::State& state)
 {

@@ -17,6 +17,9 @@
 #include <mutex>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+
+#include "bench/support/CpuMeter.h"
 
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/HnxMessages.h"
@@ -107,7 +110,8 @@ void Pump(const std::function<bool()>& done)
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             std::abort();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        // Blocks in the Qt loop until something comes, as the engine's main thread waits.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         while (ovp::PumpOneMessage()) {
         }
     }
@@ -234,6 +238,7 @@ void BM_EngineOrderRoundTrip(benchmark::State& state)
     Rig& r = TheRig();
     const std::string packet =
         "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>";
+    ovbench::CpuMeter cpu;  // the whole process per order: engine, library and ovsim's threads
     for (auto _ : state) {
         r.clock.advance(2s);
         const int before = r.ui.packets.load();
@@ -243,11 +248,13 @@ void BM_EngineOrderRoundTrip(benchmark::State& state)
         r.ReleaseEngineSlots();
         state.ResumeTiming();
     }
+    cpu.report(state);
 }
 
 void BM_LibraryOrderRoundTrip(benchmark::State& state)
 {
     Rig& r = TheRig();
+    ovbench::CpuMeter cpu;
     for (auto _ : state) {
         r.clock.advance(2s);
         const int before = r.caller.data;
@@ -256,6 +263,7 @@ void BM_LibraryOrderRoundTrip(benchmark::State& state)
             std::abort();
         Pump([&] { return r.caller.data > before; });
     }
+    cpu.report(state);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // Copy-data to a window of another process against the plainest transfer two processes can make: a
 // socketpair where one process writes the bytes and the other reads them and answers 8 bytes,
 // measured in the same run at the same sizes. Both cross a process boundary and wait for an answer,
-// as copy-data does. The target of the issue: copy-data moves at least half as many bytes per
-// second.
+// as copy-data does. The baseline waits the way copy-data waits: the sender looks for the answer
+// 100 us before it sleeps in poll(), the receiver looks for the next request 50 us before it
+// sleeps (BM_SocketpairSpinThenBlock); the socketpair that blocks in read() at once stays as a
+// second line (BM_SocketpairBlockAtOnce). The goal: copy-data moves at least 0.7x the bytes per
+// second of the baseline that waits the same way. Counters per operation: cpu_us (this process),
+// peer_us (the receiving process), cores (both over wall time).
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,8 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "bench/support/CpuMeter.h"
 
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
@@ -27,8 +36,22 @@ using namespace std::chrono_literals;
 
 const std::string kTitle = "ipc bench receiver";
 
-bool ReadAll(int fd, char* p, std::size_t n) {
+// Waits until fd can be read: looks for spinUs first (0: no looking), then sleeps in poll().
+void WaitReadable(int fd, int spinUs) {
+    pollfd p{fd, POLLIN, 0};
+    if (spinUs > 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
+        do {
+            if (::poll(&p, 1, 0) != 0) return;
+        } while (std::chrono::steady_clock::now() < until);
+    }
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+bool ReadAll(int fd, char* p, std::size_t n, int spinUs = -1) {
     while (n) {
+        if (spinUs >= 0) WaitReadable(fd, spinUs);
         ssize_t r = ::read(fd, p, n);
         if (r <= 0) return false;
         p += r;
@@ -47,7 +70,8 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-void BM_RawSocketpair(benchmark::State& state) {
+// clientSpinUs/serverSpinUs < 0: block in read() at once.
+void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs) {
     const auto size = std::size_t(state.range(0));
     int fds[2];
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
@@ -57,23 +81,28 @@ void BM_RawSocketpair(benchmark::State& state) {
         // Only reads and writes here: the parent may have had threads when it forked.
         ::close(fds[0]);
         const std::uint64_t answer = size;
-        while (ReadAll(fds[1], buf.data(), size) &&
+        while (ReadAll(fds[1], buf.data(), size, serverSpinUs) &&
                WriteAll(fds[1], reinterpret_cast<const char*>(&answer), sizeof answer)) {
         }
         ::_exit(0);
     }
     ::close(fds[1]);
     std::string data(size, 'x');
+    ovbench::CpuMeter cpu(server);
     for (auto _ : state) {
         std::uint64_t answer = 0;
         WriteAll(fds[0], data.data(), size);
-        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer);
+        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, clientSpinUs);
         benchmark::DoNotOptimize(answer);
     }
+    cpu.report(state);
     ::close(fds[0]);
     WaitForProcess(server, 10s);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
+
+void BM_SocketpairSpinThenBlock(benchmark::State& state) { Socketpair(state, 100, 50); }
+void BM_SocketpairBlockAtOnce(benchmark::State& state) { Socketpair(state, -1, -1); }
 
 // The receiving window lives in a process of its own: the test helper ipc_peer, which answers
 // copy-data code 6 with the number of bytes it got.
@@ -93,6 +122,7 @@ public:
         WaitForProcess(pid_, 10s);
     }
     Hwnd hwnd() const { return hwnd_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = 0;
@@ -112,6 +142,7 @@ void BM_CopyDataToAnotherProcess(benchmark::State& state) {
     }
     const auto size = std::size_t(state.range(0));
     std::string data(size, 'x');
+    ovbench::CpuMeter cpu(receiver.pid());
     for (auto _ : state) {
         LRESULT r = 0;
         if (!SendCopyData(receiver.hwnd(), {}, 6, data, 10s, &r) || r != LRESULT(size)) {
@@ -119,10 +150,12 @@ void BM_CopyDataToAnotherProcess(benchmark::State& state) {
             break;
         }
     }
+    cpu.report(state);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
-BENCHMARK(BM_RawSocketpair)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_SocketpairBlockAtOnce)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_SocketpairSpinThenBlock)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_CopyDataToAnotherProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 
 

@@ -1,6 +1,8 @@
 // Throughput of the secure channel's own digest and of a suite-5 block against their yardsticks:
 // HAS-160 next to OpenSSL's SHA-1 (the same shape of hash), and suite-5 encryption of a 4 KiB
-// block next to a bare HAS-160 plus a bare SEED-CBC pass over the same bytes.
+// block next to a bare HAS-160 plus a bare SEED-CBC pass over the same bytes. Goal: HAS-160 at
+// least 0.8x SHA-1 with the SHA instructions masked (run with OPENSSL_ia32cap=:~0x20000000),
+// 0.5x with them.
 #include "securechannel/BlockCipher.h"
 #include "securechannel/CryptoProvider.h"
 #include "securechannel/Has160.h"
@@ -36,13 +38,20 @@ BENCHMARK(BM_Has160)->Arg(64)->Arg(4096)->Arg(65536);
 void BM_Sha1OpenSsl(benchmark::State& state)
 {
     const auto data = Data(static_cast<std::size_t>(state.range(0)));
+    // One context, set up once and only re-initialised per digest, as HAS-160 keeps its state on
+    // the stack: EVP_Digest would allocate and free a context on every call, which at 64 bytes
+    // costs more than the hash itself and flatters HAS-160.
     EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     std::uint8_t digest[20];
     unsigned len = 0;
     for (auto _ : state) {
-        EVP_Digest(data.data(), data.size(), digest, &len, sha1, nullptr);
+        EVP_DigestInit_ex2(ctx, sha1, nullptr);
+        EVP_DigestUpdate(ctx, data.data(), data.size());
+        EVP_DigestFinal_ex(ctx, digest, &len);
         benchmark::DoNotOptimize(digest);
     }
+    EVP_MD_CTX_free(ctx);
     EVP_MD_free(sha1);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }

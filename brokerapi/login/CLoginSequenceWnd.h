@@ -41,6 +41,10 @@ public:
     // What a test may want to see of the last run.
     int outdatedLevel() const { return outdatedLevel_; }
     bool noticePending() const { return noticePending_; }
+    // What the login received for the tray menu's dialogs (CP949): the notice's title, date and
+    // content; the latest version, its date and its changes. Empty until a login received them.
+    const std::string& noticeText(int i) const { return noticeTexts_[i]; }
+    const std::string& versionText(int i) const { return versionTexts_[i]; }
 
     // The chain ends without reply in this many seconds per step (the requests' own time-out).
     static constexpr int kStepTimeoutSeconds = 30;

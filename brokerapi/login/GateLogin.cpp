@@ -6,6 +6,7 @@
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
+#include "brokerapi/service/CServiceRequests.h"
 #include "brokerapi/requests/LoginSession.h"
 
 namespace vexa {
@@ -73,7 +74,8 @@ void CCommGateWnd::NotifyLoginResult(const std::string& code, const std::string&
     LoginSession& l = vexa::Login();
     l.loginSucceeded = success;
     l.loginInProgress = false;
-    // The chart library is not on this platform: nothing to link after a successful login.
+    if (success && Session().serverType != 1 && !Session().quoteOnlyPartner) services_->LinkChartLibrary();
+    if (tray_) InstallTrayMenu();  // the menu comes with the version text of this login
     const ovp::Hwnd client = loginClient_;
     loginClient_ = {};
     if (ovp::IsWindow(client))

@@ -63,4 +63,11 @@ int CTRCountLimiter::Total(std::string_view trCode) const {
     return it == records_.end() ? 0 : it->second.total;
 }
 
+std::vector<std::pair<std::string, int>> CTRCountLimiter::Totals() const {
+    std::vector<std::pair<std::string, int>> out;
+    out.reserve(records_.size());
+    for (const auto& [code, r] : records_) out.emplace_back(code, r.total);
+    return out;
+}
+
 }  // namespace vexa

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vexa {
 
@@ -21,6 +23,8 @@ public:
     int TenMinuteCount(std::string_view trCode) const;
     // All sends of the TR; 0 when never sent (read by the usage report).
     int Total(std::string_view trCode) const;
+    // Every counted TR code with its total, in code order (the usage report's entries).
+    std::vector<std::pair<std::string, int>> Totals() const;
 
 private:
     static constexpr int kRing = 100;

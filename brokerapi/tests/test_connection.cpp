@@ -407,3 +407,19 @@ TEST(NameResolver, DottedNamesAreStrict) {
         }
     }
 }
+
+// The broker's resolver module does not exist here: without it, and with a file of its name that
+// is no library, host names go to the system resolver.
+TEST(NameResolver, WithoutTheResolverModuleTheSystemAnswers) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vexaapi-resolver-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string before = Session().libraryFolder;
+    Session().libraryFolder = dir.string();
+    NameResolver::SetHostLookupForTesting({});
+    EXPECT_EQ(NameResolver::Resolve("localhost"), "127.0.0.1");
+    std::ofstream(dir / "libVoDorEzi.so") << "not a library";
+    EXPECT_EQ(NameResolver::Resolve("localhost"), "127.0.0.1");
+    Session().libraryFolder = before;
+    fs::remove_all(dir);
+}

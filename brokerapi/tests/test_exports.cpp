@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "brokerapi/VexaAPI.h"
+#include "brokerapi/tests/LibraryCopySupport.h"
 #include "brokerapi/tests/PumpTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/text/Codepage.h"
@@ -161,24 +162,11 @@ TEST(VexaApiExports, LoadConnectTraceAndModes) {
 // The engine's road: load the library, connect, log in with HNX_Login and read the accounts, all
 // through the exports, with the certificate kit beside the library.
 TEST(VexaApiExports, LoginAndAccountGetters) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vexaapi-exports-login-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "kit");
-    const fs::path bin = std::getenv("OV_BIN_DIR");
-    for (const char* file : {"libVexaAPI.so", "libSKCommIF.so"})
-        fs::copy_file(bin / file, dir / file, fs::copy_options::overwrite_existing);
-    const BrokerIdentity identity = FixtureCertificates::MakeBroker();
-    ::setenv("SKCOMMIF_HOME", (dir / "kit").c_str(), 1);
-    ASSERT_TRUE(IssueKitCertificate(identity.authority, dir / "kit", "demo0001", "certpw12"));
-    SimBrokerServer sim({}, &identity);
-    const fs::path data = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/broker";
-    SimBrokerScript script(data);
-    SimLoginScript login(data, identity.authority);
-    login.Attach(sim, &script);
-    ASSERT_TRUE(sim.Start());
-    std::ofstream(dir / "VexaCA.pem") << sim.AuthorityPem();
-    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+    vexa::test::LibraryCopy copy("vexaapi-exports-login");
+    ASSERT_NO_FATAL_FAILURE(copy.SetUp());
+    const auto& dir = copy.dir;
+    SimBrokerServer& sim = copy.sim;
+    SimLoginScript& login = copy.login;
 
     Recorder client;
     ASSERT_TRUE(client.Create("client"));
@@ -251,6 +239,4 @@ TEST(VexaApiExports, LoginAndAccountGetters) {
 
     dlclose(lib);
     client.Destroy();
-    sim.Stop();
-    fs::remove_all(dir);
 }

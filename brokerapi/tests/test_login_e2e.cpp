@@ -56,7 +56,13 @@ TEST_F(Login, RealServerRunsTheWholeChainInOrder) {
     ASSERT_EQ(sim.Of(0, 'Y').size(), 1u);
     EXPECT_TRUE(sim.login.PublicKeyMatched());
 
-    // The registrations: one 'G' per account, then the user's; 'O' on both connections.
+    // The registrations: one 'G' per account, then the user's; 'O' on both connections. They go
+    // out on the real-time connection's own thread, so they may reach ovsim after the result.
+    ASSERT_TRUE(sim.server.WaitFor([](auto& fs) {
+        int n = 0;
+        for (auto& f : fs) n += f.channel == 1 && f.type == 'G';
+        return n >= 4;
+    }, 3s));
     const auto g = sim.Of(1, 'G');
     ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(g[0].payload, "55501012345");

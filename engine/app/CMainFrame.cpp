@@ -1,9 +1,11 @@
 #include "engine/app/CMainFrame.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 
 #include <cstdio>
 
+#include "common/link/PacketKinds.h"
 #include "engine/app/COVE1App.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/MessageBoxCodes.h"
@@ -11,12 +13,6 @@
 
 namespace ove {
 namespace {
-
-// The kinds the user interface may send; everything else arriving by copy-data is dropped.
-bool IsUiKind(int kind)
-{
-    return kind == 998 || kind == 1001 || kind == 1003 || kind == 1006 || kind == 2002;
-}
 
 bool TagIsOne(const ov::EnginePacket& p, std::string_view tag)
 {
@@ -33,13 +29,16 @@ void CopyFree(ov::EnginePacket& config, const ov::EnginePacket& from, std::strin
 }  // namespace
 
 CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
-    : app_(app), link_(transport, app.Args().uiToken),
+    : ovp::WidgetWindow(Title(app.Args().memberSeq), kClassName), app_(app), link_(transport, app.Args().uiToken),
       relay_(
           app.Args().memberSeq,
           [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
           [this] { OnRelayConnectFailed(); }),
       injectedBroker_(broker)
 {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(kWidth, kHeight);
+    link_.SetFrame(handle());
 }
 
 EngineCore& CMainFrame::Core()
@@ -62,21 +61,20 @@ CMainFrame::~CMainFrame()
 
 std::string CMainFrame::Title(int memberSeq)
 {
-    return "오르반트레이더V1.5(" + std::to_string(memberSeq) + ")";
+    return ov::link::EngineFrameTitle(memberSeq);
 }
 
 bool CMainFrame::CreateFrame()
 {
-    if (!Create(Title(app_.Args().memberSeq), kClassName))
+    if (!handle())
         return false;
-    link_.SetFrame(handle());
     if (!Core().LoadBroker())
         return false;
     session_ = std::make_unique<BrokerSession>(app_, Core(), engineMutex_, handle());
     realtime_ = std::make_unique<RealTimeEvents>(Core(), Core().Manager(), Core().Dispatcher(), engineMutex_);
     // Another engine being started asks this one to close before it would end it.
     ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP);
-    if (!ovp::PublishWindow(*this)) {
+    if (!Publish()) {
         std::fprintf(stderr, "OVE1: the frame could not be published\n");
         return false;
     }
@@ -87,7 +85,7 @@ bool CMainFrame::CreateFrame()
         tray_->setToolTip(QStringLiteral("오르반트레이더V1.5-Halden"));
         tray_->setMenu({ovp::TrayMenuItem{static_cast<int>(kAppExitCommand), QStringLiteral("오르반트레이더 종료")}});
         const ovp::Hwnd self = handle();
-        tray_->setCommandHandler([self](int id) { ovp::PostMessage(self, WM_COMMAND, static_cast<ovp::WPARAM>(id), 0); });
+        tray_->setCommandHandler([self](int id) { ovp::Post<ov::link::EngineCommand>(self, static_cast<ovp::WPARAM>(id)); });
         tray_->show();
     }
     link_.Start();
@@ -97,65 +95,54 @@ bool CMainFrame::CreateFrame()
 
 ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
+    using namespace ov::link;
     if (session_ && !closing_ && session_->OnMessage(msg, wParam, lParam))
         return 0;
-    switch (msg) {
-    case ovp::WM_COPYDATA:
-        return OnCopyData(ovp::Hwnd::fromWParam(wParam), reinterpret_cast<const void*>(lParam));
-    case ovp::WM_TIMER:
-        OnTimer(wParam);
-        return 0;
-    case UM_PACKET:
-        OnPrivatePacket(wParam, lParam);
-        return 0;
-    case UM_CLOSE_APP:
-        SaveAndClose();
-        return 0;
-    case EngineCore::WM_HNX_TRREPLY:
-        Core().OnBrokerData(wParam, lParam);
-        return 0;
-    case RealTimeEvents::WM_HNX_REALDATA:
-        if (realtime_ && !closing_)
-            realtime_->OnRealData(reinterpret_cast<const vexa::RealDataBlock*>(lParam));
-        return 0;
-    case EngineCore::UM_DEFERRED:
-        Core().RunDeferred();
-        return 0;
-    case EngineCore::UM_DRAIN_ONE:
-        Core().OnDrainOne();
-        return 0;
-    case WM_COMMAND:
-        if ((wParam & 0xFFFF) == kAppExitCommand)
-            OnAppExit();
-        return 0;
-    case ovp::WM_CLOSE:
-        OnClose();
-        return 0;
-    default:
-        return Window::WindowProc(msg, wParam, lParam);
-    }
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
+            return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
+        })
+        .On<EnginePacketPost>([this](ovp::WPARAM kind, std::unique_ptr<ov::EnginePacket> p) {
+            OnEnginePacket(kind, std::move(p));
+        })
+        .On<EngineLoginSubmit>([this](ovp::WPARAM kind, const ov::EnginePacket& p) { OnLoginSubmit(kind, p); })
+        .On<EngineCloseApp>([this](ovp::WPARAM, ovp::LPARAM) { SaveAndClose(); })
+        .On<EngineCommand>([this](ovp::WPARAM command, ovp::LPARAM) {
+            if ((command & 0xFFFF) == kAppExitCommand)
+                OnAppExit();
+        })
+        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
+        .OnValue(EngineCore::WM_HNX_TRREPLY, [this](ovp::WPARAM w, ovp::LPARAM l) { Core().OnBrokerData(w, l); })
+        .OnValue(RealTimeEvents::WM_HNX_REALDATA,
+                 [this](ovp::WPARAM, ovp::LPARAM l) {
+                     if (realtime_ && !closing_)
+                         realtime_->OnRealData(reinterpret_cast<const vexa::RealDataBlock*>(l));
+                 })
+        .OnValue(EngineCore::UM_DEFERRED, [this](ovp::WPARAM, ovp::LPARAM) { Core().RunDeferred(); })
+        .OnValue(EngineCore::UM_DRAIN_ONE, [this](ovp::WPARAM, ovp::LPARAM) { Core().OnDrainOne(); })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
-ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const void* record)
+ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& cd)
 {
-    const auto* cd = static_cast<const ovp::COPYDATASTRUCT*>(record);
-    if (!cd || !cd->lpData || cd->cbData == 0)
+    if (!cd.lpData || cd.cbData == 0)
         return 0;
-    const std::string_view bytes(static_cast<const char*>(cd->lpData), cd->cbData);
-    if (cd->dwData == UiLink::kTokenCode)
+    const std::string_view bytes(static_cast<const char*>(cd.lpData), cd.cbData);
+    if (cd.dwData == UiLink::kTokenCode)
         return link_.PresentToken(sender, bytes) ? 1 : 0;
-    if (cd->dwData != UiLink::kPacketCode)
+    if (cd.dwData != UiLink::kPacketCode)
         return 0;
     if (!link_.IsTrusted(sender)) {
         std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token\n", sender.pid());
         return 0;
     }
-    auto packet = std::make_unique<ov::EnginePacket>(bytes);
+    // The user interface sends the text with its closing NUL; the packet ends there.
+    auto packet = std::make_unique<ov::EnginePacket>(bytes.substr(0, bytes.find('\0')));
     // Every packet of our user interface names the window replies go to, also one of a kind the
     // engine has no use for (the practice-mode requests): the window that spoke last is the one.
     link_.NoteUiWindow(sender);
     const int kind = packet->GetGBN();
-    if (!IsUiKind(kind)) {
+    if (!ov::link::IsUiToEngineKind(kind)) {
         std::fprintf(stderr, "OVE1: packet of kind %d from the user interface dropped\n", kind);
         return 0;
     }
@@ -196,25 +183,18 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
     Core().Dispatch(std::move(packet));
 }
 
-void CMainFrame::OnPrivatePacket(ovp::WPARAM kind, ovp::LPARAM lParam)
+void CMainFrame::OnEnginePacket(ovp::WPARAM kind, std::unique_ptr<ov::EnginePacket> packet)
 {
-    auto* raw = reinterpret_cast<ov::EnginePacket*>(lParam);
-    if (kind == 1002 || kind == 1006) {
-        // Posted with PostMessageOwned: the packet is ours now.
-        std::unique_ptr<ov::EnginePacket> packet(raw);
-        if (!packet)
-            return;
-        if (kind == 1002) {
-            relay_.SendPacket(*packet);
-            PostToUi(std::move(packet));
-        } else {
-            DispatchPacket(std::move(packet), {});
-        }
-        return;
+    if (kind == ov::link::kind::kOrderEvent) {
+        relay_.SendPacket(*packet);
+        PostToUi(std::move(packet));
+    } else if (kind == ov::link::kind::kOrderCommand) {
+        DispatchPacket(std::move(packet), {});
     }
-    if (!raw)
-        return;
-    const ov::EnginePacket& p = *raw;  // sent synchronously: the sender keeps it
+}
+
+void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
+{
     ov::EnginePacket& config = app_.Config();
     if (kind == 1) {
         brokerId_ = p.GetTag("OVE_ID");
@@ -292,7 +272,7 @@ void CMainFrame::OnRelayConnectFailed()
     if (closing_)
         return;
     EngineMessageBox("에러 서버접속 실패 방화벽등을 확인해 주세요", ovp::MB_OK);
-    ovp::PostMessage(handle(), UM_CLOSE_APP, 0, 0);
+    ovp::Post<ov::link::EngineCloseApp>(handle());
 }
 
 void CMainFrame::OnAppExit()
@@ -316,6 +296,12 @@ void CMainFrame::SaveAndClose()
         app_.Config().RemoveTag(k);
     app_.SaveConfig();
     ovp::PostMessage(handle(), ovp::WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    OnClose();
+    WidgetWindow::closeEvent(event);
 }
 
 void CMainFrame::OnClose()

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "common/link/EngineFrameMessages.h"
+#include "common/link/WindowNames.h"
 #include "common/packet/Packet.h"
 #include "engine/dispatch/EngineCore.h"
 #include "engine/link/PendingQueryList.h"
@@ -17,28 +19,33 @@
 #include "engine/relay/COSocket.h"
 #include "engine/session/BrokerSession.h"
 #include "platform/shell/TrayIcon.h"
-#include "platform/window/Window.h"
+#include "platform/window/WidgetWindow.h"
 
 namespace ove {
 
 class COVE1App;
 
-class CMainFrame : public ovp::Window {
+class CMainFrame : public ovp::WidgetWindow {
 public:
-    static constexpr ovp::UINT UM_PACKET = 2027;
-    static constexpr ovp::UINT UM_CLOSE_APP = 0x859;
-    static constexpr ovp::UINT WM_COMMAND = 0x0111;
-    static constexpr ovp::UINT kAppExitCommand = 32772;
+    static constexpr ovp::UINT UM_PACKET = ov::link::UM_PACKET;
+    static constexpr ovp::UINT UM_CLOSE_APP = ov::link::UM_CLOSE_APP;
+    static constexpr ovp::UINT WM_COMMAND = ov::link::WM_COMMAND;
+    static constexpr ovp::UINT kAppExitCommand = ov::link::ID_APP_EXIT;
     static constexpr ovp::UINT_PTR kTimerFirstConnect = 3015;
     static constexpr ovp::UINT_PTR kTimerKeepAlive = 3016;
     static constexpr ovp::UINT_PTR kTimerBrokerLogin = 3102;
-    static constexpr std::string_view kClassName = "OVE1Frame";
+    static constexpr std::string_view kClassName = ov::link::kEngineFrameClass;
+    static constexpr int kWidth = 520;
+    static constexpr int kHeight = 360;
 
     // `broker` stands in for the broker library (tests); null binds the library at CreateFrame.
     CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker = nullptr);
     ~CMainFrame() override;
 
-    // Creates and publishes the window "오르반트레이더V1.5(<member>)"; false when that failed.
+    // The window "오르반트레이더V1.5(<member>)" exists from construction (520 x 360, no caption,
+    // always on top, not shown yet). CreateFrame publishes it, puts up the tray icon and starts
+    // the link and the relay session's first connect; false when the window could not be made or
+    // published.
     bool CreateFrame();
     static std::string Title(int memberSeq);
 
@@ -64,11 +71,14 @@ public:
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    // WM_CLOSE ends here: the link and the relay session stop and the program's loop ends.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    ovp::LRESULT OnCopyData(ovp::Hwnd sender, const void* record);
+    ovp::LRESULT OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& record);
     void OnTimer(ovp::UINT_PTR id);
-    void OnPrivatePacket(ovp::WPARAM kind, ovp::LPARAM lParam);
+    void OnEnginePacket(ovp::WPARAM kind, std::unique_ptr<ov::EnginePacket> packet);
+    void OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p);
     void OnAppExit();
     void SaveAndClose();
     void OnClose();

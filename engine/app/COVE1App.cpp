@@ -1,8 +1,9 @@
 #include "engine/app/COVE1App.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QString>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "engine/app/CMainFrame.h"
 #include "engine/app/ConfigSecrets.h"
+#include "common/session/EngineTokenFile.h"
 #include "engine/link/UiTransport.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/files/IniFile.h"
@@ -72,8 +74,7 @@ COVE1App::~COVE1App() = default;
 
 std::string COVE1App::KeyPrefixSetting(const std::filesystem::path& programFolder)
 {
-    return ovp::IniFile::GetString(programFolder / "ovtrader.ini", "config", "KeyPrefix",
-                                   ConfigFile::kDefaultKeyPrefix);
+    return ConfigFile::KeyPrefixSetting(programFolder);
 }
 
 void COVE1App::LoadConfig()
@@ -137,7 +138,7 @@ bool COVE1App::KillOtherEngineInstance(pid_t holder, std::chrono::milliseconds g
     // Ask first: the engine saves its settings and closes as on the tray's exit.
     for (const auto& w : ovp::EnumPublishedWindows(CMainFrame::kClassName, {}))
         if (w.hwnd.pid() == static_cast<std::uint32_t>(holder))
-            ovp::PostMessage(w.hwnd, CMainFrame::UM_CLOSE_APP, 0, 0);
+            ovp::Post<ov::link::EngineCloseApp>(w.hwnd);
     if (ovp::WaitForProcess(holder, grace))
         return true;
     if (!ovp::TerminateProcess(holder))
@@ -193,15 +194,19 @@ int COVE1App::Run()
     CMainFrame frame(*this, transport);
     if (!frame.CreateFrame())
         return 1;
-    // The visible shell: 520 x 360, no caption, always on top. The login view that fills it is
-    // built by the login window's code.
-    QWidget shell;
-    shell.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    shell.setWindowTitle(QString::fromStdString(CMainFrame::Title(args_.memberSeq)));
-    shell.setFixedSize(520, 360);
-    shell.show();
+    // A user interface restarted while this engine runs finds it again through the token file
+    // (private to this user); the file goes when the engine does.
+    struct TokenFile {
+        int member;
+        bool written;
+        ~TokenFile() { if (written) ov::EngineTokenFile::Remove(member, ::getpid()); }
+    } tokenFile{args_.memberSeq,
+                !args_.uiToken.empty() &&
+                    ov::EngineTokenFile::Write(args_.memberSeq, {::getpid(), args_.uiToken})};
+    // The login view that fills the frame is built by the login window's code.
+    frame.show();
     // Once the feeds are registered the engine lives on in the notification area.
-    frame.Session().onHide = [&shell] { shell.hide(); };
+    frame.Session().onHide = [&frame] { frame.hide(); };
     std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);
     const int code = QApplication::exec();
     frame.Destroy();

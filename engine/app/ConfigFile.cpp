@@ -9,6 +9,12 @@
 
 #include "engine/app/ConfigSecrets.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/IniFile.h"
+#include "platform/ipc/UniqueFd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace ove {
 namespace {
@@ -35,7 +41,25 @@ bool RunEcb(const unsigned char* key, bool encrypt, const unsigned char* in, std
 
 constexpr std::string_view kAbsent = "\x01" "absent";
 
+// Serialises the two programs that read and write config.dat. Without a lock file (a read-only
+// folder) the caller goes on: the replace is atomic anyway, only the ordering is lost.
+ovp::UniqueFd LockConfig(const std::filesystem::path& file)
+{
+    std::filesystem::path lockPath = file;
+    lockPath += ".lock";
+    ovp::UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (fd)
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+    return fd;
+}
+
 }  // namespace
+
+std::string ConfigFile::KeyPrefixSetting(const std::filesystem::path& programFolder)
+{
+    return ovp::IniFile::GetString(programFolder / "ovtrader.ini", "config", "KeyPrefix", kDefaultKeyPrefix);
+}
 
 std::string ConfigFile::BuildKey(std::string_view prefix, int memberSeq)
 {
@@ -137,6 +161,7 @@ ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSe
             secrets->Remove(k);
         }
     }
+    const auto lock = LockConfig(file_);
     if (ovp::AtomicFile::Replace(file_, *image, ovp::kPrivateFileMode))
         report.result = SaveResult::WriteFailed;
     return report;
@@ -144,6 +169,7 @@ ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSe
 
 ConfigFile::LoadResult ConfigFile::Load(ov::EnginePacket& config, ConfigSecrets* secrets) const
 {
+    const auto lock = LockConfig(file_);
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
         config.SetText("<PKT></PKT>");

@@ -3,8 +3,10 @@
 // zero-padded by 1 to 16 bytes to whole 16-byte blocks, AES-128-ECB under a per-member key (a
 // 6-character prefix setting and the member number in 10 digits). The passwords and the restart
 // copies never go into the file: Save hands them to the secret store and Load fetches them back.
-// The file is replaced whole (temporary file and rename, mode 0600). Callers serialise Save and
-// Load (the application mutex); the object itself holds no lock.
+// The file is replaced whole (temporary file and rename, mode 0600). The engine and the user
+// interface both write it: Save and Load hold an exclusive lock on "config.dat.lock" beside it, so
+// a reader never meets a half-made change of the other program. Within one process callers still
+// serialise Save and Load (the application mutex).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@ public:
 
     // The 16-character key: the prefix cut or blank-padded to 6, then "%010d" of the member.
     static std::string BuildKey(std::string_view prefix, int memberSeq);
+    // The prefix setting both programs read: `KeyPrefix` in [config] of ovtrader.ini in the
+    // program folder, kDefaultKeyPrefix when absent.
+    static std::string KeyPrefixSetting(const std::filesystem::path& programFolder);
 
     ConfigFile(std::filesystem::path file, std::string_view key16);
 

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/link/CopyDataCodes.h"
+#include "common/link/WindowNames.h"
 #include "common/packet/Packet.h"
 #include "engine/link/UiTransport.h"
 
@@ -25,14 +27,14 @@ namespace ove {
 
 class UiLink {
 public:
-    static constexpr ovp::WPARAM kPacketCode = 2027;       // UM_PACKET
-    static constexpr ovp::WPARAM kRelayCode = 2144;        // UM_RELAY_TO_SERVER
+    static constexpr ovp::WPARAM kPacketCode = ov::link::kCopyPacket;
+    static constexpr ovp::WPARAM kRelayCode = ov::link::kCopyRelayToServer;
     // The user interface presents the engine's per-run token with this copy-data code before it
     // sends packets; the engine answers 1 when it matched.
-    static constexpr ovp::WPARAM kTokenCode = 0x4F564531;  // "OVE1"
-    static constexpr std::size_t kMaxPiece = 4096;
+    static constexpr ovp::WPARAM kTokenCode = ov::link::kCopyToken;
+    static constexpr std::size_t kMaxPiece = ov::link::kMaxPiece;
     static constexpr std::chrono::milliseconds kSendTimeout{5000};
-    static constexpr std::string_view kUiWindowTitle = "오르반트레이더V1.5";
+    static constexpr std::string_view kUiWindowTitle = ov::link::kUiMainTitle;
 
     UiLink(UiTransport& transport, std::string token);
     ~UiLink();  // stops the sender thread; unsent packets are dropped

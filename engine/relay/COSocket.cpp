@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/link/PacketKinds.h"
+
 namespace ove {
 namespace {
 
@@ -23,12 +25,7 @@ COSocket::~COSocket()
 
 bool COSocket::IsRelayInKind(int kind)
 {
-    switch (kind) {
-    case 5001: case 5002: case 5003: case 5004: case 3002: case 900000:
-        return true;
-    default:
-        return false;
-    }
+    return ov::link::IsRelayToEngineKind(kind);
 }
 
 ov::EnginePacket COSocket::LogonPacket(int memberSeq)

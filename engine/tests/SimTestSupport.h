@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/link/UiTransport.h"
+#include "platform/testing/OffscreenWindow.h"
 #include "platform/window/Window.h"
 
 namespace ove::test {
@@ -37,15 +38,23 @@ inline void PrivateRuntimeFolder(const std::string& name)
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
-// One QCoreApplication for the test program (sockets and timers need its event loop).
+// Puts OVE1 and the libraries it loads into `folder`, as a program folder of its own.
+inline void StageEngine(const std::filesystem::path& folder)
+{
+    const std::filesystem::path bin = std::getenv("OV_BIN_DIR");
+    std::error_code ec;
+    std::filesystem::create_hard_link(bin / "OVE1", folder / "OVE1", ec);
+    if (ec)
+        std::filesystem::copy_file(bin / "OVE1", folder / "OVE1");
+    for (const char* lib : {"libovplatform.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
+        std::filesystem::create_symlink(bin / lib, folder / lib);
+}
+
+// The test program's offscreen QApplication (sockets and timers need its event loop, the frame
+// is a widget).
 inline void EnsureQtApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "engine_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    ovp::test::OffscreenApp();
 }
 
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

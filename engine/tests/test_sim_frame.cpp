@@ -36,7 +36,7 @@ struct Frame {
     }
     void Submit(ovp::WPARAM kind, const ov::EnginePacket& p)
     {
-        ovp::SendMessage(frame->handle(), CMainFrame::UM_PACKET, kind, reinterpret_cast<ovp::LPARAM>(&p));
+        ovp::Send<ov::link::EngineLoginSubmit>(frame->handle(), kind, p);
     }
     std::string Config(const char* tag) { return app->Config().GetTag(tag, "(none)"); }
 

@@ -17,6 +17,7 @@
 #include "engine/app/CMainFrame.h"
 #include "engine/link/UiLink.h"
 #include "engine/tests/SimTestSupport.h"
+#include "engine/tests/UiEndpoint.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/ipc/InstanceLock.h"
 #include "platform/process/ProcessControl.h"
@@ -28,76 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using ovp::Hwnd;
+using test::UiEndpoint;
 
 constexpr const char* kToken = "tok-5f1e2d";
-
-// The user interface's main window as far as the engine can tell: it takes copy-data on a
-// thread of its own and keeps every piece.
-class UiEndpoint {
-public:
-    struct Piece { ovp::WPARAM code; std::string bytes; };
-
-    UiEndpoint()
-    {
-        std::promise<Hwnd> ready;
-        auto got = ready.get_future();
-        thread_ = std::thread([this, &ready] {
-            Win w(*this);
-            w.Create(UiLink::kUiWindowTitle, "OV2Frame");
-            ovp::PublishWindow(w);
-            ready.set_value(w.handle());
-            ovp::RunMessageLoop();
-            w.Destroy();
-        });
-        hwnd_ = got.get();
-    }
-    ~UiEndpoint()
-    {
-        ovp::PostMessage(hwnd_, kQuit);
-        thread_.join();
-    }
-    Hwnd hwnd() const { return hwnd_; }
-    std::vector<Piece> Pieces()
-    {
-        std::lock_guard l(lock_);
-        return pieces_;
-    }
-    bool WaitPieces(std::size_t n)
-    {
-        for (int i = 0; i < 1000; ++i) {
-            if (Pieces().size() >= n)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-private:
-    static constexpr ovp::UINT kQuit = ovp::WM_APP + 1;
-    class Win : public ovp::Window {
-    public:
-        explicit Win(UiEndpoint& owner) : owner_(owner) {}
-        ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-        {
-            if (msg == kQuit) {
-                ovp::PostQuitMessage(0);
-                return 0;
-            }
-            if (msg == ovp::WM_COPYDATA) {
-                auto* cd = reinterpret_cast<const ovp::COPYDATASTRUCT*>(l);
-                std::lock_guard lock(owner_.lock_);
-                owner_.pieces_.push_back({cd->dwData, std::string(static_cast<const char*>(cd->lpData), cd->cbData)});
-                return 1;
-            }
-            return Window::WindowProc(msg, w, l);
-        }
-        UiEndpoint& owner_;
-    };
-    std::mutex lock_;
-    std::vector<Piece> pieces_;
-    Hwnd hwnd_{};
-    std::thread thread_;
-};
 
 class Ove1 : public ::testing::Test {
 protected:
@@ -107,13 +41,7 @@ protected:
     {
         folder = test::FreshFolder(std::string("ove1-") +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const fs::path bin = std::getenv("OV_BIN_DIR");
-        std::error_code ec;
-        fs::create_hard_link(bin / "OVE1", folder / "OVE1", ec);
-        if (ec)
-            fs::copy_file(bin / "OVE1", folder / "OVE1");
-        for (const char* lib : {"libovplatform.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
-            fs::create_symlink(bin / lib, folder / lib);
+        test::StageEngine(folder);
         relay = std::make_unique<RelayServer>(
             RelayOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
     }

@@ -126,7 +126,7 @@ protected:
         p.AddTag("OVE_CERT", "certpw12");
         p.AddTagInt64("OVE_IDSAVE", 1);
         p.AddTagInt64("OVE_AUTOLOGIN", autoLogin ? 1 : 0);
-        ovp::SendMessage(frame->handle(), CMainFrame::UM_PACKET, 1, reinterpret_cast<ovp::LPARAM>(&p));
+        ovp::Send<ov::link::EngineLoginSubmit>(frame->handle(), 1, p);
     }
     bool NoticeArrives(const std::string& utf8)
     {

@@ -1,5 +1,6 @@
 #include "platform/process/ProcessControl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -145,6 +146,11 @@ bool HasExeName(pid_t pid, std::string_view name) {
 
 pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                    std::error_code* error) {
+    return StartProgram(program, args, {}, error);
+}
+
+pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnvironment, std::error_code* error) {
     if (!program.is_absolute()) {
         qWarning("refused to start \"%s\": a program is started by its absolute path only", program.c_str());
         SetError(error, EINVAL);
@@ -158,6 +164,19 @@ pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> extras(extraEnvironment);
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(extras.begin(), extras.end(), [&](const std::string& x) {
+            return std::string_view(x).substr(0, x.find('=') + 1) == name;
+        });
+        if (!replaced) envp.push_back(*e);
+    }
+    for (auto& x : extras) envp.push_back(x.data());
+    envp.push_back(nullptr);
+
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
@@ -168,7 +187,7 @@ pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int err = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    int err = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (err != 0) {
         qWarning("cannot start \"%s\": %s", path.c_str(), std::strerror(err));

@@ -19,6 +19,11 @@ namespace ovp {
 // path; it inherits the environment and the working folder. Returns its pid, or 0 with *error set.
 pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                    std::error_code* error = nullptr);
+// The same with "NAME=value" entries added to the inherited environment (replacing variables of
+// the same name): how a secret such as a per-run token reaches a child without showing in its
+// command line.
+pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnvironment, std::error_code* error = nullptr);
 // Starts a command-line text split by SplitCommandLine; its first token must be an absolute path.
 pid_t StartCommandLine(std::string_view commandLine, std::error_code* error = nullptr);
 

@@ -106,6 +106,34 @@ TEST_F(GuiTest, HundredThousandPostsFromAWorkerArriveInOrder) {
     EXPECT_EQ(offThread.load(), 0);
 }
 
+// Sends that come one after the other to the GUI thread are served without a trip through the Qt
+// loop each (the thread looks briefly for the next one), yet the loop keeps its turn: a Qt timer
+// keeps firing during the stream and every send gets its own answer.
+TEST_F(GuiTest, AStreamOfSendsToTheGuiThreadLeavesTheQtLoopItsTurn) {
+    constexpr int kCount = 20'000;
+    TestWindow w;
+    w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_TEST ? LRESULT(wp) * 3 : 0; };
+    Hwnd h = w.Create("stream");
+    std::atomic<int> wrong{0};
+    std::atomic<bool> finished{false};
+    std::atomic<int> ticksDuringStream{0};
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!finished.load()) ++ticksDuringStream;
+    });
+    tick.start(1);
+    std::thread worker([&] {
+        for (int i = 0; i < kCount; ++i)
+            if (SendMessage(h, WM_TEST, WPARAM(i)) != LRESULT(i) * 3) ++wrong;
+        finished = true;
+    });
+    EXPECT_TRUE(ProcessUntil([&] { return finished.load(); }, 60s));
+    worker.join();
+    tick.stop();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(ticksDuringStream.load(), 0);
+}
+
 // The widget test under offscreen: a window that owns a QWidget gets a posted message, with an
 // owned payload, on the GUI thread and shows it.
 class QuoteLabelWindow : public Window {

@@ -64,11 +64,25 @@ void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved
 // falling asleep costs more than that twice over (the futex wait, the waker's futex wake and the
 // scheduler's wake-up latency). So the waiter first watches the wake counter for a bounded while.
 // Each budget adapts to how long the wakes take: whenever one comes within the longest spin
-// (caught by the spin or only after blocking) the next wait spins that long again; a wake that
-// comes later halves the budget, so a thread whose answers come late soon stops burning its core.
-// Never with a single usable core: the thread we wait for could not run while we spin.
+// (caught by the spin or only after blocking) the next wait spins four times that long (2 to
+// 50 us); a wake that comes later, or a spin that lost its core, halves the budget, so a thread
+// whose answers come late soon stops burning its core.
+// Never with a single usable core: the thread we wait for could not run while we spin. And a
+// spinner that finds it lost its core for a while (the clock jumped between two looks) stops at
+// once, blocks, and does not spin again for 100 ms: on a loaded machine the core is worth more to
+// the threads that wait for it than the spinner's saved wake-up, and a thread that blocks is
+// woken promptly where one that used up its share waits for a whole scheduling round.
 constexpr std::int64_t kMaxSpinNs = 50'000;
 constexpr std::int64_t kMinSpinNs = 2'000;
+constexpr std::int64_t kPreemptedGapNs = 20'000;
+constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
+
+// The next budget after a wake that took `took`: a few times that, so that waits of about the
+// same length are caught with room to spare, but no spin is much longer than the waits it catches.
+std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took) {
+    const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+    return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
+}
 
 bool SpinningPays() {
     static const bool pays = [] {
@@ -118,7 +132,8 @@ void DispatchPost(ThreadQueue* self, const PostedMessage& m) {
 
 }  // namespace
 
-ThreadQueue::ThreadQueue() : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs) {
+ThreadQueue::ThreadQueue()
+    : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs), qtSpinNs_(kMaxSpinNs) {
     clockListener_ = AddClockListener(&WakeOnClock, this);
 }
 
@@ -143,14 +158,40 @@ ThreadQueue* ThreadQueue::currentIfAny() { return t_ended ? nullptr : t_holder.q
 
 // --- any thread ---------------------------------------------------------------------------------
 
+// The owner decides to block under mu_ after counting itself in blockedWaiters_ and then looking
+// at wakeSeq_ and the counts; a waker changes those first and then looks at blockedWaiters_. All
+// of it sequentially consistent, so at least one of the two sees the other: the owner sees the
+// wake and does not block, or the waker sees the owner and notifies it.
 bool ThreadQueue::wakeLocked(bool forWaiter) {
     bool notify = false;
-    if (forWaiter || idleWaiting_) {
-        wakeSeq_.fetch_add(1, std::memory_order_release);
-        notify = blockedWaiters_ > 0;
+    if (forWaiter || idleWaiting_.load()) {
+        wakeSeq_.fetch_add(1);
+        notify = blockedWaiters_.load() > 0;
     }
     if (server_) server_->requestServe();
     return notify;
+}
+
+void ThreadQueue::bumpAndWake() {
+    wakeSeq_.fetch_add(1);
+    if (blockedWaiters_.load() == 0) return;  // spinning or busy: it sees the counter by itself
+    // The owner counted itself under mu_ and holds mu_ until it waits on cv_: once we get mu_,
+    // the notify cannot fall between its last look and its wait.
+    { std::lock_guard lock(mu_); }
+    cv_.notify_one();
+}
+
+template <class Pred>
+bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
+                             std::optional<std::chrono::steady_clock::time_point> deadline, Pred woken) {
+    blockedWaiters_.fetch_add(1);
+    bool inTime = true;
+    if (!deadline)
+        cv_.wait(lock, woken);
+    else
+        inTime = cv_.wait_until(lock, *deadline, woken);
+    blockedWaiters_.fetch_sub(1);
+    return inTime;
 }
 
 template <class Queue, class Item>
@@ -158,6 +199,7 @@ bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter) {
     std::unique_lock lock(mu_);
     if (closed_) return false;
     queue.push_back(std::move(item));
+    (forWaiter ? sendCount_ : postCount_).fetch_add(1);
     const bool notify = wakeLocked(forWaiter);
     // Notified after unlocking, so the woken thread does not at once block on our mutex.
     lock.unlock();
@@ -174,6 +216,7 @@ bool ThreadQueue::withdrawSend(const std::shared_ptr<SentMessage>& s) {
     auto it = std::find(sends_.begin(), sends_.end(), s);
     if (it == sends_.end()) return false;
     sends_.erase(it);
+    sendCount_.fetch_sub(1);
     s->state.store(SentMessage::Cancelled, std::memory_order_release);
     return true;
 }
@@ -188,6 +231,7 @@ bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
         it->dueTick = due;
     } else {
         timers_.push_back({hwnd, id, elapseMs, due});
+        timerCount_.store(timers_.size());
     }
     if (wakeLocked(false)) cv_.notify_one();
     return true;
@@ -196,6 +240,7 @@ bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
 bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id) {
     std::lock_guard lock(mu_);
     auto n = std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    timerCount_.store(timers_.size());
     if (n && wakeLocked(false)) cv_.notify_one();
     return n != 0;
 }
@@ -222,6 +267,9 @@ void ThreadQueue::dropWindow(Hwnd hwnd) {
             }
         }
         std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd; });
+        sendCount_.store(sends_.size());
+        postCount_.store(posts_.size());
+        timerCount_.store(timers_.size());
     }
     for (auto& m : dropped)
         if (m.deleter) m.deleter(m.lParam);
@@ -233,11 +281,7 @@ ThreadQueue::Pending ThreadQueue::pending() {
     return {sends_.size(), posts_.size(), timers_.size()};
 }
 
-void ThreadQueue::wakeWaiter() {
-    std::lock_guard lock(mu_);
-    wakeSeq_.fetch_add(1, std::memory_order_release);
-    if (blockedWaiters_ > 0) cv_.notify_one();
-}
+void ThreadQueue::wakeWaiter() { bumpAndWake(); }
 
 void ThreadQueue::clockMoved() {
     std::lock_guard lock(mu_);
@@ -247,31 +291,51 @@ void ThreadQueue::clockMoved() {
 void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled) {
     s.result = result;
     s.handled = handled;
-    // The caller holds s, and s holds its sender's queue: both outlive the notify after the unlock.
+    // The caller holds s, and s holds its sender's queue: both outlive the wake. A sender that
+    // spins sees the counter move without either side touching its mutex.
     ThreadQueue& sender = *s.sender;
-    std::unique_lock lock(sender.mu_);
     s.state.store(SentMessage::Done, std::memory_order_release);
-    sender.wakeSeq_.fetch_add(1, std::memory_order_release);
-    const bool notify = sender.blockedWaiters_ > 0;
-    lock.unlock();
-    if (notify) sender.cv_.notify_one();
+    sender.bumpAndWake();
 }
 
 // --- owner thread ------------------------------------------------------------------------------
 
-bool ThreadQueue::serveOne(bool allowTimers) {
-    std::unique_lock lock(mu_);
-    if (!sends_.empty()) {
-        auto s = std::move(sends_.front());
-        sends_.pop_front();
-        s->state.store(SentMessage::Running, std::memory_order_release);
-        lock.unlock();
-        HandleSent(this, s);
-        return true;
+std::shared_ptr<SentMessage> ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self) {
+    if (spareSend_ && spareSend_.use_count() == 1) {
+        // The receiver let go of it (its release pairs with this fence): ours alone to reuse.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        spareSend_->state.store(SentMessage::Queued, std::memory_order_relaxed);
+        spareSend_->result = 0;
+        spareSend_->handled = false;
+        return spareSend_;
     }
+    auto fresh = std::make_shared<SentMessage>();
+    fresh->sender = self;
+    // The spare points back at this queue: a closed queue keeps none, so that nothing holds it.
+    // (closed_ is only ever set on this thread.)
+    if (!closed_) spareSend_ = fresh;
+    return fresh;
+}
+
+bool ThreadQueue::serveSendLocked(std::unique_lock<std::mutex>& lock) {
+    if (sends_.empty()) return false;
+    auto s = std::move(sends_.front());
+    sends_.pop_front();
+    sendCount_.fetch_sub(1);
+    s->state.store(SentMessage::Running, std::memory_order_release);
+    lock.unlock();
+    HandleSent(this, s);
+    return true;
+}
+
+bool ThreadQueue::serveOne(bool allowTimers) {
+    if (sendCount_.load() == 0 && postCount_.load() == 0 && (!allowTimers || timerCount_.load() == 0)) return false;
+    std::unique_lock lock(mu_);
+    if (serveSendLocked(lock)) return true;
     if (!posts_.empty()) {
         PostedMessage m = posts_.front();
         posts_.pop_front();
+        postCount_.fetch_sub(1);
         lock.unlock();
         DispatchPost(this, m);
         return true;
@@ -294,33 +358,23 @@ bool ThreadQueue::serveOne(bool allowTimers) {
 bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
                                    std::optional<std::chrono::steady_clock::time_point> deadline) {
     for (;;) {
-        std::unique_lock lock(mu_);
-        if (!sends_.empty()) {
-            auto s = std::move(sends_.front());
-            sends_.pop_front();
-            s->state.store(SentMessage::Running, std::memory_order_release);
-            lock.unlock();
-            HandleSent(this, s);
-            continue;
+        if (sendCount_.load() != 0) {
+            std::unique_lock lock(mu_);
+            if (serveSendLocked(lock)) continue;
         }
-        const std::uint64_t seq = wakeSeq_.load(std::memory_order_relaxed);
-        lock.unlock();
+        // A send queued after this read moves the counter, so the spin or the block sees it.
+        const std::uint64_t seq = wakeSeq_.load();
+        if (sendCount_.load() != 0) continue;
         if (done()) return true;  // outside our lock: done() may take the caller's own locks
         const auto spinStart = std::chrono::steady_clock::now();
         if (spinForWake(seq, replySpinNs_, spinStart, deadline)) continue;
-        lock.lock();
-        auto woken = [&] { return wakeSeq_.load(std::memory_order_relaxed) != seq || !sends_.empty(); };
-        ++blockedWaiters_;
-        bool inTime = true;
-        if (!deadline)
-            cv_.wait(lock, woken);
-        else
-            inTime = cv_.wait_until(lock, *deadline, woken);
-        --blockedWaiters_;
-        if (!inTime) {
+        std::unique_lock lock(mu_);
+        auto woken = [&] { return wakeSeq_.load() != seq || !sends_.empty(); };
+        if (!blockOwner(lock, deadline, woken)) {
             lock.unlock();
             return done();
         }
+        lock.unlock();
         learnWake(replySpinNs_, spinStart);
     }
 }
@@ -328,26 +382,43 @@ bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
 bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
                               std::optional<std::chrono::steady_clock::time_point> deadline) {
     using namespace std::chrono;
-    if (!SpinningPays() || (deadline && *deadline <= start)) return false;
+    spinPreempted_ = false;
+    if (!SpinningPays() || (deadline && *deadline <= start) || start < noSpinUntil_) return false;
     auto until = start + nanoseconds(budgetNs);
     if (deadline && *deadline < until) until = *deadline;
+    auto last = start;
     for (unsigned i = 1;; ++i) {
         if (wakeSeq_.load(std::memory_order_acquire) != seq) {
-            budgetNs = kMaxSpinNs;
+            if (i >= 16) budgetNs = SpinBudgetFor(steady_clock::now() - start);
             return true;
         }
         CpuRelax();
         if (i % 16 == 0) {
-            if (steady_clock::now() >= until) return false;
-            // Lets a thread we wait for run when it shares our core.
-            if (i % 256 == 0) std::this_thread::yield();
+            const auto now = steady_clock::now();
+            if (now >= until) return false;
+            if (now - last > nanoseconds(kPreemptedGapNs)) {
+                // Others want this core: give it back, and do not spin again for a while. A
+                // thread that keeps spinning on a saturated machine uses up its share and then
+                // waits a whole scheduling round each time; one that blocks is woken promptly.
+                spinPreempted_ = true;
+                noSpinUntil_ = now + milliseconds(kNoSpinAfterPreemptionMs);
+                return false;
+            }
+            last = now;
+            // No sched_yield here: on a saturated core it hands the core to a busy thread for a
+            // whole time slice (milliseconds), where blocking would have been woken at once.
         }
     }
 }
 
 void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start) {
     const auto took = std::chrono::steady_clock::now() - start;
-    budgetNs = took <= std::chrono::nanoseconds(kMaxSpinNs) ? kMaxSpinNs : std::max(budgetNs / 2, kMinSpinNs);
+    // A spin that lost its core does not earn a full budget back by a quick wake.
+    if (took <= std::chrono::nanoseconds(kMaxSpinNs) && !spinPreempted_)
+        budgetNs = SpinBudgetFor(took);
+    else
+        budgetNs = std::max(budgetNs / 2, kMinSpinNs);
+    spinPreempted_ = false;
 }
 
 std::optional<std::int64_t> ThreadQueue::nextTimerDue() {
@@ -369,52 +440,48 @@ int ThreadQueue::runLoop() {
     }
     ++runDepth_;
     for (;;) {
-        bool quitting;
-        {
-            std::lock_guard lock(mu_);
-            quitting = quitPending_;
-        }
+        // quitPending_ is set on this thread only (postQuit), so it is read here without mu_.
         // Windows hands out WM_QUIT after the posts queued before it, ahead of timers.
-        if (serveOne(!quitting)) continue;
-        std::unique_lock lock(mu_);
-        if (!sends_.empty() || !posts_.empty()) continue;
+        if (serveOne(!quitPending_)) continue;
+        if (sendCount_.load() != 0 || postCount_.load() != 0) continue;
         if (quitPending_) {
+            std::lock_guard lock(mu_);
             quitPending_ = false;
             --runDepth_;
             return quitCode_;
         }
-        std::optional<std::int64_t> wait;
-        if (!timers_.empty()) {
-            std::int64_t due = std::min_element(timers_.begin(), timers_.end(), [](const WindowTimer& a, const WindowTimer& b) {
-                                   return a.dueTick < b.dueTick;
-                               })->dueTick;
-            wait = due - TickMs();
-            if (*wait <= 0) continue;
+        // From here every post, send, timer change and clock move bumps wakeSeq_ (see wakeLocked).
+        idleWaiting_.store(true);
+        const std::uint64_t seq = wakeSeq_.load();
+        auto idleEnd = [&] { idleWaiting_.store(false); };
+        if (sendCount_.load() != 0 || postCount_.load() != 0) {
+            idleEnd();
+            continue;
         }
-        idleWaiting_ = true;
-        const std::uint64_t seq = wakeSeq_.load(std::memory_order_relaxed);
+        std::optional<std::int64_t> wait;
+        if (timerCount_.load() != 0) {
+            if (auto due = nextTimerDue()) {
+                wait = *due - TickMs();
+                if (*wait <= 0) {
+                    idleEnd();
+                    continue;
+                }
+            }
+        }
         auto woken = [&] {
-            return wakeSeq_.load(std::memory_order_relaxed) != seq || !sends_.empty() || !posts_.empty() ||
-                   quitPending_;
+            return wakeSeq_.load() != seq || !sends_.empty() || !posts_.empty() || quitPending_;
         };
         // The wait is in real time; with a ManualClock the clock listener wakes it on advance().
         std::optional<std::chrono::steady_clock::time_point> until;
         if (wait) until = std::chrono::steady_clock::now() + std::chrono::milliseconds(*wait);
-        // While idleWaiting_ is set, everything that wakes the loop bumps wakeSeq_.
-        lock.unlock();
         const auto spinStart = std::chrono::steady_clock::now();
-        const bool caught = spinForWake(seq, idleSpinNs_, spinStart, until);
-        lock.lock();
-        if (!caught) {
-            ++blockedWaiters_;
-            if (until)
-                cv_.wait_until(lock, *until, woken);
-            else
-                cv_.wait(lock, woken);
-            --blockedWaiters_;
+        if (!spinForWake(seq, idleSpinNs_, spinStart, until)) {
+            std::unique_lock lock(mu_);
+            blockOwner(lock, until, woken);
+            lock.unlock();
             learnWake(idleSpinNs_, spinStart);
         }
-        idleWaiting_ = false;
+        idleEnd();
     }
 }
 
@@ -472,11 +539,37 @@ void ThreadQueue::attachQtIfRunning() {
 bool ThreadQueue::serveBatch() {
     using namespace std::chrono;
     const auto start = steady_clock::now();
-    for (int n = 0; n < 1024; ++n) {
-        if (!serveOne()) return false;
-        if (steady_clock::now() - start > milliseconds(8)) return true;
+    int n = 0;
+    for (;;) {
+        for (; n < 1024; ++n) {
+            if (!serveOne()) break;
+            if (steady_clock::now() - start > milliseconds(8)) return true;
+        }
+        if (n >= 1024) return true;
+        if (!lingerForWork()) return false;
     }
-    return true;
+}
+
+// Waking a thread out of its Qt event loop costs a posted event, a write to the loop's wake-up
+// descriptor and a pass of the loop on both sides, several times a plain hand-off. When messages
+// come one after the other (a feed sending record after record), the thread therefore looks a
+// short while for the next one before it goes back to the loop, under the same rules as any spin
+// here. No handler runs while it looks, so a nested loop never misses a wake.
+bool ThreadQueue::lingerForWork() {
+    if (!SpinningPays()) return false;
+    // While qtWakePending_ is ours, wakers do not post: they bump wakeSeq_ (idleWaiting_).
+    if (qtWakePending_.exchange(true)) return false;  // a wake event is on its way anyway
+    idleWaiting_.store(true);
+    const std::uint64_t seq = wakeSeq_.load();
+    bool work = sendCount_.load() != 0 || postCount_.load() != 0;
+    if (!work) {
+        work = spinForWake(seq, qtSpinNs_, std::chrono::steady_clock::now(), std::nullopt);
+        if (!work) qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);  // nothing came: look shorter next time
+    }
+    idleWaiting_.store(false);
+    qtWakePending_.store(false);
+    // Whatever was queued while we held qtWakePending_ and did not move wakeSeq_ shows in the counts.
+    return work || sendCount_.load() != 0 || postCount_.load() != 0;
 }
 
 void ThreadQueue::detachQt() {
@@ -506,6 +599,10 @@ void ThreadQueue::close() {
         dropped.swap(posts_);
         unanswered.swap(sends_);
         timers_.clear();
+        sendCount_.store(0);
+        postCount_.store(0);
+        timerCount_.store(0);
+        spareSend_.reset();  // breaks the cycle queue -> spare -> queue
     }
     for (auto& m : dropped)
         if (m.deleter) m.deleter(m.lParam);

@@ -96,6 +96,9 @@ public:
     Pending pending();
 
     // --- owner thread only ------------------------------------------------------------------
+    // A message record for a send from this thread, sender set: the last one again when nobody
+    // else holds it any more, so that a thread sending over and over does not allocate each time.
+    std::shared_ptr<SentMessage> newSend(const std::shared_ptr<ThreadQueue>& self);
     // Handles at most one message: a send, else a post, else (when allowTimers) a due timer.
     bool serveOne(bool allowTimers = true);
     // Waits until done() or the deadline, handling sends meanwhile (see WaitServingSends).
@@ -126,7 +129,19 @@ private:
     bool spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
                      std::optional<std::chrono::steady_clock::time_point> deadline);
     // After a block: sets the budget from how long the wake took since start.
-    static void learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start);
+    void learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start);
+    // On a Qt loop's thread, after a batch: looks a short while for more work before going back
+    // to the loop; true when there is some to serve now.
+    bool lingerForWork();
+    // Takes the oldest send, if any, lets go of lock and handles it; false when none was queued.
+    bool serveSendLocked(std::unique_lock<std::mutex>& lock);
+    // Bumps the wake counter and, when the owner is blocked (or about to), wakes it; mu_ need not
+    // be held (see BlockOwner).
+    void bumpAndWake();
+    // Blocks the owner on cv_ until woken() or the deadline; mu_ is held by lock.
+    template <class Pred>
+    bool blockOwner(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::steady_clock::time_point> deadline,
+                    Pred woken);
 
     const std::thread::id owner_;
     std::mutex mu_;
@@ -134,12 +149,22 @@ private:
     std::deque<PostedMessage> posts_;
     std::deque<std::shared_ptr<SentMessage>> sends_;
     std::vector<WindowTimer> timers_;
-    // Bumped by every wake of a waiter, under mu_; read without it by the owner's spin.
-    std::atomic<std::uint64_t> wakeSeq_{0};
-    int blockedWaiters_ = 0;      // the owner blocked on cv_ (mu_ held)
-    std::int64_t replySpinNs_;    // spin budget of waitServingSends (owner thread only)
-    std::int64_t idleSpinNs_;     // spin budget of runLoop's idle wait (owner thread only)
-    bool idleWaiting_ = false;    // in runLoop's idle wait: posts and timers wake it too
+    // How many sends and posts are queued, and timers armed: written under mu_, read without it
+    // by the owner, which takes mu_ only when there is something to take.
+    std::atomic<std::size_t> sendCount_{0};
+    std::atomic<std::size_t> postCount_{0};
+    std::atomic<std::size_t> timerCount_{0};
+    // What the owner spins on: its own cache line, so that a waker's write does not fight the
+    // spinner's reads of the mutex or the queues. Bumped by every wake of a waiter (with or
+    // without mu_); blockedWaiters_ says whether the owner is blocked on cv_ or about to be.
+    alignas(64) std::atomic<std::uint64_t> wakeSeq_{0};
+    std::atomic<int> blockedWaiters_{0};
+    std::atomic<bool> idleWaiting_{false};  // in runLoop's idle wait: posts and timers wake it too
+    alignas(64) std::int64_t replySpinNs_;  // spin budget of waitServingSends (owner thread only)
+    std::int64_t idleSpinNs_;               // spin budget of runLoop's idle wait (owner thread only)
+    std::int64_t qtSpinNs_;                 // spin budget of lingerForWork (owner thread only)
+    bool spinPreempted_ = false;            // the last spin lost its core (owner thread only)
+    std::chrono::steady_clock::time_point noSpinUntil_{};  // no spinning before (owner thread only)
     bool closed_ = false;
     bool quitPending_ = false;
     int quitCode_ = 0;
@@ -150,6 +175,7 @@ private:
     unsigned qtCheckedGeneration_ = 0;
     std::atomic<bool> qtWakePending_{false};
     ClockListenerId clockListener_ = 0;
+    std::shared_ptr<SentMessage> spareSend_;  // owner thread only
 };
 
 }  // namespace ovp::detail

@@ -41,20 +41,19 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
     auto self = ThreadQueue::current();
     Window* direct = nullptr;
     std::shared_ptr<SentMessage> sent;
-    std::shared_ptr<ThreadQueue> target;
+    std::shared_ptr<ThreadQueue> target;  // kept only to withdraw the send at a time-out
     bool queued = WindowRegistry::instance().withEntry(hwnd, [&](const WindowRegistry::Entry& e) {
         if (e.owner == self) {
             direct = e.window;
             return true;
         }
-        sent = std::make_shared<SentMessage>();
+        sent = self->newSend(self);
         sent->hwnd = hwnd;
         sent->msg = msg;
         sent->wParam = wParam;
         sent->lParam = lParam;
-        sent->sender = self;
-        target = e.owner;
-        return target->enqueueSend(sent);
+        if (timeout) target = e.owner;
+        return e.owner->enqueueSend(sent);
     });
     if (!queued) return false;
     if (direct) {

@@ -1,0 +1,118 @@
+#pragma once
+// The baseline hand-off between two threads for the window benchmarks, waiting the way the
+// window core waits: a waiter first watches a wake counter for a bounded while (four times the
+// last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16
+// looks, given up at once when a look finds the thread lost its core, and no spinning for 100 ms
+// after that), then blocks on a
+// condition variable; a waker bumps the counter and takes the mutex and notifies only when the
+// waiter blocks. Waker(false) drops the spin: the plainest mutex and condition variable.
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace ovbench {
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
+// A bounded spin under the window core's rules: watches seq until it differs from seen, for up to
+// budgetNs (then adapted: four times the wait when caught, 2 to 50 us); gives up at once when it
+// finds it lost its core. True when caught; preempted tells why it was not.
+class Spin {
+public:
+    static constexpr std::int64_t kMaxSpinNs = 50'000;
+    static constexpr std::int64_t kMinSpinNs = 2'000;
+    static constexpr std::int64_t kPreemptedGapNs = 20'000;
+
+    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took) {
+        const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+        return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
+    }
+
+    static constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
+
+    // One waiting thread's spin state.
+    struct State {
+        std::int64_t budgetNs = kMaxSpinNs;
+        std::chrono::steady_clock::time_point noSpinUntil{};
+    };
+
+    static bool Watch(const std::atomic<std::uint64_t>& seq, std::uint64_t seen, State& st,
+                      std::chrono::steady_clock::time_point start, bool& preempted) {
+        using namespace std::chrono;
+        preempted = false;
+        if (start < st.noSpinUntil) return false;
+        std::int64_t& budgetNs = st.budgetNs;
+        const auto until = start + nanoseconds(budgetNs);
+        auto last = start;
+        for (unsigned i = 1;; ++i) {
+            if (seq.load(std::memory_order_acquire) != seen) {
+                if (i >= 16) budgetNs = BudgetFor(steady_clock::now() - start);
+                return true;
+            }
+            CpuRelax();
+            if (i % 16 == 0) {
+                const auto now = steady_clock::now();
+                if (now >= until) return false;
+                if (now - last > nanoseconds(kPreemptedGapNs)) {
+                    preempted = true;
+                    st.noSpinUntil = now + milliseconds(kNoSpinAfterPreemptionMs);
+                    return false;
+                }
+                last = now;
+            }
+        }
+    }
+};
+
+class Waker {
+public:
+    explicit Waker(bool spin) : spin_(spin) {}
+
+    std::uint64_t seen() const { return seq_.load(std::memory_order_acquire); }
+
+    void wake() {
+        seq_.fetch_add(1);
+        if (blocked_.load() == 0) return;
+        { std::lock_guard lock(mu_); }
+        cv_.notify_one();
+    }
+
+    // Returns once the counter differs from seen.
+    void wait(std::uint64_t seen) {
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        bool preempted = false;
+        if (spin_ && Spin::Watch(seq_, seen, spin, start, preempted)) return;
+        std::unique_lock lock(mu_);
+        blocked_.fetch_add(1);
+        cv_.wait(lock, [&] { return seq_.load() != seen; });
+        blocked_.fetch_sub(1);
+        lock.unlock();
+        if (steady_clock::now() - start <= nanoseconds(Spin::kMaxSpinNs) && !preempted)
+            spin.budgetNs = Spin::BudgetFor(steady_clock::now() - start);
+        else
+            spin.budgetNs = std::max(spin.budgetNs / 2, Spin::kMinSpinNs);
+    }
+
+private:
+    const bool spin_;
+    std::atomic<std::uint64_t> seq_{0};
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::atomic<int> blocked_{0};
+    Spin::State spin;  // the waiting thread's only
+};
+
+}  // namespace ovbench

@@ -1,0 +1,329 @@
+// The popup base (placement, ESC, OK, AUTOEXIT, the modeless copy and the main window's notices,
+// the resize hit test) and the skinned controls (bitmap button faces, toggle and press offset,
+// round-button shades, number edits), with grabs where the look is the behaviour.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/link/WindowMessages.h"
+#include "common/ui/CBasePopWnd.h"
+#include "common/ui/CBitButton.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/CommonResources.h"
+#include "common/ui/ControlMessages.h"
+#include "platform/clock/Clock.h"
+#include "platform/testing/OffscreenWindow.h"
+
+namespace ov {
+namespace {
+using namespace std::chrono_literals;
+
+// A window that records the messages the controls and popups send it.
+class Recorder : public ovp::WidgetWindow {
+public:
+    std::vector<std::pair<ovp::UINT, ovp::WPARAM>> got;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        if (msg == WM_COMMAND || msg == link::UM_POPUP_OPENED || msg == link::UM_POPUP_CLOSED)
+            got.emplace_back(msg, w);
+        return WidgetWindow::WindowProc(msg, w, l);
+    }
+};
+
+class TitledPopup : public CBasePopWnd {
+public:
+    using CBasePopWnd::CBasePopWnd;
+    int autoExits = 0;
+
+protected:
+    void OnAutoExit() override { ++autoExits; }
+    void paintEvent(QPaintEvent* e) override
+    {
+        CBasePopWnd::paintEvent(e);
+        QPainter p(this);
+        DrawCaption(p, QStringLiteral("매매전략설정"));
+        p.setFont(QFont(QStringLiteral("굴림"), 9));
+        p.drawText(bodyRect.adjusted(10, 10, 0, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("목표가 5% 손절가 -3%"));
+    }
+};
+
+void SaveShot(const QImage& img, const char* name)
+{
+    if (const char* dir = std::getenv("OV_SHOT_DIR"))
+        img.save(QString::fromUtf8(dir) + "/" + name);
+}
+
+void SendKey(QWidget* to, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &press);
+}
+
+TEST(PopupBase, PlacementTable)
+{
+    ovp::test::OffscreenApp();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char16_t* packet;
+        QRect expected;  // a null rect: centred with that size
+        QSize size;
+    };
+    const Case cases[] = {
+        {u"<PKT><WW>300</WW><HH>200</HH></PKT>", QRect(), QSize(300, 200)},
+        {u"<PKT><WW>300</WW><HH>200</HH><XX>0</XX><YY>10</YY></PKT>", QRect(0, 10, 300, 200), {}},
+        {u"<PKT><XX>40</XX><YY>50</YY></PKT>", QRect(40, 50, 500, 500), {}},
+        {u"<PKT></PKT>", QRect(), QSize(500, 500)},
+    };
+    for (const auto& c : cases) {
+        TitledPopup popup;
+        popup.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+        popup.ApplyPacket(Packet(c.packet));
+        if (c.expected.isNull()) {
+            EXPECT_EQ(popup.size(), c.size);
+            EXPECT_EQ(popup.pos(), screen.center() - QPoint(c.size.width() / 2, c.size.height() / 2));
+        } else {
+            EXPECT_EQ(popup.geometry(), c.expected);
+        }
+        // The caption and the close button at its right end.
+        EXPECT_EQ(popup.captionRect, QRect(0, 0, popup.width(), 23));
+        EXPECT_EQ(popup.bodyRect.top(), 23);
+        EXPECT_EQ(popup.exitButton->geometry(), QRect(popup.width() - 17, 0, 17, 16));
+    }
+}
+
+TEST(PopupBase, ModelessKeepsACopyAndTellsTheMainWindow)
+{
+    ovp::test::Offscreen<Recorder> main;
+    auto popup = std::make_unique<TitledPopup>(main.handle());
+    popup->CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+    Packet callers(u"<PKT><WW>240</WW><HH>120</HH><MSG>10%</MSG></PKT>");
+    const auto before = callers.GetText();
+    popup->ApplyPacket(callers);
+    EXPECT_EQ(popup->packet->GetTag("MSG"), u"10％");
+    EXPECT_EQ(callers.GetText(), before);
+    EXPECT_NE(popup->packet, &callers);
+    const auto hwnd = popup->handle().value;
+    // The close button closes a modeless popup through WM_CLOSE.
+    ovp::SendMessage(popup->handle(), WM_COMMAND, CBasePopWnd::kExitButtonId & 0xFFFF, 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !popup->isVisible(); }));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return main->got.size() >= 2; }));
+    EXPECT_EQ(main->got[0], std::make_pair(link::UM_POPUP_OPENED, static_cast<ovp::WPARAM>(hwnd)));
+    EXPECT_EQ(main->got[1], std::make_pair(link::UM_POPUP_CLOSED, static_cast<ovp::WPARAM>(hwnd)));
+}
+
+TEST(PopupBase, ModalResultsEscOkAndTheCloseButton)
+{
+    ovp::test::Offscreen<Recorder> main;
+    enum class Act { EscOnPopup, EscInEdit, Ok, CloseButton };
+    struct Case {
+        Act act;
+        int result;
+    };
+    for (const auto& c : {Case{Act::EscOnPopup, 2}, Case{Act::EscInEdit, 1}, Case{Act::Ok, 1}, Case{Act::CloseButton, 2}}) {
+        TitledPopup popup(main.handle());
+        auto* edit = new QLineEdit(&popup);
+        Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
+        QTimer::singleShot(0, [&] {
+            switch (c.act) {
+            case Act::EscOnPopup:
+                SendKey(&popup, Qt::Key_Escape);
+                break;
+            case Act::EscInEdit:
+                SendKey(edit, Qt::Key_Escape);  // the base does nothing with it
+                popup.EndOK();
+                break;
+            case Act::Ok:
+                p.SetTag("RESULT", u"written");
+                popup.EndOK();
+                break;
+            case Act::CloseButton:
+                ovp::SendMessage(popup.handle(), WM_COMMAND, CBasePopWnd::kExitCommand, 0);
+                break;
+            }
+        });
+        QTimer::singleShot(3000, &popup, [&] { popup.EndOK(); });  // never hang the suite
+        EXPECT_EQ(popup.DoModalPacket(p, main.get(), false), c.result) << static_cast<int>(c.act);
+        EXPECT_TRUE(main->isEnabled());
+        EXPECT_FALSE(popup.isVisible());
+    }
+    // A modal popup does not register with the main window.
+    ovp::test::ServeFor(0ms);
+    EXPECT_TRUE(main->got.empty());
+}
+
+TEST(PopupBase, AutoExitOnTheClock)
+{
+    ovp::test::OffscreenApp();
+    ovp::ManualClock clock(1000);
+    ovp::SetClockForTesting(&clock);
+    {
+        TitledPopup none;
+        none.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+        none.ApplyPacket(Packet(u"<PKT><AUTOEXIT>0</AUTOEXIT></PKT>"));
+        TitledPopup negative;
+        negative.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+        negative.ApplyPacket(Packet(u"<PKT><AUTOEXIT>-3</AUTOEXIT></PKT>"));
+        TitledPopup three;
+        three.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+        three.ApplyPacket(Packet(u"<PKT><AUTOEXIT>3</AUTOEXIT></PKT>"));
+        clock.advance(2999ms);
+        ovp::test::ServeFor(20ms);
+        EXPECT_EQ(three.autoExits, 0);
+        clock.advance(1ms);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return three.autoExits == 1; }));
+        clock.advance(60s);
+        ovp::test::ServeFor(20ms);
+        EXPECT_EQ(none.autoExits, 0);
+        EXPECT_EQ(negative.autoExits, 0);
+    }
+    ovp::SetClockForTesting(nullptr);
+}
+
+TEST(PopupBase, ResizeHitTest)
+{
+    const QRect r(100, 100, 200, 100);  // x 100-299, y 100-199
+    struct Case {
+        QPoint p;
+        int code;
+    };
+    const Case cases[] = {
+        {{150, 150}, HTCLIENT},    {{100, 100}, HTTOPLEFT},    {{299, 100}, HTTOPRIGHT},
+        {{100, 199}, HTBOTTOMLEFT}, {{299, 199}, HTBOTTOMRIGHT}, {{150, 101}, HTTOP},
+        {{150, 198}, HTBOTTOM},    {{101, 150}, HTLEFT},       {{298, 150}, HTRIGHT},
+        {{103, 101}, HTTOP},       {{50, 50}, HTNOWHERE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CBasePopWnd::HitTestResizeBorder(r, c.p), c.code) << c.p.x() << "," << c.p.y();
+    // Too low a window: top and bottom bands meet.
+    EXPECT_EQ(CBasePopWnd::HitTestResizeBorder(QRect(0, 0, 100, 4), QPoint(50, 2)), HTNOWHERE);
+}
+
+TEST(PopupBase, LooksAsItShould)
+{
+    ovp::test::OffscreenApp();
+    TitledPopup popup;
+    popup.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+    popup.ApplyPacket(Packet(u"<PKT><WW>320</WW><HH>160</HH><XX>10</XX><YY>10</YY></PKT>"));
+    ovp::test::ServeFor(0ms);
+    const QImage shot = popup.grab().toImage();
+    SaveShot(shot, "popup.png");
+    EXPECT_EQ(shot.pixelColor(100, 12), QColor(64, 64, 64));    // caption
+    EXPECT_EQ(shot.pixelColor(200, 100), QColor(201, 192, 172));  // body
+    EXPECT_EQ(shot.pixelColor(0, 100), QColor(64, 64, 64));      // frame
+    EXPECT_EQ(shot.pixelColor(319 - 8, 1), QColor(64, 64, 64));  // close button, normal face
+    // Light caption text was drawn.
+    int white = 0;
+    for (int x = 5; x < 120; ++x)
+        for (int y = 5; y < 20; ++y)
+            white += shot.pixelColor(x, y).lightness() > 160;
+    EXPECT_GT(white, 20);
+}
+
+TEST(SkinnedControls, BitButtonFacesToggleAndPressOffset)
+{
+    ovp::test::Offscreen<Recorder> owner;
+    // Hover face: a 17 x 32 bitmap makes a 17 x 16 button; the hover half shows while hovering.
+    CBitButton exit(owner.get(), owner.handle(), 77);
+    exit.hoverImage = true;
+    exit.LoadFaceBitmap(IDB_POPUP_EXIT);
+    EXPECT_EQ(exit.size(), QSize(17, 16));
+    EXPECT_EQ(exit.normalBitmapId, IDB_POPUP_EXIT);
+    exit.show();
+    exit.hovering = false;
+    EXPECT_EQ(exit.grab().toImage().pixelColor(1, 1), QColor(64, 64, 64));
+    exit.hovering = true;
+    EXPECT_EQ(exit.grab().toImage().pixelColor(1, 1), QColor(200, 60, 50));
+
+    // Toggle: faces switch on every Toggle; SetToggle with the current state does nothing.
+    CBitButton toggle(owner.get(), owner.handle(), 78);
+    toggle.mode = 1;
+    toggle.disableWhenOn = true;
+    toggle.LoadFaceBitmap(IDB_POPUP_EXIT);
+    toggle.toggledBitmapId = IDB_COMBO_ARROW;
+    toggle.SetToggle(0);
+    EXPECT_EQ(toggle.toggleState, 0);
+    toggle.Toggle();
+    EXPECT_EQ(toggle.toggleState, 1);
+    EXPECT_EQ(toggle.size(), QSize(18, 18));
+    EXPECT_FALSE(toggle.isEnabled());
+    toggle.SetToggle(0);
+    EXPECT_EQ(toggle.size(), QSize(17, 32));
+    EXPECT_TRUE(toggle.isEnabled());
+
+    // Mode 2: one pixel right and down while pressed, back exactly after the release; the click
+    // reaches the owner.
+    CBitButton press(owner.get(), owner.handle(), 79);
+    press.mode = 2;
+    press.LoadFaceBitmap(IDB_COMBO_ARROW);
+    press.move(30, 40);
+    press.show();
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(35, 45), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&press, &down);
+    EXPECT_EQ(press.pos(), QPoint(31, 41));
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(36, 46), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&press, &up);
+    EXPECT_EQ(press.pos(), QPoint(30, 40));
+    ASSERT_FALSE(owner->got.empty());
+    EXPECT_EQ(owner->got.back(), std::make_pair(WM_COMMAND, static_cast<ovp::WPARAM>(79)));
+}
+
+TEST(SkinnedControls, RoundButtonShadesAndLook)
+{
+    EXPECT_EQ(LighterShade(QColor(238, 227, 197)), QColor(255, 255, 227));
+    EXPECT_EQ(LighterShade(QColor(224, 225, 0)), QColor(254, 255, 30));
+
+    ovp::test::Offscreen<Recorder> owner;
+    owner->resize(260, 60);
+    owner->setStyleSheet("background: white");
+    CRoundButton plain(QStringLiteral("매수\n주문"), owner.get(), owner.handle(), 1);
+    plain.setGeometry(5, 5, 80, 40);
+    CRoundButton checked(QStringLiteral("자동\n매매"), owner.get(), owner.handle(), 2);
+    checked.setGeometry(90, 5, 80, 40);
+    checked.SetCheck(true);
+    CRoundButton tab(QStringLiteral("잔고"), owner.get(), owner.handle(), 3);
+    tab.style = 1;
+    tab.setGeometry(175, 5, 80, 40);
+    plain.show();
+    checked.show();
+    tab.show();
+    const QImage shot = owner.Grab();
+    SaveShot(shot, "round-buttons.png");
+    EXPECT_EQ(shot.pixelColor(5 + 3, 5 + 20), QColor(238, 227, 197));    // unchecked fill
+    EXPECT_EQ(shot.pixelColor(90 + 3, 5 + 20), QColor(217, 198, 158));   // checked fill
+}
+
+TEST(SkinnedControls, EditNumbersAndGreying)
+{
+    ovp::test::OffscreenApp();
+    COVEdit edit;
+    edit.SetInt64(-1234567);
+    EXPECT_EQ(edit.text(), QStringLiteral("-1,234,567"));
+    edit.setText(QStringLiteral("1,234%"));
+    EXPECT_EQ(edit.GetInt64(), 1234);
+    edit.setText(QStringLiteral("12.5％"));
+    EXPECT_NEAR(edit.GetDouble(), 12.501, 1e-9);
+
+    edit.SetColors(QColor(255, 250, 240), Qt::black);
+    edit.EnableEdit(false);
+    edit.EnableEdit(false);  // the second call keeps the saved colour of the first
+    EXPECT_EQ(edit.backColor, QColor(236, 236, 236));
+    EXPECT_EQ(edit.savedBackColor, QColor(255, 250, 240));
+    EXPECT_FALSE(edit.isEnabled());
+    edit.EnableEdit(true);
+    EXPECT_EQ(edit.backColor, QColor(255, 250, 240));
+    EXPECT_TRUE(edit.isEnabled());
+}
+
+}  // namespace
+}  // namespace ov

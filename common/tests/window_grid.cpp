@@ -1,0 +1,280 @@
+// The grid window under the offscreen platform: a balance grid painted with its profit cell
+// right-aligned in red, the sorted column and the highlighted row in their colours; clicks and
+// the context menu post to the main view in order; one quote update repaints only the rows it
+// moves; and a stress run in which a worker keeps replacing the rows while the grid sorts, paints
+// and is clicked.
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <filesystem>
+#include <thread>
+
+#include <QMouseEvent>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "common/tests/grid_fixtures.h"
+#include "common/ui/grid/COVListCtrl.h"
+#include "platform/testing/OffscreenWindow.h"
+
+using namespace gridtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MainViewDouble : public ovp::Window {
+public:
+    std::vector<std::pair<ovp::UINT, ovp::WPARAM>> got;
+    std::vector<RowPtr> records;
+    MainViewDouble() { Create(); }
+    ~MainViewDouble() override { Destroy(); }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<UmSelectBalance>([&](ovp::WPARAM wp, std::unique_ptr<GridMessage> m) {
+                got.emplace_back(msg, wp);
+                records.push_back(m->record);
+            })
+            .On<UmSelectStock>([&](ovp::WPARAM wp, std::unique_ptr<GridMessage> m) {
+                got.emplace_back(msg, wp);
+                records.push_back(m->record);
+            })
+            .On<UmOpenStrategy>([&](ovp::WPARAM wp, ovp::LPARAM) { got.emplace_back(msg, wp); })
+            .On<GridCommand>([&](ovp::WPARAM wp, ovp::LPARAM) { got.emplace_back(msg, wp); })
+            .Or([] { return ovp::LRESULT(0); });
+    }
+};
+
+// The layout folder of the test grids, removed when the test program ends.
+struct LayoutFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("ovgridwin_" + std::to_string(::getpid()));
+    LayoutFolder() { std::filesystem::create_directories(path); }
+    ~LayoutFolder() { std::filesystem::remove_all(path); }
+};
+
+std::filesystem::path Folder()
+{
+    static LayoutFolder folder;
+    return folder.path;
+}
+
+// Grabs go where OV_GRAB_DIR says, for a look at them; nowhere otherwise.
+void SaveGrab(const QImage& shot, const char* name)
+{
+    if (const char* dir = std::getenv("OV_GRAB_DIR"))
+        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+}
+
+void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+int ColumnOf(const COVListCtrl& grid, const char16_t* label)
+{
+    const auto& cols = grid.Model().Columns();
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].label == label)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QPoint CellCentre(const COVListCtrl& grid, int row, int column)
+{
+    const auto [x, w] = grid.ColumnSpan(column);
+    return QPoint(x + w / 2, grid.RowTop(row) + COVListCtrl::kRowHeight / 2);
+}
+
+bool IsColour(QRgb px, Rgb want) { return (px & 0xFFFFFF) == want; }
+
+}  // namespace
+
+TEST(GridWindow, BalanceGridPaintsAndClicks)
+{
+    FakeHub hub;
+    hub.Add(u"005930", u"삼성전자");
+    hub.Add(u"000660", u"SK하이닉스");
+    MainViewDouble mainView;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->mainView = mainView.handle();
+    grid->Model().kind = 1;
+    grid->SetGridType(101);
+    grid->resize(1000, 120);
+    grid->SetRows({MakeRow(Holding(u"005930", u"삼성전자", 10, 10000, 1200, 2)),  // +2,000 (red)
+                   MakeRow(Holding(u"000660", u"SK하이닉스", 10, 10000, 900))});    // -1,000 (blue)
+
+    const int price = ColumnOf(*grid, u"현재가");
+    const int profit = ColumnOf(*grid, u"평가손익");
+    const int name = ColumnOf(*grid, u"종목명");
+    // Sort by price (ascending): SK하이닉스 (900) first.
+    const auto [px, pw] = grid->ColumnSpan(price);
+    Click(grid.get(), QPoint(px + pw / 2, 10));
+    EXPECT_EQ(grid->Model().Sort().column, price);
+    EXPECT_EQ(std::get<AccountRow>(*grid->Model().Rows()[0]).stockName, u"SK하이닉스");
+
+    // Click the second row (삼성전자): it is highlighted and selected at the main view.
+    Click(grid.get(), CellCentre(*grid, 1, name));
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(mainView.got.size(), 1u);
+    EXPECT_EQ(mainView.got[0].first, UM_SELECT_BALANCE);
+    EXPECT_EQ(std::get<AccountRow>(*mainView.records[0]).stockName, u"삼성전자");
+
+    const QImage shot = grid.Grab();
+    SaveGrab(shot, "balance_grid.png");
+
+    // Row 1's profit cell: red text, all of it in the right half of the cell.
+    const auto [fx, fw] = grid->ColumnSpan(profit);
+    const int top = grid->RowTop(1);
+    int red = 0, redLeft = fx + fw;
+    for (int y = top; y < top + COVListCtrl::kRowHeight; ++y)
+        for (int x = fx; x < fx + fw; ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90) {
+                ++red;
+                redLeft = std::min(redLeft, x);
+            }
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_GT(redLeft, fx + fw / 2);
+    // Row 0's profit is blue.
+    int blue = 0;
+    for (int y = grid->RowTop(0); y < grid->RowTop(1); ++y)
+        for (int x = fx; x < fx + fw; ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (qBlue(c) > 150 && qRed(c) < 100)
+                ++blue;
+        }
+    EXPECT_GT(blue, 10);
+    // The sorted column's background on the plain row, the highlight on every cell of row 1.
+    EXPECT_TRUE(IsColour(shot.pixel(px + 2, grid->RowTop(0) + 2), kSortedColor));
+    EXPECT_TRUE(IsColour(shot.pixel(fx + 2, grid->RowTop(0) + 2), kRowColor));
+    EXPECT_TRUE(IsColour(shot.pixel(px + 2, top + 2), kSelectedColor));
+    EXPECT_TRUE(IsColour(shot.pixel(fx + 2, top + 2), kSelectedColor));
+
+    // A right click on row 0 makes it current first, then shows 전략삭제 disabled (no strategy).
+    int shownPopup = -1;
+    std::vector<MenuItem> shownItems;
+    grid->menuRunner = [&](int popup, const std::vector<MenuItem>& items, QPoint) {
+        shownPopup = popup;
+        shownItems = items;
+        return ID_STRATEGY_REGISTER;
+    };
+    mainView.got.clear();
+    mainView.records.clear();
+    Click(grid.get(), CellCentre(*grid, 0, name), Qt::RightButton);
+    EXPECT_EQ(grid->CurrentRow(), 0);
+    EXPECT_EQ(shownPopup, 4);
+    ASSERT_EQ(shownItems.size(), 2u);
+    EXPECT_TRUE(shownItems[1].disabled);
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(mainView.got.size(), 2u);
+    EXPECT_EQ(mainView.got[0].first, UM_SELECT_BALANCE);
+    EXPECT_EQ(std::get<AccountRow>(*mainView.records[0]).stockName, u"SK하이닉스");
+    EXPECT_EQ(mainView.got[1], std::make_pair(WM_COMMAND, ovp::WPARAM(ID_STRATEGY_REGISTER)));
+    // A click below the rows posts nothing.
+    mainView.got.clear();
+    Click(grid.get(), QPoint(50, 110));
+    ovp::test::ServeFor(0ms);
+    EXPECT_TRUE(mainView.got.empty());
+}
+
+TEST(GridWindow, StockListHeaderAndOneQuoteUpdate)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->Model().kind = 0;
+    grid->SetGridType(3004);
+    grid->resize(800, COVListCtrl::kHeaderHeight + 30 * COVListCtrl::kRowHeight);
+    std::vector<RowPtr> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back(MakeRow(Stock(Num(100000 + i), u"종목" + Num(i), i, Quote(1000 + 10 * i, i % 2 ? 2 : 5, 10, 0.5))));
+    grid->SetRows(rows);
+    const int price = ColumnOf(*grid, u"현재가");
+    grid->Model().HeaderClick(price);
+    grid->Model().HeaderClick(price);  // descending: row 0 = the highest price
+    grid->repaint();
+    const QImage shot = grid.Grab();
+    SaveGrab(shot, "stock_grid.png");
+    grid->TakePaintedRows();
+
+    // Row 5 (price 2940) rises to 2995, above row 0 (2990): only rows 0-5 change place.
+    StockRow moved = std::get<StockRow>(*grid->Model().Rows()[5]);
+    moved.quote->price = 2995;
+    const auto range = grid->UpdateRow(5, MakeRow(moved));
+    EXPECT_EQ(range, std::make_pair(0, 5));
+    grid->repaint(QRect());  // nothing more than the queued region
+    ovp::test::ServeFor(0ms);
+    const int painted = grid->TakePaintedRows();
+    EXPECT_GT(painted, 0);
+    EXPECT_LE(painted, 6);
+    EXPECT_EQ(std::get<StockRow>(*grid->Model().Rows()[0]).quote->price, 2995);
+    // An update that keeps the row in place repaints that row alone.
+    StockRow same = std::get<StockRow>(*grid->Model().Rows()[10]);
+    same.quote->volume = 5;
+    EXPECT_EQ(grid->UpdateRow(10, MakeRow(same)), std::make_pair(10, 10));
+}
+
+TEST(GridWindow, WorkerReplacesTheRowsWhileTheGridSortsPaintsAndIsClicked)
+{
+    FakeHub hub;
+    for (int i = 0; i < 50; ++i)
+        hub.Add(Num(100000 + i), u"종목" + Num(i));
+    MainViewDouble mainView;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->mainView = mainView.handle();
+    grid->menuRunner = [](int, const std::vector<MenuItem>&, QPoint) { return 0; };
+    grid->Model().kind = 0;
+    grid->SetGridType(3007);
+    grid->resize(700, 400);
+    const ovp::Hwnd target = grid.handle();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> lists{0};
+    std::thread worker([&] {
+        std::mt19937 rng(7);
+        while (!stop) {
+            // The hub's worker makes a new list of snapshots and hands it over whole.
+            auto rows = std::make_unique<std::vector<RowPtr>>();
+            for (int i = 0; i < 50; ++i) {
+                std::optional<CPKT> q;
+                if (rng() % 5)
+                    q = Quote(int(rng() % 5) * 100, 1 + int(rng() % 5), int(rng() % 3), 0.5);
+                if (q)
+                    q->sellVolume = rng() % 3;
+                StockRow s = Stock(Num(100000 + i), u"종목" + Num(i), int(rng() % 10), q);
+                s.deviation = rng() % 4 == 0 ? std::numeric_limits<double>::quiet_NaN() : 1.0;
+                rows->push_back(MakeRow(std::move(s)));
+            }
+            ovp::Post<UmGridRows>(target, 0, std::move(rows));
+            ++lists;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    int round = 0;
+    const int columns = static_cast<int>(grid->Model().Columns().size());
+    while (std::chrono::steady_clock::now() < end) {
+        ovp::test::ServeFor(0ms);
+        grid->Model().HeaderClick(round % columns);
+        grid->repaint();
+        Click(grid.get(), CellCentre(*grid, round % 20, 1));
+        Click(grid.get(), CellCentre(*grid, round % 20, 1), Qt::RightButton);
+        if (!grid->Model().Rows().empty())
+            grid->UpdateRow(round % static_cast<int>(grid->Model().Rows().size()), MakeRow(Stock(u"100001", u"x", 1, Quote(round))));
+        ++round;
+    }
+    stop = true;
+    worker.join();
+    ovp::test::ServeFor(10ms);
+    EXPECT_GT(lists.load(), 10);
+    EXPECT_GT(round, 10);
+    EXPECT_FALSE(mainView.got.empty());
+}

@@ -1,0 +1,136 @@
+// The stock picker window under the offscreen platform: typing filters the drop list to the
+// run of names, keys move its current row, Enter and a whole code choose (code mode writes the
+// code and stays; name mode writes the name and hides), the drop button lists the recent stocks,
+// and the main window's close request hides the list.
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "common/ui/picker/CStkWnd.h"
+#include "platform/testing/OffscreenWindow.h"
+
+using namespace ov;
+using namespace ov::picker;
+using namespace std::chrono_literals;
+
+namespace {
+
+StockPtr S(const char16_t* code, const char16_t* name)
+{
+    auto p = std::make_shared<Packet>(0);
+    p->AddTag("SHCODE", code);
+    p->AddTag("HNAME", name);
+    return p;
+}
+
+class Receiver : public ovp::Window {
+public:
+    std::vector<PickedStock> picked;
+    std::vector<ovp::WPARAM> dropStates;
+    int searches = 0;
+    Receiver() { Create(); }
+    ~Receiver() override { Destroy(); }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<UmPickerSelect>([&](ovp::WPARAM, std::unique_ptr<PickedStock> p) { picked.push_back(*p); })
+            .On<UmDropdownState>([&](ovp::WPARAM wp, ovp::LPARAM) { dropStates.push_back(wp); })
+            .On<UmOpenStockSearch>([&](ovp::WPARAM, ovp::LPARAM) { ++searches; })
+            .Or([] { return ovp::LRESULT(0); });
+    }
+};
+
+void Key(QWidget* w, int key, QEvent::Type type)
+{
+    QKeyEvent e(type, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Type(CStkWnd& picker, const char16_t* text)
+{
+    picker.Edit()->setText(QString::fromUtf16(text));
+    Key(picker.Edit(), Qt::Key_A, QEvent::KeyRelease);
+}
+
+std::vector<std::u16string> Names(const StockList& l)
+{
+    std::vector<std::u16string> v;
+    for (auto& p : l)
+        v.push_back(p->GetTag("HNAME"));
+    return v;
+}
+
+}  // namespace
+
+TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
+{
+    Receiver owner, mainWindow;
+    ovp::test::Offscreen<CStkWnd> picker(owner.handle(), mainWindow.handle());
+    picker->resize(200, 22);
+    picker->stockList = {S(u"000030", u"LG전자"), S(u"005930", u"삼성전기"), S(u"005935", u"삼성전자"), S(u"000040", u"삼성중공업"),
+                         S(u"000050", u"신한지주"), S(u"000060", u"삼성화재")};
+    picker->recentList = {picker->stockList[0], picker->stockList[4]};
+    picker->codeMode = 1;
+
+    Type(*picker, u"삼성");
+    EXPECT_EQ(Names(picker->DropRows()), (std::vector<std::u16string>{u"삼성전기", u"삼성전자", u"삼성중공업"}));
+    EXPECT_TRUE(picker->DropListVisible());
+    ovp::test::ServeFor(0ms);
+    ASSERT_FALSE(mainWindow.dropStates.empty());
+    EXPECT_EQ(mainWindow.dropStates.back(), picker.handle().toWParam());
+
+    // Up on the fresh list: the last row; Down then stays there; Home: the first.
+    Key(picker->Edit(), Qt::Key_Up, QEvent::KeyPress);
+    EXPECT_EQ(picker->CurrentRow(), 2);
+    Key(picker->Edit(), Qt::Key_Home, QEvent::KeyPress);
+    EXPECT_EQ(picker->CurrentRow(), 0);
+    Key(picker->Edit(), Qt::Key_PageUp, QEvent::KeyPress);  // moves down
+    EXPECT_EQ(picker->CurrentRow(), 1);
+    EXPECT_EQ(picker->GetText(), QStringLiteral("삼성전자"));  // the current row's name, without filtering
+
+    // Enter chooses it: code mode writes the code and posts lParam 0.
+    Key(picker->Edit(), Qt::Key_Return, QEvent::KeyPress);
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(owner.picked.size(), 1u);
+    EXPECT_EQ(owner.picked[0].stock->GetTag("SHCODE"), u"005935");
+    EXPECT_EQ(owner.picked[0].tag, 0);
+    EXPECT_EQ(picker->GetText(), QStringLiteral("005935"));
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(mainWindow.dropStates.back(), 0u);
+    ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
+    EXPECT_FALSE(picker->DropListVisible());
+
+    // The release of Enter filters the written code again and chooses the stock once more.
+    Key(picker->Edit(), Qt::Key_Return, QEvent::KeyRelease);
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(owner.picked.size(), 2u);
+    EXPECT_EQ(owner.picked[1].stock, owner.picked[0].stock);
+
+    // Latin letters are typed upper-case.
+    picker->Edit()->setText(QString());
+    QKeyEvent lower(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
+    QApplication::sendEvent(picker->Edit(), &lower);
+    EXPECT_EQ(picker->GetText(), QStringLiteral("K"));
+
+    // The drop button lists the recent stocks, newest first; the main window's close request hides it.
+    picker->DropButton()->click();
+    EXPECT_EQ(Names(picker->DropRows()), (std::vector<std::u16string>{u"신한지주", u"LG전자"}));
+    EXPECT_TRUE(picker->DropListVisible());
+    ovp::Post<UmCloseDropdown>(picker.handle(), 0, 0);
+    ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
+    EXPECT_FALSE(picker->DropListVisible());
+
+    // Name mode: the name goes into the edit, the tag with the message, and the picker hides.
+    picker->codeMode = 0;
+    picker->selectTag = 77;
+    Type(*picker, u"신한");
+    Key(picker->Edit(), Qt::Key_Return, QEvent::KeyPress);
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(owner.picked.size(), 3u);
+    EXPECT_EQ(owner.picked[2].tag, 77);
+    EXPECT_EQ(owner.picked[2].stock->GetTag("HNAME"), u"신한지주");
+    EXPECT_FALSE(picker->isVisible());
+}

@@ -1,0 +1,248 @@
+#include "common/ui/CBasePopWnd.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "common/link/WindowMessages.h"
+#include "common/ui/CBitButton.h"
+#include "common/ui/CommonResources.h"
+#include "common/ui/ControlMessages.h"
+
+namespace ov {
+namespace {
+const QColor kDarkGrey(64, 64, 64);
+}
+
+CBasePopWnd::CBasePopWnd(ovp::Hwnd mainWnd) : ovp::WidgetWindow({}, "OV-POPUP"), mainWnd_(mainWnd)
+{
+    QFont base(QStringLiteral("굴림"), 9);
+    titleFont = base;
+    titleFont.setPointSize(10);
+    titleFont.setWeight(QFont::Bold);
+    bigTitleFont = titleFont;
+    bigTitleFont.setPointSize(12);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFocusPolicy(Qt::StrongFocus);
+    exitButton = new CBitButton(this, handle(), kExitButtonId);
+    exitButton->hoverImage = true;
+    exitButton->LoadFaceBitmap(IDB_POPUP_EXIT);
+    LayoutCaption();
+}
+
+CBasePopWnd::~CBasePopWnd() = default;
+
+bool CBasePopWnd::CreatePopup(const QRect& rect, QWidget* parent, std::string_view name)
+{
+    parentWindow = parent;
+    if (parent) {
+        // Owned by the parent's window, not its child: disabling the owner while a modal popup
+        // runs must not disable the popup (as with an owned window on Windows).
+        winId();
+        if (QWindow* owner = parent->window()->windowHandle())
+            windowHandle()->setTransientParent(owner);
+    }
+    SetWindowText(name);
+    setGeometry(rect);
+    if (!modal && !openedPosted_ && mainWnd_) {
+        openedPosted_ = true;
+        ovp::PostMessage(mainWnd_, link::UM_POPUP_OPENED, handle().value, 0);
+    }
+    LayoutCaption();
+    return true;
+}
+
+void CBasePopWnd::LayoutCaption()
+{
+    const QRect client = rect();
+    captionRect = QRect(QPoint(client.left(), client.top()), QPoint(client.right(), kCaptionHeight - 1));
+    bodyRect = QRect(QPoint(client.left(), kCaptionHeight), client.bottomRight());
+    footerRect = QRect(client.left(), client.bottom() + 1, client.width(), 0);
+    if (exitButton)
+        exitButton->move(captionRect.right() + 1 - exitButton->width(), captionRect.top());
+}
+
+void CBasePopWnd::ApplyPacket(const Packet& p)
+{
+    if (!modal) {
+        if (!ownPacket_)
+            ownPacket_ = std::make_unique<Packet>(0);
+        ownPacket_->SetText(p.GetText());
+        packet = ownPacket_.get();
+    }
+    const Packet& cfg = packet ? *packet : p;
+    const int w = static_cast<int>(cfg.GetTagInt64("WW", 500));
+    const int h = static_cast<int>(cfg.GetTagInt64("HH", 500));
+    resizable = cfg.GetTagInt64("RESIZABLE", 0) != 0;
+    const int x = static_cast<int>(cfg.GetTagInt64("XX", 0));
+    const int y = static_cast<int>(cfg.GetTagInt64("YY", 0));
+    setGeometry(x, y, w, h);
+    show();
+    raise();
+    if (x == 0 && y == 0) {
+        const QRect over = parentWindow ? parentWindow->window()->geometry()
+                                        : (screen() ? screen()->geometry() : QRect(0, 0, w, h));
+        move(over.center() - QPoint(w / 2, h / 2));
+    }
+    setFocus();
+    activateWindow();
+    const auto seconds = cfg.GetTagInt64("AUTOEXIT", 0);
+    if (seconds > 0)
+        SetTimer(kAutoExitTimer, static_cast<ovp::UINT>(seconds * 1000));
+}
+
+int CBasePopWnd::DoModalPacket(Packet& p, QWidget* parent, bool keepParentEnabled)
+{
+    modal = true;
+    packet = &p;
+    CreatePopup(QRect(0, 0, static_cast<int>(p.GetTagInt64("WW", 500)), static_cast<int>(p.GetTagInt64("HH", 500))),
+                parent, "OV-POPUP");
+    ApplyPacket(p);
+    if (parent && !keepParentEnabled)
+        parent->setEnabled(false);
+    QEventLoop loop;
+    loop_ = &loop;
+    const int result = loop.exec();
+    loop_ = nullptr;
+    if (parent && !keepParentEnabled)
+        parent->setEnabled(true);
+    if (parent)
+        parent->activateWindow();
+    return result;
+}
+
+void CBasePopWnd::End(int result)
+{
+    KillTimer(kAutoExitTimer);
+    if (loop_)
+        loop_->exit(result);
+    hide();
+}
+
+void CBasePopWnd::EndOK() { End(1); }
+void CBasePopWnd::EndCancel() { End(2); }
+
+void CBasePopWnd::ClosePopup()
+{
+    if (modal)
+        EndCancel();
+    else
+        ovp::PostMessage(handle(), ovp::WM_CLOSE);
+}
+
+void CBasePopWnd::DrawCaptionBack(QPainter& painter)
+{
+    if (captionRect.height() > 0)
+        painter.fillRect(captionRect, kDarkGrey);
+}
+
+void CBasePopWnd::DrawCaption(QPainter& painter, const QString& title)
+{
+    painter.fillRect(captionRect, kDarkGrey);
+    painter.save();
+    painter.setFont(QFont(QStringLiteral("굴림"), 9));
+    painter.setPen(Qt::white);
+    painter.drawText(captionRect.adjusted(5, 5, 0, 0), Qt::AlignLeft | Qt::AlignTop, title);
+    painter.restore();
+}
+
+int CBasePopWnd::HitTestResizeBorder(const QRect& r, const QPoint& p, int bx, int by)
+{
+    const QRect inner = r.adjusted(bx, by, -bx, -by);
+    if (inner.isValid() && inner.contains(p))
+        return HTCLIENT;
+    if (!r.contains(p))
+        return HTNOWHERE;
+    const bool top = p.y() < r.top() + by;
+    const bool bottom = p.y() > r.bottom() - by;
+    const bool left = p.x() < r.left() + bx;
+    const bool right = p.x() > r.right() - bx;
+    if (top && bottom)
+        return HTNOWHERE;
+    if (top)
+        return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    if (bottom)
+        return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    if (left)
+        return right ? HTNOWHERE : HTLEFT;
+    return right ? HTRIGHT : HTNOWHERE;
+}
+
+ovp::LRESULT CBasePopWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    if (msg == WM_COMMAND && (wParam & 0xFFFF) == static_cast<ovp::WPARAM>(kExitCommand)) {
+        ClosePopup();
+        return 0;
+    }
+    if (msg == ovp::WM_TIMER && wParam == kAutoExitTimer) {
+        OnAutoExit();
+        return 0;
+    }
+    return WidgetWindow::WindowProc(msg, wParam, lParam);
+}
+
+void CBasePopWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), backColor);
+    DrawCaptionBack(p);
+    // The one-pixel frame, dark grey.
+    p.setPen(kDarkGrey);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CBasePopWnd::resizeEvent(QResizeEvent*)
+{
+    if (!isMinimized())
+        LayoutCaption();
+}
+
+void CBasePopWnd::keyPressEvent(QKeyEvent* e)
+{
+    // ESC ends a modal popup only when it was addressed to the popup itself, not to one of its
+    // edits (whose unhandled keys come up here).
+    if (modal && e->key() == Qt::Key_Escape && e != childKey_) {
+        EndCancel();
+        return;
+    }
+    WidgetWindow::keyPressEvent(e);
+}
+
+void CBasePopWnd::mousePressEvent(QMouseEvent* e)
+{
+    // Dragged by its caption, or anywhere when it has none.
+    if (captionRect.height() <= 10 || captionRect.contains(e->position().toPoint())) {
+        if (windowHandle())
+            windowHandle()->startSystemMove();
+    }
+    WidgetWindow::mousePressEvent(e);
+}
+
+void CBasePopWnd::childEvent(QChildEvent* e)
+{
+    if (e->added() && e->child()->isWidgetType())
+        e->child()->installEventFilter(this);
+    WidgetWindow::childEvent(e);
+}
+
+bool CBasePopWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this && event->type() == QEvent::KeyPress)
+        childKey_ = event;
+    return WidgetWindow::eventFilter(watched, event);
+}
+
+void CBasePopWnd::closeEvent(QCloseEvent* e)
+{
+    if (!modal && mainWnd_)
+        ovp::PostMessage(mainWnd_, link::UM_POPUP_CLOSED, handle().value, 0);
+    WidgetWindow::closeEvent(e);
+}
+
+}  // namespace ov

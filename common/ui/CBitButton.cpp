@@ -1,0 +1,98 @@
+#include "common/ui/CBitButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/ui/CommonResources.h"
+#include "common/ui/ControlMessages.h"
+
+namespace ov {
+
+CBitButton::CBitButton(QWidget* parent, ovp::Hwnd owner, int id, const ovp::ResourceTable* resources)
+    : ovp::WidgetWindow({}, "CBitButton", parent), controlId(id),
+      resources_(resources ? *resources : CommonResources()), owner_(owner)
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+}
+
+void CBitButton::LoadFaceBitmap(int bitmapId)
+{
+    face_ = resources_.Bitmap(bitmapId);
+    faceWidth = face_.width();
+    faceHeight = hoverImage ? face_.height() / 2 : face_.height();
+    resize(faceWidth, faceHeight);  // position kept
+    if (normalBitmapId == 0)
+        normalBitmapId = bitmapId;
+    update();
+}
+
+void CBitButton::Toggle()
+{
+    if (mode != 1 || toggledBitmapId == 0)
+        return;
+    toggleState = toggleState ? 0 : 1;
+    LoadFaceBitmap(toggleState ? toggledBitmapId : normalBitmapId);
+    if (disableWhenOn)
+        setEnabled(toggleState == 0);
+    update();
+}
+
+void CBitButton::SetToggle(int state)
+{
+    if (state != toggleState)
+        Toggle();
+}
+
+void CBitButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int row = hoverImage && hovering ? faceHeight : 0;
+    p.drawPixmap(0, 0, face_, 0, row, faceWidth, faceHeight);
+}
+
+void CBitButton::enterEvent(QEnterEvent*)
+{
+    if (handCursor)
+        setCursor(Qt::PointingHandCursor);
+    if (hoverImage && !hovering) {
+        hovering = true;
+        update();
+    }
+}
+
+void CBitButton::leaveEvent(QEvent*)
+{
+    if (hoverImage) {
+        hovering = false;
+        update();
+    }
+}
+
+void CBitButton::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (mode == 2 && pressCount_ % 2 == 0) {
+        move(pos() + QPoint(1, 1));
+        ++pressCount_;
+    }
+}
+
+void CBitButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    toggleState = toggleState ? 0 : 1;
+    if (mode == 1 && toggledBitmapId != 0)
+        LoadFaceBitmap(toggleState ? toggledBitmapId : normalBitmapId);
+    if (mode == 2 && pressCount_ % 2 == 1) {
+        move(pos() - QPoint(1, 1));
+        ++pressCount_;
+    }
+    // Only a release over the button is a click, as with a system button.
+    if (rect().contains(e->position().toPoint()) && owner_)
+        ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId), 0);
+}
+
+}  // namespace ov

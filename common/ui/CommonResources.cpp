@@ -1,0 +1,14 @@
+#include "common/ui/CommonResources.h"
+
+namespace ov {
+
+const ovp::ResourceTable& CommonResources()
+{
+    static const ovp::ResourceTable table("common", {
+        {IDB_POPUP_EXIT, ovp::ResourceKind::Bitmap, "popup-exit.png"},
+        {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
+    });
+    return table;
+}
+
+}  // namespace ov

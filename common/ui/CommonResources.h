@@ -1,0 +1,13 @@
+#pragma once
+// The common library's own bitmaps, by the resource ids the controls load: 340 the popups' close
+// button (17 x 32: normal face over hover face), 326 the combo box's arrow (18 x 18).
+#include "platform/resources/ResourceTable.h"
+
+namespace ov {
+
+inline constexpr int IDB_POPUP_EXIT = 340;
+inline constexpr int IDB_COMBO_ARROW = 326;
+
+const ovp::ResourceTable& CommonResources();
+
+}  // namespace ov

@@ -1,0 +1,144 @@
+#include "platform/resources/ResourceTable.h"
+
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+
+namespace ovp {
+namespace {
+
+std::mutex g_handlerLock;
+ResourceTable::MissingHandler g_handler;
+
+const char* KindName(ResourceKind kind)
+{
+    switch (kind) {
+    case ResourceKind::Bitmap: return "bitmap";
+    case ResourceKind::String: return "string";
+    case ResourceKind::Menu: return "menu";
+    }
+    return "resource";
+}
+
+}  // namespace
+
+ResourceTable::ResourceTable(std::string module, std::initializer_list<ResourceEntry> entries)
+    : module_(std::move(module)), entries_(entries)
+{
+}
+
+void ResourceTable::SetMissingHandler(MissingHandler handler)
+{
+    std::lock_guard lock(g_handlerLock);
+    g_handler = std::move(handler);
+}
+
+const ResourceEntry* ResourceTable::Find(ResourceKind kind, int id) const
+{
+    for (const auto& e : entries_)
+        if (e.id == id && e.kind == kind)
+            return &e;
+    return nullptr;
+}
+
+bool ResourceTable::Has(ResourceKind kind, int id) const
+{
+    return Find(kind, id) != nullptr;
+}
+
+void ResourceTable::ReportMissing(ResourceKind kind, int id, std::string_view why) const
+{
+    const std::string what = module_ + ": " + KindName(kind) + " resource " + std::to_string(id) + " " + std::string(why);
+    MissingHandler handler;
+    {
+        std::lock_guard lock(g_handlerLock);
+        handler = g_handler;
+    }
+    if (handler)
+        handler(what);
+    else
+        std::fprintf(stderr, "%s\n", what.c_str());
+}
+
+QString ResourceTable::BitmapPath(const ResourceEntry& e) const
+{
+    return QStringLiteral(":/") + QString::fromStdString(module_) + QLatin1Char('/') +
+           QString::fromUtf8(e.value.data(), static_cast<qsizetype>(e.value.size()));
+}
+
+QPixmap ResourceTable::Bitmap(int id) const
+{
+    const auto* e = Find(ResourceKind::Bitmap, id);
+    if (!e) {
+        ReportMissing(ResourceKind::Bitmap, id, "is not in the table");
+        return {};
+    }
+    const QString path = BitmapPath(*e);
+    QPixmap pixmap(path);
+    if (pixmap.isNull())
+        ReportMissing(ResourceKind::Bitmap, id, "cannot be read from " + path.toStdString());
+    return pixmap;
+}
+
+std::string ResourceTable::String(int id) const
+{
+    const auto* e = Find(ResourceKind::String, id);
+    if (!e) {
+        ReportMissing(ResourceKind::String, id, "is not in the table");
+        return {};
+    }
+    return std::string(e->value);
+}
+
+bool ResourceTable::ParseMenu(std::string_view value, std::vector<ResourceMenuItem>& items)
+{
+    while (!value.empty()) {
+        const auto eol = value.find('\n');
+        std::string_view line = value.substr(0, eol);
+        value = eol == std::string_view::npos ? std::string_view{} : value.substr(eol + 1);
+        if (line == "-") {
+            items.push_back({});
+            continue;
+        }
+        int command = 0;
+        const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), command);
+        if (ec != std::errc{} || command <= 0 || end == line.data() + line.size() || *end != ' ')
+            return false;
+        items.push_back({command, std::string(end + 1, line.data() + line.size())});
+    }
+    return true;
+}
+
+std::vector<ResourceMenuItem> ResourceTable::Menu(int id) const
+{
+    const auto* e = Find(ResourceKind::Menu, id);
+    if (!e) {
+        ReportMissing(ResourceKind::Menu, id, "is not in the table");
+        return {};
+    }
+    std::vector<ResourceMenuItem> items;
+    if (!ParseMenu(e->value, items)) {
+        ReportMissing(ResourceKind::Menu, id, "has a line that is not \"<command> <text>\" or \"-\"");
+        return {};
+    }
+    return items;
+}
+
+std::vector<std::string> ResourceTable::CheckAll() const
+{
+    std::vector<std::string> bad;
+    for (const auto& e : entries_) {
+        if (e.kind == ResourceKind::Bitmap) {
+            const QString path = BitmapPath(e);
+            if (QPixmap(path).isNull())
+                bad.push_back(module_ + ": bitmap " + std::to_string(e.id) + " (" + path.toStdString() + ")");
+        } else if (e.kind == ResourceKind::Menu) {
+            std::vector<ResourceMenuItem> items;
+            if (!ParseMenu(e.value, items))
+                bad.push_back(module_ + ": menu " + std::to_string(e.id));
+        }
+    }
+    return bad;
+}
+
+}  // namespace ovp

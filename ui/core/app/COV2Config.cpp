@@ -1,0 +1,54 @@
+#include "ui/core/app/COV2Config.h"
+
+#include "engine/app/ConfigFile.h"
+#include "platform/text/Codepage.h"
+
+namespace ovui {
+
+COV2Config::COV2Config(const std::filesystem::path& programFolder, int memberSeq)
+    : file_(std::make_unique<ove::ConfigFile>(
+          programFolder / "config.dat",
+          ove::ConfigFile::BuildKey(ove::ConfigFile::KeyPrefixSetting(programFolder), memberSeq)))
+{
+}
+
+COV2Config::~COV2Config() = default;
+
+COV2Config::LoadResult COV2Config::LoadConfig()
+{
+    ov::EnginePacket image;
+    switch (file_->Load(image, nullptr)) {
+    case ove::ConfigFile::LoadResult::Missing:
+        settings_.SetText(u"<PKT></PKT>");
+        return LoadResult::Missing;
+    case ove::ConfigFile::LoadResult::Ignored:
+        return LoadResult::Ignored;
+    case ove::ConfigFile::LoadResult::Loaded:
+        break;
+    }
+    settings_.SetText(ovp::Cp949ToUtf16(image.GetText()));
+    // Settings of older versions kept a separate HOLD flag; it now lives in HOLDTP's "(완)" forms.
+    if (settings_.GetText().find(u"HOLD") != std::u16string::npos) {
+        if (settings_.GetTagInt64("HOLD", 0) == 1) {
+            const auto t = settings_.GetTagInt64("HOLDTP", 0);
+            if (t < 5)
+                settings_.SetTagInt64("HOLDTP", t + 4);
+        }
+        settings_.RemoveTag("HOLD");
+        SaveConfig();
+    }
+    return LoadResult::Loaded;
+}
+
+COV2Config::SaveResult COV2Config::SaveConfig()
+{
+    const ov::EnginePacket image(ovp::Utf16ToCp949(settings_.GetText()));
+    switch (file_->Save(image, nullptr).result) {
+    case ove::ConfigFile::SaveResult::Saved: return SaveResult::Saved;
+    case ove::ConfigFile::SaveResult::TooLarge: return SaveResult::TooLarge;
+    case ove::ConfigFile::SaveResult::WriteFailed: return SaveResult::WriteFailed;
+    }
+    return SaveResult::WriteFailed;
+}
+
+}  // namespace ovui

@@ -1,0 +1,417 @@
+#include "ui/core/hub/CDataHub.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "common/numbers/DecimalParse.h"
+#include "platform/text/Codepage.h"
+#include "platform/text/TextCompare.h"
+#include "platform/text/TextFile.h"
+
+namespace ovui {
+namespace {
+
+// YYYYMMDD two days after the given date.
+int DatePlusDays(int year, int month, int day, int hour, int minute, int second, int days)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day + days;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    ::timegm(&tm);  // normalises the day; the zone is irrelevant to a date sum
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+std::vector<ov::Packet> ReadPacketLines(const std::filesystem::path& file, bool needClose)
+{
+    std::vector<ov::Packet> out;
+    const auto text = ovp::TextFile::Read(file);
+    if (!text)
+        return out;
+    for (const auto& line : ovp::TextFile::SplitLines(*text)) {
+        if (needClose && line.find(u"</PKT>") == std::u16string::npos)
+            continue;
+        out.emplace_back(line);  // '%' becomes the full-width sign
+    }
+    return out;
+}
+
+template <class List, class Text>
+void WritePacketLines(const std::filesystem::path& file, const List& list, Text text)
+{
+    std::u16string all;
+    for (const auto& p : list) {
+        all += text(p);
+        all += u"\r\n";
+    }
+    ovp::TextFile::Write(file, all, ovp::TextEncoding::Utf16LeBom);
+}
+
+}  // namespace
+
+CDataHub::CDataHub(std::filesystem::path programFolder, Windows& windows, int today)
+    : folder_(std::move(programFolder)), windows_(windows), tradeDate_(today), serverDate_(today)
+{
+    datePlus2_ = DatePlusDays(today / 10000, today / 100 % 100, today % 100, 0, 0, 0, 2);
+    LoadOvaCfg();
+    LoadRecent();
+}
+
+CDataHub::~CDataHub()
+{
+    StopThread();
+    SaveOvaCfg();
+    SaveRecent();
+}
+
+// --- dispatch -----------------------------------------------------------------------------------
+
+void CDataHub::StartThread()
+{
+    if (run_.exchange(true))
+        return;
+    thread_ = std::thread([this] { ThreadProc(); });
+}
+
+void CDataHub::StopThread()
+{
+    if (!run_.exchange(false))
+        return;
+    queueWake_.notify_all();
+    // The handler never waits for the GUI thread (it only posts), so the join is bounded by one
+    // packet's handling.
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void CDataHub::Push(std::unique_ptr<ov::Packet> packet)
+{
+    if (!packet)
+        return;
+    {
+        std::lock_guard l(queueLock_);
+        incoming_.push_back(std::move(packet));
+    }
+    queueWake_.notify_one();
+}
+
+void CDataHub::ClearIncoming()
+{
+    std::lock_guard l(queueLock_);
+    incoming_.clear();
+}
+
+void CDataHub::Retire(std::unique_ptr<ov::Packet> packet)
+{
+    std::lock_guard l(queueLock_);
+    processed_.push_back(std::move(packet));
+    while (processed_.size() > kMaxProcessed)
+        processed_.pop_front();
+}
+
+void CDataHub::ThreadProc()
+{
+    while (run_) {
+        std::unique_ptr<ov::Packet> packet;
+        {
+            std::unique_lock l(queueLock_);
+            // A wake-up in place of the 1-ms poll: the same one-at-a-time order, no idle spinning.
+            queueWake_.wait(l, [this] { return !run_ || !incoming_.empty(); });
+            if (!run_)
+                break;
+            packet = std::move(incoming_.front());
+            incoming_.pop_front();
+        }
+        ProcessPacket(*packet);
+        Retire(std::move(packet));
+    }
+}
+
+// --- HubView ------------------------------------------------------------------------------------
+
+std::shared_ptr<const ov::Packet> CDataHub::FindStock(std::u16string_view code) const
+{
+    std::shared_lock l(data_);
+    auto it = stocks_.find(code);
+    return it == stocks_.end() ? nullptr : it->second;
+}
+
+int CDataHub::TradingDate() const
+{
+    std::shared_lock l(data_);
+    return tradeDate_;
+}
+
+int CDataHub::ServerHour() const
+{
+    std::shared_lock l(data_);
+    return serverTime_ / 10000;
+}
+
+// --- operations ---------------------------------------------------------------------------------
+
+std::u16string CDataHub::ResetCategory(int category)
+{
+    std::unique_lock l(data_);
+    std::u16string codes;
+    for (const auto& [code, record] : records_)
+        codes += code + u"|";
+    records_.clear();
+    category_ = category;
+    return codes;
+}
+
+std::u16string CDataHub::GetCategoryCodes() const
+{
+    std::shared_lock l(data_);
+    std::u16string codes;
+    for (const auto& [code, record] : records_)
+        codes += code + u"|";
+    return codes;
+}
+
+void CDataHub::SetServerTime(const std::u16string& text)
+{
+    std::unique_lock l(data_);
+    SetServerTimeLocked(text);
+}
+
+void CDataHub::SetServerTimeLocked(const std::u16string& text)
+{
+    if (text.size() <= 13)
+        return;
+    serverTimeText_ = text;
+    auto num = [&](std::size_t at, std::size_t n) { return ov::ParseDecimalInt32(std::u16string_view(text).substr(at, n)); };
+    serverDate_ = num(0, 8);
+    serverTime_ = num(8, 6);
+    datePlus2_ = DatePlusDays(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), 2);
+}
+
+void CDataHub::AddRecentStock(const ov::Packet& stock)
+{
+    std::unique_ptr<ov::Packet> retired;
+    {
+        std::unique_lock l(data_);
+        const auto code = stock.GetTag("SHCODE");
+        bool found = false;
+        for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
+            if ((*it)->GetTag("SHCODE") == code) {
+                PacketPtr entry = *it;
+                recent_.erase(std::next(it).base());
+                recent_.push_back(std::move(entry));
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            auto p = std::make_shared<ov::Packet>(0);
+            for (const char* tag : {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "ET_SJKRATE"})
+                p->AddTag(tag, stock.GetTag(tag));
+            recent_.push_back(std::move(p));
+        }
+        // Readers hold their own snapshot of the list, so the oldest entry can simply go.
+        while (recent_.size() > kMaxRecent)
+            recent_.erase(recent_.begin());
+    }
+}
+
+std::vector<CDataHub::PacketPtr> CDataHub::Recent() const
+{
+    std::shared_lock l(data_);
+    return recent_;
+}
+
+std::vector<CDataHub::PacketPtr> CDataHub::StocksByName() const
+{
+    std::shared_lock l(data_);
+    return stocksByName_;
+}
+
+bool CDataHub::CheckMarketStatus() const
+{
+    std::shared_lock l(data_);
+    auto it = marketStatus_.find(1);
+    if (it == marketStatus_.end())
+        return false;
+    const int s = it->second;
+    return s == 21 || s == 42 || s == 43 || s == 44 || s > 60;
+}
+
+bool CDataHub::IsFavorite(std::u16string_view code) const
+{
+    std::shared_lock l(data_);
+    for (const auto& g : favorites_)
+        if (g.GetTag("SHCODES").find(code) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+bool CDataHub::HasAlarmPrice(std::u16string_view code) const
+{
+    std::shared_lock l(data_);
+    return alarmPrices_.count(code) != 0;
+}
+
+bool CDataHub::IsClosePriceStock(std::u16string_view code) const
+{
+    std::shared_lock l(data_);
+    for (const auto& p : closePrices_)
+        if (p.GetTag("SHCODE") == code)
+            return true;
+    return false;
+}
+
+void CDataHub::FillAlarmRequest(ov::Packet& request) const
+{
+    const auto code = request.GetTag("SHCODE");
+    const auto vv = request.GetTagInt64("VV", 0);
+    std::unique_lock l(data_);
+    auto& hub = const_cast<CDataHub&>(*this);
+    auto it = hub.alarmPrices_.find(code);
+    if (it == hub.alarmPrices_.end()) {
+        auto rec = std::make_unique<ov::CAlmPrcData>();
+        rec->shcode = code;
+        hub.alarmPrices_.emplace(code, std::move(rec));
+        request.SetTagInt64("SEQ", 0);
+        request.SetTagInt64("PRC", vv);
+        return;
+    }
+    const auto& rec = *it->second;
+    request.SetTagInt64("SEQ", rec.seq);
+    if (rec.prc == 0) {
+        request.SetTagInt64("PRC", vv);
+    } else if (rec.prc1 == 0) {
+        request.SetTagInt64("PRC", rec.prc);
+        request.SetTagInt64("PRC1", vv);
+    } else {
+        request.SetTagInt64("PRC", rec.prc);
+        request.SetTagInt64("PRC1", rec.prc1);
+        if (rec.prc >= vv)
+            request.SetTagInt64("PRC1", vv);
+        else
+            request.SetTagInt64("PRC", vv);
+    }
+}
+
+std::u16string CDataHub::GetAlarmCodes() const
+{
+    std::shared_lock l(data_);
+    std::u16string codes;
+    for (const auto& [code, rec] : alarmPrices_)
+        codes += code + u"|";
+    return codes;
+}
+
+std::u16string CDataHub::GetClosePriceCodes() const
+{
+    std::shared_lock l(data_);
+    std::u16string codes;
+    for (const auto& p : closePrices_)
+        codes += p.GetTag("SHCODE") + u"|";
+    return codes;
+}
+
+void CDataHub::RemoveClosePriceStock(std::u16string_view code)
+{
+    std::unique_lock l(data_);
+    std::erase_if(closePrices_, [&](const ov::Packet& p) { return p.GetTag("SHCODE") == code; });
+}
+
+void CDataHub::SetMarketStatus(int market, int status)
+{
+    std::unique_lock l(data_);
+    marketStatus_[market] = status;
+}
+
+void CDataHub::SetViewMode(int mode)
+{
+    std::unique_lock l(data_);
+    viewMode_ = mode;
+}
+
+// --- reads --------------------------------------------------------------------------------------
+
+int CDataHub::Category() const { std::shared_lock l(data_); return category_; }
+bool CDataHub::LoggedIn() const { std::shared_lock l(data_); return loggedIn_; }
+int CDataHub::ServerDate() const { std::shared_lock l(data_); return serverDate_; }
+int CDataHub::ServerTime() const { std::shared_lock l(data_); return serverTime_; }
+int CDataHub::DatePlus2() const { std::shared_lock l(data_); return datePlus2_; }
+std::u16string CDataHub::LastTime() const { std::shared_lock l(data_); return lastTime_; }
+std::u16string CDataHub::UserInfo() const { std::shared_lock l(data_); return userInfo_; }
+std::vector<ov::Packet> CDataHub::Favorites() const { std::shared_lock l(data_); return favorites_; }
+std::vector<ov::Packet> CDataHub::ClosePrices() const { std::shared_lock l(data_); return closePrices_; }
+std::vector<std::u16string> CDataHub::Dates() const { std::shared_lock l(data_); return dates_; }
+std::map<int, int> CDataHub::MarketStatus() const { std::shared_lock l(data_); return marketStatus_; }
+std::vector<ov::Packet> CDataHub::OvaList() const { std::shared_lock l(data_); return ovaList_; }
+
+std::map<std::u16string, std::u16string> CDataHub::Memos() const
+{
+    std::shared_lock l(data_);
+    return {memos_.begin(), memos_.end()};
+}
+
+std::u16string CDataHub::IndexText(std::u16string_view upcode) const
+{
+    std::shared_lock l(data_);
+    auto it = indexes_.find(upcode);
+    return it == indexes_.end() ? std::u16string() : it->second;
+}
+
+std::vector<CDataHub::RecordView> CDataHub::Records() const
+{
+    std::shared_lock l(data_);
+    std::vector<RecordView> out;
+    for (const auto& [code, r] : records_)
+        out.push_back({code, r->quote ? r->quote->price : 0, r->prc, r->prc1, r->order, r->memo, r->pxrYmd});
+    return out;
+}
+
+// --- files --------------------------------------------------------------------------------------
+
+void CDataHub::LoadOvaCfg()
+{
+    auto list = ReadPacketLines(folder_ / "ova.cfg", false);
+    std::unique_lock l(data_);
+    ovaList_ = std::move(list);
+}
+
+void CDataHub::LoadRecent()
+{
+    std::vector<PacketPtr> list;
+    for (auto& p : ReadPacketLines(folder_ / "sch.dat", true))
+        list.push_back(std::make_shared<const ov::Packet>(std::move(p)));
+    std::unique_lock l(data_);
+    recent_ = std::move(list);
+}
+
+void CDataHub::SaveOvaCfg() const
+{
+    std::shared_lock l(data_);
+    WritePacketLines(folder_ / "ova.cfg", ovaList_, [](const ov::Packet& p) { return p.GetText(); });
+}
+
+void CDataHub::SaveRecent() const
+{
+    std::shared_lock l(data_);
+    WritePacketLines(folder_ / "sch.dat", recent_, [](const PacketPtr& p) { return p->GetText(); });
+}
+
+void CDataHub::AddStockLocked(PacketPtr stock)
+{
+    if (firstLogin_) {
+        stocksByName_.push_back(std::move(stock));
+        return;
+    }
+    const auto name = ovp::Utf16ToUtf8(stock->GetTag("HNAME"));
+    auto it = stocksByName_.begin();
+    for (; it != stocksByName_.end(); ++it)
+        if (ovp::CompareNoCase(ovp::Utf16ToUtf8((*it)->GetTag("HNAME")), name) > 0)
+            break;
+    stocksByName_.insert(it, std::move(stock));
+}
+
+}  // namespace ovui

@@ -1,0 +1,200 @@
+#pragma once
+// The user interface's store of what the relay server sends: the stock master, the records of the
+// stock-list category on screen, the member's watch-list groups, alarm prices, close-price stocks
+// and memos, market status, server clock and the recently viewed stocks; the two files ova.cfg and
+// sch.dat; and the dispatch thread that handles relay packets one at a time (CDataHubPackets.cpp).
+//
+// Threads: the dispatch thread writes, the GUI thread reads and calls the operations. Every
+// collection is behind one reader/writer lock, taken by every read and write, and never held while
+// the hub tells a window anything (Windows is called with no lock held). Windows get identifiers
+// (stock codes) or packets they own, never pointers into lists the hub replaces; the stock master
+// and the recent list are handed out as snapshots the reader co-owns.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/packet/Packet.h"
+#include "common/records/CAlmPrcData.h"
+#include "common/records/COVData.h"
+#include "common/records/HubView.h"
+
+namespace ovui {
+
+class CDataHub final : public ov::HubView {
+public:
+    using PacketPtr = std::shared_ptr<const ov::Packet>;
+
+    // What the hub tells the windows, and what it needs of the application. Called on the
+    // dispatch thread with no hub lock held; an implementation posts to the GUI thread.
+    class Windows {
+    public:
+        virtual ~Windows() = default;
+        virtual void LoginRefused() = 0;                        // UM_PACKET(1, 0) to the main window
+        virtual void LoginDone(int firstLogin) = 0;             // UM_PACKET(1, first) to view, list pane
+        virtual void QuoteChanged(const std::u16string& code) = 0;   // a category record's quote
+        virtual void AlarmReached(std::unique_ptr<ov::Packet> notice) = 0;  // UM_NOTIFY
+        virtual void FavoritesChanged(bool categoryShown) = 0;
+        virtual void AlarmsChanged(bool categoryShown) = 0;
+        virtual void CategoryComplete(int end) = 0;             // UM_PACKET(3014, END)
+        virtual void FavoritesReloaded() = 0;                   // UM_PACKET(3023, 3009)
+        virtual void PxrChanged(const std::u16string& code) = 0;     // UM_PACKET(3024, 0) to its tile
+        virtual void Log(int level, const std::u16string& text) = 0;
+        virtual std::u16string DecodeData(const std::u16string& text) = 0;
+        // The pauses before a list-change notice (100 ms); tests make them instant.
+        virtual void Pause(std::chrono::milliseconds d) = 0;
+    };
+
+    static constexpr std::size_t kMaxRecent = 30;
+    static constexpr std::size_t kMaxProcessed = 1000;
+
+    // Reads ova.cfg and sch.dat from `programFolder`; `today` is YYYYMMDD of the local date.
+    CDataHub(std::filesystem::path programFolder, Windows& windows, int today);
+    // Stops the dispatch thread and writes both files.
+    ~CDataHub() override;
+
+    // --- dispatch ---
+    void StartThread();
+    void StopThread();
+    // Relay packets routed here (any thread).
+    void Push(std::unique_ptr<ov::Packet> packet);
+    void ClearIncoming();
+    // Handles one packet on the calling thread (the dispatch thread, or a test).
+    void ProcessPacket(const ov::Packet& packet);
+
+    // --- HubView ---
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override;
+    int TradingDate() const override;
+    int ServerHour() const override;
+
+    // --- operations of the GUI thread ---
+    // Drops every record of the old category and returns their codes, each followed by "|".
+    // Packets already queued are kept: only records of the old category are dropped, as they
+    // arrive (they no longer match the current category).
+    std::u16string ResetCategory(int category);
+    std::u16string GetCategoryCodes() const;
+    void SetServerTime(const std::u16string& text);
+    void AddRecentStock(const ov::Packet& stock);
+    std::vector<PacketPtr> Recent() const;
+    std::vector<PacketPtr> StocksByName() const;
+    bool CheckMarketStatus() const;
+    bool IsFavorite(std::u16string_view code) const;
+    bool HasAlarmPrice(std::u16string_view code) const;
+    bool IsClosePriceStock(std::u16string_view code) const;
+    void FillAlarmRequest(ov::Packet& request) const;
+    std::u16string GetAlarmCodes() const;
+    std::u16string GetClosePriceCodes() const;
+    void RemoveClosePriceStock(std::u16string_view code);
+    void SetMarketStatus(int market, int status);
+    void SetViewMode(int mode);
+
+    // --- reads for windows and tests (copies) ---
+    int Category() const;
+    bool LoggedIn() const;
+    int ServerDate() const;
+    int ServerTime() const;
+    int DatePlus2() const;
+    std::u16string LastTime() const;
+    std::u16string UserInfo() const;
+    std::vector<ov::Packet> Favorites() const;
+    std::vector<ov::Packet> ClosePrices() const;
+    std::map<std::u16string, std::u16string> Memos() const;
+    std::vector<std::u16string> Dates() const;
+    std::map<int, int> MarketStatus() const;
+    std::u16string IndexText(std::u16string_view upcode) const;
+    // A copy of a category record's fields the lists show: price, alarm prices, memo, arrival.
+    struct RecordView {
+        std::u16string code;
+        int price = 0;
+        int prc = 0;
+        int prc1 = 0;
+        int order = 0;
+        std::u16string memo;
+        std::u16string pxrYmd;
+    };
+    std::vector<RecordView> Records() const;
+    std::vector<ov::Packet> OvaList() const;
+
+    void SaveOvaCfg() const;
+    void SaveRecent() const;
+
+private:
+    // Packet handlers (CDataHubPackets.cpp).
+    void OnLogin(const ov::Packet& p);
+    void OnServerEvent(const ov::Packet& p);
+    void OnRealTime(const ov::Packet& p);
+    void OnStockMaster(const ov::Packet& p);
+    void OnCategoryRecord(const ov::Packet& p, int kind);
+    void OnFavoriteUpdate(const ov::Packet& p);
+    void OnAlarmUpdate(const ov::Packet& p);
+    void OnDates(const ov::Packet& p);
+    void OnListEnd(const ov::Packet& p);
+    void OnFavoriteGroups(const ov::Packet& p);
+    void OnRefresh(const ov::Packet& p);
+
+    // The hub as records read it while the caller already holds data_.
+    class HeldView final : public ov::HubView {
+    public:
+        explicit HeldView(const CDataHub& hub) : hub_(hub) {}
+        std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override;
+        int TradingDate() const override { return hub_.tradeDate_; }
+        int ServerHour() const override { return hub_.serverTime_ / 10000; }
+
+    private:
+        const CDataHub& hub_;
+    };
+
+    void SetServerTimeLocked(const std::u16string& text);
+    void AddStockLocked(PacketPtr stock);
+    void Retire(std::unique_ptr<ov::Packet> packet);
+    void LoadOvaCfg();
+    void LoadRecent();
+    void ThreadProc();
+
+    const std::filesystem::path folder_;
+    Windows& windows_;
+
+    std::mutex packetMutex_;  // one packet handled at a time; before data_
+    mutable std::shared_mutex data_;
+    int category_ = 3007;
+    int viewMode_ = 0;
+    std::u16string lastTime_;
+    bool firstLogin_ = true;
+    int tradeDate_;
+    int datePlus2_;
+    int serverDate_;
+    int serverTime_ = 0;
+    std::u16string serverTimeText_;
+    bool loggedIn_ = false;
+    std::u16string userInfo_ = u"<PKT><GBN>0</GBN></PKT>";
+    int arrival_ = 0;
+    std::map<std::u16string, PacketPtr, std::less<>> stocks_;
+    std::vector<PacketPtr> stocksByName_;
+    std::map<std::u16string, std::unique_ptr<ov::COVData>, std::less<>> records_;
+    std::map<std::u16string, std::u16string, std::less<>> indexes_;
+    std::vector<std::u16string> dates_;
+    std::vector<PacketPtr> recent_;
+    std::map<int, int> marketStatus_;
+    std::vector<ov::Packet> favorites_;
+    std::map<std::u16string, std::unique_ptr<ov::CAlmPrcData>, std::less<>> alarmPrices_;
+    std::map<std::u16string, std::u16string, std::less<>> memos_;
+    std::vector<ov::Packet> closePrices_;
+    std::vector<ov::Packet> ovaList_;
+
+    std::mutex queueLock_;
+    std::condition_variable queueWake_;
+    std::deque<std::unique_ptr<ov::Packet>> incoming_;
+    std::deque<std::unique_ptr<ov::Packet>> processed_;
+    std::atomic<bool> run_{false};
+    std::thread thread_;
+};
+
+}  // namespace ovui

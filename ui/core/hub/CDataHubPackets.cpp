@@ -1,0 +1,377 @@
+// The data hub's handling of relay packets, one kind per function. Runs on the dispatch thread
+// under packetMutex_; collections change under data_, which is released before a window is told.
+#include <chrono>
+
+#include "ui/core/hub/CDataHub.h"
+#include "common/numbers/DecimalParse.h"
+#include "ui/core/records/RecordFields.h"
+#include "platform/text/TextCompare.h"
+
+namespace ovui {
+namespace {
+using namespace std::chrono_literals;
+
+// The lines of a line list (cut at "\n", empty lines skipped), as copies: the lists are read
+// straight from a packet's tag.
+std::vector<std::u16string> Lines(std::u16string_view text)
+{
+    std::vector<std::u16string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto nl = text.find(u'\n', start);
+        if (nl == std::u16string_view::npos)
+            nl = text.size();
+        auto line = text.substr(start, nl - start);
+        if (!line.empty() && line.back() == u'\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            out.emplace_back(line);
+        start = nl + 1;
+    }
+    return out;
+}
+
+// A line's fields; one leading '|' is skipped.
+RecordFields Fields(std::u16string_view line)
+{
+    if (!line.empty() && line.front() == u'|')
+        line.remove_prefix(1);
+    return RecordFields(line);
+}
+
+bool IsCategory(int kind)
+{
+    switch (kind) {
+    case 3004: case 3005: case 3006: case 3007: case 3008: case 3009: case 3010: case 3016: case 3020:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const ov::Packet> CDataHub::HeldView::FindStock(std::u16string_view code) const
+{
+    auto it = hub_.stocks_.find(code);
+    return it == hub_.stocks_.end() ? nullptr : it->second;
+}
+
+void CDataHub::ProcessPacket(const ov::Packet& p)
+{
+    std::lock_guard handling(packetMutex_);
+    const int kind = p.GetGBN();
+    if (kind == 1)
+        OnLogin(p);
+    else if (kind == 3014)
+        OnListEnd(p);
+    else if (kind == 3002)
+        OnStockMaster(p);
+    else if (IsCategory(kind)) {
+        OnCategoryRecord(p, kind);
+        if (kind == 3009)
+            OnFavoriteUpdate(p);
+        else if (kind == 3010)
+            OnAlarmUpdate(p);
+    } else if (kind == 3012)
+        OnDates(p);
+    else if (kind == 999)
+        OnServerEvent(p);
+    else if (kind == 2002)
+        OnRealTime(p);
+    else if (kind == 3023)
+        OnFavoriteGroups(p);
+    else if (kind == 3024)
+        OnRefresh(p);
+}
+
+void CDataHub::OnLogin(const ov::Packet& p)
+{
+    if (!ovp::EqualsNoCase(p.GetTag("RTN"), u"OK")) {
+        windows_.LoginRefused();
+        return;
+    }
+    const auto memo = p.GetTag("MEMO");
+    const std::u16string decodedMemo = memo.empty() ? std::u16string() : windows_.DecodeData(memo);
+    int first;
+    {
+        std::unique_lock l(data_);
+        userInfo_ = p.GetText();
+        SetServerTimeLocked(p.GetTag("DT"));
+    }
+    windows_.Log(4, u"오르반트레이더 로그인 성공");
+    {
+        std::unique_lock l(data_);
+        for (const auto& line : Lines(p.GetTag("JIF"))) {
+            const auto f = Fields(line);
+            marketStatus_[f.Int(0)] = f.Int(1);
+        }
+        const auto mys = p.GetTag("MYS");
+        if (mys.size() >= 6)
+            favorites_.clear();
+        for (const auto& line : Lines(mys)) {
+            const auto f = Fields(line);
+            ov::Packet g(3009);
+            g.AddTag("SEQ", f.Text(0));
+            g.AddTagInt64("SRT", f.Int(1));
+            g.AddTag("GRP", f.Text(2));
+            g.AddTag("SHCODES", f.Text(3));
+            favorites_.push_back(std::move(g));
+        }
+        for (const auto& line : Lines(p.GetTag("ALM"))) {
+            auto rec = std::make_unique<ov::CAlmPrcData>();
+            rec->ParseText(line);
+            auto it = alarmPrices_.find(rec->shcode);
+            if (it != alarmPrices_.end())
+                it->second->ParseText(line);
+            else
+                alarmPrices_.emplace(rec->shcode, std::move(rec));
+        }
+        // The list comes whole with every login (and the user interface logs in again after each
+        // reconnect): it replaces the one held, or the entries would pile up.
+        const auto jonga = p.GetTag("JONGA", u"\x01");
+        if (jonga != u"\x01")
+            closePrices_.clear();
+        for (const auto& line : Lines(jonga == u"\x01" ? u"" : jonga)) {
+            const auto f = Fields(line);
+            ov::Packet c(3020);
+            c.AddTag("SHCODE", f.Text(0));
+            c.AddTagInt64("SRT", f.Int(1));
+            c.AddTag("DT", f.Text(2));
+            closePrices_.push_back(std::move(c));
+        }
+        std::u16string_view rest(decodedMemo);
+        while (!rest.empty()) {
+            auto cut = rest.find(u"$@$");
+            auto piece = rest.substr(0, cut);
+            if (!piece.empty())
+                memos_[std::u16string(piece.substr(0, 6))] = std::u16string(piece.size() > 6 ? piece.substr(6) : u"");
+            if (cut == std::u16string_view::npos)
+                break;
+            rest.remove_prefix(cut + 3);
+        }
+        first = firstLogin_ ? 1 : 0;
+        firstLogin_ = false;
+        loggedIn_ = true;
+    }
+    windows_.LoginDone(first);
+}
+
+void CDataHub::OnServerEvent(const ov::Packet& p)
+{
+    if (p.GetTag("EVT") != u"MINUTE")
+        return;
+    std::unique_lock l(data_);
+    lastTime_ = p.GetTag("DT");
+    SetServerTimeLocked(p.GetTag("SVRTIME"));
+}
+
+void CDataHub::OnRealTime(const ov::Packet& p)
+{
+    const auto res = p.GetTag("RES");
+    if (res == u"JIF") {
+        const auto data = p.GetTag("DATA");
+        const auto f = Fields(data);
+        std::unique_lock l(data_);
+        marketStatus_[f.Int(0)] = f.Int(1);
+        return;
+    }
+    if (res == u"JISU") {
+        std::unique_lock l(data_);
+        indexes_[p.GetTag("UPCODE")] = p.GetText();
+        return;
+    }
+    if (!ovp::EqualsNoCase(res, u"CPRC"))
+        return;
+    const auto code = p.GetTag("STKCD");
+    bool quoted = false;
+    std::unique_ptr<ov::Packet> notice;
+    {
+        std::unique_lock l(data_);
+        if (auto it = records_.find(code); it != records_.end()) {
+            it->second->UpdateQuote(p, HeldView(*this));
+            quoted = true;
+        }
+        if (auto it = alarmPrices_.find(code); it != alarmPrices_.end())
+            notice = it->second->CheckPrice(p);
+    }
+    // Windows are told the code; they read the record through the hub, under its lock.
+    if (quoted)
+        windows_.QuoteChanged(code);
+    if (notice)
+        windows_.AlarmReached(std::move(notice));
+}
+
+void CDataHub::OnStockMaster(const ov::Packet& p)
+{
+    const auto data = windows_.DecodeData(p.GetTag("DATA"));
+    std::unique_lock l(data_);
+    for (const auto& line : Lines(data)) {
+        auto stock = std::make_shared<const ov::Packet>(line);
+        const auto code = stock->GetTag("SHCODE");
+        auto it = stocks_.find(code);
+        if (it != stocks_.end()) {
+            // The new text takes the old one's place in the name order; readers keep their snapshot.
+            for (auto& s : stocksByName_)
+                if (s == it->second)
+                    s = stock;
+            it->second = std::move(stock);
+        } else {
+            stocks_.emplace(code, stock);
+            AddStockLocked(std::move(stock));
+        }
+    }
+}
+
+void CDataHub::OnCategoryRecord(const ov::Packet& p, int kind)
+{
+    std::unique_lock l(data_);
+    if (kind != category_)
+        return;
+    if (records_.empty())
+        arrival_ = 0;
+    const auto code = p.GetTag("SHCODE");
+    if (p.GetText().find(u"CPKT") == std::u16string::npos || code.empty())
+        return;
+    auto it = records_.find(code);
+    if (it != records_.end()) {
+        it->second->Update(p, HeldView(*this));
+    } else {
+        const HeldView view(*this);
+        it = records_.emplace(code, std::make_unique<ov::COVData>(p, view)).first;
+    }
+    auto& rec = *it->second;
+    rec.order = arrival_++;
+    if (kind == 3010)
+        if (auto a = alarmPrices_.find(code); a != alarmPrices_.end()) {
+            rec.prc = a->second->prc;
+            rec.prc1 = a->second->prc1;
+        }
+    auto m = memos_.find(code);
+    rec.memo = m == memos_.end() ? std::u16string() : m->second;
+}
+
+void CDataHub::OnFavoriteUpdate(const ov::Packet& p)
+{
+    if (p.GetText().find(u"SHCODES") == std::u16string::npos)
+        return;
+    const auto seq = p.GetTagInt64("SEQ", 0);
+    int hits = 0;
+    bool shown;
+    {
+        std::unique_lock l(data_);
+        shown = category_ == 3009;
+        // The group the update names; a new group (SEQ 0 here) goes to the first group not yet
+        // numbered, never to every one of them.
+        for (auto& g : favorites_) {
+            const auto gseq = g.GetTagInt64("SEQ", 0);
+            if (gseq == seq || (seq == 0 && gseq == 0)) {
+                g.SetText(p.GetText());
+                ++hits;
+                break;
+            }
+        }
+        if (hits == 0 && seq != 0) {
+            for (auto& g : favorites_) {
+                if (g.GetTagInt64("SEQ", 0) == 0) {
+                    g.SetText(p.GetText());
+                    ++hits;
+                    break;
+                }
+            }
+        }
+    }
+    if (hits == 0)
+        return;
+    if (!shown)
+        windows_.Pause(100ms);
+    windows_.FavoritesChanged(shown);
+}
+
+void CDataHub::OnAlarmUpdate(const ov::Packet& p)
+{
+    if (p.GetTagInt64("SEQ", 0) <= 0)
+        return;
+    const auto code = p.GetTag("SHCODE");
+    bool shown;
+    {
+        std::unique_lock l(data_);
+        auto a = alarmPrices_.find(code);
+        if (a == alarmPrices_.end())
+            return;
+        a->second->Update(p);
+        shown = category_ == 3010;
+        if (shown) {
+            auto r = records_.find(code);
+            if (r == records_.end())
+                return;
+            r->second->prc = a->second->prc;
+            r->second->prc1 = a->second->prc1;
+        }
+    }
+    windows_.Pause(100ms);
+    windows_.AlarmsChanged(shown);
+}
+
+void CDataHub::OnDates(const ov::Packet& p)
+{
+    std::unique_lock l(data_);
+    dates_.clear();
+    for (const auto& line : Lines(p.GetTag("DATA")))
+        dates_.emplace_back(line.substr(0, 8));
+    if (!dates_.empty())
+        tradeDate_ = ov::ParseDecimalInt32(dates_.front());
+}
+
+void CDataHub::OnListEnd(const ov::Packet& p)
+{
+    {
+        std::unique_lock l(data_);
+        lastTime_ = p.GetTag("DT");
+    }
+    windows_.CategoryComplete(static_cast<int>(p.GetTagInt64("END", 0)));
+}
+
+void CDataHub::OnFavoriteGroups(const ov::Packet& p)
+{
+    if (p.GetTagInt64("IDX", 0) != 3009)
+        return;
+    {
+        std::unique_lock l(data_);
+        favorites_.clear();
+        for (const auto& line : Lines(p.GetTag("DATA"))) {
+            const auto f = Fields(line);
+            ov::Packet g(3009);
+            g.AddTagInt64("SRT", f.Int(0));
+            g.AddTag("SEQ", f.Text(1));
+            g.AddTag("GRP", f.Text(2));
+            g.AddTag("SHCODES", f.Text(3));
+            favorites_.push_back(std::move(g));
+        }
+    }
+    windows_.FavoritesReloaded();
+}
+
+void CDataHub::OnRefresh(const ov::Packet& p)
+{
+    std::vector<std::u16string> changed;
+    {
+        std::unique_lock l(data_);
+        for (const auto& line : Lines(p.GetTag("DATA"))) {
+            const auto f = Fields(line);
+            const auto code = f.Text(0);
+            if (code.empty())
+                continue;
+            auto r = records_.find(code);
+            if (r == records_.end())
+                continue;
+            r->second->pxrYmd = f.Text(1);
+            if (r->second->tile)
+                changed.push_back(code);
+        }
+    }
+    for (const auto& code : changed)
+        windows_.PxrChanged(code);
+}
+
+}  // namespace ovui

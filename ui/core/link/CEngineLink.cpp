@@ -1,0 +1,215 @@
+#include "ui/core/link/CEngineLink.h"
+
+#include <cstdio>
+
+#include "common/link/CopyDataCodes.h"
+#include "common/link/WindowNames.h"
+#include "common/session/EngineTokenFile.h"
+#include "platform/dynlib/NativeName.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/text/Codepage.h"
+#include "platform/window/Window.h"
+
+namespace ovui {
+namespace {
+using namespace std::chrono_literals;
+constexpr auto kEndGrace = 5s;
+}  // namespace
+
+CEngineLink::CEngineLink(Settings settings, Host& host) : settings_(std::move(settings)), host_(host) {}
+
+CEngineLink::~CEngineLink() = default;
+
+void CEngineLink::SetMainWindow(ovp::Hwnd mainWnd)
+{
+    std::lock_guard l(state_);
+    mainWnd_ = mainWnd;
+}
+
+void CEngineLink::SetLogin(int isLogin)
+{
+    std::lock_guard l(state_);
+    isLogin_ = isLogin;
+}
+
+int CEngineLink::IsLogin() const
+{
+    std::lock_guard l(state_);
+    return isLogin_;
+}
+
+ovp::Hwnd CEngineLink::EngineWindow() const
+{
+    std::lock_guard l(state_);
+    return engineWnd_;
+}
+
+pid_t CEngineLink::EnginePid() const
+{
+    std::lock_guard l(state_);
+    return enginePid_;
+}
+
+ovp::Hwnd CEngineLink::WindowOf(pid_t pid) const
+{
+    if (pid <= 0)
+        return {};
+    for (const auto& w : ovp::EnumPublishedWindows({}, ov::link::EngineFrameTitle(settings_.memberSeq)))
+        if (w.hwnd.pid() == static_cast<std::uint32_t>(pid))
+            return w.hwnd;
+    return {};
+}
+
+bool CEngineLink::PresentToken(ovp::Hwnd engine, const std::string& token)
+{
+    ovp::Hwnd from;
+    {
+        std::lock_guard l(state_);
+        from = mainWnd_;
+    }
+    ovp::LRESULT result = 0;
+    std::lock_guard t(transport_);
+    return ovp::SendCopyData(engine, from, ov::link::kCopyToken, token, kSendTimeout, &result) && result == 1;
+}
+
+void CEngineLink::EndEngine()
+{
+    pid_t pid;
+    {
+        std::lock_guard l(state_);
+        pid = enginePid_;
+        engineWnd_ = {};
+        enginePid_ = 0;
+    }
+    // Only the engine this link started or attached; its window must be gone before a new one is
+    // looked for, or the dying one would be found again.
+    if (pid > 0 && ovp::TerminateProcess(pid))
+        ovp::WaitForProcess(pid, kEndGrace);
+}
+
+int CEngineLink::LaunchEngine(int restart)
+{
+    std::lock_guard launch(launch_);
+    return LaunchLocked(restart);
+}
+
+int CEngineLink::LaunchLocked(int restart)
+{
+    const std::filesystem::path program =
+        settings_.programFolder / ovp::NativeProgramPath("OVE1.exe");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(program, ec)) {
+        host_.ShowMissingProgram();
+        return -1;
+    }
+    if (restart == 1)
+        EndEngine();
+
+    ovp::Hwnd found;
+    pid_t pid = 0;
+    std::string token;
+    // The engine this link runs already, or the one a previous user interface of this user
+    // started (its token file names the process).
+    {
+        std::lock_guard l(state_);
+        pid = enginePid_;
+    }
+    if (pid > 0 && ovp::IsProcessAlive(pid)) {
+        found = WindowOf(pid);
+    } else if (auto entry = ov::EngineTokenFile::Read(settings_.memberSeq)) {
+        if (ovp::Hwnd w = WindowOf(entry->pid); w && PresentToken(w, entry->token)) {
+            found = w;
+            pid = entry->pid;
+        }
+    }
+    if (found) {
+        std::lock_guard l(state_);
+        engineWnd_ = found;
+        enginePid_ = pid;
+    } else {
+        token = ov::EngineTokenFile::NewToken();
+        const std::vector<std::string> args{settings_.relayHost, std::to_string(settings_.relayPort),
+                                            std::to_string(settings_.memberSeq), std::to_string(restart)};
+        pid = ovp::StartProgram(program, args, {"OVE1_UI_TOKEN=" + token}, &ec);
+        for (int i = 0; pid > 0 && i < settings_.maxPauses && !found; ++i) {
+            host_.Pause(1s);
+            found = WindowOf(pid);
+            if (!found && !ovp::IsProcessAlive(pid))
+                break;
+        }
+        if (!found || !PresentToken(found, token)) {
+            if (pid > 0 && ovp::IsProcessAlive(pid) && ovp::TerminateProcess(pid))
+                ovp::WaitForProcess(pid, kEndGrace);
+            host_.ShowEngineNotStarted();
+            std::lock_guard l(state_);
+            engineWnd_ = {};
+            enginePid_ = 0;
+            return -1;
+        }
+        std::lock_guard l(state_);
+        engineWnd_ = found;
+        enginePid_ = pid;
+    }
+    host_.EngineAttached();
+    return 0;
+}
+
+void CEngineLink::ReportDropped(const ov::Packet& packet)
+{
+    if (packet.GetGBN() == 1006)
+        host_.OrderNotSent(packet);
+}
+
+int CEngineLink::SendPacket(const ov::Packet& packet)
+{
+    ovp::Hwnd engine;
+    ovp::Hwnd from;
+    int isLogin;
+    {
+        std::lock_guard l(state_);
+        engine = engineWnd_;
+        from = mainWnd_;
+        isLogin = isLogin_;
+    }
+    if (engine && ovp::IsWindow(engine)) {
+        std::string bytes = ovp::Utf16ToCp949(packet.GetText());
+        bytes.push_back('\0');
+        ovp::LRESULT result = -1;
+        bool sent;
+        {
+            std::lock_guard t(transport_);
+            sent = ovp::SendCopyData(engine, from, ov::link::kCopyPacket, bytes, kSendTimeout, &result);
+        }
+        if (sent)
+            return static_cast<int>(result);
+        ReportDropped(packet);
+        return -1;
+    }
+    if (isLogin != 1) {
+        ReportDropped(packet);
+        return -1;
+    }
+    // The engine was logged in and has gone: one restart, then the login question again. The
+    // packet given here is not sent (the user decides whether to place an order again).
+    host_.Log(0, u"증권사 접속 프로그램이 종료되었습다. 다시연결을 시도 합니다.");
+    std::unique_lock launch(launch_, std::try_to_lock);
+    if (!launch.owns_lock()) {
+        ReportDropped(packet);
+        return -1;  // another thread is bringing the engine back
+    }
+    if (LaunchLocked(1) == -1) {
+        launch.unlock();
+        ReportDropped(packet);
+        host_.EngineLost();
+        return -1;
+    }
+    launch.unlock();
+    ov::Packet login(1001);
+    login.AddTagInt64("OVSEQ", settings_.memberSeq);
+    SendPacket(login);
+    ReportDropped(packet);
+    return -1;
+}
+
+}  // namespace ovui

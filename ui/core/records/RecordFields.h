@@ -1,0 +1,41 @@
+#pragma once
+// Reading the engine's account lines: fields cut at '|' (no leading separator), a missing field is
+// empty text, and empty text reads as 0. Numbers are read with '.' as the point whatever the
+// desktop's locale. Also the step every stock record takes after its fields: the stock master
+// lends it the name, market and fund flag, and seeds its quote snapshot. No state; any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/records/CPKT.h"
+#include "common/records/HubView.h"
+
+namespace ovui {
+
+class RecordFields {
+public:
+    // The fields are views into `line`, which must outlive this object.
+    explicit RecordFields(std::u16string_view line);
+    RecordFields(std::u16string&&) = delete;
+
+    std::u16string Text(std::size_t i) const;
+    int Int(std::size_t i) const;
+    std::int64_t Int64(std::size_t i) const;
+    double Double(std::size_t i) const;
+    // The field's first character, '\0' when the field is empty.
+    char16_t Char(std::size_t i) const;
+    std::size_t Count() const { return pieces_.size(); }
+
+private:
+    std::u16string_view Piece(std::size_t i) const;
+    std::vector<std::u16string_view> pieces_;
+};
+
+// The stock-master step. Code not in the master (or no master): nothing changes. Found: name,
+// market and fund flag from HNAME, MARKET, ETFGUBUN; the quote gets the code, is cleared, and
+// takes `priceSeed` as its price when that is above 0. Returns whether the code was found.
+bool ApplyStockMaster(const ov::HubView* master, const std::u16string& code, int priceSeed,
+                      std::u16string& name, int& market, int& etfFlag, ov::CPKT& quote);
+
+}  // namespace ovui

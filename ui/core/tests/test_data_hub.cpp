@@ -1,0 +1,329 @@
+// The data hub: the login reply into every collection, category records of the current category
+// only, quotes and alarm prices, the stock master's name order, list maintenance, and the two files
+// ova.cfg and sch.dat. The windows are a recording double; the decoder is the identity.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/text/Codepage.h"
+#include "ui/core/hub/CDataHub.h"
+
+namespace ovui {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class RecordingWindows : public CDataHub::Windows {
+public:
+    void LoginRefused() override { Note("refused"); }
+    void LoginDone(int first) override { Note("login " + std::to_string(first)); }
+    void QuoteChanged(const std::u16string& code) override { Note("quote " + ovp::Utf16ToUtf8(code)); }
+    void AlarmReached(std::unique_ptr<ov::Packet> n) override
+    {
+        Note("alarm " + ovp::Utf16ToUtf8(n->GetTag("SHCODE")) + " " + ovp::Utf16ToUtf8(n->GetTag("PRC")));
+    }
+    void FavoritesChanged(bool shown) override { Note(std::string("favorites ") + (shown ? "shown" : "other")); }
+    void AlarmsChanged(bool shown) override { Note(std::string("alarms ") + (shown ? "shown" : "other")); }
+    void CategoryComplete(int end) override { Note("end " + std::to_string(end)); }
+    void FavoritesReloaded() override { Note("groups"); }
+    void PxrChanged(const std::u16string& code) override { Note("pxr " + ovp::Utf16ToUtf8(code)); }
+    void Log(int level, const std::u16string& text) override { Note("log " + std::to_string(level) + " " + ovp::Utf16ToUtf8(text)); }
+    std::u16string DecodeData(const std::u16string& text) override { return text; }
+    void Pause(std::chrono::milliseconds) override {}
+
+    std::vector<std::string> Take()
+    {
+        std::lock_guard l(lock_);
+        return std::exchange(events_, {});
+    }
+
+private:
+    void Note(std::string e)
+    {
+        std::lock_guard l(lock_);
+        events_.push_back(std::move(e));
+    }
+    std::mutex lock_;
+    std::vector<std::string> events_;
+};
+
+using Events = std::vector<std::string>;
+
+class DataHub : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("ui-hub-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    static ov::Packet P(std::u16string_view text) { return ov::Packet(text); }
+
+    fs::path folder;
+    RecordingWindows windows;
+};
+
+const char16_t kLogin[] =
+    u"<PKT><GBN>1</GBN><RTN>ok</RTN><DT>20261214093000</DT><JIF>|1|21\n|2|41\n</JIF>"
+    u"<MYS>|5|1|그룹1|005930,000660,\n|0|2|새그룹|\n</MYS>"
+    u"<ALM>|11|005930|20261214|70000|20261214|69000\n</ALM>"
+    u"<JONGA>035720|1|20261214\n005930|2|20261214\n</JONGA>"
+    u"<MEMO>005930메모 하나$@$000660두번째$@$</MEMO></PKT>";
+
+TEST_F(DataHub, LoginReplyFillsEveryCollection)
+{
+    CDataHub hub(folder, windows, 20261214);
+    hub.ProcessPacket(P(kLogin));
+    EXPECT_EQ(windows.Take(), (Events{"log 4 오르반트레이더 로그인 성공", "login 1"}));
+    EXPECT_TRUE(hub.LoggedIn());
+    EXPECT_EQ(hub.ServerDate(), 20261214);
+    EXPECT_EQ(hub.ServerTime(), 93000);
+    EXPECT_EQ(hub.DatePlus2(), 20261216);
+    EXPECT_EQ(hub.MarketStatus(), (std::map<int, int>{{1, 21}, {2, 41}}));
+    EXPECT_TRUE(hub.CheckMarketStatus());
+    ASSERT_EQ(hub.Favorites().size(), 2u);
+    EXPECT_EQ(hub.Favorites()[0].GetText(),
+              u"<PKT><GBN>3009</GBN><SEQ>5</SEQ><SRT>1</SRT><GRP>그룹1</GRP><SHCODES>005930,000660,</SHCODES></PKT>");
+    EXPECT_TRUE(hub.IsFavorite(u"000660"));
+    EXPECT_FALSE(hub.IsFavorite(u"035720"));
+    EXPECT_TRUE(hub.HasAlarmPrice(u"005930"));
+    EXPECT_EQ(hub.GetAlarmCodes(), u"005930|");
+    EXPECT_EQ(hub.GetClosePriceCodes(), u"035720|005930|");
+    EXPECT_TRUE(hub.IsClosePriceStock(u"035720"));
+    EXPECT_EQ(hub.Memos(), (std::map<std::u16string, std::u16string>{{u"005930", u"메모 하나"}, {u"000660", u"두번째"}}));
+    EXPECT_NE(hub.UserInfo().find(u"<RTN>ok</RTN>"), std::u16string::npos);
+
+    // A second login: not the first any more; a short MYS keeps the groups; the close-price list
+    // is replaced, not appended to.
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN><MYS>|1|</MYS><JONGA>000660|1|20261215\n</JONGA></PKT>"));
+    EXPECT_EQ(windows.Take(), (Events{"log 4 오르반트레이더 로그인 성공", "login 0"}));
+    EXPECT_EQ(hub.Favorites().size(), 3u);  // the short line still appends its group
+    EXPECT_EQ(hub.GetClosePriceCodes(), u"000660|");
+
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>NO</RTN></PKT>"));
+    EXPECT_EQ(windows.Take(), Events{"refused"});
+}
+
+TEST_F(DataHub, CategoryRecordsQuotesAndAlarms)
+{
+    CDataHub hub(folder, windows, 20261214);
+    hub.ProcessPacket(P(kLogin));
+    windows.Take();
+    EXPECT_EQ(hub.ResetCategory(3010), u"");
+    const auto record = [](const char16_t* kind, const char16_t* code) {
+        return P(std::u16string(u"<PKT><GBN>") + kind + u"</GBN><SHCODE>" + code +
+                 u"</SHCODE><HNAME>x</HNAME><CPKT>|093000|2|500|0.7|70500</CPKT></PKT>");
+    };
+    hub.ProcessPacket(record(u"3004", u"000660"));  // another category: dropped
+    hub.ProcessPacket(record(u"3010", u"005930"));
+    hub.ProcessPacket(record(u"3010", u"035720"));
+    hub.ProcessPacket(P(u"<PKT><GBN>3010</GBN><SHCODE>111111</SHCODE></PKT>"));  // no CPKT: nothing
+    auto records = hub.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].code, u"005930");
+    EXPECT_EQ(records[0].order, 0);
+    EXPECT_EQ(records[0].prc, 70000);  // the alarm record's prices
+    EXPECT_EQ(records[0].prc1, 69000);
+    EXPECT_EQ(records[0].memo, u"메모 하나");
+    EXPECT_EQ(records[1].order, 1);
+    EXPECT_EQ(hub.GetCategoryCodes(), u"005930|035720|");
+    hub.ProcessPacket(P(u"<PKT><GBN>3014</GBN><END>1</END><DT>20261214093100</DT></PKT>"));
+    EXPECT_EQ(hub.LastTime(), u"20261214093100");
+
+    // A trade at the first alarm price: the record's quote and one notice; the next trade at the
+    // same price announces nothing; the second price later does.
+    const auto cprc = [](const char16_t* code, const char16_t* price) {
+        return P(std::u16string(u"<PKT><GBN>2002</GBN><RES>cprc</RES><STKCD>") + code +
+                 u"</STKCD><DATA>093001|5|500|-0.7|" + price + u"</DATA></PKT>");
+    };
+    hub.ProcessPacket(cprc(u"005930", u"70000"));
+    hub.ProcessPacket(cprc(u"005930", u"70000"));
+    hub.ProcessPacket(cprc(u"005930", u"69000"));
+    hub.ProcessPacket(cprc(u"000660", u"1000"));  // neither a record nor an alarm
+    EXPECT_EQ(windows.Take(), (Events{"end 1", "quote 005930", "alarm 005930 70000", "quote 005930",
+                                      "quote 005930", "alarm 005930 69000"}));
+    EXPECT_EQ(hub.Records()[0].price, 69000);
+
+    // An alarm update of the shown category moves the record's prices; SEQ 0 changes nothing.
+    hub.ProcessPacket(P(u"<PKT><GBN>3010</GBN><SEQ>11</SEQ><SHCODE>005930</SHCODE><DT>1</DT><PRC>71000</PRC><DT1>1</DT1><PRC1>0</PRC1></PKT>"));
+    hub.ProcessPacket(P(u"<PKT><GBN>3010</GBN><SEQ>0</SEQ><SHCODE>005930</SHCODE><PRC>1</PRC></PKT>"));
+    EXPECT_EQ(windows.Take(), Events{"alarms shown"});
+    EXPECT_EQ(hub.Records()[0].prc, 71000);
+
+    // Changing category drops the old records and hands back their codes.
+    EXPECT_EQ(hub.ResetCategory(3004), u"005930|035720|");
+    EXPECT_TRUE(hub.Records().empty());
+}
+
+TEST_F(DataHub, ACategoryChangeKeepsQueuedPacketsOfOtherKinds)
+{
+    CDataHub hub(folder, windows, 20261214);
+    hub.Push(std::make_unique<ov::Packet>(kLogin));
+    hub.Push(std::make_unique<ov::Packet>(u"<PKT><GBN>3007</GBN><SHCODE>005930</SHCODE><CPKT>|1</CPKT></PKT>"));
+    hub.ResetCategory(3004);  // while both wait
+    hub.StartThread();
+    for (int i = 0; i < 500 && !hub.LoggedIn(); ++i)
+        std::this_thread::sleep_for(10ms);
+    hub.StopThread();
+    EXPECT_TRUE(hub.LoggedIn());      // the login reply was handled
+    EXPECT_TRUE(hub.Records().empty());  // the old category's record was not
+}
+
+TEST_F(DataHub, AlarmRequestTable)
+{
+    CDataHub hub(folder, windows, 20261214);
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN><ALM>|3|000001|d|10000|d|9000\n|4|000002|d|10000|d|0\n|5|000003|d|0|d|0\n</ALM></PKT>"));
+    struct Case {
+        const char16_t* code;
+        int vv;
+        const char16_t* tags;  // SEQ, PRC, PRC1 as they end
+    };
+    const Case cases[] = {
+        {u"000001", 9500, u"<SEQ>3</SEQ><PRC>10000</PRC><PRC1>9500</PRC1>"},
+        {u"000001", 10500, u"<SEQ>3</SEQ><PRC1>9000</PRC1><PRC>10500</PRC>"},
+        {u"000002", 9500, u"<SEQ>4</SEQ><PRC>10000</PRC><PRC1>9500</PRC1>"},
+        {u"000003", 9500, u"<SEQ>5</SEQ><PRC>9500</PRC>"},
+        {u"000009", 9500, u"<SEQ>0</SEQ><PRC>9500</PRC>"},
+    };
+    for (const auto& c : cases) {
+        ov::Packet req(3010);
+        req.AddTag("SHCODE", c.code);
+        req.AddTagInt64("VV", c.vv);
+        hub.FillAlarmRequest(req);
+        const auto text = req.GetText();
+        EXPECT_NE(text.find(c.tags), std::u16string::npos) << ovp::Utf16ToUtf8(text);
+    }
+    EXPECT_TRUE(hub.HasAlarmPrice(u"000009"));  // an empty record waits for the server's update
+}
+
+TEST_F(DataHub, StockMasterNameOrderAndReplacement)
+{
+    CDataHub hub(folder, windows, 20261214);
+    const auto master = [](std::u16string lines) {
+        return P(u"<PKT><GBN>3002</GBN><DATA>" + lines + u"</DATA></PKT>");
+    };
+    // Before the first login the stocks are only appended (the server sends them in order).
+    hub.ProcessPacket(master(u"<PKT><SHCODE>000001</SHCODE><HNAME>a</HNAME></PKT>\n<PKT><SHCODE>000003</SHCODE><HNAME>b</HNAME></PKT>\n"));
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN></PKT>"));
+    hub.ProcessPacket(master(u"<PKT><SHCODE>000004</SHCODE><HNAME>B</HNAME></PKT>\n<PKT><SHCODE>000002</SHCODE><HNAME>A</HNAME></PKT>\n"
+                             u"<PKT><SHCODE>000005</SHCODE><HNAME>0</HNAME></PKT>\n"));
+    // A code sent again takes the new text in its old place.
+    hub.ProcessPacket(master(u"<PKT><SHCODE>000003</SHCODE><HNAME>b2</HNAME></PKT>\n"));
+    std::vector<std::u16string> order;
+    for (const auto& s : hub.StocksByName())
+        order.push_back(s->GetTag("SHCODE"));
+    // Without regard to case, an equal name after the ones there.
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"000005", u"000001", u"000002", u"000003", u"000004"}));
+    EXPECT_EQ(hub.FindStock(u"000003")->GetTag("HNAME"), u"b2");
+    EXPECT_EQ(hub.FindStock(u"999999"), nullptr);
+}
+
+TEST_F(DataHub, GroupUpdatesHitTheGroupTheyName)
+{
+    CDataHub hub(folder, windows, 20261214);
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN><MYS>|0|1|A|\n|7|2|B|\n|8|3|C|\n|0|4|D|\n</MYS></PKT>"));
+    windows.Take();
+    hub.ProcessPacket(P(u"<PKT><GBN>3009</GBN><SEQ>7</SEQ><GRP>B</GRP><SHCODES>005930,</SHCODES></PKT>"));
+    auto g = hub.Favorites();
+    EXPECT_EQ(g[0].GetTag("SHCODES"), u"");
+    EXPECT_EQ(g[1].GetTag("SHCODES"), u"005930,");
+    EXPECT_EQ(g[2].GetTag("SHCODES"), u"");
+    // The server's number for a new group: the first group not yet numbered takes it, only that one.
+    hub.ProcessPacket(P(u"<PKT><GBN>3009</GBN><SEQ>9</SEQ><GRP>A</GRP><SHCODES>000660,</SHCODES></PKT>"));
+    g = hub.Favorites();
+    EXPECT_EQ(g[0].GetTag("SEQ"), u"9");
+    EXPECT_EQ(g[3].GetTag("SHCODES"), u"");
+    EXPECT_EQ(windows.Take(), (Events{"favorites other", "favorites other"}));
+
+    hub.ProcessPacket(P(u"<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>|1|21|X|005930,\n</DATA></PKT>"));
+    ASSERT_EQ(hub.Favorites().size(), 1u);
+    EXPECT_EQ(hub.Favorites()[0].GetText(), u"<PKT><GBN>3009</GBN><SRT>1</SRT><SEQ>21</SEQ><GRP>X</GRP><SHCODES>005930,</SHCODES></PKT>");
+    EXPECT_EQ(windows.Take(), Events{"groups"});
+}
+
+TEST_F(DataHub, MarketStatusDatesAndServerTime)
+{
+    CDataHub hub(folder, windows, 20261214);
+    EXPECT_FALSE(hub.CheckMarketStatus());
+    for (const auto& [status, open] : std::vector<std::pair<int, bool>>{
+             {21, true}, {42, true}, {43, true}, {44, true}, {61, true}, {41, false}, {45, false}, {60, false}}) {
+        hub.ProcessPacket(P(u"<PKT><GBN>2002</GBN><RES>JIF</RES><DATA>1|" + ovp::Utf8ToUtf16(std::to_string(status)) + u"</DATA></PKT>"));
+        EXPECT_EQ(hub.CheckMarketStatus(), open) << status;
+    }
+    hub.ProcessPacket(P(u"<PKT><GBN>3012</GBN><DATA>\n20261211xx\n20261210\n</DATA></PKT>"));
+    EXPECT_EQ(hub.Dates(), (std::vector<std::u16string>{u"20261211", u"20261210"}));
+    EXPECT_EQ(hub.TradingDate(), 20261211);
+    hub.ProcessPacket(P(u"<PKT><GBN>3012</GBN><DATA></DATA></PKT>"));
+    EXPECT_TRUE(hub.Dates().empty());
+    EXPECT_EQ(hub.TradingDate(), 20261211);
+
+    hub.ProcessPacket(P(u"<PKT><GBN>999</GBN><EVT>MINUTE</EVT><DT>20261230235900</DT><SVRTIME>20261230235900</SVRTIME></PKT>"));
+    EXPECT_EQ(hub.DatePlus2(), 20270101);
+    EXPECT_EQ(hub.ServerHour(), 23);
+    hub.SetServerTime(u"2026123023590");  // 13 characters: ignored
+    EXPECT_EQ(hub.ServerDate(), 20261230);
+    hub.ProcessPacket(P(u"<PKT><GBN>999</GBN><EVT>minute</EVT><DT>x</DT></PKT>"));
+    EXPECT_EQ(hub.LastTime(), u"20261230235900");
+}
+
+TEST_F(DataHub, FilesAndRecentStocks)
+{
+    // sch.dat as the Windows program wrote it: UTF-16LE with a BOM, CR LF, a '%' and a stray line.
+    std::u16string text = u"<PKT><GBN>0</GBN><SHCODE>000001</SHCODE><HNAME>5%우</HNAME></PKT>\r\nnot a packet\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    std::ofstream(folder / "sch.dat", std::ios::binary) << bytes;
+    std::ofstream(folder / "ova.cfg", std::ios::binary) << "<PKT><GBN>7</GBN><A>1%</A></PKT>\n";
+    {
+        CDataHub hub(folder, windows, 20261214);
+        ASSERT_EQ(hub.Recent().size(), 1u);
+        EXPECT_EQ(hub.Recent()[0]->GetTag("HNAME"), u"5％우");
+        ASSERT_EQ(hub.OvaList().size(), 1u);
+        EXPECT_EQ(hub.OvaList()[0].GetTag("A"), u"1％");
+        for (int i = 2; i <= 31; ++i) {
+            ov::Packet s(3002);
+            char code[8];
+            std::snprintf(code, sizeof code, "%06d", i);
+            s.AddTag("SHCODE", ovp::Utf8ToUtf16(code));
+            s.AddTag("HNAME", u"종목");
+            s.AddTag("EXTRA", u"not kept");
+            hub.AddRecentStock(s);
+        }
+        // 31 distinct codes: the oldest went.
+        auto recent = hub.Recent();
+        ASSERT_EQ(recent.size(), 30u);
+        EXPECT_EQ(recent.front()->GetTag("SHCODE"), u"000002");
+        EXPECT_EQ(recent.back()->GetText(),
+                  u"<PKT><GBN>0</GBN><SHCODE>000031</SHCODE><HNAME>종목</HNAME><MARKET></MARKET><ETFGUBUN></ETFGUBUN><ET_SJKRATE></ET_SJKRATE></PKT>");
+        // A code already there moves to the end unchanged.
+        ov::Packet again(0);
+        again.AddTag("SHCODE", u"000005");
+        again.AddTag("HNAME", u"바뀐이름");
+        hub.AddRecentStock(again);
+        EXPECT_EQ(hub.Recent().back()->GetTag("HNAME"), u"종목");
+        EXPECT_EQ(hub.Recent().size(), 30u);
+    }
+    // Written back at the end: UTF-16LE with a BOM and CR LF, oldest first.
+    std::ifstream in(folder / "sch.dat", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string written = s.str();
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(written.find(std::string("\r\0\n\0", 4)), std::string::npos);
+    CDataHub reread(folder, windows, 20261214);
+    EXPECT_EQ(reread.Recent().size(), 30u);
+    EXPECT_EQ(reread.Recent().back()->GetTag("SHCODE"), u"000005");
+    EXPECT_EQ(reread.OvaList()[0].GetTag("A"), u"1％");
+}
+
+}  // namespace
+}  // namespace ovui

@@ -79,6 +79,8 @@ bool CMainFrame::CreateFrame()
         return false;
     if (!Core().LoadBroker())
         return false;
+    session_ = std::make_unique<BrokerSession>(app_, Core(), engineMutex_, handle());
+    realtime_ = std::make_unique<RealTimeEvents>(Core(), Core().Manager(), Core().Dispatcher(), engineMutex_);
     // The close message comes from elsewhere only from our user interface (it presented the
     // token) or from another engine of this user being started (it asks before it would end this
     // one); the platform has already checked that the sender runs as our user.
@@ -112,6 +114,8 @@ bool CMainFrame::CreateFrame()
 ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     using namespace ov::link;
+    if (session_ && !closing_ && session_->OnMessage(msg, wParam, lParam))
+        return 0;
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
             return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
@@ -127,6 +131,11 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
         })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
         .OnValue(EngineCore::WM_HNX_TRREPLY, [this](ovp::WPARAM w, ovp::LPARAM l) { Core().OnBrokerData(w, l); })
+        .OnValue(RealTimeEvents::WM_HNX_REALDATA,
+                 [this](ovp::WPARAM, ovp::LPARAM l) {
+                     if (realtime_ && !closing_)
+                         realtime_->OnRealData(reinterpret_cast<const vexa::RealDataBlock*>(l));
+                 })
         .OnValue(EngineCore::UM_DEFERRED, [this](ovp::WPARAM, ovp::LPARAM) { Core().RunDeferred(); })
         .OnValue(EngineCore::UM_DRAIN_ONE, [this](ovp::WPARAM, ovp::LPARAM) { Core().OnDrainOne(); })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
@@ -272,6 +281,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         Core().ConnectAndLogin(brokerId_, brokerPwd_, certPwd_);
         break;
     default:
+        if (session_ && session_->OnTimer(id))
+            break;
         Core().OnTimer(id);
         break;
     }
@@ -329,6 +340,8 @@ void CMainFrame::OnClose()
     ovp::KillTimer(handle(), kTimerFirstConnect);
     ovp::KillTimer(handle(), kTimerKeepAlive);
     ovp::KillTimer(handle(), kTimerBrokerLogin);
+    for (auto id : {EngineCore::kTimerReload, EngineCore::kTimerRegister, BrokerSession::kTimerCloseAfterDisconnect})
+        ovp::KillTimer(handle(), id);
     ovp::UnpublishWindow(handle());
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);

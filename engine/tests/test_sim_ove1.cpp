@@ -357,6 +357,17 @@ TEST_F(Ove1, AForeignFolderUnderTmpDoesNotStopTheEngine)
                                     squat.string()).c_str());
         made = rc == 0;
     }
+    // Remove what this test planted even when an assertion ends it early.
+    struct Cleanup {
+        fs::path squat;
+        bool made;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            if (made)
+                fs::remove(squat, ec);
+        }
+    } cleanup{squat, made};
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string savedRun = saved ? saved : "";
     const char* savedHome = std::getenv("HOME");
@@ -381,8 +392,6 @@ TEST_F(Ove1, AForeignFolderUnderTmpDoesNotStopTheEngine)
     ovp::TerminateProcess(pid);
     ovp::WaitForProcess(pid, 10s);
     fs::remove_all(ownHome);
-    if (made)
-        fs::remove(squat);
 }
 
 // A fifo where config.dat or the settings file belongs must not hold start-up: the engine comes

@@ -1,7 +1,7 @@
 #pragma once
 // The library's negative error codes and their fixed texts, as `HNX_GetErrorMessage` hands them to
 // callers (system code page, CP949), plus the error trace that the library's code writes its
-// diagnostics to. The trace is off and nothing turns it on. Pure; any thread.
+// diagnostics to (one line on stderr each, "VexaAPI: ..."). Any thread.
 #include <string>
 
 namespace vexa {
@@ -15,8 +15,9 @@ public:
     // `HNX_GetErrorMessage`: clears `size` bytes of `out`, copies the text cut to size - 1 bytes
     // and returns the number of bytes written. Null or non-positive sizes write nothing.
     static int CopyMessage(int code, char* out, int size);
-    // Diagnostic texts of the library go here and are never written or shown.
-    static void Trace(int level, const char* format, ...);
+    // A diagnostic line of the library (UTF-8, printf format, at most 1 KiB), written to stderr.
+    // Never given a secret: passwords, keys and plaintext stay out of every format and argument.
+    static void Trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
 }  // namespace vexa

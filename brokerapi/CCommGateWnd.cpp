@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "brokerapi/BrokerResources.h"
 #include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
@@ -19,7 +20,6 @@
 #include "platform/text/Codepage.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -59,63 +59,54 @@ CCommGateWnd::~CCommGateWnd() {
 
 bool CCommGateWnd::CreateManager() { return bool(Create(ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass)); }
 
+namespace {
+// The chart service's results, sent by the chart library's threads; the sender keeps the record.
+using HnxChartResult = ovp::BorrowedMessage<WM_HNX_CHARTRESULT, const ChartResultRecord>;
+using HnxChartRealTime = ovp::BorrowedMessage<WM_HNX_CHARTREALTIME, const ChartResultRecord>;
+}  // namespace
+
 ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
     if (msg != 0 && (msg == traceWindowMsg_ || msg == tracedeskMsg_)) {
         request_.trace().addWindow(ovp::Hwnd::fromWParam(wParam));
         realTime_.trace().addWindow(ovp::Hwnd::fromWParam(wParam));
         return 0;
     }
-    switch (msg) {
-        case ovp::WM_CREATE:
-            traceWindowMsg_ = ovp::RegisterWindowMessage("RegisterPacketTraceWindow");
-            tracedeskMsg_ = ovp::RegisterWindowMessage("RegisterPacketTracedesk");
-            // Published, so trace tools can find this instance and other instances can count it.
-            ovp::PublishWindow(handle(), ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass);
-            if (ovp::UINT restart = ovp::RegisterWindowMessage("CommAgentRestart"))
-                ovp::BroadcastMessage(restart, handle().toWParam(), 0);
-            UpdateTrayIcon(1);
-            return 0;
-        case WM_HNX_SOCKETCLOSED:
-            OnSocketClosed(wParam, lParam);
-            return 0;
-        case WM_HNX_PACKET:
-            if (replySink) replySink(ByteView(reinterpret_cast<const std::uint8_t*>(wParam), std::size_t(lParam)));
-            return 0;
-        case WM_HNX_PACKET_ACK:
-            return 0;
-        case ovp::WM_COPYDATA:
-            if (lParam) services_->OnCopyData(ovp::Hwnd::fromWParam(wParam), *reinterpret_cast<const ovp::COPYDATASTRUCT*>(lParam));
-            return 0;
-        case WM_HNX_CHARTRESULT:
-            services_->OnChartResult(wParam, reinterpret_cast<const ChartResultRecord*>(lParam));
-            return 0;
-        case WM_HNX_CHARTREALTIME:
-            services_->OnChartRealTime(wParam, reinterpret_cast<const ChartResultRecord*>(lParam));
-            return 0;
-        case kDefaultMessageBase + kOffsetRealData: {
-            // The manager's own feeds. Notices go to the notice popup ("MS1" after its 10-byte
-            // prefix); "EXT" and "LOC" are for the duplicate-login handling.
-            const auto* r = reinterpret_cast<const RealDataBlock*>(lParam);
-            if (!r || !r->data || r->dataLength < 0) return 0;
-            const std::string_view code(r->code, 3), data(r->data, std::size_t(r->dataLength));
-            if (code == "MST") PostServerNotice(data);
-            else if (code == "MS1" && data.size() > 10) PostServerNotice(data.substr(10));
-            else if (code == "EXT" || code == "LOC") OnOwnLoginRecord(code, data);
-            return 0;
-        }
-        case WM_HNX_FORCEDLOGOUT: {
-            std::unique_ptr<DuplicateLoginNotice> notice(reinterpret_cast<DuplicateLoginNotice*>(lParam));
-            if (notice) OnDuplicateLogin(*notice);
-            return 0;
-        }
-        case WM_HNX_SHOWNOTICE: {
-            std::unique_ptr<std::string> record(reinterpret_cast<std::string*>(lParam));
-            if (record) OnServerNotice(*record);
-            return 0;
-        }
-        default:
-            return ovp::Window::WindowProc(msg, wParam, lParam);
-    }
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .OnValue(ovp::WM_CREATE, [this](ovp::WPARAM, ovp::LPARAM) { OnCreate(); })
+        .On<HnxSocketClosed>([this](ovp::WPARAM id, ovp::LPARAM generation) { OnSocketClosed(id, generation); })
+        .On<HnxPacket>([this](ovp::WPARAM, const ByteView& frame) {
+            if (replySink) replySink(frame);
+        })
+        .On<HnxPacketAck>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
+            services_->OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
+        })
+        .On<HnxChartResult>([this](ovp::WPARAM kind, const ChartResultRecord& r) { services_->OnChartResult(kind, &r); })
+        .On<HnxChartRealTime>([this](ovp::WPARAM w, const ChartResultRecord& r) { services_->OnChartRealTime(w, &r); })
+        .On<HnxOwnRealData>([this](ovp::WPARAM, const RealDataBlock& r) { OnOwnRealData(r); })
+        .On<HnxForcedLogout>([this](ovp::WPARAM, std::unique_ptr<DuplicateLoginNotice> n) { OnDuplicateLogin(*n); })
+        .On<HnxShowNotice>([this](ovp::WPARAM, std::unique_ptr<std::string> record) { OnServerNotice(*record); })
+        .Or([&] { return ovp::Window::WindowProc(msg, wParam, lParam); });
+}
+
+void CCommGateWnd::OnCreate() {
+    traceWindowMsg_ = ovp::RegisterWindowMessage("RegisterPacketTraceWindow");
+    tracedeskMsg_ = ovp::RegisterWindowMessage("RegisterPacketTracedesk");
+    // Published, so trace tools can find this instance and other instances can count it.
+    ovp::PublishWindow(handle(), ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass);
+    if (ovp::UINT restart = ovp::RegisterWindowMessage("CommAgentRestart"))
+        ovp::BroadcastMessage(restart, handle().toWParam(), 0);
+    UpdateTrayIcon(1);
+}
+
+void CCommGateWnd::OnOwnRealData(const RealDataBlock& r) {
+    // The manager's own feeds. Notices go to the notice popup ("MS1" after its 10-byte prefix);
+    // "EXT" and "LOC" are for the duplicate-login handling.
+    if (!r.data || r.dataLength < 0) return;
+    const std::string_view code(r.code, 3), data(r.data, std::size_t(r.dataLength));
+    if (code == "MST") PostServerNotice(data);
+    else if (code == "MS1" && data.size() > 10) PostServerNotice(data.substr(10));
+    else if (code == "EXT" || code == "LOC") OnOwnLoginRecord(code, data);
 }
 
 int CCommGateWnd::SetMainWnd(ovp::Hwnd window) {
@@ -306,7 +297,7 @@ int CCommGateWnd::SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView pa
 }
 
 void CCommGateWnd::PostServerNotice(std::string_view mstData) {
-    ovp::PostMessageOwned(handle(), WM_HNX_SHOWNOTICE, 0, std::make_unique<std::string>(mstData));
+    ovp::Post<HnxShowNotice>(handle(), 0, std::make_unique<std::string>(mstData));
 }
 
 void CCommGateWnd::OnOwnLoginRecord(std::string_view code, std::string_view data) {
@@ -326,7 +317,7 @@ void CCommGateWnd::OnOwnLoginRecord(std::string_view code, std::string_view data
         notice->bytes[DuplicateLoginNotice::kTextAt + n] = '\0';
     }
     // Handled from the queue, not inside the socket thread's send: the handling closes that socket.
-    ovp::PostMessageOwned(handle(), WM_HNX_FORCEDLOGOUT, ovp::WPARAM(DuplicateLoginNotice::kSize), std::move(notice));
+    ovp::Post<HnxForcedLogout>(handle(), ovp::WPARAM(DuplicateLoginNotice::kSize), std::move(notice));
 }
 
 void CCommGateWnd::OnDuplicateLogin(const DuplicateLoginNotice& notice) {
@@ -354,7 +345,7 @@ void CCommGateWnd::OnServerNotice(const std::string& mstData) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread()) return;  // no desktop on this thread
     if (!notice_) notice_ = std::make_unique<CNoticeDlg>(CNoticeDlg::ServerNotice);
-    notice_->setWindowTitle("NOTICE");
+    notice_->SetWindowText("NOTICE");
     notice_->setText(CNoticeDlg::ServerNoticeText(mstData));
     // Bottom-right of the work area, on top, without taking the focus from the user's window.
     if (QScreen* screen = notice_->screen() ? notice_->screen() : QGuiApplication::primaryScreen()) {
@@ -398,27 +389,6 @@ std::tm LibraryFileDate() {
     return out;
 }
 
-// The state icons are drawn here: a coloured disc per state, as small as the tray wants it.
-QIcon DrawTrayIcon(int icon) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c;
-    switch (icon) {
-        case 13004: c = QColor(40, 160, 60); break;    // online
-        case 13009: c = QColor(200, 30, 30); break;    // unusable
-        case 13008: c = QColor(230, 120, 0); break;    // version check required
-        case 13006: c = QColor(230, 190, 0); break;    // version check
-        case 13007: c = QColor(40, 110, 220); break;   // notice check
-        default: c = QColor(128, 128, 128); break;     // offline
-    }
-    p.setBrush(c);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 14, 14);
-    return QIcon(pm);
-}
-
 }  // namespace
 
 void CCommGateWnd::UpdateTrayIcon(int state) {
@@ -432,7 +402,7 @@ void CCommGateWnd::UpdateTrayIcon(int state) {
     InstallTrayMenu();
     const std::tm date = LibraryFileDate();
     const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
-    tray_->setIcon(icon, DrawTrayIcon(icon));
+    tray_->setIcon(icon, QIcon(BrokerResources().Bitmap(icon)));
     tray_->setToolTip(QString::fromUtf8(tip));
     tray_->show();
 }

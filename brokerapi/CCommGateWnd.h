@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brokerapi/ApiSettings.h"
+#include "brokerapi/ManagerMessages.h"
 #include "brokerapi/connection/CCommConnection.h"
 #include "brokerapi/login/CLoginSequenceWnd.h"
 #include "brokerapi/realtime/CRealTimeFeed.h"
@@ -25,16 +26,6 @@ class CServiceRequests;
 }
 
 namespace vexa {
-
-// What an "EXT" or "LOC" record of the manager's own feeds tells it, blank-filled: the kind at 29
-// ('1' forced logout, '2' forced logout over the session limit, else a message only) and the
-// message text from 32.
-struct DuplicateLoginNotice {
-    static constexpr std::size_t kSize = 532;
-    static constexpr std::size_t kKindAt = 29;
-    static constexpr std::size_t kTextAt = 32;
-    char bytes[kSize];
-};
 
 class CCommGateWnd : public ovp::Window {
 public:
@@ -117,7 +108,9 @@ private:
     int ConnectBoth(ConnectRecord& rec, const std::string& name, int timeoutMs, int largestPacket);
     int RunFallbacks(ConnectRecord& rec, int timeoutMs, int largestPacket, int lastResult);
     int Finish(int result);
+    void OnCreate();
     void OnSocketClosed(ovp::WPARAM connectionId, ovp::LPARAM generation);
+    void OnOwnRealData(const RealDataBlock& record);
     void OnServerNotice(const std::string& mstData);
     // "EXT" and "LOC" records: the same user ID logged in elsewhere.
     void OnOwnLoginRecord(std::string_view code, std::string_view data);

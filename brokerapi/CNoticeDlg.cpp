@@ -40,9 +40,8 @@ std::string Replace(std::string pattern, std::initializer_list<std::string_view>
 
 }  // namespace
 
-CNoticeDlg::CNoticeDlg(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
+CNoticeDlg::CNoticeDlg(Mode mode, QWidget* parent) : ovp::WidgetWindow("공지", {}, parent), mode_(mode) {
     setObjectName("CNoticeDlg");
-    setWindowTitle(QString::fromUtf8("공지"));
     auto* layout = new QVBoxLayout(this);
     field_ = new QPlainTextEdit(this);
     field_->setObjectName("13001");
@@ -56,7 +55,7 @@ CNoticeDlg::CNoticeDlg(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
         close_->hide();
         close_->setEnabled(false);
     } else {
-        setWindowTitle(QString::fromUtf8(mode == Notice ? "공지 사항" : "버전 정보"));
+        SetWindowText(mode == Notice ? "공지 사항" : "버전 정보");
         connect(close_, &QPushButton::clicked, this, [this] { ovp::CurrentDialogService().endModal(*this, 2); });
     }
     resize(520, mode == ServerNotice ? 330 : 300);
@@ -72,7 +71,7 @@ void CNoticeDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    QWidget::closeEvent(event);
+    ovp::WidgetWindow::closeEvent(event);
 }
 
 std::string CNoticeDlg::NoticeText(std::string_view title, std::string_view date, std::string_view content) {

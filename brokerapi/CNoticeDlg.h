@@ -8,12 +8,14 @@
 
 #include <QWidget>
 
+#include "platform/window/WidgetWindow.h"
+
 class QPlainTextEdit;
 class QPushButton;
 
 namespace vexa {
 
-class CNoticeDlg : public QWidget {
+class CNoticeDlg : public ovp::WidgetWindow {
 public:
     enum Mode { Notice = 1, Version = 2, ServerNotice = 3 };
 

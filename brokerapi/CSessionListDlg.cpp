@@ -57,9 +57,8 @@ std::unique_ptr<SessionCloseList> CSessionListDlg::BuildCloseList(const std::vec
 }
 
 CSessionListDlg::CSessionListDlg(std::string_view reply, int maxSessions, ovp::Hwnd opener, QWidget* parent)
-    : QWidget(parent), rows_(ParseRows(reply)), opener_(opener) {
+    : ovp::WidgetWindow("API 접속 리스트", {}, parent), rows_(ParseRows(reply)), opener_(opener) {
     setObjectName("CSessionListDlg");
-    setWindowTitle(QString::fromUtf8("API 접속 리스트"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
@@ -111,7 +110,7 @@ void CSessionListDlg::forceCloseAndLogin() {
                                                ovp::MB_OK);
         return;
     }
-    ovp::PostMessageOwned(opener_, WM_HNX_FORCECLOSE, 0, BuildCloseList(chosen));
+    ovp::Post<HnxForceClose>(opener_, 0, BuildCloseList(chosen));
     ovp::CurrentDialogService().endModal(*this, ovp::IDOK);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The list of open sessions that the login chain shows when the user's session limit is reached:
 // the user ticks the sessions to end and either ends them and logs in, or cancels the login.
-// Runs modal through the platform's dialog service. GUI thread.
+// Runs modal through the platform's dialog service; a widget window, so it has a handle of its
+// own. GUI thread.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,13 +11,13 @@
 #include <QWidget>
 
 #include "brokerapi/SessionCloseList.h"
-#include "platform/window/Hwnd.h"
+#include "platform/window/WidgetWindow.h"
 
 class QTreeWidget;
 
 namespace vexa {
 
-class CSessionListDlg : public QWidget {
+class CSessionListDlg : public ovp::WidgetWindow {
 public:
     struct Row {
         std::string date, sessionKey, time, pcAddress;  // as the reply holds them (CP949)

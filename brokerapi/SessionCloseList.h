@@ -4,6 +4,8 @@
 // owns it.
 #include <cstdint>
 
+#include "platform/window/TypedMessage.h"
+
 namespace vexa {
 
 inline constexpr unsigned WM_HNX_FORCECLOSE = 1425;
@@ -21,5 +23,8 @@ struct SessionCloseList {
     SessionEntry entries[1000];
 };
 #pragma pack(pop)
+
+// Posted to the login window; it owns the list.
+using HnxForceClose = ovp::OwnedMessage<WM_HNX_FORCECLOSE, SessionCloseList>;
 
 }  // namespace vexa

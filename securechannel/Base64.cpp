@@ -1,5 +1,7 @@
 #include "securechannel/Base64.h"
 
+namespace cyphane {
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -70,3 +72,5 @@ std::optional<std::vector<std::uint8_t>> Base64::Decode(const char* text, std::s
     }
     return out;
 }
+
+}  // namespace cyphane

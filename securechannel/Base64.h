@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace cyphane {
+
 class Base64 {
 public:
     static std::string Encode(const std::uint8_t* data, std::size_t len);
     static std::optional<std::vector<std::uint8_t>> Decode(const char* text, std::size_t len);
 };
+
+}  // namespace cyphane

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace cyphane {
+
 namespace {
 
 constexpr int kMd5Size = 16;
@@ -167,3 +169,5 @@ int BlockCipher::Decrypt(const SessionKeyRecord& key, std::uint8_t* out, int out
     default: return CY_E_SUITE;
     }
 }
+
+}  // namespace cyphane

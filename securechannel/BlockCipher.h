@@ -6,6 +6,8 @@
 
 #include "securechannel/CyphaneCtx.h"
 
+namespace cyphane {
+
 class BlockCipher {
 public:
     static int Encrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int* outLen, const std::uint8_t* in,
@@ -17,3 +19,5 @@ public:
     // Wider than int, so that a length near INT_MAX is refused as too big instead of wrapping.
     static long long PaddedLength(int n) { return ((static_cast<long long>(n) + 20) / 16 + 1) * 16; }
 };
+
+}  // namespace cyphane

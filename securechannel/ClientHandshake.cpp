@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cyphane {
+
 namespace {
 
 constexpr std::string_view kHelloText = "HELLO CYSP 3.1\n\n";
@@ -311,3 +313,5 @@ int ClientHandshake::PwdRe(CyphaneCtx& ctx, const char* in, int inLen)
     ctx.state = CY_STATE_ESTABLISHED;
     return CY_OK;
 }
+
+}  // namespace cyphane

@@ -6,6 +6,8 @@
 
 #include "securechannel/CyphaneCtx.h"
 
+namespace cyphane {
+
 class ClientHandshake {
 public:
     static constexpr int kMaxReply = 16384;
@@ -18,3 +20,5 @@ public:
     static int Pwd(CyphaneCtx& ctx, char* out, int outSize, int* outLen, const char* pwd, int pwdLen, int suite);
     static int PwdRe(CyphaneCtx& ctx, const char* in, int inLen);
 };
+
+}  // namespace cyphane

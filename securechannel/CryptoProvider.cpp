@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+namespace cyphane {
+
 namespace {
 
 struct CipherCtxFree {
@@ -122,3 +124,5 @@ bool CryptoProvider::RandomBytes(std::uint8_t* out, std::size_t len) const
 {
     return RAND_bytes_ex(libctx_, out, len, 0) == 1;
 }
+
+}  // namespace cyphane

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace cyphane {
+
 class CryptoProvider {
 public:
     static const CryptoProvider* Instance();
@@ -45,3 +47,5 @@ private:
     EVP_CIPHER* seedCbc_ = nullptr;
     EVP_CIPHER* rc4_ = nullptr;
 };
+
+}  // namespace cyphane

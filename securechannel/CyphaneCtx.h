@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace cyphane {
+
 struct SessionKeyRecord {
     std::int32_t suite = 0;
     std::int32_t keyLength = 16;
@@ -29,6 +31,10 @@ struct X509Free {
 };
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 
+}  // namespace cyphane
+
+// The context stays in the global namespace: the C interface (CyphaneS.h) names it.
+
 struct CyphaneCtx {
     static constexpr char kMagic[8] = "CPH_CTX";
 
@@ -37,9 +43,9 @@ struct CyphaneCtx {
     std::int32_t state = 0;
     std::string sid;                      // the s bytes of the server hello
     std::optional<std::string> userId;    // absent when no ID was given
-    std::optional<SecretBytes> password;  // absent when the given length was 0; zero-terminated
-    std::unique_ptr<SessionKeyRecord> sessionKey;
-    X509Ptr serverCert;
+    std::optional<cyphane::SecretBytes> password;  // absent when the given length was 0; zero-terminated
+    std::unique_ptr<cyphane::SessionKeyRecord> sessionKey;
+    cyphane::X509Ptr serverCert;
     std::string serverCertText;
 
     CyphaneCtx();

@@ -10,6 +10,12 @@
 
 #include <new>
 
+using cyphane::BlockCipher;
+using cyphane::ClientHandshake;
+using cyphane::CryptoProvider;
+using cyphane::SessionKeyRecord;
+using cyphane::TrustAnchor;
+
 namespace {
 
 constexpr int kMaxAnchorText = 1 << 20;

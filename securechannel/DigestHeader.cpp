@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace cyphane {
+
 namespace {
 
 const char* TagOf(int digestId)
@@ -142,3 +144,5 @@ int DigestHeader::ParseDigestHeader(std::uint8_t* out, int outSize, int& textLen
     record = parsed;
     return CY_OK;
 }
+
+}  // namespace cyphane

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace cyphane {
+
 struct DigestRecord {
     int digestId = 0;
     int digestLength = 0;
@@ -33,3 +35,5 @@ public:
     // Header length for an id (43 or 51), or -3020.
     static int HeaderLength(int digestId);
 };
+
+}  // namespace cyphane

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace cyphane {
+
 namespace {
 
 inline std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -139,3 +141,5 @@ void Has160::Digest(const void* data, std::size_t len, std::uint8_t digest[kDige
     h.Update(data, len);
     h.Final(digest);
 }
+
+}  // namespace cyphane

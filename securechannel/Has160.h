@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace cyphane {
+
 class Has160 {
 public:
     static constexpr std::size_t kDigestSize = 20;
@@ -24,3 +26,5 @@ private:
     std::uint8_t buffer_[64];
     std::size_t buffered_ = 0;
 };
+
+}  // namespace cyphane

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace cyphane {
+
 namespace {
 
 inline std::uint32_t Rotl(std::uint32_t x, std::uint32_t n)
@@ -80,3 +82,5 @@ void Rc5::DecryptBlock(const std::uint8_t in[kBlockSize], std::uint8_t out[kBloc
     Store32(out, a - s_[0]);
     Store32(out + 4, b - s_[1]);
 }
+
+}  // namespace cyphane

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace cyphane {
+
 class Rc5 {
 public:
     static constexpr int kRounds = 12;
@@ -23,3 +25,5 @@ public:
 private:
     std::uint32_t s_[2 * (kRounds + 1)];
 };
+
+}  // namespace cyphane

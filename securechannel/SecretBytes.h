@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+namespace cyphane {
+
 template <class T>
 struct CleansingAllocator {
     using value_type = T;
@@ -27,3 +29,5 @@ struct CleansingAllocator {
 };
 
 using SecretBytes = std::vector<std::uint8_t, CleansingAllocator<std::uint8_t>>;
+
+}  // namespace cyphane

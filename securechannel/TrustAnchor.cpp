@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+namespace cyphane {
+
 namespace {
 
 std::mutex& AnchorMutex()
@@ -80,3 +82,5 @@ int TrustAnchor::Check(const std::string& serverPem, X509Ptr& parsed)
     parsed = std::move(cert);
     return CY_OK;
 }
+
+}  // namespace cyphane

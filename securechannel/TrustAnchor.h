@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace cyphane {
+
 class TrustAnchor {
 public:
     static void Set(const char* pem, std::size_t len);
@@ -22,3 +24,5 @@ public:
 
     static X509Ptr ParsePem(const std::string& pem);
 };
+
+}  // namespace cyphane

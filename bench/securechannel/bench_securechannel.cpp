@@ -13,6 +13,8 @@
 
 #include <vector>
 
+using namespace cyphane;
+
 namespace {
 
 std::vector<std::uint8_t> Data(std::size_t n)

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "brokerapi/ApiErrors.h"
-#include "brokerapi/HnxMessages.h"
+#include "brokerapi/ManagerMessages.h"
 #include "brokerapi/SessionInfo.h"
 #include "brokerapi/connection/NameResolver.h"
 #include "brokerapi/connection/PortProber.h"
@@ -45,15 +45,21 @@ const Bytes kKeepAliveAdvise = {'I', 'J', '_', '|', '9', '9', '9', ';'};
 
 }  // namespace
 
+// One socket and its thread. Shared by the manager thread (which owns the connection) and the
+// socket thread (which holds its own reference until it ends), so neither ever reaches a record
+// the other has freed.
 struct CCommConnection::SocketRecord {
+    // Set by the manager thread before the socket thread starts; read-only for both afterwards.
     int fd = -1;
     int stopFd = -1;
-    std::thread thread;
     std::uint64_t generation = 0;
-    ovp::Hwnd client{};
     ovp::Hwnd manager{};
     std::string address;
     int port = 0;
+    // Manager thread only.
+    std::thread thread;
+    ovp::Hwnd client{};
+    // Written by the socket thread, read by both.
     std::atomic<bool> connecting{false};
     std::atomic<bool> connected{false};
     std::atomic<bool> connectFailed{false};
@@ -112,7 +118,7 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     // A record left by a socket that closed but whose notice is not handled yet goes first.
     if (record_) StopAndFree(std::move(record_));
 
-    auto rec = std::make_unique<SocketRecord>();
+    auto rec = std::make_shared<SocketRecord>();
     rec->client = cr.client;
     rec->port = cr.port;
     rec->manager = cr.manager;
@@ -150,16 +156,15 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
         ::close(rec->stopFd);
         return fail(-2);
     }
-    SocketRecord* raw = rec.get();
-    rec->thread = std::thread([this, raw] { SocketThread(raw); });
+    rec->thread = std::thread([this, shared = rec] { SocketThread(*shared); });
 
     const auto start = std::chrono::steady_clock::now();
-    while (!raw->connected) {
+    while (!rec->connected) {
         {
-            std::unique_lock lock(raw->mu);
-            raw->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return raw->connected.load(); });
+            std::unique_lock lock(rec->mu);
+            rec->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return rec->connected.load(); });
         }
-        if (raw->connected) break;
+        if (rec->connected) break;
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
             StopAndFree(std::move(rec));
             ApiErrors::Trace(0, "서버연결시간(%d초)이 초과했습니다.\n", timeoutMs / 1000);
@@ -167,7 +172,7 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
         }
         ovp::PumpOneMessage();
     }
-    sendFd_ = raw->fd;
+    sendFd_ = rec->fd;
     record_ = std::move(rec);
     if (largestPacket != -1 && largestPacket > 0) largestPacket_ = std::size_t(largestPacket);
     SendFrame(wire::kFragmentLast, 0, 'A', kKeepAliveAdvise);
@@ -179,7 +184,7 @@ void CCommConnection::Disconnect() {
     if (record_) StopAndFree(std::move(record_));
 }
 
-void CCommConnection::StopAndFree(std::unique_ptr<SocketRecord> rec) {
+void CCommConnection::StopAndFree(std::shared_ptr<SocketRecord> rec) {
     {
         std::lock_guard lock(sendMu_);
         if (sendFd_ == rec->fd) sendFd_ = -1;
@@ -216,7 +221,8 @@ const char* CCommConnection::CloseErrorText(int code) {
     }
 }
 
-void CCommConnection::SocketThread(SocketRecord* rec) {
+void CCommConnection::SocketThread(SocketRecord& record) {
+    SocketRecord* rec = &record;  // this thread's own reference keeps it alive
     bool closed = false;
     for (;;) {
         pollfd fds[2] = {{rec->stopFd, POLLIN, 0}, {rec->fd, 0, 0}};
@@ -275,7 +281,7 @@ void CCommConnection::SocketThread(SocketRecord* rec) {
     }
     rec->connecting = false;
     if (closed && ovp::IsWindow(rec->manager))
-        ovp::PostMessage(rec->manager, WM_HNX_SOCKETCLOSED, ovp::WPARAM(id_), ovp::LPARAM(rec->generation));
+        ovp::Post<HnxSocketClosed>(rec->manager, ovp::WPARAM(id_), ovp::LPARAM(rec->generation));
     rec->finished = true;
 }
 
@@ -324,7 +330,10 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
     if (status != FrameCutter::Status::NeedMore) {
         // Nothing behind bytes that lost the framing can be trusted; close so the caller is told
         // and can reconnect, instead of leaving a connection that never delivers again.
-        ApiErrors::Trace(0, status == FrameCutter::Status::BadStart ? "STX Error\n" : "Recv Buffer Size Error\n");
+        ApiErrors::Trace(0, "%s", status == FrameCutter::Status::BadStart ? "STX Error\n"
+                                  : status == FrameCutter::Status::BadEnd ? "ETX Error\n"
+                                                                          : "Recv Buffer Size Error\n");
+        ApiErrors::Trace(0, "connection %d: a malformed frame was refused; the connection is closed\n", id_);
         closeError = kConnAborted;
         return false;
     }
@@ -333,7 +342,10 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
 
 void CCommConnection::Dispatch(ByteView inner) {
     auto view = WireFrame::ParseInner(inner);
-    if (!view) return;
+    if (!view) {
+        ApiErrors::Trace(0, "connection %d: a frame shorter than its head was dropped\n", id_);
+        return;
+    }
     const char type = view->type;
     if (type == 'K' || type == 'L' || type == 'M') {
         OnHandshake(type, view->payload);
@@ -341,7 +353,10 @@ void CCommConnection::Dispatch(ByteView inner) {
     }
     const bool realTime = type == 'D' || type == 'I';
     auto decoded = realTime ? FrameDecoder::DecodeRealTime(inner) : FrameDecoder::DecodeReply(inner, &secure_);
-    if (!decoded) return;  // would overflow its room: dropped
+    if (!decoded) {
+        ApiErrors::Trace(0, "connection %d: a frame of type '%c' that cannot be decoded was dropped\n", id_, type);
+        return;
+    }
     (*decoded)[2] |= wire::kReceivedCopy;
     trace_.copy(*decoded);
     if (realTime) {
@@ -353,9 +368,10 @@ void CCommConnection::Dispatch(ByteView inner) {
         if (sink) sink(*decoded);
         return;
     }
-    if (ovp::IsWindow(manager_))
-        ovp::SendMessage(manager_, WM_HNX_PACKET, reinterpret_cast<ovp::WPARAM>(decoded->data()),
-                         ovp::LPARAM(decoded->size()));
+    if (ovp::IsWindow(manager_)) {
+        const ByteView frame(decoded->data(), decoded->size());
+        ovp::Send<HnxPacket>(manager_, 0, frame);
+    }
 }
 
 int CCommConnection::SendAll(int fd, ByteView bytes) {

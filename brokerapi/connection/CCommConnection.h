@@ -85,22 +85,24 @@ public:
 
 private:
     struct SocketRecord;
-    void SocketThread(SocketRecord* rec);
+    void SocketThread(SocketRecord& rec);
     bool ReadSome(SocketRecord* rec, int& closeError);
     void Dispatch(ByteView inner);
     void OnHandshake(char type, ByteView payload);
     int SendAll(int fd, ByteView bytes);
-    void StopAndFree(std::unique_ptr<SocketRecord> rec);
+    void StopAndFree(std::shared_ptr<SocketRecord> rec);
 
+    // --- Manager thread (set before a socket thread starts, read-only for it afterwards) ---
     const int id_;
     ovp::Hwnd manager_{};
     int messageBase_ = 1024;
     std::vector<int> probePorts_;
     std::size_t largestPacket_ = 0;  // 0: the default fragmenting
 
-    std::unique_ptr<SocketRecord> record_;  // manager thread only
+    std::shared_ptr<SocketRecord> record_;  // manager thread only; the socket thread holds its own copy
     std::uint64_t nextGeneration_ = 1;
 
+    // --- Both threads, each under its own lock or atomic ---
     std::mutex recvMu_;
     FrameCutter cutter_;
     std::mutex sendMu_;

@@ -175,11 +175,13 @@ TEST_F(BrokerConnection, ThePublicKeyPacketHoldsASlotSoTheServersAnswerReachesTh
 }
 
 TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect) {
-    struct Case { const char* name; int channel; std::function<void(SimBrokerServer&)> act; };
+    struct Case { const char* name; int channel; std::function<void(SimBrokerServer&)> act; const char* log; };
     const Case cases[] = {
-        {"server closes real time", 1, [](SimBrokerServer& s) { s.CloseChannel(1); }},
-        {"bad start byte on real time", 1, [](SimBrokerServer& s) { s.SendRaw(1, std::string("\x05\x00\x03\x03\x00" "D\x03", 7)); }},
-        {"bad end byte on request", 0, [](SimBrokerServer& s) { s.SendRaw(0, std::string("\x02\x00\x03\x03\x00" "P\x07", 7)); }},
+        {"server closes real time", 1, [](SimBrokerServer& s) { s.CloseChannel(1); }, "VexaAPI: Socket Close Event"},
+        {"bad start byte on real time", 1, [](SimBrokerServer& s) { s.SendRaw(1, std::string("\x05\x00\x03\x03\x00" "D\x03", 7)); },
+         "VexaAPI: connection 1: a malformed frame was refused"},
+        {"bad end byte on request", 0, [](SimBrokerServer& s) { s.SendRaw(0, std::string("\x02\x00\x03\x03\x00" "P\x07", 7)); },
+         "VexaAPI: connection 0: a malformed frame was refused"},
     };
     std::size_t round = 0;
     for (const auto& tc : cases) {
@@ -193,9 +195,13 @@ TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect) {
             for (auto& f : fs) n += f.channel == 1 && f.type == 'A';
             return n >= round;
         }, 3s));
+        ::testing::internal::CaptureStderr();
         tc.act(sim_);
-        ASSERT_TRUE(PumpUntil([&] { return !Of(1024 + kOffsetDisconnect).empty(); }));
+        const bool told = PumpUntil([&] { return !Of(1024 + kOffsetDisconnect).empty(); });
         PumpFor(300ms);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(told);
+        EXPECT_NE(log.find(tc.log), std::string::npos) << log;
         auto notices = Of(1024 + kOffsetDisconnect);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].w, ovp::WPARAM(tc.channel));

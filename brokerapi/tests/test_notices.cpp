@@ -3,17 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "brokerapi/BrokerResources.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/CSessionListDlg.h"
-#include "platform/shell/ScriptedDialogService.h"
-#include "platform/shell/ScriptedTrayIcon.h"
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/ScriptedDialogService.h"
+#include "platform/testing/ScriptedTrayIcon.h"
+#include "platform/testing/ScriptedTrayService.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
 
@@ -28,11 +30,9 @@ public:
     std::vector<SessionCloseList> lists;
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM l) override {
-        if (msg == WM_HNX_FORCECLOSE) {
-            std::unique_ptr<SessionCloseList> list(reinterpret_cast<SessionCloseList*>(l));
-            lists.push_back(*list);
-        }
-        return 0;
+        return ovp::Handle<HnxForceClose>(msg, 0, l, [this](ovp::WPARAM, std::unique_ptr<SessionCloseList> list) {
+                   lists.push_back(*list);
+               }).value_or(0);
     }
 };
 
@@ -50,7 +50,15 @@ TEST(TrayIcon, StatesPickIconAndTooltip) {
         const auto [icon, tip] = CCommGateWnd::TrayIconOf(tc.state, 2026, 3, 7);
         EXPECT_EQ(icon, tc.icon) << tc.state;
         EXPECT_EQ(tip, std::string("할덴투자증권(") + tc.label + ")_20260307") << tc.state;
+        // Every state's icon is in the resource table, as a 16 x 16 disc of its own colour.
+        const QImage image = BrokerResources().Bitmap(icon).toImage();
+        ASSERT_EQ(image.size(), QSize(16, 16)) << icon;
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << icon;
+        EXPECT_EQ(image.pixelColor(8, 8).alpha(), 255) << icon;
     }
+    EXPECT_TRUE(BrokerResources().CheckAll().empty());
+    EXPECT_NE(BrokerResources().Bitmap(13004).toImage().pixelColor(8, 8),
+              BrokerResources().Bitmap(13009).toImage().pixelColor(8, 8));
 
     ovp::ScriptedTrayService tray;
     ovp::SetTrayServiceForTesting(&tray);
@@ -165,10 +173,4 @@ TEST(SessionList, RowsCloseListAndButtons) {
     EXPECT_EQ(std::string(list.entries[0].loginDateTime, 14), "20261214101112");
     EXPECT_EQ(std::string(list.entries[0].pcAddress, 15), "192.168.100.200");
     ovp::SetDialogServiceForTesting(nullptr);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -8,7 +8,7 @@
 
 #include "BrokerE2eSupport.h"
 #include "platform/shell/MessageBoxCodes.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 
 using namespace vexa;
 using namespace vexa::test;

@@ -14,56 +14,44 @@ constexpr std::size_t kSkipBeforeNul = 5;
 
 }  // namespace
 
-CMyQueue::CMyQueue(std::size_t limit)
-    : limit_(std::max(limit, kMaxPiece)),
-      data_(std::make_unique_for_overwrite<char[]>(std::min(kInitialCapacity, limit_))),
-      capacity_(std::min(kInitialCapacity, limit_))
-{
-}
+CMyQueue::CMyQueue(std::size_t limit) : limit_(std::max(limit, kMaxPiece)) {}
 
 CMyQueue::~CMyQueue() = default;
 
 std::size_t CMyQueue::Buffered() const
 {
     std::lock_guard<std::mutex> hold(lock_);
-    return len_ - head_;
+    return buf_.live();
 }
 
 void CMyQueue::DropUnfinished()
 {
     // Whole texts already buffered stay for Pop; only the packet being assembled goes.
-    std::size_t keep = head_;
-    for (std::size_t i = len_; i > head_; --i) {
-        if (data_[i - 1] == '\0') {
+    std::size_t keep = buf_.head;
+    for (std::size_t i = buf_.end; i > buf_.head; --i) {
+        if (buf_.bytes[i - 1] == '\0') {
             keep = i;
             break;
         }
     }
-    len_ = keep;
-    if (head_ == len_)
-        head_ = len_ = 0;
-    scanned_ = std::min(scanned_, len_);
+    buf_.end = keep;
+    if (buf_.head == buf_.end)
+        buf_.Clear();
+    scanned_ = std::min(scanned_, buf_.end);
 }
 
-void CMyQueue::Grow(std::size_t need)
+void CMyQueue::Append(const char* bytes, std::size_t n)
 {
-    const std::size_t live = len_ - head_;
-    if (head_ > 0) {
-        std::memmove(data_.get(), data_.get() + head_, live);
-        scanned_ = scanned_ > head_ ? scanned_ - head_ : 0;
-        len_ = live;
-        head_ = 0;
-    }
-    if (live + need <= capacity_)
+    if (n == 0)
         return;
-    std::size_t capacity = capacity_;
-    while (capacity < live + need)
-        capacity *= 2;
-    capacity = std::max(std::min(capacity, limit_), live + need);
-    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(bigger.get(), data_.get(), live);
-    data_ = std::move(bigger);
-    capacity_ = capacity;
+    if (n > buf_.capacity - buf_.end) {
+        // Whole packets not yet popped may stand before the piece: they never count against the
+        // limit of the packet being assembled.
+        const std::size_t moved = buf_.MakeRoom(n, std::max(limit_, buf_.live() + n), std::min(kInitialCapacity, limit_));
+        scanned_ = scanned_ > moved ? scanned_ - moved : 0;
+    }
+    std::memcpy(buf_.bytes.get() + buf_.end, bytes, n);
+    buf_.end += n;
 }
 
 bool CMyQueue::Push(const char* bytes, std::size_t n)
@@ -90,7 +78,7 @@ bool CMyQueue::Push(const char* bytes, std::size_t n)
         n -= skip;
         resync_ = false;
     }
-    if (len_ - head_ + n > limit_) {
+    if (buf_.live() + n > limit_) {
         // The packet being assembled passed the limit: it is dropped, and the queue reads on
         // after its NUL, in this piece or a later one.
         DropUnfinished();
@@ -102,44 +90,35 @@ bool CMyQueue::Push(const char* bytes, std::size_t n)
         std::size_t skip = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) + 1;
         while (skip < n && bytes[skip] == '\0')
             ++skip;
-        bytes += skip;
-        n -= skip;
-        if (len_ + n > capacity_)
-            Grow(n);
-        std::memcpy(data_.get() + len_, bytes, n);
-        len_ += n;
+        Append(bytes + skip, n - skip);
         return false;
     }
-    if (len_ + n > capacity_)
-        Grow(n);
-    if (n)
-        std::memcpy(data_.get() + len_, bytes, n);
-    len_ += n;
+    Append(bytes, n);
     return true;
 }
 
 std::unique_ptr<Packet> CMyQueue::Pop()
 {
     std::lock_guard<std::mutex> hold(lock_);
-    if (len_ - head_ <= kSkipBeforeNul)
+    if (buf_.live() <= kSkipBeforeNul)
         return nullptr;
-    const char* base = data_.get();
-    const std::size_t from = std::max(head_ + kSkipBeforeNul, scanned_);
-    const void* nul = from < len_ ? std::memchr(base + from, 0, len_ - from) : nullptr;
+    const char* base = buf_.bytes.get();
+    const std::size_t from = std::max(buf_.head + kSkipBeforeNul, scanned_);
+    const void* nul = from < buf_.end ? std::memchr(base + from, 0, buf_.end - from) : nullptr;
     if (!nul) {
-        scanned_ = len_;
+        scanned_ = buf_.end;
         return nullptr;
     }
     const std::size_t nulAt = static_cast<std::size_t>(static_cast<const char*>(nul) - base);
     // The text ends at its first NUL, which may stand before the one that cut it.
-    const std::size_t textLength = ::strnlen(base + head_, nulAt - head_);
-    auto packet = std::make_unique<Packet>(ovp::Cp949ToUtf16(std::string_view(base + head_, textLength)));
-    head_ = nulAt + 1;
-    while (head_ < len_ && base[head_] == '\0')
-        ++head_;
-    if (head_ == len_)
-        head_ = len_ = 0;
-    scanned_ = head_;
+    const std::size_t textLength = ::strnlen(base + buf_.head, nulAt - buf_.head);
+    auto packet = std::make_unique<Packet>(ovp::Cp949ToUtf16(std::string_view(base + buf_.head, textLength)));
+    buf_.head = nulAt + 1;
+    while (buf_.head < buf_.end && base[buf_.head] == '\0')
+        ++buf_.head;
+    if (buf_.head == buf_.end)
+        buf_.Clear();
+    scanned_ = buf_.head;
     return packet;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/packet/Packet.h"
+#include "common/packet/ReassemblyBuffer.h"
 
 namespace ov {
 
@@ -36,15 +37,12 @@ public:
 
 private:
     void DropUnfinished();
-    void Grow(std::size_t need);
+    void Append(const char* bytes, std::size_t n);
 
     mutable std::mutex lock_;
     std::size_t limit_;
-    std::unique_ptr<char[]> data_;
-    std::size_t capacity_ = 0;
-    std::size_t head_ = 0;      // first byte not yet cut
-    std::size_t len_ = 0;       // end of the held bytes
-    std::size_t scanned_ = 0;   // bytes before this index (from head_ + 5) hold no NUL
+    ReassemblyBuffer buf_;
+    std::size_t scanned_ = 0;   // bytes before this index (from buf_.head + 5) hold no NUL
     bool resync_ = false;       // after a drop: discard up to and including the next NUL
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 #include "platform/text/Codepage.h"
 
 namespace ov {
@@ -17,57 +19,46 @@ RelayFramer::RelayFramer(std::size_t limit) : limit_(std::max<std::size_t>(limit
 
 void RelayFramer::Reset()
 {
-    head_ = end_ = 0;
+    buf_.Clear();
     nul_ = kNone;
 }
 
 bool RelayFramer::MakeRoom(std::size_t n)
 {
-    const std::size_t live = end_ - head_;
-    if (n > limit_ || live > limit_ - n) {
-        Reset();
+    const std::size_t moved = buf_.MakeRoom(n, limit_, kInitialCapacity);
+    if (moved == ReassemblyBuffer::kNoRoom)
         return false;
-    }
-    const std::size_t want = live + n;
-    std::size_t capacity = cap_;
-    if (!buf_ || want > cap_ / 2) {
-        // Grow by doubling up to the limit; below half full, moving the unfinished frame down
-        // instead costs at most half the buffer and frees at least half, so every byte is moved a
-        // bounded number of times on average.
-        capacity = std::max(2 * cap_, kInitialCapacity);
-        while (capacity < want)
-            capacity *= 2;
-        capacity = std::min(capacity, limit_);
-    }
-    if (capacity == cap_) {
-        std::memmove(buf_.get(), buf_.get() + head_, live);
-    } else {
-        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-        if (live)
-            std::memcpy(bigger.get(), buf_.get() + head_, live);
-        buf_ = std::move(bigger);
-        cap_ = capacity;
-    }
     if (nul_ != kNone)
-        nul_ -= head_;
-    end_ = live;
-    head_ = 0;
+        nul_ -= moved;
     return true;
+}
+
+RelayFramer::Result RelayFramer::AppendPastLimit(const char* data, std::size_t n)
+{
+    // Keep what ends in a NUL (it completes frames) and drop only the unfinished rest.
+    const void* last = ::memrchr(data, 0, n);
+    const std::size_t whole = last ? static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1 : 0;
+    if (whole == 0 || !MakeRoom(whole)) {
+        Reset();
+        return Result::Overflow;
+    }
+    Append(data, whole);
+    return Result::Overflow;
 }
 
 bool RelayFramer::CutFrame(std::string_view& packetText)
 {
-    const char* base = buf_.get();
-    std::string_view frame(base + head_, nul_ - head_);
-    head_ = nul_ + 1;
-    if (head_ < end_) {
-        const void* q = std::memchr(base + head_, 0, end_ - head_);
+    const char* base = buf_.bytes.get();
+    std::string_view frame(base + buf_.head, nul_ - buf_.head);
+    buf_.head = nul_ + 1;
+    if (buf_.head < buf_.end) {
+        const void* q = std::memchr(base + buf_.head, 0, buf_.end - buf_.head);
         nul_ = q ? static_cast<std::size_t>(static_cast<const char*>(q) - base) : kNone;
     } else {
         nul_ = kNone;
     }
-    if (head_ == end_)
-        head_ = end_ = 0;  // the bytes stay where they are until the next Append
+    if (buf_.head == buf_.end)
+        buf_.Clear();  // the bytes stay where they are until the next Append
 
     std::size_t open = frame.find(kOpen);
     if (open == std::string_view::npos)

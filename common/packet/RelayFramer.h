@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/packet/Packet.h"
+#include "common/packet/ReassemblyBuffer.h"
 
 namespace ov {
 
@@ -19,8 +20,9 @@ public:
     enum class Result {
         Frame,     // Next: a packet text was cut
         NeedMore,  // no complete frame buffered (Append: the bytes were taken)
-        Overflow,  // Append: the unframed bytes would pass the limit; the buffer was emptied and
-                   // the owner drops and re-opens the connection
+        Overflow,  // Append: the bytes after the last complete frame would pass the limit. They
+                   // are dropped; the frames completed before them are still cut by Next (however
+                   // the reads split the stream), then the owner drops and re-opens the connection
     };
     static constexpr std::size_t kDefaultLimit = 4u << 20;
 
@@ -31,13 +33,13 @@ public:
     // Takes the bytes of one read; the owner then calls Next until it returns NeedMore.
     Result Append(const char* data, std::size_t n)
     {
-        std::size_t end = end_;
-        if (n > cap_ - end) {
+        std::size_t end = buf_.end;
+        if (n > buf_.capacity - end) {
             if (!MakeRoom(n))
-                return Result::Overflow;
-            end = end_;
+                return AppendPastLimit(data, n);
+            end = buf_.end;
         }
-        char* dst = buf_.get() + end;
+        char* dst = buf_.bytes.get() + end;
         std::size_t nul = nul_;
         if (n <= kSmallPiece) {
             // Trickled bytes: copying them one by one beats a memcpy and memchr call per piece.
@@ -51,11 +53,11 @@ public:
             std::memcpy(dst, data, n);
             if (nul == kNone) {
                 if (const void* q = std::memchr(dst, 0, n))
-                    nul = static_cast<std::size_t>(static_cast<const char*>(q) - buf_.get());
+                    nul = static_cast<std::size_t>(static_cast<const char*>(q) - buf_.bytes.get());
             }
         }
         nul_ = nul;
-        end_ = end + n;
+        buf_.end = end + n;
         return Result::NeedMore;
     }
 
@@ -73,7 +75,7 @@ public:
     // Forgets every buffered byte (after a reconnect).
     void Reset();
     // Bytes received and not yet cut.
-    std::size_t Buffered() const { return end_ - head_; }
+    std::size_t Buffered() const { return buf_.live(); }
 
     // The bytes a sender writes for a packet: its text as UTF-8 and one NUL.
     static std::string Encode(const Packet& packet);
@@ -86,15 +88,14 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     static constexpr std::size_t kSmallPiece = 16;
 
+    // Room for n more bytes within the limit; false (nothing changed) when they do not fit.
     bool MakeRoom(std::size_t n);
+    Result AppendPastLimit(const char* data, std::size_t n);
     bool CutFrame(std::string_view& packetText);
 
     std::size_t limit_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t cap_ = 0;
-    std::size_t head_ = 0;   // first byte not yet cut
-    std::size_t end_ = 0;    // end of the received bytes
-    std::size_t nul_ = kNone;  // first NUL at or after head_; kNone: none up to end_
+    ReassemblyBuffer buf_;
+    std::size_t nul_ = kNone;  // first NUL at or after buf_.head; kNone: none up to buf_.end
 };
 
 }  // namespace ov

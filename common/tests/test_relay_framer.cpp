@@ -124,6 +124,32 @@ TEST(RelayFramer, BytesPastTheLimitOverflowAndTheFramerStartsAfresh)
     EXPECT_EQ(Drain(framer).size(), 1u);
 }
 
+// The frames that end before the overflowing bytes are cut whether they came in the same read or
+// an earlier one; only the unfinished rest is dropped.
+TEST(RelayFramer, FramesBeforeAnOverflowArriveHoweverTheReadsFall)
+{
+    const std::string frame = std::string("<PKT><GBN>5001</GBN></PKT>") + '\0';
+    const std::string flood = "<PKT><DT>" + std::string(2000, '1');
+    for (std::size_t split : {std::size_t(0), frame.size() / 2, frame.size(), frame.size() + 10}) {
+        RelayFramer framer(1024);
+        const std::string stream = frame + flood;
+        std::vector<std::string> got;
+        Result last = Result::NeedMore;
+        for (auto [from, to] : {std::pair{std::size_t(0), split}, std::pair{split, stream.size()}}) {
+            if (from == to)
+                continue;
+            last = framer.Append(stream.data() + from, to - from);
+            for (auto& f : Drain(framer))
+                got.push_back(f);
+            if (last == Result::Overflow)
+                break;
+        }
+        EXPECT_EQ(last, Result::Overflow) << split;
+        EXPECT_EQ(got, std::vector<std::string>{"<PKT><GBN>5001</GBN></PKT>"}) << split;
+        EXPECT_EQ(framer.Buffered(), 0u) << split;
+    }
+}
+
 TEST(RelayFramer, EncodeWritesUtf8AndOneNul)
 {
     Packet ui(1);

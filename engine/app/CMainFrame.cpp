@@ -240,8 +240,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         ovp::SetTimer(handle(), kTimerKeepAlive, 10000);
         break;
     case kTimerKeepAlive:
-        if (relay_.IsConnected())
-            relay_.SendPacket(ov::EnginePacket(900000));
+        if (relay_.KeepAliveDue())
+            relay_.SendPacket(ov::EnginePacket(ov::link::kind::kKeepAlive));
         else
             relay_.ConnectServer(app_.Args().host, app_.Args().port);
         ++keepAliveTicks_;

@@ -19,7 +19,6 @@
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/DialogService.h"
-#include "platform/shell/ScriptedDialogService.h"
 #include "platform/window/Window.h"
 
 namespace ove {

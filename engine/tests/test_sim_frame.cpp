@@ -2,11 +2,13 @@
 // what they keep in the configuration, with and without the restart flag.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/shell/MessageBoxCodes.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 #include "platform/text/Codepage.h"
 
 namespace ove {
@@ -192,6 +194,37 @@ TEST(FrameLink, EveryPacketOfOurUserInterfaceNamesTheReplyWindow)
         EXPECT_EQ(f.frame->Link().UiWindow(), c.from->handle()) << c.packet;
         EXPECT_EQ(f.dispatched.size(), c.dispatched) << c.packet;
     }
+}
+
+// The frame is the engine's visible window: made with its handle, 520 x 360 without a caption and
+// always on top, found by its title, and closed by WM_CLOSE from another thread.
+TEST(FrameWindow, VisibleFrameOnTheWidgetWindowBase)
+{
+    test::EnsureQtApp();
+    test::NoUi noUi;
+    EngineArgs args;
+    args.host = "127.0.0.1";
+    args.port = 1;
+    args.memberSeq = 1234;
+    const auto folder = test::FreshFolder("frame-window");
+    COVE1App app(args, folder, nullptr);
+    ovp::test::Offscreen<CMainFrame> frame(app, noUi);
+    ASSERT_TRUE(ovp::IsWindow(frame.handle()));
+    EXPECT_EQ(ovp::FindWindow(CMainFrame::kClassName, CMainFrame::Title(1234)), frame.handle());
+    EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("오르반트레이더V1.5(1234)"));
+    EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    const QImage shot = frame.Grab();
+    EXPECT_EQ(shot.size(), QSize(520, 360));
+    if (const char* dir = std::getenv("OV_SCREENSHOTS"))
+        shot.save(QString::fromUtf8(dir) + "/engine-frame.png");
+
+    std::thread([h = frame.handle()] { ovp::PostMessage(h, ovp::WM_CLOSE); }).join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !frame->isVisible(); }));
+    const ovp::Hwnd h = frame.handle();
+    frame.reset();
+    EXPECT_FALSE(ovp::IsWindow(h));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // The engine's relay session against the simulated relay server, in-process with an injected
-// clock: the logon, the 10-second keep-alive, a frame written in pieces, the kinds the relay may
-// not send, and the cap on unframed input.
+// clock: the logon, the 10-second keep-alive, a silent connection, a frame written in pieces, the
+// kinds the relay may not send, and the cap on unframed input.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include "common/tests/RelayStreamTables.h"
 #include "engine/app/COVE1App.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/tests/DispatchTestSupport.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/clock/Clock.h"
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/ScriptedTrayService.h"
+#include "platform/text/Codepage.h"
 #include "sim/relay/RelayServer.h"
 
 namespace ove {
@@ -130,6 +132,50 @@ TEST_F(RelaySession, ReconnectsOnTheNextTickAfterThePeerCloses)
     EXPECT_EQ(CountKind(relay.Packets(), 900000), 0);
 }
 
+TEST_F(RelaySession, ASilentConnectionIsDroppedWithinAKeepAlivePeriodAndReconnected)
+{
+    clock.advance(100ms);
+    ASSERT_TRUE(Relayed(5001, 1));
+    ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(5001) == 1; }, 5s));  // the logon reply
+    relay.SetFaults(RelayFaults{.silent = true});  // the connection stays open, nothing comes back
+
+    clock.advance(10s);  // a keep-alive goes out and gets no answer
+    ASSERT_TRUE(Relayed(900000, 1));
+    EXPECT_TRUE(frame->Relay().IsConnected());
+    clock.advance(10s);  // a whole period without a byte: dropped, and a new session logs on
+    ASSERT_TRUE(Relayed(5001, 2));
+    EXPECT_EQ(CountKind(relay.Packets(), 900000), 1);
+    EXPECT_EQ(relay.Packets().back().session, 2);
+
+    // A server that answers again keeps the new session: keep-alives go out, no further logon.
+    relay.SetFaults(RelayFaults{});
+    ASSERT_TRUE(test::PumpUntil([&] { return frame->Relay().IsConnected(); }, 5s));
+    for (int tick = 1; tick <= 3; ++tick) {
+        clock.advance(10s);
+        ASSERT_TRUE(Relayed(900000, 1 + tick));
+        test::PumpUntil([&] { return Dispatched(900000) == tick; }, 5s);
+    }
+    EXPECT_EQ(CountKind(relay.Packets(), 5001), 2);
+}
+
+// The engine's session on the shared relay transport passes the same framing and overflow tables
+// as the transport's other users (common/tests).
+TEST(RelaySocket, PassesTheSharedFramingAndOverflowTables)
+{
+    constexpr std::size_t kLimit = 1024;
+    std::vector<std::string> texts;
+    COSocket socket(
+        7, [&](std::unique_ptr<ov::EnginePacket> p) { texts.push_back(ovp::Cp949ToUtf8(p->GetText())); }, [] {},
+        kLimit);
+    const ov::test::RelayUser user{
+        .reset = [&] { socket.Close(); texts.clear(); },
+        .feed = [&](const std::string& bytes) { return socket.Transport().Receive(bytes.data(), bytes.size()); },
+        .take = [&] { return std::exchange(texts, {}); },
+    };
+    ov::test::RunFramingTable(user);
+    ov::test::RunOverflowTable(user, kLimit);
+}
+
 TEST(RelaySocket, UnframedInputPastTheCapDropsTheConnection)
 {
     test::EnsureQtApp();
@@ -137,10 +183,13 @@ TEST(RelaySocket, UnframedInputPastTheCapDropsTheConnection)
     std::vector<int> dispatched;
     COSocket socket(7, [&](std::unique_ptr<ov::EnginePacket> p) { dispatched.push_back(p->GetGBN()); }, [] {}, 1024);
     socket.ConnectServer("127.0.0.1", relay.Port());
-    ASSERT_TRUE(test::PumpUntil([&] { return relay.Packets().size() == 1; }, 5s));
+    // The logon reply first: the server writes it on the session's thread, and a push written
+    // before it would swallow it in the flood. (Reply and flood in one read or in two are both in
+    // the overflow table above.)
+    ASSERT_TRUE(test::PumpUntil([&] { return dispatched.size() == 1; }, 5s));
     relay.Push(7, "<PKT><GBN>900000</GBN><DT>" + std::string(2000, '1') + "</DT></PKT>");
     ASSERT_TRUE(test::PumpUntil([&] { return !socket.IsConnected(); }, 5s));
-    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(dispatched, (std::vector<int>{5001}));  // nothing of the flood
     EXPECT_TRUE(test::PumpUntil([&] { return relay.Sessions() == 0; }, 5s));
 
     // The next connect logs on again and starts from an empty buffer: nothing of the dropped
@@ -149,8 +198,8 @@ TEST(RelaySocket, UnframedInputPastTheCapDropsTheConnection)
     ASSERT_TRUE(test::PumpUntil([&] { return relay.Packets().size() == 2 && socket.IsConnected(); }, 5s));
     EXPECT_EQ(relay.Packets().back().text, "<PKT><GBN>5001</GBN><OVSEQ>7</OVSEQ><SF>OVE1</SF></PKT>");
     ASSERT_EQ(relay.Push(7, "<PKT><GBN>900000</GBN><DT>20261214090000</DT></PKT>"), 1);
-    EXPECT_TRUE(test::PumpUntil([&] { return dispatched.size() == 2; }, 5s));
-    EXPECT_EQ(dispatched, (std::vector<int>{5001, 900000}));  // the logon reply, then the push
+    EXPECT_TRUE(test::PumpUntil([&] { return dispatched.size() == 3; }, 5s));
+    EXPECT_EQ(dispatched, (std::vector<int>{5001, 5001, 900000}));  // each session's logon reply, then the push
 }
 
 }  // namespace

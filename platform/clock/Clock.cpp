@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/services/CurrentService.h"
+
 namespace ovp {
 
 namespace {
@@ -32,7 +34,8 @@ SystemClock& TheSystemClock() {
     return *clock;
 }
 
-std::atomic<Clock*> g_clock{nullptr};
+Clock& RealClock() { return TheSystemClock(); }
+CurrentService<Clock> g_clock(&RealClock);
 
 struct Listener {
     detail::ClockListenerId id;
@@ -54,13 +57,10 @@ Listeners& TheListeners() {
 
 }  // namespace
 
-Clock& CurrentClock() {
-    Clock* c = g_clock.load(std::memory_order_acquire);
-    return c ? *c : TheSystemClock();
-}
+Clock& CurrentClock() { return g_clock.get(); }
 
 void SetClockForTesting(Clock* clock) {
-    g_clock.store(clock, std::memory_order_release);
+    g_clock.setForTesting(clock);
     detail::NotifyClockMoved();
 }
 

@@ -1,22 +1,26 @@
 #include "platform/secrets/SecretStore.h"
 
-#include <atomic>
-
 #include "platform/secrets/KeyringSecretStore.h"
+#include "platform/services/CurrentService.h"
 
 namespace ovp {
 namespace {
-std::atomic<SecretStore*> g_testStore{nullptr};
-}
-
-SecretStore& CurrentSecretStore()
+SecretStore& Real()
 {
-    if (SecretStore* s = g_testStore.load())
-        return *s;
     static KeyringSecretStore real;
     return real;
 }
+CurrentService<SecretStore> g_service(&Real);
+}  // namespace
 
-void SetSecretStoreForTesting(SecretStore* store) { g_testStore.store(store); }
+SecretStore& CurrentSecretStore()
+{
+    return g_service.get();
+}
+
+void SetSecretStoreForTesting(SecretStore* store)
+{
+    g_service.setForTesting(store);
+}
 
 }  // namespace ovp

@@ -1,20 +1,26 @@
 #include "platform/shell/DialogService.h"
 
-#include <atomic>
-
 #include "platform/shell/QtDialogService.h"
+#include "platform/services/CurrentService.h"
 
 namespace ovp {
 namespace {
-std::atomic<DialogService*> g_testService{nullptr};
-}
-
-DialogService& CurrentDialogService() {
-    if (DialogService* s = g_testService.load()) return *s;
+DialogService& Real()
+{
     static QtDialogService real;
     return real;
 }
+CurrentService<DialogService> g_service(&Real);
+}  // namespace
 
-void SetDialogServiceForTesting(DialogService* service) { g_testService.store(service); }
+DialogService& CurrentDialogService()
+{
+    return g_service.get();
+}
+
+void SetDialogServiceForTesting(DialogService* service)
+{
+    g_service.setForTesting(service);
+}
 
 }  // namespace ovp

@@ -1,7 +1,7 @@
 #pragma once
 // The questions a program puts to its user: message boxes, the open-file dialog and the modal run
 // of its own popups. Every caller goes through CurrentDialogService(), so a test installs a
-// ScriptedDialogService and answers from a script instead of a person. Widgets are GUI-thread
+// ScriptedDialogService (platform/testing) and answers from a script instead of a person. Widgets are GUI-thread
 // only; messageBox may be called from any thread: the caller then waits while the GUI thread
 // shows the box, so a worker must not ask while the GUI thread is blocked waiting for it.
 #include <optional>

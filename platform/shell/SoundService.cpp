@@ -1,22 +1,28 @@
 #include "platform/shell/SoundService.h"
 
-#include <atomic>
-
 #include <QCoreApplication>
 
 #include "platform/shell/ProcessSoundService.h"
+#include "platform/services/CurrentService.h"
 
 namespace ovp {
 namespace {
-std::atomic<SoundService*> g_testService{nullptr};
-}
-
-SoundService& CurrentSoundService() {
-    if (SoundService* s = g_testService.load()) return *s;
+SoundService& Real()
+{
     static ProcessSoundService real(QCoreApplication::applicationDirPath() + QLatin1String("/sounds"));
     return real;
 }
+CurrentService<SoundService> g_service(&Real);
+}  // namespace
 
-void SetSoundServiceForTesting(SoundService* service) { g_testService.store(service); }
+SoundService& CurrentSoundService()
+{
+    return g_service.get();
+}
+
+void SetSoundServiceForTesting(SoundService* service)
+{
+    g_service.setForTesting(service);
+}
 
 }  // namespace ovp

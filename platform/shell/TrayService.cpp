@@ -1,20 +1,26 @@
 #include "platform/shell/TrayService.h"
 
-#include <atomic>
-
 #include "platform/shell/QtTrayService.h"
+#include "platform/services/CurrentService.h"
 
 namespace ovp {
 namespace {
-std::atomic<TrayService*> g_testService{nullptr};
-}
-
-TrayService& CurrentTrayService() {
-    if (TrayService* s = g_testService.load()) return *s;
+TrayService& Real()
+{
     static QtTrayService real;
     return real;
 }
+CurrentService<TrayService> g_service(&Real);
+}  // namespace
 
-void SetTrayServiceForTesting(TrayService* service) { g_testService.store(service); }
+TrayService& CurrentTrayService()
+{
+    return g_service.get();
+}
+
+void SetTrayServiceForTesting(TrayService* service)
+{
+    g_service.setForTesting(service);
+}
 
 }  // namespace ovp

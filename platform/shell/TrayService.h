@@ -1,6 +1,6 @@
 #pragma once
 // Makes tray icons. Callers go through CurrentTrayService(), so a test installs a
-// ScriptedTrayService and clicks the icon itself. GUI thread only.
+// ScriptedTrayService (platform/testing) and clicks the icon itself. GUI thread only.
 #include <memory>
 
 #include "platform/shell/TrayIcon.h"

@@ -1,15 +1,19 @@
 #include "platform/shell/UrlOpener.h"
 
-#include <atomic>
-
 #include <QUrl>
 
 #include "platform/shell/DesktopUrlOpener.h"
+#include "platform/services/CurrentService.h"
 
 namespace ovp {
 namespace {
-std::atomic<UrlOpener*> g_testOpener{nullptr};
+UrlOpener& Real()
+{
+    static DesktopUrlOpener real;
+    return real;
 }
+CurrentService<UrlOpener> g_service(&Real);
+}  // namespace
 
 bool UrlOpener::isOpenable(const QString& url) {
     const QUrl u(url.trimmed(), QUrl::StrictMode);
@@ -19,12 +23,14 @@ bool UrlOpener::isOpenable(const QString& url) {
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
 }
 
-UrlOpener& CurrentUrlOpener() {
-    if (UrlOpener* o = g_testOpener.load()) return *o;
-    static DesktopUrlOpener real;
-    return real;
+UrlOpener& CurrentUrlOpener()
+{
+    return g_service.get();
 }
 
-void SetUrlOpenerForTesting(UrlOpener* opener) { g_testOpener.store(opener); }
+void SetUrlOpenerForTesting(UrlOpener* opener)
+{
+    g_service.setForTesting(opener);
+}
 
 }  // namespace ovp

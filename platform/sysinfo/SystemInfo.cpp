@@ -1,22 +1,26 @@
 #include "platform/sysinfo/SystemInfo.h"
 
-#include <atomic>
-
 #include "platform/sysinfo/LinuxSystemInfo.h"
+#include "platform/services/CurrentService.h"
 
 namespace ovp {
 namespace {
-std::atomic<const SystemInfo*> g_testInfo{nullptr};
-}
-
-const SystemInfo& CurrentSystemInfo()
+const SystemInfo& Real()
 {
-    if (const SystemInfo* info = g_testInfo.load())
-        return *info;
     static const LinuxSystemInfo real;
     return real;
 }
+CurrentService<const SystemInfo> g_service(&Real);
+}  // namespace
 
-void SetSystemInfoForTesting(const SystemInfo* info) { g_testInfo.store(info); }
+const SystemInfo& CurrentSystemInfo()
+{
+    return g_service.get();
+}
+
+void SetSystemInfoForTesting(const SystemInfo* info)
+{
+    g_service.setForTesting(info);
+}
 
 }  // namespace ovp

@@ -74,10 +74,3 @@ TEST(FontSubstitutes, HangulAndTheSystemsSymbolsDraw) {
     }
     for (QChar c : QString("가힣똠뷁％")) EXPECT_TRUE(metrics.inFont(c)) << std::hex << int(c.unicode());
 }
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -269,9 +269,3 @@ TEST(HttpDownload, ReplacesTheFileOnlyWithAWholeBody) {
     EXPECT_FALSE(noFolder.ok);
     EXPECT_TRUE(noFolder.error.contains("no/such/folder/file")) << noFolder.error.toStdString();
 }
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,7 @@
 // that never answers. The keyring runs in a child session so this process and the user's own
 // keyring never meet.
 #include "platform/secrets/KeyringSecretStore.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "platform/testing/MemorySecretStore.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -22,11 +22,11 @@
 #include "platform/shell/ProcessSoundService.h"
 #include "platform/shell/QtDialogService.h"
 #include "platform/shell/QtTrayService.h"
-#include "platform/shell/RecordingSoundService.h"
-#include "platform/shell/RecordingUrlOpener.h"
-#include "platform/shell/ScriptedDialogService.h"
-#include "platform/shell/ScriptedTrayIcon.h"
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/RecordingSoundService.h"
+#include "platform/testing/RecordingUrlOpener.h"
+#include "platform/testing/ScriptedDialogService.h"
+#include "platform/testing/ScriptedTrayIcon.h"
+#include "platform/testing/ScriptedTrayService.h"
 #include "platform/tests/QStringPrinter.h"
 #include "platform/tests/QtEventWait.h"
 
@@ -433,11 +433,4 @@ TEST(UrlOpener, OnlyWebAndMailAddressesAreOpened) {
             EXPECT_FALSE(desktop.openUrl(c.url)) << c.url.toStdString();
         }
     }
-}
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
 // System information from a prepared file tree and from this computer, and the fake that tests
 // of the usage report and the adapter choice install.
-#include "platform/sysinfo/FakeSystemInfo.h"
+#include "platform/testing/FakeSystemInfo.h"
 #include "platform/sysinfo/LinuxSystemInfo.h"
 
 #include <gtest/gtest.h>

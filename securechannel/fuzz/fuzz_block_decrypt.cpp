@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace cyphane;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2 || size > 8192)

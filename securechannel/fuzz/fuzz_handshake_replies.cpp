@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace cyphane;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static const BrokerIdentity broker = FixtureCertificates::MakeBroker();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using cyphane::Has160;
+
 inline std::vector<std::uint8_t> FromHex(const std::string& hex)
 {
     std::vector<std::uint8_t> out;

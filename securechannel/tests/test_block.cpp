@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace cyphane;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;

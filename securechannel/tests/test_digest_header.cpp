@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace cyphane;
+
 namespace {
 
 std::string EvpHex(const std::string& text, const EVP_MD* md)

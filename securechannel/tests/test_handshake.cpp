@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace cyphane;
+
 namespace {
 
 class Handshake : public ::testing::Test {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace cyphane;
+
 namespace {
 
 TEST(Has160, PublishedVectors)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+using cyphane::Has160;
+
 namespace {
 
 std::vector<unsigned char> DigestOf(std::string_view text, HandshakeMessage::Tag tag)

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+using cyphane::Base64;
+
 namespace {
 
 std::string LengthField(std::size_t n)

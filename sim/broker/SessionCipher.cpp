@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+using cyphane::CryptoProvider;
+using cyphane::Has160;
+using cyphane::kSessionIv;
+
 std::string SessionCipher::Encrypt(std::string_view data) const
 {
     std::string plain(Has160::kDigestSize, '\0');

@@ -1,4 +1,4 @@
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 
 #include <algorithm>
 

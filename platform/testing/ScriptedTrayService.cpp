@@ -1,6 +1,6 @@
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/ScriptedTrayService.h"
 
-#include "platform/shell/ScriptedTrayIcon.h"
+#include "platform/testing/ScriptedTrayIcon.h"
 
 namespace ovp {
 

@@ -1,8 +1,8 @@
-#include "platform/shell/ScriptedTrayIcon.h"
+#include "platform/testing/ScriptedTrayIcon.h"
 
 #include <algorithm>
 
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/ScriptedTrayService.h"
 
 namespace ovp {
 

@@ -1,4 +1,4 @@
-#include "platform/shell/RecordingSoundService.h"
+#include "platform/testing/RecordingSoundService.h"
 
 namespace ovp {
 

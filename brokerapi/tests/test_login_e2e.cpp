@@ -231,7 +231,9 @@ TEST_F(Login, AStepWithoutReplyTimesOut) {
     ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results.back().first, "5201");
     EXPECT_NE(Cp949ToUtf8(results.back().second).find("서버 접속시간이 초과되었습니다."), std::string::npos);
-    EXPECT_EQ(manager_->requests().requestSlots().busyCount(), 1);  // the t0201 slot, until it times out
+    // The t0201 slot stays taken until it times out; an earlier step's release may still be on its way.
+    PumpUntil([&] { return manager_->requests().requestSlots().busyCount() <= 1; });
+    EXPECT_EQ(manager_->requests().requestSlots().busyCount(), 1);
 
     sim.login.SetSwitches({});
     const auto again = LoginAndWait();

@@ -195,7 +195,9 @@ TEST(RelaySocket, UnframedInputPastTheCapDropsTheConnection)
     // The next connect logs on again and starts from an empty buffer: nothing of the dropped
     // stream is glued to the first packet of the new session.
     socket.ConnectServer("127.0.0.1", relay.Port());
-    ASSERT_TRUE(test::PumpUntil([&] { return relay.Packets().size() == 2 && socket.IsConnected(); }, 5s));
+    // Again the logon reply first, for the same reason as above.
+    ASSERT_TRUE(test::PumpUntil(
+        [&] { return relay.Packets().size() == 2 && socket.IsConnected() && dispatched.size() == 2; }, 5s));
     EXPECT_EQ(relay.Packets().back().text, "<PKT><GBN>5001</GBN><OVSEQ>7</OVSEQ><SF>OVE1</SF></PKT>");
     ASSERT_EQ(relay.Push(7, "<PKT><GBN>900000</GBN><DT>20261214090000</DT></PKT>"), 1);
     EXPECT_TRUE(test::PumpUntil([&] { return dispatched.size() == 3; }, 5s));

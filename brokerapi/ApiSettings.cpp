@@ -1,5 +1,7 @@
 #include "brokerapi/ApiSettings.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "platform/files/IniFile.h"
@@ -39,6 +41,11 @@ int ApiSettings::checkMultiLogin() const { return getInt("API", "CHECK_MULTILOGI
 int ApiSettings::showTray() const { return getInt("API", "SHOW_TRAY", 1); }
 int ApiSettings::checkLoginList() const { return getInt("API", "CHECK_LOGINLIST", 0); }
 bool ApiSettings::packetTrace() const { return getInt("API", "PACKET_TRACE", 0) == 1; }
+
+int ApiSettings::silenceLimitMs() const {
+    const int ms = getInt("API", "SILENCE_LIMIT_MS", 60000);
+    return ms <= 0 ? 0 : std::max(ms, 100);
+}
 
 const std::vector<int>& ApiSettings::DefaultProbePorts() {
     static const std::vector<int> ports = {20001, 20020, 8080, 80, 30001, 30030, 60001, 60060};

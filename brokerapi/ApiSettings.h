@@ -34,6 +34,11 @@ public:
     // API/PACKET_TRACE: 1 lets registered trace windows receive frame copies. Default 0, since
     // the copies carry account data of the user's requests.
     bool packetTrace() const;
+    // [API] SILENCE_LIMIT_MS: a connection on which the server stays silent this long (the
+    // real-time connection, which carries the server's keep-alive feed) or leaves a request
+    // unanswered this long (the request connection) is closed as a lost one. Default 60000;
+    // 0 turns the check off; values below 100 are taken as 100.
+    int silenceLimitMs() const;
     EndpointSettings endpoints() const;
     // API/TRUST_ANCHOR: the PEM file of the CA the broker's server certificate must come from;
     // default "VexaCA.pem" beside this file. Relative paths are taken from this file's folder.

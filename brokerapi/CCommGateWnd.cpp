@@ -134,6 +134,9 @@ int CCommGateWnd::ConnectBoth(ConnectRecord& rec, const std::string& name, int t
     const auto ports = settings_.probePorts();
     request_.Prepare(handle(), messageBase_, ports);
     realTime_.Prepare(handle(), messageBase_, ports);
+    const auto silence = std::chrono::milliseconds(settings_.silenceLimitMs());
+    request_.SetSilenceLimit(silence);
+    realTime_.SetSilenceLimit(silence);
     const bool trace = settings_.packetTrace();
     request_.trace().setEnabled(trace);
     realTime_.trace().setEnabled(trace);

@@ -36,3 +36,25 @@ function(ov_add_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
+
+# ov_fuzz_core(target): code that fuzz targets drive gets libFuzzer's coverage instrumentation, so
+# the fuzzer is guided by the paths it takes there and not only by its harness file.
+function(ov_fuzz_core target)
+  if(OV_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# ov_add_fuzz(NAME name SOURCES ... LIBS ...): a libFuzzer target (OV_FUZZ builds only; scripts/fuzz
+# builds and runs every one of them).
+function(ov_add_fuzz)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT OV_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${F_NAME})
+endfunction()

@@ -1,8 +1,10 @@
-// OVE1, the trading engine: "OVE1 <relay host> <relay port> <member seq> [restart] [--ui-token=T]".
+// OVE1, the trading engine: "OVE1 <relay host> <relay port> <member seq> [restart]", with the
+// user interface's per-run token in the environment variable OVE1_UI_TOKEN.
 // A command line that cannot be used ends the program without a message.
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
     auto args = ove::ParseEngineArgs(tokens, std::getenv("OVE1_UI_TOKEN"));
     if (!args)
         return 2;
+    if (args->tokenOnCommandLine)
+        std::fprintf(stderr, "OVE1: a token on the command line is readable by every local user and is not used; "
+                             "pass it in OVE1_UI_TOKEN\n");
     // The token is not handed on to programs this engine might start.
     ::unsetenv("OVE1_UI_TOKEN");
     QApplication qapp(argc, argv);

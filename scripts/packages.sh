@@ -8,6 +8,8 @@ OV_PACKAGES=(
   fonts-nanum fonts-liberation xvfb xauth dbus dbus-x11 gnome-keyring
   util-linux procps
 )
+# What scripts/fuzz needs besides (libFuzzer comes with clang's runtime libraries).
+OV_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 ov_install_packages() {
   local missing=()

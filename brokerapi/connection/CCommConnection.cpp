@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,8 @@
 #include "brokerapi/frames/FragmentPlan.h"
 #include "brokerapi/frames/FrameDecoder.h"
 #include "brokerapi/frames/FrameEncoder.h"
+#include "platform/os/RateLimitedLog.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/window/Window.h"
 
 namespace vexa {
@@ -43,15 +46,39 @@ int CloseCodeOf(int err) {
 
 const Bytes kKeepAliveAdvise = {'I', 'J', '_', '|', '9', '9', '9', ';'};
 
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A silent server is closed on once per connection, but a server that keeps going silent after
+// each reconnect must not fill the trace.
+ovp::RateLimitedLog& SilenceLog() {
+    static ovp::RateLimitedLog log;
+    return log;
+}
+
+// TCP's own keep-alive, for a peer or a path that died without a word: probes after 30 s of
+// quiet, every 10 s, three unanswered ones end the connection.
+void EnableTcpKeepAlive(int fd) {
+    int on = 1, idle = 30, interval = 10, count = 3;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
 }  // namespace
 
 // One socket and its thread. Shared by the manager thread (which owns the connection) and the
 // socket thread (which holds its own reference until it ends), so neither ever reaches a record
 // the other has freed.
 struct CCommConnection::SocketRecord {
-    // Set by the manager thread before the socket thread starts; read-only for both afterwards.
-    int fd = -1;
-    int stopFd = -1;
+    // Closed when the record goes, after its socket thread has been joined.
+    ovp::UniqueFd socket;
+    ovp::UniqueFd stop;
+    int fd = -1;      // socket.get(), for the socket thread
+    int stopFd = -1;  // stop.get()
     std::uint64_t generation = 0;
     ovp::Hwnd manager{};
     std::string address;
@@ -81,6 +108,19 @@ void CCommConnection::Prepare(ovp::Hwnd manager, int messageBase, std::vector<in
     messageBase_ = messageBase;
     probePorts_ = std::move(probePorts);
     trace_.setManager(manager);
+}
+
+void CCommConnection::NoteAsked() {
+    std::int64_t none = 0;
+    waitingSinceNs_.compare_exchange_strong(none, NowNs());
+}
+
+bool CCommConnection::IsSilent(std::int64_t nowNs) const {
+    if (silenceLimit_.count() <= 0) return false;
+    const std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(silenceLimit_).count();
+    if (id_ == 1) return nowNs - lastReceiveNs_.load() > limit;
+    const std::int64_t waiting = waitingSinceNs_.load();
+    return waiting != 0 && nowNs - waiting > limit;
 }
 
 bool CCommConnection::IsConnectedOrConnecting() const {
@@ -130,11 +170,11 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
         return fail(-3);
     }
     rec->address = *address;
-    rec->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    rec->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (rec->fd < 0 || rec->stopFd < 0) {
-        if (rec->fd >= 0) ::close(rec->fd);
-        if (rec->stopFd >= 0) ::close(rec->stopFd);
+    rec->socket.reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    rec->stop.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    rec->fd = rec->socket.get();
+    rec->stopFd = rec->stop.get();
+    if (!rec->socket || !rec->stop) {
         ApiErrors::Trace(0, "[HNXCS ERROR!!!] 소켓 생성에 실패했습니다.\n");
         return fail(-1);
     }
@@ -152,8 +192,6 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     rec->connecting = true;
     if (::connect(rec->fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
         ApiErrors::Trace(0, "[ERROR!!!] Connect 실패(WSAGetLastError Code = %d)\n", errno);
-        ::close(rec->fd);
-        ::close(rec->stopFd);
         return fail(-2);
     }
     rec->thread = std::thread([this, shared = rec] { SocketThread(*shared); });
@@ -198,8 +236,7 @@ void CCommConnection::StopAndFree(std::shared_ptr<SocketRecord> rec) {
         }
         rec->thread.join();
     }
-    if (rec->fd >= 0) ::close(rec->fd);
-    if (rec->stopFd >= 0) ::close(rec->stopFd);
+    rec.reset();  // closes the socket and the stop event
     secure_.Free();
 }
 
@@ -232,15 +269,27 @@ void CCommConnection::SocketThread(SocketRecord& record) {
             fds[1].events = POLLOUT;
         else
             fds[1].fd = -1;  // a failed connect keeps reporting hang-up: wait for the stop alone
-        const int n = ::poll(fds, 2, -1);
+        // Connected, the socket thread looks at the silence a few times per limit.
+        const bool watch = rec->connected && silenceLimit_.count() > 0;
+        const int timeout = watch ? int(std::clamp<long long>(silenceLimit_.count() / 4, 25, 1000)) : -1;
+        const int n = ::poll(fds, 2, timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
             rec->closeError = CloseCodeOf(errno);
             closed = true;
             break;
         }
-        if (fds[0].revents) break;  // stop: end without a message
+        if (n > 0 && fds[0].revents) break;  // stop: end without a message
         const short ev = fds[1].revents;
+        if (watch && !(ev & POLLIN) && IsSilent(NowNs())) {
+            SilenceLog().note([&](unsigned skipped) {
+                ApiErrors::Trace(0, "서버 응답이 %lld초 동안 없어 연결을 끊습니다(연결 %d, 생략 %u).\n",
+                                 static_cast<long long>(silenceLimit_.count() / 1000), id_, skipped);
+            });
+            rec->closeError = kConnAborted;
+            closed = true;
+            break;
+        }
         if (!ev) continue;
         if (!rec->connected) {
             int err = 0;
@@ -250,6 +299,9 @@ void CCommConnection::SocketThread(SocketRecord& record) {
                 int snd = 102400, rcv = 512000;
                 setsockopt(rec->fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd);
                 setsockopt(rec->fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
+                EnableTcpKeepAlive(rec->fd);
+                lastReceiveNs_ = NowNs();
+                waitingSinceNs_ = 0;
                 std::lock_guard lock(rec->mu);
                 rec->connected = true;
             } else {
@@ -318,6 +370,8 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
         return false;
     }
     buf.resize(std::size_t(got));
+    lastReceiveNs_ = NowNs();
+    waitingSinceNs_ = 0;  // the server spoke: whatever waited is being answered
     std::vector<Bytes> frames;
     FrameCutter::Status status;
     {
@@ -420,6 +474,7 @@ int CCommConnection::SendTR(std::uint8_t flags, std::uint8_t requestId, char typ
         if (rc > 0) return -16;
         if (largestPacket_ && i + 1 < plan.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    NoteAsked();  // every request is answered (data, message or release)
     return requestId;
 }
 
@@ -453,6 +508,7 @@ int CCommConnection::StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t req
         trace_.copyLocalError(255, -16);
         return -16;
     }
+    NoteAsked();
     return 0;
 }
 

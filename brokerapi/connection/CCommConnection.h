@@ -6,6 +6,7 @@
 // and reports a closed socket by posting WM_HNX_SOCKETCLOSED with the record's generation, so a
 // late notice about an older socket is recognised and ignored.
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,11 @@ public:
 
     // Copied from the manager before every connect attempt.
     void Prepare(ovp::Hwnd manager, int messageBase, std::vector<int> probePorts);
+    // A connection that stays open but goes silent is closed as a lost one (WM_HNX_SOCKETCLOSED,
+    // close code 10053): the real-time connection when nothing at all arrives for `limit` (the
+    // server's keep-alive feed flows on it), the request connection when a request or handshake
+    // step waits `limit` without anything arriving. 0: never. The socket also has TCP keep-alive.
+    void SetSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
 
     // Returns the connection id, or -1 socket, -2 connect call, -3 address, -4 time-out,
     // -5 already connected or connecting.
@@ -100,6 +106,13 @@ private:
     std::size_t largestPacket_ = 0;  // 0: the default fragmenting
 
     std::shared_ptr<SocketRecord> record_;  // manager thread only; the socket thread holds its own copy
+    std::chrono::milliseconds silenceLimit_{60000};
+    // Monotonic nanoseconds: the last bytes received on the socket, and the oldest request still
+    // waiting for anything to arrive (0: none).
+    std::atomic<std::int64_t> lastReceiveNs_{0};
+    std::atomic<std::int64_t> waitingSinceNs_{0};
+    void NoteAsked();
+    bool IsSilent(std::int64_t nowNs) const;
     std::uint64_t nextGeneration_ = 1;
 
     // --- Both threads, each under its own lock or atomic ---

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/os/UniqueFd.h"
 #include "platform/window/Window.h"
 
 namespace vexa {
@@ -21,7 +22,7 @@ std::atomic<int> gCachedPort{-1};
 
 struct Probe {
     int port = 0;
-    int fd = -1;
+    ovp::UniqueFd fd;
     int result = -1;  // -1 pending, 0 failed, 1 connected
 };
 
@@ -42,21 +43,18 @@ int PortProber::Probe(const std::string& address, int callerPort, const std::vec
     for (std::size_t i = 0; i < ports.size(); ++i) {
         auto& p = probes[i];
         p.port = ports[i];
-        p.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (p.fd < 0) {
+        p.fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!p.fd) {
             p.result = 0;
             continue;
         }
         sa.sin_port = htons(std::uint16_t(p.port));
-        if (::connect(p.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+        if (::connect(p.fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
             p.result = 1;
         } else if (errno != EINPROGRESS) {
             p.result = 0;
         }
-        if (p.result != -1) {
-            ::close(p.fd);
-            p.fd = -1;
-        }
+        if (p.result != -1) p.fd.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const auto start = std::chrono::steady_clock::now();
@@ -65,15 +63,14 @@ int PortProber::Probe(const std::string& address, int callerPort, const std::vec
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // Collect the connects that finished since the last round.
         for (auto& p : probes) {
-            if (p.result != -1 || p.fd < 0) continue;
-            pollfd pfd{p.fd, POLLOUT, 0};
+            if (p.result != -1 || !p.fd) continue;
+            pollfd pfd{p.fd.get(), POLLOUT, 0};
             if (::poll(&pfd, 1, 0) == 1) {
                 int err = 0;
                 socklen_t len = sizeof err;
-                getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                getsockopt(p.fd.get(), SOL_SOCKET, SO_ERROR, &err, &len);
                 p.result = err == 0 ? 1 : 0;
-                ::close(p.fd);
-                p.fd = -1;
+                p.fd.reset();
             }
         }
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) break;
@@ -88,8 +85,7 @@ int PortProber::Probe(const std::string& address, int callerPort, const std::vec
         if (found != -1 || !pending) break;
         ovp::PumpOneMessage();
     }
-    for (auto& p : probes)
-        if (p.fd >= 0) ::close(p.fd);
+    probes.clear();  // closes the connects still pending
     const int port = found != -1 ? found : callerPort;
     gCachedPort = port;
     return port;

@@ -42,6 +42,10 @@ struct SimBroker {
         script.Attach(server);
         login.Attach(server, &script);
     }
+    // The server's thread calls into both scripts: it stops before they go.
+    ~SimBroker() { server.Stop(); }
+    SimBroker(const SimBroker&) = delete;
+    SimBroker& operator=(const SimBroker&) = delete;
     bool Start() { return server.Start(); }
     // The TR codes of the whole 'E' requests on the request connection, in order.
     std::vector<std::string> Trs() const {

@@ -243,6 +243,63 @@ TEST(BrokerKeepAlive, RealTimeFramesReachTheRealTimePath) {
     std::filesystem::remove_all(dir);
 }
 
+// A connection that stays open but goes silent is noticed within the silence limit and reported
+// as a lost one, exactly once: the real-time connection without the server's keep-alive feed, the
+// request connection with a request left unanswered. While the keep-alive flows and requests are
+// answered, nothing happens.
+TEST(BrokerSilence, SilentConnectionsAreReportedLost) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-silence-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\nSILENCE_LIMIT_MS=400\n";
+    struct Case {
+        const char* what;
+        int keepAliveMs;
+        bool unansweredRequest;
+        int lostChannel;  // -1: none
+    } cases[] = {
+        {"keep-alive flows", 50, false, -1},
+        {"real time silent", 0, false, 1},
+        {"request unanswered", 50, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBrokerServer sim(SimBrokerOptions{.keepAliveMs = c.keepAliveMs});
+        ASSERT_TRUE(sim.Start());
+        ClientWindow client;
+        ASSERT_TRUE(client.Create("client"));
+        {
+            CCommGateWnd manager(dir / "VexaAPI.ini");
+            ASSERT_TRUE(manager.CreateManager());
+            ASSERT_EQ(manager.Connect(client.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1), 1);
+            if (c.unansweredRequest) {
+                sim.SetDropIncoming(true);
+                const Bytes payload(40, 'r');
+                ASSERT_EQ(manager.requestConnection().SendTR(wire::kFragmentLast, 7, 'E', payload), 7);
+            }
+            auto lost = [&] {
+                std::vector<Msg> out;
+                for (auto& m : client.got)
+                    if (m.msg == 1024 + kOffsetDisconnect) out.push_back(m);
+                return out;
+            };
+            PumpUntil([&] { return !lost().empty(); }, 1500ms);
+            PumpFor(200ms);
+            const auto notices = lost();
+            if (c.lostChannel < 0) {
+                EXPECT_TRUE(notices.empty());
+                EXPECT_EQ(manager.IsConnected(), 1);
+            } else {
+                ASSERT_EQ(notices.size(), 1u);
+                EXPECT_EQ(notices[0].w, ovp::WPARAM(c.lostChannel));
+                EXPECT_EQ(manager.IsConnected(), 0);
+            }
+        }
+        client.Destroy();
+        sim.Stop();
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(BrokerConnection, ReconnectAndDisconnectPostNoNotice) {
     ASSERT_EQ(ConnectToSim(), 1);
     ASSERT_EQ(ConnectToSim(), 1);  // closes both first, silently

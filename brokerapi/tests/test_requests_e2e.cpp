@@ -14,7 +14,16 @@ using namespace vexa;
 using namespace vexa::test;
 using namespace std::chrono_literals;
 
-TEST_F(BrokerRequests, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyComesBackWhole) {
+// Tests whose assertions rest on values only a preset session gives, so they keep it: the order's
+// kind header and signature (the account's product code "P01", the address "010002003004", a
+// fixed signature), and the exact set of real-time registrations (a real login registers the
+// notice, duplicate-login and account feeds besides the test's own).
+class PresetSession : public BrokerRequests {
+protected:
+    bool LogsIn() const override { return false; }
+};
+
+TEST_F(PresetSession, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyComesBackWhole) {
     BringUpSecureChannel();
     LoadTrInfo();
     ASSERT_NE(core_->trInfo().Find("CSPAT00600"), nullptr);
@@ -114,7 +123,7 @@ TEST_F(BrokerRequests, ASystemErrorEndsTheRequestAndALateFrameForItIsDropped) {
     core_->ReleaseRequestData(next);
 }
 
-TEST_F(BrokerRequests, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWindows) {
+TEST_F(PresetSession, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWindows) {
     auto texts = [&](char type) {
         std::vector<std::string> out;
         for (auto& m : sim_.Messages())
@@ -144,7 +153,7 @@ TEST_F(BrokerRequests, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWin
     EXPECT_EQ(script_->Registered(), (std::set<std::pair<std::string, std::string>>{{"S3_", "00****"}}));
 }
 
-TEST_F(BrokerRequests, TheScriptedFeedPushesRegisteredRecords) {
+TEST_F(PresetSession, TheScriptedFeedPushesRegisteredRecords) {
     ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930000660", 6), 1);
     ASSERT_TRUE(PumpUntil([&] { return script_->Registered().size() == 2; }));
     ASSERT_TRUE(script_->PushFeed(true));

@@ -66,6 +66,13 @@ protected:
     CServiceRequests* services_ = nullptr;
 };
 
+// The usage report is asserted with a login time, login tick and public address of its own, which
+// only a preset session gives.
+class PresetServices : public BrokerServices {
+protected:
+    bool LogsIn() const override { return false; }
+};
+
 }  // namespace
 
 TEST(ConditionKeys, UserIdPaddedAndThreeCharactersFromTheTick) {
@@ -88,7 +95,6 @@ TEST(ConditionKeys, UserIdPaddedAndThreeCharactersFromTheTick) {
 }
 
 TEST_F(BrokerServices, ConditionSearchesSendTheFileAndTheEleventhStandingSearchIsRefused) {
-    BringUpSecureChannel();
     LoadTrInfo();
     const std::string adf = std::string("ADF\0condition\x01\x02", 16);
     const auto file = WriteFile("조건.ADF", adf);
@@ -260,7 +266,7 @@ TEST_F(BrokerServices, TradingTerminalLink) {
     EXPECT_TRUE(Of(1024 + 8, -1, &third).empty());
 }
 
-TEST_F(BrokerServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc) {
+TEST_F(PresetServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc) {
     ovp::FakeSystemInfo info;
     info.monitorRects = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
     info.memoryBytes = 16ull << 30;

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "platform/files/AtomicFile.h"
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/process/ProcessControl.h"
-#include "platform/window/RuntimeFolder.h"
+#include "platform/os/RuntimeFolder.h"
 
 namespace ov {
 namespace {

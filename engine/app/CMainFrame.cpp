@@ -8,6 +8,7 @@
 #include "common/link/PacketKinds.h"
 #include "engine/app/COVE1App.h"
 #include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/TrayService.h"
 
@@ -41,6 +42,14 @@ CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
     link_.SetFrame(handle());
 }
 
+bool CMainFrame::IsEngineProcess(std::uint32_t pid)
+{
+    for (pid_t p : ovp::FindProcessesByName(COVE1App::kProgramName))
+        if (static_cast<std::uint32_t>(p) == pid)
+            return true;
+    return false;
+}
+
 EngineCore& CMainFrame::Core()
 {
     if (!core_)
@@ -70,8 +79,19 @@ bool CMainFrame::CreateFrame()
         return false;
     if (!Core().LoadBroker())
         return false;
-    // Another engine being started asks this one to close before it would end it.
-    ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP);
+    session_ = std::make_unique<BrokerSession>(app_, Core(), engineMutex_, handle());
+    realtime_ = std::make_unique<RealTimeEvents>(Core(), Core().Manager(), Core().Dispatcher(), engineMutex_);
+    // The close message comes from elsewhere only from our user interface (it presented the
+    // token) or from another engine of this user being started (it asks before it would end this
+    // one); the platform has already checked that the sender runs as our user.
+    ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP, [this](std::uint32_t pid) {
+        if (link_.IsTrustedProcess(pid) || IsEngineProcess(pid))
+            return true;
+        refusals_.note([pid](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: close message from process %u refused (%u more unlogged)\n", pid, skipped);
+        });
+        return false;
+    });
     if (!Publish()) {
         std::fprintf(stderr, "OVE1: the frame could not be published\n");
         return false;
@@ -94,6 +114,8 @@ bool CMainFrame::CreateFrame()
 ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     using namespace ov::link;
+    if (session_ && !closing_ && session_->OnMessage(msg, wParam, lParam))
+        return 0;
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
             return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
@@ -109,6 +131,11 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
         })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
         .OnValue(EngineCore::WM_HNX_TRREPLY, [this](ovp::WPARAM w, ovp::LPARAM l) { Core().OnBrokerData(w, l); })
+        .OnValue(RealTimeEvents::WM_HNX_REALDATA,
+                 [this](ovp::WPARAM, ovp::LPARAM l) {
+                     if (realtime_ && !closing_)
+                         realtime_->OnRealData(reinterpret_cast<const vexa::RealDataBlock*>(l));
+                 })
         .OnValue(EngineCore::UM_DEFERRED, [this](ovp::WPARAM, ovp::LPARAM) { Core().RunDeferred(); })
         .OnValue(EngineCore::UM_DRAIN_ONE, [this](ovp::WPARAM, ovp::LPARAM) { Core().OnDrainOne(); })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
@@ -124,7 +151,10 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
     if (cd.dwData != UiLink::kPacketCode)
         return 0;
     if (!link_.IsTrusted(sender)) {
-        std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token\n", sender.pid());
+        refusals_.note([&](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token (%u more unlogged)\n",
+                         sender.pid(), skipped);
+        });
         return 0;
     }
     // The user interface sends the text with its closing NUL; the packet ends there.
@@ -251,6 +281,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         Core().ConnectAndLogin(brokerId_, brokerPwd_, certPwd_);
         break;
     default:
+        if (session_ && session_->OnTimer(id))
+            break;
         Core().OnTimer(id);
         break;
     }
@@ -308,6 +340,8 @@ void CMainFrame::OnClose()
     ovp::KillTimer(handle(), kTimerFirstConnect);
     ovp::KillTimer(handle(), kTimerKeepAlive);
     ovp::KillTimer(handle(), kTimerBrokerLogin);
+    for (auto id : {EngineCore::kTimerReload, EngineCore::kTimerRegister, BrokerSession::kTimerCloseAfterDisconnect})
+        ovp::KillTimer(handle(), id);
     ovp::UnpublishWindow(handle());
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);

@@ -15,7 +15,10 @@
 #include "engine/dispatch/EngineCore.h"
 #include "engine/link/PendingQueryList.h"
 #include "engine/link/UiLink.h"
+#include "engine/realtime/RealTimeEvents.h"
 #include "engine/relay/COSocket.h"
+#include "engine/session/BrokerSession.h"
+#include "platform/os/RateLimitedLog.h"
 #include "platform/shell/TrayIcon.h"
 #include "platform/window/WidgetWindow.h"
 
@@ -59,6 +62,10 @@ public:
     int KeepAliveTicks() const { return keepAliveTicks_; }
     // The broker, strategy and dispatch part; made with the window.
     EngineCore& Core();
+    // The broker's session messages and timers; made by CreateFrame.
+    BrokerSession& Session() { return *session_; }
+    // The broker's real-time records (order events, trade feeds); made by CreateFrame.
+    RealTimeEvents& RealTime() { return *realtime_; }
 
     // Tests watch what reaches the dispatcher.
     std::function<void(const ov::EnginePacket&)> onDispatch;
@@ -77,6 +84,8 @@ private:
     void SaveAndClose();
     void OnClose();
     void OnRelayConnectFailed();
+    // A running OVE1 of our user (the one being started, in the single-instance hand-over).
+    static bool IsEngineProcess(std::uint32_t pid);
 
     COVE1App& app_;
     UiLink link_;
@@ -86,8 +95,11 @@ private:
     std::unique_ptr<ovp::TrayIcon> tray_;
     BrokerApi* injectedBroker_ = nullptr;
     std::unique_ptr<EngineCore> core_;
+    std::unique_ptr<BrokerSession> session_;
+    std::unique_ptr<RealTimeEvents> realtime_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
+    ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;
 };

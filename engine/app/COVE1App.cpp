@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "engine/app/CMainFrame.h"
@@ -93,6 +94,13 @@ ConfigFile::SaveReport COVE1App::SaveConfig()
         std::fprintf(stderr, "OVE1: settings too large for config.dat; the file was kept as it was\n");
     else if (report.result == ConfigFile::SaveResult::WriteFailed)
         std::fprintf(stderr, "OVE1: config.dat could not be written\n");
+    if (!report.keptAside.empty() && !toldKeptAside_) {
+        toldKeptAside_ = true;
+        std::fprintf(stderr, "OVE1: config.dat could not be read; it was kept as %s\n", report.keptAside.c_str());
+        EngineMessageBox("설정 파일(config.dat)을 읽을 수 없어 새 설정으로 저장했습니다.\n읽지 못한 파일은 " +
+                             report.keptAside.filename().string() + " 으로 보관했습니다.",
+                         ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
+    }
     if (report.secretsNotSaved && !toldNoSecretStore_) {
         toldNoSecretStore_ = true;
         EngineMessageBox("비밀번호 보관소를 사용할 수 없어 비밀번호를 저장하지 못했습니다.\n다음 접속 때 다시 입력해 주세요.",
@@ -183,8 +191,17 @@ int COVE1App::Run()
         ~Restore() { if (on) ovp::SetDialogServiceForTesting(nullptr); }
     } restore{answers != nullptr};
 
-    if (!TakeInstanceLock())
-        return 1;
+    try {
+        if (!TakeInstanceLock())
+            return 1;
+    } catch (const std::system_error& e) {
+        // Another user's folder, a symlink or a planted lock file: nothing of ours can be shared
+        // safely there, so the engine does not start.
+        std::fprintf(stderr, "OVE1: %s\n", e.what());
+        EngineMessageBox(std::string("실행 폴더를 안전하게 사용할 수 없어 프로그램을 종료합니다.\n") + e.what(),
+                         ovp::MB_OK | ovp::MB_ICONSTOP);
+        return kExitRuntimeFolderRefused;
+    }
     if (!BindDecoder())
         return 1;
     LoadConfig();
@@ -204,6 +221,8 @@ int COVE1App::Run()
                     ov::EngineTokenFile::Write(args_.memberSeq, {::getpid(), args_.uiToken})};
     // The login view that fills the frame is built by the login window's code.
     frame.show();
+    // Once the feeds are registered the engine lives on in the notification area.
+    frame.Session().onHide = [&frame] { frame.hide(); };
     std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);
     const int code = QApplication::exec();
     frame.Destroy();

@@ -28,6 +28,8 @@ class COVE1App {
 public:
     static constexpr std::string_view kInstanceName = "OVE1_ByGraywell";
     static constexpr std::string_view kProgramName = "OVE1";
+    // The exit code when the runtime folder (or a lock file in it) is refused.
+    static constexpr int kExitRuntimeFolderRefused = 3;
 
     COVE1App(EngineArgs args, std::filesystem::path programFolder, ConfigSecrets* secrets);
     ~COVE1App();
@@ -70,6 +72,7 @@ private:
     const char* (*decode_)(const char*) = nullptr;
     std::optional<ovp::InstanceLock> instance_;
     bool toldNoSecretStore_ = false;
+    bool toldKeptAside_ = false;
 };
 
 // Message boxes of the engine, through the platform's dialog service.

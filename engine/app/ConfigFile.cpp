@@ -2,15 +2,20 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
-#include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/app/ConfigSecrets.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/IniFile.h"
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -138,7 +143,52 @@ std::string ConfigFile::StripSecrets(const ov::EnginePacket& config)
     return copy.GetText();
 }
 
-ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSecrets* secrets) const
+bool ConfigFile::KeepUnreadableAside(std::filesystem::path& keptAt)
+{
+    if (!unreadable_)
+        return true;
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) != 0 ||
+        std::make_pair(static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)) !=
+            *unreadable_) {
+        unreadable_.reset();  // gone or replaced since: nothing of the old file is left to keep
+        return true;
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    ::localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    for (int n = 0; n < 100; ++n) {
+        std::filesystem::path aside = file_;
+        aside += std::string(".unreadable-") + stamp + (n ? "-" + std::to_string(n) : std::string());
+        // Never over another kept file: link() fails when the name is taken, rename() would not.
+        if (::link(file_.c_str(), aside.c_str()) == 0) {
+            ::unlink(file_.c_str());
+            keptAt = aside;
+            unreadable_.reset();
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        // Not a file that can be linked (a fifo on some file systems, a folder): move it instead,
+        // after one more check that the name is free.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
+            struct stat taken {};
+            if (::lstat(aside.c_str(), &taken) == 0)
+                continue;
+            if (::rename(file_.c_str(), aside.c_str()) == 0) {
+                keptAt = aside;
+                unreadable_.reset();
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSecrets* secrets)
 {
     SaveReport report;
     const std::string text = StripSecrets(config);
@@ -162,27 +212,38 @@ ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSe
         }
     }
     const auto lock = LockConfig(file_);
+    if (!KeepUnreadableAside(report.keptAside)) {
+        std::fprintf(stderr, "OVE1: config.dat could not be read nor kept aside; it is not written over\n");
+        report.result = SaveResult::WriteFailed;
+        return report;
+    }
     if (ovp::AtomicFile::Replace(file_, *image, ovp::kPrivateFileMode))
         report.result = SaveResult::WriteFailed;
     return report;
 }
 
-ConfigFile::LoadResult ConfigFile::Load(ov::EnginePacket& config, ConfigSecrets* secrets) const
+ConfigFile::LoadResult ConfigFile::Load(ov::EnginePacket& config, ConfigSecrets* secrets)
 {
     const auto lock = LockConfig(file_);
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
+    unreadable_.reset();
+    std::string image;
+    const ovp::FileRead read = ovp::ReadRegularFile(file_, image, kMaxImage);
+    if (read == ovp::FileRead::Missing) {
         config.SetText("<PKT></PKT>");
         return LoadResult::Missing;
     }
-    std::string image(kMaxImage, '\0');
-    in.read(image.data(), static_cast<std::streamsize>(image.size()));
-    image.resize(static_cast<std::size_t>(in.gcount()));
-    if (image.size() <= 10 || image.size() % 16 != 0)
+    auto ignore = [&] {
+        struct stat st {};
+        if (::lstat(file_.c_str(), &st) == 0)
+            unreadable_ = std::make_pair(static_cast<unsigned long long>(st.st_dev),
+                                         static_cast<unsigned long long>(st.st_ino));
         return LoadResult::Ignored;
+    };
+    if (read != ovp::FileRead::Ok || image.size() <= 10 || image.size() % 16 != 0)
+        return ignore();
     const std::string text = Decrypt(image);
     if (text.empty() || text.find("</PKT>") == std::string::npos)
-        return LoadResult::Ignored;
+        return ignore();
     config.SetText(text);
     if (secrets && secrets->Available()) {
         for (auto k : kSecretKeys) {

@@ -5,12 +5,15 @@
 // copies never go into the file: Save hands them to the secret store and Load fetches them back.
 // The file is replaced whole (temporary file and rename, mode 0600). The engine and the user
 // interface both write it: Save and Load hold an exclusive lock on "config.dat.lock" beside it, so
-// a reader never meets a half-made change of the other program. Within one process callers still
-// serialise Save and Load (the application mutex).
+// a reader never meets a half-made change of the other program. A file that was there but could
+// not be read (another member's, damaged, truncated, not a regular file, not readable) is never
+// written over: the next save first moves it aside as "config.dat.unreadable-<time>". Within one
+// process callers still serialise Save and Load (the application mutex).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/packet/Packet.h"
 
@@ -50,22 +53,31 @@ public:
     struct SaveReport {
         SaveResult result = SaveResult::Saved;
         bool secretsNotSaved = false;  // passwords the user asked to save could not be kept
+        std::filesystem::path keptAside;  // where an unreadable file went before this save, if one did
     };
     // Writes the packet without its secret keys; the secrets go to `secrets` (may be null: then
     // they are not kept). An oversize text is refused and the old file stays.
-    SaveReport Save(const ov::EnginePacket& config, ConfigSecrets* secrets) const;
+    SaveReport Save(const ov::EnginePacket& config, ConfigSecrets* secrets);
 
     enum class LoadResult { Loaded, Missing, Ignored };
     // Missing file: the packet becomes "<PKT></PKT>". A file of 10 bytes or fewer, not a multiple
-    // of 16, or whose text lacks "</PKT>" (another member's, damaged) leaves the packet as it is.
+    // of 16, larger than kMaxImage, whose text lacks "</PKT>" (another member's, damaged), or that
+    // is not a regular readable file leaves the packet as it is and is kept aside at the next save.
     // After a load the secret keys held in `secrets` are put back into the packet.
-    LoadResult Load(ov::EnginePacket& config, ConfigSecrets* secrets) const;
+    LoadResult Load(ov::EnginePacket& config, ConfigSecrets* secrets);
 
     // The packet text without the secret keys (what goes to the file).
     static std::string StripSecrets(const ov::EnginePacket& config);
 
 private:
+    // Moves the unreadable file aside when it is still the one the load met; false when it is
+    // there and could not be moved (the save must not go on then).
+    bool KeepUnreadableAside(std::filesystem::path& keptAt);
+
     std::filesystem::path file_;
+    // The file a load could not read: its device and inode, so that a save moves aside only that
+    // file and not a good one written since by the user interface.
+    std::optional<std::pair<unsigned long long, unsigned long long>> unreadable_;
     unsigned char key_[16];
 };
 

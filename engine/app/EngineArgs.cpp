@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::size_t kMaxHost = 253;  // the longest DNS name
 constexpr std::size_t kMaxToken = 256;
+// An older form of the token on the command line, where every local user can read it in
+// /proc/PID/cmdline: such a token is never used, only skipped.
 constexpr std::string_view kTokenFlag = "--ui-token=";
 
 bool ReadNumber(std::string_view text, long long lo, long long hi, int& out)
@@ -38,7 +40,7 @@ std::optional<EngineArgs> ParseEngineArgs(const std::vector<std::string>& args, 
     for (const auto& a : args) {
         std::string_view v(a);
         if (v.substr(0, kTokenFlag.size()) == kTokenFlag) {
-            out.uiToken = std::string(v.substr(kTokenFlag.size()));
+            out.tokenOnCommandLine = true;
             continue;
         }
         if (!v.empty())
@@ -54,7 +56,7 @@ std::optional<EngineArgs> ParseEngineArgs(const std::vector<std::string>& args, 
     if (!ReadNumber(positional[2], 0, 2147483647, out.memberSeq))
         return std::nullopt;
     out.restart = positional.size() > 3 && positional[3] == "1";
-    if (out.uiToken.empty() && envToken)
+    if (envToken)
         out.uiToken = envToken;
     if (!out.uiToken.empty() && !PrintableWord(out.uiToken, kMaxToken))
         out.uiToken.clear();  // an unusable token trusts nobody rather than everybody

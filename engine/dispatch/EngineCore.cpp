@@ -56,6 +56,18 @@ bool EngineCore::LoadBroker()
     return false;
 }
 
+bool EngineCore::ReloadBroker()
+{
+    {
+        std::lock_guard lock(parts_.engineMutex);
+        manager_.ClearQuotes();
+        if (!ownBroker_)
+            return true;
+        ownBroker_->Free();
+    }
+    return LoadBroker();
+}
+
 void EngineCore::Dispatch(std::unique_ptr<ov::EnginePacket> packet)
 {
     std::lock_guard lock(parts_.engineMutex);
@@ -75,11 +87,6 @@ void EngineCore::OnTimer(ovp::UINT_PTR id)
     std::lock_guard lock(parts_.engineMutex);
     if (id == kTimerRelease) {
         dispatcher_.ReleaseOne();
-    } else if (id == kTimerRegister) {
-        // The real-time feeds of the automatic buys' stocks; the login chain adds the account's.
-        ovp::KillTimer(parts_.frame, kTimerRegister);
-        for (const auto& s : manager_.AutoBuys())
-            dispatcher_.AdviseStockRealData(s->code);
     }
 }
 
@@ -98,6 +105,8 @@ std::string EngineCore::BrokerHostSetting(const std::filesystem::path& programFo
 
 void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, const std::string& certPwd)
 {
+    if (id.empty() || pwd.empty() || certPwd.empty())
+        return;
     bool started = false;
     {
         std::lock_guard lock(parts_.engineMutex);
@@ -107,6 +116,8 @@ void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, 
             p->AddTagInt64("FATAL", 1);
             p->AddTag("R_MSG", AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
             PostToUi(std::move(p));
+            // Free the library, load it again and connect again (timer 3014, then 3102).
+            ovp::SetTimer(parts_.frame, kTimerReload, 10000);
             return;
         }
         started = broker_->Login(parts_.frame, id, pwd, certPwd);

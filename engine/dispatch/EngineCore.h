@@ -30,6 +30,7 @@ public:
     static constexpr ovp::UINT WM_HNX_TRREPLY = 1027;
     static constexpr ovp::UINT_PTR kTimerRelease = 3103;
     static constexpr ovp::UINT_PTR kTimerRegister = 3101;
+    static constexpr ovp::UINT_PTR kTimerReload = 3014;
 
     struct Parts {
         ovp::Hwnd frame;
@@ -46,6 +47,9 @@ public:
 
     // Loads the broker library from the program folder; false after the refusal box.
     bool LoadBroker();
+    // Timer 3014: the quotes go, the library is freed and loaded again; false after the refusal
+    // box (no further attempt). An injected binding is kept as it is.
+    bool ReloadBroker();
     void Dispatch(std::unique_ptr<ov::EnginePacket> packet);
     void OnBrokerData(ovp::WPARAM wParam, ovp::LPARAM lParam);
     void OnTimer(ovp::UINT_PTR id);

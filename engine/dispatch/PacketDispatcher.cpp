@@ -207,6 +207,13 @@ void PacketDispatcher::SweepTimedOut()
     }
 }
 
+void PacketDispatcher::OnRequestTimeout(int requestId)
+{
+    if (PacketPtr p = Take(requestId))
+        Fail(std::move(p), "TIMEOUT");
+    broker_.ReleaseRequestData(requestId);
+}
+
 void PacketDispatcher::AdviseStockRealData(const std::string& code)
 {
     if (manager_.Quote(code))

@@ -50,6 +50,11 @@ public:
     void ReleaseOne();
     // Answers every request older than the time-out with ERR "TIMEOUT".
     void SweepTimedOut();
+    // The library timed a request out: its packet goes back with ERR "TIMEOUT" when it is still
+    // waiting, and the library's slot is released in any case.
+    void OnRequestTimeout(int requestId);
+    // Queues the open-orders and holdings queries (one waiting query of each at most).
+    void QueueRefresh();
 
     // --- state the frame and the tests read or set ---
     BrokerAccount account;
@@ -100,7 +105,6 @@ private:
     void OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const std::string& message);
     void OnModifyCancelReply(PacketPtr p, const ReplyBlock& b);
     void OnOrderableQtyReply(PacketPtr p, std::string_view trCode, const ReplyBlock& b);
-    void QueueRefresh();
     // A rule event of kind '2': an automatic ("O") or close-price ("S") buy was placed.
     void PostBuyEvent(const std::string& code, int seq, const char* orderKind, int toBuy, int qty, int price);
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/process/ProcessControl.h"
+
 namespace ove {
 
 UiLink::UiLink(UiTransport& transport, std::string token) : transport_(transport), token_(std::move(token)) {}
@@ -17,18 +19,38 @@ bool UiLink::PresentToken(ovp::Hwnd sender, std::string_view token)
 {
     if (!sender || token_.empty() || token.size() != token_.size() ||
         CRYPTO_memcmp(token.data(), token_.data(), token_.size()) != 0) {
-        std::fprintf(stderr, "OVE1: link token refused from process %u\n", sender.pid());
+        tokenRefusals_.note([&](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: link token refused from process %u (%u more unlogged)\n", sender.pid(),
+                         skipped);
+        });
         return false;
     }
+    const std::uint64_t started = ovp::ProcessStartTime(static_cast<pid_t>(sender.pid()));
+    if (started == 0)
+        return false;  // gone already
     std::lock_guard lock(trustLock_);
-    trustedPids_.insert(sender.pid());
+    trustedPids_[sender.pid()] = started;
     return true;
 }
 
 bool UiLink::IsTrusted(ovp::Hwnd sender) const
 {
+    return sender && IsTrustedProcess(sender.pid());
+}
+
+bool UiLink::IsTrustedProcess(std::uint32_t pid) const
+{
     std::lock_guard lock(trustLock_);
-    return sender && trustedPids_.count(sender.pid()) != 0;
+    const auto it = trustedPids_.find(pid);
+    if (it == trustedPids_.end())
+        return false;
+    // The trust was given to that process, not to its pid: a later process under the same pid
+    // (the user interface ended, something else started) gets none of it.
+    if (ovp::ProcessStartTime(static_cast<pid_t>(pid)) != it->second) {
+        trustedPids_.erase(it);
+        return false;
+    }
+    return true;
 }
 
 void UiLink::NoteUiWindow(ovp::Hwnd sender)
@@ -63,38 +85,144 @@ void UiLink::Stop()
         sender_.join();
     std::lock_guard lock(queueLock_);
     outgoing_.clear();
+    outgoingBytes_ = 0;
+    replaceableQueued_.clear();
 }
 
 void UiLink::PostToUi(std::unique_ptr<ov::EnginePacket> packet)
 {
     if (!packet)
         return;
+    Entry entry;
+    entry.kind = packet->GetGBN();
+    entry.bytes = packet->GetText().size();
+    if (IsReplaceable(entry.kind))
+        entry.list = packet->GetTag("IDX");
+    entry.packet = std::move(packet);
     {
         std::lock_guard lock(queueLock_);
-        outgoing_.push_back(std::move(packet));
+        outgoingBytes_ += entry.bytes;
+        if (IsReplaceable(entry.kind))
+            ++replaceableQueued_[entry.list];
+        outgoing_.push_back(std::move(entry));
+        if (outgoing_.size() > kSoftQueue)
+            TrimQueueLocked();
     }
     queueCv_.notify_one();
 }
 
-std::size_t UiLink::Queued() const
+void UiLink::NoteMissedLocked(const Entry& entry)
+{
+    ++missed_;
+    ++missedKinds_[entry.kind];
+    if (IsReplaceable(entry.kind) && missedLists_.size() < 64)
+        missedLists_.insert(entry.list);
+}
+
+void UiLink::EraseLocked(std::size_t at, bool missed)
+{
+    Entry& entry = outgoing_[at];
+    outgoingBytes_ -= entry.bytes;
+    if (IsReplaceable(entry.kind)) {
+        auto it = replaceableQueued_.find(entry.list);
+        if (it != replaceableQueued_.end() && --it->second == 0)
+            replaceableQueued_.erase(it);
+    }
+    if (missed)
+        NoteMissedLocked(entry);
+    outgoing_.erase(outgoing_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void UiLink::TrimQueueLocked()
+{
+    // A list refresh replaced by a later one of the same list goes first: the user interface
+    // loses nothing it would still show.
+    const Entry& newest = outgoing_.back();
+    if (IsReplaceable(newest.kind)) {
+        auto it = replaceableQueued_.find(newest.list);
+        if (it != replaceableQueued_.end() && it->second > 1) {
+            for (std::size_t i = outgoing_.size() - 1; i-- > 0;) {
+                if (outgoing_[i].kind == newest.kind && outgoing_[i].list == newest.list) {
+                    EraseLocked(i, false);
+                    break;
+                }
+            }
+        }
+    }
+    // Over the hard bounds: the oldest packets a later query brings back.
+    for (std::size_t i = 0; !replaceableQueued_.empty() && i < outgoing_.size() &&
+                            (outgoing_.size() > kHardQueue || outgoingBytes_ > kHardBytes);) {
+        if (IsReplaceable(outgoing_[i].kind))
+            EraseLocked(i, true);
+        else
+            ++i;
+    }
+    // Only what must not be lost is left, and still too much: the oldest of it, so memory stays
+    // bounded however long the user interface hangs.
+    while (!outgoing_.empty() && (outgoing_.size() > kKeepQueue || outgoingBytes_ > 4 * kHardBytes))
+        EraseLocked(0, true);
+}
+
+std::unique_ptr<ov::EnginePacket> UiLink::TakeMissedNoticeLocked()
+{
+    if (missed_ == 0)
+        return nullptr;
+    auto notice = std::make_unique<ov::EnginePacket>(kMissedKind);
+    notice->AddTag("R_CODE", kMissedCode);
+    notice->AddTag("R_MSG", "화면이 응답하지 않아 " + std::to_string(missed_) + "건의 알림을 전달하지 못했습니다.");
+    notice->AddTagInt64("FATAL", 0);
+    notice->AddTagInt64("MISSED", static_cast<std::int64_t>(missed_));
+    std::string kinds;
+    for (const auto& [kind, n] : missedKinds_)
+        kinds += (kinds.empty() ? "" : ",") + std::to_string(kind) + ":" + std::to_string(n);
+    notice->AddTag("MISSED_KINDS", kinds);
+    std::string lists;
+    for (const auto& l : missedLists_)
+        lists += (lists.empty() ? "" : ",") + l;
+    notice->AddTag("MISSED_IDX", lists);
+    missed_ = 0;
+    missedKinds_.clear();
+    missedLists_.clear();
+    return notice;
+}
+
+std::size_t UiLink::QueuedCount() const
 {
     std::lock_guard lock(queueLock_);
     return outgoing_.size();
 }
 
+std::size_t UiLink::MissedForTesting() const
+{
+    std::lock_guard lock(queueLock_);
+    return missed_;
+}
+
 void UiLink::SenderLoop()
 {
+    bool tellMissed = false;
     while (true) {
         std::unique_ptr<ov::EnginePacket> packet;
         {
             std::unique_lock lock(queueLock_);
-            queueCv_.wait(lock, [this] { return !running_ || !outgoing_.empty(); });
+            queueCv_.wait(lock, [&] { return !running_ || !outgoing_.empty() || (tellMissed && missed_ > 0); });
             if (!running_)
                 return;
-            packet = std::move(outgoing_.front());
-            outgoing_.pop_front();
+            // The user interface took the last packet: it learns first what it missed meanwhile.
+            if (tellMissed)
+                packet = TakeMissedNoticeLocked();
+            if (!packet) {
+                packet = std::move(outgoing_.front().packet);
+                EraseLocked(0, false);
+            }
         }
-        SendPacketToUi(*packet);
+        const bool notice = packet->GetGBN() == kMissedKind && packet->GetTag("R_CODE") == kMissedCode;
+        tellMissed = SendPacketToUi(*packet) >= 0;
+        if (!tellMissed && notice) {
+            // Not taken: it is told again, with what is missed from now on, at the next chance.
+            std::lock_guard lock(queueLock_);
+            missed_ += static_cast<std::size_t>(packet->GetTagInt64("MISSED", 0));
+        }
         // The packet dies here: it was handed over whole, nobody else holds it.
     }
 }
@@ -128,17 +256,26 @@ std::intptr_t UiLink::SendPieces(const ov::EnginePacket& packet, ovp::WPARAM cod
     // The text and its NUL; the receiver reassembles up to the NUL.
     const std::string_view all(text.c_str(), text.size() + 1);
     ovp::LRESULT result = -1;
+    bool failed = false;
     for (std::size_t at = 0; at < all.size(); at += kMaxPiece) {
         const auto piece = all.substr(at, kMaxPiece);
         ovp::LRESULT r = 0;
-        if (!transport_.SendCopyData(to, frame_, code, piece, kSendTimeout, &r)) {
-            // Pieces are not acknowledged or retried: a receiver that does not take one in time
-            // loses the rest of this packet, never the link.
-            std::fprintf(stderr, "OVE1: copy-data to the user interface failed (code %lu)\n",
-                         static_cast<unsigned long>(code));
-            return -1;
+        if (!transport_.SendCopyData(to, frame_, code, piece, sendTimeout_, &r)) {
+            // A piece not taken in time is still delivered once the receiver gets to it, and the
+            // receiver joins pieces up to the NUL: stopping here would leave it half a packet to
+            // glue to the front of the next one. So the rest of the packet follows (each piece
+            // with its own time-out) unless the window is gone, when nothing is left to glue to.
+            failed = true;
+            if (!transport_.IsWindow(to))
+                break;
+            continue;
         }
         result = r;
+    }
+    if (failed) {
+        std::fprintf(stderr, "OVE1: copy-data to the user interface not taken in time (code %lu)\n",
+                     static_cast<unsigned long>(code));
+        return -1;
     }
     return result;
 }

@@ -2,6 +2,8 @@
 // member's or a damaged file, an oversize text, and the passwords kept out of the file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -56,10 +58,13 @@ TEST(EngineArgs, Table)
 
 TEST(EngineArgs, UiToken)
 {
-    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, "env")->uiToken, "abc");
+    // Only the environment gives the token: the command line is readable by every local user.
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, "env")->uiToken, "env");
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, nullptr)->uiToken, "");
+    EXPECT_TRUE(ParseEngineArgs({"h", "1", "2", "--ui-token=abc"}, nullptr)->tokenOnCommandLine);
     EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, "env")->uiToken, "env");
     EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, nullptr)->uiToken, "");
-    EXPECT_EQ(ParseEngineArgs({"h", "1", "2", "--ui-token=a b"}, nullptr)->uiToken, "");
+    EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, "a b")->uiToken, "");
 }
 
 class MemorySecrets : public ConfigSecrets {
@@ -217,6 +222,63 @@ TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreNotTheFile)
     const auto none = cfg.Save(loaded, &secrets);
     EXPECT_TRUE(none.secretsNotSaved);
     EXPECT_EQ(cfg.Decrypt(ReadRaw()).find("pw-broker"), std::string::npos);
+}
+
+// A file that could not be read is not written over at the next save: it is kept aside under a
+// name that says so, once, and the new settings go to config.dat.
+TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
+{
+    const std::string good = UiImage("<PKT><A>1</A></PKT>", key);
+    struct Case { const char* what; std::function<void()> make; std::string bytes; } cases[] = {
+        {"another member's file", [&] { WriteRaw(UiImage("<PKT><A>9</A></PKT>", ConfigFile::BuildKey("OrbanV", 99))); },
+         UiImage("<PKT><A>9</A></PKT>", ConfigFile::BuildKey("OrbanV", 99))},
+        {"truncated", [&] { WriteRaw(good.substr(0, 20)); }, good.substr(0, 20)},
+        {"damaged", [&] { WriteRaw(std::string(good).replace(0, 16, std::string(16, 'x'))); },
+         std::string(good).replace(0, 16, std::string(16, 'x'))},
+        {"larger than any image", [&] { WriteRaw(std::string(ConfigFile::kMaxImage + 16, 'q')); },
+         std::string(ConfigFile::kMaxImage + 16, 'q')},
+        {"a fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make();
+        ConfigFile cfg(file, key);
+        ov::EnginePacket p(0);
+        ASSERT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored) << c.what;
+        p.SetTag("B", "2");
+        const auto report = cfg.Save(p, nullptr);
+        EXPECT_EQ(report.result, ConfigFile::SaveResult::Saved) << c.what;
+        ASSERT_FALSE(report.keptAside.empty()) << c.what;
+        EXPECT_EQ(report.keptAside.parent_path(), dir);
+        EXPECT_EQ(report.keptAside.filename().string().rfind("config.dat.unreadable-", 0), 0u) << c.what;
+        if (!c.bytes.empty()) {
+            std::ifstream in(report.keptAside, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << c.what;
+        } else {
+            EXPECT_TRUE(fs::is_fifo(report.keptAside)) << c.what;
+        }
+        EXPECT_NE(cfg.Decrypt(ReadRaw()).find("<B>2</B>"), std::string::npos) << c.what;
+        // Told once: the next save has nothing to keep.
+        EXPECT_TRUE(cfg.Save(p, nullptr).keptAside.empty()) << c.what;
+        int kept = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            kept += e.path().filename().string().rfind("config.dat.unreadable-", 0) == 0;
+        EXPECT_EQ(kept, 1) << c.what;
+    }
+
+    // A good file written since the failed load (by the user interface) is no longer the one that
+    // could not be read: nothing is kept aside, the save replaces it as usual.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteRaw(good.substr(0, 20));
+    ConfigFile cfg(file, key);
+    ov::EnginePacket p(0);
+    ASSERT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored);
+    const fs::path fresh = dir / "fresh";
+    std::ofstream(fresh, std::ios::binary) << good;
+    fs::rename(fresh, file);
+    EXPECT_TRUE(cfg.Save(p, nullptr).keptAside.empty());
 }
 
 // Passwords with '<' and '>' are kept in the store exactly as typed; the packet keeps them as

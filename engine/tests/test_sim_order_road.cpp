@@ -22,6 +22,7 @@
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/InProcessBroker.h"
+#include "engine/tests/RecordingUi.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/sysinfo/FakeSystemInfo.h"
 #include "securechannel/CyphaneS.h"
@@ -37,42 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The user interface's end of the link: reassembles the engine's pieces into packets.
-class UiEndpoint final : public UiTransport {
-public:
-    ovp::Hwnd window;
-    bool IsWindow(ovp::Hwnd h) override { return h == window; }
-    ovp::Hwnd FindUiWindow() override { return window; }
-    bool SendCopyData(ovp::Hwnd, ovp::Hwnd, ovp::WPARAM code, std::string_view bytes, std::chrono::milliseconds,
-                      ovp::LRESULT* result) override
-    {
-        std::lock_guard lock(m_);
-        if (code == 2027) {
-            buffer_.append(bytes);
-            for (auto nul = buffer_.find('\0'); nul != std::string::npos; nul = buffer_.find('\0')) {
-                packets_.push_back(buffer_.substr(0, nul));
-                buffer_.erase(0, nul + 1);
-            }
-        }
-        if (result)
-            *result = 1;
-        return true;
-    }
-    std::vector<ov::EnginePacket> Packets(int kind)
-    {
-        std::lock_guard lock(m_);
-        std::vector<ov::EnginePacket> out;
-        for (const auto& t : packets_)
-            if (ov::EnginePacket(t).GetGBN() == kind)
-                out.emplace_back(t);
-        return out;
-    }
-
-private:
-    std::mutex m_;
-    std::string buffer_;
-    std::vector<std::string> packets_;
-};
+using UiEndpoint = test::RecordingUi;
 
 class PlainWindow final : public ovp::Window {};
 

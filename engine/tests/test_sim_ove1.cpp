@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "engine/app/CMainFrame.h"
+#include "engine/app/COVE1App.h"
 #include "engine/link/UiLink.h"
 #include "engine/tests/SimTestSupport.h"
 #include "engine/tests/UiEndpoint.h"
@@ -60,7 +62,8 @@ protected:
     pid_t Start(const std::string& log, const char* answers, std::vector<std::string> args = {})
     {
         if (args.empty())
-            args = {"127.0.0.1", std::to_string(relay->Port()), "1234", "0", std::string("--ui-token=") + kToken};
+            args = {"127.0.0.1", std::to_string(relay->Port()), "1234", "0"};
+        ::setenv("OVE1_UI_TOKEN", kToken, 1);
         if (answers)
             ::setenv("OVE1_TEST_ANSWERS", answers, 1);
         else
@@ -110,6 +113,14 @@ protected:
         ovp::LRESULT r = -1;
         EXPECT_TRUE(ovp::SendCopyData(engine, from, code, bytes, 10s, &r));
         return r;
+    }
+
+    // Closes the engine as its user interface does: having presented the token first.
+    void CloseAsUi(Hwnd engine)
+    {
+        UiEndpoint ui;
+        EXPECT_EQ(Send(engine, ui.hwnd(), UiLink::kTokenCode, kToken), 1);
+        EXPECT_TRUE(ovp::PostMessage(engine, CMainFrame::UM_CLOSE_APP, 0, 0));
     }
 
     fs::path folder;
@@ -232,7 +243,7 @@ TEST_F(Ove1, EndsOnlyAnEngineOfOursAndOnlyAfterAskingFirst)
     EXPECT_EQ(code, 128 + SIGKILL);
     ASSERT_TRUE(FrameOf(second)) << Log("second.log");
     EXPECT_EQ(Log("second.log").find("without the single-instance lock"), std::string::npos);
-    ovp::PostMessage(FrameOf(second), CMainFrame::UM_CLOSE_APP, 0, 0);
+    CloseAsUi(FrameOf(second));
     ASSERT_TRUE(ovp::WaitForProcess(second, 20s));
 
     // A lock held by a program that is not OVE1 (this test) is never ended: the new engine says
@@ -243,6 +254,166 @@ TEST_F(Ove1, EndsOnlyAnEngineOfOursAndOnlyAfterAskingFirst)
     ASSERT_TRUE(FrameOf(third)) << Log("third.log");
     EXPECT_TRUE(WaitLog("third.log", "OVE1 asks: 강제종료에 실패 했습니다.!"));
     EXPECT_TRUE(WaitLog("third.log", "without the single-instance lock"));
+}
+
+}  // namespace
+}  // namespace ove
+
+namespace ove {
+namespace {
+
+// The close message from another process of our user counts only from the user interface that
+// presented the token (or from a second engine, as above); any other program is refused.
+TEST_F(Ove1, CloseMessageOnlyFromTheTokenHolder)
+{
+    const pid_t pid = Start("engine.log", nullptr);
+    const Hwnd engine = FrameOf(pid);
+    ASSERT_TRUE(engine) << Log("engine.log");
+    EXPECT_FALSE(ovp::PostMessage(engine, CMainFrame::UM_CLOSE_APP, 0, 0));
+    EXPECT_TRUE(WaitLog("engine.log", "close message from process " + std::to_string(::getpid()) + " refused"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(ovp::IsProcessAlive(pid));
+
+    UiEndpoint ui;
+    EXPECT_EQ(Send(engine, ui.hwnd(), UiLink::kTokenCode, kToken), 1);
+    EXPECT_TRUE(ovp::PostMessage(engine, CMainFrame::UM_CLOSE_APP, 0, 0));
+    int code = -1;
+    ASSERT_TRUE(ovp::WaitForProcess(pid, 20s, &code)) << Log("engine.log");
+    EXPECT_EQ(code, 0);
+    // The token was not on its command line, where every local user could read it.
+    EXPECT_EQ(Log("engine.log").find("token on the command line"), std::string::npos);
+}
+
+// The runtime folder or its lock file planted by someone else: the engine says why and ends
+// with its own exit code instead of aborting.
+TEST_F(Ove1, RefusedRuntimeFolderEndsCleanly)
+{
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRun = saved ? saved : "";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& run)> plant;
+        const char* reason;
+    } cases[] = {
+        {"lock file a symlink",
+         [](const fs::path& run) {
+             fs::create_directories(run / "ovtrader" / "locks");
+             fs::permissions(run / "ovtrader", fs::perms::owner_all, fs::perm_options::replace);
+             fs::create_symlink("/etc/passwd", run / "ovtrader" / "locks" / "OVE1_ByGraywell.lock");
+         },
+         "lock file is a symbolic link"},
+        {"lock file a fifo",
+         [](const fs::path& run) {
+             fs::create_directories(run / "ovtrader" / "locks");
+             fs::permissions(run / "ovtrader", fs::perms::owner_all, fs::perm_options::replace);
+             ::mkfifo((run / "ovtrader" / "locks" / "OVE1_ByGraywell.lock").c_str(), 0600);
+         },
+         "not a regular file"},
+        {"folder a symlink",
+         [](const fs::path& run) {
+             fs::create_directories(run / "elsewhere");
+             fs::create_directory_symlink(run / "elsewhere", run / "ovtrader");
+         },
+         "symbolic link"},
+        {"folder of another user",
+         [](const fs::path& run) {
+             fs::create_directories(run / "ovtrader");
+             if (::chown((run / "ovtrader").c_str(), 65534, 65534) != 0)
+                 throw std::runtime_error("chown");
+         },
+         "belongs to another user"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        if (std::string_view(c.what) == "folder of another user" && ::geteuid() != 0)
+            continue;  // making a folder of another user needs root
+        const fs::path run = folder / ("run-" + std::to_string(n));
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+        c.plant(run);
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        const std::string log = "folder-" + std::to_string(n++) + ".log";
+        const pid_t pid = Start(log, nullptr);
+        ::setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1);
+        int code = -1;
+        ASSERT_TRUE(ovp::WaitForProcess(pid, 20s, &code)) << c.what;
+        EXPECT_EQ(code, COVE1App::kExitRuntimeFolderRefused) << c.what << "\n" << Log(log);
+        EXPECT_NE(Log(log).find("OVE1 asks: 실행 폴더를 안전하게 사용할 수 없어"), std::string::npos) << c.what;
+        EXPECT_NE(Log(log).find(c.reason), std::string::npos) << c.what << "\n" << Log(log);
+    }
+}
+
+// Without XDG_RUNTIME_DIR, another user who made /tmp/ovtrader-<uid> first cannot keep the engine
+// from starting: the folder goes in the home folder.
+TEST_F(Ove1, AForeignFolderUnderTmpDoesNotStopTheEngine)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "running as another user needs root and setpriv";
+    const fs::path squat = fs::path("/tmp") / ("ovtrader-" + std::to_string(::geteuid()));
+    bool made = false;
+    if (!fs::exists(squat)) {
+        // Another local user makes the folder first.
+        const int rc = std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 0777 " +
+                                    squat.string()).c_str());
+        made = rc == 0;
+    }
+    // Remove what this test planted even when an assertion ends it early.
+    struct Cleanup {
+        fs::path squat;
+        bool made;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            if (made)
+                fs::remove(squat, ec);
+        }
+    } cleanup{squat, made};
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRun = saved ? saved : "";
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    // A short home: socket paths have a length limit.
+    char homeTemplate[] = "/tmp/ovhome-XXXXXX";
+    ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
+    const fs::path ownHome = homeTemplate;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", ownHome.c_str(), 1);
+    const pid_t pid = Start("engine.log", nullptr);
+    ::setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ASSERT_GT(pid, 0);
+    bool up = false;
+    for (int i = 0; i < 1500 && !up && ovp::IsProcessAlive(pid); ++i) {
+        up = Log("engine.log").find("running as member") != std::string::npos;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(up) << Log("engine.log");
+    EXPECT_TRUE(fs::is_directory(ownHome / ".cache" / "ovtrader-runtime" / "locks"));
+    ovp::TerminateProcess(pid);
+    ovp::WaitForProcess(pid, 10s);
+    fs::remove_all(ownHome);
+}
+
+// A fifo where config.dat or the settings file belongs must not hold start-up: the engine comes
+// up, and at its close the fifo is kept aside rather than written over, and the user told once.
+TEST_F(Ove1, AFifoForItsFilesDoesNotHangStartUp)
+{
+    ASSERT_EQ(::mkfifo((folder / "config.dat").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "ovtrader.ini").c_str(), 0600), 0);
+    const pid_t pid = Start("engine.log", nullptr);
+    const Hwnd engine = FrameOf(pid);
+    ASSERT_TRUE(engine) << Log("engine.log");
+    CloseAsUi(engine);
+    int code = -1;
+    ASSERT_TRUE(ovp::WaitForProcess(pid, 20s, &code)) << Log("engine.log");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(fs::is_regular_file(folder / "config.dat"));
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        kept += e.path().filename().string().rfind("config.dat.unreadable-", 0) == 0 && fs::is_fifo(e.path());
+    EXPECT_EQ(kept, 1);
+    EXPECT_NE(Log("engine.log").find("OVE1 asks: 설정 파일(config.dat)을 읽을 수 없어"), std::string::npos)
+        << Log("engine.log");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FolderLock.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/TextCompare.h"
 
 namespace ovp {
@@ -16,6 +18,8 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// Far more than any settings file holds; a larger one is not read (nor written over).
+constexpr std::size_t kMaxIniBytes = std::size_t(16) << 20;
 
 std::string_view Trim(std::string_view s)
 {
@@ -35,6 +39,7 @@ std::string_view TrimRight(std::string_view s)
 // The file as lines without their line ends, remembering what to write them back with.
 struct Lines {
     bool exists = false;
+    bool unreadable = false;  // something is there that could not be read: never written over
     bool bom = false;
     std::string eol = "\n";
     std::vector<std::string> lines;
@@ -43,10 +48,14 @@ struct Lines {
 Lines Load(const std::filesystem::path& file)
 {
     Lines result;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string text;
+    const FileRead read = ReadRegularFile(file, text, kMaxIniBytes);
+    if (read == FileRead::Missing)
         return result;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (read != FileRead::Ok) {
+        result.unreadable = true;
+        return result;
+    }
     result.exists = true;
     std::string_view rest = text;
     if (rest.starts_with(kUtf8Bom)) {
@@ -162,12 +171,18 @@ std::optional<std::string> Lookup(const std::filesystem::path& file, std::string
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// Writers of one process take turns, so two threads that set different keys both keep theirs.
-std::mutex& WriteMutex()
-{
-    static std::mutex m;
-    return m;
-}
+// Writers take turns, so two threads or two processes that set different keys both keep theirs:
+// threads of this process on the mutex (cheap), processes on a lock of the file's folder.
+struct WriteTurn {
+    explicit WriteTurn(const std::filesystem::path& file) : inProcess(Mutex()), acrossProcesses(file) {}
+    static std::mutex& Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    std::lock_guard<std::mutex> inProcess;
+    FolderWriteLock acrossProcesses;
+};
 
 }  // namespace
 
@@ -208,8 +223,10 @@ bool IniFile::WriteString(const std::filesystem::path& file, std::string_view se
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || key.find('=') != std::string_view::npos ||
         Trim(key).empty())
         return false;
-    std::lock_guard lock(WriteMutex());
+    WriteTurn turn(file);
     Lines content = Load(file);
+    if (content.unreadable)
+        return false;
     std::optional<SectionRange> range = FindSection(content, section);
     if (!range) {
         content.lines.push_back("[" + std::string(Trim(section)) + "]");
@@ -232,8 +249,10 @@ bool IniFile::WriteString(const std::filesystem::path& file, std::string_view se
 
 bool IniFile::DeleteKey(const std::filesystem::path& file, std::string_view section, std::string_view key)
 {
-    std::lock_guard lock(WriteMutex());
+    WriteTurn turn(file);
     Lines content = Load(file);
+    if (content.unreadable)
+        return false;
     std::optional<SectionRange> range = FindSection(content, section);
     if (!range)
         return true;
@@ -246,8 +265,10 @@ bool IniFile::DeleteKey(const std::filesystem::path& file, std::string_view sect
 
 bool IniFile::DeleteSection(const std::filesystem::path& file, std::string_view section)
 {
-    std::lock_guard lock(WriteMutex());
+    WriteTurn turn(file);
     Lines content = Load(file);
+    if (content.unreadable)
+        return false;
     std::optional<SectionRange> range = FindSection(content, section);
     if (!range)
         return true;

@@ -2,7 +2,9 @@
 // Settings files read and written as the Windows private-profile functions do: names match without
 // ASCII case, missing things give the default, a write creates file and section and leaves every
 // other line as it was. The files are UTF-8 (callers holding CP949 convert at their edge). Each
-// call reads the file anew, so another process's change shows at once. Any thread; blocks on disk.
+// call reads the file anew, so another process's change shows at once. Writers take turns across
+// threads and processes (a lock on the file's folder), so no write is lost to another's. Any
+// thread; blocks on disk.
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -180,4 +180,8 @@ void AllowMessageFromOtherProcesses(UINT msg) {
     if (IpcEndpoint* endpoint = IpcEndpoint::get()) endpoint->allowMessage(msg);
 }
 
+void AllowMessageFromOtherProcesses(UINT msg, std::function<bool(std::uint32_t pid)> accept) {
+    if (IpcEndpoint* endpoint = IpcEndpoint::get()) endpoint->allowMessage(msg, std::move(accept));
+}
+
 }  // namespace ovp

@@ -5,6 +5,7 @@
 // calls. Any thread may call; a call blocks at most for its time-out, and a thread waiting here
 // still handles sends addressed to its own windows.
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,5 +57,8 @@ int BroadcastMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // in; any other message is refused by default, because its wParam and lParam might be pointers
 // valid only in the sender's process. Copy-data can never be posted.
 void AllowMessageFromOtherProcesses(UINT msg);
+// The same, but only from the processes that `accept` takes (called with the sender's pid, on a
+// connection thread, before the message is delivered; a refused one is answered "refused").
+void AllowMessageFromOtherProcesses(UINT msg, std::function<bool(std::uint32_t pid)> accept);
 
 }  // namespace ovp

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/window/RuntimeFolder.h"
+#include "platform/os/RuntimeFolder.h"
 
 namespace ovp {
 
@@ -40,10 +40,21 @@ InstanceLock InstanceLock::TryAcquire(std::string_view name) {
     if (!IsPlainFileName(name)) throw std::invalid_argument("instance lock name is not a plain file name");
     const auto folder = RuntimeFolder() / "locks";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::system_error(errno, std::generic_category(), "cannot create " + folder.string());
+        throw RuntimeFolderRefused(errno, std::generic_category(), "cannot create " + folder.string());
+    CheckOwnPrivateFolder(folder);
     const auto path = folder / (std::string(name) + ".lock");
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    // Not following a link and not blocking on a fifo put there under the lock's name.
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!fd) {
+        const int err = errno;
+        throw RuntimeFolderRefused(err, std::generic_category(),
+                                   (err == ELOOP ? "lock file is a symbolic link: " : "cannot open lock file ") +
+                                       path.string());
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        throw RuntimeFolderRefused(EPERM, std::generic_category(),
+                                   "lock file is not a regular file of this user: " + path.string());
 
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
         // The pid goes in with one write, so a reader sees all of it or nothing.

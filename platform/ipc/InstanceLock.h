@@ -9,15 +9,17 @@
 
 #include <sys/types.h>
 
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/RuntimeFolder.h"
+#include "platform/os/UniqueFd.h"
 
 namespace ovp {
 
 class InstanceLock {
 public:
     // Tries to take the lock, without waiting. A name is a plain file name: 1-200 bytes, no '/',
-    // no NUL, not "." or ".."; anything else throws std::invalid_argument, and an unusable
-    // runtime folder throws std::system_error.
+    // no NUL, not "." or ".."; anything else throws std::invalid_argument. An unusable runtime
+    // folder, or a lock file that is a symlink or not a regular file of ours, throws
+    // RuntimeFolderRefused (a std::system_error) with the reason.
     static InstanceLock TryAcquire(std::string_view name);
 
     InstanceLock(InstanceLock&&) noexcept = default;

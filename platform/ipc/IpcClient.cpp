@@ -18,6 +18,9 @@ namespace ovp::ipc {
 namespace {
 
 constexpr std::size_t kIdlePerProcess = 4;
+// The peer closes a connection that stays idle for a minute; one kept here much shorter than that
+// is never met by that close in the middle of a request.
+constexpr auto kPoolAge = std::chrono::seconds(20);
 // A waiting sender looks at its own queue at least this often; the first look comes soon, so a
 // send coming back from the peer's handler (a nested send) is served without a noticeable delay.
 constexpr int kFirstSliceMs = 1;
@@ -54,11 +57,13 @@ std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled) {
     {
         std::lock_guard lock(mutex_);
         auto it = idle_.find(pid);
-        if (it != idle_.end() && !it->second.empty()) {
-            auto s = std::move(it->second.back());
+        const auto now = Clock::now();
+        while (it != idle_.end() && !it->second.empty()) {
+            Idle idle = std::move(it->second.back());
             it->second.pop_back();
+            if (now - idle.since > kPoolAge) continue;  // too old to be sure the peer keeps it
             pooled = true;
-            return s;
+            return std::move(idle.socket);
         }
     }
     pooled = false;
@@ -72,7 +77,7 @@ void IpcClient::dropHungUp() {
     std::lock_guard lock(mutex_);
     std::vector<pollfd> fds;
     for (const auto& [pid, list] : idle_)
-        for (const auto& s : list) fds.push_back(pollfd{s->fd(), POLLIN, 0});
+        for (const auto& s : list) fds.push_back(pollfd{s.socket->fd(), POLLIN, 0});
     if (fds.empty() || ::poll(fds.data(), nfds_t(fds.size()), 0) <= 0) return;
     // An idle connection has nothing to read: anything there is the peer's end of it.
     std::size_t i = 0;
@@ -100,7 +105,7 @@ std::unique_ptr<IpcSocket> IpcClient::connect(std::uint32_t pid) {
 void IpcClient::giveBack(std::uint32_t pid, std::unique_ptr<IpcSocket> socket) {
     std::lock_guard lock(mutex_);
     auto& list = idle_[pid];
-    if (list.size() < kIdlePerProcess) list.push_back(std::move(socket));
+    if (list.size() < kIdlePerProcess) list.push_back(Idle{std::move(socket), Clock::now()});
 }
 
 std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, std::string_view head,

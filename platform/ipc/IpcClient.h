@@ -38,7 +38,11 @@ private:
     void dropHungUp();
 
     std::mutex mutex_;
-    std::unordered_map<std::uint32_t, std::vector<std::unique_ptr<IpcSocket>>> idle_;  // guarded by mutex_
+    struct Idle {
+        std::unique_ptr<IpcSocket> socket;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::unordered_map<std::uint32_t, std::vector<Idle>> idle_;  // guarded by mutex_
 };
 
 }  // namespace ovp::ipc

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include <QtGlobal>
@@ -20,7 +21,7 @@
 
 #include "platform/ipc/IpcSocket.h"
 #include "platform/window/Messages.h"
-#include "platform/window/RuntimeFolder.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/window/Window.h"
 
 namespace ovp::ipc {
@@ -28,10 +29,14 @@ namespace ovp::ipc {
 namespace {
 
 // A connection of a process that sends many requests at once, or of a stuck handler, costs a
-// thread here; past this many, new connections are turned away until some end.
+// thread here. When this many are open, the one idle longest makes room for a newcomer; when none
+// is idle, newcomers are turned away until some end. One process may hold only a share of them.
 constexpr int kMaxConnections = 64;
-// Once a frame has started, the rest must follow within this time.
-constexpr int kFrameRestMs = 5000;
+constexpr int kMaxPerProcess = 16;
+
+// The limits of a connection; tests shorten them.
+std::atomic<int> g_idleMs{60000};       // between frames: a connection silent this long is closed
+std::atomic<int> g_frameMs{5000};       // from a frame's first byte to its last, whatever the pace
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
 // Deliveries wait for the handler however long it runs: the handler reads the frame's bytes, which
 // must stay valid until it returns. The sender applies its own time-out.
@@ -81,25 +86,32 @@ bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const 
     return true;
 }
 
+// Waits until fd is ready or the deadline passes; false then.
+bool WaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, int(std::min<long long>(left, 1'000'000)));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return true;  // the next read or write tells what failed
+    }
+}
+
 // Waits for the next request. Pieces of one message follow each other closely, so the next one
 // is looked for a moment before sleeping; that spares a wake-up per piece.
 bool WaitForNextRequest(int fd, short events) {
     pollfd p{fd, events, 0};
-    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    const auto now = std::chrono::steady_clock::now();
+    const auto until = now + kSpinBeforeSleep;
     do {
         if (::poll(&p, 1, 0) != 0) return true;
     } while (std::chrono::steady_clock::now() < until);
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
-    return true;
+    return WaitUntil(fd, events, now + std::chrono::milliseconds(g_idleMs.load()));
 }
 
 bool WaitFrameRest(int fd, short events) {
-    pollfd p{fd, events, 0};
-    int n;
-    while ((n = ::poll(&p, 1, kFrameRestMs)) < 0 && errno == EINTR) {
-    }
-    return n != 0;
+    return WaitUntil(fd, events, std::chrono::steady_clock::now() + std::chrono::milliseconds(g_frameMs.load()));
 }
 
 IpcEndpoint* g_endpoint = nullptr;
@@ -202,39 +214,110 @@ void IpcEndpoint::acceptLoop() {
         socklen_t len = sizeof cred;
         if (::getsockopt(conn.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) continue;
         if (cred.uid != self) {
-            qWarning("window endpoint refused process %d of user %u: only this user's processes may connect",
-                     int(cred.pid), unsigned(cred.uid));
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint refused process %d of user %u: only this user's processes may connect "
+                         "(%u more refused unlogged)",
+                         int(cred.pid), unsigned(cred.uid), skipped);
+            });
             continue;
         }
-        if (connections_.fetch_add(1) >= kMaxConnections) {
-            connections_.fetch_sub(1);
-            qWarning("window endpoint refused process %d: too many connections", int(cred.pid));
+        auto link = std::make_shared<Connection>();
+        link->fd = conn.get();
+        link->pid = std::uint32_t(cred.pid);
+        if (!admit(link)) {
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint refused process %d: too many connections (%u more refused unlogged)",
+                         int(cred.pid), skipped);
+            });
             continue;
         }
-        std::thread([this, c = std::move(conn), pid = std::uint32_t(cred.pid)]() mutable {
-            serve(std::move(c), pid);
-            connections_.fetch_sub(1);
+        std::thread([this, c = std::move(conn), link]() mutable {
+            serve(std::move(c), *link);
+            leave(link);
         }).detach();
     }
 }
 
-void IpcEndpoint::serve(UniqueFd conn, std::uint32_t peerPid) {
+bool IpcEndpoint::admit(const std::shared_ptr<Connection>& link) {
+    std::lock_guard lock(connectionMutex_);
+    int fromPeer = 0;
+    for (const auto& c : connectionList_) fromPeer += c->pid == link->pid ? 1 : 0;
+    if (fromPeer >= kMaxPerProcess) return false;
+    if (int(connectionList_.size()) >= kMaxConnections) {
+        // The connection idle longest makes room: an idle one costs its owner only a reconnect.
+        std::shared_ptr<Connection> oldest;
+        for (const auto& c : connectionList_)
+            if (c->idle && !c->evicted && (!oldest || c->idleSince < oldest->idleSince)) oldest = c;
+        if (!oldest) return false;
+        oldest->evicted = true;
+        ::shutdown(oldest->fd, SHUT_RDWR);  // its thread sees the end and closes it
+    }
+    connectionList_.push_back(link);
+    return true;
+}
+
+void IpcEndpoint::leave(const std::shared_ptr<Connection>& link) {
+    std::lock_guard lock(connectionMutex_);
+    std::erase(connectionList_, link);
+}
+
+void IpcEndpoint::setIdle(Connection& link, bool idle) {
+    std::lock_guard lock(connectionMutex_);
+    link.idle = idle;
+    if (idle) link.idleSince = std::chrono::steady_clock::now();
+}
+
+std::size_t IpcEndpoint::openConnections() {
+    std::lock_guard lock(connectionMutex_);
+    return connectionList_.size();
+}
+
+void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame) {
+    g_idleMs.store(int(idle.count()));
+    g_frameMs.store(int(frame.count()));
+}
+
+void IpcEndpoint::serve(UniqueFd conn, Connection& link) {
+    const std::uint32_t peerPid = link.pid;
     IpcSocket socket(std::move(conn));
     IpcFrame request;
     std::vector<char> reply;
+    // The whole frame has one deadline, counted from its first byte: a peer sending one byte just
+    // before each wait would run out would otherwise hold the connection for ever.
+    std::optional<std::chrono::steady_clock::time_point> frameDeadline;
+    bool idleTimeOut = false;
+    auto waitFirst = [&](int fd, short events) {
+        if (WaitForNextRequest(fd, events)) return true;
+        idleTimeOut = true;
+        return false;
+    };
+    auto waitRest = [&](int fd, short events) {
+        if (!frameDeadline)
+            frameDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_frameMs.load());
+        return WaitUntil(fd, events, *frameDeadline);
+    };
     for (;;) {
-        auto r = socket.readFrame(request, WaitForNextRequest, WaitFrameRest);
+        setIdle(link, true);
+        frameDeadline.reset();
+        idleTimeOut = false;
+        auto r = socket.readFrame(request, waitFirst, waitRest);
+        setIdle(link, false);
         if (r == IpcSocket::ReadResult::Closed) return;
+        if (idleTimeOut) return;  // a quiet close: the peer reconnects when it has something to say
         if (r != IpcSocket::ReadResult::Frame) {
-            qWarning("window endpoint dropped process %u: %s", peerPid,
-                     r == IpcSocket::ReadResult::TimedOut ? "frame stalled" : "malformed frame");
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint dropped process %u: %s (%u more unlogged)", peerPid,
+                         r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame", skipped);
+            });
             return;
         }
         FrameKind replyKind = FrameKind::Result;
         reply.clear();
         if (!handle(request, peerPid, replyKind, reply)) {
-            qWarning("window endpoint dropped process %u: malformed request of kind %u", peerPid,
-                     unsigned(request.kind));
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint dropped process %u: malformed request of kind %u (%u more unlogged)", peerPid,
+                         unsigned(request.kind), skipped);
+            });
             return;
         }
         if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest)) return;
@@ -274,8 +357,11 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
         if (!m || m->reserved != 0) return false;
         const Hwnd target{m->target};
         if (!target || target.pid() != self) return answer(ResultStatus::NoWindow, 0);
-        if (!isAllowedFromOutside(m->msg)) {
-            qWarning("window endpoint refused message 0x%x from process %u", m->msg, peerPid);
+        if (!isAllowedFromOutside(m->msg, peerPid)) {
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint refused message 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
+                         skipped);
+            });
             return answer(ResultStatus::Refused, 0);
         }
         if (request.kind == FrameKind::Post) {
@@ -303,8 +389,11 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
     case FrameKind::Broadcast: {
         auto m = ReadFixedBody<MessageBody>(request);
         if (!m || m->reserved != 0) return false;
-        if (!isAllowedFromOutside(m->msg)) {
-            qWarning("window endpoint refused broadcast 0x%x from process %u", m->msg, peerPid);
+        if (!isAllowedFromOutside(m->msg, peerPid)) {
+            refusals_.note([&](unsigned skipped) {
+                qWarning("window endpoint refused broadcast 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
+                         skipped);
+            });
             return answer(ResultStatus::Refused, 0);
         }
         return answer(ResultStatus::Ok, postToPublished(m->msg, WPARAM(m->wParam), LPARAM(m->lParam)));
@@ -377,10 +466,27 @@ void IpcEndpoint::allowMessage(UINT msg) {
     allowed_[msg / 64].fetch_or(std::uint64_t(1) << (msg % 64), std::memory_order_relaxed);
 }
 
-bool IpcEndpoint::isAllowedFromOutside(UINT msg) const {
+void IpcEndpoint::allowMessage(UINT msg, std::function<bool(std::uint32_t)> accept) {
+    if (msg == WM_COPYDATA || msg > 0xFFFF || IsRegisteredMessage(msg)) return;
+    {
+        std::lock_guard lock(filterMutex_);
+        filters_[msg] = std::move(accept);
+    }
+    allowMessage(msg);
+}
+
+bool IpcEndpoint::isAllowedFromOutside(UINT msg, std::uint32_t peerPid) const {
     if (msg == WM_COPYDATA || msg > 0xFFFF) return false;
     if (IsRegisteredMessage(msg)) return true;
-    return (allowed_[msg / 64].load(std::memory_order_relaxed) >> (msg % 64)) & 1;
+    if (!((allowed_[msg / 64].load(std::memory_order_relaxed) >> (msg % 64)) & 1)) return false;
+    std::function<bool(std::uint32_t)> accept;
+    {
+        std::lock_guard lock(filterMutex_);
+        auto it = filters_.find(msg);
+        if (it == filters_.end()) return true;
+        accept = it->second;
+    }
+    return accept && accept(peerPid);
 }
 
 }  // namespace ovp::ipc

@@ -8,13 +8,17 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ipc/IpcFrame.h"
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/RateLimitedLog.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/window/Hwnd.h"
 
 namespace ovp::ipc {
@@ -41,7 +45,15 @@ public:
     // Messages other than copy-data and registered ones reach this process's windows from another
     // process only when allowed here: their parameters may be pointers in the sender's process.
     void allowMessage(UINT msg);
-    bool isAllowedFromOutside(UINT msg) const;
+    // Allowed from the processes that `accept` takes only.
+    void allowMessage(UINT msg, std::function<bool(std::uint32_t pid)> accept);
+    bool isAllowedFromOutside(UINT msg, std::uint32_t peerPid) const;
+
+    // Connections being served now (tests wait for their threads to end).
+    std::size_t openConnections();
+
+    // Shortens the idle limit between frames and the deadline of a whole frame (tests).
+    static void SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame);
 
 private:
     struct Published {
@@ -51,17 +63,32 @@ private:
         std::string className;
     };
 
+    struct Connection {
+        int fd = -1;  // owned by the connection's thread; only shut down from elsewhere
+        std::uint32_t pid = 0;
+        bool idle = false;  // between frames; guarded by connectionMutex_
+        bool evicted = false;
+        std::chrono::steady_clock::time_point idleSince;
+    };
+
     explicit IpcEndpoint(std::filesystem::path folder);
+    bool admit(const std::shared_ptr<Connection>& link);
+    void leave(const std::shared_ptr<Connection>& link);
+    void setIdle(Connection& link, bool idle);
     bool start();
     void acceptLoop();
-    void serve(UniqueFd conn, std::uint32_t peerPid);
+    void serve(UniqueFd conn, Connection& link);
     // Handles one request; false when the frame is malformed (the connection is then dropped).
     bool handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply);
 
     const std::filesystem::path folder_;
     UniqueFd lock_;
     UniqueFd listener_;
-    std::atomic<int> connections_{0};
+    std::mutex connectionMutex_;
+    std::vector<std::shared_ptr<Connection>> connectionList_;  // guarded by connectionMutex_
+    RateLimitedLog refusals_;
+    mutable std::mutex filterMutex_;
+    std::unordered_map<UINT, std::function<bool(std::uint32_t)>> filters_;  // guarded by filterMutex_
     std::mutex mutex_;
     std::vector<Published> published_;  // guarded by mutex_
     std::atomic<std::uint64_t> allowed_[65536 / 64] = {};

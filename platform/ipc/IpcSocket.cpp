@@ -49,6 +49,9 @@ bool IpcSocket::writeFrame(FrameKind kind, std::string_view head, std::string_vi
 
 namespace {
 constexpr std::size_t kReadAhead = 16 * 1024;
+// A body's buffer grows with what has arrived (at most doubling), never to the announced size at
+// once: a peer announcing megabytes and sending a trickle costs only the trickle.
+constexpr std::size_t kFirstBodyChunk = 64 * 1024;
 }
 
 IpcSocket::ReadResult IpcSocket::readExact(char* data, std::size_t size, bool frameStart, const Wait& waitFirst,
@@ -90,9 +93,15 @@ IpcSocket::ReadResult IpcSocket::readFrame(IpcFrame& out, const Wait& waitFirst,
     if (r != ReadResult::Frame) return r;
     if (!IsAcceptableHeader(header)) return ReadResult::Malformed;
     out.kind = FrameKind(header.kind);
-    out.body.resize(header.bodyLength);
-    if (header.bodyLength == 0) return ReadResult::Frame;
-    return readExact(out.body.data(), out.body.size(), false, waitFirst, waitRest);
+    out.body.clear();
+    const std::size_t want = header.bodyLength;
+    while (out.body.size() < want) {
+        const std::size_t at = out.body.size();
+        out.body.resize(std::min(want, std::max(kFirstBodyChunk, at * 2)));
+        r = readExact(out.body.data() + at, out.body.size() - at, false, waitFirst, waitRest);
+        if (r != ReadResult::Frame) return r;
+    }
+    return ReadResult::Frame;
 }
 
 }  // namespace ovp::ipc

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ipc/IpcFrame.h"
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/UniqueFd.h"
 
 namespace ovp::ipc {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -20,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/process/CommandLine.h"
 
 extern char** environ;
@@ -208,6 +209,21 @@ pid_t StartCommandLine(std::string_view commandLine, std::error_code* error) {
     std::filesystem::path program = args.front();
     args.erase(args.begin());
     return StartProgram(program, args, error);
+}
+
+std::uint64_t ProcessStartTime(pid_t pid) {
+    if (pid <= 0) return 0;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    // After the name: field 3 (the state) onwards; the start time is field 22.
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        if (!(fields >> field)) return 0;
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const std::uint64_t ticks = std::strtoull(field.c_str(), nullptr, 10);
+    return ticks + 1;  // never 0 for a process that exists
 }
 
 bool IsProcessAlive(pid_t pid) {

@@ -5,6 +5,7 @@
 // executable's file name exactly ("OVE1" is never "MOVE1"). Programs started here are reaped here,
 // so none stays a zombie. Any thread; WaitForProcess blocks up to its time-out.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ pid_t StartCommandLine(std::string_view commandLine, std::error_code* error = nu
 
 // True while the process exists and has not ended (an unreaped ended process counts as ended).
 bool IsProcessAlive(pid_t pid);
+// What tells this process from a later one that reuses its pid: its start time (in clock ticks
+// since boot, plus one); 0 when no such process exists.
+std::uint64_t ProcessStartTime(pid_t pid);
 // Waits until the process ends or the time-out passes (negative: no limit); true when it ended.
 // *exitCode takes the exit status of a program started here (128 + signal when a signal ended
 // it), and -1 for other processes, whose status is not ours to know.

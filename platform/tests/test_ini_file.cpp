@@ -2,6 +2,8 @@
 // launcher expect: case-free names, defaults, trimming, and writes that leave the rest alone.
 #include "platform/files/IniFile.h"
 #include "platform/tests/ScratchFileTest.h"
+#include "platform/tests/IpcTestSupport.h"
+#include "platform/process/ProcessControl.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -198,6 +200,29 @@ TEST_F(IniTest, WritersOnSeveralThreadsKeepEveryKey)
         EXPECT_EQ(IniFile::GetInt(file_, "MONITORING", "k" + std::to_string(i), -1), i);
         EXPECT_EQ(IniFile::GetInt(file_, "LOGIN", "k" + std::to_string(i), -1), i);
     }
+}
+
+// The user interface, the engine and the launcher write one file at the same moment: every key of
+// each survives (a lock within one process lost about half of them).
+TEST_F(IniTest, WritersInTwoProcessesKeepEveryKey)
+{
+    constexpr int kKeys = 300;
+    const auto helper = ovtest::HelperPath("ini_writer");
+    const pid_t a = ovp::StartProgram(helper, {file_.string(), "MONITORING", std::to_string(kKeys)});
+    const pid_t b = ovp::StartProgram(helper, {file_.string(), "LOGIN", std::to_string(kKeys)});
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int codeA = -1, codeB = -1;
+    ASSERT_TRUE(ovp::WaitForProcess(a, std::chrono::seconds(120), &codeA));
+    ASSERT_TRUE(ovp::WaitForProcess(b, std::chrono::seconds(120), &codeB));
+    EXPECT_EQ(codeA, 0);
+    EXPECT_EQ(codeB, 0);
+    int lost = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        lost += IniFile::GetInt(file_, "MONITORING", "k" + std::to_string(i), -1) != i;
+        lost += IniFile::GetInt(file_, "LOGIN", "k" + std::to_string(i), -1) != i;
+    }
+    EXPECT_EQ(lost, 0) << "writes lost out of " << 2 * kKeys;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // refusals (another user, malformed frames, forged senders, private messages not let in).
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -20,7 +21,7 @@
 #include "platform/ipc/CrossProcess.h"
 #include "platform/ipc/IpcEndpoint.h"
 #include "platform/ipc/IpcFrame.h"
-#include "platform/ipc/UniqueFd.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/window/Window.h"
 
@@ -281,6 +282,137 @@ TEST_F(CrossProcess, APeerSendingAMalformedFrameIsDroppedAndTheOthersAreStillSer
     EXPECT_EQ(result.status, 0u);
     EXPECT_EQ(result.value, 3);
     EXPECT_EQ(Ask(engine.hwnd, 6, "four"), 4);
+}
+
+// Connections held open by another process of this user: a child that opens `count` connections
+// to the socket and keeps them until it is killed.
+pid_t HoldConnections(const std::filesystem::path& socket, int count) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        for (int i = 0; i < count; ++i) {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        }
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    return child;
+}
+
+// Asks the endpoint on a new connection whether one of its windows exists; true when it answered
+// within the time.
+bool AnsweredOnANewConnection(const std::filesystem::path& socket, Hwnd target, std::chrono::milliseconds within) {
+    UniqueFd fd = RawConnect(socket);
+    if (!fd) return false;
+    ipc::TargetBody body{target.value};
+    const std::string frame =
+        Frame(ipc::kFrameMagic, std::uint16_t(ipc::FrameKind::IsWindow), sizeof body, ipc::BytesOf(body));
+    if (::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size())) return false;
+    pollfd p{fd.get(), POLLIN, 0};
+    if (::poll(&p, 1, int(within.count())) <= 0) return false;
+    char reply[sizeof(ipc::FrameHeader) + sizeof(ipc::ResultBody)];
+    return ::recv(fd.get(), reply, sizeof reply, MSG_WAITALL) == ssize_t(sizeof reply);
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+struct ConnectionLimits : ::testing::Test {
+    void TearDown() override {
+        // The connections' threads see their ends and finish before the next test (or the
+        // sanitizers' checks at exit) runs.
+        ipc::IpcEndpoint::SetConnectionLimitsForTesting(60s, 5s);
+        for (int i = 0; i < 500 && ipc::IpcEndpoint::get()->openConnections() > 0; ++i) std::this_thread::sleep_for(10ms);
+    }
+};
+
+// Idle connections of other processes (of this user) held open by the dozen must not lock every
+// newcomer out: the one idle longest makes room.
+TEST_F(ConnectionLimits, IdleConnectionsDoNotLockNewcomersOut) {
+    ipc::IpcEndpoint* endpoint = ipc::IpcEndpoint::get();
+    ASSERT_TRUE(endpoint);
+    ipc::IpcEndpoint::SetConnectionLimitsForTesting(600s, 5s);
+    const auto socket = endpoint->socketPath(std::uint32_t(::getpid()));
+    std::vector<pid_t> holders;
+    for (int i = 0; i < 5; ++i) holders.push_back(HoldConnections(socket, 16));
+    std::this_thread::sleep_for(200ms);  // the endpoint takes them in
+    EXPECT_TRUE(AnsweredOnANewConnection(socket, Hwnd::make(std::uint32_t(::getpid()), 1), 5s)) << "a newcomer was locked out";
+    for (pid_t pid : holders) {
+        ::kill(pid, SIGKILL);
+        WaitForProcess(pid, 10s);
+    }
+}
+
+// A connection that says nothing is closed after the idle limit; one that trickles a frame in is
+// closed at the frame's deadline, however short each gap between its bytes.
+TEST_F(ConnectionLimits, SilentAndTricklingConnectionsAreClosed) {
+    ipc::IpcEndpoint* endpoint = ipc::IpcEndpoint::get();
+    ASSERT_TRUE(endpoint);
+    const auto socket = endpoint->socketPath(std::uint32_t(::getpid()));
+    ipc::IpcEndpoint::SetConnectionLimitsForTesting(300ms, 800ms);
+    UniqueFd silent = RawConnect(socket);
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(HungUp(silent.get()));
+
+    ipc::IpcEndpoint::SetConnectionLimitsForTesting(600s, 800ms);
+    UniqueFd trickle = RawConnect(socket);
+    ASSERT_TRUE(trickle);
+    const std::string head = Frame(ipc::kFrameMagic, std::uint16_t(ipc::FrameKind::CopyData),
+                                   std::uint32_t(ipc::kMaxCopyDataBytes), "");
+    ASSERT_EQ(::send(trickle.get(), head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+    int sent = 0;
+    bool dropped = false;
+    for (; sent < 40 && !dropped; ++sent) {
+        char byte = 'x';
+        if (::send(trickle.get(), &byte, 1, MSG_NOSIGNAL) != 1) {
+            dropped = true;
+            break;
+        }
+        pollfd p{trickle.get(), POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) dropped = true;  // the endpoint's end of the connection
+    }
+    EXPECT_TRUE(dropped) << "a frame trickled in byte by byte was kept for " << sent * 100 << " ms";
+    EXPECT_LT(sent, 25) << "the frame outlived its deadline";
+}
+
+// A frame that announces megabytes and sends a few bytes costs the few bytes, not the megabytes.
+TEST_F(ConnectionLimits, BodyMemoryGrowsWithTheBytesThatArrived) {
+    ipc::IpcEndpoint* endpoint = ipc::IpcEndpoint::get();
+    ASSERT_TRUE(endpoint);
+    ipc::IpcEndpoint::SetConnectionLimitsForTesting(600s, 20s);
+    const auto socket = endpoint->socketPath(std::uint32_t(::getpid()));
+    const long before = ResidentBytes();
+    std::vector<UniqueFd> open;
+    constexpr int kConnections = 12;
+    for (int i = 0; i < kConnections; ++i) {
+        UniqueFd fd = RawConnect(socket);
+        ASSERT_TRUE(fd);
+        const std::string head = Frame(ipc::kFrameMagic, std::uint16_t(ipc::FrameKind::CopyData),
+                                       std::uint32_t(ipc::kMaxCopyDataBytes), std::string(1024, 'm'));
+        ASSERT_EQ(::send(fd.get(), head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+        open.push_back(std::move(fd));
+    }
+    std::this_thread::sleep_for(500ms);  // every connection's thread has read what came
+    const long grown = ResidentBytes() - before;
+    EXPECT_LT(grown, long(kConnections * ipc::kMaxCopyDataBytes / 4))
+        << "resident memory grew by " << grown / (1 << 20) << " MiB for " << kConnections << " KiB received";
 }
 
 int OpenSockets() {

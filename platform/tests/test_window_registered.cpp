@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/window/RuntimeFolder.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/window/Window.h"
 
 using namespace ovp;
@@ -213,9 +213,37 @@ TEST(RuntimeFolder, RefusesWhatIsNotSafelyOurs) {
         fs::remove(dir);
     }
 
-    // A relative XDG_RUNTIME_DIR is ignored, as the XDG rules say.
+    // A relative XDG_RUNTIME_DIR is ignored, as the XDG rules say; without a runtime folder of the
+    // session the folder goes in the home folder, never under /tmp where another user could make
+    // it first.
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    const fs::path ownHome = fs::path(tmpl) / "home";
+    fs::create_directory(ownHome);
+    setenv("HOME", ownHome.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-    EXPECT_EQ(RuntimeFolder(), fs::path("/tmp") / ("ovtrader-" + std::to_string(geteuid())));
+    const fs::path session = fs::path("/run/user") / std::to_string(geteuid());
+    struct stat st {};
+    const bool sessionFolder = lstat(session.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                               (st.st_mode & 077) == 0;
+    EXPECT_EQ(RuntimeFolder(), sessionFolder ? session / "ovtrader" : ownHome / ".cache" / "ovtrader-runtime");
+    unsetenv("XDG_RUNTIME_DIR");
+    if (!sessionFolder) {
+        EXPECT_EQ(RuntimeFolder(), ownHome / ".cache" / "ovtrader-runtime");
+        // A home folder that is not ours is refused with the reason, as is none at all.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(ownHome.c_str(), 65534, 65534), 0);
+            try {
+                RuntimeFolder();
+                ADD_FAILURE() << "a home folder of another user was used";
+            } catch (const RuntimeFolderRefused& e) {
+                EXPECT_NE(std::string(e.what()).find("is not this user's"), std::string::npos) << e.what();
+            }
+        }
+        unsetenv("HOME");
+        EXPECT_THROW(RuntimeFolder(), RuntimeFolderRefused);
+    }
+    if (savedHome) setenv("HOME", home.c_str(), 1);
 
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     fs::remove_all(tmpl);

@@ -13,7 +13,9 @@
 
 #include <QString>
 
-#include "platform/window/RuntimeFolder.h"
+#include "platform/files/RegularFile.h"
+#include "platform/os/RuntimeFolder.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/window/Window.h"
 
 namespace ovp {
@@ -25,18 +27,6 @@ constexpr const char* kTableName = "registered-messages";
 std::string FoldCase(std::string_view name) {
     return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded().toStdString();
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);  // also releases the flock
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool ReadAll(int fd, std::string& out) {
     char buf[8192];
@@ -70,8 +60,9 @@ UINT LookUpInTable(const std::string& key, std::unordered_map<std::string, UINT>
     } catch (const std::exception&) {
         return 0;
     }
-    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) return 0;
+    // A fifo or anything else under the table's name is refused instead of waited on.
+    UniqueFd fd(OpenRegularFileForUpdate(path, 0600));  // closing it also releases the flock
+    if (!fd) return 0;
     while (::flock(fd.get(), LOCK_EX) != 0)
         if (errno != EINTR) return 0;
     std::string text;

@@ -1,0 +1,156 @@
+#include "engine/session/BrokerSession.h"
+
+#include "engine/app/CMainFrame.h"
+#include "engine/app/COVE1App.h"
+#include "engine/dispatch/EngineCore.h"
+#include "engine/helpers/PriceHelpers.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/window/Window.h"
+
+namespace ove {
+namespace {
+
+// A text the library handed over as a message parameter: NUL-terminated, or nothing.
+std::string_view TextParam(std::uintptr_t p)
+{
+    return p ? std::string_view(reinterpret_cast<const char*>(p)) : std::string_view();
+}
+
+}  // namespace
+
+BrokerSession::BrokerSession(COVE1App& app, EngineCore& core, std::recursive_mutex& engineMutex, ovp::Hwnd frame)
+    : app_(app), core_(core), engineMutex_(engineMutex), frame_(frame)
+{
+}
+
+bool BrokerSession::OnMessage(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    switch (msg) {
+    case WM_HNX_LOGIN:
+        OnBrokerLogin(TextParam(wParam), TextParam(static_cast<std::uintptr_t>(lParam)));
+        return true;
+    case WM_HNX_DISCONNECT:
+        OnBrokerDisconnect();
+        return true;
+    case WM_HNX_TIMEOUT:
+        OnBrokerTimeout(static_cast<int>(lParam));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BrokerSession::OnTimer(ovp::UINT_PTR id)
+{
+    switch (id) {
+    case EngineCore::kTimerReload:
+        ovp::KillTimer(frame_, EngineCore::kTimerReload);
+        if (core_.ReloadBroker())
+            ovp::SetTimer(frame_, CMainFrame::kTimerBrokerLogin, 1000);
+        return true;
+    case kTimerCloseAfterDisconnect:
+        ovp::KillTimer(frame_, kTimerCloseAfterDisconnect);
+        ovp::PostMessage(frame_, ovp::WM_CLOSE, 0, 0);
+        return true;
+    case EngineCore::kTimerRegister:
+        ovp::KillTimer(frame_, EngineCore::kTimerRegister);
+        RegisterFeeds();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BrokerSession::IsLoginSuccess(std::string_view code)
+{
+    return code == "0000";
+}
+
+void BrokerSession::SendNotice(const std::string& text)
+{
+    auto p = std::make_unique<ov::EnginePacket>(3022);
+    p->AddTag("R_CODE", "5000");
+    p->AddTag("R_MSG", text);
+    core_.PostToUi(std::move(p));
+}
+
+void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view message)
+{
+    const std::string text = "[" + std::string(code) + "] " + std::string(message);
+    if (!IsLoginSuccess(code)) {
+        {
+            std::lock_guard lock(engineMutex_);
+            core_.Dispatcher().loginFlag = false;
+            // A wrong saved password is not tried again: the user logs in by hand.
+            for (auto k : {"OVE_PWD", "OVE_CERT", "OVE_AUTOLOGIN"})
+                app_.Config().RemoveTag(k);
+            app_.ClearRestart();
+            SendNotice(AnsiText("Halden 로그인 실패"));
+        }
+        core_.SaveConfig();
+        // The box waits for the user: it runs after this handler, never under the engine mutex.
+        core_.PostMessageBox(text, AnsiText("로그인 실패"), ovp::MB_OK | ovp::MB_ICONSTOP, false, false);
+        if (onRefillLoginPage)
+            onRefillLoginPage();
+        return;
+    }
+    bool confirmed = false;
+    {
+        std::lock_guard lock(engineMutex_);
+        SendNotice(AnsiText("Halden 로그인 성공"));
+        accounts_.clear();
+        auto& broker = core_.Broker();
+        const int n = broker.GetAccountListCount();
+        for (int i = 0; i < n; ++i) {
+            std::string account = broker.GetAccount(i);
+            if (!account.empty())
+                accounts_.push_back(std::move(account));
+        }
+        core_.Dispatcher().loginFlag = true;
+        confirmed = core_.Dispatcher().accountConfirmed;
+        // Fresh snapshots come with the next subscriptions; the checks read them under this mutex.
+        core_.Manager().ClearQuotes();
+    }
+    if (onShowAccountPage)
+        onShowAccountPage(accounts_);
+    if (confirmed)
+        ovp::SetTimer(frame_, EngineCore::kTimerRegister, 1000);
+}
+
+void BrokerSession::OnBrokerDisconnect()
+{
+    auto p = std::make_unique<ov::EnginePacket>(1004);
+    p->AddTag("R_CODE", "99999");
+    p->AddTagInt64("FATAL", 1);
+    p->AddTag("R_MSG", AnsiText("증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다."));
+    core_.PostToUi(std::move(p));
+    // The engine does not reconnect in place: it closes and the user interface starts it again.
+    ovp::SetTimer(frame_, kTimerCloseAfterDisconnect, 1000);
+}
+
+void BrokerSession::OnBrokerTimeout(int requestId)
+{
+    std::lock_guard lock(engineMutex_);
+    core_.Dispatcher().OnRequestTimeout(requestId);
+}
+
+void BrokerSession::RegisterFeeds()
+{
+    {
+        std::lock_guard lock(engineMutex_);
+        if (!core_.Dispatcher().accountConfirmed)
+            return;
+        struct Feed { const char* code; const char* keys; };
+        static constexpr Feed kFeeds[] = {{"SC0", ""}, {"SC1", ""}, {"SC2", ""}, {"SC3", ""}, {"SC4", ""},
+                                          {"OV1", ""}, {"IJ_", "001"}, {"IJ_", "301"}, {"NWS", "NWS001"}};
+        auto& broker = core_.Broker();
+        for (const auto& f : kFeeds)
+            broker.AdviseRealData(frame_, f.code, f.keys);
+        for (const auto& s : core_.Manager().AutoBuys())
+            core_.Dispatcher().AdviseStockRealData(s->code);
+    }
+    if (onHide)
+        onHide();
+}
+
+}  // namespace ove

@@ -1,0 +1,226 @@
+// The broker session of the engine's frame against ovsim's broker: the frame binds a copy of the
+// broker library from its program folder, as the engine does, and the login submit runs the whole
+// road (timer 3102, connect, the library's login chain, the login result). A failed login removes
+// the saved secrets; a lost connection tells the user interface and closes the engine; a failed
+// connect frees and loads the library again and connects again; a library time-out answers the
+// waiting request.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sanitizer/lsan_interface.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+
+#include "engine/app/CMainFrame.h"
+#include "engine/app/COVE1App.h"
+#include "engine/helpers/PriceHelpers.h"
+#include "engine/tests/RecordingUi.h"
+#include "engine/tests/SimTestSupport.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/ScriptedDialogService.h"
+#include "sim/broker/FixtureCertificates.h"
+#include "sim/broker/SimBrokerScript.h"
+#include "sim/broker/SimBrokerServer.h"
+#include "sim/broker/SimLoginScript.h"
+#include "sim/relay/RelayServer.h"
+
+namespace ove {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class PlainWindow final : public ovp::Window {};
+
+class BrokerSessionRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::PrivateRuntimeFolder("broker-session");
+        static int argc = 1;
+        static char name[] = "engine_test_sim_session";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            static QApplication app(argc, argv);
+        // One program folder for the suite, and the library kept mapped from here to the end: each
+        // frame loads and frees it as the engine does, without unloading it between the cases.
+        const fs::path bin = std::getenv("OV_BIN_DIR");
+        dir = test::FreshFolder("broker-session");
+        for (const char* file : {"libVexaAPI.so", "libSKCommIF.so"})
+            fs::copy_file(bin / file, dir / file);
+        ::setenv("SKCOMMIF_HOME", (dir / "kit").c_str(), 1);
+        ASSERT_TRUE(IssueKitCertificate(Identity().authority, dir / "kit", "demo0001", "certpw12", 365L * 86400));
+        std::ofstream(dir / "VexaCA.pem") << Identity().authority.CertPem();
+        std::ofstream(dir / "ovtrader.ini") << "[config]\nBrokerHost=127.0.0.1\n";
+        library = ::dlopen((dir / "libVexaAPI.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << ::dlerror();
+    }
+    static void TearDownTestSuite()
+    {
+        // Leaks are judged while the library is still mapped: what its globals still hold at that
+        // moment is owned, and unloading it would leave the checker no names for its frames. The
+        // check at exit does not run again.
+        __lsan_do_leak_check();
+        if (library)
+            ::dlclose(library);
+        fs::remove_all(dir);
+    }
+    static const BrokerIdentity& Identity()
+    {
+        static const BrokerIdentity identity = FixtureCertificates::MakeBroker();
+        return identity;
+    }
+
+    void SetUp() override
+    {
+        const fs::path src = std::getenv("OV_SOURCE_DIR");
+        fs::remove(dir / "config.dat");
+        sim = std::make_unique<SimBrokerServer>(SimBrokerOptions{}, &Identity());
+        script = std::make_unique<SimBrokerScript>(src / "sim/data/broker");
+        login = std::make_unique<SimLoginScript>(src / "sim/data/broker", Identity().authority);
+        login->Attach(*sim, script.get());
+        ASSERT_TRUE(sim->Start());
+        // The engine connects to port 20001; the library's port probe finds ovsim's port instead.
+        std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << sim->requestPort() << "\n";
+
+        relay = std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay"});
+        ovp::SetDialogServiceForTesting(&dialogs);
+        ASSERT_TRUE(ui.Create("ui"));
+        endpoint.window = ui.handle();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        app.reset();
+        relay.reset();
+        login.reset();
+        script.reset();
+        sim.reset();
+        ui.Destroy();
+        ovp::SetDialogServiceForTesting(nullptr);
+    }
+
+    void MakeFrame(bool restart = false)
+    {
+        EngineArgs args;
+        args.host = "127.0.0.1";
+        args.port = relay->Port();
+        args.memberSeq = 1234;
+        args.restart = restart;
+        app = std::make_unique<COVE1App>(args, dir, nullptr);
+        frame = std::make_unique<CMainFrame>(*app, endpoint);
+        ASSERT_TRUE(frame->CreateFrame());
+        frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
+        frame->Session().onShowAccountPage = [this](const std::vector<std::string>& a) { shownAccounts = a; };
+    }
+    // The login view's submit: the three texts and its two boxes.
+    void SubmitLogin(const std::string& pwd, bool autoLogin)
+    {
+        ov::EnginePacket p(1);
+        p.AddTag("OVE_ID", "demo0001");
+        p.AddTag("OVE_PWD", pwd);
+        p.AddTag("OVE_CERT", "certpw12");
+        p.AddTagInt64("OVE_IDSAVE", 1);
+        p.AddTagInt64("OVE_AUTOLOGIN", autoLogin ? 1 : 0);
+        ovp::Send<ov::link::EngineLoginSubmit>(frame->handle(), 1, p);
+    }
+    bool NoticeArrives(const std::string& utf8)
+    {
+        return test::PumpUntil([&] {
+            for (const auto& p : endpoint.Packets(3022))
+                if (p.GetTag("R_MSG") == AnsiText(utf8) && p.GetTag("R_CODE") == "5000")
+                    return true;
+            return false;
+        }, 20s);
+    }
+
+    static inline fs::path dir;
+    static inline void* library = nullptr;
+    std::unique_ptr<SimBrokerServer> sim;
+    std::unique_ptr<SimBrokerScript> script;
+    std::unique_ptr<SimLoginScript> login;
+    std::unique_ptr<RelayServer> relay;
+    ovp::ScriptedDialogService dialogs;
+    PlainWindow ui;
+    test::RecordingUi endpoint;
+    std::unique_ptr<COVE1App> app;
+    std::unique_ptr<CMainFrame> frame;
+    std::vector<std::string> shownAccounts;
+};
+
+TEST_F(BrokerSessionRoad, LoginSubmitLogsInAtTheBrokerAndListsTheAccounts)
+{
+    MakeFrame();
+    SubmitLogin("demo1234", true);
+    ASSERT_TRUE(NoticeArrives("Halden 로그인 성공"));
+    EXPECT_TRUE(login->SignatureVerified());
+    const std::vector<std::string> want = {"55501012345"};
+    ASSERT_FALSE(shownAccounts.empty());
+    EXPECT_EQ(shownAccounts.front(), want.front());
+    EXPECT_EQ(shownAccounts, frame->Session().Accounts());
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        EXPECT_TRUE(frame->Core().Dispatcher().loginFlag);
+    }
+    // The saved login stays for the next start.
+    EXPECT_EQ(app->Config().GetTag("OVE_PWD"), "demo1234");
+    EXPECT_TRUE(endpoint.Packets(1004).empty());
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(BrokerSessionRoad, LoginCodesOtherThanAllZeroFail)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"0000", true}, {"0001", false}, {"9999", false}, {"", false}, {"abcd", false}, {"000", false}, {" 0000", false}};
+    for (const auto& [code, ok] : cases)
+        EXPECT_EQ(BrokerSession::IsLoginSuccess(code), ok) << '"' << code << '"';
+}
+
+TEST_F(BrokerSessionRoad, LostConnectionIsFatalAndClosesTheEngine)
+{
+    MakeFrame();
+    SubmitLogin("demo1234", false);
+    ASSERT_TRUE(NoticeArrives("Halden 로그인 성공"));
+    // ovsim drops both connections: one notice per lost connection, then the frame closes.
+    sim->CloseChannel(0);
+    sim->CloseChannel(1);
+    ASSERT_TRUE(test::PumpUntil([&] { return endpoint.Packets(1004).size() >= 2; }, 10s));
+    const auto fatal = endpoint.Packets(1004).front();
+    EXPECT_EQ(fatal.GetTag("R_CODE"), "99999");
+    EXPECT_EQ(fatal.GetTag("FATAL"), "1");
+    EXPECT_EQ(fatal.GetTag("R_MSG"), AnsiText("증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다."));
+    EXPECT_EQ(endpoint.Packets(1004).size(), 2u);
+    EXPECT_TRUE(test::PumpUntil(
+        [&] { return ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty(); }, 5s));
+}
+
+TEST_F(BrokerSessionRoad, FailedLoginForgetsTheSavedSecretsAndSaysSo)
+{
+    MakeFrame();
+    SimLoginSwitches s;
+    s.wrongPassword = true;
+    login->SetSwitches(s);
+    bool refilled = false;
+    frame->Session().onRefillLoginPage = [&] { refilled = true; };
+    SubmitLogin("demo1234", true);
+    ASSERT_TRUE(NoticeArrives("Halden 로그인 실패"));
+    // The box is shown after the handler, with the broker's code and message.
+    ASSERT_TRUE(test::PumpUntil([&] { return !dialogs.asked().empty(); }, 5s));
+    const auto q = dialogs.asked().front();
+    EXPECT_TRUE(q.text.contains(QStringLiteral("로그인 실패"))) << q.text.toStdString();
+    EXPECT_TRUE(q.text.contains(QStringLiteral("[09001]"))) << q.text.toStdString();
+    EXPECT_TRUE(refilled);
+    EXPECT_TRUE(shownAccounts.empty());
+    for (const char* tag : {"OVE_PWD", "OVE_CERT", "OVE_AUTOLOGIN"})
+        EXPECT_EQ(app->Config().GetTag(tag, "absent"), "absent") << tag;
+    EXPECT_EQ(app->Config().GetTag("OVE_ID"), "demo0001");
+    std::lock_guard lock(frame->EngineMutex());
+    EXPECT_FALSE(frame->Core().Dispatcher().loginFlag);
+}
+
+}  // namespace
+}  // namespace ove

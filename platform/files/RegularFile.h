@@ -1,0 +1,28 @@
+#pragma once
+// Reading a whole file that a program reads at start (settings, configuration, tables) without
+// trusting what sits under its name: it is opened without blocking, so a fifo or a device there
+// cannot hold start-up, and anything but a regular file is refused. Any thread; blocks on disk.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace ovp {
+
+enum class FileRead {
+    Ok,
+    Missing,     // no such file
+    NotRegular,  // a fifo, a device, a folder, a socket...
+    TooLarge,    // larger than the limit given; nothing read
+    Failed,      // there, but not readable (permissions, I/O); errno-like code in *error
+};
+
+// Reads the whole file into `out` (cleared first), when it is a regular file of at most maxBytes.
+// Symlinks are followed, as for any settings file that a user may have linked elsewhere.
+FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes,
+                         int* error = nullptr);
+
+// Opens an existing or new file for reading and writing as ReadRegularFile does (no blocking, no
+// symlink followed, regular files only); -1 with errno set otherwise (ENOTSUP: not regular).
+int OpenRegularFileForUpdate(const std::filesystem::path& file, int mode);
+
+}  // namespace ovp

@@ -25,6 +25,8 @@ using HnxSocketClosed = ovp::ValueMessage<WM_HNX_SOCKETCLOSED>;
 // A received reply frame, decoded; sent by the socket thread, which keeps the bytes.
 using HnxPacket = ovp::BorrowedMessage<WM_HNX_PACKET, const ByteView>;
 using HnxPacketAck = ovp::ValueMessage<WM_HNX_PACKET_ACK>;
+// The handshake's outcome, to its result window: wParam 0 or failed, lParam the error code.
+using HnxSecureChannel = ovp::ValueMessage<WM_HNX_SECURECHANNEL>;
 // The manager's own real-time feeds (notices, EXT/LOC), delivered as to any caller window at the
 // default message base; the feed keeps the block.
 using HnxOwnRealData = ovp::BorrowedMessage<kDefaultMessageBase + kOffsetRealData, const RealDataBlock>;

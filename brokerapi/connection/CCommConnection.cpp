@@ -529,7 +529,7 @@ void CCommConnection::OnHandshake(char type, ByteView payload) {
         }
     }
     auto report = [&](ovp::WPARAM w, ovp::LPARAM l) {
-        if (ovp::IsWindow(window)) ovp::PostMessage(window, WM_HNX_SECURECHANNEL, w, l);
+        if (ovp::IsWindow(window)) ovp::Post<HnxSecureChannel>(window, w, l);
     };
     Bytes next;
     bool ok = false;

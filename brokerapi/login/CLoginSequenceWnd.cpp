@@ -124,31 +124,27 @@ void CLoginSequenceWnd::ArmWatchdog() {
 }
 
 ovp::LRESULT CLoginSequenceWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
+    // Replies come at the caller's message base, chosen at run time, in the library's public reply
+    // form (kind in wParam); everything else goes through its typed declaration.
     if (msg == ovp::UINT(gate_.messageBase()) + kOffsetReply) {
         OnReply(int(wParam), lParam);
         return 0;
     }
-    switch (msg) {
-        case WM_HNX_SECURECHANNEL:
-            OnSecureChannel(int(wParam), int(lParam));
-            return 0;
-        case WM_HNX_FORCECLOSE:
-            OnForceCloseList(reinterpret_cast<SessionCloseList*>(lParam));
-            return 0;
-        case WM_HNX_CERTSTEP:
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<HnxSecureChannel>([this](ovp::WPARAM result, ovp::LPARAM error) { OnSecureChannel(int(result), int(error)); })
+        .On<HnxForceClose>([this](ovp::WPARAM, std::unique_ptr<SessionCloseList> list) { OnForceCloseList(*list); })
+        .On<HnxCertStep>([this](ovp::WPARAM, ovp::LPARAM) {
             if (running_) SelectAndSign();
-            return 0;
-        case ovp::WM_TIMER:
-            if (wParam == kWatchdogTimer && running_ && ovp::TickMs() >= deadline_) {
+        })
+        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) {
+            if (id == kWatchdogTimer && running_ && ovp::TickMs() >= deadline_) {
                 // The server never answered a step: the login cannot hang for ever.
                 char text[160];
                 std::snprintf(text, sizeof text, "[%5d] %s", -4, ApiErrors::Text(-4).c_str());
                 End("5201", text);
             }
-            return 0;
-        default:
-            return ovp::Window::WindowProc(msg, wParam, lParam);
-    }
+        })
+        .Or([&] { return ovp::Window::WindowProc(msg, wParam, lParam); });
 }
 
 void CLoginSequenceWnd::OnSecureChannel(int result, int error) {
@@ -396,11 +392,9 @@ void CLoginSequenceWnd::OnSessionCount(std::string_view data) {
     RequestRedirect();
 }
 
-void CLoginSequenceWnd::OnForceCloseList(SessionCloseList* raw) {
-    std::unique_ptr<SessionCloseList> list(raw);
-    if (!list) return;
-    closeList_.count = std::clamp<std::int32_t>(list->count, 0, 1000);
-    std::memcpy(closeList_.entries, list->entries, sizeof(SessionEntry) * std::size_t(closeList_.count));
+void CLoginSequenceWnd::OnForceCloseList(const SessionCloseList& list) {
+    closeList_.count = std::clamp<std::int32_t>(list.count, 0, 1000);
+    std::memcpy(closeList_.entries, list.entries, sizeof(SessionEntry) * std::size_t(closeList_.count));
     closeIndex_ = 0;
     RequestForceClose();
 }
@@ -590,7 +584,7 @@ void CLoginSequenceWnd::AfterLogin() {
         return EndUtf8("2004", "공인인증 비밀번호가 5회 오류 발생하였습니다.");
     }
     if (Session().testServer) return RequestAccountList();
-    ovp::PostMessage(handle(), WM_HNX_CERTSTEP, 0, 0);
+    ovp::Post<HnxCertStep>(handle());
 }
 
 void CLoginSequenceWnd::SelectAndSign() {

@@ -14,6 +14,8 @@
 
 #include "brokerapi/HnxRecords.h"
 #include "brokerapi/SessionCloseList.h"
+#include "brokerapi/ManagerMessages.h"
+#include "platform/window/TypedMessage.h"
 #include "platform/window/Window.h"
 
 namespace vexa {
@@ -21,6 +23,8 @@ namespace vexa {
 class CCommGateWnd;
 
 inline constexpr ovp::UINT WM_HNX_CERTSTEP = 1403;
+// Posted by the login to itself, so certificate selection runs after the current reply's handling.
+using HnxCertStep = ovp::ValueMessage<WM_HNX_CERTSTEP>;
 
 class CLoginSequenceWnd : public ovp::Window {
 public:
@@ -71,7 +75,7 @@ private:
     void OnVersion(std::string_view data);
     void RequestSessionCount();
     void OnSessionCount(std::string_view data);
-    void OnForceCloseList(SessionCloseList* list);
+    void OnForceCloseList(const SessionCloseList& list);
     void RequestForceClose();
     void OnForceCloseReply();
     void OnCloseConfirmReply();

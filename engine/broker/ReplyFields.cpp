@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "common/numbers/DecimalParse.h"
-#include "engine/helpers/TrField.h"
+#include "engine/broker/TrField.h"
 
 namespace ove {
 

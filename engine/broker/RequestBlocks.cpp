@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "common/numbers/DecimalParse.h"
-#include "engine/helpers/PriceHelpers.h"
-#include "engine/helpers/TrField.h"
+#include "engine/PriceHelpers.h"
+#include "engine/broker/TrField.h"
 
 namespace ove::blocks {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
 #include "common/numbers/DecimalParse.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "platform/shell/MessageBoxCodes.h"
 
 namespace ove {

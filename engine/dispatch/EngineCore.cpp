@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/app/COVE1App.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
 #include "platform/files/IniFile.h"

@@ -5,7 +5,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "engine/records/CMMEventData.h"
 #include "engine/records/SellSettings.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/numbers/DecimalParse.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 
 namespace ove {
 

@@ -1,7 +1,7 @@
 // The relay server's packets: the logon reply that loads every strategy list, and the pushes
 // that change one strategy at a time.
 #include "engine/dispatch/PacketDispatcher.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 
 namespace ove {
 

@@ -6,7 +6,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/EngineHost.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "engine/dispatch/PacketDispatcher.h"
 #include "engine/records/CCheData.h"
 #include "engine/records/CMMData.h"

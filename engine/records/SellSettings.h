@@ -7,7 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/Packet.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "engine/records/CMMData.h"
 
 namespace ove {

@@ -3,7 +3,7 @@
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/dispatch/EngineCore.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/window/Window.h"
 

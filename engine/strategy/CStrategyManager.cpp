@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/numbers/DecimalParse.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "engine/records/SellSettings.h"
 
 namespace ove {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/dispatch/PacketDispatcher.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 
 namespace ove::test {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/helpers/PriceHelpers.h"
-#include "engine/helpers/TrField.h"
+#include "engine/PriceHelpers.h"
+#include "engine/broker/TrField.h"
 #include "engine/tests/CommaLocale.h"
 #include "platform/text/Codepage.h"
 

@@ -16,7 +16,7 @@
 
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 #include "engine/tests/RecordingUi.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/ipc/CrossProcess.h"

@@ -1,4 +1,4 @@
-#include "engine/helpers/PriceHelpers.h"
+#include "engine/PriceHelpers.h"
 
 #include "common/numbers/NumberText.h"
 #include "platform/text/Codepage.h"

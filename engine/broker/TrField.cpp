@@ -1,4 +1,4 @@
-#include "engine/helpers/TrField.h"
+#include "engine/broker/TrField.h"
 
 #include <algorithm>
 #include <cstring>

@@ -50,7 +50,7 @@ public:
     int abnormalTermination() const;  // MONITORING/ABNORMAL_TERMINATION, 0
     // The usage report sets both counters back to "0" after reading them.
     void resetMonitoring() const;
-    void setNoticeChecked() const;    // NOTICE/CHECK = "1", once the notice dialog showed a notice
+    void setNoticeChecked() const;  // NOTICE/CHECK = "1", once the notice dialog showed a notice
     // API/HTS_TITLE: the published title of the broker's trading terminal, "Halden Pro HTS".
     std::string htsWindowTitle() const;
 

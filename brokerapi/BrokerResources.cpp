@@ -2,15 +2,17 @@
 
 namespace vexa {
 
-const ovp::ResourceTable& BrokerResources() {
-    static const ovp::ResourceTable table("brokerapi", {
-        {13003, ovp::ResourceKind::Bitmap, "tray/13003.png"},  // offline
-        {13004, ovp::ResourceKind::Bitmap, "tray/13004.png"},  // online
-        {13006, ovp::ResourceKind::Bitmap, "tray/13006.png"},  // version check
-        {13007, ovp::ResourceKind::Bitmap, "tray/13007.png"},  // notice check
-        {13008, ovp::ResourceKind::Bitmap, "tray/13008.png"},  // version check required
-        {13009, ovp::ResourceKind::Bitmap, "tray/13009.png"},  // unusable
-    });
+const ovp::ResourceTable& BrokerResources()
+{
+    static const ovp::ResourceTable table(
+        "brokerapi", {
+                         {13003, ovp::ResourceKind::Bitmap, "tray/13003.png"},  // offline
+                         {13004, ovp::ResourceKind::Bitmap, "tray/13004.png"},  // online
+                         {13006, ovp::ResourceKind::Bitmap, "tray/13006.png"},  // version check
+                         {13007, ovp::ResourceKind::Bitmap, "tray/13007.png"},  // notice check
+                         {13008, ovp::ResourceKind::Bitmap, "tray/13008.png"},  // version check required
+                         {13009, ovp::ResourceKind::Bitmap, "tray/13009.png"},  // unusable
+                     });
     return table;
 }
 

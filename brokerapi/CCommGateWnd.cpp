@@ -32,13 +32,15 @@
 namespace vexa {
 namespace {
 
-bool SameNoCase(const std::string& a, const std::string& b) {
+bool SameNoCase(const std::string& a, const std::string& b)
+{
     return !a.empty() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 }  // namespace
 
-CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(iniFile)) {
+CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(iniFile))
+{
     requests_ = std::make_unique<CRequestCore>(CRequestCore::TransportOf(*this));
     requests_->AttachReplies(*this);
     auto rt = CRealTimeFeed::TransportOf(*this);
@@ -48,7 +50,8 @@ CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(
     services_ = std::make_unique<CServiceRequests>(*this);
 }
 
-CCommGateWnd::~CCommGateWnd() {
+CCommGateWnd::~CCommGateWnd()
+{
     services_.reset();
     notice_.reset();
     tray_.reset();
@@ -57,7 +60,10 @@ CCommGateWnd::~CCommGateWnd() {
     Destroy();
 }
 
-bool CCommGateWnd::CreateManager() { return bool(Create(ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass)); }
+bool CCommGateWnd::CreateManager()
+{
+    return bool(Create(ov::link::kBrokerManagerTitle, ov::link::kBrokerManagerClass));
+}
 
 namespace {
 // The chart service's results, sent by the chart library's threads; the sender keeps the record.
@@ -65,7 +71,8 @@ using HnxChartResult = ovp::BorrowedMessage<WM_HNX_CHARTRESULT, const ChartResul
 using HnxChartRealTime = ovp::BorrowedMessage<WM_HNX_CHARTREALTIME, const ChartResultRecord>;
 }  // namespace
 
-ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
+ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
     if (msg != 0 && (msg == traceWindowMsg_ || msg == tracedeskMsg_)) {
         request_.trace().addWindow(ovp::Hwnd::fromWParam(wParam));
         realTime_.trace().addWindow(ovp::Hwnd::fromWParam(wParam));
@@ -75,13 +82,15 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
         .OnValue(ovp::WM_CREATE, [this](ovp::WPARAM, ovp::LPARAM) { OnCreate(); })
         .On<HnxSocketClosed>([this](ovp::WPARAM id, ovp::LPARAM generation) { OnSocketClosed(id, generation); })
         .On<HnxPacket>([this](ovp::WPARAM, const ByteView& frame) {
-            if (replySink) replySink(frame);
+            if (replySink)
+                replySink(frame);
         })
         .On<HnxPacketAck>([](ovp::WPARAM, ovp::LPARAM) {})
         .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
             services_->OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
         })
-        .On<HnxChartResult>([this](ovp::WPARAM kind, const ChartResultRecord& r) { services_->OnChartResult(kind, &r); })
+        .On<HnxChartResult>(
+            [this](ovp::WPARAM kind, const ChartResultRecord& r) { services_->OnChartResult(kind, &r); })
         .On<HnxChartRealTime>([this](ovp::WPARAM w, const ChartResultRecord& r) { services_->OnChartRealTime(w, &r); })
         .On<HnxOwnRealData>([this](ovp::WPARAM, const RealDataBlock& r) { OnOwnRealData(r); })
         .On<HnxForcedLogout>([this](ovp::WPARAM, std::unique_ptr<DuplicateLoginNotice> n) { OnDuplicateLogin(*n); })
@@ -89,7 +98,8 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
         .Or([&] { return ovp::Window::WindowProc(msg, wParam, lParam); });
 }
 
-void CCommGateWnd::OnCreate() {
+void CCommGateWnd::OnCreate()
+{
     traceWindowMsg_ = ovp::RegisterWindowMessage("RegisterPacketTraceWindow");
     tracedeskMsg_ = ovp::RegisterWindowMessage("RegisterPacketTracedesk");
     // Published, so trace tools can find this instance and other instances can count it.
@@ -99,28 +109,36 @@ void CCommGateWnd::OnCreate() {
     UpdateTrayIcon(1);
 }
 
-void CCommGateWnd::OnOwnRealData(const RealDataBlock& r) {
+void CCommGateWnd::OnOwnRealData(const RealDataBlock& r)
+{
     // The manager's own feeds. Notices go to the notice popup ("MS1" after its 10-byte prefix);
     // "EXT" and "LOC" are for the duplicate-login handling.
-    if (!r.data || r.dataLength < 0) return;
+    if (!r.data || r.dataLength < 0)
+        return;
     const std::string_view code(r.code, 3), data(r.data, std::size_t(r.dataLength));
-    if (code == "MST") PostServerNotice(data);
-    else if (code == "MS1" && data.size() > 10) PostServerNotice(data.substr(10));
-    else if (code == "EXT" || code == "LOC") OnOwnLoginRecord(code, data);
+    if (code == "MST")
+        PostServerNotice(data);
+    else if (code == "MS1" && data.size() > 10)
+        PostServerNotice(data.substr(10));
+    else if (code == "EXT" || code == "LOC")
+        OnOwnLoginRecord(code, data);
 }
 
-int CCommGateWnd::SetMainWnd(ovp::Hwnd window) {
+int CCommGateWnd::SetMainWnd(ovp::Hwnd window)
+{
     defaultClient_ = window;
     request_.SetClientWindow(window);
     realTime_.SetClientWindow(window);
     return 1;
 }
 
-int CCommGateWnd::IsConnected() const {
+int CCommGateWnd::IsConnected() const
+{
     return request_.IsConnectedOrConnecting() && realTime_.IsConnectedOrConnecting() ? 1 : 0;
 }
 
-int CCommGateWnd::Disconnect() {
+int CCommGateWnd::Disconnect()
+{
     UpdateTrayIcon(1);
     request_.Disconnect();
     realTime_.Disconnect();
@@ -128,7 +146,8 @@ int CCommGateWnd::Disconnect() {
     return 1;
 }
 
-int CCommGateWnd::ConnectBoth(ConnectRecord& rec, const std::string& name, int timeoutMs, int largestPacket) {
+int CCommGateWnd::ConnectBoth(ConnectRecord& rec, const std::string& name, int timeoutMs, int largestPacket)
+{
     // Each attempt starts afresh: the connections get the manager's values, the probe result of
     // an earlier host is forgotten, and the target is recorded for the login chain.
     const auto ports = settings_.probePorts();
@@ -143,32 +162,41 @@ int CCommGateWnd::ConnectBoth(ConnectRecord& rec, const std::string& name, int t
     Session().connectServer = name.substr(0, 128);
     Session().connectPort = rec.port;
     PortProber::ClearCache();
-    if (attemptObserver) attemptObserver(name);
+    if (attemptObserver)
+        attemptObserver(name);
     rec.server = name;
     int r = request_.Connect(rec, timeoutMs, largestPacket);
-    if (r < 0) return r;
+    if (r < 0)
+        return r;
     r = realTime_.Connect(rec, timeoutMs, largestPacket);
     return r < 0 ? r : 0;
 }
 
-int CCommGateWnd::RunFallbacks(ConnectRecord& rec, int timeoutMs, int largestPacket, int result) {
+int CCommGateWnd::RunFallbacks(ConnectRecord& rec, int timeoutMs, int largestPacket, int result)
+{
     const EndpointSettings ep = settings_.endpoints();
     for (const auto& host : ep.fallbackHosts) {
         result = ConnectBoth(rec, host, timeoutMs, largestPacket);
-        if (result == 0) return 0;
-        if (result != -4) break;  // only a time-out moves on to the next host
+        if (result == 0)
+            return 0;
+        if (result != -4)
+            break;  // only a time-out moves on to the next host
     }
-    if (ep.fallbackAddresses.empty()) return result;
+    if (ep.fallbackAddresses.empty())
+        return result;
     std::vector<std::string> order = ep.fallbackAddresses;
-    if (order.size() >= 2 && ovp::TickMs() % 2 == 0) std::swap(order[0], order[1]);
+    if (order.size() >= 2 && ovp::TickMs() % 2 == 0)
+        std::swap(order[0], order[1]);
     for (const auto& address : order) {
         result = ConnectBoth(rec, address, timeoutMs, largestPacket);
-        if (result == 0) return 0;
+        if (result == 0)
+            return 0;
     }
     return result;
 }
 
-int CCommGateWnd::Finish(int result) {
+int CCommGateWnd::Finish(int result)
+{
     UpdateTrayIcon(result == 0 ? 0 : 1);
     Session().lastError = result;
     if (result == 0) {
@@ -179,10 +207,13 @@ int CCommGateWnd::Finish(int result) {
 }
 
 int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs,
-                          int largestPacket) {
-    if (!client) client = defaultClient_;
+                          int largestPacket)
+{
+    if (!client)
+        client = defaultClient_;
     client_ = client;
-    if (request_.HasSocket() || realTime_.HasSocket()) Disconnect();
+    if (request_.HasSocket() || realTime_.HasSocket())
+        Disconnect();
     realtime_->Clear();
     messageBase_ = messageBase;
 
@@ -195,7 +226,8 @@ int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int me
     const EndpointSettings ep = settings_.endpoints();
     std::string name = server ? server : "";
     if (settings_.checkMultiLogin() != 0) {
-        const int others = ovp::CountPublishedWindows(ov::link::kBrokerManagerClass) - (ovp::IsWindow(handle()) ? 1 : 0);
+        const int others =
+            ovp::CountPublishedWindows(ov::link::kBrokerManagerClass) - (ovp::IsWindow(handle()) ? 1 : 0);
         const int limit = SameNoCase(name, ep.vipHost1) || SameNoCase(name, ep.vipHost2) ? 20 : 10;
         if (others >= limit) {
             Session().lastError = -29;
@@ -222,12 +254,15 @@ int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int me
     }
 
     int result = ConnectBoth(rec, name, timeoutMs, largestPacket);
-    if (result != 0 && !loopback && !request_.HasSocket()) result = RunFallbacks(rec, timeoutMs, largestPacket, result);
+    if (result != 0 && !loopback && !request_.HasSocket())
+        result = RunFallbacks(rec, timeoutMs, largestPacket, result);
     return Finish(result);
 }
 
-int CCommGateWnd::Reconnect(const char* server, int port, int timeoutMs, int largestPacket) {
-    if (request_.HasSocket() || realTime_.HasSocket()) Disconnect();
+int CCommGateWnd::Reconnect(const char* server, int port, int timeoutMs, int largestPacket)
+{
+    if (request_.HasSocket() || realTime_.HasSocket())
+        Disconnect();
     ConnectRecord rec;
     rec.processId = int(::getpid());
     rec.client = client_;
@@ -236,24 +271,28 @@ int CCommGateWnd::Reconnect(const char* server, int port, int timeoutMs, int lar
     int result = ConnectBoth(rec, server ? server : "", timeoutMs, largestPacket);
     if (result != 0 && !request_.HasSocket()) {
         result = ConnectBoth(rec, settings_.endpoints().primaryHost, timeoutMs, largestPacket);
-        if (result != 0 && !request_.HasSocket()) result = RunFallbacks(rec, timeoutMs, largestPacket, result);
+        if (result != 0 && !request_.HasSocket())
+            result = RunFallbacks(rec, timeoutMs, largestPacket, result);
     }
     return Finish(result);
 }
 
-void CCommGateWnd::OnSocketClosed(ovp::WPARAM connectionId, ovp::LPARAM generation) {
+void CCommGateWnd::OnSocketClosed(ovp::WPARAM connectionId, ovp::LPARAM generation)
+{
     CCommConnection& c = connectionId == 0 ? request_ : realTime_;
     ovp::Hwnd client;
     int closeError = 0;
     // A notice about a socket that was already closed and replaced says nothing about the
     // current one: it changes neither the tray nor the caller's view.
-    if (!c.HandleSocketClosed(std::uint64_t(generation), client, closeError)) return;
+    if (!c.HandleSocketClosed(std::uint64_t(generation), client, closeError))
+        return;
     UpdateTrayIcon(1);
     if (ovp::IsWindow(client))
         ovp::PostMessage(client, ovp::UINT(messageBase_) + kOffsetDisconnect, ovp::WPARAM(c.id()), 0);
 }
 
-int CCommGateWnd::StartSecureChannel(ovp::Hwnd resultWindow, std::string_view userId, std::string_view password) {
+int CCommGateWnd::StartSecureChannel(ovp::Hwnd resultWindow, std::string_view userId, std::string_view password)
+{
     RequestSlots& requestSlots = requests_->requestSlots();
     const int id = requestSlots.Alloc();
     if (id < 0) {
@@ -270,17 +309,20 @@ int CCommGateWnd::StartSecureChannel(ovp::Hwnd resultWindow, std::string_view us
     return id;
 }
 
-int CCommGateWnd::SendPublicKeyPacket(ovp::Hwnd window, ByteView publicKey) {
+int CCommGateWnd::SendPublicKeyPacket(ovp::Hwnd window, ByteView publicKey)
+{
     RequestSlots& requestSlots = requests_->requestSlots();
     const int id = requestSlots.Alloc();
-    if (id < 0) return -13;
+    if (id < 0)
+        return -13;
     Bytes payload(publicKey.begin(), publicKey.end());
     payload.push_back(0x03);
     requestSlots.Take(id, window, 100, ovp::TickMs());
     int rc = -14;
     if (request_.HasSocket()) {
         rc = request_.SendFrame(wire::kFragmentLast, std::uint8_t(id), 'Y', payload);
-        if (rc > 0) rc = -16;
+        if (rc > 0)
+            rc = -16;
     }
     if (rc != 0) {
         requestSlots.Release(id);
@@ -289,21 +331,25 @@ int CCommGateWnd::SendPublicKeyPacket(ovp::Hwnd window, ByteView publicKey) {
     return id;
 }
 
-int CCommGateWnd::SendSessionPacket(ByteView payload) {
+int CCommGateWnd::SendSessionPacket(ByteView payload)
+{
     const int rt = realTime_.SendFrame(wire::kFragmentLast, 0, 'O', payload);
     const int rq = request_.SendFrame(wire::kFragmentLast, 0, 'O', payload);
     return rt != 0 ? rt : rq;
 }
 
-int CCommGateWnd::SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload) {
+int CCommGateWnd::SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload)
+{
     return request_.SendTR(flags, requestId, 'E', payload);
 }
 
-void CCommGateWnd::PostServerNotice(std::string_view mstData) {
+void CCommGateWnd::PostServerNotice(std::string_view mstData)
+{
     ovp::Post<HnxShowNotice>(handle(), 0, std::make_unique<std::string>(mstData));
 }
 
-void CCommGateWnd::OnOwnLoginRecord(std::string_view code, std::string_view data) {
+void CCommGateWnd::OnOwnLoginRecord(std::string_view code, std::string_view data)
+{
     const bool byLocation = code == "LOC";
     // The demo server and the broker's own desk tools do not act on location notices.
     if (byLocation && (Session().serverType == 1 || Session().serviceLetter == 'a' || Session().serviceLetter == 'v'))
@@ -323,31 +369,40 @@ void CCommGateWnd::OnOwnLoginRecord(std::string_view code, std::string_view data
     ovp::Post<HnxForcedLogout>(handle(), ovp::WPARAM(DuplicateLoginNotice::kSize), std::move(notice));
 }
 
-void CCommGateWnd::OnDuplicateLogin(const DuplicateLoginNotice& notice) {
+void CCommGateWnd::OnDuplicateLogin(const DuplicateLoginNotice& notice)
+{
     const char kind = notice.bytes[DuplicateLoginNotice::kKindAt];
     std::string message(notice.bytes + DuplicateLoginNotice::kTextAt,
                         sizeof notice.bytes - DuplicateLoginNotice::kTextAt);
-    if (const auto nul = message.find('\0'); nul != std::string::npos) message.resize(nul);
-    while (!message.empty() && message.back() == ' ') message.pop_back();
+    if (const auto nul = message.find('\0'); nul != std::string::npos)
+        message.resize(nul);
+    while (!message.empty() && message.back() == ' ')
+        message.pop_back();
 
     ovp::Hwnd client;
     if (kind == '1' || kind == '2') {
         client = request_.clientWindow();
         Disconnect();
-        if (kind == '2') requests_->PostLocalError(-1, client, -35);
+        if (kind == '2')
+            requests_->PostLocalError(-1, client, -35);
     }
     if (!message.empty() && settings_.checkLoginList() != 1)
         ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(ovp::Cp949ToUtf8(message)),
                                                QString::fromUtf8("Halden 알림"), ovp::MB_OK | ovp::MB_ICONERROR);
-    if (ovp::IsWindow(client)) ovp::PostMessage(client, ovp::UINT(messageBase_) + kOffsetDisconnect, 0, 0);
+    if (ovp::IsWindow(client))
+        ovp::PostMessage(client, ovp::UINT(messageBase_) + kOffsetDisconnect, 0, 0);
     UpdateTrayIcon(1);
 }
 
-void CCommGateWnd::OnServerNotice(const std::string& mstData) {
-    if (!CNoticeDlg::ShowsPopup(mstData)) return;
+void CCommGateWnd::OnServerNotice(const std::string& mstData)
+{
+    if (!CNoticeDlg::ShowsPopup(mstData))
+        return;
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread()) return;  // no desktop on this thread
-    if (!notice_) notice_ = std::make_unique<CNoticeDlg>(CNoticeDlg::ServerNotice);
+    if (!app || QThread::currentThread() != app->thread())
+        return;  // no desktop on this thread
+    if (!notice_)
+        notice_ = std::make_unique<CNoticeDlg>(CNoticeDlg::ServerNotice);
     notice_->SetWindowText("NOTICE");
     notice_->setText(CNoticeDlg::ServerNoticeText(mstData));
     // Bottom-right of the work area, on top, without taking the focus from the user's window.
@@ -359,16 +414,37 @@ void CCommGateWnd::OnServerNotice(const std::string& mstData) {
     notice_->raise();
 }
 
-std::pair<int, std::string> CCommGateWnd::TrayIconOf(int state, int year, int month, int day) {
+std::pair<int, std::string> CCommGateWnd::TrayIconOf(int state, int year, int month, int day)
+{
     int icon;
     const char* label;
     switch (state) {
-        case 0: case 2: icon = 13004; label = "온라인"; break;
-        case 5: icon = 13009; label = "사용불가"; break;
-        case 6: icon = 13008; label = "버전확인필수"; break;
-        case 7: case 8: icon = 13006; label = "버전확인"; break;
-        case 9: icon = 13007; label = "공지확인"; break;
-        default: icon = 13003; label = "오프라인"; break;
+    case 0:
+    case 2:
+        icon = 13004;
+        label = "온라인";
+        break;
+    case 5:
+        icon = 13009;
+        label = "사용불가";
+        break;
+    case 6:
+        icon = 13008;
+        label = "버전확인필수";
+        break;
+    case 7:
+    case 8:
+        icon = 13006;
+        label = "버전확인";
+        break;
+    case 9:
+        icon = 13007;
+        label = "공지확인";
+        break;
+    default:
+        icon = 13003;
+        label = "오프라인";
+        break;
     }
     char tip[160];
     std::snprintf(tip, sizeof tip, "할덴투자증권(%s)_%04d%02d%02d", label, year, month, day);
@@ -378,15 +454,17 @@ std::pair<int, std::string> CCommGateWnd::TrayIconOf(int state, int year, int mo
 namespace {
 
 // The library file's date, shown in the tray tooltip; today when the file cannot be read.
-std::tm LibraryFileDate() {
+std::tm LibraryFileDate()
+{
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path file = fs::path(Session().libraryFolder) / "libVexaAPI.so";
     auto t = fs::last_write_time(file, ec);
-    if (ec) return ovp::CurrentClock().localTime();
+    if (ec)
+        return ovp::CurrentClock().localTime();
     const auto sys = std::chrono::file_clock::to_sys(t);
-    const std::time_t tt = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+    const std::time_t tt =
+        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
     std::tm out{};
     localtime_r(&tt, &out);
     return out;
@@ -394,14 +472,19 @@ std::tm LibraryFileDate() {
 
 }  // namespace
 
-void CCommGateWnd::UpdateTrayIcon(int state) {
-    if (settings_.showTray() == 0) return;
+void CCommGateWnd::UpdateTrayIcon(int state)
+{
+    if (settings_.showTray() == 0)
+        return;
     trayState_ = state;
     // The tray lives on the desktop's thread; a manager on any other thread keeps the state only.
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread()) return;
-    if (!tray_) tray_ = ovp::CurrentTrayService().createIcon();
-    if (!tray_) return;
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    if (!tray_)
+        tray_ = ovp::CurrentTrayService().createIcon();
+    if (!tray_)
+        return;
     InstallTrayMenu();
     const std::tm date = LibraryFileDate();
     const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);

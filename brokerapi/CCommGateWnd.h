@@ -23,7 +23,7 @@ class TrayIcon;
 namespace vexa {
 class CNoticeDlg;
 class CServiceRequests;
-}
+}  // namespace vexa
 
 namespace vexa {
 

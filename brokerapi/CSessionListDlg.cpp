@@ -20,16 +20,21 @@ namespace {
 constexpr std::size_t kEntry = 35;
 constexpr std::size_t kFirstEntry = 65;
 
-QString Q(const std::string& cp949) { return QString::fromUtf8(ovp::Cp949ToUtf8(cp949)); }
+QString Q(const std::string& cp949)
+{
+    return QString::fromUtf8(ovp::Cp949ToUtf8(cp949));
+}
 
-void Put(char* dst, std::size_t n, const std::string& v) {
+void Put(char* dst, std::size_t n, const std::string& v)
+{
     std::memset(dst, ' ', n);
     std::memcpy(dst, v.data(), std::min(n, v.size()));
 }
 
 }  // namespace
 
-std::vector<CSessionListDlg::Row> CSessionListDlg::ParseRows(std::string_view reply) {
+std::vector<CSessionListDlg::Row> CSessionListDlg::ParseRows(std::string_view reply)
+{
     std::size_t count = 0;
     for (std::size_t i = 10; i < reply.size() && i < 15 && reply[i] >= '0' && reply[i] <= '9'; ++i)
         count = count * 10 + std::size_t(reply[i] - '0');
@@ -44,10 +49,12 @@ std::vector<CSessionListDlg::Row> CSessionListDlg::ParseRows(std::string_view re
     return rows;
 }
 
-std::unique_ptr<SessionCloseList> CSessionListDlg::BuildCloseList(const std::vector<Row>& rows) {
+std::unique_ptr<SessionCloseList> CSessionListDlg::BuildCloseList(const std::vector<Row>& rows)
+{
     auto list = std::make_unique<SessionCloseList>();
     for (const auto& r : rows) {
-        if (list->count >= 1000) break;
+        if (list->count >= 1000)
+            break;
         SessionEntry& e = list->entries[list->count++];
         Put(e.sessionKey, sizeof e.sessionKey, r.sessionKey);
         Put(e.loginDateTime, sizeof e.loginDateTime, r.date + r.time);
@@ -57,12 +64,14 @@ std::unique_ptr<SessionCloseList> CSessionListDlg::BuildCloseList(const std::vec
 }
 
 CSessionListDlg::CSessionListDlg(std::string_view reply, int maxSessions, ovp::Hwnd opener, QWidget* parent)
-    : ovp::WidgetWindow("API 접속 리스트", {}, parent), rows_(ParseRows(reply)), opener_(opener) {
+    : ovp::WidgetWindow("API 접속 리스트", {}, parent), rows_(ParseRows(reply)), opener_(opener)
+{
     setObjectName("CSessionListDlg");
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
-    auto* limit = new QLabel(QString::fromUtf8("동일 ID당 'API 접속 허용 횟수'는 최대 %1개 입니다.").arg(maxSessions), this);
+    auto* limit =
+        new QLabel(QString::fromUtf8("동일 ID당 'API 접속 허용 횟수'는 최대 %1개 입니다.").arg(maxSessions), this);
     limit->setObjectName("13008");
     auto* hint = new QLabel(QString::fromUtf8("현재 접속중인 정보를 리스트창에서 확인하신 후,"), this);
     hint->setObjectName("13007");
@@ -81,7 +90,8 @@ CSessionListDlg::CSessionListDlg(std::string_view reply, int maxSessions, ovp::H
     for (const auto& r : rows_) {
         auto* item = new QTreeWidgetItem(list_, {QString(), Q(r.date), Q(r.sessionKey), Q(r.time), Q(r.pcAddress)});
         item->setCheckState(0, Qt::Unchecked);
-        for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
+        for (int c = 1; c < 5; ++c)
+            item->setTextAlignment(c, Qt::AlignCenter);
     }
     auto* ok = new QPushButton(QString::fromUtf8("선택 접속 강제종료 후 로그인"), this);
     ok->setObjectName("13005");
@@ -97,14 +107,18 @@ CSessionListDlg::CSessionListDlg(std::string_view reply, int maxSessions, ovp::H
     resize(560, 360);
 }
 
-void CSessionListDlg::setChecked(int row, bool checked) {
-    if (auto* item = list_->topLevelItem(row)) item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+void CSessionListDlg::setChecked(int row, bool checked)
+{
+    if (auto* item = list_->topLevelItem(row))
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void CSessionListDlg::forceCloseAndLogin() {
+void CSessionListDlg::forceCloseAndLogin()
+{
     std::vector<Row> chosen;
     for (int i = 0; i < list_->topLevelItemCount() && i < int(rows_.size()); ++i)
-        if (list_->topLevelItem(i)->checkState(0) == Qt::Checked) chosen.push_back(rows_[std::size_t(i)]);
+        if (list_->topLevelItem(i)->checkState(0) == Qt::Checked)
+            chosen.push_back(rows_[std::size_t(i)]);
     if (chosen.empty()) {
         ovp::CurrentDialogService().messageBox(this, QString::fromUtf8("선택된 정보가 없습니다!"), windowTitle(),
                                                ovp::MB_OK);
@@ -114,6 +128,9 @@ void CSessionListDlg::forceCloseAndLogin() {
     ovp::CurrentDialogService().endModal(*this, ovp::IDOK);
 }
 
-void CSessionListDlg::cancelLogin() { ovp::CurrentDialogService().endModal(*this, ovp::IDCANCEL); }
+void CSessionListDlg::cancelLogin()
+{
+    ovp::CurrentDialogService().endModal(*this, ovp::IDCANCEL);
+}
 
 }  // namespace vexa

@@ -23,23 +23,30 @@ constexpr int kMenuTracedesk = 32771;
 constexpr int kMenuVersion = 32773;
 constexpr int kMenuNotice = 32774;
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+std::string TrimRight(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
 }  // namespace
 
-void CCommGateWnd::Shutdown(bool unloading) {
-    if (!unloading) services_->RemoveAllConditions();
+void CCommGateWnd::Shutdown(bool unloading)
+{
+    if (!unloading)
+        services_->RemoveAllConditions();
     notice_.reset();
     services_->UnlinkChartLibrary();
-    if (!unloading) SendUsageReport(*this);
-    if (tray_) tray_->hide();
+    if (!unloading)
+        SendUsageReport(*this);
+    if (tray_)
+        tray_->hide();
     tray_.reset();
 }
 
-void CCommGateWnd::InstallTrayMenu() {
+void CCommGateWnd::InstallTrayMenu()
+{
     // The menu has nothing to show before a login brought the version text.
     if (!loginWnd_ || loginWnd_->versionText(0).empty()) {
         tray_->setMenu({});
@@ -51,16 +58,19 @@ void CCommGateWnd::InstallTrayMenu() {
     tray_->setCommandHandler([this](int command) { OnTrayCommand(command); });
 }
 
-void CCommGateWnd::OnTrayCommand(int command) {
+void CCommGateWnd::OnTrayCommand(int command)
+{
     if (command == kMenuTracedesk) {
         // The broker's developer tool; where it is not installed nothing starts, silently.
         std::error_code ec;
-        ovp::StartProgram(std::filesystem::path(Session().libraryFolder) / ovp::NativeProgramPath("Tracedesk.exe"),
-                          {}, &ec);
+        ovp::StartProgram(std::filesystem::path(Session().libraryFolder) / ovp::NativeProgramPath("Tracedesk.exe"), {},
+                          &ec);
         return;
     }
-    if (command != kMenuVersion && command != kMenuNotice) return;
-    if (!loginWnd_) return;
+    if (command != kMenuVersion && command != kMenuNotice)
+        return;
+    if (!loginWnd_)
+        return;
     auto utf8 = [](const std::string& cp949) { return ovp::Cp949ToUtf8(TrimRight(cp949)); };
     const CLoginSequenceWnd& l = *loginWnd_;
     if (command == kMenuVersion) {

@@ -18,22 +18,22 @@ struct TrReplyBlock {
     std::int32_t requestId;
     std::int32_t dataLength;  // without the terminating NUL
     std::int32_t capacity;
-    std::int32_t elapsedMs;   // from sending the request to the completion of this block
-    std::int32_t form;        // 1 or 2
+    std::int32_t elapsedMs;  // from sending the request to the completion of this block
+    std::int32_t form;       // 1 or 2
     char trCode[11];
     char continuationFlag;
     char continuationKey[19];
     char userData[31];
     char blockName[17];
-    char* data;               // dataLength bytes and a NUL
+    char* data;  // dataLength bytes and a NUL
 };
 
 struct TrMessageBlock {
-    std::int32_t requestId;   // -1 for a local error raised before a slot was found
-    std::int32_t systemError; // 0 message, 1 system or local error
+    std::int32_t requestId;    // -1 for a local error raised before a slot was found
+    std::int32_t systemError;  // 0 message, 1 system or local error
     char code[6];
     std::int32_t textLength;
-    char* text;               // NUL-terminated; null when textLength <= 0
+    char* text;  // NUL-terminated; null when textLength <= 0
 };
 
 struct RealDataBlock {

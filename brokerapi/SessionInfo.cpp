@@ -6,12 +6,14 @@
 
 namespace vexa {
 
-SessionInfo& Session() {
+SessionInfo& Session()
+{
     static SessionInfo s;
     return s;
 }
 
-SessionInfo::ModeEffect SessionInfo::ApplyMode(std::string_view key, std::string_view value) {
+SessionInfo::ModeEffect SessionInfo::ApplyMode(std::string_view key, std::string_view value)
+{
     const bool on = value == "TRUE";
     static const std::string maruStock = ovp::Utf8ToCp949("_마루스톡_");
     if (key == "_ADMIN_MODE_") {
@@ -40,11 +42,11 @@ SessionInfo::ModeEffect SessionInfo::ApplyMode(std::string_view key, std::string
         }
     } else if (key == "_ServiceMode_") {
         static const std::pair<std::string_view, char> kModes[] = {
-            {"vexaACE", 'a'}, {"vexaDataCenter", 's'}, {"Tracedesk", 'v'},
-            {"Chart", 'c'},   {"DDE", 'd'},            {"RTD", 'r'},
+            {"vexaACE", 'a'}, {"vexaDataCenter", 's'}, {"Tracedesk", 'v'}, {"Chart", 'c'}, {"DDE", 'd'}, {"RTD", 'r'},
         };
         for (const auto& [name, letter] : kModes)
-            if (value == name) serviceLetter = letter;
+            if (value == name)
+                serviceLetter = letter;
     } else if (key == "_MEDIA_") {
         if (value.size() >= 3) {
             mediaLetter = value[0];
@@ -58,7 +60,8 @@ SessionInfo::ModeEffect SessionInfo::ApplyMode(std::string_view key, std::string
     return ModeEffect::None;
 }
 
-void SessionInfo::SetLocalAddress(unsigned a, unsigned b, unsigned c, unsigned d) {
+void SessionInfo::SetLocalAddress(unsigned a, unsigned b, unsigned c, unsigned d)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", a, b, c, d);
     localAddress = buf;

@@ -22,10 +22,10 @@ struct SessionInfo {
     // Connect target and addresses.
     std::string connectServer;  // at most 128 characters
     int connectPort = 0;
-    bool testServer = false;    // set when the test host was chosen; read by the login chain
-    std::string localAddress;         // "%d.%d.%d.%d"
-    std::string localAddressPadded;   // "%03d.%03d.%03d.%03d"
-    std::string localAddressDigits;   // "%03d%03d%03d%03d"
+    bool testServer = false;         // set when the test host was chosen; read by the login chain
+    std::string localAddress;        // "%d.%d.%d.%d"
+    std::string localAddressPadded;  // "%03d.%03d.%03d.%03d"
+    std::string localAddressDigits;  // "%03d%03d%03d%03d"
 
     int serverType = 0;  // 0 real, 1 demo, 2 other
     int overseasFutures = 0;

@@ -27,7 +27,8 @@ namespace {
 
 std::unique_ptr<vexa::CCommGateWnd> gManager;
 
-std::filesystem::path OwnFolder() {
+std::filesystem::path OwnFolder()
+{
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) && info.dli_fname)
         return std::filesystem::absolute(info.dli_fname).parent_path();
@@ -36,19 +37,23 @@ std::filesystem::path OwnFolder() {
 
 // Copies a NUL-terminated text into a caller buffer of unknown size, never more than `room`
 // bytes (the documented minimum) including the terminator.
-void CopyOut(char* out, const std::string& text, std::size_t room) {
-    if (!out || room == 0) return;
+void CopyOut(char* out, const std::string& text, std::size_t room)
+{
+    if (!out || room == 0)
+        return;
     const std::size_t n = std::min(text.size(), room - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 
 // Start-up failures have no caller to report to: a system-modal box is all there is.
-void FailStart(const char* utf8) {
+void FailStart(const char* utf8)
+{
     ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(utf8), QString(), ovp::MB_SYSTEMMODAL);
 }
 
-__attribute__((constructor)) void StartLibrary() {
+__attribute__((constructor)) void StartLibrary()
+{
     auto& s = vexa::Session();
     s.libraryFolder = OwnFolder().string();
     s.commonFolder = s.libraryFolder + "/../Common";
@@ -73,14 +78,17 @@ __attribute__((constructor)) void StartLibrary() {
 }
 
 // Logout, disconnect and unload end every use of the passwords.
-void ForgetPasswords() {
+void ForgetPasswords()
+{
     vexa::Login().WipePasswords();
     vexa::CCertModule::Instance().Reset();
 }
 
-__attribute__((destructor)) void EndLibrary() {
+__attribute__((destructor)) void EndLibrary()
+{
     ForgetPasswords();
-    if (!gManager) return;
+    if (!gManager)
+        return;
     gManager->Shutdown(true);  // nothing goes on the wire from an unload
     gManager->Disconnect();
     gManager.reset();
@@ -90,21 +98,35 @@ __attribute__((destructor)) void EndLibrary() {
 }  // namespace
 
 HNX_API int HNX_Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs,
-                        int largestPacket) {
+                        int largestPacket)
+{
     return gManager ? gManager->Connect(client, server, port, messageBase, timeoutMs, largestPacket) : 0;
 }
-HNX_API int HNX_IsConnected() { return gManager ? gManager->IsConnected() : 0; }
-HNX_API int HNX_Disconnect() {
+HNX_API int HNX_IsConnected()
+{
+    return gManager ? gManager->IsConnected() : 0;
+}
+HNX_API int HNX_Disconnect()
+{
     ForgetPasswords();
     return gManager ? gManager->Disconnect() : 0;
 }
-HNX_API int HNX_SetMainWnd(ovp::Hwnd window) { return gManager ? gManager->SetMainWnd(window) : 0; }
-HNX_API int HNX_GetLastError() { return vexa::Session().lastError; }
-HNX_API int HNX_GetErrorMessage(int code, char* out, int outSize) {
+HNX_API int HNX_SetMainWnd(ovp::Hwnd window)
+{
+    return gManager ? gManager->SetMainWnd(window) : 0;
+}
+HNX_API int HNX_GetLastError()
+{
+    return vexa::Session().lastError;
+}
+HNX_API int HNX_GetErrorMessage(int code, char* out, int outSize)
+{
     return vexa::ApiErrors::CopyMessage(code, out, outSize);
 }
-HNX_API void HNX_SetMode(const char* key, const char* value) {
-    if (!key || !value) return;
+HNX_API void HNX_SetMode(const char* key, const char* value)
+{
+    if (!key || !value)
+        return;
     if (vexa::Session().ApplyMode(key, value) == vexa::SessionInfo::ModeEffect::ShowChartManager &&
         !(gManager && gManager->services().ShowEqManager())) {
         // The chart library is linked only by a login; until then there is nothing to show.
@@ -112,91 +134,166 @@ HNX_API void HNX_SetMode(const char* key, const char* value) {
                                                QString(), ovp::MB_OK);
     }
 }
-HNX_API void HNX_SetNotifyFlag(int flag) { vexa::Session().notifyFlag = flag; }
-HNX_API void HNX_SetUseAPIVer(const char* text) { vexa::Session().callerKind = text ? text : ""; }
-HNX_API void HNX_GetCommMedia(char* out) { CopyOut(out, vexa::Session().mediaCode, 3); }
-HNX_API void HNX_GetHNXMedia(char* out) { CopyOut(out, std::string(1, vexa::Session().mediaLetter), 2); }
-HNX_API void HNX_GetClientIP(char* out) { CopyOut(out, vexa::Session().localAddressPadded, 16); }
-HNX_API void HNX_GetAPIPath(char* out) { CopyOut(out, vexa::Session().libraryFolder, 4096); }
+HNX_API void HNX_SetNotifyFlag(int flag)
+{
+    vexa::Session().notifyFlag = flag;
+}
+HNX_API void HNX_SetUseAPIVer(const char* text)
+{
+    vexa::Session().callerKind = text ? text : "";
+}
+HNX_API void HNX_GetCommMedia(char* out)
+{
+    CopyOut(out, vexa::Session().mediaCode, 3);
+}
+HNX_API void HNX_GetHNXMedia(char* out)
+{
+    CopyOut(out, std::string(1, vexa::Session().mediaLetter), 2);
+}
+HNX_API void HNX_GetClientIP(char* out)
+{
+    CopyOut(out, vexa::Session().localAddressPadded, 16);
+}
+HNX_API void HNX_GetAPIPath(char* out)
+{
+    CopyOut(out, vexa::Session().libraryFolder, 4096);
+}
 
 HNX_API int HNX_Request(ovp::Hwnd window, const char* trCode, const void* inBlock, int length, int next,
-                        const char* continuationKey, int timeoutSeconds) {
-    return gManager ? gManager->requests().Request(window, trCode, inBlock, length, next, continuationKey, timeoutSeconds)
-                    : -1;
+                        const char* continuationKey, int timeoutSeconds)
+{
+    return gManager
+               ? gManager->requests().Request(window, trCode, inBlock, length, next, continuationKey, timeoutSeconds)
+               : -1;
 }
 HNX_API int HNX_RequestData(ovp::Hwnd window, const char* trCode, const void* data, int length, char headerKind,
-                            int compress, int encrypt, int sign, int next, int timeoutSeconds) {
+                            int compress, int encrypt, int sign, int next, int timeoutSeconds)
+{
     return gManager ? gManager->requests().RequestData(window, trCode, data, length, headerKind, compress, encrypt,
                                                        sign, next, timeoutSeconds)
                     : -1;
 }
 HNX_API int HNX_RequestDataEx(ovp::Hwnd window, const char* trCode, const void* data, int length, int accountOffset,
                               char headerKind, const char* headerText, int compress, int encrypt, int sign, int next,
-                              const char* continuationKey, int timeoutSeconds) {
-    return gManager ? gManager->requests().RequestDataEx(window, trCode, data, length, accountOffset, headerKind,
-                                                         headerText, compress, encrypt, sign, next, continuationKey,
-                                                         timeoutSeconds)
-                    : -1;
+                              const char* continuationKey, int timeoutSeconds)
+{
+    return gManager
+               ? gManager->requests().RequestDataEx(window, trCode, data, length, accountOffset, headerKind, headerText,
+                                                    compress, encrypt, sign, next, continuationKey, timeoutSeconds)
+               : -1;
 }
-HNX_API void HNX_ReleaseRequestData(int requestId) {
-    if (gManager) gManager->requests().ReleaseRequestData(requestId);
+HNX_API void HNX_ReleaseRequestData(int requestId)
+{
+    if (gManager)
+        gManager->requests().ReleaseRequestData(requestId);
 }
-HNX_API void HNX_ReleaseMessageData(vexa::TrMessageBlock* message) {
-    if (gManager) gManager->requests().ReleaseMessageData(message);
+HNX_API void HNX_ReleaseMessageData(vexa::TrMessageBlock* message)
+{
+    if (gManager)
+        gManager->requests().ReleaseMessageData(message);
 }
-HNX_API int HNX_SetHeaderInfo(const char* key, const char* value) {
+HNX_API int HNX_SetHeaderInfo(const char* key, const char* value)
+{
     return gManager ? gManager->requests().SetHeaderInfo(key, value) : 0;
 }
-HNX_API int HNX_GetTRCountPerSec(const char* trCode) { return gManager ? gManager->requests().GetTRCountPerSec(trCode) : -1; }
-HNX_API int HNX_GetTRCountBaseSec(const char* trCode) { return gManager ? gManager->requests().GetTRCountBaseSec(trCode) : -1; }
-HNX_API int HNX_GetTRCountRequest(const char* trCode) { return gManager ? gManager->requests().GetTRCountRequest(trCode) : -1; }
-HNX_API int HNX_GetTRCountLimit(const char* trCode) { return gManager ? gManager->requests().GetTRCountLimit(trCode) : -1; }
-HNX_API int HNX_AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength) {
+HNX_API int HNX_GetTRCountPerSec(const char* trCode)
+{
+    return gManager ? gManager->requests().GetTRCountPerSec(trCode) : -1;
+}
+HNX_API int HNX_GetTRCountBaseSec(const char* trCode)
+{
+    return gManager ? gManager->requests().GetTRCountBaseSec(trCode) : -1;
+}
+HNX_API int HNX_GetTRCountRequest(const char* trCode)
+{
+    return gManager ? gManager->requests().GetTRCountRequest(trCode) : -1;
+}
+HNX_API int HNX_GetTRCountLimit(const char* trCode)
+{
+    return gManager ? gManager->requests().GetTRCountLimit(trCode) : -1;
+}
+HNX_API int HNX_AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength)
+{
     return gManager ? gManager->realtime().AdviseRealData(window, code, keys, keyLength) : 0;
 }
-HNX_API int HNX_UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength) {
+HNX_API int HNX_UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength)
+{
     return gManager ? gManager->realtime().UnadviseRealData(window, code, keys, keyLength) : 0;
 }
-HNX_API int HNX_UnadviseWindow(ovp::Hwnd window) { return gManager ? gManager->realtime().UnadviseWindow(window) : -2; }
-HNX_API int HNX_Logout(ovp::Hwnd) {
+HNX_API int HNX_UnadviseWindow(ovp::Hwnd window)
+{
+    return gManager ? gManager->realtime().UnadviseWindow(window) : -2;
+}
+HNX_API int HNX_Logout(ovp::Hwnd)
+{
     const int rc = gManager ? gManager->realtime().Logout() : 1;
     ForgetPasswords();
     return rc;
 }
 HNX_API int HNX_Login(ovp::Hwnd client, const char* userId, const char* password, const char* certPassword,
-                      int serverType, int showCertErrorDialogs) {
+                      int serverType, int showCertErrorDialogs)
+{
     return gManager ? gManager->Login(client, userId, password, certPassword, serverType, showCertErrorDialogs) : 0;
 }
-HNX_API int HNX_GetAccountListCount() { return vexa::GetAccountListCount(); }
-HNX_API int HNX_GetAccountList(int index, char* out, int outSize) { return vexa::GetAccountList(index, out, outSize); }
-HNX_API int HNX_GetAccountName(const char* account, char* out, int outSize) {
+HNX_API int HNX_GetAccountListCount()
+{
+    return vexa::GetAccountListCount();
+}
+HNX_API int HNX_GetAccountList(int index, char* out, int outSize)
+{
+    return vexa::GetAccountList(index, out, outSize);
+}
+HNX_API int HNX_GetAccountName(const char* account, char* out, int outSize)
+{
     return vexa::GetAccountName(account, out, outSize);
 }
-HNX_API int HNX_GetAcctDetailName(const char* account, char* out, int outSize) {
+HNX_API int HNX_GetAcctDetailName(const char* account, char* out, int outSize)
+{
     return vexa::GetAcctDetailName(account, out, outSize);
 }
-HNX_API int HNX_GetAcctNickname(const char* account, char* out, int outSize) {
+HNX_API int HNX_GetAcctNickname(const char* account, char* out, int outSize)
+{
     return vexa::GetAcctNickname(account, out, outSize);
 }
-HNX_API void HNX_GetServerName(char* out) { CopyOut(out, vexa::Login().sessionText20, 21); }
-HNX_API void HNX_GetProcBranchNo(char* out) { CopyOut(out, vexa::Login().branch[0], 9); }
-HNX_API int HNX_GetUseOverFuture() { return vexa::Session().overseasFutures; }
-HNX_API int HNX_GetUseFX() { return vexa::Session().fx; }
+HNX_API void HNX_GetServerName(char* out)
+{
+    CopyOut(out, vexa::Login().sessionText20, 21);
+}
+HNX_API void HNX_GetProcBranchNo(char* out)
+{
+    CopyOut(out, vexa::Login().branch[0], 9);
+}
+HNX_API int HNX_GetUseOverFuture()
+{
+    return vexa::Session().overseasFutures;
+}
+HNX_API int HNX_GetUseFX()
+{
+    return vexa::Session().fx;
+}
 
-HNX_API int HNX_RequestService(ovp::Hwnd window, const char* service, const char* data) {
+HNX_API int HNX_RequestService(ovp::Hwnd window, const char* service, const char* data)
+{
     return gManager ? gManager->services().RequestService(window, service, data) : -23;
 }
-HNX_API int HNX_RemoveService(ovp::Hwnd window, const char* service, const char* data) {
+HNX_API int HNX_RemoveService(ovp::Hwnd window, const char* service, const char* data)
+{
     return gManager ? gManager->services().RemoveService(window, service, data) : -23;
 }
-HNX_API int HNX_IsChartLib() { return gManager ? gManager->services().IsChartLib() : 0; }
-HNX_API int HNX_RequestLinkToHTS(ovp::Hwnd, const char* linkName, const char* data, const char* filler) {
+HNX_API int HNX_IsChartLib()
+{
+    return gManager ? gManager->services().IsChartLib() : 0;
+}
+HNX_API int HNX_RequestLinkToHTS(ovp::Hwnd, const char* linkName, const char* data, const char* filler)
+{
     return gManager ? gManager->services().RequestLinkToHTS(linkName, data, filler) : 0;
 }
-HNX_API int HNX_AdviseLinkFromHTS(ovp::Hwnd window) {
+HNX_API int HNX_AdviseLinkFromHTS(ovp::Hwnd window)
+{
     return gManager ? gManager->services().AdviseLinkFromHTS(window) : 0;
 }
-HNX_API int HNX_UnAdviseLinkFromHTS(ovp::Hwnd window) {
+HNX_API int HNX_UnAdviseLinkFromHTS(ovp::Hwnd window)
+{
     return gManager ? gManager->services().UnAdviseLinkFromHTS(window) : 0;
 }
 
@@ -207,34 +304,43 @@ namespace {
 constexpr std::size_t kMaxExpansion = 256;
 constexpr std::size_t kMaxDecompressed = std::size_t(64) << 20;
 
-int Decompress(const void* source, void* destination, int sourceLength, std::size_t room, bool sized) {
-    if (!source || !destination) return -1;
-    if (sourceLength <= 0) return 0;
+int Decompress(const void* source, void* destination, int sourceLength, std::size_t room, bool sized)
+{
+    if (!source || !destination)
+        return -1;
+    if (sourceLength <= 0)
+        return 0;
     vexa::Bytes out;
     const vexa::ByteView in(static_cast<const std::uint8_t*>(source), std::size_t(sourceLength));
     switch (vexa::LzoCodec::Decompress(in, room, out)) {
-        case vexa::LzoCodec::Result::Ok:
-            break;
-        case vexa::LzoCodec::Result::Overflow:
-            return sized ? -20 : 0;
-        default:
-            return 0;
+    case vexa::LzoCodec::Result::Ok:
+        break;
+    case vexa::LzoCodec::Result::Overflow:
+        return sized ? -20 : 0;
+    default:
+        return 0;
     }
-    if (!out.empty()) std::memcpy(destination, out.data(), out.size());
+    if (!out.empty())
+        std::memcpy(destination, out.data(), out.size());
     return int(out.size());
 }
 
 }  // namespace
 
-HNX_API int HNX_Decompress(const void* source, void* destination, int sourceLength) {
+HNX_API int HNX_Decompress(const void* source, void* destination, int sourceLength)
+{
     const std::size_t room =
         sourceLength > 0 ? std::min(std::size_t(sourceLength) * kMaxExpansion + 64, kMaxDecompressed) : 0;
     return Decompress(source, destination, sourceLength, room, false);
 }
-HNX_API int HNX_DecompressEx(const void* source, void* destination, int sourceLength, int destinationSize) {
-    if (destinationSize < 0) return -1;
+HNX_API int HNX_DecompressEx(const void* source, void* destination, int sourceLength, int destinationSize)
+{
+    if (destinationSize < 0)
+        return -1;
     return Decompress(source, destination, sourceLength, std::size_t(destinationSize), true);
 }
-HNX_API void HNX_Close() {
-    if (gManager) gManager->Shutdown(false);
+HNX_API void HNX_Close()
+{
+    if (gManager)
+        gManager->Shutdown(false);
 }

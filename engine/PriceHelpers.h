@@ -13,10 +13,16 @@
 namespace ove {
 
 // Market 1 KOSPI, 2 KOSDAQ; any other market has tick 5 at every price.
-inline int GetTickSize(int price, int market) { return ov::GetTickSize(price, market); }
+inline int GetTickSize(int price, int market)
+{
+    return ov::GetTickSize(price, market);
+}
 // Tick 5 when etf > 0 (ETF prices move in steps of 5), else the price's own tick; an exact half
 // rounds down.
-inline int RoundToTick(int price, int market, int etf) { return ov::RoundToTick(price, market, etf); }
+inline int RoundToTick(int price, int market, int etf)
+{
+    return ov::RoundToTick(price, market, etf);
+}
 // Magnitude only: the text never carries a sign ("1,234,567").
 std::string FormatNumberWithCommas(std::int64_t value);
 // "%.2f"; the magnitude when `absolute`.

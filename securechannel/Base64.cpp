@@ -63,7 +63,8 @@ std::optional<std::vector<std::uint8_t>> Base64::Decode(const char* text, std::s
             if (v[k] < 0)
                 return std::nullopt;
         }
-        const std::uint32_t w = std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 | std::uint32_t(v[2]) << 6 | std::uint32_t(v[3]);
+        const std::uint32_t w =
+            std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 | std::uint32_t(v[2]) << 6 | std::uint32_t(v[3]);
         out.push_back(std::uint8_t(w >> 16));
         if (pad < 2)
             out.push_back(std::uint8_t(w >> 8));

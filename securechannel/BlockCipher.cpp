@@ -145,11 +145,15 @@ int BlockCipher::Encrypt(const SessionKeyRecord& key, std::uint8_t* out, int out
         return CY_E_RANGE;
     switch (key.suite) {
     case 1:
-    case 2: return Rc4Encrypt(key, out, outSize, outLen, in, inLen);
+    case 2:
+        return Rc4Encrypt(key, out, outSize, outLen, in, inLen);
     case 3:
-    case 4: return Rc5Apply(key, true, out, outSize, outLen, in, inLen);
-    case 5: return SeedEncrypt(key, out, outSize, outLen, in, inLen);
-    default: return CY_E_SUITE;
+    case 4:
+        return Rc5Apply(key, true, out, outSize, outLen, in, inLen);
+    case 5:
+        return SeedEncrypt(key, out, outSize, outLen, in, inLen);
+    default:
+        return CY_E_SUITE;
     }
 }
 
@@ -162,11 +166,15 @@ int BlockCipher::Decrypt(const SessionKeyRecord& key, std::uint8_t* out, int out
         return CY_E_RANGE;
     switch (key.suite) {
     case 1:
-    case 2: return Rc4Decrypt(key, out, outSize, outLen, in, inLen);
+    case 2:
+        return Rc4Decrypt(key, out, outSize, outLen, in, inLen);
     case 3:
-    case 4: return Rc5Apply(key, false, out, outSize, outLen, in, inLen);
-    case 5: return SeedDecrypt(key, out, outSize, outLen, in, inLen);
-    default: return CY_E_SUITE;
+    case 4:
+        return Rc5Apply(key, false, out, outSize, outLen, in, inLen);
+    case 5:
+        return SeedDecrypt(key, out, outSize, outLen, in, inLen);
+    default:
+        return CY_E_SUITE;
     }
 }
 

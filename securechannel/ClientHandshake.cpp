@@ -32,7 +32,8 @@ int WriteMessage(const std::uint8_t* text, std::size_t textLen, char* out, int o
 {
     auto* o = reinterpret_cast<std::uint8_t*>(out);
     int headerLen = 0;
-    if (int rc = DigestHeader::BuildDigestHeader(o, outSize, headerLen, text, static_cast<int>(textLen), DigestHeader::kHas);
+    if (int rc =
+            DigestHeader::BuildDigestHeader(o, outSize, headerLen, text, static_cast<int>(textLen), DigestHeader::kHas);
         rc != CY_OK)
         return rc;
     if (static_cast<std::size_t>(headerLen) + textLen + 1 > static_cast<std::size_t>(outSize))
@@ -152,8 +153,8 @@ int ClientHandshake::Hello(CyphaneCtx& ctx, char* out, int outSize, int* outLen)
     }
     if (!out)
         return CY_E_RANGE;
-    if (int rc = WriteMessage(reinterpret_cast<const std::uint8_t*>(kHelloText.data()), kHelloText.size(), out,
-                              outSize, outLen);
+    if (int rc = WriteMessage(reinterpret_cast<const std::uint8_t*>(kHelloText.data()), kHelloText.size(), out, outSize,
+                              outLen);
         rc != CY_OK)
         return rc;
     ctx.state = CY_STATE_HELLO_WRITTEN;

@@ -8,7 +8,10 @@
 static_assert(offsetof(CyphaneCtx, magic) == 0, "the magic must open the context");
 #pragma GCC diagnostic pop
 
-CyphaneCtx::CyphaneCtx() { std::memcpy(magic, kMagic, sizeof magic); }
+CyphaneCtx::CyphaneCtx()
+{
+    std::memcpy(magic, kMagic, sizeof magic);
+}
 
 CyphaneCtx::~CyphaneCtx()
 {

@@ -41,8 +41,8 @@ struct CyphaneCtx {
     char magic[8];
     std::int32_t passwordRequested = 0;
     std::int32_t state = 0;
-    std::string sid;                      // the s bytes of the server hello
-    std::optional<std::string> userId;    // absent when no ID was given
+    std::string sid;                               // the s bytes of the server hello
+    std::optional<std::string> userId;             // absent when no ID was given
     std::optional<cyphane::SecretBytes> password;  // absent when the given length was 0; zero-terminated
     std::unique_ptr<cyphane::SessionKeyRecord> sessionKey;
     cyphane::X509Ptr serverCert;

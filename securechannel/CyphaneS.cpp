@@ -84,9 +84,8 @@ int CYSP_Client_ID_Re(CyphaneCtx* ctx, const char* in, int inLen)
 
 int CYSP_Client_PWD(CyphaneCtx* ctx, char* out, int outSize, int* outLen, const char* pwd, int pwdLen, int suite)
 {
-    return Guarded(ctx, [&](CyphaneCtx& c) {
-        return ClientHandshake::Pwd(c, out, outSize, outLen, pwd, pwdLen, suite);
-    });
+    return Guarded(ctx,
+                   [&](CyphaneCtx& c) { return ClientHandshake::Pwd(c, out, outSize, outLen, pwd, pwdLen, suite); });
 }
 
 int CYSP_Client_PWD_Re(CyphaneCtx* ctx, const char* in, int inLen)
@@ -96,16 +95,14 @@ int CYSP_Client_PWD_Re(CyphaneCtx* ctx, const char* in, int inLen)
 
 int CY_Block_Encrypt(CyphaneCtx* ctx, unsigned char* out, int outSize, int* outLen, const unsigned char* in, int inLen)
 {
-    return BlockCall(ctx, [&](const SessionKeyRecord& key) {
-        return BlockCipher::Encrypt(key, out, outSize, outLen, in, inLen);
-    });
+    return BlockCall(
+        ctx, [&](const SessionKeyRecord& key) { return BlockCipher::Encrypt(key, out, outSize, outLen, in, inLen); });
 }
 
 int CY_Block_Decrypt(CyphaneCtx* ctx, unsigned char* out, int outSize, int* outLen, const unsigned char* in, int inLen)
 {
-    return BlockCall(ctx, [&](const SessionKeyRecord& key) {
-        return BlockCipher::Decrypt(key, out, outSize, outLen, in, inLen);
-    });
+    return BlockCall(
+        ctx, [&](const SessionKeyRecord& key) { return BlockCipher::Decrypt(key, out, outSize, outLen, in, inLen); });
 }
 
 int CY_Set_Trust_Anchor(const char* pem, int pemLen)

@@ -21,24 +21,24 @@ typedef struct CyphaneCtx CyphaneCtx;
 
 enum {
     CY_OK = 0,
-    CY_E_BUFFER = -1000,          /* output buffer too small; nothing usable written */
-    CY_E_UNEXPECTED = -1001,      /* unknown digest tag, missing keyword, unexpected answer */
-    CY_E_NOT_A_CONTEXT = -1003,   /* null pointer or the magic is missing */
-    CY_E_CERT_UNREADABLE = -1006, /* the server certificate cannot be read */
-    CY_E_NOT_SIGNED = -1009,      /* the server hello carries no signature */
-    CY_E_BAD_SIGNATURE = -1010,   /* the server's signature does not match */
-    CY_E_CERT_EXPIRED = -1011,    /* server certificate outside its validity period */
-    CY_E_ANCHOR_EXPIRED = -1012,  /* trust anchor outside its validity period */
-    CY_E_ANCHOR_SIGNATURE = -1013,/* trust anchor's own signature does not verify */
-    CY_E_CERT_NOT_ISSUED = -1014, /* server certificate not signed by the trust anchor */
-    CY_E_NO_ANCHOR = -1017,       /* no trust anchor configured, or it cannot be read */
-    CY_E_DIGEST = -1018,          /* digest mismatch, malformed header or length field */
-    CY_E_SELF_ISSUED = -1020,     /* server certificate issued by itself */
-    CY_E_SUITE = -1100,           /* unknown cipher suite */
-    CY_E_NO_SESSION_KEY = -1101,  /* the handshake has not run */
-    CY_E_RANGE = -3000,           /* a length out of range, or invalid input */
-    CY_E_DIGEST_ID = -3020,       /* unknown digest id */
-    CY_E_STATE = -3021            /* not allowed in the context's current state */
+    CY_E_BUFFER = -1000,           /* output buffer too small; nothing usable written */
+    CY_E_UNEXPECTED = -1001,       /* unknown digest tag, missing keyword, unexpected answer */
+    CY_E_NOT_A_CONTEXT = -1003,    /* null pointer or the magic is missing */
+    CY_E_CERT_UNREADABLE = -1006,  /* the server certificate cannot be read */
+    CY_E_NOT_SIGNED = -1009,       /* the server hello carries no signature */
+    CY_E_BAD_SIGNATURE = -1010,    /* the server's signature does not match */
+    CY_E_CERT_EXPIRED = -1011,     /* server certificate outside its validity period */
+    CY_E_ANCHOR_EXPIRED = -1012,   /* trust anchor outside its validity period */
+    CY_E_ANCHOR_SIGNATURE = -1013, /* trust anchor's own signature does not verify */
+    CY_E_CERT_NOT_ISSUED = -1014,  /* server certificate not signed by the trust anchor */
+    CY_E_NO_ANCHOR = -1017,        /* no trust anchor configured, or it cannot be read */
+    CY_E_DIGEST = -1018,           /* digest mismatch, malformed header or length field */
+    CY_E_SELF_ISSUED = -1020,      /* server certificate issued by itself */
+    CY_E_SUITE = -1100,            /* unknown cipher suite */
+    CY_E_NO_SESSION_KEY = -1101,   /* the handshake has not run */
+    CY_E_RANGE = -3000,            /* a length out of range, or invalid input */
+    CY_E_DIGEST_ID = -3020,        /* unknown digest id */
+    CY_E_STATE = -3021             /* not allowed in the context's current state */
 };
 
 /* Handshake states; CY_STATE_ESTABLISHED allows the block calls. */

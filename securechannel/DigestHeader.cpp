@@ -14,14 +14,21 @@ namespace {
 const char* TagOf(int digestId)
 {
     switch (digestId) {
-    case DigestHeader::kMd5: return "MD5 ";
-    case DigestHeader::kHas: return "HAS ";
-    case DigestHeader::kSha: return "SHA ";
-    default: return nullptr;
+    case DigestHeader::kMd5:
+        return "MD5 ";
+    case DigestHeader::kHas:
+        return "HAS ";
+    case DigestHeader::kSha:
+        return "SHA ";
+    default:
+        return nullptr;
     }
 }
 
-int DigestBytes(int digestId) { return digestId == DigestHeader::kMd5 ? 16 : 20; }
+int DigestBytes(int digestId)
+{
+    return digestId == DigestHeader::kMd5 ? 16 : 20;
+}
 
 int HexValue(std::uint8_t c)
 {

@@ -22,8 +22,8 @@ public:
     static constexpr int kSha = 103;  // a HAS-160 digest under another tag
 
     // Writes the header for text at the start of out (the caller appends the text).
-    static int BuildDigestHeader(std::uint8_t* out, int outSize, int& headerLen, const std::uint8_t* text,
-                                 int textLen, int digestId);
+    static int BuildDigestHeader(std::uint8_t* out, int outSize, int& headerLen, const std::uint8_t* text, int textLen,
+                                 int digestId);
     // Checks the header of in, copies the text behind it into out (outSize bytes) and sets textLen.
     static int ParseDigestHeader(std::uint8_t* out, int outSize, int& textLen, DigestRecord& record,
                                  const std::uint8_t* in, int inLen);

@@ -57,7 +57,10 @@ Rc5::Rc5(const std::uint8_t key[kKeySize])
     OPENSSL_cleanse(l, sizeof l);
 }
 
-Rc5::~Rc5() { OPENSSL_cleanse(s_, sizeof s_); }
+Rc5::~Rc5()
+{
+    OPENSSL_cleanse(s_, sizeof s_);
+}
 
 void Rc5::EncryptBlock(const std::uint8_t in[kBlockSize], std::uint8_t out[kBlockSize]) const
 {

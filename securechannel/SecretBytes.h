@@ -17,7 +17,8 @@ struct CleansingAllocator {
     using value_type = T;
     CleansingAllocator() = default;
     template <class U>
-    CleansingAllocator(const CleansingAllocator<U>&) noexcept {}
+    CleansingAllocator(const CleansingAllocator<U>&) noexcept
+    {}
     T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept
     {
@@ -25,7 +26,10 @@ struct CleansingAllocator {
         ::operator delete(p);
     }
     template <class U>
-    bool operator==(const CleansingAllocator<U>&) const noexcept { return true; }
+    bool operator==(const CleansingAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 using SecretBytes = std::vector<std::uint8_t, CleansingAllocator<std::uint8_t>>;

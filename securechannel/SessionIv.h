@@ -8,6 +8,7 @@
 
 namespace cyphane {
 
-inline constexpr std::uint8_t kSessionIv[16] = {'C', 'Y', 'S', 'P', '3', '.', '1', '-', 'S', 'E', 'E', 'D', 'I', 'V', 0xFF, 0x00};
+inline constexpr std::uint8_t kSessionIv[16] = {'C', 'Y', 'S', 'P', '3', '.', '1',  '-',
+                                                'S', 'E', 'E', 'D', 'I', 'V', 0xFF, 0x00};
 
 }  // namespace cyphane

@@ -11,8 +11,8 @@
 #include "sim/relay/RelayServer.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -21,20 +21,21 @@ namespace {
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: ovsim [--handshake-port N] [--broker-port N [--broker-realtime-port N] [--broker-keepalive-ms N]]\n"
-                 "             [--broker-ca FILE]\n"
-                 "             [--relay-port N [--relay-data DIR]]\n"
-                 "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
-                 "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
-                 "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
-                 "  --broker-feed-ms N  push the registered feed records every N ms\n"
-                 "  --kit-store DIR     issue the demo user's certificate (signed by the broker's CA) into the\n"
-                 "                      certificate kit's store DIR, its key sealed with --kit-password\n"
-                 "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
-                 "  --relay-port N      the relay server's member sessions (0: any free port)\n"
-                 "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
-                 "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n");
+    std::fprintf(
+        stderr,
+        "usage: ovsim [--handshake-port N] [--broker-port N [--broker-realtime-port N] [--broker-keepalive-ms N]]\n"
+        "             [--broker-ca FILE]\n"
+        "             [--relay-port N [--relay-data DIR]]\n"
+        "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
+        "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
+        "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
+        "  --broker-feed-ms N  push the registered feed records every N ms\n"
+        "  --kit-store DIR     issue the demo user's certificate (signed by the broker's CA) into the\n"
+        "                      certificate kit's store DIR, its key sealed with --kit-password\n"
+        "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
+        "  --relay-port N      the relay server's member sessions (0: any free port)\n"
+        "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
+        "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n");
 }
 
 }  // namespace

@@ -18,13 +18,13 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <arpa/inet.h>
 
 #include "bench/support/CpuMeter.h"
 #include "bench/support/QtBenchMain.h"
@@ -43,10 +43,12 @@ namespace {
 
 // Fixed-width records like a quote reply: digits, blanks and a few names, as compressible as the
 // broker's real traffic.
-Bytes Payload(std::size_t n) {
+Bytes Payload(std::size_t n)
+{
     Bytes out;
     const char* row = "005930삼성전자      000071500+0000001200000012345678 ";
-    while (out.size() < n) out.insert(out.end(), row, row + std::strlen(row));
+    while (out.size() < n)
+        out.insert(out.end(), row, row + std::strlen(row));
     out.resize(n);
     return out;
 }
@@ -54,7 +56,8 @@ Bytes Payload(std::size_t n) {
 struct Session {
     BrokerIdentity id = FixtureCertificates::MakeBroker();
     CSecureChannel channel;
-    Session() {
+    Session()
+    {
         const std::string ca = id.authority.CertPem();
         CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
         HandshakeResponder server(id.server);
@@ -66,17 +69,20 @@ struct Session {
         channel.HelloReply(bytes(*server.Answer(str(out))), "bench001", next);
         channel.IdReply(bytes(*server.Answer(str(next))), "pw", out);
         channel.PasswordReply(bytes(*server.Answer(str(out))));
-        if (!channel.established()) std::abort();
+        if (!channel.established())
+            std::abort();
     }
 };
 
-Session& Shared() {
+Session& Shared()
+{
     static Session s;
     return s;
 }
 
 // The baseline's own context, driven through the secure channel's exports with no wrapper.
-CyphaneCtx* RawContext() {
+CyphaneCtx* RawContext()
+{
     static CyphaneCtx* ctx = [] {
         auto& s = Shared();
         HandshakeResponder server(s.id.server);
@@ -91,13 +97,15 @@ CyphaneCtx* RawContext() {
         CYSP_Client_ID_Re(c, reply.data(), int(reply.size()));
         CYSP_Client_PWD(c, buf, sizeof buf, &n, "pw      ", 8, 5);
         reply = *server.Answer(std::string(buf, std::size_t(n)));
-        if (CYSP_Client_PWD_Re(c, reply.data(), int(reply.size())) != 0) std::abort();
+        if (CYSP_Client_PWD_Re(c, reply.data(), int(reply.size())) != 0)
+            std::abort();
         return c;
     }();
     return ctx;
 }
 
-void BM_FrameEncode4K(benchmark::State& state) {
+void BM_FrameEncode4K(benchmark::State& state)
+{
     auto& s = Shared();
     const Bytes data = Payload(4096);
     for (auto _ : state) {
@@ -107,7 +115,8 @@ void BM_FrameEncode4K(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 4096);
 }
 
-void BM_RawEncryptCompress4K(benchmark::State& state) {
+void BM_RawEncryptCompress4K(benchmark::State& state)
+{
     CyphaneCtx* ctx = RawContext();
     const Bytes data = Payload(4096);
     Bytes enc(5120), out(6000);
@@ -122,7 +131,8 @@ void BM_RawEncryptCompress4K(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 4096);
 }
 
-void BM_FrameDecode4K(benchmark::State& state) {
+void BM_FrameDecode4K(benchmark::State& state)
+{
     auto& s = Shared();
     const Bytes data = Payload(4096);
     auto f = FrameEncoder::Encode(0x33, 1, 'E', data, &s.channel);
@@ -134,7 +144,8 @@ void BM_FrameDecode4K(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 4096);
 }
 
-void BM_RawDecompressDecrypt4K(benchmark::State& state) {
+void BM_RawDecompressDecrypt4K(benchmark::State& state)
+{
     CyphaneCtx* ctx = RawContext();
     const Bytes data = Payload(4096);
     Bytes enc(5120), wirePayload(6000);
@@ -162,11 +173,13 @@ void BM_RawDecompressDecrypt4K(benchmark::State& state) {
 // the manager's queue is served by the Qt event loop that the caller waits in.
 struct Loop {
     SimBrokerServer sim;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexaapi-bench-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vexaapi-bench-" + std::to_string(::getpid()));
     std::unique_ptr<CCommGateWnd> manager;
     QEventLoop* waiting = nullptr;
     int replies = 0;
-    Loop() {
+    Loop()
+    {
         sim.Start();
         sim.SetEchoRequests(true);
         std::filesystem::create_directories(dir);
@@ -175,18 +188,22 @@ struct Loop {
         manager->CreateManager();
         manager->replySink = [this](ByteView) {
             ++replies;
-            if (waiting) waiting->quit();
+            if (waiting)
+                waiting->quit();
         };
-        if (manager->Connect(ovp::Hwnd{}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) != 1) std::abort();
+        if (manager->Connect(ovp::Hwnd{}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) != 1)
+            std::abort();
     }
-    ~Loop() {
+    ~Loop()
+    {
         manager.reset();
         sim.Stop();
         std::filesystem::remove_all(dir);
     }
 };
 
-void BM_LibraryRoundTrip(benchmark::State& state) {
+void BM_LibraryRoundTrip(benchmark::State& state)
+{
     static Loop loop;  // one connection for all sizes
     const Bytes data = Payload(std::size_t(state.range(0)));
     std::uint8_t id = 0;
@@ -196,14 +213,16 @@ void BM_LibraryRoundTrip(benchmark::State& state) {
         const int before = loop.replies;
         loop.manager->SendTR(0, ++id, data);
         loop.waiting = &events;
-        while (loop.replies == before) events.exec();
+        while (loop.replies == before)
+            events.exec();
         loop.waiting = nullptr;
     }
     cpu.report(state);
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_PlainTcpEcho(benchmark::State& state) {
+void BM_PlainTcpEcho(benchmark::State& state)
+{
     const std::size_t n = std::size_t(state.range(0));
     int ls = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
@@ -217,7 +236,8 @@ void BM_PlainTcpEcho(benchmark::State& state) {
         int c = ::accept(ls, nullptr, nullptr);
         char buf[65536];
         ssize_t got;
-        while ((got = ::recv(c, buf, sizeof buf, 0)) > 0) ::send(c, buf, std::size_t(got), 0);
+        while ((got = ::recv(c, buf, sizeof buf, 0)) > 0)
+            ::send(c, buf, std::size_t(got), 0);
         ::close(c);
     });
     int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -233,8 +253,10 @@ void BM_PlainTcpEcho(benchmark::State& state) {
     QSocketNotifier readable(c, QSocketNotifier::Read);
     QObject::connect(&readable, &QSocketNotifier::activated, &events, [&] {
         ssize_t got;
-        while (have < n && (got = ::recv(c, back.data() + have, n - have, 0)) > 0) have += std::size_t(got);
-        if (have >= n) events.quit();
+        while (have < n && (got = ::recv(c, back.data() + have, n - have, 0)) > 0)
+            have += std::size_t(got);
+        if (have >= n)
+            events.quit();
     });
     ovbench::CpuMeter cpu;
     for (auto _ : state) {
@@ -242,9 +264,11 @@ void BM_PlainTcpEcho(benchmark::State& state) {
         std::size_t sent = 0;
         while (sent < n) {
             ssize_t w = ::send(c, data.data() + sent, n - sent, 0);
-            if (w > 0) sent += std::size_t(w);
+            if (w > 0)
+                sent += std::size_t(w);
         }
-        while (have < n) events.exec();
+        while (have < n)
+            events.exec();
     }
     cpu.report(state);
     readable.setEnabled(false);

@@ -50,19 +50,22 @@ public:
     int channel = -1;
 
 protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM) override {
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM) override
+    {
         if (msg == 1024 + 5) {
             ++logins;
             ok = ok && std::string(reinterpret_cast<const char*>(w)) == "0000";
         }
-        if (msg == 11033) channel = int(w);
+        if (msg == 11033)
+            channel = int(w);
         return 0;
     }
 };
 
 // Waits in the Qt event loop, as the engine's main thread does (the manager's and the result
 // window's queue is served by it), rather than spinning on the queue.
-void PumpUntil(const std::function<bool()>& done) {
+void PumpUntil(const std::function<bool()>& done)
+{
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -80,7 +83,8 @@ struct World {
     Results results;
     std::unique_ptr<CCommGateWnd> manager;
 
-    World() {
+    World()
+    {
         const fs::path source = std::getenv("OV_SOURCE_DIR") ? std::getenv("OV_SOURCE_DIR") : OV_SOURCE_FALLBACK;
         fs::create_directories(dir / "kit");
         ::setenv("SKCOMMIF_HOME", (dir / "kit").c_str(), 1);
@@ -103,7 +107,8 @@ struct World {
         manager->CreateManager();
         manager->Connect(results.handle(), "127.0.0.1", sim->requestPort(), 1024, 3000, -1);
     }
-    ~World() {
+    ~World()
+    {
         manager.reset();
         login.reset();
         script.reset();
@@ -114,12 +119,14 @@ struct World {
     }
 };
 
-World& TheWorld() {
+World& TheWorld()
+{
     static World w;
     return w;
 }
 
-void BM_WholeLogin(benchmark::State& state) {
+void BM_WholeLogin(benchmark::State& state)
+{
     World& w = TheWorld();
     ovbench::CpuMeter cpu;
     for (auto _ : state) {
@@ -129,10 +136,12 @@ void BM_WholeLogin(benchmark::State& state) {
         PumpUntil([&] { return w.results.logins > before; });
     }
     cpu.report(state);  // the process's CPU: library threads and ovsim's alike
-    if (!w.results.ok) state.SkipWithError("a login failed");
+    if (!w.results.ok)
+        state.SkipWithError("a login failed");
 }
 
-void BM_Handshake(benchmark::State& state) {
+void BM_Handshake(benchmark::State& state)
+{
     World& w = TheWorld();
     ovbench::CpuMeter cpu;
     for (auto _ : state) {
@@ -140,44 +149,52 @@ void BM_Handshake(benchmark::State& state) {
         const int id = w.manager->StartSecureChannel(w.results.handle(), "demo0001", "demo1234");
         PumpUntil([&] { return w.results.channel >= 0; });
         w.manager->requests().ReleaseRequestData(id);
-        if (w.results.channel != 0) state.SkipWithError("handshake failed");
+        if (w.results.channel != 0)
+            state.SkipWithError("handshake failed");
     }
     cpu.report(state);
 }
 
-void BM_CertificateStep(benchmark::State& state) {
+void BM_CertificateStep(benchmark::State& state)
+{
     World& w = TheWorld();
     CCertModule& m = CCertModule::Instance();
     m.Init(Session().libraryFolder, Session().commonFolder);
     std::string signature;
     for (auto _ : state) {
-        if (m.SelectCertificate("CN=demo0001,O=ovsim broker", kUser, kCertPassword) != 0 || m.SignUserId(signature) != 0)
+        if (m.SelectCertificate("CN=demo0001,O=ovsim broker", kUser, kCertPassword) != 0 ||
+            m.SignUserId(signature) != 0)
             state.SkipWithError("certificate step failed");
     }
     (void)w;
 }
 
 // The kit's signatures against bare RSA signatures of the same bytes with the same key in memory.
-void BM_KitUserIdSignature(benchmark::State& state) {
+void BM_KitUserIdSignature(benchmark::State& state)
+{
     TheWorld();
     CCertModule& m = CCertModule::Instance();
     m.Init(Session().libraryFolder, Session().commonFolder);
     m.SelectCertificate("CN=demo0001,O=ovsim broker", kUser, kCertPassword);
     std::string signature;
-    for (auto _ : state) benchmark::DoNotOptimize(m.SignUserId(signature));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.SignUserId(signature));
 }
 
-void BM_KitOrderSignature(benchmark::State& state) {
+void BM_KitOrderSignature(benchmark::State& state)
+{
     TheWorld();
     CCertModule& m = CCertModule::Instance();
     m.Init(Session().libraryFolder, Session().commonFolder);
     m.SelectCertificate("CN=demo0001,O=ovsim broker", kUser, kCertPassword);
     const std::string order(188, '1');
     Bytes signature;
-    for (auto _ : state) benchmark::DoNotOptimize(m.Sign(AsBytes(order), signature));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.Sign(AsBytes(order), signature));
 }
 
-void BareRsa(benchmark::State& state, std::size_t size) {
+void BareRsa(benchmark::State& state, std::size_t size)
+{
     World& w = TheWorld();
     skkit::KeyPtr key = skkit::ReadKey(w.dir / "kit" / kUser, kCertPassword);
     const std::string data(size, '1');
@@ -191,8 +208,14 @@ void BareRsa(benchmark::State& state, std::size_t size) {
         benchmark::DoNotOptimize(sig);
     }
 }
-void BM_BareRsaUserId(benchmark::State& state) { BareRsa(state, 8); }
-void BM_BareRsaOrder(benchmark::State& state) { BareRsa(state, 188); }
+void BM_BareRsaUserId(benchmark::State& state)
+{
+    BareRsa(state, 8);
+}
+void BM_BareRsaOrder(benchmark::State& state)
+{
+    BareRsa(state, 188);
+}
 
 BENCHMARK(BM_WholeLogin)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_Handshake)->Unit(benchmark::kMillisecond);

@@ -53,14 +53,16 @@ constexpr int kRecordsPerFrame = 50;
 constexpr int kFramesPerBatch = 40;
 constexpr ovp::UINT kRealDataMsg = 1024 + 4;
 
-std::string KeyOf(int i) {
+std::string KeyOf(int i)
+{
     char buf[8];
     std::snprintf(buf, sizeof buf, "%06d", 100000 + i);
     return buf;
 }
 
 // A batch of compressed 'D' frames in wire form, records cycling over the 100 keys.
-std::string Stream() {
+std::string Stream()
+{
     std::string wire;
     int n = 0;
     for (int f = 0; f < kFramesPerBatch; ++f) {
@@ -68,7 +70,8 @@ std::string Stream() {
         for (int r = 0; r < kRecordsPerFrame; ++r, ++n)
             records.emplace_back("S3_", KeyOf(n % kWindows), "093015+0000071500000000123 0000071600");
         const std::string payload = SimBrokerScript::Records(records);
-        const Bytes z = LzoCodec::Compress(ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+        const Bytes z =
+            LzoCodec::Compress(ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
         auto frame = WireFrame::Build(0x23, 0, 'D', z);
         wire.append(frame->begin(), frame->end());
     }
@@ -82,7 +85,8 @@ struct Tally {
     std::atomic<long> target{-1};
     std::mutex m;
     std::condition_variable cv;
-    void add() {
+    void add()
+    {
         const long now = total.fetch_add(1, std::memory_order_relaxed) + 1;
         if (now == target.load(std::memory_order_relaxed)) {
             std::lock_guard lock(m);
@@ -90,7 +94,8 @@ struct Tally {
         }
     }
     // Waits until total reaches want; false after the time-out.
-    bool waitFor(long want, std::chrono::seconds timeout) {
+    bool waitFor(long want, std::chrono::seconds timeout)
+    {
         std::unique_lock lock(m);
         target.store(want);
         return cv.wait_for(lock, timeout, [&] { return total.load() >= want; });
@@ -106,12 +111,14 @@ public:
     ovp::LRESULT Deliver(ovp::UINT msg, ovp::LPARAM lParam) { return WindowProc(msg, 0, lParam); }
 
 protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM lParam) override {
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM lParam) override
+    {
         if (msg == kRealDataMsg) {
             // Reads the record as a receiver would: its key and its data length.
             const auto* block = reinterpret_cast<const RealDataBlock*>(lParam);
             checksum += block->dataLength + block->receivedKey[block->keyLength - 1];
-            if (tally) tally->add();
+            if (tally)
+                tally->add();
         }
         return 0;
     }
@@ -120,19 +127,22 @@ protected:
 // A thread waiting in a Qt event loop; run() executes a function on it and waits for the result.
 class QtThread {
 public:
-    QtThread() {
+    QtThread()
+    {
         thread_ = QThread::create([] { QEventLoop().exec(); });
         thread_->start();
         context_.moveToThread(thread_);
         run([this] { clock_ = ovbench::CurrentThreadClock(); });
     }
-    ~QtThread() {
+    ~QtThread()
+    {
         thread_->quit();
         thread_->wait();
         delete thread_;
     }
     template <class Fn>
-    void run(Fn fn) {
+    void run(Fn fn)
+    {
         QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection);
     }
     clockid_t clock() const { return clock_; }
@@ -143,7 +153,8 @@ private:
     clockid_t clock_{};
 };
 
-void BM_RawSplitMatch(benchmark::State& state) {
+void BM_RawSplitMatch(benchmark::State& state)
+{
     LzoCodec::Init();
     const std::string wire = Stream();
     std::vector<std::unique_ptr<Counter>> windows;
@@ -170,14 +181,17 @@ void BM_RawSplitMatch(benchmark::State& state) {
             off += n;
             while (cutter.next(inner) == FrameCutter::Status::Frame) {
                 auto decoded = FrameDecoder::DecodeRealTime(inner);
-                if (!decoded) continue;
+                if (!decoded)
+                    continue;
                 const Bytes& frame = *decoded;
-                if (frame.size() < wire::kHeadSize) continue;
+                if (frame.size() < wire::kHeadSize)
+                    continue;
                 RealRecordSplitter::Split(ByteView(frame).subspan(wire::kHeadSize), [&](ByteView record) {
                     const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
                     targets.clear();
                     const int k = registry.Match(bytes.substr(0, 3), bytes.substr(3), targets);
-                    if (k < 0 || std::size_t(3 + k) > record.size()) return;
+                    if (k < 0 || std::size_t(3 + k) > record.size())
+                        return;
                     RealDataBlock block{};
                     std::memcpy(block.code, record.data(), 3);
                     block.keyLength = k;
@@ -201,7 +215,8 @@ void BM_RawSplitMatch(benchmark::State& state) {
     state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
 }
 
-void BM_DispatchToQtThread(benchmark::State& state) {
+void BM_DispatchToQtThread(benchmark::State& state)
+{
     LzoCodec::Init();
     const std::string wire = Stream();
     const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-bench-rt-" + std::to_string(::getpid()));
@@ -220,7 +235,8 @@ void BM_DispatchToQtThread(benchmark::State& state) {
         }
         std::set<long> simThreads;  // ovsim's own threads, not the product's
         for (const auto& [tid, ns] : ovbench::OwnThreadsCpuNs())
-            if (!before.count(tid)) simThreads.insert(tid);
+            if (!before.count(tid))
+                simThreads.insert(tid);
         const long benchThread = long(::gettid());
 
         Tally tally;
@@ -242,10 +258,14 @@ void BM_DispatchToQtThread(benchmark::State& state) {
         });
         if (connected) {
             // ovsim must know which connection is the real-time one before it can push.
-            sim.WaitFor([](auto& fs) {
-                for (auto& f : fs) if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;") return true;
-                return false;
-            }, std::chrono::seconds(3));
+            sim.WaitFor(
+                [](auto& fs) {
+                    for (auto& f : fs)
+                        if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
+                            return true;
+                    return false;
+                },
+                std::chrono::seconds(3));
             const long perBatch = long(kRecordsPerFrame) * kFramesPerBatch;
             const long first = tally.total.load();
             const auto threadsStart = ovbench::OwnThreadsCpuNs();
@@ -263,11 +283,13 @@ void BM_DispatchToQtThread(benchmark::State& state) {
             cpu.report(state, records);
             std::int64_t library = 0;
             for (const auto& [tid, ns] : ovbench::OwnThreadsCpuNs()) {
-                if (tid == benchThread || simThreads.count(tid)) continue;
+                if (tid == benchThread || simThreads.count(tid))
+                    continue;
                 auto it = threadsStart.find(tid);
                 library += ns - (it == threadsStart.end() ? 0 : it->second);
             }
-            if (records > 0) state.counters["library_us"] = double(library) / records / 1000.0;
+            if (records > 0)
+                state.counters["library_us"] = double(library) / records / 1000.0;
             state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
         } else {
             state.SkipWithError("connect failed");
@@ -282,7 +304,8 @@ void BM_DispatchToQtThread(benchmark::State& state) {
 }
 
 // The plain cross-thread send rate to a window on a thread waiting in a Qt event loop.
-void BM_PlainSendToQtThread(benchmark::State& state) {
+void BM_PlainSendToQtThread(benchmark::State& state)
+{
     QtThread engine;
     std::unique_ptr<Counter> window;
     engine.run([&] {
@@ -295,7 +318,8 @@ void BM_PlainSendToQtThread(benchmark::State& state) {
     block.dataLength = 38;
     ovbench::CpuMeter cpu;
     cpu.addThread("qt", engine.clock());
-    for (auto _ : state) ovp::SendMessage(h, kRealDataMsg, 0, reinterpret_cast<ovp::LPARAM>(&block));
+    for (auto _ : state)
+        ovp::SendMessage(h, kRealDataMsg, 0, reinterpret_cast<ovp::LPARAM>(&block));
     cpu.report(state);
     state.counters["sends/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     engine.run([&] { window.reset(); });

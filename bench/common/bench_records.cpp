@@ -13,7 +13,10 @@ namespace {
 
 constexpr int kRows = 2500;
 
-std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string U(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 std::string QuoteList(int row)
 {

@@ -20,9 +20,10 @@ const std::string& Stream()
         std::string s;
         s.reserve((64u << 20) + 16384);
         std::mt19937 rng(3);
-        std::string quote = "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><DATA>93015|2|500|1.5|70100|090000|"
-                            "70000|091000|70500|090500|69900|+|10|3000000000|5000000000000|2200000000|40|2400000000|41|"
-                            "109.1|70100|70100|70000|00|2500000000|005930</DATA><BTOT>123456</BTOT><STOT>654321</STOT></PKT>";
+        std::string quote =
+            "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><DATA>93015|2|500|1.5|70100|090000|"
+            "70000|091000|70500|090500|69900|+|10|3000000000|5000000000000|2200000000|40|2400000000|41|"
+            "109.1|70100|70100|70000|00|2500000000|005930</DATA><BTOT>123456</BTOT><STOT>654321</STOT></PKT>";
         std::string list = "<PKT><GBN>3004</GBN><DATA>";
         for (int i = 0; i < 60; ++i)
             list += "005930|삼성전자|70100|2|500|1.5\n";
@@ -92,7 +93,8 @@ public:
     }
     void Compact()
     {
-        if (start_ == 0) return;
+        if (start_ == 0)
+            return;
         buffer_.erase(0, start_);
         scanned_ -= start_;
         start_ = 0;

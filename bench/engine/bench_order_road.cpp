@@ -112,8 +112,7 @@ void Pump(const std::function<bool()>& done)
             std::abort();
         // Blocks in the Qt loop until something comes, as the engine's main thread waits.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        while (ovp::PumpOneMessage()) {
-        }
+        while (ovp::PumpOneMessage()) {}
     }
 }
 
@@ -176,12 +175,14 @@ struct Rig {
         manager->requests().SetSigner(&kit);
         if (manager->Connect(caller.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1) != 1)
             std::abort();
-        if (!sim.WaitFor([](auto& fs) {
-                int a = 0;
-                for (auto& f : fs)
-                    a += f.type == 'A';
-                return a >= 2;
-            }, 3s))
+        if (!sim.WaitFor(
+                [](auto& fs) {
+                    int a = 0;
+                    for (auto& f : fs)
+                        a += f.type == 'A';
+                    return a >= 2;
+                },
+                3s))
             std::abort();
         const int slot = manager->StartSecureChannel(caller.handle(), "demo0001", "pw123456");
         Pump([&] { return caller.secure; });

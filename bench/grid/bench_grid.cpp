@@ -67,9 +67,15 @@ std::vector<RowPtr> MakeRows()
     return rows;
 }
 
-const StockRow& S(const RowPtr& r) { return std::get<StockRow>(*r); }
+const StockRow& S(const RowPtr& r)
+{
+    return std::get<StockRow>(*r);
+}
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 // label; key kind for the baseline: 0 text, 1 int, 2 int64, 3 double, 4 strength, 5 order
 void BM_SortByColumn(benchmark::State& state, const char16_t* label, int keyKind)
@@ -111,7 +117,10 @@ void BM_SortByColumn(benchmark::State& state, const char16_t* label, int keyKind
             std::vector<long long> keys;
             for (auto& r : rows) {
                 const CPKT& q = *S(r).quote;
-                keys.push_back(keyKind == 1 ? q.price : keyKind == 2 ? q.volume : keyKind == 4 ? (q.sellVolume ? q.buyVolume / q.sellVolume : -1) : S(r).order);
+                keys.push_back(keyKind == 1   ? q.price
+                               : keyKind == 2 ? q.volume
+                               : keyKind == 4 ? (q.sellVolume ? q.buyVolume / q.sellVolume : -1)
+                                              : S(r).order);
             }
             const auto a = std::chrono::steady_clock::now();
             std::sort(keys.begin(), keys.end());
@@ -160,7 +169,8 @@ void BM_PaintOneScreen(benchmark::State& state)
             const auto [x, w] = grid.ColumnSpan(c);
             if (!cell.text.empty())
                 runs.push_back({QRect(x + 6, grid.RowTop(r), w - 12, COVListCtrl::kRowHeight),
-                                QString::fromUtf16(cell.text.data(), qsizetype(cell.text.size())), int(Qt::AlignRight | Qt::AlignVCenter)});
+                                QString::fromUtf16(cell.text.data(), qsizetype(cell.text.size())),
+                                int(Qt::AlignRight | Qt::AlignVCenter)});
         }
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     double gridTime = 0, base = 0;

@@ -37,33 +37,39 @@ using namespace std::chrono_literals;
 const std::string kTitle = "ipc bench receiver";
 
 // Waits until fd can be read: looks for spinUs first (0: no looking), then sleeps in poll().
-void WaitReadable(int fd, int spinUs) {
+void WaitReadable(int fd, int spinUs)
+{
     pollfd p{fd, POLLIN, 0};
     if (spinUs > 0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
         do {
-            if (::poll(&p, 1, 0) != 0) return;
+            if (::poll(&p, 1, 0) != 0)
+                return;
         } while (std::chrono::steady_clock::now() < until);
     }
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
 }
 
-bool ReadAll(int fd, char* p, std::size_t n, int spinUs = -1) {
+bool ReadAll(int fd, char* p, std::size_t n, int spinUs = -1)
+{
     while (n) {
-        if (spinUs >= 0) WaitReadable(fd, spinUs);
+        if (spinUs >= 0)
+            WaitReadable(fd, spinUs);
         ssize_t r = ::read(fd, p, n);
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         p += r;
         n -= std::size_t(r);
     }
     return true;
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n) {
+bool WriteAll(int fd, const char* p, std::size_t n)
+{
     while (n) {
         ssize_t r = ::write(fd, p, n);
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         p += r;
         n -= std::size_t(r);
     }
@@ -71,7 +77,8 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
 }
 
 // clientSpinUs/serverSpinUs < 0: block in read() at once.
-void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs) {
+void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs)
+{
     const auto size = std::size_t(state.range(0));
     int fds[2];
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
@@ -82,8 +89,7 @@ void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs) {
         ::close(fds[0]);
         const std::uint64_t answer = size;
         while (ReadAll(fds[1], buf.data(), size, serverSpinUs) &&
-               WriteAll(fds[1], reinterpret_cast<const char*>(&answer), sizeof answer)) {
-        }
+               WriteAll(fds[1], reinterpret_cast<const char*>(&answer), sizeof answer)) {}
         ::_exit(0);
     }
     ::close(fds[1]);
@@ -101,23 +107,33 @@ void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
-void BM_SocketpairSpinThenBlock(benchmark::State& state) { Socketpair(state, 100, 50); }
-void BM_SocketpairBlockAtOnce(benchmark::State& state) { Socketpair(state, -1, -1); }
+void BM_SocketpairSpinThenBlock(benchmark::State& state)
+{
+    Socketpair(state, 100, 50);
+}
+void BM_SocketpairBlockAtOnce(benchmark::State& state)
+{
+    Socketpair(state, -1, -1);
+}
 
 // The receiving window lives in a process of its own: the test helper ipc_peer, which answers
 // copy-data code 6 with the number of bytes it got.
 class Receiver {
 public:
-    Receiver() {
+    Receiver()
+    {
         char dir[] = "/tmp/ovbench-XXXXXX";
-        if (::mkdtemp(dir)) ::setenv("XDG_RUNTIME_DIR", dir, 1);
+        if (::mkdtemp(dir))
+            ::setenv("XDG_RUNTIME_DIR", dir, 1);
         pid_ = StartProgram(ProgramFolder() / "ipc_peer", {kTitle, "OV-BENCH"});
         for (int i = 0; i < 2000 && !hwnd_ && pid_; ++i) {
             hwnd_ = FindPublishedWindow("OV-BENCH", kTitle);
-            if (!hwnd_) std::this_thread::sleep_for(5ms);
+            if (!hwnd_)
+                std::this_thread::sleep_for(5ms);
         }
     }
-    ~Receiver() {
+    ~Receiver()
+    {
         TerminateProcess(pid_);
         WaitForProcess(pid_, 10s);
     }
@@ -129,12 +145,14 @@ private:
     Hwnd hwnd_;
 };
 
-Receiver& SharedReceiver() {
+Receiver& SharedReceiver()
+{
     static Receiver receiver;
     return receiver;
 }
 
-void BM_CopyDataToAnotherProcess(benchmark::State& state) {
+void BM_CopyDataToAnotherProcess(benchmark::State& state)
+{
     Receiver& receiver = SharedReceiver();
     if (!receiver.hwnd()) {
         state.SkipWithError("ipc_peer (built with the tests) did not come up");
@@ -157,7 +175,6 @@ void BM_CopyDataToAnotherProcess(benchmark::State& state) {
 BENCHMARK(BM_SocketpairBlockAtOnce)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_SocketpairSpinThenBlock)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_CopyDataToAnotherProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
-
 
 }  // namespace
 

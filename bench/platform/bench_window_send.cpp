@@ -23,8 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/CpuMeter.h"
-#include "bench/support/QtBenchMain.h"
 #include "bench/support/Handoff.h"
+#include "bench/support/QtBenchMain.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -38,8 +38,10 @@ constexpr UINT WM_STOP = WM_USER + 2;
 
 class Echo : public Window {
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override {
-        if (msg == WM_STOP) PostQuitMessage(0);
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override
+    {
+        if (msg == WM_STOP)
+            PostQuitMessage(0);
         return msg == WM_PING ? LRESULT(wParam) + 1 : 0;
     }
 };
@@ -48,7 +50,8 @@ protected:
 // a Qt event loop (a QThread in exec()).
 class EchoThread {
 public:
-    explicit EchoThread(bool qt) {
+    explicit EchoThread(bool qt)
+    {
         std::mutex m;
         std::condition_variable cv;
         auto body = [&] {
@@ -74,7 +77,8 @@ public:
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return bool(hwnd_); });
     }
-    ~EchoThread() {
+    ~EchoThread()
+    {
         PostMessage(hwnd_, WM_STOP);  // on the Qt thread, PostQuitMessage ends its event loop
         if (qthread_) {
             qthread_->wait();
@@ -93,7 +97,8 @@ private:
     clockid_t clock_{};
 };
 
-void SendLoop(benchmark::State& state, bool qt) {
+void SendLoop(benchmark::State& state, bool qt)
+{
     EchoThread echo(qt);
     CpuMeter cpu;
     cpu.addThread("caller", ovbench::CurrentThreadClock());
@@ -101,17 +106,25 @@ void SendLoop(benchmark::State& state, bool qt) {
     WPARAM i = 0;
     for (auto _ : state) {
         LRESULT r = SendMessage(echo.hwnd(), WM_PING, i);
-        if (r != LRESULT(i) + 1) state.SkipWithError("wrong result");
+        if (r != LRESULT(i) + 1)
+            state.SkipWithError("wrong result");
         ++i;
     }
     cpu.report(state);
 }
 
-void BM_SendMessageCrossThread(benchmark::State& state) { SendLoop(state, false); }
-void BM_SendMessageToQtThread(benchmark::State& state) { SendLoop(state, true); }
+void BM_SendMessageCrossThread(benchmark::State& state)
+{
+    SendLoop(state, false);
+}
+void BM_SendMessageToQtThread(benchmark::State& state)
+{
+    SendLoop(state, true);
+}
 
 // The same request and answer between two plain threads, both sides waiting through a Waker.
-void Handoff(benchmark::State& state, bool spin) {
+void Handoff(benchmark::State& state, bool spin)
+{
     Waker toPeer(spin), toCaller(spin);
     std::atomic<bool> stop{false};
     WPARAM arg = 0;
@@ -123,12 +136,14 @@ void Handoff(benchmark::State& state, bool spin) {
         for (;;) {
             toPeer.wait(seen);
             seen = toPeer.seen();
-            if (stop.load()) return;
+            if (stop.load())
+                return;
             result = LRESULT(arg) + 1;
             toCaller.wake();
         }
     });
-    while (!peerClock.load()) std::this_thread::yield();
+    while (!peerClock.load())
+        std::this_thread::yield();
     CpuMeter cpu;
     cpu.addThread("caller", ovbench::CurrentThreadClock());
     cpu.addThread("receiver", peerClock.load());
@@ -138,7 +153,8 @@ void Handoff(benchmark::State& state, bool spin) {
         const auto seen = toCaller.seen();
         toPeer.wake();
         toCaller.wait(seen);
-        if (result != LRESULT(i) + 1) state.SkipWithError("wrong result");
+        if (result != LRESULT(i) + 1)
+            state.SkipWithError("wrong result");
         ++i;
     }
     cpu.report(state);
@@ -147,8 +163,14 @@ void Handoff(benchmark::State& state, bool spin) {
     peer.join();
 }
 
-void BM_HandoffSpinThenBlock(benchmark::State& state) { Handoff(state, true); }
-void BM_HandoffBlockAtOnce(benchmark::State& state) { Handoff(state, false); }
+void BM_HandoffSpinThenBlock(benchmark::State& state)
+{
+    Handoff(state, true);
+}
+void BM_HandoffBlockAtOnce(benchmark::State& state)
+{
+    Handoff(state, false);
+}
 
 // A receiver in a Qt event loop: the request is a posted Qt event, handled by an object living
 // on that thread, which answers through a Waker; the caller waits spinning then blocking, as a
@@ -157,7 +179,8 @@ void BM_HandoffBlockAtOnce(benchmark::State& state) { Handoff(state, false); }
 // the window core does on a Qt thread; without, every request is a posted event.
 class QtAnswerer : public QObject {
 public:
-    static QEvent::Type type() {
+    static QEvent::Type type()
+    {
         static const auto t = QEvent::Type(QEvent::registerEventType());
         return t;
     }
@@ -169,15 +192,19 @@ public:
     std::atomic<bool> eventPending{false};
 
     // Caller side.
-    void request(WPARAM a) {
+    void request(WPARAM a)
+    {
         arg = a;
         requests.fetch_add(1);
-        if (!eventPending.exchange(true)) QCoreApplication::postEvent(this, new QEvent(type()));
+        if (!eventPending.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(type()));
     }
 
 protected:
-    bool event(QEvent* e) override {
-        if (e->type() != type()) return QObject::event(e);
+    bool event(QEvent* e) override
+    {
+        if (e->type() != type())
+            return QObject::event(e);
         eventPending.store(false);
         for (;;) {
             while (served_ != requests.load()) {
@@ -185,13 +212,16 @@ protected:
                 result = LRESULT(arg) + 1;
                 reply->wake();
             }
-            if (!linger || eventPending.exchange(true)) return true;
+            if (!linger || eventPending.exchange(true))
+                return true;
             bool preempted = false;
-            const bool caught = ovbench::Spin::Watch(requests, served_, spin_,
-                                                     std::chrono::steady_clock::now(), preempted);
-            if (!caught) spin_.budgetNs = std::max(spin_.budgetNs / 2, ovbench::Spin::kMinSpinNs);
+            const bool caught =
+                ovbench::Spin::Watch(requests, served_, spin_, std::chrono::steady_clock::now(), preempted);
+            if (!caught)
+                spin_.budgetNs = std::max(spin_.budgetNs / 2, ovbench::Spin::kMinSpinNs);
             eventPending.store(false);
-            if (!caught && served_ == requests.load()) return true;
+            if (!caught && served_ == requests.load())
+                return true;
         }
     }
 
@@ -200,7 +230,8 @@ private:
     ovbench::Spin::State spin_;
 };
 
-void HandoffToQtThread(benchmark::State& state, bool linger) {
+void HandoffToQtThread(benchmark::State& state, bool linger)
+{
     Waker toCaller(true);
     QThread* thread = QThread::create([] { QEventLoop().exec(); });
     thread->start();
@@ -214,7 +245,8 @@ void HandoffToQtThread(benchmark::State& state, bool linger) {
         peerClock = ovbench::CurrentThreadClock();
         got = true;
     });
-    while (!got.load()) std::this_thread::yield();
+    while (!got.load())
+        std::this_thread::yield();
     CpuMeter cpu;
     cpu.addThread("caller", ovbench::CurrentThreadClock());
     cpu.addThread("receiver", peerClock);
@@ -223,7 +255,8 @@ void HandoffToQtThread(benchmark::State& state, bool linger) {
         const auto seen = toCaller.seen();
         answerer.request(i);
         toCaller.wait(seen);
-        if (answerer.result != LRESULT(i) + 1) state.SkipWithError("wrong result");
+        if (answerer.result != LRESULT(i) + 1)
+            state.SkipWithError("wrong result");
         ++i;
     }
     cpu.report(state);
@@ -232,12 +265,19 @@ void HandoffToQtThread(benchmark::State& state, bool linger) {
     delete thread;
 }
 
-void BM_HandoffToQtThreadLingering(benchmark::State& state) { HandoffToQtThread(state, true); }
-void BM_HandoffToQtThread(benchmark::State& state) { HandoffToQtThread(state, false); }
+void BM_HandoffToQtThreadLingering(benchmark::State& state)
+{
+    HandoffToQtThread(state, true);
+}
+void BM_HandoffToQtThread(benchmark::State& state)
+{
+    HandoffToQtThread(state, false);
+}
 
 // An idle program spends no CPU: after one message, the receiving thread (its own loop, or a Qt
 // event loop) is left alone for 20 ms; receiver_us is what it spent meanwhile, per idle period.
-void IdleAfterOneMessage(benchmark::State& state, bool qt) {
+void IdleAfterOneMessage(benchmark::State& state, bool qt)
+{
     EchoThread echo(qt);
     CpuMeter cpu;
     cpu.addThread("caller", ovbench::CurrentThreadClock());
@@ -248,24 +288,34 @@ void IdleAfterOneMessage(benchmark::State& state, bool qt) {
     }
     cpu.report(state);
 }
-void BM_IdleAfterOneMessage(benchmark::State& state) { IdleAfterOneMessage(state, false); }
-void BM_IdleAfterOneMessageQt(benchmark::State& state) { IdleAfterOneMessage(state, true); }
+void BM_IdleAfterOneMessage(benchmark::State& state)
+{
+    IdleAfterOneMessage(state, false);
+}
+void BM_IdleAfterOneMessageQt(benchmark::State& state)
+{
+    IdleAfterOneMessage(state, true);
+}
 
 // For scale: a send to a window of the calling thread is a direct call.
-void BM_SendMessageSameThread(benchmark::State& state) {
+void BM_SendMessageSameThread(benchmark::State& state)
+{
     Echo echo;
     Hwnd h = echo.Create();
     WPARAM i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(SendMessage(h, WM_PING, i++));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessage(h, WM_PING, i++));
 }
 
 // Posts from one thread handled by another, per message, with the CPU of both.
-void BM_PostMessageThroughput(benchmark::State& state) {
+void BM_PostMessageThroughput(benchmark::State& state)
+{
     EchoThread echo(false);
     CpuMeter cpu;
     cpu.addThread("caller", ovbench::CurrentThreadClock());
     cpu.addThread("receiver", echo.clock());
-    for (auto _ : state) PostMessage(echo.hwnd(), WM_PING, 1);
+    for (auto _ : state)
+        PostMessage(echo.hwnd(), WM_PING, 1);
     SendMessage(echo.hwnd(), WM_PING, 0);  // all handled before the echo thread stops
     cpu.report(state);
 }

@@ -87,12 +87,15 @@ void BM_Suite5Decrypt(benchmark::State& state)
 {
     const Suite5Key key;
     const auto data = Data(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::uint8_t> cipher(static_cast<std::size_t>(BlockCipher::PaddedLength(static_cast<int>(data.size()))));
+    std::vector<std::uint8_t> cipher(
+        static_cast<std::size_t>(BlockCipher::PaddedLength(static_cast<int>(data.size()))));
     std::vector<std::uint8_t> out(data.size());
     int len = 0;
-    BlockCipher::Encrypt(key, cipher.data(), static_cast<int>(cipher.size()), &len, data.data(), static_cast<int>(data.size()));
+    BlockCipher::Encrypt(key, cipher.data(), static_cast<int>(cipher.size()), &len, data.data(),
+                         static_cast<int>(data.size()));
     for (auto _ : state) {
-        BlockCipher::Decrypt(key, out.data(), static_cast<int>(out.size()), &len, cipher.data(), static_cast<int>(cipher.size()));
+        BlockCipher::Decrypt(key, out.data(), static_cast<int>(out.size()), &len, cipher.data(),
+                             static_cast<int>(cipher.size()));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

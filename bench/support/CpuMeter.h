@@ -21,16 +21,22 @@
 
 namespace ovbench {
 
-inline std::int64_t ClockNs(clockid_t id) {
+inline std::int64_t ClockNs(clockid_t id)
+{
     timespec ts{};
-    if (::clock_gettime(id, &ts) != 0) return 0;
+    if (::clock_gettime(id, &ts) != 0)
+        return 0;
     return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-inline std::int64_t ProcessCpuNs() { return ClockNs(CLOCK_PROCESS_CPUTIME_ID); }
+inline std::int64_t ProcessCpuNs()
+{
+    return ClockNs(CLOCK_PROCESS_CPUTIME_ID);
+}
 
 // The CPU clock of the calling thread, to be read from any thread while it lives.
-inline clockid_t CurrentThreadClock() {
+inline clockid_t CurrentThreadClock()
+{
     clockid_t id{};
     ::pthread_getcpuclockid(::pthread_self(), &id);
     return id;
@@ -38,18 +44,23 @@ inline clockid_t CurrentThreadClock() {
 
 // CPU time of every thread of another process, in ns (the scheduler's own account, exact to the
 // nanosecond, unlike the tick-based utime of /proc/<pid>/stat). 0 when the process is gone.
-inline std::int64_t PeerCpuNs(pid_t pid) {
-    if (pid <= 0) return 0;
+inline std::int64_t PeerCpuNs(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = ::opendir(tasks.c_str());
-    if (!dir) return 0;
+    if (!dir)
+        return 0;
     std::int64_t total = 0;
     while (dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.')
+            continue;
         const std::string path = tasks + "/" + e->d_name + "/schedstat";
         if (FILE* f = std::fopen(path.c_str(), "r")) {
             long long ns = 0;
-            if (std::fscanf(f, "%lld", &ns) == 1) total += ns;
+            if (std::fscanf(f, "%lld", &ns) == 1)
+                total += ns;
             std::fclose(f);
         }
     }
@@ -58,16 +69,20 @@ inline std::int64_t PeerCpuNs(pid_t pid) {
 }
 
 // CPU time of each thread of this process, by thread id.
-inline std::map<long, std::int64_t> OwnThreadsCpuNs() {
+inline std::map<long, std::int64_t> OwnThreadsCpuNs()
+{
     std::map<long, std::int64_t> out;
     DIR* dir = ::opendir("/proc/self/task");
-    if (!dir) return out;
+    if (!dir)
+        return out;
     while (dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.')
+            continue;
         const std::string path = std::string("/proc/self/task/") + e->d_name + "/schedstat";
         if (FILE* f = std::fopen(path.c_str(), "r")) {
             long long ns = 0;
-            if (std::fscanf(f, "%lld", &ns) == 1) out[std::atol(e->d_name)] = ns;
+            if (std::fscanf(f, "%lld", &ns) == 1)
+                out[std::atol(e->d_name)] = ns;
             std::fclose(f);
         }
     }
@@ -81,31 +96,35 @@ public:
     explicit CpuMeter(pid_t peer = 0) : peer_(peer) { restart(); }
 
     // Threads whose own CPU is reported under a name (their clocks, taken on those threads).
-    void addThread(const std::string& name, clockid_t clock) {
-        threads_.push_back({name, clock, ClockNs(clock)});
-    }
+    void addThread(const std::string& name, clockid_t clock) { threads_.push_back({name, clock, ClockNs(clock)}); }
 
-    void restart() {
+    void restart()
+    {
         wall_ = std::chrono::steady_clock::now();
         process_ = ProcessCpuNs();
         peerStart_ = PeerCpuNs(peer_);
-        for (auto& t : threads_) t.start = ClockNs(t.clock);
+        for (auto& t : threads_)
+            t.start = ClockNs(t.clock);
     }
 
     // Adds the counters: cpu_us (this process), <name>_us per named thread, peer_us (the other
     // process), all per operation, and cores = all CPU over wall time.
-    void report(benchmark::State& state, double operations = -1) const {
+    void report(benchmark::State& state, double operations = -1) const
+    {
         const double ops = operations > 0 ? operations : double(state.iterations());
-        if (ops <= 0) return;
-        const double wallNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now() - wall_)
-                                         .count());
+        if (ops <= 0)
+            return;
+        const double wallNs = double(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall_).count());
         const double own = double(ProcessCpuNs() - process_);
         const double peer = peer_ ? double(PeerCpuNs(peer_) - peerStart_) : 0.0;
         state.counters["cpu_us"] = own / ops / 1000.0;
-        for (const auto& t : threads_) state.counters[t.name + "_us"] = double(ClockNs(t.clock) - t.start) / ops / 1000.0;
-        if (peer_) state.counters["peer_us"] = peer / ops / 1000.0;
-        if (wallNs > 0) state.counters["cores"] = (own + peer) / wallNs;
+        for (const auto& t : threads_)
+            state.counters[t.name + "_us"] = double(ClockNs(t.clock) - t.start) / ops / 1000.0;
+        if (peer_)
+            state.counters["peer_us"] = peer / ops / 1000.0;
+        if (wallNs > 0)
+            state.counters["cores"] = (own + peer) / wallNs;
     }
 
 private:

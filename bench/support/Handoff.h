@@ -18,7 +18,8 @@
 
 namespace ovbench {
 
-inline void CpuRelax() {
+inline void CpuRelax()
+{
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #else
@@ -35,7 +36,8 @@ public:
     static constexpr std::int64_t kMinSpinNs = 2'000;
     static constexpr std::int64_t kPreemptedGapNs = 20'000;
 
-    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took) {
+    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took)
+    {
         const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
         return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
     }
@@ -49,22 +51,26 @@ public:
     };
 
     static bool Watch(const std::atomic<std::uint64_t>& seq, std::uint64_t seen, State& st,
-                      std::chrono::steady_clock::time_point start, bool& preempted) {
+                      std::chrono::steady_clock::time_point start, bool& preempted)
+    {
         using namespace std::chrono;
         preempted = false;
-        if (start < st.noSpinUntil) return false;
+        if (start < st.noSpinUntil)
+            return false;
         std::int64_t& budgetNs = st.budgetNs;
         const auto until = start + nanoseconds(budgetNs);
         auto last = start;
         for (unsigned i = 1;; ++i) {
             if (seq.load(std::memory_order_acquire) != seen) {
-                if (i >= 16) budgetNs = BudgetFor(steady_clock::now() - start);
+                if (i >= 16)
+                    budgetNs = BudgetFor(steady_clock::now() - start);
                 return true;
             }
             CpuRelax();
             if (i % 16 == 0) {
                 const auto now = steady_clock::now();
-                if (now >= until) return false;
+                if (now >= until)
+                    return false;
                 if (now - last > nanoseconds(kPreemptedGapNs)) {
                     preempted = true;
                     st.noSpinUntil = now + milliseconds(kNoSpinAfterPreemptionMs);
@@ -82,19 +88,25 @@ public:
 
     std::uint64_t seen() const { return seq_.load(std::memory_order_acquire); }
 
-    void wake() {
+    void wake()
+    {
         seq_.fetch_add(1);
-        if (blocked_.load() == 0) return;
-        { std::lock_guard lock(mu_); }
+        if (blocked_.load() == 0)
+            return;
+        {
+            std::lock_guard lock(mu_);
+        }
         cv_.notify_one();
     }
 
     // Returns once the counter differs from seen.
-    void wait(std::uint64_t seen) {
+    void wait(std::uint64_t seen)
+    {
         using namespace std::chrono;
         const auto start = steady_clock::now();
         bool preempted = false;
-        if (spin_ && Spin::Watch(seq_, seen, spin, start, preempted)) return;
+        if (spin_ && Spin::Watch(seq_, seen, spin, start, preempted))
+            return;
         std::unique_lock lock(mu_);
         blocked_.fetch_add(1);
         cv_.wait(lock, [&] { return seq_.load() != seen; });

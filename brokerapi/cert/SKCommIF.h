@@ -35,18 +35,18 @@ inline constexpr int kSkErrExpired = 2001;
 inline constexpr int kSkErrNoCertificate = 2500;
 inline constexpr int kSkErrCancelled = 2501;
 
-using sk_if_cert_InitContextApp_t = int (*)(void* context, int, int);                 // 0 ok
-using sk_if_GetLastErrorMsg_t = const char* (*)();                                      // text, CP949
-using sk_if_cert_preset_context_t = int (*)(void* context, void* selection);            // 0 ok
+using sk_if_cert_InitContextApp_t = int (*)(void* context, int, int);                                 // 0 ok
+using sk_if_GetLastErrorMsg_t = const char* (*)();                                                    // text, CP949
+using sk_if_cert_preset_context_t = int (*)(void* context, void* selection);                          // 0 ok
 using sk_if_cert_SignData_t = int (*)(void* context, const char* password, SkData* in, SkData* out);  // 0 ok
 using sk_if_CertSetSelectExt_t = int (*)();
 using sk_if_PublicKeyExtract_t = int (*)(const void* selectionAt4092, int lengthAt6140, unsigned char* out1024,
-                                         std::int32_t* outLength);                      // 1 ok
+                                         std::int32_t* outLength);                                 // 1 ok
 using sk_if_SelectMatchedContext_t = int (*)(void* selection, const char* dn, const char* empty);  // 0 chosen
 using sk_if_CertExtract_t = int (*)();
 using sk_if_GetLastErrorCode_t = int (*)();
 using sk_if_SetWrongPasswordLimit_t = void (*)(int);
 using sk_if_cert_SignData_notEncode_t = int (*)(void* context, const char* password, SkData* in, SkData* out,
-                                                unsigned char* work2056);               // -1 fails
+                                                unsigned char* work2056);  // -1 fails
 using sk_if_cert_MemFree_t = void (*)(void* data);
 }

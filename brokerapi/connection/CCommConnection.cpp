@@ -35,32 +35,41 @@ constexpr int kNetDown = 10050;
 constexpr int kConnAborted = 10053;
 constexpr int kConnReset = 10054;
 
-int CloseCodeOf(int err) {
+int CloseCodeOf(int err)
+{
     switch (err) {
-        case 0: return 0;
-        case ENETDOWN: return kNetDown;
-        case ECONNRESET: case EPIPE: return kConnReset;
-        default: return kConnAborted;
+    case 0:
+        return 0;
+    case ENETDOWN:
+        return kNetDown;
+    case ECONNRESET:
+    case EPIPE:
+        return kConnReset;
+    default:
+        return kConnAborted;
     }
 }
 
 const Bytes kKeepAliveAdvise = {'I', 'J', '_', '|', '9', '9', '9', ';'};
 
-std::int64_t NowNs() {
+std::int64_t NowNs()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 // A silent server is closed on once per connection, but a server that keeps going silent after
 // each reconnect must not fill the trace.
-ovp::RateLimitedLog& SilenceLog() {
+ovp::RateLimitedLog& SilenceLog()
+{
     static ovp::RateLimitedLog log;
     return log;
 }
 
 // TCP's own keep-alive, for a peer or a path that died without a word: probes after 30 s of
 // quiet, every 10 s, three unanswered ones end the connection.
-void EnableTcpKeepAlive(int fd) {
+void EnableTcpKeepAlive(int fd)
+{
     int on = 1, idle = 30, interval = 10, count = 3;
     setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
@@ -96,59 +105,80 @@ struct CCommConnection::SocketRecord {
     std::condition_variable cv;  // connected or failed
 };
 
-CCommConnection::CCommConnection(int connectionId) : id_(connectionId), trace_(connectionId) {
+CCommConnection::CCommConnection(int connectionId) : id_(connectionId), trace_(connectionId)
+{
     if (const std::string& folder = Session().libraryFolder; !folder.empty())
         errorLog_.open(folder + "/CSCommError.txt", std::ios::app);
 }
 
-CCommConnection::~CCommConnection() { Disconnect(); }
+CCommConnection::~CCommConnection()
+{
+    Disconnect();
+}
 
-void CCommConnection::Prepare(ovp::Hwnd manager, int messageBase, std::vector<int> probePorts) {
+void CCommConnection::Prepare(ovp::Hwnd manager, int messageBase, std::vector<int> probePorts)
+{
     manager_ = manager;
     messageBase_ = messageBase;
     probePorts_ = std::move(probePorts);
     trace_.setManager(manager);
 }
 
-void CCommConnection::NoteAsked() {
+void CCommConnection::NoteAsked()
+{
     std::int64_t none = 0;
     waitingSinceNs_.compare_exchange_strong(none, NowNs());
 }
 
-bool CCommConnection::IsSilent(std::int64_t nowNs) const {
-    if (silenceLimit_.count() <= 0) return false;
+bool CCommConnection::IsSilent(std::int64_t nowNs) const
+{
+    if (silenceLimit_.count() <= 0)
+        return false;
     const std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(silenceLimit_).count();
-    if (id_ == 1) return nowNs - lastReceiveNs_.load() > limit;
+    if (id_ == 1)
+        return nowNs - lastReceiveNs_.load() > limit;
     const std::int64_t waiting = waitingSinceNs_.load();
     return waiting != 0 && nowNs - waiting > limit;
 }
 
-bool CCommConnection::IsConnectedOrConnecting() const {
+bool CCommConnection::IsConnectedOrConnecting() const
+{
     return record_ && (record_->connected || record_->connecting);
 }
 
-ovp::Hwnd CCommConnection::clientWindow() const { return record_ ? record_->client : ovp::Hwnd{}; }
-
-void CCommConnection::SetClientWindow(ovp::Hwnd client) {
-    if (record_) record_->client = client;
+ovp::Hwnd CCommConnection::clientWindow() const
+{
+    return record_ ? record_->client : ovp::Hwnd{};
 }
 
-std::optional<std::uint32_t> CCommConnection::LocalAddress() const {
-    if (!record_ || !record_->connected) return std::nullopt;
+void CCommConnection::SetClientWindow(ovp::Hwnd client)
+{
+    if (record_)
+        record_->client = client;
+}
+
+std::optional<std::uint32_t> CCommConnection::LocalAddress() const
+{
+    if (!record_ || !record_->connected)
+        return std::nullopt;
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
-    if (getsockname(record_->fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return std::nullopt;
+    if (getsockname(record_->fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        return std::nullopt;
     return ntohl(sa.sin_addr.s_addr);
 }
 
-void CCommConnection::SetRealTimeSink(FrameSink sink) {
+void CCommConnection::SetRealTimeSink(FrameSink sink)
+{
     std::lock_guard lock(sinkMu_);
     realTimeSink_ = std::move(sink);
 }
 
-int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket) {
+int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket)
+{
     auto fail = [&](int code) {
-        if (ovp::IsWindow(cr.client)) trace_.copyLocalError(255, code);
+        if (ovp::IsWindow(cr.client))
+            trace_.copyLocalError(255, code);
         return code;
     };
     if (IsConnectedOrConnecting()) {
@@ -156,7 +186,8 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
         return fail(-5);
     }
     // A record left by a socket that closed but whose notice is not handled yet goes first.
-    if (record_) StopAndFree(std::move(record_));
+    if (record_)
+        StopAndFree(std::move(record_));
 
     auto rec = std::make_shared<SocketRecord>();
     rec->client = cr.client;
@@ -178,7 +209,8 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
         ApiErrors::Trace(0, "[HNXCS ERROR!!!] 소켓 생성에 실패했습니다.\n");
         return fail(-1);
     }
-    if (timeoutMs == -1) timeoutMs = 10000;
+    if (timeoutMs == -1)
+        timeoutMs = 10000;
     rec->port = PortProber::Probe(rec->address, cr.port, probePorts_, timeoutMs);
 
     {
@@ -202,7 +234,8 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
             std::unique_lock lock(rec->mu);
             rec->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return rec->connected.load(); });
         }
-        if (rec->connected) break;
+        if (rec->connected)
+            break;
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
             StopAndFree(std::move(rec));
             ApiErrors::Trace(0, "서버연결시간(%d초)이 초과했습니다.\n", timeoutMs / 1000);
@@ -212,27 +245,34 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     }
     sendFd_ = rec->fd;
     record_ = std::move(rec);
-    if (largestPacket != -1 && largestPacket > 0) largestPacket_ = std::size_t(largestPacket);
+    if (largestPacket != -1 && largestPacket > 0)
+        largestPacket_ = std::size_t(largestPacket);
     SendFrame(wire::kFragmentLast, 0, 'A', kKeepAliveAdvise);
-    if (cr.server != record_->address) cr.server = record_->address;
+    if (cr.server != record_->address)
+        cr.server = record_->address;
     return id_;
 }
 
-void CCommConnection::Disconnect() {
-    if (record_) StopAndFree(std::move(record_));
+void CCommConnection::Disconnect()
+{
+    if (record_)
+        StopAndFree(std::move(record_));
 }
 
-void CCommConnection::StopAndFree(std::shared_ptr<SocketRecord> rec) {
+void CCommConnection::StopAndFree(std::shared_ptr<SocketRecord> rec)
+{
     {
         std::lock_guard lock(sendMu_);
-        if (sendFd_ == rec->fd) sendFd_ = -1;
+        if (sendFd_ == rec->fd)
+            sendFd_ = -1;
     }
     if (rec->thread.joinable()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(rec->stopFd, &one, sizeof one);
         // The socket thread may be waiting in a send to this very thread: serve it until it ends.
         while (!rec->finished) {
-            if (!ovp::PumpOneMessage()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!ovp::PumpOneMessage())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         rec->thread.join();
     }
@@ -240,8 +280,10 @@ void CCommConnection::StopAndFree(std::shared_ptr<SocketRecord> rec) {
     secure_.Free();
 }
 
-bool CCommConnection::HandleSocketClosed(std::uint64_t generation, ovp::Hwnd& client, int& closeError) {
-    if (!record_ || record_->generation != generation) return false;
+bool CCommConnection::HandleSocketClosed(std::uint64_t generation, ovp::Hwnd& client, int& closeError)
+{
+    if (!record_ || record_->generation != generation)
+        return false;
     client = record_->client;
     closeError = record_->closeError;
     StopAndFree(std::move(record_));
@@ -249,16 +291,22 @@ bool CCommConnection::HandleSocketClosed(std::uint64_t generation, ovp::Hwnd& cl
     return true;
 }
 
-const char* CCommConnection::CloseErrorText(int code) {
+const char* CCommConnection::CloseErrorText(int code)
+{
     switch (code) {
-        case kNetDown: return "[WSAENETDOWN] The network subsystem has failed";
-        case kConnAborted: return "[WSAECONNABORTED] The connection was terminated due to a time-out or other failure";
-        case kConnReset: return "[WSAECONNRESET] The connection was reset by the remote side";
-        default: return "[UNKNOWN] Unknown error";
+    case kNetDown:
+        return "[WSAENETDOWN] The network subsystem has failed";
+    case kConnAborted:
+        return "[WSAECONNABORTED] The connection was terminated due to a time-out or other failure";
+    case kConnReset:
+        return "[WSAECONNRESET] The connection was reset by the remote side";
+    default:
+        return "[UNKNOWN] Unknown error";
     }
 }
 
-void CCommConnection::SocketThread(SocketRecord& record) {
+void CCommConnection::SocketThread(SocketRecord& record)
+{
     SocketRecord* rec = &record;  // this thread's own reference keeps it alive
     bool closed = false;
     for (;;) {
@@ -274,12 +322,14 @@ void CCommConnection::SocketThread(SocketRecord& record) {
         const int timeout = watch ? int(std::clamp<long long>(silenceLimit_.count() / 4, 25, 1000)) : -1;
         const int n = ::poll(fds, 2, timeout);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             rec->closeError = CloseCodeOf(errno);
             closed = true;
             break;
         }
-        if (n > 0 && fds[0].revents) break;  // stop: end without a message
+        if (n > 0 && fds[0].revents)
+            break;  // stop: end without a message
         const short ev = fds[1].revents;
         if (watch && !(ev & POLLIN) && IsSilent(NowNs())) {
             SilenceLog().note([&](unsigned skipped) {
@@ -290,7 +340,8 @@ void CCommConnection::SocketThread(SocketRecord& record) {
             closed = true;
             break;
         }
-        if (!ev) continue;
+        if (!ev)
+            continue;
         if (!rec->connected) {
             int err = 0;
             socklen_t len = sizeof err;
@@ -339,7 +390,8 @@ void CCommConnection::SocketThread(SocketRecord& record) {
 
 // Reads what waits, cuts and dispatches whole frames. False when the socket closed or the stream
 // lost its framing; closeError then holds the close code.
-bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
+bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
+{
     int waiting = 0;
     if (ioctl(rec->fd, FIONREAD, &waiting) != 0) {
         ApiErrors::Trace(0, "Socket Read Error : ioctlsocket() 실패(GetLastError=%d)\n", errno);
@@ -364,7 +416,8 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
         return false;
     }
     if (got < 0) {
-        if (errno == EAGAIN || errno == EINTR) return true;
+        if (errno == EAGAIN || errno == EINTR)
+            return true;
         ApiErrors::Trace(0, "Socket Read Error : recv() 실패(GetLastError=%d)\n", errno);
         closeError = CloseCodeOf(errno);
         return false;
@@ -378,15 +431,18 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
         std::lock_guard lock(recvMu_);
         cutter_.append(buf);
         Bytes inner;
-        while ((status = cutter_.next(inner)) == FrameCutter::Status::Frame) frames.push_back(std::move(inner));
+        while ((status = cutter_.next(inner)) == FrameCutter::Status::Frame)
+            frames.push_back(std::move(inner));
     }
-    for (const auto& f : frames) Dispatch(f);
+    for (const auto& f : frames)
+        Dispatch(f);
     if (status != FrameCutter::Status::NeedMore) {
         // Nothing behind bytes that lost the framing can be trusted; close so the caller is told
         // and can reconnect, instead of leaving a connection that never delivers again.
-        ApiErrors::Trace(0, "%s", status == FrameCutter::Status::BadStart ? "STX Error\n"
-                                  : status == FrameCutter::Status::BadEnd ? "ETX Error\n"
-                                                                          : "Recv Buffer Size Error\n");
+        ApiErrors::Trace(0, "%s",
+                         status == FrameCutter::Status::BadStart ? "STX Error\n"
+                         : status == FrameCutter::Status::BadEnd ? "ETX Error\n"
+                                                                 : "Recv Buffer Size Error\n");
         ApiErrors::Trace(0, "connection %d: a malformed frame was refused; the connection is closed\n", id_);
         closeError = kConnAborted;
         return false;
@@ -394,7 +450,8 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError) {
     return true;
 }
 
-void CCommConnection::Dispatch(ByteView inner) {
+void CCommConnection::Dispatch(ByteView inner)
+{
     auto view = WireFrame::ParseInner(inner);
     if (!view) {
         ApiErrors::Trace(0, "connection %d: a frame shorter than its head was dropped\n", id_);
@@ -419,7 +476,8 @@ void CCommConnection::Dispatch(ByteView inner) {
             std::lock_guard lock(sinkMu_);
             sink = realTimeSink_;
         }
-        if (sink) sink(*decoded);
+        if (sink)
+            sink(*decoded);
         return;
     }
     if (ovp::IsWindow(manager_)) {
@@ -428,7 +486,8 @@ void CCommConnection::Dispatch(ByteView inner) {
     }
 }
 
-int CCommConnection::SendAll(int fd, ByteView bytes) {
+int CCommConnection::SendAll(int fd, ByteView bytes)
+{
     std::size_t off = 0;
     while (off < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
@@ -441,51 +500,63 @@ int CCommConnection::SendAll(int fd, ByteView bytes) {
             ::poll(&p, 1, 500);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         return errno ? errno : EPIPE;
     }
     return 0;
 }
 
-int CCommConnection::SendFrame(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload) {
+int CCommConnection::SendFrame(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload)
+{
     EncodedFrame enc = FrameEncoder::Encode(flags, requestId, type, payload, &secure_);
-    if (enc.error) return enc.error;
+    if (enc.error)
+        return enc.error;
     int rc;
     {
         std::lock_guard lock(sendMu_);
         const int fd = sendFd_;
-        if (fd < 0) return ENOTCONN;
+        if (fd < 0)
+            return ENOTCONN;
         rc = SendAll(fd, enc.wire);
     }
-    if (rc == 0) trace_.copy(WireFrame::BuildInner(flags, requestId, type, payload));
+    if (rc == 0)
+        trace_.copy(WireFrame::BuildInner(flags, requestId, type, payload));
     return rc;
 }
 
-int CCommConnection::SendTR(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload) {
-    if (!record_ || !ovp::IsWindow(manager_)) return -2;
+int CCommConnection::SendTR(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload)
+{
+    if (!record_ || !ovp::IsWindow(manager_))
+        return -2;
     const std::size_t piece = largestPacket_ ? largestPacket_ : wire::kDefaultPiece;
     const auto plan = FragmentPlan::ForRequest(flags, payload.size(), piece);
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const auto& p = plan[i];
         const int rc = SendFrame(p.flags, requestId, type, payload.subspan(p.offset, p.size));
-        if (rc < 0) return rc;
+        if (rc < 0)
+            return rc;
         // A socket error is the system's number, which would read as one of the library's own
         // codes once negated: the caller gets the library's send failure instead.
-        if (rc > 0) return -16;
-        if (largestPacket_ && i + 1 < plan.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (rc > 0)
+            return -16;
+        if (largestPacket_ && i + 1 < plan.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     NoteAsked();  // every request is answered (data, message or release)
     return requestId;
 }
 
-int CCommConnection::SendRealText(char type, ByteView text) {
+int CCommConnection::SendRealText(char type, ByteView text)
+{
     for (const auto& p : FragmentPlan::ForRealText(0, text.size()))
         SendFrame(p.flags, 0, type, text.subspan(p.offset, p.size));
     return 1;
 }
 
 int CCommConnection::StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t requestId, std::string_view userId,
-                                        std::string_view password) {
+                                        std::string_view password)
+{
     {
         std::lock_guard lock(hsMu_);
         hsWindow_ = resultWindow;
@@ -512,7 +583,8 @@ int CCommConnection::StartSecureChannel(ovp::Hwnd resultWindow, std::uint8_t req
     return 0;
 }
 
-void CCommConnection::OnHandshake(char type, ByteView payload) {
+void CCommConnection::OnHandshake(char type, ByteView payload)
+{
     ovp::Hwnd window;
     std::uint8_t id;
     std::string user, password;
@@ -529,7 +601,8 @@ void CCommConnection::OnHandshake(char type, ByteView payload) {
         }
     }
     auto report = [&](ovp::WPARAM w, ovp::LPARAM l) {
-        if (ovp::IsWindow(window)) ovp::Post<HnxSecureChannel>(window, w, l);
+        if (ovp::IsWindow(window))
+            ovp::Post<HnxSecureChannel>(window, w, l);
     };
     Bytes next;
     bool ok = false;
@@ -537,12 +610,14 @@ void CCommConnection::OnHandshake(char type, ByteView payload) {
     if (type == 'K') {
         ok = secure_.HelloReply(payload, user, next);
         nextType = 'L';
-        if (!ok) ApiErrors::Trace(0, "암호화(RTN) 1차 처리에 실패했습니다.\n");
+        if (!ok)
+            ApiErrors::Trace(0, "암호화(RTN) 1차 처리에 실패했습니다.\n");
     } else if (type == 'L') {
         ok = secure_.IdReply(payload, password, next);
         std::fill(password.begin(), password.end(), '\0');
         nextType = 'M';
-        if (!ok) ApiErrors::Trace(0, "암호화(RTN) 2차 처리에 실패했습니다.\n");
+        if (!ok)
+            ApiErrors::Trace(0, "암호화(RTN) 2차 처리에 실패했습니다.\n");
     } else {
         if (secure_.PasswordReply(payload)) {
             report(0, 0);
@@ -560,7 +635,8 @@ void CCommConnection::OnHandshake(char type, ByteView payload) {
         report(999, -14);
         return;
     }
-    if (SendFrame(wire::kFragmentLast, id, nextType, next) != 0) report(999, -16);
+    if (SendFrame(wire::kFragmentLast, id, nextType, next) != 0)
+        report(999, -16);
 }
 
 }  // namespace vexa

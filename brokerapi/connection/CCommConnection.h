@@ -7,8 +7,8 @@
 // late notice about an older socket is recognised and ignored.
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -11,7 +11,8 @@ namespace {
 constexpr int kSuite = 5;
 
 // The ID and the password travel as 8-byte fields, blank-padded.
-std::string Field8(std::string_view v) {
+std::string Field8(std::string_view v)
+{
     std::string f(v.substr(0, 8));
     f.resize(8, ' ');
     return f;
@@ -19,9 +20,13 @@ std::string Field8(std::string_view v) {
 
 }  // namespace
 
-CSecureChannel::~CSecureChannel() { Free(); }
+CSecureChannel::~CSecureChannel()
+{
+    Free();
+}
 
-bool CSecureChannel::Renew() {
+bool CSecureChannel::Renew()
+{
     std::lock_guard lock(mu_);
     CY_Free_Cyphane_Ctx(ctx_);
     established_ = false;
@@ -29,14 +34,16 @@ bool CSecureChannel::Renew() {
     return ctx_ != nullptr;
 }
 
-void CSecureChannel::Free() {
+void CSecureChannel::Free()
+{
     std::lock_guard lock(mu_);
     CY_Free_Cyphane_Ctx(ctx_);
     ctx_ = nullptr;
     established_ = false;
 }
 
-bool CSecureChannel::Hello(Bytes& out) {
+bool CSecureChannel::Hello(Bytes& out)
+{
     std::lock_guard lock(mu_);
     out.assign(5120, 0);
     int len = 0;
@@ -46,7 +53,8 @@ bool CSecureChannel::Hello(Bytes& out) {
     return true;
 }
 
-bool CSecureChannel::HelloReply(ByteView in, std::string_view userId, Bytes& idOut) {
+bool CSecureChannel::HelloReply(ByteView in, std::string_view userId, Bytes& idOut)
+{
     std::lock_guard lock(mu_);
     if (!ctx_ || CYSP_Client_Hello_Re(ctx_, reinterpret_cast<const char*>(in.data()), int(in.size())) != CY_OK)
         return false;
@@ -59,21 +67,25 @@ bool CSecureChannel::HelloReply(ByteView in, std::string_view userId, Bytes& idO
     return true;
 }
 
-bool CSecureChannel::IdReply(ByteView in, std::string_view password, Bytes& pwdOut) {
+bool CSecureChannel::IdReply(ByteView in, std::string_view password, Bytes& pwdOut)
+{
     std::lock_guard lock(mu_);
-    if (!ctx_ || CYSP_Client_ID_Re(ctx_, reinterpret_cast<const char*>(in.data()), int(in.size())) < 0) return false;
+    if (!ctx_ || CYSP_Client_ID_Re(ctx_, reinterpret_cast<const char*>(in.data()), int(in.size())) < 0)
+        return false;
     std::string pwd = Field8(password);
     pwdOut.assign(5120, 0);
     int len = 0;
-    const int rc = CYSP_Client_PWD(ctx_, reinterpret_cast<char*>(pwdOut.data()), int(pwdOut.size()), &len,
-                                   pwd.data(), 8, kSuite);
+    const int rc =
+        CYSP_Client_PWD(ctx_, reinterpret_cast<char*>(pwdOut.data()), int(pwdOut.size()), &len, pwd.data(), 8, kSuite);
     std::memset(pwd.data(), 0, pwd.size());
-    if (rc != CY_OK) return false;
+    if (rc != CY_OK)
+        return false;
     pwdOut.resize(std::size_t(len));
     return true;
 }
 
-bool CSecureChannel::PasswordReply(ByteView in) {
+bool CSecureChannel::PasswordReply(ByteView in)
+{
     std::lock_guard lock(mu_);
     if (!ctx_ || CYSP_Client_PWD_Re(ctx_, reinterpret_cast<const char*>(in.data()), int(in.size())) != CY_OK)
         return false;
@@ -81,24 +93,30 @@ bool CSecureChannel::PasswordReply(ByteView in) {
     return true;
 }
 
-bool CSecureChannel::established() const {
+bool CSecureChannel::established() const
+{
     std::lock_guard lock(mu_);
     return established_;
 }
 
-bool CSecureChannel::encrypt(ByteView plain, Bytes& out, std::size_t maxOut) {
+bool CSecureChannel::encrypt(ByteView plain, Bytes& out, std::size_t maxOut)
+{
     std::lock_guard lock(mu_);
-    if (!established_) return false;
+    if (!established_)
+        return false;
     out.assign(maxOut, 0);
     int len = 0;
-    if (CY_Block_Encrypt(ctx_, out.data(), int(out.size()), &len, plain.data(), int(plain.size())) != CY_OK) return false;
+    if (CY_Block_Encrypt(ctx_, out.data(), int(out.size()), &len, plain.data(), int(plain.size())) != CY_OK)
+        return false;
     out.resize(std::size_t(len));
     return true;
 }
 
-bool CSecureChannel::decrypt(ByteView encrypted, Bytes& out) {
+bool CSecureChannel::decrypt(ByteView encrypted, Bytes& out)
+{
     std::lock_guard lock(mu_);
-    if (!established_) return false;
+    if (!established_)
+        return false;
     out.assign(encrypted.size() + 16, 0);
     int len = 0;
     if (CY_Block_Decrypt(ctx_, out.data(), int(out.size()), &len, encrypted.data(), int(encrypted.size())) != CY_OK)

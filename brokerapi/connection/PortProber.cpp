@@ -28,11 +28,19 @@ struct Probe {
 
 }  // namespace
 
-void PortProber::ClearCache() { gCachedPort = -1; }
-int PortProber::Cached() { return gCachedPort; }
+void PortProber::ClearCache()
+{
+    gCachedPort = -1;
+}
+int PortProber::Cached()
+{
+    return gCachedPort;
+}
 
-int PortProber::Probe(const std::string& address, int callerPort, const std::vector<int>& ports, int timeoutMs) {
-    if (int cached = gCachedPort; cached != -1) return cached;
+int PortProber::Probe(const std::string& address, int callerPort, const std::vector<int>& ports, int timeoutMs)
+{
+    if (int cached = gCachedPort; cached != -1)
+        return cached;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     if (ports.empty() || inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
@@ -54,7 +62,8 @@ int PortProber::Probe(const std::string& address, int callerPort, const std::vec
         } else if (errno != EINPROGRESS) {
             p.result = 0;
         }
-        if (p.result != -1) p.fd.reset();
+        if (p.result != -1)
+            p.fd.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const auto start = std::chrono::steady_clock::now();
@@ -63,7 +72,8 @@ int PortProber::Probe(const std::string& address, int callerPort, const std::vec
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // Collect the connects that finished since the last round.
         for (auto& p : probes) {
-            if (p.result != -1 || !p.fd) continue;
+            if (p.result != -1 || !p.fd)
+                continue;
             pollfd pfd{p.fd.get(), POLLOUT, 0};
             if (::poll(&pfd, 1, 0) == 1) {
                 int err = 0;
@@ -73,7 +83,8 @@ int PortProber::Probe(const std::string& address, int callerPort, const std::vec
                 p.fd.reset();
             }
         }
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) break;
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
+            break;
         bool pending = false;
         for (const auto& p : probes) {
             if (p.result == 1) {
@@ -82,7 +93,8 @@ int PortProber::Probe(const std::string& address, int callerPort, const std::vec
             }
             pending |= p.result == -1;
         }
-        if (found != -1 || !pending) break;
+        if (found != -1 || !pending)
+            break;
         ovp::PumpOneMessage();
     }
     probes.clear();  // closes the connects still pending

@@ -5,7 +5,8 @@
 namespace vexa {
 
 EncodedFrame FrameEncoder::Encode(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload,
-                                  FrameCipher* cipher) {
+                                  FrameCipher* cipher)
+{
     EncodedFrame r;
     Bytes encrypted;
     ByteView body = payload;

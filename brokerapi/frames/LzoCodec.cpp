@@ -6,12 +6,14 @@
 
 namespace vexa {
 
-bool LzoCodec::Init() {
+bool LzoCodec::Init()
+{
     static const bool ok = lzo_init() == LZO_E_OK;
     return ok;
 }
 
-Bytes LzoCodec::Compress(ByteView in) {
+Bytes LzoCodec::Compress(ByteView in)
+{
     Init();
     // LZO1X_1_MEM_COMPRESS is the 16384-entry dictionary the frames are specified with.
     thread_local std::unique_ptr<unsigned char[]> work(new unsigned char[LZO1X_1_MEM_COMPRESS]);
@@ -22,7 +24,8 @@ Bytes LzoCodec::Compress(ByteView in) {
     return out;
 }
 
-LzoCodec::Result LzoCodec::Decompress(ByteView in, std::size_t room, Bytes& out) {
+LzoCodec::Result LzoCodec::Decompress(ByteView in, std::size_t room, Bytes& out)
+{
     Init();
     out.resize(room);
     lzo_uint outLen = room;

@@ -9,33 +9,40 @@
 
 namespace vexa {
 
-void PacketTrace::setEnabled(bool on) {
+void PacketTrace::setEnabled(bool on)
+{
     std::lock_guard lock(mu_);
     enabled_ = on;
 }
 
-bool PacketTrace::enabled() const {
+bool PacketTrace::enabled() const
+{
     std::lock_guard lock(mu_);
     return enabled_;
 }
 
-void PacketTrace::addWindow(ovp::Hwnd window) {
+void PacketTrace::addWindow(ovp::Hwnd window)
+{
     std::lock_guard lock(mu_);
-    if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+    if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end())
+        windows_.push_back(window);
 }
 
-void PacketTrace::setManager(ovp::Hwnd manager) {
+void PacketTrace::setManager(ovp::Hwnd manager)
+{
     std::lock_guard lock(mu_);
     manager_ = manager;
 }
 
-Bytes PacketTrace::CopyOf(ByteView inner) {
+Bytes PacketTrace::CopyOf(ByteView inner)
+{
     if (inner.size() >= wire::kHeadSize && (inner[2] & wire::kEncrypted))
         return Bytes(inner.begin(), inner.begin() + wire::kHeadSize);
     return Bytes(inner.begin(), inner.end());
 }
 
-Bytes PacketTrace::LocalErrorCopy(std::uint8_t requestId, int code) {
+Bytes PacketTrace::LocalErrorCopy(std::uint8_t requestId, int code)
+{
     char num[16];
     std::snprintf(num, sizeof num, "%05d", code);
     std::string payload = num + ApiErrors::Text(code);
@@ -46,12 +53,14 @@ Bytes PacketTrace::LocalErrorCopy(std::uint8_t requestId, int code) {
     return out;
 }
 
-void PacketTrace::copy(ByteView inner) {
+void PacketTrace::copy(ByteView inner)
+{
     std::vector<ovp::Hwnd> targets;
     ovp::Hwnd manager;
     {
         std::lock_guard lock(mu_);
-        if (!enabled_ || windows_.empty()) return;
+        if (!enabled_ || windows_.empty())
+            return;
         targets = windows_;
         manager = manager_;
     }
@@ -59,11 +68,14 @@ void PacketTrace::copy(ByteView inner) {
     const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
     // A trace tool that stops answering must not hold up the connection for long.
     for (auto w : targets)
-        if (ovp::IsWindow(w)) ovp::SendCopyData(w, manager, ovp::WPARAM(connectionId_), bytes, std::chrono::seconds(1));
+        if (ovp::IsWindow(w))
+            ovp::SendCopyData(w, manager, ovp::WPARAM(connectionId_), bytes, std::chrono::seconds(1));
 }
 
-void PacketTrace::copyLocalError(std::uint8_t requestId, int code) {
-    if (!enabled()) return;
+void PacketTrace::copyLocalError(std::uint8_t requestId, int code)
+{
+    if (!enabled())
+        return;
     const Bytes data = LocalErrorCopy(requestId, code);
     copy(data);
 }

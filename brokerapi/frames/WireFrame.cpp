@@ -2,8 +2,10 @@
 
 namespace vexa {
 
-std::optional<Bytes> WireFrame::Build(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload) {
-    if (payload.size() + 3 > wire::kMaxFrameLength) return std::nullopt;
+std::optional<Bytes> WireFrame::Build(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload)
+{
+    if (payload.size() + 3 > wire::kMaxFrameLength)
+        return std::nullopt;
     Bytes out;
     out.reserve(payload.size() + 7);
     out.push_back(wire::kStx);
@@ -18,7 +20,8 @@ std::optional<Bytes> WireFrame::Build(std::uint8_t flags, std::uint8_t requestId
     return out;
 }
 
-Bytes WireFrame::BuildInner(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload) {
+Bytes WireFrame::BuildInner(std::uint8_t flags, std::uint8_t requestId, char type, ByteView payload)
+{
     Bytes out;
     out.reserve(payload.size() + wire::kHeadSize);
     const std::size_t len = payload.size() + 3;
@@ -31,8 +34,10 @@ Bytes WireFrame::BuildInner(std::uint8_t flags, std::uint8_t requestId, char typ
     return out;
 }
 
-std::optional<FrameView> WireFrame::ParseInner(ByteView inner) {
-    if (inner.size() < wire::kHeadSize) return std::nullopt;
+std::optional<FrameView> WireFrame::ParseInner(ByteView inner)
+{
+    if (inner.size() < wire::kHeadSize)
+        return std::nullopt;
     FrameView v;
     v.length = std::uint16_t((inner[0] << 8) | inner[1]);
     v.flags = inner[2];

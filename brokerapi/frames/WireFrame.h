@@ -13,7 +13,10 @@ namespace vexa {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
-inline ByteView AsBytes(std::string_view s) { return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+inline ByteView AsBytes(std::string_view s)
+{
+    return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
 
 namespace wire {
 inline constexpr std::uint8_t kStx = 0x02;
@@ -31,11 +34,11 @@ inline constexpr std::uint8_t kReceivedCopy = 0x80;  // only in trace copies of 
 inline constexpr std::size_t kHeadSize = 5;
 inline constexpr std::size_t kMaxFrameLength = 0xFFFF;  // largest L the two length bytes hold
 
-inline constexpr std::size_t kEncryptRoom = 5120;     // encryption output of one frame
-inline constexpr std::size_t kReplyRoom = 5120;       // decompression room of reply frames
-inline constexpr std::size_t kRealTimeRoom = 10236;   // decompression room of real-time frames
+inline constexpr std::size_t kEncryptRoom = 5120;    // encryption output of one frame
+inline constexpr std::size_t kReplyRoom = 5120;      // decompression room of reply frames
+inline constexpr std::size_t kRealTimeRoom = 10236;  // decompression room of real-time frames
 inline constexpr std::size_t kReceiveBuffer = 102400;
-inline constexpr std::size_t kDefaultPiece = 3070;    // piece size when the caller set none
+inline constexpr std::size_t kDefaultPiece = 3070;  // piece size when the caller set none
 }  // namespace wire
 
 // One frame without its start and end bytes, the form handed to the manager and trace windows.

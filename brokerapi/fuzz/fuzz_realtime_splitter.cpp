@@ -9,8 +9,10 @@
 #include "brokerapi/realtime/CRealRegistry.h"
 #include "brokerapi/realtime/RealRecordSplitter.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 8) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 8)
+        return 0;
     vexa::CRealRegistry registry;
     const ovp::Hwnd manager{1}, window{2};
     registry.Register(manager, window, "S3_", "005930******0059**", 6);
@@ -26,11 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<vexa::CRealRegistry::Target> targets;
     vexa::RealRecordSplitter::Split(vexa::ByteView(data + head, size - head), [&](vexa::ByteView r) {
-        if (r.size() < 3 || r.size() > vexa::RealRecordSplitter::kWorkArea) __builtin_trap();
+        if (r.size() < 3 || r.size() > vexa::RealRecordSplitter::kWorkArea)
+            __builtin_trap();
         const std::string_view bytes(reinterpret_cast<const char*>(r.data()), r.size());
         const int k = registry.Match(bytes.substr(0, 3), bytes.substr(3), targets);
-        if (k > vexa::CRealRegistry::kMaxKey) __builtin_trap();
-        if (!targets.empty() && std::size_t(3 + k) > r.size()) __builtin_trap();
+        if (k > vexa::CRealRegistry::kMaxKey)
+            __builtin_trap();
+        if (!targets.empty() && std::size_t(3 + k) > r.size())
+            __builtin_trap();
     });
     return 0;
 }

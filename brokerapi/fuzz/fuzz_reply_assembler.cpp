@@ -15,7 +15,8 @@ class Sink : public ovp::Window {};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static Sink* window = [] {
         auto* w = new Sink;
         w->Create("fuzz");
@@ -23,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     vexa::RequestSlots slots;
     vexa::MessageBlocks messages;
-    vexa::ReplyAssembler assembler(slots, messages, [](ovp::Hwnd w, int, ovp::LPARAM) {
-        return ovp::PostMessage(w, 1027, 0, 0);
-    });
+    vexa::ReplyAssembler assembler(slots, messages,
+                                   [](ovp::Hwnd w, int, ovp::LPARAM) { return ovp::PostMessage(w, 1027, 0, 0); });
     for (int id = 0; id < vexa::RequestSlots::kCount; ++id)
         slots.Take(id, id % 2 ? window->handle() : ovp::Hwnd{}, 30, 0);
 
@@ -39,13 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int id = 0; id < vexa::RequestSlots::kCount; ++id) {
         const auto& s = slots[id];
-        if (s.blocks.size() > vexa::RequestSlots::kMaxBlocks) __builtin_trap();
+        if (s.blocks.size() > vexa::RequestSlots::kMaxBlocks)
+            __builtin_trap();
         for (const auto& b : s.blocks) {
-            if (b->block.dataLength < 0 || b->block.dataLength >= b->block.capacity) __builtin_trap();
-            if (b->block.data[b->block.dataLength] != '\0') __builtin_trap();
+            if (b->block.dataLength < 0 || b->block.dataLength >= b->block.capacity)
+                __builtin_trap();
+            if (b->block.data[b->block.dataLength] != '\0')
+                __builtin_trap();
         }
     }
-    while (ovp::PumpOneMessage()) {
-    }
+    while (ovp::PumpOneMessage()) {}
     return 0;
 }

@@ -11,11 +11,13 @@
 
 namespace vexa {
 
-std::string ChooseAdapterAddress(const std::vector<ovp::NetworkAdapter>& adapters, const std::string& localAddress) {
+std::string ChooseAdapterAddress(const std::vector<ovp::NetworkAdapter>& adapters, const std::string& localAddress)
+{
     std::vector<std::string> wired, wireless, wiredConn, wirelessConn;
     std::string zeros;
     for (const auto& a : adapters) {
-        if (a.hardwareAddress.size() < 6) continue;
+        if (a.hardwareAddress.size() < 6)
+            continue;
         char text[13];
         const auto& h = a.hardwareAddress;
         std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", h[0], h[1], h[2], h[3], h[4], h[5]);
@@ -24,24 +26,31 @@ std::string ChooseAdapterAddress(const std::vector<ovp::NetworkAdapter>& adapter
             continue;
         }
         (a.wireless ? wireless : wired).push_back(text);
-        if (!a.ipv4.empty() && a.ipv4 == localAddress) (a.wireless ? wirelessConn : wiredConn).push_back(text);
+        if (!a.ipv4.empty() && a.ipv4 == localAddress)
+            (a.wireless ? wirelessConn : wiredConn).push_back(text);
     }
     auto sorted = [](std::vector<std::string>& v) {
-        std::sort(v.begin(), v.end(), [](const std::string& x, const std::string& y) {
-            return strcasecmp(x.c_str(), y.c_str()) < 0;
-        });
+        std::sort(v.begin(), v.end(),
+                  [](const std::string& x, const std::string& y) { return strcasecmp(x.c_str(), y.c_str()) < 0; });
     };
-    for (auto* v : {&wired, &wireless, &wiredConn, &wirelessConn}) sorted(*v);
-    if (!wiredConn.empty()) return wiredConn.front();
-    if (!wirelessConn.empty()) return wirelessConn.front();
-    if (!wired.empty()) return wired.front();
-    if (!wireless.empty()) return wireless.front();
+    for (auto* v : {&wired, &wireless, &wiredConn, &wirelessConn})
+        sorted(*v);
+    if (!wiredConn.empty())
+        return wiredConn.front();
+    if (!wirelessConn.empty())
+        return wirelessConn.front();
+    if (!wired.empty())
+        return wired.front();
+    if (!wireless.empty())
+        return wireless.front();
     return zeros.empty() ? "000000000000" : zeros;
 }
 
-void QueryMacAddress() {
+void QueryMacAddress()
+{
     const auto adapters = ovp::CurrentSystemInfo().adapters();
-    if (!adapters) return;
+    if (!adapters)
+        return;
     const std::string chosen = ChooseAdapterAddress(*adapters, Session().localAddress);
     Login().adapterAddress = chosen;
     LoginIni::WriteMacAddress(chosen);

@@ -18,8 +18,8 @@
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/login/AdapterAddress.h"
 #include "brokerapi/login/CCertErrorDlg.h"
-#include "brokerapi/login/LoginBlocks.h"
 #include "brokerapi/login/LibraryVersion.h"
+#include "brokerapi/login/LoginBlocks.h"
 #include "brokerapi/login/LoginIni.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "platform/clock/Clock.h"
@@ -35,28 +35,36 @@ namespace {
 
 constexpr ovp::UINT_PTR kWatchdogTimer = 1;
 
-std::string Cp(const char* utf8) { return ovp::Utf8ToCp949(utf8); }
+std::string Cp(const char* utf8)
+{
+    return ovp::Utf8ToCp949(utf8);
+}
 
-bool SameNoCase(std::string_view a, std::string_view b) {
+bool SameNoCase(std::string_view a, std::string_view b)
+{
     return !a.empty() && a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string Pad8(std::string_view s) {
+std::string Pad8(std::string_view s)
+{
     std::string out(8, ' ');
     std::memcpy(out.data(), s.data(), std::min<std::size_t>(8, s.size()));
     return out;
 }
 
-bool OnDesktopThread() {
+bool OnDesktopThread()
+{
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
 }
 
 // "[%.*s] %.*s" of a message block's code and text.
-std::string MessageText(const TrMessageBlock& m) {
+std::string MessageText(const TrMessageBlock& m)
+{
     std::string code(m.code, strnlen(m.code, 5));
     std::string text = m.text && m.textLength > 0 ? std::string(m.text, std::size_t(m.textLength)) : std::string();
-    if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    if (auto nul = text.find('\0'); nul != std::string::npos)
+        text.resize(nul);
     return "[" + code + "] " + text;
 }
 
@@ -65,16 +73,23 @@ const char* const kCertInitFailed = "공인인증 모듈 초기화에 실패했�
 
 }  // namespace
 
-CLoginSequenceWnd::CLoginSequenceWnd(CCommGateWnd& gate) : gate_(gate) { ids_.fill(-1); }
+CLoginSequenceWnd::CLoginSequenceWnd(CCommGateWnd& gate) : gate_(gate)
+{
+    ids_.fill(-1);
+}
 
-CLoginSequenceWnd::~CLoginSequenceWnd() {
-    if (running_) ReleaseStepSlots();
+CLoginSequenceWnd::~CLoginSequenceWnd()
+{
+    if (running_)
+        ReleaseStepSlots();
     Destroy();
 }
 
-bool CLoginSequenceWnd::Start(const Options& options, bool keepRedirected) {
+bool CLoginSequenceWnd::Start(const Options& options, bool keepRedirected)
+{
     options_ = options;
-    if (!keepRedirected) redirected_ = false;
+    if (!keepRedirected)
+        redirected_ = false;
     accountListFirst_ = false;
     ids_.fill(-1);
     handshakeId_ = -1;
@@ -87,11 +102,12 @@ bool CLoginSequenceWnd::Start(const Options& options, bool keepRedirected) {
 
     QueryMacAddress();
     std::string mac = Login().adapterAddress;
-    while (!mac.empty() && mac.back() == ' ') mac.pop_back();
+    while (!mac.empty() && mac.back() == ' ')
+        mac.pop_back();
     running_ = true;
     if (mac.empty()) {
-        EndUtf8("8008",
-                "맥주소 수집에 실패하였습니다.\n계속 실패할 경우, API 담당자에게 연락 부탁드립니다.(API 홈페이지 연락처 참고)");
+        EndUtf8("8008", "맥주소 수집에 실패하였습니다.\n계속 실패할 경우, API 담당자에게 연락 부탁드립니다.(API "
+                        "홈페이지 연락처 참고)");
         return false;
     }
     if (!StartChannel()) {
@@ -101,7 +117,8 @@ bool CLoginSequenceWnd::Start(const Options& options, bool keepRedirected) {
     return true;
 }
 
-bool CLoginSequenceWnd::StartChannel() {
+bool CLoginSequenceWnd::StartChannel()
+{
     const LoginSession& l = Login();
     // The user ID and the password go into the handshake as 8-byte blank-padded fields.
     std::string user = Pad8(l.userId), password = Pad8(l.password);
@@ -116,14 +133,16 @@ bool CLoginSequenceWnd::StartChannel() {
     return true;
 }
 
-void CLoginSequenceWnd::ArmWatchdog() {
+void CLoginSequenceWnd::ArmWatchdog()
+{
     // [API] LOGIN_STEP_TIMEOUT shortens the wait where a test or a slow link needs it.
     const int seconds = ovp::IniFile::GetInt(gate_.settings().file(), "API", "LOGIN_STEP_TIMEOUT", kStepTimeoutSeconds);
     deadline_ = ovp::TickMs() + std::max(1, seconds) * 1000LL;
     ovp::SetTimer(handle(), kWatchdogTimer, 1000);
 }
 
-ovp::LRESULT CLoginSequenceWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) {
+ovp::LRESULT CLoginSequenceWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
     // Replies come at the caller's message base, chosen at run time, in the library's public reply
     // form (kind in wParam); everything else goes through its typed declaration.
     if (msg == ovp::UINT(gate_.messageBase()) + kOffsetReply) {
@@ -131,28 +150,34 @@ ovp::LRESULT CLoginSequenceWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ov
         return 0;
     }
     return ovp::MessageRouter(msg, wParam, lParam)
-        .On<HnxSecureChannel>([this](ovp::WPARAM result, ovp::LPARAM error) { OnSecureChannel(int(result), int(error)); })
+        .On<HnxSecureChannel>(
+            [this](ovp::WPARAM result, ovp::LPARAM error) { OnSecureChannel(int(result), int(error)); })
         .On<HnxForceClose>([this](ovp::WPARAM, std::unique_ptr<SessionCloseList> list) { OnForceCloseList(*list); })
         .On<HnxCertStep>([this](ovp::WPARAM, ovp::LPARAM) {
-            if (running_) SelectAndSign();
+            if (running_)
+                SelectAndSign();
         })
-        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) {
-            if (id == kWatchdogTimer && running_ && ovp::TickMs() >= deadline_) {
-                // The server never answered a step: the login cannot hang for ever.
-                char text[160];
-                std::snprintf(text, sizeof text, "[%5d] %s", -4, ApiErrors::Text(-4).c_str());
-                End("5201", text);
-            }
-        })
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kWatchdogTimer && running_ && ovp::TickMs() >= deadline_) {
+                         // The server never answered a step: the login cannot hang for ever.
+                         char text[160];
+                         std::snprintf(text, sizeof text, "[%5d] %s", -4, ApiErrors::Text(-4).c_str());
+                         End("5201", text);
+                     }
+                 })
         .Or([&] { return ovp::Window::WindowProc(msg, wParam, lParam); });
 }
 
-void CLoginSequenceWnd::OnSecureChannel(int result, int error) {
-    if (handshakeId_ < 0) return;
+void CLoginSequenceWnd::OnSecureChannel(int result, int error)
+{
+    if (handshakeId_ < 0)
+        return;
     // The handshake's slot has served its purpose, whatever the outcome.
     gate_.requests().ReleaseRequestData(handshakeId_);
     handshakeId_ = -1;
-    if (!running_) return;
+    if (!running_)
+        return;
     if (result != 0) {
         Session().lastError = error;
         End("5000", ApiErrors::Text(error));
@@ -161,74 +186,114 @@ void CLoginSequenceWnd::OnSecureChannel(int result, int error) {
     RequestIdInfo();
 }
 
-void CLoginSequenceWnd::OnReply(int kind, ovp::LPARAM lParam) {
+void CLoginSequenceWnd::OnReply(int kind, ovp::LPARAM lParam)
+{
     CRequestCore& core = gate_.requests();
     switch (kind) {
-        case HNX_REPLY_DATA:
-            if (const auto* b = reinterpret_cast<const TrReplyBlock*>(lParam)) OnData(*b);
+    case HNX_REPLY_DATA:
+        if (const auto* b = reinterpret_cast<const TrReplyBlock*>(lParam))
+            OnData(*b);
+        break;
+    case HNX_REPLY_MESSAGE:
+    case HNX_REPLY_SYSERROR: {
+        auto* m = reinterpret_cast<TrMessageBlock*>(lParam);
+        if (!m)
             break;
-        case HNX_REPLY_MESSAGE:
-        case HNX_REPLY_SYSERROR: {
-            auto* m = reinterpret_cast<TrMessageBlock*>(lParam);
-            if (!m) break;
-            // Read what is needed, release the block, then act (acting may end the chain).
-            const TrMessageBlock copy = *m;
-            std::string text = MessageText(*m);
-            const int id = m->requestId;
-            const bool sys = kind == HNX_REPLY_SYSERROR;
-            std::string rawCode(m->code, strnlen(m->code, 5));
-            std::string rawText = m->text && m->textLength > 0 ? std::string(m->text, strnlen(m->text, std::size_t(m->textLength))) : "";
-            core.ReleaseMessageData(m);
-            TrMessageBlock view = copy;
-            view.text = rawText.data();
-            view.textLength = int(rawText.size());
-            std::memset(view.code, 0, sizeof view.code);
-            std::memcpy(view.code, rawCode.data(), std::min<std::size_t>(5, rawCode.size()));
-            view.requestId = id;
-            OnMessage(view, sys);
-            break;
-        }
-        case HNX_REPLY_RELEASE:
-            OnRelease(int(lParam));
-            break;
-        default:
-            break;
+        // Read what is needed, release the block, then act (acting may end the chain).
+        const TrMessageBlock copy = *m;
+        std::string text = MessageText(*m);
+        const int id = m->requestId;
+        const bool sys = kind == HNX_REPLY_SYSERROR;
+        std::string rawCode(m->code, strnlen(m->code, 5));
+        std::string rawText =
+            m->text && m->textLength > 0 ? std::string(m->text, strnlen(m->text, std::size_t(m->textLength))) : "";
+        core.ReleaseMessageData(m);
+        TrMessageBlock view = copy;
+        view.text = rawText.data();
+        view.textLength = int(rawText.size());
+        std::memset(view.code, 0, sizeof view.code);
+        std::memcpy(view.code, rawCode.data(), std::min<std::size_t>(5, rawCode.size()));
+        view.requestId = id;
+        OnMessage(view, sys);
+        break;
+    }
+    case HNX_REPLY_RELEASE:
+        OnRelease(int(lParam));
+        break;
+    default:
+        break;
     }
 }
 
-void CLoginSequenceWnd::OnRelease(int requestId) {
+void CLoginSequenceWnd::OnRelease(int requestId)
+{
     gate_.requests().ReleaseRequestData(requestId);
-    if (requestId == publicKeyId_) publicKeyId_ = -1;
-    if (requestId == ids_[kForceClose]) ids_[kForceClose] = -1;
+    if (requestId == publicKeyId_)
+        publicKeyId_ = -1;
+    if (requestId == ids_[kForceClose])
+        ids_[kForceClose] = -1;
 }
 
-void CLoginSequenceWnd::OnData(const TrReplyBlock& b) {
+void CLoginSequenceWnd::OnData(const TrReplyBlock& b)
+{
     const std::string_view data(b.data ? b.data : "", b.data ? std::size_t(std::max(0, b.dataLength)) : 0);
     const int id = b.requestId;
-    if (id < 0) return;
+    if (id < 0)
+        return;
     // Force-close replies are handled even after the login ended.
-    if (id == ids_[kForceClose]) return OnForceCloseReply();
+    if (id == ids_[kForceClose])
+        return OnForceCloseReply();
     if (id == ids_[kCloseConfirm]) {
         ids_[kCloseConfirm] = -1;
         return OnCloseConfirmReply();
     }
-    if (!running_) return;
+    if (!running_)
+        return;
     ArmWatchdog();
-    if (id == ids_[kIdInfo]) { ids_[kIdInfo] = -1; return OnIdInfo(data); }
-    if (id == ids_[kNotice]) { ids_[kNotice] = -1; return OnNotice(data); }
-    if (id == ids_[kVersion]) { ids_[kVersion] = -1; return OnVersion(data); }
-    if (id == ids_[kSessionCount]) { ids_[kSessionCount] = -1; return OnSessionCount(data); }
-    if (id == ids_[kRedirect]) { ids_[kRedirect] = -1; return OnRedirect(data); }
-    if (id == ids_[kLogin]) return OnLoginReply(data);
-    if (id == ids_[kType2]) return OnType2Reply(data);
-    if (id == ids_[kCertLogin]) { ids_[kCertLogin] = -1; return OnCertLoginReply(data); }
-    if (id == ids_[kAccountList]) { ids_[kAccountList] = -1; return OnAccountList(data); }
-    if (id == ids_[kLoginInfo]) return OnLoginInfo(data);
-    if (id == ids_[kTrInfo]) { ids_[kTrInfo] = -1; return OnTRInfo(data); }
+    if (id == ids_[kIdInfo]) {
+        ids_[kIdInfo] = -1;
+        return OnIdInfo(data);
+    }
+    if (id == ids_[kNotice]) {
+        ids_[kNotice] = -1;
+        return OnNotice(data);
+    }
+    if (id == ids_[kVersion]) {
+        ids_[kVersion] = -1;
+        return OnVersion(data);
+    }
+    if (id == ids_[kSessionCount]) {
+        ids_[kSessionCount] = -1;
+        return OnSessionCount(data);
+    }
+    if (id == ids_[kRedirect]) {
+        ids_[kRedirect] = -1;
+        return OnRedirect(data);
+    }
+    if (id == ids_[kLogin])
+        return OnLoginReply(data);
+    if (id == ids_[kType2])
+        return OnType2Reply(data);
+    if (id == ids_[kCertLogin]) {
+        ids_[kCertLogin] = -1;
+        return OnCertLoginReply(data);
+    }
+    if (id == ids_[kAccountList]) {
+        ids_[kAccountList] = -1;
+        return OnAccountList(data);
+    }
+    if (id == ids_[kLoginInfo])
+        return OnLoginInfo(data);
+    if (id == ids_[kTrInfo]) {
+        ids_[kTrInfo] = -1;
+        return OnTRInfo(data);
+    }
 }
 
-void CLoginSequenceWnd::OnMessage(const TrMessageBlock& m, bool systemError) {
-    if (!running_ || m.requestId < 0) return;
+void CLoginSequenceWnd::OnMessage(const TrMessageBlock& m, bool systemError)
+{
+    if (!running_ || m.requestId < 0)
+        return;
     const int id = m.requestId;
     if (id == handshakeId_) {
         // The handshake's time-out or another system error: the channel failed.
@@ -241,65 +306,81 @@ void CLoginSequenceWnd::OnMessage(const TrMessageBlock& m, bool systemError) {
     }
     bool ours = false;
     for (int i = 0; i < kStepCount; ++i)
-        if (i != kForceClose && i != kCloseConfirm && ids_[std::size_t(i)] == id) ours = true;
-    if (!ours) return;
+        if (i != kForceClose && i != kCloseConfirm && ids_[std::size_t(i)] == id)
+            ours = true;
+    if (!ours)
+        return;
     const std::string text = MessageText(m);
-    if (systemError) return End("5201", text);
+    if (systemError)
+        return End("5201", text);
     const std::string code(m.code, strnlen(m.code, 5));
     if (id == ids_[kLogin]) {
-        if (code == "10000" || code.rfind("09", 0) == 0) return End("5101", text);
+        if (code == "10000" || code.rfind("09", 0) == 0)
+            return End("5101", text);
         return;
     }
     if (id == ids_[kType2] || id == ids_[kLoginInfo]) {
         ids_[kType2] = ids_[kLoginInfo] = -1;
-        if (code == "00000") return RequestTRInfo();
+        if (code == "00000")
+            return RequestTRInfo();
         return End("5101", text);
     }
 }
 
-bool CLoginSequenceWnd::Send(Step step, const char* trCode, const std::string& block, char kind, bool encrypt) {
+bool CLoginSequenceWnd::Send(Step step, const char* trCode, const std::string& block, char kind, bool encrypt)
+{
     const int id = gate_.requests().RequestData(handle(), trCode, block.data(), int(block.size()), kind, 0,
                                                 encrypt ? 1 : 0, 0, 0, kStepTimeoutSeconds);
     ids_[std::size_t(step)] = id >= 0 ? id : -1;
-    if (id >= 0) ArmWatchdog();
+    if (id >= 0)
+        ArmWatchdog();
     return id >= 0;
 }
 
 bool CLoginSequenceWnd::SendEx(Step step, const char* trCode, const std::string& block, char kind,
-                               const char* headerText) {
+                               const char* headerText)
+{
     const int id = gate_.requests().RequestDataEx(handle(), trCode, block.data(), int(block.size()), -2, kind,
                                                   headerText, 0, 1, 0, 0, nullptr, kStepTimeoutSeconds);
     ids_[std::size_t(step)] = id >= 0 ? id : -1;
-    if (id >= 0) ArmWatchdog();
+    if (id >= 0)
+        ArmWatchdog();
     return id >= 0;
 }
 
 // --- id information, notice and version ---
 
-void CLoginSequenceWnd::RequestIdInfo() {
+void CLoginSequenceWnd::RequestIdInfo()
+{
     if (!Send(kIdInfo, "c0003", "/vexaapi/idinfo.dat", ' ', false))
         EndUtf8("5004", "서버에 ID 정보 요청에 대한 전송이 실패하였습니다.");
 }
 
-bool CLoginSequenceWnd::OnProductionHost() const {
+bool CLoginSequenceWnd::OnProductionHost() const
+{
     const std::string& server = Session().connectServer;
     const EndpointSettings ep = gate_.settings().endpoints();
-    if (SameNoCase(server, ep.primaryHost)) return true;
+    if (SameNoCase(server, ep.primaryHost))
+        return true;
     for (const auto& h : ep.fallbackHosts)
-        if (SameNoCase(server, h)) return true;
+        if (SameNoCase(server, h))
+            return true;
     for (const auto& a : ep.fallbackAddresses)
-        if (SameNoCase(server, a)) return true;
+        if (SameNoCase(server, a))
+            return true;
     return false;
 }
 
-bool CLoginSequenceWnd::OnDemoHost() const {
+bool CLoginSequenceWnd::OnDemoHost() const
+{
     const std::string& server = Session().connectServer;
     const EndpointSettings ep = gate_.settings().endpoints();
     return SameNoCase(server, ep.demoHost) || SameNoCase(server, ep.demoAddress1) ||
            SameNoCase(server, ep.demoAddress2);
 }
 
-void CLoginSequenceWnd::OnIdInfo(std::string_view data) {
+void CLoginSequenceWnd::OnIdInfo(std::string_view data)
+{
     gate_.requests().idInfo().Load(data);
     if (OnProductionHost()) {
         Send(kNotice, "w0921", login::NoticeBlock(false), 'C', true);
@@ -310,16 +391,20 @@ void CLoginSequenceWnd::OnIdInfo(std::string_view data) {
     RequestSessionCount();
 }
 
-void CLoginSequenceWnd::OnNotice(std::string_view data) {
+void CLoginSequenceWnd::OnNotice(std::string_view data)
+{
     const login::NoticeReply r = login::ReadNotice(data);
-    if (r.ignored || !r.hasTexts) return;
+    if (r.ignored || !r.hasTexts)
+        return;
     noticeTexts_[0] = r.first;
     noticeTexts_[1] = r.second;
     noticeTexts_[2] = r.third;
     const auto ini = gate_.settings().file();
-    if (ovp::IniFile::GetInt(ini, "NOTICE", "CHECK", 0) != 0) return;
+    if (ovp::IniFile::GetInt(ini, "NOTICE", "CHECK", 0) != 0)
+        return;
     std::string stored = ovp::IniFile::GetString(ini, "NOTICE", "VERSION", "");
-    while (!stored.empty() && stored.back() == ' ') stored.pop_back();
+    while (!stored.empty() && stored.back() == ' ')
+        stored.pop_back();
     if (!stored.empty() && !r.first.empty() && strcasecmp(stored.c_str(), r.first.c_str()) != 0) {
         noticePending_ = true;
         gate_.UpdateTrayIcon(9);
@@ -327,17 +412,21 @@ void CLoginSequenceWnd::OnNotice(std::string_view data) {
     }
 }
 
-void CLoginSequenceWnd::OnVersion(std::string_view data) {
+void CLoginSequenceWnd::OnVersion(std::string_view data)
+{
     const login::NoticeReply r = login::ReadNotice(data);
     // A version reply the chain cannot read ends the login rather than leaving it waiting.
-    if (r.ignored || !r.hasTexts) return EndUtf8("8006", "버전정보 처리에 실패했습니다.");
+    if (r.ignored || !r.hasTexts)
+        return EndUtf8("8006", "버전정보 처리에 실패했습니다.");
     versionTexts_[0] = r.first;
     versionTexts_[1] = r.second;
     versionTexts_[2] = r.third;
     const int level = login::OutdatedLevel(LibraryVersion(), r.first);
-    if (level < 0) return EndUtf8("8006", "버전정보 처리에 실패했습니다.");
+    if (level < 0)
+        return EndUtf8("8006", "버전정보 처리에 실패했습니다.");
     outdatedLevel_ = level;
-    if (level > 0) gate_.UpdateTrayIcon(level + 4);
+    if (level > 0)
+        gate_.UpdateTrayIcon(level + 4);
     if (level == 1) {
         if (OnDesktopThread()) {
             CNoticeDlg dlg(CNoticeDlg::Version);
@@ -351,7 +440,8 @@ void CLoginSequenceWnd::OnVersion(std::string_view data) {
 
 // --- session count and force close ---
 
-void CLoginSequenceWnd::RequestSessionCount() {
+void CLoginSequenceWnd::RequestSessionCount()
+{
     const SessionInfo& s = Session();
     if (OnDemoHost() || s.serviceLetter == 'v' || s.serviceLetter == 'a' ||
         ovp::IniFile::GetInt(gate_.settings().file(), "API", "CHECK_MULTISESSION", 0) == 1)
@@ -360,7 +450,8 @@ void CLoginSequenceWnd::RequestSessionCount() {
         EndUtf8("5301", "서버에 접속세션수 요쳥에 대한 전송이 실패하였습니다.");
 }
 
-void CLoginSequenceWnd::OnSessionCount(std::string_view data) {
+void CLoginSequenceWnd::OnSessionCount(std::string_view data)
+{
     const IdInfoRecord* user = gate_.requests().idInfo().Find(Login().userId);
     if (user && user->barredCode == 1)
         return EndUtf8("8100", "해당 아이디는 API 이용이 제한됩니다.\n상세한 문의는 콜센터로 전화주시기 부탁드립니다.");
@@ -382,49 +473,57 @@ void CLoginSequenceWnd::OnSessionCount(std::string_view data) {
                 answer = ovp::CurrentDialogService().runModal(dlg);
             }
             if (answer != ovp::IDOK)
-                return EndUtf8("8101",
-                               "API내 동일 아이디로 접속가능한 횟수를 초과하였습니다.\n중복접속 횟수를 확인하시기 바랍니다.");
+                return EndUtf8(
+                    "8101",
+                    "API내 동일 아이디로 접속가능한 횟수를 초과하였습니다.\n중복접속 횟수를 확인하시기 바랍니다.");
         }
     }
     if (loginLimit >= 0 && r.loginsToday >= loginLimit)
-        return EndUtf8("8102",
-                       "API내 동일 아이디로 1일 로그인 최대횟수를 초과하였습니다..\n로그인 횟수를 확인하시기 바랍니다.");
+        return EndUtf8(
+            "8102", "API내 동일 아이디로 1일 로그인 최대횟수를 초과하였습니다..\n로그인 횟수를 확인하시기 바랍니다.");
     RequestRedirect();
 }
 
-void CLoginSequenceWnd::OnForceCloseList(const SessionCloseList& list) {
+void CLoginSequenceWnd::OnForceCloseList(const SessionCloseList& list)
+{
     closeList_.count = std::clamp<std::int32_t>(list.count, 0, 1000);
     std::memcpy(closeList_.entries, list.entries, sizeof(SessionEntry) * std::size_t(closeList_.count));
     closeIndex_ = 0;
     RequestForceClose();
 }
 
-void CLoginSequenceWnd::RequestForceClose() {
+void CLoginSequenceWnd::RequestForceClose()
+{
     while (closeIndex_ < closeList_.count) {
         const SessionEntry& e = closeList_.entries[closeIndex_];
-        if (Send(kForceClose, "t0260", login::ForceCloseBlock(Login().userId, e), 'C', true)) return;
+        if (Send(kForceClose, "t0260", login::ForceCloseBlock(Login().userId, e), 'C', true))
+            return;
         ++closeIndex_;
     }
 }
 
-void CLoginSequenceWnd::OnForceCloseReply() {
+void CLoginSequenceWnd::OnForceCloseReply()
+{
     while (closeIndex_ < closeList_.count) {
         const SessionEntry& e = closeList_.entries[closeIndex_];
-        if (Send(kCloseConfirm, "t0200", login::CloseConfirmBlock(e), 'C', false)) return;
+        if (Send(kCloseConfirm, "t0200", login::CloseConfirmBlock(e), 'C', false))
+            return;
         ++closeIndex_;
         RequestForceClose();
         return;
     }
 }
 
-void CLoginSequenceWnd::OnCloseConfirmReply() {
+void CLoginSequenceWnd::OnCloseConfirmReply()
+{
     ++closeIndex_;
     RequestForceClose();
 }
 
 // --- redirect and login ---
 
-void CLoginSequenceWnd::RequestRedirect() {
+void CLoginSequenceWnd::RequestRedirect()
+{
     const SessionInfo& s = Session();
     const EndpointSettings ep = gate_.settings().endpoints();
     const std::string& server = s.connectServer;
@@ -433,12 +532,14 @@ void CLoginSequenceWnd::RequestRedirect() {
                       SameNoCase(server, ep.vipAddress2) || server == "127.0.0.1" || s.serviceLetter == 'a' ||
                       (ep.fallbackAddresses.size() > 0 && SameNoCase(server, ep.fallbackAddresses[0])) ||
                       (ep.fallbackAddresses.size() > 1 && SameNoCase(server, ep.fallbackAddresses[1]));
-    if (skip) return RequestLogin();
+    if (skip)
+        return RequestLogin();
     if (!Send(kRedirect, "t0913", login::RedirectBlock(Login().userId, s.mediaLetter, s.localAddressPadded), 'C', true))
         RequestLogin();
 }
 
-void CLoginSequenceWnd::OnRedirect(std::string_view data) {
+void CLoginSequenceWnd::OnRedirect(std::string_view data)
+{
     const login::RedirectReply r = login::ReadRedirect(data);
     const SessionInfo& s = Session();
     if (!r.redirect || r.code.find("0000") == std::string::npos || r.server.empty() ||
@@ -458,14 +559,17 @@ void CLoginSequenceWnd::OnRedirect(std::string_view data) {
     }
 }
 
-char CLoginSequenceWnd::QuoteFlag() const {
+char CLoginSequenceWnd::QuoteFlag() const
+{
     const SessionInfo& s = Session();
     char flag = options_.quoteOnly || s.testServer ? '1' : '0';
-    if (s.serviceLetter != '0') flag = s.serviceLetter;
+    if (s.serviceLetter != '0')
+        flag = s.serviceLetter;
     return flag;
 }
 
-void CLoginSequenceWnd::RequestLogin() {
+void CLoginSequenceWnd::RequestLogin()
+{
     SessionInfo& s = Session();
     LoginSession& l = Login();
     const LoginIni ini = LoginIni::Read();
@@ -479,7 +583,8 @@ void CLoginSequenceWnd::RequestLogin() {
         options_.quoteOnly = ini.siseOnly != 0;
     }
     l.quoteOnly = options_.quoteOnly;
-    if (options_.serverType != 2) options_.serverType = OnDemoHost() ? 1 : 0;
+    if (options_.serverType != 2)
+        options_.serverType = OnDemoHost() ? 1 : 0;
     s.serverType = options_.serverType;
 
     bool sent;
@@ -494,17 +599,20 @@ void CLoginSequenceWnd::RequestLogin() {
         sent = Send(kLogin, "t5201", login::DemoLoginBlock(l.userId, l.password), 'B', true);
     } else {
         sent = Send(kLogin, "t0201",
-                    login::RealLoginBlock(l.userId, l.password, QuoteFlag(), s.mediaLetter, s.localAddressPadded),
-                    'C', true);
+                    login::RealLoginBlock(l.userId, l.password, QuoteFlag(), s.mediaLetter, s.localAddressPadded), 'C',
+                    true);
     }
-    if (!sent) EndUtf8("5001", "서버에 로그인 요청에 대한 전송이 실패했습니다.");
+    if (!sent)
+        EndUtf8("5001", "서버에 로그인 요청에 대한 전송이 실패했습니다.");
 }
 
-void CLoginSequenceWnd::OnLoginReply(std::string_view data) {
+void CLoginSequenceWnd::OnLoginReply(std::string_view data)
+{
     ids_[kLogin] = -1;
     const login::LoginReply r = login::ReadLoginReply(data);
     // A free member cannot use the library: the flag ends the login before anything is kept.
-    if (r.IsFreeMember()) return EndUtf8("8001", "프리멤버는 사용이 불가능합니다.");
+    if (r.IsFreeMember())
+        return EndUtf8("8001", "프리멤버는 사용이 불가능합니다.");
     LoginSession& l = Login();
     l.sessionCode13 = r.code13;
     l.sessionCode6 = r.code6;
@@ -523,56 +631,66 @@ void CLoginSequenceWnd::OnLoginReply(std::string_view data) {
     wrongPasswordCount_ = r.wrongPasswordCount;
 
     switch (r.letter) {
-        case '0':
-            return AfterLogin();
-        case 'Y':
-        case 'Z': {
-            if (LoginIni::Read().passNoDlg == 1) return RequestCertLogin('1', {});
-            const int answer = ovp::CurrentDialogService().messageBox(
-                nullptr,
-                QString::fromUtf8("공인인증 절차를 수행할 수 없습니다.\n공인인증을 사용하지 않고 진행을 계속하시겠습니까?"),
-                QString::fromUtf8("공인인증 미사용 동의 확인"), ovp::MB_YESNO | ovp::MB_SYSTEMMODAL | ovp::MB_ICONINFORMATION);
-            if (answer == ovp::IDYES) return RequestCertLogin('1', {});
-            return EndUtf8("1001", "고객 요청으로 Login과정이 취소되었습니다.");
-        }
-        case 'R': case 'S': case 'T':
-            ShowCertErrorDialog(2);
-            return End("2001", r.message);
-        case 'U':
-            ShowCertErrorDialog(4);
-            return End("2002", r.message);
-        case 'V':
-            ShowCertErrorDialog(0);
-            return End("2003", r.message);
-        case 'W':
-            ShowCertErrorDialog(3);
-            return End("2004", r.message);
-        default:
-            return End("8004", r.message);
+    case '0':
+        return AfterLogin();
+    case 'Y':
+    case 'Z': {
+        if (LoginIni::Read().passNoDlg == 1)
+            return RequestCertLogin('1', {});
+        const int answer = ovp::CurrentDialogService().messageBox(
+            nullptr,
+            QString::fromUtf8("공인인증 절차를 수행할 수 없습니다.\n공인인증을 사용하지 않고 진행을 계속하시겠습니까?"),
+            QString::fromUtf8("공인인증 미사용 동의 확인"),
+            ovp::MB_YESNO | ovp::MB_SYSTEMMODAL | ovp::MB_ICONINFORMATION);
+        if (answer == ovp::IDYES)
+            return RequestCertLogin('1', {});
+        return EndUtf8("1001", "고객 요청으로 Login과정이 취소되었습니다.");
+    }
+    case 'R':
+    case 'S':
+    case 'T':
+        ShowCertErrorDialog(2);
+        return End("2001", r.message);
+    case 'U':
+        ShowCertErrorDialog(4);
+        return End("2002", r.message);
+    case 'V':
+        ShowCertErrorDialog(0);
+        return End("2003", r.message);
+    case 'W':
+        ShowCertErrorDialog(3);
+        return End("2004", r.message);
+    default:
+        return End("8004", r.message);
     }
 }
 
-void CLoginSequenceWnd::OnType2Reply(std::string_view data) {
+void CLoginSequenceWnd::OnType2Reply(std::string_view data)
+{
     const login::Type2Reply r = login::ReadType2Reply(data);
     switch (r.letter) {
-        case '0':
-            for (int i = 0; i < 5; ++i) Login().branch[std::size_t(i)] = r.branch[i];
-            return;  // the message of the request goes on
-        case '1':
-            return EndUtf8("9001", "최초접속입니다.新PLUME에서 비밀번호를 변경하시기 바랍니다.");
-        case '2':
-            return EndUtf8("9002", "비밀번호가 만료되었습니다. 新PLUME에서 비밀번호를 변경하시기 바랍니다.");
-        default:
-            return End("9003", r.message);
+    case '0':
+        for (int i = 0; i < 5; ++i)
+            Login().branch[std::size_t(i)] = r.branch[i];
+        return;  // the message of the request goes on
+    case '1':
+        return EndUtf8("9001", "최초접속입니다.新PLUME에서 비밀번호를 변경하시기 바랍니다.");
+    case '2':
+        return EndUtf8("9002", "비밀번호가 만료되었습니다. 新PLUME에서 비밀번호를 변경하시기 바랍니다.");
+    default:
+        return End("9003", r.message);
     }
 }
 
 // --- certificate ---
 
-void CLoginSequenceWnd::AfterLogin() {
+void CLoginSequenceWnd::AfterLogin()
+{
     if (options_.quoteOnly) {
-        if (accountListFirst_) RequestAccountList();
-        if (running_) RequestLoginInfo();
+        if (accountListFirst_)
+            RequestAccountList();
+        if (running_)
+            RequestLoginInfo();
         return;
     }
     if (options_.serverType == 1) {
@@ -583,11 +701,13 @@ void CLoginSequenceWnd::AfterLogin() {
         ShowCertErrorDialog(3);
         return EndUtf8("2004", "공인인증 비밀번호가 5회 오류 발생하였습니다.");
     }
-    if (Session().testServer) return RequestAccountList();
+    if (Session().testServer)
+        return RequestAccountList();
     ovp::Post<HnxCertStep>(handle());
 }
 
-void CLoginSequenceWnd::SelectAndSign() {
+void CLoginSequenceWnd::SelectAndSign()
+{
     CCertModule& cert = CCertModule::Instance();
     const SessionInfo& s = Session();
     const int init = cert.Init(s.libraryFolder, s.commonFolder);
@@ -598,92 +718,101 @@ void CLoginSequenceWnd::SelectAndSign() {
     const LoginSession& l = Login();
     const int sel = cert.SelectCertificate(certDn_, l.userId, l.certPassword);
     switch (sel) {
-        case 0:
-            break;
-        case -1:
-            return EndUtf8("2006", kCertInitFailed);
-        case -2:
-        case -7:
-            return End("2007", Cp(kCertPrefix) + cert.LastErrorText());
-        case -3:
-            return RequestCertLogin('2', {});
-        case -4:
-            ShowCertErrorDialog(2);
-            return End("2001", Cp(kCertPrefix) + Cp("인증서가 만료되었습니다."));
-        case -5:
-            ShowCertErrorDialog(0);
-            return End("2003", Cp(kCertPrefix) + Cp("인증서가 없습니다."));
-        case -6:
-            return End("2008", Cp(kCertPrefix) + Cp("인증과정이 취소되었습니다."));
-        default:
-            return EndUtf8("2999", "공인인증 과정에서 실패하였습니다.");
+    case 0:
+        break;
+    case -1:
+        return EndUtf8("2006", kCertInitFailed);
+    case -2:
+    case -7:
+        return End("2007", Cp(kCertPrefix) + cert.LastErrorText());
+    case -3:
+        return RequestCertLogin('2', {});
+    case -4:
+        ShowCertErrorDialog(2);
+        return End("2001", Cp(kCertPrefix) + Cp("인증서가 만료되었습니다."));
+    case -5:
+        ShowCertErrorDialog(0);
+        return End("2003", Cp(kCertPrefix) + Cp("인증서가 없습니다."));
+    case -6:
+        return End("2008", Cp(kCertPrefix) + Cp("인증과정이 취소되었습니다."));
+    default:
+        return EndUtf8("2999", "공인인증 과정에서 실패하였습니다.");
     }
     std::string signature;
     switch (cert.SignUserId(signature)) {
-        case 0:
-            return RequestCertLogin('3', signature);
-        case -1:
-            return EndUtf8("2006", kCertInitFailed);
-        default:
-            return End("2007", Cp("[공인인증] 추출과정에서 다음과 같은 오류가 발생하였습니다.\n") + cert.LastErrorText());
+    case 0:
+        return RequestCertLogin('3', signature);
+    case -1:
+        return EndUtf8("2006", kCertInitFailed);
+    default:
+        return End("2007", Cp("[공인인증] 추출과정에서 다음과 같은 오류가 발생하였습니다.\n") + cert.LastErrorText());
     }
 }
 
-void CLoginSequenceWnd::RequestCertLogin(char letter, std::string_view signature) {
+void CLoginSequenceWnd::RequestCertLogin(char letter, std::string_view signature)
+{
     const LoginSession& l = Login();
     std::string code = l.sessionCode8;
     const bool blank = code.find_first_not_of(' ') == std::string::npos;
-    const std::string block = login::CertLoginBlock(letter, l.userId, blank ? l.sessionCode13 : code, certDn_,
-                                                    certSerial_, signature);
+    const std::string block =
+        login::CertLoginBlock(letter, l.userId, blank ? l.sessionCode13 : code, certDn_, certSerial_, signature);
     if (!Send(kCertLogin, "t0202", block, 'C', true))
         EndUtf8("5002", "서버에 공인인증 처리요청에 대한 전송이 실패했습니다.");
 }
 
-void CLoginSequenceWnd::OnCertLoginReply(std::string_view data) {
+void CLoginSequenceWnd::OnCertLoginReply(std::string_view data)
+{
     const login::CertLoginReply r = login::ReadCertLoginReply(data);
     switch (r.letter) {
-        case '3':
-            wrongPasswordCount_ = 0;
-            switch (r.second) {
-                case '0': return SendPublicKey();
-                case 'U':
-                    ShowCertErrorDialog(4);
-                    return EndUtf8("2002", "공인인증서가 없거나 미등록되었습니다.");
-                case 'V':
-                    ShowCertErrorDialog(0);
-                    return End("2003", r.message);
-                case 'R': case 'S': case 'T':
-                    ShowCertErrorDialog(2);
-                    return EndUtf8("2001", "공인인증서가 만료되었습니다.");
-                default:
-                    return End("2999", r.message);
-            }
-        case '1':
-            return RequestAccountList();
-        case '2':
-            wrongPasswordCount_ = r.wrongPasswordCount;
-            if (r.second == '0' && wrongPasswordCount_ >= 5) {
-                ShowCertErrorDialog(3);
-                return EndUtf8("2004", "공인인증 비밀번호가 5회 오류 발생하였습니다.");
-            }
-            // Any other second letter must still end the login; the wrong password is the cause.
-            if (r.second == '0') ShowCertErrorDialog(1);
-            return EndUtf8("2005", "공인인증 비밀번호가 맞지 않습니다.");
-        default: {
-            char text[160];
-            std::snprintf(text, sizeof text, Cp("공인인증 처리 요청에 대해서 DB에러가 발생하였습니다.[ %c ]").c_str(),
-                          r.letter ? r.letter : ' ');
-            return End("5005", text);
+    case '3':
+        wrongPasswordCount_ = 0;
+        switch (r.second) {
+        case '0':
+            return SendPublicKey();
+        case 'U':
+            ShowCertErrorDialog(4);
+            return EndUtf8("2002", "공인인증서가 없거나 미등록되었습니다.");
+        case 'V':
+            ShowCertErrorDialog(0);
+            return End("2003", r.message);
+        case 'R':
+        case 'S':
+        case 'T':
+            ShowCertErrorDialog(2);
+            return EndUtf8("2001", "공인인증서가 만료되었습니다.");
+        default:
+            return End("2999", r.message);
         }
+    case '1':
+        return RequestAccountList();
+    case '2':
+        wrongPasswordCount_ = r.wrongPasswordCount;
+        if (r.second == '0' && wrongPasswordCount_ >= 5) {
+            ShowCertErrorDialog(3);
+            return EndUtf8("2004", "공인인증 비밀번호가 5회 오류 발생하였습니다.");
+        }
+        // Any other second letter must still end the login; the wrong password is the cause.
+        if (r.second == '0')
+            ShowCertErrorDialog(1);
+        return EndUtf8("2005", "공인인증 비밀번호가 맞지 않습니다.");
+    default: {
+        char text[160];
+        std::snprintf(text, sizeof text, Cp("공인인증 처리 요청에 대해서 DB에러가 발생하였습니다.[ %c ]").c_str(),
+                      r.letter ? r.letter : ' ');
+        return End("5005", text);
+    }
     }
 }
 
-void CLoginSequenceWnd::SendPublicKey() {
+void CLoginSequenceWnd::SendPublicKey()
+{
     std::string key;
     const int rc = CCertModule::Instance().ExtractPublicKey(key);
-    if (rc == -1) return EndUtf8("2006", kCertInitFailed);
+    if (rc == -1)
+        return EndUtf8("2006", kCertInitFailed);
     if (rc != 0)
-        return EndUtf8("2009", "[공인인증] 인증과정에서 다음과 같은 오류가 발생하였습니다.\n공개키 추출에 실패했습니다.");
+        return EndUtf8("2009",
+                       "[공인인증] 인증과정에서 다음과 같은 오류가 발생하였습니다.\n공개키 추출에 실패했습니다.");
     char len[8];
     std::snprintf(len, sizeof len, "%04d", int(std::min<std::size_t>(key.size(), 9999)));
     const std::string payload = len + key;
@@ -698,7 +827,8 @@ void CLoginSequenceWnd::SendPublicKey() {
 
 // --- accounts, login information, TR information ---
 
-void CLoginSequenceWnd::RequestAccountList() {
+void CLoginSequenceWnd::RequestAccountList()
+{
     const SessionInfo& s = Session();
     bool sent;
     if (options_.serverType == 0)
@@ -707,10 +837,12 @@ void CLoginSequenceWnd::RequestAccountList() {
     else
         sent = SendEx(kAccountList, "CACBQ90250", login::AccountListBlock(Login().userId, s.mediaLetter, false), 'B',
                       "CACBQ90250");
-    if (!sent) EndUtf8("5003", "서버에 계좌리스트 요청에 대한 전송이 실패했습니다.");
+    if (!sent)
+        EndUtf8("5003", "서버에 계좌리스트 요청에 대한 전송이 실패했습니다.");
 }
 
-void CLoginSequenceWnd::OnAccountList(std::string_view data) {
+void CLoginSequenceWnd::OnAccountList(std::string_view data)
+{
     LoginSession& l = Login();
     const login::AccountListReply r = login::ReadAccountList(data);
     if (r.tooShort || r.count == 0 || (r.result == '0' && r.accounts.empty())) {
@@ -726,10 +858,12 @@ void CLoginSequenceWnd::OnAccountList(std::string_view data) {
     s.overseasFutures = s.fx = both;
     l.accounts = r.accounts;
     login::AccountFlags(l.accounts, s.overseasFutures, s.fx);
-    if (!loginInfoSent_) RequestLoginInfo();
+    if (!loginInfoSent_)
+        RequestLoginInfo();
 }
 
-void CLoginSequenceWnd::RequestLoginInfo() {
+void CLoginSequenceWnd::RequestLoginInfo()
+{
     const SessionInfo& s = Session();
     const LoginSession& l = Login();
     loginInfoSent_ = true;
@@ -740,34 +874,40 @@ void CLoginSequenceWnd::RequestLoginInfo() {
         EndUtf8("5004", "서버에 로그인정보 요청에 대한 전송이 실패하였습니다.");
 }
 
-void CLoginSequenceWnd::OnLoginInfo(std::string_view data) {
+void CLoginSequenceWnd::OnLoginInfo(std::string_view data)
+{
     LoginSession& l = Login();
     if (data.size() > 14) {
         l.loginTimeText = std::string(data.substr(0, 14));
         l.loginTick = ovp::TickMs();
     }
     // The account and user registrations; the chain goes on with the request's message.
-    for (const auto& a : l.accounts) gate_.realtime().SendAccountRealAdvise(AsBytes(std::string_view(a.number, 11)));
+    for (const auto& a : l.accounts)
+        gate_.realtime().SendAccountRealAdvise(AsBytes(std::string_view(a.number, 11)));
     gate_.realtime().SendAccountRealAdvise(AsBytes(login::UserRegistration(l.sessionCode6, l.userId)));
 }
 
-void CLoginSequenceWnd::RequestTRInfo() {
+void CLoginSequenceWnd::RequestTRInfo()
+{
     const char* path = options_.serverType == 2   ? "/vexaapi/plume.trinfo.dat"
                        : options_.serverType == 1 ? "/vexaapi/demo.trinfo.dat"
                                                   : "/vexaapi/trinfo.dat";
     // The _KELTON_ mode (media code "20", letter 't') has a file of its own.
-    if (Session().mediaCode == "20" && Session().mediaLetter == 't') path = "/vexaapi/trinfo_kelton.dat";
+    if (Session().mediaCode == "20" && Session().mediaLetter == 't')
+        path = "/vexaapi/trinfo_kelton.dat";
     if (!Send(kTrInfo, "c0003", path, ' ', false))
         EndUtf8("5004", "서버에 TR 정보 요청에 대한 전송이 실패하였습니다.");
 }
 
-void CLoginSequenceWnd::OnTRInfo(std::string_view data) {
+void CLoginSequenceWnd::OnTRInfo(std::string_view data)
+{
     const IdInfoRecord* user = gate_.requests().idInfo().Find(Login().userId);
     gate_.requests().trInfo().Load(data, user && user->noSigning == 1);
     Finish();
 }
 
-void CLoginSequenceWnd::Finish() {
+void CLoginSequenceWnd::Finish()
+{
     End("0000", Cp("로그인 성공"), true);
     const LoginSession& l = Login();
     gate_.SendSessionPacket(AsBytes(login::SessionPacket(l.userId, l.loginTimeText, l.sessionCode6)));
@@ -776,37 +916,52 @@ void CLoginSequenceWnd::Finish() {
 
 // --- end ---
 
-void CLoginSequenceWnd::ShowCertErrorDialog(int type) {
-    if (!options_.showCertDialogs || !OnDesktopThread()) return;
+void CLoginSequenceWnd::ShowCertErrorDialog(int type)
+{
+    if (!options_.showCertDialogs || !OnDesktopThread())
+        return;
     CCertErrorDlg::Show(type, wrongPasswordCount_, gate_.settings().file());
 }
 
-void CLoginSequenceWnd::ReleaseStepSlots() {
+void CLoginSequenceWnd::ReleaseStepSlots()
+{
     for (int& id : ids_) {
-        if (id >= 0) gate_.requests().ReleaseRequestData(id);
+        if (id >= 0)
+            gate_.requests().ReleaseRequestData(id);
         id = -1;
     }
-    if (publicKeyId_ >= 0) gate_.requests().ReleaseRequestData(publicKeyId_);
+    if (publicKeyId_ >= 0)
+        gate_.requests().ReleaseRequestData(publicKeyId_);
     publicKeyId_ = -1;
 }
 
-void CLoginSequenceWnd::EndUtf8(const char* code, const char* utf8Text) { End(code, Cp(utf8Text)); }
+void CLoginSequenceWnd::EndUtf8(const char* code, const char* utf8Text)
+{
+    End(code, Cp(utf8Text));
+}
 
-void CLoginSequenceWnd::End(const char* code, const std::string& text, bool success) {
-    if (!running_) return;
+void CLoginSequenceWnd::End(const char* code, const std::string& text, bool success)
+{
+    if (!running_)
+        return;
     running_ = false;
     ovp::KillTimer(handle(), kWatchdogTimer);
     // The steps of this run are over; a late reply to them is released without effect. The
     // public-key packet's slot is freed here when the server never ended it.
     for (int i = 0; i < kStepCount; ++i)
-        if (i != kForceClose && i != kCloseConfirm) ids_[std::size_t(i)] = -1;
-    if (publicKeyId_ >= 0) gate_.requests().ReleaseRequestData(publicKeyId_);
+        if (i != kForceClose && i != kCloseConfirm)
+            ids_[std::size_t(i)] = -1;
+    if (publicKeyId_ >= 0)
+        gate_.requests().ReleaseRequestData(publicKeyId_);
     publicKeyId_ = -1;
-    if (handshakeId_ >= 0) gate_.requests().ReleaseRequestData(handshakeId_);
+    if (handshakeId_ >= 0)
+        gate_.requests().ReleaseRequestData(handshakeId_);
     handshakeId_ = -1;
     // The login password has served; a failed login keeps no certificate password either.
-    if (success) Login().WipePassword();
-    else Login().WipePasswords();
+    if (success)
+        Login().WipePassword();
+    else
+        Login().WipePasswords();
     gate_.NotifyLoginResult(code, text, success);
 }
 

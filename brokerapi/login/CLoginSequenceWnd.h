@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "brokerapi/HnxRecords.h"
-#include "brokerapi/SessionCloseList.h"
 #include "brokerapi/ManagerMessages.h"
+#include "brokerapi/SessionCloseList.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/Window.h"
 
@@ -58,8 +58,20 @@ protected:
 
 private:
     enum Step {
-        kIdInfo, kNotice, kVersion, kSessionCount, kRedirect, kLogin, kType2, kForceClose, kCloseConfirm,
-        kCertLogin, kAccountList, kLoginInfo, kTrInfo, kStepCount
+        kIdInfo,
+        kNotice,
+        kVersion,
+        kSessionCount,
+        kRedirect,
+        kLogin,
+        kType2,
+        kForceClose,
+        kCloseConfirm,
+        kCertLogin,
+        kAccountList,
+        kLoginInfo,
+        kTrInfo,
+        kStepCount
     };
 
     bool StartChannel();
@@ -106,7 +118,7 @@ private:
     bool OnProductionHost() const;
     // Ends the login: wipes the login password, forgets the steps and reports through the gate.
     void End(const char* code, const std::string& cp949Text, bool success = false);
-    void EndUtf8(const char* code, const char* utf8Text) ;
+    void EndUtf8(const char* code, const char* utf8Text);
     void ArmWatchdog();
     void ReleaseStepSlots();
 

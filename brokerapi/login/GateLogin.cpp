@@ -6,26 +6,30 @@
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
-#include "brokerapi/service/CServiceRequests.h"
 #include "brokerapi/requests/LoginSession.h"
+#include "brokerapi/service/CServiceRequests.h"
 
 namespace vexa {
 
 int CCommGateWnd::Login(ovp::Hwnd client, const char* userId, const char* password, const char* certPassword,
-                        int serverType, int showCertDialogs) {
+                        int serverType, int showCertDialogs)
+{
     SessionInfo& s = Session();
     CLoginSequenceWnd::Options o;
     const bool noCertPassword = !certPassword || !*certPassword;
     if (s.adminMode) {
-        if (serverType != 90) return 0;
+        if (serverType != 90)
+            return 0;
         o.quoteOnly = true;
     } else {
-        if (serverType == '0' || serverType == '1') serverType -= '0';
+        if (serverType == '0' || serverType == '1')
+            serverType -= '0';
         o.quoteOnly = s.quoteOnlyPartner != 0 && noCertPassword;
     }
     o.serverType = serverType;
     o.showCertDialogs = showCertDialogs != 0;
-    if (loginWnd_ && loginWnd_->running()) return 0;  // one login at a time
+    if (loginWnd_ && loginWnd_->running())
+        return 0;  // one login at a time
 
     requests_->trInfo().Clear();
     requests_->idInfo().Clear();
@@ -57,7 +61,8 @@ int CCommGateWnd::Login(ovp::Hwnd client, const char* userId, const char* passwo
     return 1;
 }
 
-int CCommGateWnd::Relogin() {
+int CCommGateWnd::Relogin()
+{
     requests_->trInfo().Clear();
     requests_->idInfo().Clear();
     LoginSession& l = vexa::Login();
@@ -70,12 +75,15 @@ int CCommGateWnd::Relogin() {
     return 1;
 }
 
-void CCommGateWnd::NotifyLoginResult(const std::string& code, const std::string& text, bool success) {
+void CCommGateWnd::NotifyLoginResult(const std::string& code, const std::string& text, bool success)
+{
     LoginSession& l = vexa::Login();
     l.loginSucceeded = success;
     l.loginInProgress = false;
-    if (success && Session().serverType != 1 && !Session().quoteOnlyPartner) services_->LinkChartLibrary();
-    if (tray_) InstallTrayMenu();  // the menu comes with the version text of this login
+    if (success && Session().serverType != 1 && !Session().quoteOnlyPartner)
+        services_->LinkChartLibrary();
+    if (tray_)
+        InstallTrayMenu();  // the menu comes with the version text of this login
     const ovp::Hwnd client = loginClient_;
     loginClient_ = {};
     if (ovp::IsWindow(client))

@@ -6,13 +6,20 @@
 
 namespace vexa {
 namespace {
-std::string& Override() {
+std::string& Override()
+{
     static std::string v;
     return v;
 }
 }  // namespace
 
-std::string LibraryVersion() { return Override().empty() ? std::string(OV_VEXAAPI_VERSION) : Override(); }
-void SetLibraryVersionForTesting(std::string version) { Override() = std::move(version); }
+std::string LibraryVersion()
+{
+    return Override().empty() ? std::string(OV_VEXAAPI_VERSION) : Override();
+}
+void SetLibraryVersionForTesting(std::string version)
+{
+    Override() = std::move(version);
+}
 
 }  // namespace vexa

@@ -38,8 +38,8 @@ std::string NoticeBlock(bool version);
 std::string ForceCloseBlock(std::string_view userId, const SessionEntry& entry);
 std::string CloseConfirmBlock(const SessionEntry& entry);
 // '1' no certificate, '2' wrong certificate password, '3' signed (with the signature).
-std::string CertLoginBlock(char letter, std::string_view userId, std::string_view sessionCode,
-                           std::string_view dn, std::string_view serial, std::string_view signature);
+std::string CertLoginBlock(char letter, std::string_view userId, std::string_view sessionCode, std::string_view dn,
+                           std::string_view serial, std::string_view signature);
 std::string AccountListBlock(std::string_view userId, char media, bool freeCapture);
 std::string LoginInfoBlock(std::string_view userId, char quoteFlag, char media, std::string_view sessionCode6,
                            std::string_view publicAddress, std::string_view localAddress,
@@ -95,9 +95,9 @@ struct CertLoginReply {
 CertLoginReply ReadCertLoginReply(std::string_view data);
 
 struct AccountListReply {
-    bool tooShort = true;  // 5 bytes or fewer
-    char result = '\0';    // byte 29
-    long count = 0;        // as the server wrote it
+    bool tooShort = true;                 // 5 bytes or fewer
+    char result = '\0';                   // byte 29
+    long count = 0;                       // as the server wrote it
     std::vector<AccountRecord> accounts;  // bounded by the data and 1,000
 };
 AccountListReply ReadAccountList(std::string_view data);

@@ -5,19 +5,25 @@
 
 namespace vexa {
 
-std::filesystem::path LoginIni::Path() { return std::filesystem::path(Session().libraryFolder) / "Login.ini"; }
+std::filesystem::path LoginIni::Path()
+{
+    return std::filesystem::path(Session().libraryFolder) / "Login.ini";
+}
 
-LoginIni LoginIni::Read() {
+LoginIni LoginIni::Read()
+{
     const auto file = Path();
     LoginIni ini;
     ini.usePrivIp = std::atoi(ovp::IniFile::GetString(file, "LOGIN", "USE_PRIVIP", "0").c_str());
-    if (ini.usePrivIp) ini.setPrivIp = ovp::IniFile::GetString(file, "LOGIN", "SET_PRIVIP", "");
+    if (ini.usePrivIp)
+        ini.setPrivIp = ovp::IniFile::GetString(file, "LOGIN", "SET_PRIVIP", "");
     ini.siseOnly = ovp::IniFile::GetInt(file, "LOGIN", "SISEONLY", 0);
     ini.passNoDlg = ovp::IniFile::GetInt(file, "CERT", "PASS_NO_DLG", 0);
     return ini;
 }
 
-bool LoginIni::WriteMacAddress(const std::string& address) {
+bool LoginIni::WriteMacAddress(const std::string& address)
+{
     return ovp::IniFile::WriteString(Path(), "LOGIN", "MACAddr", address);
 }
 

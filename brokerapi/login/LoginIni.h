@@ -8,10 +8,10 @@
 namespace vexa {
 
 struct LoginIni {
-    int usePrivIp = 0;       // [LOGIN] USE_PRIVIP
-    std::string setPrivIp;   // [LOGIN] SET_PRIVIP, read when USE_PRIVIP is on
-    int siseOnly = 0;        // [LOGIN] SISEONLY
-    int passNoDlg = 0;       // [CERT] PASS_NO_DLG
+    int usePrivIp = 0;      // [LOGIN] USE_PRIVIP
+    std::string setPrivIp;  // [LOGIN] SET_PRIVIP, read when USE_PRIVIP is on
+    int siseOnly = 0;       // [LOGIN] SISEONLY
+    int passNoDlg = 0;      // [CERT] PASS_NO_DLG
 
     static std::filesystem::path Path();  // the library folder + "Login.ini"
     static LoginIni Read();

@@ -17,8 +17,8 @@ public:
     // alone. `length` is in/out: the block's length, or -30/-36 for a multiple order whose count
     // is outside 1 to 7 or whose input is shorter than its items (nullptr is returned then).
     // `media` is the two-character media code.
-    static const std::uint8_t* Convert(std::string_view trCode, std::uint8_t (&work)[kWorkSize],
-                                       const std::uint8_t* in, int& length, std::string_view media);
+    static const std::uint8_t* Convert(std::string_view trCode, std::uint8_t (&work)[kWorkSize], const std::uint8_t* in,
+                                       int& length, std::string_view media);
 };
 
 }  // namespace vexa

@@ -5,35 +5,42 @@
 namespace vexa {
 namespace {
 
-std::vector<std::string_view> Slices(std::string_view keys, int keyLength) {
+std::vector<std::string_view> Slices(std::string_view keys, int keyLength)
+{
     std::vector<std::string_view> out;
     if (keyLength <= 0) {
         out.emplace_back();
         return out;
     }
     const std::size_t n = keys.size() / std::size_t(keyLength);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(keys.substr(i * std::size_t(keyLength), std::size_t(keyLength)));
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(keys.substr(i * std::size_t(keyLength), std::size_t(keyLength)));
     return out;
 }
 
 }  // namespace
 
-std::int32_t CRealRegistry::SpanOf(std::string_view key) {
+std::int32_t CRealRegistry::SpanOf(std::string_view key)
+{
     const auto first = key.find_first_not_of('*');
-    if (first == std::string_view::npos) return -1;
+    if (first == std::string_view::npos)
+        return -1;
     const auto last = key.find_last_not_of('*');
     return std::int32_t((last << 16) | first);
 }
 
-std::vector<CRealRegistry::KeyEntry>::iterator CRealRegistry::FindKey(CodeEntry& c, std::string_view slice) {
-    if (c.keyLength <= 0) return c.keys.begin();
+std::vector<CRealRegistry::KeyEntry>::iterator CRealRegistry::FindKey(CodeEntry& c, std::string_view slice)
+{
+    if (c.keyLength <= 0)
+        return c.keys.begin();
     const std::size_t k = std::size_t(c.keyLength);
     return std::find_if(c.keys.begin(), c.keys.end(),
                         [&](const KeyEntry& e) { return e.key.substr(0, k) == slice.substr(0, k); });
 }
 
-std::string CRealRegistry::Register(ovp::Hwnd manager, ovp::Hwnd window, std::string_view code,
-                                    std::string_view keys, int keyLength, std::uint16_t value) {
+std::string CRealRegistry::Register(ovp::Hwnd manager, ovp::Hwnd window, std::string_view code, std::string_view keys,
+                                    int keyLength, std::uint16_t value)
+{
     code = code.substr(0, 3);
     std::lock_guard lock(mu_);
     auto c = std::find_if(codes_.begin(), codes_.end(), [&](const CodeEntry& e) { return e.code == code; });
@@ -46,12 +53,14 @@ std::string CRealRegistry::Register(ovp::Hwnd manager, ovp::Hwnd window, std::st
     for (std::string_view slice : Slices(keys, keyLength)) {
         auto k = FindKey(*c, slice);
         if (k != c->keys.end()) {
-            auto o = std::find_if(k->owners.begin(), k->owners.end(), [&](const Owner& e) { return e.manager == manager; });
+            auto o =
+                std::find_if(k->owners.begin(), k->owners.end(), [&](const Owner& e) { return e.manager == manager; });
             if (o == k->owners.end()) {
                 k->owners.push_back(Owner{manager, {}});
                 o = k->owners.end() - 1;
             }
-            auto w = std::find_if(o->windows.begin(), o->windows.end(), [&](const WindowEntry& e) { return e.window == window; });
+            auto w = std::find_if(o->windows.begin(), o->windows.end(),
+                                  [&](const WindowEntry& e) { return e.window == window; });
             if (w == o->windows.end())
                 o->windows.push_back(WindowEntry{value, window});
             else
@@ -59,14 +68,17 @@ std::string CRealRegistry::Register(ovp::Hwnd manager, ovp::Hwnd window, std::st
             continue;
         }
         c->keys.push_back(KeyEntry{std::string(slice), SpanOf(slice), {Owner{manager, {WindowEntry{value, window}}}}});
-        if (c->keyLength > 0) text += slice;
+        if (c->keyLength > 0)
+            text += slice;
         anyNew = true;
     }
-    if (!anyNew) return {};
+    if (!anyNew)
+        return {};
     return text + ";";
 }
 
-bool CRealRegistry::RemoveWindow(KeyEntry& k, ovp::Hwnd window) {
+bool CRealRegistry::RemoveWindow(KeyEntry& k, ovp::Hwnd window)
+{
     bool removed = false;
     for (auto o = k.owners.begin(); o != k.owners.end();) {
         const auto before = o->windows.size();
@@ -77,22 +89,27 @@ bool CRealRegistry::RemoveWindow(KeyEntry& k, ovp::Hwnd window) {
     return removed;
 }
 
-std::string CRealRegistry::Unregister(ovp::Hwnd manager, ovp::Hwnd window, std::string_view code,
-                                      std::string_view keys, int keyLength) {
+std::string CRealRegistry::Unregister(ovp::Hwnd manager, ovp::Hwnd window, std::string_view code, std::string_view keys,
+                                      int keyLength)
+{
     code = code.substr(0, 3);
     std::lock_guard lock(mu_);
     auto c = std::find_if(codes_.begin(), codes_.end(), [&](const CodeEntry& e) { return e.code == code; });
-    if (c == codes_.end()) return {};
+    if (c == codes_.end())
+        return {};
     std::string text = std::string(code) + "|";
     bool anyRemoved = false;
     for (std::string_view slice : Slices(keys, keyLength)) {
         auto k = FindKey(*c, slice);
-        if (k == c->keys.end()) continue;
+        if (k == c->keys.end())
+            continue;
         for (auto& o : k->owners)
-            if (o.manager == manager) std::erase_if(o.windows, [&](const WindowEntry& e) { return e.window == window; });
+            if (o.manager == manager)
+                std::erase_if(o.windows, [&](const WindowEntry& e) { return e.window == window; });
         std::erase_if(k->owners, [](const Owner& o) { return o.windows.empty(); });
         if (k->owners.empty()) {
-            if (c->keyLength > 0) text += k->key;
+            if (c->keyLength > 0)
+                text += k->key;
             c->keys.erase(k);
             anyRemoved = true;
         }
@@ -101,17 +118,20 @@ std::string CRealRegistry::Unregister(ovp::Hwnd manager, ovp::Hwnd window, std::
             break;
         }
     }
-    if (!anyRemoved) return {};
+    if (!anyRemoved)
+        return {};
     return text + ";";
 }
 
-std::string CRealRegistry::UnregisterWindow(ovp::Hwnd window, bool& hadAny) {
+std::string CRealRegistry::UnregisterWindow(ovp::Hwnd window, bool& hadAny)
+{
     std::lock_guard lock(mu_);
     hadAny = false;
     std::string text;
     for (auto c = codes_.begin(); c != codes_.end();) {
         for (auto k = c->keys.begin(); k != c->keys.end();) {
-            if (RemoveWindow(*k, window)) hadAny = true;
+            if (RemoveWindow(*k, window))
+                hadAny = true;
             if (k->owners.empty()) {
                 const std::size_t n = c->keyLength > 0 ? std::min(k->key.size(), std::size_t(c->keyLength)) : 0;
                 text += c->code + "|" + k->key.substr(0, n) + ";";
@@ -125,33 +145,40 @@ std::string CRealRegistry::UnregisterWindow(ovp::Hwnd window, bool& hadAny) {
     return text;
 }
 
-void CRealRegistry::Clear() {
+void CRealRegistry::Clear()
+{
     std::lock_guard lock(mu_);
     codes_.clear();
 }
 
-bool CRealRegistry::empty() const {
+bool CRealRegistry::empty() const
+{
     std::lock_guard lock(mu_);
     return codes_.empty();
 }
 
-int CRealRegistry::Match(std::string_view code, std::string_view keyArea, std::vector<Target>& out) const {
+int CRealRegistry::Match(std::string_view code, std::string_view keyArea, std::vector<Target>& out) const
+{
     out.clear();
     std::lock_guard lock(mu_);
     auto c = std::find_if(codes_.begin(), codes_.end(), [&](const CodeEntry& e) { return e.code == code; });
-    if (c == codes_.end()) return -1;
+    if (c == codes_.end())
+        return -1;
     const int k = std::max(c->keyLength, 0);
-    if (std::size_t(k) > keyArea.size()) return k;  // the record cannot hold the key: no match
+    if (std::size_t(k) > keyArea.size())
+        return k;  // the record cannot hold the key: no match
     const std::string_view received = keyArea.substr(0, std::size_t(k));
     auto add = [&](const KeyEntry& e) {
         Target t;
         t.registeredKey = e.key.substr(0, std::size_t(k));
         for (const auto& o : e.owners)
-            for (const auto& w : o.windows) t.windows.push_back(w.window);
+            for (const auto& w : o.windows)
+                t.windows.push_back(w.window);
         out.push_back(std::move(t));
     };
     if (k == 0) {
-        if (!c->keys.empty()) add(c->keys.front());
+        if (!c->keys.empty())
+            add(c->keys.front());
         return 0;
     }
     for (const auto& e : c->keys) {
@@ -160,8 +187,10 @@ int CRealRegistry::Match(std::string_view code, std::string_view keyArea, std::v
             continue;
         }
         const std::size_t first = std::size_t(e.span & 0xFFFF), last = std::size_t(e.span >> 16);
-        if (last >= received.size() || last >= e.key.size()) continue;
-        if (received.substr(first, last - first + 1) == std::string_view(e.key).substr(first, last - first + 1)) add(e);
+        if (last >= received.size() || last >= e.key.size())
+            continue;
+        if (received.substr(first, last - first + 1) == std::string_view(e.key).substr(first, last - first + 1))
+            add(e);
     }
     return k;
 }

@@ -14,14 +14,12 @@
 #include "platform/window/Window.h"
 
 namespace vexa {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 CRealTimeFeed::CRealTimeFeed(Transport transport) : t_(std::move(transport)) {}
 
-CRealTimeFeed::Transport CRealTimeFeed::TransportOf(CCommGateWnd& m) {
+CRealTimeFeed::Transport CRealTimeFeed::TransportOf(CCommGateWnd& m)
+{
     Transport t;
     t.hasSocket = [&m] { return m.realTimeConnection().HasSocket(); };
     t.sendRealText = [&m](char type, ByteView text) { m.realTimeConnection().SendRealText(type, text); };
@@ -33,68 +31,87 @@ CRealTimeFeed::Transport CRealTimeFeed::TransportOf(CCommGateWnd& m) {
     return t;
 }
 
-void CRealTimeFeed::AttachRecords(CCommGateWnd& manager) {
+void CRealTimeFeed::AttachRecords(CCommGateWnd& manager)
+{
     manager.realTimeConnection().SetRealTimeSink([this](ByteView inner) { OnFrame(inner); });
 }
 
-int CRealTimeFeed::AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength) {
+int CRealTimeFeed::AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength)
+{
     if (!Session().adminMode && !Login().loginSucceeded) {
         ApiErrors::Trace(0, "이 함수는 로그인을 해야 사용할 수 있습니다.\n");
-        if (t_.localError) t_.localError(window, -7);
+        if (t_.localError)
+            t_.localError(window, -7);
         Session().lastError = -7;
         return 0;
     }
-    if (!t_.hasSocket || !t_.hasSocket()) return 0;
+    if (!t_.hasSocket || !t_.hasSocket())
+        return 0;
     // A key wider than the record's key fields could never be delivered whole: refused.
-    if (keyLength > CRealRegistry::kMaxKey || !code) return 0;
-    if (t_.messageBase) messageBase_ = t_.messageBase();
+    if (keyLength > CRealRegistry::kMaxKey || !code)
+        return 0;
+    if (t_.messageBase)
+        messageBase_ = t_.messageBase();
     const std::string_view keyText = keys ? std::string_view(keys) : std::string_view();
-    const std::string text =
-        registry_.Register(t_.manager ? t_.manager() : ovp::Hwnd{}, window, std::string_view(code).substr(0, 3),
-                           keyText, keyLength);
-    if (!text.empty()) t_.sendRealText('A', AsBytes(text));
+    const std::string text = registry_.Register(t_.manager ? t_.manager() : ovp::Hwnd{}, window,
+                                                std::string_view(code).substr(0, 3), keyText, keyLength);
+    if (!text.empty())
+        t_.sendRealText('A', AsBytes(text));
     return 1;
 }
 
-int CRealTimeFeed::UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength) {
-    if (!t_.hasSocket || !t_.hasSocket()) return 0;
-    if (!code) return 1;
+int CRealTimeFeed::UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength)
+{
+    if (!t_.hasSocket || !t_.hasSocket())
+        return 0;
+    if (!code)
+        return 1;
     const std::string_view keyText = keys ? std::string_view(keys) : std::string_view();
     const std::string text = registry_.Unregister(t_.manager ? t_.manager() : ovp::Hwnd{}, window,
                                                   std::string_view(code).substr(0, 3), keyText, keyLength);
-    if (!text.empty()) t_.sendRealText('B', AsBytes(text));
+    if (!text.empty())
+        t_.sendRealText('B', AsBytes(text));
     return 1;
 }
 
-int CRealTimeFeed::UnadviseWindow(ovp::Hwnd window) {
-    if (!t_.hasSocket || !t_.hasSocket()) return -2;
+int CRealTimeFeed::UnadviseWindow(ovp::Hwnd window)
+{
+    if (!t_.hasSocket || !t_.hasSocket())
+        return -2;
     bool hadAny = false;
     const std::string text = registry_.UnregisterWindow(window, hadAny);
-    if (!hadAny) return -3;
-    if (text.empty()) return 1;
+    if (!hadAny)
+        return -3;
+    if (text.empty())
+        return 1;
     t_.sendRealText('B', AsBytes(text));
     return 1;
 }
 
-int CRealTimeFeed::Logout() {
+int CRealTimeFeed::Logout()
+{
     const LoginSession& l = Login();
-    for (const auto& a : l.accounts) SendAccountRealUnadvise(AsBytes(std::string_view(a.number, 11)));
+    for (const auto& a : l.accounts)
+        SendAccountRealUnadvise(AsBytes(std::string_view(a.number, 11)));
     char user[64];
     std::snprintf(user, sizeof user, "S%-6s%s", l.sessionCode6.c_str(), l.userId.c_str());
     SendAccountRealUnadvise(AsBytes(std::string_view(user).substr(0, 11)));
     return 1;
 }
 
-int CRealTimeFeed::RegisterOwnFeeds() {
+int CRealTimeFeed::RegisterOwnFeeds()
+{
     const ovp::Hwnd manager = t_.manager ? t_.manager() : ovp::Hwnd{};
     const int ext = AdviseRealData(manager, "EXT", "", 0);
     const int loc = AdviseRealData(manager, "LOC", "", 0);
     return ext && loc ? 1 : 0;
 }
 
-void CRealTimeFeed::RegisterNoticeFeeds(int flag) {
+void CRealTimeFeed::RegisterNoticeFeeds(int flag)
+{
     SessionInfo& s = Session();
-    if (s.notifyFlag == flag) return;
+    if (s.notifyFlag == flag)
+        return;
     s.notifyFlag = flag;
     const ovp::Hwnd manager = t_.manager ? t_.manager() : ovp::Hwnd{};
     static constexpr const char* kNoticeKey = "88888888888";
@@ -106,19 +123,25 @@ void CRealTimeFeed::RegisterNoticeFeeds(int flag) {
     }
 }
 
-void CRealTimeFeed::OnFrame(ByteView inner) {
-    if (inner.size() < wire::kHeadSize) return;
+void CRealTimeFeed::OnFrame(ByteView inner)
+{
+    if (inner.size() < wire::kHeadSize)
+        return;
     RealRecordSplitter::Split(inner.subspan(wire::kHeadSize), [this](ByteView r) { DispatchRecord(r); });
 }
 
-void CRealTimeFeed::DispatchRecord(ByteView record) {
-    if (record.size() >= 6 && std::memcmp(record.data(), "IJ_999", 6) == 0) return;
-    if (record.size() < 3) return;
+void CRealTimeFeed::DispatchRecord(ByteView record)
+{
+    if (record.size() >= 6 && std::memcmp(record.data(), "IJ_999", 6) == 0)
+        return;
+    if (record.size() < 3)
+        return;
     const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
     std::vector<CRealRegistry::Target> targets;
     const int k = registry_.Match(bytes.substr(0, 3), bytes.substr(3), targets);
     // A record shorter than its code's key is dropped.
-    if (k < 0 || std::size_t(3 + k) > record.size() || targets.empty()) return;
+    if (k < 0 || std::size_t(3 + k) > record.size() || targets.empty())
+        return;
     RealDataBlock block{};
     std::memcpy(block.code, record.data(), 3);
     block.keyLength = k;
@@ -129,7 +152,8 @@ void CRealTimeFeed::DispatchRecord(ByteView record) {
     for (const auto& t : targets) {
         std::memset(block.registeredKey, 0, sizeof block.registeredKey);
         std::memcpy(block.registeredKey, t.registeredKey.data(), std::min<std::size_t>(t.registeredKey.size(), 32));
-        for (ovp::Hwnd w : t.windows) ovp::SendMessage(w, msg, 0, reinterpret_cast<ovp::LPARAM>(&block));
+        for (ovp::Hwnd w : t.windows)
+            ovp::SendMessage(w, msg, 0, reinterpret_cast<ovp::LPARAM>(&block));
     }
 }
 

@@ -17,17 +17,20 @@ namespace {
 
 bool gReportSent = false;
 
-void Put(std::string& block, std::size_t at, std::size_t size, std::string_view text) {
+void Put(std::string& block, std::size_t at, std::size_t size, std::string_view text)
+{
     std::memcpy(block.data() + at, text.data(), std::min(size, text.size()));
 }
 
-std::string Fmt(const char* format, long long v) {
+std::string Fmt(const char* format, long long v)
+{
     char b[32];
     std::snprintf(b, sizeof b, format, v);
     return b;
 }
 
-std::string Trim(std::string s) {
+std::string Trim(std::string s)
+{
     const auto notBlank = [](unsigned char c) { return c != ' ' && c != '\t' && c != '\0'; };
     s.erase(s.begin(), std::find_if(s.begin(), s.end(), notBlank));
     s.erase(std::find_if(s.rbegin(), s.rend(), notBlank).base(), s.end());
@@ -35,36 +38,55 @@ std::string Trim(std::string s) {
 }
 
 // Whether the vendor and family let the brand-string leaves be read.
-bool ExtendedLeavesAllowed(const CCpuInfo& c) {
+bool ExtendedLeavesAllowed(const CCpuInfo& c)
+{
     switch (c.vendorCode) {
-        case 0: return !(c.family < 5 || (c.family == 5 && c.model < 6));
-        case 1: return c.family >= 15;
-        case 4: return !(c.family < 5 || (c.family == 5 && c.model < 4) || (c.family == 6 && c.model < 5));
-        case 6: return !(c.family < 5 || (c.family == 5 && c.model < 8));
-        case 8: return c.family >= 5;
-        default: return true;
+    case 0:
+        return !(c.family < 5 || (c.family == 5 && c.model < 6));
+    case 1:
+        return c.family >= 15;
+    case 4:
+        return !(c.family < 5 || (c.family == 5 && c.model < 4) || (c.family == 6 && c.model < 5));
+    case 6:
+        return !(c.family < 5 || (c.family == 5 && c.model < 8));
+    case 8:
+        return c.family >= 5;
+    default:
+        return true;
     }
 }
 
 }  // namespace
 
-int CCpuInfo::VendorCodeOf(std::string_view v) {
-    if (v == "GenuineIntel") return 1;
-    if (v == "UMC UMC UMC ") return 3;
-    if (v == "AuthenticAMD" || v == "AMD ISBETTER") return 0;
-    if (v == "CyrixInstead") return 4;
-    if (v == "NexGenDriven") return 5;
-    if (v == "CentaurHauls") return 6;
-    if (v == "RiseRiseRise") return 7;
-    if (v == "GenuineTMx86" || v == "TransmetaCPU") return 8;
-    if (v == "Geode By NSC") return 2;
+int CCpuInfo::VendorCodeOf(std::string_view v)
+{
+    if (v == "GenuineIntel")
+        return 1;
+    if (v == "UMC UMC UMC ")
+        return 3;
+    if (v == "AuthenticAMD" || v == "AMD ISBETTER")
+        return 0;
+    if (v == "CyrixInstead")
+        return 4;
+    if (v == "NexGenDriven")
+        return 5;
+    if (v == "CentaurHauls")
+        return 6;
+    if (v == "RiseRiseRise")
+        return 7;
+    if (v == "GenuineTMx86" || v == "TransmetaCPU")
+        return 8;
+    if (v == "Geode By NSC")
+        return 2;
     return 9;
 }
 
-CCpuInfo CCpuInfo::From(const ovp::CpuInfo& cpu) {
+CCpuInfo CCpuInfo::From(const ovp::CpuInfo& cpu)
+{
     CCpuInfo c;
     c.name = Trim(cpu.modelName);
-    if (!cpu.cpuid.available) return c;
+    if (!cpu.cpuid.available)
+        return c;
     c.vendor = cpu.cpuid.vendor;
     c.vendorCode = VendorCodeOf(c.vendor);
     const std::uint32_t s = cpu.cpuid.signature;
@@ -79,16 +101,19 @@ CCpuInfo CCpuInfo::From(const ovp::CpuInfo& cpu) {
         std::string brand = cpu.cpuid.brandString.substr(0, 48);
         if (c.vendorCode == 1) {
             const auto first = brand.find_first_not_of(std::string(" \0", 2));
-            if (first != std::string::npos) brand.erase(0, first);
+            if (first != std::string::npos)
+                brand.erase(0, first);
         }
-        if (const auto nul = brand.find('\0'); nul != std::string::npos && nul > 0) brand.resize(nul);
+        if (const auto nul = brand.find('\0'); nul != std::string::npos && nul > 0)
+            brand.resize(nul);
         c.name = brand;
     }
     // Otherwise the system's own name for the processor stands in for the historical name table.
     return c;
 }
 
-int UsageReport::ResolutionCode(int w, int h) {
+int UsageReport::ResolutionCode(int w, int h)
+{
     static const struct {
         int w, h, code;
     } table[] = {{800, 600, 11},   {960, 600, 61},   {1024, 768, 12},  {1152, 864, 13},  {1280, 720, 62},
@@ -96,62 +121,90 @@ int UsageReport::ResolutionCode(int w, int h) {
                  {1366, 768, 71},  {1440, 900, 66},  {1600, 900, 72},  {1600, 1200, 16}, {1680, 1050, 67},
                  {1920, 1080, 70}, {1920, 1200, 68}, {1920, 1440, 17}, {2048, 1536, 18}, {2560, 1600, 69}};
     for (const auto& r : table)
-        if (r.w == w && r.h == h) return r.code;
+        if (r.w == w && r.h == h)
+            return r.code;
     return 1;
 }
 
-int UsageReport::ProcessorClass(const CCpuInfo& c) {
-    if (c.vendorCode == 0) return 71;
-    if (c.vendorCode != 1) return 99;
+int UsageReport::ProcessorClass(const CCpuInfo& c)
+{
+    if (c.vendorCode == 0)
+        return 71;
+    if (c.vendorCode != 1)
+        return 99;
     switch (c.family) {
-        case 3: case 4: case 5: return 0;
-        case 7: return 52;
-        case 15: return c.extendedFamily == 0 ? 3 : c.extendedFamily == 1 ? 52 : 69;
-        case 6: break;
-        default: return 69;
+    case 3:
+    case 4:
+    case 5:
+        return 0;
+    case 7:
+        return 52;
+    case 15:
+        return c.extendedFamily == 0 ? 3 : c.extendedFamily == 1 ? 52 : 69;
+    case 6:
+        break;
+    default:
+        return 69;
     }
     const int m = c.model;
     switch (c.extendedModel) {
-        case 0:
-            if (m == 1) return 53;
-            if (m == 3 || m == 5 || m == 6) return 1;
-            if (m == 7 || m == 8 || m == 10 || m == 11) return 2;
-            if (m == 9 || m == 12) return 32;
-            if (m == 13 || m == 14 || m == 15) return 6;
-            return 69;
-        case 1:
-            switch (m) {
-                case 6: return 41;
-                case 7: return 6;
-                case 10: return 9;
-                case 12: return 31;
-                case 13: return 51;
-                case 15: return 8;
-                default: return 69;
-            }
-        case 2:
-            return m == 5 ? 8 : m == 10 ? 7 : 69;
+    case 0:
+        if (m == 1)
+            return 53;
+        if (m == 3 || m == 5 || m == 6)
+            return 1;
+        if (m == 7 || m == 8 || m == 10 || m == 11)
+            return 2;
+        if (m == 9 || m == 12)
+            return 32;
+        if (m == 13 || m == 14 || m == 15)
+            return 6;
+        return 69;
+    case 1:
+        switch (m) {
+        case 6:
+            return 41;
+        case 7:
+            return 6;
+        case 10:
+            return 9;
+        case 12:
+            return 31;
+        case 13:
+            return 51;
+        case 15:
+            return 8;
         default:
             return 69;
+        }
+    case 2:
+        return m == 5 ? 8 : m == 10 ? 7 : 69;
+    default:
+        return 69;
     }
 }
 
-std::string UsageReport::ProcessorClassText(const CCpuInfo& c) {
+std::string UsageReport::ProcessorClassText(const CCpuInfo& c)
+{
     char b[160];
     std::snprintf(b, sizeof b, " [%s %s M:%x T:%x F:%x M:%x R:%x EF:%x EM:%x]", c.vendor.c_str(), c.name.c_str(),
-                  unsigned(c.vendorCode), unsigned(c.type), unsigned(c.family), unsigned(c.model),
-                  unsigned(c.stepping), unsigned(c.extendedFamily), unsigned(c.extendedModel));
+                  unsigned(c.vendorCode), unsigned(c.type), unsigned(c.family), unsigned(c.model), unsigned(c.stepping),
+                  unsigned(c.extendedFamily), unsigned(c.extendedModel));
     return b;
 }
 
-std::pair<int, std::string> UsageReport::OsVersion(const ovp::OsInfo& os) {
+std::pair<int, std::string> UsageReport::OsVersion(const ovp::OsInfo& os)
+{
     std::string text = os.prettyName;
-    if (!os.kernelRelease.empty()) text += " (" + os.kernelName + " " + os.kernelRelease + ")";
-    if (os.machine == "x86_64" || os.machine == "aarch64") text += ", 64-bit";
+    if (!os.kernelRelease.empty())
+        text += " (" + os.kernelName + " " + os.kernelRelease + ")";
+    if (os.machine == "x86_64" || os.machine == "aarch64")
+        text += ", 64-bit";
     return {999, text};
 }
 
-std::string UsageReport::ReportTime(std::string_view loginTimeText, std::int64_t elapsedSeconds) {
+std::string UsageReport::ReportTime(std::string_view loginTimeText, std::int64_t elapsedSeconds)
+{
     std::tm t{};
     if (loginTimeText.size() >= 14 &&
         std::sscanf(std::string(loginTimeText.substr(0, 14)).c_str(), "%4d%2d%2d%2d%2d%2d", &t.tm_year, &t.tm_mon,
@@ -169,7 +222,8 @@ std::string UsageReport::ReportTime(std::string_view loginTimeText, std::int64_t
     return b;
 }
 
-std::string UsageReport::PcInfoBlock(const PcReportInput& in) {
+std::string UsageReport::PcInfoBlock(const PcReportInput& in)
+{
     std::string b(kPcBlockSize, ' ');
     Put(b, 0, 8, in.userId);
     Put(b, 8, 14, in.reportTime);
@@ -189,7 +243,8 @@ std::string UsageReport::PcInfoBlock(const PcReportInput& in) {
     for (std::size_t i = 0; i < 4 && i < in.monitors.size(); ++i) {
         const auto& m = in.monitors[i];
         Put(b, 73 + 10 * i, 10,
-            Fmt("%02lld", ResolutionCode(m.width(), m.height())) + Fmt("%04lld", m.width()) + Fmt("%04lld", m.height()));
+            Fmt("%02lld", ResolutionCode(m.width(), m.height())) + Fmt("%04lld", m.width()) +
+                Fmt("%04lld", m.height()));
     }
     Put(b, 113, 2, Fmt("%02lld", std::max(in.disconnectCount, 0)));
     const int abnormal = in.abnormalTermination - 1;
@@ -202,7 +257,8 @@ std::string UsageReport::PcInfoBlock(const PcReportInput& in) {
     Put(b, 156, 24, std::string(24, '0'));
     std::string version;
     for (char c : in.libraryVersion)
-        if (c != ',' && c != ' ') version.push_back(c);
+        if (c != ',' && c != ' ')
+            version.push_back(c);
     Put(b, 180, 4, version);
     Put(b, 184, 4, in.callerKind);
     b[188] = '1';
@@ -213,12 +269,14 @@ std::string UsageReport::PcInfoBlock(const PcReportInput& in) {
 }
 
 std::string UsageReport::TrUsageBlock(std::string_view userId, std::string_view reportTime, char mediaLetter,
-                                      const std::vector<std::pair<std::string, int>>& counts) {
+                                      const std::vector<std::pair<std::string, int>>& counts)
+{
     const std::size_t n = std::min(counts.size(), kMaxTrEntries);
     std::string b = Fmt("%05lld", (long long)n);
     for (std::size_t i = 0; i < n; ++i) {
         std::string code = counts[i].first;
-        while (!code.empty() && code.back() == ' ') code.pop_back();
+        while (!code.empty() && code.back() == ' ')
+            code.pop_back();
         const int total = counts[i].second;
         std::string e(kTrEntrySize, ' ');
         Put(e, 0, 8, userId);
@@ -239,10 +297,12 @@ std::string UsageReport::TrUsageBlock(std::string_view userId, std::string_view 
     return b;
 }
 
-bool SendUsageReport(CCommGateWnd& manager) {
+bool SendUsageReport(CCommGateWnd& manager)
+{
     const SessionInfo& s = Session();
     const LoginSession& l = Login();
-    if (gReportSent || (s.serverType != 0 && s.serverType != 1) || !l.loginSucceeded) return false;
+    if (gReportSent || (s.serverType != 0 && s.serverType != 1) || !l.loginSucceeded)
+        return false;
     gReportSent = true;
 
     const std::int64_t seconds = std::max<std::int64_t>(0, ovp::TickMs() - l.loginTick) / 1000;
@@ -278,6 +338,9 @@ bool SendUsageReport(CCommGateWnd& manager) {
     return true;
 }
 
-void ResetUsageReportForTesting() { gReportSent = false; }
+void ResetUsageReportForTesting()
+{
+    gReportSent = false;
+}
 
 }  // namespace vexa

@@ -28,7 +28,7 @@ struct CCpuInfo {
 
 struct PcReportInput {
     std::string userId;
-    std::string reportTime;    // "%Y%m%d%H%M%S"
+    std::string reportTime;  // "%Y%m%d%H%M%S"
     char mediaLetter = 's';
     std::string localAddress;  // "%03d.%03d.%03d.%03d"
     std::string publicAddress;

@@ -23,7 +23,8 @@ namespace {
 constexpr int kSignatureMissing = -18;
 constexpr const char* kSignatureMissingText = "전자서명을 하지 못하여 서명 없이 주문이 전송되었습니다.";
 
-std::string CodeText(int code) {
+std::string CodeText(int code)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%5d", code);
     return buf;
@@ -31,7 +32,8 @@ std::string CodeText(int code) {
 
 // What the TR information decides for a known TR whichever entry sent it: protection and the
 // rate limits.
-void TakeLimits(TrRequest& r, const TrInfoRecord& info) {
+void TakeLimits(TrRequest& r, const TrInfoRecord& info)
+{
     r.encrypt = info.encrypt;
     r.sign = info.sign;
     r.perPeriod = info.perPeriod;
@@ -44,9 +46,11 @@ void TakeLimits(TrRequest& r, const TrInfoRecord& info) {
 
 CRequestCore::CRequestCore(Transport transport)
     : t_(std::move(transport)),
-      replies_(slots_, messages_, [this](ovp::Hwnd w, int kind, ovp::LPARAM l) { return Post(w, kind, l); }) {}
+      replies_(slots_, messages_, [this](ovp::Hwnd w, int kind, ovp::LPARAM l) { return Post(w, kind, l); })
+{}
 
-CRequestCore::Transport CRequestCore::TransportOf(CCommGateWnd& m) {
+CRequestCore::Transport CRequestCore::TransportOf(CCommGateWnd& m)
+{
     Transport t;
     t.sendTR = [&m](std::uint8_t flags, std::uint8_t id, ByteView payload) { return m.SendTR(flags, id, payload); };
     t.manager = [&m] { return m.handle(); };
@@ -55,35 +59,44 @@ CRequestCore::Transport CRequestCore::TransportOf(CCommGateWnd& m) {
     return t;
 }
 
-void CRequestCore::AttachReplies(CCommGateWnd& manager) {
+void CRequestCore::AttachReplies(CCommGateWnd& manager)
+{
     manager.replySink = [this](ByteView inner) { OnPacket(inner); };
 }
 
-bool CRequestCore::Post(ovp::Hwnd window, int kind, ovp::LPARAM lParam) {
+bool CRequestCore::Post(ovp::Hwnd window, int kind, ovp::LPARAM lParam)
+{
     const int base = t_.messageBase ? t_.messageBase() : int(kDefaultMessageBase);
     return ovp::PostMessage(window, ovp::UINT(base) + kOffsetReply, ovp::WPARAM(kind), lParam);
 }
 
-void CRequestCore::PostLocalError(int requestId, ovp::Hwnd window, int code) {
+void CRequestCore::PostLocalError(int requestId, ovp::Hwnd window, int code)
+{
     std::string text = ApiErrors::Text(code);
-    if (text.size() > 1023) text.resize(1023);
+    if (text.size() > 1023)
+        text.resize(1023);
     TrMessageBlock* b = messages_.Make(requestId, 1, CodeText(code), text, false, 0);
     if (ovp::IsWindow(window)) {
-        if (t_.traceLocalError) t_.traceLocalError(std::uint8_t(requestId), code);
+        if (t_.traceLocalError)
+            t_.traceLocalError(std::uint8_t(requestId), code);
         const ovp::Hwnd manager = t_.manager ? t_.manager() : ovp::Hwnd{};
-        if (window != manager && Post(window, HNX_REPLY_SYSERROR, reinterpret_cast<ovp::LPARAM>(b))) return;
+        if (window != manager && Post(window, HNX_REPLY_SYSERROR, reinterpret_cast<ovp::LPARAM>(b)))
+            return;
     }
     replies_.ReleaseMessage(b);
 }
 
-int CRequestCore::Fail(int requestId, ovp::Hwnd window, int code, const char* trace) {
-    if (trace) ApiErrors::Trace(0, "%s", trace);
+int CRequestCore::Fail(int requestId, ovp::Hwnd window, int code, const char* trace)
+{
+    if (trace)
+        ApiErrors::Trace(0, "%s", trace);
     PostLocalError(requestId, window, code);
     return code;
 }
 
 int CRequestCore::Request(ovp::Hwnd window, const char* trCode, const void* data, int length, int next,
-                          const char* continuationKey, int timeoutSeconds) {
+                          const char* continuationKey, int timeoutSeconds)
+{
     const std::string code = trCode ? trCode : "";
     TrRequest r;
     const TrInfoRecord* info = trInfo_.Find(code);
@@ -92,7 +105,8 @@ int CRequestCore::Request(ovp::Hwnd window, const char* trCode, const void* data
         if (Session().serverType == 2 && (code.size() == 5 || code.size() == 10)) {
             fallback.code = code;
             fallback.kind = code.size() == 5 ? 'A' : 'B';
-            if (code.size() == 10) fallback.name = code;
+            if (code.size() == 10)
+                fallback.name = code;
             fallback.perPeriod = -1;
             fallback.marketKind = -1;
             info = &fallback;
@@ -116,7 +130,8 @@ int CRequestCore::Request(ovp::Hwnd window, const char* trCode, const void* data
 }
 
 int CRequestCore::RequestData(ovp::Hwnd window, const char* trCode, const void* data, int length, char kind,
-                              int compress, int encrypt, int sign, int next, int timeoutSeconds) {
+                              int compress, int encrypt, int sign, int next, int timeoutSeconds)
+{
     const std::string code = trCode ? trCode : "";
     TrRequest r;
     if (const TrInfoRecord* info = trInfo_.Find(code)) {
@@ -142,9 +157,10 @@ int CRequestCore::RequestData(ovp::Hwnd window, const char* trCode, const void* 
     return SendTRRequest(std::move(r));
 }
 
-int CRequestCore::RequestDataEx(ovp::Hwnd window, const char* trCode, const void* data, int length,
-                                int accountOffset, char kind, const char* headerText, int compress, int encrypt,
-                                int sign, int next, const char* continuationKey, int timeoutSeconds) {
+int CRequestCore::RequestDataEx(ovp::Hwnd window, const char* trCode, const void* data, int length, int accountOffset,
+                                char kind, const char* headerText, int compress, int encrypt, int sign, int next,
+                                const char* continuationKey, int timeoutSeconds)
+{
     const std::string code = trCode ? trCode : "";
     TrRequest r;
     r.trName = std::string(headerText ? headerText : "").substr(0, 48);
@@ -173,10 +189,12 @@ int CRequestCore::RequestDataEx(ovp::Hwnd window, const char* trCode, const void
     return SendTRRequest(std::move(r));
 }
 
-int CRequestCore::SendTRRequest(TrRequest r) {
+int CRequestCore::SendTRRequest(TrRequest r)
+{
     // Credentials, the account password and orders never travel in clear, whatever the TR
     // information or the caller asked for.
-    if (TrInfoMap::MustEncrypt(r.code)) r.encrypt = 1;
+    if (TrInfoMap::MustEncrypt(r.code))
+        r.encrypt = 1;
     const ovp::Hwnd w = r.window;
     // Orders are signed the same way: the file may add signing, never take it away; only the
     // user's own no-signing mark in the id information does.
@@ -186,7 +204,8 @@ int CRequestCore::SendTRRequest(TrRequest r) {
     }
 
     const int id = slots_.Alloc();
-    if (id < 0) return Fail(-1, w, -13, "비어있는 Request ID 가 없습니다.\n");
+    if (id < 0)
+        return Fail(-1, w, -13, "비어있는 Request ID 가 없습니다.\n");
 
     SessionInfo& s = Session();
     const LoginSession& login = Login();
@@ -196,14 +215,19 @@ int CRequestCore::SendTRRequest(TrRequest r) {
     std::uint8_t work[CConvertTR::kWorkSize];
     int length = r.length;
     const std::uint8_t* block = r.data;
-    if (block && length > 0) block = CConvertTR::Convert(r.code, work, r.data, length, s.mediaCode);
-    if (length < 0) return Fail(id, w, length, "CConvertTR::Convert 오류.\n");
-    if (!block) length = 0;
+    if (block && length > 0)
+        block = CConvertTR::Convert(r.code, work, r.data, length, s.mediaCode);
+    if (length < 0)
+        return Fail(id, w, length, "CConvertTR::Convert 오류.\n");
+    if (!block)
+        length = 0;
 
     std::string productCode;
     if (r.accountOffset >= 0) {
-        if (login.quoteOnly) return Fail(id, w, -8, "이 함수는 시세 전용은 사용할 수 없습니다.\n");
-        if (login.accounts.empty()) return Fail(id, w, -25, "이 함수는 계좌가 있어야 사용이 가능합니다.\n");
+        if (login.quoteOnly)
+            return Fail(id, w, -8, "이 함수는 시세 전용은 사용할 수 없습니다.\n");
+        if (login.accounts.empty())
+            return Fail(id, w, -25, "이 함수는 계좌가 있어야 사용이 가능합니다.\n");
         const AccountRecord* match = nullptr;
         if (r.accountOffset + 11 <= length)
             for (const auto& a : login.accounts)
@@ -216,7 +240,8 @@ int CRequestCore::SendTRRequest(TrRequest r) {
         productCode.assign(match->productCode, 3);
     }
 
-    if (r.next && r.perPeriod != -1 && r.perPeriod < 5) r.perPeriod = 5;
+    if (r.next && r.perPeriod != -1 && r.perPeriod < 5)
+        r.perPeriod = 5;
 
     bool limit = true;
     if (const IdInfoRecord* user = idInfo_.Find(login.userId)) {
@@ -227,19 +252,21 @@ int CRequestCore::SendTRRequest(TrRequest r) {
     }
     if (limit && r.perPeriod != -1) {
         switch (limiter_.Check(r.code, r.perPeriod, r.baseSeconds, r.tenMinuteLimit)) {
-            case CTRCountLimiter::kTooFast:
-                return Fail(id, w, -21, "해당TR은 시간당 전송제한에 걸렸습니다.\n");
-            case CTRCountLimiter::kTenMinuteLimit:
-                if (TrInfoRecord* info = trInfo_.Find(r.code)) {
-                    info->baseSeconds *= 5;
-                    info->tenMinuteLimit = 0;
-                }
-                return Fail(id, w, -34, "해당TR은 10분내 최대 전송 가능 횟수를 초과하였습니다.\n");
-            default: break;
+        case CTRCountLimiter::kTooFast:
+            return Fail(id, w, -21, "해당TR은 시간당 전송제한에 걸렸습니다.\n");
+        case CTRCountLimiter::kTenMinuteLimit:
+            if (TrInfoRecord* info = trInfo_.Find(r.code)) {
+                info->baseSeconds *= 5;
+                info->tenMinuteLimit = 0;
+            }
+            return Fail(id, w, -34, "해당TR은 10분내 최대 전송 가능 횟수를 초과하였습니다.\n");
+        default:
+            break;
         }
     }
 
-    if ((r.marketKind == 4 && !s.overseasFutures) || (r.marketKind == 5 && !s.fx)) return Fail(id, w, -6, nullptr);
+    if ((r.marketKind == 4 && !s.overseasFutures) || (r.marketKind == 5 && !s.fx))
+        return Fail(id, w, -6, nullptr);
 
     const std::string sendCode = r.code == "CSPAT00600" ? std::string("CSPAT00601") : r.code;
     TrHeaderFields f;
@@ -252,7 +279,8 @@ int CRequestCore::SendTRRequest(TrRequest r) {
     f.userData = userData_;
     f.signMarker = r.sign ? TrRequestHeader::kSigned : TrRequestHeader::kNotAsked;
     Bytes payload = TrRequestHeader::Build(f, sequence_);
-    if (length > 0) payload.insert(payload.end(), block, block + length);
+    if (length > 0)
+        payload.insert(payload.end(), block, block + length);
     const std::uint8_t flags = std::uint8_t((r.compress ? 0x20 : 0) | (r.encrypt ? 0x10 : 0));
 
     slots_.Take(id, w, r.timeoutSeconds, ovp::TickMs());
@@ -278,31 +306,40 @@ int CRequestCore::SendTRRequest(TrRequest r) {
     }
     userData_.clear();
     if (signatureMissing && ovp::IsWindow(w)) {
-        TrMessageBlock* b = messages_.Make(id, 0, CodeText(kSignatureMissing),
-                                           ovp::Utf8ToCp949(kSignatureMissingText), false, 0);
-        if (!Post(w, HNX_REPLY_MESSAGE, reinterpret_cast<ovp::LPARAM>(b))) replies_.ReleaseMessage(b);
+        TrMessageBlock* b =
+            messages_.Make(id, 0, CodeText(kSignatureMissing), ovp::Utf8ToCp949(kSignatureMissingText), false, 0);
+        if (!Post(w, HNX_REPLY_MESSAGE, reinterpret_cast<ovp::LPARAM>(b)))
+            replies_.ReleaseMessage(b);
     }
     return id;
 }
 
-int CRequestCore::SetHeaderInfo(const char* key, const char* value) {
-    if (!key || strcasecmp(key, "USER_DATA") != 0) return 0;
+int CRequestCore::SetHeaderInfo(const char* key, const char* value)
+{
+    if (!key || strcasecmp(key, "USER_DATA") != 0)
+        return 0;
     userData_ = value ? std::string(value).substr(0, 29) : std::string();
     return 1;
 }
 
-int CRequestCore::GetTRCountPerSec(const char* code) const {
+int CRequestCore::GetTRCountPerSec(const char* code) const
+{
     const TrInfoRecord* r = trInfo_.Find(code ? code : "");
     return r ? r->perPeriod : -1;
 }
-int CRequestCore::GetTRCountBaseSec(const char* code) const {
+int CRequestCore::GetTRCountBaseSec(const char* code) const
+{
     const TrInfoRecord* r = trInfo_.Find(code ? code : "");
     return r ? r->baseSeconds : -1;
 }
-int CRequestCore::GetTRCountLimit(const char* code) const {
+int CRequestCore::GetTRCountLimit(const char* code) const
+{
     const TrInfoRecord* r = trInfo_.Find(code ? code : "");
     return r ? r->tenMinuteLimit : -1;
 }
-int CRequestCore::GetTRCountRequest(const char* code) const { return limiter_.TenMinuteCount(code ? code : ""); }
+int CRequestCore::GetTRCountRequest(const char* code) const
+{
+    return limiter_.TenMinuteCount(code ? code : "");
+}
 
 }  // namespace vexa

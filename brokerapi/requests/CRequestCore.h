@@ -55,8 +55,8 @@ public:
                 const char* continuationKey, int timeoutSeconds);
     int RequestData(ovp::Hwnd window, const char* trCode, const void* data, int length, char kind, int compress,
                     int encrypt, int sign, int next, int timeoutSeconds);
-    int RequestDataEx(ovp::Hwnd window, const char* trCode, const void* data, int length, int accountOffset,
-                      char kind, const char* headerText, int compress, int encrypt, int sign, int next,
+    int RequestDataEx(ovp::Hwnd window, const char* trCode, const void* data, int length, int accountOffset, char kind,
+                      const char* headerText, int compress, int encrypt, int sign, int next,
                       const char* continuationKey, int timeoutSeconds);
     int SendTRRequest(TrRequest r);
 

@@ -6,8 +6,10 @@
 
 namespace vexa {
 
-int CTRCountLimiter::Check(std::string_view trCode, int perPeriod, int baseSeconds, int tenMinuteLimit) {
-    if (perPeriod > kRing) return kTooFast;
+int CTRCountLimiter::Check(std::string_view trCode, int perPeriod, int baseSeconds, int tenMinuteLimit)
+{
+    if (perPeriod > kRing)
+        return kTooFast;
     const std::int64_t t = ovp::TickMs();
     auto it = records_.find(trCode);
     if (it == records_.end()) {
@@ -53,20 +55,24 @@ int CTRCountLimiter::Check(std::string_view trCode, int perPeriod, int baseSecon
     return kAllowed;
 }
 
-int CTRCountLimiter::TenMinuteCount(std::string_view trCode) const {
+int CTRCountLimiter::TenMinuteCount(std::string_view trCode) const
+{
     auto it = records_.find(trCode);
     return it == records_.end() ? -1 : it->second.tenMinuteCount;
 }
 
-int CTRCountLimiter::Total(std::string_view trCode) const {
+int CTRCountLimiter::Total(std::string_view trCode) const
+{
     auto it = records_.find(trCode);
     return it == records_.end() ? 0 : it->second.total;
 }
 
-std::vector<std::pair<std::string, int>> CTRCountLimiter::Totals() const {
+std::vector<std::pair<std::string, int>> CTRCountLimiter::Totals() const
+{
     std::vector<std::pair<std::string, int>> out;
     out.reserve(records_.size());
-    for (const auto& [code, r] : records_) out.emplace_back(code, r.total);
+    for (const auto& [code, r] : records_)
+        out.emplace_back(code, r.total);
     return out;
 }
 

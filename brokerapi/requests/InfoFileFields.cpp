@@ -5,21 +5,25 @@
 
 namespace vexa {
 
-std::vector<std::string_view> InfoFileFields::Lines(std::string_view text) {
+std::vector<std::string_view> InfoFileFields::Lines(std::string_view text)
+{
     std::vector<std::string_view> out;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         out.push_back(line);
         start = end + 1;
     }
     return out;
 }
 
-std::vector<std::string_view> InfoFileFields::Split(std::string_view line) {
+std::vector<std::string_view> InfoFileFields::Split(std::string_view line)
+{
     std::vector<std::string_view> out;
     std::size_t start = 0;
     for (;;) {
@@ -33,13 +37,17 @@ std::vector<std::string_view> InfoFileFields::Split(std::string_view line) {
     }
 }
 
-std::string_view InfoFileFields::Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+std::string_view InfoFileFields::Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
-int InfoFileFields::Number(std::string_view s) {
+int InfoFileFields::Number(std::string_view s)
+{
     const std::string text(s);
     return std::atoi(text.c_str());
 }

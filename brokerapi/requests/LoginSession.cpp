@@ -7,29 +7,40 @@
 
 namespace vexa {
 
-LoginSession& Login() {
+LoginSession& Login()
+{
     static LoginSession s;
     return s;
 }
 
 namespace {
-void Wipe(std::string& s) {
-    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+void Wipe(std::string& s)
+{
+    if (!s.empty())
+        OPENSSL_cleanse(s.data(), s.size());
     s.clear();
     s.shrink_to_fit();
 }
 }  // namespace
 
-void LoginSession::WipePassword() { Wipe(password); }
+void LoginSession::WipePassword()
+{
+    Wipe(password);
+}
 
-void LoginSession::WipePasswords() {
+void LoginSession::WipePasswords()
+{
     Wipe(password);
     Wipe(certPassword);
 }
 
-void SetLoginSessionForTesting(LoginSession values) { Login() = std::move(values); }
+void SetLoginSessionForTesting(LoginSession values)
+{
+    Login() = std::move(values);
+}
 
-AccountRecord LoginSession::MakeAccount(std::string_view number, std::string_view productCode, std::string_view name) {
+AccountRecord LoginSession::MakeAccount(std::string_view number, std::string_view productCode, std::string_view name)
+{
     AccountRecord a;
     std::memset(&a, ' ', sizeof a);
     std::memcpy(a.number, number.data(), std::min(number.size(), sizeof a.number));

@@ -25,22 +25,22 @@ struct AccountRecord {
 static_assert(sizeof(AccountRecord) == 140);
 
 struct LoginSession {
-    std::string userId;          // at most 8 characters
+    std::string userId;  // at most 8 characters
     // Both passwords, kept only while needed: the login password until the chain ends (a
     // redirect logs in again with it), the certificate password for order signing until logout,
     // disconnect or unload. Wiped, never traced or logged.
     std::string password;
     std::string certPassword;
-    std::string sessionCode13;   // 13 characters of the login reply
-    std::string sessionCode8;    // 8 characters of the login reply
-    std::string sessionText20;   // `HNX_GetServerName`
+    std::string sessionCode13;  // 13 characters of the login reply
+    std::string sessionCode8;   // 8 characters of the login reply
+    std::string sessionText20;  // `HNX_GetServerName`
     std::string sessionText15;
-    std::string publicAddress;   // dotted, 15 characters at most
-    std::string loginTimeText;   // YYYYMMDDhhmmss of the login information
+    std::string publicAddress;  // dotted, 15 characters at most
+    std::string loginTimeText;  // YYYYMMDDhhmmss of the login information
     std::int64_t loginTick = 0;
-    std::string sessionCode6;    // 6 characters of the login reply
-    std::string publicAddress12; // "%03d%03d%03d%03d"
-    std::string adapterAddress;  // 12 hexadecimal digits
+    std::string sessionCode6;           // 6 characters of the login reply
+    std::string publicAddress12;        // "%03d%03d%03d%03d"
+    std::string adapterAddress;         // 12 hexadecimal digits
     std::array<std::string, 5> branch;  // branch values 1 to 5
     bool loginInProgress = false;
     bool loginSucceeded = false;
@@ -52,8 +52,7 @@ struct LoginSession {
     void WipePassword();
     void WipePasswords();
 
-    static AccountRecord MakeAccount(std::string_view number, std::string_view productCode,
-                                     std::string_view name = {});
+    static AccountRecord MakeAccount(std::string_view number, std::string_view productCode, std::string_view name = {});
 };
 
 // The one instance of the process.

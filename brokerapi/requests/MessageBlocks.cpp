@@ -5,7 +5,8 @@
 namespace vexa {
 
 TrMessageBlock* MessageBlocks::Make(int requestId, int systemError, std::string_view code, std::string_view text,
-                                    bool holdsSlot, std::uint64_t slotGeneration) {
+                                    bool holdsSlot, std::uint64_t slotGeneration)
+{
     auto h = std::make_unique<MessageHolder>();
     h->block.requestId = requestId;
     h->block.systemError = systemError;
@@ -26,9 +27,11 @@ TrMessageBlock* MessageBlocks::Make(int requestId, int systemError, std::string_
     return p;
 }
 
-std::unique_ptr<MessageHolder> MessageBlocks::Take(const TrMessageBlock* block) {
+std::unique_ptr<MessageHolder> MessageBlocks::Take(const TrMessageBlock* block)
+{
     auto it = live_.find(block);
-    if (it == live_.end()) return nullptr;
+    if (it == live_.end())
+        return nullptr;
     auto h = std::move(it->second);
     live_.erase(it);
     return h;

@@ -22,8 +22,8 @@ struct MessageHolder {
 class MessageBlocks {
 public:
     // `code` is cut or blank-padded to 5 characters.
-    TrMessageBlock* Make(int requestId, int systemError, std::string_view code, std::string_view text,
-                         bool holdsSlot, std::uint64_t slotGeneration);
+    TrMessageBlock* Make(int requestId, int systemError, std::string_view code, std::string_view text, bool holdsSlot,
+                         std::uint64_t slotGeneration);
     // Hands the holder back for freeing; null for a pointer this store did not hand out.
     std::unique_ptr<MessageHolder> Take(const TrMessageBlock* block);
     std::size_t size() const { return live_.size(); }

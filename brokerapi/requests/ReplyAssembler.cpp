@@ -13,47 +13,63 @@ namespace {
 constexpr std::size_t kTrHeaderAt = 5;
 constexpr std::size_t kKindHeaderAt = 21;
 
-void RenameOrder(char (&code)[11]) {
-    if (std::strcmp(code, "CSPAT00601") == 0) code[9] = '0';
+void RenameOrder(char (&code)[11])
+{
+    if (std::strcmp(code, "CSPAT00601") == 0)
+        code[9] = '0';
 }
 
 }  // namespace
 
 ReplyAssembler::ReplyAssembler(RequestSlots& slots, MessageBlocks& messages, Deliver deliver)
-    : slots_(slots), messages_(messages), deliver_(std::move(deliver)) {}
+    : slots_(slots), messages_(messages), deliver_(std::move(deliver))
+{}
 
-void ReplyAssembler::OnPacket(ByteView inner) {
-    if (inner.size() < 5) return;
+void ReplyAssembler::OnPacket(ByteView inner)
+{
+    if (inner.size() < 5)
+        return;
     const int id = inner[3];
     RequestSlot& slot = slots_[id];
-    if (slot.state == RequestSlot::kFree) return;
+    if (slot.state == RequestSlot::kFree)
+        return;
     RenameOrder(slot.trCode);
     switch (char(inner[4])) {
-        case 'E': OnData(id, inner); break;
-        case 'F':
-            if (!(ovp::IsWindow(slot.window) && deliver_(slot.window, HNX_REPLY_RELEASE, ovp::LPARAM(id))))
-                slots_.Release(id);
-            break;
-        case 'P':
-        case 'Q': OnMessage(id, char(inner[4]), inner); break;
-        default: break;
+    case 'E':
+        OnData(id, inner);
+        break;
+    case 'F':
+        if (!(ovp::IsWindow(slot.window) && deliver_(slot.window, HNX_REPLY_RELEASE, ovp::LPARAM(id))))
+            slots_.Release(id);
+        break;
+    case 'P':
+    case 'Q':
+        OnMessage(id, char(inner[4]), inner);
+        break;
+    default:
+        break;
     }
 }
 
-bool ReplyAssembler::StartBlock(int id, ByteView inner, int fragment) {
+bool ReplyAssembler::StartBlock(int id, ByteView inner, int fragment)
+{
     const std::size_t n = inner.size();
-    if (n < kKindHeaderAt) return false;
+    if (n < kKindHeaderAt)
+        return false;
     const std::size_t k = (std::size_t(inner[13]) << 8) | inner[14];
     const char kind = char(inner[12]);
     const bool named = kind == 'A' || kind == '\0';
-    if (n < kKindHeaderAt + k + (named ? 16 : 0)) return false;
+    if (n < kKindHeaderAt + k + (named ? 16 : 0))
+        return false;
     RequestSlot& slot = slots_[id];
     // A reply of more blocks than the slot can list loses the extra blocks, never the list.
-    if (slot.blocks.size() >= RequestSlots::kMaxBlocks) return false;
+    if (slot.blocks.size() >= RequestSlots::kMaxBlocks)
+        return false;
 
     std::memset(slot.trCode, 0, sizeof slot.trCode);
     std::memcpy(slot.trCode, &inner[6], 5);
-    if (inner[20] != ' ' && inner[15] != ' ' && inner[15] != '#') std::memcpy(slot.trCode + 5, &inner[15], 5);
+    if (inner[20] != ' ' && inner[15] != ' ' && inner[15] != '#')
+        std::memcpy(slot.trCode + 5, &inner[15], 5);
     RenameOrder(slot.trCode);
 
     const std::uint8_t* kh = inner.data() + kKindHeaderAt;
@@ -68,25 +84,34 @@ bool ReplyAssembler::StartBlock(int id, ByteView inner, int fragment) {
     if (k > 0) {
         // Only fields the kind header really holds are read.
         switch (kind) {
-            case 'B':
-                if (k > 61) slot.continuationFlag = char(kh[61]);
-                if (k >= 80) setKey(62);
-                if (k >= 124) setUserData(98);
-                break;
-            case 'D':
-                if (k > 23 && (kh[23] == 'K' || kh[23] == 'k')) {
-                    if (k > 59) slot.continuationFlag = char(kh[59]);
-                    if (k >= 78) setKey(60);
-                } else if (k > 23) {
-                    slot.continuationFlag = char(kh[23]);
-                }
-                if (k >= 122) setUserData(96);
-                break;
-            case 'A':
-            case 'C': slot.continuationFlag = char(kh[0]); break;
-            default:
-                if (fragment == 1) slot.continuationFlag = '0';
-                break;
+        case 'B':
+            if (k > 61)
+                slot.continuationFlag = char(kh[61]);
+            if (k >= 80)
+                setKey(62);
+            if (k >= 124)
+                setUserData(98);
+            break;
+        case 'D':
+            if (k > 23 && (kh[23] == 'K' || kh[23] == 'k')) {
+                if (k > 59)
+                    slot.continuationFlag = char(kh[59]);
+                if (k >= 78)
+                    setKey(60);
+            } else if (k > 23) {
+                slot.continuationFlag = char(kh[23]);
+            }
+            if (k >= 122)
+                setUserData(96);
+            break;
+        case 'A':
+        case 'C':
+            slot.continuationFlag = char(kh[0]);
+            break;
+        default:
+            if (fragment == 1)
+                slot.continuationFlag = '0';
+            break;
         }
     } else if (slot.blocks.empty()) {
         slot.continuationFlag = '0';
@@ -113,55 +138,63 @@ bool ReplyAssembler::StartBlock(int id, ByteView inner, int fragment) {
     return true;
 }
 
-void ReplyAssembler::OnData(int id, ByteView inner) {
-    if (inner.size() < 6) return;
+void ReplyAssembler::OnData(int id, ByteView inner)
+{
+    if (inner.size() < 6)
+        return;
     RequestSlot& slot = slots_[id];
     switch (inner[2] & 0x07) {
-        case 1:
-            if (StartBlock(id, inner, 1)) slot.state = RequestSlot::kFirst;
-            return;
-        case 2:
-            if ((slot.state == RequestSlot::kFirst || slot.state == RequestSlot::kMiddle) && !slot.blocks.empty()) {
-                slot.blocks.back()->Append(inner.subspan(kTrHeaderAt));
-                slot.state = RequestSlot::kMiddle;
-            }
-            return;
-        case 3: {
-            if (slot.state == RequestSlot::kSent || slot.blocks.empty()) {
-                if (!StartBlock(id, inner, 3)) return;
-            } else {
-                slot.blocks.back()->Append(inner.subspan(kTrHeaderAt));
-            }
-            slot.state = RequestSlot::kLast;
-            TrReplyBlock& b = slot.blocks.back()->block;
-            b.elapsedMs = std::int32_t(ovp::TickMs() - slot.sendTick);
-            if (ovp::IsWindow(slot.window) &&
-                deliver_(slot.window, HNX_REPLY_DATA, reinterpret_cast<ovp::LPARAM>(&b)))
-                slot.state = RequestSlot::kSent;
-            else
-                slots_.Release(id);
-            return;
+    case 1:
+        if (StartBlock(id, inner, 1))
+            slot.state = RequestSlot::kFirst;
+        return;
+    case 2:
+        if ((slot.state == RequestSlot::kFirst || slot.state == RequestSlot::kMiddle) && !slot.blocks.empty()) {
+            slot.blocks.back()->Append(inner.subspan(kTrHeaderAt));
+            slot.state = RequestSlot::kMiddle;
         }
-        default: return;
+        return;
+    case 3: {
+        if (slot.state == RequestSlot::kSent || slot.blocks.empty()) {
+            if (!StartBlock(id, inner, 3))
+                return;
+        } else {
+            slot.blocks.back()->Append(inner.subspan(kTrHeaderAt));
+        }
+        slot.state = RequestSlot::kLast;
+        TrReplyBlock& b = slot.blocks.back()->block;
+        b.elapsedMs = std::int32_t(ovp::TickMs() - slot.sendTick);
+        if (ovp::IsWindow(slot.window) && deliver_(slot.window, HNX_REPLY_DATA, reinterpret_cast<ovp::LPARAM>(&b)))
+            slot.state = RequestSlot::kSent;
+        else
+            slots_.Release(id);
+        return;
+    }
+    default:
+        return;
     }
 }
 
-void ReplyAssembler::OnMessage(int id, char type, ByteView inner) {
+void ReplyAssembler::OnMessage(int id, char type, ByteView inner)
+{
     const ByteView payload = inner.subspan(kTrHeaderAt);
-    if (payload.size() < 5) return;
+    if (payload.size() < 5)
+        return;
     const std::string_view code(reinterpret_cast<const char*>(payload.data()), 5);
     const std::string_view text(reinterpret_cast<const char*>(payload.data()) + 5, payload.size() - 5);
     RequestSlot& slot = slots_[id];
     const bool systemError = type == 'Q';
     TrMessageBlock* b = messages_.Make(id, systemError ? 1 : 0, code, text, systemError, slot.generation);
-    if (!(ovp::IsWindow(slot.window) &&
-          deliver_(slot.window, systemError ? HNX_REPLY_SYSERROR : HNX_REPLY_MESSAGE, reinterpret_cast<ovp::LPARAM>(b))))
+    if (!(ovp::IsWindow(slot.window) && deliver_(slot.window, systemError ? HNX_REPLY_SYSERROR : HNX_REPLY_MESSAGE,
+                                                 reinterpret_cast<ovp::LPARAM>(b))))
         ReleaseMessage(b);
 }
 
-void ReplyAssembler::ReleaseMessage(const TrMessageBlock* block) {
+void ReplyAssembler::ReleaseMessage(const TrMessageBlock* block)
+{
     auto h = messages_.Take(block);
-    if (!h) return;
+    if (!h)
+        return;
     const int id = h->block.requestId;
     if (h->block.systemError == 1 && h->holdsSlot && id >= 0 && id < RequestSlots::kCount &&
         slots_[id].state != RequestSlot::kFree && slots_[id].generation == h->slotGeneration)

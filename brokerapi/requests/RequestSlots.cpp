@@ -4,25 +4,31 @@
 
 namespace vexa {
 
-void ReplyHolder::Append(ByteView bytes) {
+void ReplyHolder::Append(ByteView bytes)
+{
     const std::size_t have = std::size_t(block.dataLength);
     const std::size_t need = have + bytes.size() + 1;
     if (!buffer || need > std::size_t(block.capacity)) {
         std::size_t cap = std::size_t(block.capacity);
-        if (cap == 0) cap = RequestSlots::kBufferStep;
-        while (cap < need) cap += RequestSlots::kBufferStep;
+        if (cap == 0)
+            cap = RequestSlots::kBufferStep;
+        while (cap < need)
+            cap += RequestSlots::kBufferStep;
         auto grown = std::make_unique<char[]>(cap);
-        if (buffer && have) std::memcpy(grown.get(), buffer.get(), have);
+        if (buffer && have)
+            std::memcpy(grown.get(), buffer.get(), have);
         buffer = std::move(grown);
         block.capacity = std::int32_t(cap);
     }
-    if (!bytes.empty()) std::memcpy(buffer.get() + have, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer.get() + have, bytes.data(), bytes.size());
     block.dataLength = std::int32_t(have + bytes.size());
     buffer[std::size_t(block.dataLength)] = '\0';
     block.data = buffer.get();
 }
 
-int RequestSlots::Alloc() {
+int RequestSlots::Alloc()
+{
     for (int i = nextSearch_; i < kCount; ++i)
         if (slots_[std::size_t(i)].state == RequestSlot::kFree) {
             nextSearch_ = (i + 1) % kCount;
@@ -36,7 +42,8 @@ int RequestSlots::Alloc() {
     return -1;
 }
 
-std::uint64_t RequestSlots::Take(int id, ovp::Hwnd window, int timeoutSeconds, std::int64_t tick) {
+std::uint64_t RequestSlots::Take(int id, ovp::Hwnd window, int timeoutSeconds, std::int64_t tick)
+{
     RequestSlot& s = slots_[std::size_t(id)];
     s.window = window;
     s.timeoutSeconds = timeoutSeconds;
@@ -45,8 +52,10 @@ std::uint64_t RequestSlots::Take(int id, ovp::Hwnd window, int timeoutSeconds, s
     return ++s.generation;
 }
 
-void RequestSlots::Release(int id) {
-    if (id < 0 || id >= kCount) return;
+void RequestSlots::Release(int id)
+{
+    if (id < 0 || id >= kCount)
+        return;
     RequestSlot& s = slots_[std::size_t(id)];
     s.blocks.clear();
     s.window = {};
@@ -55,13 +64,17 @@ void RequestSlots::Release(int id) {
     s.state = RequestSlot::kFree;
 }
 
-void RequestSlots::ReleaseAll() {
-    for (int i = 0; i < kCount; ++i) Release(i);
+void RequestSlots::ReleaseAll()
+{
+    for (int i = 0; i < kCount; ++i)
+        Release(i);
 }
 
-int RequestSlots::busyCount() const {
+int RequestSlots::busyCount() const
+{
     int n = 0;
-    for (const auto& s : slots_) n += s.state != RequestSlot::kFree;
+    for (const auto& s : slots_)
+        n += s.state != RequestSlot::kFree;
     return n;
 }
 

@@ -6,13 +6,17 @@
 
 namespace vexa {
 
-void TrInfoMap::Load(std::string_view fileText, bool noSigning) {
+void TrInfoMap::Load(std::string_view fileText, bool noSigning)
+{
     records_.clear();
     for (std::string_view line : InfoFileFields::Lines(fileText)) {
-        if (InfoFileFields::Trim(line).empty()) continue;
+        if (InfoFileFields::Trim(line).empty())
+            continue;
         const auto f = InfoFileFields::Split(line);
-        if (f.size() < 10) continue;
-        if (f[0].empty() || f[1].size() != 1) continue;
+        if (f.size() < 10)
+            continue;
+        if (f[0].empty() || f[1].size() != 1)
+            continue;
         TrInfoRecord r;
         r.code.assign(f[0].substr(0, 20));
         r.kind = f[1][0];
@@ -36,15 +40,18 @@ void TrInfoMap::Load(std::string_view fileText, bool noSigning) {
         records_[r.code] = r;
     }
     if (noSigning)
-        for (auto& [code, r] : records_) r.sign = 0;
+        for (auto& [code, r] : records_)
+            r.sign = 0;
 }
 
-TrInfoRecord* TrInfoMap::Find(std::string_view code) {
+TrInfoRecord* TrInfoMap::Find(std::string_view code)
+{
     auto it = records_.find(code);
     return it == records_.end() ? nullptr : &it->second;
 }
 
-const TrInfoRecord* TrInfoMap::Find(std::string_view code) const {
+const TrInfoRecord* TrInfoMap::Find(std::string_view code) const
+{
     auto it = records_.find(code);
     return it == records_.end() ? nullptr : &it->second;
 }
@@ -52,22 +59,30 @@ const TrInfoRecord* TrInfoMap::Find(std::string_view code) const {
 namespace {
 // The order TRs: account password inside, and signed by the user's certificate.
 constexpr std::string_view kOrders[] = {
-    "CSPAT00600", "CSPAT00601", "CSPAT00700", "CSPAT00800", "CSPAT03800",
-    "CFOAT00100", "CFOAT00200", "CFOAT00300", "CFOAT71200", "CFOAT71300", "CFOAT71400",
-    "CCEAT00100", "CCEAT00200", "CCEAT00300", "CEXAT11100", "CEXAT11200", "CEXAT11300",
+    "CSPAT00600", "CSPAT00601", "CSPAT00700", "CSPAT00800", "CSPAT03800", "CFOAT00100",
+    "CFOAT00200", "CFOAT00300", "CFOAT71200", "CFOAT71300", "CFOAT71400", "CCEAT00100",
+    "CCEAT00200", "CCEAT00300", "CEXAT11100", "CEXAT11200", "CEXAT11300",
 };
 // Login (real, demo, third server kind), certificate login, session force close.
 constexpr std::string_view kCredentials[] = {"t0201", "t5201", "MBCZT00200", "t0202", "t0260"};
 
-bool In(std::span<const std::string_view> list, std::string_view code) {
+bool In(std::span<const std::string_view> list, std::string_view code)
+{
     for (auto c : list)
-        if (c == code) return true;
+        if (c == code)
+            return true;
     return false;
 }
 }  // namespace
 
-bool TrInfoMap::MustEncrypt(std::string_view code) { return In(kCredentials, code) || In(kOrders, code); }
+bool TrInfoMap::MustEncrypt(std::string_view code)
+{
+    return In(kCredentials, code) || In(kOrders, code);
+}
 
-bool TrInfoMap::MustSign(std::string_view code) { return In(kOrders, code); }
+bool TrInfoMap::MustSign(std::string_view code)
+{
+    return In(kOrders, code);
+}
 
 }  // namespace vexa

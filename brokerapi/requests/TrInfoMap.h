@@ -10,9 +10,9 @@
 namespace vexa {
 
 struct TrInfoRecord {
-    std::string code;   // at most 20 characters
-    char kind = ' ';    // 'A' to 'E'; any other value: no kind header
-    std::string name;   // at most 21 characters
+    std::string code;  // at most 20 characters
+    char kind = ' ';   // 'A' to 'E'; any other value: no kind header
+    std::string name;  // at most 21 characters
     int accountOffset = -1;
     int encrypt = 0;
     int sign = 0;

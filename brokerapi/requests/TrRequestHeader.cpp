@@ -11,22 +11,31 @@
 namespace vexa {
 namespace {
 
-bool HasExtension() { return Session().serverType == 2 && !Login().branch[3].empty(); }
+bool HasExtension()
+{
+    return Session().serverType == 2 && !Login().branch[3].empty();
+}
 
 // Left-aligned, cut at the width; shorter values leave the blanks that are there.
-void Put(std::uint8_t* h, int at, int width, std::string_view v) {
+void Put(std::uint8_t* h, int at, int width, std::string_view v)
+{
     std::memcpy(h + at, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
 }
-void Put(std::uint8_t* h, int at, char c) { h[at] = std::uint8_t(c); }
+void Put(std::uint8_t* h, int at, char c)
+{
+    h[at] = std::uint8_t(c);
+}
 
-std::string Sequence(int& counter) {
+std::string Sequence(int& counter)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%07d", counter);
     ++counter;
     return std::string(buf, 7);
 }
 
-void FillB(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
+void FillB(std::uint8_t* h, const TrHeaderFields& f, int& seq)
+{
     const SessionInfo& s = Session();
     const LoginSession& l = Login();
     Put(h, 0, s.mediaLetter);
@@ -38,12 +47,14 @@ void FillB(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
     Put(h, 54, 3, f.productCode);
     Put(h, 57, f.next ? '7' : 'C');
     Put(h, 61, f.next ? 'Y' : 'N');
-    if (f.next) Put(h, 62, 18, f.continuationKey);
+    if (f.next)
+        Put(h, 62, 18, f.continuationKey);
     Put(h, 80, 'K');
     Put(h, 81, 4, "0000");
     Put(h, 85, '0');
     Put(h, 86, 2, s.mediaCode);
-    if (!f.userData.empty()) Put(h, 98, 26, f.userData);
+    if (!f.userData.empty())
+        Put(h, 98, 26, f.userData);
     Put(h, 124, 12, l.adapterAddress);
     if (HasExtension()) {
         Put(h, 88, '1');
@@ -62,7 +73,8 @@ void FillB(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
     }
 }
 
-void FillC(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
+void FillC(std::uint8_t* h, const TrHeaderFields& f, int& seq)
+{
     const SessionInfo& s = Session();
     const LoginSession& l = Login();
     Put(h, 0, f.next ? 'Y' : 'N');
@@ -74,11 +86,13 @@ void FillC(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
     Put(h, 25, 8, l.userId);
     Put(h, 33, 12, l.publicAddress12);
     Put(h, 45, '0');
-    if (f.trCode == "t0213") Put(h, 85, 3, "100");
+    if (f.trCode == "t0213")
+        Put(h, 85, 3, "100");
     Put(h, 88, 12, l.adapterAddress);
 }
 
-void FillD(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
+void FillD(std::uint8_t* h, const TrHeaderFields& f, int& seq)
+{
     const SessionInfo& s = Session();
     const LoginSession& l = Login();
     Put(h, 0, s.mediaLetter);
@@ -90,15 +104,18 @@ void FillD(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
     Put(h, 52, 3, f.productCode);
     Put(h, 55, f.next ? '7' : 'C');
     Put(h, 59, f.next ? 'Y' : 'N');
-    if (f.next) Put(h, 60, 18, f.continuationKey);
+    if (f.next)
+        Put(h, 60, 18, f.continuationKey);
     Put(h, 78, 'K');
     Put(h, 79, 4, "0000");
     Put(h, 83, '0');
     Put(h, 84, 2, s.mediaCode);
-    if (!f.userData.empty()) Put(h, 96, 26, f.userData);
+    if (!f.userData.empty())
+        Put(h, 96, 26, f.userData);
 }
 
-void FillE(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
+void FillE(std::uint8_t* h, const TrHeaderFields& f, int& seq)
+{
     const SessionInfo& s = Session();
     const LoginSession& l = Login();
     Put(h, 0, s.mediaLetter);
@@ -117,18 +134,26 @@ void FillE(std::uint8_t* h, const TrHeaderFields& f, int& seq) {
 
 }  // namespace
 
-int TrRequestHeader::KindHeaderLength(char kind) {
+int TrRequestHeader::KindHeaderLength(char kind)
+{
     switch (kind) {
-        case 'A': return 10;
-        case 'B': return HasExtension() ? 210 : 154;
-        case 'C': return 100;
-        case 'D': return 226;
-        case 'E': return 217;
-        default: return 0;
+    case 'A':
+        return 10;
+    case 'B':
+        return HasExtension() ? 210 : 154;
+    case 'C':
+        return 100;
+    case 'D':
+        return 226;
+    case 'E':
+        return 217;
+    default:
+        return 0;
     }
 }
 
-Bytes TrRequestHeader::Build(const TrHeaderFields& f, int& sequence) {
+Bytes TrRequestHeader::Build(const TrHeaderFields& f, int& sequence)
+{
     const int k = KindHeaderLength(f.kind);
     Bytes out(std::size_t(16 + k), ' ');
     std::uint8_t* t = out.data();
@@ -146,16 +171,25 @@ Bytes TrRequestHeader::Build(const TrHeaderFields& f, int& sequence) {
     t[15] = '#';
     std::uint8_t* h = t + 16;
     switch (f.kind) {
-        case 'A':
-            Put(h, 0, f.next ? '1' : '0');
-            Put(h, 1, Session().mediaLetter);
-            Put(h, 2, 8, Login().userId);
-            break;
-        case 'B': FillB(h, f, sequence); break;
-        case 'C': FillC(h, f, sequence); break;
-        case 'D': FillD(h, f, sequence); break;
-        case 'E': FillE(h, f, sequence); break;
-        default: break;
+    case 'A':
+        Put(h, 0, f.next ? '1' : '0');
+        Put(h, 1, Session().mediaLetter);
+        Put(h, 2, 8, Login().userId);
+        break;
+    case 'B':
+        FillB(h, f, sequence);
+        break;
+    case 'C':
+        FillC(h, f, sequence);
+        break;
+    case 'D':
+        FillD(h, f, sequence);
+        break;
+    case 'E':
+        FillE(h, f, sequence);
+        break;
+    default:
+        break;
     }
     return out;
 }

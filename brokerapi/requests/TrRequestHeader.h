@@ -10,13 +10,13 @@
 namespace vexa {
 
 struct TrHeaderFields {
-    std::string_view trCode;      // as sent
+    std::string_view trCode;  // as sent
     char kind = ' ';
     std::string_view trName;
     bool next = false;
     std::string_view continuationKey;
-    std::string_view productCode; // of the account at the account offset; empty when none
-    std::string_view userData;    // USER_DATA; empty when not set
+    std::string_view productCode;  // of the account at the account offset; empty when none
+    std::string_view userData;     // USER_DATA; empty when not set
     std::uint8_t signMarker = ' ';
 };
 

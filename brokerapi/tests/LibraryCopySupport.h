@@ -19,18 +19,19 @@ namespace vexa::test {
 struct LibraryCopy {
     explicit LibraryCopy(const std::string& name)
         : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))),
-          identity(FixtureCertificates::MakeBroker()),
-          sim({}, &identity),
-          script(SourceData()),
-          login(SourceData(), identity.authority) {
+          identity(FixtureCertificates::MakeBroker()), sim({}, &identity), script(SourceData()),
+          login(SourceData(), identity.authority)
+    {
         login.Attach(sim, &script);
     }
-    ~LibraryCopy() {
+    ~LibraryCopy()
+    {
         sim.Stop();
         std::filesystem::remove_all(dir);
     }
     // Copies the library and the kit, issues the certificate, starts ovsim and writes the settings.
-    void SetUp() {
+    void SetUp()
+    {
         namespace fs = std::filesystem;
         fs::remove_all(dir);
         fs::create_directories(dir / "kit");
@@ -43,7 +44,8 @@ struct LibraryCopy {
         std::ofstream(dir / "VexaCA.pem") << sim.AuthorityPem();
         std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
     }
-    static std::filesystem::path SourceData() {
+    static std::filesystem::path SourceData()
+    {
         return std::filesystem::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/broker";
     }
 

@@ -10,16 +10,19 @@
 
 namespace vexa::test {
 
-inline void PumpAll() {
-    while (ovp::PumpOneMessage()) {
-    }
+inline void PumpAll()
+{
+    while (ovp::PumpOneMessage()) {}
 }
 
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        if (!ovp::PumpOneMessage()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        if (!ovp::PumpOneMessage())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

@@ -31,17 +31,24 @@ public:
     std::function<void(const Msg&)> onMessage;
 
 protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override {
-        if (msg == ovp::WM_CREATE || msg == ovp::WM_DESTROY) return 0;
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        if (msg == ovp::WM_CREATE || msg == ovp::WM_DESTROY)
+            return 0;
         got.push_back({msg, w, l});
-        if (onMessage) onMessage(got.back());
+        if (onMessage)
+            onMessage(got.back());
         return 0;
     }
 };
 
-inline std::string Str(ByteView b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
+inline std::string Str(ByteView b)
+{
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
 
-inline LoginSession LoggedIn() {
+inline LoginSession LoggedIn()
+{
     LoginSession l;
     l.userId = "demo0001";
     l.sessionCode6 = "SC6XYZ";
@@ -62,7 +69,8 @@ struct Sent {
 // A request core whose transport is a capture; replies are fed by hand.
 class CoreFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Session() = SessionInfo{};
         SetLoginSessionForTesting(LoggedIn());
         ASSERT_TRUE(caller.Create("caller"));
@@ -74,23 +82,27 @@ protected:
         t.messageBase = [] { return 1024; };
         core = std::make_unique<CRequestCore>(t);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         core.reset();
         caller.Destroy();
         SetLoginSessionForTesting({});
         Session() = SessionInfo{};
     }
-    std::vector<Msg> Replies(int kind) {
+    std::vector<Msg> Replies(int kind)
+    {
         PumpAll();
         std::vector<Msg> out;
         for (auto& m : caller.got)
-            if (m.msg == 1024 + 3 && int(m.w) == kind) out.push_back(m);
+            if (m.msg == 1024 + 3 && int(m.w) == kind)
+                out.push_back(m);
         return out;
     }
     static const TrMessageBlock& MessageOf(const Msg& m) { return *reinterpret_cast<const TrMessageBlock*>(m.l); }
     static const TrReplyBlock& ReplyOf(const Msg& m) { return *reinterpret_cast<const TrReplyBlock*>(m.l); }
     void PutTr(const char* code, char kind, int accountOffset, int encrypt = 0, int sign = 0, int perPeriod = -1,
-               int baseSeconds = 0, int tenMinute = 0, int market = 0, const char* name = "") {
+               int baseSeconds = 0, int tenMinute = 0, int market = 0, const char* name = "")
+    {
         TrInfoRecord r;
         r.code = code;
         r.kind = kind;
@@ -104,7 +116,8 @@ protected:
         r.tenMinuteLimit = tenMinute;
         core->trInfo().Put(r);
     }
-    int Send(const char* code, const std::string& block = "0123456789") {
+    int Send(const char* code, const std::string& block = "0123456789")
+    {
         return core->Request(caller.handle(), code, block.data(), int(block.size()), 0, nullptr, 30);
     }
 

@@ -19,7 +19,8 @@ using namespace vexa;
 
 namespace {
 
-TEST(CertErrorDialogs, TextsButtonsAndPictures) {
+TEST(CertErrorDialogs, TextsButtonsAndPictures)
+{
     for (int type = 0; type < 5; ++type) {
         CCertErrorDlg dlg(type, 3, "1588-0000");
         EXPECT_EQ(dlg.windowTitle().toStdString(), CCertErrorDlg::Caption(type));
@@ -40,7 +41,8 @@ TEST(CertErrorDialogs, TextsButtonsAndPictures) {
     }
 }
 
-TEST(CertErrorDialogs, ReissueOpensTheGuidePage) {
+TEST(CertErrorDialogs, ReissueOpensTheGuidePage)
+{
     const auto ini = std::filesystem::temp_directory_path() / ("cert-dialog-" + std::to_string(::getpid()) + ".ini");
     std::ofstream(ini) << "[CERT]\nGUIDE_URL=https://guide.halden.invalid/cert\n";
     ovp::ScriptedDialogService dialogs;
@@ -59,7 +61,8 @@ TEST(CertErrorDialogs, ReissueOpensTheGuidePage) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

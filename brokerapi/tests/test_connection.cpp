@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -23,27 +23,39 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Msg { ovp::UINT msg; ovp::WPARAM w; ovp::LPARAM l; };
+struct Msg {
+    ovp::UINT msg;
+    ovp::WPARAM w;
+    ovp::LPARAM l;
+};
 
 class ClientWindow : public ovp::Window {
 public:
     std::vector<Msg> got;
+
 protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override {
-        if (msg != ovp::WM_CREATE && msg != ovp::WM_DESTROY) got.push_back({msg, w, l});
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        if (msg != ovp::WM_CREATE && msg != ovp::WM_DESTROY)
+            got.push_back({msg, w, l});
         return 0;
     }
 };
 
 using vexa::test::PumpUntil;
 
-void PumpFor(std::chrono::milliseconds d) { PumpUntil([] { return false; }, d); }
+void PumpFor(std::chrono::milliseconds d)
+{
+    PumpUntil([] { return false; }, d);
+}
 
 class BrokerConnection : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("vexaapi-" + std::to_string(::getpid()) + "-" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override
+    {
+        dir_ =
+            std::filesystem::temp_directory_path() / ("vexaapi-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         WriteIni("[API]\nPROBE_PORTS=0\n");
         ASSERT_TRUE(sim_.Start());
@@ -53,7 +65,8 @@ protected:
         manager_ = std::make_unique<CCommGateWnd>(dir_ / "VexaAPI.ini");
         ASSERT_TRUE(manager_->CreateManager());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         manager_.reset();
         client_.Destroy();
         sim_.Stop();
@@ -61,15 +74,20 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     void WriteIni(const std::string& text) { std::ofstream(dir_ / "VexaAPI.ini") << text; }
-    int ConnectToSim(int largest = -1) {
+    int ConnectToSim(int largest = -1)
+    {
         return manager_->Connect(client_.handle(), "127.0.0.1", sim_.requestPort(), 1024, 3000, largest);
     }
-    std::vector<Msg> Of(ovp::UINT msg) {
+    std::vector<Msg> Of(ovp::UINT msg)
+    {
         std::vector<Msg> out;
-        for (auto& m : client_.got) if (m.msg == msg) out.push_back(m);
+        for (auto& m : client_.got)
+            if (m.msg == msg)
+                out.push_back(m);
         return out;
     }
-    void BringUpSecureChannel() {
+    void BringUpSecureChannel()
+    {
         handshakeId_ = manager_->StartSecureChannel(client_.handle(), "demo0001", "pw123456");
         ASSERT_GE(handshakeId_, 0);
         ASSERT_TRUE(PumpUntil([&] { return !Of(WM_HNX_SECURECHANNEL).empty(); }));
@@ -84,14 +102,18 @@ protected:
     std::unique_ptr<CCommGateWnd> manager_;
 };
 
-bool HasFrame(const std::vector<SimFrame>& fs, int channel, char type) {
-    for (auto& f : fs) if (f.channel == channel && f.type == type) return true;
+bool HasFrame(const std::vector<SimFrame>& fs, int channel, char type)
+{
+    for (auto& f : fs)
+        if (f.channel == channel && f.type == type)
+            return true;
     return false;
 }
 
 }  // namespace
 
-TEST_F(BrokerConnection, ConnectOpensBothWithKeepAliveAndTheSecureChannelComesUp) {
+TEST_F(BrokerConnection, ConnectOpensBothWithKeepAliveAndTheSecureChannelComesUp)
+{
     ASSERT_EQ(ConnectToSim(), 1);
     EXPECT_EQ(manager_->IsConnected(), 1);
     EXPECT_EQ(Session().lastError, 0);
@@ -99,7 +121,8 @@ TEST_F(BrokerConnection, ConnectOpensBothWithKeepAliveAndTheSecureChannelComesUp
     EXPECT_EQ(Session().localAddressPadded, "127.000.000.001");
     ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'A') && HasFrame(fs, 1, 'A'); }, 3s));
     for (const auto& f : sim_.Frames()) {
-        if (f.type != 'A') continue;
+        if (f.type != 'A')
+            continue;
         EXPECT_EQ(f.flags, 0x03);
         EXPECT_EQ(f.requestId, 0);
         EXPECT_EQ(f.payload, "IJ_|999;");
@@ -136,7 +159,8 @@ TEST_F(BrokerConnection, ConnectOpensBothWithKeepAliveAndTheSecureChannelComesUp
     EXPECT_EQ(client_.got[0].l, 0);
 }
 
-TEST_F(BrokerConnection, ThePublicKeyPacketHoldsASlotSoTheServersAnswerReachesTheCaller) {
+TEST_F(BrokerConnection, ThePublicKeyPacketHoldsASlotSoTheServersAnswerReachesTheCaller)
+{
     ASSERT_EQ(ConnectToSim(), 1);
     const std::uint8_t key[] = {'P', 'U', 'B', 0x01};
     const int id = manager_->SendPublicKeyPacket(client_.handle(), key);
@@ -155,11 +179,15 @@ TEST_F(BrokerConnection, ThePublicKeyPacketHoldsASlotSoTheServersAnswerReachesTh
     sim_.SendFrame(0, 0x03, std::uint8_t(id), 'E', head + "key accepted");
     sim_.SendFrame(0, 0x03, std::uint8_t(id), 'F', "");
     ASSERT_TRUE(PumpUntil([&] {
-        for (auto& m : client_.got) if (m.msg == 1027 && m.w == 4) return true;
+        for (auto& m : client_.got)
+            if (m.msg == 1027 && m.w == 4)
+                return true;
         return false;
     }));
     std::vector<Msg> replies;
-    for (auto& m : client_.got) if (m.msg == 1027) replies.push_back(m);
+    for (auto& m : client_.got)
+        if (m.msg == 1027)
+            replies.push_back(m);
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0].w, 1u);
     const auto& b = *reinterpret_cast<const TrReplyBlock*>(replies[0].l);
@@ -174,13 +202,29 @@ TEST_F(BrokerConnection, ThePublicKeyPacketHoldsASlotSoTheServersAnswerReachesTh
     EXPECT_EQ(manager_->requests().requestSlots().busyCount(), 0);
 }
 
-TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect) {
-    struct Case { const char* name; int channel; std::function<void(SimBrokerServer&)> act; const char* log; };
+TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect)
+{
+    struct Case {
+        const char* name;
+        int channel;
+        std::function<void(SimBrokerServer&)> act;
+        const char* log;
+    };
     const Case cases[] = {
         {"server closes real time", 1, [](SimBrokerServer& s) { s.CloseChannel(1); }, "VexaAPI: Socket Close Event"},
-        {"bad start byte on real time", 1, [](SimBrokerServer& s) { s.SendRaw(1, std::string("\x05\x00\x03\x03\x00" "D\x03", 7)); },
+        {"bad start byte on real time", 1,
+         [](SimBrokerServer& s) {
+             s.SendRaw(1, std::string("\x05\x00\x03\x03\x00"
+                                      "D\x03",
+                                      7));
+         },
          "VexaAPI: connection 1: a malformed frame was refused"},
-        {"bad end byte on request", 0, [](SimBrokerServer& s) { s.SendRaw(0, std::string("\x02\x00\x03\x03\x00" "P\x07", 7)); },
+        {"bad end byte on request", 0,
+         [](SimBrokerServer& s) {
+             s.SendRaw(0, std::string("\x02\x00\x03\x03\x00"
+                                      "P\x07",
+                                      7));
+         },
          "VexaAPI: connection 0: a malformed frame was refused"},
     };
     std::size_t round = 0;
@@ -190,11 +234,14 @@ TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect) {
         ASSERT_EQ(ConnectToSim(), 1);
         // This round's real-time connection has spoken, so ovsim knows its role.
         ++round;
-        ASSERT_TRUE(sim_.WaitFor([&](auto& fs) {
-            std::size_t n = 0;
-            for (auto& f : fs) n += f.channel == 1 && f.type == 'A';
-            return n >= round;
-        }, 3s));
+        ASSERT_TRUE(sim_.WaitFor(
+            [&](auto& fs) {
+                std::size_t n = 0;
+                for (auto& f : fs)
+                    n += f.channel == 1 && f.type == 'A';
+                return n >= round;
+            },
+            3s));
         ::testing::internal::CaptureStderr();
         tc.act(sim_);
         const bool told = PumpUntil([&] { return !Of(1024 + kOffsetDisconnect).empty(); });
@@ -215,7 +262,8 @@ TEST_F(BrokerConnection, LostConnectionGivesExactlyOneDisconnect) {
     }
 }
 
-TEST(BrokerKeepAlive, RealTimeFramesReachTheRealTimePath) {
+TEST(BrokerKeepAlive, RealTimeFramesReachTheRealTimePath)
+{
     SimBrokerServer sim(SimBrokerOptions{.keepAliveMs = 20});
     ASSERT_TRUE(sim.Start());
     const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-ka-" + std::to_string(::getpid()));
@@ -247,7 +295,8 @@ TEST(BrokerKeepAlive, RealTimeFramesReachTheRealTimePath) {
 // as a lost one, exactly once: the real-time connection without the server's keep-alive feed, the
 // request connection with a request left unanswered. While the keep-alive flows and requests are
 // answered, nothing happens.
-TEST(BrokerSilence, SilentConnectionsAreReportedLost) {
+TEST(BrokerSilence, SilentConnectionsAreReportedLost)
+{
     const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-silence-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\nSILENCE_LIMIT_MS=400\n";
@@ -279,7 +328,8 @@ TEST(BrokerSilence, SilentConnectionsAreReportedLost) {
             auto lost = [&] {
                 std::vector<Msg> out;
                 for (auto& m : client.got)
-                    if (m.msg == 1024 + kOffsetDisconnect) out.push_back(m);
+                    if (m.msg == 1024 + kOffsetDisconnect)
+                        out.push_back(m);
                 return out;
             };
             PumpUntil([&] { return !lost().empty(); }, 1500ms);
@@ -300,7 +350,8 @@ TEST(BrokerSilence, SilentConnectionsAreReportedLost) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(BrokerConnection, ReconnectAndDisconnectPostNoNotice) {
+TEST_F(BrokerConnection, ReconnectAndDisconnectPostNoNotice)
+{
     ASSERT_EQ(ConnectToSim(), 1);
     ASSERT_EQ(ConnectToSim(), 1);  // closes both first, silently
     EXPECT_EQ(manager_->Disconnect(), 1);
@@ -309,14 +360,17 @@ TEST_F(BrokerConnection, ReconnectAndDisconnectPostNoNotice) {
     EXPECT_EQ(manager_->IsConnected(), 0);
 }
 
-TEST_F(BrokerConnection, TheSessionPacketGoesOnBothConnectionsAsOneFrameEach) {
+TEST_F(BrokerConnection, TheSessionPacketGoesOnBothConnectionsAsOneFrameEach)
+{
     ASSERT_EQ(ConnectToSim(), 1);
     const std::string packet = "S123456demo0001" + std::string(40, 'x');
-    ASSERT_EQ(manager_->SendSessionPacket(ByteView(reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size())), 0);
+    ASSERT_EQ(
+        manager_->SendSessionPacket(ByteView(reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size())), 0);
     ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'O') && HasFrame(fs, 1, 'O'); }, 3s));
     int seen[2] = {0, 0};
     for (auto& f : sim_.Frames()) {
-        if (f.type != 'O') continue;
+        if (f.type != 'O')
+            continue;
         ++seen[f.channel];
         EXPECT_EQ(f.flags, 0x03);
         EXPECT_EQ(f.requestId, 0);
@@ -326,8 +380,15 @@ TEST_F(BrokerConnection, TheSessionPacketGoesOnBothConnectionsAsOneFrameEach) {
     EXPECT_EQ(seen[1], 1);
 }
 
-TEST_F(BrokerConnection, FragmentsArriveAsTheTableSays) {
-    struct Case { const char* name; int largest; std::uint8_t flags; std::size_t n; std::vector<std::pair<std::uint8_t, std::size_t>> frames; };
+TEST_F(BrokerConnection, FragmentsArriveAsTheTableSays)
+{
+    struct Case {
+        const char* name;
+        int largest;
+        std::uint8_t flags;
+        std::size_t n;
+        std::vector<std::pair<std::uint8_t, std::size_t>> frames;
+    };
     const Case cases[] = {
         {"P=3070 fits", -1, 0x00, 3065, {{0x03, 3065}}},
         {"P=3070 one over", -1, 0x00, 3066, {{0x01, 3065}, {0x03, 1}}},
@@ -339,32 +400,47 @@ TEST_F(BrokerConnection, FragmentsArriveAsTheTableSays) {
         SCOPED_TRACE(tc.name);
         ASSERT_EQ(ConnectToSim(tc.largest), 1);
         std::string payload(tc.n, '\0');
-        for (std::size_t i = 0; i < tc.n; ++i) payload[i] = char('a' + i % 26);
+        for (std::size_t i = 0; i < tc.n; ++i)
+            payload[i] = char('a' + i % 26);
         ++id;
-        ASSERT_EQ(manager_->SendTR(tc.flags, id, ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size())), id);
-        ASSERT_TRUE(sim_.WaitFor([&](auto& fs) {
-            for (auto& f : fs) if (f.requestId == id && (f.flags & 7) == 3) return true;
-            return false;
-        }, 3s));
+        ASSERT_EQ(manager_->SendTR(tc.flags, id,
+                                   ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size())),
+                  id);
+        ASSERT_TRUE(sim_.WaitFor(
+            [&](auto& fs) {
+                for (auto& f : fs)
+                    if (f.requestId == id && (f.flags & 7) == 3)
+                        return true;
+                return false;
+            },
+            3s));
         std::vector<SimFrame> got;
-        for (auto& f : sim_.Frames()) if (f.channel == 0 && f.type == 'E' && f.requestId == id) got.push_back(f);
+        for (auto& f : sim_.Frames())
+            if (f.channel == 0 && f.type == 'E' && f.requestId == id)
+                got.push_back(f);
         ASSERT_EQ(got.size(), tc.frames.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].flags, tc.frames[i].first) << i;
-            if (!(got[i].flags & 0x20)) EXPECT_EQ(got[i].wirePayload.size(), tc.frames[i].second) << i;
+            if (!(got[i].flags & 0x20))
+                EXPECT_EQ(got[i].wirePayload.size(), tc.frames[i].second) << i;
         }
-        if (tc.flags & 0x20) EXPECT_EQ(got[0].payload, payload.substr(0, 507));  // compressed first piece
+        if (tc.flags & 0x20)
+            EXPECT_EQ(got[0].payload, payload.substr(0, 507));  // compressed first piece
         std::string joined;
-        for (auto& m : sim_.Messages()) if (m.requestId == id && m.type == 'E') joined = m.payload;
+        for (auto& m : sim_.Messages())
+            if (m.requestId == id && m.type == 'E')
+                joined = m.payload;
         EXPECT_EQ(joined, payload);
     }
 }
 
-TEST_F(BrokerConnection, EncryptFlaggedRequestGoesAsOneEncryptedFrame) {
+TEST_F(BrokerConnection, EncryptFlaggedRequestGoesAsOneEncryptedFrame)
+{
     ASSERT_EQ(ConnectToSim(512), 1);
     std::mt19937 rng(5);
     std::string secret(560, '\0');
-    for (auto& c : secret) c = char(rng());
+    for (auto& c : secret)
+        c = char(rng());
     auto view = ByteView(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size());
     // Before the secure session exists the request fails and nothing is sent.
     EXPECT_EQ(manager_->SendTR(0x10, 9, view), -17);
@@ -372,7 +448,9 @@ TEST_F(BrokerConnection, EncryptFlaggedRequestGoesAsOneEncryptedFrame) {
     ASSERT_EQ(manager_->SendTR(0x10, 9, view), 9);
     ASSERT_TRUE(sim_.WaitFor([](auto& fs) { return HasFrame(fs, 0, 'E'); }, 3s));
     std::vector<SimFrame> got;
-    for (auto& f : sim_.Frames()) if (f.type == 'E') got.push_back(f);
+    for (auto& f : sim_.Frames())
+        if (f.type == 'E')
+            got.push_back(f);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].flags, 0x13);
     EXPECT_FALSE(got[0].decodeFailed);
@@ -382,7 +460,8 @@ TEST_F(BrokerConnection, EncryptFlaggedRequestGoesAsOneEncryptedFrame) {
         ASSERT_EQ(wire.find(secret.substr(i, 6)), std::string::npos) << "plaintext at " << i;
 }
 
-TEST_F(BrokerConnection, ReplyFramesReachTheManagerDecoded) {
+TEST_F(BrokerConnection, ReplyFramesReachTheManagerDecoded)
+{
     std::vector<Bytes> replies;
     manager_->replySink = [&](ByteView inner) { replies.emplace_back(inner.begin(), inner.end()); };
     ASSERT_EQ(ConnectToSim(), 1);
@@ -390,7 +469,9 @@ TEST_F(BrokerConnection, ReplyFramesReachTheManagerDecoded) {
     sim_.SendFrame(0, 0x23, 5, 'E', std::string(6000, 'a'));  // would overflow its 5120 bytes: dropped
     sim_.SendFrame(0, 0x33, 6, 'E', "encrypted then compressed");
     // Two frames in one piece of the stream.
-    sim_.SendRaw(0, std::string("\x02\x00\x05\x03\x07Pok\x03\x02\x00\x03\x03\x07" "F\x03", 16));
+    sim_.SendRaw(0, std::string("\x02\x00\x05\x03\x07Pok\x03\x02\x00\x03\x03\x07"
+                                "F\x03",
+                                16));
     ASSERT_TRUE(PumpUntil([&] { return replies.size() >= 3; }));
     PumpFor(100ms);
     ASSERT_EQ(replies.size(), 3u);
@@ -404,16 +485,21 @@ TEST_F(BrokerConnection, ReplyFramesReachTheManagerDecoded) {
     manager_->replySink = nullptr;
 }
 
-TEST_F(BrokerConnection, FallbackHostsAndAddressesInOrder) {
+TEST_F(BrokerConnection, FallbackHostsAndAddressesInOrder)
+{
     // Hosts resolve to loopback addresses nobody listens on (refused: the connect times out, which
     // moves on to the next host) or not at all (which skips to the addresses).
     NameResolver::SetHostLookupForTesting([](std::string_view host) -> std::optional<std::string> {
-        if (host == "fb2.test") return std::nullopt;
+        if (host == "fb2.test")
+            return std::nullopt;
         return std::string("127.0.0.2");
     });
     WriteIni("[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=primary.test\nFALLBACK_HOSTS=fb1.test,fb2.test,fb3.test\n"
              "FALLBACK_ADDRESSES=127.0.0.3,127.0.0.1\n");
-    struct Case { std::int64_t tick; std::vector<std::string> order; };
+    struct Case {
+        std::int64_t tick;
+        std::vector<std::string> order;
+    };
     const Case cases[] = {
         {1, {"primary.test", "fb1.test", "fb2.test", "127.0.0.3", "127.0.0.1"}},  // odd: first, second
         {2, {"primary.test", "fb1.test", "fb2.test", "127.0.0.1"}},               // even: second first
@@ -431,13 +517,15 @@ TEST_F(BrokerConnection, FallbackHostsAndAddressesInOrder) {
         manager_->Disconnect();
     }
     // Everything refused: the last failure is the result.
-    WriteIni("[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=primary.test\nFALLBACK_HOSTS=fb1.test\nFALLBACK_ADDRESSES=127.0.0.3\n");
+    WriteIni(
+        "[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=primary.test\nFALLBACK_HOSTS=fb1.test\nFALLBACK_ADDRESSES=127.0.0.3\n");
     EXPECT_EQ(manager_->Connect(client_.handle(), "broker.example", sim_.requestPort(), 1024, 200, -1), 0);
     EXPECT_EQ(Session().lastError, -4);
     EXPECT_EQ(manager_->trayState(), 1);
 }
 
-TEST_F(BrokerConnection, ProbedPortReplacesTheCallersPort) {
+TEST_F(BrokerConnection, ProbedPortReplacesTheCallersPort)
+{
     SimBrokerServer refused(SimBrokerOptions{.refuse = true});
     ASSERT_TRUE(refused.Start());
     const int closed = refused.requestPort();
@@ -454,11 +542,11 @@ TEST_F(BrokerConnection, ProbedPortReplacesTheCallersPort) {
     EXPECT_EQ(Session().lastError, -3);
 }
 
-TEST(NameResolver, DottedNamesAreStrict) {
+TEST(NameResolver, DottedNamesAreStrict)
+{
     const std::pair<const char*, const char*> cases[] = {
-        {"127.0.0.1", "127.0.0.1"}, {"10.020.3.4", "10.20.3.4"}, {"1.2.3.256", nullptr},
-        {"1.2.3", nullptr},         {"1.2.3.4.5", nullptr},      {"1..3.4", nullptr},
-        {"1.2.3.4x", nullptr},
+        {"127.0.0.1", "127.0.0.1"}, {"10.020.3.4", "10.20.3.4"}, {"1.2.3.256", nullptr}, {"1.2.3", nullptr},
+        {"1.2.3.4.5", nullptr},     {"1..3.4", nullptr},         {"1.2.3.4x", nullptr},
     };
     for (const auto& [in, out] : cases) {
         auto r = NameResolver::ParseDotted(in);
@@ -473,7 +561,8 @@ TEST(NameResolver, DottedNamesAreStrict) {
 
 // The broker's resolver module does not exist here: without it, and with a file of its name that
 // is no library, host names go to the system resolver.
-TEST(NameResolver, WithoutTheResolverModuleTheSystemAnswers) {
+TEST(NameResolver, WithoutTheResolverModuleTheSystemAnswers)
+{
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vexaapi-resolver-" + std::to_string(::getpid()));
     fs::create_directories(dir);

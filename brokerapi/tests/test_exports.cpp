@@ -24,21 +24,30 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Msg { ovp::UINT msg; ovp::WPARAM w; ovp::LPARAM l; std::string data; };
+struct Msg {
+    ovp::UINT msg;
+    ovp::WPARAM w;
+    ovp::LPARAM l;
+    std::string data;
+};
 
 class Recorder : public ovp::Window {
 public:
     std::vector<Msg> got;
+
 protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override {
-        if (msg == ovp::WM_CREATE || msg == ovp::WM_DESTROY) return 0;
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        if (msg == ovp::WM_CREATE || msg == ovp::WM_DESTROY)
+            return 0;
         Msg m{msg, w, l, {}};
         if (msg == ovp::WM_COPYDATA) {
             auto* cds = reinterpret_cast<const ovp::COPYDATASTRUCT*>(l);
             m.w = cds->dwData;
             m.data.assign(static_cast<const char*>(cds->lpData), cds->cbData);
         }
-        if (msg == 1024 + 5) m.data = reinterpret_cast<const char*>(w);  // the login's code text
+        if (msg == 1024 + 5)
+            m.data = reinterpret_cast<const char*>(w);  // the login's code text
         got.push_back(std::move(m));
         return 0;
     }
@@ -47,13 +56,15 @@ protected:
 using vexa::test::PumpUntil;
 
 template <class F>
-F Fn(void* lib, const char* name) {
+F Fn(void* lib, const char* name)
+{
     return reinterpret_cast<F>(dlsym(lib, name));
 }
 
 }  // namespace
 
-TEST(VexaApiExports, LoadConnectTraceAndModes) {
+TEST(VexaApiExports, LoadConnectTraceAndModes)
+{
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vexaapi-exports-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -85,9 +96,9 @@ TEST(VexaApiExports, LoadConnectTraceAndModes) {
     auto hnxMedia = Fn<decltype(&HNX_GetHNXMedia)>(lib, "HNX_GetHNXMedia");
     auto clientIp = Fn<decltype(&HNX_GetClientIP)>(lib, "HNX_GetClientIP");
     auto apiPath = Fn<decltype(&HNX_GetAPIPath)>(lib, "HNX_GetAPIPath");
-    for (void* f : {(void*)connect, (void*)isConnected, (void*)disconnect, (void*)setMainWnd, (void*)lastError,
-                    (void*)errorMessage, (void*)setMode, (void*)commMedia, (void*)hnxMedia, (void*)clientIp,
-                    (void*)apiPath})
+    for (void* f :
+         {(void*)connect, (void*)isConnected, (void*)disconnect, (void*)setMainWnd, (void*)lastError,
+          (void*)errorMessage, (void*)setMode, (void*)commMedia, (void*)hnxMedia, (void*)clientIp, (void*)apiPath})
         ASSERT_NE(f, nullptr);
 
     // Loading announced the new manager window once.
@@ -119,23 +130,31 @@ TEST(VexaApiExports, LoadConnectTraceAndModes) {
     ASSERT_EQ(trace.got.size(), 2u);  // the keep-alive registration on each connection
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(trace.got[i].w, ovp::WPARAM(i));
-        EXPECT_EQ(trace.got[i].data, std::string("\x00\x0B\x03\x00" "AIJ_|999;", 13));
+        EXPECT_EQ(trace.got[i].data, std::string("\x00\x0B\x03\x00"
+                                                 "AIJ_|999;",
+                                                 13));
     }
     // A connect that fails before anything is sent leaves a local-error copy with id 255.
     trace.got.clear();
     EXPECT_EQ(connect(ovp::Hwnd{}, "127.0.0.256", sim.requestPort(), 1024, 300, -1), 0);
     EXPECT_EQ(lastError(), -3);
     ASSERT_FALSE(trace.got.empty());
-    EXPECT_EQ(trace.got[0].data, std::string("\x00\x00\x00\xFF" "Q-0003", 10) + ovp::Utf8ToCp949("서버주소가 틀렸습니다."));
+    EXPECT_EQ(trace.got[0].data, std::string("\x00\x00\x00\xFF"
+                                             "Q-0003",
+                                             10) +
+                                     ovp::Utf8ToCp949("서버주소가 틀렸습니다."));
 
     // The server drops the real-time connection: the main window hears of it once.
     ASSERT_EQ(connect(ovp::Hwnd{}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1), 1);
     client.got.clear();
-    ASSERT_TRUE(sim.WaitFor([](auto& fs) {
-        int n = 0;
-        for (auto& f : fs) n += f.channel == 1;
-        return n >= 3;
-    }, 3s));
+    ASSERT_TRUE(sim.WaitFor(
+        [](auto& fs) {
+            int n = 0;
+            for (auto& f : fs)
+                n += f.channel == 1;
+            return n >= 3;
+        },
+        3s));
     sim.CloseChannel(1);
     ASSERT_TRUE(PumpUntil([&] { return !client.got.empty(); }));
     EXPECT_EQ(client.got[0].msg, 1025u);
@@ -161,7 +180,8 @@ TEST(VexaApiExports, LoadConnectTraceAndModes) {
 
 // The engine's road: load the library, connect, log in with HNX_Login and read the accounts, all
 // through the exports, with the certificate kit beside the library.
-TEST(VexaApiExports, LoginAndAccountGetters) {
+TEST(VexaApiExports, LoginAndAccountGetters)
+{
     vexa::test::LibraryCopy copy("vexaapi-exports-login");
     ASSERT_NO_FATAL_FAILURE(copy.SetUp());
     const auto& dir = copy.dir;
@@ -189,11 +209,14 @@ TEST(VexaApiExports, LoginAndAccountGetters) {
 
     ASSERT_EQ(connect(client.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1), 1);
     ASSERT_EQ(loginFn(client.handle(), "demo0001", "demo1234", "certpw12", '0', 0), 1);
-    ASSERT_TRUE(PumpUntil([&] {
-        for (auto& m : client.got)
-            if (m.msg == 1029) return true;
-        return false;
-    }, 15s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (auto& m : client.got)
+                if (m.msg == 1029)
+                    return true;
+            return false;
+        },
+        15s));
     for (auto& m : client.got) {
         if (m.msg == 1029) {
             EXPECT_EQ(m.data, "0000");

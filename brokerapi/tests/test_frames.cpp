@@ -10,14 +10,17 @@
 #include "brokerapi/frames/FrameEncoder.h"
 #include "brokerapi/frames/LzoCodec.h"
 #include "brokerapi/frames/PacketTrace.h"
-#include "platform/text/Codepage.h"
 #include "brokerapi/frames/WireFrame.h"
+#include "platform/text/Codepage.h"
 
 using namespace vexa;
 
 namespace {
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes B(std::string_view s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // Stands in for the secure session: "encrypts" by prefixing a tag and flipping bits, so the
 // plaintext never appears as such in its output.
@@ -26,23 +29,29 @@ public:
     bool up = true;
     std::size_t grow = 0;  // extra bytes the encryption adds beyond the tag
     bool established() const override { return up; }
-    bool encrypt(ByteView plain, Bytes& out, std::size_t maxOut) override {
+    bool encrypt(ByteView plain, Bytes& out, std::size_t maxOut) override
+    {
         out = {'E', 'N', 'C'};
-        for (auto b : plain) out.push_back(std::uint8_t(b ^ 0x5A));
+        for (auto b : plain)
+            out.push_back(std::uint8_t(b ^ 0x5A));
         out.resize(out.size() + grow, 0);
         return out.size() <= maxOut;
     }
-    bool decrypt(ByteView enc, Bytes& out) override {
-        if (enc.size() < 3 || enc[0] != 'E') return false;
+    bool decrypt(ByteView enc, Bytes& out) override
+    {
+        if (enc.size() < 3 || enc[0] != 'E')
+            return false;
         out.clear();
-        for (std::size_t i = 3; i < enc.size() - grow; ++i) out.push_back(std::uint8_t(enc[i] ^ 0x5A));
+        for (std::size_t i = 3; i < enc.size() - grow; ++i)
+            out.push_back(std::uint8_t(enc[i] ^ 0x5A));
         return true;
     }
 };
 
 }  // namespace
 
-TEST(WireFrame, LayoutMatchesTheFrameTable) {
+TEST(WireFrame, LayoutMatchesTheFrameTable)
+{
     // Keep-alive registration after a connect: type 'A', flags 3, id 0, payload "IJ_|999;".
     const Bytes expected = {0x02, 0x00, 0x0B, 0x03, 0x00, 'A', 'I', 'J', '_', '|', '9', '9', '9', ';', 0x03};
     EXPECT_EQ(*WireFrame::Build(0x03, 0, 'A', B("IJ_|999;")), expected);
@@ -55,7 +64,8 @@ TEST(WireFrame, LayoutMatchesTheFrameTable) {
     EXPECT_FALSE(WireFrame::Build(0x03, 0, 'E', Bytes(0xFFFF - 2, 0)).has_value());
 }
 
-TEST(FrameCutter, CutsWholeFramesAndWaitsForTheRest) {
+TEST(FrameCutter, CutsWholeFramesAndWaitsForTheRest)
+{
     const Bytes one = {0x02, 0x00, 0x05, 0x03, 0x07, 'P', 'o', 'k', 0x03};
     const Bytes empty = {0x02, 0x00, 0x03, 0x03, 0x00, 'F', 0x03};  // L = 3: empty payload
     FrameCutter c;
@@ -77,8 +87,12 @@ TEST(FrameCutter, CutsWholeFramesAndWaitsForTheRest) {
     EXPECT_EQ(c.room(), 102399u);
 }
 
-TEST(FrameCutter, FramingErrorsAreReported) {
-    struct Case { Bytes bytes; FrameCutter::Status status; } cases[] = {
+TEST(FrameCutter, FramingErrorsAreReported)
+{
+    struct Case {
+        Bytes bytes;
+        FrameCutter::Status status;
+    } cases[] = {
         {{0x05, 0x00, 0x03, 0x03, 0x00, 'F', 0x03}, FrameCutter::Status::BadStart},
         {{0x02, 0x00, 0x03, 0x03, 0x00, 'F', 0x04}, FrameCutter::Status::BadEnd},
         {{0x02, 0x00, 0x03, 0x03}, FrameCutter::Status::NeedMore},
@@ -92,9 +106,19 @@ TEST(FrameCutter, FramingErrorsAreReported) {
     }
 }
 
-TEST(FragmentPlan, RequestPiecesFollowTheTable) {
-    struct Piece { std::size_t size; std::uint8_t flags; };
-    struct Case { const char* name; std::uint8_t flags; std::size_t n; std::size_t P; std::vector<Piece> pieces; };
+TEST(FragmentPlan, RequestPiecesFollowTheTable)
+{
+    struct Piece {
+        std::size_t size;
+        std::uint8_t flags;
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t flags;
+        std::size_t n;
+        std::size_t P;
+        std::vector<Piece> pieces;
+    };
     const Case cases[] = {
         {"fits exactly", 0x00, 3065, 3070, {{3065, 0x03}}},
         {"one over", 0x00, 3066, 3070, {{3065, 0x01}, {1, 0x03}}},
@@ -123,7 +147,8 @@ TEST(FragmentPlan, RequestPiecesFollowTheTable) {
     EXPECT_EQ(text[1].flags, 0x03);
 }
 
-TEST(FrameCodec, EncryptsThenCompressesAndReverses) {
+TEST(FrameCodec, EncryptsThenCompressesAndReverses)
+{
     FakeCipher cipher;
     const Bytes plain = B("SECRET-ACCOUNT-PASSWORD-0000-SECRET-ACCOUNT-PASSWORD");
     auto enc = FrameEncoder::Encode(0x33, 42, 'E', plain, &cipher);
@@ -147,7 +172,8 @@ TEST(FrameCodec, EncryptsThenCompressesAndReverses) {
     EXPECT_EQ(v->length, plain.size() + 3);  // rewritten for the plain payload
 }
 
-TEST(FrameCodec, EncryptFlaggedFramesNeverGoInClear) {
+TEST(FrameCodec, EncryptFlaggedFramesNeverGoInClear)
+{
     FakeCipher cipher;
     cipher.up = false;
     EXPECT_EQ(FrameEncoder::Encode(0x13, 1, 'E', B("pw"), &cipher).error, -17);
@@ -158,7 +184,8 @@ TEST(FrameCodec, EncryptFlaggedFramesNeverGoInClear) {
     EXPECT_EQ(FrameEncoder::Encode(0x13, 1, 'E', Bytes(5117, 'x'), &cipher).error, 0);
 }
 
-TEST(FrameCodec, DecompressionIsBoundedByThePathsRoom) {
+TEST(FrameCodec, DecompressionIsBoundedByThePathsRoom)
+{
     // A literal-only LZO1X stream written by hand: 0x16 = 17 + 5 literals, then the end marker.
     const Bytes hello = {0x16, 'h', 'e', 'l', 'l', 'o', 0x11, 0x00, 0x00};
     Bytes inner = WireFrame::BuildInner(0x23, 5, 'E', hello);
@@ -170,7 +197,8 @@ TEST(FrameCodec, DecompressionIsBoundedByThePathsRoom) {
     const Bytes big10236 = LzoCodec::Compress(Bytes(10236, 'a'));
     const Bytes big10237 = LzoCodec::Compress(Bytes(10237, 'a'));
     EXPECT_FALSE(FrameDecoder::DecodeReply(WireFrame::BuildInner(0x23, 1, 'E', big5121), nullptr));
-    EXPECT_TRUE(FrameDecoder::DecodeReply(WireFrame::BuildInner(0x23, 1, 'E', LzoCodec::Compress(Bytes(5120, 'a'))), nullptr));
+    EXPECT_TRUE(
+        FrameDecoder::DecodeReply(WireFrame::BuildInner(0x23, 1, 'E', LzoCodec::Compress(Bytes(5120, 'a'))), nullptr));
     EXPECT_TRUE(FrameDecoder::DecodeRealTime(WireFrame::BuildInner(0x23, 0, 'D', big10236)));
     EXPECT_FALSE(FrameDecoder::DecodeRealTime(WireFrame::BuildInner(0x23, 0, 'D', big10237)));
 
@@ -185,7 +213,8 @@ TEST(FrameCodec, DecompressionIsBoundedByThePathsRoom) {
     EXPECT_EQ(rt->size(), 8u);
 }
 
-TEST(PacketTrace, CopiesNeverCarryEncryptedPlaintext) {
+TEST(PacketTrace, CopiesNeverCarryEncryptedPlaintext)
+{
     const Bytes plain = WireFrame::BuildInner(0x03, 4, 'E', B("ACCOUNT-PW"));
     const Bytes secret = WireFrame::BuildInner(0x13, 4, 'E', B("ACCOUNT-PW"));
     EXPECT_EQ(PacketTrace::CopyOf(plain), plain);

@@ -24,20 +24,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(LoginVersion, OutdatedLevelTable) {
+TEST(LoginVersion, OutdatedLevelTable)
+{
     struct Case {
         const char* library;
         const char* required;
         int level;  // -1: the check cannot be made
     };
-    for (const Case& c : {Case{"1,2,0,0", "1,3,0,0", 2}, Case{"1,2,0,0", "2,0,0,0", 1}, Case{"2,0,0,0", "1,5,0,0", 0},
-                          Case{"1,0,0,1", "1,0,0,1", 0}, Case{"1,0,0,1", "1,0,0,2", 4}, Case{"1,0,0,1 ", "1,0,1,0  ", 3},
-                          Case{"", "1,0,0,0", -1}, Case{"1,0,0,0", "", -1}, Case{"1,0,0", "1,0,0,0", -1}}) {
+    for (const Case& c :
+         {Case{"1,2,0,0", "1,3,0,0", 2}, Case{"1,2,0,0", "2,0,0,0", 1}, Case{"2,0,0,0", "1,5,0,0", 0},
+          Case{"1,0,0,1", "1,0,0,1", 0}, Case{"1,0,0,1", "1,0,0,2", 4}, Case{"1,0,0,1 ", "1,0,1,0  ", 3},
+          Case{"", "1,0,0,0", -1}, Case{"1,0,0,0", "", -1}, Case{"1,0,0", "1,0,0,0", -1}}) {
         EXPECT_EQ(login::OutdatedLevel(c.library, c.required), c.level) << c.library << " / " << c.required;
     }
 }
 
-TEST(LoginAdapter, ChoiceTable) {
+TEST(LoginAdapter, ChoiceTable)
+{
     using A = ovp::NetworkAdapter;
     const std::vector<std::uint8_t> w1{0x10, 0, 0, 0, 0, 1}, w2{0x20, 0, 0, 0, 0, 2}, wl{0x30, 0, 0, 0, 0, 3},
         virt{0, 0, 0, 0x44, 0x55, 0x66}, shortAddress{1, 2, 3};
@@ -47,23 +50,28 @@ TEST(LoginAdapter, ChoiceTable) {
         const char* chosen;
     };
     const std::vector<Case> cases = {
-        {"the wireless adapter carries the connection", {{"eth1", w2, "10.0.0.2"}, {"eth0", w1, "10.0.0.1"},
-                                                          {"wlan0", wl, "192.168.0.5", true}}, "300000000003"},
-        {"the wired connection adapter first", {{"wlan0", wl, "192.168.0.5", true}, {"eth1", w2, "192.168.0.5"}},
+        {"the wireless adapter carries the connection",
+         {{"eth1", w2, "10.0.0.2"}, {"eth0", w1, "10.0.0.1"}, {"wlan0", wl, "192.168.0.5", true}},
+         "300000000003"},
+        {"the wired connection adapter first",
+         {{"wlan0", wl, "192.168.0.5", true}, {"eth1", w2, "192.168.0.5"}},
          "200000000002"},
-        {"no connection adapter: the lowest wired", {{"eth1", w2, "10.0.0.2"}, {"eth0", w1, "10.0.0.1"}},
+        {"no connection adapter: the lowest wired",
+         {{"eth1", w2, "10.0.0.2"}, {"eth0", w1, "10.0.0.1"}},
          "100000000001"},
         {"only wireless", {{"wlan0", wl, "10.0.0.9", true}}, "300000000003"},
         {"only a virtual adapter", {{"veth", virt, "192.168.0.5"}}, "000000445566"},
         {"no 6-byte address", {{"tun0", shortAddress, "10.8.0.1"}}, "000000000000"},
         {"nothing", {}, "000000000000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChooseAdapterAddress(c.adapters, "192.168.0.5"), c.chosen) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseAdapterAddress(c.adapters, "192.168.0.5"), c.chosen) << c.name;
 }
 
 class LoginFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() / ("vexaapi-loginunit-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -71,7 +79,8 @@ protected:
         Session() = SessionInfo{};
         Session().libraryFolder = dir_.string();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Session() = SessionInfo{};
         fs::remove_all(dir_);
     }
@@ -80,7 +89,8 @@ protected:
 
 using LoginIniFile = LoginFolder;
 
-TEST_F(LoginIniFile, DefaultsThenRoundTrip) {
+TEST_F(LoginIniFile, DefaultsThenRoundTrip)
+{
     EXPECT_EQ(LoginIni::Path(), dir_ / "Login.ini");
     LoginIni none = LoginIni::Read();  // no file: the defaults
     EXPECT_EQ(none.usePrivIp, 0);
@@ -102,7 +112,8 @@ TEST_F(LoginIniFile, DefaultsThenRoundTrip) {
     EXPECT_EQ(ovp::IniFile::GetString(LoginIni::Path(), "LOGIN", "MACAddr", ""), "0A1B2C3D4E5F");
 }
 
-TEST(LoginReplies, ReadsStayInsideTheReply) {
+TEST(LoginReplies, ReadsStayInsideTheReply)
+{
     // A login reply cut after its letter: every field reads as blanks, nothing past the end.
     const login::LoginReply shortReply = login::ReadLoginReply("0");
     EXPECT_EQ(shortReply.letter, '0');
@@ -141,7 +152,8 @@ TEST(LoginReplies, ReadsStayInsideTheReply) {
     EXPECT_EQ(login::ReadType2Reply(std::string(68, ' ')).letter, '\0');
 }
 
-TEST(LoginBlocks, CertificateLoginLengths) {
+TEST(LoginBlocks, CertificateLoginLengths)
+{
     // Without a certificate: 316 bytes; signed with 128 bytes: 444, the length at 310 to 314.
     EXPECT_EQ(login::CertLoginBlock('1', "demo0001", "SC13", "CN=x", "01", {}).size(), 316u);
     const std::string signedBlock = login::CertLoginBlock('3', "demo0001", "SC13", "CN=x", "01", std::string(128, 's'));
@@ -162,24 +174,28 @@ TEST(LoginBlocks, CertificateLoginLengths) {
 // The certificate module over the kit stand-in: loading, and each selection outcome.
 class CertModule : public LoginFolder {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LoginFolder::SetUp();
         fs::create_directories(dir_ / "kit");
         ::setenv("SKCOMMIF_HOME", (dir_ / "kit").c_str(), 1);
         CCertModule::Instance().Unload();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CCertModule::Instance().Unload();
         LoginFolder::TearDown();
     }
     static fs::path Bin() { return std::getenv("OV_BIN_DIR"); }
-    static const CertifiedKey& Authority() {
+    static const CertifiedKey& Authority()
+    {
         static const CertifiedKey ca = FixtureCertificates::MakeAuthority("ovsim broker CA");
         return ca;
     }
 };
 
-TEST_F(CertModule, LoadsFromTheSecondFolderWithoutChangingDirectory) {
+TEST_F(CertModule, LoadsFromTheSecondFolderWithoutChangingDirectory)
+{
     CCertModule& m = CCertModule::Instance();
     const fs::path before = fs::current_path();
     EXPECT_EQ(m.Init(dir_, dir_ / "missing"), -1);
@@ -187,11 +203,12 @@ TEST_F(CertModule, LoadsFromTheSecondFolderWithoutChangingDirectory) {
     EXPECT_EQ(m.Init(dir_, Bin()), 0);
     EXPECT_TRUE(m.loaded());
     EXPECT_EQ(fs::current_path(), before);
-    EXPECT_EQ(m.Init(dir_, dir_), 0);  // already loaded: not loaded again
+    EXPECT_EQ(m.Init(dir_, dir_), 0);                          // already loaded: not loaded again
     EXPECT_EQ(m.SelectCertificate("", "demo0001", "pw"), -5);  // loaded, but nothing in the store
 }
 
-TEST_F(CertModule, SelectionOutcomes) {
+TEST_F(CertModule, SelectionOutcomes)
+{
     CCertModule& m = CCertModule::Instance();
     ASSERT_EQ(m.Init(Bin(), {}), 0);
     ASSERT_TRUE(IssueKitCertificate(Authority(), dir_ / "kit", "demo0001", "certpw12"));

@@ -14,11 +14,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Block(const SimMessage& m) { return SimTrRequest::Parse(m.payload).body; }
+std::string Block(const SimMessage& m)
+{
+    return SimTrRequest::Parse(m.payload).body;
+}
 
 class Login : public LoginFixture {};
 
-TEST_F(Login, RealServerRunsTheWholeChainInOrder) {
+TEST_F(Login, RealServerRunsTheWholeChainInOrder)
+{
     IssueCertificate();
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
@@ -33,7 +37,8 @@ TEST_F(Login, RealServerRunsTheWholeChainInOrder) {
     // The request connection: handshake first, then the chain's TRs in the order of the login.
     std::string handshake;
     for (auto& f : sim.server.Frames())
-        if (f.channel == 0 && (f.type == 'K' || f.type == 'L' || f.type == 'M')) handshake += f.type;
+        if (f.channel == 0 && (f.type == 'K' || f.type == 'L' || f.type == 'M'))
+            handshake += f.type;
     EXPECT_EQ(handshake, "KLM");
     EXPECT_EQ(sim.Trs(), (std::vector<std::string>{"c0003", "w0921", "w0921", "t0262", "t0913", "t0201", "t0202",
                                                    "t0901", "t0213", "c0003"}));
@@ -58,20 +63,26 @@ TEST_F(Login, RealServerRunsTheWholeChainInOrder) {
 
     // The registrations: one 'G' per account, then the user's; 'O' on both connections. They go
     // out on the real-time connection's own thread, so they may reach ovsim after the result.
-    ASSERT_TRUE(sim.server.WaitFor([](auto& fs) {
-        int n = 0;
-        for (auto& f : fs) n += f.channel == 1 && f.type == 'G';
-        return n >= 4;
-    }, 3s));
+    ASSERT_TRUE(sim.server.WaitFor(
+        [](auto& fs) {
+            int n = 0;
+            for (auto& f : fs)
+                n += f.channel == 1 && f.type == 'G';
+            return n >= 4;
+        },
+        3s));
     const auto g = sim.Of(1, 'G');
     ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(g[0].payload, "55501012345");
     EXPECT_EQ(g[3].payload, "SSC6XYZdemo");
-    ASSERT_TRUE(sim.server.WaitFor([](auto& fs) {
-        int o = 0;
-        for (auto& f : fs) o += f.type == 'O';
-        return o == 2;
-    }, 3s));
+    ASSERT_TRUE(sim.server.WaitFor(
+        [](auto& fs) {
+            int o = 0;
+            for (auto& f : fs)
+                o += f.type == 'O';
+            return o == 2;
+        },
+        3s));
     for (int channel : {0, 1}) {
         const auto o = sim.Of(channel, 'O');
         ASSERT_EQ(o.size(), 1u);
@@ -79,11 +90,14 @@ TEST_F(Login, RealServerRunsTheWholeChainInOrder) {
         EXPECT_EQ(o[0].payload.substr(22, 6), "SC6XYZ");
     }
     // The notice feeds and the duplicate-login feeds are registered on the real-time connection.
-    ASSERT_TRUE(PumpUntil([&] {
-        std::string all;
-        for (auto& a : sim.Of(1, 'A')) all += a.payload;
-        return all.find("MS1|") != std::string::npos && all.find("EXT|") != std::string::npos;
-    }, 3s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            std::string all;
+            for (auto& a : sim.Of(1, 'A'))
+                all += a.payload;
+            return all.find("MS1|") != std::string::npos && all.find("EXT|") != std::string::npos;
+        },
+        3s));
 
     // The accounts, as the engine reads them.
     ASSERT_EQ(GetAccountListCount(), 3);
@@ -99,7 +113,8 @@ TEST_F(Login, RealServerRunsTheWholeChainInOrder) {
     EXPECT_FALSE(vexa::Login().certPassword.empty());
 }
 
-TEST_F(Login, HelloFailingVerificationEndsBeforeAnyRequest) {
+TEST_F(Login, HelloFailingVerificationEndsBeforeAnyRequest)
+{
     struct Case {
         const char* name;
         HandshakeFaults faults;
@@ -126,7 +141,8 @@ TEST_F(Login, HelloFailingVerificationEndsBeforeAnyRequest) {
     }
 }
 
-TEST_F(Login, DemoServerSkipsSessionCountRedirectAndCertificate) {
+TEST_F(Login, DemoServerSkipsSessionCountRedirectAndCertificate)
+{
     SimBroker sim(SharedIdentity(), "127.0.0.4");
     ASSERT_TRUE(sim.Start());
     MakeManager();
@@ -141,7 +157,8 @@ TEST_F(Login, DemoServerSkipsSessionCountRedirectAndCertificate) {
     EXPECT_EQ(GetAccountListCount(), 3);
 }
 
-TEST_F(Login, RedirectIsFollowedOnceWithANewHandshake) {
+TEST_F(Login, RedirectIsFollowedOnceWithANewHandshake)
+{
     IssueCertificate();
     SimBroker first(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(first.Start());
@@ -159,17 +176,19 @@ TEST_F(Login, RedirectIsFollowedOnceWithANewHandshake) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->first, "0000");
     EXPECT_EQ(first.Trs(), (std::vector<std::string>{"c0003", "w0921", "w0921", "t0262", "t0913"}));
-    EXPECT_EQ(second.Trs(), (std::vector<std::string>{"c0003", "t0262", "t0913", "t0201", "t0202", "t0901", "t0213",
-                                                      "c0003"}));
+    EXPECT_EQ(second.Trs(),
+              (std::vector<std::string>{"c0003", "t0262", "t0913", "t0201", "t0202", "t0901", "t0213", "c0003"}));
     int hellos = 0;
-    for (auto& f : second.server.Frames()) hellos += f.type == 'K';
+    for (auto& f : second.server.Frames())
+        hellos += f.type == 'K';
     EXPECT_EQ(hellos, 1);
     EXPECT_EQ(Session().connectServer, "127.0.0.3");
 }
 
 // Each of ovsim's failure switches gives the code and text of the login chain, and afterwards a
 // new login on the same manager succeeds.
-TEST_F(Login, FailureTableThenANewLoginSucceeds) {
+TEST_F(Login, FailureTableThenANewLoginSucceeds)
+{
     IssueCertificate();
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
@@ -210,7 +229,8 @@ TEST_F(Login, FailureTableThenANewLoginSucceeds) {
 }
 
 // A step the server never answers ends the login when its time-out has passed.
-TEST_F(Login, AStepWithoutReplyTimesOut) {
+TEST_F(Login, AStepWithoutReplyTimesOut)
+{
     IssueCertificate();
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
@@ -242,7 +262,8 @@ TEST_F(Login, AStepWithoutReplyTimesOut) {
 }
 
 // What the certificate step gives for each state of the user's certificate in the kit.
-TEST_F(Login, CertificateOutcomes) {
+TEST_F(Login, CertificateOutcomes)
+{
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
     MakeManager();
@@ -264,7 +285,8 @@ TEST_F(Login, CertificateOutcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir_ / "kit");
-        if (c.validFor != 0) IssueCertificate(c.validFor);
+        if (c.validFor != 0)
+            IssueCertificate(c.validFor);
         const std::size_t before = sim.Of(0, 'E').size();
         const auto result = LoginAndWait(0, kUser, kPassword, c.certPassword);
         ASSERT_TRUE(result);
@@ -272,14 +294,16 @@ TEST_F(Login, CertificateOutcomes) {
         char letter = '\0';
         const auto e = sim.Of(0, 'E');
         for (std::size_t i = before; i < e.size(); ++i)
-            if (SimTrRequest::Parse(e[i].payload).code == "t0202") letter = Block(e[i])[0];
+            if (SimTrRequest::Parse(e[i].payload).code == "t0202")
+                letter = Block(e[i])[0];
         EXPECT_EQ(letter, c.certLoginLetter);
     }
 }
 
 // A login reply without certificate ('Y') and Login.ini's PASS_NO_DLG: the certificate login goes
 // as '1', 316 bytes, and the login completes.
-TEST_F(Login, NoCertificateLoginWithPassNoDialog) {
+TEST_F(Login, NoCertificateLoginWithPassNoDialog)
+{
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
     SimLoginSwitches s;
@@ -302,7 +326,8 @@ TEST_F(Login, NoCertificateLoginWithPassNoDialog) {
 
 // With CHECK_LOGINLIST on and the session limit reached, the last session is closed ("t0260",
 // then "t0200") while the login goes on.
-TEST_F(Login, SessionLimitForceClosesTheLastSession) {
+TEST_F(Login, SessionLimitForceClosesTheLastSession)
+{
     IssueCertificate();
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
@@ -322,15 +347,18 @@ TEST_F(Login, SessionLimitForceClosesTheLastSession) {
     std::string forceClose, confirm;
     for (auto& m : sim.Of(0, 'E')) {
         const auto r = SimTrRequest::Parse(m.payload);
-        if (r.code == "t0260") forceClose = r.body;
-        if (r.code == "t0200") confirm = r.body;
+        if (r.code == "t0260")
+            forceClose = r.body;
+        if (r.code == "t0200")
+            confirm = r.body;
     }
     EXPECT_EQ(forceClose, "demo0001K000033010.000.000.012");
     EXPECT_EQ(confirm, "20261214091200K00003");
 }
 
 // Quote-only logins: type 9 sends only the login information, type 8 the account list first.
-TEST_F(Login, QuoteOnlyServerTypes) {
+TEST_F(Login, QuoteOnlyServerTypes)
+{
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
     MakeManager();
@@ -354,7 +382,8 @@ TEST_F(Login, QuoteOnlyServerTypes) {
     }
 }
 
-TEST_F(Login, AHundredLoginsLeaveEveryRequestSlotFree) {
+TEST_F(Login, AHundredLoginsLeaveEveryRequestSlotFree)
+{
     IssueCertificate();
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());
@@ -369,7 +398,8 @@ TEST_F(Login, AHundredLoginsLeaveEveryRequestSlotFree) {
     }
 }
 
-TEST_F(Login, NoRequestPassesAfterALoginThatCouldNotStart) {
+TEST_F(Login, NoRequestPassesAfterALoginThatCouldNotStart)
+{
     MakeManager();  // not connected: the handshake cannot start
     EXPECT_EQ(manager_->Login(caller.handle(), kUser, kPassword, kCertPassword, 0, 0), 0);
     EXPECT_FALSE(vexa::Login().loginInProgress);

@@ -28,21 +28,31 @@ const std::string kRule(86, '-');
 class Opener : public ovp::Window {
 public:
     std::vector<SessionCloseList> lists;
+
 protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM l) override {
-        return ovp::Handle<HnxForceClose>(msg, 0, l, [this](ovp::WPARAM, std::unique_ptr<SessionCloseList> list) {
-                   lists.push_back(*list);
-               }).value_or(0);
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM l) override
+    {
+        return ovp::Handle<HnxForceClose>(
+                   msg, 0, l, [this](ovp::WPARAM, std::unique_ptr<SessionCloseList> list) { lists.push_back(*list); })
+            .value_or(0);
     }
 };
 
-std::string Blank(std::size_t n) { return std::string(n, ' '); }
+std::string Blank(std::size_t n)
+{
+    return std::string(n, ' ');
+}
 
 }  // namespace
 
-TEST(TrayIcon, StatesPickIconAndTooltip) {
-    const struct { int state; int icon; const char* label; } cases[] = {
-        {0, 13004, "온라인"}, {2, 13004, "온라인"}, {1, 13003, "오프라인"}, {3, 13003, "오프라인"},
+TEST(TrayIcon, StatesPickIconAndTooltip)
+{
+    const struct {
+        int state;
+        int icon;
+        const char* label;
+    } cases[] = {
+        {0, 13004, "온라인"},   {2, 13004, "온라인"},   {1, 13003, "오프라인"},     {3, 13003, "오프라인"},
         {4, 13003, "오프라인"}, {5, 13009, "사용불가"}, {6, 13008, "버전확인필수"}, {7, 13006, "버전확인"},
         {8, 13006, "버전확인"}, {9, 13007, "공지확인"},
     };
@@ -82,7 +92,8 @@ TEST(TrayIcon, StatesPickIconAndTooltip) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(NoticeTexts, NoticeAndVersion) {
+TEST(NoticeTexts, NoticeAndVersion)
+{
     EXPECT_EQ(CNoticeDlg::NoticeText("점검 안내", "20261214", "오늘 점검합니다.   "),
               "◈ 공지 사항입니다.\n\n\n" + kRule +
                   "\n\n\n▶ 최신 공지 : 점검 안내\n\n▶ 공지 일자 : 20261214\n\n▶ 공지 내용 \n\n오늘 점검합니다.\n\n");
@@ -99,7 +110,8 @@ TEST(NoticeTexts, NoticeAndVersion) {
         EXPECT_EQ(CNoticeDlg::VersionText(state, "9", "", "", "").rfind(first, 0), 0u) << state;
 }
 
-TEST(NoticeTexts, ServerNoticeParagraphs) {
+TEST(NoticeTexts, ServerNoticeParagraphs)
+{
     auto mst = [](char kind, const std::string& title, const std::string& content) {
         std::string d = Blank(24) + kind + Blank(6);
         d += ovp::Utf8ToCp949(title);
@@ -123,10 +135,12 @@ TEST(NoticeTexts, ServerNoticeParagraphs) {
         CCommGateWnd manager(dir / "VexaAPI.ini");
         ASSERT_TRUE(manager.CreateManager());
         manager.PostServerNotice(mst('1', "x", "<P>a</P>"));
-        for (int i = 0; i < 10; ++i) ovp::PumpOneMessage();
+        for (int i = 0; i < 10; ++i)
+            ovp::PumpOneMessage();
         EXPECT_EQ(manager.noticePopup(), nullptr);
         manager.PostServerNotice(notice);
-        for (int i = 0; i < 10 && !manager.noticePopup(); ++i) ovp::PumpOneMessage();
+        for (int i = 0; i < 10 && !manager.noticePopup(); ++i)
+            ovp::PumpOneMessage();
         ASSERT_NE(manager.noticePopup(), nullptr);
         EXPECT_TRUE(manager.noticePopup()->isVisible());
         EXPECT_EQ(manager.noticePopup()->windowTitle(), "NOTICE");
@@ -137,7 +151,8 @@ TEST(NoticeTexts, ServerNoticeParagraphs) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(SessionList, RowsCloseListAndButtons) {
+TEST(SessionList, RowsCloseListAndButtons)
+{
     auto entry = [](const char* date, const char* key, const char* time, const char* pc) {
         std::string e = std::string(date) + key + time + pc;
         e.resize(35, ' ');
@@ -165,7 +180,8 @@ TEST(SessionList, RowsCloseListAndButtons) {
     EXPECT_EQ(dialogs.asked()[0].text, QString::fromUtf8("선택된 정보가 없습니다!"));
     dlg.setChecked(1, true);
     dlg.forceCloseAndLogin();
-    for (int i = 0; i < 50 && opener.lists.empty(); ++i) ovp::PumpOneMessage();
+    for (int i = 0; i < 50 && opener.lists.empty(); ++i)
+        ovp::PumpOneMessage();
     ASSERT_EQ(opener.lists.size(), 1u);
     const SessionCloseList& list = opener.lists[0];
     EXPECT_EQ(list.count, 1);

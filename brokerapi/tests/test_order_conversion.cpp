@@ -11,9 +11,11 @@ using namespace vexa;
 namespace {
 
 // A block of `n` bytes whose byte i names its position, so any misplaced copy shows.
-std::string Input(int n, char base = 'a') {
+std::string Input(int n, char base = 'a')
+{
     std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(char(base + i % 26));
+    for (int i = 0; i < n; ++i)
+        s.push_back(char(base + i % 26));
     return s;
 }
 
@@ -23,19 +25,22 @@ struct Out {
     std::string bytes;
 };
 
-Out Convert(std::string_view code, const std::string& in, std::string_view media = "41") {
+Out Convert(std::string_view code, const std::string& in, std::string_view media = "41")
+{
     static std::uint8_t work[CConvertTR::kWorkSize];
     int length = int(in.size());
     auto* src = reinterpret_cast<const std::uint8_t*>(in.data());
     const std::uint8_t* p = CConvertTR::Convert(code, work, src, length, media);
     Out o{p, length, {}};
-    if (p && length > 0) o.bytes.assign(reinterpret_cast<const char*>(p), std::size_t(length));
+    if (p && length > 0)
+        o.bytes.assign(reinterpret_cast<const char*>(p), std::size_t(length));
     return o;
 }
 
 }  // namespace
 
-TEST(OrderConversion, NewStockOrderShortBlockBecomesTheFullLayout) {
+TEST(OrderConversion, NewStockOrderShortBlockBecomesTheFullLayout)
+{
     const std::string in = Input(84);
     // Written out from the layout of the full new-order block.
     const std::string expected = "00001" + in.substr(0, 72) + "0000" + "41" + in.substr(72, 11) + "000" +
@@ -46,8 +51,14 @@ TEST(OrderConversion, NewStockOrderShortBlockBecomesTheFullLayout) {
     EXPECT_EQ(o.bytes, expected);
 }
 
-TEST(OrderConversion, SingleOrderRows) {
-    struct Case { const char* code; int shortLen; int fullLen; int mediaAt; };
+TEST(OrderConversion, SingleOrderRows)
+{
+    struct Case {
+        const char* code;
+        int shortLen;
+        int fullLen;
+        int mediaAt;
+    };
     const Case cases[] = {
         {"CSPAT00600", 84, 188, 81},  {"CSPAT00700", 82, 165, 87},  {"CSPAT00800", 66, 149, 71},
         {"CFOAT00100", 74, 215, 85},  {"CCEAT00100", 74, 215, 85},  {"CFOAT00200", 83, 214, 92},
@@ -63,7 +74,9 @@ TEST(OrderConversion, SingleOrderRows) {
         EXPECT_EQ(s.bytes.substr(std::size_t(c.mediaAt), 2), "MZ");
         // Every input byte lands in the output, in order (constants never hold letters).
         std::string letters;
-        for (char ch : s.bytes) if (ch >= 'a' && ch <= 'z') letters.push_back(ch);
+        for (char ch : s.bytes)
+            if (ch >= 'a' && ch <= 'z')
+                letters.push_back(ch);
         EXPECT_EQ(letters, in);
 
         // A full-length block goes as given except the media code.
@@ -82,7 +95,8 @@ TEST(OrderConversion, SingleOrderRows) {
     }
 }
 
-TEST(OrderConversion, FuturesAndForeignRowsHoldTheirConstants) {
+TEST(OrderConversion, FuturesAndForeignRowsHoldTheirConstants)
+{
     const Out fo = Convert("CFOAT00100", Input(74));
     EXPECT_EQ(fo.bytes.substr(5, 2), "40");
     EXPECT_EQ(fo.bytes.substr(48, 2), "00");
@@ -96,7 +110,8 @@ TEST(OrderConversion, FuturesAndForeignRowsHoldTheirConstants) {
     EXPECT_EQ(Convert("CEXAT11200", Input(65)).bytes.substr(55, 2), "  ");
 }
 
-TEST(OrderConversion, OtherCodesPassUnchanged) {
+TEST(OrderConversion, OtherCodesPassUnchanged)
+{
     const std::string in = Input(84);
     const Out o = Convert("t0424", in);
     EXPECT_EQ(o.ptr, reinterpret_cast<const std::uint8_t*>(in.data()));
@@ -105,24 +120,31 @@ TEST(OrderConversion, OtherCodesPassUnchanged) {
 
 namespace {
 
-std::string Multi(const std::string& count, int items, int itemLen) {
+std::string Multi(const std::string& count, int items, int itemLen)
+{
     std::string in = "xxxxx" + std::string(28, '#');
-    for (int i = 0; i < 28; ++i) in[std::size_t(5 + i)] = char('A' + i % 26);
+    for (int i = 0; i < 28; ++i)
+        in[std::size_t(5 + i)] = char('A' + i % 26);
     in += count;
-    for (int k = 0; k < items; ++k) in += std::string(std::size_t(itemLen), char('0' + k));
+    for (int k = 0; k < items; ++k)
+        in += std::string(std::size_t(itemLen), char('0' + k));
     return in;
 }
 
 }  // namespace
 
-TEST(OrderConversion, MultipleOrders) {
+TEST(OrderConversion, MultipleOrders)
+{
     const std::string account = Multi("00003", 0, 0).substr(5, 28);
     {
         SCOPED_TRACE("three stock items");
         const std::string in = Multi("00003", 3, 89);
         const Out o = Convert("CSPAT03800", in);
         ASSERT_EQ(o.length, 753);
-        EXPECT_EQ(o.bytes.substr(0, 18), "00001" "41" "000003" "00003");
+        EXPECT_EQ(o.bytes.substr(0, 18), "00001"
+                                         "41"
+                                         "000003"
+                                         "00003");
         for (int k = 0; k < 3; ++k) {
             const std::string item = o.bytes.substr(std::size_t(18 + 245 * k), 245);
             const std::string i = in.substr(std::size_t(38 + 89 * k), 89);
@@ -138,14 +160,21 @@ TEST(OrderConversion, MultipleOrders) {
             EXPECT_EQ(item.substr(132), std::string(113, ' '));
         }
     }
-    struct Case { const char* code; int itemIn; int itemOut; int error; };
+    struct Case {
+        const char* code;
+        int itemIn;
+        int itemOut;
+        int error;
+    };
     const Case futures[] = {{"CFOAT71200", 46, 86, -36}, {"CFOAT71300", 55, 83, -36}, {"CFOAT71400", 38, 66, -36}};
     for (const auto& c : futures) {
         SCOPED_TRACE(c.code);
         const std::string in = Multi("00002", 2, c.itemIn);
         const Out o = Convert(c.code, in);
         ASSERT_EQ(o.length, 12 + 2 * c.itemOut);
-        EXPECT_EQ(o.bytes.substr(0, 12), "00001" "41" "00002");
+        EXPECT_EQ(o.bytes.substr(0, 12), "00001"
+                                         "41"
+                                         "00002");
         const std::string second = o.bytes.substr(std::size_t(12 + c.itemOut), std::size_t(c.itemOut));
         EXPECT_EQ(second.substr(0, 28), account);
         EXPECT_EQ(second.substr(28, std::size_t(c.itemIn)), std::string(std::size_t(c.itemIn), '1'));
@@ -153,8 +182,14 @@ TEST(OrderConversion, MultipleOrders) {
     }
 }
 
-TEST(OrderConversion, MultipleOrderCountsOutsideOneToSevenAndShortInputsAreRefused) {
-    struct Case { const char* name; const char* code; std::string in; int want; };
+TEST(OrderConversion, MultipleOrderCountsOutsideOneToSevenAndShortInputsAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+        std::string in;
+        int want;
+    };
     const Case cases[] = {
         {"count 8", "CSPAT03800", Multi("00008", 8, 89), -30},
         {"count 0", "CFOAT71400", Multi("00000", 0, 38), -36},

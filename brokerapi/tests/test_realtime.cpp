@@ -12,14 +12,18 @@ using namespace vexa::test;
 
 namespace {
 
-std::string Record(const std::string& body) {
+std::string Record(const std::string& body)
+{
     std::string r;
     r.push_back(char(body.size() >> 8));
     r.push_back(char(body.size() & 0xFF));
     return r + body;
 }
 
-ByteView V(const std::string& s) { return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+ByteView V(const std::string& s)
+{
+    return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
 
 struct Delivered {
     ovp::Hwnd window;
@@ -29,13 +33,15 @@ struct Delivered {
 
 class RealTime : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Session() = SessionInfo{};
         SetLoginSessionForTesting(LoggedIn());
         for (auto* w : {&a, &b, &c}) {
             ASSERT_TRUE(w->Create("rt"));
             w->onMessage = [this, w](const Msg& m) {
-                if (m.msg != 1024 + 4) return;
+                if (m.msg != 1024 + 4)
+                    return;
                 const auto& blk = *reinterpret_cast<const RealDataBlock*>(m.l);
                 delivered.push_back({w->handle(), blk.code, blk.receivedKey, blk.registeredKey,
                                      std::string(blk.data, std::size_t(blk.dataLength)), blk.keyLength});
@@ -49,14 +55,17 @@ protected:
         t.localError = [this](ovp::Hwnd, int code) { localErrors.push_back(code); };
         feed = std::make_unique<CRealTimeFeed>(t);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         feed.reset();
         SetLoginSessionForTesting({});
     }
-    int Advise(CallerWindow& w, const char* code, const std::string& keys, int len) {
+    int Advise(CallerWindow& w, const char* code, const std::string& keys, int len)
+    {
         return feed->AdviseRealData(w.handle(), code, keys.c_str(), len);
     }
-    int Unadvise(CallerWindow& w, const char* code, const std::string& keys, int len) {
+    int Unadvise(CallerWindow& w, const char* code, const std::string& keys, int len)
+    {
         return feed->UnadviseRealData(w.handle(), code, keys.c_str(), len);
     }
 
@@ -70,10 +79,11 @@ protected:
 
 }  // namespace
 
-TEST_F(RealTime, OneRegistrationPerKeyAndUnregistrationWhenNobodyWantsIt) {
+TEST_F(RealTime, OneRegistrationPerKeyAndUnregistrationWhenNobodyWantsIt)
+{
     EXPECT_EQ(Advise(a, "S3_", "005930000660", 6), 1);
-    EXPECT_EQ(Advise(a, "S3_", "005930", 6), 1);   // again from the same window: nothing new
-    EXPECT_EQ(Advise(b, "S3_", "005930", 6), 1);   // a second window: nothing new
+    EXPECT_EQ(Advise(a, "S3_", "005930", 6), 1);  // again from the same window: nothing new
+    EXPECT_EQ(Advise(b, "S3_", "005930", 6), 1);  // a second window: nothing new
     EXPECT_EQ(Advise(b, "S3_", "035720005930", 6), 1);
     EXPECT_EQ(Advise(a, "MS1", "", 0), 1);
     ASSERT_EQ(texts, (std::vector<std::string>{"AS3_|005930000660;", "AS3_|035720;", "AMS1|;"}));
@@ -92,7 +102,8 @@ TEST_F(RealTime, OneRegistrationPerKeyAndUnregistrationWhenNobodyWantsIt) {
     EXPECT_TRUE(feed->registry().empty());
 }
 
-TEST_F(RealTime, RefusalsWithoutLoginSocketOrWithOverlongKeys) {
+TEST_F(RealTime, RefusalsWithoutLoginSocketOrWithOverlongKeys)
+{
     SetLoginSessionForTesting({});
     EXPECT_EQ(Advise(a, "S3_", "005930", 6), 0);
     EXPECT_EQ(localErrors, std::vector<int>{-7});
@@ -109,7 +120,8 @@ TEST_F(RealTime, RefusalsWithoutLoginSocketOrWithOverlongKeys) {
     EXPECT_EQ(texts, (std::vector<std::string>{"AXX_|" + std::string(32, 'k') + ";"}));
 }
 
-TEST_F(RealTime, RecordsReachExactlyTheMatchingWindows) {
+TEST_F(RealTime, RecordsReachExactlyTheMatchingWindows)
+{
     Advise(a, "S3_", "005930", 6);
     Advise(b, "S3_", "0059**", 6);  // the first four characters decide
     Advise(c, "S3_", "******", 6);  // every key of the code
@@ -121,16 +133,18 @@ TEST_F(RealTime, RecordsReachExactlyTheMatchingWindows) {
     const std::string inner = std::string("\0\0\x03\0D", 5) + payload;
     feed->OnFrame(V(inner));
     PumpAll();
-    struct Want { ovp::Hwnd w; const char* code; const char* recv; const char* reg; const char* data; };
+    struct Want {
+        ovp::Hwnd w;
+        const char* code;
+        const char* recv;
+        const char* reg;
+        const char* data;
+    };
     const Want want[] = {
-        {a.handle(), "S3_", "005930", "005930", "price=100"},
-        {b.handle(), "S3_", "005930", "0059**", "price=100"},
-        {c.handle(), "S3_", "005930", "******", "price=100"},
-        {b.handle(), "S3_", "005999", "0059**", "p2"},
-        {c.handle(), "S3_", "005999", "******", "p2"},
-        {c.handle(), "S3_", "123456", "******", "p3"},
-        {c.handle(), "H1_", "00*930", "00*930", "h"},
-        {a.handle(), "JIF", "", "", "market"},
+        {a.handle(), "S3_", "005930", "005930", "price=100"}, {b.handle(), "S3_", "005930", "0059**", "price=100"},
+        {c.handle(), "S3_", "005930", "******", "price=100"}, {b.handle(), "S3_", "005999", "0059**", "p2"},
+        {c.handle(), "S3_", "005999", "******", "p2"},        {c.handle(), "S3_", "123456", "******", "p3"},
+        {c.handle(), "H1_", "00*930", "00*930", "h"},         {a.handle(), "JIF", "", "", "market"},
     };
     ASSERT_EQ(delivered.size(), std::size(want));
     for (std::size_t i = 0; i < std::size(want); ++i) {
@@ -143,10 +157,16 @@ TEST_F(RealTime, RecordsReachExactlyTheMatchingWindows) {
     }
 }
 
-TEST_F(RealTime, SplittingStopsAtTheEndOrALengthPastItAndSkipsUnfitRecords) {
-    struct Case { const char* name; std::string payload; std::vector<std::string> records; };
+TEST_F(RealTime, SplittingStopsAtTheEndOrALengthPastItAndSkipsUnfitRecords)
+{
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::vector<std::string> records;
+    };
     const Case cases[] = {
-        {"two records then a zero length", Record("S3_a") + Record("S3_bb") + std::string(2, '\0') + Record("S3_c"),
+        {"two records then a zero length",
+         Record("S3_a") + Record("S3_bb") + std::string(2, '\0') + Record("S3_c"),
          {"S3_a", "S3_bb"}},
         {"a length running past the payload", Record("S3_a") + std::string("\x00\x09S3_", 5), {"S3_a"}},
         {"a lone length byte", Record("S3_a") + std::string(1, '\x01'), {"S3_a"}},
@@ -162,7 +182,8 @@ TEST_F(RealTime, SplittingStopsAtTheEndOrALengthPastItAndSkipsUnfitRecords) {
     }
 }
 
-TEST_F(RealTime, ARecordShorterThanItsKeyReachesNobody) {
+TEST_F(RealTime, ARecordShorterThanItsKeyReachesNobody)
+{
     Advise(a, "S3_", "005930", 6);
     const std::string inner = std::string("\0\0\x03\0D", 5) + Record("S3_0059") + Record("S3_005930");
     feed->OnFrame(V(inner));
@@ -171,12 +192,14 @@ TEST_F(RealTime, ARecordShorterThanItsKeyReachesNobody) {
     EXPECT_EQ(delivered[0].data, "");
 }
 
-TEST_F(RealTime, LogoutUnregistersAccountsThenTheUser) {
+TEST_F(RealTime, LogoutUnregistersAccountsThenTheUser)
+{
     EXPECT_EQ(feed->Logout(), 1);
     EXPECT_EQ(texts, (std::vector<std::string>{"H55501012345", "H55501099999", "HSSC6XYZdemo"}));
 }
 
-TEST_F(RealTime, TheManagersOwnAndNoticeFeeds) {
+TEST_F(RealTime, TheManagersOwnAndNoticeFeeds)
+{
     EXPECT_EQ(feed->RegisterOwnFeeds(), 1);
     feed->RegisterNoticeFeeds(1);
     feed->RegisterNoticeFeeds(1);  // no change of the flag: nothing

@@ -10,7 +10,8 @@ using namespace vexa::test;
 namespace {
 
 // A reply frame in the inner form the manager receives, written from the frame and header layouts.
-std::string Frame(std::uint8_t flags, std::uint8_t id, char type, const std::string& payload) {
+std::string Frame(std::uint8_t flags, std::uint8_t id, char type, const std::string& payload)
+{
     std::string f;
     const std::size_t l = payload.size() + 3;
     f.push_back(char(l >> 8));
@@ -22,7 +23,8 @@ std::string Frame(std::uint8_t flags, std::uint8_t id, char type, const std::str
 }
 
 // TR header: marker, code 1-5, 'T', kind, K big-endian, code 6-10 or "#####", '#'.
-std::string TrHeader(const std::string& code, char kind, int k, char marker = ' ') {
+std::string TrHeader(const std::string& code, char kind, int k, char marker = ' ')
+{
     std::string h;
     h.push_back(marker);
     h += (code + "     ").substr(0, 5);
@@ -37,19 +39,22 @@ std::string TrHeader(const std::string& code, char kind, int k, char marker = ' 
 
 class Replies : public CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         PutTr("t1101", 'A', -1);
         PutTr("CSPAT00600", 'B', -1);
         id = Send("t1101");
         ASSERT_GE(id, 0);
     }
-    void Feed(const std::string& inner) {
+    void Feed(const std::string& inner)
+    {
         core->OnPacket(ByteView(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size()));
     }
     std::vector<Msg> Data() { return Replies_(HNX_REPLY_DATA); }
     std::vector<Msg> Replies_(int kind) { return CoreFixture::Replies(kind); }
-    static std::string DataOf(const Msg& m) {
+    static std::string DataOf(const Msg& m)
+    {
         const TrReplyBlock& b = ReplyOf(m);
         return std::string(b.data, std::size_t(b.dataLength));
     }
@@ -58,7 +63,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Replies, FirstMiddleAndLastFragmentsMakeOneBlockThenTheEndReleases) {
+TEST_F(Replies, FirstMiddleAndLastFragmentsMakeOneBlockThenTheEndReleases)
+{
     std::string kindB(154, ' ');
     kindB[61] = 'Y';
     kindB.replace(62, 18, "NEXTKEY-0000000001");
@@ -90,10 +96,12 @@ TEST_F(Replies, FirstMiddleAndLastFragmentsMakeOneBlockThenTheEndReleases) {
     EXPECT_EQ(Data().size(), 1u);
 }
 
-TEST_F(Replies, SingleFramesWithBlockNamesAndTwoBlocksPerRequest) {
+TEST_F(Replies, SingleFramesWithBlockNamesAndTwoBlocksPerRequest)
+{
     // Kind A: a 16-byte block name follows the kind header; a reply in one frame has form 1
     // unless the header's first byte is blank.
-    Feed(Frame(0x03, std::uint8_t(id), 'E', TrHeader("t1101", 'A', 10, 'x') + "Y123456789" + "OutBlock1_______" + "one"));
+    Feed(Frame(0x03, std::uint8_t(id), 'E',
+               TrHeader("t1101", 'A', 10, 'x') + "Y123456789" + "OutBlock1_______" + "one"));
     Feed(Frame(0x03, std::uint8_t(id), 'E', TrHeader("t1101", 'A', 10) + "N123456789" + "OutBlock2_______" + "two"));
     auto data = Data();
     ASSERT_EQ(data.size(), 2u);
@@ -108,9 +116,11 @@ TEST_F(Replies, SingleFramesWithBlockNamesAndTwoBlocksPerRequest) {
     EXPECT_EQ(DataOf(data[0]), "one");
 }
 
-TEST_F(Replies, DataGrowingPastOneBufferMovesWithoutLoss) {
+TEST_F(Replies, DataGrowingPastOneBufferMovesWithoutLoss)
+{
     Feed(Frame(0x01, std::uint8_t(id), 'E', TrHeader("t1101", 'C', 0) + std::string(5000, 'a')));
-    for (int i = 0; i < 4; ++i) Feed(Frame(0x02, std::uint8_t(id), 'E', std::string(5000, char('b' + i))));
+    for (int i = 0; i < 4; ++i)
+        Feed(Frame(0x02, std::uint8_t(id), 'E', std::string(5000, char('b' + i))));
     Feed(Frame(0x03, std::uint8_t(id), 'E', "end"));
     auto data = Data();
     ASSERT_EQ(data.size(), 1u);
@@ -121,7 +131,8 @@ TEST_F(Replies, DataGrowingPastOneBufferMovesWithoutLoss) {
     EXPECT_EQ(got.substr(25000), "end");
 }
 
-TEST_F(Replies, MessagesAndSystemErrors) {
+TEST_F(Replies, MessagesAndSystemErrors)
+{
     Feed(Frame(0x03, std::uint8_t(id), 'P', "00000" + std::string("조회완료")));
     auto messages = Replies_(HNX_REPLY_MESSAGE);
     ASSERT_EQ(messages.size(), 1u);
@@ -148,8 +159,12 @@ TEST_F(Replies, MessagesAndSystemErrors) {
     core->ReleaseMessageData(&stray);
 }
 
-TEST_F(Replies, ShortAndMalformedFramesAreDropped) {
-    struct Case { const char* name; std::string frame; };
+TEST_F(Replies, ShortAndMalformedFramesAreDropped)
+{
+    struct Case {
+        const char* name;
+        std::string frame;
+    };
     const Case cases[] = {
         {"head only", std::string("\0\x03\x03", 3) + std::string(1, char(0)) + "E"},
         {"first fragment without the TR header", Frame(0x01, 0, 'E', "short")},
@@ -164,7 +179,8 @@ TEST_F(Replies, ShortAndMalformedFramesAreDropped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string f = c.frame;
-        if (f.size() > 3) f[3] = char(id);
+        if (f.size() > 3)
+            f[3] = char(id);
         Feed(f);
         PumpAll();
         EXPECT_TRUE(caller.got.empty());
@@ -175,13 +191,16 @@ TEST_F(Replies, ShortAndMalformedFramesAreDropped) {
     EXPECT_TRUE(Data().empty());
 }
 
-TEST_F(Replies, AReplyOfMoreThanFiftyBlocksKeepsTheFirstFifty) {
-    for (int i = 0; i < 52; ++i) Feed(Frame(0x03, std::uint8_t(id), 'E', TrHeader("t1101", 'C', 0) + "b"));
+TEST_F(Replies, AReplyOfMoreThanFiftyBlocksKeepsTheFirstFifty)
+{
+    for (int i = 0; i < 52; ++i)
+        Feed(Frame(0x03, std::uint8_t(id), 'E', TrHeader("t1101", 'C', 0) + "b"));
     EXPECT_EQ(Data().size(), 50u);
     EXPECT_EQ(core->requestSlots()[id].blocks.size(), 50u);
 }
 
-TEST_F(Replies, WithoutItsWindowTheLibraryFreesWhatItWouldHavePosted) {
+TEST_F(Replies, WithoutItsWindowTheLibraryFreesWhatItWouldHavePosted)
+{
     caller.Destroy();
     Feed(Frame(0x03, std::uint8_t(id), 'P', "00000gone"));
     EXPECT_EQ(core->liveMessages(), 0u);

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "RequestTestSupport.h"
-#include "brokerapi/requests/TrRequestHeader.h"
 #include "brokerapi/requests/CTRCountLimiter.h"
 #include "brokerapi/requests/IdInfoMap.h"
 #include "brokerapi/requests/TrInfoMap.h"
+#include "brokerapi/requests/TrRequestHeader.h"
 #include "platform/clock/Clock.h"
 
 using namespace vexa;
@@ -25,9 +25,17 @@ public:
 
 }  // namespace
 
-TEST(RateLimiter, Table) {
-    struct Step { int advanceMs; int want; };
-    struct Case { const char* name; int perPeriod, baseSeconds, tenMinute; std::vector<Step> steps; };
+TEST(RateLimiter, Table)
+{
+    struct Step {
+        int advanceMs;
+        int want;
+    };
+    struct Case {
+        const char* name;
+        int perPeriod, baseSeconds, tenMinute;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
         // The clock starts at 0: a send time never set must still count as old.
         {"one a second", 1, 1, 0, {{0, 0}, {10, 1}, {500, 1}, {491, 0}, {0, 1}}},
@@ -50,7 +58,8 @@ TEST(RateLimiter, Table) {
     }
 }
 
-TEST(RateLimiter, CountsPerTrAndWindow) {
+TEST(RateLimiter, CountsPerTrAndWindow)
+{
     ClockScope scope(5'000'000);
     CTRCountLimiter limiter;
     EXPECT_EQ(limiter.TenMinuteCount("t1101"), -1);
@@ -63,16 +72,16 @@ TEST(RateLimiter, CountsPerTrAndWindow) {
     EXPECT_EQ(limiter.Total("t1102"), 2);
 }
 
-TEST(TrInformation, FileLinesAndDefaults) {
-    const std::string file =
-        "t1101, A, 주식현재가 ,-1,0,0,10,0,1,0\n"
-        "CSPAT00600,B,order,5,0,1,5,0,1,200\n"
-        "\n"
-        ",A,no code,-1,0,0,1,0,1,0\n"
-        "t9999,AB,two letters,-1,0,0,1,0,1,0\n"
-        "t0424,D,balance,x,1,0,,0,1,0\r\n"
-        "t1101,C,replaced,-1,1,0,3,0,2,0\n"
-        "t0001,A,short line\n";
+TEST(TrInformation, FileLinesAndDefaults)
+{
+    const std::string file = "t1101, A, 주식현재가 ,-1,0,0,10,0,1,0\n"
+                             "CSPAT00600,B,order,5,0,1,5,0,1,200\n"
+                             "\n"
+                             ",A,no code,-1,0,0,1,0,1,0\n"
+                             "t9999,AB,two letters,-1,0,0,1,0,1,0\n"
+                             "t0424,D,balance,x,1,0,,0,1,0\r\n"
+                             "t1101,C,replaced,-1,1,0,3,0,2,0\n"
+                             "t0001,A,short line\n";
     TrInfoMap map;
     map.Load(file, false);
     ASSERT_NE(map.Find("t1101"), nullptr);
@@ -96,17 +105,21 @@ TEST(TrInformation, FileLinesAndDefaults) {
     EXPECT_EQ(map.Find("CSPAT00600")->sign, 0);
 }
 
-TEST(TrInformation, EncryptionFloor) {
-    for (const char* code : {"t0201", "t5201", "MBCZT00200", "t0202", "t0260", "CSPAT00600", "CSPAT03800", "CEXAT11300"})
+TEST(TrInformation, EncryptionFloor)
+{
+    for (const char* code :
+         {"t0201", "t5201", "MBCZT00200", "t0202", "t0260", "CSPAT00600", "CSPAT03800", "CEXAT11300"})
         EXPECT_TRUE(TrInfoMap::MustEncrypt(code)) << code;
     for (const char* code : {"c0003", "t0200", "t1101", "t0424", "CSPAT0060"})
         EXPECT_FALSE(TrInfoMap::MustEncrypt(code)) << code;
     for (const char* code : {"CSPAT00600", "CSPAT00700", "CFOAT00100", "CEXAT11300"})
         EXPECT_TRUE(TrInfoMap::MustSign(code)) << code;
-    for (const char* code : {"t0201", "t0202", "c0003", "t0424"}) EXPECT_FALSE(TrInfoMap::MustSign(code)) << code;
+    for (const char* code : {"t0201", "t0202", "c0003", "t0424"})
+        EXPECT_FALSE(TrInfoMap::MustSign(code)) << code;
 }
 
-TEST(IdInformation, FileLines) {
+TEST(IdInformation, FileLines)
+{
     IdInfoMap map;
     map.Load("# users\n\ndemo0001, 1, 0, 0, 0, 1\n,1,1,1,1,1\nuser2,0,5,7,9,0\n");
     const IdInfoRecord* a = map.Find("demo0001");
@@ -122,9 +135,11 @@ TEST(IdInformation, FileLines) {
 
 using Requests = CoreFixture;
 
-TEST_F(Requests, The257thUnreleasedRequestGivesMinus13) {
+TEST_F(Requests, The257thUnreleasedRequestGivesMinus13)
+{
     PutTr("t1101", 'A', -1);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(Send("t1101"), i);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(Send("t1101"), i);
     EXPECT_EQ(Send("t1101"), -13);
     auto errors = Replies(HNX_REPLY_SYSERROR);
     ASSERT_EQ(errors.size(), 1u);
@@ -136,25 +151,35 @@ TEST_F(Requests, The257thUnreleasedRequestGivesMinus13) {
     EXPECT_EQ(Send("t1101"), 17);
 }
 
-TEST_F(Requests, LocalErrorsCarryTheirRequestIdAndAreReported) {
+TEST_F(Requests, LocalErrorsCarryTheirRequestIdAndAreReported)
+{
     PutTr("t1101", 'A', -1);
     PutTr("t0424", 'D', 5);
     PutTr("tB001", 'B', -1);
     PutTr("o0001", 'A', -1, 0, 0, -1, 0, 0, 4);
-    struct Case { const char* name; std::function<int()> act; int want; bool idFound; };
+    struct Case {
+        const char* name;
+        std::function<int()> act;
+        int want;
+        bool idFound;
+    };
     const std::string wrongAccount = "xxxxx99999999999";
     const std::string rightAccount = "xxxxx55501099999";
     const Case cases[] = {
         {"unknown TR", [&] { return Send("zzzzz"); }, -23, false},
-        {"RequestData on a kind-B TR", [&] {
-             return core->RequestData(caller.handle(), "tB001", "x", 1, 'A', 0, 0, 0, 0, 30); }, -22, false},
-        {"RequestDataEx without account position", [&] {
-             return core->RequestDataEx(caller.handle(), "u0001", "x", 1, -1, 'C', "", 0, 0, 0, 0, nullptr, 30); }, -24, false},
+        {"RequestData on a kind-B TR",
+         [&] { return core->RequestData(caller.handle(), "tB001", "x", 1, 'A', 0, 0, 0, 0, 30); }, -22, false},
+        {"RequestDataEx without account position",
+         [&] { return core->RequestDataEx(caller.handle(), "u0001", "x", 1, -1, 'C', "", 0, 0, 0, 0, nullptr, 30); },
+         -24, false},
         {"account not ours", [&] { return Send("t0424", wrongAccount); }, -9, true},
         {"overseas futures not allowed", [&] { return Send("o0001"); }, -6, true},
-        {"multiple order count 8", [&] {
+        {"multiple order count 8",
+         [&] {
              PutTr("CSPAT03800", 'B', -1);
-             return Send("CSPAT03800", std::string(33, ' ') + "00008" + std::string(8 * 89, '1')); }, -30, true},
+             return Send("CSPAT03800", std::string(33, ' ') + "00008" + std::string(8 * 89, '1'));
+         },
+         -30, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +194,10 @@ TEST_F(Requests, LocalErrorsCarryTheirRequestIdAndAreReported) {
         std::snprintf(code, sizeof code, "%5d", c.want);
         EXPECT_EQ(std::string(m.code), code);
         EXPECT_GT(int(m.textLength), 0);
-        if (c.idFound) EXPECT_GE(int(m.requestId), 0); else EXPECT_EQ(int(m.requestId), -1);
+        if (c.idFound)
+            EXPECT_GE(int(m.requestId), 0);
+        else
+            EXPECT_EQ(int(m.requestId), -1);
         EXPECT_EQ(core->requestSlots().busyCount(), before);  // no slot stays taken
         core->ReleaseMessageData(&m);
     }
@@ -179,12 +207,23 @@ TEST_F(Requests, LocalErrorsCarryTheirRequestIdAndAreReported) {
     EXPECT_EQ(core->liveMessages(), 0u);
 }
 
-TEST_F(Requests, LoginAccountsAndQuoteOnlyRules) {
+TEST_F(Requests, LoginAccountsAndQuoteOnlyRules)
+{
     PutTr("t0424", 'D', 0);
-    struct Case { const char* name; std::function<void(LoginSession&)> change; int adminMode; int want; };
+    struct Case {
+        const char* name;
+        std::function<void(LoginSession&)> change;
+        int adminMode;
+        int want;
+    };
     const Case cases[] = {
         {"not logged in", [](LoginSession& l) { l.loginSucceeded = false; }, 0, -7},
-        {"login in progress allows", [](LoginSession& l) { l.loginSucceeded = false; l.loginInProgress = true; }, 0, 0},
+        {"login in progress allows",
+         [](LoginSession& l) {
+             l.loginSucceeded = false;
+             l.loginInProgress = true;
+         },
+         0, 0},
         {"administrator mode allows", [](LoginSession& l) { l.loginSucceeded = false; }, 1, 0},
         {"quote-only login", [](LoginSession& l) { l.quoteOnly = true; }, 0, -8},
         {"no accounts", [](LoginSession& l) { l.accounts.clear(); }, 0, -25},
@@ -196,12 +235,16 @@ TEST_F(Requests, LoginAccountsAndQuoteOnlyRules) {
         SetLoginSessionForTesting(l);
         Session().adminMode = c.adminMode;
         const int r = Send("t0424", "55501012345");
-        if (c.want == 0) EXPECT_GE(r, 0); else EXPECT_EQ(r, c.want);
+        if (c.want == 0)
+            EXPECT_GE(r, 0);
+        else
+            EXPECT_EQ(r, c.want);
         Session().adminMode = 0;
     }
 }
 
-TEST_F(Requests, ALocalErrorReleasedLateNeverFreesAnotherRequestsSlot) {
+TEST_F(Requests, ALocalErrorReleasedLateNeverFreesAnotherRequestsSlot)
+{
     ClockScope scope(1'000'000);
     PutTr("t1101", 'A', -1, 0, 0, 1, 1);
     ASSERT_EQ(Send("t1101"), 0);
@@ -214,10 +257,14 @@ TEST_F(Requests, ALocalErrorReleasedLateNeverFreesAnotherRequestsSlot) {
     // Slot 1 now goes to another request, whose reply arrives.
     PutTr("t2202", 'A', -1);
     core->requestSlots().Release(0);
-    while (core->requestSlots()[1].state == RequestSlot::kFree && Send("t2202") != 1) {
-    }
+    while (core->requestSlots()[1].state == RequestSlot::kFree && Send("t2202") != 1) {}
     ASSERT_EQ(core->requestSlots()[1].state, RequestSlot::kSent);
-    const std::string reply = std::string("\0\0\x03\x01" "E", 5) + std::string(" t2202TA\0\0#####" "#", 16) +
+    const std::string reply = std::string("\0\0\x03\x01"
+                                          "E",
+                                          5) +
+                              std::string(" t2202TA\0\0#####"
+                                          "#",
+                                          16) +
                               std::string(16, 'N') + "data";
     core->OnPacket(ByteView(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
     auto data = Replies(HNX_REPLY_DATA);
@@ -227,7 +274,8 @@ TEST_F(Requests, ALocalErrorReleasedLateNeverFreesAnotherRequestsSlot) {
     EXPECT_EQ(std::string(ReplyOf(data[0]).data), "data");  // still readable
 }
 
-TEST_F(Requests, HeaderLayoutAndOnceOnlyUserData) {
+TEST_F(Requests, HeaderLayoutAndOnceOnlyUserData)
+{
     PutTr("t042", 'A', -1);
     PutTr("t0424", 'D', 0, 0, 0, -1, 0, 0, 0, "balance");
     ASSERT_EQ(core->SetHeaderInfo("user_data", "ECHO-0123456789-0123456789-0123"), 1);
@@ -269,7 +317,8 @@ TEST_F(Requests, HeaderLayoutAndOnceOnlyUserData) {
     EXPECT_EQ(h2.substr(60, 18), std::string(18, ' '));
 }
 
-TEST_F(Requests, UserDataGoesIntoTheNextKindDHeaderOnly) {
+TEST_F(Requests, UserDataGoesIntoTheNextKindDHeaderOnly)
+{
     PutTr("t0424", 'D', 0);
     core->SetHeaderInfo("USER_DATA", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     ASSERT_GE(Send("t0424", "55501012345"), 0);
@@ -278,7 +327,8 @@ TEST_F(Requests, UserDataGoesIntoTheNextKindDHeaderOnly) {
     EXPECT_EQ(sent[1].payload.substr(16 + 96, 26), std::string(26, ' '));
 }
 
-TEST_F(Requests, KindHeadersBCEAndTheBranchExtension) {
+TEST_F(Requests, KindHeadersBCEAndTheBranchExtension)
+{
     PutTr("t5201", 'B', -1);
     PutTr("t0213", 'C', -1, 0, 0, -1, 0, 0, 0, "t0213");
     PutTr("t8411", 'E', -1, 0, 0, -1, 0, 0, 0, "chartnm");
@@ -325,8 +375,10 @@ public:
     bool fail = false;
     std::string signedData;
     bool Ready() const override { return ready; }
-    bool Sign(ByteView data, Bytes& signature) override {
-        if (fail) return false;
+    bool Sign(ByteView data, Bytes& signature) override
+    {
+        if (fail)
+            return false;
         signedData = Str(data);
         signature.assign(128, 0xA5);
         return true;
@@ -335,7 +387,8 @@ public:
 
 }  // namespace
 
-TEST_F(Requests, OrdersAreConvertedRenamedEncryptedAndSigned) {
+TEST_F(Requests, OrdersAreConvertedRenamedEncryptedAndSigned)
+{
     FakeSigner signer;
     core->SetSigner(&signer);
     // The TR information asks for neither encryption nor compression: the floor encrypts anyway.
@@ -346,7 +399,9 @@ TEST_F(Requests, OrdersAreConvertedRenamedEncryptedAndSigned) {
     const std::string p = sent[0].payload;
     EXPECT_EQ(sent[0].flags, 0x10);
     EXPECT_EQ(std::uint8_t(p[0]), 0x08);
-    EXPECT_EQ(p.substr(1, 15), std::string("CSPATTB\0\x9a" "00601#", 15));
+    EXPECT_EQ(p.substr(1, 15), std::string("CSPATTB\0\x9a"
+                                           "00601#",
+                                           15));
     EXPECT_EQ(p.substr(16 + 44, 10), "CSPAT00601");
     EXPECT_EQ(p.substr(16 + 54, 3), "P01");
     const std::string block = p.substr(16 + 154, 188);
@@ -357,10 +412,14 @@ TEST_F(Requests, OrdersAreConvertedRenamedEncryptedAndSigned) {
     EXPECT_TRUE(Replies(HNX_REPLY_MESSAGE).empty());
 }
 
-TEST_F(Requests, AFailedSignatureStillSendsButTellsTheCaller) {
+TEST_F(Requests, AFailedSignatureStillSendsButTellsTheCaller)
+{
     FakeSigner signer;
     PutTr("CSPAT00800", 'B', 5, 1, 1, -1);
-    struct Case { const char* name; bool install, ready, fail; };
+    struct Case {
+        const char* name;
+        bool install, ready, fail;
+    };
     const Case cases[] = {{"no certificate module", false, true, false},
                           {"module not ready", true, false, false},
                           {"signing fails", true, true, true}};
@@ -388,7 +447,8 @@ TEST_F(Requests, AFailedSignatureStillSendsButTellsTheCaller) {
     }
 }
 
-TEST_F(Requests, RateLimitsThroughTheEntries) {
+TEST_F(Requests, RateLimitsThroughTheEntries)
+{
     ClockScope scope(2'000'000);
     PutTr("t1101", 'A', -1, 0, 0, 1, 1);
     PutTr("t1102", 'A', -1, 0, 0, 5, 1, 2);
@@ -415,7 +475,8 @@ TEST_F(Requests, RateLimitsThroughTheEntries) {
     EXPECT_EQ(Session().rateLimitSwitch, 0);
 }
 
-TEST_F(Requests, SendFailureFreesTheSlotAndReportsIt) {
+TEST_F(Requests, SendFailureFreesTheSlotAndReportsIt)
+{
     PutTr("t1101", 'A', -1);
     sendResult = -17;
     EXPECT_EQ(Send("t1101"), -17);
@@ -427,7 +488,8 @@ TEST_F(Requests, SendFailureFreesTheSlotAndReportsIt) {
 }
 
 // The TR information cannot take signing away from an order; the user's no-signing mark can.
-TEST_F(Requests, OrdersAreSignedUnlessTheUserDoesNotSign) {
+TEST_F(Requests, OrdersAreSignedUnlessTheUserDoesNotSign)
+{
     struct Case {
         int fileSign;
         int userNoSigning;  // -1: the user has no id information
@@ -437,7 +499,8 @@ TEST_F(Requests, OrdersAreSignedUnlessTheUserDoesNotSign) {
                           Case{1, 1, TrRequestHeader::kNotAsked}, Case{0, 1, TrRequestHeader::kNotAsked}}) {
         SCOPED_TRACE(testing::Message() << c.fileSign << " " << c.userNoSigning);
         core->idInfo().Clear();
-        if (c.userNoSigning >= 0) core->idInfo().Put({"demo0001", c.userNoSigning, 3, 100, 0, 0});
+        if (c.userNoSigning >= 0)
+            core->idInfo().Put({"demo0001", c.userNoSigning, 3, 100, 0, 0});
         PutTr("CSPAT00600", 'B', 5, 1, c.fileSign, 5, 1, 0, 0, "order");
         sent.clear();
         Send("CSPAT00600", "55501012345" + std::string(73, '1'));

@@ -23,7 +23,8 @@ protected:
     bool LogsIn() const override { return false; }
 };
 
-TEST_F(PresetSession, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyComesBackWhole) {
+TEST_F(PresetSession, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyComesBackWhole)
+{
     BringUpSecureChannel();
     LoadTrInfo();
     ASSERT_NE(core_->trInfo().Find("CSPAT00600"), nullptr);
@@ -41,7 +42,8 @@ TEST_F(PresetSession, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyCome
     const auto frames = sim_.Frames();
     std::vector<SimFrame> orderFrames;
     for (std::size_t i = framesBefore; i < frames.size(); ++i)
-        if (frames[i].channel == 0) orderFrames.push_back(frames[i]);
+        if (frames[i].channel == 0)
+            orderFrames.push_back(frames[i]);
     ASSERT_EQ(orderFrames.size(), 1u);  // one frame, whatever its size
     const SimFrame& f = orderFrames[0];
     EXPECT_EQ(f.type, 'E');
@@ -83,7 +85,8 @@ TEST_F(PresetSession, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyCome
     ASSERT_EQ(data.size(), 1u);
     const auto& b = *reinterpret_cast<const TrReplyBlock*>(data[0].l);
     std::string want;
-    for (int i = 0; i < 40; ++i) want += "0000012345093015123";
+    for (int i = 0; i < 40; ++i)
+        want += "0000012345093015123";
     EXPECT_EQ(std::string(b.data, std::size_t(b.dataLength)), want);
     EXPECT_EQ(std::string(b.trCode), "CSPAT00600");
     auto release = Of(1027, HNX_REPLY_RELEASE);
@@ -92,7 +95,8 @@ TEST_F(PresetSession, ANewOrderArrivesConvertedEncryptedAndSignedAndItsReplyCome
     EXPECT_EQ(core_->requestSlots().busyCount(), 0);
 }
 
-TEST_F(BrokerRequests, ASystemErrorEndsTheRequestAndALateFrameForItIsDropped) {
+TEST_F(BrokerRequests, ASystemErrorEndsTheRequestAndALateFrameForItIsDropped)
+{
     LoadTrInfo();
     const int id = core_->Request(caller.handle(), "t1102", "005930", 6, 0, nullptr, 30);
     ASSERT_GE(id, 0);
@@ -123,11 +127,13 @@ TEST_F(BrokerRequests, ASystemErrorEndsTheRequestAndALateFrameForItIsDropped) {
     core_->ReleaseRequestData(next);
 }
 
-TEST_F(PresetSession, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWindows) {
+TEST_F(PresetSession, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWindows)
+{
     auto texts = [&](char type) {
         std::vector<std::string> out;
         for (auto& m : sim_.Messages())
-            if (m.channel == 1 && m.type == type && m.payload != "IJ_|999;") out.push_back(m.payload);
+            if (m.channel == 1 && m.type == type && m.payload != "IJ_|999;")
+                out.push_back(m.payload);
         return out;
     };
     ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930", 6), 1);
@@ -137,8 +143,9 @@ TEST_F(PresetSession, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWind
     EXPECT_EQ(texts('A'), (std::vector<std::string>{"S3_|005930;", "S3_|00****;"}));
 
     // One 'D' frame with three records: two for 005930, one for 035720.
-    sim_.SendFrame(1, 0x23, 0, 'D',
-                   SimBrokerScript::Records({{"S3_", "005930", "rec1"}, {"S3_", "035720", "rec2"}, {"S3_", "000660", "rec3"}}));
+    sim_.SendFrame(
+        1, 0x23, 0, 'D',
+        SimBrokerScript::Records({{"S3_", "005930", "rec1"}, {"S3_", "035720", "rec2"}, {"S3_", "000660", "rec3"}}));
     ASSERT_TRUE(PumpUntil([&] { return Of(1028, -1, &third).size() == 2; }));
     PumpUntil([] { return false; }, 100ms);
     EXPECT_EQ(Of(1028, -1, &caller).size(), 1u);
@@ -153,7 +160,8 @@ TEST_F(PresetSession, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWind
     EXPECT_EQ(script_->Registered(), (std::set<std::pair<std::string, std::string>>{{"S3_", "00****"}}));
 }
 
-TEST_F(PresetSession, TheScriptedFeedPushesRegisteredRecords) {
+TEST_F(PresetSession, TheScriptedFeedPushesRegisteredRecords)
+{
     ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930000660", 6), 1);
     ASSERT_TRUE(PumpUntil([&] { return script_->Registered().size() == 2; }));
     ASSERT_TRUE(script_->PushFeed(true));
@@ -162,7 +170,8 @@ TEST_F(PresetSession, TheScriptedFeedPushesRegisteredRecords) {
 
 // The same user ID logging in elsewhere: ovsim pushes an "EXT" or "LOC" record to the manager's
 // own registration, and the caller hears of it in the order the library promises.
-TEST_F(BrokerRequests, ADuplicateLoginNoticeFromTheServerEndsTheSessionAsItsKindSays) {
+TEST_F(BrokerRequests, ADuplicateLoginNoticeFromTheServerEndsTheSessionAsItsKindSays)
+{
     const std::string elsewhere = "접속이 다른 곳에서 이루어졌습니다.";
     const std::string byLocation = "다른 접속자가 동일 아이디로 접속을 시도했습니다. 연결을 종료합니다.";
     const struct {
@@ -201,18 +210,20 @@ TEST_F(BrokerRequests, ADuplicateLoginNoticeFromTheServerEndsTheSessionAsItsKind
         // A quote record behind the notice tells when the notice has been through the feed.
         ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930", 6), 1);
         // Each connection registers afresh; wait until this one's registrations reached ovsim.
-        ASSERT_TRUE(sim_.WaitFor([&](auto& fs) {
-            int n = 0;
-            for (auto& f : fs) n += f.channel == 1 && f.type == 'A' && f.payload == "S3_|005930;";
-            return n >= connections;
-        }, 3s));
+        ASSERT_TRUE(sim_.WaitFor(
+            [&](auto& fs) {
+                int n = 0;
+                for (auto& f : fs)
+                    n += f.channel == 1 && f.type == 'A' && f.payload == "S3_|005930;";
+                return n >= connections;
+            },
+            3s));
 
         std::string notice(532, ' ');
         notice[29] = c.kind;
         const std::string text = SimBrokerScript::Utf8ToCp949(elsewhere);
         notice.replace(32, text.size(), text);
-        sim_.SendFrame(1, 0x03, 0, 'D',
-                       SimBrokerScript::Records({{c.code, "", notice}, {"S3_", "005930", "marker"}}));
+        sim_.SendFrame(1, 0x03, 0, 'D', SimBrokerScript::Records({{c.code, "", notice}, {"S3_", "005930", "marker"}}));
 
         if (c.closes) {
             ASSERT_TRUE(PumpUntil([&] { return !Of(1025).empty(); }));
@@ -221,7 +232,8 @@ TEST_F(BrokerRequests, ADuplicateLoginNoticeFromTheServerEndsTheSessionAsItsKind
             // The system error, when there is one, comes first; then the notice (0, 0).
             std::vector<Msg> told;
             for (auto& m : caller.got)
-                if (m.msg == 1025 || (m.msg == 1027 && int(m.w) == HNX_REPLY_SYSERROR)) told.push_back(m);
+                if (m.msg == 1025 || (m.msg == 1027 && int(m.w) == HNX_REPLY_SYSERROR))
+                    told.push_back(m);
             ASSERT_EQ(told.size(), c.sessionLimit ? 2u : 1u);
             if (c.sessionLimit) {
                 const auto& q = *reinterpret_cast<const TrMessageBlock*>(told[0].l);

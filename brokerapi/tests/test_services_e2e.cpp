@@ -28,36 +28,43 @@ namespace {
 
 class BrokerServices : public BrokerRequests {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ovp::SetDialogServiceForTesting(&dialogs_);
         BrokerRequests::SetUp();
         services_ = &manager_->services();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         BrokerRequests::TearDown();
         ovp::SetDialogServiceForTesting(nullptr);
     }
     // The TR requests ovsim received, parsed.
-    std::vector<SimTrRequest> Trs(const std::string& code) {
+    std::vector<SimTrRequest> Trs(const std::string& code)
+    {
         std::vector<SimTrRequest> out;
         for (auto& m : RequestsAt(sim_)) {
             SimTrRequest r = SimTrRequest::Parse(m.payload);
-            if (r.code == code) out.push_back(r);
+            if (r.code == code)
+                out.push_back(r);
         }
         return out;
     }
-    bool WaitForTrs(const std::string& code, std::size_t n) {
+    bool WaitForTrs(const std::string& code, std::size_t n)
+    {
         return sim_.WaitFor([&](auto&) { return Trs(code).size() >= n; }, 3s);
     }
     // The system-error codes the caller was told, in order.
-    std::vector<std::string> LocalErrors() {
+    std::vector<std::string> LocalErrors()
+    {
         PumpAll();
         std::vector<std::string> out;
         for (auto& m : Of(1027, HNX_REPLY_SYSERROR))
             out.push_back(reinterpret_cast<const TrMessageBlock*>(m.l)->code);
         return out;
     }
-    std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) {
+    std::filesystem::path WriteFile(const std::string& name, const std::string& bytes)
+    {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         return dir_ / name;
     }
@@ -75,7 +82,8 @@ protected:
 
 }  // namespace
 
-TEST(ConditionKeys, UserIdPaddedAndThreeCharactersFromTheTick) {
+TEST(ConditionKeys, UserIdPaddedAndThreeCharactersFromTheTick)
+{
     const struct {
         const char* user;
         std::uint64_t tick;
@@ -94,7 +102,8 @@ TEST(ConditionKeys, UserIdPaddedAndThreeCharactersFromTheTick) {
     }
 }
 
-TEST_F(BrokerServices, ConditionSearchesSendTheFileAndTheEleventhStandingSearchIsRefused) {
+TEST_F(BrokerServices, ConditionSearchesSendTheFileAndTheEleventhStandingSearchIsRefused)
+{
     LoadTrInfo();
     const std::string adf = std::string("ADF\0condition\x01\x02", 16);
     const auto file = WriteFile("조건.ADF", adf);
@@ -118,7 +127,8 @@ TEST_F(BrokerServices, ConditionSearchesSendTheFileAndTheEleventhStandingSearchI
 
     // Ten standing searches, each under its own slot and a key made of the user ID.
     const std::string path = ovp::Utf8ToCp949(file.string());
-    for (int i = 0; i < 10; ++i) EXPECT_GE(services_->RequestService(caller.handle(), "t1834", path.c_str()), 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_GE(services_->RequestService(caller.handle(), "t1834", path.c_str()), 0);
     EXPECT_EQ(services_->RequestService(caller.handle(), "t1834", path.c_str()), -27);
     EXPECT_EQ(LocalErrors(), std::vector<std::string>{"  -27"});
     ASSERT_TRUE(WaitForTrs("t1834", 10));
@@ -135,13 +145,15 @@ TEST_F(BrokerServices, ConditionSearchesSendTheFileAndTheEleventhStandingSearchI
     // (registrations in the same tick interval share a key, and each is stored).
     auto stored = [&] {
         int n = 0;
-        for (const auto& k : services_->conditionKeys()) n += !k.empty();
+        for (const auto& k : services_->conditionKeys())
+            n += !k.empty();
         return n;
     };
     EXPECT_GE(services_->RemoveService(caller.handle(), "t1834", "unknown0KEY"), 0);
     EXPECT_EQ(stored(), 10);
     std::string upper = services_->conditionKeys()[3];
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_GE(services_->RemoveService(caller.handle(), "t1834", upper.c_str()), 0);
     EXPECT_EQ(stored(), 9);
     ASSERT_TRUE(WaitForTrs("t1834", 12));
@@ -163,10 +175,12 @@ TEST_F(BrokerServices, ConditionSearchesSendTheFileAndTheEleventhStandingSearchI
     EXPECT_EQ(Trs("t1834").size(), before);
     manager_->Shutdown(false);
     ASSERT_TRUE(WaitForTrs("t1834", before + 10));
-    for (const auto& k : services_->conditionKeys()) EXPECT_TRUE(k.empty());
+    for (const auto& k : services_->conditionKeys())
+        EXPECT_TRUE(k.empty());
 }
 
-TEST_F(BrokerServices, ChartServicesWithoutTheChartLibraryAndTheChartResultMessages) {
+TEST_F(BrokerServices, ChartServicesWithoutTheChartLibraryAndTheChartResultMessages)
+{
     const char* services[] = {"ChartIndex", "ChartExcel", "ChartTrade", "ChartReport"};
     for (const auto& [serverType, code] : {std::pair{0, -31}, std::pair{1, -32}, std::pair{2, -31}}) {
         Session().serverType = serverType;
@@ -204,7 +218,8 @@ TEST_F(BrokerServices, ChartServicesWithoutTheChartLibraryAndTheChartResultMessa
     core_->ReleaseRequestData(7);
 
     ChartResultRecord release{caller.handle(), 7, 0, nullptr};
-    ovp::SendMessage(manager_->handle(), WM_HNX_CHARTRESULT, HNX_REPLY_RELEASE, reinterpret_cast<ovp::LPARAM>(&release));
+    ovp::SendMessage(manager_->handle(), WM_HNX_CHARTRESULT, HNX_REPLY_RELEASE,
+                     reinterpret_cast<ovp::LPARAM>(&release));
     ASSERT_TRUE(PumpUntil([&] { return !Of(1027, HNX_REPLY_RELEASE).empty(); }));
     EXPECT_EQ(Of(1027, HNX_REPLY_RELEASE)[0].l, 7);
     int value = 42;
@@ -218,7 +233,8 @@ TEST_F(BrokerServices, ChartServicesWithoutTheChartLibraryAndTheChartResultMessa
 
 // The trading terminal: records out by copy-data to its published window, records in from it
 // (and from nobody else) to every advised window.
-TEST_F(BrokerServices, TradingTerminalLink) {
+TEST_F(BrokerServices, TradingTerminalLink)
+{
     EXPECT_EQ(services_->RequestLinkToHTS("link", "data", ""), 0);
     auto asked = dialogs_.asked();
     ASSERT_EQ(asked.size(), 1u);
@@ -266,7 +282,8 @@ TEST_F(BrokerServices, TradingTerminalLink) {
     EXPECT_TRUE(Of(1024 + 8, -1, &third).empty());
 }
 
-TEST_F(PresetServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc) {
+TEST_F(PresetServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc)
+{
     ovp::FakeSystemInfo info;
     info.monitorRects = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
     info.memoryBytes = 16ull << 30;
@@ -290,7 +307,8 @@ TEST_F(PresetServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc) {
         std::snprintf(code, sizeof code, "t%04d", i);
         ASSERT_EQ(core_->limiter().Check(code, 10, 1, 0), CTRCountLimiter::kAllowed);
     }
-    for (int i = 0; i < 3; ++i) core_->limiter().Check("CSPAT00600", 10, 1, 0);
+    for (int i = 0; i < 3; ++i)
+        core_->limiter().Check("CSPAT00600", 10, 1, 0);
     ResetUsageReportForTesting();
 
     manager_->Shutdown(false);
@@ -316,8 +334,8 @@ TEST_F(PresetServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc) {
     EXPECT_EQ(pc.substr(73, 20), "70192010801512801024");
     EXPECT_EQ(pc.substr(93, 20), std::string(20, ' '));
     EXPECT_EQ(pc.substr(113, 4), "0402");
-    EXPECT_EQ(pc.substr(117, 73), std::string(20, '0') + "10" + std::string(16, '0') + "0" + std::string(24, '0') +
-                                      "1001" + "OVE1" + "10");
+    EXPECT_EQ(pc.substr(117, 73),
+              std::string(20, '0') + "10" + std::string(16, '0') + "0" + std::string(24, '0') + "1001" + "OVE1" + "10");
     EXPECT_EQ(pc.substr(190, 15), "Debian GNU/Linu");
     EXPECT_EQ(pc.substr(446, 50), "Intel(R) Core(TM) i7 [GenuineIntel Intel(R) Core(T");
     EXPECT_EQ(pc.substr(702), std::string(50, ' '));
@@ -331,8 +349,15 @@ TEST_F(PresetServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc) {
     EXPECT_EQ(tr.substr(0, 5), "00200");
     const std::string first = tr.substr(5, 190);
     EXPECT_EQ(first.substr(0, 23), "demo000120261214093205s");
-    EXPECT_EQ(first.substr(23, 16), "CSPAT006" "00      ");
-    EXPECT_EQ(first.substr(39, 54), "000" "00003" "00000" "0000" "0003" "000000" + std::string(27, '0'));
+    EXPECT_EQ(first.substr(23, 16), "CSPAT006"
+                                    "00      ");
+    EXPECT_EQ(first.substr(39, 54), "000"
+                                    "00003"
+                                    "00000"
+                                    "0000"
+                                    "0003"
+                                    "000000" +
+                                        std::string(27, '0'));
     EXPECT_EQ(first.substr(93, 50), "CSPAT00600" + std::string(40, ' '));
     EXPECT_EQ(first.substr(143), std::string(47, ' '));
     const std::string second = tr.substr(5 + 190, 190);
@@ -343,7 +368,8 @@ TEST_F(PresetServices, TheUsageReportIsSentOnceWithTheCountedTrsAndThePc) {
     SetLibraryVersionForTesting({});
 }
 
-TEST_F(BrokerServices, NoUsageReportWithoutALoginOfTheRealOrDemoServer) {
+TEST_F(BrokerServices, NoUsageReportWithoutALoginOfTheRealOrDemoServer)
+{
     ResetUsageReportForTesting();
     Session().serverType = 2;
     manager_->Shutdown(false);
@@ -356,7 +382,8 @@ TEST_F(BrokerServices, NoUsageReportWithoutALoginOfTheRealOrDemoServer) {
 }
 
 // The eleventh instance of the library on this desktop may not connect.
-TEST_F(BrokerServices, TheMultiLoginLimitRefusesTheEleventhInstance) {
+TEST_F(BrokerServices, TheMultiLoginLimitRefusesTheEleventhInstance)
+{
     std::vector<std::unique_ptr<CallerWindow>> others;
     for (int i = 0; i < 10; ++i) {
         others.push_back(std::make_unique<CallerWindow>());
@@ -375,17 +402,22 @@ TEST_F(BrokerServices, TheMultiLoginLimitRefusesTheEleventhInstance) {
     ASSERT_TRUE(ovp::PublishWindow(others.back()->handle(), "other", ov::link::kBrokerManagerClass));
     ovp::IniFile::WriteString(dir_ / "VexaAPI.ini", "API", "CHECK_MULTILOGIN", "0");
     EXPECT_EQ(manager_->Connect(caller.handle(), "127.0.0.1", sim_.requestPort(), 1024, 3000, -1), 1);
-    for (auto& w : others) w->Destroy();
+    for (auto& w : others)
+        w->Destroy();
 }
 
 // A server notice from ovsim's notice feed reaches the popup with its paragraphs joined.
-TEST_F(BrokerServices, AServerNoticeFromTheFeedShowsItsParagraphsInThePopup) {
+TEST_F(BrokerServices, AServerNoticeFromTheFeedShowsItsParagraphsInThePopup)
+{
     feed_->RegisterNoticeFeeds(1);
-    ASSERT_TRUE(sim_.WaitFor([](auto& fs) {
-        for (auto& f : fs)
-            if (f.channel == 1 && f.type == 'A' && f.payload == "MST|88888888888;") return true;
-        return false;
-    }, 3s));
+    ASSERT_TRUE(sim_.WaitFor(
+        [](auto& fs) {
+            for (auto& f : fs)
+                if (f.channel == 1 && f.type == 'A' && f.payload == "MST|88888888888;")
+                    return true;
+            return false;
+        },
+        3s));
     std::string mst = std::string(24, ' ') + '2' + std::string(6, ' ');
     mst += ovp::Utf8ToCp949("점검 안내");
     mst.resize(111, ' ');
@@ -401,7 +433,8 @@ TEST_F(BrokerServices, AServerNoticeFromTheFeedShowsItsParagraphsInThePopup) {
 
 // With a chart library in the "Chart" folder: linked, asked, its missing functions reported as
 // the library always did, finalised and unloaded at the end.
-TEST_F(BrokerServices, ChartServicesWithTheChartLibraryLinked) {
+TEST_F(BrokerServices, ChartServicesWithTheChartLibraryLinked)
+{
     namespace fs = std::filesystem;
     fs::create_directories(dir_ / "Chart");
     fs::copy_file(fs::path(OV_FAKE_CHART_DIR) / "libPlotwick.so", dir_ / "Chart/libPlotwick.so");
@@ -424,11 +457,13 @@ TEST_F(BrokerServices, ChartServicesWithTheChartLibraryLinked) {
     EXPECT_EQ(services_->RequestService(caller.handle(), "ChartExcel", (excel + "/none.xls").c_str()), -26);
     std::ofstream(dir_ / "rows.xls") << "rows";
     excel.replace(0, 5, "excel");
-    EXPECT_EQ(services_->RequestService(caller.handle(), "ChartExcel", (excel + (dir_ / "rows.xls").string()).c_str()), 0);
+    EXPECT_EQ(services_->RequestService(caller.handle(), "ChartExcel", (excel + (dir_ / "rows.xls").string()).c_str()),
+              0);
     EXPECT_EQ(services_->RemoveService(caller.handle(), "ChartIndex", "3"), 0);
     EXPECT_TRUE(services_->ShowEqManager());
     std::vector<QString> boxes;
-    for (const auto& q : dialogs_.asked()) boxes.push_back(q.text);
+    for (const auto& q : dialogs_.asked())
+        boxes.push_back(q.text);
     EXPECT_EQ(boxes, (std::vector<QString>{QString::fromUtf8("RequestChartTrade 함수가 없습니다."),
                                            QString::fromUtf8("RequestChartExcel 함수가 없습니다.")}));
     EXPECT_EQ(LocalErrors(), std::vector<std::string>{"  -26"});

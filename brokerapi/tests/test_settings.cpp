@@ -9,8 +9,15 @@
 
 using namespace vexa;
 
-TEST(Modes, KeysSetMediaFlagsAndLetters) {
-    struct Step { std::string key, value; std::string code; char letter; int quoteOnly, rate, admin, freecap; char service; };
+TEST(Modes, KeysSetMediaFlagsAndLetters)
+{
+    struct Step {
+        std::string key, value;
+        std::string code;
+        char letter;
+        int quoteOnly, rate, admin, freecap;
+        char service;
+    };
     const std::string maru = ovp::Utf8ToCp949("_마루스톡_");
     // Applied in order on one session: each row is the state after its step.
     const Step steps[] = {
@@ -21,7 +28,7 @@ TEST(Modes, KeysSetMediaFlagsAndLetters) {
         {"_MEDIA_", "x99", "99", 'x', 0, 1, 0, 0, '0'},
         {"_MEDIA_", "ab", "99", 'x', 0, 1, 0, 0, '0'},  // too short: nothing
         {maru, "TRUE", "42", 'i', 0, 0, 0, 0, '0'},
-        {maru, "true", "41", 's', 0, 0, 0, 0, '0'},     // values compare with case
+        {maru, "true", "41", 's', 0, 0, 0, 0, '0'},  // values compare with case
         {"_ADMIN_MODE_", "TRUE", "41", 's', 0, 0, 1, 0, '0'},
         {"_admin_mode_", "FALSE", "41", 's', 0, 0, 1, 0, '0'},  // keys compare with case
         {"_FREECAP_", "TRUE", "41", 's', 0, 0, 1, 1, '0'},
@@ -45,7 +52,8 @@ TEST(Modes, KeysSetMediaFlagsAndLetters) {
     EXPECT_EQ(s.ApplyMode("_ChartLib_", "anything"), SessionInfo::ModeEffect::ShowChartManager);
 }
 
-TEST(ErrorTexts, TableAndUnknownCodes) {
+TEST(ErrorTexts, TableAndUnknownCodes)
+{
     const std::pair<int, const char*> cases[] = {
         {0, "성공적으로 마쳤습니다."},
         {-1, "통신소켓 생성에 실패하였습니다."},
@@ -65,7 +73,8 @@ TEST(ErrorTexts, TableAndUnknownCodes) {
     }
 }
 
-TEST(ErrorTexts, CopyIsBoundedAndClearsTheBuffer) {
+TEST(ErrorTexts, CopyIsBoundedAndClearsTheBuffer)
+{
     char buf[16];
     std::memset(buf, 'Z', sizeof buf);
     // -34 with room 10: the first 9 bytes of the CP949 text ("TR의 10분"), then zeros.

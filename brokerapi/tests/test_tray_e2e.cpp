@@ -15,12 +15,14 @@ namespace {
 
 class TrayMenu : public LoginFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ovp::SetTrayServiceForTesting(&tray_);
         ovp::SetDialogServiceForTesting(&dialogs_);
         LoginFixture::SetUp();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         LoginFixture::TearDown();
         ovp::SetDialogServiceForTesting(nullptr);
         ovp::SetTrayServiceForTesting(nullptr);
@@ -31,7 +33,8 @@ protected:
 
 }  // namespace
 
-TEST_F(TrayMenu, TheMenuComesWithTheLoginsVersionTextAndOpensTheDialogs) {
+TEST_F(TrayMenu, TheMenuComesWithTheLoginsVersionTextAndOpensTheDialogs)
+{
     IssueCertificate();
     SimBroker sim(SharedIdentity(), "127.0.0.2");
     ASSERT_TRUE(sim.Start());

@@ -7,7 +7,8 @@ using namespace vexa;
 
 namespace {
 
-ovp::CpuInfo Cpu(const char* vendor, int family, int model, int extendedModel = 0, int extendedFamily = 0) {
+ovp::CpuInfo Cpu(const char* vendor, int family, int model, int extendedModel = 0, int extendedFamily = 0)
+{
     ovp::CpuInfo c;
     c.modelName = "cpu";
     c.cpuid.available = true;
@@ -18,7 +19,8 @@ ovp::CpuInfo Cpu(const char* vendor, int family, int model, int extendedModel = 
 
 }  // namespace
 
-TEST(UsageReport, ResolutionCodes) {
+TEST(UsageReport, ResolutionCodes)
+{
     const struct {
         int w, h, code;
     } cases[] = {{800, 600, 11},   {1024, 768, 12},  {1280, 1024, 15}, {1366, 768, 71}, {1600, 900, 72},
@@ -29,18 +31,21 @@ TEST(UsageReport, ResolutionCodes) {
     }
 }
 
-TEST(UsageReport, ProcessorClassesAndVendorCodes) {
+TEST(UsageReport, ProcessorClassesAndVendorCodes)
+{
     const struct {
         ovp::CpuInfo cpu;
         int code;
     } cases[] = {
-        {Cpu("AuthenticAMD", 15, 1, 0, 8), 71}, {Cpu("GenuineIntel", 5, 4), 0},     {Cpu("GenuineIntel", 6, 1), 53},
-        {Cpu("GenuineIntel", 6, 6), 1},         {Cpu("GenuineIntel", 6, 11), 2},    {Cpu("GenuineIntel", 6, 12), 32},
-        {Cpu("GenuineIntel", 6, 15), 6},        {Cpu("GenuineIntel", 6, 6, 1), 41}, {Cpu("GenuineIntel", 6, 10, 1), 9},
-        {Cpu("GenuineIntel", 6, 13, 1), 51},    {Cpu("GenuineIntel", 6, 5, 2), 8},  {Cpu("GenuineIntel", 6, 10, 2), 7},
-        {Cpu("GenuineIntel", 6, 7, 3), 69},     {Cpu("GenuineIntel", 7, 0), 52},    {Cpu("GenuineIntel", 15, 2), 3},
-        {Cpu("GenuineIntel", 15, 2, 0, 1), 52}, {Cpu("GenuineIntel", 15, 2, 0, 2), 69},
-        {Cpu("CentaurHauls", 6, 9), 99},
+        {Cpu("AuthenticAMD", 15, 1, 0, 8), 71}, {Cpu("GenuineIntel", 5, 4), 0},
+        {Cpu("GenuineIntel", 6, 1), 53},        {Cpu("GenuineIntel", 6, 6), 1},
+        {Cpu("GenuineIntel", 6, 11), 2},        {Cpu("GenuineIntel", 6, 12), 32},
+        {Cpu("GenuineIntel", 6, 15), 6},        {Cpu("GenuineIntel", 6, 6, 1), 41},
+        {Cpu("GenuineIntel", 6, 10, 1), 9},     {Cpu("GenuineIntel", 6, 13, 1), 51},
+        {Cpu("GenuineIntel", 6, 5, 2), 8},      {Cpu("GenuineIntel", 6, 10, 2), 7},
+        {Cpu("GenuineIntel", 6, 7, 3), 69},     {Cpu("GenuineIntel", 7, 0), 52},
+        {Cpu("GenuineIntel", 15, 2), 3},        {Cpu("GenuineIntel", 15, 2, 0, 1), 52},
+        {Cpu("GenuineIntel", 15, 2, 0, 2), 69}, {Cpu("CentaurHauls", 6, 9), 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cpu.cpuid.vendor + " " + std::to_string(c.cpu.cpuid.signature));
@@ -68,7 +73,8 @@ TEST(UsageReport, ProcessorClassesAndVendorCodes) {
               " [GenuineIntel cpu M:1 T:0 F:6 M:a R:0 EF:0 EM:1]");
 }
 
-TEST(UsageReport, PcBlockCountersServerTypeAndMonitors) {
+TEST(UsageReport, PcBlockCountersServerTypeAndMonitors)
+{
     PcReportInput in;
     in.userId = "user1";
     in.reportTime = "20261214100000";
@@ -80,7 +86,9 @@ TEST(UsageReport, PcBlockCountersServerTypeAndMonitors) {
         const char* flags;     // offsets 53 and 54
         const char* counters;  // offsets 113 to 116
     } cases[] = {
-        {0, false, 0, 1, "10", "0000"}, {1, true, 3, 3, "21", "0302"}, {0, false, -2, 0, "10", "0000"},
+        {0, false, 0, 1, "10", "0000"},
+        {1, true, 3, 3, "21", "0302"},
+        {0, false, -2, 0, "10", "0000"},
         {1, false, 12, 14, "20", "1213"},
     };
     for (const auto& c : cases) {
@@ -95,10 +103,13 @@ TEST(UsageReport, PcBlockCountersServerTypeAndMonitors) {
     }
     const std::string b = UsageReport::PcInfoBlock(in);
     EXPECT_EQ(b.substr(0, 8), "user1   ");
-    EXPECT_EQ(b.substr(72, 21), "1121024" "0768" + std::string(10, ' '));
+    EXPECT_EQ(b.substr(72, 21), "1121024"
+                                "0768" +
+                                    std::string(10, ' '));
 }
 
-TEST(UsageReport, TrBlockSplitsCodesAndCapsTheEntries) {
+TEST(UsageReport, TrBlockSplitsCodesAndCapsTheEntries)
+{
     const std::string b = UsageReport::TrUsageBlock("user1", "20261214100000", 's', {{"t1101 ", 7}});
     ASSERT_EQ(b.size(), 5u + 190u);
     EXPECT_EQ(b.substr(0, 5), "00001");
@@ -110,7 +121,8 @@ TEST(UsageReport, TrBlockSplitsCodesAndCapsTheEntries) {
     EXPECT_EQ(UsageReport::TrUsageBlock("u", "t", 's', many).size(), 5u + 200u * 190u);
 }
 
-TEST(UsageReport, ReportTimeAddsTheSecondsSinceTheLogin) {
+TEST(UsageReport, ReportTimeAddsTheSecondsSinceTheLogin)
+{
     EXPECT_EQ(UsageReport::ReportTime("20261214093000", 125), "20261214093205");
     EXPECT_EQ(UsageReport::ReportTime("20261231235959", 2), "20270101000001");
 }

@@ -87,11 +87,29 @@ double ReadDouble(std::basic_string_view<Ch> text)
 
 }  // namespace
 
-std::int64_t ParseDecimalInt64(std::u16string_view text) { return ReadInt64(text); }
-std::int64_t ParseDecimalInt64(std::string_view text) { return ReadInt64(text); }
-int ParseDecimalInt32(std::u16string_view text) { return Clamp32(ReadInt64(text)); }
-int ParseDecimalInt32(std::string_view text) { return Clamp32(ReadInt64(text)); }
-double ParseDecimalDouble(std::u16string_view text) { return ReadDouble(text); }
-double ParseDecimalDouble(std::string_view text) { return ReadDouble(text); }
+std::int64_t ParseDecimalInt64(std::u16string_view text)
+{
+    return ReadInt64(text);
+}
+std::int64_t ParseDecimalInt64(std::string_view text)
+{
+    return ReadInt64(text);
+}
+int ParseDecimalInt32(std::u16string_view text)
+{
+    return Clamp32(ReadInt64(text));
+}
+int ParseDecimalInt32(std::string_view text)
+{
+    return Clamp32(ReadInt64(text));
+}
+double ParseDecimalDouble(std::u16string_view text)
+{
+    return ReadDouble(text);
+}
+double ParseDecimalDouble(std::string_view text)
+{
+    return ReadDouble(text);
+}
 
 }  // namespace ov

@@ -47,7 +47,8 @@ void CMyQueue::Append(const char* bytes, std::size_t n)
     if (n > buf_.capacity - buf_.end) {
         // Whole packets not yet popped may stand before the piece: they never count against the
         // limit of the packet being assembled.
-        const std::size_t moved = buf_.MakeRoom(n, std::max(limit_, buf_.live() + n), std::min(kInitialCapacity, limit_));
+        const std::size_t moved =
+            buf_.MakeRoom(n, std::max(limit_, buf_.live() + n), std::min(kInitialCapacity, limit_));
         scanned_ = scanned_ > moved ? scanned_ - moved : 0;
     }
     std::memcpy(buf_.bytes.get() + buf_.end, bytes, n);

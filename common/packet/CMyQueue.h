@@ -42,8 +42,8 @@ private:
     mutable std::mutex lock_;
     std::size_t limit_;
     ReassemblyBuffer buf_;
-    std::size_t scanned_ = 0;   // bytes before this index (from buf_.head + 5) hold no NUL
-    bool resync_ = false;       // after a drop: discard up to and including the next NUL
+    std::size_t scanned_ = 0;  // bytes before this index (from buf_.head + 5) hold no NUL
+    bool resync_ = false;      // after a drop: discard up to and including the next NUL
 };
 
 }  // namespace ov

@@ -87,8 +87,8 @@ std::basic_string<Ch> Element(std::string_view tag, std::basic_string_view<Ch> v
 }
 
 template <class Ch>
-std::basic_string<Ch> ReplaceChars(std::basic_string_view<Ch> text, Ch a, std::basic_string_view<Ch> forA,
-                                   Ch b, std::basic_string_view<Ch> forB)
+std::basic_string<Ch> ReplaceChars(std::basic_string_view<Ch> text, Ch a, std::basic_string_view<Ch> forA, Ch b,
+                                   std::basic_string_view<Ch> forB)
 {
     std::basic_string<Ch> out;
     out.reserve(text.size());
@@ -172,8 +172,7 @@ BasicPacket<Ch>::BasicPacket(int kind)
 
 template <class Ch>
 BasicPacket<Ch>::BasicPacket(View text) : text_(EscapePercent(text))
-{
-}
+{}
 
 template <class Ch>
 void BasicPacket<Ch>::SetText(View text)

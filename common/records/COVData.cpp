@@ -8,7 +8,10 @@
 namespace ov {
 namespace {
 
-int Int32Tag(const Packet& p, std::string_view tag) { return static_cast<int>(p.GetTagInt64(tag, 0)); }
+int Int32Tag(const Packet& p, std::string_view tag)
+{
+    return static_cast<int>(p.GetTagInt64(tag, 0));
+}
 
 }  // namespace
 

@@ -9,8 +9,14 @@ namespace {
 constexpr int kFieldCount = 26;
 
 // Text members keep ASCII; a UTF-16 field is stored as UTF-8 so that nothing is lost.
-std::string ToText(std::u16string_view field) { return ovp::Utf16ToUtf8(field); }
-std::string ToText(std::string_view field) { return std::string(field); }
+std::string ToText(std::u16string_view field)
+{
+    return ovp::Utf16ToUtf8(field);
+}
+std::string ToText(std::string_view field)
+{
+    return std::string(field);
+}
 
 // Characters of a field as the list carried them, not bytes of the stored text: a Hangul
 // syllable is one character whether it came as one UTF-16 unit, a surrogate pair or two CP949
@@ -81,8 +87,14 @@ void CPKT::Parse(const EnginePacket* packet)
     stot = packet->GetTagInt64("STOT", 0);
 }
 
-void CPKT::ParseFields(std::u16string_view list, char16_t separator) { ParseList(list, separator); }
-void CPKT::ParseFields(std::string_view list, char separator) { ParseList(list, separator); }
+void CPKT::ParseFields(std::u16string_view list, char16_t separator)
+{
+    ParseList(list, separator);
+}
+void CPKT::ParseFields(std::string_view list, char separator)
+{
+    ParseList(list, separator);
+}
 
 template <class Ch>
 void CPKT::ParseList(std::basic_string_view<Ch> list, Ch separator)

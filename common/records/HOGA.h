@@ -16,7 +16,7 @@ public:
     // six-character HHMMSS as HH:MM:SS on rows above 10; anything else empty.
     std::u16string FormatTime(std::u16string_view today) const;
 
-    int row = 0;        // 1-based display row, set by the painter before FormatTime
+    int row = 0;  // 1-based display row, set by the painter before FormatTime
     int price = 0;
     int qty = 0;
     int qty2 = 0;

@@ -24,8 +24,7 @@ void Retire(std::unique_ptr<QTcpSocket>& socket, QObject* receiver)
 
 RelayTransport::RelayTransport(std::string logName, Events events, std::size_t receiveLimit)
     : logName_(std::move(logName)), events_(std::move(events)), framer_(receiveLimit)
-{
-}
+{}
 
 RelayTransport::~RelayTransport()
 {

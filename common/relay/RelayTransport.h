@@ -26,10 +26,10 @@ public:
     enum class Tick { SendKeepAlive, Reconnect };
 
     struct Events {
-        std::function<void()> connected;                  // the session logs on here
-        std::function<void(std::string_view utf8)> frame; // one packet text, "<PKT>...</PKT>"
-        std::function<void()> connectFailed;              // a connect attempt failed
-        std::function<void(Lost)> lost;                   // an open connection went (optional)
+        std::function<void()> connected;                   // the session logs on here
+        std::function<void(std::string_view utf8)> frame;  // one packet text, "<PKT>...</PKT>"
+        std::function<void()> connectFailed;               // a connect attempt failed
+        std::function<void(Lost)> lost;                    // an open connection went (optional)
     };
 
     // `logName` starts the log lines ("OVE1", "OV2").

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/process/ProcessControl.h"
-#include "platform/os/RuntimeFolder.h"
 
 namespace ov {
 namespace {
@@ -95,8 +95,8 @@ std::optional<EngineTokenFile::Entry> EngineTokenFile::Read(int memberSeq)
     if (!fd)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0 || st.st_size <= 0 || static_cast<std::size_t>(st.st_size) > kMaxFile) {
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
+        st.st_size <= 0 || static_cast<std::size_t>(st.st_size) > kMaxFile) {
         std::fprintf(stderr, "engine token file %s refused: not a private file of this user\n", path.c_str());
         return std::nullopt;
     }

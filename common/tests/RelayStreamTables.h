@@ -11,9 +11,9 @@
 namespace ov::test {
 
 struct RelayUser {
-    std::function<void()> reset;                                  // a fresh connection
-    std::function<bool(const std::string&)> feed;                 // one read; false: dropped
-    std::function<std::vector<std::string>()> take;               // texts handed on since the last take
+    std::function<void()> reset;                     // a fresh connection
+    std::function<bool(const std::string&)> feed;    // one read; false: dropped
+    std::function<std::vector<std::string>()> take;  // texts handed on since the last take
 };
 
 inline std::string Nul(std::string s)
@@ -37,7 +37,8 @@ inline std::vector<FramingCase> FramingCases()
          {"<PKT><GBN>5002</GBN><PROC>1</PROC></PKT>", "<PKT><GBN>900000</GBN><DT>20261214090000</DT></PKT>"}},
         {"a value holding a whole packet arrives whole", Nul(inner), {inner}},
         {"junk, a stray NUL and a frame without its end are dropped",
-         Nul("garbage") + Nul("") + Nul("<PKT><GBN>5002</GBN>") + Nul("<PKT><GBN>5003</GBN><HNAME>카카오</HNAME></PKT>"),
+         Nul("garbage") + Nul("") + Nul("<PKT><GBN>5002</GBN>") +
+             Nul("<PKT><GBN>5003</GBN><HNAME>카카오</HNAME></PKT>"),
          {"<PKT><GBN>5003</GBN><HNAME>카카오</HNAME></PKT>"}},
     };
 }
@@ -73,14 +74,20 @@ inline std::vector<OverflowCase> OverflowCases(std::size_t limit)
     const std::string flood = "<PKT><GBN>900000</GBN><DT>" + std::string(limit + 100, '1');
     const std::string head = "<PKT><GBN>5002</GBN><D>";
     const std::string tail = "</D></PKT>";
-    const std::string fits = head + std::string(limit - head.size() - tail.size() - 1, 'y') + tail;  // with its NUL: limit
+    const std::string fits =
+        head + std::string(limit - head.size() - tail.size() - 1, 'y') + tail;  // with its NUL: limit
     return {
         {"a reply and the flood in one read", {Nul(reply) + flood}, {reply}, true},
         {"the reply in one read, the flood in the next", {Nul(reply), flood}, {reply}, true},
-        {"the flood split so the cap is passed in a later read", {flood.substr(0, limit / 2), flood.substr(limit / 2)}, {}, true},
+        {"the flood split so the cap is passed in a later read",
+         {flood.substr(0, limit / 2), flood.substr(limit / 2)},
+         {},
+         true},
         {"a frame exactly as long as the cap passes", {Nul(fits)}, {fits}, false},
-        {"the cap counts only the unfinished frame, not a read of whole frames", {Nul(fits) + Nul(fits) + Nul(reply)},
-         {fits, fits, reply}, false},
+        {"the cap counts only the unfinished frame, not a read of whole frames",
+         {Nul(fits) + Nul(fits) + Nul(reply)},
+         {fits, fits, reply},
+         false},
     };
 }
 

@@ -58,9 +58,15 @@ inline std::u16string Num(long long v)
 }
 
 // A holding: code, quantity, purchase total, unit price, strategy number, price.
-inline AccountRow Holding(std::u16string code, std::u16string name, long long qty, long long total, int price, int strategy = 0)
+inline AccountRow Holding(std::u16string code, std::u16string name, long long qty, long long total, int price,
+                          int strategy = 0)
 {
-    return Line({{0, code}, {3, Num(total)}, {4, Num(qty ? total / qty : 0)}, {5, Num(qty)}, {6, Num(qty)}, {16, Num(strategy)}},
+    return Line({{0, code},
+                 {3, Num(total)},
+                 {4, Num(qty ? total / qty : 0)},
+                 {5, Num(qty)},
+                 {6, Num(qty)},
+                 {16, Num(strategy)}},
                 std::move(name), Quote(price, 2));
 }
 
@@ -85,7 +91,10 @@ public:
         return it == master.end() ? nullptr : it->second;
     }
     bool IsFavorite(std::u16string_view code) const override { return favorites.count(std::u16string(code)) > 0; }
-    bool IsClosePriceStock(std::u16string_view code) const override { return closePrice.count(std::u16string(code)) > 0; }
+    bool IsClosePriceStock(std::u16string_view code) const override
+    {
+        return closePrice.count(std::u16string(code)) > 0;
+    }
     void SetContextStock(std::u16string_view code, int price) override
     {
         contextCode = code;

@@ -11,7 +11,10 @@
 namespace ov {
 namespace {
 
-std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string U(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // Day candles, newest first, with the given closes (open = high = low = close, volume 100).
 std::u16string Candles(std::initializer_list<int> closesNewestFirst, int newestDate = 20240131)
@@ -138,8 +141,8 @@ TEST(CChartSeries, RecommendedLines)
     CChartSeries s(u"A");
     s.ParseChartData(U(text));
     s.CalcRecommendedLines();
-    EXPECT_DOUBLE_EQ(s.recTargetPct, 6 - 0.001);   // sixth smallest of 1..20
-    EXPECT_DOUBLE_EQ(s.recStopPct, -17 - 0.001);   // fourth smallest of -20..-1
+    EXPECT_DOUBLE_EQ(s.recTargetPct, 6 - 0.001);  // sixth smallest of 1..20
+    EXPECT_DOUBLE_EQ(s.recStopPct, -17 - 0.001);  // fourth smallest of -20..-1
 }
 
 CPKT QuoteAt(int price, int open, int high, int low, long long volume)

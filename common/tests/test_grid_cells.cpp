@@ -64,28 +64,71 @@ TEST(GridCells, EveryPainterByLabel)
     const AccountRow loss = Holding(u"005930", u"삼성전자", 10, 10000, 900);
     // A position worth more than 2^31 won: 300,000 shares at 12,100.
     const AccountRow big = Holding(u"005930", u"삼성전자", 300000, 3000000000LL, 12100);
-    const AccountRow noTarget = Line({{0, u"005930"}, {1, u"20240105"}, {11, u"1500"}, {12, u"900"}, {22, u"1"}}, u"삼성전자");
-    const AccountRow withTarget = Line({{0, u"005930"}, {1, u"0"}, {11, u"1500"}, {12, u"900"}, {22, u"0"}}, u"삼성전자");
+    const AccountRow noTarget =
+        Line({{0, u"005930"}, {1, u"20240105"}, {11, u"1500"}, {12, u"900"}, {22, u"1"}}, u"삼성전자");
+    const AccountRow withTarget =
+        Line({{0, u"005930"}, {1, u"0"}, {11, u"1500"}, {12, u"900"}, {22, u"0"}}, u"삼성전자");
 
-    const AccountRow sellOrder = Line({{0, u"005930"}, {1, u"123"}, {2, u"현금매도"}, {3, u"10"}, {4, u"12000"}, {7, u"4"}, {10, u"HTS"}, {14, u"20240105"}},
+    const AccountRow sellOrder = Line({{0, u"005930"},
+                                       {1, u"123"},
+                                       {2, u"현금매도"},
+                                       {3, u"10"},
+                                       {4, u"12000"},
+                                       {7, u"4"},
+                                       {10, u"HTS"},
+                                       {14, u"20240105"}},
                                       u"삼성전자", down);
     const AccountRow buyOrder = Line({{0, u"005930"}, {1, u"7"}, {2, u"현금매수"}}, u"삼성전자");
 
     // A trade-log sell line with a rule flag, a buy line, and an automatic-trading entry.
-    const AccountRow sellLog = Line({{0, u"005930"}, {3, u"삼성전자"}, {11, u"N"}, {17, u"2"}, {18, u"30"}, {19, u"3"}, {20, u"-2"},
-                                     {24, u"4"}, {25, u"60"}, {27, u"55"}, {30, u"1"}, {33, u"1000"}, {35, u"900"}, {36, u"93005"}},
+    const AccountRow sellLog = Line({{0, u"005930"},
+                                     {3, u"삼성전자"},
+                                     {11, u"N"},
+                                     {17, u"2"},
+                                     {18, u"30"},
+                                     {19, u"3"},
+                                     {20, u"-2"},
+                                     {24, u"4"},
+                                     {25, u"60"},
+                                     {27, u"55"},
+                                     {30, u"1"},
+                                     {33, u"1000"},
+                                     {35, u"900"},
+                                     {36, u"93005"}},
                                     u"삼성전자");
-    const AccountRow buyLog = Line({{0, u"005930"}, {3, u"삼성전자"}, {11, u"T"}, {17, u"2"}, {18, u"30"}, {19, u"3"}, {24, u"4"},
-                                    {25, u"60"}, {30, u"2"}, {33, u"1000"}, {36, u"93005"}},
+    const AccountRow buyLog = Line({{0, u"005930"},
+                                    {3, u"삼성전자"},
+                                    {11, u"T"},
+                                    {17, u"2"},
+                                    {18, u"30"},
+                                    {19, u"3"},
+                                    {24, u"4"},
+                                    {25, u"60"},
+                                    {30, u"2"},
+                                    {33, u"1000"},
+                                    {36, u"93005"}},
                                    u"삼성전자");
-    const AccountRow ruleSell = Line({{0, u"005930"}, {3, u"삼성전자"}, {11, u"T"}, {19, u"3"}, {30, u"1"}}, u"삼성전자");
-    const AccountRow hold3 = Line({{0, u"005930"}, {3, u"삼성전자"}, {5, u"3"}, {6, u"7"}, {9, u"0"}, {12, u"20240105"}, {13, u"20240201"},
-                                   {14, u"10"}, {15, u"11000"}, {16, u"12500"}, {21, u"3"}, {22, u"-2.5"}, {36, u"93005"}},
+    const AccountRow ruleSell =
+        Line({{0, u"005930"}, {3, u"삼성전자"}, {11, u"T"}, {19, u"3"}, {30, u"1"}}, u"삼성전자");
+    const AccountRow hold3 = Line({{0, u"005930"},
+                                   {3, u"삼성전자"},
+                                   {5, u"3"},
+                                   {6, u"7"},
+                                   {9, u"0"},
+                                   {12, u"20240105"},
+                                   {13, u"20240201"},
+                                   {14, u"10"},
+                                   {15, u"11000"},
+                                   {16, u"12500"},
+                                   {21, u"3"},
+                                   {22, u"-2.5"},
+                                   {36, u"93005"}},
                                   u"삼성전자", up);
     const AccountRow hold8 = Line({{0, u"005930"}, {3, u"삼성전자"}, {21, u"8"}, {22, u"15000.7"}}, u"삼성전자");
     const AccountRow hold1 = Line({{0, u"005930"}, {3, u"삼성전자"}, {21, u"5"}}, u"삼성전자");
     const AccountRow hold6 = Line({{0, u"005930"}, {3, u"삼성전자"}, {21, u"6"}}, u"삼성전자");
-    const AccountRow practice = Line({{0, u"9"}, {2, u"005930"}, {3, u"삼성전자"}, {4, u"2"}, {14, u"1234567"}, {18, u"30"}}, {}, up);
+    const AccountRow practice =
+        Line({{0, u"9"}, {2, u"005930"}, {3, u"삼성전자"}, {4, u"2"}, {14, u"1234567"}, {18, u"30"}}, {}, up);
     CPKT fillUp = Quote(12100, 2);
     fillUp.tradeVolume = 1500;
     fillUp.tradeSide = "+";
@@ -283,7 +326,11 @@ TEST(GridActions, ClickTable)
         {0, 3007, u"종목명", MakeRow(invalid), {}},
         {0, 3007, u"종목명", nullptr, {}},
         {1, 101, u"종목명", holding, {{Target::MainView, UM_SELECT_BALANCE, 0, true}}},
-        {1, 101, u"@STG", holding, {{Target::MainView, UM_SELECT_BALANCE, 0, true}, {Target::MainView, UM_OPEN_STRATEGY, 0, false}}},
+        {1,
+         101,
+         u"@STG",
+         holding,
+         {{Target::MainView, UM_SELECT_BALANCE, 0, true}, {Target::MainView, UM_OPEN_STRATEGY, 0, false}}},
         // Not found: nothing is selected, so "@STG" opens no popup for the record selected before.
         {1, 101, u"@STG", unknownHolding, {}},
         {1, 114, u"종목명", holding, {}},
@@ -420,13 +467,13 @@ TEST(GridActions, DeliveredPostsOutliveTheRowsAndTheHubsLists)
     Catcher mainView, parent;
     auto hub = std::make_unique<FakeHub>();
     hub->Add(u"005930", u"삼성전자");
-    auto rows = std::make_unique<std::vector<RowPtr>>(std::vector<RowPtr>{MakeRow(Line({{0, u"005930"}, {10, u"4500"}}))});
+    auto rows =
+        std::make_unique<std::vector<RowPtr>>(std::vector<RowPtr>{MakeRow(Line({{0, u"005930"}, {10, u"4500"}}))});
     ASSERT_TRUE(Deliver(ClickPosts(1, 105, u"@DEL", (*rows)[0], *hub), mainView.handle(), parent.handle()));
     // The worker replaces the lists before the main view gets to the messages.
     rows.reset();
     hub.reset();
-    while (ovp::PumpOneMessage()) {
-    }
+    while (ovp::PumpOneMessage()) {}
     ASSERT_EQ(mainView.got.size(), 2u);
     EXPECT_EQ(mainView.got[0].msg, UM_SELECT_STOCK);
     EXPECT_EQ(mainView.got[0].master->GetTagInt64("CPRC", 0), 4500);
@@ -435,5 +482,6 @@ TEST(GridActions, DeliveredPostsOutliveTheRowsAndTheHubsLists)
     EXPECT_EQ(mainView.got[1].wParam, static_cast<ovp::WPARAM>(ID_CLOSE_DELETE));
     EXPECT_TRUE(parent.got.empty());
     // A message to a window that is gone frees its data.
-    EXPECT_FALSE(Deliver({GridPost{Target::Parent, UM_EDIT_QLM_STOCK, 0, true, nullptr, MakeRow(LogRow{}), 0}}, mainView.handle(), ovp::Hwnd{}));
+    EXPECT_FALSE(Deliver({GridPost{Target::Parent, UM_EDIT_QLM_STOCK, 0, true, nullptr, MakeRow(LogRow{}), 0}},
+                         mainView.handle(), ovp::Hwnd{}));
 }

@@ -28,7 +28,6 @@ struct Expected {
     bool fixed;
 };
 
-
 class TempFolder {
 public:
     TempFolder()
@@ -89,47 +88,154 @@ TEST(GridColumns, EachSubTypesDefaultSet)
         std::vector<Expected> columns;
     };
     const Case cases[] = {
-        {101, {{u"@STG", 32, true}, {u"종목명", 110, false}, {u"평가손익", 80, false}, {u"수익률(％)", 80, false},
-               {u"매입단가", 80, false}, {u"현재가", 80, false}, {u"손절가", 80, false}, {u"1차목표가", 80, false},
-               {u"보유가", 80, false}, {u"매입총액", 80, false}, {u"보유수량", 80, false}, {u"가능수량", 80, false},
-               {u"대출일", 80, false}, {u"만기일", 80, false}}},
-        {102, {{u"@STG", 32, true}, {u"@DEL", 32, true}, {u"종목명", 110, false}, {u"목표수량", 80, false},
-               {u"주문수량", 80, false}, {u"매수범위", 80, false}, {u"현재가", 80, false}, {u"목표선", 80, false},
-               {u"손절선", 80, false}, {u"보유선", 110, false}, {u"분할매수횟수", 110, false},
-               {u"분할매수시간", 110, false}, {u"분할매도횟수", 110, false}, {u"분할매도시간", 110, false}}},
-        {103, {{u"주문NO", 80, false}, {u"종목명", 110, false}, {u"매매구분", 80, false}, {u"주문수량", 80, false},
-               {u"주문가", 80, false}, {u"체결량", 80, false}, {u"체결가", 80, false}, {u"매체", 110, false}}},
-        {104, {{u"주문NO", 80, false}, {u"종목명", 110, false}, {u"매매구분", 80, false}, {u"미체결", 80, false},
-               {u"주문수량", 80, false}, {u"주문가", 80, false}, {u"체결량", 80, false}, {u"체결가", 80, false},
-               {u"매체", 80, false}}},
-        {105, {{u"@STG", 32, true}, {u"@DEL", 32, true}, {u"종목명", 110, false}, {u"시작일", 80, false},
-               {u"종료일", 80, false}, {u"목표수량", 80, false}, {u"현재가", 80, false}, {u"등락률", 80, false},
-               {u"목표선(％)", 80, false}, {u"손절선(％)", 80, false}, {u"보유선", 80, false},
-               {u"분할매도횟수", 80, false}, {u"분할매도시간", 110, false}}},
-        {110, {{u"주문NO", 60, false}, {u"@MM", 32, true}, {u"종목명", 110, false}, {u"체결시간", 80, false},
-               {u"체결가", 80, false}, {u"체결수량", 80, false}, {u"매입단가", 80, false}, {u"수익률", 80, false},
-               {u"목표선(％)", 80, false}, {u"손절선(％)", 80, false}, {u"보유선", 80, false},
-               {u"분할횟수", 80, false}, {u"분할시간", 80, false}}},
-        {111, {{u"구분", 38, false}, {u"종목명", 80, false}, {u"미체결", 60, false}, {u"주문가", 60, false},
-               {u"주문량", 60, false}}},
+        {101,
+         {{u"@STG", 32, true},
+          {u"종목명", 110, false},
+          {u"평가손익", 80, false},
+          {u"수익률(％)", 80, false},
+          {u"매입단가", 80, false},
+          {u"현재가", 80, false},
+          {u"손절가", 80, false},
+          {u"1차목표가", 80, false},
+          {u"보유가", 80, false},
+          {u"매입총액", 80, false},
+          {u"보유수량", 80, false},
+          {u"가능수량", 80, false},
+          {u"대출일", 80, false},
+          {u"만기일", 80, false}}},
+        {102,
+         {{u"@STG", 32, true},
+          {u"@DEL", 32, true},
+          {u"종목명", 110, false},
+          {u"목표수량", 80, false},
+          {u"주문수량", 80, false},
+          {u"매수범위", 80, false},
+          {u"현재가", 80, false},
+          {u"목표선", 80, false},
+          {u"손절선", 80, false},
+          {u"보유선", 110, false},
+          {u"분할매수횟수", 110, false},
+          {u"분할매수시간", 110, false},
+          {u"분할매도횟수", 110, false},
+          {u"분할매도시간", 110, false}}},
+        {103,
+         {{u"주문NO", 80, false},
+          {u"종목명", 110, false},
+          {u"매매구분", 80, false},
+          {u"주문수량", 80, false},
+          {u"주문가", 80, false},
+          {u"체결량", 80, false},
+          {u"체결가", 80, false},
+          {u"매체", 110, false}}},
+        {104,
+         {{u"주문NO", 80, false},
+          {u"종목명", 110, false},
+          {u"매매구분", 80, false},
+          {u"미체결", 80, false},
+          {u"주문수량", 80, false},
+          {u"주문가", 80, false},
+          {u"체결량", 80, false},
+          {u"체결가", 80, false},
+          {u"매체", 80, false}}},
+        {105,
+         {{u"@STG", 32, true},
+          {u"@DEL", 32, true},
+          {u"종목명", 110, false},
+          {u"시작일", 80, false},
+          {u"종료일", 80, false},
+          {u"목표수량", 80, false},
+          {u"현재가", 80, false},
+          {u"등락률", 80, false},
+          {u"목표선(％)", 80, false},
+          {u"손절선(％)", 80, false},
+          {u"보유선", 80, false},
+          {u"분할매도횟수", 80, false},
+          {u"분할매도시간", 110, false}}},
+        {110,
+         {{u"주문NO", 60, false},
+          {u"@MM", 32, true},
+          {u"종목명", 110, false},
+          {u"체결시간", 80, false},
+          {u"체결가", 80, false},
+          {u"체결수량", 80, false},
+          {u"매입단가", 80, false},
+          {u"수익률", 80, false},
+          {u"목표선(％)", 80, false},
+          {u"손절선(％)", 80, false},
+          {u"보유선", 80, false},
+          {u"분할횟수", 80, false},
+          {u"분할시간", 80, false}}},
+        {111,
+         {{u"구분", 38, false},
+          {u"종목명", 80, false},
+          {u"미체결", 60, false},
+          {u"주문가", 60, false},
+          {u"주문량", 60, false}}},
         {3022, {{u"@OV", 35, true}, {u"시간", 60, false}, {u"내용", 300, false}}},
-        {3004, {{u"@OV", 32, true}, {u"종목명", 100, false}, {u"임박", 35, true}, {u"역상", 35, true},
-                {u"포착가", 80, false}, {u"현재가", 80, false}, {u"등락률", 80, false}, {u"대비", 60, false},
-                {u"거래량", 80, false}, {u"매수강도", 60, false}}},
-        {3006, {{u"@OV", 32, true}, {u"종목명", 100, false}, {u"임박", 35, true}, {u"역상", 35, true},
-                {u"재료일자", 80, false}, {u"포착가", 80, false}, {u"현재가", 80, false}, {u"등락률", 80, false},
-                {u"대비", 60, false}, {u"거래량", 80, false}, {u"매수강도", 60, false}}},
-        {3007, {{u"@OV", 32, true}, {u"종목명", 100, false}, {u"역상", 35, true}, {u"현재가", 80, false},
-                {u"등락률", 80, false}, {u"대비", 60, false}, {u"거래량", 80, false}, {u"매수강도", 60, false}}},
-        {3008, {{u"@OV", 32, true}, {u"종목명", 100, false}, {u"역상", 35, true}, {u"상장일", 80, false},
-                {u"현재가", 80, false}, {u"등락률", 80, false}, {u"대비", 60, false}, {u"거래량", 80, false},
-                {u"매수강도", 60, false}}},
-        {3009, {{u"@OV", 32, true}, {u"종목명", 100, false}, {u"역상", 35, true}, {u"현재가", 80, false},
-                {u"등락률", 80, false}, {u"대비", 60, false}, {u"거래량", 80, false}, {u"매수강도", 60, false},
-                {u"메모", 160, false}}},
-        {3010, {{u"@OV", 32, true}, {u"종목명", 100, false}, {u"역상", 35, true}, {u"알람가1", 80, false},
-                {u"알람가2", 80, false}, {u"현재가", 80, false}, {u"등락률", 80, false}, {u"대비", 60, false},
-                {u"거래량", 80, false}, {u"매수강도", 60, false}, {u"메모", 160, false}}},
+        {3004,
+         {{u"@OV", 32, true},
+          {u"종목명", 100, false},
+          {u"임박", 35, true},
+          {u"역상", 35, true},
+          {u"포착가", 80, false},
+          {u"현재가", 80, false},
+          {u"등락률", 80, false},
+          {u"대비", 60, false},
+          {u"거래량", 80, false},
+          {u"매수강도", 60, false}}},
+        {3006,
+         {{u"@OV", 32, true},
+          {u"종목명", 100, false},
+          {u"임박", 35, true},
+          {u"역상", 35, true},
+          {u"재료일자", 80, false},
+          {u"포착가", 80, false},
+          {u"현재가", 80, false},
+          {u"등락률", 80, false},
+          {u"대비", 60, false},
+          {u"거래량", 80, false},
+          {u"매수강도", 60, false}}},
+        {3007,
+         {{u"@OV", 32, true},
+          {u"종목명", 100, false},
+          {u"역상", 35, true},
+          {u"현재가", 80, false},
+          {u"등락률", 80, false},
+          {u"대비", 60, false},
+          {u"거래량", 80, false},
+          {u"매수강도", 60, false}}},
+        {3008,
+         {{u"@OV", 32, true},
+          {u"종목명", 100, false},
+          {u"역상", 35, true},
+          {u"상장일", 80, false},
+          {u"현재가", 80, false},
+          {u"등락률", 80, false},
+          {u"대비", 60, false},
+          {u"거래량", 80, false},
+          {u"매수강도", 60, false}}},
+        {3009,
+         {{u"@OV", 32, true},
+          {u"종목명", 100, false},
+          {u"역상", 35, true},
+          {u"현재가", 80, false},
+          {u"등락률", 80, false},
+          {u"대비", 60, false},
+          {u"거래량", 80, false},
+          {u"매수강도", 60, false},
+          {u"메모", 160, false}}},
+        {3010,
+         {{u"@OV", 32, true},
+          {u"종목명", 100, false},
+          {u"역상", 35, true},
+          {u"알람가1", 80, false},
+          {u"알람가2", 80, false},
+          {u"현재가", 80, false},
+          {u"등락률", 80, false},
+          {u"대비", 60, false},
+          {u"거래량", 80, false},
+          {u"매수강도", 60, false},
+          {u"메모", 160, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sub);
@@ -152,7 +258,8 @@ TEST(GridColumns, EachSubTypesDefaultSet)
     EXPECT_EQ(DefaultColumns(3020).size(), 9u);
     // The packet's tags in their order; '@' labels show no header text.
     EXPECT_EQ(MakeColumnPacket(u"종목명", 100, 1, 0, 2).GetText(),
-              u"<PKT><GBN>0</GBN><TXT>종목명</TXT><WIDTH>100</WIDTH><ALIGN>2</ALIGN><FIXED>0</FIXED><IORDER>1</IORDER></PKT>");
+              u"<PKT><GBN>0</GBN><TXT>종목명</TXT><WIDTH>100</WIDTH><ALIGN>2</ALIGN><FIXED>0</FIXED><IORDER>1</"
+              u"IORDER></PKT>");
     EXPECT_EQ(ColumnFromPacket(DefaultColumns(101)[0], 0).HeaderText(), u"");
     EXPECT_EQ(ColumnFromPacket(DefaultColumns(101)[1], 1).HeaderText(), u"종목명");
 }
@@ -160,7 +267,8 @@ TEST(GridColumns, EachSubTypesDefaultSet)
 TEST(GridLayoutFile, FormsAndLineEndsReadBackTheSame)
 {
     TempFolder dir;
-    const std::vector<Packet> columns = {MakeColumnPacket(u"@STG", 32, 1, 1, 2), MakeColumnPacket(u"수익률(％)", 95, 0, 0, 1),
+    const std::vector<Packet> columns = {MakeColumnPacket(u"@STG", 32, 1, 1, 2),
+                                         MakeColumnPacket(u"수익률(％)", 95, 0, 0, 1),
                                          MakeColumnPacket(u"종목명", 140, 2, 0, 2)};
     const fs::path file = LayoutFilePath(dir.path(), 1, 101);
     EXPECT_EQ(file.filename(), "grid_1_101.grd");
@@ -182,13 +290,15 @@ TEST(GridLayoutFile, FormsAndLineEndsReadBackTheSame)
         const char* what;
         std::string bytes;
     } forms[] = {
-        {"UTF-16LE, CR LF, blank lines", Bytes(columns[0].GetText() + u"\r\n\r\n  \r\n" + columns[1].GetText() + u"\r\n" +
-                                                 columns[2].GetText(), true)},
-        {"UTF-16LE, lone CR", Bytes(columns[0].GetText() + u"\r" + columns[1].GetText() + u"\r" + columns[2].GetText() + u"\r", true)},
-        {"UTF-8 BOM, LF, blanks and tabs", "\xEF\xBB\xBF" + ToUtf8(u"\n\t" + columns[0].GetText() + u"  \n\n" + columns[1].GetText() +
-                                                                    u"\n" + columns[2].GetText() + u"\n")},
-        {"UTF-8 BOM, CR CR LF", "\xEF\xBB\xBF" + ToUtf8(columns[0].GetText() + u"\r\r\n" + columns[1].GetText() + u"\r\r\n" +
-                                                       columns[2].GetText() + u"\r\r\n")},
+        {"UTF-16LE, CR LF, blank lines",
+         Bytes(columns[0].GetText() + u"\r\n\r\n  \r\n" + columns[1].GetText() + u"\r\n" + columns[2].GetText(), true)},
+        {"UTF-16LE, lone CR",
+         Bytes(columns[0].GetText() + u"\r" + columns[1].GetText() + u"\r" + columns[2].GetText() + u"\r", true)},
+        {"UTF-8 BOM, LF, blanks and tabs",
+         "\xEF\xBB\xBF" + ToUtf8(u"\n\t" + columns[0].GetText() + u"  \n\n" + columns[1].GetText() + u"\n" +
+                                 columns[2].GetText() + u"\n")},
+        {"UTF-8 BOM, CR CR LF", "\xEF\xBB\xBF" + ToUtf8(columns[0].GetText() + u"\r\r\n" + columns[1].GetText() +
+                                                        u"\r\r\n" + columns[2].GetText() + u"\r\r\n")},
     };
     for (const auto& f : forms) {
         SCOPED_TRACE(f.what);
@@ -211,7 +321,9 @@ TEST(GridLayoutFile, UnsoundFilesGiveTheDefaults)
         return std::u16string(u"<PKT><GBN>0</GBN><TXT>") + label + u"</TXT>" + rest + u"</PKT>";
     };
     // Sound: a line without IORDER is order 0, IORDER -1 is the line's own position.
-    WriteRaw(file, Bytes(line(u"A", u"<WIDTH>50</WIDTH>") + u"\r\n\r\n\r\n" + line(u"B", u"<WIDTH>60</WIDTH><IORDER>-1</IORDER>"), true));
+    WriteRaw(file, Bytes(line(u"A", u"<WIDTH>50</WIDTH>") + u"\r\n\r\n\r\n" +
+                             line(u"B", u"<WIDTH>60</WIDTH><IORDER>-1</IORDER>"),
+                         true));
     auto read = ReadLayoutFile(file);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->size(), 2u);
@@ -222,8 +334,10 @@ TEST(GridLayoutFile, UnsoundFilesGiveTheDefaults)
         const char* what;
         std::string bytes;
     } unsound[] = {
-        {"orders not a permutation", Bytes(line(u"A", u"<IORDER>0</IORDER>") + u"\r\n" + line(u"B", u"<IORDER>0</IORDER>"), true)},
-        {"order out of range", Bytes(line(u"A", u"<IORDER>0</IORDER>") + u"\r\n" + line(u"B", u"<IORDER>7</IORDER>"), true)},
+        {"orders not a permutation",
+         Bytes(line(u"A", u"<IORDER>0</IORDER>") + u"\r\n" + line(u"B", u"<IORDER>0</IORDER>"), true)},
+        {"order out of range",
+         Bytes(line(u"A", u"<IORDER>0</IORDER>") + u"\r\n" + line(u"B", u"<IORDER>7</IORDER>"), true)},
         {"negative width", Bytes(line(u"A", u"<WIDTH>-5</WIDTH>"), true)},
         {"huge width", Bytes(line(u"A", u"<WIDTH>99999999</WIDTH>"), true)},
         {"a line that is no packet", Bytes(line(u"A", u"") + u"\r\ngarbage\r\n", true)},
@@ -255,8 +369,7 @@ protected:
     void Advance(std::int64_t ms)
     {
         clock.advance(std::chrono::milliseconds(ms));
-        while (ovp::PumpOneMessage()) {
-        }
+        while (ovp::PumpOneMessage()) {}
     }
     ovp::ManualClock clock{0};
     TempFolder dir;
@@ -295,8 +408,8 @@ TEST_F(GridSaveTest, WrittenOneSecondAfterTheLastChange)
     ASSERT_TRUE(read);
     EXPECT_EQ(ColumnFromPacket((*read)[2], 2).width, 120);
     // WIDTH and IORDER moved to the end of the packet, as the grid rewrites them.
-    EXPECT_EQ((*read)[2].GetText(),
-              u"<PKT><GBN>0</GBN><TXT>평가손익</TXT><ALIGN>2</ALIGN><FIXED>0</FIXED><WIDTH>120</WIDTH><IORDER>2</IORDER></PKT>");
+    EXPECT_EQ((*read)[2].GetText(), u"<PKT><GBN>0</GBN><TXT>평가손익</TXT><ALIGN>2</ALIGN><FIXED>0</FIXED><WIDTH>120</"
+                                    u"WIDTH><IORDER>2</IORDER></PKT>");
 
     // A fixed column keeps its width; a move of columns is saved with the new orders.
     grid.ResizeColumn(0, 300);

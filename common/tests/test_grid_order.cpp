@@ -18,7 +18,10 @@ using namespace gridtest;
 
 namespace {
 
-int Sgn(int v) { return (v > 0) - (v < 0); }
+int Sgn(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 StockRow WithSell(StockRow r, long long buy, long long sell)
 {
@@ -49,8 +52,10 @@ TEST(GridOrder, ComparatorTablePerKind)
     const AccountRow o2 = Line({{0, u"000200"}, {1, u"9"}, {2, u"현금매도"}, {3, u"5"}}, u"다라");
     const AccountRow st1 = Line({{0, u"000100"}, {10, u"5000"}, {19, u"3.5"}, {33, u"1000"}, {35, u"1100"}}, u"하");
     const AccountRow st2 = Line({{0, u"000200"}, {10, u"4000"}, {19, u"-1.5"}, {33, u"0"}, {35, u"1100"}}, u"가");
-    const AccountRow p1 = Line({{0, u"7"}, {2, u"000100"}, {11, u"300"}, {13, u"100"}, {14, u"1000"}, {18, u"10"}}, {}, Quote(110));
-    const AccountRow p2 = Line({{0, u"3"}, {2, u"000200"}, {11, u"200"}, {13, u"100"}, {14, u"1000"}, {18, u"10"}}, {}, Quote(90));
+    const AccountRow p1 =
+        Line({{0, u"7"}, {2, u"000100"}, {11, u"300"}, {13, u"100"}, {14, u"1000"}, {18, u"10"}}, {}, Quote(110));
+    const AccountRow p2 =
+        Line({{0, u"3"}, {2, u"000200"}, {11, u"200"}, {13, u"100"}, {14, u"1000"}, {18, u"10"}}, {}, Quote(90));
     const LogRow l1{u"09:00:01", u"나"}, l2{u"09:00:02", u"가"};
 
     struct Case {
@@ -62,7 +67,7 @@ TEST(GridOrder, ComparatorTablePerKind)
     const Case cases[] = {
         // stock lists
         {0, 3007, u"현재가", s100, s200, -1},
-        {0, 3007, u"현재가", s100, s100, 0},  // equal keys are equal, not "less both ways"
+        {0, 3007, u"현재가", s100, s100, 0},   // equal keys are equal, not "less both ways"
         {0, 3007, u"현재가", bare, s100, -1},  // a row without quote ranks lowest
         {0, 3007, u"현재가", bare, bare, 0},
         {0, 3007, u"종목명", s200, s100, 1},
@@ -114,8 +119,10 @@ TEST(GridOrder, ComparatorTablePerKind)
         {1, 101, u"상장일", s100, h1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.sub << " "
-                                        << (c.label ? std::string(c.label, c.label + std::char_traits<char16_t>::length(c.label)).size() : 0));
+        SCOPED_TRACE(
+            testing::Message()
+            << c.kind << "/" << c.sub << " "
+            << (c.label ? std::string(c.label, c.label + std::char_traits<char16_t>::length(c.label)).size() : 0));
         const bool has = c.label != nullptr;
         const std::u16string_view label = has ? c.label : u"";
         EXPECT_EQ(Sgn(CompareRows(c.kind, c.sub, c.a, c.b, has, label)), c.expected) << &c - cases;
@@ -135,7 +142,8 @@ TEST(GridOrder, SortedRowsInTheirOrder)
     EXPECT_EQ(prices, (std::vector<int>{900, 500, 300}));
 
     // Removing a stock list's sort orders it by entry, newest first.
-    std::vector<RowPtr> stocks = {MakeRow(Stock(u"a", u"a", 2)), MakeRow(Stock(u"b", u"b", 7)), MakeRow(Stock(u"c", u"c", 4)), nullptr};
+    std::vector<RowPtr> stocks = {MakeRow(Stock(u"a", u"a", 2)), MakeRow(Stock(u"b", u"b", 7)),
+                                  MakeRow(Stock(u"c", u"c", 4)), nullptr};
     SortRows(stocks, 0, 3007, HeaderSort{-1, true}, u"");
     EXPECT_EQ(std::get<StockRow>(*stocks[0]).order, 7);
     EXPECT_EQ(std::get<StockRow>(*stocks[2]).order, 2);
@@ -176,21 +184,27 @@ TEST(GridOrder, EveryComparatorIsAStrictWeakOrder)
         s.ratio = figures[pick(4)];
         s.prc = pick(2);
         stocks.push_back(MakeRow(s));
-        holdings.push_back(MakeRow(Holding(Num(pick(3)), Num(pick(3)), pick(3), pick(2) * 1000, pick(3) * 500, pick(2))));
-        strategies.push_back(MakeRow(Line({{0, Num(pick(3))}, {10, Num(pick(3))}, {19, pick(2) ? u"1.5" : u"nan"}, {33, Num(pick(2) * 100)},
+        holdings.push_back(
+            MakeRow(Holding(Num(pick(3)), Num(pick(3)), pick(3), pick(2) * 1000, pick(3) * 500, pick(2))));
+        strategies.push_back(MakeRow(Line({{0, Num(pick(3))},
+                                           {10, Num(pick(3))},
+                                           {19, pick(2) ? u"1.5" : u"nan"},
+                                           {33, Num(pick(2) * 100)},
                                            {35, Num(pick(3) * 50)}},
                                           Num(pick(3)))));
-        orders.push_back(MakeRow(Line({{0, Num(pick(3))}, {1, Num(pick(3))}, {2, pick(2) ? u"매도" : u"매수"}}, Num(pick(3)))));
-        practice.push_back(MakeRow(Line({{0, Num(pick(3))}, {2, Num(pick(3))}, {14, Num(pick(2) * 100)}, {18, Num(pick(3))}}, {},
-                                        Quote(pick(3) * 10))));
+        orders.push_back(
+            MakeRow(Line({{0, Num(pick(3))}, {1, Num(pick(3))}, {2, pick(2) ? u"매도" : u"매수"}}, Num(pick(3)))));
+        practice.push_back(
+            MakeRow(Line({{0, Num(pick(3))}, {2, Num(pick(3))}, {14, Num(pick(2) * 100)}, {18, Num(pick(3))}}, {},
+                         Quote(pick(3) * 10))));
         logs.push_back(MakeRow(LogRow{Num(pick(3)), Num(pick(2))}));
     }
     struct Grid {
         int kind, sub;
         std::vector<RowPtr>* rows;
-    } grids[] = {{0, 3004, &stocks}, {0, 3010, &stocks}, {0, 3009, &stocks}, {1, 101, &holdings}, {1, 102, &strategies},
-                 {1, 105, &strategies}, {1, 110, &strategies}, {1, 104, &orders}, {1, 103, &orders}, {5, 4, &practice},
-                 {1, 3022, &logs}};
+    } grids[] = {{0, 3004, &stocks},    {0, 3010, &stocks},    {0, 3009, &stocks},    {1, 101, &holdings},
+                 {1, 102, &strategies}, {1, 105, &strategies}, {1, 110, &strategies}, {1, 104, &orders},
+                 {1, 103, &orders},     {5, 4, &practice},     {1, 3022, &logs}};
     // Labels of the comparators that no default set shows.
     const std::vector<std::u16string> extra = {u"종목코드", u"매수잔량", u"매도잔량", u"목표가", u"손절가", u"상태"};
     for (const Grid& g : grids) {

@@ -15,7 +15,10 @@ using namespace ov;
 
 namespace {
 
-int Sgn(int v) { return (v > 0) - (v < 0); }
+int Sgn(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 struct FakeEditor : CellEditor {
     std::vector<std::tuple<int, int, std::u16string, bool>> begun;
@@ -138,7 +141,9 @@ TEST(ListCtrlEx, HeaderClickSortingAndArrows)
     EXPECT_FALSE(list.RefusesResize(2));
 
     // A column's compare function becomes the list's and stays so.
-    list.FindColumnInfo(1)->compareFn = [](void* a, void* b, int) { return Sgn(int(reinterpret_cast<std::intptr_t>(a) - reinterpret_cast<std::intptr_t>(b))); };
+    list.FindColumnInfo(1)->compareFn = [](void* a, void* b, int) {
+        return Sgn(int(reinterpret_cast<std::intptr_t>(a) - reinterpret_cast<std::intptr_t>(b)));
+    };
     for (int r = 0; r < 3; ++r)
         list.SetRowUserData(r, reinterpret_cast<void*>(std::intptr_t(10 - r)));
     list.SortByColumn(1);
@@ -307,8 +312,9 @@ std::vector<std::u16string> Names(const StockList& l)
 }
 
 // Sorted by name, as the hub keeps it.
-const StockList kStocks = {S(u"000010", u"KODEX 200"), S(u"000020", u"Kbank"),   S(u"000030", u"LG전자"),   S(u"005930", u"삼성전기"),
-                           S(u"005935", u"삼성전자"),  S(u"000040", u"삼성중공업"), S(u"000050", u"신한지주"), S(u"000060", u"삼성화재")};
+const StockList kStocks = {S(u"000010", u"KODEX 200"), S(u"000020", u"Kbank"),    S(u"000030", u"LG전자"),
+                           S(u"005930", u"삼성전기"),  S(u"005935", u"삼성전자"), S(u"000040", u"삼성중공업"),
+                           S(u"000050", u"신한지주"),  S(u"000060", u"삼성화재")};
 
 }  // namespace
 
@@ -319,12 +325,14 @@ TEST(StockPicker, Filtering)
         std::vector<std::u16string> rows;
         const char16_t* chosen;  // nullptr: none
     } cases[] = {
-        {u"삼성", {u"삼성전기", u"삼성전자", u"삼성중공업"}, nullptr},  // the run only: the later 삼성화재 is not listed
+        {u"삼성",
+         {u"삼성전기", u"삼성전자", u"삼성중공업"},
+         nullptr},  // the run only: the later 삼성화재 is not listed
         {u"삼성전", {u"삼성전기", u"삼성전자"}, nullptr},
-        {u"k", {u"KODEX 200", u"KBANK"}, nullptr},                    // case ignored (names are upper-cased)
+        {u"k", {u"KODEX 200", u"KBANK"}, nullptr},  // case ignored (names are upper-cased)
         {u"kodex", {u"KODEX 200"}, nullptr},
         {u"없는", {}, nullptr},
-        {u"005935", {}, u"삼성전자"},                                  // a whole code chooses at once
+        {u"005935", {}, u"삼성전자"},  // a whole code chooses at once
     };
     for (const Case& c : cases) {
         const FilterResult r = FilterStocks(kStocks, c.typed);
@@ -392,7 +400,8 @@ TEST(StockPicker, KeysChoicesRecentListAndLayout)
     EXPECT_EQ(FilterStocks(kStocks, code.editText).codeMatch, kStocks[4]);
 
     // The drop button lists the recent stocks newest first.
-    EXPECT_EQ(Names(RecentRows({kStocks[0], kStocks[1], kStocks[2]})), (std::vector<std::u16string>{u"LG전자", u"Kbank", u"KODEX 200"}));
+    EXPECT_EQ(Names(RecentRows({kStocks[0], kStocks[1], kStocks[2]})),
+              (std::vector<std::u16string>{u"LG전자", u"Kbank", u"KODEX 200"}));
 
     // Layout with and without the search bitmap.
     PickerLayout l = LayoutPicker(200, 22, 20, 18, 16, 18, true);

@@ -17,16 +17,28 @@ namespace {
 template <class P>
 typename P::String T(const std::string& utf8);
 template <>
-std::u16string T<Packet>(const std::string& utf8) { return ovp::Utf8ToUtf16(utf8); }
+std::u16string T<Packet>(const std::string& utf8)
+{
+    return ovp::Utf8ToUtf16(utf8);
+}
 template <>
-std::string T<EnginePacket>(const std::string& utf8) { return ovp::Utf8ToCp949(utf8); }
+std::string T<EnginePacket>(const std::string& utf8)
+{
+    return ovp::Utf8ToCp949(utf8);
+}
 
 template <class P>
 std::string Utf8(const typename P::String& text);
 template <>
-std::string Utf8<Packet>(const std::u16string& text) { return ovp::Utf16ToUtf8(text); }
+std::string Utf8<Packet>(const std::u16string& text)
+{
+    return ovp::Utf16ToUtf8(text);
+}
 template <>
-std::string Utf8<EnginePacket>(const std::string& text) { return ovp::Cp949ToUtf8(text); }
+std::string Utf8<EnginePacket>(const std::string& text)
+{
+    return ovp::Cp949ToUtf8(text);
+}
 
 struct Op {
     enum Kind { Add, AddInt, Set, SetInt, SetFree, Remove, Copy, CopyNull } kind;
@@ -45,33 +57,65 @@ struct BuildCase {
 
 const std::vector<BuildCase> kBuildCases = {
     {"fresh packet of a kind", 5001, "", {}, "<PKT><GBN>5001</GBN></PKT>"},
-    {"elements in order of insertion", 7, "", {{Op::Add, "A", "1"}, {Op::Add, "B", "2"}},
+    {"elements in order of insertion",
+     7,
+     "",
+     {{Op::Add, "A", "1"}, {Op::Add, "B", "2"}},
      "<PKT><GBN>7</GBN><A>1</A><B>2</B></PKT>"},
-    {"setting moves the tag to the end", 7, "", {{Op::Add, "A", "1"}, {Op::Add, "B", "2"}, {Op::Set, "A", "3"}},
+    {"setting moves the tag to the end",
+     7,
+     "",
+     {{Op::Add, "A", "1"}, {Op::Add, "B", "2"}, {Op::Set, "A", "3"}},
      "<PKT><GBN>7</GBN><B>2</B><A>3</A></PKT>"},
     {"adding to an empty text is ignored", std::nullopt, "", {{Op::Add, "X", "1"}, {Op::AddInt, "Y", "", 2}}, ""},
     {"adding to a damaged text is ignored", std::nullopt, "<PKT><A>1</A>", {{Op::Add, "X", "1"}}, "<PKT><A>1</A>"},
-    {"a tag added after an inner packet lands inside it", std::nullopt,
-     "<PKT><GBN>1</GBN><DATA><PKT><GBN>2</GBN></PKT></DATA></PKT>", {{Op::Add, "C", "9"}},
+    {"a tag added after an inner packet lands inside it",
+     std::nullopt,
+     "<PKT><GBN>1</GBN><DATA><PKT><GBN>2</GBN></PKT></DATA></PKT>",
+     {{Op::Add, "C", "9"}},
      "<PKT><GBN>1</GBN><DATA><PKT><GBN>2</GBN><C>9</C></PKT></DATA></PKT>"},
-    {"remove takes the first value's elements only", std::nullopt, "<PKT><A>1</A><A>2</A></PKT>",
-     {{Op::Remove, "A"}}, "<PKT><A>2</A></PKT>"},
-    {"remove takes every copy, inner ones too", std::nullopt, "<PKT><A>1</A><B><A>1</A></B></PKT>",
-     {{Op::Remove, "A"}}, "<PKT><B></B></PKT>"},
-    {"remove of an absent tag takes its empty elements only", std::nullopt, "<PKT><B>1</B></PKT>",
-     {{Op::Remove, "A"}}, "<PKT><B>1</B></PKT>"},
+    {"remove takes the first value's elements only",
+     std::nullopt,
+     "<PKT><A>1</A><A>2</A></PKT>",
+     {{Op::Remove, "A"}},
+     "<PKT><A>2</A></PKT>"},
+    {"remove takes every copy, inner ones too",
+     std::nullopt,
+     "<PKT><A>1</A><B><A>1</A></B></PKT>",
+     {{Op::Remove, "A"}},
+     "<PKT><B></B></PKT>"},
+    {"remove of an absent tag takes its empty elements only",
+     std::nullopt,
+     "<PKT><B>1</B></PKT>",
+     {{Op::Remove, "A"}},
+     "<PKT><B>1</B></PKT>"},
     {"percent escaped in a whole text", std::nullopt, "<PKT><V>50%</V></PKT>", {}, "<PKT><V>50％</V></PKT>"},
     {"percent kept in an added value", 0, "", {{Op::Add, "V", "50%"}}, "<PKT><GBN>0</GBN><V>50%</V></PKT>"},
-    {"Hangul values and 64-bit numbers", 3, "", {{Op::Add, "HNAME", "삼성전자"}, {Op::SetInt, "QTY", "", 9000000000LL}},
+    {"Hangul values and 64-bit numbers",
+     3,
+     "",
+     {{Op::Add, "HNAME", "삼성전자"}, {Op::SetInt, "QTY", "", 9000000000LL}},
      "<PKT><GBN>3</GBN><HNAME>삼성전자</HNAME><QTY>9000000000</QTY></PKT>"},
-    {"copy from a source holding the name only in a longer word", 1, "", {{Op::Copy, "PRC", "<PKT><PRC1>100</PRC1></PKT>"}},
+    {"copy from a source holding the name only in a longer word",
+     1,
+     "",
+     {{Op::Copy, "PRC", "<PKT><PRC1>100</PRC1></PKT>"}},
      "<PKT><GBN>1</GBN><PRC></PRC></PKT>"},
-    {"copy of a tag the source lacks", 1, "", {{Op::Copy, "PRC", "<PKT><QTY>5</QTY></PKT>"}},
+    {"copy of a tag the source lacks",
+     1,
+     "",
+     {{Op::Copy, "PRC", "<PKT><QTY>5</QTY></PKT>"}},
      "<PKT><GBN>1</GBN></PKT>"},
-    {"copy from a source replaces the value", 1, "", {{Op::Add, "PRC", "1"}, {Op::Copy, "PRC", "<PKT><PRC>200</PRC></PKT>"}},
+    {"copy from a source replaces the value",
+     1,
+     "",
+     {{Op::Add, "PRC", "1"}, {Op::Copy, "PRC", "<PKT><PRC>200</PRC></PKT>"}},
      "<PKT><GBN>1</GBN><PRC>200</PRC></PKT>"},
     {"copy from no source", 1, "", {{Op::CopyNull, "PRC"}}, "<PKT><GBN>1</GBN></PKT>"},
-    {"free text cannot inject tags", 1, "", {{Op::SetFree, "MEMO", "<SHCODE>000000</SHCODE></PKT>"}, {Op::Add, "SHCODE", "005930"}},
+    {"free text cannot inject tags",
+     1,
+     "",
+     {{Op::SetFree, "MEMO", "<SHCODE>000000</SHCODE></PKT>"}, {Op::Add, "SHCODE", "005930"}},
      "<PKT><GBN>1</GBN><MEMO>＜SHCODE＞000000＜/SHCODE＞＜/PKT＞</MEMO><SHCODE>005930</SHCODE></PKT>"},
 };
 
@@ -89,7 +133,8 @@ const std::vector<ReadCase> kReadCases = {
     {"closing mark before the opening one", "<PKT></X><X>1</PKT>", "X", "d", ""},
     {"missing closing mark gives the default", "<PKT><X>1</PKT>", "X", "d", "d"},
     {"a prefix of another tag does not collide", "<PKT><PRC1>5</PRC1><PRC>7</PRC></PKT>", "PRC", "", "7"},
-    {"an inner packet is a value", "<PKT><DATA><PKT><GBN>2</GBN></PKT></DATA></PKT>", "DATA", "", "<PKT><GBN>2</GBN></PKT>"},
+    {"an inner packet is a value", "<PKT><DATA><PKT><GBN>2</GBN></PKT></DATA></PKT>", "DATA", "",
+     "<PKT><GBN>2</GBN></PKT>"},
     {"first opening and first closing mark", "<PKT><A>1</A><A>2</A></PKT>", "A", "", "1"},
     {"marks at the very start and end", "<A>1</A>", "A", "d", "1"},
     {"among many similar tags", "<PKT><TAG1>a</TAG1><TAG12>b</TAG12><TAG123>c</TAG123><TAG1234>d</TAG1234></PKT>",
@@ -131,18 +176,32 @@ TYPED_TEST(PacketRules, BuildTable)
         P p = c.kind ? P(*c.kind) : P(T<P>(c.text));
         for (const Op& op : c.ops) {
             switch (op.kind) {
-            case Op::Add: p.AddTag(op.tag, T<P>(op.value)); break;
-            case Op::AddInt: p.AddTagInt64(op.tag, op.number); break;
-            case Op::Set: p.SetTag(op.tag, T<P>(op.value)); break;
-            case Op::SetInt: p.SetTagInt64(op.tag, op.number); break;
-            case Op::SetFree: p.SetFreeTag(op.tag, T<P>(op.value)); break;
-            case Op::Remove: p.RemoveTag(op.tag); break;
+            case Op::Add:
+                p.AddTag(op.tag, T<P>(op.value));
+                break;
+            case Op::AddInt:
+                p.AddTagInt64(op.tag, op.number);
+                break;
+            case Op::Set:
+                p.SetTag(op.tag, T<P>(op.value));
+                break;
+            case Op::SetInt:
+                p.SetTagInt64(op.tag, op.number);
+                break;
+            case Op::SetFree:
+                p.SetFreeTag(op.tag, T<P>(op.value));
+                break;
+            case Op::Remove:
+                p.RemoveTag(op.tag);
+                break;
             case Op::Copy: {
                 P source(T<P>(op.value));
                 p.CopyTag(op.tag, &source);
                 break;
             }
-            case Op::CopyNull: p.CopyTag(op.tag, nullptr); break;
+            case Op::CopyNull:
+                p.CopyTag(op.tag, nullptr);
+                break;
             }
         }
         EXPECT_EQ(Utf8<P>(p.GetText()), c.expected);
@@ -191,7 +250,9 @@ TEST(PacketVariants, PercentSignsAsEachVariantStoresThem)
 {
     EXPECT_EQ(Packet(u"<PKT>5%</PKT>").GetText(), u"<PKT>5\uFF05</PKT>");
     EXPECT_EQ(EnginePacket("<PKT>5%</PKT>").GetText(), "<PKT>5\xA3\xA5</PKT>");
-    EXPECT_EQ(EnginePacket::FreeText("a<b>c"), "a\xA3\xBC" "b\xA3\xBE" "c");
+    EXPECT_EQ(EnginePacket::FreeText("a<b>c"), "a\xA3\xBC"
+                                               "b\xA3\xBE"
+                                               "c");
     EXPECT_EQ(Packet::FreeText(u"a<b>c"), u"a\uFF1Cb\uFF1Ec");
 }
 

@@ -54,7 +54,8 @@ protected:
         QPainter p(this);
         DrawCaption(p, QStringLiteral("매매전략설정"));
         p.setFont(QFont(QStringLiteral("굴림"), 9));
-        p.drawText(bodyRect.adjusted(10, 10, 0, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("목표가 5% 손절가 -3%"));
+        p.drawText(bodyRect.adjusted(10, 10, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("목표가 5% 손절가 -3%"));
     }
 };
 
@@ -130,7 +131,8 @@ TEST(PopupBase, ModalResultsEscOkAndTheCloseButton)
         Act act;
         int result;
     };
-    for (const auto& c : {Case{Act::EscOnPopup, 2}, Case{Act::EscInEdit, 1}, Case{Act::Ok, 1}, Case{Act::CloseButton, 2}}) {
+    for (const auto& c :
+         {Case{Act::EscOnPopup, 2}, Case{Act::EscInEdit, 1}, Case{Act::Ok, 1}, Case{Act::CloseButton, 2}}) {
         TitledPopup popup(main.handle());
         auto* edit = new QLineEdit(&popup);
         Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
@@ -198,10 +200,9 @@ TEST(PopupBase, ResizeHitTest)
         int code;
     };
     const Case cases[] = {
-        {{150, 150}, HTCLIENT},    {{100, 100}, HTTOPLEFT},    {{299, 100}, HTTOPRIGHT},
-        {{100, 199}, HTBOTTOMLEFT}, {{299, 199}, HTBOTTOMRIGHT}, {{150, 101}, HTTOP},
-        {{150, 198}, HTBOTTOM},    {{101, 150}, HTLEFT},       {{298, 150}, HTRIGHT},
-        {{103, 101}, HTTOP},       {{50, 50}, HTNOWHERE},
+        {{150, 150}, HTCLIENT},      {{100, 100}, HTTOPLEFT}, {{299, 100}, HTTOPRIGHT}, {{100, 199}, HTBOTTOMLEFT},
+        {{299, 199}, HTBOTTOMRIGHT}, {{150, 101}, HTTOP},     {{150, 198}, HTBOTTOM},   {{101, 150}, HTLEFT},
+        {{298, 150}, HTRIGHT},       {{103, 101}, HTTOP},     {{50, 50}, HTNOWHERE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CBasePopWnd::HitTestResizeBorder(r, c.p), c.code) << c.p.x() << "," << c.p.y();
@@ -218,10 +219,10 @@ TEST(PopupBase, LooksAsItShould)
     ovp::test::ServeFor(0ms);
     const QImage shot = popup.grab().toImage();
     SaveShot(shot, "popup.png");
-    EXPECT_EQ(shot.pixelColor(100, 12), QColor(64, 64, 64));    // caption
+    EXPECT_EQ(shot.pixelColor(100, 12), QColor(64, 64, 64));      // caption
     EXPECT_EQ(shot.pixelColor(200, 100), QColor(201, 192, 172));  // body
-    EXPECT_EQ(shot.pixelColor(0, 100), QColor(64, 64, 64));      // frame
-    EXPECT_EQ(shot.pixelColor(319 - 8, 1), QColor(64, 64, 64));  // close button, normal face
+    EXPECT_EQ(shot.pixelColor(0, 100), QColor(64, 64, 64));       // frame
+    EXPECT_EQ(shot.pixelColor(319 - 8, 1), QColor(64, 64, 64));   // close button, normal face
     // Light caption text was drawn.
     int white = 0;
     for (int x = 5; x < 120; ++x)
@@ -268,10 +269,12 @@ TEST(SkinnedControls, BitButtonFacesToggleAndPressOffset)
     press.LoadFaceBitmap(IDB_COMBO_ARROW);
     press.move(30, 40);
     press.show();
-    QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(35, 45), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(35, 45), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&press, &down);
     EXPECT_EQ(press.pos(), QPoint(31, 41));
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(36, 46), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(36, 46), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QCoreApplication::sendEvent(&press, &up);
     EXPECT_EQ(press.pos(), QPoint(30, 40));
     ASSERT_FALSE(owner->got.empty());
@@ -299,8 +302,8 @@ TEST(SkinnedControls, RoundButtonShadesAndLook)
     tab.show();
     const QImage shot = owner.Grab();
     SaveShot(shot, "round-buttons.png");
-    EXPECT_EQ(shot.pixelColor(5 + 3, 5 + 20), QColor(238, 227, 197));    // unchecked fill
-    EXPECT_EQ(shot.pixelColor(90 + 3, 5 + 20), QColor(217, 198, 158));   // checked fill
+    EXPECT_EQ(shot.pixelColor(5 + 3, 5 + 20), QColor(238, 227, 197));   // unchecked fill
+    EXPECT_EQ(shot.pixelColor(90 + 3, 5 + 20), QColor(217, 198, 158));  // checked fill
 }
 
 TEST(SkinnedControls, EditNumbersAndGreying)

@@ -15,7 +15,10 @@
 namespace ov {
 namespace {
 
-std::string Cp949(const std::string& utf8) { return ovp::Utf8ToCp949(utf8); }
+std::string Cp949(const std::string& utf8)
+{
+    return ovp::Utf8ToCp949(utf8);
+}
 
 std::vector<std::u16string> PopAll(CMyQueue& q)
 {
@@ -45,13 +48,19 @@ TEST(CMyQueue, PopRules)
     } cases[] = {
         {"five bytes ending in NUL", Bytes({"<PKT", kZ}), {}, 5},
         {"a NUL in the first five bytes does not cut", Bytes({"<P", kZ, "KT>", kZ}), {u"<P"}, 0},
-        {"a whole text and the start of the next", Bytes({"<PKT><GBN>1</GBN></PKT>", kZ, "<PKT><G"}),
-         {u"<PKT><GBN>1</GBN></PKT>"}, 7},
-        {"extra NULs go with the packet", Bytes({"<PKT>a</PKT>", kZ, kZ, kZ, "<PKT>b</PKT>", kZ}),
-         {u"<PKT>a</PKT>", u"<PKT>b</PKT>"}, 0},
+        {"a whole text and the start of the next",
+         Bytes({"<PKT><GBN>1</GBN></PKT>", kZ, "<PKT><G"}),
+         {u"<PKT><GBN>1</GBN></PKT>"},
+         7},
+        {"extra NULs go with the packet",
+         Bytes({"<PKT>a</PKT>", kZ, kZ, kZ, "<PKT>b</PKT>", kZ}),
+         {u"<PKT>a</PKT>", u"<PKT>b</PKT>"},
+         0},
         {"percent stored full-width", Bytes({"<PKT><R>5%</R></PKT>", kZ}), {u"<PKT><R>5\uFF05</R></PKT>"}, 0},
-        {"CP949 text read into UTF-16", Bytes({Cp949("<PKT><HNAME>삼성전자</HNAME></PKT>"), kZ}),
-         {u"<PKT><HNAME>삼성전자</HNAME></PKT>"}, 0},
+        {"CP949 text read into UTF-16",
+         Bytes({Cp949("<PKT><HNAME>삼성전자</HNAME></PKT>"), kZ}),
+         {u"<PKT><HNAME>삼성전자</HNAME></PKT>"},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

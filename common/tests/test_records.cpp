@@ -19,7 +19,10 @@
 namespace ov {
 namespace {
 
-std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string U(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // A data hub with a stock master, a trading date and a server hour that the test sets.
 class FakeHub : public HubView {
@@ -54,8 +57,8 @@ std::string List(int price, const std::string& code = "005930", int open = 0, in
                  std::int64_t volume = 3'000'000'000LL)
 {
     const std::string p = std::to_string(price);
-    return "93015|2|500|1.5|" + p + "|090000|" + std::to_string(open) + "|091000|" + std::to_string(high) +
-           "|090500|" + std::to_string(low) + "|+|10|" + std::to_string(volume) +
+    return "93015|2|500|1.5|" + p + "|090000|" + std::to_string(open) + "|091000|" + std::to_string(high) + "|090500|" +
+           std::to_string(low) + "|+|10|" + std::to_string(volume) +
            "|5000000000000|2200000000|40|2400000000|41|109.1|" + p + "|" + p + "|" + p + "|00|2500000000|" + code;
 }
 
@@ -376,7 +379,10 @@ TEST(COVData, QuotesMoveThePriceFlagAndTodaysBar)
     EXPECT_EQ(record.series->GetTickAt(0)->close, 99);
 }
 
-Packet AlarmQuote(int price) { return QuotePacket("005930", List(price)); }
+Packet AlarmQuote(int price)
+{
+    return QuotePacket("005930", List(price));
+}
 
 TEST(CAlmPrcData, EachPriceIsAnnouncedOnceAndOnlyWhenTradedExactly)
 {
@@ -436,7 +442,7 @@ TEST(CAlmPrcData, TextFormAndUpdate)
     plain.Update(same);
     EXPECT_EQ(plain.prc, 5000);  // absent tags keep their values
     EXPECT_EQ(plain.prc1, 6500);
-    EXPECT_EQ(plain.hit1, 1);    // and the hit flags stay
+    EXPECT_EQ(plain.hit1, 1);  // and the hit flags stay
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ public:
                      RelayTransport::Events{.connected = {},
                                             .frame = [this](std::string_view utf8) { OnFrame(utf8); },
                                             .connectFailed = {},
-                                            .lost = {}}, kLimit)
-    {
-    }
+                                            .lost = {}},
+                     kLimit)
+    {}
     RelayTransport& transport() { return transport_; }
     std::vector<std::string> Take() { return std::exchange(got_, {}); }
     int refused = 0;
@@ -50,7 +50,11 @@ private:
 test::RelayUser UserOf(TestClient& c)
 {
     return {
-        .reset = [&c] { c.transport().Close(); c.Take(); },
+        .reset =
+            [&c] {
+                c.transport().Close();
+                c.Take();
+            },
         .feed = [&c](const std::string& bytes) { return c.transport().Receive(bytes.data(), bytes.size()); },
         .take = [&c] { return c.Take(); },
     };
@@ -71,7 +75,8 @@ TEST(RelayTransport, TestClientPassesTheOverflowTable)
 TEST(RelayTransport, EachUserFiltersItsOwnKinds)
 {
     TestClient client;
-    const std::string stream = test::Nul("<PKT><GBN>1006</GBN><IDX>1</IDX></PKT>") + test::Nul("<PKT><GBN>3001</GBN></PKT>");
+    const std::string stream =
+        test::Nul("<PKT><GBN>1006</GBN><IDX>1</IDX></PKT>") + test::Nul("<PKT><GBN>3001</GBN></PKT>");
     ASSERT_TRUE(client.transport().Receive(stream.data(), stream.size()));
     EXPECT_EQ(client.refused, 1);
     EXPECT_EQ(client.Take(), std::vector<std::string>{"<PKT><GBN>3001</GBN></PKT>"});

@@ -5,13 +5,13 @@
 // and is clicked.
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <random>
-#include <filesystem>
 #include <thread>
 
-#include <QMouseEvent>
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -71,9 +71,11 @@ void SaveGrab(const QImage& shot, const char* name)
 
 void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), button, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), button, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
@@ -92,7 +94,10 @@ QPoint CellCentre(const COVListCtrl& grid, int row, int column)
     return QPoint(x + w / 2, grid.RowTop(row) + COVListCtrl::kRowHeight / 2);
 }
 
-bool IsColour(QRgb px, Rgb want) { return (px & 0xFFFFFF) == want; }
+bool IsColour(QRgb px, Rgb want)
+{
+    return (px & 0xFFFFFF) == want;
+}
 
 }  // namespace
 
@@ -108,7 +113,7 @@ TEST(GridWindow, BalanceGridPaintsAndClicks)
     grid->SetGridType(101);
     grid->resize(1000, 120);
     grid->SetRows({MakeRow(Holding(u"005930", u"삼성전자", 10, 10000, 1200, 2)),  // +2,000 (red)
-                   MakeRow(Holding(u"000660", u"SK하이닉스", 10, 10000, 900))});    // -1,000 (blue)
+                   MakeRow(Holding(u"000660", u"SK하이닉스", 10, 10000, 900))});  // -1,000 (blue)
 
     const int price = ColumnOf(*grid, u"현재가");
     const int profit = ColumnOf(*grid, u"평가손익");
@@ -195,7 +200,8 @@ TEST(GridWindow, StockListHeaderAndOneQuoteUpdate)
     grid->resize(800, COVListCtrl::kHeaderHeight + 30 * COVListCtrl::kRowHeight);
     std::vector<RowPtr> rows;
     for (int i = 0; i < 200; ++i)
-        rows.push_back(MakeRow(Stock(Num(100000 + i), u"종목" + Num(i), i, Quote(1000 + 10 * i, i % 2 ? 2 : 5, 10, 0.5))));
+        rows.push_back(
+            MakeRow(Stock(Num(100000 + i), u"종목" + Num(i), i, Quote(1000 + 10 * i, i % 2 ? 2 : 5, 10, 0.5))));
     grid->SetRows(rows);
     const int price = ColumnOf(*grid, u"현재가");
     grid->Model().HeaderClick(price);
@@ -268,7 +274,8 @@ TEST(GridWindow, WorkerReplacesTheRowsWhileTheGridSortsPaintsAndIsClicked)
         Click(grid.get(), CellCentre(*grid, round % 20, 1));
         Click(grid.get(), CellCentre(*grid, round % 20, 1), Qt::RightButton);
         if (!grid->Model().Rows().empty())
-            grid->UpdateRow(round % static_cast<int>(grid->Model().Rows().size()), MakeRow(Stock(u"100001", u"x", 1, Quote(round))));
+            grid->UpdateRow(round % static_cast<int>(grid->Model().Rows().size()),
+                            MakeRow(Stock(u"100001", u"x", 1, Quote(round))));
         ++round;
     }
     stop = true;

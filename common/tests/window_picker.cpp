@@ -70,8 +70,8 @@ TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
     Receiver owner, mainWindow;
     ovp::test::Offscreen<CStkWnd> picker(owner.handle(), mainWindow.handle());
     picker->resize(200, 22);
-    picker->stockList = {S(u"000030", u"LG전자"), S(u"005930", u"삼성전기"), S(u"005935", u"삼성전자"), S(u"000040", u"삼성중공업"),
-                         S(u"000050", u"신한지주"), S(u"000060", u"삼성화재")};
+    picker->stockList = {S(u"000030", u"LG전자"),     S(u"005930", u"삼성전기"), S(u"005935", u"삼성전자"),
+                         S(u"000040", u"삼성중공업"), S(u"000050", u"신한지주"), S(u"000060", u"삼성화재")};
     picker->recentList = {picker->stockList[0], picker->stockList[4]};
     picker->codeMode = 1;
 

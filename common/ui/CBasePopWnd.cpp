@@ -85,8 +85,8 @@ void CBasePopWnd::ApplyPacket(const Packet& p)
     show();
     raise();
     if (x == 0 && y == 0) {
-        const QRect over = parentWindow ? parentWindow->window()->geometry()
-                                        : (screen() ? screen()->geometry() : QRect(0, 0, w, h));
+        const QRect over =
+            parentWindow ? parentWindow->window()->geometry() : (screen() ? screen()->geometry() : QRect(0, 0, w, h));
         move(over.center() - QPoint(w / 2, h / 2));
     }
     setFocus();
@@ -124,8 +124,14 @@ void CBasePopWnd::End(int result)
     hide();
 }
 
-void CBasePopWnd::EndOK() { End(1); }
-void CBasePopWnd::EndCancel() { End(2); }
+void CBasePopWnd::EndOK()
+{
+    End(1);
+}
+void CBasePopWnd::EndCancel()
+{
+    End(2);
+}
 
 void CBasePopWnd::ClosePopup()
 {

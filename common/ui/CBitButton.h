@@ -20,7 +20,7 @@ public:
     void Toggle();
     void SetToggle(int state);
 
-    int mode = 0;            // 0 plain, 1 two-state toggle, 2 press offset
+    int mode = 0;  // 0 plain, 1 two-state toggle, 2 press offset
     bool handCursor = false;
     bool hoverImage = false;
     bool hovering = false;

@@ -41,13 +41,19 @@ void COVEdit::EnableEdit(bool enable)
     setEnabled(enable);
 }
 
-std::int64_t COVEdit::GetInt64() const { return ParseInt64(text().toStdU16String()); }
+std::int64_t COVEdit::GetInt64() const
+{
+    return ParseInt64(text().toStdU16String());
+}
 
 void COVEdit::SetInt64(std::int64_t value)
 {
     setText(QString::fromStdU16String(FormatNumberWithCommas(value, false)));
 }
 
-double COVEdit::GetDouble() const { return ParseDouble(text().toStdU16String()); }
+double COVEdit::GetDouble() const
+{
+    return ParseDouble(text().toStdU16String());
+}
 
 }  // namespace ov

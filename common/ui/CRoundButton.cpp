@@ -14,10 +14,9 @@ QColor LighterShade(const QColor& c)
 }
 
 CRoundButton::CRoundButton(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId)
-    : ovp::WidgetWindow({}, "CRoundButton", parent), font(QStringLiteral("굴림"), 9), text_(text),
-      owner_(owner), controlId_(controlId)
-{
-}
+    : ovp::WidgetWindow({}, "CRoundButton", parent), font(QStringLiteral("굴림"), 9), text_(text), owner_(owner),
+      controlId_(controlId)
+{}
 
 void CRoundButton::SetCheck(bool checked)
 {

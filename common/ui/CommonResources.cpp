@@ -5,9 +5,9 @@ namespace ov {
 const ovp::ResourceTable& CommonResources()
 {
     static const ovp::ResourceTable table("common", {
-        {IDB_POPUP_EXIT, ovp::ResourceKind::Bitmap, "popup-exit.png"},
-        {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
-    });
+                                                        {IDB_POPUP_EXIT, ovp::ResourceKind::Bitmap, "popup-exit.png"},
+                                                        {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
+                                                    });
     return table;
 }
 

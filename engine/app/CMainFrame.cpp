@@ -32,8 +32,7 @@ void CopyFree(ov::EnginePacket& config, const ov::EnginePacket& from, std::strin
 CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
     : ovp::WidgetWindow(Title(app.Args().memberSeq), kClassName), app_(app), link_(transport, app.Args().uiToken),
       relay_(
-          app.Args().memberSeq,
-          [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
+          app.Args().memberSeq, [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
           [this] { OnRelayConnectFailed(); }),
       injectedBroker_(broker)
 {
@@ -103,7 +102,8 @@ bool CMainFrame::CreateFrame()
         tray_->setToolTip(QStringLiteral("오르반트레이더V1.5-Halden"));
         tray_->setMenu({ovp::TrayMenuItem{static_cast<int>(kAppExitCommand), QStringLiteral("오르반트레이더 종료")}});
         const ovp::Hwnd self = handle();
-        tray_->setCommandHandler([self](int id) { ovp::Post<ov::link::EngineCommand>(self, static_cast<ovp::WPARAM>(id)); });
+        tray_->setCommandHandler(
+            [self](int id) { ovp::Post<ov::link::EngineCommand>(self, static_cast<ovp::WPARAM>(id)); });
         tray_->show();
     }
     link_.Start();
@@ -120,9 +120,8 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
         .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
             return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
         })
-        .On<EnginePacketPost>([this](ovp::WPARAM kind, std::unique_ptr<ov::EnginePacket> p) {
-            OnEnginePacket(kind, std::move(p));
-        })
+        .On<EnginePacketPost>(
+            [this](ovp::WPARAM kind, std::unique_ptr<ov::EnginePacket> p) { OnEnginePacket(kind, std::move(p)); })
         .On<EngineLoginSubmit>([this](ovp::WPARAM kind, const ov::EnginePacket& p) { OnLoginSubmit(kind, p); })
         .On<EngineCloseApp>([this](ovp::WPARAM, ovp::LPARAM) { SaveAndClose(); })
         .On<EngineCommand>([this](ovp::WPARAM command, ovp::LPARAM) {
@@ -152,7 +151,8 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
         return 0;
     if (!link_.IsTrusted(sender)) {
         refusals_.note([&](unsigned skipped) {
-            std::fprintf(stderr, "OVE1: copy-data from process %u refused: it did not present the token (%u more unlogged)\n",
+            std::fprintf(stderr,
+                         "OVE1: copy-data from process %u refused: it did not present the token (%u more unlogged)\n",
                          sender.pid(), skipped);
         });
         return 0;

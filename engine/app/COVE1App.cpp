@@ -11,9 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include "common/session/EngineTokenFile.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/ConfigSecrets.h"
-#include "common/session/EngineTokenFile.h"
 #include "engine/link/UiTransport.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/files/IniFile.h"
@@ -60,7 +60,8 @@ private:
 
 int EngineMessageBox(const std::string& text, unsigned type)
 {
-    return ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(text.c_str()), QStringLiteral("OVE1"), type);
+    return ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(text.c_str()), QStringLiteral("OVE1"),
+                                                  type);
 }
 
 COVE1App::COVE1App(EngineArgs args, std::filesystem::path programFolder, ConfigSecrets* secrets)
@@ -103,8 +104,9 @@ ConfigFile::SaveReport COVE1App::SaveConfig()
     }
     if (report.secretsNotSaved && !toldNoSecretStore_) {
         toldNoSecretStore_ = true;
-        EngineMessageBox("비밀번호 보관소를 사용할 수 없어 비밀번호를 저장하지 못했습니다.\n다음 접속 때 다시 입력해 주세요.",
-                         ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
+        EngineMessageBox(
+            "비밀번호 보관소를 사용할 수 없어 비밀번호를 저장하지 못했습니다.\n다음 접속 때 다시 입력해 주세요.",
+            ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
     }
     return report;
 }
@@ -161,11 +163,14 @@ bool COVE1App::TakeInstanceLock()
         return true;
     }
     const pid_t holder = lock.holderPid();
-    if (EngineMessageBox("오르반트레이더가 이미실행중입니다.! 기존실행을 강제 종료하시겠습니까?", ovp::MB_YESNO) != ovp::IDYES)
+    if (EngineMessageBox("오르반트레이더가 이미실행중입니다.! 기존실행을 강제 종료하시겠습니까?", ovp::MB_YESNO) !=
+        ovp::IDYES)
         return false;
     const bool ended = KillOtherEngineInstance(holder, std::chrono::milliseconds(5000));
     if (!ended)
-        EngineMessageBox("강제종료에 실패 했습니다.! \n자동매매에 문제가 발생할 수 있습니다. \n컴퓨터를 재부팅 해 주세요!", ovp::MB_OK);
+        EngineMessageBox(
+            "강제종료에 실패 했습니다.! \n자동매매에 문제가 발생할 수 있습니다. \n컴퓨터를 재부팅 해 주세요!",
+            ovp::MB_OK);
     // The ended engine's lock went with it; take it now so this engine is the one instance.
     for (int i = 0; i < (ended ? 50 : 1); ++i) {
         auto again = ovp::InstanceLock::TryAcquire(kInstanceName);
@@ -188,7 +193,11 @@ int COVE1App::Run()
     }
     struct Restore {
         bool on;
-        ~Restore() { if (on) ovp::SetDialogServiceForTesting(nullptr); }
+        ~Restore()
+        {
+            if (on)
+                ovp::SetDialogServiceForTesting(nullptr);
+        }
     } restore{answers != nullptr};
 
     try {
@@ -215,10 +224,13 @@ int COVE1App::Run()
     struct TokenFile {
         int member;
         bool written;
-        ~TokenFile() { if (written) ov::EngineTokenFile::Remove(member, ::getpid()); }
+        ~TokenFile()
+        {
+            if (written)
+                ov::EngineTokenFile::Remove(member, ::getpid());
+        }
     } tokenFile{args_.memberSeq,
-                !args_.uiToken.empty() &&
-                    ov::EngineTokenFile::Write(args_.memberSeq, {::getpid(), args_.uiToken})};
+                !args_.uiToken.empty() && ov::EngineTokenFile::Write(args_.memberSeq, {::getpid(), args_.uiToken})};
     // The login view that fills the frame is built by the login window's code.
     frame.show();
     // Once the feeds are registered the engine lives on in the notification area.

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 
 #include "engine/app/ConfigSecrets.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/files/RegularFile.h"
 #include "platform/files/IniFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/os/UniqueFd.h"
 
 #include <cerrno>
@@ -44,7 +44,8 @@ bool RunEcb(const unsigned char* key, bool encrypt, const unsigned char* in, std
     return static_cast<std::size_t>(outLen + finLen) == n;
 }
 
-constexpr std::string_view kAbsent = "\x01" "absent";
+constexpr std::string_view kAbsent = "\x01"
+                                     "absent";
 
 // Serialises the two programs that read and write config.dat. Without a lock file (a read-only
 // folder) the caller goes on: the replace is atomic anyway, only the ordering is lost.
@@ -54,8 +55,7 @@ ovp::UniqueFd LockConfig(const std::filesystem::path& file)
     lockPath += ".lock";
     ovp::UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (fd)
-        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
     return fd;
 }
 
@@ -156,7 +156,7 @@ bool ConfigFile::KeepUnreadableAside(std::filesystem::path& keptAt)
     }
     char stamp[32];
     const std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     for (int n = 0; n < 100; ++n) {
@@ -235,8 +235,8 @@ ConfigFile::LoadResult ConfigFile::Load(ov::EnginePacket& config, ConfigSecrets*
     auto ignore = [&] {
         struct stat st {};
         if (::lstat(file_.c_str(), &st) == 0)
-            unreadable_ = std::make_pair(static_cast<unsigned long long>(st.st_dev),
-                                         static_cast<unsigned long long>(st.st_ino));
+            unreadable_ =
+                std::make_pair(static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
         return LoadResult::Ignored;
     };
     if (read != ovp::FileRead::Ok || image.size() <= 10 || image.size() % 16 != 0)

@@ -23,13 +23,13 @@ class ConfigSecrets;
 
 class ConfigFile {
 public:
-    static constexpr std::size_t kMaxImage = 129536;      // the largest file the loader reads
+    static constexpr std::size_t kMaxImage = 129536;  // the largest file the loader reads
     // The longest text whose padded image still fits: 129535 bytes (one byte of padding).
     static constexpr std::size_t kMaxText = kMaxImage - 1;
     static constexpr std::string_view kDefaultKeyPrefix = "OrbanV";
     // The keys that live in the secret store instead of the file.
-    static constexpr std::string_view kSecretKeys[] = {"OVE_PWD", "OVE_CERT", "ACCTPWD", "RE_ID",
-                                                       "RE_PWD", "RE_CERT", "RE_ACCTPWD"};
+    static constexpr std::string_view kSecretKeys[] = {"OVE_PWD", "OVE_CERT", "ACCTPWD",   "RE_ID",
+                                                       "RE_PWD",  "RE_CERT",  "RE_ACCTPWD"};
 
     // A password as the user typed it, from its free-text form in the configuration packet
     // (where '<' and '>' are kept as their full-width forms so they cannot make tags). The secret
@@ -52,7 +52,7 @@ public:
     enum class SaveResult { Saved, TooLarge, WriteFailed };
     struct SaveReport {
         SaveResult result = SaveResult::Saved;
-        bool secretsNotSaved = false;  // passwords the user asked to save could not be kept
+        bool secretsNotSaved = false;     // passwords the user asked to save could not be kept
         std::filesystem::path keptAside;  // where an unreadable file went before this save, if one did
     };
     // Writes the packet without its secret keys; the secrets go to `secrets` (may be null: then

@@ -16,8 +16,8 @@ struct EngineArgs {
     std::string host;
     int port = 8484;
     int memberSeq = 0;
-    bool restart = false;     // the fourth token is exactly "1"
-    std::string uiToken;      // empty: no user interface is trusted
+    bool restart = false;             // the fourth token is exactly "1"
+    std::string uiToken;              // empty: no user interface is trusted
     bool tokenOnCommandLine = false;  // a "--ui-token=" argument was given (and ignored)
 };
 

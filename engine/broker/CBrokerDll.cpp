@@ -9,9 +9,17 @@
 namespace ove {
 namespace {
 
-const char* const kNames[] = {"HNX_Connect", "HNX_IsConnected", "HNX_Login", "HNX_Logout", "HNX_Request",
-                              "HNX_AdviseRealData", "HNX_ReleaseRequestData", "HNX_ReleaseMessageData",
-                              "HNX_GetAccountListCount", "HNX_GetAccountList", "HNX_GetCommMedia"};
+const char* const kNames[] = {"HNX_Connect",
+                              "HNX_IsConnected",
+                              "HNX_Login",
+                              "HNX_Logout",
+                              "HNX_Request",
+                              "HNX_AdviseRealData",
+                              "HNX_ReleaseRequestData",
+                              "HNX_ReleaseMessageData",
+                              "HNX_GetAccountListCount",
+                              "HNX_GetAccountList",
+                              "HNX_GetCommMedia"};
 
 using ConnectFn = int (*)(ovp::Hwnd, const char*, int, int, int, int);
 using IntFn = int (*)();

@@ -43,8 +43,20 @@ public:
     std::string GetAccount(int index) override;
 
 private:
-    enum Fn { kConnect, kIsConnected, kLogin, kLogout, kRequest, kAdvise, kReleaseRequest, kReleaseMessage,
-              kAccountCount, kAccountList, kCommMedia, kFnCount };
+    enum Fn {
+        kConnect,
+        kIsConnected,
+        kLogin,
+        kLogout,
+        kRequest,
+        kAdvise,
+        kReleaseRequest,
+        kReleaseMessage,
+        kAccountCount,
+        kAccountList,
+        kCommMedia,
+        kFnCount
+    };
     template <class F>
     F Resolve(Fn which);
     bool OnOwnerThread() const;

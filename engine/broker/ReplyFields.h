@@ -15,7 +15,9 @@ namespace ove {
 
 class ReplyBlock {
 public:
-    ReplyBlock(const char* data, int length) : data_(data ? std::string_view(data, length > 0 ? length : 0) : std::string_view()) {}
+    ReplyBlock(const char* data, int length)
+        : data_(data ? std::string_view(data, length > 0 ? length : 0) : std::string_view())
+    {}
     explicit ReplyBlock(std::string_view data) : data_(data) {}
     int Length() const { return static_cast<int>(data_.size()); }
     // ReadTrField of the part of [offset, offset + width) that lies inside the data.

@@ -77,7 +77,13 @@ std::string T0425(const BrokerAccount& a, char filter, std::string_view next)
 
 std::string CSPAQ12200(const BrokerAccount& a)
 {
-    return Block(37).Put(0, 5, "00001").Put(5, 1, "0").Put(8, 20, a.account).Put(28, 8, a.password).Put(36, 1, "0").Take();
+    return Block(37)
+        .Put(0, 5, "00001")
+        .Put(5, 1, "0")
+        .Put(8, 20, a.account)
+        .Put(28, 8, a.password)
+        .Put(36, 1, "0")
+        .Take();
 }
 
 std::string CSPAT00600(const BrokerAccount& a, const ov::EnginePacket& o, bool buy)

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/broker/ReplyFields.h"
-#include "engine/dispatch/PacketDispatcher.h"
 #include "common/numbers/DecimalParse.h"
 #include "engine/PriceHelpers.h"
+#include "engine/broker/ReplyFields.h"
+#include "engine/dispatch/PacketDispatcher.h"
 #include "platform/shell/MessageBoxCodes.h"
 
 namespace ove {
@@ -115,7 +115,8 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
         host_.PostMessageBox(text, AnsiText("비밀번호오류"), ovp::MB_OK | ovp::MB_ICONSTOP, false, true);
     } else if (Contains(text, "계좌")) {
         if (ov::ParseDecimalInt32(code) < 0)
-            host_.PostMessageBox(text, AnsiText("계좌비밀번호를 확인 하세요"), ovp::MB_OK | ovp::MB_ICONSTOP, false, true);
+            host_.PostMessageBox(text, AnsiText("계좌비밀번호를 확인 하세요"), ovp::MB_OK | ovp::MB_ICONSTOP, false,
+                                 true);
     } else if (code == "00007") {
         if (PacketPtr p = Take(id))
             Settle(*p);

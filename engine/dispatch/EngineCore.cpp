@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/app/COVE1App.h"
 #include "engine/PriceHelpers.h"
+#include "engine/app/COVE1App.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
 #include "platform/files/IniFile.h"
@@ -14,10 +14,8 @@
 namespace ove {
 
 EngineCore::EngineCore(Parts parts, BrokerApi* broker)
-    : parts_(parts),
-      ownBroker_(broker ? nullptr : std::make_unique<CBrokerDll>()),
-      broker_(broker ? broker : ownBroker_.get()),
-      dispatcher_(*this, *broker_, manager_, parts.pending)
+    : parts_(parts), ownBroker_(broker ? nullptr : std::make_unique<CBrokerDll>()),
+      broker_(broker ? broker : ownBroker_.get()), dispatcher_(*this, *broker_, manager_, parts.pending)
 {
     manager_.SetRelaySend([this](const ov::EnginePacket& p) { SendToRelay(p); });
     manager_.SetDecoder([this](const std::string& s) { return parts_.app.DecodeServerData(s); });
@@ -224,8 +222,8 @@ void EngineCore::PostMessageBox(std::string text, std::string caption, unsigned 
                                 bool focusPassword)
 {
     Post([this, text = std::move(text), caption = std::move(caption), type, accountPage, focusPassword] {
-        const std::string shown = caption.empty() ? ovp::Cp949ToUtf8(text)
-                                                  : ovp::Cp949ToUtf8(caption) + "\n" + ovp::Cp949ToUtf8(text);
+        const std::string shown =
+            caption.empty() ? ovp::Cp949ToUtf8(text) : ovp::Cp949ToUtf8(caption) + "\n" + ovp::Cp949ToUtf8(text);
         EngineMessageBox(shown, type);
         if (onLoginViewRequest)
             onLoginViewRequest(accountPage, focusPassword);

@@ -3,9 +3,9 @@
 // back with the broker's words. The orderable-quantity replies are where the engine places its
 // own buy orders, never beyond a strategy's quantity.
 #include "common/numbers/DecimalParse.h"
+#include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
-#include "engine/PriceHelpers.h"
 #include "engine/records/CMMEventData.h"
 #include "engine/records/SellSettings.h"
 

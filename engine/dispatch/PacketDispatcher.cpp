@@ -10,8 +10,7 @@ namespace ove {
 PacketDispatcher::PacketDispatcher(EngineHost& host, BrokerApi& broker, CStrategyManager& manager,
                                    PendingQueryList& pending, Clock clock)
     : host_(host), broker_(broker), manager_(manager), pending_(pending), clock_(std::move(clock))
-{
-}
+{}
 
 std::int64_t PacketDispatcher::Now() const
 {
@@ -120,7 +119,8 @@ void PacketDispatcher::Issue(PacketPtr p, std::string_view trCode, const std::st
     if (slot.packet) {
         // The library reused an id whose request was never answered: that request will get no
         // reply now, so its sender hears so instead of waiting for ever.
-        std::fprintf(stderr, "OVE1: request id %d reused before its reply; the older request is answered TIMEOUT\n", id);
+        std::fprintf(stderr, "OVE1: request id %d reused before its reply; the older request is answered TIMEOUT\n",
+                     id);
         PacketPtr old = std::move(slot.packet);
         Fail(std::move(old), "TIMEOUT");
     }

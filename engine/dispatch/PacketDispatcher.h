@@ -85,12 +85,12 @@ private:
     std::int64_t Now() const;
 
     // --- handlers (one file each) ---
-    void OnListQuery(PacketPtr p);        // 1003
-    void OnOrderCommand(PacketPtr p);     // 1006
-    void OnLogonReply(PacketPtr p);       // 5001
-    void OnSellRulePush(PacketPtr p);     // 5002
-    void OnAutoBuyPush(PacketPtr p);      // 5003
-    void OnCloseBuyPush(PacketPtr p);     // 5004
+    void OnListQuery(PacketPtr p);     // 1003
+    void OnOrderCommand(PacketPtr p);  // 1006
+    void OnLogonReply(PacketPtr p);    // 5001
+    void OnSellRulePush(PacketPtr p);  // 5002
+    void OnAutoBuyPush(PacketPtr p);   // 5003
+    void OnCloseBuyPush(PacketPtr p);  // 5004
     void OnMarketStatus(std::string_view record);
     void StartClosingPeriod();
     void ReportHoldings(PacketPtr p);

@@ -1,7 +1,7 @@
 // The relay server's packets: the logon reply that loads every strategy list, and the pushes
 // that change one strategy at a time.
-#include "engine/dispatch/PacketDispatcher.h"
 #include "engine/PriceHelpers.h"
+#include "engine/dispatch/PacketDispatcher.h"
 
 namespace ove {
 

@@ -4,9 +4,9 @@
 
 #include "brokerapi/HnxRecords.h"
 #include "common/numbers/DecimalParse.h"
+#include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/EngineHost.h"
-#include "engine/PriceHelpers.h"
 #include "engine/dispatch/PacketDispatcher.h"
 #include "engine/records/CCheData.h"
 #include "engine/records/CMMData.h"
@@ -47,16 +47,15 @@ std::unique_ptr<Packet> EventPacket(std::string_view feed)
 RealTimeEvents::RealTimeEvents(EngineHost& host, CStrategyManager& manager, PacketDispatcher& dispatcher,
                                std::recursive_mutex& engineMutex)
     : host_(host), manager_(manager), dispatcher_(dispatcher), engineMutex_(engineMutex)
-{
-}
+{}
 
 std::string RealTimeEvents::OrderTypeName(std::string_view code)
 {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"00", "보통"},        {"03", "시장가"},       {"05", "조건부지정가"}, {"06", "최유리지정가"},
-        {"07", "최우선지정가"}, {"10", "보통(IOC)"},    {"13", "시장가(IOC)"},  {"16", "최유리(IOC)"},
-        {"17", "최우선(IOC)"},  {"20", "보통(FOK)"},    {"23", "시장가(FOK)"},  {"26", "최유리(FOK)"},
-        {"61", "장전시간외"},   {"81", "장후시간외"},   {"82", "시간외단일가"}};
+        {"00", "보통"},         {"03", "시장가"},     {"05", "조건부지정가"}, {"06", "최유리지정가"},
+        {"07", "최우선지정가"}, {"10", "보통(IOC)"},  {"13", "시장가(IOC)"},  {"16", "최유리(IOC)"},
+        {"17", "최우선(IOC)"},  {"20", "보통(FOK)"},  {"23", "시장가(FOK)"},  {"26", "최유리(FOK)"},
+        {"61", "장전시간외"},   {"81", "장후시간외"}, {"82", "시간외단일가"}};
     for (const auto& [c, name] : kNames)
         if (code == c)
             return AnsiText(name);
@@ -79,7 +78,8 @@ void RealTimeEvents::OnRealData(const vexa::RealDataBlock* record)
     if (!record)
         return;
     const std::string_view feed(record->code, ::strnlen(record->code, sizeof record->code));
-    const std::size_t length = record->data && record->dataLength > 0 ? static_cast<std::size_t>(record->dataLength) : 0;
+    const std::size_t length =
+        record->data && record->dataLength > 0 ? static_cast<std::size_t>(record->dataLength) : 0;
     OnRecord(feed, std::string_view(record->data ? record->data : "", length));
 }
 

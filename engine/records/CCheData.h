@@ -16,7 +16,7 @@ public:
     int orderPrice = 0;
     std::int64_t execQty = 0;
     int execPrice = 0;
-    std::int64_t remainQty = 0;     // above 0: the order is open
+    std::int64_t remainQty = 0;  // above 0: the order is open
     int parentOrderNo = 0;
     int orderTime = 0;
     std::string text2;

@@ -7,10 +7,29 @@ namespace ove {
 std::string CJanData::ToText() const
 {
     RecordLine l;
-    l.Text(code).Int(loanDate).Int(secondDate).Int(amount).Int(basePrice).Int(holdingQty).Int(sellableQty)
-        .Int(holdKind).Fixed2(targetPercent).Fixed2(stopPercent).Fixed2(holdPercent).Int(targetLine)
-        .Int(stopLine).Int(holdLine).Int(splitCount).Int(splitInterval).Int(ruleNumber).Int(currentPrice)
-        .Text(text).Int(reserved1).Int(reserved2).Int(targetSplitBase).Int(holdMode);
+    l.Text(code)
+        .Int(loanDate)
+        .Int(secondDate)
+        .Int(amount)
+        .Int(basePrice)
+        .Int(holdingQty)
+        .Int(sellableQty)
+        .Int(holdKind)
+        .Fixed2(targetPercent)
+        .Fixed2(stopPercent)
+        .Fixed2(holdPercent)
+        .Int(targetLine)
+        .Int(stopLine)
+        .Int(holdLine)
+        .Int(splitCount)
+        .Int(splitInterval)
+        .Int(ruleNumber)
+        .Int(currentPrice)
+        .Text(text)
+        .Int(reserved1)
+        .Int(reserved2)
+        .Int(targetSplitBase)
+        .Int(holdMode);
     return l.Take();
 }
 

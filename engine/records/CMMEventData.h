@@ -7,11 +7,11 @@ namespace ove {
 
 class CMMEventData {
 public:
-    char kind = '0';                // '1' hold line, '2' automatic buy order
+    char kind = '0';  // '1' hold line, '2' automatic buy order
     std::string code;
     int ruleNo = 0;
     int date = 0;
-    std::string orderKind;          // "O" or "S" for kind '2'
+    std::string orderKind;  // "O" or "S" for kind '2'
     char flag6 = '0';
     int values[8] = {};
     char flag15 = '0';

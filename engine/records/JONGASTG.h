@@ -8,24 +8,24 @@
 namespace ove {
 
 struct JONGASTG {
-    int seq = 0;               // SEQ
-    std::string code;          // SHCODE
-    int startDate = 0;         // ST
-    int endDate = 0;           // ED
-    int qty = 0;               // QTY
-    double cut = 0.0;          // CUT
-    double target = 0.0;       // TARGET
-    double holdValue = 0.0;    // HOLDV
-    int holdKind = 0;          // HOLDTP
-    int splitCount = 0;        // SCNT
-    int splitInterval = 0;     // SSEC
-    int targetSplitBase = 0;   // TARGETBJ
+    int seq = 0;              // SEQ
+    std::string code;         // SHCODE
+    int startDate = 0;        // ST
+    int endDate = 0;          // ED
+    int qty = 0;              // QTY
+    double cut = 0.0;         // CUT
+    double target = 0.0;      // TARGET
+    double holdValue = 0.0;   // HOLDV
+    int holdKind = 0;         // HOLDTP
+    int splitCount = 0;       // SCNT
+    int splitInterval = 0;    // SSEC
+    int targetSplitBase = 0;  // TARGETBJ
     unsigned char skip = 0;
     bool queryInFlight = false;  // one orderable-quantity query at a time
-    int orderNo = 0;           // ODRNO
+    int orderNo = 0;             // ODRNO
     int orderPrice = 0;
     int orderQty = 0;
-    std::string name;          // HNAME
+    std::string name;  // HNAME
 
     void Parse(std::string_view line);
 };

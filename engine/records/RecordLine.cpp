@@ -94,8 +94,10 @@ std::int64_t RecordLine::ReadInt64(std::string_view piece)
 int RecordLine::ReadInt(std::string_view piece)
 {
     const std::int64_t v = ov::ParseDecimalInt64(piece);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
     return static_cast<int>(v);
 }
 

@@ -17,8 +17,7 @@ COSocket::COSocket(int memberSeq, Dispatch dispatch, ConnectFailed connectFailed
                      .lost = {},
                  },
                  receiveLimit)
-{
-}
+{}
 
 bool COSocket::IsRelayInKind(int kind)
 {

@@ -1,9 +1,9 @@
 #include "engine/session/BrokerSession.h"
 
+#include "engine/PriceHelpers.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/dispatch/EngineCore.h"
-#include "engine/PriceHelpers.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/window/Window.h"
 
@@ -20,8 +20,7 @@ std::string_view TextParam(std::uintptr_t p)
 
 BrokerSession::BrokerSession(COVE1App& app, EngineCore& core, std::recursive_mutex& engineMutex, ovp::Hwnd frame)
     : app_(app), core_(core), engineMutex_(engineMutex), frame_(frame)
-{
-}
+{}
 
 bool BrokerSession::OnMessage(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
@@ -140,8 +139,11 @@ void BrokerSession::RegisterFeeds()
         std::lock_guard lock(engineMutex_);
         if (!core_.Dispatcher().accountConfirmed)
             return;
-        struct Feed { const char* code; const char* keys; };
-        static constexpr Feed kFeeds[] = {{"SC0", ""}, {"SC1", ""}, {"SC2", ""}, {"SC3", ""}, {"SC4", ""},
+        struct Feed {
+            const char* code;
+            const char* keys;
+        };
+        static constexpr Feed kFeeds[] = {{"SC0", ""}, {"SC1", ""},    {"SC2", ""},    {"SC3", ""},      {"SC4", ""},
                                           {"OV1", ""}, {"IJ_", "001"}, {"IJ_", "301"}, {"NWS", "NWS001"}};
         auto& broker = core_.Broker();
         for (const auto& f : kFeeds)

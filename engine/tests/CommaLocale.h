@@ -32,8 +32,7 @@ public:
 private:
     bool Use()
     {
-        active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
-                  std::localeconv()->decimal_point[0] == ',';
+        active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && std::localeconv()->decimal_point[0] == ',';
         return active_;
     }
     bool active_ = false;

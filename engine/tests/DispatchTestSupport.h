@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/dispatch/PacketDispatcher.h"
 #include "engine/PriceHelpers.h"
+#include "engine/dispatch/PacketDispatcher.h"
 
 namespace ove::test {
 
@@ -40,8 +40,16 @@ public:
         requests.push_back({std::string(tr), std::string(block), id});
         return id;
     }
-    bool ReleaseRequestData(int id) override { released.push_back(id); return true; }
-    bool ReleaseMessageData(vexa::TrMessageBlock* m) override { messagesReleased.push_back(m); return true; }
+    bool ReleaseRequestData(int id) override
+    {
+        released.push_back(id);
+        return true;
+    }
+    bool ReleaseMessageData(vexa::TrMessageBlock* m) override
+    {
+        messagesReleased.push_back(m);
+        return true;
+    }
     std::string GetCommMedia() override { return media; }
     void AdviseRealData(ovp::Hwnd, std::string_view feed, std::string_view keys) override
     {
@@ -142,7 +150,8 @@ struct Rig {
         m->text = text_.back().data();
         m->textLength = static_cast<int>(cp949Text.size());
         owned_.emplace_back(m);
-        d.OnBrokerData(systemError ? vexa::HNX_REPLY_SYSERROR : vexa::HNX_REPLY_MESSAGE, reinterpret_cast<std::intptr_t>(m));
+        d.OnBrokerData(systemError ? vexa::HNX_REPLY_SYSERROR : vexa::HNX_REPLY_MESSAGE,
+                       reinterpret_cast<std::intptr_t>(m));
     }
     void Release(int id) { d.OnBrokerData(vexa::HNX_REPLY_RELEASE, id); }
     void ReleaseAll()
@@ -157,6 +166,9 @@ private:
     std::vector<std::unique_ptr<vexa::TrMessageBlock>> owned_;
 };
 
-inline std::string K(std::string_view utf8) { return AnsiText(utf8); }
+inline std::string K(std::string_view utf8)
+{
+    return AnsiText(utf8);
+}
 
 }  // namespace ove::test

@@ -17,8 +17,16 @@ public:
         const std::string code(tr);
         return m_.requests().Request(w, code.c_str(), block.data(), int(block.size()), 0, "", 1000);
     }
-    bool ReleaseRequestData(int id) override { m_.requests().ReleaseRequestData(id); return true; }
-    bool ReleaseMessageData(vexa::TrMessageBlock* b) override { m_.requests().ReleaseMessageData(b); return true; }
+    bool ReleaseRequestData(int id) override
+    {
+        m_.requests().ReleaseRequestData(id);
+        return true;
+    }
+    bool ReleaseMessageData(vexa::TrMessageBlock* b) override
+    {
+        m_.requests().ReleaseMessageData(b);
+        return true;
+    }
     std::string GetCommMedia() override { return "41"; }
     void AdviseRealData(ovp::Hwnd, std::string_view, std::string_view) override {}
     bool Connect(ovp::Hwnd, const std::string&) override { return true; }

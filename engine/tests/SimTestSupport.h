@@ -65,8 +65,7 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
             return false;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        while (ovp::PumpOneMessage()) {
-        }
+        while (ovp::PumpOneMessage()) {}
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;

@@ -17,7 +17,10 @@ namespace ove::test {
 
 class UiEndpoint {
 public:
-    struct Piece { ovp::WPARAM code; std::string bytes; };
+    struct Piece {
+        ovp::WPARAM code;
+        std::string bytes;
+    };
 
     UiEndpoint()
     {

@@ -19,8 +19,8 @@ TEST(BrokerBinding, LoadsOnlyByAbsolutePathFromItsFolder)
     test::EnsureQtApp();
     EXPECT_EQ(CBrokerDll::LibraryPath("/opt/ov"), fs::path("/opt/ov/libVexaAPI.so"));
     CBrokerDll dll;
-    EXPECT_FALSE(dll.Load(""));           // never the loader's search path
-    EXPECT_FALSE(dll.Load("bin"));        // nor a relative folder
+    EXPECT_FALSE(dll.Load(""));     // never the loader's search path
+    EXPECT_FALSE(dll.Load("bin"));  // nor a relative folder
     const fs::path empty = test::FreshFolder("binding-empty");
     EXPECT_FALSE(dll.Load(empty));
     EXPECT_FALSE(dll.IsLoaded());

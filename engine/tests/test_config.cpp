@@ -72,11 +72,16 @@ public:
     bool available = true;
     std::map<std::string, std::string> items;
     bool Available() override { return available; }
-    bool Store(std::string_view k, std::string_view v) override { items[std::string(k)] = v; return true; }
+    bool Store(std::string_view k, std::string_view v) override
+    {
+        items[std::string(k)] = v;
+        return true;
+    }
     std::optional<std::string> Lookup(std::string_view k) override
     {
         auto it = items.find(std::string(k));
-        if (it == items.end()) return std::nullopt;
+        if (it == items.end())
+            return std::nullopt;
         return it->second;
     }
     void Remove(std::string_view k) override { items.erase(std::string(k)); }
@@ -126,8 +131,17 @@ TEST_F(ConfigFileTest, KeyAndImageSizes)
     EXPECT_EQ(ConfigFile::BuildKey("OrbanV", 1234), "OrbanV0000001234");
     EXPECT_EQ(ConfigFile::BuildKey("ab", 7), "ab    0000000007");
     ConfigFile cfg(file, key);
-    struct Case { std::size_t text; std::size_t image; } cases[] = {
-        {0, 16}, {15, 16}, {16, 32}, {32, 48}, {33, 48}, {129519, 129520}, {ConfigFile::kMaxText, ConfigFile::kMaxImage},
+    struct Case {
+        std::size_t text;
+        std::size_t image;
+    } cases[] = {
+        {0, 16},
+        {15, 16},
+        {16, 32},
+        {32, 48},
+        {33, 48},
+        {129519, 129520},
+        {ConfigFile::kMaxText, ConfigFile::kMaxImage},
     };
     for (const auto& c : cases) {
         const auto image = cfg.Encrypt(std::string(c.text, 'a'));
@@ -152,14 +166,18 @@ TEST_F(ConfigFileTest, RefusedFilesKeepTheStartValue)
 {
     const std::string otherMember = UiImage("<PKT><A>1</A></PKT>", ConfigFile::BuildKey("OrbanV", 99));
     const std::string good = UiImage("<PKT><A>1</A></PKT>", key);
-    struct Case { const char* what; std::string bytes; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
         {"another member's file", otherMember},
         {"10 bytes", good.substr(0, 10)},
         {"not whole blocks", good.substr(0, 20)},
         {"text without </PKT>", UiImage("settings", key)},
         {"damaged block", std::string(good).replace(0, 16, std::string(16, 'x'))},
-        {"full-size image without any NUL", ConfigFile(file, key).Encrypt(std::string(ConfigFile::kMaxText, 'z'))->substr(0, ConfigFile::kMaxImage - 16) +
-                                             UiImage(std::string(16, 'z'), key).substr(0, 16)},
+        {"full-size image without any NUL",
+         ConfigFile(file, key).Encrypt(std::string(ConfigFile::kMaxText, 'z'))->substr(0, ConfigFile::kMaxImage - 16) +
+             UiImage(std::string(16, 'z'), key).substr(0, 16)},
     };
     for (const auto& c : cases) {
         WriteRaw(c.bytes);
@@ -184,7 +202,7 @@ TEST_F(ConfigFileTest, OversizeTextIsRefusedAndTheOldFileKept)
     p.SetTag("BIG", std::string(ConfigFile::kMaxText, 'x'));
     EXPECT_EQ(cfg.Save(p, nullptr).result, ConfigFile::SaveResult::TooLarge);
     EXPECT_EQ(ReadRaw(), before);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -229,7 +247,11 @@ TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreNotTheFile)
 TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
 {
     const std::string good = UiImage("<PKT><A>1</A></PKT>", key);
-    struct Case { const char* what; std::function<void()> make; std::string bytes; } cases[] = {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string bytes;
+    } cases[] = {
         {"another member's file", [&] { WriteRaw(UiImage("<PKT><A>9</A></PKT>", ConfigFile::BuildKey("OrbanV", 99))); },
          UiImage("<PKT><A>9</A></PKT>", ConfigFile::BuildKey("OrbanV", 99))},
         {"truncated", [&] { WriteRaw(good.substr(0, 20)); }, good.substr(0, 20)},

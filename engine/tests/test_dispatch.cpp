@@ -24,9 +24,11 @@ TEST(RequestBlocks, EveryBlockByteForByte)
         std::string block;
     } cases[] = {
         {"<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>", "CSPAT00600",
-         kAcct20 + kPwd8 + "A005930     " + "0000000000000010" + "0000070000.00" + "2" + "  " + "000" + "        " + "0"},
+         kAcct20 + kPwd8 + "A005930     " + "0000000000000010" + "0000070000.00" + "2" + "  " + "000" + "        " +
+             "0"},
         {"<PKT><GBN>1006</GBN><IDX>2</IDX><SHCODE>005930</SHCODE><QTY>1,000</QTY></PKT>", "CSPAT00600",
-         kAcct20 + kPwd8 + "A005930     " + "0000000000001000" + "0000000000.00" + "1" + "  " + "   " + "        " + "0"},
+         kAcct20 + kPwd8 + "A005930     " + "0000000000001000" + "0000000000.00" + "1" + "  " + "   " + "        " +
+             "0"},
         {"<PKT><GBN>1006</GBN><IDX>3</IDX><ODRNO>123</ODRNO><SHCODE>005930</SHCODE><QTY>5</QTY><PRC>69,900</PRC></PKT>",
          "CSPAT00700",
          "0000000123" + kAcct20 + kPwd8 + "A005930     " + "0000000000000005" + "  " + "0" + "0000069900.00"},
@@ -90,7 +92,8 @@ TEST(RequestBlocks, RefusedByTheLibraryComesBackWithErr)
 {
     Rig r;
     r.broker.failWith = -13;
-    r.Dispatch("<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC><MINE>x</MINE></PKT>");
+    r.Dispatch(
+        "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC><MINE>x</MINE></PKT>");
     ASSERT_EQ(r.host.toUi.size(), 1u);
     EXPECT_EQ(r.LastUi().GetTag("ERR"), "1");
     EXPECT_EQ(r.LastUi().GetTag("MINE"), "x");
@@ -188,8 +191,14 @@ TEST(DispatchTable, SellRuleChangeAndMarketStatus)
 std::string HoldingRow(const char* code, long long qty, long long sellable, int base, int loanDate, int price)
 {
     Reply row(427);
-    row.Put(0, code).Num(24, 18, qty).Num(43, 18, sellable).Num(62, 18, base).Num(81, 18, qty * base)
-        .Num(119, 8, 20251201).Num(291, 8, loanDate).Num(336, 8, price);
+    row.Put(0, code)
+        .Num(24, 18, qty)
+        .Num(43, 18, sellable)
+        .Num(62, 18, base)
+        .Num(81, 18, qty * base)
+        .Num(119, 8, 20251201)
+        .Num(291, 8, loanDate)
+        .Num(336, 8, price);
     return row.Data();
 }
 
@@ -271,27 +280,45 @@ TEST(BrokerReplies, OrderListAndQuote)
     list.Num(163, 5, 2);
     for (int i = 0; i < 2; ++i) {
         Reply row(196);
-        row.Num(0, 10, 100 + i).Put(11, i ? "035720" : "005930").Put(24, "buy").Num(35, 9, 10).Num(45, 9, 70000)
-            .Num(55, 9, i ? 10 : 4).Num(65, 9, 70000).Num(75, 9, i ? 0 : 6).Put(138, "93015").Num(172, 8, 70100);
+        row.Num(0, 10, 100 + i)
+            .Put(11, i ? "035720" : "005930")
+            .Put(24, "buy")
+            .Num(35, 9, 10)
+            .Num(45, 9, 70000)
+            .Num(55, 9, i ? 10 : 4)
+            .Num(65, 9, 70000)
+            .Num(75, 9, i ? 0 : 6)
+            .Put(138, "93015")
+            .Num(172, 8, 70100);
         list.Put(168 + 196 * i, row.Data());
     }
     r.Answer("t0425", list.Data());
-    EXPECT_EQ(r.LastUi().GetTag("DATA"),
-              "005930|100|buy|10|70000|4|70000|6|0|93015|||70100||0|\n"
-              "035720|101|buy|10|70000|10|70000|0|0|93015|||70100||0|\n");
+    EXPECT_EQ(r.LastUi().GetTag("DATA"), "005930|100|buy|10|70000|4|70000|6|0|93015|||70100||0|\n"
+                                         "035720|101|buy|10|70000|10|70000|0|0|93015|||70100||0|\n");
     EXPECT_EQ(r.manager.openOrderCodes, ",005930");
     r.Dispatch("<PKT><GBN>1003</GBN><IDX>104</IDX></PKT>");
     EXPECT_EQ(r.LastUi().GetTag("DATA"), "005930|100|buy|10|70000|4|70000|6|0|93015|||70100||0|\n");
 
     r.d.AdviseStockRealData("005930");
-    EXPECT_EQ(r.broker.advised, (std::vector<std::pair<std::string, std::string>>{{"S3_", "005930"}, {"YS3", "005930"}}));
+    EXPECT_EQ(r.broker.advised,
+              (std::vector<std::pair<std::string, std::string>>{{"S3_", "005930"}, {"YS3", "005930"}}));
     r.d.AdviseStockRealData("005930");
     r.d.AdviseStockRealData("999999");  // no signal: never subscribed
     EXPECT_EQ(r.broker.advised.size(), 2u);
     r.d.DispatchPacket(r.pending.TakeFront());
     Reply quote(950);
-    quote.Num(21, 8, 70500).Put(30, "2").Num(32, 8, 500).Put(41, "000.71").Num(48, 12, 1234567).Num(70, 8, 70600)
-        .Num(79, 8, 70500).Num(822, 8, 93015).Put(899, "005930").Num(924, 8, 70000).Num(933, 8, 71000).Num(942, 8, 69500);
+    quote.Num(21, 8, 70500)
+        .Put(30, "2")
+        .Num(32, 8, 500)
+        .Put(41, "000.71")
+        .Num(48, 12, 1234567)
+        .Num(70, 8, 70600)
+        .Num(79, 8, 70500)
+        .Num(822, 8, 93015)
+        .Put(899, "005930")
+        .Num(924, 8, 70000)
+        .Num(933, 8, 71000)
+        .Num(942, 8, 69500);
     r.Answer("t1101", quote.Data());
     const ov::CPKT* q = r.manager.Quote("005930");
     ASSERT_NE(q, nullptr);
@@ -370,11 +397,11 @@ TEST(OrderReplies, MessagesAndReleasesOncePerRequest)
         const char* code;
         const char* text;
         bool systemError;
-        int notices;       // kind 1004 to the user interface
+        int notices;  // kind 1004 to the user interface
         int boxes;
         std::size_t left;  // requests still in the map
         std::size_t pending;
-        int released;      // ids released by the engine after the library's release notice
+        int released;  // ids released by the engine after the library's release notice
     } cases[] = {
         {"00000", "조회 완료", false, 0, 0, 1, 0, 1},
         {"00001", "일반 안내", false, 1, 0, 1, 0, 1},
@@ -431,7 +458,7 @@ TEST(OrderReplies, ReusedAndUnansweredRequestsAreAnsweredTimeout)
 struct AutoCase {
     int qty, unit, bought;
     long long orderable;
-    int ordered;         // QTY of the buy order placed, 0 for none
+    int ordered;  // QTY of the buy order placed, 0 for none
     int unitAfter;
     bool skipped;
 };
@@ -446,8 +473,9 @@ TEST(OrderReplies, OrderableQuantityPlacesTheAutomaticBuy)
     };
     for (const auto& c : cases) {
         Rig r;
-        r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>" + std::to_string(c.qty) +
-                   "</QTY><UNITQTY>" + std::to_string(c.unit) + "</UNITQTY><BUYQTY>" + std::to_string(c.bought) +
+        r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>" +
+                   std::to_string(c.qty) + "</QTY><UNITQTY>" + std::to_string(c.unit) + "</UNITQTY><BUYQTY>" +
+                   std::to_string(c.bought) +
                    "</BUYQTY><SINCODE_S>03</SINCODE_S><TARGET>3.5</TARGET><CUT>-2</CUT><HOLDTP>1</HOLDTP></PKT>");
         r.host.toUi.clear();
         r.Dispatch("<PKT><GBN>1006</GBN><IDX>8</IDX><AUTO>1</AUTO><SEQ>7</SEQ><SHCODE>005930</SHCODE></PKT>");
@@ -472,7 +500,8 @@ TEST(OrderReplies, OrderableQuantityPlacesTheAutomaticBuy)
 TEST(OrderReplies, AutomaticBuyingNeverExceedsTheStrategyQuantity)
 {
     Rig r;
-    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>10</QTY><UNITQTY>4</UNITQTY></PKT>");
+    r.Dispatch(
+        "<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>10</QTY><UNITQTY>4</UNITQTY></PKT>");
     // A slow broker: queries keep coming while orders wait for their replies.
     int orderedTotal = 0;
     std::vector<int> orderIds;
@@ -508,7 +537,8 @@ TEST(OrderReplies, AutomaticBuyingNeverExceedsTheStrategyQuantity)
 TEST(OrderReplies, FinishedAutomaticBuyIsDeletedAtTheRelay)
 {
     Rig r;
-    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>10</QTY><UNITQTY>4</UNITQTY><BUYQTY>8</BUYQTY></PKT>");
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>10</QTY><UNITQTY>4</"
+               "UNITQTY><BUYQTY>8</BUYQTY></PKT>");
     r.Dispatch("<PKT><GBN>1006</GBN><IDX>8</IDX><AUTO>1</AUTO><SEQ>7</SEQ><SHCODE>005930</SHCODE></PKT>");
     r.Answer("CSPBQ00200", Reply(640).Num(623, 16, 100).Data());
     r.Answer("CSPAT00600", Reply(203).Num(193, 10, 777).Data());
@@ -525,7 +555,8 @@ TEST(OrderReplies, ClosePriceBuyOrdersTheSmallerQuantityAtTheCheckedPrice)
 {
     Rig r;
     r.Dispatch("<PKT><GBN>5004</GBN><PROC>1</PROC><SEQ>3</SEQ><SHCODE>005930</SHCODE><QTY>100</QTY></PKT>");
-    r.Dispatch("<PKT><GBN>1006</GBN><IDX>8</IDX><JONGA>1</JONGA><SEQ>3</SEQ><SHCODE>005930</SHCODE><PRC>70700</PRC></PKT>");
+    r.Dispatch(
+        "<PKT><GBN>1006</GBN><IDX>8</IDX><JONGA>1</JONGA><SEQ>3</SEQ><SHCODE>005930</SHCODE><PRC>70700</PRC></PKT>");
     r.Answer("CSPBQ00200", Reply(640).Num(623, 16, 40).Data());
     const std::string& block = r.broker.requests.back().block;
     EXPECT_EQ(r.broker.requests.back().tr, "CSPAT00600");

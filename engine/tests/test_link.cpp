@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 #include "engine/link/PendingQueryList.h"
 #include "engine/link/UiLink.h"
@@ -24,7 +24,11 @@ using ovp::Hwnd;
 // Records every piece; windows are alive while listed.
 class RecordingTransport : public UiTransport {
 public:
-    struct Piece { Hwnd to; ovp::WPARAM code; std::string bytes; };
+    struct Piece {
+        Hwnd to;
+        ovp::WPARAM code;
+        std::string bytes;
+    };
     std::mutex lock;
     std::vector<Piece> pieces;
     std::vector<Hwnd> alive;
@@ -47,7 +51,8 @@ public:
     {
         std::lock_guard l(lock);
         std::vector<std::size_t> s;
-        for (auto& p : pieces) s.push_back(p.bytes.size());
+        for (auto& p : pieces)
+            s.push_back(p.bytes.size());
         return s;
     }
 };
@@ -69,8 +74,14 @@ const Hwnd kStranger = Hwnd::make(1, 1);
 
 TEST(UiLink, PacketsGoOutInPiecesOf4096WithOneNulAtTheEnd)
 {
-    struct Case { std::size_t text; std::vector<std::size_t> pieces; } cases[] = {
-        {10000, {4096, 4096, 1809}}, {4095, {4096}}, {4096, {4096, 1}}, {60, {61}},
+    struct Case {
+        std::size_t text;
+        std::vector<std::size_t> pieces;
+    } cases[] = {
+        {10000, {4096, 4096, 1809}},
+        {4095, {4096}},
+        {4096, {4096, 1}},
+        {60, {61}},
     };
     for (const auto& c : cases) {
         RecordingTransport t;
@@ -167,7 +178,7 @@ TEST(UiLink, RelayCodeKeepsOnePieceAndCodeListsAreSplit)
         EXPECT_EQ(p.GetTag("EVT_SEQ"), "1");
         all += (all.empty() ? "" : ",") + p.GetTag("HOLD_STOCK");
     }
-    EXPECT_EQ(all.size(), 1000u * 7 - 1);  // every code once, none cut
+    EXPECT_EQ(all.size(), 1000u * 7 - 1);                    // every code once, none cut
     EXPECT_EQ(UiLink::BuildHeldCodePackets({}).size(), 1u);  // an empty list still says so
     EXPECT_EQ(link.SendHeldCodes(codes), 2);
 }
@@ -208,7 +219,7 @@ TEST(PendingQueryList, LatestListQueryReplacesTheWaitingOne)
     PendingQueryList list;
     EXPECT_EQ(list.QueueUiQuery(Query(102, -1, "first")), nullptr);
     EXPECT_EQ(list.QueueUiQuery(Query(101, 1, "a")), nullptr);
-    EXPECT_EQ(list.QueueUiQuery(Query(101, -1, "b")), nullptr);   // CALL missing = 0: another query
+    EXPECT_EQ(list.QueueUiQuery(Query(101, -1, "b")), nullptr);  // CALL missing = 0: another query
     auto replaced = list.QueueUiQuery(Query(102, 0, "second"));  // CALL 0 equals CALL missing
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->GetTag("MARK"), "first");
@@ -292,7 +303,8 @@ TEST(UiLink, OutgoingQueueIsBoundedAndTheMissedAreTold)
     std::size_t events = 0;
     for (const auto& p : packets)
         events += ov::EnginePacket(p).GetGBN() == 1002;
-    EXPECT_EQ(events + missedEvents, kEvents + UiLink::kKeepQueue) << "an order event went neither out nor into the count";
+    EXPECT_EQ(events + missedEvents, kEvents + UiLink::kKeepQueue)
+        << "an order event went neither out nor into the count";
 }
 
 // A receiver that stalls in the middle of a packet: the piece not taken in time is still delivered

@@ -131,8 +131,15 @@ TEST(RealTimeEvents, AcceptedModifiedCancelledRejected)
     EXPECT_EQ(a.GetText(), "<PKT><GBN>1002</GBN><RES>SC0</RES><SHCODE>005930</SHCODE><BNSTP>2</BNSTP><ORDGB>01</ORDGB>"
                            "<ORDNO>321</ORDNO><HOCODE>00</HOCODE><QTY>35</QTY><PRC>70000</PRC><MEDIA>HT</MEDIA>"
                            "<LOANDT>20261214</LOANDT></PKT>");
-    struct Want { const char* res; const char* org; const char* no; const char* qty; const char* prc; };
-    const Want want[] = {{"SC2", "321", "400", "20", "69500"}, {"SC3", "321", "400", "15", "69000"},
+    struct Want {
+        const char* res;
+        const char* org;
+        const char* no;
+        const char* qty;
+        const char* prc;
+    };
+    const Want want[] = {{"SC2", "321", "400", "20", "69500"},
+                         {"SC3", "321", "400", "15", "69000"},
                          {"SC4", "absent", "321", "12", "69000"}};
     for (int i = 0; i < 3; ++i) {
         const auto& p = rig.host.toUi[i + 1];

@@ -62,8 +62,17 @@ TEST(Records, TextFieldsCannotShiftTheLine)
 TEST(Records, MMDataRoundTripAndShortLine)
 {
     CMMData m;
-    m.code = "005930"; m.strategyNo = 12; m.orderKind = "O"; m.targetPercent = 3.5; m.stopPercent = -2.25;
-    m.holdKind = 4; m.orderNo = 12345; m.date = 20261214; m.side = 2; m.orderStrategyNo = 9; m.text38 = "x";
+    m.code = "005930";
+    m.strategyNo = 12;
+    m.orderKind = "O";
+    m.targetPercent = 3.5;
+    m.stopPercent = -2.25;
+    m.holdKind = 4;
+    m.orderNo = 12345;
+    m.date = 20261214;
+    m.side = 2;
+    m.orderStrategyNo = 9;
+    m.text38 = "x";
     CMMData back;
     back.Parse(m.ToText());
     EXPECT_EQ(back.ToText(), m.ToText());
@@ -72,9 +81,9 @@ TEST(Records, MMDataRoundTripAndShortLine)
     shortLine.Parse("000660|1|2|SK");
     EXPECT_EQ(shortLine.code, "000660");
     EXPECT_EQ(shortLine.name, "SK");
-    EXPECT_EQ(shortLine.text5, "");         // missing text: empty, not the default
+    EXPECT_EQ(shortLine.text5, "");  // missing text: empty, not the default
     EXPECT_EQ(shortLine.orderKind, "");
-    EXPECT_EQ(shortLine.holdKind, 0);       // missing number: 0
+    EXPECT_EQ(shortLine.holdKind, 0);  // missing number: 0
     EXPECT_EQ(shortLine.orderStrategyNo, 0);
 }
 
@@ -94,13 +103,13 @@ TEST(Records, StrategyLines)
     EXPECT_EQ(r.cut, -2.5);
     EXPECT_EQ(r.holdKind, 4);
     EXPECT_EQ(r.holdMode, 1);
-    EXPECT_EQ(r.holdPrice, 12345);          // HOLDMM 1 without HOLDPRC takes HOLDV
+    EXPECT_EQ(r.holdPrice, 12345);  // HOLDMM 1 without HOLDPRC takes HOLDV
     EXPECT_EQ(r.highPrice, 9900);
     EXPECT_EQ(r.qty, 100);
 
     AUTOSTG a;
     a.Parse("|31|x|035720|01|50000|52000|3|10|100|5|20|-3|5|0|2|4|30|50");
-    EXPECT_EQ(a.seq, 31);                   // the leading '|' shifts every piece
+    EXPECT_EQ(a.seq, 31);  // the leading '|' shifts every piece
     EXPECT_EQ(a.code, "035720");
     EXPECT_EQ(a.creditCode, "01");
     EXPECT_EQ(a.upperBound, 52000);
@@ -110,7 +119,7 @@ TEST(Records, StrategyLines)
     j.Parse("5|x|000660|20261201|20261231");
     EXPECT_EQ(j.code, "000660");
     EXPECT_EQ(j.endDate, 20261231);
-    EXPECT_EQ(j.qty, 0);                    // short line: the rest stays at defaults
+    EXPECT_EQ(j.qty, 0);  // short line: the rest stays at defaults
     EXPECT_EQ(j.cut, 0.0);
 }
 
@@ -126,7 +135,10 @@ TEST(Records, DecimalPointIsADotInEveryLocale)
     EXPECT_EQ(CMMData().ToText(),
               "|0|0||0|0|0|0|00|0|0|1|0|0|0|0|0|0|0|0.00|0.00|1|0.00|0|0|0|1|0|0|0|0||0|0|0|0|0|||0");
 
-    struct Case { const char* piece; double value; } reads[] = {
+    struct Case {
+        const char* piece;
+        double value;
+    } reads[] = {
         {"2.5", 2.5}, {"-2.25", -2.25}, {"12345.6", 12345.6}, {" 3.75abc", 3.75}, {"7", 7.0},
     };
     for (const auto& c : reads) {

@@ -62,7 +62,13 @@ ov::EnginePacket Login(const char* idSave, const char* autoLogin)
 
 TEST(FrameSubmits, LoginSubmitKeepsWhatTheUserAskedFor)
 {
-    struct Case { const char* idSave; const char* autoLogin; bool restart; const char* id; const char* pwd; } cases[] = {
+    struct Case {
+        const char* idSave;
+        const char* autoLogin;
+        bool restart;
+        const char* id;
+        const char* pwd;
+    } cases[] = {
         {"1", "1", false, "trader＜ACCT＞9＜/ACCT＞", "pw"},
         {"1", "0", false, "trader＜ACCT＞9＜/ACCT＞", "(none)"},
         {"0", "1", false, "(none)", "(none)"},
@@ -81,7 +87,10 @@ TEST(FrameSubmits, LoginSubmitKeepsWhatTheUserAskedFor)
 
 TEST(FrameSubmits, AccountSubmitAndTheAccountCheck)
 {
-    struct Case { const char* saveYn; const char* pwd; } cases[] = {{"1", "4321"}, {"0", "(none)"}};
+    struct Case {
+        const char* saveYn;
+        const char* pwd;
+    } cases[] = {{"1", "4321"}, {"0", "(none)"}};
     for (const auto& c : cases) {
         Frame f(false);
         f.app->Config().AddTag("ACCTPWD", "old");
@@ -132,10 +141,14 @@ public:
 
 TEST(FrameSubmits, TrayExit)
 {
-    struct Case { bool uiAlive; int answer; bool saved; } cases[] = {
-        {true, 0, false},            // the user interface is asked to close; nothing else changes
+    struct Case {
+        bool uiAlive;
+        int answer;
+        bool saved;
+    } cases[] = {
+        {true, 0, false},  // the user interface is asked to close; nothing else changes
         {false, ovp::IDCANCEL, false},
-        {false, ovp::IDOK, true},    // restart copies removed, settings saved, frame closed
+        {false, ovp::IDOK, true},  // restart copies removed, settings saved, frame closed
     };
     for (const auto& c : cases) {
         ovp::ScriptedDialogService dialogs;
@@ -183,7 +196,12 @@ TEST(FrameLink, EveryPacketOfOurUserInterfaceNamesTheReplyWindow)
     second.Create(UiLink::kUiWindowTitle, "OV2Frame");
     ASSERT_EQ(CopyData(f, first, UiLink::kTokenCode, "tok-1"), 1);
 
-    struct Case { const ovp::Window* from; const char* packet; ovp::LRESULT result; std::size_t dispatched; } cases[] = {
+    struct Case {
+        const ovp::Window* from;
+        const char* packet;
+        ovp::LRESULT result;
+        std::size_t dispatched;
+    } cases[] = {
         {&first, "<PKT><GBN>1001</GBN></PKT>", 1, 1},
         {&second, "<PKT><GBN>1007</GBN><IDX>4</IDX></PKT>", 0, 1},
         {&first, "<PKT><GBN>5002</GBN><PROC>3</PROC></PKT>", 0, 1},

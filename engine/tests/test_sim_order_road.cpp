@@ -16,9 +16,9 @@
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/HnxMessages.h"
 #include "brokerapi/SessionInfo.h"
-#include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/login/LibraryVersion.h"
+#include "brokerapi/requests/LoginSession.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/InProcessBroker.h"
@@ -63,8 +63,7 @@ protected:
         dir = test::FreshFolder("order-road");
         fs::copy(src / "sim/data/broker", dir / "broker", fs::copy_options::recursive);
         fs::create_directories(dir / "lib");
-        std::ofstream(dir / "lib/VexaAPI.ini")
-            << "[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=127.0.0.2\nFALLBACK_HOSTS=\n";
+        std::ofstream(dir / "lib/VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n[HOSTS]\nPRIMARY=127.0.0.2\nFALLBACK_HOSTS=\n";
         Accept();
 
         static const BrokerIdentity identity = FixtureCertificates::MakeBroker();
@@ -75,7 +74,8 @@ protected:
         vexa::SetLibraryVersionForTesting("1,0,0,1");
         vexa::Session().libraryFolder = (dir / "lib").string();
         vexa::Session().commonFolder = bin.string();
-        sysinfo.adapterTable = std::vector<ovp::NetworkAdapter>{{"eth0", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, "127.0.0.2", false}};
+        sysinfo.adapterTable =
+            std::vector<ovp::NetworkAdapter>{{"eth0", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, "127.0.0.2", false}};
         ovp::SetSystemInfoForTesting(&sysinfo);
         const std::string ca = identity.authority.CertPem();
         CY_Set_Trust_Anchor(ca.data(), int(ca.size()));
@@ -111,10 +111,12 @@ protected:
         frame = std::make_unique<CMainFrame>(*app, endpoint, broker.get());
         ASSERT_TRUE(frame->CreateFrame());
         // The relay logon reply has loaded the member's strategies.
-        ASSERT_TRUE(test::PumpUntil([&] {
-            std::lock_guard lock(frame->EngineMutex());
-            return !frame->Core().Manager().SellRules().empty();
-        }, 5s));
+        ASSERT_TRUE(test::PumpUntil(
+            [&] {
+                std::lock_guard lock(frame->EngineMutex());
+                return !frame->Core().Manager().SellRules().empty();
+            },
+            5s));
         // The user interface says hello (it becomes the reply window); the account is set as the
         // account submit sets it.
         frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
@@ -152,7 +154,8 @@ protected:
     }
     void Refuse()
     {
-        std::ofstream(dir / "broker/replies/CSPAT00601.txt") << "kind=B\nmessage=02714 주문가능수량을 초과하였습니다.\n";
+        std::ofstream(dir / "broker/replies/CSPAT00601.txt")
+            << "kind=B\nmessage=02714 주문가능수량을 초과하였습니다.\n";
     }
     std::vector<SimTrRequest> Orders()
     {
@@ -196,9 +199,10 @@ protected:
 TEST_F(OrderRoad, ABuyReachesTheBrokerAndComesBackWithItsOrderNumber)
 {
     // A stock the member has no sell rule for (the relay's stored rules cover 005930).
-    frame->DispatchPacket(std::make_unique<ov::EnginePacket>(
-                              "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>000660</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>"),
-                          ui.handle());
+    frame->DispatchPacket(
+        std::make_unique<ov::EnginePacket>(
+            "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>000660</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>"),
+        ui.handle());
     ASSERT_TRUE(test::PumpUntil([&] { return !endpoint.Packets(1006).empty(); }, 5s));
     const auto orders = Orders();
     ASSERT_EQ(orders.size(), 1u);
@@ -217,40 +221,44 @@ TEST_F(OrderRoad, ABuyReachesTheBrokerAndComesBackWithItsOrderNumber)
         EXPECT_EQ(frame->Core().Manager().TradeLog().count(12345), 1u);
     }
     // The engine's socket writes on this thread's event loop: pump while waiting.
-    ASSERT_TRUE(test::PumpUntil([&] {
-        for (const auto& p : relay->Packets())
-            if (RelayServer::Kind(p.text) == 1006 && RelayServer::Tag(p.text, "IDX") == "5" &&
-                RelayServer::Tag(p.text, "PROC") == "1" && RelayServer::Tag(p.text, "ODRNO") == "12345" &&
-                RelayServer::Tag(p.text, "SHCODE") == "000660" && RelayServer::Tag(p.text, "LOANDT") == "0")
-                return true;
-        return false;
-    }, 5s));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            for (const auto& p : relay->Packets())
+                if (RelayServer::Kind(p.text) == 1006 && RelayServer::Tag(p.text, "IDX") == "5" &&
+                    RelayServer::Tag(p.text, "PROC") == "1" && RelayServer::Tag(p.text, "ODRNO") == "12345" &&
+                    RelayServer::Tag(p.text, "SHCODE") == "000660" && RelayServer::Tag(p.text, "LOANDT") == "0")
+                    return true;
+            return false;
+        },
+        5s));
 }
 
 TEST_F(OrderRoad, ARefusedOrderBooksNothingAndAMalformedOneReachesNothing)
 {
     Refuse();
-    frame->DispatchPacket(std::make_unique<ov::EnginePacket>(
-                              "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>"),
-                          ui.handle());
+    frame->DispatchPacket(
+        std::make_unique<ov::EnginePacket>(
+            "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC></PKT>"),
+        ui.handle());
     ASSERT_TRUE(test::PumpUntil([&] { return !endpoint.Packets(1006).empty(); }, 5s));
     const auto back = endpoint.Packets(1006).back();
     EXPECT_EQ(back.GetTag("ERR"), "1");
     EXPECT_EQ(back.GetTag("ORDNO"), "0");
-    EXPECT_NE(back.GetTag("R_MSG").find(SimBrokerScript::Utf8ToCp949("주문가능수량을 초과하였습니다.")), std::string::npos);
+    EXPECT_NE(back.GetTag("R_MSG").find(SimBrokerScript::Utf8ToCp949("주문가능수량을 초과하였습니다.")),
+              std::string::npos);
     {
         std::lock_guard lock(frame->EngineMutex());
-        EXPECT_TRUE(frame->Core().Manager().TradeLog().empty() ||
-                    frame->Core().Manager().TradeLog().count(12345) == 0);
+        EXPECT_TRUE(frame->Core().Manager().TradeLog().empty() || frame->Core().Manager().TradeLog().count(12345) == 0);
     }
     test::PumpUntil([] { return false; }, 300ms);  // anything the engine wrote has reached the relay
     for (const auto& p : relay->Packets())
         EXPECT_NE(RelayServer::Tag(p.text, "PROC").value_or(""), "1") << p.text;
 
     const std::size_t sent = Orders().size();
-    frame->DispatchPacket(std::make_unique<ov::EnginePacket>(
-                              "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>1O</QTY><PRC>70000</PRC></PKT>"),
-                          ui.handle());
+    frame->DispatchPacket(
+        std::make_unique<ov::EnginePacket>(
+            "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>1O</QTY><PRC>70000</PRC></PKT>"),
+        ui.handle());
     ASSERT_TRUE(test::PumpUntil([&] { return endpoint.Packets(1006).size() == 2; }, 5s));
     EXPECT_EQ(endpoint.Packets(1006).back().GetTag("ERR"), "1");
     test::PumpUntil([] { return false; }, 200ms);
@@ -262,24 +270,31 @@ TEST_F(OrderRoad, ARefusedOrderBooksNothingAndAMalformedOneReachesNothing)
 TEST_F(OrderRoad, StrategyPushesFromTheRelayChangeTheRulesWhileRunning)
 {
     ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>99</SEQ><SHCODE>000660</SHCODE><QTY>5</QTY>"
-                                "<UNITQTY>1</UNITQTY></PKT>"), 1);
+                                "<UNITQTY>1</UNITQTY></PKT>"),
+              1);
     ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5002</GBN><PROC>3</PROC><SEQNO>7</SEQNO><SHCODE>005930</SHCODE></PKT>"), 1);
-    ASSERT_TRUE(test::PumpUntil([&] {
-        std::lock_guard lock(frame->EngineMutex());
-        return frame->Core().Manager().FindAutoBuy(99) && frame->Core().Manager().SellRules().empty();
-    }, 5s));
-    ASSERT_TRUE(test::PumpUntil([&] {
-        for (const auto& p : endpoint.Packets(1003))
-            if (p.GetTag("IDX") == "102" && p.GetTag("DATA").find("000660|0|99|") != std::string::npos)
-                return true;
-        return false;
-    }, 5s));
-    ASSERT_TRUE(test::PumpUntil([&] {
-        for (const auto& p : endpoint.Packets(1003))
-            if (p.GetTag("IDX") == "101" && !p.GetTag("DATA1").empty())
-                return true;
-        return false;
-    }, 5s));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            std::lock_guard lock(frame->EngineMutex());
+            return frame->Core().Manager().FindAutoBuy(99) && frame->Core().Manager().SellRules().empty();
+        },
+        5s));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            for (const auto& p : endpoint.Packets(1003))
+                if (p.GetTag("IDX") == "102" && p.GetTag("DATA").find("000660|0|99|") != std::string::npos)
+                    return true;
+            return false;
+        },
+        5s));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            for (const auto& p : endpoint.Packets(1003))
+                if (p.GetTag("IDX") == "101" && !p.GetTag("DATA1").empty())
+                    return true;
+            return false;
+        },
+        5s));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ protected:
 
     void SetUp() override
     {
-        folder = test::FreshFolder(std::string("ove1-") +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            test::FreshFolder(std::string("ove1-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         test::StageEngine(folder);
         relay = std::make_unique<RelayServer>(
             RelayOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
@@ -142,8 +142,8 @@ TEST_F(Ove1, LogsOnTakesTheTokenAndAnswersInPieces)
     // The hello's reply is the hello with IsLogin and CERT added: 10,000 bytes of text.
     const std::string added = "<IsLogin>0</IsLogin><CERT>0</CERT>";
     const std::string shell = "<PKT><GBN>1001</GBN><PAD></PAD></PKT>";
-    const std::string hello = "<PKT><GBN>1001</GBN><PAD>" + std::string(10000 - added.size() - shell.size(), 'p') +
-                              "</PAD></PKT>";
+    const std::string hello =
+        "<PKT><GBN>1001</GBN><PAD>" + std::string(10000 - added.size() - shell.size(), 'p') + "</PAD></PKT>";
 
     // Nothing is taken before the token, nor with a wrong one.
     EXPECT_EQ(Send(engine, ui.hwnd(), UiLink::kPacketCode, hello), 0);
@@ -177,7 +177,7 @@ TEST_F(Ove1, LogsOnTakesTheTokenAndAnswersInPieces)
     int code = -1;
     ASSERT_TRUE(ovp::WaitForProcess(pid, 20s, &code)) << Log("engine.log");
     EXPECT_EQ(code, 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((folder / "config.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size % 16, 0);
@@ -186,9 +186,13 @@ TEST_F(Ove1, LogsOnTakesTheTokenAndAnswersInPieces)
 TEST_F(Ove1, StartRefused)
 {
     fs::remove(folder / "libOVCommDEC.so");
-    struct Case { std::vector<std::string> args; int code; const char* asked; } cases[] = {
-        {{"127.0.0.1", "8484"}, 2, nullptr},                  // too few tokens: silently
-        {{"127.0.0.1", "84x4", "1234"}, 2, nullptr},          // a port that is no port
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* asked;
+    } cases[] = {
+        {{"127.0.0.1", "8484"}, 2, nullptr},          // too few tokens: silently
+        {{"127.0.0.1", "84x4", "1234"}, 2, nullptr},  // a port that is no port
         {{"127.0.0.1", "8484", "1234"}, 1, "OVE1 asks: OVCommDEC.dll 를 찾을수 없습니다."},
     };
     int n = 0;
@@ -207,7 +211,10 @@ TEST_F(Ove1, StartRefused)
 
 TEST_F(Ove1, SecondInstanceFindsTheLockHeld)
 {
-    struct Case { const char* answer; bool firstEnds; } cases[] = {{"7", false}, {"6", true}};
+    struct Case {
+        const char* answer;
+        bool firstEnds;
+    } cases[] = {{"7", false}, {"6", true}};
     pid_t first = Start("first.log", nullptr);
     ASSERT_TRUE(FrameOf(first)) << Log("first.log");
     for (const auto& c : cases) {
@@ -353,8 +360,8 @@ TEST_F(Ove1, AForeignFolderUnderTmpDoesNotStopTheEngine)
     bool made = false;
     if (!fs::exists(squat)) {
         // Another local user makes the folder first.
-        const int rc = std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 0777 " +
-                                    squat.string()).c_str());
+        const int rc =
+            std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 0777 " + squat.string()).c_str());
         made = rc == 0;
     }
     // Remove what this test planted even when an assertion ends it early.

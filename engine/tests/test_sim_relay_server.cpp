@@ -73,7 +73,12 @@ std::string Read(const std::filesystem::path& p)
 TEST(RelayServer, MemberSessionsFromFixtures)
 {
     RelayServer relay(RelayOptions{.dataFolder = Fixtures(), .marketStatus = "|1|21"});
-    struct Case { std::string login; int replyKind; const char* rtn; bool signals; } cases[] = {
+    struct Case {
+        std::string login;
+        int replyKind;
+        const char* rtn;
+        bool signals;
+    } cases[] = {
         {"<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>1234</OVSEQ><MOBILE>2</MOBILE></PKT>", 1, "OK", true},
         {"<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>99</OVSEQ><MOBILE>2</MOBILE></PKT>", 1, "NO", false},
         {"<PKT><GBN>5001</GBN><OVSEQ>1234</OVSEQ><SF>OVE1</SF></PKT>", 5001, nullptr, true},
@@ -101,7 +106,8 @@ TEST(RelayServer, MemberSessionsFromFixtures)
             const std::string list = client.Next();
             EXPECT_EQ(RelayServer::Kind(list), 3002);
             // The decoder library undoes what the server encoded.
-            EXPECT_EQ(std::string(decode(RelayServer::Tag(list, "DATA")->c_str())), Read(Fixtures() / "1234/signals.txt"));
+            EXPECT_EQ(std::string(decode(RelayServer::Tag(list, "DATA")->c_str())),
+                      Read(Fixtures() / "1234/signals.txt"));
         }
         if (c.replyKind == 5001) {
             client.Send("<PKT><GBN>900000</GBN></PKT>");

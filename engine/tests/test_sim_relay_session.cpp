@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 
 #include "common/tests/RelayStreamTables.h"
-#include "engine/app/COVE1App.h"
 #include "engine/app/CMainFrame.h"
+#include "engine/app/COVE1App.h"
 #include "engine/tests/DispatchTestSupport.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/clock/Clock.h"
@@ -107,7 +107,8 @@ TEST_F(RelaySession, FrameInThreeChunksIsDispatchedOnceAndOrderKindsAreDropped)
     ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(5001) == 1; }, 5s));
 
     relay.SetFaults(RelayFaults{.chunks = 3, .junkBeforeFrame = true});
-    ASSERT_EQ(relay.Push(1234, "<PKT><GBN>5002</GBN><PROC>1</PROC><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"), 1);
+    ASSERT_EQ(
+        relay.Push(1234, "<PKT><GBN>5002</GBN><PROC>1</PROC><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"), 1);
     ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(5002) == 1; }, 5s));
 
     relay.SetFaults(RelayFaults{});
@@ -168,7 +169,11 @@ TEST(RelaySocket, PassesTheSharedFramingAndOverflowTables)
         7, [&](std::unique_ptr<ov::EnginePacket> p) { texts.push_back(ovp::Cp949ToUtf8(p->GetText())); }, [] {},
         kLimit);
     const ov::test::RelayUser user{
-        .reset = [&] { socket.Close(); texts.clear(); },
+        .reset =
+            [&] {
+                socket.Close();
+                texts.clear();
+            },
         .feed = [&](const std::string& bytes) { return socket.Transport().Receive(bytes.data(), bytes.size()); },
         .take = [&] { return std::exchange(texts, {}); },
     };
@@ -181,7 +186,8 @@ TEST(RelaySocket, UnframedInputPastTheCapDropsTheConnection)
     test::EnsureQtApp();
     RelayServer relay{RelayOptions{}};
     std::vector<int> dispatched;
-    COSocket socket(7, [&](std::unique_ptr<ov::EnginePacket> p) { dispatched.push_back(p->GetGBN()); }, [] {}, 1024);
+    COSocket socket(
+        7, [&](std::unique_ptr<ov::EnginePacket> p) { dispatched.push_back(p->GetGBN()); }, [] {}, 1024);
     socket.ConnectServer("127.0.0.1", relay.Port());
     // The logon reply first: the server writes it on the session's thread, and a push written
     // before it would swallow it in the flood. (Reply and flood in one read or in two are both in

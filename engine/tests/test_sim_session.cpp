@@ -14,9 +14,9 @@
 
 #include <QApplication>
 
+#include "engine/PriceHelpers.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
-#include "engine/PriceHelpers.h"
 #include "engine/tests/RecordingUi.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
@@ -130,12 +130,14 @@ protected:
     }
     bool NoticeArrives(const std::string& utf8)
     {
-        return test::PumpUntil([&] {
-            for (const auto& p : endpoint.Packets(3022))
-                if (p.GetTag("R_MSG") == AnsiText(utf8) && p.GetTag("R_CODE") == "5000")
-                    return true;
-            return false;
-        }, 20s);
+        return test::PumpUntil(
+            [&] {
+                for (const auto& p : endpoint.Packets(3022))
+                    if (p.GetTag("R_MSG") == AnsiText(utf8) && p.GetTag("R_CODE") == "5000")
+                        return true;
+                return false;
+            },
+            20s);
     }
 
     static inline fs::path dir;
@@ -174,8 +176,8 @@ TEST_F(BrokerSessionRoad, LoginSubmitLogsInAtTheBrokerAndListsTheAccounts)
 
 TEST_F(BrokerSessionRoad, LoginCodesOtherThanAllZeroFail)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"0000", true}, {"0001", false}, {"9999", false}, {"", false}, {"abcd", false}, {"000", false}, {" 0000", false}};
+    const std::pair<const char*, bool> cases[] = {{"0000", true},  {"0001", false}, {"9999", false}, {"", false},
+                                                  {"abcd", false}, {"000", false},  {" 0000", false}};
     for (const auto& [code, ok] : cases)
         EXPECT_EQ(BrokerSession::IsLoginSuccess(code), ok) << '"' << code << '"';
 }

@@ -31,27 +31,26 @@ TEST(StrategyManager, PriceLines)
         int market, etf;
         int line;
     } cases[] = {
-        {10000, 3.0, 1, 0, 10300},
-        {10010, 3.0, 1, 0, 10300},
-        {9990, -3.0, 1, 0, 9690},
-        {10002, 0.0, 1, 1, 10000},
-        {10003, 0.0, 1, 1, 10005},
+        {10000, 3.0, 1, 0, 10300}, {10010, 3.0, 1, 0, 10300}, {9990, -3.0, 1, 0, 9690},
+        {10002, 0.0, 1, 1, 10000}, {10003, 0.0, 1, 1, 10005},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CStrategyManager::PriceLine(c.base, c.percent, c.market, c.etf), c.line) << c.base << " " << c.percent;
+        EXPECT_EQ(CStrategyManager::PriceLine(c.base, c.percent, c.market, c.etf), c.line)
+            << c.base << " " << c.percent;
 }
 
 TEST(StrategyManager, LogonReplyLoadsTheListsAndDeletesExpiredCloseBuys)
 {
     Rig r;
     // The rig's day is 2025-12-13: two close-price strategies ended before it.
-    r.Dispatch(
-        "<PKT><GBN>5001</GBN>"
-        "<STG>11|005930|0|x|-3.0|3.0|0|1|0|10|30|0|0|1|0|0|0|10|0|0\r\n</STG>"
-        "<AUTO>21|x|005930|03|60000|70000|3|5|10|2|0|-2.0|4.0|0|1|10|30|0\r\n\r\n22|x|035720|00|1|2|3|4|5|1|0|0|0|0|1|0|0|0</AUTO>"
-        "<JONGA>31|x|005930|20251201|20251210|5\r\n32|x|035720|20251201|20251212|5\r\n33|x|005930|20251201|20251231|7</JONGA>"
-        "<MMLOG>005930|0|21|a|0|0|0|0|00|0|0|O|0|0|0|0|0|0|0|0|0|1|0|0|0|0|1|555\r\n0059301|0|21|a\r\n</MMLOG>"
-        "<JIF>|1|21\n|2|42</JIF><DT>20251213090000</DT></PKT>");
+    r.Dispatch("<PKT><GBN>5001</GBN>"
+               "<STG>11|005930|0|x|-3.0|3.0|0|1|0|10|30|0|0|1|0|0|0|10|0|0\r\n</STG>"
+               "<AUTO>21|x|005930|03|60000|70000|3|5|10|2|0|-2.0|4.0|0|1|10|30|0\r\n\r\n22|x|035720|00|1|2|3|4|5|1|0|0|"
+               "0|0|1|0|0|0</AUTO>"
+               "<JONGA>31|x|005930|20251201|20251210|5\r\n32|x|035720|20251201|20251212|5\r\n33|x|005930|20251201|"
+               "20251231|7</JONGA>"
+               "<MMLOG>005930|0|21|a|0|0|0|0|00|0|0|O|0|0|0|0|0|0|0|0|0|1|0|0|0|0|1|555\r\n0059301|0|21|a\r\n</MMLOG>"
+               "<JIF>|1|21\n|2|42</JIF><DT>20251213090000</DT></PKT>");
     EXPECT_EQ(r.manager.SellRules().size(), 1u);
     EXPECT_EQ(r.manager.AutoBuys().size(), 2u);
     EXPECT_EQ(r.manager.AutoBuys()[0]->name, K("삼성전자"));
@@ -67,7 +66,8 @@ TEST(StrategyManager, LogonReplyLoadsTheListsAndDeletesExpiredCloseBuys)
     r.Dispatch("<PKT><GBN>1003</GBN><IDX>102</IDX></PKT>");
     const std::string autoList = r.LastUi().GetTag("DATA");
     EXPECT_EQ(autoList.substr(0, autoList.find('\n')),
-              "005930|0|21|" + K("삼성전자") + "|0|10|0|0|03|0|0|1|0|0|10|60000|70000|3|5|4.00|-2.00|1|0.00|0|10|30|1|0|0|0|0||0|0|0|0|0|||0");
+              "005930|0|21|" + K("삼성전자") +
+                  "|0|10|0|0|03|0|0|1|0|0|10|60000|70000|3|5|4.00|-2.00|1|0.00|0|10|30|1|0|0|0|0||0|0|0|0|0|||0");
     r.Dispatch("<PKT><GBN>1003</GBN><IDX>105</IDX></PKT>");
     const std::string closeList = r.LastUi().GetTag("DATA");
     EXPECT_EQ(std::count(closeList.begin(), closeList.end(), '\n'), 3);
@@ -87,9 +87,9 @@ TEST(StrategyManager, LinkMatchesLoanDatesAndKeepsTheRuleUpToDate)
         bool linked;
         int rule;
     } cases[] = {
-        {20251215, true, 1},  // credit due today+2: the LOANDT-1 rule
-        {20251214, false, 0}, // due before today+2: no rule
-        {0, true, 2},         // cash: only the LOANDT-0 rule
+        {20251215, true, 1},   // credit due today+2: the LOANDT-1 rule
+        {20251214, false, 0},  // due before today+2: no rule
+        {0, true, 2},          // cash: only the LOANDT-0 rule
     };
     for (const auto& c : cases) {
         CJanData h;
@@ -130,8 +130,8 @@ TEST(StrategyManager, PurgeFinishesRulesWithoutAHolding)
     r.manager.LinkSellRule(held);
     r.manager.PurgeUnlinkedRules();
     ASSERT_EQ(r.host.toRelay.size(), 2u);  // last to first; rule 3 has no quantity and stays
-    EXPECT_EQ(r.host.toRelay[0].GetText(),
-              "<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>3</PROC><SEQNO>4</SEQNO><SHCODE>000270</SHCODE><FIN>1</FIN><LOANDT>0</LOANDT></PKT>");
+    EXPECT_EQ(r.host.toRelay[0].GetText(), "<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>3</PROC><SEQNO>4</"
+                                           "SEQNO><SHCODE>000270</SHCODE><FIN>1</FIN><LOANDT>0</LOANDT></PKT>");
     EXPECT_EQ(r.host.toRelay[1].GetTag("SEQNO"), "2");
     EXPECT_EQ(r.manager.SellRules().size(), 2u);
     EXPECT_NE(held.rule, nullptr);
@@ -142,7 +142,8 @@ TEST(StrategyPushes, SellRuleByProc)
     Rig r;
     r.host.config.AddTag("SSEC", "20");
     // Add without CUT, TARGET and HOLDMM: hold line only; kind 4 takes HOLDV's whole part.
-    r.Dispatch("<PKT><GBN>5002</GBN><PROC>1</PROC><SEQ>9</SEQ><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><HOLDTP>4</HOLDTP><HOLDV>5000.7</HOLDV></PKT>");
+    r.Dispatch("<PKT><GBN>5002</GBN><PROC>1</PROC><SEQ>9</SEQ><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><HOLDTP>4</"
+               "HOLDTP><HOLDV>5000.7</HOLDV></PKT>");
     ASSERT_EQ(r.manager.SellRules().size(), 1u);
     MMSTG& rule = *r.manager.SellRules()[0];
     EXPECT_EQ(rule.holdMode, 1);
@@ -153,14 +154,16 @@ TEST(StrategyPushes, SellRuleByProc)
     EXPECT_EQ(r.LastUi().GetTag("IDX"), "101");
     // The same code and loan date again updates that rule.
     r.host.config.RemoveTag("SSEC");
-    r.Dispatch("<PKT><GBN>5002</GBN><PROC>1</PROC><SEQ>9</SEQ><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><CUT>-3</CUT><TARGET>4</TARGET></PKT>");
+    r.Dispatch("<PKT><GBN>5002</GBN><PROC>1</PROC><SEQ>9</SEQ><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><CUT>-3</"
+               "CUT><TARGET>4</TARGET></PKT>");
     ASSERT_EQ(r.manager.SellRules().size(), 1u);
     EXPECT_EQ(rule.splitInterval, 30);
     EXPECT_EQ(rule.holdMode, 0);
 
     // A holding of the rule's stock takes the rule's settings, and its stock is watched.
     CJanData& h = Hold(r, "005930", 0, 10000, 5);
-    r.Dispatch("<PKT><GBN>5002</GBN><PROC>2</PROC><SEQNO>9</SEQNO><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><CUT>-3</CUT><TARGET>5</TARGET><HOLDMM>1</HOLDMM><HOLDTP>4</HOLDTP><HOLDV>9800</HOLDV></PKT>");
+    r.Dispatch("<PKT><GBN>5002</GBN><PROC>2</PROC><SEQNO>9</SEQNO><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><CUT>-3</"
+               "CUT><TARGET>5</TARGET><HOLDMM>1</HOLDMM><HOLDTP>4</HOLDTP><HOLDV>9800</HOLDV></PKT>");
     EXPECT_EQ(h.ruleNumber, 9);
     EXPECT_EQ(h.targetLine, 10500);
     EXPECT_EQ(h.holdLine, 9800);
@@ -212,7 +215,8 @@ TEST(StrategyPushes, AutoBuyAndCloseBuyByProc)
 TEST(StrategyManager, SignalsAndServerDate)
 {
     Rig r;
-    r.Dispatch("<PKT><GBN>3002</GBN><DATA>short\n<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자우</HNAME></PKT>\n</DATA></PKT>");
+    r.Dispatch(
+        "<PKT><GBN>3002</GBN><DATA>short\n<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자우</HNAME></PKT>\n</DATA></PKT>");
     EXPECT_EQ(r.manager.SignalName("005930"), K("삼성전자우"));
     EXPECT_EQ(r.manager.SignalName("short"), "");
     r.manager.SetServerDate("2025121509300");  // 13 characters: ignored

@@ -13,28 +13,35 @@ namespace {
 // The real clock: monotonic tick from CLOCK_MONOTONIC, local time from the process's time zone.
 class SystemClock final : public Clock {
 public:
-    std::int64_t tickMs() const override {
+    std::int64_t tickMs() const override
+    {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
-    std::tm localTime() const override {
+    std::tm localTime() const override
+    {
         std::time_t now = std::time(nullptr);
         std::tm tm{};
         localtime_r(&now, &tm);
         return tm;
     }
-    std::int64_t epochSeconds() const override {
+    std::int64_t epochSeconds() const override
+    {
         using namespace std::chrono;
         return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
     }
 };
 
-SystemClock& TheSystemClock() {
+SystemClock& TheSystemClock()
+{
     static SystemClock* clock = new SystemClock;  // never destroyed: timer threads may read it at exit
     return *clock;
 }
 
-Clock& RealClock() { return TheSystemClock(); }
+Clock& RealClock()
+{
+    return TheSystemClock();
+}
 CurrentService<Clock> g_clock(&RealClock);
 
 struct Listener {
@@ -50,52 +57,67 @@ struct Listeners {
     detail::ClockListenerId nextId = 1;
 };
 
-Listeners& TheListeners() {
+Listeners& TheListeners()
+{
     static Listeners* listeners = new Listeners;  // outlives every thread that removes itself at exit
     return *listeners;
 }
 
 }  // namespace
 
-Clock& CurrentClock() { return g_clock.get(); }
+Clock& CurrentClock()
+{
+    return g_clock.get();
+}
 
-void SetClockForTesting(Clock* clock) {
+void SetClockForTesting(Clock* clock)
+{
     g_clock.setForTesting(clock);
     detail::NotifyClockMoved();
 }
 
 ManualClock::ManualClock(std::int64_t startTickMs, std::int64_t startEpochSeconds)
-    : tick_(startTickMs), epochMs_(startEpochSeconds * 1000) {}
+    : tick_(startTickMs), epochMs_(startEpochSeconds * 1000)
+{}
 
-std::int64_t ManualClock::tickMs() const { return tick_.load(std::memory_order_acquire); }
+std::int64_t ManualClock::tickMs() const
+{
+    return tick_.load(std::memory_order_acquire);
+}
 
-std::tm ManualClock::localTime() const {
+std::tm ManualClock::localTime() const
+{
     std::time_t t = std::time_t(epochSeconds());
     std::tm tm{};
     localtime_r(&t, &tm);
     return tm;
 }
 
-std::int64_t ManualClock::epochSeconds() const {
+std::int64_t ManualClock::epochSeconds() const
+{
     std::int64_t ms = epochMs_.load(std::memory_order_acquire);
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
-void ManualClock::advance(std::chrono::milliseconds by) {
-    if (by.count() <= 0) return;  // the tick never goes back
+void ManualClock::advance(std::chrono::milliseconds by)
+{
+    if (by.count() <= 0)
+        return;  // the tick never goes back
     epochMs_.fetch_add(by.count(), std::memory_order_acq_rel);
     tick_.fetch_add(by.count(), std::memory_order_acq_rel);
     detail::NotifyClockMoved();
 }
 
-void ManualClock::setEpochSeconds(std::int64_t s) {
+void ManualClock::setEpochSeconds(std::int64_t s)
+{
     epochMs_.store(s * 1000, std::memory_order_release);
     detail::NotifyClockMoved();
 }
 
 namespace detail {
 
-ClockListenerId AddClockListener(void (*wake)(void*), void* context) {
+ClockListenerId AddClockListener(void (*wake)(void*), void* context)
+{
     Listeners& l = TheListeners();
     std::lock_guard lock(l.mutex);
     ClockListenerId id = l.nextId++;
@@ -103,16 +125,19 @@ ClockListenerId AddClockListener(void (*wake)(void*), void* context) {
     return id;
 }
 
-void RemoveClockListener(ClockListenerId id) {
+void RemoveClockListener(ClockListenerId id)
+{
     Listeners& l = TheListeners();
     std::lock_guard lock(l.mutex);
     std::erase_if(l.list, [id](const Listener& x) { return x.id == id; });
 }
 
-void NotifyClockMoved() {
+void NotifyClockMoved()
+{
     Listeners& l = TheListeners();
     std::lock_guard lock(l.mutex);
-    for (const Listener& x : l.list) x.wake(x.context);
+    for (const Listener& x : l.list)
+        x.wake(x.context);
 }
 
 }  // namespace detail

@@ -22,7 +22,10 @@ public:
 
 // The clock in force: the system clock unless a test installed another.
 Clock& CurrentClock();
-inline std::int64_t TickMs() { return CurrentClock().tickMs(); }
+inline std::int64_t TickMs()
+{
+    return CurrentClock().tickMs();
+}
 
 // A clock that moves only when told. Advancing wakes every thread that waits on a timer, so the
 // timers that fall due fire on their threads as they would have in real time. Any thread may read

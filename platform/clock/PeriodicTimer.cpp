@@ -22,14 +22,16 @@ namespace {
 // PeriodicTimer kills its tick on destruction).
 class TimerService {
 public:
-    static TimerService& instance() {
+    static TimerService& instance()
+    {
         static TimerService* service = new TimerService;  // never destroyed, see above
         return *service;
     }
 
     // Stores the new timer's id in slot before the timer thread can run its first tick, so that
     // a tick sees its own timer's id (a kill from the callback must find it).
-    void add(std::int64_t periodMs, std::function<void()> callback, std::atomic<std::uint64_t>& slot) {
+    void add(std::int64_t periodMs, std::function<void()> callback, std::atomic<std::uint64_t>& slot)
+    {
         auto cb = std::make_shared<std::function<void()>>(std::move(callback));
         std::lock_guard lock(mu_);
         std::uint64_t id = nextId_++;
@@ -39,19 +41,22 @@ public:
     }
 
     // Removes the timer; unless on the timer thread, waits for its running tick to end.
-    void remove(std::uint64_t id) {
+    void remove(std::uint64_t id)
+    {
         {
             std::lock_guard lock(mu_);
             entries_.erase(id);
             changed_.notify_all();
-            if (running_ != id || std::this_thread::get_id() == threadId_) return;
+            if (running_ != id || std::this_thread::get_id() == threadId_)
+                return;
         }
         // Taken outside mu_: a thread's first waker makes its queue, which registers a clock
         // listener, and the clock calls wake() under the listeners' lock (order: listeners, mu_).
         auto waker = detail::CurrentThreadWaker();
         {
             std::lock_guard lock(mu_);
-            if (running_ != id) return;
+            if (running_ != id)
+                return;
             waiters_.push_back(std::move(waker));
         }
         detail::WaitServingSends(
@@ -62,22 +67,27 @@ public:
             std::chrono::milliseconds(-1));
     }
 
-    bool contains(std::uint64_t id) {
+    bool contains(std::uint64_t id)
+    {
         std::lock_guard lock(mu_);
         return entries_.count(id) != 0;
     }
 
-    void settle() {
+    void settle()
+    {
         std::unique_lock lock(mu_);
         changed_.wait(lock, [this] {
-            if (running_) return false;
+            if (running_)
+                return false;
             std::int64_t now = TickMs();
-            return std::none_of(entries_.begin(), entries_.end(), [now](const auto& e) { return e.second.dueTick <= now; });
+            return std::none_of(entries_.begin(), entries_.end(),
+                                [now](const auto& e) { return e.second.dueTick <= now; });
         });
     }
 
 private:
-    TimerService() {
+    TimerService()
+    {
         detail::AddClockListener(&TimerService::wake, this);
         std::thread thread([this] { run(); });
         threadId_ = thread.get_id();
@@ -90,13 +100,15 @@ private:
         std::shared_ptr<std::function<void()>> callback;
     };
 
-    static void wake(void* self) {
+    static void wake(void* self)
+    {
         auto* s = static_cast<TimerService*>(self);
         std::lock_guard lock(s->mu_);
         s->changed_.notify_all();
     }
 
-    void run() {
+    void run()
+    {
         pthread_setname_np(pthread_self(), "ovp-timer");
         std::unique_lock lock(mu_);
         for (;;) {
@@ -104,8 +116,9 @@ private:
                 changed_.wait(lock);
                 continue;
             }
-            auto next = std::min_element(entries_.begin(), entries_.end(),
-                                         [](const auto& a, const auto& b) { return a.second.dueTick < b.second.dueTick; });
+            auto next = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+                return a.second.dueTick < b.second.dueTick;
+            });
             std::int64_t now = TickMs();
             if (next->second.dueTick > now) {
                 // Real time; a ManualClock wakes the wait through its listener instead.
@@ -124,9 +137,11 @@ private:
                 Entry& e = it->second;
                 std::int64_t after = TickMs();
                 e.dueTick += e.periodMs;
-                if (e.dueTick <= after) e.dueTick += ((after - e.dueTick) / e.periodMs + 1) * e.periodMs;
+                if (e.dueTick <= after)
+                    e.dueTick += ((after - e.dueTick) / e.periodMs + 1) * e.periodMs;
             }
-            for (auto& w : waiters_) w();
+            for (auto& w : waiters_)
+                w();
             waiters_.clear();
             changed_.notify_all();
         }
@@ -143,24 +158,35 @@ private:
 
 }  // namespace
 
-PeriodicTimer::~PeriodicTimer() { kill(); }
+PeriodicTimer::~PeriodicTimer()
+{
+    kill();
+}
 
-bool PeriodicTimer::start(std::uint32_t periodMs, std::function<void()> callback) {
-    if (!callback) return false;
+bool PeriodicTimer::start(std::uint32_t periodMs, std::function<void()> callback)
+{
+    if (!callback)
+        return false;
     kill();
     TimerService::instance().add(std::max<std::int64_t>(periodMs, 1), std::move(callback), id_);
     return true;
 }
 
-void PeriodicTimer::kill() {
-    if (std::uint64_t id = id_.exchange(0)) TimerService::instance().remove(id);
+void PeriodicTimer::kill()
+{
+    if (std::uint64_t id = id_.exchange(0))
+        TimerService::instance().remove(id);
 }
 
-bool PeriodicTimer::isRunning() const {
+bool PeriodicTimer::isRunning() const
+{
     std::uint64_t id = id_.load();
     return id && TimerService::instance().contains(id);
 }
 
-void PeriodicTimer::SettleForTesting() { TimerService::instance().settle(); }
+void PeriodicTimer::SettleForTesting()
+{
+    TimerService::instance().settle();
+}
 
 }  // namespace ovp

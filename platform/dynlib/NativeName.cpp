@@ -27,7 +27,10 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix)
     return s.size() > suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
-std::string ModuleName(std::string_view base) { return "lib" + std::string(base) + ".so"; }
+std::string ModuleName(std::string_view base)
+{
+    return "lib" + std::string(base) + ".so";
+}
 
 }  // namespace
 
@@ -49,6 +52,9 @@ std::string NativeModulePath(std::string_view windowsPath)
     return NativeFilePath(windowsPath);
 }
 
-std::string NativeProgramPath(std::string_view windowsPath) { return NativeFilePath(windowsPath); }
+std::string NativeProgramPath(std::string_view windowsPath)
+{
+    return NativeFilePath(windowsPath);
+}
 
 }  // namespace ovp

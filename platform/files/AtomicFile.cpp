@@ -10,7 +10,10 @@
 namespace ovp {
 namespace {
 
-std::error_code SysError(int err) { return {err, std::generic_category()}; }
+std::error_code SysError(int err)
+{
+    return {err, std::generic_category()};
+}
 
 }  // namespace
 

@@ -169,7 +169,10 @@ std::optional<std::string> Lookup(const std::filesystem::path& file, std::string
     return std::string(value);
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // Writers take turns, so two threads or two processes that set different keys both keep theirs:
 // threads of this process on the mutex (cheap), processes on a lock of the file's folder.
@@ -194,8 +197,7 @@ std::string IniFile::GetString(const std::filesystem::path& file, std::string_vi
     return std::string(TrimRight(defaultValue));
 }
 
-int IniFile::GetInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                    int defaultValue)
+int IniFile::GetInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int defaultValue)
 {
     std::optional<std::string> value = Lookup(file, section, key);
     if (!value || value->empty())

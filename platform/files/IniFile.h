@@ -17,8 +17,8 @@ class IniFile {
 public:
     // The value of the key, trimmed of blanks and of one pair of enclosing quotes ("..." or '...');
     // `defaultValue` without trailing blanks when the file, section or key is missing.
-    static std::string GetString(const std::filesystem::path& file, std::string_view section,
-                                 std::string_view key, std::string_view defaultValue = {});
+    static std::string GetString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                                 std::string_view defaultValue = {});
     // The leading decimal number of the value (optional sign, then digits; "12ab" is 12, "ab"
     // is 0); `defaultValue` when the key is missing or its value empty.
     static int GetInt(const std::filesystem::path& file, std::string_view section, std::string_view key,

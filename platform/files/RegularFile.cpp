@@ -10,37 +10,47 @@
 
 namespace ovp {
 
-FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes, int* error) {
+FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes, int* error)
+{
     out.clear();
-    if (error) *error = 0;
+    if (error)
+        *error = 0;
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
-        if (error) *error = errno;
+        if (error)
+            *error = errno;
         return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        if (error) *error = errno;
+        if (error)
+            *error = errno;
         return FileRead::Failed;
     }
-    if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
-    if (std::size_t(st.st_size) > maxBytes) return FileRead::TooLarge;
+    if (!S_ISREG(st.st_mode))
+        return FileRead::NotRegular;
+    if (std::size_t(st.st_size) > maxBytes)
+        return FileRead::TooLarge;
     out.resize(std::size_t(st.st_size));
     std::size_t got = 0;
     // A file growing while it is read is read up to the limit; one shrinking, up to its end.
     for (;;) {
         if (got == out.size()) {
-            if (out.size() >= maxBytes + 1) break;
+            if (out.size() >= maxBytes + 1)
+                break;
             out.resize(std::min(maxBytes + 1, out.size() + 4096));
         }
         const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (error) *error = errno;
+            if (errno == EINTR)
+                continue;
+            if (error)
+                *error = errno;
             out.clear();
             return FileRead::Failed;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += std::size_t(n);
     }
     out.resize(got);
@@ -51,18 +61,22 @@ FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, st
     return FileRead::Ok;
 }
 
-int OpenRegularFileForUpdate(const std::filesystem::path& file, int mode) {
+int OpenRegularFileForUpdate(const std::filesystem::path& file, int mode)
+{
     UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode));
-    if (!fd) return -1;
+    if (!fd)
+        return -1;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return -1;
+    if (::fstat(fd.get(), &st) != 0)
+        return -1;
     if (!S_ISREG(st.st_mode)) {
         errno = ENOTSUP;
         return -1;
     }
     // Reads and writes of a regular file never block anyway; the flag only kept open() from waiting.
     const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return fd.release();
 }
 

@@ -19,16 +19,17 @@ constexpr const char* kLatin = "Liberation Sans";
 // The Korean names and their Latin spellings both occur; "맑은고딕" is written without the space
 // in some of the system's texts.
 constexpr std::array kTable{
-    Substitute{"굴림", kKorean},      Substitute{"Gulim", kKorean},        Substitute{"굴림체", kKorean},
-    Substitute{"GulimChe", kKorean},  Substitute{"돋움", kKorean},         Substitute{"Dotum", kKorean},
-    Substitute{"돋움체", kKorean},    Substitute{"DotumChe", kKorean},     Substitute{"맑은 고딕", kKorean},
-    Substitute{"맑은고딕", kKorean},  Substitute{"Malgun Gothic", kKorean}, Substitute{"나눔고딕", kKorean},
-    Substitute{"Arial", kLatin},      Substitute{"Arial Black", kLatin},
+    Substitute{"굴림", kKorean},     Substitute{"Gulim", kKorean},         Substitute{"굴림체", kKorean},
+    Substitute{"GulimChe", kKorean}, Substitute{"돋움", kKorean},          Substitute{"Dotum", kKorean},
+    Substitute{"돋움체", kKorean},   Substitute{"DotumChe", kKorean},      Substitute{"맑은 고딕", kKorean},
+    Substitute{"맑은고딕", kKorean}, Substitute{"Malgun Gothic", kKorean}, Substitute{"나눔고딕", kKorean},
+    Substitute{"Arial", kLatin},     Substitute{"Arial Black", kLatin},
 };
 
 }  // namespace
 
-QString SubstituteFamily(const QString& face) {
+QString SubstituteFamily(const QString& face)
+{
     const QString trimmed = face.trimmed();
     auto it = std::find_if(kTable.begin(), kTable.end(), [&](const Substitute& s) {
         return trimmed.compare(QString::fromUtf8(s.face), Qt::CaseInsensitive) == 0;
@@ -36,7 +37,8 @@ QString SubstituteFamily(const QString& face) {
     return it != kTable.end() ? QString::fromUtf8(it->family) : trimmed;
 }
 
-void InstallFontSubstitutes() {
+void InstallFontSubstitutes()
+{
     for (const Substitute& s : kTable) {
         const QString face = QString::fromUtf8(s.face);
         if (!QFont::substitutes(face).contains(QString::fromUtf8(s.family)))
@@ -44,10 +46,12 @@ void InstallFontSubstitutes() {
     }
 }
 
-QFont MakeFont(const QString& face, qreal pointSize, int weight) {
+QFont MakeFont(const QString& face, qreal pointSize, int weight)
+{
     QFont font(SubstituteFamily(face));
     font.setPointSizeF(pointSize);
-    if (face.trimmed().compare(QLatin1String("Arial Black"), Qt::CaseInsensitive) == 0) weight = 900;
+    if (face.trimmed().compare(QLatin1String("Arial Black"), Qt::CaseInsensitive) == 0)
+        weight = 900;
     font.setWeight(QFont::Weight(std::clamp(weight <= 0 ? 400 : weight, 100, 900)));
     return font;
 }

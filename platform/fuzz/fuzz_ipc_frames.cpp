@@ -15,17 +15,21 @@
 
 using namespace ovp::ipc;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     // What fits the socket's buffer at once: the reader never has to wait for a writer.
-    if (size > 100 * 1024) return 0;
+    if (size > 100 * 1024)
+        return 0;
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return 0;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+        return 0;
     int sndbuf = 1 << 20;
     ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
     std::size_t sent = 0;
     while (sent < size) {
         const ssize_t n = ::send(fds[1], data + sent, size - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         sent += std::size_t(n);
     }
     ::shutdown(fds[1], SHUT_WR);
@@ -43,12 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case FrameKind::ListWindows:
             if (auto q = ParseListQuery(frame)) {
-                if (EncodeListQuery(q->className, q->title) != frame.body) __builtin_trap();
+                if (EncodeListQuery(q->className, q->title) != frame.body)
+                    __builtin_trap();
             }
             break;
         case FrameKind::WindowList:
             if (auto list = ParseWindowList(frame)) {
-                if (EncodeWindowList(*list) != frame.body) __builtin_trap();
+                if (EncodeWindowList(*list) != frame.body)
+                    __builtin_trap();
             }
             break;
         default:

@@ -10,17 +10,23 @@
 
 namespace ovp {
 
-void BundledPageScheme::registerScheme() {
-    if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme) return;
+void BundledPageScheme::registerScheme()
+{
+    if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme)
+        return;
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QString BundledPageScheme::origin() { return QString::fromLatin1(kScheme) + QLatin1String("://") + kHost; }
+QString BundledPageScheme::origin()
+{
+    return QString::fromLatin1(kScheme) + QLatin1String("://") + kHost;
+}
 
-QUrl BundledPageScheme::url(const QString& path) {
+QUrl BundledPageScheme::url(const QString& path)
+{
     QUrl u;
     u.setScheme(QString::fromLatin1(kScheme));
     u.setHost(QString::fromLatin1(kHost));
@@ -28,8 +34,10 @@ QUrl BundledPageScheme::url(const QString& path) {
     return u;
 }
 
-void BundledPageScheme::install(const QString& root, QWebEngineProfile* profile) {
-    if (!profile) profile = QWebEngineProfile::defaultProfile();
+void BundledPageScheme::install(const QString& root, QWebEngineProfile* profile)
+{
+    if (!profile)
+        profile = QWebEngineProfile::defaultProfile();
     if (const QWebEngineUrlSchemeHandler* old = profile->urlSchemeHandler(kScheme)) {
         profile->removeUrlSchemeHandler(const_cast<QWebEngineUrlSchemeHandler*>(old));
         delete old;
@@ -37,9 +45,12 @@ void BundledPageScheme::install(const QString& root, QWebEngineProfile* profile)
     profile->installUrlSchemeHandler(kScheme, new BundledPageScheme(root, profile));
 }
 
-BundledPageScheme::BundledPageScheme(QString root, QObject* parent) : QWebEngineUrlSchemeHandler(parent), root_(std::move(root)) {}
+BundledPageScheme::BundledPageScheme(QString root, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), root_(std::move(root))
+{}
 
-void BundledPageScheme::requestStarted(QWebEngineUrlRequestJob* job) {
+void BundledPageScheme::requestStarted(QWebEngineUrlRequestJob* job)
+{
     const QUrl url = job->requestUrl();
     if (job->requestMethod() != "GET" || url.host() != QLatin1String(kHost)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);

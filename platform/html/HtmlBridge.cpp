@@ -70,7 +70,8 @@ constexpr const char* kShim = R"JS(
 })();
 )JS";
 
-QString ChannelClientSource() {
+QString ChannelClientSource()
+{
     QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!f.open(QIODevice::ReadOnly)) {
         qWarning("qwebchannel.js not found among the Qt resources: HTML pages get no bridge");
@@ -82,19 +83,23 @@ QString ChannelClientSource() {
 }  // namespace
 
 HtmlBridge::HtmlBridge(QWebEnginePage& page, HtmlBridgeHandler& handler, HtmlBridgeConfig config, QObject* parent)
-    : QObject(parent), page_(page), handler_(handler), config_(std::move(config)) {}
+    : QObject(parent), page_(page), handler_(handler), config_(std::move(config))
+{}
 
-QString HtmlBridge::pageScript() const {
+QString HtmlBridge::pageScript() const
+{
     QJsonObject json;
     json[QStringLiteral("origins")] = QJsonArray::fromStringList(config_.allowedOrigins);
     json[QStringLiteral("commands")] = QJsonArray::fromStringList(config_.commands);
     QJsonObject values;
-    for (const auto& [name, text] : config_.values) values[name] = text;
+    for (const auto& [name, text] : config_.values)
+        values[name] = text;
     json[QStringLiteral("values")] = values;
     QJsonObject lookups;
     for (const auto& [name, table] : config_.lookups) {
         QJsonObject t;
-        for (const auto& [key, text] : table) t[key] = text;
+        for (const auto& [key, text] : table)
+            t[key] = text;
         lookups[name] = t;
     }
     json[QStringLiteral("lookups")] = lookups;
@@ -103,7 +108,8 @@ QString HtmlBridge::pageScript() const {
                                           ChannelClientSource());
 }
 
-void HtmlBridge::invoke(int callId, const QString& method, const QStringList& args) {
+void HtmlBridge::invoke(int callId, const QString& method, const QStringList& args)
+{
     const QString origin = WebOrigin(page_.url());
     if (origin.isEmpty() || !config_.allowedOrigins.contains(origin) || !config_.commands.contains(method)) {
         qWarning("HTML bridge: call of \"%s\" from \"%s\" refused", qUtf8Printable(method), qUtf8Printable(origin));

@@ -12,22 +12,29 @@
 
 namespace ovp {
 
-void HtmlView::prepareApplication() {
+void HtmlView::prepareApplication()
+{
     BundledPageScheme::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-HtmlView::HtmlView(Kind kind, QWidget* parent) : QWebEngineView(parent), kind_(kind) {
-    if (kind_ == Kind::BrowserPanel) setContextMenuPolicy(Qt::NoContextMenu);
+HtmlView::HtmlView(Kind kind, QWidget* parent) : QWebEngineView(parent), kind_(kind)
+{
+    if (kind_ == Kind::BrowserPanel)
+        setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-HtmlView::~HtmlView() {
+HtmlView::~HtmlView()
+{
     // The page may outlive the channel among our children; it must not keep pointing at it.
-    if (channel_) page()->setWebChannel(nullptr);
+    if (channel_)
+        page()->setWebChannel(nullptr);
 }
 
-HtmlBridge* HtmlView::enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& handler) {
-    if (kind_ != Kind::Dialog || bridge_) return bridge_;
+HtmlBridge* HtmlView::enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& handler)
+{
+    if (kind_ != Kind::Dialog || bridge_)
+        return bridge_;
     QWebEnginePage* p = page();
     bridge_ = new HtmlBridge(*p, handler, std::move(config), this);
     channel_ = new QWebChannel(this);
@@ -44,9 +51,11 @@ HtmlBridge* HtmlView::enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& h
     return bridge_;
 }
 
-void HtmlView::callScript(const QString& function, const QString& argument) {
+void HtmlView::callScript(const QString& function, const QString& argument)
+{
     // Name and argument go in as JSON strings, so neither can add code of its own.
-    const QString args = QString::fromUtf8(QJsonDocument(QJsonArray{function, argument}).toJson(QJsonDocument::Compact));
+    const QString args =
+        QString::fromUtf8(QJsonDocument(QJsonArray{function, argument}).toJson(QJsonDocument::Compact));
     page()->runJavaScript(QStringLiteral("(function (a) { var f = window[a[0]];"
                                          " if (typeof f === 'function') { try { f(a[1]); } catch (e) {} } })(%1);")
                               .arg(args));

@@ -5,8 +5,8 @@
 // calls. Any thread may call; a call blocks at most for its time-out, and a thread waiting here
 // still handles sends addressed to its own windows.
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>

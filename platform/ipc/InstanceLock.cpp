@@ -19,15 +19,18 @@ namespace ovp {
 
 namespace {
 
-bool IsPlainFileName(std::string_view name) {
+bool IsPlainFileName(std::string_view name)
+{
     return !name.empty() && name.size() <= 200 && name != "." && name != ".." &&
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-pid_t ReadHolder(int fd) {
+pid_t ReadHolder(int fd)
+{
     char buf[32];
     ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-    if (n <= 0) return 0;
+    if (n <= 0)
+        return 0;
     buf[n] = '\0';
     char* end = nullptr;
     long pid = std::strtol(buf, &end, 10);
@@ -36,8 +39,10 @@ pid_t ReadHolder(int fd) {
 
 }  // namespace
 
-InstanceLock InstanceLock::TryAcquire(std::string_view name) {
-    if (!IsPlainFileName(name)) throw std::invalid_argument("instance lock name is not a plain file name");
+InstanceLock InstanceLock::TryAcquire(std::string_view name)
+{
+    if (!IsPlainFileName(name))
+        throw std::invalid_argument("instance lock name is not a plain file name");
     const auto folder = RuntimeFolder() / "locks";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw RuntimeFolderRefused(errno, std::generic_category(), "cannot create " + folder.string());
@@ -63,7 +68,8 @@ InstanceLock InstanceLock::TryAcquire(std::string_view name) {
             throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
         return InstanceLock(std::move(fd), 0);
     }
-    if (errno != EWOULDBLOCK) throw std::system_error(errno, std::generic_category(), "cannot lock " + path.string());
+    if (errno != EWOULDBLOCK)
+        throw std::system_error(errno, std::generic_category(), "cannot lock " + path.string());
     // The holder writes its pid just after taking the lock; give it a moment when we came between.
     pid_t holder = 0;
     for (int i = 0; i < 20 && (holder = ReadHolder(fd.get())) == 0; ++i)

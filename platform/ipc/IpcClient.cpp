@@ -29,14 +29,18 @@ constexpr auto kSpinBeforeSleep = std::chrono::microseconds(100);
 
 using Clock = std::chrono::steady_clock;
 
-UniqueFd Connect(const std::filesystem::path& path, std::uint32_t pid) {
+UniqueFd Connect(const std::filesystem::path& path, std::uint32_t pid)
+{
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof addr.sun_path) return {};
+    if (path.native().size() >= sizeof addr.sun_path)
+        return {};
     std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd) return {};
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
+    if (!fd)
+        return {};
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return {};
     // The file's name promises the process; the kernel's word on who listens is what counts.
     ucred cred{};
     socklen_t len = sizeof cred;
@@ -48,12 +52,14 @@ UniqueFd Connect(const std::filesystem::path& path, std::uint32_t pid) {
 
 }  // namespace
 
-IpcClient& IpcClient::instance() {
+IpcClient& IpcClient::instance()
+{
     static IpcClient* client = new IpcClient;  // never destroyed: used until the process ends
     return *client;
 }
 
-std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled) {
+std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled)
+{
     {
         std::lock_guard lock(mutex_);
         auto it = idle_.find(pid);
@@ -61,7 +67,8 @@ std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled) {
         while (it != idle_.end() && !it->second.empty()) {
             Idle idle = std::move(it->second.back());
             it->second.pop_back();
-            if (now - idle.since > kPoolAge) continue;  // too old to be sure the peer keeps it
+            if (now - idle.since > kPoolAge)
+                continue;  // too old to be sure the peer keeps it
             pooled = true;
             return std::move(idle.socket);
         }
@@ -73,20 +80,25 @@ std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled) {
     return connect(pid);
 }
 
-void IpcClient::dropHungUp() {
+void IpcClient::dropHungUp()
+{
     std::lock_guard lock(mutex_);
     std::vector<pollfd> fds;
     for (const auto& [pid, list] : idle_)
-        for (const auto& s : list) fds.push_back(pollfd{s.socket->fd(), POLLIN, 0});
-    if (fds.empty() || ::poll(fds.data(), nfds_t(fds.size()), 0) <= 0) return;
+        for (const auto& s : list)
+            fds.push_back(pollfd{s.socket->fd(), POLLIN, 0});
+    if (fds.empty() || ::poll(fds.data(), nfds_t(fds.size()), 0) <= 0)
+        return;
     // An idle connection has nothing to read: anything there is the peer's end of it.
     std::size_t i = 0;
     for (auto it = idle_.begin(); it != idle_.end();) {
         auto& list = it->second;
         std::size_t kept = 0;
         for (std::size_t j = 0; j < list.size(); ++j) {
-            if (fds[i++].revents != 0) continue;
-            if (kept != j) list[kept] = std::move(list[j]);
+            if (fds[i++].revents != 0)
+                continue;
+            if (kept != j)
+                list[kept] = std::move(list[j]);
             ++kept;
         }
         list.resize(kept);
@@ -94,28 +106,36 @@ void IpcClient::dropHungUp() {
     }
 }
 
-std::unique_ptr<IpcSocket> IpcClient::connect(std::uint32_t pid) {
+std::unique_ptr<IpcSocket> IpcClient::connect(std::uint32_t pid)
+{
     IpcEndpoint* endpoint = IpcEndpoint::get();
-    if (!endpoint) return nullptr;
+    if (!endpoint)
+        return nullptr;
     UniqueFd fd = Connect(endpoint->socketPath(pid), pid);
-    if (!fd) return nullptr;
+    if (!fd)
+        return nullptr;
     return std::make_unique<IpcSocket>(std::move(fd));
 }
 
-void IpcClient::giveBack(std::uint32_t pid, std::unique_ptr<IpcSocket> socket) {
+void IpcClient::giveBack(std::uint32_t pid, std::unique_ptr<IpcSocket> socket)
+{
     std::lock_guard lock(mutex_);
     auto& list = idle_[pid];
-    if (list.size() < kIdlePerProcess) list.push_back(Idle{std::move(socket), Clock::now()});
+    if (list.size() < kIdlePerProcess)
+        list.push_back(Idle{std::move(socket), Clock::now()});
 }
 
 std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, std::string_view head,
                                            std::string_view payload, FrameKind expected,
-                                           std::chrono::milliseconds timeout) {
+                                           std::chrono::milliseconds timeout)
+{
     std::optional<Clock::time_point> deadline;
-    if (timeout.count() >= 0) deadline = Clock::now() + timeout;
+    if (timeout.count() >= 0)
+        deadline = Clock::now() + timeout;
     bool pooled = false;
     auto socket = take(pid, pooled);
-    if (!socket) return std::nullopt;
+    if (!socket)
+        return std::nullopt;
 
     int slice = kFirstSliceMs;
     bool spun = false;
@@ -127,7 +147,8 @@ std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, st
             const auto until = Clock::now() + kSpinBeforeSleep;
             pollfd p{fd, events, 0};
             do {
-                if (::poll(&p, 1, 0) != 0) return true;
+                if (::poll(&p, 1, 0) != 0)
+                    return true;
             } while (Clock::now() < until);
         }
         for (;;) {
@@ -135,12 +156,14 @@ std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, st
             int ms = slice;
             if (deadline) {
                 auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-                if (left <= 0) return false;
+                if (left <= 0)
+                    return false;
                 ms = int(std::min<long long>(ms, left));
             }
             pollfd p{fd, events, 0};
             int n = ::poll(&p, 1, ms);
-            if (n != 0) return true;  // ready, or failed: the next read or write tells which
+            if (n != 0)
+                return true;  // ready, or failed: the next read or write tells which
             slice = std::min(slice * 2, kLongestSliceMs);
         }
     };
@@ -148,9 +171,11 @@ std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, st
     if (!socket->writeFrame(kind, head, payload, wait)) {
         // An idle connection that the peer closed fails on the first write, before anything of the
         // request went out: the request goes again on a new connection.
-        if (!pooled || (errno != EPIPE && errno != ECONNRESET)) return std::nullopt;
+        if (!pooled || (errno != EPIPE && errno != ECONNRESET))
+            return std::nullopt;
         socket = connect(pid);
-        if (!socket || !socket->writeFrame(kind, head, payload, wait)) return std::nullopt;
+        if (!socket || !socket->writeFrame(kind, head, payload, wait))
+            return std::nullopt;
     }
     IpcFrame reply;
     if (socket->readFrame(reply, wait, wait) != IpcSocket::ReadResult::Frame || reply.kind != expected)

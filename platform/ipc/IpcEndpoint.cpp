@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "platform/ipc/IpcSocket.h"
-#include "platform/window/Messages.h"
 #include "platform/os/RuntimeFolder.h"
+#include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 
 namespace ovp::ipc {
@@ -35,24 +35,32 @@ constexpr int kMaxConnections = 64;
 constexpr int kMaxPerProcess = 16;
 
 // The limits of a connection; tests shorten them.
-std::atomic<int> g_idleMs{60000};       // between frames: a connection silent this long is closed
-std::atomic<int> g_frameMs{5000};       // from a frame's first byte to its last, whatever the pace
+std::atomic<int> g_idleMs{60000};  // between frames: a connection silent this long is closed
+std::atomic<int> g_frameMs{5000};  // from a frame's first byte to its last, whatever the pace
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
 // Deliveries wait for the handler however long it runs: the handler reads the frame's bytes, which
 // must stay valid until it returns. The sender applies its own time-out.
 constexpr auto kNoLimit = std::chrono::hours(24 * 365 * 10);
 
-std::uint64_t MonotonicNs() {
+std::uint64_t MonotonicNs()
+{
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::uint64_t(ts.tv_sec) * 1'000'000'000u + std::uint64_t(ts.tv_nsec);
 }
 
-bool IsRegisteredMessage(UINT msg) { return msg >= kFirstRegisteredMessage && msg <= kLastRegisteredMessage; }
+bool IsRegisteredMessage(UINT msg)
+{
+    return msg >= kFirstRegisteredMessage && msg <= kLastRegisteredMessage;
+}
 
-bool Matches(std::string_view wanted, const std::string& have) { return wanted.empty() || wanted == have; }
+bool Matches(std::string_view wanted, const std::string& have)
+{
+    return wanted.empty() || wanted == have;
+}
 
-std::filesystem::path LockPath(const std::filesystem::path& folder, std::uint32_t pid) {
+std::filesystem::path LockPath(const std::filesystem::path& folder, std::uint32_t pid)
+{
     return folder / (std::to_string(pid) + ".lock");
 }
 
@@ -61,13 +69,16 @@ std::filesystem::path LockPath(const std::filesystem::path& folder, std::uint32_
 // its lock file was unlinked under it and makes a new one.
 // True when the open file is still the one the path names (a clean-up may have unlinked it, and a
 // new process that reuses the pid may have made a new one since).
-bool IsFileNamed(int fd, const std::filesystem::path& path) {
-    struct stat held {}, named {};
+bool IsFileNamed(int fd, const std::filesystem::path& path)
+{
+    struct stat held {
+    }, named{};
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
            held.st_dev == named.st_dev;
 }
 
-bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const std::filesystem::path& socket) {
+bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const std::filesystem::path& socket)
+{
     const auto lockPath = LockPath(folder, pid);
     // Not blocking: a fifo under the lock's name would otherwise hold every search of this user's
     // windows in open() until something writes to it.
@@ -77,47 +88,59 @@ bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const 
         // middle of a clean-up; a socket nobody listens on is harmless either way.
         return false;
     }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // alive
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;  // alive
     // Another search may have cleaned up this pid meanwhile, and a new process with the same pid
     // may already have published its own files: those are not ours to remove.
-    if (!IsFileNamed(fd.get(), lockPath)) return false;
+    if (!IsFileNamed(fd.get(), lockPath))
+        return false;
     ::unlink(socket.c_str());
     ::unlink(lockPath.c_str());
     return true;
 }
 
 // Waits until fd is ready or the deadline passes; false then.
-bool WaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+bool WaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, int(std::min<long long>(left, 1'000'000)));
-        if (n > 0) return true;
-        if (n < 0 && errno != EINTR) return true;  // the next read or write tells what failed
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return true;  // the next read or write tells what failed
     }
 }
 
 // Waits for the next request. Pieces of one message follow each other closely, so the next one
 // is looked for a moment before sleeping; that spares a wake-up per piece.
-bool WaitForNextRequest(int fd, short events) {
+bool WaitForNextRequest(int fd, short events)
+{
     pollfd p{fd, events, 0};
     const auto now = std::chrono::steady_clock::now();
     const auto until = now + kSpinBeforeSleep;
     do {
-        if (::poll(&p, 1, 0) != 0) return true;
+        if (::poll(&p, 1, 0) != 0)
+            return true;
     } while (std::chrono::steady_clock::now() < until);
     return WaitUntil(fd, events, now + std::chrono::milliseconds(g_idleMs.load()));
 }
 
-bool WaitFrameRest(int fd, short events) {
+bool WaitFrameRest(int fd, short events)
+{
     return WaitUntil(fd, events, std::chrono::steady_clock::now() + std::chrono::milliseconds(g_frameMs.load()));
 }
 
 IpcEndpoint* g_endpoint = nullptr;
 
-void RemoveOwnFilesAtExit() {
-    if (!g_endpoint) return;
+void RemoveOwnFilesAtExit()
+{
+    if (!g_endpoint)
+        return;
     const auto pid = detail::CurrentProcessId();
     ::unlink(g_endpoint->socketPath(pid).c_str());
     ::unlink(LockPath(g_endpoint->folder(), pid).c_str());
@@ -127,7 +150,8 @@ void RemoveOwnFilesAtExit() {
 
 IpcEndpoint::IpcEndpoint(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-IpcEndpoint* IpcEndpoint::get() {
+IpcEndpoint* IpcEndpoint::get()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         std::filesystem::path folder;
@@ -154,11 +178,13 @@ IpcEndpoint* IpcEndpoint::get() {
     return g_endpoint;
 }
 
-std::filesystem::path IpcEndpoint::socketPath(std::uint32_t pid) const {
+std::filesystem::path IpcEndpoint::socketPath(std::uint32_t pid) const
+{
     return folder_ / (std::to_string(pid) + ".sock");
 }
 
-bool IpcEndpoint::start() {
+bool IpcEndpoint::start()
+{
     const std::uint32_t pid = detail::CurrentProcessId();
     const auto lockPath = LockPath(folder_, pid);
     for (;;) {
@@ -168,8 +194,7 @@ bool IpcEndpoint::start() {
                      std::strerror(errno));
             return false;
         }
-        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
         if (IsFileNamed(fd.get(), lockPath)) {
             lock_ = std::move(fd);
             break;
@@ -197,12 +222,14 @@ bool IpcEndpoint::start() {
     return true;
 }
 
-void IpcEndpoint::acceptLoop() {
+void IpcEndpoint::acceptLoop()
+{
     const uid_t self = ::geteuid();
     for (;;) {
         UniqueFd conn(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!conn) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
@@ -212,7 +239,8 @@ void IpcEndpoint::acceptLoop() {
         }
         ucred cred{};
         socklen_t len = sizeof cred;
-        if (::getsockopt(conn.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) continue;
+        if (::getsockopt(conn.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+            continue;
         if (cred.uid != self) {
             refusals_.note([&](unsigned skipped) {
                 qWarning("window endpoint refused process %d of user %u: only this user's processes may connect "
@@ -238,17 +266,22 @@ void IpcEndpoint::acceptLoop() {
     }
 }
 
-bool IpcEndpoint::admit(const std::shared_ptr<Connection>& link) {
+bool IpcEndpoint::admit(const std::shared_ptr<Connection>& link)
+{
     std::lock_guard lock(connectionMutex_);
     int fromPeer = 0;
-    for (const auto& c : connectionList_) fromPeer += c->pid == link->pid ? 1 : 0;
-    if (fromPeer >= kMaxPerProcess) return false;
+    for (const auto& c : connectionList_)
+        fromPeer += c->pid == link->pid ? 1 : 0;
+    if (fromPeer >= kMaxPerProcess)
+        return false;
     if (int(connectionList_.size()) >= kMaxConnections) {
         // The connection idle longest makes room: an idle one costs its owner only a reconnect.
         std::shared_ptr<Connection> oldest;
         for (const auto& c : connectionList_)
-            if (c->idle && !c->evicted && (!oldest || c->idleSince < oldest->idleSince)) oldest = c;
-        if (!oldest) return false;
+            if (c->idle && !c->evicted && (!oldest || c->idleSince < oldest->idleSince))
+                oldest = c;
+        if (!oldest)
+            return false;
         oldest->evicted = true;
         ::shutdown(oldest->fd, SHUT_RDWR);  // its thread sees the end and closes it
     }
@@ -256,28 +289,34 @@ bool IpcEndpoint::admit(const std::shared_ptr<Connection>& link) {
     return true;
 }
 
-void IpcEndpoint::leave(const std::shared_ptr<Connection>& link) {
+void IpcEndpoint::leave(const std::shared_ptr<Connection>& link)
+{
     std::lock_guard lock(connectionMutex_);
     std::erase(connectionList_, link);
 }
 
-void IpcEndpoint::setIdle(Connection& link, bool idle) {
+void IpcEndpoint::setIdle(Connection& link, bool idle)
+{
     std::lock_guard lock(connectionMutex_);
     link.idle = idle;
-    if (idle) link.idleSince = std::chrono::steady_clock::now();
+    if (idle)
+        link.idleSince = std::chrono::steady_clock::now();
 }
 
-std::size_t IpcEndpoint::openConnections() {
+std::size_t IpcEndpoint::openConnections()
+{
     std::lock_guard lock(connectionMutex_);
     return connectionList_.size();
 }
 
-void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame) {
+void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame)
+{
     g_idleMs.store(int(idle.count()));
     g_frameMs.store(int(frame.count()));
 }
 
-void IpcEndpoint::serve(UniqueFd conn, Connection& link) {
+void IpcEndpoint::serve(UniqueFd conn, Connection& link)
+{
     const std::uint32_t peerPid = link.pid;
     IpcSocket socket(std::move(conn));
     IpcFrame request;
@@ -287,7 +326,8 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link) {
     std::optional<std::chrono::steady_clock::time_point> frameDeadline;
     bool idleTimeOut = false;
     auto waitFirst = [&](int fd, short events) {
-        if (WaitForNextRequest(fd, events)) return true;
+        if (WaitForNextRequest(fd, events))
+            return true;
         idleTimeOut = true;
         return false;
     };
@@ -302,12 +342,15 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link) {
         idleTimeOut = false;
         auto r = socket.readFrame(request, waitFirst, waitRest);
         setIdle(link, false);
-        if (r == IpcSocket::ReadResult::Closed) return;
-        if (idleTimeOut) return;  // a quiet close: the peer reconnects when it has something to say
+        if (r == IpcSocket::ReadResult::Closed)
+            return;
+        if (idleTimeOut)
+            return;  // a quiet close: the peer reconnects when it has something to say
         if (r != IpcSocket::ReadResult::Frame) {
             refusals_.note([&](unsigned skipped) {
                 qWarning("window endpoint dropped process %u: %s (%u more unlogged)", peerPid,
-                         r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame", skipped);
+                         r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame",
+                         skipped);
             });
             return;
         }
@@ -320,12 +363,13 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link) {
             });
             return;
         }
-        if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest)) return;
+        if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest))
+            return;
     }
 }
 
-bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind,
-                         std::vector<char>& reply) {
+bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply)
+{
     const std::uint32_t self = detail::CurrentProcessId();
     auto answer = [&](ResultStatus status, std::int64_t value) {
         ResultBody body{std::uint32_t(status), 0, value};
@@ -336,11 +380,14 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
     switch (request.kind) {
     case FrameKind::CopyData: {
         auto cd = ParseCopyData(request);
-        if (!cd) return false;
+        if (!cd)
+            return false;
         const Hwnd target{cd->head.target}, sender{cd->head.sender};
         // The sender handle names the sending process; a handle of any other process is forged.
-        if (sender && sender.pid() != peerPid) return false;
-        if (!target || target.pid() != self) return answer(ResultStatus::NoWindow, 0);
+        if (sender && sender.pid() != peerPid)
+            return false;
+        if (!target || target.pid() != self)
+            return answer(ResultStatus::NoWindow, 0);
         COPYDATASTRUCT cds;
         cds.dwData = WPARAM(cd->head.code);
         cds.cbData = std::uint32_t(cd->payload.size());
@@ -354,9 +401,11 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
     case FrameKind::Send:
     case FrameKind::Post: {
         auto m = ReadFixedBody<MessageBody>(request);
-        if (!m || m->reserved != 0) return false;
+        if (!m || m->reserved != 0)
+            return false;
         const Hwnd target{m->target};
-        if (!target || target.pid() != self) return answer(ResultStatus::NoWindow, 0);
+        if (!target || target.pid() != self)
+            return answer(ResultStatus::NoWindow, 0);
         if (!isAllowedFromOutside(m->msg, peerPid)) {
             refusals_.note([&](unsigned skipped) {
                 qWarning("window endpoint refused message 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
@@ -375,20 +424,23 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
     }
     case FrameKind::IsWindow: {
         auto t = ReadFixedBody<TargetBody>(request);
-        if (!t) return false;
+        if (!t)
+            return false;
         const Hwnd target{t->target};
         return answer(ResultStatus::Ok, target && target.pid() == self && IsWindow(target) ? 1 : 0);
     }
     case FrameKind::ListWindows: {
         auto q = ParseListQuery(request);
-        if (!q) return false;
+        if (!q)
+            return false;
         replyKind = FrameKind::WindowList;
         reply = EncodeWindowList(published(q->className, q->title));
         return true;
     }
     case FrameKind::Broadcast: {
         auto m = ReadFixedBody<MessageBody>(request);
-        if (!m || m->reserved != 0) return false;
+        if (!m || m->reserved != 0)
+            return false;
         if (!isAllowedFromOutside(m->msg, peerPid)) {
             refusals_.note([&](unsigned skipped) {
                 qWarning("window endpoint refused broadcast 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
@@ -405,41 +457,52 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
     return false;  // a reply where a request belongs
 }
 
-std::vector<std::uint32_t> IpcEndpoint::livePeers() const {
+std::vector<std::uint32_t> IpcEndpoint::livePeers() const
+{
     std::vector<std::uint32_t> pids;
     const std::uint32_t self = detail::CurrentProcessId();
     DIR* dir = ::opendir(folder_.c_str());
-    if (!dir) return pids;
+    if (!dir)
+        return pids;
     while (dirent* e = ::readdir(dir)) {
         std::string_view name(e->d_name);
-        if (name.size() < 6 || !name.ends_with(".sock")) continue;
+        if (name.size() < 6 || !name.ends_with(".sock"))
+            continue;
         std::string_view digits = name.substr(0, name.size() - 5);
-        if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() > 10 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         const unsigned long long pid = std::strtoull(std::string(digits).c_str(), nullptr, 10);
-        if (pid == 0 || pid > 0xFFFFFFFFull || pid == self) continue;
-        if (RemoveIfDead(folder_, std::uint32_t(pid), folder_ / std::string(name))) continue;
+        if (pid == 0 || pid > 0xFFFFFFFFull || pid == self)
+            continue;
+        if (RemoveIfDead(folder_, std::uint32_t(pid), folder_ / std::string(name)))
+            continue;
         pids.push_back(std::uint32_t(pid));
     }
     ::closedir(dir);
     return pids;
 }
 
-bool IpcEndpoint::publish(Hwnd hwnd, std::string_view title, std::string_view className) {
-    if (!hwnd || hwnd.pid() != detail::CurrentProcessId() || !IsWindow(hwnd)) return false;
-    if (title.size() > kMaxNameBytes || className.size() > kMaxNameBytes) return false;
+bool IpcEndpoint::publish(Hwnd hwnd, std::string_view title, std::string_view className)
+{
+    if (!hwnd || hwnd.pid() != detail::CurrentProcessId() || !IsWindow(hwnd))
+        return false;
+    if (title.size() > kMaxNameBytes || className.size() > kMaxNameBytes)
+        return false;
     std::lock_guard lock(mutex_);
     std::erase_if(published_, [&](const Published& p) { return p.hwnd == hwnd || !IsWindow(p.hwnd); });
     published_.push_back(Published{hwnd, MonotonicNs(), std::string(title), std::string(className)});
     return true;
 }
 
-void IpcEndpoint::unpublish(Hwnd hwnd) {
+void IpcEndpoint::unpublish(Hwnd hwnd)
+{
     std::lock_guard lock(mutex_);
     std::erase_if(published_, [&](const Published& p) { return p.hwnd == hwnd; });
 }
 
-std::vector<WindowListEntry> IpcEndpoint::published(std::string_view className, std::string_view title) {
+std::vector<WindowListEntry> IpcEndpoint::published(std::string_view className, std::string_view title)
+{
     std::vector<WindowListEntry> out;
     std::lock_guard lock(mutex_);
     std::erase_if(published_, [](const Published& p) { return !IsWindow(p.hwnd); });
@@ -450,24 +513,31 @@ std::vector<WindowListEntry> IpcEndpoint::published(std::string_view className, 
     return out;
 }
 
-int IpcEndpoint::postToPublished(UINT msg, WPARAM wParam, LPARAM lParam) {
+int IpcEndpoint::postToPublished(UINT msg, WPARAM wParam, LPARAM lParam)
+{
     std::vector<Hwnd> targets;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& p : published_) targets.push_back(p.hwnd);
+        for (const auto& p : published_)
+            targets.push_back(p.hwnd);
     }
     int reached = 0;
-    for (Hwnd h : targets) reached += PostMessage(h, msg, wParam, lParam) ? 1 : 0;
+    for (Hwnd h : targets)
+        reached += PostMessage(h, msg, wParam, lParam) ? 1 : 0;
     return reached;
 }
 
-void IpcEndpoint::allowMessage(UINT msg) {
-    if (msg == WM_COPYDATA || msg > 0xFFFF) return;  // copy-data travels as a copy, never as a pointer
+void IpcEndpoint::allowMessage(UINT msg)
+{
+    if (msg == WM_COPYDATA || msg > 0xFFFF)
+        return;  // copy-data travels as a copy, never as a pointer
     allowed_[msg / 64].fetch_or(std::uint64_t(1) << (msg % 64), std::memory_order_relaxed);
 }
 
-void IpcEndpoint::allowMessage(UINT msg, std::function<bool(std::uint32_t)> accept) {
-    if (msg == WM_COPYDATA || msg > 0xFFFF || IsRegisteredMessage(msg)) return;
+void IpcEndpoint::allowMessage(UINT msg, std::function<bool(std::uint32_t)> accept)
+{
+    if (msg == WM_COPYDATA || msg > 0xFFFF || IsRegisteredMessage(msg))
+        return;
     {
         std::lock_guard lock(filterMutex_);
         filters_[msg] = std::move(accept);
@@ -475,15 +545,20 @@ void IpcEndpoint::allowMessage(UINT msg, std::function<bool(std::uint32_t)> acce
     allowMessage(msg);
 }
 
-bool IpcEndpoint::isAllowedFromOutside(UINT msg, std::uint32_t peerPid) const {
-    if (msg == WM_COPYDATA || msg > 0xFFFF) return false;
-    if (IsRegisteredMessage(msg)) return true;
-    if (!((allowed_[msg / 64].load(std::memory_order_relaxed) >> (msg % 64)) & 1)) return false;
+bool IpcEndpoint::isAllowedFromOutside(UINT msg, std::uint32_t peerPid) const
+{
+    if (msg == WM_COPYDATA || msg > 0xFFFF)
+        return false;
+    if (IsRegisteredMessage(msg))
+        return true;
+    if (!((allowed_[msg / 64].load(std::memory_order_relaxed) >> (msg % 64)) & 1))
+        return false;
     std::function<bool(std::uint32_t)> accept;
     {
         std::lock_guard lock(filterMutex_);
         auto it = filters_.find(msg);
-        if (it == filters_.end()) return true;
+        if (it == filters_.end())
+            return true;
         accept = it->second;
     }
     return accept && accept(peerPid);

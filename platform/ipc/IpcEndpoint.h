@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ipc/IpcFrame.h"

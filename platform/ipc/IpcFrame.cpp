@@ -6,7 +6,8 @@ namespace ovp::ipc {
 
 namespace {
 
-bool IsRequestOrReply(std::uint16_t kind) {
+bool IsRequestOrReply(std::uint16_t kind)
+{
     switch (FrameKind(kind)) {
     case FrameKind::CopyData:
     case FrameKind::Send:
@@ -22,38 +23,49 @@ bool IsRequestOrReply(std::uint16_t kind) {
 }
 
 template <class T>
-bool Take(std::string_view& rest, T& out) {
-    if (rest.size() < sizeof(T)) return false;
+bool Take(std::string_view& rest, T& out)
+{
+    if (rest.size() < sizeof(T))
+        return false;
     std::memcpy(&out, rest.data(), sizeof(T));
     rest.remove_prefix(sizeof(T));
     return true;
 }
 
-bool TakeText(std::string_view& rest, std::uint32_t length, std::string& out) {
-    if (length > kMaxNameBytes || rest.size() < length) return false;
+bool TakeText(std::string_view& rest, std::uint32_t length, std::string& out)
+{
+    if (length > kMaxNameBytes || rest.size() < length)
+        return false;
     out.assign(rest.data(), length);
     rest.remove_prefix(length);
     return true;
 }
 
-void Append(std::vector<char>& out, std::string_view bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void Append(std::vector<char>& out, std::string_view bytes)
+{
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
-bool IsAcceptableHeader(const FrameHeader& header) {
+bool IsAcceptableHeader(const FrameHeader& header)
+{
     return header.magic == kFrameMagic && header.reserved == 0 && IsRequestOrReply(header.kind) &&
            header.bodyLength <= kMaxFrameBody;
 }
 
-std::optional<CopyDataView> ParseCopyData(const IpcFrame& frame) {
+std::optional<CopyDataView> ParseCopyData(const IpcFrame& frame)
+{
     std::string_view rest(frame.body.data(), frame.body.size());
     CopyDataView view{};
-    if (!Take(rest, view.head) || rest.size() > kMaxCopyDataBytes) return std::nullopt;
+    if (!Take(rest, view.head) || rest.size() > kMaxCopyDataBytes)
+        return std::nullopt;
     view.payload = rest;
     return view;
 }
 
-std::optional<ListQuery> ParseListQuery(const IpcFrame& frame) {
+std::optional<ListQuery> ParseListQuery(const IpcFrame& frame)
+{
     std::string_view rest(frame.body.data(), frame.body.size());
     ListQueryHead head{};
     ListQuery query;
@@ -63,7 +75,8 @@ std::optional<ListQuery> ParseListQuery(const IpcFrame& frame) {
     return query;
 }
 
-std::vector<char> EncodeListQuery(std::string_view className, std::string_view title) {
+std::vector<char> EncodeListQuery(std::string_view className, std::string_view title)
+{
     std::vector<char> out;
     ListQueryHead head{std::uint32_t(className.size()), std::uint32_t(title.size())};
     Append(out, BytesOf(head));
@@ -72,12 +85,15 @@ std::vector<char> EncodeListQuery(std::string_view className, std::string_view t
     return out;
 }
 
-std::optional<std::vector<WindowListEntry>> ParseWindowList(const IpcFrame& frame) {
+std::optional<std::vector<WindowListEntry>> ParseWindowList(const IpcFrame& frame)
+{
     std::string_view rest(frame.body.data(), frame.body.size());
     WindowListHead head{};
-    if (!Take(rest, head)) return std::nullopt;
+    if (!Take(rest, head))
+        return std::nullopt;
     // Each entry takes at least its fixed part, so a count larger than that is a lie.
-    if (head.count > rest.size() / sizeof(WindowListEntryHead)) return std::nullopt;
+    if (head.count > rest.size() / sizeof(WindowListEntryHead))
+        return std::nullopt;
     std::vector<WindowListEntry> entries;
     entries.reserve(head.count);
     for (std::uint32_t i = 0; i < head.count; ++i) {
@@ -90,11 +106,13 @@ std::optional<std::vector<WindowListEntry>> ParseWindowList(const IpcFrame& fram
         entry.publishedAt = e.publishedAt;
         entries.push_back(std::move(entry));
     }
-    if (!rest.empty()) return std::nullopt;
+    if (!rest.empty())
+        return std::nullopt;
     return entries;
 }
 
-std::vector<char> EncodeWindowList(const std::vector<WindowListEntry>& entries) {
+std::vector<char> EncodeWindowList(const std::vector<WindowListEntry>& entries)
+{
     std::vector<char> out;
     Append(out, BytesOf(WindowListHead{std::uint32_t(entries.size())}));
     for (const auto& e : entries) {

@@ -104,8 +104,10 @@ bool IsAcceptableHeader(const FrameHeader& header);
 
 // Fixed-size bodies: nullopt when the frame is not of that size.
 template <class T>
-std::optional<T> ReadFixedBody(const IpcFrame& frame) {
-    if (frame.body.size() != sizeof(T)) return std::nullopt;
+std::optional<T> ReadFixedBody(const IpcFrame& frame)
+{
+    if (frame.body.size() != sizeof(T))
+        return std::nullopt;
     T t;
     std::memcpy(&t, frame.body.data(), sizeof(T));
     return t;
@@ -128,7 +130,8 @@ std::optional<std::vector<WindowListEntry>> ParseWindowList(const IpcFrame& fram
 std::vector<char> EncodeWindowList(const std::vector<WindowListEntry>& entries);
 
 template <class T>
-std::string_view BytesOf(const T& t) {
+std::string_view BytesOf(const T& t)
+{
     return std::string_view(reinterpret_cast<const char*>(&t), sizeof(T));
 }
 

@@ -9,7 +9,8 @@ namespace ovp {
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {}
 
-HttpClient::~HttpClient() {
+HttpClient::~HttpClient()
+{
     // Running replies die with the manager; their callbacks must not run into a dead client.
     for (QNetworkReply* r : manager_->findChildren<QNetworkReply*>()) {
         r->disconnect();
@@ -17,26 +18,32 @@ HttpClient::~HttpClient() {
     }
 }
 
-QList<std::pair<QByteArray, QByteArray>> HttpClient::parseHeaders(const QString& extraHeaders) {
+QList<std::pair<QByteArray, QByteArray>> HttpClient::parseHeaders(const QString& extraHeaders)
+{
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Splitting on every line break keeps a value from smuggling a header line of its own.
     for (const QString& line : extraHeaders.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0) continue;
+        if (colon <= 0)
+            continue;
         const QByteArray name = line.left(colon).trimmed().toLatin1();
-        if (name.isEmpty() || name.contains(' ')) continue;
+        if (name.isEmpty() || name.contains(' '))
+            continue;
         headers.append({name, line.mid(colon + 1).trimmed().toUtf8()});
     }
     return headers;
 }
 
-void HttpClient::get(const QUrl& url, const QString& extraHeaders, Finished onFinished, Sent onSent) {
+void HttpClient::get(const QUrl& url, const QString& extraHeaders, Finished onFinished, Sent onSent)
+{
     QNetworkRequest request(url);
     // Plain bodies, as WinInet asks for them: Content-Length then counts the bytes received.
     request.setRawHeader("Accept-Encoding", "identity");
-    for (const auto& [name, value] : parseHeaders(extraHeaders)) request.setRawHeader(name, value);
+    for (const auto& [name, value] : parseHeaders(extraHeaders))
+        request.setRawHeader(name, value);
     QNetworkReply* reply = manager_->get(request);
-    if (onSent) connect(reply, &QNetworkReply::requestSent, this, [onSent] { onSent(); });
+    if (onSent)
+        connect(reply, &QNetworkReply::requestSent, this, [onSent] { onSent(); });
     connect(reply, &QNetworkReply::finished, this, [reply, onFinished = std::move(onFinished)] {
         reply->deleteLater();
         HttpResponse r;
@@ -57,7 +64,8 @@ void HttpClient::get(const QUrl& url, const QString& extraHeaders, Finished onFi
                           ? reply->errorString()
                           : QStringLiteral("body cut short: %1 of %2 bytes").arg(r.received).arg(r.contentLength);
         }
-        if (onFinished) onFinished(std::move(r));
+        if (onFinished)
+            onFinished(std::move(r));
     });
 }
 

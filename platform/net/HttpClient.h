@@ -15,12 +15,12 @@ class QNetworkAccessManager;
 namespace ovp {
 
 struct HttpResponse {
-    bool ok = false;             // a whole response arrived (whatever its status)
-    int status = 0;              // the HTTP status, 0 when none arrived
-    qint64 contentLength = -1;   // as announced by Content-Length, -1 when absent
-    qint64 received = 0;         // body bytes received
+    bool ok = false;            // a whole response arrived (whatever its status)
+    int status = 0;             // the HTTP status, 0 when none arrived
+    qint64 contentLength = -1;  // as announced by Content-Length, -1 when absent
+    qint64 received = 0;        // body bytes received
     QByteArray body;
-    QString error;               // why ok is false
+    QString error;  // why ok is false
 };
 
 class HttpClient final : public QObject {
@@ -32,9 +32,9 @@ public:
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
 
-    // Starts a GET; on the client's own thread. extraHeaders are "Name: value" lines separated by CR LF, as WinInet takes them;
-    // a line without a name is skipped. onSent runs once the request has gone out, onFinished once
-    // with the outcome.
+    // Starts a GET; on the client's own thread. extraHeaders are "Name: value" lines separated by CR LF, as WinInet
+    // takes them; a line without a name is skipped. onSent runs once the request has gone out, onFinished once with the
+    // outcome.
     void get(const QUrl& url, const QString& extraHeaders, Finished onFinished, Sent onSent = {});
 
     // The header lines of an extra-header text, in order.

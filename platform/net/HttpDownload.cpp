@@ -12,7 +12,8 @@
 namespace ovp {
 namespace {
 
-DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOptions& options) {
+DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOptions& options)
+{
     DownloadResult result;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -41,7 +42,8 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
             writeFailed = true;
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
+    if (!reply->isFinished())
+        loop.exec();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -61,13 +63,15 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
     } else {
         result.ok = true;
     }
-    if (!result.ok) file.cancelWriting();
+    if (!result.ok)
+        file.cancelWriting();
     return result;
 }
 
 }  // namespace
 
-DownloadResult DownloadToFile(const QUrl& url, const QString& path, const DownloadOptions& options) {
+DownloadResult DownloadToFile(const QUrl& url, const QString& path, const DownloadOptions& options)
+{
     DownloadResult result;
     // A thread of its own, so the caller's events stay unhandled while it waits, as a blocking
     // WinInet read leaves them. Qt adopts the thread for the transfer's event loop; joining it

@@ -20,9 +20,9 @@ struct DownloadOptions {
 
 struct DownloadResult {
     bool ok = false;
-    int status = 0;      // the HTTP status, 0 when none arrived
-    qint64 bytes = 0;    // body bytes received
-    QString error;       // why ok is false
+    int status = 0;    // the HTTP status, 0 when none arrived
+    qint64 bytes = 0;  // body bytes received
+    QString error;     // why ok is false
 };
 
 // Always bypasses caches, as the updater must see the server's current files.

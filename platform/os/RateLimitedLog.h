@@ -12,12 +12,14 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit RateLimitedLog(int burst = 5, std::chrono::milliseconds period = std::chrono::seconds(10))
-        : burst_(burst), period_(period) {}
+        : burst_(burst), period_(period)
+    {}
 
     // Calls write(skipped) when a line may go out now (skipped: lines held back since the last
     // one); otherwise counts the line. True when write was called.
     template <class Write>
-    bool note(Write&& write, Clock::time_point now = Clock::now()) {
+    bool note(Write&& write, Clock::time_point now = Clock::now())
+    {
         unsigned skipped = 0;
         {
             std::lock_guard lock(mutex_);

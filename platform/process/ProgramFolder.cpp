@@ -9,7 +9,8 @@ namespace ovp {
 
 namespace {
 
-std::filesystem::path ProgramPath() {
+std::filesystem::path ProgramPath()
+{
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : path;
@@ -17,12 +18,14 @@ std::filesystem::path ProgramPath() {
 
 }  // namespace
 
-std::filesystem::path ProgramFolder() {
+std::filesystem::path ProgramFolder()
+{
     static const std::filesystem::path folder = ProgramPath().parent_path();
     return folder;
 }
 
-std::filesystem::path ModuleFolder(const void* addressInModule) {
+std::filesystem::path ModuleFolder(const void* addressInModule)
+{
     Dl_info info{};
     link_map* map = nullptr;
     if (!addressInModule || ::dladdr1(addressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
@@ -30,7 +33,8 @@ std::filesystem::path ModuleFolder(const void* addressInModule) {
         return {};
     // The main program has no name of its own here (the loader would offer argv[0]); the kernel
     // knows its path.
-    if (map->l_name[0] == '\0') return ProgramFolder();
+    if (map->l_name[0] == '\0')
+        return ProgramFolder();
     std::error_code ec;
     auto path = std::filesystem::canonical(map->l_name, ec);
     return ec ? std::filesystem::path() : path.parent_path();

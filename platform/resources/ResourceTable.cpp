@@ -13,9 +13,12 @@ ResourceTable::MissingHandler g_handler;
 const char* KindName(ResourceKind kind)
 {
     switch (kind) {
-    case ResourceKind::Bitmap: return "bitmap";
-    case ResourceKind::String: return "string";
-    case ResourceKind::Menu: return "menu";
+    case ResourceKind::Bitmap:
+        return "bitmap";
+    case ResourceKind::String:
+        return "string";
+    case ResourceKind::Menu:
+        return "menu";
     }
     return "resource";
 }
@@ -24,8 +27,7 @@ const char* KindName(ResourceKind kind)
 
 ResourceTable::ResourceTable(std::string module, std::initializer_list<ResourceEntry> entries)
     : module_(std::move(module)), entries_(entries)
-{
-}
+{}
 
 void ResourceTable::SetMissingHandler(MissingHandler handler)
 {
@@ -48,7 +50,8 @@ bool ResourceTable::Has(ResourceKind kind, int id) const
 
 void ResourceTable::ReportMissing(ResourceKind kind, int id, std::string_view why) const
 {
-    const std::string what = module_ + ": " + KindName(kind) + " resource " + std::to_string(id) + " " + std::string(why);
+    const std::string what =
+        module_ + ": " + KindName(kind) + " resource " + std::to_string(id) + " " + std::string(why);
     MissingHandler handler;
     {
         std::lock_guard lock(g_handlerLock);

@@ -12,15 +12,21 @@ namespace {
 
 const SecretSchema* PasswordSchema()
 {
-    static const SecretSchema schema = {
-        "org.orbantrader.Password",
-        SECRET_SCHEMA_NONE,
-        {
-            {"program", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"org.orbantrader.Password",
+                                        SECRET_SCHEMA_NONE,
+                                        {
+                                            {"program", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
@@ -107,7 +113,8 @@ SecretResult Run(std::chrono::milliseconds timeout, Start start, std::string* pa
             break;
         }
         GSource* tick = g_timeout_source_new(50);
-        g_source_set_callback(tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_set_callback(
+            tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
         g_source_attach(tick, context);
         g_main_context_iteration(context, TRUE);
         g_source_destroy(tick);
@@ -181,8 +188,8 @@ SecretResult KeyringSecretStore::clear(std::string_view program, std::string_vie
     return Run(
         timeout_,
         [&](GCancellable* cancellable, Operation* op) {
-            secret_password_clear(PasswordSchema(), cancellable, OnCleared, op, "program", p.c_str(), "name",
-                                  n.c_str(), nullptr);
+            secret_password_clear(PasswordSchema(), cancellable, OnCleared, op, "program", p.c_str(), "name", n.c_str(),
+                                  nullptr);
         },
         nullptr);
 }

@@ -5,7 +5,8 @@
 
 namespace ovp {
 
-bool DesktopUrlOpener::openUrl(const QString& url) {
+bool DesktopUrlOpener::openUrl(const QString& url)
+{
     if (!isOpenable(url)) {
         qWarning("refused to open \"%s\": only http, https and mailto addresses are opened", qUtf8Printable(url));
         return false;

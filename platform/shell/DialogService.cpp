@@ -1,7 +1,7 @@
 #include "platform/shell/DialogService.h"
 
-#include "platform/shell/QtDialogService.h"
 #include "platform/services/CurrentService.h"
+#include "platform/shell/QtDialogService.h"
 
 namespace ovp {
 namespace {

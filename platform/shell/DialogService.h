@@ -24,8 +24,7 @@ public:
 
     // Asks for one existing file. filter is a bare pattern ("*.ADF") or the Windows form
     // "Description|*.ADF;*.TXT|All|*.*||". Nothing when the user cancels.
-    virtual std::optional<QString> getOpenFileName(QWidget* owner, const QString& filter,
-                                                   const QString& proposedName,
+    virtual std::optional<QString> getOpenFileName(QWidget* owner, const QString& filter, const QString& proposedName,
                                                    const QString& folder = {}) = 0;
 
     // Shows window application-modal and returns the code that endModal gives it; a window that

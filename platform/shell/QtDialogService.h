@@ -9,8 +9,8 @@ namespace ovp {
 class QtDialogService final : public DialogService {
 public:
     int messageBox(QWidget* owner, const QString& text, const QString& caption, UINT type) override;
-    std::optional<QString> getOpenFileName(QWidget* owner, const QString& filter,
-                                           const QString& proposedName, const QString& folder) override;
+    std::optional<QString> getOpenFileName(QWidget* owner, const QString& filter, const QString& proposedName,
+                                           const QString& folder) override;
     int runModal(QWidget& window) override;
     void endModal(QWidget& window, int code) override;
 

@@ -8,20 +8,32 @@ namespace {
 
 class QtTrayIcon final : public TrayIcon {
 public:
-    QtTrayIcon() {
+    QtTrayIcon()
+    {
         QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
             switch (r) {
-            case QSystemTrayIcon::Trigger: notifyClick(TrayClick::Left); break;
-            case QSystemTrayIcon::DoubleClick: notifyClick(TrayClick::Double); break;
-            case QSystemTrayIcon::Context: notifyClick(TrayClick::Right); break;
-            case QSystemTrayIcon::MiddleClick: notifyClick(TrayClick::Middle); break;
-            default: break;
+            case QSystemTrayIcon::Trigger:
+                notifyClick(TrayClick::Left);
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                notifyClick(TrayClick::Double);
+                break;
+            case QSystemTrayIcon::Context:
+                notifyClick(TrayClick::Right);
+                break;
+            case QSystemTrayIcon::MiddleClick:
+                notifyClick(TrayClick::Middle);
+                break;
+            default:
+                break;
             }
         });
     }
 
-    bool show() override {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    bool show() override
+    {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return false;
         icon_.show();
         return icon_.isVisible();
     }
@@ -29,7 +41,8 @@ public:
     bool isShown() const override { return icon_.isVisible(); }
     void setIcon(int, const QIcon& image) override { icon_.setIcon(image); }
     void setToolTip(const QString& tip) override { icon_.setToolTip(tip.left(kMaxToolTip)); }
-    void setMenu(std::vector<TrayMenuItem> items) override {
+    void setMenu(std::vector<TrayMenuItem> items) override
+    {
         menu_.clear();
         for (const TrayMenuItem& item : items) {
             if (item.commandId == 0) {
@@ -51,8 +64,14 @@ private:
 
 }  // namespace
 
-bool QtTrayService::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTrayService::available() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
-std::unique_ptr<TrayIcon> QtTrayService::createIcon() { return std::make_unique<QtTrayIcon>(); }
+std::unique_ptr<TrayIcon> QtTrayService::createIcon()
+{
+    return std::make_unique<QtTrayIcon>();
+}
 
 }  // namespace ovp

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "platform/shell/ProcessSoundService.h"
 #include "platform/services/CurrentService.h"
+#include "platform/shell/ProcessSoundService.h"
 
 namespace ovp {
 namespace {

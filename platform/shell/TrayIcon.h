@@ -38,11 +38,15 @@ public:
     void setCommandHandler(std::function<void(int)> handler) { onCommand_ = std::move(handler); }
 
 protected:
-    void notifyClick(TrayClick click) {
-        if (onClick_) onClick_(click);
+    void notifyClick(TrayClick click)
+    {
+        if (onClick_)
+            onClick_(click);
     }
-    void notifyCommand(int commandId) {
-        if (onCommand_) onCommand_(commandId);
+    void notifyCommand(int commandId)
+    {
+        if (onCommand_)
+            onCommand_(commandId);
     }
 
 private:

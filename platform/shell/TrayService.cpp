@@ -1,7 +1,7 @@
 #include "platform/shell/TrayService.h"
 
-#include "platform/shell/QtTrayService.h"
 #include "platform/services/CurrentService.h"
+#include "platform/shell/QtTrayService.h"
 
 namespace ovp {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QUrl>
 
-#include "platform/shell/DesktopUrlOpener.h"
 #include "platform/services/CurrentService.h"
+#include "platform/shell/DesktopUrlOpener.h"
 
 namespace ovp {
 namespace {
@@ -15,11 +15,14 @@ UrlOpener& Real()
 CurrentService<UrlOpener> g_service(&Real);
 }  // namespace
 
-bool UrlOpener::isOpenable(const QString& url) {
+bool UrlOpener::isOpenable(const QString& url)
+{
     const QUrl u(url.trimmed(), QUrl::StrictMode);
-    if (!u.isValid() || u.isRelative()) return false;
+    if (!u.isValid() || u.isRelative())
+        return false;
     const QString scheme = u.scheme();  // QUrl lower-cases it
-    if (scheme == QLatin1String("mailto")) return !u.path().isEmpty();
+    if (scheme == QLatin1String("mailto"))
+        return !u.path().isEmpty();
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
 }
 

@@ -125,8 +125,7 @@ std::uint64_t LinuxSystemInfo::totalMemoryBytes() const
     if (!total.empty()) {
         try {
             return std::stoull(total) * 1024u;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     struct sysinfo si;
     if (::sysinfo(&si) == 0)

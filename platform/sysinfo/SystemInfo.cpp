@@ -1,7 +1,7 @@
 #include "platform/sysinfo/SystemInfo.h"
 
-#include "platform/sysinfo/LinuxSystemInfo.h"
 #include "platform/services/CurrentService.h"
+#include "platform/sysinfo/LinuxSystemInfo.h"
 
 namespace ovp {
 namespace {

@@ -13,10 +13,10 @@ namespace ovp {
 // The processor's own identification through CPUID (x86 only; `available` false elsewhere).
 struct CpuId {
     bool available = false;
-    std::string vendor;                  // leaf 0: EBX, EDX, ECX, e.g. "GenuineIntel"
-    std::uint32_t signature = 0;         // leaf 1 EAX: stepping, model, family, type, extended model/family
-    std::uint32_t maxExtendedLeaf = 0;   // leaf 0x80000000 EAX
-    std::string brandString;             // leaves 0x80000002-4, 48 bytes as given (blanks and NULs kept)
+    std::string vendor;                 // leaf 0: EBX, EDX, ECX, e.g. "GenuineIntel"
+    std::uint32_t signature = 0;        // leaf 1 EAX: stepping, model, family, type, extended model/family
+    std::uint32_t maxExtendedLeaf = 0;  // leaf 0x80000000 EAX
+    std::string brandString;            // leaves 0x80000002-4, 48 bytes as given (blanks and NULs kept)
 };
 
 struct CpuInfo {
@@ -27,7 +27,7 @@ struct CpuInfo {
 struct MonitorRect {
     int left = 0;
     int top = 0;
-    int right = 0;   // exclusive, as Windows rectangles
+    int right = 0;  // exclusive, as Windows rectangles
     int bottom = 0;
     int width() const { return right - left; }
     int height() const { return bottom - top; }

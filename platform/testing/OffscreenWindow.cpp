@@ -36,8 +36,7 @@ bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds lim
         if (t.elapsed() > limit.count())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        while (PumpOneMessage()) {
-        }
+        while (PumpOneMessage()) {}
         QThread::usleep(200);
     }
     return true;
@@ -49,8 +48,7 @@ void ServeFor(std::chrono::milliseconds span)
     t.start();
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        while (PumpOneMessage()) {
-        }
+        while (PumpOneMessage()) {}
     } while (t.elapsed() < span.count());
 }
 

@@ -13,7 +13,8 @@ public:
         QString url;
         bool opened = false;
     };
-    bool openUrl(const QString& url) override {
+    bool openUrl(const QString& url) override
+    {
         const bool ok = isOpenable(url);
         requests_.push_back({url, ok});
         return ok;

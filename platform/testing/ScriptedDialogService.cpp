@@ -4,32 +4,38 @@
 
 namespace ovp {
 
-void ScriptedDialogService::answerMessageBox(int answer) {
+void ScriptedDialogService::answerMessageBox(int answer)
+{
     std::lock_guard lock(mutex_);
     boxAnswers_.push_back(answer);
 }
 
-void ScriptedDialogService::answerOpenFile(std::optional<QString> file) {
+void ScriptedDialogService::answerOpenFile(std::optional<QString> file)
+{
     std::lock_guard lock(mutex_);
     fileAnswers_.push_back(std::move(file));
 }
 
-void ScriptedDialogService::answerModal(int code) {
+void ScriptedDialogService::answerModal(int code)
+{
     std::lock_guard lock(mutex_);
     modalAnswers_.push_back(code);
 }
 
-std::vector<ScriptedDialogService::Question> ScriptedDialogService::asked() const {
+std::vector<ScriptedDialogService::Question> ScriptedDialogService::asked() const
+{
     std::lock_guard lock(mutex_);
     return asked_;
 }
 
-int ScriptedDialogService::unanswered() const {
+int ScriptedDialogService::unanswered() const
+{
     std::lock_guard lock(mutex_);
     return unanswered_;
 }
 
-int ScriptedDialogService::messageBox(QWidget*, const QString& text, const QString& caption, UINT type) {
+int ScriptedDialogService::messageBox(QWidget*, const QString& text, const QString& caption, UINT type)
+{
     std::lock_guard lock(mutex_);
     Question q;
     q.kind = Question::Kind::MessageBox;
@@ -48,7 +54,8 @@ int ScriptedDialogService::messageBox(QWidget*, const QString& text, const QStri
 }
 
 std::optional<QString> ScriptedDialogService::getOpenFileName(QWidget*, const QString& filter,
-                                                              const QString& proposedName, const QString& folder) {
+                                                              const QString& proposedName, const QString& folder)
+{
     std::lock_guard lock(mutex_);
     Question q;
     q.kind = Question::Kind::OpenFile;
@@ -65,15 +72,15 @@ std::optional<QString> ScriptedDialogService::getOpenFileName(QWidget*, const QS
     return q.file;
 }
 
-int ScriptedDialogService::runModal(QWidget& window) {
+int ScriptedDialogService::runModal(QWidget& window)
+{
     std::lock_guard lock(mutex_);
     Question q;
     q.kind = Question::Kind::Modal;
     q.caption = window.windowTitle();
     q.objectName = window.objectName();
     std::erase_if(earlyEnds_, [](const auto& e) { return e.first.isNull(); });
-    auto early = std::find_if(earlyEnds_.begin(), earlyEnds_.end(),
-                              [&](const auto& e) { return e.first == &window; });
+    auto early = std::find_if(earlyEnds_.begin(), earlyEnds_.end(), [&](const auto& e) { return e.first == &window; });
     if (early != earlyEnds_.end()) {
         // The window ended itself while it was built: its own code, no scripted answer used.
         q.answer = early->second;
@@ -89,7 +96,8 @@ int ScriptedDialogService::runModal(QWidget& window) {
     return q.answer;
 }
 
-void ScriptedDialogService::endModal(QWidget& window, int code) {
+void ScriptedDialogService::endModal(QWidget& window, int code)
+{
     std::lock_guard lock(mutex_);
     earlyEnds_.emplace_back(&window, code);
 }

@@ -20,14 +20,14 @@ public:
     struct Question {
         enum class Kind { MessageBox, OpenFile, Modal };
         Kind kind = Kind::MessageBox;
-        QString text;          // message box text
-        QString caption;       // message box caption, the modal window's title
-        UINT type = 0;         // message box style
-        QString filter;        // open-file filter as given
-        QString proposedName;  // open-file proposed name
-        QString folder;        // open-file folder
-        QString objectName;    // the modal window's object name
-        int answer = 0;        // what the caller got (message box, modal run)
+        QString text;                 // message box text
+        QString caption;              // message box caption, the modal window's title
+        UINT type = 0;                // message box style
+        QString filter;               // open-file filter as given
+        QString proposedName;         // open-file proposed name
+        QString folder;               // open-file folder
+        QString objectName;           // the modal window's object name
+        int answer = 0;               // what the caller got (message box, modal run)
         std::optional<QString> file;  // what the caller got (open file)
     };
 
@@ -39,8 +39,8 @@ public:
     int unanswered() const;
 
     int messageBox(QWidget* owner, const QString& text, const QString& caption, UINT type) override;
-    std::optional<QString> getOpenFileName(QWidget* owner, const QString& filter,
-                                           const QString& proposedName, const QString& folder) override;
+    std::optional<QString> getOpenFileName(QWidget* owner, const QString& filter, const QString& proposedName,
+                                           const QString& folder) override;
     int runModal(QWidget& window) override;
     void endModal(QWidget& window, int code) override;
 

@@ -4,6 +4,9 @@
 
 namespace ovp {
 
-std::unique_ptr<TrayIcon> ScriptedTrayService::createIcon() { return std::make_unique<ScriptedTrayIcon>(*this); }
+std::unique_ptr<TrayIcon> ScriptedTrayService::createIcon()
+{
+    return std::make_unique<ScriptedTrayIcon>(*this);
+}
 
 }  // namespace ovp

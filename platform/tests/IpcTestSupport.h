@@ -10,14 +10,17 @@
 namespace ovtest {
 
 // Points XDG_RUNTIME_DIR at a fresh folder of this test program; the helpers it starts inherit it.
-inline bool UsePrivateRuntimeFolder() {
+inline bool UsePrivateRuntimeFolder()
+{
     char dir[] = "/tmp/ovipc-XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
+    if (!::mkdtemp(dir))
+        std::abort();
     ::setenv("XDG_RUNTIME_DIR", dir, 1);
     return true;
 }
 
-inline std::filesystem::path HelperPath(const std::string& name) {
+inline std::filesystem::path HelperPath(const std::string& name)
+{
     const char* bin = std::getenv("OV_BIN_DIR");
     return (bin ? std::filesystem::path(bin) : ovp::ProgramFolder()) / name;
 }

@@ -14,7 +14,8 @@ inline bool ServeEventsUntil(const std::function<bool()>& done, int limitMs, uns
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > limitMs) return false;
+        if (t.elapsed() > limitMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(restMs);
     }

@@ -17,8 +17,7 @@ protected:
     // The folder is <temp>/<folderPrefix><pid>; the file in it is fileName.
     ScratchFileTest(std::string folderPrefix, std::string fileName)
         : folderPrefix_(std::move(folderPrefix)), fileName_(std::move(fileName))
-    {
-    }
+    {}
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() / (folderPrefix_ + std::to_string(::getpid()));

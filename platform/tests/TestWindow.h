@@ -14,7 +14,8 @@ public:
     std::function<LRESULT(UINT, WPARAM, LPARAM)> proc;
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
         if (msg == WM_QUIT_LOOP) {
             PostQuitMessage(int(w));
             return 0;

@@ -19,16 +19,20 @@ namespace {
 // Korea has no daylight-saving time; fixing the zone makes local times exact.
 class KoreanTime : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const char* old = std::getenv("TZ");
         saved_ = old ? old : "";
         hadTz_ = old != nullptr;
         setenv("TZ", "KST-9", 1);
         tzset();
     }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
+    void TearDown() override
+    {
+        if (hadTz_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
         SetClockForTesting(nullptr);
     }
@@ -40,7 +44,8 @@ private:
 
 }  // namespace
 
-TEST_F(KoreanTime, TheSystemClockIsMonotonicAndTellsTheTime) {
+TEST_F(KoreanTime, TheSystemClockIsMonotonicAndTellsTheTime)
+{
     Clock& c = CurrentClock();
     std::int64_t a = c.tickMs();
     std::this_thread::sleep_for(20ms);
@@ -59,7 +64,8 @@ TEST_F(KoreanTime, TheSystemClockIsMonotonicAndTellsTheTime) {
     EXPECT_EQ(TickMs() >= b, true);
 }
 
-TEST_F(KoreanTime, TheManualClockMovesOnlyWhenTold) {
+TEST_F(KoreanTime, TheManualClockMovesOnlyWhenTold)
+{
     // 1'700'000'000 s is 2023-11-14 22:13:20 UTC, 2023-11-15 07:13:20 in Seoul.
     ManualClock m(5'000, 1'700'000'000);
     struct Step {
@@ -85,7 +91,7 @@ TEST_F(KoreanTime, TheManualClockMovesOnlyWhenTold) {
         EXPECT_EQ(tm.tm_min, s.min);
         EXPECT_EQ(tm.tm_sec, s.sec);
     }
-    m.setEpochSeconds(1'704'034'800);  // 2024-01-01 00:00:00 in Seoul
+    m.setEpochSeconds(1'704'034'800);   // 2024-01-01 00:00:00 in Seoul
     EXPECT_EQ(m.tickMs(), 61'266'000);  // the tick does not follow the calendar
     std::tm tm = m.localTime();
     EXPECT_EQ(tm.tm_year, 124);
@@ -94,7 +100,8 @@ TEST_F(KoreanTime, TheManualClockMovesOnlyWhenTold) {
     EXPECT_EQ(tm.tm_hour, 0);
 }
 
-TEST_F(KoreanTime, AnInstalledClockIsTheProcesssClock) {
+TEST_F(KoreanTime, AnInstalledClockIsTheProcesssClock)
+{
     ManualClock m(123);
     SetClockForTesting(&m);
     EXPECT_EQ(&CurrentClock(), &m);
@@ -105,7 +112,8 @@ TEST_F(KoreanTime, AnInstalledClockIsTheProcesssClock) {
     EXPECT_NE(&CurrentClock(), &m);
 }
 
-TEST_F(KoreanTime, ListenersHearEveryMoveUntilRemoved) {
+TEST_F(KoreanTime, ListenersHearEveryMoveUntilRemoved)
+{
     std::atomic<int> heard{0};
     auto wake = [](void* ctx) { ++*static_cast<std::atomic<int>*>(ctx); };
     auto id = detail::AddClockListener(wake, &heard);
@@ -120,7 +128,8 @@ TEST_F(KoreanTime, ListenersHearEveryMoveUntilRemoved) {
     EXPECT_EQ(heard.load(), 3);
 }
 
-TEST_F(KoreanTime, AManualClockIsReadWhileAnotherThreadAdvancesIt) {
+TEST_F(KoreanTime, AManualClockIsReadWhileAnotherThreadAdvancesIt)
+{
     ManualClock m(0);
     std::atomic<bool> stop{false};
     std::thread reader([&] {
@@ -132,7 +141,8 @@ TEST_F(KoreanTime, AManualClockIsReadWhileAnotherThreadAdvancesIt) {
             (void)m.localTime();
         }
     });
-    for (int i = 0; i < 10'000; ++i) m.advance(1ms);
+    for (int i = 0; i < 10'000; ++i)
+        m.advance(1ms);
     stop = true;
     reader.join();
     EXPECT_EQ(m.tickMs(), 10'000);

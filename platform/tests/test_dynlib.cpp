@@ -19,8 +19,10 @@ TEST(NativeName, MapsModulesProgramsAndSeparators)
     } cases[] = {
         {"VexaAPI.dll", "libVexaAPI.so", "libVexaAPI.so", "libVexaAPI.so"},
         {"SKCommIF.DLL", "libSKCommIF.so", "libSKCommIF.so", "libSKCommIF.so"},
-        {"..\\Common\\CyphaneS.dll", "../Common/libCyphaneS.so", "../Common/libCyphaneS.so", "../Common/libCyphaneS.so"},
-        {"/opt/ov/bin\\OVCommDEC.Dll", "/opt/ov/bin/libOVCommDEC.so", "/opt/ov/bin/libOVCommDEC.so", "/opt/ov/bin/libOVCommDEC.so"},
+        {"..\\Common\\CyphaneS.dll", "../Common/libCyphaneS.so", "../Common/libCyphaneS.so",
+         "../Common/libCyphaneS.so"},
+        {"/opt/ov/bin\\OVCommDEC.Dll", "/opt/ov/bin/libOVCommDEC.so", "/opt/ov/bin/libOVCommDEC.so",
+         "/opt/ov/bin/libOVCommDEC.so"},
         {"/opt/ov/bin/OVE1.exe", "/opt/ov/bin/OVE1", "/opt/ov/bin/OVE1", "/opt/ov/bin/OVE1"},
         {"Tracedesk.EXE", "Tracedesk", "Tracedesk", "Tracedesk"},
         {"/opt/ov/bin/OVCommDEC", "/opt/ov/bin/OVCommDEC", "/opt/ov/bin/libOVCommDEC.so", "/opt/ov/bin/OVCommDEC"},

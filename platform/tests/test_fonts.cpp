@@ -13,15 +13,18 @@
 using namespace ovp;
 
 namespace {
-int InkedPixels(const QImage& img) {
+int InkedPixels(const QImage& img)
+{
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != qRgb(255, 255, 255);
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) != qRgb(255, 255, 255);
     return n;
 }
 }  // namespace
 
-TEST(FontSubstitutes, WindowsFacesResolveToPackagedFamilies) {
+TEST(FontSubstitutes, WindowsFacesResolveToPackagedFamilies)
+{
     InstallFontSubstitutes();
     InstallFontSubstitutes();  // twice changes nothing
     struct Case {
@@ -56,7 +59,8 @@ TEST(FontSubstitutes, WindowsFacesResolveToPackagedFamilies) {
     EXPECT_EQ(SubstituteFamily("Tahoma"), "Tahoma") << "faces without a substitute pass through";
 }
 
-TEST(FontSubstitutes, HangulAndTheSystemsSymbolsDraw) {
+TEST(FontSubstitutes, HangulAndTheSystemsSymbolsDraw)
+{
     InstallFontSubstitutes();
     const QFont font = MakeFont("굴림", 9);
     const QFontMetrics metrics(font);
@@ -72,5 +76,6 @@ TEST(FontSubstitutes, HangulAndTheSystemsSymbolsDraw) {
         p.end();
         EXPECT_GT(InkedPixels(img), 10);
     }
-    for (QChar c : QString("가힣똠뷁％")) EXPECT_TRUE(metrics.inFont(c)) << std::hex << int(c.unicode());
+    for (QChar c : QString("가힣똠뷁％"))
+        EXPECT_TRUE(metrics.inFont(c)) << std::hex << int(c.unicode());
 }

@@ -24,20 +24,28 @@ using namespace ovp;
 // Chromium inside Qt WebEngine frees some objects through a base pointer of another size, which
 // AddressSanitizer reports as a new/delete type mismatch in code that is not ours. Only that one
 // check is off, and only in this program; ASAN_OPTIONS from the environment still apply on top.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 60000) { return ServeEventsUntil(done, limitMs, 2); }
+bool WaitFor(const std::function<bool()>& done, int limitMs = 60000)
+{
+    return ServeEventsUntil(done, limitMs, 2);
+}
 
-QString ChannelClient() {
+QString ChannelClient()
+{
     QFile f(":/qtwebchannel/qwebchannel.js");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // Tries the bridge twice: through window.external as a page of ours would, then through the raw
 // channel with a client of its own, as a hostile page would. The outcome goes to the title.
-QString ProbePage() {
+QString ProbePage()
+{
     return QString(R"(<!doctype html><html><head><meta charset="utf-8"><title>loading</title>
 <script>%1</script>
 <script>
@@ -66,7 +74,8 @@ window.addEventListener("load", run);
 // A local web server on a free loopback port, serving one page.
 class PageServer {
 public:
-    explicit PageServer(std::string page) {
+    explicit PageServer(std::string page)
+    {
         server_.Get("/page.html", [page](const httplib::Request&, httplib::Response& res) {
             res.set_content(page, "text/html; charset=utf-8");
         });
@@ -75,7 +84,8 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
-    ~PageServer() {
+    ~PageServer()
+    {
         server_.stop();
         thread_.join();
     }
@@ -89,14 +99,16 @@ private:
 
 class EchoHandler final : public HtmlBridgeHandler {
 public:
-    QString call(const QString& method, const QStringList& args) override {
+    QString call(const QString& method, const QStringList& args) override
+    {
         calls.push_back(method + "(" + args.join(",") + ")");
         return "echo:" + args.join(",");
     }
     std::vector<QString> calls;
 };
 
-HtmlBridgeConfig DialogConfig(QStringList origins) {
+HtmlBridgeConfig DialogConfig(QStringList origins)
+{
     HtmlBridgeConfig config;
     config.allowedOrigins = std::move(origins);
     config.commands = {"Echo"};
@@ -105,7 +117,8 @@ HtmlBridgeConfig DialogConfig(QStringList origins) {
     return config;
 }
 
-QString LoadAndWait(HtmlView& view, const QUrl& url) {
+QString LoadAndWait(HtmlView& view, const QUrl& url)
+{
     view.load(url);
     EXPECT_TRUE(WaitFor([&] { return view.title().startsWith("shim=") || view.title().startsWith("bdy:"); }))
         << "page " << url.toString().toStdString() << " did not finish; title " << view.title().toStdString();
@@ -114,7 +127,8 @@ QString LoadAndWait(HtmlView& view, const QUrl& url) {
 
 }  // namespace
 
-TEST(WebOrigin, IsSchemeHostAndPortAsPagesSeeIt) {
+TEST(WebOrigin, IsSchemeHostAndPortAsPagesSeeIt)
+{
     struct Case {
         QString url;
         QString origin;
@@ -130,11 +144,13 @@ TEST(WebOrigin, IsSchemeHostAndPortAsPagesSeeIt) {
         {"about:blank", ""},
         {"relative/page.html", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(WebOrigin(QUrl(c.url)), c.origin) << c.url.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(WebOrigin(QUrl(c.url)), c.origin) << c.url.toStdString();
     EXPECT_EQ(WebOrigin(BundledPageScheme::url("341.html")), BundledPageScheme::origin());
 }
 
-TEST(HtmlView, BridgeAnswersOnlyPagesOfTheAllowedOrigins) {
+TEST(HtmlView, BridgeAnswersOnlyPagesOfTheAllowedOrigins)
+{
     ASSERT_FALSE(ChannelClient().isEmpty());
     const std::string page = ProbePage().toStdString();
     PageServer allowed(page), other(page);
@@ -161,7 +177,8 @@ TEST(HtmlView, BridgeAnswersOnlyPagesOfTheAllowedOrigins) {
         SCOPED_TRACE(c.name);
         EchoHandler handler;
         HtmlView view(HtmlView::Kind::Dialog);
-        HtmlBridge* bridge = view.enableBridge(DialogConfig({BundledPageScheme::origin(), WebOrigin(allowed.url())}), handler);
+        HtmlBridge* bridge =
+            view.enableBridge(DialogConfig({BundledPageScheme::origin(), WebOrigin(allowed.url())}), handler);
         ASSERT_NE(bridge, nullptr);
         int refused = 0;
         QObject::connect(bridge, &HtmlBridge::refused, [&] { ++refused; });
@@ -177,7 +194,8 @@ TEST(HtmlView, BridgeAnswersOnlyPagesOfTheAllowedOrigins) {
     }
 }
 
-TEST(HtmlView, BrowserPanelHasNoBridgeAndNoContextMenu) {
+TEST(HtmlView, BrowserPanelHasNoBridgeAndNoContextMenu)
+{
     PageServer server(ProbePage().toStdString());
     EchoHandler handler;
     HtmlView panel(HtmlView::Kind::BrowserPanel);
@@ -188,7 +206,8 @@ TEST(HtmlView, BrowserPanelHasNoBridgeAndNoContextMenu) {
     EXPECT_TRUE(handler.calls.empty());
 }
 
-TEST(HtmlView, CallScriptPassesTheTextAsData) {
+TEST(HtmlView, CallScriptPassesTheTextAsData)
+{
     PageServer server(R"(<!doctype html><html><head><title>ready</title><script>
       function setBdy(html) { document.title = "bdy:" + html; }
     </script></head><body></body></html>)");
@@ -203,10 +222,12 @@ TEST(HtmlView, CallScriptPassesTheTextAsData) {
     EXPECT_EQ(view.title(), "bdy:" + text);
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Chromium's sandbox cannot start for root, which is who runs the tests in CI.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     HtmlView::prepareApplication();

@@ -27,11 +27,16 @@ using namespace ovp;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) { return ServeEventsUntil(done, limitMs, 1); }
+bool WaitFor(const std::function<bool()>& done, int limitMs = 30000)
+{
+    return ServeEventsUntil(done, limitMs, 1);
+}
 
-std::string BigBody() {
+std::string BigBody()
+{
     std::string s(8 << 20, '\0');
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = char('a' + (i * 7 + i / 4096) % 26);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = char('a' + (i * 7 + i / 4096) % 26);
     return s;
 }
 
@@ -39,7 +44,8 @@ std::string BigBody() {
 // until the test lets it go, and an echo of the request headers.
 class TestServer {
 public:
-    TestServer() : big_(BigBody()) {
+    TestServer() : big_(BigBody())
+    {
         server_.set_keep_alive_max_count(1);
         server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("안녕하세요", "text/plain; charset=utf-8");
@@ -58,12 +64,14 @@ public:
             res.set_content(big_, "application/octet-stream");
         });
         server_.Get("/truncated", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(100000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0) return false;  // drop the connection half-way
-                std::string part(50000, 'x');
-                sink.write(part.data(), part.size());
-                return true;
-            });
+            res.set_content_provider(100000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0)
+                                             return false;  // drop the connection half-way
+                                         std::string part(50000, 'x');
+                                         sink.write(part.data(), part.size());
+                                         return true;
+                                     });
         });
         server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex_);
@@ -75,18 +83,21 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
-    ~TestServer() {
+    ~TestServer()
+    {
         release();
         server_.stop();
         thread_.join();
     }
     QUrl url(const QString& path) const { return QUrl(QString("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
     const std::string& big() const { return big_; }
-    bool held() {
+    bool held()
+    {
         std::lock_guard lock(mutex_);
         return held_;
     }
-    void release() {
+    void release()
+    {
         std::lock_guard lock(mutex_);
         released_ = true;
         cv_.notify_all();
@@ -106,7 +117,8 @@ private:
 // program can take it while the socket is open.
 class RefusingPort {
 public:
-    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -123,14 +135,16 @@ private:
     int port_ = 0;
 };
 
-QByteArray ReadFile(const QString& path) {
+QByteArray ReadFile(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 }  // namespace
 
-TEST(HttpClient, ExtraHeaderTextBecomesHeaderLines) {
+TEST(HttpClient, ExtraHeaderTextBecomesHeaderLines)
+{
     using H = QList<std::pair<QByteArray, QByteArray>>;
     struct Case {
         QString text;
@@ -142,10 +156,12 @@ TEST(HttpClient, ExtraHeaderTextBecomesHeaderLines) {
         {"no colon\r\n: no name\r\nBad Name: x\r\n", {}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(HttpClient::parseHeaders(c.text), c.headers) << c.text.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpClient::parseHeaders(c.text), c.headers) << c.text.toStdString();
 }
 
-TEST(HttpClient, ReportsEveryOutcomeOnTheOwnersThread) {
+TEST(HttpClient, ReportsEveryOutcomeOnTheOwnersThread)
+{
     TestServer server;
     RefusingPort refused;
     HttpClient client;
@@ -205,7 +221,8 @@ TEST(HttpClient, ReportsEveryOutcomeOnTheOwnersThread) {
     EXPECT_LT(results["cut short"].received, 100000);
 }
 
-TEST(HttpClient, DestroyedClientCallsNothingBack) {
+TEST(HttpClient, DestroyedClientCallsNothingBack)
+{
     TestServer server;
     bool called = false;
     {
@@ -216,11 +233,13 @@ TEST(HttpClient, DestroyedClientCallsNothingBack) {
     server.release();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(called);
 }
 
-TEST(HttpDownload, ReplacesTheFileOnlyWithAWholeBody) {
+TEST(HttpDownload, ReplacesTheFileOnlyWithAWholeBody)
+{
     TestServer server;
     RefusingPort refused;
     QTemporaryDir dir;
@@ -254,7 +273,8 @@ TEST(HttpDownload, ReplacesTheFileOnlyWithAWholeBody) {
         } else {
             EXPECT_EQ(ReadFile(target), "old") << "a failed download leaves the file as it was";
         }
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OV2.zip"}) << "no temporary left";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OV2.zip"})
+            << "no temporary left";
     }
 
     // The agent and the no-cache request reach the server.

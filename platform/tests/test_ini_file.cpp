@@ -1,9 +1,9 @@
 // Settings files read and written with the private-profile rules the broker library and the
 // launcher expect: case-free names, defaults, trimming, and writes that leave the rest alone.
 #include "platform/files/IniFile.h"
-#include "platform/tests/ScratchFileTest.h"
-#include "platform/tests/IpcTestSupport.h"
 #include "platform/process/ProcessControl.h"
+#include "platform/tests/IpcTestSupport.h"
+#include "platform/tests/ScratchFileTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,28 +25,27 @@ protected:
     IniTest() : ScratchFileTest("ini-test-", "VexaAPI.ini") {}
 };
 
-const char* const kSample =
-    "; library settings\n"
-    "[API]\n"
-    "CHECK_MULTILOGIN = 0\n"
-    "Server=  demo.host  \n"
-    "Quoted=\"  spaced  \"\n"
-    "Single='x'\n"
-    "Half=\"open\n"
-    "Inline=abc ; not a comment\n"
-    "Empty=\n"
-    "NoEquals\n"
-    "  Spaced Key  =  v  \n"
-    "[Notice]\n"
-    "CHECK=1\n"
-    "[api]\n"
-    "Later=second section of the same name\n"
-    "[ MONITORING ] trailing text\n"
-    "DISCONNECT_COUNT=-3\n"
-    "ABNORMAL_TERMINATION=12abc\n"
-    "Text=abc\n"
-    "Plus=+7\n"
-    "Korean=매수 주문\n";
+const char* const kSample = "; library settings\n"
+                            "[API]\n"
+                            "CHECK_MULTILOGIN = 0\n"
+                            "Server=  demo.host  \n"
+                            "Quoted=\"  spaced  \"\n"
+                            "Single='x'\n"
+                            "Half=\"open\n"
+                            "Inline=abc ; not a comment\n"
+                            "Empty=\n"
+                            "NoEquals\n"
+                            "  Spaced Key  =  v  \n"
+                            "[Notice]\n"
+                            "CHECK=1\n"
+                            "[api]\n"
+                            "Later=second section of the same name\n"
+                            "[ MONITORING ] trailing text\n"
+                            "DISCONNECT_COUNT=-3\n"
+                            "ABNORMAL_TERMINATION=12abc\n"
+                            "Text=abc\n"
+                            "Plus=+7\n"
+                            "Korean=매수 주문\n";
 
 TEST_F(IniTest, ReadsStringsByPrivateProfileRules)
 {
@@ -58,21 +57,21 @@ TEST_F(IniTest, ReadsStringsByPrivateProfileRules)
         const char* expected;
     } cases[] = {
         {"API", "CHECK_MULTILOGIN", "1", "0"},
-        {"api", "check_multilogin", "1", "0"},         // names match without case
-        {"  API ", " Server ", "", "demo.host"},       // names and values are trimmed
-        {"API", "Quoted", "", "  spaced  "},           // one pair of quotes is removed, blanks inside stay
+        {"api", "check_multilogin", "1", "0"},    // names match without case
+        {"  API ", " Server ", "", "demo.host"},  // names and values are trimmed
+        {"API", "Quoted", "", "  spaced  "},      // one pair of quotes is removed, blanks inside stay
         {"API", "Single", "", "x"},
         {"API", "Half", "", "\"open"},                 // an unmatched quote stays
         {"API", "Inline", "", "abc ; not a comment"},  // ';' starts a comment only at a line's start
         {"API", "Empty", "def", ""},                   // an empty value is a value
         {"API", "NoEquals", "def", "def"},             // a line without '=' is no key
         {"API", "Spaced Key", "", "v"},
-        {"API", "Missing", "def  ", "def"},            // the default loses its trailing blanks
-        {"API", "; library settings", "d", "d"},       // comments are never keys
-        {"API", "Later", "d", "d"},                    // only the first section of a name counts
+        {"API", "Missing", "def  ", "def"},       // the default loses its trailing blanks
+        {"API", "; library settings", "d", "d"},  // comments are never keys
+        {"API", "Later", "d", "d"},               // only the first section of a name counts
         {"Nope", "CHECK", "d", "d"},
         {"notice", "check", "0", "1"},
-        {"MONITORING", "Korean", "", "매수 주문"},     // text after "]" is ignored; UTF-8 kept whole
+        {"MONITORING", "Korean", "", "매수 주문"},  // text after "]" is ignored; UTF-8 kept whole
     };
     for (const Case& c : cases)
         EXPECT_EQ(IniFile::GetString(file_, c.section, c.key, c.defaultValue), c.expected)
@@ -93,7 +92,7 @@ TEST_F(IniTest, ReadsNumbersByPrivateProfileRules)
         {"MONITORING", "ABNORMAL_TERMINATION", 0, 12},  // the leading number of the value
         {"MONITORING", "Text", 5, 0},                   // a value that is no number is 0
         {"MONITORING", "Plus", 0, 7},
-        {"API", "Empty", 7, 7},                         // an empty value gives the default
+        {"API", "Empty", 7, 7},  // an empty value gives the default
         {"API", "Missing", 7, 7},
         {"API", "Quoted", 7, 0},
     };
@@ -120,32 +119,23 @@ TEST_F(IniTest, WritesChangeOnlyWhatTheyName)
          [](const fs::path& f) { return IniFile::WriteString(f, "LOGIN", "MACADDR", "new"); },
          "[Login]\nmacaddr=new\n"},
         {"a new key ends its section, before the blank line", "[A]\nx=1\n\n[B]\ny=2\n",
-         [](const fs::path& f) { return IniFile::WriteString(f, "a", "z", "3"); },
-         "[A]\nx=1\nz=3\n\n[B]\ny=2\n"},
+         [](const fs::path& f) { return IniFile::WriteString(f, "a", "z", "3"); }, "[A]\nx=1\nz=3\n\n[B]\ny=2\n"},
         {"a new section goes to the end", "; c\n[A]\nx=1\n",
-         [](const fs::path& f) { return IniFile::WriteString(f, "B", "k", "v"); },
-         "; c\n[A]\nx=1\n[B]\nk=v\n"},
+         [](const fs::path& f) { return IniFile::WriteString(f, "B", "k", "v"); }, "; c\n[A]\nx=1\n[B]\nk=v\n"},
         {"comments, spacing and order stay", "[A]\n; keep me\n  y = 5 \nx=1\n",
-         [](const fs::path& f) { return IniFile::WriteString(f, "A", "x", "9"); },
-         "[A]\n; keep me\n  y = 5 \nx=9\n"},
+         [](const fs::path& f) { return IniFile::WriteString(f, "A", "x", "9"); }, "[A]\n; keep me\n  y = 5 \nx=9\n"},
         {"CR LF line ends stay", "[A]\r\nx=1\r\n",
-         [](const fs::path& f) { return IniFile::WriteString(f, "A", "y", "2"); },
-         "[A]\r\nx=1\r\ny=2\r\n"},
+         [](const fs::path& f) { return IniFile::WriteString(f, "A", "y", "2"); }, "[A]\r\nx=1\r\ny=2\r\n"},
         {"a byte-order mark stays", "\xEF\xBB\xBF[A]\nx=1\n",
-         [](const fs::path& f) { return IniFile::WriteString(f, "A", "x", "2"); },
-         "\xEF\xBB\xBF[A]\nx=2\n"},
+         [](const fs::path& f) { return IniFile::WriteString(f, "A", "x", "2"); }, "\xEF\xBB\xBF[A]\nx=2\n"},
         {"a last line without line end", "[A]\nx=1",
-         [](const fs::path& f) { return IniFile::WriteString(f, "A", "y", "2"); },
-         "[A]\nx=1\ny=2\n"},
+         [](const fs::path& f) { return IniFile::WriteString(f, "A", "y", "2"); }, "[A]\nx=1\ny=2\n"},
         {"the value is written as given", "[A]\n",
-         [](const fs::path& f) { return IniFile::WriteString(f, "A", "k", " v ; x "); },
-         "[A]\nk= v ; x \n"},
+         [](const fs::path& f) { return IniFile::WriteString(f, "A", "k", " v ; x "); }, "[A]\nk= v ; x \n"},
         {"deleting a key removes its line only", "[A]\nx=1\nY=2\nz=3\n",
-         [](const fs::path& f) { return IniFile::DeleteKey(f, "a", "y"); },
-         "[A]\nx=1\nz=3\n"},
+         [](const fs::path& f) { return IniFile::DeleteKey(f, "a", "y"); }, "[A]\nx=1\nz=3\n"},
         {"deleting a section removes it up to the next", "[A]\nx=1\n[B]\ny=2\n; about C\n[C]\nz=3\n",
-         [](const fs::path& f) { return IniFile::DeleteSection(f, "b"); },
-         "[A]\nx=1\n[C]\nz=3\n"},
+         [](const fs::path& f) { return IniFile::DeleteSection(f, "b"); }, "[A]\nx=1\n[C]\nz=3\n"},
         {"deleting from a missing file creates nothing", std::nullopt,
          [](const fs::path& f) { return IniFile::DeleteKey(f, "A", "x") && IniFile::DeleteSection(f, "A"); },
          std::nullopt},
@@ -153,10 +143,11 @@ TEST_F(IniTest, WritesChangeOnlyWhatTheyName)
          [](const fs::path& f) { return IniFile::DeleteKey(f, "A", "q") && IniFile::DeleteKey(f, "Q", "x"); },
          "[A]\nx=1\n"},
         {"a line break in a value is refused", "[A]\nx=1\n",
-         [](const fs::path& f) { return !IniFile::WriteString(f, "A", "x", "1\n[B]\nevil=1"); },
-         "[A]\nx=1\n"},
+         [](const fs::path& f) { return !IniFile::WriteString(f, "A", "x", "1\n[B]\nevil=1"); }, "[A]\nx=1\n"},
         {"'=' in a key and an empty key are refused", "[A]\nx=1\n",
-         [](const fs::path& f) { return !IniFile::WriteString(f, "A", "a=b", "1") && !IniFile::WriteString(f, "A", " ", "1"); },
+         [](const fs::path& f) {
+             return !IniFile::WriteString(f, "A", "a=b", "1") && !IniFile::WriteString(f, "A", " ", "1");
+         },
          "[A]\nx=1\n"},
     };
     for (const Case& c : cases) {

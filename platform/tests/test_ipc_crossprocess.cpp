@@ -11,9 +11,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,8 +36,10 @@ constexpr UINT kExitHandshake = 0x859;
 const std::string kUiTitle = "오르반트레이더V1.5";
 const std::string kEngineTitle = "오르반트레이더V1.5(77)";
 
-std::uint64_t Fnv64(std::uint64_t h, std::string_view bytes) {
-    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+std::uint64_t Fnv64(std::uint64_t h, std::string_view bytes)
+{
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 0x100000001b3ull;
     return h;
 }
 
@@ -47,8 +49,10 @@ public:
     std::vector<std::pair<WPARAM, std::string>> received;
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg != WM_COPYDATA) return Window::WindowProc(msg, wParam, lParam);
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != WM_COPYDATA)
+            return Window::WindowProc(msg, wParam, lParam);
         const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         received.emplace_back(cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData));
         return 42;
@@ -62,16 +66,19 @@ struct Peer {
 
 class CrossProcess : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         for (pid_t pid : started_) {
             TerminateProcess(pid);
             WaitForProcess(pid, 10s);
         }
     }
 
-    Peer StartPeer(const std::string& title, const std::string& className, const std::string& registered = {}) {
+    Peer StartPeer(const std::string& title, const std::string& className, const std::string& registered = {})
+    {
         std::vector<std::string> args{title, className};
-        if (!registered.empty()) args.push_back(registered);
+        if (!registered.empty())
+            args.push_back(registered);
         Peer peer;
         peer.pid = StartProgram(ovtest::HelperPath("ipc_peer"), args);
         EXPECT_NE(peer.pid, 0);
@@ -79,14 +86,17 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!peer.hwnd && std::chrono::steady_clock::now() < deadline) {
             for (const auto& w : EnumPublishedWindows(className, title))
-                if (w.hwnd.pid() == std::uint32_t(peer.pid)) peer.hwnd = w.hwnd;
-            if (!peer.hwnd) std::this_thread::sleep_for(10ms);
+                if (w.hwnd.pid() == std::uint32_t(peer.pid))
+                    peer.hwnd = w.hwnd;
+            if (!peer.hwnd)
+                std::this_thread::sleep_for(10ms);
         }
         EXPECT_TRUE(peer.hwnd) << "the peer's window was never published";
         return peer;
     }
 
-    static LRESULT Ask(Hwnd peer, WPARAM code, std::string_view bytes = {}) {
+    static LRESULT Ask(Hwnd peer, WPARAM code, std::string_view bytes = {})
+    {
         LRESULT r = -1;
         EXPECT_TRUE(SendCopyData(peer, {}, code, bytes, 10s, &r));
         return r;
@@ -97,7 +107,8 @@ protected:
     std::vector<pid_t> started_;
 };
 
-TEST_F(CrossProcess, OneMegabyteInPiecesArrivesWholeAndInOrderWithTheResults) {
+TEST_F(CrossProcess, OneMegabyteInPiecesArrivesWholeAndInOrderWithTheResults)
+{
     Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
     ASSERT_TRUE(engine.hwnd);
     Inbox self;
@@ -105,7 +116,8 @@ TEST_F(CrossProcess, OneMegabyteInPiecesArrivesWholeAndInOrderWithTheResults) {
 
     std::string data(1 << 20, '\0');
     std::mt19937 random(2027);
-    for (auto& c : data) c = char(random());
+    for (auto& c : data)
+        c = char(random());
     std::uint64_t digest = 0xcbf29ce484222325ull;
     std::uint32_t pieces = 0;
     for (std::size_t at = 0; at < data.size(); at += 4096) {
@@ -129,7 +141,8 @@ TEST_F(CrossProcess, OneMegabyteInPiecesArrivesWholeAndInOrderWithTheResults) {
     EXPECT_EQ(self.received[0], (std::pair<WPARAM, std::string>{4, "echo"}));
 }
 
-TEST_F(CrossProcess, HandlesOfAnotherProcessWorkWithTheWindowCallsAndPrivateMessagesNeedItsConsent) {
+TEST_F(CrossProcess, HandlesOfAnotherProcessWorkWithTheWindowCallsAndPrivateMessagesNeedItsConsent)
+{
     Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
     ASSERT_TRUE(engine.hwnd);
     EXPECT_TRUE(IsWindow(engine.hwnd));
@@ -152,7 +165,8 @@ TEST_F(CrossProcess, HandlesOfAnotherProcessWorkWithTheWindowCallsAndPrivateMess
     EXPECT_FALSE(SendCopyData(engine.hwnd, {}, 6, "late", 2s));
 }
 
-TEST_F(CrossProcess, FindsByExactNamesNewestFirstAndForgetsProcessesThatDie) {
+TEST_F(CrossProcess, FindsByExactNamesNewestFirstAndForgetsProcessesThatDie)
+{
     Peer first = StartPeer(kEngineTitle, "#HNXCS_CLASS_NAME");
     Peer second = StartPeer(kEngineTitle, "#HNXCS_CLASS_NAME");
     Peer ui = StartPeer(kUiTitle, "OV-UI");
@@ -188,7 +202,8 @@ TEST_F(CrossProcess, FindsByExactNamesNewestFirstAndForgetsProcessesThatDie) {
     EXPECT_EQ(CountPublishedWindows("#HNXCS_CLASS_NAME"), 1);
 }
 
-TEST_F(CrossProcess, BroadcastOfARegisteredMessageReachesThePublishedWindowsOfOtherProcesses) {
+TEST_F(CrossProcess, BroadcastOfARegisteredMessageReachesThePublishedWindowsOfOtherProcesses)
+{
     const std::string name = "CommAgentRestart";
     Peer a = StartPeer("peer A", "OV-PEER", name);
     Peer b = StartPeer("peer B", "OV-PEER", name);
@@ -210,16 +225,19 @@ TEST_F(CrossProcess, BroadcastOfARegisteredMessageReachesThePublishedWindowsOfOt
 }
 
 // Connects to an endpoint as this process, without the client's help.
-UniqueFd RawConnect(const std::filesystem::path& path) {
+UniqueFd RawConnect(const std::filesystem::path& path)
+{
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return {};
     return fd;
 }
 
-std::string Frame(std::uint32_t magic, std::uint16_t kind, std::uint32_t bodyLength, std::string_view body) {
+std::string Frame(std::uint32_t magic, std::uint16_t kind, std::uint32_t bodyLength, std::string_view body)
+{
     ipc::FrameHeader h;
     h.magic = magic;
     h.kind = kind;
@@ -229,15 +247,18 @@ std::string Frame(std::uint32_t magic, std::uint16_t kind, std::uint32_t bodyLen
 
 // True when the endpoint hangs up on us within a few seconds: end of stream, or a reset when it
 // closed with our unread bytes still queued.
-bool HungUp(int fd) {
+bool HungUp(int fd)
+{
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) return false;
+    if (::poll(&p, 1, 10000) <= 0)
+        return false;
     char c;
     ssize_t n = ::recv(fd, &c, 1, 0);
     return n == 0 || (n < 0 && errno == ECONNRESET);
 }
 
-TEST_F(CrossProcess, APeerSendingAMalformedFrameIsDroppedAndTheOthersAreStillServed) {
+TEST_F(CrossProcess, APeerSendingAMalformedFrameIsDroppedAndTheOthersAreStillServed)
+{
     Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
     ASSERT_TRUE(engine.hwnd);
     // Another client with a connection open all along.
@@ -261,14 +282,16 @@ TEST_F(CrossProcess, APeerSendingAMalformedFrameIsDroppedAndTheOthersAreStillSer
         {"body over the limit", Frame(ipc::kFrameMagic, kCopy, std::uint32_t(ipc::kMaxFrameBody + 1), "")},
         {"copy-data shorter than its head", Frame(ipc::kFrameMagic, kCopy, 8, "12345678")},
         {"list query longer than its body", Frame(ipc::kFrameMagic, kList, 8, ipc::BytesOf(lying))},
-        {"sender handle of another process", Frame(ipc::kFrameMagic, kCopy, 27, copyData(Hwnd::make(1, 1).value, "xxx"))},
+        {"sender handle of another process",
+         Frame(ipc::kFrameMagic, kCopy, 27, copyData(Hwnd::make(1, 1).value, "xxx"))},
         {"stream ends inside a frame", Frame(ipc::kFrameMagic, kCopy, 100, "short")},
     };
     for (const auto& c : cases) {
         UniqueFd fd = RawConnect(SocketOf(engine.pid));
         ASSERT_TRUE(fd) << c.what;
         ASSERT_EQ(::send(fd.get(), c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), ssize_t(c.bytes.size())) << c.what;
-        if (std::string_view(c.what) == "stream ends inside a frame") ::shutdown(fd.get(), SHUT_WR);
+        if (std::string_view(c.what) == "stream ends inside a frame")
+            ::shutdown(fd.get(), SHUT_WR);
         EXPECT_TRUE(HungUp(fd.get())) << c.what << ": the connection was kept";
     }
 
@@ -286,9 +309,11 @@ TEST_F(CrossProcess, APeerSendingAMalformedFrameIsDroppedAndTheOthersAreStillSer
 
 // Connections held open by another process of this user: a child that opens `count` connections
 // to the socket and keeps them until it is killed.
-pid_t HoldConnections(const std::filesystem::path& socket, int count) {
+pid_t HoldConnections(const std::filesystem::path& socket, int count)
+{
     int ready[2];
-    if (::pipe(ready) != 0) return -1;
+    if (::pipe(ready) != 0)
+        return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
@@ -301,7 +326,8 @@ pid_t HoldConnections(const std::filesystem::path& socket, int count) {
         }
         char c = 1;
         (void)!::write(ready[1], &c, 1);
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     }
     ::close(ready[1]);
     char c;
@@ -312,48 +338,59 @@ pid_t HoldConnections(const std::filesystem::path& socket, int count) {
 
 // Asks the endpoint on a new connection whether one of its windows exists; true when it answered
 // within the time.
-bool AnsweredOnANewConnection(const std::filesystem::path& socket, Hwnd target, std::chrono::milliseconds within) {
+bool AnsweredOnANewConnection(const std::filesystem::path& socket, Hwnd target, std::chrono::milliseconds within)
+{
     UniqueFd fd = RawConnect(socket);
-    if (!fd) return false;
+    if (!fd)
+        return false;
     ipc::TargetBody body{target.value};
     const std::string frame =
         Frame(ipc::kFrameMagic, std::uint16_t(ipc::FrameKind::IsWindow), sizeof body, ipc::BytesOf(body));
-    if (::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size())) return false;
+    if (::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return false;
     pollfd p{fd.get(), POLLIN, 0};
-    if (::poll(&p, 1, int(within.count())) <= 0) return false;
+    if (::poll(&p, 1, int(within.count())) <= 0)
+        return false;
     char reply[sizeof(ipc::FrameHeader) + sizeof(ipc::ResultBody)];
     return ::recv(fd.get(), reply, sizeof reply, MSG_WAITALL) == ssize_t(sizeof reply);
 }
 
-long ResidentBytes() {
+long ResidentBytes()
+{
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
         std::fclose(f);
     }
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 struct ConnectionLimits : ::testing::Test {
-    void TearDown() override {
+    void TearDown() override
+    {
         // The connections' threads see their ends and finish before the next test (or the
         // sanitizers' checks at exit) runs.
         ipc::IpcEndpoint::SetConnectionLimitsForTesting(60s, 5s);
-        for (int i = 0; i < 500 && ipc::IpcEndpoint::get()->openConnections() > 0; ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 500 && ipc::IpcEndpoint::get()->openConnections() > 0; ++i)
+            std::this_thread::sleep_for(10ms);
     }
 };
 
 // Idle connections of other processes (of this user) held open by the dozen must not lock every
 // newcomer out: the one idle longest makes room.
-TEST_F(ConnectionLimits, IdleConnectionsDoNotLockNewcomersOut) {
+TEST_F(ConnectionLimits, IdleConnectionsDoNotLockNewcomersOut)
+{
     ipc::IpcEndpoint* endpoint = ipc::IpcEndpoint::get();
     ASSERT_TRUE(endpoint);
     ipc::IpcEndpoint::SetConnectionLimitsForTesting(600s, 5s);
     const auto socket = endpoint->socketPath(std::uint32_t(::getpid()));
     std::vector<pid_t> holders;
-    for (int i = 0; i < 5; ++i) holders.push_back(HoldConnections(socket, 16));
+    for (int i = 0; i < 5; ++i)
+        holders.push_back(HoldConnections(socket, 16));
     std::this_thread::sleep_for(200ms);  // the endpoint takes them in
-    EXPECT_TRUE(AnsweredOnANewConnection(socket, Hwnd::make(std::uint32_t(::getpid()), 1), 5s)) << "a newcomer was locked out";
+    EXPECT_TRUE(AnsweredOnANewConnection(socket, Hwnd::make(std::uint32_t(::getpid()), 1), 5s))
+        << "a newcomer was locked out";
     for (pid_t pid : holders) {
         ::kill(pid, SIGKILL);
         WaitForProcess(pid, 10s);
@@ -362,7 +399,8 @@ TEST_F(ConnectionLimits, IdleConnectionsDoNotLockNewcomersOut) {
 
 // A connection that says nothing is closed after the idle limit; one that trickles a frame in is
 // closed at the frame's deadline, however short each gap between its bytes.
-TEST_F(ConnectionLimits, SilentAndTricklingConnectionsAreClosed) {
+TEST_F(ConnectionLimits, SilentAndTricklingConnectionsAreClosed)
+{
     ipc::IpcEndpoint* endpoint = ipc::IpcEndpoint::get();
     ASSERT_TRUE(endpoint);
     const auto socket = endpoint->socketPath(std::uint32_t(::getpid()));
@@ -374,8 +412,8 @@ TEST_F(ConnectionLimits, SilentAndTricklingConnectionsAreClosed) {
     ipc::IpcEndpoint::SetConnectionLimitsForTesting(600s, 800ms);
     UniqueFd trickle = RawConnect(socket);
     ASSERT_TRUE(trickle);
-    const std::string head = Frame(ipc::kFrameMagic, std::uint16_t(ipc::FrameKind::CopyData),
-                                   std::uint32_t(ipc::kMaxCopyDataBytes), "");
+    const std::string head =
+        Frame(ipc::kFrameMagic, std::uint16_t(ipc::FrameKind::CopyData), std::uint32_t(ipc::kMaxCopyDataBytes), "");
     ASSERT_EQ(::send(trickle.get(), head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
     int sent = 0;
     bool dropped = false;
@@ -386,14 +424,16 @@ TEST_F(ConnectionLimits, SilentAndTricklingConnectionsAreClosed) {
             break;
         }
         pollfd p{trickle.get(), POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) dropped = true;  // the endpoint's end of the connection
+        if (::poll(&p, 1, 100) > 0)
+            dropped = true;  // the endpoint's end of the connection
     }
     EXPECT_TRUE(dropped) << "a frame trickled in byte by byte was kept for " << sent * 100 << " ms";
     EXPECT_LT(sent, 25) << "the frame outlived its deadline";
 }
 
 // A frame that announces megabytes and sends a few bytes costs the few bytes, not the megabytes.
-TEST_F(ConnectionLimits, BodyMemoryGrowsWithTheBytesThatArrived) {
+TEST_F(ConnectionLimits, BodyMemoryGrowsWithTheBytesThatArrived)
+{
     ipc::IpcEndpoint* endpoint = ipc::IpcEndpoint::get();
     ASSERT_TRUE(endpoint);
     ipc::IpcEndpoint::SetConnectionLimitsForTesting(600s, 20s);
@@ -415,23 +455,27 @@ TEST_F(ConnectionLimits, BodyMemoryGrowsWithTheBytesThatArrived) {
         << "resident memory grew by " << grown / (1 << 20) << " MiB for " << kConnections << " KiB received";
 }
 
-int OpenSockets() {
+int OpenSockets()
+{
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
         auto target = std::filesystem::read_symlink(e.path(), ec);
-        if (!ec && target.native().starts_with("socket:")) ++n;
+        if (!ec && target.native().starts_with("socket:"))
+            ++n;
     }
     return n;
 }
 
 // Connections kept for the next request to a process go when that process ends: a long-running
 // process that meets many short-lived peers must not run out of descriptors.
-TEST_F(CrossProcess, IdleConnectionsToProcessesThatEndedAreClosed) {
+TEST_F(CrossProcess, IdleConnectionsToProcessesThatEndedAreClosed)
+{
     ASSERT_TRUE(ipc::IpcEndpoint::get());
     const int before = OpenSockets();
     std::vector<Peer> gone;
-    for (int i = 0; i < 4; ++i) gone.push_back(StartPeer("short-lived " + std::to_string(i), "OV-SHORT"));
+    for (int i = 0; i < 4; ++i)
+        gone.push_back(StartPeer("short-lived " + std::to_string(i), "OV-SHORT"));
     for (const auto& p : gone) {
         ASSERT_TRUE(p.hwnd);
         EXPECT_EQ(Ask(p.hwnd, 6, "ab"), 2);
@@ -448,14 +492,17 @@ TEST_F(CrossProcess, IdleConnectionsToProcessesThatEndedAreClosed) {
 
 // Only this user can put files in the folder, yet one that is not what its name says (a fifo where
 // a process's lock belongs) must not hold up every later search for windows.
-TEST_F(CrossProcess, AFifoUnderALocksNameDoesNotHangTheSearch) {
+TEST_F(CrossProcess, AFifoUnderALocksNameDoesNotHangTheSearch)
+{
     Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
     ASSERT_TRUE(engine.hwnd);
     const auto folder = ipc::IpcEndpoint::get()->folder();
     const std::string fake = "4999999";  // above the largest pid Linux hands out
     const auto lock = folder / (fake + ".lock"), sock = folder / (fake + ".sock");
     ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-    { UniqueFd touch(::open(sock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)); }
+    {
+        UniqueFd touch(::open(sock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    }
 
     std::atomic<bool> done{false};
     Hwnd found;
@@ -464,9 +511,11 @@ TEST_F(CrossProcess, AFifoUnderALocksNameDoesNotHangTheSearch) {
         done.store(true);
     });
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    while (!done.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     const bool inTime = done.load();
-    if (!inTime) UniqueFd release(::open(lock.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets the search go on
+    if (!inTime)
+        UniqueFd release(::open(lock.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets the search go on
     search.join();
     EXPECT_TRUE(inTime) << "the search waited on the fifo";
     EXPECT_EQ(found, engine.hwnd);
@@ -474,9 +523,12 @@ TEST_F(CrossProcess, AFifoUnderALocksNameDoesNotHangTheSearch) {
     std::filesystem::remove(sock);
 }
 
-TEST_F(CrossProcess, ASenderRunningAsAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "running a sender as another user needs root";
-    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+TEST_F(CrossProcess, ASenderRunningAsAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a sender as another user needs root";
+    if (!std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "setpriv (util-linux) is not installed";
     Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
     ASSERT_TRUE(engine.hwnd);
     const std::string socket = SocketOf(engine.pid).string();
@@ -527,21 +579,25 @@ public:
     std::string seen;  // written by the owner thread before done
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
         if (msg == kStop) {
             PostQuitMessage(0);
             return 0;
         }
-        if (msg != WM_COPYDATA) return Window::WindowProc(msg, wParam, lParam);
+        if (msg != WM_COPYDATA)
+            return Window::WindowProc(msg, wParam, lParam);
         const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (cds->dwData == 1) std::this_thread::sleep_for(300ms);
+        if (cds->dwData == 1)
+            std::this_thread::sleep_for(300ms);
         seen.assign(static_cast<const char*>(cds->lpData), cds->cbData);
         done.store(true);
         return LRESULT(cds->cbData);
     }
 };
 
-TEST(CopyDataInThisProcess, AHandlerOutlivingTheSendersTimeOutReadsItsOwnCopy) {
+TEST(CopyDataInThisProcess, AHandlerOutlivingTheSendersTimeOutReadsItsOwnCopy)
+{
     SlowReader reader;
     std::atomic<Hwnd> hwnd{Hwnd{}};
     std::thread owner([&] {
@@ -549,7 +605,8 @@ TEST(CopyDataInThisProcess, AHandlerOutlivingTheSendersTimeOutReadsItsOwnCopy) {
         RunMessageLoop();
         reader.Destroy();
     });
-    while (!hwnd.load()) std::this_thread::sleep_for(1ms);
+    while (!hwnd.load())
+        std::this_thread::sleep_for(1ms);
 
     LRESULT r = 0;
     ASSERT_TRUE(SendCopyData(hwnd.load(), {}, 0, "quick", -1ms, &r));

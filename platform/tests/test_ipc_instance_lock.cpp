@@ -19,7 +19,8 @@ namespace {
 
 const bool kPrivateFolder = ovtest::UsePrivateRuntimeFolder();
 
-TEST(InstanceLock, AHolderKilledWithSigkillLeavesTheLockFreeForTheNextOne) {
+TEST(InstanceLock, AHolderKilledWithSigkillLeavesTheLockFreeForTheNextOne)
+{
     const std::string name = "OVE1_ByGraywell";
     const auto ready = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "holder-ready";
     pid_t holder = StartProgram(ovtest::HelperPath("ipc_lockholder"), {name, ready.string()});
@@ -47,7 +48,8 @@ TEST(InstanceLock, AHolderKilledWithSigkillLeavesTheLockFreeForTheNextOne) {
     EXPECT_EQ(code, 3);
 }
 
-TEST(InstanceLock, ASecondLockInTheSameProcessNamesThisProcessUntilTheFirstIsReleased) {
+TEST(InstanceLock, ASecondLockInTheSameProcessNamesThisProcessUntilTheFirstIsReleased)
+{
     auto first = InstanceLock::TryAcquire("OV2");
     ASSERT_TRUE(first.held());
     auto second = InstanceLock::TryAcquire("OV2");
@@ -58,7 +60,8 @@ TEST(InstanceLock, ASecondLockInTheSameProcessNamesThisProcessUntilTheFirstIsRel
     EXPECT_TRUE(InstanceLock::TryAcquire("OV2").held());
 }
 
-TEST(InstanceLock, AStartedProgramDoesNotInheritTheLock) {
+TEST(InstanceLock, AStartedProgramDoesNotInheritTheLock)
+{
     auto lock = InstanceLock::TryAcquire("launcher");
     ASSERT_TRUE(lock.held());
     pid_t child = StartProgram(ovtest::HelperPath("ipc_sleeper"), {});
@@ -69,7 +72,8 @@ TEST(InstanceLock, AStartedProgramDoesNotInheritTheLock) {
     WaitForProcess(child, 10s);
 }
 
-TEST(InstanceLock, NamesArePlainFileNames) {
+TEST(InstanceLock, NamesArePlainFileNames)
+{
     struct Case {
         std::string name;
         bool accepted;

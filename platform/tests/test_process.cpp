@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(SplitCommandLine, FollowsTheWindowsRules) {
+TEST(SplitCommandLine, FollowsTheWindowsRules)
+{
     using Args = std::vector<std::string>;
     struct Case {
         std::string line;
@@ -34,18 +35,20 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
         {"C:\\ov\\OVE1.exe \"a b\" c", {"C:\\ov\\OVE1.exe", "a b", "c"}},  // the program keeps its backslashes
         {"p \"\"", {"p", ""}},
         {"p a\"b c\"d", {"p", "ab cd"}},
-        {"p a\\\\b", {"p", "a\\\\b"}},            // backslashes not before a quote are literal
-        {"p a\\\"b", {"p", "a\"b"}},              // 2n+1 backslashes: n and a literal quote
-        {"p a\\\\\"b c\"", {"p", "a\\b c"}},      // 2n backslashes: n, and the quote groups
-        {"p \"a\"\"b\"", {"p", "a\"b"}},          // "" inside quotes is a quote
+        {"p a\\\\b", {"p", "a\\\\b"}},        // backslashes not before a quote are literal
+        {"p a\\\"b", {"p", "a\"b"}},          // 2n+1 backslashes: n and a literal quote
+        {"p a\\\\\"b c\"", {"p", "a\\b c"}},  // 2n backslashes: n, and the quote groups
+        {"p \"a\"\"b\"", {"p", "a\"b"}},      // "" inside quotes is a quote
         {"p \"unterminated arg", {"p", "unterminated arg"}},
         {"p ;rm -rf ~ $(x) `y` | z", {"p", ";rm", "-rf", "~", "$(x)", "`y`", "|", "z"}},
         {"p 오르반 \"트레이더 V1.5\"", {"p", "오르반", "트레이더 V1.5"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
 }
 
-TEST(StartProgram, RunsCommandLinesWithoutAShellAndReportsExitCodes) {
+TEST(StartProgram, RunsCommandLinesWithoutAShellAndReportsExitCodes)
+{
     const fs::path sleeper = ovtest::HelperPath("ipc_sleeper");
     int code = -1;
     pid_t pid = StartCommandLine("\"" + sleeper.string() + "\" \"7; exit 9\"");
@@ -61,7 +64,8 @@ TEST(StartProgram, RunsCommandLinesWithoutAShellAndReportsExitCodes) {
     EXPECT_EQ(StartCommandLine("", &error), 0);
 }
 
-TEST(StartProgram, LivenessWaitAndTerminateLeaveNoZombie) {
+TEST(StartProgram, LivenessWaitAndTerminateLeaveNoZombie)
+{
     pid_t pid = StartProgram(ovtest::HelperPath("ipc_sleeper"), {});
     ASSERT_NE(pid, 0);
     EXPECT_TRUE(IsProcessAlive(pid));
@@ -81,7 +85,8 @@ TEST(StartProgram, LivenessWaitAndTerminateLeaveNoZombie) {
 
 class ByName : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/ovproc-XXXXXX";
         ASSERT_TRUE(::mkdtemp(tmpl));
         dir_ = tmpl;
@@ -90,29 +95,34 @@ protected:
         // The copies find the platform library beside them, as the product's programs do.
         fs::create_symlink(ovtest::HelperPath("libovplatform.so"), dir_ / "libovplatform.so");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (pid_t pid : started_) {
             ::kill(pid, SIGKILL);
             WaitForProcess(pid, 10s);
         }
         fs::remove_all(dir_);
     }
-    fs::path Copy(const std::string& as) {
+    fs::path Copy(const std::string& as)
+    {
         fs::path to = dir_ / as;
         fs::copy_file(ovtest::HelperPath("ipc_sleeper"), to);
         return to;
     }
-    pid_t Start(const fs::path& program, std::vector<std::string> args = {}) {
+    pid_t Start(const fs::path& program, std::vector<std::string> args = {})
+    {
         pid_t pid = StartProgram(program, args);
         EXPECT_NE(pid, 0) << program;
         started_.push_back(pid);
         return pid;
     }
     // Waits until the process runs the program (a setpriv wrapper execs it a moment later).
-    static void AwaitExe(pid_t pid, const fs::path& program) {
+    static void AwaitExe(pid_t pid, const fs::path& program)
+    {
         std::error_code ec;
         for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-            if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == program) return;
+            if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == program)
+                return;
             std::this_thread::sleep_for(5ms);
         }
         ADD_FAILURE() << pid << " never ran " << program;
@@ -123,10 +133,11 @@ protected:
     std::vector<pid_t> started_;
 };
 
-TEST_F(ByName, FindsAndEndsExactlyTheNamedProgramsOfThisUser) {
+TEST_F(ByName, FindsAndEndsExactlyTheNamedProgramsOfThisUser)
+{
     const fs::path exact = Copy(name_);
     pid_t mine = Start(exact);
-    pid_t longer = Start(Copy("m" + name_));       // "move1" is not "ove1"
+    pid_t longer = Start(Copy("m" + name_));  // "move1" is not "ove1"
     pid_t suffixed = Start(Copy(name_ + ".exe"));
     pid_t shorter = Start(Copy(name_.substr(1)));
     pid_t foreign = 0;
@@ -145,13 +156,15 @@ TEST_F(ByName, FindsAndEndsExactlyTheNamedProgramsOfThisUser) {
 
     EXPECT_EQ(EndProcessesByName(name_), 1);
     EXPECT_TRUE(WaitForProcess(mine, 20s));
-    for (pid_t other : {longer, suffixed, shorter}) EXPECT_TRUE(IsProcessAlive(other)) << other;
+    for (pid_t other : {longer, suffixed, shorter})
+        EXPECT_TRUE(IsProcessAlive(other)) << other;
     if (foreign) {
         EXPECT_TRUE(IsProcessAlive(foreign)) << "another user's process was ended";
     }
 }
 
-TEST(ProgramFolder, IsTheFolderOfTheExecutableAndOfEachLibrary) {
+TEST(ProgramFolder, IsTheFolderOfTheExecutableAndOfEachLibrary)
+{
     const fs::path bin = fs::canonical(std::getenv("OV_BIN_DIR"));
     EXPECT_EQ(ProgramFolder(), bin);
     // libovplatform.so sits beside the programs; so does this test program.

@@ -5,8 +5,8 @@
 #include "platform/secrets/KeyringSecretStore.h"
 #include "platform/testing/MemorySecretStore.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,9 +94,10 @@ TEST_F(SecretStoreTest, SecretIsStoredReadBackReplacedAndClearedThroughARealServ
 {
     // gnome-keyring creates the "login" keyring, unlocked with the password on its input, when
     // the fresh home has none; the peer then stores into the default collection without a prompt.
-    Outcome run = Start({"dbus-run-session", "--", "sh", "-c",
-                     "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" roundtrip",
-                     peer_.string()});
+    Outcome run =
+        Start({"dbus-run-session", "--", "sh", "-c",
+               "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" roundtrip",
+               peer_.string()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("lookup Ok\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("PASS\n"), std::string::npos) << run.output;

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,7 +35,8 @@ using namespace ovp;
 namespace {
 
 // Runs action on the first modal widget that appears (the box the code under test opens).
-void WhenModal(std::function<void(QWidget*)> action) {
+void WhenModal(std::function<void(QWidget*)> action)
+{
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
         if (QWidget* w = QApplication::activeModalWidget()) {
@@ -47,25 +48,32 @@ void WhenModal(std::function<void(QWidget*)> action) {
     timer->start(5);
 }
 
-void PressKey(QWidget* w, int key) {
+void PressKey(QWidget* w, int key)
+{
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
 }
 
-QPushButton* ButtonNamed(QWidget* box, const QString& text) {
+QPushButton* ButtonNamed(QWidget* box, const QString& text)
+{
     for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
+        if (b->text() == text)
+            return b;
     return nullptr;
 }
 
 // Waits, pumping events, until done() holds or the generous limit passes.
-bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) { return ServeEventsUntil(done, limitMs, 5); }
+bool WaitFor(const std::function<bool()>& done, int limitMs = 20000)
+{
+    return ServeEventsUntil(done, limitMs, 5);
+}
 
 }  // namespace
 
 // ---- Message-box styles -------------------------------------------------------------------------
 
-TEST(MessageBoxCodes, ButtonsDefaultAndEscapeFollowWindows) {
+TEST(MessageBoxCodes, ButtonsDefaultAndEscapeFollowWindows)
+{
     struct Case {
         UINT type;
         std::vector<int> buttons;
@@ -94,7 +102,8 @@ TEST(MessageBoxCodes, ButtonsDefaultAndEscapeFollowWindows) {
 
 // ---- The Qt dialog service --------------------------------------------------------------------
 
-TEST(QtDialogService, MessageBoxShowsKoreanButtonsAndMapsTheAnswer) {
+TEST(QtDialogService, MessageBoxShowsKoreanButtonsAndMapsTheAnswer)
+{
     QtDialogService service;
     struct Case {
         UINT type;
@@ -134,7 +143,8 @@ TEST(QtDialogService, MessageBoxShowsKoreanButtonsAndMapsTheAnswer) {
     }
 }
 
-TEST(QtDialogService, MessageBoxFromAWorkerIsShownByTheGuiThread) {
+TEST(QtDialogService, MessageBoxFromAWorkerIsShownByTheGuiThread)
+{
     QtDialogService service;
     QThread* boxThread = nullptr;
     WhenModal([&](QWidget* box) {
@@ -149,7 +159,8 @@ TEST(QtDialogService, MessageBoxFromAWorkerIsShownByTheGuiThread) {
     EXPECT_EQ(boxThread, qApp->thread());
 }
 
-TEST(QtDialogService, ModalRunReturnsTheEndCode) {
+TEST(QtDialogService, ModalRunReturnsTheEndCode)
+{
     QtDialogService service;
     struct Case {
         const char* name;
@@ -157,7 +168,12 @@ TEST(QtDialogService, ModalRunReturnsTheEndCode) {
         int expected;
     } cases[] = {
         {"ended by the window", [&](QWidget& w) { service.endModal(w, 1); }, 1},
-        {"ended twice: the first code counts", [&](QWidget& w) { service.endModal(w, 7); service.endModal(w, 1); }, 7},
+        {"ended twice: the first code counts",
+         [&](QWidget& w) {
+             service.endModal(w, 7);
+             service.endModal(w, 1);
+         },
+         7},
         {"closed by its close box", [](QWidget& w) { w.close(); }, IDCANCEL},
     };
     QWidget owner;
@@ -191,7 +207,8 @@ TEST(QtDialogService, ModalRunReturnsTheEndCode) {
     EXPECT_FALSE(early.isVisible());
 }
 
-TEST(QtDialogService, OpenFileDialogProposesTheNameAndReturnsTheChoice) {
+TEST(QtDialogService, OpenFileDialogProposesTheNameAndReturnsTheChoice)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile adf(dir.filePath("ConditionToApi.ADF"));
@@ -221,7 +238,8 @@ TEST(QtDialogService, OpenFileDialogProposesTheNameAndReturnsTheChoice) {
     }
 }
 
-TEST(QtDialogService, WindowsFiltersBecomeCaseBlindQtFilters) {
+TEST(QtDialogService, WindowsFiltersBecomeCaseBlindQtFilters)
+{
     struct Case {
         QString windows;
         QStringList qt;
@@ -231,12 +249,14 @@ TEST(QtDialogService, WindowsFiltersBecomeCaseBlindQtFilters) {
         {"Text|*.txt;*.Log|All|*.*||", {"Text (*.txt *.TXT *.Log *.LOG *.log)", "All (*)"}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(QtDialogService::nameFilters(c.windows), c.qt) << c.windows.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(QtDialogService::nameFilters(c.windows), c.qt) << c.windows.toStdString();
 }
 
 // ---- The scripted dialog service ----------------------------------------------------------------
 
-TEST(ScriptedDialogService, AnswersFromItsQueuesAndRecordsTheQuestions) {
+TEST(ScriptedDialogService, AnswersFromItsQueuesAndRecordsTheQuestions)
+{
     ScriptedDialogService script;
     SetDialogServiceForTesting(&script);
     script.answerMessageBox(IDNO);
@@ -285,7 +305,8 @@ TEST(ScriptedDialogService, AnswersFromItsQueuesAndRecordsTheQuestions) {
 
 // ---- Tray ------------------------------------------------------------------------------------
 
-TEST(QtTrayService, NoNotificationAreaMeansNoIconButNoFailure) {
+TEST(QtTrayService, NoNotificationAreaMeansNoIconButNoFailure)
+{
     QtTrayService service;
     ASSERT_FALSE(service.available()) << "the offscreen platform has no tray host";
     auto icon = service.createIcon();
@@ -297,7 +318,8 @@ TEST(QtTrayService, NoNotificationAreaMeansNoIconButNoFailure) {
     icon->hide();
 }
 
-TEST(ScriptedTrayService, IconKeepsStateAndDeliversClicksAndCommands) {
+TEST(ScriptedTrayService, IconKeepsStateAndDeliversClicksAndCommands)
+{
     ScriptedTrayService service;
     SetTrayServiceForTesting(&service);
     auto icon = CurrentTrayService().createIcon();
@@ -337,7 +359,8 @@ TEST(ScriptedTrayService, IconKeepsStateAndDeliversClicksAndCommands) {
 
 // ---- Sound ------------------------------------------------------------------------------------
 
-TEST(ProcessSoundService, PlaysDetachedWithThePathAsOneArgument) {
+TEST(ProcessSoundService, PlaysDetachedWithThePathAsOneArgument)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A folder name a shell would take apart: it must reach the player whole.
@@ -368,7 +391,8 @@ TEST(ProcessSoundService, PlaysDetachedWithThePathAsOneArgument) {
     sound.play(369);
     auto lines = [&] {
         QFile f(log);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList{};
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                           : QStringList{};
     };
     ASSERT_TRUE(WaitFor([&] { return lines().size() >= 2; }));
     EXPECT_FALSE(lines().contains("done")) << "the player is still playing";
@@ -383,7 +407,8 @@ TEST(ProcessSoundService, PlaysDetachedWithThePathAsOneArgument) {
     none.playFile(folder + "/369.wav");
 }
 
-TEST(RecordingSoundService, RecordsRequestsInOrder) {
+TEST(RecordingSoundService, RecordsRequestsInOrder)
+{
     RecordingSoundService rec;
     SetSoundServiceForTesting(&rec);
     CurrentSoundService().play(369);
@@ -396,7 +421,8 @@ TEST(RecordingSoundService, RecordsRequestsInOrder) {
 
 // ---- URL opening --------------------------------------------------------------------------------
 
-TEST(UrlOpener, OnlyWebAndMailAddressesAreOpened) {
+TEST(UrlOpener, OnlyWebAndMailAddressesAreOpened)
+{
     struct Case {
         QString url;
         bool openable;

@@ -1,7 +1,7 @@
 // System information from a prepared file tree and from this computer, and the fake that tests
 // of the usage report and the adapter choice install.
-#include "platform/testing/FakeSystemInfo.h"
 #include "platform/sysinfo/LinuxSystemInfo.h"
+#include "platform/testing/FakeSystemInfo.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -69,9 +69,13 @@ TEST_F(SysInfoTree, TellsWirelessAdaptersByTheirSysfsEntries)
         const char* name;
         bool wireless;
     } cases[] = {
-        {"eth0", false}, {"wlan0", true}, {"wlx00c0ca", true}, {"absent0", false},
+        {"eth0", false},
+        {"wlan0", true},
+        {"wlx00c0ca", true},
+        {"absent0", false},
         {"..", false},  // a name never leads out of the interface folder
-        {"../class/wireless/..", false}, {"", false},
+        {"../class/wireless/..", false},
+        {"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(info.isWireless(c.name), c.wireless) << c.name;
@@ -120,7 +124,8 @@ TEST(SystemInfo, InstalledFakeAnswersCallers)
 {
     ovp::FakeSystemInfo fake;
     fake.monitorRects = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
-    fake.adapterTable = std::vector<ovp::NetworkAdapter>{{"wlan0", {0, 0x11, 0x22, 0x33, 0x44, 0x55}, "10.0.0.2", true}};
+    fake.adapterTable =
+        std::vector<ovp::NetworkAdapter>{{"wlan0", {0, 0x11, 0x22, 0x33, 0x44, 0x55}, "10.0.0.2", true}};
     ovp::SetSystemInfoForTesting(&fake);
     EXPECT_EQ(ovp::CurrentSystemInfo().monitors()[1].width(), 1280);
     EXPECT_TRUE(ovp::CurrentSystemInfo().adapters()->at(0).wireless);

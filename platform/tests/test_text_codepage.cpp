@@ -16,7 +16,10 @@ struct RoundTrip {
     std::string utf8;
 };
 
-void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTrip& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CodepageRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -39,18 +42,20 @@ TEST_P(CodepageRoundTrip, ConvertsBothWaysThroughEveryForm)
     EXPECT_TRUE(r.ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CodepageRoundTrip,
-    ::testing::Values(
-        RoundTrip{"Empty", "", ""},
-        RoundTrip{"Ascii", "Order 123;=[]", "Order 123;=[]"},
-        RoundTrip{"FullwidthPercent", "\xA3\xA5", "\xEF\xBC\x85"},       // U+FF05
-        RoundTrip{"Ttom", "\x8C\x63", "\xEB\x98\xA0"},                   // 똠, extended area
-        RoundTrip{"Bwelk", "\x94\xEE", "\xEB\xB7\x81"},                  // 뷁, extended area
-        RoundTrip{"Hangul", "\xC1\xD6\xB9\xAE \xBC\xF6\xB7\xAE",         // 주문 수량
-                  "\xEC\xA3\xBC\xEB\xAC\xB8 \xEC\x88\x98\xEB\x9F\x89"},
-        RoundTrip{"Mixed", "A\x8C\x63" "1\xA3\xA5z", "A\xEB\x98\xA0" "1\xEF\xBC\x85z"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CodepageRoundTrip,
+                         ::testing::Values(RoundTrip{"Empty", "", ""},
+                                           RoundTrip{"Ascii", "Order 123;=[]", "Order 123;=[]"},
+                                           RoundTrip{"FullwidthPercent", "\xA3\xA5", "\xEF\xBC\x85"},  // U+FF05
+                                           RoundTrip{"Ttom", "\x8C\x63", "\xEB\x98\xA0"},   // 똠, extended area
+                                           RoundTrip{"Bwelk", "\x94\xEE", "\xEB\xB7\x81"},  // 뷁, extended area
+                                           RoundTrip{"Hangul", "\xC1\xD6\xB9\xAE \xBC\xF6\xB7\xAE",  // 주문 수량
+                                                     "\xEC\xA3\xBC\xEB\xAC\xB8 \xEC\x88\x98\xEB\x9F\x89"},
+                                           RoundTrip{"Mixed",
+                                                     "A\x8C\x63"
+                                                     "1\xA3\xA5z",
+                                                     "A\xEB\x98\xA0"
+                                                     "1\xEF\xBC\x85z"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Codepage, KoreanLiteralsRoundTrip)
 {
@@ -70,7 +75,10 @@ struct BadCase {
     std::size_t badAt;
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Cp949BadInput : public ::testing::TestWithParam<BadCase> {};
 
@@ -81,20 +89,21 @@ TEST_P(Cp949BadInput, ReportsFirstBadByteAndKeepsTheRest)
     std::string out = ovp::Cp949ToUtf8(c.input, &r);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.badAt, c.badAt);
-    EXPECT_NE(out.find("\xEF\xBF\xBD"), std::string::npos);  // U+FFFD in place of the bad byte
+    EXPECT_NE(out.find("\xEF\xBF\xBD"), std::string::npos);         // U+FFFD in place of the bad byte
     EXPECT_EQ(out.substr(0, c.badAt), c.input.substr(0, c.badAt));  // the ASCII before it survives
     std::u16string u16 = ovp::Cp949ToUtf16(c.input, &r);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.badAt, c.badAt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Cp949BadInput,
-    ::testing::Values(BadCase{"LoneTrailByte", "ab\xFF" "cd", 2},
-                      BadCase{"TruncatedAtEnd", "abc\xB0", 3},
-                      BadCase{"BadSecondByte", "x\xB0\x20y", 1},
-                      BadCase{"Byte80", "\x80", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Cp949BadInput,
+                         ::testing::Values(BadCase{"LoneTrailByte",
+                                                   "ab\xFF"
+                                                   "cd",
+                                                   2},
+                                           BadCase{"TruncatedAtEnd", "abc\xB0", 3},
+                                           BadCase{"BadSecondByte", "x\xB0\x20y", 1}, BadCase{"Byte80", "\x80", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Codepage, BadUnicodeInputIsReportedWithItsOffset)
 {
@@ -103,11 +112,13 @@ TEST(Codepage, BadUnicodeInputIsReportedWithItsOffset)
         std::size_t badAt;
     };
     const Case utf8Cases[] = {
-        {"ab\xC3", 2},              // truncated sequence
-        {"\xC0\xAF", 0},            // overlong '/'
-        {"ok\xED\xA0\x80", 2},      // encoded surrogate
-        {"\xF4\x90\x80\x80", 0},    // beyond U+10FFFF
-        {"a\x80" "b", 1},           // lone continuation byte
+        {"ab\xC3", 2},            // truncated sequence
+        {"\xC0\xAF", 0},          // overlong '/'
+        {"ok\xED\xA0\x80", 2},    // encoded surrogate
+        {"\xF4\x90\x80\x80", 0},  // beyond U+10FFFF
+        {"a\x80"
+         "b",
+         1},  // lone continuation byte
     };
     for (const Case& c : utf8Cases) {
         ConvertResult r;
@@ -122,7 +133,8 @@ TEST(Codepage, BadUnicodeInputIsReportedWithItsOffset)
 
     ConvertResult r;
     const std::u16string loneHigh = u"ab" + std::u16string(1, char16_t(0xD800)) + u"c";
-    EXPECT_EQ(ovp::Utf16ToUtf8(loneHigh, &r), "ab\xEF\xBF\xBD" "c");
+    EXPECT_EQ(ovp::Utf16ToUtf8(loneHigh, &r), "ab\xEF\xBF\xBD"
+                                              "c");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.badAt, 2u);
     EXPECT_EQ(ovp::Utf16ToCp949(loneHigh, &r), "ab?c");
@@ -133,7 +145,10 @@ TEST(Codepage, BadUnicodeInputIsReportedWithItsOffset)
 TEST(Codepage, CharactersWithoutCp949FormBecomeQuestionMarks)
 {
     ConvertResult r;
-    EXPECT_EQ(ovp::Utf8ToCp949("a\xF0\x9F\x98\x80" "b", &r), "a?b");  // emoji
+    EXPECT_EQ(ovp::Utf8ToCp949("a\xF0\x9F\x98\x80"
+                               "b",
+                               &r),
+              "a?b");  // emoji
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.badAt, 1u);
     EXPECT_EQ(ovp::Utf16ToCp949(u"가\U0001F600나", &r), "\xB0\xA1?\xB3\xAA");

@@ -1,8 +1,8 @@
 // Text files of the user-interface program: UTF-16LE with BOM and CR LF, and UTF-8, read by
 // their byte-order mark; and the case-free comparisons.
+#include "platform/tests/ScratchFileTest.h"
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFile.h"
-#include "platform/tests/ScratchFileTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,10 +31,18 @@ TEST_F(TextFileTest, WritesEachFormByteForByte)
         LineEnds ends;
         std::string bytes;
     } cases[] = {
-        {TextEncoding::Utf16LeBom, LineEnds::Crlf, std::string("\xFF\xFE" "A\0\r\0\n\0\x00\xAC\r\0\n\0", 14)},
-        {TextEncoding::Utf16LeBom, LineEnds::AsGiven, std::string("\xFF\xFE" "A\0\n\0\x00\xAC\r\0\n\0", 12)},
+        {TextEncoding::Utf16LeBom, LineEnds::Crlf,
+         std::string("\xFF\xFE"
+                     "A\0\r\0\n\0\x00\xAC\r\0\n\0",
+                     14)},
+        {TextEncoding::Utf16LeBom, LineEnds::AsGiven,
+         std::string("\xFF\xFE"
+                     "A\0\n\0\x00\xAC\r\0\n\0",
+                     12)},
         {TextEncoding::Utf8, LineEnds::Crlf, "A\r\n\xEA\xB0\x80\r\n"},
-        {TextEncoding::Utf8Bom, LineEnds::AsGiven, "\xEF\xBB\xBF" "A\n\xEA\xB0\x80\r\n"},
+        {TextEncoding::Utf8Bom, LineEnds::AsGiven,
+         "\xEF\xBB\xBF"
+         "A\n\xEA\xB0\x80\r\n"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(TextFile::Write(file_, u"A\n가\r\n", c.encoding, c.ends));
@@ -51,7 +59,11 @@ TEST_F(TextFileTest, WritesEachFormByteForByte)
 TEST_F(TextFileTest, ReadsWhatOlderFilesHold)
 {
     // Layout files of the older program end lines CR CR LF; a cut-off unit and bad UTF-8 do not stop a read.
-    Put(std::string("\xFF\xFE" "1\0\r\0\r\0\n\0" "2\0\r\0\r\0\n\0" "x", 19));
+    Put(std::string("\xFF\xFE"
+                    "1\0\r\0\r\0\n\0"
+                    "2\0\r\0\r\0\n\0"
+                    "x",
+                    19));
     std::optional<std::u16string> text = TextFile::Read(file_);
     ASSERT_TRUE(text);
     EXPECT_EQ(TextFile::SplitLines(*text), (std::vector<std::u16string>{u"1", u"2", u"\xFFFD"}));
@@ -77,8 +89,8 @@ TEST(TextCompare, FoldsCaseOnlyWhereTheTextHasIt)
         {"abc", "ABD", -1},
         {"abcd", "ABC", 1},
         {"", "", 0},
-        {"[", "a", -1},           // '[' sorts below the folded letter, as with lower-case folding
-        {"가A", "가a", 0},        // UTF-8: ASCII after a multi-byte character still folds
+        {"[", "a", -1},               // '[' sorts below the folded letter, as with lower-case folding
+        {"가A", "가a", 0},            // UTF-8: ASCII after a multi-byte character still folds
         {"\xC3\xA9", "\xC3\x89", 1},  // é and É: bytes beyond ASCII compare as they are
     };
     for (const Case& c : bytes) {

@@ -23,18 +23,23 @@ class ManualClockTest : public ::testing::Test {
 protected:
     void SetUp() override { SetClockForTesting(&clock); }
     void TearDown() override { SetClockForTesting(nullptr); }
-    void advance(std::int64_t ms) {
+    void advance(std::int64_t ms)
+    {
         clock.advance(std::chrono::milliseconds(ms));
         PeriodicTimer::SettleForTesting();
     }
     ManualClock clock{0};
 };
 
-std::vector<std::int64_t> Repeat(std::int64_t step, int times) { return std::vector<std::int64_t>(size_t(times), step); }
+std::vector<std::int64_t> Repeat(std::int64_t step, int times)
+{
+    return std::vector<std::int64_t>(size_t(times), step);
+}
 
 }  // namespace
 
-TEST_F(ManualClockTest, TheTableOfTicks) {
+TEST_F(ManualClockTest, TheTableOfTicks)
+{
     struct Case {
         const char* what;
         std::uint32_t period;
@@ -61,19 +66,23 @@ TEST_F(ManualClockTest, TheTableOfTicks) {
             std::lock_guard lock(mu);
             ticks.push_back(TickMs() - start);
         });
-        for (auto s : c.steps) advance(s);
+        for (auto s : c.steps)
+            advance(s);
         t.kill();
         std::lock_guard lock(mu);
         EXPECT_EQ(ticks, c.ticksAt);
     }
 }
 
-TEST_F(ManualClockTest, TheEnginesFourTimers) {
+TEST_F(ManualClockTest, TheEnginesFourTimers)
+{
     std::atomic<int> n[4] = {};
     const std::uint32_t periods[4] = {500, 1000, 1000, 5000};
     PeriodicTimer timers[4];
-    for (int i = 0; i < 4; ++i) timers[i].start(periods[i], [&n, i] { ++n[i]; });
-    for (int s = 0; s < 20; ++s) advance(500);  // ten seconds in half-second steps
+    for (int i = 0; i < 4; ++i)
+        timers[i].start(periods[i], [&n, i] { ++n[i]; });
+    for (int s = 0; s < 20; ++s)
+        advance(500);  // ten seconds in half-second steps
     EXPECT_EQ(n[0].load(), 20);
     EXPECT_EQ(n[1].load(), 10);
     EXPECT_EQ(n[2].load(), 10);
@@ -86,7 +95,8 @@ TEST_F(ManualClockTest, TheEnginesFourTimers) {
     EXPECT_EQ(n[2].load(), 11);
 }
 
-TEST_F(ManualClockTest, RestartReplacesThePeriod) {
+TEST_F(ManualClockTest, RestartReplacesThePeriod)
+{
     std::atomic<int> a{0}, b{0};
     PeriodicTimer t;
     t.start(100, [&] { ++a; });
@@ -99,7 +109,8 @@ TEST_F(ManualClockTest, RestartReplacesThePeriod) {
     EXPECT_EQ(b.load(), 1);
 }
 
-TEST(PeriodicTimer, TicksOnItsOwnThreadOneAtATime) {
+TEST(PeriodicTimer, TicksOnItsOwnThreadOneAtATime)
+{
     std::atomic<int> inside{0}, maxInside{0}, ticks{0};
     std::mutex mu;
     std::set<std::thread::id> threads;
@@ -130,7 +141,8 @@ TEST(PeriodicTimer, TicksOnItsOwnThreadOneAtATime) {
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
-TEST(PeriodicTimer, TenMillisecondsInRealTime) {
+TEST(PeriodicTimer, TenMillisecondsInRealTime)
+{
     std::atomic<int> ticks{0};
     PeriodicTimer t;
     auto start = std::chrono::steady_clock::now();
@@ -143,18 +155,21 @@ TEST(PeriodicTimer, TenMillisecondsInRealTime) {
     EXPECT_LE(ticks.load(), ms / 10 + 1);
 }
 
-TEST(PeriodicTimer, KillWaitsForTheRunningTickAndStopsTheNext) {
+TEST(PeriodicTimer, KillWaitsForTheRunningTickAndStopsTheNext)
+{
     std::atomic<bool> inTick{false}, afterKill{false}, killed{false};
     std::atomic<int> ticks{0};
     PeriodicTimer t;
     t.start(1, [&] {
-        if (killed) afterKill = true;
+        if (killed)
+            afterKill = true;
         inTick = true;
         std::this_thread::sleep_for(50ms);
         ++ticks;
         inTick = false;
     });
-    while (!inTick) std::this_thread::sleep_for(1ms);
+    while (!inTick)
+        std::this_thread::sleep_for(1ms);
     t.kill();
     killed = true;
     EXPECT_FALSE(inTick.load());  // the running one ended before kill returned
@@ -165,7 +180,8 @@ TEST(PeriodicTimer, KillWaitsForTheRunningTickAndStopsTheNext) {
     EXPECT_FALSE(t.isRunning());
 }
 
-TEST(PeriodicTimer, AKillFromTheCallbackIsAOneShot) {
+TEST(PeriodicTimer, AKillFromTheCallbackIsAOneShot)
+{
     std::atomic<int> ticks{0};
     PeriodicTimer t;
     t.start(1, [&] {
@@ -178,7 +194,8 @@ TEST(PeriodicTimer, AKillFromTheCallbackIsAOneShot) {
 
 // A tick that sends to a window of the thread that kills its timer: the killer keeps serving
 // sends while it waits, so neither waits for the other forever.
-TEST(PeriodicTimer, KillServesSendsFromTheRunningTick) {
+TEST(PeriodicTimer, KillServesSendsFromTheRunningTick)
+{
     class Echo : public Window {
     protected:
         LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override { return msg == WM_USER ? LRESULT(wParam) : 0; }
@@ -192,20 +209,25 @@ TEST(PeriodicTimer, KillServesSendsFromTheRunningTick) {
         std::this_thread::sleep_for(20ms);  // the kill below starts waiting meanwhile
         got = SendMessage(h, WM_USER, 99);
     });
-    while (!ticking) std::this_thread::sleep_for(1ms);
+    while (!ticking)
+        std::this_thread::sleep_for(1ms);
     t.kill();
     EXPECT_EQ(got.load(), 99);
 }
 
-TEST(PeriodicTimer, TheCallbackMayPostToAWindow) {
+TEST(PeriodicTimer, TheCallbackMayPostToAWindow)
+{
     class Counter : public Window {
     public:
         int n = 0;
 
     protected:
-        LRESULT WindowProc(UINT msg, WPARAM, LPARAM) override {
-            if (msg == WM_USER) ++n;
-            if (msg == WM_USER + 1) PostQuitMessage(0);
+        LRESULT WindowProc(UINT msg, WPARAM, LPARAM) override
+        {
+            if (msg == WM_USER)
+                ++n;
+            if (msg == WM_USER + 1)
+                PostQuitMessage(0);
             return 0;
         }
     } counter;
@@ -213,8 +235,10 @@ TEST(PeriodicTimer, TheCallbackMayPostToAWindow) {
     std::atomic<int> posted{0};
     PeriodicTimer t;
     t.start(2, [&] {
-        if (++posted <= 10) PostMessage(h, WM_USER);
-        if (posted == 11) PostMessage(h, WM_USER + 1);
+        if (++posted <= 10)
+            PostMessage(h, WM_USER);
+        if (posted == 11)
+            PostMessage(h, WM_USER + 1);
     });
     RunMessageLoop();
     t.kill();

@@ -2,8 +2,8 @@
 // an elapse below 10 ms counts as 10 ms; WM_TIMER is never queued, so when the clock passes
 // several elapses at once one WM_TIMER fires and the next is due one elapse after it was handled;
 // a re-arm replaces; a kill in the handler makes a one-shot.
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -26,10 +26,12 @@ public:
     std::function<void(UINT_PTR)> onTimer;
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override {
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override
+    {
         if (msg == WM_TIMER) {
             fired.emplace_back(UINT_PTR(wParam), TickMs());
-            if (onTimer) onTimer(UINT_PTR(wParam));
+            if (onTimer)
+                onTimer(UINT_PTR(wParam));
         }
         return 0;
     }
@@ -40,24 +42,31 @@ protected:
     void SetUp() override { SetClockForTesting(&clock); }
     void TearDown() override { SetClockForTesting(nullptr); }
     // Moves the clock and handles what fell due, as the thread's loop would.
-    void advance(std::int64_t ms) {
+    void advance(std::int64_t ms)
+    {
         clock.advance(std::chrono::milliseconds(ms));
         while (PumpOneMessage()) {}
     }
     ManualClock clock{0};
 };
 
-std::vector<std::int64_t> Ticks(const TimerWindow& w) {
+std::vector<std::int64_t> Ticks(const TimerWindow& w)
+{
     std::vector<std::int64_t> t;
-    for (auto& [id, tick] : w.fired) t.push_back(tick);
+    for (auto& [id, tick] : w.fired)
+        t.push_back(tick);
     return t;
 }
 
-std::vector<std::int64_t> Repeat(std::int64_t step, int times) { return std::vector<std::int64_t>(size_t(times), step); }
+std::vector<std::int64_t> Repeat(std::int64_t step, int times)
+{
+    return std::vector<std::int64_t>(size_t(times), step);
+}
 
 }  // namespace
 
-TEST_F(ManualClockTest, TheTableOfFirings) {
+TEST_F(ManualClockTest, TheTableOfFirings)
+{
     struct Case {
         const char* what;
         UINT elapse;
@@ -83,18 +92,23 @@ TEST_F(ManualClockTest, TheTableOfFirings) {
         SCOPED_TRACE(c.what);
         TimerWindow w;
         Hwnd h = w.Create();
-        if (c.oneShot) w.onTimer = [h](UINT_PTR id) { KillTimer(h, id); };
+        if (c.oneShot)
+            w.onTimer = [h](UINT_PTR id) { KillTimer(h, id); };
         const std::int64_t start = TickMs();
         ASSERT_EQ(SetTimer(h, 42, c.elapse), 42u);
-        for (auto step : c.steps) advance(step);
+        for (auto step : c.steps)
+            advance(step);
         std::vector<std::int64_t> rel;
-        for (auto t : Ticks(w)) rel.push_back(t - start);
+        for (auto t : Ticks(w))
+            rel.push_back(t - start);
         EXPECT_EQ(rel, c.firedAt);
-        for (auto& [id, tick] : w.fired) EXPECT_EQ(id, 42u);
+        for (auto& [id, tick] : w.fired)
+            EXPECT_EQ(id, 42u);
     }
 }
 
-TEST_F(ManualClockTest, ReArmingReplacesTheTimer) {
+TEST_F(ManualClockTest, ReArmingReplacesTheTimer)
+{
     TimerWindow w;
     Hwnd h = w.Create();
     SetTimer(h, 1, 100);
@@ -110,7 +124,8 @@ TEST_F(ManualClockTest, ReArmingReplacesTheTimer) {
     EXPECT_EQ(Ticks(w), (std::vector<std::int64_t>{150, 170, 190}));
 }
 
-TEST_F(ManualClockTest, TimersOfOneThreadFireMostOverdueFirstAndKillWorks) {
+TEST_F(ManualClockTest, TimersOfOneThreadFireMostOverdueFirstAndKillWorks)
+{
     TimerWindow a, b;
     Hwnd ha = a.Create(), hb = b.Create();
     std::vector<UINT_PTR> order;
@@ -128,7 +143,8 @@ TEST_F(ManualClockTest, TimersOfOneThreadFireMostOverdueFirstAndKillWorks) {
     EXPECT_EQ(order, (std::vector<UINT_PTR>{2, 1}));
 }
 
-TEST_F(ManualClockTest, TimersComeAfterSendsAndPosts) {
+TEST_F(ManualClockTest, TimersComeAfterSendsAndPosts)
+{
     TimerWindow w;
     Hwnd h = w.Create();
     std::vector<std::string> order;
@@ -143,7 +159,8 @@ TEST_F(ManualClockTest, TimersComeAfterSendsAndPosts) {
     EXPECT_EQ(order, (std::vector<std::string>{"timer"}));
 }
 
-TEST_F(ManualClockTest, ADestroyedWindowLosesItsTimers) {
+TEST_F(ManualClockTest, ADestroyedWindowLosesItsTimers)
+{
     TimerWindow w;
     Hwnd h = w.Create();
     SetTimer(h, 1, 100);
@@ -155,7 +172,8 @@ TEST_F(ManualClockTest, ADestroyedWindowLosesItsTimers) {
     EXPECT_EQ(SetTimer(Hwnd{}, 1, 100), 0u);
 }
 
-TEST_F(ManualClockTest, AThreadInRunMessageLoopWakesWhenTheClockAdvances) {
+TEST_F(ManualClockTest, AThreadInRunMessageLoopWakesWhenTheClockAdvances)
+{
     std::atomic<int> fired{0};
     std::promise<Hwnd> created;
     std::thread owner([&] {
@@ -176,7 +194,8 @@ TEST_F(ManualClockTest, AThreadInRunMessageLoopWakesWhenTheClockAdvances) {
     EXPECT_EQ(fired.load(), 0);
     for (int i = 1; i <= 5; ++i) {
         clock.advance(1000ms);
-        for (int k = 0; k < 5000 && fired.load() < i; ++k) std::this_thread::sleep_for(1ms);
+        for (int k = 0; k < 5000 && fired.load() < i; ++k)
+            std::this_thread::sleep_for(1ms);
         EXPECT_EQ(fired.load(), i);
     }
     SetTimer(h, 9, 10);
@@ -185,14 +204,17 @@ TEST_F(ManualClockTest, AThreadInRunMessageLoopWakesWhenTheClockAdvances) {
     EXPECT_EQ(fired.load(), 5);
 }
 
-TEST(WindowTimerRealTime, FiresOnTheSystemClockInAPlainLoop) {
+TEST(WindowTimerRealTime, FiresOnTheSystemClockInAPlainLoop)
+{
     std::atomic<int> fired{0};
     std::promise<Hwnd> created;
     std::thread owner([&] {
         TimerWindow w;
         w.onTimer = [&](UINT_PTR id) {
-            if (id == 2) PostQuitMessage(0);
-            else ++fired;
+            if (id == 2)
+                PostQuitMessage(0);
+            else
+                ++fired;
         };
         Hwnd h = w.Create();
         created.set_value(h);

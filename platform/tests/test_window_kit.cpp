@@ -11,13 +11,13 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "TestWindow.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/WidgetWindow.h"
-#include "TestWindow.h"
 
 using namespace ovp;
 using namespace std::chrono_literals;
@@ -55,9 +55,15 @@ static_assert(!HandlerFor<Ping, void (*)(WPARAM, Note&)>);
 // The sending side: Post takes only an owned declaration with a unique_ptr, Send a borrowed one
 // with a reference.
 template <class M, class... A>
-concept CanPost = requires(A... a) { Post<M>(Hwnd{}, WPARAM{}, std::move(a)...); };
+concept CanPost = requires(A... a)
+{
+    Post<M>(Hwnd{}, WPARAM{}, std::move(a)...);
+};
 template <class M, class... A>
-concept CanSend = requires(A&... a) { Send<M>(Hwnd{}, WPARAM{}, a...); };
+concept CanSend = requires(A&... a)
+{
+    Send<M>(Hwnd{}, WPARAM{}, a...);
+};
 static_assert(CanPost<NoteOwned, std::unique_ptr<Note>>);
 static_assert(!CanPost<NoteOwned, Note*>);
 static_assert(!CanPost<NoteBorrowed, std::unique_ptr<Note>>, "a borrowed payload is never posted");
@@ -74,14 +80,20 @@ public:
     {
         proc = [this](UINT msg, WPARAM w, LPARAM l) {
             return MessageRouter(msg, w, l)
-                .On<NoteOwned>([this](WPARAM, std::unique_ptr<Note> n) { got.push_back(n->text); ++handled; })
+                .On<NoteOwned>([this](WPARAM, std::unique_ptr<Note> n) {
+                    got.push_back(n->text);
+                    ++handled;
+                })
                 .On<NoteBorrowed>([this](WPARAM w, Note& n) {
                     got.push_back(n.text);
                     n.text = "answered " + std::to_string(w);
                     ++handled;
                     return LRESULT(7);
                 })
-                .On<Ping>([this](WPARAM w, LPARAM l) { ++handled; return LRESULT(w + l); })
+                .On<Ping>([this](WPARAM w, LPARAM l) {
+                    ++handled;
+                    return LRESULT(w + l);
+                })
                 .Or([] { return 0; });
         };
     }
@@ -99,10 +111,12 @@ struct NoteThread {
         thread = std::thread([this] {
             window = std::make_unique<NoteWindow>();
             hwnd = window->Create();
-            while (!gate) std::this_thread::sleep_for(1ms);
+            while (!gate)
+                std::this_thread::sleep_for(1ms);
             RunMessageLoop();  // the window's handle ends with its thread
         });
-        while (!hwnd.load()) std::this_thread::sleep_for(1ms);
+        while (!hwnd.load())
+            std::this_thread::sleep_for(1ms);
     }
     void Quit()
     {
@@ -112,7 +126,8 @@ struct NoteThread {
     }
     ~NoteThread()
     {
-        if (thread.joinable()) Quit();
+        if (thread.joinable())
+            Quit();
     }
 };
 
@@ -252,12 +267,12 @@ TEST(WidgetWindowBase, TimersOnTheGuiThreadAndPublishing)
 TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
 {
     const ResourceTable table("kit-test", {
-        {100, ResourceKind::Bitmap, "blue-square.png"},
-        {101, ResourceKind::Bitmap, "no-such-file.png"},
-        {200, ResourceKind::String, "오르반트레이더 종료"},
-        {300, ResourceKind::Menu, "32772 오르반트레이더 종료\n-\n32773 열기"},
-        {301, ResourceKind::Menu, "open without a number"},
-    });
+                                              {100, ResourceKind::Bitmap, "blue-square.png"},
+                                              {101, ResourceKind::Bitmap, "no-such-file.png"},
+                                              {200, ResourceKind::String, "오르반트레이더 종료"},
+                                              {300, ResourceKind::Menu, "32772 오르반트레이더 종료\n-\n32773 열기"},
+                                              {301, ResourceKind::Menu, "open without a number"},
+                                          });
     std::vector<std::string> missing;
     ResourceTable::SetMissingHandler([&](const std::string& what) { missing.push_back(what); });
 
@@ -274,11 +289,19 @@ TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
     EXPECT_EQ(menu[2].text, "열기");
     EXPECT_TRUE(missing.empty());
 
-    struct Case { const char* name; std::function<bool()> emptyResult; const char* report; } cases[] = {
-        {"bitmap id not in the table", [&] { return table.Bitmap(999).isNull(); }, "kit-test: bitmap resource 999 is not in the table"},
-        {"bitmap file unreadable", [&] { return table.Bitmap(101).isNull(); }, "kit-test: bitmap resource 101 cannot be read"},
-        {"string of a bitmap id", [&] { return table.String(100).empty(); }, "kit-test: string resource 100 is not in the table"},
-        {"menu line without a number", [&] { return table.Menu(301).empty(); }, "kit-test: menu resource 301 has a line"},
+    struct Case {
+        const char* name;
+        std::function<bool()> emptyResult;
+        const char* report;
+    } cases[] = {
+        {"bitmap id not in the table", [&] { return table.Bitmap(999).isNull(); },
+         "kit-test: bitmap resource 999 is not in the table"},
+        {"bitmap file unreadable", [&] { return table.Bitmap(101).isNull(); },
+         "kit-test: bitmap resource 101 cannot be read"},
+        {"string of a bitmap id", [&] { return table.String(100).empty(); },
+         "kit-test: string resource 100 is not in the table"},
+        {"menu line without a number", [&] { return table.Menu(301).empty(); },
+         "kit-test: menu resource 301 has a line"},
     };
     for (const auto& c : cases) {
         missing.clear();

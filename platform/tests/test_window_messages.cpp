@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "TestWindow.h"
 #include "platform/window/ThreadQueue.h"
 #include "platform/window/Window.h"
-#include "TestWindow.h"
 
 using namespace ovp;
 using namespace std::chrono_literals;
@@ -26,11 +26,11 @@ constexpr UINT WM_TEST = WM_USER + 1;
 using test::TestWindow;
 using test::WM_QUIT_LOOP;
 
-
 // A thread that owns one TestWindow and runs its message loop until WM_QUIT_LOOP.
 class WindowThread {
 public:
-    explicit WindowThread(std::function<LRESULT(UINT, WPARAM, LPARAM)> proc = {}) {
+    explicit WindowThread(std::function<LRESULT(UINT, WPARAM, LPARAM)> proc = {})
+    {
         std::promise<void> ready;
         thread_ = std::thread([this, proc, &ready] {
             TestWindow w;
@@ -43,8 +43,10 @@ public:
         ready.get_future().wait();
     }
     ~WindowThread() { stop(); }
-    void stop() {
-        if (!thread_.joinable()) return;
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
         PostMessage(hwnd_, WM_QUIT_LOOP, 7);
         thread_.join();
     }
@@ -68,10 +70,12 @@ struct Payload {
 };
 
 template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit = 10s) {
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 10s)
+{
     auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(1ms);
     }
     return true;
@@ -79,7 +83,8 @@ bool WaitFor(Pred pred, std::chrono::milliseconds limit = 10s) {
 
 }  // namespace
 
-TEST(WindowHandle, CarriesThePidAndNeverReusesASerial) {
+TEST(WindowHandle, CarriesThePidAndNeverReusesASerial)
+{
     TestWindow a, b;
     Hwnd ha = a.Create("a");
     EXPECT_EQ(ha.pid(), std::uint32_t(getpid()));
@@ -93,7 +98,8 @@ TEST(WindowHandle, CarriesThePidAndNeverReusesASerial) {
     EXPECT_EQ(Hwnd::fromWParam(hb.toWParam()), hb);
 }
 
-TEST(WindowHandle, TheTableOfInvalidHandles) {
+TEST(WindowHandle, TheTableOfInvalidHandles)
+{
     TestWindow w;
     Hwnd live = w.Create();
     struct Case {
@@ -114,7 +120,8 @@ TEST(WindowHandle, TheTableOfInvalidHandles) {
     while (PumpOneMessage()) {}
 }
 
-TEST(WindowLifecycle, CreateAndDestroySendTheirMessages) {
+TEST(WindowLifecycle, CreateAndDestroySendTheirMessages)
+{
     std::vector<UINT> seen;
     TestWindow w;
     w.proc = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
@@ -129,7 +136,8 @@ TEST(WindowLifecycle, CreateAndDestroySendTheirMessages) {
     EXPECT_FALSE(IsWindow(h));
 }
 
-TEST(WindowLifecycle, CreateFailsWhenWmCreateSaysMinusOne) {
+TEST(WindowLifecycle, CreateFailsWhenWmCreateSaysMinusOne)
+{
     TestWindow w;
     w.proc = [](UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_CREATE ? -1 : 0; };
     EXPECT_FALSE(w.Create("refuses"));
@@ -137,14 +145,16 @@ TEST(WindowLifecycle, CreateFailsWhenWmCreateSaysMinusOne) {
     EXPECT_FALSE(FindWindow({}, "refuses"));
 }
 
-TEST(WindowLifecycle, DestroyFromAnotherThreadIsRefused) {
+TEST(WindowLifecycle, DestroyFromAnotherThreadIsRefused)
+{
     TestWindow w;
     Hwnd h = w.Create();
     std::thread([&] { w.Destroy(); }).join();
     EXPECT_TRUE(IsWindow(h));
 }
 
-TEST(FindWindow, MatchesTitleAndClassWithoutCase) {
+TEST(FindWindow, MatchesTitleAndClassWithoutCase)
+{
     TestWindow a, b, c;
     Hwnd ha = a.Create("오르반트레이더V1.5", "OV-MAIN");
     Hwnd hb = b.Create("OVELive", "OV-POPUP");
@@ -174,11 +184,13 @@ TEST(FindWindow, MatchesTitleAndClassWithoutCase) {
     EXPECT_EQ(FindWindow({}, "OVELive"), hb);
 }
 
-TEST(SendMessage, OnTheOwnerThreadIsADirectCall) {
+TEST(SendMessage, OnTheOwnerThreadIsADirectCall)
+{
     TestWindow w;
     int depth = 0, maxDepth = 0;
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        if (m != WM_TEST) return 0;
+        if (m != WM_TEST)
+            return 0;
         maxDepth = std::max(maxDepth, ++depth);
         LRESULT r = wp == 0 ? 1 : SendMessage(w.handle(), WM_TEST, wp - 1) + 1;
         --depth;
@@ -192,7 +204,8 @@ TEST(SendMessage, OnTheOwnerThreadIsADirectCall) {
     EXPECT_EQ(r, 1);
 }
 
-TEST(SendMessage, CrossThreadRunsOnTheOwnerAndReturnsItsResult) {
+TEST(SendMessage, CrossThreadRunsOnTheOwnerAndReturnsItsResult)
+{
     std::thread::id handledOn;
     WindowThread t([&](UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         handledOn = std::this_thread::get_id();
@@ -205,7 +218,8 @@ TEST(SendMessage, CrossThreadRunsOnTheOwnerAndReturnsItsResult) {
     EXPECT_EQ(r, 1002);
 }
 
-TEST(SendMessage, TheReceiverMaySendBackToTheWaitingSender) {
+TEST(SendMessage, TheReceiverMaySendBackToTheWaitingSender)
+{
     TestWindow mine;
     mine.proc = [](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_TEST ? LRESULT(wp) + 1 : 0; };
     Hwnd hMine = mine.Create();
@@ -218,7 +232,8 @@ TEST(SendMessage, TheReceiverMaySendBackToTheWaitingSender) {
 
 // The must-show of the issue: two threads, each owning a window, send to each other's window at
 // the same moment, 10,000 times; no deadlock, every send returns its handler's result.
-TEST(SendMessage, TwoThreadsSendingToEachOtherNeverDeadlock) {
+TEST(SendMessage, TwoThreadsSendingToEachOtherNeverDeadlock)
+{
     constexpr int kRounds = 10'000;
     struct Side {
         TestWindow window;
@@ -234,8 +249,10 @@ TEST(SendMessage, TwoThreadsSendingToEachOtherNeverDeadlock) {
     auto body = [&](int me) {
         Side& s = sides[me];
         s.window.proc = [&s, me](UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m != WM_TEST) return 0;
-            if (sending) ++s.handledWhileSending;
+            if (m != WM_TEST)
+                return 0;
+            if (sending)
+                ++s.handledWhileSending;
             return LRESULT(wp) * 2 + me + lp;
         };
         handles[me] = s.window.Create();
@@ -246,7 +263,8 @@ TEST(SendMessage, TwoThreadsSendingToEachOtherNeverDeadlock) {
             sending = true;
             LRESULT r = SendMessage(other, WM_TEST, WPARAM(i), 100);
             sending = false;
-            if (r != LRESULT(i) * 2 + (1 - me) + 100) ++s.wrong;
+            if (r != LRESULT(i) * 2 + (1 - me) + 100)
+                ++s.wrong;
         }
         ++finished;
         // Keep serving the other side's last sends until it is done too.
@@ -282,7 +300,8 @@ TEST(SendMessage, TwoThreadsSendingToEachOtherNeverDeadlock) {
                 sides[0].handledWhileSending.load(), sides[1].handledWhileSending.load());
 }
 
-TEST(SendMessage, ARingOfThreeThreadsSendingAtOnceNeverDeadlocks) {
+TEST(SendMessage, ARingOfThreeThreadsSendingAtOnceNeverDeadlocks)
+{
     constexpr int kThreads = 3, kRounds = 2'000;
     std::vector<std::atomic<Hwnd>> handles(kThreads);
     std::latch created(kThreads), go(1);
@@ -299,20 +318,25 @@ TEST(SendMessage, ARingOfThreeThreadsSendingAtOnceNeverDeadlocks) {
             go.wait();
             const int next = (me + 1) % kThreads;
             for (int i = 0; i < kRounds; ++i)
-                if (SendMessage(handles[next], WM_TEST, WPARAM(i)) != i + next) ++wrong;
+                if (SendMessage(handles[next], WM_TEST, WPARAM(i)) != i + next)
+                    ++wrong;
             if (++finished == kThreads)
-                for (auto& wake : wakers) wake();
+                for (auto& wake : wakers)
+                    wake();
             detail::WaitServingSends([&] { return finished.load() == kThreads; }, -1ms);
         });
     }
     created.wait();
     go.count_down();
-    if (!WaitFor([&] { return finished.load() == kThreads; }, 120s)) std::abort();
-    for (auto& t : threads) t.join();
+    if (!WaitFor([&] { return finished.load() == kThreads; }, 120s))
+        std::abort();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(SendMessage, ToADestroyedWindowReturnsZero) {
+TEST(SendMessage, ToADestroyedWindowReturnsZero)
+{
     WindowThread t([](UINT, WPARAM, LPARAM) -> LRESULT { return 5; });
     TestWindow w;
     Hwnd h = w.Create();
@@ -335,7 +359,8 @@ TEST(SendMessage, ToADestroyedWindowReturnsZero) {
     EXPECT_EQ(SendMessage(other, WM_TEST), 0);
 }
 
-TEST(SendMessage, AWindowDestroyedWhileASendWaitsAnswersZero) {
+TEST(SendMessage, AWindowDestroyedWhileASendWaitsAnswersZero)
+{
     TestWindow w;
     w.proc = [](UINT, WPARAM, LPARAM) -> LRESULT { return 5; };
     Hwnd h = w.Create();
@@ -354,7 +379,8 @@ TEST(SendMessage, AWindowDestroyedWhileASendWaitsAnswersZero) {
     EXPECT_EQ(SendMessage(h, WM_TEST), 0);
 }
 
-TEST(SendMessage, AThreadThatEndsAnswersItsWaitingSendersWithZero) {
+TEST(SendMessage, AThreadThatEndsAnswersItsWaitingSendersWithZero)
+{
     std::promise<Hwnd> created;
     std::latch release(1);
     std::thread owner([&] {
@@ -371,7 +397,8 @@ TEST(SendMessage, AThreadThatEndsAnswersItsWaitingSendersWithZero) {
     EXPECT_EQ(answer.get(), 0);
 }
 
-TEST(SendMessageTimeout, TheTableOfTimeOuts) {
+TEST(SendMessageTimeout, TheTableOfTimeOuts)
+{
     std::latch busy(1);
     std::atomic<int> handled{0};
     std::promise<Hwnd> created;
@@ -417,7 +444,8 @@ TEST(SendMessageTimeout, TheTableOfTimeOuts) {
     owner.join();
 }
 
-TEST(PostMessage, ArrivesInOrderOnTheOwnerThread) {
+TEST(PostMessage, ArrivesInOrderOnTheOwnerThread)
+{
     constexpr int kCount = 20'000;
     std::vector<int> got;
     std::thread::id mainId = std::this_thread::get_id(), handledOn;
@@ -428,22 +456,26 @@ TEST(PostMessage, ArrivesInOrderOnTheOwnerThread) {
         }
         return 0;
     });
-    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(PostMessage(t.hwnd(), WM_TEST, WPARAM(i)));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(PostMessage(t.hwnd(), WM_TEST, WPARAM(i)));
     t.stop();  // its quit message comes after every post
     ASSERT_EQ(int(got.size()), kCount);
-    for (int i = 0; i < kCount; ++i) ASSERT_EQ(got[i], i);
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(got[i], i);
     EXPECT_NE(handledOn, mainId);
     EXPECT_EQ(t.exitCode(), 7);
 }
 
-TEST(PostMessage, OwnedPayloadIsFreedWhateverHappens) {
+TEST(PostMessage, OwnedPayloadIsFreedWhateverHappens)
+{
     ASSERT_EQ(Payload::live.load(), 0);
     // 1. Handled: the receiver adopts and frees it.
     {
         int seen = 0;
         TestWindow w;
         w.proc = [&](UINT m, WPARAM, LPARAM lp) -> LRESULT {
-            if (m != WM_TEST) return 0;
+            if (m != WM_TEST)
+                return 0;
             std::unique_ptr<Payload> p(reinterpret_cast<Payload*>(lp));
             seen = p->value;
             return 0;
@@ -499,12 +531,15 @@ TEST(PostMessage, OwnedPayloadIsFreedWhateverHappens) {
     }
 }
 
-TEST(PumpOneMessage, HandlesOneMessageAtATimeSendsFirst) {
+TEST(PumpOneMessage, HandlesOneMessageAtATimeSendsFirst)
+{
     std::vector<std::string> order;
     TestWindow w;
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        if (m == WM_TEST) order.push_back("post" + std::to_string(wp));
-        if (m == WM_TEST + 10) order.push_back("send");
+        if (m == WM_TEST)
+            order.push_back("post" + std::to_string(wp));
+        if (m == WM_TEST + 10)
+            order.push_back("send");
         return 9;
     };
     Hwnd h = w.Create();
@@ -531,11 +566,13 @@ TEST(PumpOneMessage, HandlesOneMessageAtATimeSendsFirst) {
     EXPECT_EQ(sent.get(), 9);
 }
 
-TEST(RunMessageLoop, QuitComesAfterTheQueuedPostsAndNestsLikeWindows) {
+TEST(RunMessageLoop, QuitComesAfterTheQueuedPostsAndNestsLikeWindows)
+{
     std::vector<int> got;
     TestWindow w;
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        if (m != WM_TEST) return 0;
+        if (m != WM_TEST)
+            return 0;
         got.push_back(int(wp));
         if (wp == 1) {
             // A nested loop, as a modal one: it ends on its own quit once the posts are handled,
@@ -554,17 +591,20 @@ TEST(RunMessageLoop, QuitComesAfterTheQueuedPostsAndNestsLikeWindows) {
     EXPECT_EQ(got, (std::vector<int>{1, 2, 10, 11}));
 }
 
-TEST(RunMessageLoop, SleepsUntilAPostArrives) {
+TEST(RunMessageLoop, SleepsUntilAPostArrives)
+{
     std::atomic<int> n{0};
     WindowThread u([&](UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_TEST ? ++n : 0; });
     for (int i = 0; i < 100; ++i) {
         PostMessage(u.hwnd(), WM_TEST);
-        if (i % 10 == 0) std::this_thread::sleep_for(1ms);
+        if (i % 10 == 0)
+            std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(WaitFor([&] { return n.load() == 100; }));
 }
 
-TEST(WaitServingSends, ServesSendsUntilDoneAndTimesOut) {
+TEST(WaitServingSends, ServesSendsUntilDoneAndTimesOut)
+{
     TestWindow w;
     w.proc = [](UINT m, WPARAM wp, LPARAM) -> LRESULT { return LRESULT(wp) + 1; };
     Hwnd h = w.Create();
@@ -585,10 +625,12 @@ TEST(WaitServingSends, ServesSendsUntilDoneAndTimesOut) {
 // A waiting thread first spins for a short while, then blocks. A message that arrives just as it
 // changes from one to the other must still wake it: sends and posts spaced around that moment all
 // arrive, and none waits for a time-out.
-TEST(SendMessage, NoWakeIsLostBetweenSpinningAndBlocking) {
+TEST(SendMessage, NoWakeIsLostBetweenSpinningAndBlocking)
+{
     std::atomic<int> posted{0};
     WindowThread worker([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
-        if (msg == WM_APP) ++posted;
+        if (msg == WM_APP)
+            ++posted;
         return msg == WM_TEST ? LRESULT(w) * 2 : 0;
     });
     const std::chrono::microseconds gaps[] = {0us, 30us, 45us, 55us, 60us, 200us, 2000us};
@@ -607,6 +649,7 @@ TEST(SendMessage, NoWakeIsLostBetweenSpinningAndBlocking) {
     }
     // The posts were handled by the sleeping owner without any further prompting.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (posted.load() < sent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (posted.load() < sent && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(posted.load(), sent);
 }

@@ -20,9 +20,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "TestWindow.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
-#include "TestWindow.h"
 
 using namespace ovp;
 using namespace std::chrono_literals;
@@ -34,9 +34,11 @@ constexpr UINT WM_DONE = WM_USER + 2;
 using test::TestWindow;
 using test::WM_QUIT_LOOP;
 
-QApplication& App() {
+QApplication& App()
+{
     static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "platform_test_window_qt";
         static char* argv[] = {name, nullptr};
@@ -45,25 +47,31 @@ QApplication& App() {
     return *app;
 }
 
-bool OnGuiThread() { return QThread::currentThread() == App().thread(); }
-
+bool OnGuiThread()
+{
+    return QThread::currentThread() == App().thread();
+}
 
 // Runs the GUI thread's event loop until pred() or the limit.
 template <class Pred>
-bool ProcessUntil(Pred pred, std::chrono::milliseconds limit = 20s) {
+bool ProcessUntil(Pred pred, std::chrono::milliseconds limit = 20s)
+{
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > limit.count()) return false;
+        if (t.elapsed() > limit.count())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
 }
 
-void ProcessFor(std::chrono::milliseconds d) {
+void ProcessFor(std::chrono::milliseconds d)
+{
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < d.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < d.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 class GuiTest : public ::testing::Test {
@@ -75,23 +83,28 @@ protected:
 
 // The must-show of the issue: a worker posts 100,000 messages to a GUI window; all arrive, in
 // order, on the GUI thread, served by the application's event loop.
-TEST_F(GuiTest, HundredThousandPostsFromAWorkerArriveInOrder) {
+TEST_F(GuiTest, HundredThousandPostsFromAWorkerArriveInOrder)
+{
     constexpr int kCount = 100'000;
     std::vector<int> got;
     got.reserve(kCount);
     std::atomic<int> offThread{0};
     TestWindow w;
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        if (!OnGuiThread()) ++offThread;
-        if (m == WM_TEST) got.push_back(int(wp));
-        if (m == WM_DONE) QCoreApplication::exit(17);
+        if (!OnGuiThread())
+            ++offThread;
+        if (m == WM_TEST)
+            got.push_back(int(wp));
+        if (m == WM_DONE)
+            QCoreApplication::exit(17);
         return 0;
     };
     Hwnd h = w.Create("gui");
     std::atomic<int> refused{0};
     std::thread worker([&] {
         for (int i = 0; i < kCount; ++i)
-            if (!PostMessage(h, WM_TEST, WPARAM(i))) ++refused;
+            if (!PostMessage(h, WM_TEST, WPARAM(i)))
+                ++refused;
         PostMessage(h, WM_DONE);
     });
     QTimer::singleShot(120'000, [] { QCoreApplication::exit(-1); });  // a hang fails, not blocks
@@ -102,14 +115,16 @@ TEST_F(GuiTest, HundredThousandPostsFromAWorkerArriveInOrder) {
     worker.join();
     EXPECT_EQ(refused.load(), 0);
     ASSERT_EQ(int(got.size()), kCount);
-    for (int i = 0; i < kCount; ++i) ASSERT_EQ(got[i], i) << "out of order at " << i;
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(got[i], i) << "out of order at " << i;
     EXPECT_EQ(offThread.load(), 0);
 }
 
 // Sends that come one after the other to the GUI thread are served without a trip through the Qt
 // loop each (the thread looks briefly for the next one), yet the loop keeps its turn: a Qt timer
 // keeps firing during the stream and every send gets its own answer.
-TEST_F(GuiTest, AStreamOfSendsToTheGuiThreadLeavesTheQtLoopItsTurn) {
+TEST_F(GuiTest, AStreamOfSendsToTheGuiThreadLeavesTheQtLoopItsTurn)
+{
     constexpr int kCount = 20'000;
     TestWindow w;
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_TEST ? LRESULT(wp) * 3 : 0; };
@@ -119,12 +134,14 @@ TEST_F(GuiTest, AStreamOfSendsToTheGuiThreadLeavesTheQtLoopItsTurn) {
     std::atomic<int> ticksDuringStream{0};
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (!finished.load()) ++ticksDuringStream;
+        if (!finished.load())
+            ++ticksDuringStream;
     });
     tick.start(1);
     std::thread worker([&] {
         for (int i = 0; i < kCount; ++i)
-            if (SendMessage(h, WM_TEST, WPARAM(i)) != LRESULT(i) * 3) ++wrong;
+            if (SendMessage(h, WM_TEST, WPARAM(i)) != LRESULT(i) * 3)
+                ++wrong;
         finished = true;
     });
     EXPECT_TRUE(ProcessUntil([&] { return finished.load(); }, 60s));
@@ -142,8 +159,10 @@ public:
     std::thread::id handledOn;
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM, LPARAM lParam) override {
-        if (msg != WM_TEST) return 0;
+    LRESULT WindowProc(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg != WM_TEST)
+            return 0;
         std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
         label.setText(QString::fromStdString(*text));
         handledOn = std::this_thread::get_id();
@@ -151,7 +170,8 @@ protected:
     }
 };
 
-TEST_F(GuiTest, AWidgetWindowReceivesAPostedMessageOnTheGuiThread) {
+TEST_F(GuiTest, AWidgetWindowReceivesAPostedMessageOnTheGuiThread)
+{
     QuoteLabelWindow w;
     w.label.resize(200, 30);
     w.label.show();
@@ -164,7 +184,8 @@ TEST_F(GuiTest, AWidgetWindowReceivesAPostedMessageOnTheGuiThread) {
     w.Destroy();
 }
 
-TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends) {
+TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends)
+{
     constexpr int kSends = 200;
     QDialog* dialog = nullptr;
     std::atomic<bool> modalUp{false};
@@ -183,10 +204,12 @@ TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends) {
             return 0;
         }
         case WM_TEST:
-            if (modalUp && dialog) ++handledInModal;
+            if (modalUp && dialog)
+                ++handledInModal;
             return LRESULT(wp) + 1;
         case WM_QUIT_LOOP + 1:
-            if (dialog) dialog->done(5);
+            if (dialog)
+                dialog->done(5);
             return 0;
         }
         return 0;
@@ -195,9 +218,11 @@ TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends) {
     std::atomic<int> wrong{0};
     std::atomic<bool> workerDone{false};
     std::thread worker([&] {
-        while (!modalUp) std::this_thread::sleep_for(1ms);
+        while (!modalUp)
+            std::this_thread::sleep_for(1ms);
         for (int i = 0; i < kSends; ++i)
-            if (SendMessage(h, WM_TEST, WPARAM(i)) != i + 1) ++wrong;
+            if (SendMessage(h, WM_TEST, WPARAM(i)) != i + 1)
+                ++wrong;
         PostMessage(h, WM_QUIT_LOOP + 1);
         workerDone = true;
     });
@@ -209,7 +234,8 @@ TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends) {
     EXPECT_EQ(dialogResult, 5);
 }
 
-TEST_F(GuiTest, TheGuiThreadBlockedInASendServesSendsToItsWindows) {
+TEST_F(GuiTest, TheGuiThreadBlockedInASendServesSendsToItsWindows)
+{
     TestWindow gui;
     gui.proc = [](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_TEST ? LRESULT(wp) * 3 : 0; };
     Hwnd hGui = gui.Create();
@@ -224,16 +250,19 @@ TEST_F(GuiTest, TheGuiThreadBlockedInASendServesSendsToItsWindows) {
         RunMessageLoop();
     });
     Hwnd hWorker = created.get_future().get();
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(SendMessage(hWorker, WM_TEST, WPARAM(i)), i * 3 + 1);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(SendMessage(hWorker, WM_TEST, WPARAM(i)), i * 3 + 1);
     PostMessage(hWorker, WM_QUIT_LOOP);
     worker.join();
 }
 
-TEST_F(GuiTest, WindowTimersFireThroughTheQtLoop) {
+TEST_F(GuiTest, WindowTimersFireThroughTheQtLoop)
+{
     int fired = 0;
     TestWindow w;
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        if (m == WM_TIMER && wp == 7) ++fired;
+        if (m == WM_TIMER && wp == 7)
+            ++fired;
         return 0;
     };
     Hwnd h = w.Create();
@@ -247,13 +276,15 @@ TEST_F(GuiTest, WindowTimersFireThroughTheQtLoop) {
     EXPECT_EQ(fired, atKill);
 }
 
-TEST_F(GuiTest, WindowTimersOnAManualClockFireWhenItAdvances) {
+TEST_F(GuiTest, WindowTimersOnAManualClockFireWhenItAdvances)
+{
     ManualClock clock(1'000);
     SetClockForTesting(&clock);
     std::vector<std::int64_t> firedAt;
     TestWindow w;
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        if (m == WM_TIMER) firedAt.push_back(TickMs() - 1'000);
+        if (m == WM_TIMER)
+            firedAt.push_back(TickMs() - 1'000);
         return 0;
     };
     Hwnd h = w.Create();
@@ -282,16 +313,20 @@ TEST_F(GuiTest, WindowTimersOnAManualClockFireWhenItAdvances) {
     SetClockForTesting(nullptr);
 }
 
-TEST_F(GuiTest, AQThreadRunningExecServesItsWindows) {
+TEST_F(GuiTest, AQThreadRunningExecServesItsWindows)
+{
     class Worker : public QThread {
     public:
         std::promise<Hwnd> created;
         std::atomic<int> posts{0};
-        void run() override {
+        void run() override
+        {
             TestWindow w;
             w.proc = [this](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-                if (m == WM_TEST) ++posts;
-                if (m == WM_DONE) return LRESULT(wp) + (QThread::currentThread() == this ? 1000 : 0);
+                if (m == WM_TEST)
+                    ++posts;
+                if (m == WM_DONE)
+                    return LRESULT(wp) + (QThread::currentThread() == this ? 1000 : 0);
                 return 0;
             };
             created.set_value(w.Create());
@@ -300,16 +335,19 @@ TEST_F(GuiTest, AQThreadRunningExecServesItsWindows) {
     } worker;
     worker.start();
     Hwnd h = worker.created.get_future().get();
-    for (int i = 0; i < 1000; ++i) PostMessage(h, WM_TEST);
+    for (int i = 0; i < 1000; ++i)
+        PostMessage(h, WM_TEST);
     EXPECT_EQ(SendMessage(h, WM_DONE, 5), 1005);  // a send may overtake the posts, as on Windows
-    for (int i = 0; i < 10'000 && worker.posts.load() < 1000; ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 10'000 && worker.posts.load() < 1000; ++i)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(worker.posts.load(), 1000);
     PostMessage(h, WM_QUIT_LOOP, 0);  // PostQuitMessage outside RunMessageLoop ends exec()
     EXPECT_TRUE(worker.wait(QDeadlineTimer(10'000)));
     EXPECT_FALSE(IsWindow(h));
 }
 
-TEST_F(GuiTest, RunMessageLoopOnTheGuiThreadIsANestedQtLoop) {
+TEST_F(GuiTest, RunMessageLoopOnTheGuiThreadIsANestedQtLoop)
+{
     bool qtEventRan = false;
     TestWindow w;
     Hwnd h = w.Create();
@@ -321,7 +359,8 @@ TEST_F(GuiTest, RunMessageLoopOnTheGuiThreadIsANestedQtLoop) {
     EXPECT_TRUE(qtEventRan);
 }
 
-TEST_F(GuiTest, PumpOneMessageOnTheGuiThreadHandlesOne) {
+TEST_F(GuiTest, PumpOneMessageOnTheGuiThreadHandlesOne)
+{
     int n = 0;
     TestWindow w;
     w.proc = [&](UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_TEST ? ++n : 0; };

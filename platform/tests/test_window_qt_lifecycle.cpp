@@ -17,16 +17,21 @@ public:
     int n = 0;
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM, LPARAM) override {
-        if (msg == WM_USER) ++n;
-        if (msg == WM_USER + 1) QCoreApplication::exit(0);
+    LRESULT WindowProc(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg == WM_USER)
+            ++n;
+        if (msg == WM_USER + 1)
+            QCoreApplication::exit(0);
         return 0;
     }
 };
 
-int RunUntilQuit(QCoreApplication& app, Hwnd h) {
+int RunUntilQuit(QCoreApplication& app, Hwnd h)
+{
     std::thread([h] {
-        for (int i = 0; i < 100; ++i) PostMessage(h, WM_USER);
+        for (int i = 0; i < 100; ++i)
+            PostMessage(h, WM_USER);
         PostMessage(h, WM_USER + 1);
     }).join();
     QTimer::singleShot(30'000, [] { QCoreApplication::exit(-1); });
@@ -35,7 +40,8 @@ int RunUntilQuit(QCoreApplication& app, Hwnd h) {
 
 }  // namespace
 
-TEST(GuiThreadQueue, FollowsTheApplicationObject) {
+TEST(GuiThreadQueue, FollowsTheApplicationObject)
+{
     static int argc = 1;
     static char name[] = "lifecycle";
     static char* argv[] = {name, nullptr};

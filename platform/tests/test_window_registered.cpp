@@ -26,7 +26,8 @@ namespace {
 // Every test program gets a private runtime folder, so the table starts empty.
 class PrivateRuntime : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/ovp-regmsg-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
@@ -37,36 +38,46 @@ public:
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new PrivateRuntime);
 
-fs::path HelperPath() {
-    if (const char* bin = std::getenv("OV_BIN_DIR")) return fs::path(bin) / "window_regmsg_peer";
+fs::path HelperPath()
+{
+    if (const char* bin = std::getenv("OV_BIN_DIR"))
+        return fs::path(bin) / "window_regmsg_peer";
     return fs::read_symlink("/proc/self/exe").parent_path() / "window_regmsg_peer";
 }
 
-std::string Quote(const std::string& s) {
+std::string Quote(const std::string& s)
+{
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
 // Runs the peer and returns name -> number as it printed them.
-std::map<std::string, unsigned> RunPeer(const std::vector<std::string>& names, int rotate = 0) {
+std::map<std::string, unsigned> RunPeer(const std::vector<std::string>& names, int rotate = 0)
+{
     std::string cmd = Quote(HelperPath().string()) + " --rotate " + std::to_string(rotate);
-    for (auto& n : names) cmd += " " + Quote(n);
+    for (auto& n : names)
+        cmd += " " + Quote(n);
     std::map<std::string, unsigned> out;
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
+    if (!p)
+        return out;
     char line[512];
     while (std::fgets(line, sizeof line, p)) {
         std::string s(line);
-        if (!s.empty() && s.back() == '\n') s.pop_back();
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
         auto eq = s.rfind('=');
-        if (eq != std::string::npos) out[s.substr(0, eq)] = unsigned(std::stoul(s.substr(eq + 1)));
+        if (eq != std::string::npos)
+            out[s.substr(0, eq)] = unsigned(std::stoul(s.substr(eq + 1)));
     }
     pclose(p);
     return out;
 }
 
-mode_t ModeOf(const fs::path& p) {
+mode_t ModeOf(const fs::path& p)
+{
     struct stat st {};
     lstat(p.c_str(), &st);
     return st.st_mode & 07777;
@@ -74,7 +85,8 @@ mode_t ModeOf(const fs::path& p) {
 
 }  // namespace
 
-TEST(RegisterWindowMessage, TheTableOfNames) {
+TEST(RegisterWindowMessage, TheTableOfNames)
+{
     const UINT restart = RegisterWindowMessage("CommAgentRestart");
     struct Case {
         const char* name;
@@ -110,7 +122,8 @@ TEST(RegisterWindowMessage, TheTableOfNames) {
     EXPECT_EQ(RegisterWindowMessage("ÄrgerMessage"), RegisterWindowMessage("ärgermessage"));
 }
 
-TEST(RegisterWindowMessage, AnotherProcessGetsTheSameNumbers) {
+TEST(RegisterWindowMessage, AnotherProcessGetsTheSameNumbers)
+{
     std::vector<std::string> names = {"CommAgentRestart", "RegisterPacketTraceWindow", "PeerOnlyName",
                                       "오르반트레이더 종료"};
     auto peer = RunPeer(names);
@@ -122,15 +135,18 @@ TEST(RegisterWindowMessage, AnotherProcessGetsTheSameNumbers) {
     EXPECT_EQ(RunPeer({"peeronlyname"})["peeronlyname"], RegisterWindowMessage("PeerOnlyName"));
 }
 
-TEST(RegisterWindowMessage, ProcessesRegisteringNewNamesAtOnceAgree) {
+TEST(RegisterWindowMessage, ProcessesRegisteringNewNamesAtOnceAgree)
+{
     constexpr int kPeers = 6, kNames = 60;
     std::vector<std::string> names;
-    for (int i = 0; i < kNames; ++i) names.push_back("Race" + std::to_string(i));
+    for (int i = 0; i < kNames; ++i)
+        names.push_back("Race" + std::to_string(i));
     // Each peer registers the same new names in a different order, all at the same time.
     std::string cmd = "(";
     for (int p = 0; p < kPeers; ++p) {
         cmd += Quote(HelperPath().string()) + " --rotate " + std::to_string(p * 10);
-        for (auto& n : names) cmd += " " + n;
+        for (auto& n : names)
+            cmd += " " + n;
         cmd += " > " + PrivateRuntime::dir + "/peer" + std::to_string(p) + ".out & ";
     }
     cmd += "wait)";
@@ -149,7 +165,8 @@ TEST(RegisterWindowMessage, ProcessesRegisteringNewNamesAtOnceAgree) {
         }
         std::fclose(f);
         ASSERT_EQ(int(got.size()), kNames);
-        if (p == 0) first = got;
+        if (p == 0)
+            first = got;
         EXPECT_EQ(got, first) << "peer " << p;
     }
     std::set<unsigned> numbers;
@@ -161,7 +178,8 @@ TEST(RegisterWindowMessage, ProcessesRegisteringNewNamesAtOnceAgree) {
     EXPECT_EQ(int(numbers.size()), kNames);
 }
 
-TEST(RegisterWindowMessage, ATornLastLineIsCutNotCounted) {
+TEST(RegisterWindowMessage, ATornLastLineIsCutNotCounted)
+{
     fs::path table = RuntimeFolder() / "registered-messages";
     UINT before = RegisterWindowMessage("BeforeTheTear");
     {
@@ -176,7 +194,8 @@ TEST(RegisterWindowMessage, ATornLastLineIsCutNotCounted) {
     EXPECT_EQ(RegisterWindowMessage("AfterTheTear"), before + 1);
 }
 
-TEST(RuntimeFolder, IsOursAndPrivate) {
+TEST(RuntimeFolder, IsOursAndPrivate)
+{
     fs::path dir = RuntimeFolder();
     EXPECT_EQ(dir, fs::path(PrivateRuntime::dir) / "ovtrader");
     EXPECT_TRUE(fs::is_directory(dir));
@@ -186,7 +205,8 @@ TEST(RuntimeFolder, IsOursAndPrivate) {
     EXPECT_EQ(ModeOf(dir), 0700u);
 }
 
-TEST(RuntimeFolder, RefusesWhatIsNotSafelyOurs) {
+TEST(RuntimeFolder, RefusesWhatIsNotSafelyOurs)
+{
     char tmpl[] = "/tmp/ovp-rtf-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string saved = std::getenv("XDG_RUNTIME_DIR");
@@ -224,8 +244,8 @@ TEST(RuntimeFolder, RefusesWhatIsNotSafelyOurs) {
     setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
     const fs::path session = fs::path("/run/user") / std::to_string(geteuid());
     struct stat st {};
-    const bool sessionFolder = lstat(session.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-                               (st.st_mode & 077) == 0;
+    const bool sessionFolder =
+        lstat(session.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
     EXPECT_EQ(RuntimeFolder(), sessionFolder ? session / "ovtrader" : ownHome / ".cache" / "ovtrader-runtime");
     unsetenv("XDG_RUNTIME_DIR");
     if (!sessionFolder) {
@@ -243,7 +263,8 @@ TEST(RuntimeFolder, RefusesWhatIsNotSafelyOurs) {
         unsetenv("HOME");
         EXPECT_THROW(RuntimeFolder(), RuntimeFolderRefused);
     }
-    if (savedHome) setenv("HOME", home.c_str(), 1);
+    if (savedHome)
+        setenv("HOME", home.c_str(), 1);
 
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     fs::remove_all(tmpl);

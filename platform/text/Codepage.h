@@ -8,8 +8,8 @@
 namespace ovp {
 
 struct ConvertResult {
-    bool ok = true;            // false when some input could not be converted
-    std::size_t badAt = 0;     // byte or unit offset of the first bad input when !ok
+    bool ok = true;         // false when some input could not be converted
+    std::size_t badAt = 0;  // byte or unit offset of the first bad input when !ok
 };
 
 std::string Cp949ToUtf8(std::string_view cp949, ConvertResult* result = nullptr);

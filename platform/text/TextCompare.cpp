@@ -5,7 +5,10 @@
 namespace ovp {
 namespace {
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char FoldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 char16_t Fold16(char16_t c)
 {
@@ -32,9 +35,15 @@ auto FoldByte = [](char c) { return FoldAscii(static_cast<unsigned char>(c)); };
 
 }  // namespace
 
-int CompareNoCase(std::string_view a, std::string_view b) { return Compare(a, b, FoldByte); }
+int CompareNoCase(std::string_view a, std::string_view b)
+{
+    return Compare(a, b, FoldByte);
+}
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareNoCase(a, b) == 0; }
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -68,9 +77,15 @@ int CompareNoCaseCp949(std::string_view a, std::string_view b)
     return restA == restB ? 0 : (restA < restB ? -1 : 1);
 }
 
-int CompareNoCase(std::u16string_view a, std::u16string_view b) { return Compare(a, b, Fold16); }
+int CompareNoCase(std::u16string_view a, std::u16string_view b)
+{
+    return Compare(a, b, Fold16);
+}
 
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) { return a.size() == b.size() && CompareNoCase(a, b) == 0; }
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix)
 {

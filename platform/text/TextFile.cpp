@@ -106,8 +106,8 @@ bool TextFile::Write(const std::filesystem::path& file, std::u16string_view text
     return !AtomicFile::Replace(file, bytes, mode);
 }
 
-bool TextFile::WriteUtf8(const std::filesystem::path& file, std::string_view text, TextEncoding encoding,
-                         LineEnds ends, mode_t mode)
+bool TextFile::WriteUtf8(const std::filesystem::path& file, std::string_view text, TextEncoding encoding, LineEnds ends,
+                         mode_t mode)
 {
     if (encoding == TextEncoding::Utf16LeBom)
         return Write(file, Utf8ToUtf16(text), encoding, ends, mode);

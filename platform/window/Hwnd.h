@@ -16,7 +16,8 @@ using UINT_PTR = std::uintptr_t;
 struct Hwnd {
     std::uint64_t value = 0;  // (process id << 32) | serial; 0 is "no window"
 
-    static constexpr Hwnd make(std::uint32_t pid, std::uint32_t serial) {
+    static constexpr Hwnd make(std::uint32_t pid, std::uint32_t serial)
+    {
         return Hwnd{(std::uint64_t(pid) << 32) | serial};
     }
     constexpr std::uint32_t pid() const { return std::uint32_t(value >> 32); }

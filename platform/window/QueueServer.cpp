@@ -11,30 +11,36 @@
 
 namespace ovp::detail {
 
-int QueueServer::wakeEventType() {
+int QueueServer::wakeEventType()
+{
     static const int type = QEvent::registerEventType();
     return type;
 }
 
-QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue) {
+QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue)
+{
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { serveNow(); });
 }
 
-void QueueServer::requestServe() {
+void QueueServer::requestServe()
+{
     if (!queue_->qtWakePending_.exchange(true, std::memory_order_acq_rel))
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(wakeEventType())));
 }
 
-bool QueueServer::event(QEvent* e) {
-    if (e->type() != wakeEventType()) return QObject::event(e);
+bool QueueServer::event(QEvent* e)
+{
+    if (e->type() != wakeEventType())
+        return QObject::event(e);
     queue_->qtWakePending_.store(false, std::memory_order_release);
     serveNow();
     return true;
 }
 
-void QueueServer::serveNow() {
+void QueueServer::serveNow()
+{
     // A handler may run a nested loop that serves the queue too; both take from the front.
     if (queue_->serveBatch()) {
         std::lock_guard lock(queue_->mu_);
@@ -43,7 +49,8 @@ void QueueServer::serveNow() {
     rearm();
 }
 
-void QueueServer::rearm() {
+void QueueServer::rearm()
+{
     auto due = queue_->nextTimerDue();
     if (!due) {
         timer_.stop();

@@ -23,7 +23,8 @@ std::weak_ptr<ThreadQueue> g_appQueue;
 bool g_postRoutineAdded = false;
 std::atomic<unsigned> g_appGeneration{1};
 
-void OnApplicationGone() {  // runs in ~QCoreApplication, on the GUI thread
+void OnApplicationGone()
+{  // runs in ~QCoreApplication, on the GUI thread
     std::shared_ptr<ThreadQueue> q;
     {
         std::lock_guard lock(g_appMutex);
@@ -32,12 +33,15 @@ void OnApplicationGone() {  // runs in ~QCoreApplication, on the GUI thread
         g_appQueue.reset();
         g_appGeneration.fetch_add(1);
     }
-    if (q && q->isCurrentThread()) q->detachQt();
+    if (q && q->isCurrentThread())
+        q->detachQt();
 }
 
-void WatchApplication(const std::shared_ptr<ThreadQueue>* appQueue) {
+void WatchApplication(const std::shared_ptr<ThreadQueue>* appQueue)
+{
     std::lock_guard lock(g_appMutex);
-    if (appQueue) g_appQueue = *appQueue;
+    if (appQueue)
+        g_appQueue = *appQueue;
     if (!g_postRoutineAdded) {
         qAddPostRoutine(OnApplicationGone);
         g_postRoutineAdded = true;
@@ -52,12 +56,17 @@ struct Holder {
 thread_local bool t_ended = false;  // trivially destructible: readable after Holder is gone
 thread_local Holder t_holder;
 
-Holder::~Holder() {
+Holder::~Holder()
+{
     t_ended = true;
-    if (queue) queue->close();
+    if (queue)
+        queue->close();
 }
 
-void WakeOnClock(void* context) { static_cast<ThreadQueue*>(context)->clockMoved(); }
+void WakeOnClock(void* context)
+{
+    static_cast<ThreadQueue*>(context)->clockMoved();
+}
 
 // Spinning before a block: a thread that waits for another thread's answer, or an idle loop
 // thread between two messages, usually hears back within microseconds when both run at once, and
@@ -79,23 +88,28 @@ constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
 
 // The next budget after a wake that took `took`: a few times that, so that waits of about the
 // same length are caught with room to spare, but no spin is much longer than the waits it catches.
-std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took) {
+std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took)
+{
     const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
     return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
 }
 
-bool SpinningPays() {
+bool SpinningPays()
+{
     static const bool pays = [] {
-        if (std::thread::hardware_concurrency() <= 1) return false;
+        if (std::thread::hardware_concurrency() <= 1)
+            return false;
         cpu_set_t set;
         CPU_ZERO(&set);
-        if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1) return false;
+        if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1)
+            return false;
         return true;
     }();
     return pays;
 }
 
-inline void CpuRelax() {
+inline void CpuRelax()
+{
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #elif defined(__aarch64__) || defined(__arm__)
@@ -105,7 +119,8 @@ inline void CpuRelax() {
 #endif
 }
 
-void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s) {
+void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s)
+{
     LRESULT result = 0;
     Window* w = WindowRegistry::instance().windowOf(s->hwnd, self);
     if (!w) {
@@ -121,10 +136,12 @@ void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s) {
     ThreadQueue::complete(*s, result, true);
 }
 
-void DispatchPost(ThreadQueue* self, const PostedMessage& m) {
+void DispatchPost(ThreadQueue* self, const PostedMessage& m)
+{
     Window* w = WindowRegistry::instance().windowOf(m.hwnd, self);
     if (!w) {
-        if (m.deleter) m.deleter(m.lParam);
+        if (m.deleter)
+            m.deleter(m.lParam);
         return;
     }
     WindowRegistry::call(w, m.msg, m.wParam, m.lParam);
@@ -133,28 +150,37 @@ void DispatchPost(ThreadQueue* self, const PostedMessage& m) {
 }  // namespace
 
 ThreadQueue::ThreadQueue()
-    : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs), qtSpinNs_(kMaxSpinNs) {
+    : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs), qtSpinNs_(kMaxSpinNs)
+{
     clockListener_ = AddClockListener(&WakeOnClock, this);
 }
 
-ThreadQueue::~ThreadQueue() {
-    if (clockListener_) RemoveClockListener(clockListener_);
+ThreadQueue::~ThreadQueue()
+{
+    if (clockListener_)
+        RemoveClockListener(clockListener_);
     for (auto& m : posts_)
-        if (m.deleter) m.deleter(m.lParam);
+        if (m.deleter)
+            m.deleter(m.lParam);
 }
 
-std::shared_ptr<ThreadQueue> ThreadQueue::current() {
+std::shared_ptr<ThreadQueue> ThreadQueue::current()
+{
     if (t_ended) {
         // A thread-exit destructor that still sends: it gets a closed queue of its own to wait on.
         auto q = std::make_shared<ThreadQueue>();
         q->closed_ = true;
         return q;
     }
-    if (!t_holder.queue) t_holder.queue = std::make_shared<ThreadQueue>();
+    if (!t_holder.queue)
+        t_holder.queue = std::make_shared<ThreadQueue>();
     return t_holder.queue;
 }
 
-ThreadQueue* ThreadQueue::currentIfAny() { return t_ended ? nullptr : t_holder.queue.get(); }
+ThreadQueue* ThreadQueue::currentIfAny()
+{
+    return t_ended ? nullptr : t_holder.queue.get();
+}
 
 // --- any thread ---------------------------------------------------------------------------------
 
@@ -162,28 +188,35 @@ ThreadQueue* ThreadQueue::currentIfAny() { return t_ended ? nullptr : t_holder.q
 // at wakeSeq_ and the counts; a waker changes those first and then looks at blockedWaiters_. All
 // of it sequentially consistent, so at least one of the two sees the other: the owner sees the
 // wake and does not block, or the waker sees the owner and notifies it.
-bool ThreadQueue::wakeLocked(bool forWaiter) {
+bool ThreadQueue::wakeLocked(bool forWaiter)
+{
     bool notify = false;
     if (forWaiter || idleWaiting_.load()) {
         wakeSeq_.fetch_add(1);
         notify = blockedWaiters_.load() > 0;
     }
-    if (server_) server_->requestServe();
+    if (server_)
+        server_->requestServe();
     return notify;
 }
 
-void ThreadQueue::bumpAndWake() {
+void ThreadQueue::bumpAndWake()
+{
     wakeSeq_.fetch_add(1);
-    if (blockedWaiters_.load() == 0) return;  // spinning or busy: it sees the counter by itself
+    if (blockedWaiters_.load() == 0)
+        return;  // spinning or busy: it sees the counter by itself
     // The owner counted itself under mu_ and holds mu_ until it waits on cv_: once we get mu_,
     // the notify cannot fall between its last look and its wait.
-    { std::lock_guard lock(mu_); }
+    {
+        std::lock_guard lock(mu_);
+    }
     cv_.notify_one();
 }
 
 template <class Pred>
 bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
-                             std::optional<std::chrono::steady_clock::time_point> deadline, Pred woken) {
+                             std::optional<std::chrono::steady_clock::time_point> deadline, Pred woken)
+{
     blockedWaiters_.fetch_add(1);
     bool inTime = true;
     if (!deadline)
@@ -195,37 +228,51 @@ bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
 }
 
 template <class Queue, class Item>
-bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter) {
+bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
+{
     std::unique_lock lock(mu_);
-    if (closed_) return false;
+    if (closed_)
+        return false;
     queue.push_back(std::move(item));
     (forWaiter ? sendCount_ : postCount_).fetch_add(1);
     const bool notify = wakeLocked(forWaiter);
     // Notified after unlocking, so the woken thread does not at once block on our mutex.
     lock.unlock();
-    if (notify) cv_.notify_one();
+    if (notify)
+        cv_.notify_one();
     return true;
 }
 
-bool ThreadQueue::post(PostedMessage m) { return pushAndWake(posts_, m, false); }
+bool ThreadQueue::post(PostedMessage m)
+{
+    return pushAndWake(posts_, m, false);
+}
 
-bool ThreadQueue::enqueueSend(const std::shared_ptr<SentMessage>& s) { return pushAndWake(sends_, s, true); }
+bool ThreadQueue::enqueueSend(const std::shared_ptr<SentMessage>& s)
+{
+    return pushAndWake(sends_, s, true);
+}
 
-bool ThreadQueue::withdrawSend(const std::shared_ptr<SentMessage>& s) {
+bool ThreadQueue::withdrawSend(const std::shared_ptr<SentMessage>& s)
+{
     std::lock_guard lock(mu_);
     auto it = std::find(sends_.begin(), sends_.end(), s);
-    if (it == sends_.end()) return false;
+    if (it == sends_.end())
+        return false;
     sends_.erase(it);
     sendCount_.fetch_sub(1);
     s->state.store(SentMessage::Cancelled, std::memory_order_release);
     return true;
 }
 
-bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
+bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs)
+{
     std::lock_guard lock(mu_);
-    if (closed_) return false;
+    if (closed_)
+        return false;
     std::int64_t due = TickMs() + elapseMs;
-    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+                           [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it != timers_.end()) {
         it->elapseMs = elapseMs;
         it->dueTick = due;
@@ -233,19 +280,23 @@ bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs) {
         timers_.push_back({hwnd, id, elapseMs, due});
         timerCount_.store(timers_.size());
     }
-    if (wakeLocked(false)) cv_.notify_one();
+    if (wakeLocked(false))
+        cv_.notify_one();
     return true;
 }
 
-bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id) {
+bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id)
+{
     std::lock_guard lock(mu_);
     auto n = std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
     timerCount_.store(timers_.size());
-    if (n && wakeLocked(false)) cv_.notify_one();
+    if (n && wakeLocked(false))
+        cv_.notify_one();
     return n != 0;
 }
 
-void ThreadQueue::dropWindow(Hwnd hwnd) {
+void ThreadQueue::dropWindow(Hwnd hwnd)
+{
     std::vector<PostedMessage> dropped;
     std::vector<std::shared_ptr<SentMessage>> unanswered;
     {
@@ -272,23 +323,32 @@ void ThreadQueue::dropWindow(Hwnd hwnd) {
         timerCount_.store(timers_.size());
     }
     for (auto& m : dropped)
-        if (m.deleter) m.deleter(m.lParam);
-    for (auto& s : unanswered) complete(*s, 0, false);
+        if (m.deleter)
+            m.deleter(m.lParam);
+    for (auto& s : unanswered)
+        complete(*s, 0, false);
 }
 
-ThreadQueue::Pending ThreadQueue::pending() {
+ThreadQueue::Pending ThreadQueue::pending()
+{
     std::lock_guard lock(mu_);
     return {sends_.size(), posts_.size(), timers_.size()};
 }
 
-void ThreadQueue::wakeWaiter() { bumpAndWake(); }
-
-void ThreadQueue::clockMoved() {
-    std::lock_guard lock(mu_);
-    if (!timers_.empty() && wakeLocked(false)) cv_.notify_one();
+void ThreadQueue::wakeWaiter()
+{
+    bumpAndWake();
 }
 
-void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled) {
+void ThreadQueue::clockMoved()
+{
+    std::lock_guard lock(mu_);
+    if (!timers_.empty() && wakeLocked(false))
+        cv_.notify_one();
+}
+
+void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled)
+{
     s.result = result;
     s.handled = handled;
     // The caller holds s, and s holds its sender's queue: both outlive the wake. A sender that
@@ -300,7 +360,8 @@ void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled) {
 
 // --- owner thread ------------------------------------------------------------------------------
 
-std::shared_ptr<SentMessage> ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self) {
+std::shared_ptr<SentMessage> ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self)
+{
     if (spareSend_ && spareSend_.use_count() == 1) {
         // The receiver let go of it (its release pairs with this fence): ours alone to reuse.
         std::atomic_thread_fence(std::memory_order_acquire);
@@ -313,12 +374,15 @@ std::shared_ptr<SentMessage> ThreadQueue::newSend(const std::shared_ptr<ThreadQu
     fresh->sender = self;
     // The spare points back at this queue: a closed queue keeps none, so that nothing holds it.
     // (closed_ is only ever set on this thread.)
-    if (!closed_) spareSend_ = fresh;
+    if (!closed_)
+        spareSend_ = fresh;
     return fresh;
 }
 
-bool ThreadQueue::serveSendLocked(std::unique_lock<std::mutex>& lock) {
-    if (sends_.empty()) return false;
+bool ThreadQueue::serveSendLocked(std::unique_lock<std::mutex>& lock)
+{
+    if (sends_.empty())
+        return false;
     auto s = std::move(sends_.front());
     sends_.pop_front();
     sendCount_.fetch_sub(1);
@@ -328,10 +392,13 @@ bool ThreadQueue::serveSendLocked(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
-bool ThreadQueue::serveOne(bool allowTimers) {
-    if (sendCount_.load() == 0 && postCount_.load() == 0 && (!allowTimers || timerCount_.load() == 0)) return false;
+bool ThreadQueue::serveOne(bool allowTimers)
+{
+    if (sendCount_.load() == 0 && postCount_.load() == 0 && (!allowTimers || timerCount_.load() == 0))
+        return false;
     std::unique_lock lock(mu_);
-    if (serveSendLocked(lock)) return true;
+    if (serveSendLocked(lock))
+        return true;
     if (!posts_.empty()) {
         PostedMessage m = posts_.front();
         posts_.pop_front();
@@ -340,34 +407,42 @@ bool ThreadQueue::serveOne(bool allowTimers) {
         DispatchPost(this, m);
         return true;
     }
-    if (!allowTimers || timers_.empty()) return false;
+    if (!allowTimers || timers_.empty())
+        return false;
     std::int64_t now = TickMs();
     auto it = std::min_element(timers_.begin(), timers_.end(),
                                [](const WindowTimer& a, const WindowTimer& b) { return a.dueTick < b.dueTick; });
-    if (it->dueTick > now) return false;
+    if (it->dueTick > now)
+        return false;
     // Not queued, as on Windows: one WM_TIMER however many elapses passed; the next is due one
     // elapse after this one is handled.
     it->dueTick = now + it->elapseMs;
     Hwnd hwnd = it->hwnd;
     UINT_PTR id = it->id;
     lock.unlock();
-    if (Window* w = WindowRegistry::instance().windowOf(hwnd, this)) WindowRegistry::call(w, WM_TIMER, id, 0);
+    if (Window* w = WindowRegistry::instance().windowOf(hwnd, this))
+        WindowRegistry::call(w, WM_TIMER, id, 0);
     return true;
 }
 
 bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
-                                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+                                   std::optional<std::chrono::steady_clock::time_point> deadline)
+{
     for (;;) {
         if (sendCount_.load() != 0) {
             std::unique_lock lock(mu_);
-            if (serveSendLocked(lock)) continue;
+            if (serveSendLocked(lock))
+                continue;
         }
         // A send queued after this read moves the counter, so the spin or the block sees it.
         const std::uint64_t seq = wakeSeq_.load();
-        if (sendCount_.load() != 0) continue;
-        if (done()) return true;  // outside our lock: done() may take the caller's own locks
+        if (sendCount_.load() != 0)
+            continue;
+        if (done())
+            return true;  // outside our lock: done() may take the caller's own locks
         const auto spinStart = std::chrono::steady_clock::now();
-        if (spinForWake(seq, replySpinNs_, spinStart, deadline)) continue;
+        if (spinForWake(seq, replySpinNs_, spinStart, deadline))
+            continue;
         std::unique_lock lock(mu_);
         auto woken = [&] { return wakeSeq_.load() != seq || !sends_.empty(); };
         if (!blockOwner(lock, deadline, woken)) {
@@ -380,22 +455,27 @@ bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
 }
 
 bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
-                              std::optional<std::chrono::steady_clock::time_point> deadline) {
+                              std::optional<std::chrono::steady_clock::time_point> deadline)
+{
     using namespace std::chrono;
     spinPreempted_ = false;
-    if (!SpinningPays() || (deadline && *deadline <= start) || start < noSpinUntil_) return false;
+    if (!SpinningPays() || (deadline && *deadline <= start) || start < noSpinUntil_)
+        return false;
     auto until = start + nanoseconds(budgetNs);
-    if (deadline && *deadline < until) until = *deadline;
+    if (deadline && *deadline < until)
+        until = *deadline;
     auto last = start;
     for (unsigned i = 1;; ++i) {
         if (wakeSeq_.load(std::memory_order_acquire) != seq) {
-            if (i >= 16) budgetNs = SpinBudgetFor(steady_clock::now() - start);
+            if (i >= 16)
+                budgetNs = SpinBudgetFor(steady_clock::now() - start);
             return true;
         }
         CpuRelax();
         if (i % 16 == 0) {
             const auto now = steady_clock::now();
-            if (now >= until) return false;
+            if (now >= until)
+                return false;
             if (now - last > nanoseconds(kPreemptedGapNs)) {
                 // Others want this core: give it back, and do not spin again for a while. A
                 // thread that keeps spinning on a saturated machine uses up its share and then
@@ -411,7 +491,8 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
     }
 }
 
-void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start) {
+void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start)
+{
     const auto took = std::chrono::steady_clock::now() - start;
     // A spin that lost its core does not earn a full budget back by a quick wake.
     if (took <= std::chrono::nanoseconds(kMaxSpinNs) && !spinPreempted_)
@@ -421,15 +502,18 @@ void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::t
     spinPreempted_ = false;
 }
 
-std::optional<std::int64_t> ThreadQueue::nextTimerDue() {
+std::optional<std::int64_t> ThreadQueue::nextTimerDue()
+{
     std::lock_guard lock(mu_);
-    if (timers_.empty()) return std::nullopt;
+    if (timers_.empty())
+        return std::nullopt;
     return std::min_element(timers_.begin(), timers_.end(),
                             [](const WindowTimer& a, const WindowTimer& b) { return a.dueTick < b.dueTick; })
         ->dueTick;
 }
 
-int ThreadQueue::runLoop() {
+int ThreadQueue::runLoop()
+{
     attachQtIfRunning();
     if (server_) {
         QEventLoop loop;
@@ -442,8 +526,10 @@ int ThreadQueue::runLoop() {
     for (;;) {
         // quitPending_ is set on this thread only (postQuit), so it is read here without mu_.
         // Windows hands out WM_QUIT after the posts queued before it, ahead of timers.
-        if (serveOne(!quitPending_)) continue;
-        if (sendCount_.load() != 0 || postCount_.load() != 0) continue;
+        if (serveOne(!quitPending_))
+            continue;
+        if (sendCount_.load() != 0 || postCount_.load() != 0)
+            continue;
         if (quitPending_) {
             std::lock_guard lock(mu_);
             quitPending_ = false;
@@ -468,12 +554,11 @@ int ThreadQueue::runLoop() {
                 }
             }
         }
-        auto woken = [&] {
-            return wakeSeq_.load() != seq || !sends_.empty() || !posts_.empty() || quitPending_;
-        };
+        auto woken = [&] { return wakeSeq_.load() != seq || !sends_.empty() || !posts_.empty() || quitPending_; };
         // The wait is in real time; with a ManualClock the clock listener wakes it on advance().
         std::optional<std::chrono::steady_clock::time_point> until;
-        if (wait) until = std::chrono::steady_clock::now() + std::chrono::milliseconds(*wait);
+        if (wait)
+            until = std::chrono::steady_clock::now() + std::chrono::milliseconds(*wait);
         const auto spinStart = std::chrono::steady_clock::now();
         if (!spinForWake(seq, idleSpinNs_, spinStart, until)) {
             std::unique_lock lock(mu_);
@@ -485,7 +570,8 @@ int ThreadQueue::runLoop() {
     }
 }
 
-void ThreadQueue::postQuit(int exitCode) {
+void ThreadQueue::postQuit(int exitCode)
+{
     if (!qtLoops_.empty()) {
         qtLoops_.back()->exit(exitCode);
         return;
@@ -497,7 +583,8 @@ void ThreadQueue::postQuit(int exitCode) {
         if (!qtThread) {
             quitPending_ = true;
             quitCode_ = exitCode;
-            if (wakeLocked(true)) cv_.notify_one();
+            if (wakeLocked(true))
+                cv_.notify_one();
             return;
         }
     }
@@ -507,18 +594,22 @@ void ThreadQueue::postQuit(int exitCode) {
         QThread::currentThread()->exit(exitCode);
 }
 
-void ThreadQueue::attachQtIfRunning() {
+void ThreadQueue::attachQtIfRunning()
+{
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || server_) return;
+    if (!app || server_)
+        return;
     unsigned generation = g_appGeneration.load();
-    if (qtCheckedFor_ == app && qtCheckedGeneration_ == generation) return;
+    if (qtCheckedFor_ == app && qtCheckedGeneration_ == generation)
+        return;
     qtCheckedFor_ = app;
     qtCheckedGeneration_ = generation;
     QThread* thread = QThread::currentThread();
     const bool guiThread = thread == app->thread();
     // A QThread started with start() has its event dispatcher before run(); a plain std::thread
     // has none unless it ran a Qt event loop.
-    if (!guiThread && !thread->eventDispatcher()) return;
+    if (!guiThread && !thread->eventDispatcher())
+        return;
     auto* server = new QueueServer(this);
     if (guiThread) {
         auto self = current();
@@ -527,26 +618,35 @@ void ThreadQueue::attachQtIfRunning() {
         WatchApplication(nullptr);
         std::weak_ptr<ThreadQueue> weak = current();
         // finished is emitted on the ending thread itself, before Qt takes its event loop down.
-        QObject::connect(thread, &QThread::finished, thread, [weak] {
-            if (auto q = weak.lock(); q && q->isCurrentThread()) q->detachQt();
-        }, Qt::DirectConnection);
+        QObject::connect(
+            thread, &QThread::finished, thread,
+            [weak] {
+                if (auto q = weak.lock(); q && q->isCurrentThread())
+                    q->detachQt();
+            },
+            Qt::DirectConnection);
     }
     std::lock_guard lock(mu_);
     server_ = server;
     server_->requestServe();  // whatever was queued before
 }
 
-bool ThreadQueue::serveBatch() {
+bool ThreadQueue::serveBatch()
+{
     using namespace std::chrono;
     const auto start = steady_clock::now();
     int n = 0;
     for (;;) {
         for (; n < 1024; ++n) {
-            if (!serveOne()) break;
-            if (steady_clock::now() - start > milliseconds(8)) return true;
+            if (!serveOne())
+                break;
+            if (steady_clock::now() - start > milliseconds(8))
+                return true;
         }
-        if (n >= 1024) return true;
-        if (!lingerForWork()) return false;
+        if (n >= 1024)
+            return true;
+        if (!lingerForWork())
+            return false;
     }
 }
 
@@ -555,16 +655,20 @@ bool ThreadQueue::serveBatch() {
 // come one after the other (a feed sending record after record), the thread therefore looks a
 // short while for the next one before it goes back to the loop, under the same rules as any spin
 // here. No handler runs while it looks, so a nested loop never misses a wake.
-bool ThreadQueue::lingerForWork() {
-    if (!SpinningPays()) return false;
+bool ThreadQueue::lingerForWork()
+{
+    if (!SpinningPays())
+        return false;
     // While qtWakePending_ is ours, wakers do not post: they bump wakeSeq_ (idleWaiting_).
-    if (qtWakePending_.exchange(true)) return false;  // a wake event is on its way anyway
+    if (qtWakePending_.exchange(true))
+        return false;  // a wake event is on its way anyway
     idleWaiting_.store(true);
     const std::uint64_t seq = wakeSeq_.load();
     bool work = sendCount_.load() != 0 || postCount_.load() != 0;
     if (!work) {
         work = spinForWake(seq, qtSpinNs_, std::chrono::steady_clock::now(), std::nullopt);
-        if (!work) qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);  // nothing came: look shorter next time
+        if (!work)
+            qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);  // nothing came: look shorter next time
     }
     idleWaiting_.store(false);
     qtWakePending_.store(false);
@@ -572,7 +676,8 @@ bool ThreadQueue::lingerForWork() {
     return work || sendCount_.load() != 0 || postCount_.load() != 0;
 }
 
-void ThreadQueue::detachQt() {
+void ThreadQueue::detachQt()
+{
     QueueServer* server;
     {
         std::lock_guard lock(mu_);
@@ -584,7 +689,8 @@ void ThreadQueue::detachQt() {
     delete server;  // on its own thread; Qt drops the wake events still posted to it
 }
 
-void ThreadQueue::close() {
+void ThreadQueue::close()
+{
     detachQt();
     if (clockListener_) {
         RemoveClockListener(clockListener_);
@@ -605,8 +711,10 @@ void ThreadQueue::close() {
         spareSend_.reset();  // breaks the cycle queue -> spare -> queue
     }
     for (auto& m : dropped)
-        if (m.deleter) m.deleter(m.lParam);
-    for (auto& s : unanswered) complete(*s, 0, false);
+        if (m.deleter)
+            m.deleter(m.lParam);
+    for (auto& s : unanswered)
+        complete(*s, 0, false);
 }
 
 }  // namespace ovp::detail

@@ -159,19 +159,19 @@ private:
     // without mu_); blockedWaiters_ says whether the owner is blocked on cv_ or about to be.
     alignas(64) std::atomic<std::uint64_t> wakeSeq_{0};
     std::atomic<int> blockedWaiters_{0};
-    std::atomic<bool> idleWaiting_{false};  // in runLoop's idle wait: posts and timers wake it too
-    alignas(64) std::int64_t replySpinNs_;  // spin budget of waitServingSends (owner thread only)
-    std::int64_t idleSpinNs_;               // spin budget of runLoop's idle wait (owner thread only)
-    std::int64_t qtSpinNs_;                 // spin budget of lingerForWork (owner thread only)
-    bool spinPreempted_ = false;            // the last spin lost its core (owner thread only)
+    std::atomic<bool> idleWaiting_{false};                 // in runLoop's idle wait: posts and timers wake it too
+    alignas(64) std::int64_t replySpinNs_;                 // spin budget of waitServingSends (owner thread only)
+    std::int64_t idleSpinNs_;                              // spin budget of runLoop's idle wait (owner thread only)
+    std::int64_t qtSpinNs_;                                // spin budget of lingerForWork (owner thread only)
+    bool spinPreempted_ = false;                           // the last spin lost its core (owner thread only)
     std::chrono::steady_clock::time_point noSpinUntil_{};  // no spinning before (owner thread only)
     bool closed_ = false;
     bool quitPending_ = false;
     int quitCode_ = 0;
-    int runDepth_ = 0;                          // nesting of runLoop
-    std::vector<QEventLoop*> qtLoops_;           // runLoop's QEventLoops (owner thread only)
-    QueueServer* server_ = nullptr;              // guarded by mu_; used by the owner thread
-    const void* qtCheckedFor_ = nullptr;         // the QCoreApplication last checked (owner thread)
+    int runDepth_ = 0;                    // nesting of runLoop
+    std::vector<QEventLoop*> qtLoops_;    // runLoop's QEventLoops (owner thread only)
+    QueueServer* server_ = nullptr;       // guarded by mu_; used by the owner thread
+    const void* qtCheckedFor_ = nullptr;  // the QCoreApplication last checked (owner thread)
     unsigned qtCheckedGeneration_ = 0;
     std::atomic<bool> qtWakePending_{false};
     ClockListenerId clockListener_ = 0;

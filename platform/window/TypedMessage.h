@@ -46,9 +46,14 @@ template <UINT N, class T>
 using BorrowedMessage = MessageDecl<N, T, Ownership::Borrowed>;
 
 template <class M>
-concept Message = requires {
-    { M::number } -> std::convertible_to<UINT>;
-    { M::ownership } -> std::convertible_to<Ownership>;
+concept Message = requires
+{
+    {
+        M::number
+        } -> std::convertible_to<UINT>;
+    {
+        M::ownership
+        } -> std::convertible_to<Ownership>;
     typename M::Payload;
 };
 
@@ -66,10 +71,14 @@ concept HandlerFor = Message<M> && [] {
 }();
 
 namespace detail {
-inline bool IsOwnProcess(Hwnd hwnd) { return hwnd.pid() == CurrentProcessId(); }
+inline bool IsOwnProcess(Hwnd hwnd)
+{
+    return hwnd.pid() == CurrentProcessId();
+}
 
 template <class F, class... A>
-LRESULT CallHandler(F& f, A&&... a) {
+LRESULT CallHandler(F& f, A&&... a)
+{
     using R = std::invoke_result_t<F&, A...>;
     if constexpr (std::is_void_v<R>) {
         f(std::forward<A>(a)...);
@@ -82,38 +91,42 @@ LRESULT CallHandler(F& f, A&&... a) {
 
 // --- Sending ---------------------------------------------------------------------------------
 template <Message M>
-    requires(M::ownership == Ownership::Value)
-bool Post(Hwnd hwnd, WPARAM wParam = 0, LPARAM lParam = 0) {
+requires(M::ownership == Ownership::Value) bool Post(Hwnd hwnd, WPARAM wParam = 0, LPARAM lParam = 0)
+{
     return PostMessage(hwnd, M::number, wParam, lParam);
 }
 
 template <Message M>
-    requires(M::ownership == Ownership::Value)
-LRESULT Send(Hwnd hwnd, WPARAM wParam = 0, LPARAM lParam = 0) {
+requires(M::ownership == Ownership::Value) LRESULT Send(Hwnd hwnd, WPARAM wParam = 0, LPARAM lParam = 0)
+{
     return SendMessage(hwnd, M::number, wParam, lParam);
 }
 
 template <Message M>
-    requires(M::ownership == Ownership::Value)
-bool SendTimeout(Hwnd hwnd, WPARAM wParam, LPARAM lParam, std::chrono::milliseconds timeout,
-                 LRESULT* result = nullptr) {
+requires(M::ownership == Ownership::Value) bool SendTimeout(Hwnd hwnd, WPARAM wParam, LPARAM lParam,
+                                                            std::chrono::milliseconds timeout,
+                                                            LRESULT* result = nullptr)
+{
     return SendMessageTimeout(hwnd, M::number, wParam, lParam, timeout, result);
 }
 
 // Hands the payload to the window's thread; false (and the payload freed) when it cannot arrive.
 template <Message M>
-    requires(M::ownership == Ownership::Owned)
-bool Post(Hwnd hwnd, WPARAM wParam, std::unique_ptr<typename M::Payload> payload) {
-    if (!detail::IsOwnProcess(hwnd)) return false;  // the unique_ptr frees it
+requires(M::ownership == Ownership::Owned) bool Post(Hwnd hwnd, WPARAM wParam,
+                                                     std::unique_ptr<typename M::Payload> payload)
+{
+    if (!detail::IsOwnProcess(hwnd))
+        return false;  // the unique_ptr frees it
     return PostMessageOwned(hwnd, M::number, wParam, std::move(payload));
 }
 
 // The handler reads (or, for a non-const payload, fills in) the sender's object while this call
 // waits; 0 when the window is missing, of another process, or gone before handling it.
 template <Message M>
-    requires(M::ownership == Ownership::Borrowed)
-LRESULT Send(Hwnd hwnd, WPARAM wParam, typename M::Payload& payload) {
-    if (!detail::IsOwnProcess(hwnd)) return 0;
+requires(M::ownership == Ownership::Borrowed) LRESULT Send(Hwnd hwnd, WPARAM wParam, typename M::Payload& payload)
+{
+    if (!detail::IsOwnProcess(hwnd))
+        return 0;
     using Bare = std::remove_const_t<typename M::Payload>;
     return SendMessage(hwnd, M::number, wParam, reinterpret_cast<LPARAM>(const_cast<Bare*>(&payload)));
 }
@@ -121,18 +134,22 @@ LRESULT Send(Hwnd hwnd, WPARAM wParam, typename M::Payload& payload) {
 // --- Receiving -------------------------------------------------------------------------------
 // Runs `handler` when `msg` is M's number and returns its result; otherwise nothing.
 template <Message M, class F>
-std::optional<LRESULT> Handle(UINT msg, WPARAM wParam, LPARAM lParam, F&& handler) {
+std::optional<LRESULT> Handle(UINT msg, WPARAM wParam, LPARAM lParam, F&& handler)
+{
     static_assert(HandlerFor<M, F>, "the handler does not take this message's payload");
-    if (msg != M::number) return std::nullopt;
+    if (msg != M::number)
+        return std::nullopt;
     if constexpr (M::ownership == Ownership::Value) {
         return detail::CallHandler(handler, wParam, lParam);
     } else if constexpr (M::ownership == Ownership::Owned) {
         std::unique_ptr<typename M::Payload> owned(reinterpret_cast<typename M::Payload*>(lParam));
-        if (!owned) return 0;
+        if (!owned)
+            return 0;
         return detail::CallHandler(handler, wParam, std::move(owned));
     } else {
         auto* borrowed = reinterpret_cast<typename M::Payload*>(lParam);
-        if (!borrowed) return 0;
+        if (!borrowed)
+            return 0;
         return detail::CallHandler(handler, wParam, *borrowed);
     }
 }
@@ -144,21 +161,26 @@ public:
     MessageRouter(UINT msg, WPARAM wParam, LPARAM lParam) : msg_(msg), wParam_(wParam), lParam_(lParam) {}
 
     template <Message M, class F>
-    MessageRouter& On(F&& handler) {
+    MessageRouter& On(F&& handler)
+    {
         static_assert(HandlerFor<M, F>, "the handler does not take this message's payload");
-        if (!result_) result_ = Handle<M>(msg_, wParam_, lParam_, std::forward<F>(handler));
+        if (!result_)
+            result_ = Handle<M>(msg_, wParam_, lParam_, std::forward<F>(handler));
         return *this;
     }
     // Any message number the window handles untyped (the system's own, such as WM_TIMER).
     template <class F>
-    MessageRouter& OnValue(UINT number, F&& handler) {
-        if (!result_ && msg_ == number) result_ = detail::CallHandler(handler, wParam_, lParam_);
+    MessageRouter& OnValue(UINT number, F&& handler)
+    {
+        if (!result_ && msg_ == number)
+            result_ = detail::CallHandler(handler, wParam_, lParam_);
         return *this;
     }
 
     bool handled() const { return result_.has_value(); }
     template <class F>
-    LRESULT Or(F&& fallback) {
+    LRESULT Or(F&& fallback)
+    {
         return result_ ? *result_ : static_cast<LRESULT>(fallback());
     }
 

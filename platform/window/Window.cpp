@@ -22,20 +22,30 @@ namespace {
 std::atomic<std::uint32_t> g_pid{0};
 std::atomic<const detail::ForeignWindowHooks*> g_foreign{nullptr};
 
-bool IsForeign(Hwnd hwnd) { return hwnd.pid() != detail::CurrentProcessId(); }
+bool IsForeign(Hwnd hwnd)
+{
+    return hwnd.pid() != detail::CurrentProcessId();
+}
 
-const detail::ForeignWindowHooks* Foreign() { return g_foreign.load(std::memory_order_acquire); }
+const detail::ForeignWindowHooks* Foreign()
+{
+    return g_foreign.load(std::memory_order_acquire);
+}
 
 // Delivers a send; false when the window is missing or gone before handling it, or on time-out.
 bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::chrono::milliseconds> timeout,
-          LRESULT* result) {
-    if (!hwnd) return false;
+          LRESULT* result)
+{
+    if (!hwnd)
+        return false;
     if (IsForeign(hwnd)) {
         const auto* hooks = Foreign();
-        if (!hooks || !hooks->send) return false;
+        if (!hooks || !hooks->send)
+            return false;
         LRESULT r = 0;
         bool ok = hooks->send(hwnd, msg, wParam, lParam, timeout.value_or(std::chrono::milliseconds(-1)), &r);
-        if (ok && result) *result = r;
+        if (ok && result)
+            *result = r;
         return ok;
     }
     auto self = ThreadQueue::current();
@@ -52,24 +62,30 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
         sent->msg = msg;
         sent->wParam = wParam;
         sent->lParam = lParam;
-        if (timeout) target = e.owner;
+        if (timeout)
+            target = e.owner;
         return e.owner->enqueueSend(sent);
     });
-    if (!queued) return false;
+    if (!queued)
+        return false;
     if (direct) {
         // The owner thread calls straight in, as Windows does.
         LRESULT r = WindowRegistry::call(direct, msg, wParam, lParam);
-        if (result) *result = r;
+        if (result)
+            *result = r;
         return true;
     }
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
+    if (timeout)
+        deadline = std::chrono::steady_clock::now() + *timeout;
     auto done = [&] { return sent->state.load(std::memory_order_acquire) == SentMessage::Done; };
     if (!self->waitServingSends(done, deadline)) {
         target->withdrawSend(sent);  // when already running, it is left to finish
-        if (!done()) return false;
+        if (!done())
+            return false;
     }
-    if (result) *result = sent->result;
+    if (result)
+        *result = sent->result;
     return sent->handled;
 }
 
@@ -79,46 +95,71 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
 
 Window::Window() = default;
 
-Window::~Window() {
-    if (!hwnd_) return;
+Window::~Window()
+{
+    if (!hwnd_)
+        return;
     Hwnd hwnd = hwnd_;
-    if (auto owner = WindowRegistry::instance().remove(hwnd)) owner->dropWindow(hwnd);
+    if (auto owner = WindowRegistry::instance().remove(hwnd))
+        owner->dropWindow(hwnd);
 }
 
-Hwnd Window::Create(std::string_view title, std::string_view className) {
-    if (hwnd_ && WindowRegistry::instance().contains(hwnd_)) return hwnd_;
+Hwnd Window::Create(std::string_view title, std::string_view className)
+{
+    if (hwnd_ && WindowRegistry::instance().contains(hwnd_))
+        return hwnd_;
     auto queue = ThreadQueue::current();
     queue->attachQtIfRunning();
     Hwnd hwnd = WindowRegistry::instance().add(this, queue, title, className);
-    if (!hwnd) return {};
+    if (!hwnd)
+        return {};
     if (WindowProc(WM_CREATE, 0, 0) == -1) {
-        if (hwnd_ == hwnd) Destroy();
+        if (hwnd_ == hwnd)
+            Destroy();
         return {};
     }
     return hwnd_ == hwnd ? hwnd : Hwnd{};
 }
 
-void Window::Destroy() {
+void Window::Destroy()
+{
     Hwnd hwnd = hwnd_;
-    if (!hwnd || destroying_) return;
+    if (!hwnd || destroying_)
+        return;
     auto* self = ThreadQueue::currentIfAny();
-    if (!self || WindowRegistry::instance().windowOf(hwnd, self) != this) return;  // owner thread only
+    if (!self || WindowRegistry::instance().windowOf(hwnd, self) != this)
+        return;  // owner thread only
     destroying_ = true;
     WindowProc(WM_DESTROY, 0, 0);
     destroying_ = false;
-    if (auto owner = WindowRegistry::instance().remove(hwnd)) owner->dropWindow(hwnd);
+    if (auto owner = WindowRegistry::instance().remove(hwnd))
+        owner->dropWindow(hwnd);
 }
 
-std::string Window::title() const { return WindowRegistry::instance().title(*this); }
-void Window::setTitle(std::string_view title) { WindowRegistry::instance().setTitle(*this, title); }
-std::string Window::className() const { return WindowRegistry::instance().className(*this); }
+std::string Window::title() const
+{
+    return WindowRegistry::instance().title(*this);
+}
+void Window::setTitle(std::string_view title)
+{
+    WindowRegistry::instance().setTitle(*this, title);
+}
+std::string Window::className() const
+{
+    return WindowRegistry::instance().className(*this);
+}
 
-LRESULT Window::WindowProc(UINT, WPARAM, LPARAM) { return 0; }
+LRESULT Window::WindowProc(UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
 // --- Messages ----------------------------------------------------------------------------------
 
-bool IsWindow(Hwnd hwnd) {
-    if (!hwnd) return false;
+bool IsWindow(Hwnd hwnd)
+{
+    if (!hwnd)
+        return false;
     if (IsForeign(hwnd)) {
         const auto* hooks = Foreign();
         return hooks && hooks->isWindow && hooks->isWindow(hwnd);
@@ -126,41 +167,57 @@ bool IsWindow(Hwnd hwnd) {
     return WindowRegistry::instance().contains(hwnd);
 }
 
-bool PostMessage(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+bool PostMessage(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     return detail::PostMessageWithDeleter(hwnd, msg, wParam, lParam, nullptr);
 }
 
-LRESULT SendMessage(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT SendMessage(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     LRESULT result = 0;
     return Send(hwnd, msg, wParam, lParam, std::nullopt, &result) ? result : 0;
 }
 
 bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::chrono::milliseconds timeout,
-                        LRESULT* result) {
+                        LRESULT* result)
+{
     return Send(hwnd, msg, wParam, lParam, std::max(timeout, std::chrono::milliseconds(0)), result);
 }
 
-bool PumpOneMessage() { return ThreadQueue::current()->serveOne(); }
+bool PumpOneMessage()
+{
+    return ThreadQueue::current()->serveOne();
+}
 
-int RunMessageLoop() { return ThreadQueue::current()->runLoop(); }
+int RunMessageLoop()
+{
+    return ThreadQueue::current()->runLoop();
+}
 
-void PostQuitMessage(int exitCode) { ThreadQueue::current()->postQuit(exitCode); }
+void PostQuitMessage(int exitCode)
+{
+    ThreadQueue::current()->postQuit(exitCode);
+}
 
-Hwnd FindWindow(std::string_view className, std::string_view title) {
+Hwnd FindWindow(std::string_view className, std::string_view title)
+{
     return WindowRegistry::instance().find(className, title);
 }
 
 // --- Timers ------------------------------------------------------------------------------------
 
-UINT_PTR SetTimer(Hwnd hwnd, UINT_PTR id, UINT elapseMs) {
+UINT_PTR SetTimer(Hwnd hwnd, UINT_PTR id, UINT elapseMs)
+{
     const std::int64_t elapse = std::max<std::int64_t>(elapseMs, USER_TIMER_MINIMUM);
     bool armed = WindowRegistry::instance().withEntry(
         hwnd, [&](const WindowRegistry::Entry& e) { return e.owner->setTimer(hwnd, id, elapse); });
-    if (!armed) return 0;
+    if (!armed)
+        return 0;
     return id ? id : 1;  // Windows answers "nonzero" for a window timer of id 0
 }
 
-bool KillTimer(Hwnd hwnd, UINT_PTR id) {
+bool KillTimer(Hwnd hwnd, UINT_PTR id)
+{
     return WindowRegistry::instance().withEntry(
         hwnd, [&](const WindowRegistry::Entry& e) { return e.owner->killTimer(hwnd, id); });
 }
@@ -169,9 +226,11 @@ bool KillTimer(Hwnd hwnd, UINT_PTR id) {
 
 namespace detail {
 
-std::uint32_t CurrentProcessId() {
+std::uint32_t CurrentProcessId()
+{
     std::uint32_t pid = g_pid.load(std::memory_order_relaxed);
-    if (pid) return pid;
+    if (pid)
+        return pid;
     static std::once_flag once;
     std::call_once(once, [] { pthread_atfork(nullptr, nullptr, [] { g_pid.store(0); }); });
     pid = std::uint32_t(::getpid());
@@ -179,7 +238,8 @@ std::uint32_t CurrentProcessId() {
     return pid;
 }
 
-bool PostMessageWithDeleter(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void (*deleter)(LPARAM)) {
+bool PostMessageWithDeleter(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void (*deleter)(LPARAM))
+{
     bool posted = false;
     if (hwnd && IsForeign(hwnd)) {
         // An owned payload is a pointer into this process: it cannot travel to another one.
@@ -190,24 +250,30 @@ bool PostMessageWithDeleter(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, v
             return e.owner->post(PostedMessage{hwnd, msg, wParam, lParam, deleter});
         });
     }
-    if (!posted && deleter) deleter(lParam);
+    if (!posted && deleter)
+        deleter(lParam);
     return posted;
 }
 
-bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (timeout.count() >= 0) deadline = std::chrono::steady_clock::now() + timeout;
+    if (timeout.count() >= 0)
+        deadline = std::chrono::steady_clock::now() + timeout;
     return ThreadQueue::current()->waitServingSends(done, deadline);
 }
 
-std::function<void()> CurrentThreadWaker() {
+std::function<void()> CurrentThreadWaker()
+{
     std::weak_ptr<ThreadQueue> weak = ThreadQueue::current();
     return [weak] {
-        if (auto q = weak.lock()) q->wakeWaiter();
+        if (auto q = weak.lock())
+            q->wakeWaiter();
     };
 }
 
-void SetForeignWindowHooks(const ForeignWindowHooks& hooks) {
+void SetForeignWindowHooks(const ForeignWindowHooks& hooks)
+{
     // Every set is kept for the life of the process: a sender may still be reading an older one.
     static std::mutex mutex;
     static auto* kept = new std::vector<std::unique_ptr<ForeignWindowHooks>>;

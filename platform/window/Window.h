@@ -72,8 +72,8 @@ LRESULT SendMessage(Hwnd hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // time-out or a missing window. A message not yet started is withdrawn at the time-out; one whose
 // handler already runs is left running, so what lParam points to must then outlive the handler
 // (as on Windows, where only system messages are copied).
-bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                        std::chrono::milliseconds timeout, LRESULT* result = nullptr);
+bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::chrono::milliseconds timeout,
+                        LRESULT* result = nullptr);
 
 // Handles at most one pending message of the calling thread, in Windows' order: a send first,
 // then the oldest post, then the timer most overdue. Returns true when one was handled. Safe
@@ -138,13 +138,13 @@ struct ForeignWindowHooks {
 void SetForeignWindowHooks(const ForeignWindowHooks& hooks);
 // The id of this process as handles carry it.
 std::uint32_t CurrentProcessId();
-}
+}  // namespace detail
 
 template <class T>
-bool PostMessageOwned(Hwnd hwnd, UINT msg, WPARAM wParam, std::unique_ptr<T> payload) {
+bool PostMessageOwned(Hwnd hwnd, UINT msg, WPARAM wParam, std::unique_ptr<T> payload)
+{
     auto lParam = reinterpret_cast<LPARAM>(payload.release());
-    return detail::PostMessageWithDeleter(hwnd, msg, wParam, lParam,
-                                          [](LPARAM p) { delete reinterpret_cast<T*>(p); });
+    return detail::PostMessageWithDeleter(hwnd, msg, wParam, lParam, [](LPARAM p) { delete reinterpret_cast<T*>(p); });
 }
 
 }  // namespace ovp

@@ -40,10 +40,12 @@ public:
     // a live window of this process. Holding the lock keeps the window from being forgotten, so
     // nothing is queued for a window after remove() has returned.
     template <class Fn>
-    bool withEntry(Hwnd hwnd, Fn&& fn) const {
+    bool withEntry(Hwnd hwnd, Fn&& fn) const
+    {
         std::shared_lock lock(mutex_);
         auto it = find(hwnd);
-        if (it == map_.end()) return false;
+        if (it == map_.end())
+            return false;
         return fn(it->second);
     }
     // The window, when it is live and owned by the queue's thread; else null.
@@ -54,7 +56,8 @@ public:
     std::string className(const Window& w) const;
     Hwnd find(std::string_view className, std::string_view title) const;
 
-    static LRESULT call(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    static LRESULT call(Window* w, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
         return w->WindowProc(msg, wParam, lParam);
     }
 

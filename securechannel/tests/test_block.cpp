@@ -78,7 +78,10 @@ int Decrypt(CyphaneCtx* ctx, const Bytes& in, Bytes& out, int outSize = 5120)
     return rc;
 }
 
-bool Untouched(const Bytes& out) { return std::all_of(out.begin(), out.end(), [](unsigned char b) { return b == 0xA5; }); }
+bool Untouched(const Bytes& out)
+{
+    return std::all_of(out.begin(), out.end(), [](unsigned char b) { return b == 0xA5; });
+}
 
 TEST_F(Block, Suite5LayoutAndPaddingAsTheServerReadsIt)
 {
@@ -103,7 +106,8 @@ TEST_F(Block, Suite5LayoutAndPaddingAsTheServerReadsIt)
         EXPECT_EQ(std::memcmp(plain.data(), digest, 20), 0);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), plain.begin() + 20));
         EXPECT_EQ(plain[20 + c.n], 0x80);
-        EXPECT_TRUE(std::all_of(plain.begin() + 21 + static_cast<long>(c.n), plain.end(), [](auto b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(plain.begin() + 21 + static_cast<long>(c.n), plain.end(), [](auto b) { return b == 0; }));
         // Both directions between client and server.
         const auto atServer = server.Decrypt(std::string(cipher.begin(), cipher.end()));
         ASSERT_TRUE(atServer.has_value());
@@ -170,16 +174,18 @@ TEST_F(Block, OutputOneByteShortIsRefusedAndUntouched)
             ASSERT_EQ(Encrypt(s.ctx.get(), data, cipher), CY_OK);
             // What each suite needs: suite 5 the padded length, 1/2 the data and its MD5, 3/4 a
             // terminating zero behind the data.
-            const int need = suite == 5 ? static_cast<int>(cipher.size()) : suite <= 2 ? static_cast<int>(n) + 16
-                                                                                       : static_cast<int>(n) + 1;
+            const int need = suite == 5   ? static_cast<int>(cipher.size())
+                             : suite <= 2 ? static_cast<int>(n) + 16
+                                          : static_cast<int>(n) + 1;
             EXPECT_EQ(Encrypt(s.ctx.get(), data, out, need - 1), CY_E_BUFFER) << n;
             EXPECT_TRUE(Untouched(out));
             EXPECT_EQ(Encrypt(s.ctx.get(), data, out, need), CY_OK) << n;
             EXPECT_EQ(out, cipher) << "each block stands alone";
             // Back: suites 1/2 the data, 3/4 the data and a zero, 5 the data and its 20 digest bytes
             // (the room suite 5 asks for counts the digest, not only the data it hands back).
-            const int needBack = suite <= 2 ? static_cast<int>(n) : suite == 5 ? static_cast<int>(n) + 20
-                                                                                 : static_cast<int>(n) + 1;
+            const int needBack = suite <= 2   ? static_cast<int>(n)
+                                 : suite == 5 ? static_cast<int>(n) + 20
+                                              : static_cast<int>(n) + 1;
             if (needBack > 0) {
                 EXPECT_EQ(Decrypt(s.ctx.get(), cipher, out, needBack - 1), CY_E_BUFFER) << n;
                 EXPECT_TRUE(Untouched(out));

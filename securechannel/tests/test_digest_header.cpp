@@ -24,7 +24,10 @@ std::string EvpHex(const std::string& text, const EVP_MD* md)
     return ToHex(d, n);
 }
 
-std::string Md5Hex(const std::string& text) { return EvpHex(text, EVP_md5()); }
+std::string Md5Hex(const std::string& text)
+{
+    return EvpHex(text, EVP_md5());
+}
 
 struct Parsed {
     int rc;
@@ -64,8 +67,7 @@ TEST(DigestHeader, ParseTable)
         {"byte after the digits unchecked", "HAS 00040 " + has + "X" + text, CY_OK, 102},
         {"one lower-case digit", "HAS 00040 " + lower + " " + text, CY_E_DIGEST, 0},
         {"digest of another text", "HAS 00040 " + wrong + " " + text, CY_E_DIGEST, 0},
-        {"SHA is not SHA-1", "SHA 00040 " + EvpHex(text, EVP_sha1()) + " " + text,
-         CY_E_DIGEST, 0},
+        {"SHA is not SHA-1", "SHA 00040 " + EvpHex(text, EVP_sha1()) + " " + text, CY_E_DIGEST, 0},
         {"unknown tag", "SHA1 0040 " + has + " " + text, CY_E_UNEXPECTED, 0},
         {"letter in the count", "HAS 0004O " + has + " " + text, CY_E_DIGEST, 0},
         {"count without its space", "HAS 00040-" + has + " " + text, CY_E_DIGEST, 0},
@@ -103,7 +105,8 @@ TEST(DigestHeader, BuildRoundTripsAndChecksSizeAndId)
         EXPECT_EQ(DigestHeader::BuildDigestHeader(out.data(), need - 1, headerLen, t, 16, id), CY_E_BUFFER) << id;
         ASSERT_EQ(DigestHeader::BuildDigestHeader(out.data(), need, headerLen, t, 16, id), CY_OK) << id;
         EXPECT_EQ(headerLen, need);
-        const std::string message = std::string(reinterpret_cast<char*>(out.data()), static_cast<std::size_t>(headerLen)) + text;
+        const std::string message =
+            std::string(reinterpret_cast<char*>(out.data()), static_cast<std::size_t>(headerLen)) + text;
         const Parsed p = Parse(message);
         EXPECT_EQ(p.rc, CY_OK) << id;
         EXPECT_EQ(p.id, id);
@@ -126,7 +129,7 @@ TEST(DigestHeader, LengthFieldTable)
         std::size_t avail;
         int value;
     } cases[] = {
-        {"00032 ", 6, 32}, {"99999 x", 7, 99999}, {"00000 ", 6, 0},   {"0003a ", 6, CY_E_DIGEST},
+        {"00032 ", 6, 32},          {"99999 x", 7, 99999},      {"00000 ", 6, 0},           {"0003a ", 6, CY_E_DIGEST},
         {"00032x", 6, CY_E_DIGEST}, {"-0032 ", 6, CY_E_DIGEST}, {"00032 ", 5, CY_E_DIGEST},
     };
     for (const auto& c : cases)

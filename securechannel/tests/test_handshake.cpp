@@ -20,10 +20,7 @@ namespace {
 
 class Handshake : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        broker_ = new BrokerIdentity(FixtureCertificates::MakeBroker());
-    }
+    static void SetUpTestSuite() { broker_ = new BrokerIdentity(FixtureCertificates::MakeBroker()); }
     static void TearDownTestSuite()
     {
         delete broker_;
@@ -64,7 +61,8 @@ public:
         unsigned char head[4];
         if (!ReadAll(head, 4))
             return {};
-        std::string reply(std::size_t(head[0]) << 24 | std::size_t(head[1]) << 16 | std::size_t(head[2]) << 8 | head[3], '\0');
+        std::string reply(std::size_t(head[0]) << 24 | std::size_t(head[1]) << 16 | std::size_t(head[2]) << 8 | head[3],
+                          '\0');
         return ReadAll(reply.data(), reply.size()) ? reply : std::string();
     }
 
@@ -85,7 +83,10 @@ private:
     bool connected_ = false;
 };
 
-const CyphaneCtx& Inside(const CtxPtr& ctx) { return *ctx; }
+const CyphaneCtx& Inside(const CtxPtr& ctx)
+{
+    return *ctx;
+}
 
 TEST_F(Handshake, OverLoopbackEndsEstablishedWithTheServersKeyBothWays)
 {
@@ -123,7 +124,8 @@ TEST_F(Handshake, OverLoopbackEndsEstablishedWithTheServersKeyBothWays)
     unsigned char block[5120];
     int blockLen = 0;
     ASSERT_EQ(CY_Block_Encrypt(ctx.get(), block, sizeof block, &blockLen,
-                               reinterpret_cast<const unsigned char*>(request.data()), static_cast<int>(request.size())),
+                               reinterpret_cast<const unsigned char*>(request.data()),
+                               static_cast<int>(request.size())),
               CY_OK);
     const std::string answer = client.Exchange(block, blockLen);
     ASSERT_FALSE(answer.empty()) << "the server could not decrypt the client's block";
@@ -266,8 +268,8 @@ TEST_F(Handshake, ServerAnswersThatTheClientRefuses)
         {"zero before PWD leaves an empty text",
          with([](auto& f) { f.identificationReply = std::string("\0PWD\n", 5); }), 3, CY_E_UNEXPECTED,
          CY_STATE_ID_WRITTEN},
-        {"OK and its terminator counted in the length",
-         with([](auto& f) { f.sessionReply = std::string("OK\0", 3); }), 6, CY_OK, CY_STATE_ESTABLISHED},
+        {"OK and its terminator counted in the length", with([](auto& f) { f.sessionReply = std::string("OK\0", 3); }),
+         6, CY_OK, CY_STATE_ESTABLISHED},
         {"zero before OK leaves an empty text", with([](auto& f) { f.sessionReply = std::string(" \0OK", 4); }), 5,
          CY_E_UNEXPECTED, CY_STATE_SESSION_WRITTEN},
     };

@@ -28,9 +28,12 @@ std::vector<unsigned char> DigestOf(std::string_view text, HandshakeMessage::Tag
 const char* TagText(HandshakeMessage::Tag tag)
 {
     switch (tag) {
-    case HandshakeMessage::Tag::Md5: return "MD5 ";
-    case HandshakeMessage::Tag::Has: return "HAS ";
-    case HandshakeMessage::Tag::Sha: return "SHA ";
+    case HandshakeMessage::Tag::Md5:
+        return "MD5 ";
+    case HandshakeMessage::Tag::Has:
+        return "HAS ";
+    case HandshakeMessage::Tag::Sha:
+        return "SHA ";
     }
     return "HAS ";
 }

@@ -53,8 +53,7 @@ std::string RawSignature(EVP_PKEY* key, const std::string& sid)
 
 HandshakeResponder::HandshakeResponder(const CertifiedKey& server, HandshakeFaults faults)
     : server_(server), faults_(std::move(faults))
-{
-}
+{}
 
 HandshakeResponder::~HandshakeResponder()
 {
@@ -69,10 +68,17 @@ std::optional<std::string> HandshakeResponder::Answer(std::string_view message)
         return std::nullopt;
     std::optional<std::string> reply;
     switch (step_) {
-    case 0: reply = OnHello(*text); break;
-    case 1: reply = OnIdentification(*text); break;
-    case 2: reply = OnSession(*text); break;
-    default: return std::nullopt;
+    case 0:
+        reply = OnHello(*text);
+        break;
+    case 1:
+        reply = OnIdentification(*text);
+        break;
+    case 2:
+        reply = OnSession(*text);
+        break;
+    default:
+        return std::nullopt;
     }
     if (!reply)
         return std::nullopt;
@@ -100,7 +106,8 @@ std::optional<std::string> HandshakeResponder::OnHello(std::string_view text)
 std::optional<std::string> HandshakeResponder::OnIdentification(std::string_view text)
 {
     const std::string prefix = "SID " + sid_ + " ID ";
-    if (text.substr(0, prefix.size()) != prefix || text.size() < prefix.size() + 2 || text.substr(text.size() - 2) != "\n\n")
+    if (text.substr(0, prefix.size()) != prefix || text.size() < prefix.size() + 2 ||
+        text.substr(text.size() - 2) != "\n\n")
         return std::nullopt;
     userId_ = std::string(text.substr(prefix.size(), text.size() - prefix.size() - 2));
     return faults_.identificationReply;
@@ -119,7 +126,8 @@ std::optional<std::string> HandshakeResponder::OnSession(std::string_view text)
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(server_.key.get(), nullptr);
     std::vector<unsigned char> plain(static_cast<std::size_t>(EVP_PKEY_get_size(server_.key.get())));
     std::size_t plainLen = plain.size();
-    const bool ok = ctx && EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+    const bool ok = ctx && EVP_PKEY_decrypt_init(ctx) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
                     EVP_PKEY_decrypt(ctx, plain.data(), &plainLen, sealed->data(), sealed->size()) == 1;
     EVP_PKEY_CTX_free(ctx);
     if (!ok || plainLen < 16) {

@@ -19,7 +19,7 @@ struct HandshakeFaults {
     bool noSignature = false;   // "NOSIGNED " in place of the signature
     bool signOtherSid = false;  // a valid signature, over another SID
     bool dropSidKeyword = false;
-    bool badSidLength = false;  // a letter in the SID's length field
+    bool badSidLength = false;         // a letter in the SID's length field
     bool oversizedCertLength = false;  // a certificate length that runs past the text
     std::string replaceCertText;       // sent in place of the certificate PEM when not empty
     std::string identificationReply = "PWD\n";

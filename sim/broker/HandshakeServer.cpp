@@ -125,7 +125,8 @@ bool HandshakeServer::ReadMessage(int fd, std::string& message)
     unsigned char head[4];
     if (!readAll(reinterpret_cast<char*>(head), 4))
         return false;
-    const std::uint32_t len = std::uint32_t(head[0]) << 24 | std::uint32_t(head[1]) << 16 | std::uint32_t(head[2]) << 8 | head[3];
+    const std::uint32_t len =
+        std::uint32_t(head[0]) << 24 | std::uint32_t(head[1]) << 16 | std::uint32_t(head[2]) << 8 | head[3];
     if (len > kMaxMessage)
         return false;
     message.assign(len, '\0');

@@ -23,10 +23,10 @@
 struct SimTrRequest {
     bool ok = false;
     std::uint8_t signMarker = 0;
-    std::string code;      // both parts put together, blanks and '#' removed
+    std::string code;  // both parts put together, blanks and '#' removed
     char kind = ' ';
     std::string kindHeader;
-    std::string body;      // input block, then the signature when there is one
+    std::string body;  // input block, then the signature when there is one
     static SimTrRequest Parse(const std::string& payload);
 };
 

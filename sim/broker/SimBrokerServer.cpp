@@ -28,9 +28,11 @@ struct SimBrokerServer::Conn {
 
 namespace {
 
-int Listen(const std::string& host, int port, int& boundPort) {
+int Listen(const std::string& host, int port, int& boundPort)
+{
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in sa{};
@@ -47,7 +49,8 @@ int Listen(const std::string& host, int port, int& boundPort) {
     return fd;
 }
 
-std::optional<std::string> Unlzo(const std::string& in) {
+std::optional<std::string> Unlzo(const std::string& in)
+{
     std::string out(65536, '\0');
     lzo_uint outLen = out.size();
     if (lzo1x_decompress_safe(reinterpret_cast<const unsigned char*>(in.data()), in.size(),
@@ -57,7 +60,8 @@ std::optional<std::string> Unlzo(const std::string& in) {
     return out;
 }
 
-std::string Lzo(const std::string& in) {
+std::string Lzo(const std::string& in)
+{
     static thread_local std::string work(LZO1X_1_MEM_COMPRESS, '\0');
     std::string out(in.size() + in.size() / 16 + 67, '\0');
     lzo_uint outLen = out.size();
@@ -70,54 +74,73 @@ std::string Lzo(const std::string& in) {
 }  // namespace
 
 SimBrokerServer::SimBrokerServer(SimBrokerOptions options, const BrokerIdentity* identity)
-    : options_(std::move(options)),
-      ownIdentity_(identity ? BrokerIdentity{} : FixtureCertificates::MakeBroker()),
-      identity_(identity ? *identity : ownIdentity_) {}
+    : options_(std::move(options)), ownIdentity_(identity ? BrokerIdentity{} : FixtureCertificates::MakeBroker()),
+      identity_(identity ? *identity : ownIdentity_)
+{}
 
-std::string SimBrokerServer::Name() const {
+std::string SimBrokerServer::Name() const
+{
     return "broker pair (real time also on " + std::to_string(realTimePort_) + ")";
 }
 
-SimBrokerServer::~SimBrokerServer() { Stop(); }
+SimBrokerServer::~SimBrokerServer()
+{
+    Stop();
+}
 
-std::string SimBrokerServer::AuthorityPem() const { return identity_.authority.CertPem(); }
+std::string SimBrokerServer::AuthorityPem() const
+{
+    return identity_.authority.CertPem();
+}
 
-bool SimBrokerServer::Start() {
+bool SimBrokerServer::Start()
+{
     lzo_init();
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (options_.refuse) {
         // Ports that were free a moment ago and are no longer listened on: connects are refused.
         int a = Listen(options_.host, 0, requestPort_), b = Listen(options_.host, 0, realTimePort_);
-        if (a >= 0) ::close(a);
-        if (b >= 0) ::close(b);
+        if (a >= 0)
+            ::close(a);
+        if (b >= 0)
+            ::close(b);
     } else {
         requestListen_ = Listen(options_.host, options_.requestPort, requestPort_);
         realTimeListen_ = Listen(options_.host, options_.realTimePort, realTimePort_);
-        if (requestListen_ < 0 || realTimeListen_ < 0) return false;
+        if (requestListen_ < 0 || realTimeListen_ < 0)
+            return false;
     }
     thread_ = std::thread([this] { Run(); });
     return true;
 }
 
-void SimBrokerServer::Stop() {
-    if (!thread_.joinable()) return;
+void SimBrokerServer::Stop()
+{
+    if (!thread_.joinable())
+        return;
     stop_ = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
     thread_.join();
-    for (auto& c : conns_) ::close(c->fd);
+    for (auto& c : conns_)
+        ::close(c->fd);
     conns_.clear();
-    if (requestListen_ >= 0) ::close(requestListen_);
-    if (realTimeListen_ >= 0) ::close(realTimeListen_);
+    if (requestListen_ >= 0)
+        ::close(requestListen_);
+    if (realTimeListen_ >= 0)
+        ::close(realTimeListen_);
     ::close(wakeFd_);
 }
 
-void SimBrokerServer::Run() {
+void SimBrokerServer::Run()
+{
     while (!stop_) {
         std::vector<pollfd> fds;
         fds.push_back({wakeFd_, POLLIN, 0});
-        if (requestListen_ >= 0) fds.push_back({requestListen_, POLLIN, 0});
-        if (realTimeListen_ >= 0) fds.push_back({realTimeListen_, POLLIN, 0});
+        if (requestListen_ >= 0)
+            fds.push_back({requestListen_, POLLIN, 0});
+        if (realTimeListen_ >= 0)
+            fds.push_back({realTimeListen_, POLLIN, 0});
         const std::size_t firstConn = fds.size();
         std::vector<Conn*> polled;
         {
@@ -128,7 +151,8 @@ void SimBrokerServer::Run() {
             }
         }
         const int wait = options_.keepAliveMs > 0 ? std::min(200, options_.keepAliveMs) : 200;
-        if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) break;
+        if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR)
+            break;
         if (fds[0].revents) {
             std::uint64_t v;
             [[maybe_unused]] auto n = ::read(wakeFd_, &v, sizeof v);
@@ -150,15 +174,19 @@ void SimBrokerServer::Run() {
             std::lock_guard lock(mu_);
             actions.swap(pending_);
         }
-        for (auto& a : actions) a();
-        if (!actions.empty()) continue;  // connections may have gone: poll afresh
+        for (auto& a : actions)
+            a();
+        if (!actions.empty())
+            continue;  // connections may have gone: poll afresh
         for (std::size_t i = 1; i < firstConn; ++i) {
-            if (!fds[i].revents) continue;
+            if (!fds[i].revents)
+                continue;
             // The library opens its two connections to one port, the request connection first;
             // a connection there takes its role when its first bytes arrive (probes send none).
             const int channel = fds[i].fd == requestListen_ ? -1 : 1;
             int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            if (fd < 0)
+                continue;
             // Answers go out as several small frames; none may wait for the client's ACK.
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -171,7 +199,8 @@ void SimBrokerServer::Run() {
         }
         std::vector<Conn*> dead;
         for (std::size_t k = 0; k < polled.size(); ++k) {
-            if (!fds[firstConn + k].revents) continue;
+            if (!fds[firstConn + k].revents)
+                continue;
             Conn& c = *polled[k];
             char buf[65536];
             const ssize_t got = ::recv(c.fd, buf, sizeof buf, 0);
@@ -187,7 +216,8 @@ void SimBrokerServer::Run() {
                 std::lock_guard lock(mu_);
                 raw_[c.channel].append(buf, std::size_t(got));
             }
-            if (drop_) continue;
+            if (drop_)
+                continue;
             c.buffer.append(buf, std::size_t(got));
             while (c.buffer.size() >= 5) {
                 if (std::uint8_t(c.buffer[0]) != 0x02) {
@@ -195,7 +225,8 @@ void SimBrokerServer::Run() {
                     break;
                 }
                 const std::size_t len = (std::size_t(std::uint8_t(c.buffer[1])) << 8) | std::uint8_t(c.buffer[2]);
-                if (c.buffer.size() < len + 4) break;
+                if (c.buffer.size() < len + 4)
+                    break;
                 if (std::uint8_t(c.buffer[len + 3]) != 0x03) {
                     dead.push_back(&c);
                     break;
@@ -222,7 +253,8 @@ void SimBrokerServer::Run() {
     }
 }
 
-void SimBrokerServer::OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char type, std::string wirePayload) {
+void SimBrokerServer::OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char type, std::string wirePayload)
+{
     SimFrame f;
     f.channel = c.channel;
     f.connection = c.serial;
@@ -232,12 +264,19 @@ void SimBrokerServer::OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char
     f.wirePayload = wirePayload;
     std::string payload = wirePayload;
     if (flags & 0x20) {
-        if (auto p = Unlzo(payload)) payload = *p; else f.decodeFailed = true;
+        if (auto p = Unlzo(payload))
+            payload = *p;
+        else
+            f.decodeFailed = true;
     }
     if (!f.decodeFailed && (flags & 0x10)) {
         std::optional<std::string> p;
-        if (c.cipher) p = c.cipher->Decrypt(payload);
-        if (p) payload = *p; else f.decodeFailed = true;
+        if (c.cipher)
+            p = c.cipher->Decrypt(payload);
+        if (p)
+            payload = *p;
+        else
+            f.decodeFailed = true;
     }
     f.payload = payload;
 
@@ -259,19 +298,25 @@ void SimBrokerServer::OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char
 
     std::optional<std::string> answer;
     if (c.channel == 0 && (type == 'K' || type == 'L' || type == 'M')) {
-        if (options_.acceptDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.acceptDelayMs));
-        if (type == 'K') c.responder = std::make_unique<HandshakeResponder>(identity_.server, options_.handshake);
-        if (c.responder) answer = c.responder->Answer(payload);
-        if (type == 'M' && c.responder && c.responder->Established()) c.cipher.emplace(c.responder->SessionKey());
+        if (options_.acceptDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(options_.acceptDelayMs));
+        if (type == 'K')
+            c.responder = std::make_unique<HandshakeResponder>(identity_.server, options_.handshake);
+        if (c.responder)
+            answer = c.responder->Answer(payload);
+        if (type == 'M' && c.responder && c.responder->Established())
+            c.cipher.emplace(c.responder->SessionKey());
     }
     if (echo_ && done && done->type == 'E' && c.channel == 0) {
-        const std::string frame = BuildFrame(&c, std::uint8_t((done->firstFlags & 0x30) | 0x03), id, 'E', done->payload);
+        const std::string frame =
+            BuildFrame(&c, std::uint8_t((done->firstFlags & 0x30) | 0x03), id, 'E', done->payload);
         [[maybe_unused]] auto n = ::send(c.fd, frame.data(), frame.size(), MSG_NOSIGNAL);
     }
     if (!echo_) {
         std::lock_guard lock(mu_);
         frames_.push_back(std::move(f));
-        if (done) messages_.push_back(*done);  // a copy: the message handler below reads it too
+        if (done)
+            messages_.push_back(*done);  // a copy: the message handler below reads it too
     }
     if (c.cipher) {
         std::lock_guard lock(mu_);
@@ -295,9 +340,12 @@ void SimBrokerServer::OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char
     }
 }
 
-std::string SimBrokerServer::BuildFrame(Conn* c, std::uint8_t flags, std::uint8_t id, char type, std::string payload) {
-    if ((flags & 0x10) && c && c->cipher) payload = c->cipher->Encrypt(payload);
-    if (flags & 0x20) payload = Lzo(payload);
+std::string SimBrokerServer::BuildFrame(Conn* c, std::uint8_t flags, std::uint8_t id, char type, std::string payload)
+{
+    if ((flags & 0x10) && c && c->cipher)
+        payload = c->cipher->Encrypt(payload);
+    if (flags & 0x20)
+        payload = Lzo(payload);
     const std::size_t len = payload.size() + 3;
     std::string out;
     out.push_back('\x02');
@@ -311,37 +359,45 @@ std::string SimBrokerServer::BuildFrame(Conn* c, std::uint8_t flags, std::uint8_
     return out;
 }
 
-std::vector<SimFrame> SimBrokerServer::Frames() const {
+std::vector<SimFrame> SimBrokerServer::Frames() const
+{
     std::lock_guard lock(mu_);
     return frames_;
 }
 
-std::vector<SimMessage> SimBrokerServer::Messages() const {
+std::vector<SimMessage> SimBrokerServer::Messages() const
+{
     std::lock_guard lock(mu_);
     return messages_;
 }
 
-std::string SimBrokerServer::RawBytes(int channel) const {
+std::string SimBrokerServer::RawBytes(int channel) const
+{
     std::lock_guard lock(mu_);
     return raw_[channel & 1];
 }
 
-bool SimBrokerServer::Established() const {
+bool SimBrokerServer::Established() const
+{
     std::lock_guard lock(mu_);
     return established_;
 }
 
 bool SimBrokerServer::WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
-                              std::chrono::milliseconds timeout) const {
+                              std::chrono::milliseconds timeout) const
+{
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (done(Frames())) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (done(Frames()))
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
-void SimBrokerServer::CloseChannel(int channel) {
+void SimBrokerServer::CloseChannel(int channel)
+{
     std::lock_guard lock(mu_);
     pending_.push_back([this, channel] {
         std::lock_guard inner(mu_);
@@ -358,7 +414,8 @@ void SimBrokerServer::CloseChannel(int channel) {
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void SimBrokerServer::SendRaw(int channel, std::string bytes) {
+void SimBrokerServer::SendRaw(int channel, std::string bytes)
+{
     std::lock_guard lock(mu_);
     pending_.push_back([this, channel, bytes = std::move(bytes)] {
         std::lock_guard inner(mu_);
@@ -372,7 +429,8 @@ void SimBrokerServer::SendRaw(int channel, std::string bytes) {
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void SimBrokerServer::SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload) {
+void SimBrokerServer::SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload)
+{
     std::lock_guard lock(mu_);
     pending_.push_back([this, channel, flags, requestId, type, payload = std::move(payload)] {
         std::lock_guard inner(mu_);
@@ -387,11 +445,18 @@ void SimBrokerServer::SendFrame(int channel, std::uint8_t flags, std::uint8_t re
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void SimBrokerServer::SetDropIncoming(bool drop) { drop_ = drop; }
+void SimBrokerServer::SetDropIncoming(bool drop)
+{
+    drop_ = drop;
+}
 
-void SimBrokerServer::SetEchoRequests(bool echo) { echo_ = echo; }
+void SimBrokerServer::SetEchoRequests(bool echo)
+{
+    echo_ = echo;
+}
 
-void SimBrokerServer::SetMessageHandler(std::function<std::vector<Reply>(const SimMessage&)> handler) {
+void SimBrokerServer::SetMessageHandler(std::function<std::vector<Reply>(const SimMessage&)> handler)
+{
     std::lock_guard lock(mu_);
     handler_ = std::move(handler);
 }

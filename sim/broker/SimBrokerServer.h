@@ -21,8 +21,8 @@
 #include "sim/broker/HandshakeResponder.h"
 
 struct SimFrame {
-    int channel = 0;        // 0 request, 1 real time (by role, whatever port it came in on)
-    int connection = 0;     // serial of the accepted connection
+    int channel = 0;     // 0 request, 1 real time (by role, whatever port it came in on)
+    int connection = 0;  // serial of the accepted connection
     std::uint8_t flags = 0;
     std::uint8_t requestId = 0;
     char type = 0;
@@ -43,12 +43,12 @@ struct SimMessage {
 
 struct SimBrokerOptions {
     std::string host = "127.0.0.1";
-    int requestPort = 0;   // 0: any free port
+    int requestPort = 0;  // 0: any free port
     int realTimePort = 0;
-    bool refuse = false;   // listen on nothing: every connect is refused
-    int acceptDelayMs = 0; // the handshake and frames are answered only after this delay
-    int keepAliveMs = 0;   // every so often a 'D' frame with the "IJ_999" keep-alive record on
-                           // each real-time connection; 0: none
+    bool refuse = false;             // listen on nothing: every connect is refused
+    int acceptDelayMs = 0;           // the handshake and frames are answered only after this delay
+    int keepAliveMs = 0;             // every so often a 'D' frame with the "IJ_999" keep-alive record on
+                                     // each real-time connection; 0: none
     HandshakeFaults handshake = {};  // how the secure-channel answers go wrong, when they should
 };
 
@@ -74,14 +74,15 @@ public:
     std::string RawBytes(int channel) const;
     bool Established() const;
     // Waits until `done` holds for the recorded frames, or the time-out.
-    bool WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done, std::chrono::milliseconds timeout) const;
+    bool WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
+                 std::chrono::milliseconds timeout) const;
 
     // --- switches ---
-    void CloseChannel(int channel);             // closes the open connections of a channel
+    void CloseChannel(int channel);                // closes the open connections of a channel
     void SendRaw(int channel, std::string bytes);  // bytes as they are, to the newest connection
     // A frame to the newest connection of the channel; compress/encrypt as flagged (0x20/0x10).
     void SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload);
-    void SetDropIncoming(bool drop);            // read and discard without recording or answering
+    void SetDropIncoming(bool drop);  // read and discard without recording or answering
     // Answers every whole 'E' request with one 'E' frame carrying the same payload, encrypted and
     // compressed as the request was. For round-trip measurements: echoed traffic is not recorded.
     void SetEchoRequests(bool echo);
@@ -119,9 +120,9 @@ private:
     std::vector<SimMessage> messages_;
     std::string raw_[2];
     std::function<std::vector<Reply>(const SimMessage&)> handler_;  // guarded by mu_
-    std::vector<std::function<void()>> pending_;  // switch actions run on the server thread
+    std::vector<std::function<void()>> pending_;                    // switch actions run on the server thread
     int nextConn_ = 1;
-    bool nextIsRealTime_ = false;  // server thread only
+    bool nextIsRealTime_ = false;                            // server thread only
     std::chrono::steady_clock::time_point lastKeepAlive_{};  // server thread only
     bool established_ = false;
 };

@@ -15,20 +15,28 @@ namespace {
 
 using Fixture = SimBrokerScript;
 
-void Put(std::string& b, std::size_t at, const std::string& text, std::size_t width) {
-    if (b.size() < at + width) b.resize(at + width, ' ');
+void Put(std::string& b, std::size_t at, const std::string& text, std::size_t width)
+{
+    if (b.size() < at + width)
+        b.resize(at + width, ' ');
     b.replace(at, std::min(width, text.size()), text.substr(0, width));
 }
 
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
     return s;
 }
 
-std::string Cp(const std::string& utf8) { return SimBrokerScript::Utf8ToCp949(utf8); }
+std::string Cp(const std::string& utf8)
+{
+    return SimBrokerScript::Utf8ToCp949(utf8);
+}
 
 // The reply TR header and an empty C kind header, as the library reads a reply.
-std::string ReplyHead(const std::string& code, char kind) {
+std::string ReplyHead(const std::string& code, char kind)
+{
     std::string h(16, ' ');
     h.replace(1, std::min<std::size_t>(5, code.size()), code.substr(0, 5));
     h[6] = 'T';
@@ -36,13 +44,16 @@ std::string ReplyHead(const std::string& code, char kind) {
     const std::size_t k = kind == 'C' ? 100 : kind == 'B' ? 154 : kind == 'D' ? 226 : 0;
     h[8] = char(k >> 8);
     h[9] = char(k & 0xFF);
-    if (code.size() > 5) h.replace(10, std::min<std::size_t>(5, code.size() - 5), code.substr(5, 5));
-    else h.replace(10, 5, "#####");
+    if (code.size() > 5)
+        h.replace(10, std::min<std::size_t>(5, code.size() - 5), code.substr(5, 5));
+    else
+        h.replace(10, 5, "#####");
     h[15] = '#';
     return h + std::string(k, ' ');
 }
 
-std::string PublicKeyDer(X509* cert) {
+std::string PublicKeyDer(X509* cert)
+{
     unsigned char* der = nullptr;
     const int n = i2d_PUBKEY(X509_get0_pubkey(cert), &der);
     std::string out = n > 0 ? std::string(reinterpret_cast<char*>(der), std::size_t(n)) : std::string();
@@ -53,7 +64,8 @@ std::string PublicKeyDer(X509* cert) {
 }  // namespace
 
 bool IssueKitCertificate(const CertifiedKey& authority, const std::filesystem::path& store, const std::string& userId,
-                         const std::string& password, long validForSeconds) {
+                         const std::string& password, long validForSeconds)
+{
     CertValidity v;
     if (validForSeconds < 0) {
         v.from = 2 * validForSeconds;
@@ -66,29 +78,39 @@ bool IssueKitCertificate(const CertifiedKey& authority, const std::filesystem::p
 }
 
 SimLoginScript::SimLoginScript(std::filesystem::path dataFolder, const CertifiedKey& authority)
-    : folder_(std::move(dataFolder)), authority_(authority) {
+    : folder_(std::move(dataFolder)), authority_(authority)
+{
     Load();
 }
 
-SimLoginScript::~SimLoginScript() {
-    if (server_) server_->SetMessageHandler({});
+SimLoginScript::~SimLoginScript()
+{
+    if (server_)
+        server_->SetMessageHandler({});
 }
 
-void SimLoginScript::Load() {
+void SimLoginScript::Load()
+{
     std::istringstream users(Fixture::ReadFile(folder_ / "users.txt"));
     for (std::string line; std::getline(users, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
         const auto f = Fixture::Split(line, '|');
-        if (f.size() < 3) continue;
+        if (f.size() < 3)
+            continue;
         users_[f[0]] = User{f[1], f[2], {}};
     }
     std::istringstream accounts(Fixture::ReadFile(folder_ / "accounts.txt"));
     for (std::string line; std::getline(accounts, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
         const auto f = Fixture::Split(line, '|');
-        if (f.size() < 7 || !users_.count(f[0])) continue;
+        if (f.size() < 7 || !users_.count(f[0]))
+            continue;
         std::string rec(203, ' ');
         Put(rec, 0, f[1], 11);
         Put(rec, 20, f[5], 5);
@@ -101,26 +123,31 @@ void SimLoginScript::Load() {
     }
 }
 
-void SimLoginScript::Attach(SimBrokerServer& server, SimBrokerScript* others) {
+void SimLoginScript::Attach(SimBrokerServer& server, SimBrokerScript* others)
+{
     server_ = &server;
     others_ = others;
     server.SetMessageHandler([this](const SimMessage& m) {
-        if (auto r = Answer(m)) return *r;
+        if (auto r = Answer(m))
+            return *r;
         return others_ ? others_->Answer(m) : std::vector<SimBrokerServer::Reply>{};
     });
 }
 
-void SimLoginScript::SetSwitches(SimLoginSwitches s) {
+void SimLoginScript::SetSwitches(SimLoginSwitches s)
+{
     std::lock_guard lock(mu_);
     switches_ = std::move(s);
 }
 
-SimLoginSwitches SimLoginScript::Switches() const {
+SimLoginSwitches SimLoginScript::Switches() const
+{
     std::lock_guard lock(mu_);
     return switches_;
 }
 
-std::string SimLoginScript::LoginReply(char letter, const std::string& message, const std::string& dn, bool freeMember) {
+std::string SimLoginScript::LoginReply(char letter, const std::string& message, const std::string& dn, bool freeMember)
+{
     std::string r(526, ' ');
     r[0] = letter;
     Put(r, 1, message, 80);
@@ -137,7 +164,8 @@ std::string SimLoginScript::LoginReply(char letter, const std::string& message, 
     return r;
 }
 
-std::optional<std::vector<SimBrokerServer::Reply>> SimLoginScript::Answer(const SimMessage& m) {
+std::optional<std::vector<SimBrokerServer::Reply>> SimLoginScript::Answer(const SimMessage& m)
+{
     if (m.channel == 0 && m.type == 'Y') {
         // "%04d", the key, and the library's closing 0x03.
         if (m.payload.size() > 5) {
@@ -146,16 +174,20 @@ std::optional<std::vector<SimBrokerServer::Reply>> SimLoginScript::Answer(const 
         }
         return std::vector<SimBrokerServer::Reply>{};
     }
-    if (m.channel != 0 || m.type != 'E') return std::nullopt;
+    if (m.channel != 0 || m.type != 'E')
+        return std::nullopt;
     const SimTrRequest req = SimTrRequest::Parse(m.payload);
-    static const std::set<std::string> kLoginTrs = {"w0921", "t0262", "t0913", "t0201", "t5201", "t0202",
+    static const std::set<std::string> kLoginTrs = {"w0921", "t0262",      "t0913", "t0201", "t5201", "t0202",
                                                     "t0901", "CACBQ90250", "t0213", "t0260", "t0200"};
-    if (!req.ok || !kLoginTrs.count(req.code)) return std::nullopt;
-    if (Switches().silent.count(req.code)) return std::vector<SimBrokerServer::Reply>{};
+    if (!req.ok || !kLoginTrs.count(req.code))
+        return std::nullopt;
+    if (Switches().silent.count(req.code))
+        return std::vector<SimBrokerServer::Reply>{};
     return AnswerTr(m, req);
 }
 
-std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m, const SimTrRequest& req) {
+std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m, const SimTrRequest& req)
+{
     const SimLoginSwitches sw = Switches();
     const std::uint8_t id = m.requestId;
     const bool encrypt = (m.firstFlags & 0x10) != 0;
@@ -228,9 +260,9 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
                     auto it = users_.find(user);
                     ok = signer && it != users_.end() && std::string(c, std::size_t(len)) == expected &&
                          X509_verify(signer, X509_get0_pubkey(authority_.cert.get())) == 1 &&
-                         skkit::DnOf(signer) == it->second.dn &&
-                         X509_cmp_current_time(X509_get0_notAfter(signer)) > 0;
-                    if (ok) signerKeyDer_ = PublicKeyDer(signer);
+                         skkit::DnOf(signer) == it->second.dn && X509_cmp_current_time(X509_get0_notAfter(signer)) > 0;
+                    if (ok)
+                        signerKeyDer_ = PublicKeyDer(signer);
                     sk_X509_free(signers);
                 }
                 BIO_free(content);
@@ -257,7 +289,8 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
         std::snprintf(num, sizeof num, "%05zu", count);
         Put(r, 147, num, 5);
         if (it != users_.end())
-            for (const auto& a : it->second.accounts) r += a;
+            for (const auto& a : it->second.accounts)
+                r += a;
         data(r, req.code == "t0901" ? 'D' : 'B');
     } else if (req.code == "t0213") {
         std::time_t now = std::time(nullptr);

@@ -22,17 +22,17 @@
 #include "sim/broker/SimBrokerServer.h"
 
 struct SimLoginSwitches {
-    bool wrongPassword = false;       // the login request is refused with message "09001"
-    bool lockedAccount = false;       // login reply 'W': five wrong certificate passwords
-    bool expiredCertificate = false;  // certificate login answered '3' 'R'
-    bool freeMember = false;          // the login reply's free-member flag
-    char loginLetter = '0';           // the login reply's result letter ('Y': no certificate, ...)
+    bool wrongPassword = false;               // the login request is refused with message "09001"
+    bool lockedAccount = false;               // login reply 'W': five wrong certificate passwords
+    bool expiredCertificate = false;          // certificate login answered '3' 'R'
+    bool freeMember = false;                  // the login reply's free-member flag
+    char loginLetter = '0';                   // the login reply's result letter ('Y': no certificate, ...)
     std::string requiredVersion = "1,0,0,0";  // the version reply's required library version
     std::string noticeVersion = "N20261214";  // the notice reply's first text
-    int openSessions = 0;             // the session-count reply
+    int openSessions = 0;                     // the session-count reply
     int loginsToday = 1;
-    std::string redirectTo;           // a server name the redirect reply names, when not empty
-    std::set<std::string> silent;     // TR codes left without any answer
+    std::string redirectTo;        // a server name the redirect reply names, when not empty
+    std::set<std::string> silent;  // TR codes left without any answer
 };
 
 class SimLoginScript {
@@ -72,7 +72,7 @@ private:
     std::map<std::string, User> users_;
     mutable std::mutex mu_;
     SimLoginSwitches switches_;
-    std::string lastUser_;  // server thread only
+    std::string lastUser_;      // server thread only
     std::string signerKeyDer_;  // server thread only
     std::atomic<bool> verified_{false};
     std::atomic<bool> keyMatched_{false};

@@ -19,8 +19,8 @@ constexpr std::size_t kMaxBuffered = 8u << 20;  // a peer that never ends a fram
 
 std::int64_t NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string Element(const std::string& tag, const std::string& value)

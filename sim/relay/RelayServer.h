@@ -29,10 +29,10 @@
 #include "sim/SimServer.h"
 
 struct RelayFaults {
-    bool refuse = false;          // close every new connection at once
-    int chunks = 1;               // write every frame in this many pieces, flushed one by one
-    bool junkBeforeFrame = false; // bytes without a packet before every frame
-    bool silent = false;          // record what arrives, answer nothing
+    bool refuse = false;           // close every new connection at once
+    int chunks = 1;                // write every frame in this many pieces, flushed one by one
+    bool junkBeforeFrame = false;  // bytes without a packet before every frame
+    bool silent = false;           // record what arrives, answer nothing
 };
 
 struct RelayOptions {
@@ -59,7 +59,8 @@ public:
     void SetFaults(const RelayFaults& faults);
     std::vector<Received> Packets() const;
     // Waits until `done` holds for the packets received so far, or the time-out passes.
-    bool WaitFor(const std::function<bool(const std::vector<Received>&)>& done, std::chrono::milliseconds timeout) const;
+    bool WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
+                 std::chrono::milliseconds timeout) const;
     // Sends the UTF-8 packet text to every logged-on session of the member (0: every session).
     // Returns how many sessions it went to.
     int Push(int member, const std::string& text);

@@ -7,11 +7,16 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 int Value(char c)
 {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
@@ -21,14 +26,14 @@ std::string Encode(std::string_view plain)
 {
     std::string out;
     out.reserve((plain.size() + 2) / 3 * 4);
-    auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(plain[i] ^ kKey[i % kKey.size()]);
-    };
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(plain[i] ^ kKey[i % kKey.size()]); };
     for (std::size_t i = 0; i < plain.size(); i += 3) {
         const std::size_t left = plain.size() - i;
         unsigned v = byte(i) << 16;
-        if (left > 1) v |= byte(i + 1) << 8;
-        if (left > 2) v |= byte(i + 2);
+        if (left > 1)
+            v |= byte(i + 1) << 8;
+        if (left > 2)
+            v |= byte(i + 2);
         out.push_back(kAlphabet[(v >> 18) & 63]);
         out.push_back(kAlphabet[(v >> 12) & 63]);
         out.push_back(left > 1 ? kAlphabet[(v >> 6) & 63] : '=');

@@ -4,21 +4,25 @@
 #include <openssl/pem.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace skkit {
 namespace fs = std::filesystem;
 
-fs::path StoreFolder() {
-    if (const char* s = std::getenv("SKCOMMIF_HOME"); s && *s) return s;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "SKCommIF";
+fs::path StoreFolder()
+{
+    if (const char* s = std::getenv("SKCOMMIF_HOME"); s && *s)
+        return s;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return fs::path(x) / "SKCommIF";
     const char* home = std::getenv("HOME");
     return fs::path(home ? home : "/nonexistent") / ".local/share/SKCommIF";
 }
 
-std::string DnOf(const X509* cert) {
+std::string DnOf(const X509* cert)
+{
     BIO* bio = BIO_new(BIO_s_mem());
     X509_NAME_print_ex(bio, X509_get_subject_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
     char* p = nullptr;
@@ -28,29 +32,36 @@ std::string DnOf(const X509* cert) {
     return out;
 }
 
-CertPtr ReadCert(const fs::path& folder) {
+CertPtr ReadCert(const fs::path& folder)
+{
     FILE* f = std::fopen((folder / "signCert.pem").c_str(), "rb");
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     CertPtr c(PEM_read_X509(f, nullptr, nullptr, nullptr));
     std::fclose(f);
     return c;
 }
 
-KeyPtr ReadKey(const fs::path& folder, const std::string& password) {
+KeyPtr ReadKey(const fs::path& folder, const std::string& password)
+{
     FILE* f = std::fopen((folder / "signPri.key").c_str(), "rb");
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     KeyPtr k(PEM_read_PrivateKey(f, nullptr, nullptr, const_cast<char*>(password.c_str())));
     std::fclose(f);
     return k;
 }
 
-std::vector<StoredCert> List(const fs::path& store) {
+std::vector<StoredCert> List(const fs::path& store)
+{
     std::vector<StoredCert> out;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(store, ec)) {
-        if (!entry.is_directory()) continue;
+        if (!entry.is_directory())
+            continue;
         CertPtr c = ReadCert(entry.path());
-        if (!c) continue;
+        if (!c)
+            continue;
         StoredCert s;
         s.folder = entry.path();
         s.dn = DnOf(c.get());
@@ -61,22 +72,26 @@ std::vector<StoredCert> List(const fs::path& store) {
     return out;
 }
 
-bool Write(const fs::path& store, const std::string& name, X509* cert, EVP_PKEY* key, const std::string& password) {
+bool Write(const fs::path& store, const std::string& name, X509* cert, EVP_PKEY* key, const std::string& password)
+{
     std::error_code ec;
     const fs::path folder = store / name;
     fs::create_directories(folder, ec);
-    if (ec) return false;
+    if (ec)
+        return false;
     ::chmod(store.c_str(), 0700);
     ::chmod(folder.c_str(), 0700);
     FILE* c = std::fopen((folder / "signCert.pem").c_str(), "wb");
-    if (!c) return false;
+    if (!c)
+        return false;
     const bool certOk = PEM_write_X509(c, cert) == 1;
     std::fclose(c);
     const fs::path keyFile = folder / "signPri.key";
     const mode_t old = ::umask(077);
     FILE* k = std::fopen(keyFile.c_str(), "wb");
     ::umask(old);
-    if (!k) return false;
+    if (!k)
+        return false;
     ::fchmod(fileno(k), 0600);
     const bool keyOk = PEM_write_PKCS8PrivateKey(k, key, EVP_aes_256_cbc(), nullptr, 0, nullptr,
                                                  const_cast<char*>(password.c_str())) == 1;

@@ -9,12 +9,17 @@ extern "C" {
 __attribute__((visibility("default"))) int gFakeChartInitialized = 0;
 __attribute__((visibility("default"))) int gFakeChartFinalized = 0;
 
-__attribute__((visibility("default"))) int Initialize(std::intptr_t, const char* chartFolder) {
+__attribute__((visibility("default"))) int Initialize(std::intptr_t, const char* chartFolder)
+{
     ++gFakeChartInitialized;
     return chartFolder && std::strlen(chartFolder) > 0 ? 1 : 0;
 }
-__attribute__((visibility("default"))) void Finalize() { ++gFakeChartFinalized; }
-__attribute__((visibility("default"))) int RequestChartIndex(std::uint64_t, std::uint64_t, const char* data) {
+__attribute__((visibility("default"))) void Finalize()
+{
+    ++gFakeChartFinalized;
+}
+__attribute__((visibility("default"))) int RequestChartIndex(std::uint64_t, std::uint64_t, const char* data)
+{
     return data && std::strcmp(data, "index") == 0 ? 77 : -33;
 }
 }

@@ -14,16 +14,25 @@ namespace ov::grid {
 
 namespace {
 
-QColor ToQColor(Rgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+QColor ToQColor(Rgb c)
+{
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
 
-QString ToQString(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQString(const std::u16string& s)
+{
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 Qt::Alignment ToQt(Align a)
 {
     switch (a) {
-    case Align::Centre: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case Align::Centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
@@ -36,14 +45,29 @@ void DrawBadge(QPainter& p, int badge, int x, int y)
     };
     Look look{QColor(120, 120, 120), u"?"};
     switch (badge) {
-    case kBadgeBuy: look = {QColor(231, 17, 14), u"매수"}; break;
-    case kBadgeSell: look = {QColor(30, 40, 235), u"매도"}; break;
-    case kBadgeStrategy: look = {QColor(46, 139, 87), u"전략"}; break;
-    case kBadgeDelete: look = {QColor(110, 110, 110), u"삭제"}; break;
-    case kBadgeImminent: look = {QColor(240, 130, 0), u"임박"}; break;
-    case kBadgeReverse: look = {QColor(130, 60, 170), u"역상"}; break;
-    case kBadgeStrategyGrey: look = {QColor(190, 190, 190), u"전략"}; break;
-    default: break;
+    case kBadgeBuy:
+        look = {QColor(231, 17, 14), u"매수"};
+        break;
+    case kBadgeSell:
+        look = {QColor(30, 40, 235), u"매도"};
+        break;
+    case kBadgeStrategy:
+        look = {QColor(46, 139, 87), u"전략"};
+        break;
+    case kBadgeDelete:
+        look = {QColor(110, 110, 110), u"삭제"};
+        break;
+    case kBadgeImminent:
+        look = {QColor(240, 130, 0), u"임박"};
+        break;
+    case kBadgeReverse:
+        look = {QColor(130, 60, 170), u"역상"};
+        break;
+    case kBadgeStrategyGrey:
+        look = {QColor(190, 190, 190), u"전략"};
+        break;
+    default:
+        break;
     }
     const QRect r(x + 1, y + 2, 28, 17);
     p.setPen(Qt::NoPen);
@@ -219,7 +243,8 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
     const auto& rows = model_.Rows();
     const bool paints = PaintsRows(model_.kind, model_.subType());
     const int first = std::max(firstRow_, firstRow_ + (dirty.top() - kHeaderHeight) / kRowHeight);
-    const int last = std::min(static_cast<int>(rows.size()) - 1, firstRow_ + (dirty.bottom() - kHeaderHeight) / kRowHeight);
+    const int last =
+        std::min(static_cast<int>(rows.size()) - 1, firstRow_ + (dirty.bottom() - kHeaderHeight) / kRowHeight);
     for (int r = first; r <= last; ++r) {
         ++paintedRows_;
         const int y = RowTop(r);

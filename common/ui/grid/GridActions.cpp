@@ -6,7 +6,8 @@ namespace ov::grid {
 
 namespace {
 
-GridPost Data(ovp::UINT msg, std::shared_ptr<const Packet> master, RowPtr record, int tag, Target target = Target::MainView)
+GridPost Data(ovp::UINT msg, std::shared_ptr<const Packet> master, RowPtr record, int tag,
+              Target target = Target::MainView)
 {
     GridPost p;
     p.target = target;
@@ -43,7 +44,8 @@ std::shared_ptr<const Packet> Found(int kind, const RowPtr& record, const GridHu
 
 }  // namespace
 
-std::vector<GridPost> ClickPosts(int kind, int subType, std::u16string_view label, const RowPtr& record, const GridHub& hub)
+std::vector<GridPost> ClickPosts(int kind, int subType, std::u16string_view label, const RowPtr& record,
+                                 const GridHub& hub)
 {
     std::vector<GridPost> out;
     const std::shared_ptr<const Packet> m = Found(kind, record, hub);
@@ -115,9 +117,19 @@ std::vector<GridPost> ClickPosts(int kind, int subType, std::u16string_view labe
 const std::vector<Popup>& Menu368()
 {
     static const std::vector<Popup> menu = {
-        {u"ID_MYS", {{ID_AUTO_TRADE, u"자동매매"}, {ID_CLOSE_TRADE, u"종가매매"}, {0, u""}, {ID_REMOVE_FAVORITE, u"관심종목 삭제"}}},
-        {u"ID_ALMS", {{ID_AUTO_TRADE, u"자동매매"}, {ID_CLOSE_TRADE, u"종가매매"}, {0, u""}, {ID_REMOVE_ALARM, u"알람종목 삭제"}}},
-        {u"ID_OV", {{ID_AUTO_TRADE, u"자동매매"}, {ID_CLOSE_TRADE, u"종가매매"}, {0, u""}, {ID_ADD_FAVORITE, u"관심종목"}, {ID_ADD_CLOSE_PRICE, u"종가등록"}}},
+        {u"ID_MYS",
+         {{ID_AUTO_TRADE, u"자동매매"},
+          {ID_CLOSE_TRADE, u"종가매매"},
+          {0, u""},
+          {ID_REMOVE_FAVORITE, u"관심종목 삭제"}}},
+        {u"ID_ALMS",
+         {{ID_AUTO_TRADE, u"자동매매"}, {ID_CLOSE_TRADE, u"종가매매"}, {0, u""}, {ID_REMOVE_ALARM, u"알람종목 삭제"}}},
+        {u"ID_OV",
+         {{ID_AUTO_TRADE, u"자동매매"},
+          {ID_CLOSE_TRADE, u"종가매매"},
+          {0, u""},
+          {ID_ADD_FAVORITE, u"관심종목"},
+          {ID_ADD_CLOSE_PRICE, u"종가등록"}}},
         {u"ID_JONGA", {{ID_CLOSE_TRADE, u"종가매매"}, {0, u""}, {ID_REMOVE_CLOSE_PRICE, u"종가종목 삭제"}}},
         {u"ID_JAN", {{ID_STRATEGY_REGISTER, u"전략등록"}, {ID_STRATEGY_DELETE, u"전략삭제"}}},
         {u"POP_AUTO_TAB", {{ID_AUTO_REGISTER, u"자동매매등록"}, {ID_AUTO_DELETE, u"자동매매삭제"}}},
@@ -176,10 +188,18 @@ RightClick RightClickMenu(int kind, int subType, const RowPtr& record, GridHub& 
         rc.contextPrice = row->quote ? row->quote->price : 0;
         hub.SetContextStock(rc.contextCode, rc.contextPrice);
         switch (subType) {
-        case 3010: rc.popup = 1; break;
-        case 3009: rc.popup = 0; break;
-        case 3020: rc.popup = 3; break;
-        default: rc.popup = 2; break;
+        case 3010:
+            rc.popup = 1;
+            break;
+        case 3009:
+            rc.popup = 0;
+            break;
+        case 3020:
+            rc.popup = 3;
+            break;
+        default:
+            rc.popup = 2;
+            break;
         }
         rc.items = Menu368()[rc.popup].items;
         if (rc.popup == 2) {
@@ -201,7 +221,8 @@ bool Deliver(const std::vector<GridPost>& posts, ovp::Hwnd mainView, ovp::Hwnd p
         if (p.withData) {
             // Pointers never leave the process: a window of another one gets nothing.
             auto data = std::make_unique<GridMessage>(GridMessage{p.master, p.record, p.tag});
-            ok = to.pid() == ovp::detail::CurrentProcessId() && ovp::PostMessageOwned(to, p.msg, p.wParam, std::move(data));
+            ok = to.pid() == ovp::detail::CurrentProcessId() &&
+                 ovp::PostMessageOwned(to, p.msg, p.wParam, std::move(data));
         } else
             ok = ovp::PostMessage(to, p.msg, p.wParam, 0);
         all = all && ok;

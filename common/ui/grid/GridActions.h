@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "common/link/WindowMessages.h"
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
-#include "common/link/WindowMessages.h"
 #include "platform/window/Hwnd.h"
 #include "platform/window/TypedMessage.h"
 
@@ -59,8 +59,8 @@ inline constexpr int ID_CLOSE_DELETE = 32842;
 // The data of a grid message (lParam), owned by the message.
 struct GridMessage {
     std::shared_ptr<const Packet> master;  // the stock's master packet (or its changed copy)
-    RowPtr record;                          // the clicked row's record
-    int tag = 0;                            // the sender tag of UM_SELECT_STOCK
+    RowPtr record;                         // the clicked row's record
+    int tag = 0;                           // the sender tag of UM_SELECT_STOCK
 };
 
 // How the receivers declare them (platform/window/TypedMessage.h).
@@ -88,7 +88,8 @@ struct GridPost {
 
 // The posts of a left click on row `record` (null: a row without record) under the column
 // labelled `label`. A click below the rows is no call at all.
-std::vector<GridPost> ClickPosts(int kind, int subType, std::u16string_view label, const RowPtr& record, const GridHub& hub);
+std::vector<GridPost> ClickPosts(int kind, int subType, std::u16string_view label, const RowPtr& record,
+                                 const GridHub& hub);
 
 // Menu 368: seven pop-ups.
 struct MenuItem {

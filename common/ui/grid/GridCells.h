@@ -15,7 +15,10 @@ namespace ov::grid {
 
 // 0x00RRGGBB.
 using Rgb = std::uint32_t;
-constexpr Rgb MakeRgb(int r, int g, int b) { return (Rgb(r) << 16) | (Rgb(g) << 8) | Rgb(b); }
+constexpr Rgb MakeRgb(int r, int g, int b)
+{
+    return (Rgb(r) << 16) | (Rgb(g) << 8) | Rgb(b);
+}
 
 inline constexpr Rgb kTextDefault = MakeRgb(50, 50, 50);
 inline constexpr Rgb kTextUp = MakeRgb(231, 17, 14);
@@ -66,8 +69,8 @@ Rgb SignColor(int sign);
 Rgb AmountColor(double value);
 
 // Number texts of the cells.
-std::u16string DateText(std::u16string digits);      // '.' before the fifth and eighth character
+std::u16string DateText(std::u16string digits);  // '.' before the fifth and eighth character
 std::u16string DateFromInt(std::int64_t value, bool eightDigits);
-std::u16string TimeFromInt(std::int64_t hhmmss);     // "%06d" with ':' before the third and sixth
+std::u16string TimeFromInt(std::int64_t hhmmss);  // "%06d" with ':' before the third and sixth
 
 }  // namespace ov::grid

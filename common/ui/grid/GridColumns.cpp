@@ -89,40 +89,88 @@ std::vector<Packet> DefaultColumns(int subType)
     switch (subType) {
     case 101:
     case 114:
-        return Build({{u"@STG", 32, true}, {u"종목명", 110, false}, {u"평가손익", 80, false},
-                      {u"수익률(％)", 80, false}, {u"매입단가", 80, false}, {u"현재가", 80, false},
-                      {u"손절가", 80, false}, {u"1차목표가", 80, false}, {u"보유가", 80, false},
-                      {u"매입총액", 80, false}, {u"보유수량", 80, false}, {u"가능수량", 80, false},
-                      {u"대출일", 80, false}, {u"만기일", 80, false}});
+        return Build({{u"@STG", 32, true},
+                      {u"종목명", 110, false},
+                      {u"평가손익", 80, false},
+                      {u"수익률(％)", 80, false},
+                      {u"매입단가", 80, false},
+                      {u"현재가", 80, false},
+                      {u"손절가", 80, false},
+                      {u"1차목표가", 80, false},
+                      {u"보유가", 80, false},
+                      {u"매입총액", 80, false},
+                      {u"보유수량", 80, false},
+                      {u"가능수량", 80, false},
+                      {u"대출일", 80, false},
+                      {u"만기일", 80, false}});
     case 102:
-        return Build({{u"@STG", 32, true}, {u"@DEL", 32, true}, {u"종목명", 110, false},
-                      {u"목표수량", 80, false}, {u"주문수량", 80, false}, {u"매수범위", 80, false},
-                      {u"현재가", 80, false}, {u"목표선", 80, false}, {u"손절선", 80, false},
-                      {u"보유선", 110, false}, {u"분할매수횟수", 110, false}, {u"분할매수시간", 110, false},
-                      {u"분할매도횟수", 110, false}, {u"분할매도시간", 110, false}});
+        return Build({{u"@STG", 32, true},
+                      {u"@DEL", 32, true},
+                      {u"종목명", 110, false},
+                      {u"목표수량", 80, false},
+                      {u"주문수량", 80, false},
+                      {u"매수범위", 80, false},
+                      {u"현재가", 80, false},
+                      {u"목표선", 80, false},
+                      {u"손절선", 80, false},
+                      {u"보유선", 110, false},
+                      {u"분할매수횟수", 110, false},
+                      {u"분할매수시간", 110, false},
+                      {u"분할매도횟수", 110, false},
+                      {u"분할매도시간", 110, false}});
     case 103:
-        return Build({{u"주문NO", 80, false}, {u"종목명", 110, false}, {u"매매구분", 80, false},
-                      {u"주문수량", 80, false}, {u"주문가", 80, false}, {u"체결량", 80, false},
-                      {u"체결가", 80, false}, {u"매체", 110, false}});
+        return Build({{u"주문NO", 80, false},
+                      {u"종목명", 110, false},
+                      {u"매매구분", 80, false},
+                      {u"주문수량", 80, false},
+                      {u"주문가", 80, false},
+                      {u"체결량", 80, false},
+                      {u"체결가", 80, false},
+                      {u"매체", 110, false}});
     case 104:
-        return Build({{u"주문NO", 80, false}, {u"종목명", 110, false}, {u"매매구분", 80, false},
-                      {u"미체결", 80, false}, {u"주문수량", 80, false}, {u"주문가", 80, false},
-                      {u"체결량", 80, false}, {u"체결가", 80, false}, {u"매체", 80, false}});
+        return Build({{u"주문NO", 80, false},
+                      {u"종목명", 110, false},
+                      {u"매매구분", 80, false},
+                      {u"미체결", 80, false},
+                      {u"주문수량", 80, false},
+                      {u"주문가", 80, false},
+                      {u"체결량", 80, false},
+                      {u"체결가", 80, false},
+                      {u"매체", 80, false}});
     case 105:
-        return Build({{u"@STG", 32, true}, {u"@DEL", 32, true}, {u"종목명", 110, false},
-                      {u"시작일", 80, false}, {u"종료일", 80, false}, {u"목표수량", 80, false},
-                      {u"현재가", 80, false}, {u"등락률", 80, false}, {u"목표선(％)", 80, false},
-                      {u"손절선(％)", 80, false}, {u"보유선", 80, false}, {u"분할매도횟수", 80, false},
+        return Build({{u"@STG", 32, true},
+                      {u"@DEL", 32, true},
+                      {u"종목명", 110, false},
+                      {u"시작일", 80, false},
+                      {u"종료일", 80, false},
+                      {u"목표수량", 80, false},
+                      {u"현재가", 80, false},
+                      {u"등락률", 80, false},
+                      {u"목표선(％)", 80, false},
+                      {u"손절선(％)", 80, false},
+                      {u"보유선", 80, false},
+                      {u"분할매도횟수", 80, false},
                       {u"분할매도시간", 110, false}});
     case 110:
-        return Build({{u"주문NO", 60, false}, {u"@MM", 32, true}, {u"종목명", 110, false},
-                      {u"체결시간", 80, false}, {u"체결가", 80, false}, {u"체결수량", 80, false},
-                      {u"매입단가", 80, false}, {u"수익률", 80, false}, {u"목표선(％)", 80, false},
-                      {u"손절선(％)", 80, false}, {u"보유선", 80, false}, {u"분할횟수", 80, false},
+        return Build({{u"주문NO", 60, false},
+                      {u"@MM", 32, true},
+                      {u"종목명", 110, false},
+                      {u"체결시간", 80, false},
+                      {u"체결가", 80, false},
+                      {u"체결수량", 80, false},
+                      {u"매입단가", 80, false},
+                      {u"수익률", 80, false},
+                      {u"목표선(％)", 80, false},
+                      {u"손절선(％)", 80, false},
+                      {u"보유선", 80, false},
+                      {u"분할횟수", 80, false},
                       {u"분할시간", 80, false}});
     case 111:
-        return Build({{u"구분", 38, false}, {u"종목명", 80, false}, {u"미체결", 60, false},
-                      {u"주문가", 60, false}, {u"주문량", 60, false}});
+        return Build({{u"구분", 38, false},
+                      {u"종목명", 80, false},
+                      {u"미체결", 60, false},
+                      {u"주문가", 60, false},
+                      {u"주문량", 60, false}});
     case 3022:
         return Build({{u"@OV", 35, true}, {u"시간", 60, false}, {u"내용", 300, false}});
     default:
@@ -139,7 +187,9 @@ namespace {
 
 std::u16string_view Trim(std::u16string_view s)
 {
-    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0xFEFF; };
+    auto blank = [](char16_t c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0xFEFF;
+    };
     while (!s.empty() && blank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && blank(s.back()))
@@ -208,7 +258,8 @@ bool WriteLayoutFile(const std::filesystem::path& file, const std::vector<Packet
         text += p.GetText();
         text += u"\r\r\n";
     }
-    return ovp::TextFile::Write(file, text, ovp::TextEncoding::Utf16LeBom, ovp::LineEnds::AsGiven, ovp::kSharedFileMode);
+    return ovp::TextFile::Write(file, text, ovp::TextEncoding::Utf16LeBom, ovp::LineEnds::AsGiven,
+                                ovp::kSharedFileMode);
 }
 
 std::vector<Packet> LoadColumns(const std::filesystem::path& folder, int kind, int subType)

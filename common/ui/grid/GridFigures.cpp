@@ -18,7 +18,8 @@ std::optional<double> HoldingRate(std::int64_t price, std::int64_t quantity, std
 {
     if (purchaseTotal == 0)
         return std::nullopt;
-    return static_cast<double>(HoldingProfit(price, quantity, purchaseTotal)) * 100.0 / static_cast<double>(purchaseTotal);
+    return static_cast<double>(HoldingProfit(price, quantity, purchaseTotal)) * 100.0 /
+           static_cast<double>(purchaseTotal);
 }
 
 }  // namespace ov::grid

@@ -28,8 +28,7 @@ private:
 
 GridModel::GridModel(std::filesystem::path layoutFolder)
     : folder_(std::move(layoutFolder)), timer_(std::make_unique<Timer>(*this))
-{
-}
+{}
 
 GridModel::~GridModel() = default;
 

@@ -66,11 +66,11 @@ struct StockRow {
     std::u16string edYmd;
     int prc = 0;
     int prc1 = 0;
-    int order = 0;             // the hub's running number: larger entered the list later
-    std::optional<CPKT> quote; // none when the record has no quote yet
-    int imminent = 0;          // the record's deviation check: price within 1 % of prc
-    int reversed = 0;          // the record's ratio check: asks above twice the bids
-    double deviation = 0.0;    // the figures those checks computed
+    int order = 0;              // the hub's running number: larger entered the list later
+    std::optional<CPKT> quote;  // none when the record has no quote yet
+    int imminent = 0;           // the record's deviation check: price within 1 % of prc
+    int reversed = 0;           // the record's ratio check: asks above twice the bids
+    double deviation = 0.0;     // the figures those checks computed
     double ratio = 0.0;
 
     // Under the hub's lock: runs the record's two checks (they store deviation and ratio in it)
@@ -112,7 +112,8 @@ using GridRecord = std::variant<StockRow, AccountRow, LogRow, CPKT, TextRow>;
 using RowPtr = std::shared_ptr<const GridRecord>;
 
 template <class T>
-RowPtr MakeRow(T record) {
+RowPtr MakeRow(T record)
+{
     return std::make_shared<const GridRecord>(std::move(record));
 }
 

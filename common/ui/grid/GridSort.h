@@ -17,7 +17,7 @@ namespace ov::grid {
 
 // The sort mark of the header: one sorted column at a time.
 struct HeaderSort {
-    int column = -1;        // the sorted column, -1 when none
+    int column = -1;  // the sorted column, -1 when none
     bool ascending = true;
 };
 
@@ -59,7 +59,8 @@ int CompareMessageRows(const GridRecord& a, const GridRecord& b, bool hasColumn,
 int ComparePracticeRows(const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label);
 
 // The dispatch by kind and sub-type.
-int CompareRows(int kind, int subType, const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label);
+int CompareRows(int kind, int subType, const GridRecord& a, const GridRecord& b, bool hasColumn,
+                std::u16string_view label);
 
 // Sorts the rows (null rows go last) stably: by the column's label when `sort.column` >= 0, by
 // the comparator's own order otherwise; descending negates the comparator.

@@ -14,7 +14,10 @@ namespace ov {
 
 namespace {
 
-int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(long long v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 int TextCompare(std::u16string_view a, std::u16string_view b, bool noCase)
 {
@@ -38,7 +41,8 @@ int IntOrText(std::u16string_view a, std::u16string_view b, bool noCase)
     char bx[16], by[16];
     const int lx = std::snprintf(bx, sizeof bx, "%d", x);
     const int ly = std::snprintf(by, sizeof by, "%d", y);
-    if (x == 0 || y == 0 || x == y || static_cast<std::size_t>(lx) != a.size() || static_cast<std::size_t>(ly) != b.size())
+    if (x == 0 || y == 0 || x == y || static_cast<std::size_t>(lx) != a.size() ||
+        static_cast<std::size_t>(ly) != b.size())
         return TextCompare(a, b, noCase);
     return x < y ? -1 : 1;
 }
@@ -47,11 +51,22 @@ int IntOrText(std::u16string_view a, std::u16string_view b, bool noCase)
 std::optional<QDateTime> ParseDateTime(std::u16string_view text)
 {
     const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-    static const char* const forms[] = {
-        "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
-        "yyyy/MM/dd HH:mm:ss.zzz", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd HH:mm", "yyyy/MM/dd",
-        "yyyy.MM.dd HH:mm:ss.zzz", "yyyy.MM.dd HH:mm:ss", "yyyy.MM.dd HH:mm", "yyyy.MM.dd",
-        "yyyyMMdd", "HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"};
+    static const char* const forms[] = {"yyyy-MM-dd HH:mm:ss.zzz",
+                                        "yyyy-MM-dd HH:mm:ss",
+                                        "yyyy-MM-dd HH:mm",
+                                        "yyyy-MM-dd",
+                                        "yyyy/MM/dd HH:mm:ss.zzz",
+                                        "yyyy/MM/dd HH:mm:ss",
+                                        "yyyy/MM/dd HH:mm",
+                                        "yyyy/MM/dd",
+                                        "yyyy.MM.dd HH:mm:ss.zzz",
+                                        "yyyy.MM.dd HH:mm:ss",
+                                        "yyyy.MM.dd HH:mm",
+                                        "yyyy.MM.dd",
+                                        "yyyyMMdd",
+                                        "HH:mm:ss.zzz",
+                                        "HH:mm:ss",
+                                        "HH:mm"};
     for (const char* f : forms) {
         const QString form = QString::fromLatin1(f);
         if (form.startsWith(QLatin1String("HH"))) {
@@ -222,7 +237,8 @@ int CListCtrlEx::FreeRowData(int row)
     ItemData* d = rows_[row].record;
     rows_[row].record = nullptr;
     if (d) {
-        if (current_ && (current_ == &d->head || std::any_of(d->cells.begin(), d->cells.end(), [&](auto& c) { return current_ == &c->head; })))
+        if (current_ && (current_ == &d->head ||
+                         std::any_of(d->cells.begin(), d->cells.end(), [&](auto& c) { return current_ == &c->head; })))
             current_ = nullptr;
         std::erase_if(rowRecords_, [&](const std::unique_ptr<ItemData>& p) { return p.get() == d; });
     }
@@ -233,7 +249,8 @@ int CListCtrlEx::FreeAllRowData()
 {
     for (Row& r : rows_)
         r.record = nullptr;
-    if (current_ != &listHead && !std::any_of(columnRecords_.begin(), columnRecords_.end(), [&](auto& c) { return current_ == &c->head; }))
+    if (current_ != &listHead &&
+        !std::any_of(columnRecords_.begin(), columnRecords_.end(), [&](auto& c) { return current_ == &c->head; }))
         current_ = nullptr;
     rowRecords_.clear();
     return 1;

@@ -37,7 +37,8 @@ class CListCtrlEx {
 public:
     // Called with the head's editor slot (to create or replace the editor), the cell, its text
     // (by reference) and the row's userData.
-    using EditorInit = std::function<void(CellEditor** editor, int row, int column, std::u16string& text, void* userData)>;
+    using EditorInit =
+        std::function<void(CellEditor** editor, int row, int column, std::u16string& text, void* userData)>;
     // Compares two rows' userData (null for a row without record) for the sort column.
     using CompareFn = int (*)(void* a, void* b, int column);
 

@@ -8,18 +8,28 @@ namespace ov::picker {
 
 namespace {
 
-QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::u16string& s)
+{
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 std::optional<NavKey> Nav(int key)
 {
     switch (key) {
-    case Qt::Key_Up: return NavKey::Up;
-    case Qt::Key_Down: return NavKey::Down;
-    case Qt::Key_PageUp: return NavKey::PageUp;
-    case Qt::Key_PageDown: return NavKey::PageDown;
-    case Qt::Key_Home: return NavKey::Home;
-    case Qt::Key_End: return NavKey::End;
-    default: return std::nullopt;
+    case Qt::Key_Up:
+        return NavKey::Up;
+    case Qt::Key_Down:
+        return NavKey::Down;
+    case Qt::Key_PageUp:
+        return NavKey::PageUp;
+    case Qt::Key_PageDown:
+        return NavKey::PageDown;
+    case Qt::Key_Home:
+        return NavKey::Home;
+    case Qt::Key_End:
+        return NavKey::End;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -200,15 +210,16 @@ ovp::LRESULT CStkWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
         // From the main window (a click elsewhere). The picker's own buttons are no windows of
         // their own, so no close request can come from them.
         .On<UmCloseDropdown>([this](ovp::WPARAM, ovp::LPARAM) { CloseDropList(); })
-        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) {
-            KillTimer(id);
-            if (id == kHideTimer) {
-                list_->hide();
-            } else if (id == kFocusTimer) {
-                edit_->setFocus();
-                edit_->selectAll();
-            }
-        })
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     KillTimer(id);
+                     if (id == kHideTimer) {
+                         list_->hide();
+                     } else if (id == kFocusTimer) {
+                         edit_->setFocus();
+                         edit_->selectAll();
+                     }
+                 })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 

@@ -23,9 +23,9 @@ using StockList = std::vector<StockPtr>;
 std::u16string UpperLatin(std::u16string_view text);
 
 struct FilterResult {
-    StockList rows;     // the drop list's rows, in list order
-    StockPtr codeMatch; // a six-character text equal to this stock's code: chosen at once
-    bool show = false;  // the drop list is shown (a name matched)
+    StockList rows;      // the drop list's rows, in list order
+    StockPtr codeMatch;  // a six-character text equal to this stock's code: chosen at once
+    bool show = false;   // the drop list is shown (a name matched)
 };
 // Scans the list in order: a whole-code match (six characters) chooses that stock and stops;
 // names that begin with the text are listed; the first miss after a match ends the scan (the
@@ -47,10 +47,10 @@ StockPtr CurrentStock(const StockList& rows, int currentRow, bool anySelected);
 
 // What choosing a stock does.
 struct Choice {
-    bool post = false;       // UM_SELECT_STOCK goes to the owner (not for a stock without HNAME)
-    std::u16string editText; // the code in code mode, the name in name mode
-    long lParam = 0;         // 0 in code mode, the select tag in name mode
-    bool hidePicker = false; // name mode hides the picker
+    bool post = false;        // UM_SELECT_STOCK goes to the owner (not for a stock without HNAME)
+    std::u16string editText;  // the code in code mode, the name in name mode
+    long lParam = 0;          // 0 in code mode, the select tag in name mode
+    bool hidePicker = false;  // name mode hides the picker
 };
 Choice Choose(const Packet& stock, bool codeMode, int selectTag);
 

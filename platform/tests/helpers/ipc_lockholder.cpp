@@ -6,10 +6,15 @@
 
 #include "platform/ipc/InstanceLock.h"
 
-int main(int argc, char** argv) {
-    if (argc < 2) return 64;
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 64;
     auto lock = ovp::InstanceLock::TryAcquire(argv[1]);
-    if (!lock.held()) return 3;
-    if (argc > 2) std::ofstream(argv[2]) << "held\n";
-    for (;;) ::pause();
+    if (!lock.held())
+        return 3;
+    if (argc > 2)
+        std::ofstream(argv[2]) << "held\n";
+    for (;;)
+        ::pause();
 }

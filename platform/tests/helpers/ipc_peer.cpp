@@ -20,8 +20,10 @@ namespace {
 
 constexpr UINT kExitHandshake = 0x859;
 
-std::uint64_t Fnv64(std::uint64_t h, const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ std::uint8_t(p[i])) * 0x100000001b3ull;
+std::uint64_t Fnv64(std::uint64_t h, const char* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ std::uint8_t(p[i])) * 0x100000001b3ull;
     return h;
 }
 
@@ -30,7 +32,8 @@ public:
     UINT registered = 0;
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
         if (msg == WM_COPYDATA) {
             const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             const char* bytes = static_cast<const char*>(cds->lpData);
@@ -42,15 +45,18 @@ protected:
                 auto piece = std::uint32_t(Fnv64(0xcbf29ce484222325ull, bytes, cds->cbData));
                 return LRESULT((std::uint64_t(pieces_) << 32) | piece);
             }
-            case 1: return LRESULT(digest_ & 0x7fffffffffffffffull);
-            case 2: return LRESULT(total_);
+            case 1:
+                return LRESULT(digest_ & 0x7fffffffffffffffull);
+            case 2:
+                return LRESULT(total_);
             case 3: {
                 LRESULT r = 0;
                 bool ok = SendCopyData(Hwnd::fromWParam(wParam), handle(), 4, std::string_view(bytes, cds->cbData),
                                        std::chrono::seconds(10), &r);
                 return ok ? r : -1;
             }
-            case 6: return LRESULT(cds->cbData);
+            case 6:
+                return LRESULT(cds->cbData);
             }
             return 0;
         }
@@ -74,14 +80,17 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 3) {
         std::fprintf(stderr, "usage: ipc_peer <title> <class> [registered message]\n");
         return 2;
     }
     PeerWindow window;
-    if (argc > 3) window.registered = RegisterWindowMessage(argv[3]);
-    if (!window.Create(argv[1], argv[2]) || !PublishWindow(window)) return 3;
+    if (argc > 3)
+        window.registered = RegisterWindowMessage(argv[3]);
+    if (!window.Create(argv[1], argv[2]) || !PublishWindow(window))
+        return 3;
     AllowMessageFromOtherProcesses(kExitHandshake);
     return RunMessageLoop();
 }

@@ -15,8 +15,10 @@
 using namespace ovp;
 using namespace ovp::ipc;
 
-int main(int argc, char** argv) {
-    if (argc != 3) return 64;
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 64;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, argv[1], sizeof addr.sun_path - 1);
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
         return ::poll(&p, 1, 5000) > 0;
     };
     CopyDataHead head{std::strtoull(argv[2], nullptr, 10), 0, 2027};
-    if (!socket.writeFrame(FrameKind::CopyData, BytesOf(head), "rogue", wait)) return 1;
+    if (!socket.writeFrame(FrameKind::CopyData, BytesOf(head), "rogue", wait))
+        return 1;
     IpcFrame reply;
     return socket.readFrame(reply, wait, wait) == IpcSocket::ReadResult::Frame ? 0 : 1;
 }

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    if (argc > 1) return std::atoi(argv[1]);
-    for (;;) ::pause();
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        return std::atoi(argv[1]);
+    for (;;)
+        ::pause();
 }

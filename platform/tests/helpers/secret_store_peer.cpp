@@ -19,10 +19,14 @@ namespace {
 const char* Name(ovp::SecretResult r)
 {
     switch (r) {
-    case ovp::SecretResult::Ok: return "Ok";
-    case ovp::SecretResult::NotFound: return "NotFound";
-    case ovp::SecretResult::NoService: return "NoService";
-    case ovp::SecretResult::Failed: return "Failed";
+    case ovp::SecretResult::Ok:
+        return "Ok";
+    case ovp::SecretResult::NotFound:
+        return "NotFound";
+    case ovp::SecretResult::NoService:
+        return "NoService";
+    case ovp::SecretResult::Failed:
+        return "Failed";
     }
     return "?";
 }
@@ -49,11 +53,11 @@ bool OwnSilentService()
     }
     // A connection of its own: the store's calls go out on the process's shared connection, and
     // the filter must see them arrive at the service, not leave the client.
-    GDBusConnection* service = g_dbus_connection_new_for_address_sync(
-        g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    GDBusConnection* service =
+        g_dbus_connection_new_for_address_sync(g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                               GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                               nullptr, nullptr, &error);
     if (!service) {
         std::printf("service %s\n", error->message);
         g_error_free(error);

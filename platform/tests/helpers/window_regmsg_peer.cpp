@@ -8,7 +8,8 @@
 
 #include "platform/window/Window.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int first = 1;
     size_t rotate = 0;
     if (argc > 2 && std::strcmp(argv[1], "--rotate") == 0) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         size_t i = (k + rotate) % names.size();
         numbers[i] = ovp::RegisterWindowMessage(names[i]);
     }
-    for (size_t i = 0; i < names.size(); ++i) std::printf("%s=%u\n", names[i].c_str(), numbers[i]);
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("%s=%u\n", names[i].c_str(), numbers[i]);
     return 0;
 }

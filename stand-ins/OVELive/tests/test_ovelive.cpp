@@ -48,7 +48,8 @@ TEST(OVELive, StartsReportsAndEnds)
     } endIt{pid};
 
     ovp::Hwnd live;
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return bool(live = ovp::FindPublishedWindow({}, ov::link::kLiveTitle)); }, 20s));
+    ASSERT_TRUE(
+        ovp::test::ServeUntil([&] { return bool(live = ovp::FindPublishedWindow({}, ov::link::kLiveTitle)); }, 20s));
     EXPECT_EQ(live.pid(), static_cast<std::uint32_t>(pid));
     ASSERT_TRUE(ui.WaitPieces(1));
     const auto started = ui.Pieces()[0];

@@ -9,8 +9,7 @@ COV2Config::COV2Config(const std::filesystem::path& programFolder, int memberSeq
     : file_(std::make_unique<ove::ConfigFile>(
           programFolder / "config.dat",
           ove::ConfigFile::BuildKey(ove::ConfigFile::KeyPrefixSetting(programFolder), memberSeq)))
-{
-}
+{}
 
 COV2Config::~COV2Config() = default;
 
@@ -44,9 +43,12 @@ COV2Config::SaveResult COV2Config::SaveConfig()
 {
     const ov::EnginePacket image(ovp::Utf16ToCp949(settings_.GetText()));
     switch (file_->Save(image, nullptr).result) {
-    case ove::ConfigFile::SaveResult::Saved: return SaveResult::Saved;
-    case ove::ConfigFile::SaveResult::TooLarge: return SaveResult::TooLarge;
-    case ove::ConfigFile::SaveResult::WriteFailed: return SaveResult::WriteFailed;
+    case ove::ConfigFile::SaveResult::Saved:
+        return SaveResult::Saved;
+    case ove::ConfigFile::SaveResult::TooLarge:
+        return SaveResult::TooLarge;
+    case ove::ConfigFile::SaveResult::WriteFailed:
+        return SaveResult::WriteFailed;
     }
     return SaveResult::WriteFailed;
 }

@@ -9,7 +9,9 @@
 
 #include "common/packet/Packet.h"
 
-namespace ove { class ConfigFile; }
+namespace ove {
+class ConfigFile;
+}
 
 namespace ovui {
 

@@ -185,7 +185,9 @@ void CDataHub::SetServerTimeLocked(const std::u16string& text)
     if (text.size() <= 13)
         return;
     serverTimeText_ = text;
-    auto num = [&](std::size_t at, std::size_t n) { return ov::ParseDecimalInt32(std::u16string_view(text).substr(at, n)); };
+    auto num = [&](std::size_t at, std::size_t n) {
+        return ov::ParseDecimalInt32(std::u16string_view(text).substr(at, n));
+    };
     serverDate_ = num(0, 8);
     serverTime_ = num(8, 6);
     datePlus2_ = DatePlusDays(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), 2);
@@ -335,18 +337,66 @@ void CDataHub::SetViewMode(int mode)
 
 // --- reads --------------------------------------------------------------------------------------
 
-int CDataHub::Category() const { std::shared_lock l(data_); return category_; }
-bool CDataHub::LoggedIn() const { std::shared_lock l(data_); return loggedIn_; }
-int CDataHub::ServerDate() const { std::shared_lock l(data_); return serverDate_; }
-int CDataHub::ServerTime() const { std::shared_lock l(data_); return serverTime_; }
-int CDataHub::DatePlus2() const { std::shared_lock l(data_); return datePlus2_; }
-std::u16string CDataHub::LastTime() const { std::shared_lock l(data_); return lastTime_; }
-std::u16string CDataHub::UserInfo() const { std::shared_lock l(data_); return userInfo_; }
-std::vector<ov::Packet> CDataHub::Favorites() const { std::shared_lock l(data_); return favorites_; }
-std::vector<ov::Packet> CDataHub::ClosePrices() const { std::shared_lock l(data_); return closePrices_; }
-std::vector<std::u16string> CDataHub::Dates() const { std::shared_lock l(data_); return dates_; }
-std::map<int, int> CDataHub::MarketStatus() const { std::shared_lock l(data_); return marketStatus_; }
-std::vector<ov::Packet> CDataHub::OvaList() const { std::shared_lock l(data_); return ovaList_; }
+int CDataHub::Category() const
+{
+    std::shared_lock l(data_);
+    return category_;
+}
+bool CDataHub::LoggedIn() const
+{
+    std::shared_lock l(data_);
+    return loggedIn_;
+}
+int CDataHub::ServerDate() const
+{
+    std::shared_lock l(data_);
+    return serverDate_;
+}
+int CDataHub::ServerTime() const
+{
+    std::shared_lock l(data_);
+    return serverTime_;
+}
+int CDataHub::DatePlus2() const
+{
+    std::shared_lock l(data_);
+    return datePlus2_;
+}
+std::u16string CDataHub::LastTime() const
+{
+    std::shared_lock l(data_);
+    return lastTime_;
+}
+std::u16string CDataHub::UserInfo() const
+{
+    std::shared_lock l(data_);
+    return userInfo_;
+}
+std::vector<ov::Packet> CDataHub::Favorites() const
+{
+    std::shared_lock l(data_);
+    return favorites_;
+}
+std::vector<ov::Packet> CDataHub::ClosePrices() const
+{
+    std::shared_lock l(data_);
+    return closePrices_;
+}
+std::vector<std::u16string> CDataHub::Dates() const
+{
+    std::shared_lock l(data_);
+    return dates_;
+}
+std::map<int, int> CDataHub::MarketStatus() const
+{
+    std::shared_lock l(data_);
+    return marketStatus_;
+}
+std::vector<ov::Packet> CDataHub::OvaList() const
+{
+    std::shared_lock l(data_);
+    return ovaList_;
+}
 
 std::map<std::u16string, std::u16string> CDataHub::Memos() const
 {

@@ -2,10 +2,10 @@
 // under packetMutex_; collections change under data_, which is released before a window is told.
 #include <chrono>
 
-#include "ui/core/hub/CDataHub.h"
 #include "common/numbers/DecimalParse.h"
-#include "ui/core/records/RecordFields.h"
 #include "platform/text/TextCompare.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/records/RecordFields.h"
 
 namespace ovui {
 namespace {
@@ -42,7 +42,15 @@ RecordFields Fields(std::u16string_view line)
 bool IsCategory(int kind)
 {
     switch (kind) {
-    case 3004: case 3005: case 3006: case 3007: case 3008: case 3009: case 3010: case 3016: case 3020:
+    case 3004:
+    case 3005:
+    case 3006:
+    case 3007:
+    case 3008:
+    case 3009:
+    case 3010:
+    case 3016:
+    case 3020:
         return true;
     default:
         return false;

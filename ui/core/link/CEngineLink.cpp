@@ -96,8 +96,7 @@ int CEngineLink::LaunchEngine(int restart)
 
 int CEngineLink::LaunchLocked(int restart)
 {
-    const std::filesystem::path program =
-        settings_.programFolder / ovp::NativeProgramPath("OVE1.exe");
+    const std::filesystem::path program = settings_.programFolder / ovp::NativeProgramPath("OVE1.exe");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(program, ec)) {
         host_.ShowMissingProgram();

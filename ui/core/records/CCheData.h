@@ -16,7 +16,7 @@ public:
 
     std::u16string code;
     int orderNo = 0;
-    std::u16string side;   // a name containing "매도" for sells; in a fill event a one-character code
+    std::u16string side;  // a name containing "매도" for sells; in a fill event a one-character code
     int orderQty = 0;
     int orderPrice = 0;
     int filledQty = 0;

@@ -36,7 +36,10 @@ void CJanData::Parse(std::u16string_view line, const ov::HubView* master)
     ApplyStockMaster(master, code, priceSeed, name, market, etfFlag, quote);
 }
 
-std::u16string CJanData::Key() const { return BalanceKey(code, loanDate); }
+std::u16string CJanData::Key() const
+{
+    return BalanceKey(code, loanDate);
+}
 
 std::u16string BalanceKey(std::u16string_view code, int loanDate)
 {

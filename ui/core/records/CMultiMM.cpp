@@ -4,7 +4,10 @@
 
 namespace ovui {
 
-CMultiMM::CMultiMM() { Parse(u"|"); }
+CMultiMM::CMultiMM()
+{
+    Parse(u"|");
+}
 
 void CMultiMM::Parse(std::u16string_view line)
 {

@@ -19,21 +19,21 @@ public:
 
     void Parse(std::u16string_view line);
 
-    std::int64_t id = 0;               // 0
-    std::u16string field1;             // 1
-    std::u16string code;               // 2
-    std::u16string field3;             // 3
-    std::array<int, 10> fields4to13{};     // 4-13
-    std::int64_t field14 = 0;          // 14
-    std::int64_t field15 = 0;          // 15
-    int field16 = 0;                   // 16
-    int field17 = 0;                   // 17
-    std::int64_t field18 = 0;          // 18
-    std::array<int, 7> fields19to25{};     // 19-25
-    std::int64_t field26 = 0;          // 26
-    std::int64_t field27 = 0;          // 27
-    std::int64_t field28 = 0;          // 28
-    int field29 = 0;                   // 29
+    std::int64_t id = 0;                // 0
+    std::u16string field1;              // 1
+    std::u16string code;                // 2
+    std::u16string field3;              // 3
+    std::array<int, 10> fields4to13{};  // 4-13
+    std::int64_t field14 = 0;           // 14
+    std::int64_t field15 = 0;           // 15
+    int field16 = 0;                    // 16
+    int field17 = 0;                    // 17
+    std::int64_t field18 = 0;           // 18
+    std::array<int, 7> fields19to25{};  // 19-25
+    std::int64_t field26 = 0;           // 26
+    std::int64_t field27 = 0;           // 27
+    std::int64_t field28 = 0;           // 28
+    int field29 = 0;                    // 29
     ov::CPKT quote;
 };
 

@@ -24,10 +24,22 @@ std::u16string_view RecordFields::Piece(std::size_t i) const
     return i < pieces_.size() ? pieces_[i] : std::u16string_view{};
 }
 
-std::u16string RecordFields::Text(std::size_t i) const { return std::u16string(Piece(i)); }
-int RecordFields::Int(std::size_t i) const { return ov::ParseDecimalInt32(Piece(i)); }
-std::int64_t RecordFields::Int64(std::size_t i) const { return ov::ParseDecimalInt64(Piece(i)); }
-double RecordFields::Double(std::size_t i) const { return ov::ParseDecimalDouble(Piece(i)); }
+std::u16string RecordFields::Text(std::size_t i) const
+{
+    return std::u16string(Piece(i));
+}
+int RecordFields::Int(std::size_t i) const
+{
+    return ov::ParseDecimalInt32(Piece(i));
+}
+std::int64_t RecordFields::Int64(std::size_t i) const
+{
+    return ov::ParseDecimalInt64(Piece(i));
+}
+double RecordFields::Double(std::size_t i) const
+{
+    return ov::ParseDecimalDouble(Piece(i));
+}
 
 char16_t RecordFields::Char(std::size_t i) const
 {
@@ -35,8 +47,8 @@ char16_t RecordFields::Char(std::size_t i) const
     return p.empty() ? u'\0' : p.front();
 }
 
-bool ApplyStockMaster(const ov::HubView* master, const std::u16string& code, int priceSeed,
-                      std::u16string& name, int& market, int& etfFlag, ov::CPKT& quote)
+bool ApplyStockMaster(const ov::HubView* master, const std::u16string& code, int priceSeed, std::u16string& name,
+                      int& market, int& etfFlag, ov::CPKT& quote)
 {
     if (!master)
         return false;

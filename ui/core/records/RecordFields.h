@@ -35,7 +35,7 @@ private:
 // The stock-master step. Code not in the master (or no master): nothing changes. Found: name,
 // market and fund flag from HNAME, MARKET, ETFGUBUN; the quote gets the code, is cleared, and
 // takes `priceSeed` as its price when that is above 0. Returns whether the code was found.
-bool ApplyStockMaster(const ov::HubView* master, const std::u16string& code, int priceSeed,
-                      std::u16string& name, int& market, int& etfFlag, ov::CPKT& quote);
+bool ApplyStockMaster(const ov::HubView* master, const std::u16string& code, int priceSeed, std::u16string& name,
+                      int& market, int& etfFlag, ov::CPKT& quote);
 
 }  // namespace ovui

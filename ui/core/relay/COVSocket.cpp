@@ -8,10 +8,12 @@ namespace ovui {
 
 COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit)
     : deliver_(std::move(deliver)), onConnected_(std::move(connected)), framer_(receiveLimit)
-{
-}
+{}
 
-COVSocket::~COVSocket() { Close(); }
+COVSocket::~COVSocket()
+{
+    Close();
+}
 
 void COVSocket::Close()
 {
@@ -36,9 +38,8 @@ void COVSocket::Connect(const std::string& host, int port)
             onConnected_();
     });
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
-    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        connected_ = false;
-    });
+    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, this,
+                     [this](QAbstractSocket::SocketError) { connected_ = false; });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, this, [this] { connected_ = false; });
     socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
 }
@@ -52,7 +53,8 @@ int COVSocket::SendPacket(const ov::Packet& packet)
     if (QThread::currentThread() == thread()) {
         Write(frame);
     } else {
-        QMetaObject::invokeMethod(this, [this, frame = std::move(frame)] { Write(frame); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, frame = std::move(frame)] { Write(frame); }, Qt::QueuedConnection);
     }
     return size;
 }

@@ -26,14 +26,13 @@ void CRelaySession::Start()
 
 void CRelaySession::Reconnect()
 {
-    socket_ = std::make_unique<COVSocket>(
-        [this](std::unique_ptr<ov::Packet> p) { owner_.Deliver(std::move(p)); },
-        [this] {
-            owner_.ClearIncoming();
-            owner_.Log(4, u"오르반트레이더에 로그인 합니다.");
-            socket_->SendPacket(RelayLoginPacket(memberSeq_));
-        },
-        receiveLimit_);
+    socket_ = std::make_unique<COVSocket>([this](std::unique_ptr<ov::Packet> p) { owner_.Deliver(std::move(p)); },
+                                          [this] {
+                                              owner_.ClearIncoming();
+                                              owner_.Log(4, u"오르반트레이더에 로그인 합니다.");
+                                              socket_->SendPacket(RelayLoginPacket(memberSeq_));
+                                          },
+                                          receiveLimit_);
     socket_->Connect(host_, port_);
     ovp::SetTimer(handle(), kKeepAliveTimer, 10000);
 }

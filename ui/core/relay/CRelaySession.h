@@ -19,7 +19,7 @@ public:
     public:
         virtual ~Host() = default;
         virtual void Log(int level, const std::u16string& text) = 0;
-        virtual void ClearIncoming() = 0;        // the data hub's queue, before a login
+        virtual void ClearIncoming() = 0;  // the data hub's queue, before a login
         virtual bool EngineLoggedIn() = 0;
         virtual bool HubLoggedIn() = 0;
         virtual void Deliver(std::unique_ptr<ov::Packet> packet) = 0;  // routed by the host

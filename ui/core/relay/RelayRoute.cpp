@@ -8,13 +8,22 @@ RelayRoute RouteRelayPacket(const ov::Packet& p, bool viewExists, bool playerExi
 {
     RelayRoute r;
     switch (const int kind = p.GetGBN()) {
-    case 3003: case 3011: case 3013: case 3015: case 4000: case 4001: case 6501: case 8102:
+    case 3003:
+    case 3011:
+    case 3013:
+    case 3015:
+    case 4000:
+    case 4001:
+    case 6501:
+    case 8102:
         r.view = true;
         break;
-    case 3001: case 3018:
+    case 3001:
+    case 3018:
         r.player = playerExists;
         break;
-    case 3025: case 900000:
+    case 3025:
+    case 900000:
         r.link = true;
         break;
     case 8004:

@@ -20,7 +20,8 @@ struct RelayRoute {
 };
 
 // `linkCodes` is the engine link's code list of the balance rows ("005930|000660|").
-RelayRoute RouteRelayPacket(const ov::Packet& packet, bool viewExists, bool playerExists, std::u16string_view linkCodes);
+RelayRoute RouteRelayPacket(const ov::Packet& packet, bool viewExists, bool playerExists,
+                            std::u16string_view linkCodes);
 
 // The relay login: kind 1 with ID (empty), VER 2, OVSEQ and MOBILE 2, in that order.
 ov::Packet RelayLoginPacket(int memberSeq);

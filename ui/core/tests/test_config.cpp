@@ -51,9 +51,8 @@ class ConfigDat : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("ui-config-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("ui-config-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -75,7 +74,8 @@ protected:
 TEST_F(ConfigDat, ImageSizesAndRoundTrip)
 {
     // "<PKT></PKT>" is 11 bytes; pad the text to the lengths the format cares about.
-    for (const auto& [textLen, fileLen] : std::vector<std::pair<std::size_t, std::size_t>>{{15, 16}, {16, 32}, {17, 32}, {31, 32}}) {
+    for (const auto& [textLen, fileLen] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{15, 16}, {16, 32}, {17, 32}, {31, 32}}) {
         COV2Config cfg(folder, 1234);
         std::u16string text = u"<PKT></PKT>";
         text.insert(5, std::u16string(textLen - text.size(), u'x'));
@@ -101,7 +101,7 @@ TEST_F(ConfigDat, KoreanPercentAndTheEnginesReader)
     ov::EnginePacket seen;
     ASSERT_EQ(engine.Load(seen, nullptr), ove::ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(seen.GetTag("NAME"), "\x8C\x63\xB9\xE6\xB0\xA2\xC7\xCF");  // 똠방각하 in CP949 (똠 is 8C 63)
-    EXPECT_EQ(seen.GetTag("RATE"), "5\xA3\xA5");                          // '%' as the full-width sign
+    EXPECT_EQ(seen.GetTag("RATE"), "5\xA3\xA5");                         // '%' as the full-width sign
     COV2Config back(folder, 1234);
     back.LoadConfig();
     EXPECT_EQ(back.Settings().GetTag("RATE"), u"5％");

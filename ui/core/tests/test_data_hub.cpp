@@ -30,7 +30,10 @@ public:
     void CategoryComplete(int end) override { Note("end " + std::to_string(end)); }
     void FavoritesReloaded() override { Note("groups"); }
     void PxrChanged(const std::u16string& code) override { Note("pxr " + ovp::Utf16ToUtf8(code)); }
-    void Log(int level, const std::u16string& text) override { Note("log " + std::to_string(level) + " " + ovp::Utf16ToUtf8(text)); }
+    void Log(int level, const std::u16string& text) override
+    {
+        Note("log " + std::to_string(level) + " " + ovp::Utf16ToUtf8(text));
+    }
     std::u16string DecodeData(const std::u16string& text) override { return text; }
     void Pause(std::chrono::milliseconds) override {}
 
@@ -68,12 +71,11 @@ protected:
     RecordingWindows windows;
 };
 
-const char16_t kLogin[] =
-    u"<PKT><GBN>1</GBN><RTN>ok</RTN><DT>20261214093000</DT><JIF>|1|21\n|2|41\n</JIF>"
-    u"<MYS>|5|1|그룹1|005930,000660,\n|0|2|새그룹|\n</MYS>"
-    u"<ALM>|11|005930|20261214|70000|20261214|69000\n</ALM>"
-    u"<JONGA>035720|1|20261214\n005930|2|20261214\n</JONGA>"
-    u"<MEMO>005930메모 하나$@$000660두번째$@$</MEMO></PKT>";
+const char16_t kLogin[] = u"<PKT><GBN>1</GBN><RTN>ok</RTN><DT>20261214093000</DT><JIF>|1|21\n|2|41\n</JIF>"
+                          u"<MYS>|5|1|그룹1|005930,000660,\n|0|2|새그룹|\n</MYS>"
+                          u"<ALM>|11|005930|20261214|70000|20261214|69000\n</ALM>"
+                          u"<JONGA>035720|1|20261214\n005930|2|20261214\n</JONGA>"
+                          u"<MEMO>005930메모 하나$@$000660두번째$@$</MEMO></PKT>";
 
 TEST_F(DataHub, LoginReplyFillsEveryCollection)
 {
@@ -95,7 +97,8 @@ TEST_F(DataHub, LoginReplyFillsEveryCollection)
     EXPECT_EQ(hub.GetAlarmCodes(), u"005930|");
     EXPECT_EQ(hub.GetClosePriceCodes(), u"035720|005930|");
     EXPECT_TRUE(hub.IsClosePriceStock(u"035720"));
-    EXPECT_EQ(hub.Memos(), (std::map<std::u16string, std::u16string>{{u"005930", u"메모 하나"}, {u"000660", u"두번째"}}));
+    EXPECT_EQ(hub.Memos(),
+              (std::map<std::u16string, std::u16string>{{u"005930", u"메모 하나"}, {u"000660", u"두번째"}}));
     EXPECT_NE(hub.UserInfo().find(u"<RTN>ok</RTN>"), std::u16string::npos);
 
     // A second login: not the first any more; a short MYS keeps the groups; the close-price list
@@ -145,12 +148,13 @@ TEST_F(DataHub, CategoryRecordsQuotesAndAlarms)
     hub.ProcessPacket(cprc(u"005930", u"70000"));
     hub.ProcessPacket(cprc(u"005930", u"69000"));
     hub.ProcessPacket(cprc(u"000660", u"1000"));  // neither a record nor an alarm
-    EXPECT_EQ(windows.Take(), (Events{"end 1", "quote 005930", "alarm 005930 70000", "quote 005930",
-                                      "quote 005930", "alarm 005930 69000"}));
+    EXPECT_EQ(windows.Take(), (Events{"end 1", "quote 005930", "alarm 005930 70000", "quote 005930", "quote 005930",
+                                      "alarm 005930 69000"}));
     EXPECT_EQ(hub.Records()[0].price, 69000);
 
     // An alarm update of the shown category moves the record's prices; SEQ 0 changes nothing.
-    hub.ProcessPacket(P(u"<PKT><GBN>3010</GBN><SEQ>11</SEQ><SHCODE>005930</SHCODE><DT>1</DT><PRC>71000</PRC><DT1>1</DT1><PRC1>0</PRC1></PKT>"));
+    hub.ProcessPacket(P(u"<PKT><GBN>3010</GBN><SEQ>11</SEQ><SHCODE>005930</SHCODE><DT>1</DT><PRC>71000</PRC><DT1>1</"
+                        u"DT1><PRC1>0</PRC1></PKT>"));
     hub.ProcessPacket(P(u"<PKT><GBN>3010</GBN><SEQ>0</SEQ><SHCODE>005930</SHCODE><PRC>1</PRC></PKT>"));
     EXPECT_EQ(windows.Take(), Events{"alarms shown"});
     EXPECT_EQ(hub.Records()[0].prc, 71000);
@@ -170,14 +174,15 @@ TEST_F(DataHub, ACategoryChangeKeepsQueuedPacketsOfOtherKinds)
     for (int i = 0; i < 500 && !hub.LoggedIn(); ++i)
         std::this_thread::sleep_for(10ms);
     hub.StopThread();
-    EXPECT_TRUE(hub.LoggedIn());      // the login reply was handled
+    EXPECT_TRUE(hub.LoggedIn());         // the login reply was handled
     EXPECT_TRUE(hub.Records().empty());  // the old category's record was not
 }
 
 TEST_F(DataHub, AlarmRequestTable)
 {
     CDataHub hub(folder, windows, 20261214);
-    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN><ALM>|3|000001|d|10000|d|9000\n|4|000002|d|10000|d|0\n|5|000003|d|0|d|0\n</ALM></PKT>"));
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</"
+                        u"RTN><ALM>|3|000001|d|10000|d|9000\n|4|000002|d|10000|d|0\n|5|000003|d|0|d|0\n</ALM></PKT>"));
     struct Case {
         const char16_t* code;
         int vv;
@@ -208,10 +213,12 @@ TEST_F(DataHub, StockMasterNameOrderAndReplacement)
         return P(u"<PKT><GBN>3002</GBN><DATA>" + lines + u"</DATA></PKT>");
     };
     // Before the first login the stocks are only appended (the server sends them in order).
-    hub.ProcessPacket(master(u"<PKT><SHCODE>000001</SHCODE><HNAME>a</HNAME></PKT>\n<PKT><SHCODE>000003</SHCODE><HNAME>b</HNAME></PKT>\n"));
+    hub.ProcessPacket(master(
+        u"<PKT><SHCODE>000001</SHCODE><HNAME>a</HNAME></PKT>\n<PKT><SHCODE>000003</SHCODE><HNAME>b</HNAME></PKT>\n"));
     hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN></PKT>"));
-    hub.ProcessPacket(master(u"<PKT><SHCODE>000004</SHCODE><HNAME>B</HNAME></PKT>\n<PKT><SHCODE>000002</SHCODE><HNAME>A</HNAME></PKT>\n"
-                             u"<PKT><SHCODE>000005</SHCODE><HNAME>0</HNAME></PKT>\n"));
+    hub.ProcessPacket(master(
+        u"<PKT><SHCODE>000004</SHCODE><HNAME>B</HNAME></PKT>\n<PKT><SHCODE>000002</SHCODE><HNAME>A</HNAME></PKT>\n"
+        u"<PKT><SHCODE>000005</SHCODE><HNAME>0</HNAME></PKT>\n"));
     // A code sent again takes the new text in its old place.
     hub.ProcessPacket(master(u"<PKT><SHCODE>000003</SHCODE><HNAME>b2</HNAME></PKT>\n"));
     std::vector<std::u16string> order;
@@ -242,7 +249,8 @@ TEST_F(DataHub, GroupUpdatesHitTheGroupTheyName)
 
     hub.ProcessPacket(P(u"<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>|1|21|X|005930,\n</DATA></PKT>"));
     ASSERT_EQ(hub.Favorites().size(), 1u);
-    EXPECT_EQ(hub.Favorites()[0].GetText(), u"<PKT><GBN>3009</GBN><SRT>1</SRT><SEQ>21</SEQ><GRP>X</GRP><SHCODES>005930,</SHCODES></PKT>");
+    EXPECT_EQ(hub.Favorites()[0].GetText(),
+              u"<PKT><GBN>3009</GBN><SRT>1</SRT><SEQ>21</SEQ><GRP>X</GRP><SHCODES>005930,</SHCODES></PKT>");
     EXPECT_EQ(windows.Take(), Events{"groups"});
 }
 
@@ -252,7 +260,8 @@ TEST_F(DataHub, MarketStatusDatesAndServerTime)
     EXPECT_FALSE(hub.CheckMarketStatus());
     for (const auto& [status, open] : std::vector<std::pair<int, bool>>{
              {21, true}, {42, true}, {43, true}, {44, true}, {61, true}, {41, false}, {45, false}, {60, false}}) {
-        hub.ProcessPacket(P(u"<PKT><GBN>2002</GBN><RES>JIF</RES><DATA>1|" + ovp::Utf8ToUtf16(std::to_string(status)) + u"</DATA></PKT>"));
+        hub.ProcessPacket(P(u"<PKT><GBN>2002</GBN><RES>JIF</RES><DATA>1|" + ovp::Utf8ToUtf16(std::to_string(status)) +
+                            u"</DATA></PKT>"));
         EXPECT_EQ(hub.CheckMarketStatus(), open) << status;
     }
     hub.ProcessPacket(P(u"<PKT><GBN>3012</GBN><DATA>\n20261211xx\n20261210\n</DATA></PKT>"));
@@ -262,7 +271,8 @@ TEST_F(DataHub, MarketStatusDatesAndServerTime)
     EXPECT_TRUE(hub.Dates().empty());
     EXPECT_EQ(hub.TradingDate(), 20261211);
 
-    hub.ProcessPacket(P(u"<PKT><GBN>999</GBN><EVT>MINUTE</EVT><DT>20261230235900</DT><SVRTIME>20261230235900</SVRTIME></PKT>"));
+    hub.ProcessPacket(
+        P(u"<PKT><GBN>999</GBN><EVT>MINUTE</EVT><DT>20261230235900</DT><SVRTIME>20261230235900</SVRTIME></PKT>"));
     EXPECT_EQ(hub.DatePlus2(), 20270101);
     EXPECT_EQ(hub.ServerHour(), 23);
     hub.SetServerTime(u"2026123023590");  // 13 characters: ignored
@@ -301,8 +311,8 @@ TEST_F(DataHub, FilesAndRecentStocks)
         auto recent = hub.Recent();
         ASSERT_EQ(recent.size(), 30u);
         EXPECT_EQ(recent.front()->GetTag("SHCODE"), u"000002");
-        EXPECT_EQ(recent.back()->GetText(),
-                  u"<PKT><GBN>0</GBN><SHCODE>000031</SHCODE><HNAME>종목</HNAME><MARKET></MARKET><ETFGUBUN></ETFGUBUN><ET_SJKRATE></ET_SJKRATE></PKT>");
+        EXPECT_EQ(recent.back()->GetText(), u"<PKT><GBN>0</GBN><SHCODE>000031</SHCODE><HNAME>종목</HNAME><MARKET></"
+                                            u"MARKET><ETFGUBUN></ETFGUBUN><ET_SJKRATE></ET_SJKRATE></PKT>");
         // A code already there moves to the end unchanged.
         ov::Packet again(0);
         again.AddTag("SHCODE", u"000005");

@@ -29,8 +29,8 @@ TEST(EngineTokenFile, ParseTable)
     };
     const Case cases[] = {
         {"123\nabc\n", true},
-        {"123\nabc", false},         // no end of line
-        {"123\nabc\nmore\n", false}, // trailing text
+        {"123\nabc", false},          // no end of line
+        {"123\nabc\nmore\n", false},  // trailing text
         {"x1\nabc\n", false},
         {"0\nabc\n", false},
         {"\nabc\n", false},

@@ -17,10 +17,10 @@ class FakeMaster : public ov::HubView {
 public:
     FakeMaster()
     {
-        stocks_[u"005930"] = std::make_shared<ov::Packet>(
-            u"<PKT><GBN>0</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN></PKT>");
-        stocks_[u"069500"] = std::make_shared<ov::Packet>(
-            u"<PKT><GBN>0</GBN><SHCODE>069500</SHCODE><HNAME>KODEX 200</HNAME><MARKET>1</MARKET><ETFGUBUN>1</ETFGUBUN></PKT>");
+        stocks_[u"005930"] = std::make_shared<ov::Packet>(u"<PKT><GBN>0</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</"
+                                                          u"HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN></PKT>");
+        stocks_[u"069500"] = std::make_shared<ov::Packet>(u"<PKT><GBN>0</GBN><SHCODE>069500</SHCODE><HNAME>KODEX "
+                                                          u"200</HNAME><MARKET>1</MARKET><ETFGUBUN>1</ETFGUBUN></PKT>");
         stocks_[u"035720"] = std::make_shared<ov::Packet>(
             u"<PKT><GBN>0</GBN><SHCODE>035720</SHCODE><HNAME>카카오</HNAME><MARKET>2</MARKET></PKT>");
     }
@@ -41,7 +41,8 @@ const FakeMaster kMaster;
 TEST(AccountRecords, BalanceLine)
 {
     CJanData r;
-    r.Parse(u"005930|20261201|20270301|7150000|71500|100|90|6|5.50|-2.25|-1.50|75400|69900|71000|5|20|7|72000|03|20261130|100|50|1",
+    r.Parse(u"005930|20261201|20270301|7150000|71500|100|90|6|5.50|-2.25|-1.50|75400|69900|71000|5|20|7|72000|03|"
+            u"20261130|100|50|1",
             &kMaster);
     EXPECT_EQ(r.code, u"005930");
     EXPECT_EQ(r.loanDate, 20261201);
@@ -225,7 +226,8 @@ TEST(AccountRecords, RuleEventAndPracticeLine)
     EXPECT_EQ(blank.code, u"");
 
     CMultiMM m;
-    m.Parse(u"9000000001|a|005930|b|4|5|6|7|8|9|10|11|12|13|9000000014|15|16|17|9000000018|19|20|21|22|23|24|25|26|27|28|29");
+    m.Parse(u"9000000001|a|005930|b|4|5|6|7|8|9|10|11|12|13|9000000014|15|16|17|9000000018|19|20|21|22|23|24|25|26|27|"
+            u"28|29");
     EXPECT_EQ(m.id, 9000000001LL);
     EXPECT_EQ(m.field1, u"a");
     EXPECT_EQ(m.code, u"005930");

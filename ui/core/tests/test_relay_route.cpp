@@ -28,7 +28,11 @@ TEST(RelayRoute, Table)
         {u"<PKT><GBN>2002</GBN><RES>Yk</RES></PKT>", true, false, u"", {false, true}},
         // "jif" in lower case falls to the last rule.
         {u"<PKT><GBN>2002</GBN><RES>jif</RES><STKCD>000001</STKCD></PKT>", true, false, u"", {true, true}},
-        {u"<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD></PKT>", true, false, u"000660|005930|", {true, true, true}},
+        {u"<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD></PKT>",
+         true,
+         false,
+         u"000660|005930|",
+         {true, true, true}},
         {u"<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD></PKT>", false, false, u"000660|", {true}},
         {u"<PKT><GBN>2002</GBN><RES>CPRC</RES></PKT>", false, false, u"", {true, false, true}},  // empty code
         {u"<PKT><GBN>3007</GBN></PKT>", true, false, u"", {true}},

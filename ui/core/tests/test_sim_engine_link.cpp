@@ -26,7 +26,10 @@ using ove::test::UiEndpoint;
 
 class RecordingHost : public CEngineLink::Host {
 public:
-    void Log(int level, const std::u16string& text) override { Note("log " + std::to_string(level) + " " + ovp::Utf16ToUtf8(text)); }
+    void Log(int level, const std::u16string& text) override
+    {
+        Note("log " + std::to_string(level) + " " + ovp::Utf16ToUtf8(text));
+    }
     void ShowMissingProgram() override { Note("missing"); }
     void ShowEngineNotStarted() override { Note("not started"); }
     void EngineAttached() override { Note("attached"); }
@@ -96,8 +99,11 @@ protected:
     }
     CEngineLink::Settings Settings() const
     {
-        return {.programFolder = folder, .relayHost = "127.0.0.1", .relayPort = relay->Port(),
-                .memberSeq = 1234, .maxPauses = 300};
+        return {.programFolder = folder,
+                .relayHost = "127.0.0.1",
+                .relayPort = relay->Port(),
+                .memberSeq = 1234,
+                .maxPauses = 300};
     }
     // Sends 1001 with a Korean tag and waits for the engine's answer at the endpoint.
     bool RoundTrip(CEngineLink& link, UiEndpoint& ui)
@@ -148,8 +154,8 @@ TEST_F(EngineLink, StartsByAbsolutePathWithTheTokenOnlyInTheEnvironment)
     EXPECT_NE(link.EngineWindow(), impostor.handle());
 
     const auto argv = CommandLineOf(pid);
-    const std::vector<std::string> expected{(folder / "OVE1").string(), "127.0.0.1",
-                                            std::to_string(relay->Port()), "1234", "0"};
+    const std::vector<std::string> expected{(folder / "OVE1").string(), "127.0.0.1", std::to_string(relay->Port()),
+                                            "1234", "0"};
     EXPECT_EQ(argv, expected);
 
     EXPECT_TRUE(RoundTrip(link, ui));
@@ -208,9 +214,9 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     EXPECT_NE(second, first);
     EXPECT_EQ(CommandLineOf(second).back(), "1");
     const auto events = host.Events();
-    const std::vector<std::string> expected{
-        "attached", "log 0 증권사 접속 프로그램이 종료되었습다. 다시연결을 시도 합니다.", "attached",
-        "order not sent 005930"};
+    const std::vector<std::string> expected{"attached",
+                                            "log 0 증권사 접속 프로그램이 종료되었습다. 다시연결을 시도 합니다.",
+                                            "attached", "order not sent 005930"};
     EXPECT_EQ(events, expected);
     // The new engine got the login question and answered it.
     ASSERT_TRUE(ui.WaitPieces(before + 1));

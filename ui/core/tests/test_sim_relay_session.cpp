@@ -17,7 +17,10 @@ using namespace std::chrono_literals;
 
 class Host : public CRelaySession::Host {
 public:
-    void Log(int level, const std::u16string& text) override { logs.push_back(std::to_string(level) + " " + ovp::Utf16ToUtf8(text)); }
+    void Log(int level, const std::u16string& text) override
+    {
+        logs.push_back(std::to_string(level) + " " + ovp::Utf16ToUtf8(text));
+    }
     void ClearIncoming() override { ++clears; }
     bool EngineLoggedIn() override { return engineLoggedIn; }
     bool HubLoggedIn() override { return false; }

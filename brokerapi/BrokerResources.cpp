@@ -1,9 +1,20 @@
 #include "brokerapi/BrokerResources.h"
 
+#include <QtCore/qglobal.h>
+
+// The library's start makes its manager window, and with it the first tray icon, before the
+// compiled-in bitmaps' own static registration may have run: register them here first.
+static int RegisterBrokerBitmaps()
+{
+    Q_INIT_RESOURCE(vexaapi_bitmaps);
+    return 1;
+}
+
 namespace vexa {
 
 const ovp::ResourceTable& BrokerResources()
 {
+    [[maybe_unused]] static const int registered = RegisterBrokerBitmaps();
     static const ovp::ResourceTable table(
         "brokerapi", {
                          {13003, ovp::ResourceKind::Bitmap, "tray/13003.png"},  // offline

@@ -61,7 +61,7 @@ protected:
 
 void SaveShot(const QImage& img, const char* name)
 {
-    if (const char* dir = std::getenv("OV_SHOT_DIR"))
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         img.save(QString::fromUtf8(dir) + "/" + name);
 }
 

@@ -62,10 +62,10 @@ std::filesystem::path Folder()
     return folder.path;
 }
 
-// Grabs go where OV_GRAB_DIR says, for a look at them; nowhere otherwise.
+// Grabs go where OV_SCREENSHOT_DIR says, for a look at them; nowhere otherwise.
 void SaveGrab(const QImage& shot, const char* name)
 {
-    if (const char* dir = std::getenv("OV_GRAB_DIR"))
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
 }
 

@@ -234,7 +234,7 @@ TEST(FrameWindow, VisibleFrameOnTheWidgetWindowBase)
     EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
     const QImage shot = frame.Grab();
     EXPECT_EQ(shot.size(), QSize(520, 360));
-    if (const char* dir = std::getenv("OV_SCREENSHOTS"))
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         shot.save(QString::fromUtf8(dir) + "/engine-frame.png");
 
     std::thread([h = frame.handle()] { ovp::PostMessage(h, ovp::WM_CLOSE); }).join();

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/ipc/IpcSocket.h"
+#include "platform/ipc/SocketWait.h"
 #include "platform/os/RuntimeFolder.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
@@ -37,7 +38,6 @@ constexpr int kMaxPerProcess = 16;
 // The limits of a connection; tests shorten them.
 std::atomic<int> g_idleMs{60000};  // between frames: a connection silent this long is closed
 std::atomic<int> g_frameMs{5000};  // from a frame's first byte to its last, whatever the pace
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
 // Deliveries wait for the handler however long it runs: the handler reads the frame's bytes, which
 // must stay valid until it returns. The sender applies its own time-out.
 constexpr auto kNoLimit = std::chrono::hours(24 * 365 * 10);
@@ -99,9 +99,13 @@ bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const 
     return true;
 }
 
-// Waits until fd is ready or the deadline passes; false then.
+// Waits until fd is ready or the deadline passes; false then. A bounded look comes first, as a
+// window thread waits for its next message (SocketWait), then poll() blocks.
 bool WaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadline)
 {
+    const auto start = std::chrono::steady_clock::now();
+    if (SocketWait::Spin(fd, events, start, deadline))
+        return true;
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -109,25 +113,18 @@ bool WaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadl
             return false;
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, int(std::min<long long>(left, 1'000'000)));
-        if (n > 0)
+        if (n > 0) {
+            SocketWait::Blocked(start);
             return true;
+        }
         if (n < 0 && errno != EINTR)
             return true;  // the next read or write tells what failed
     }
 }
 
-// Waits for the next request. Pieces of one message follow each other closely, so the next one
-// is looked for a moment before sleeping; that spares a wake-up per piece.
 bool WaitForNextRequest(int fd, short events)
 {
-    pollfd p{fd, events, 0};
-    const auto now = std::chrono::steady_clock::now();
-    const auto until = now + kSpinBeforeSleep;
-    do {
-        if (::poll(&p, 1, 0) != 0)
-            return true;
-    } while (std::chrono::steady_clock::now() < until);
-    return WaitUntil(fd, events, now + std::chrono::milliseconds(g_idleMs.load()));
+    return WaitUntil(fd, events, std::chrono::steady_clock::now() + std::chrono::milliseconds(g_idleMs.load()));
 }
 
 bool WaitFrameRest(int fd, short events)
@@ -315,6 +312,32 @@ void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, 
     g_frameMs.store(int(frame.count()));
 }
 
+// The answer to a copy-data request, sent by the window's thread as soon as its handler returns:
+// the sender then wakes without waiting for this connection's thread to be woken first. Only one
+// attempt that does not wait: a peer whose socket is full never holds the window's thread, and
+// whatever did not go out is sent by the connection's thread once the send returns. The
+// connection's thread does not touch the socket meanwhile: it waits in that send.
+struct IpcEndpoint::EarlyReply {
+    IpcSocket* socket = nullptr;
+    bool ran = false;
+    std::size_t sent = 0;
+    char frame[sizeof(FrameHeader) + sizeof(ResultBody)] = {};
+
+    static void Send(void* context, LRESULT result, bool handled)
+    {
+        auto* self = static_cast<EarlyReply*>(context);
+        FrameHeader header;
+        header.kind = std::uint16_t(FrameKind::Result);
+        header.bodyLength = std::uint32_t(sizeof(ResultBody));
+        const ResultBody body{std::uint32_t(handled ? ResultStatus::Ok : ResultStatus::NoWindow), 0,
+                              handled ? std::int64_t(result) : 0};
+        std::memcpy(self->frame, &header, sizeof header);
+        std::memcpy(self->frame + sizeof header, &body, sizeof body);
+        self->sent = self->socket->trySend(std::string_view(self->frame, sizeof self->frame));
+        self->ran = true;
+    }
+};
+
 void IpcEndpoint::serve(UniqueFd conn, Connection& link)
 {
     const std::uint32_t peerPid = link.pid;
@@ -356,19 +379,28 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link)
         }
         FrameKind replyKind = FrameKind::Result;
         reply.clear();
-        if (!handle(request, peerPid, replyKind, reply)) {
+        EarlyReply early;
+        early.socket = &socket;
+        if (!handle(request, peerPid, replyKind, reply, early)) {
             refusals_.note([&](unsigned skipped) {
                 qWarning("window endpoint dropped process %u: malformed request of kind %u (%u more unlogged)", peerPid,
                          unsigned(request.kind), skipped);
             });
             return;
         }
+        if (early.ran) {
+            if (!socket.writeBytes(std::string_view(early.frame + early.sent, sizeof early.frame - early.sent),
+                                   WaitFrameRest))
+                return;
+            continue;
+        }
         if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest))
             return;
     }
 }
 
-bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply)
+bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply,
+                         EarlyReply& early)
 {
     const std::uint32_t self = detail::CurrentProcessId();
     auto answer = [&](ResultStatus status, std::int64_t value) {
@@ -393,10 +425,10 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
         cds.cbData = std::uint32_t(cd->payload.size());
         cds.lpData = cd->payload.empty() ? nullptr : cd->payload.data();
         LRESULT result = 0;
-        if (!SendMessageTimeout(target, WM_COPYDATA, sender.toWParam(), reinterpret_cast<LPARAM>(&cds), kNoLimit,
-                                &result))
-            return answer(ResultStatus::NoWindow, 0);
-        return answer(ResultStatus::Ok, result);
+        if (!detail::SendMessageNotifying(target, WM_COPYDATA, sender.toWParam(), reinterpret_cast<LPARAM>(&cds),
+                                          &result, &EarlyReply::Send, &early))
+            return early.ran || answer(ResultStatus::NoWindow, 0);
+        return early.ran || answer(ResultStatus::Ok, result);
     }
     case FrameKind::Send:
     case FrameKind::Post: {

@@ -312,32 +312,6 @@ void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, 
     g_frameMs.store(int(frame.count()));
 }
 
-// The answer to a copy-data request, sent by the window's thread as soon as its handler returns:
-// the sender then wakes without waiting for this connection's thread to be woken first. Only one
-// attempt that does not wait: a peer whose socket is full never holds the window's thread, and
-// whatever did not go out is sent by the connection's thread once the send returns. The
-// connection's thread does not touch the socket meanwhile: it waits in that send.
-struct IpcEndpoint::EarlyReply {
-    IpcSocket* socket = nullptr;
-    bool ran = false;
-    std::size_t sent = 0;
-    char frame[sizeof(FrameHeader) + sizeof(ResultBody)] = {};
-
-    static void Send(void* context, LRESULT result, bool handled)
-    {
-        auto* self = static_cast<EarlyReply*>(context);
-        FrameHeader header;
-        header.kind = std::uint16_t(FrameKind::Result);
-        header.bodyLength = std::uint32_t(sizeof(ResultBody));
-        const ResultBody body{std::uint32_t(handled ? ResultStatus::Ok : ResultStatus::NoWindow), 0,
-                              handled ? std::int64_t(result) : 0};
-        std::memcpy(self->frame, &header, sizeof header);
-        std::memcpy(self->frame + sizeof header, &body, sizeof body);
-        self->sent = self->socket->trySend(std::string_view(self->frame, sizeof self->frame));
-        self->ran = true;
-    }
-};
-
 void IpcEndpoint::serve(UniqueFd conn, Connection& link)
 {
     const std::uint32_t peerPid = link.pid;
@@ -379,28 +353,19 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link)
         }
         FrameKind replyKind = FrameKind::Result;
         reply.clear();
-        EarlyReply early;
-        early.socket = &socket;
-        if (!handle(request, peerPid, replyKind, reply, early)) {
+        if (!handle(request, peerPid, replyKind, reply)) {
             refusals_.note([&](unsigned skipped) {
                 qWarning("window endpoint dropped process %u: malformed request of kind %u (%u more unlogged)", peerPid,
                          unsigned(request.kind), skipped);
             });
             return;
         }
-        if (early.ran) {
-            if (!socket.writeBytes(std::string_view(early.frame + early.sent, sizeof early.frame - early.sent),
-                                   WaitFrameRest))
-                return;
-            continue;
-        }
         if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest))
             return;
     }
 }
 
-bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply,
-                         EarlyReply& early)
+bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply)
 {
     const std::uint32_t self = detail::CurrentProcessId();
     auto answer = [&](ResultStatus status, std::int64_t value) {
@@ -425,10 +390,10 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
         cds.cbData = std::uint32_t(cd->payload.size());
         cds.lpData = cd->payload.empty() ? nullptr : cd->payload.data();
         LRESULT result = 0;
-        if (!detail::SendMessageNotifying(target, WM_COPYDATA, sender.toWParam(), reinterpret_cast<LPARAM>(&cds),
-                                          &result, &EarlyReply::Send, &early))
-            return early.ran || answer(ResultStatus::NoWindow, 0);
-        return early.ran || answer(ResultStatus::Ok, result);
+        if (!SendMessageTimeout(target, WM_COPYDATA, sender.toWParam(), reinterpret_cast<LPARAM>(&cds), kNoLimit,
+                                &result))
+            return answer(ResultStatus::NoWindow, 0);
+        return answer(ResultStatus::Ok, result);
     }
     case FrameKind::Send:
     case FrameKind::Post: {

@@ -79,11 +79,7 @@ private:
     void acceptLoop();
     void serve(UniqueFd conn, Connection& link);
     // Handles one request; false when the frame is malformed (the connection is then dropped).
-    // A copy-data answer may leave from the window's thread the moment the handler returns (see
-    // EarlyReply in the .cpp); `early` then tells how far it got, and the rest goes from here.
-    struct EarlyReply;
-    bool handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply,
-                EarlyReply& early);
+    bool handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply);
 
     const std::filesystem::path folder_;
     UniqueFd lock_;

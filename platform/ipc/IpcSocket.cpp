@@ -51,34 +51,6 @@ bool IpcSocket::writeFrame(FrameKind kind, std::string_view head, std::string_vi
     return true;
 }
 
-std::size_t IpcSocket::trySend(std::string_view bytes)
-{
-    for (;;) {
-        const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n >= 0)
-            return std::size_t(n);
-        if (errno != EINTR)
-            return 0;
-    }
-}
-
-bool IpcSocket::writeBytes(std::string_view bytes, const Wait& wait)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n >= 0) {
-            bytes.remove_prefix(std::size_t(n));
-            continue;
-        }
-        if (errno == EINTR)
-            continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait(fd_.get(), POLLOUT))
-            continue;
-        return false;
-    }
-    return true;
-}
-
 namespace {
 constexpr std::size_t kReadAhead = 16 * 1024;
 // A body's buffer grows with what has arrived (at most doubling), never to the announced size at

@@ -24,10 +24,6 @@ public:
     // Sends header, head and payload as one frame; false on a time-out or a broken connection
     // (the connection is then unusable: part of a frame may have gone out).
     bool writeFrame(FrameKind kind, std::string_view head, std::string_view payload, const Wait& wait);
-    // One attempt to send bytes without waiting; how many went out (0 when none could).
-    std::size_t trySend(std::string_view bytes);
-    // Sends all the bytes, waiting when the socket is full; false as writeFrame.
-    bool writeBytes(std::string_view bytes, const Wait& wait);
     // Reads one whole frame into out (its buffer is reused). waitFirst is used before the first
     // byte of the frame, waitRest once part of it has arrived.
     ReadResult readFrame(IpcFrame& out, const Wait& waitFirst, const Wait& waitRest);

@@ -332,8 +332,6 @@ void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled)
 {
     s.result = result;
     s.handled = handled;
-    if (s.onHandled)
-        s.onHandled(s.onHandledContext, result, handled);
     // The caller holds s, and s holds its sender's queue: both outlive the wake. A sender that
     // spins sees the counter move without either side touching its mutex.
     ThreadQueue& sender = *s.sender;

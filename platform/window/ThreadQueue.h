@@ -47,9 +47,6 @@ struct SentMessage {
     std::atomic<int> state{Queued};
     LRESULT result = 0;    // written before state becomes Done
     bool handled = false;  // false when the window was gone or its thread ended
-    // Told the result before the sender wakes (see SendMessageNotifying); set for every send.
-    void (*onHandled)(void* context, LRESULT result, bool handled) = nullptr;
-    void* onHandledContext = nullptr;
 };
 
 struct WindowTimer {

@@ -34,7 +34,7 @@ const detail::ForeignWindowHooks* Foreign()
 
 // Delivers a send; false when the window is missing or gone before handling it, or on time-out.
 bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::chrono::milliseconds> timeout,
-          LRESULT* result, detail::SendHandledHook onHandled = nullptr, void* context = nullptr)
+          LRESULT* result)
 {
     if (!hwnd)
         return false;
@@ -62,8 +62,6 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
         sent->msg = msg;
         sent->wParam = wParam;
         sent->lParam = lParam;
-        sent->onHandled = onHandled;
-        sent->onHandledContext = context;
         if (timeout)
             target = e.owner;
         return e.owner->enqueueSend(sent);
@@ -73,8 +71,6 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
     if (direct) {
         // The owner thread calls straight in, as Windows does.
         LRESULT r = WindowRegistry::call(direct, msg, wParam, lParam);
-        if (onHandled)
-            onHandled(context, r, true);
         if (result)
             *result = r;
         return true;
@@ -265,14 +261,6 @@ bool WaitServingSends(const std::function<bool()>& done, std::chrono::millisecon
     if (timeout.count() >= 0)
         deadline = std::chrono::steady_clock::now() + timeout;
     return ThreadQueue::current()->waitServingSends(done, deadline);
-}
-
-bool SendMessageNotifying(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                          SendHandledHook onHandled, void* context)
-{
-    if (!hwnd || IsForeign(hwnd))
-        return false;
-    return Send(hwnd, msg, wParam, lParam, std::nullopt, result, onHandled, context);
 }
 
 std::function<void()> CurrentThreadWaker()

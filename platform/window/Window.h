@@ -125,14 +125,6 @@ bool PostMessageWithDeleter(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, v
 bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 std::function<void()> CurrentThreadWaker();
 
-// A send to a window of this process, as SendMessage without a time-out, whose result is also
-// handed to `onHandled` the moment it is known, on the thread that knows it (the window's, or the
-// one that found the window gone) and before the sender wakes: a reply can leave from there and
-// not wait for the sender's wake-up. onHandled must be quick and must not block.
-using SendHandledHook = void (*)(void* context, LRESULT result, bool handled);
-bool SendMessageNotifying(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                          SendHandledHook onHandled, void* context);
-
 // How handles of other processes are reached: IsWindow, PostMessage, SendMessage and
 // SendMessageTimeout hand a handle whose pid is not ours to these hooks (the cross-process part of
 // platform/ipc installs them). Without hooks such a handle is not a window. send's time-out is

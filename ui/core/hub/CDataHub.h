@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,8 @@ public:
     void SetServerTime(const std::u16string& text);
     void AddRecentStock(const ov::Packet& stock);
     std::vector<PacketPtr> Recent() const;
+    // Removes the newest recent entry of the code (an older duplicate stays).
+    void RemoveRecentStock(std::u16string_view code);
     std::vector<PacketPtr> StocksByName() const;
     bool CheckMarketStatus() const;
     bool IsFavorite(std::u16string_view code) const;
@@ -95,6 +98,10 @@ public:
     void RemoveClosePriceStock(std::u16string_view code);
     void SetMarketStatus(int market, int status);
     void SetViewMode(int mode);
+    int ViewMode() const;
+    // Stores the member's memo on a stock; when the category on screen holds the stock, its
+    // record takes the memo too, and the result says so (its list row must be redrawn).
+    bool SetMemo(std::u16string_view code, const std::u16string& memo);
 
     // --- reads for windows and tests (copies) ---
     int Category() const;
@@ -121,6 +128,9 @@ public:
         std::u16string pxrYmd;
     };
     std::vector<RecordView> Records() const;
+    // Calls `f` with every record of the category on screen, in the records' order, under the
+    // hub's lock: `f` copies what it needs and calls neither the hub nor a window.
+    void ForEachRecord(const std::function<void(ov::COVData&)>& f);
     std::vector<ov::Packet> OvaList() const;
 
     void SaveOvaCfg() const;

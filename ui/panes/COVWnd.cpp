@@ -12,6 +12,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "ui/panes/CAlarmTopReg.h"
 #include "platform/window/TypedMessage.h"
 
 namespace ovui {
@@ -84,6 +85,9 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     grid_ = new ov::grid::COVListCtrl(*gridHub_, std::move(layoutFolder), this);
     grid_->parentWindow = handle();
     grid_->hide();
+    alarmBar_ = new CAlarmTopReg(link_, this);
+    alarmBar_->setGeometry(4, 2, 500, 22);
+    alarmBar_->hide();
     tileButton_->SetCheck(link_.hub.ViewMode() == 0);
     gridButton_->SetCheck(link_.hub.ViewMode() == 1);
     plus_->hide();
@@ -222,6 +226,12 @@ void COVWnd::ShowList()
     const bool favorites = category == kFavorites;
     group_->setVisible(favorites);
     plus_->setVisible(favorites);
+    if (category == kAlarms) {
+        alarmBar_->show();
+        alarmBar_->Refill();
+    } else {
+        alarmBar_->hide();
+    }
     const bool filters = !HidesFilters(category);
     market_->setVisible(filters);
     buyStrength_->setVisible(filters);

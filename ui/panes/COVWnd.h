@@ -29,6 +29,8 @@ class CRoundButton;
 
 namespace ovui {
 
+class CAlarmTopReg;
+
 class COVWnd : public ovp::WidgetWindow {
 public:
     enum Id {
@@ -82,6 +84,7 @@ public:
     QComboBox* MarketCombo() const { return market_; }
     QCheckBox* BuyStrengthBox() const { return buyStrength_; }
     QRect ListArea() const { return listArea_; }
+    CAlarmTopReg* AlarmBar() const { return alarmBar_; }
 
     // "YYYYMMDDhhmmss..." -> "MM/DD hh:mm"; empty when the text is too short.
     static QString FormatListTime(const std::u16string& text);
@@ -112,6 +115,7 @@ private:
     QComboBox* market_ = nullptr;
     QCheckBox* buyStrength_ = nullptr;
     ov::grid::COVListCtrl* grid_ = nullptr;
+    CAlarmTopReg* alarmBar_ = nullptr;
     std::vector<ov::Packet> groups_;
     QString timeText_;
     ov::Packet sortSettings_{0};

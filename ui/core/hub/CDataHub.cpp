@@ -415,6 +415,21 @@ void CDataHub::ForEachRecord(const std::function<void(ov::COVData&)>& f)
         f(*record);
 }
 
+std::optional<CDataHub::AlarmView> CDataHub::AlarmPrice(std::u16string_view code) const
+{
+    std::shared_lock l(data_);
+    auto it = alarmPrices_.find(code);
+    if (it == alarmPrices_.end())
+        return std::nullopt;
+    return AlarmView{it->second->seq, it->second->prc, it->second->prc1};
+}
+
+std::u16string CDataHub::ServerTimeText() const
+{
+    std::shared_lock l(data_);
+    return serverTimeText_;
+}
+
 int CDataHub::ViewMode() const
 {
     std::shared_lock l(data_);

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -91,6 +92,15 @@ public:
     bool CheckMarketStatus() const;
     bool IsFavorite(std::u16string_view code) const;
     bool HasAlarmPrice(std::u16string_view code) const;
+    // A copy of the stored alarm record of a code: its sequence number and two prices.
+    struct AlarmView {
+        int seq = 0;
+        int prc = 0;
+        int prc1 = 0;
+    };
+    std::optional<AlarmView> AlarmPrice(std::u16string_view code) const;
+    // The last server date-time text (YYYYMMDDhhmmss) as received.
+    std::u16string ServerTimeText() const;
     bool IsClosePriceStock(std::u16string_view code) const;
     void FillAlarmRequest(ov::Packet& request) const;
     std::u16string GetAlarmCodes() const;

@@ -149,6 +149,19 @@ std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes)
     return "<PKT>" + Element("GBN", "3025") + Element("DATA", lines) + "</PKT>";
 }
 
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q)
+{
+    return "<PKT>" + Element("GBN", std::to_string(category)) + Element("SHCODE", s.code) + Element("HNAME", s.name) +
+           Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           Element("CPKT", QuoteText(q)) + "</PKT>";
+}
+
+std::string CategoryEndPacket(int count, const std::string& dateTime)
+{
+    return "<PKT>" + Element("GBN", "3014") + Element("END", std::to_string(count)) + Element("DT", dateTime) +
+           "</PKT>";
+}
+
 std::string TradeFeedCode(const MarketStock& s)
 {
     return s.market == 2 ? "K3_" : "S3_";

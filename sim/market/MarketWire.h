@@ -27,6 +27,10 @@ std::string IndexPacket(const MarketIndexValue& v);  // 2002 RES JISU
 std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q);  // 3003
 std::string MasterPacket(const std::vector<MarketStock>& stocks);        // 3002, DATA encoded
 std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes);  // 3025
+// One stock of a category list (GBN = the category) and the list's end (3014; `dateTime` has 14
+// digits).
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q);
+std::string CategoryEndPacket(int count, const std::string& dateTime);
 
 // The broker's trade record (S3_ for KOSPI, K3_ for KOSDAQ) of the last trade, fixed width.
 std::string TradeFeedCode(const MarketStock& s);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -97,6 +98,33 @@ TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
     EXPECT_EQ(Tag(snap, "HNAME"), "삼성전자");
     EXPECT_EQ(Tag(snap, "CPKT"), marketwire::QuoteText(now));
     EXPECT_EQ(Tag(snap, "HPKT"), marketwire::LevelText(now));
+    // The price map: twenty levels a side, asks rising from the best ask, bids falling from the
+    // best bid, the first ten of each the order book's.
+    const MarketStock& samsung = feed_->Model().Stocks()[std::size_t(now.stock)];
+    std::vector<int> asks, bids;
+    std::string map = Tag(snap, "HMAP");
+    for (std::size_t at = 0, nl; (nl = map.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = map.substr(at, nl - at);
+        int price = 0, bid = 0, ask = 0, time = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d|%d|%d|%d", &time, &price, &bid, &ask), 4) << line;
+        EXPECT_EQ(time, now.time);
+        EXPECT_TRUE(samsung.OnTick(price));
+        (ask ? asks : bids).push_back(price);
+        if (ask && asks.size() <= 10) {
+            EXPECT_EQ(price, now.askPrices[asks.size() - 1]);
+            EXPECT_EQ(ask, now.askQty[asks.size() - 1]);
+        }
+        if (bid && bids.size() <= 10) {
+            EXPECT_EQ(price, now.bidPrices[bids.size() - 1]);
+            EXPECT_EQ(bid, now.bidQty[bids.size() - 1]);
+        }
+    }
+    ASSERT_EQ(asks.size(), 20u);
+    ASSERT_EQ(bids.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(asks.begin(), asks.end()));
+    EXPECT_TRUE(std::is_sorted(bids.rbegin(), bids.rend()));
+    EXPECT_EQ(asks.front(), now.ask);
+    EXPECT_EQ(bids.front(), now.bid);
 
     // A code the market does not list gets no snapshot and no quotes. The session answers its
     // packets in order, so the keep-alive's answer comes after the 3003 took effect.

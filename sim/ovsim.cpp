@@ -56,18 +56,17 @@ int main(int argc, char** argv)
     const BrokerIdentity broker = FixtureCertificates::MakeBroker();  // fresh keys on every start
 
     std::vector<std::unique_ptr<SimServer>> servers;
-    // One market feeds the relay and the broker, so both see the same prices. Its thread runs only
-    // after every server is up and is stopped before anything it feeds ends; what it hooks into a
-    // server ends before the server.
+    std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
+    std::unique_ptr<SimLoginScript> loginScript;
     std::string marketError;
     const auto marketConfig = MarketFeed::ConfigFrom(options, marketError);
+    // One market feeds the relay and the broker, so both see the same prices; declared after the
+    // servers so it ends first, and stopped before anything it feeds ends.
     std::unique_ptr<MarketFeed> market;
     std::unique_ptr<MarketBroker> marketBroker;
     std::unique_ptr<MarketRelay> marketRelay;
     if (marketConfig && marketError.empty())
         market = std::make_unique<MarketFeed>(*marketConfig);
-    std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
-    std::unique_ptr<SimLoginScript> loginScript;
     try {
         if (auto port = options.Port("handshake-port"))
             servers.push_back(std::make_unique<HandshakeServer>(broker, HandshakeFaults{}, *port));
@@ -85,11 +84,11 @@ int main(int argc, char** argv)
                 loginScript->Attach(*pair, brokerScript.get());
                 if (auto ms = options.Get("broker-feed-ms"))
                     brokerScript->StartFeed(std::atoi(ms->c_str()));
+                if (market)
+                    marketBroker = std::make_unique<MarketBroker>(*brokerScript, *pair, *market);
             }
             if (!pair->Start())
                 throw std::runtime_error("broker pair: cannot listen");
-            if (market && brokerScript)
-                marketBroker = std::make_unique<MarketBroker>(*brokerScript, *pair, *market);
             servers.push_back(std::move(pair));
         }
         if (auto port = options.Port("relay-port")) {

@@ -39,6 +39,9 @@ public:
 
     std::vector<SimBrokerServer::Reply> Answer(const SimMessage& m);
 
+    // Key length of a feed code whose registrations carry several keys in a row (the feed file
+    // sets the lengths of its own codes); call before clients connect.
+    void SetKeyLength(const std::string& code, int length);
     // Real-time registrations now in force, as (code, key).
     std::set<std::pair<std::string, std::string>> Registered() const;
     // The 'D' payload of every feed record whose code and key are registered; empty when none.
@@ -47,9 +50,6 @@ public:
     bool PushFeed(bool compress = false);
     // Pushes the feed every `periodMs` on a thread of its own until destruction.
     void StartFeed(int periodMs);
-    // Key length of a feed code whose registrations carry several keys in a row (the feed file
-    // sets the lengths of its own codes); call before clients connect.
-    void SetKeyLength(const std::string& code, int length);
 
     // Records of any code and key, for tests: [len][code][key][data] one after the other.
     static std::string Records(const std::vector<std::tuple<std::string, std::string, std::string>>& records);

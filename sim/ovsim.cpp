@@ -9,6 +9,7 @@
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimLoginScript.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/web/WebServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -25,7 +26,7 @@ void Usage()
         stderr,
         "usage: ovsim [--handshake-port N] [--broker-port N [--broker-realtime-port N] [--broker-keepalive-ms N]]\n"
         "             [--broker-ca FILE]\n"
-        "             [--relay-port N [--relay-data DIR]]\n"
+        "             [--relay-port N [--relay-data DIR]] [--web-port N [--web-data DIR]]\n"
         "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
         "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
         "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
@@ -35,6 +36,8 @@ void Usage()
         "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
         "  --relay-port N      the relay server's member sessions (0: any free port)\n"
         "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
+        "  --web-port N        the service's web pages for the HTML dialogs (0: any free port)\n"
+        "  --web-data DIR      the folder of those pages (sim/data/web)\n"
         "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n");
 }
 
@@ -74,7 +77,10 @@ int main(int argc, char** argv)
             RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or("")};
             servers.push_back(std::make_unique<RelayServer>(o));
         }
-        // The web server joins here.
+        if (auto port = options.Port("web-port")) {
+            WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
+            servers.push_back(std::make_unique<WebServer>(o));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovsim: %s\n", e.what());
         return 1;

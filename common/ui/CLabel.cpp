@@ -114,7 +114,7 @@ CLabel& CLabel::SetTransparent(bool on)
     return *this;
 }
 
-CLabel& CLabel::BlinkText(bool on)
+void CLabel::StartBlink(int kind, bool on)
 {
     if (timerRunning_) {
         KillTimer(kBlinkTimer);
@@ -124,42 +124,41 @@ CLabel& CLabel::BlinkText(bool on)
         blinkPhase_ = false;
         SetTimer(kBlinkTimer, 500);
         timerRunning_ = true;
-        blinkKind_ = 1;
-    } else {
+        blinkKind_ = kind;
+    } else if (kind == 1) {
         blinkKind_ = 0;
     }
+}
+
+CLabel& CLabel::BlinkText(bool on)
+{
+    StartBlink(1, on);
     Redraw();
     return *this;
 }
 
 CLabel& CLabel::BlinkBackground(bool on)
 {
-    if (timerRunning_) {
-        KillTimer(kBlinkTimer);
-        timerRunning_ = false;
-    }
-    if (on) {
-        blinkPhase_ = false;
-        SetTimer(kBlinkTimer, 500);
-        timerRunning_ = true;
-        blinkKind_ = 2;
-    }
+    StartBlink(2, on);
     return *this;
+}
+
+void CLabel::SetLink(int mode, bool link, bool notify)
+{
+    linkMode_ = link ? mode : 0;
+    notifyParent_ = notify;
+    style_ = (link || notify) ? (style_ | SS_NOTIFY) : (style_ & ~unsigned(SS_NOTIFY));
 }
 
 CLabel& CLabel::SetUrlLink(bool link, bool notify)
 {
-    linkMode_ = link ? 1 : 0;
-    notifyParent_ = notify;
-    style_ = (link || notify) ? (style_ | SS_NOTIFY) : (style_ & ~unsigned(SS_NOTIFY));
+    SetLink(1, link, notify);
     return *this;
 }
 
 CLabel& CLabel::SetMailtoLink(bool link, bool notify)
 {
-    linkMode_ = link ? 2 : 0;
-    notifyParent_ = notify;
-    style_ = (link || notify) ? (style_ | SS_NOTIFY) : (style_ & ~unsigned(SS_NOTIFY));
+    SetLink(2, link, notify);
     return *this;
 }
 

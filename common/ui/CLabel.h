@@ -87,6 +87,8 @@ protected:
 private:
     void Redraw();
     void OpenLink();
+    void StartBlink(int kind, bool on);
+    void SetLink(int mode, bool link, bool notify);
 
     ovp::Hwnd parentWindow_;
     int controlId_;

@@ -19,6 +19,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/packet/Packet.h"
 #include "platform/html/HtmlBridgeHandler.h"
+#include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/WidgetWindow.h"
 
@@ -30,8 +31,11 @@ class HtmlView;
 
 namespace ov {
 
-// Command 27 of a page: UM_PACKET with wParam 1000 and a new packet that the main view owns.
-using UmDialogPacket = ovp::OwnedMessage<link::UM_PACKET, Packet>;
+// Command 27 of a page: wParam 1000 and a new packet that the main view owns. The system sends it
+// as UM_PACKET; it has a number of its own here, so that UM_PACKET to the main view stays the
+// value message its other senders post.
+inline constexpr ovp::UINT UM_PAGE_COMMAND = ovp::WM_APP + 0x230;
+using UmDialogPacket = ovp::OwnedMessage<UM_PAGE_COMMAND, Packet>;
 
 class COVDlg : public ovp::WidgetWindow, private ovp::HtmlBridgeHandler {
 public:

@@ -51,6 +51,10 @@ WebServer::WebServer(WebOptions options) : server_(std::make_unique<httplib::Ser
         port_ = options.port;
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() ends only a server that already runs: wait for it, so a quick destruction cannot
+    // leave the listening thread behind.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 WebServer::~WebServer()

@@ -51,7 +51,9 @@ void SaveShot(const QImage& image, const char* name)
 // The main window and the main view in one: records what the dialog tells them.
 class MainFake : public ovp::WidgetWindow {
 public:
+    MainFake() : ovp::WidgetWindow(COVDlg::kMainWindowTitle, "CMainFrame") {}
     std::vector<std::u16string> pagePackets;  // UM_PACKET 1000
+    std::vector<ovp::WPARAM> copyCodes;
     int opened = 0, closed = 0, closes = 0;
 
 protected:
@@ -65,6 +67,10 @@ protected:
             .OnValue(link::UM_POPUP_OPENED, [this](ovp::WPARAM, ovp::LPARAM) { ++opened; })
             .OnValue(link::UM_POPUP_CLOSED, [this](ovp::WPARAM, ovp::LPARAM) { ++closed; })
             .OnValue(ovp::WM_CLOSE, [this](ovp::WPARAM, ovp::LPARAM) { ++closes; })
+            .On<ovp::CopyDataMessage>([this](ovp::WPARAM, const ovp::COPYDATASTRUCT& cd) {
+                copyCodes.push_back(cd.dwData);
+                return ovp::LRESULT(1);
+            })
             .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
     }
 };
@@ -301,6 +307,28 @@ TEST_F(HtmlDialog, OkSecClosesWithOkOnTheClockAndCloseEndsTheEngine)
         EXPECT_EQ(engineEnds, 1);
     }
     ovp::SetClockForTesting(nullptr);
+}
+
+// The command table on a modal dialog, as a page sends it: 29 reaches the main window as
+// copy-data 2152; 28 ends with OK and closes the main window; unknown or malformed do nothing.
+TEST_F(HtmlDialog, PageCommandsOfAModalDialog)
+{
+    ASSERT_TRUE(main->Publish());
+    COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));
+    Packet p(0);
+    QTimer::singleShot(0, [&] {
+        for (const char* text : {"<PKT><GBN>1000</GBN><CMD>29</CMD></PKT>", "<PKT><GBN>1000</GBN><CMD>99</CMD></PKT>",
+                                 "<PKT><GBN>1000</GBN><CMD>x</CMD>", "no packet", "<PKT><GBN>1000</GBN><CMD>110</CMD></PKT>"})
+            dlg.JSPacket(QString::fromUtf8(text));
+        ovp::test::ServeFor(50ms);
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.JSPacket(Q("<PKT><GBN>1000</GBN><CMD>28</CMD></PKT>"));
+    });
+    EXPECT_EQ(dlg.DoModalPacket(&p), 1);
+    EXPECT_TRUE(Until([&] { return main->closes == 1; }, 5s));
+    EXPECT_EQ(main->copyCodes, (std::vector<ovp::WPARAM>{2152}));
+    EXPECT_TRUE(main->pagePackets.empty());
+    EXPECT_EQ(main->opened, 0) << "a modal dialog is not announced";
 }
 
 TEST_F(HtmlDialog, WithoutPacketTheCallsAnswerEmptyText)

@@ -166,11 +166,44 @@ TEST_F(HtmlDialog, PageOfTheServiceOriginReadsThePacketAndItsCommand27ReachesThe
     EXPECT_EQ(COVDlg::TagValue(text, Q("종목코드")), Q("000660"));
     EXPECT_EQ(COVDlg::TagValue(text, Q("현재가")), Q("128000"));
     EXPECT_TRUE(dlg.isVisible()) << "command 27 leaves the dialog open";
-    SaveShot(dlg.grab().toImage(), "html_dialog_closing_search");
+    QImage shot;
+    Until([&] {
+        shot = dlg.grab().toImage();
+        return shot.pixelColor(5, 5) == QColor(64, 64, 64);
+    }, 10s);
+    SaveShot(shot, "html_dialog_closing_search");
 
     // The loader followed the packet's URL on the service: the page and its script were asked for.
     const auto asked = web->Requests();
     EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](auto& r) { return r.target == "/closing/search.html"; }));
+}
+
+// The program's calendar page goes at once to the service's calendar with the packet's month.
+TEST_F(HtmlDialog, CalendarPageOpensTheServicesCalendarOfThePacketsMonth)
+{
+    COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageCalendar, nullptr, LinksTo(web->Origin() + "/"));
+    Packet p(0);
+    p.AddTag("XX", u"100");
+    p.AddTag("YY", u"100");
+    p.AddTag("DLGTIT", u"재료달력");
+    p.AddTag("WW", u"700");
+    p.AddTag("HH", u"420");
+    p.AddTag("OVSEQ", u"1234");
+    // Korean tag names, as the view writes them.
+    p.SetText(p.GetText().substr(0, p.GetText().size() - 6) + u"<년>2026</년><월>12</월></PKT>");
+    ASSERT_TRUE(dlg.CreateModeless(&p, true));
+    ASSERT_TRUE(Until([&] {
+        return dlg.View().url().path() == QLatin1String("/calendar/index.html") &&
+               Eval(dlg, Q("(document.getElementById('head')||{}).textContent||''")) == Q("재료달력 2026년 12월");
+    }));
+    EXPECT_EQ(dlg.View().url().query(), Q("year=2026&month=12&mbrno=1234"));
+    // The page is drawn a little after its script ran: its dark heading band shows when it is.
+    QImage shot;
+    Until([&] {
+        shot = dlg.grab().toImage();
+        return shot.pixelColor(5, 5) == QColor(64, 64, 64);
+    }, 10s);
+    SaveShot(shot, "html_dialog_calendar");
 }
 
 TEST_F(HtmlDialog, PagesOfOtherOriginsGetNoCalls)

@@ -48,10 +48,10 @@ ovp::LRESULT CLogWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
         .On<UmLog>([this](ovp::WPARAM send, std::unique_ptr<ov::Packet> packet) {
             if (!packet)
                 return;
-            // Sent once, before the strip adds its time: the server gets the line as logged.
-            if (send == 1 && sendToRelay)
-                sendToRelay(*packet);
             AddEntry(std::move(packet));
+            // Sent once, with the time the strip added; a failed send is not repeated.
+            if (send == 1 && sendToRelay)
+                sendToRelay(*entries_.back());
         })
         .OnValue(ov::link::WM_COMMAND,
                  [this](ovp::WPARAM id, ovp::LPARAM) {

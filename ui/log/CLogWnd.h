@@ -3,9 +3,10 @@
 // with their time ("%02d:%02d:%02d"), two arrow buttons to step through them (up wraps from the
 // newest to the oldest, down stops at the oldest) and, on a click, the log popup listing every
 // line kept since the start. Lines arrive from any thread as UM_LOG with a kind-3022 packet
-// {CD, MSG} that the strip owns from then on; with wParam 1 the line also goes to the relay
-// server, once, through the session the owner gives (a line sent while the link is down is shown
-// and not repeated). GUI thread only; other threads post UM_LOG (see PostLog).
+// {CD, MSG} that the strip owns from then on; with wParam 1 the line, with the time the strip
+// added, also goes to the relay server once, through the session the owner gives (a line sent
+// while the link is down is shown and not repeated). GUI thread only; other threads post UM_LOG
+// (see PostLog).
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -149,7 +149,11 @@ TEST_F(LogStrip, MarkedLineReachesTheRelayServerOnce)
         PostLog(strip.handle(), 2, u"보내지 않는 줄");
     });
     worker.join();
-    const std::string expected = "<PKT><GBN>3022</GBN><CD>3</CD><MSG>알림가 도달: 삼성전자 71,500</MSG></PKT>";
+    const std::tm lt = clock.localTime();
+    char tm[16];
+    std::snprintf(tm, sizeof tm, "%02d:%02d:%02d", lt.tm_hour, lt.tm_min, lt.tm_sec);
+    const std::string expected =
+        "<PKT><GBN>3022</GBN><CD>3</CD><MSG>알림가 도달: 삼성전자 71,500</MSG><TM>" + std::string(tm) + "</TM></PKT>";
     const auto count = [&](const std::string& needle) {
         int n = 0;
         for (const auto& r : relay.Packets())

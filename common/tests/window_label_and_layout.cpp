@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/CBitButton.h"
@@ -294,6 +295,37 @@ TEST(ContentScroller, RangesPositionsAndMoves)
     s.Reset();
     EXPECT_EQ(s.yPos, 0);
     EXPECT_EQ(w.moves, (std::vector<QPoint>{{0, 250}}));
+}
+
+// The same arithmetic on a widget with two Qt scroll bars.
+TEST(ContentScroller, WidgetWithQtScrollBars)
+{
+    ovp::test::Offscreen<Parent> host;
+    host->resize(320, 320);
+    auto* content = new QWidget(host.get());
+    content->setGeometry(0, 0, 300, 300);
+    auto* h = new QScrollBar(Qt::Horizontal, host.get());
+    auto* v = new QScrollBar(Qt::Vertical, host.get());
+    h->hide();
+    v->hide();
+    WidgetScrollWindow window(*content, *h, *v);
+    CContentScroller s;
+    s.window = &window;
+    s.contentWidth = 200;
+    s.contentHeight = 1000;
+    s.Update();
+    EXPECT_EQ(v->maximum(), 700) << "Qt's maximum is the last position";
+    EXPECT_EQ(v->pageStep(), 300);
+    EXPECT_TRUE(v->isEnabled());
+    EXPECT_FALSE(h->isEnabled());
+    EXPECT_EQ(window.Bar(Qt::Vertical).max, 999);
+    s.Scroll(Qt::Vertical, CContentScroller::SB_PAGEDOWN);
+    EXPECT_EQ(v->value(), 300);
+    s.Scroll(Qt::Vertical, CContentScroller::SB_PAGEDOWN);
+    s.Scroll(Qt::Vertical, CContentScroller::SB_PAGEDOWN);
+    EXPECT_EQ(v->value(), 700);
+    s.Reset();
+    EXPECT_EQ(v->value(), 0);
 }
 
 TEST(LayoutWindows, SplitterDragStaysInItsAreaAndTellsTheParentOnce)

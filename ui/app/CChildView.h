@@ -146,6 +146,11 @@ private:
     void OnListChanged(ovp::WPARAM list);
     void RequestCategory();
     void OnTimer(ovp::UINT_PTR id);
+    // CChildView/HtmlDialogs.cpp
+    void OpenCalendar();
+    void OpenClosingSearch();
+    void ShowWebPage(const ov::Packet& page);
+    void OnPageCommand(std::unique_ptr<ov::Packet> command);
     // CChildView/Packets.cpp
     void OnSnapshot(const ov::Packet& p);
     void OnQuote(const ov::Packet& p);

@@ -21,6 +21,7 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/relay/RelayRoute.h"
+#include "ui/log/CLogWnd.h"
 
 namespace ovui {
 namespace {
@@ -89,8 +90,7 @@ bool CMainFrame::CreateFrame()
     if (!Publish())
         return false;
     app_.Link().SetMainWindow(handle());
-    if (auto* strip = dynamic_cast<PaneFrame*>(view_->PaneWidget(CChildView::Pane::LogStrip)))
-        strip->SetServerSink(handle());
+    InstallLogStrip();
     view_->StartWorker();
     return true;
 }
@@ -223,6 +223,14 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     default:
         return;
     }
+}
+
+void CMainFrame::InstallLogStrip()
+{
+    auto strip = std::make_unique<CLogWnd>();
+    // A line marked for the server goes out once; while the link is down its send fails.
+    strip->sendToRelay = [this](const ov::Packet& p) { return SendToRelay(p) ? 1 : -1; };
+    view_->InstallPane(CChildView::Pane::LogStrip, std::move(strip));
 }
 
 void CMainFrame::ConnectRelay()

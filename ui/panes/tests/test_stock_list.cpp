@@ -3,6 +3,7 @@
 // injected clock, the watch-list editor's groups, the list time and the tile sort bar.
 #include <QComboBox>
 
+#include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 
 #include "ui/panes/COVMenuWnd.h"
@@ -90,6 +91,36 @@ TEST_F(StockList, NoSocketChecksTheButtonOnly)
     bare->RequestCategory(3005);
     EXPECT_TRUE(bare->IsChecked(3005));
     EXPECT_EQ(hub->Category(), 3007);
+}
+
+TEST_F(StockList, NarrowMenuScrollsOneButtonAtATimeAndBackWhenWidened)
+{
+    auto& strip = **menu;
+    strip.resize(300, 37);
+    ovp::test::ServeFor(0ms);
+    int scrolls = 0;
+    while (scrolls < 10) {
+        const int before = strip.ContentRect().left();
+        strip.ScrollLeft();
+        if (strip.ContentRect().left() == before)
+            break;
+        EXPECT_EQ(strip.ContentRect().left(), before - 68);
+        ++scrolls;
+    }
+    // The last button's right edge (2 + 68 * 7 + 66 = 544) is inside the 300 pixels.
+    EXPECT_EQ(scrolls, 4);
+    EXPECT_LE(strip.Button(3007)->geometry().right(), 299);
+    EXPECT_EQ(strip.Button(3009)->x(), 2 - 272);
+    Save((*menu).Grab(), "category-menu-scrolled.png");
+    strip.resize(500, 37);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(strip.ContentRect().left(), -44);
+    strip.resize(700, 37);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(strip.ContentRect().left(), 0);
+    EXPECT_EQ(strip.Button(3009)->x(), 2);
+    strip.RequestCategory(3004);  // no socket traffic needed for the check state
+    Save((*menu).Grab(), "category-menu.png");
 }
 
 TEST_F(StockList, RefreshEverySixtySecondsWithTheCodesAndNoneWhenEmpty)

@@ -1,6 +1,7 @@
 // The relay server's answers to the stock-list pane and its neighbours, from the member's
 // fixture files: a category list is the fixture's stock packets of that category (or of the
-// codes the request names), then the end packet 3014 with END and DT.
+// codes the request names), then the end packet 3014 with END and DT. While a market plays, it
+// answers the category lists and the indexes itself.
 #include <sstream>
 #include <vector>
 
@@ -44,6 +45,8 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
 {
     switch (kind) {
     case 3014: {
+        if (marketPlays)
+            break;  // the market lists its own stocks
         const int idx = std::atoi(Tag(text, "IDX").value_or("0").c_str());
         const std::string gbn = "<PKT>" + El("GBN", std::to_string(idx));
         const auto lines = Split(MemberFile(member, "categories.txt"), '\n');

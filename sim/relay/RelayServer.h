@@ -94,8 +94,8 @@ private:
     bool KnownMember(int member) const;
     std::string Now() const;
     // The stock-list requests (RelayLists.cpp): category lists (3014), watch-list groups (3023),
-    // list refresh (3024), memos (3026), alarm prices (3010) and, without a market, the indexes
-    // (3021), from the member's fixtures.
+    // list refresh (3024), memos (3026), alarm prices (3010) and the indexes (3021), from the
+    // member's fixtures; categories and indexes only while no market plays.
     void HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays);
 
     RelayOptions options_;

@@ -25,6 +25,7 @@
 #include "engine/dispatch/PacketDispatcher.h"
 #include "engine/realtime/RealTimeEvents.h"
 #include "engine/strategy/CStrategyManager.h"
+#include "engine/tests/FakeBroker.h"
 #include "platform/window/Window.h"
 #include "sim/broker/SimOrderDesk.h"
 
@@ -43,11 +44,11 @@ std::string Code(int i)
 // `quoted` stocks quoted at 10,000, the market open.
 void Fill(CStrategyManager& m, int held, int quoted)
 {
-    std::string signals;
+    std::string signalText;
     for (int i = 0; i < quoted; ++i)
-        signals += "<PKT><SHCODE>" + Code(i) + "</SHCODE><HNAME>X</HNAME><MARKET>1</MARKET></PKT>\n";
+        signalText += "<PKT><SHCODE>" + Code(i) + "</SHCODE><HNAME>X</HNAME><MARKET>1</MARKET></PKT>\n";
     m.SetDecoder([](const std::string& s) { return s; });
-    m.StoreSignals(signals);
+    m.StoreSignals(signalText);
     for (int i = 0; i < held; ++i) {
         auto r = std::make_unique<MMSTG>();
         r->seqNo = i + 1;
@@ -124,23 +125,6 @@ public:
     void PostMessageBox(std::string, std::string, unsigned, bool, bool) override {}
 };
 
-// Where the sell request leaves the engine: the library's request call.
-class Broker final : public BrokerApi {
-public:
-    int requests = 0;
-    int Request(ovp::Hwnd, std::string_view, std::string_view) override { return requests++ % 256; }
-    bool ReleaseRequestData(int) override { return true; }
-    bool ReleaseMessageData(vexa::TrMessageBlock*) override { return true; }
-    std::string GetCommMedia() override { return "HT"; }
-    void AdviseRealData(ovp::Hwnd, std::string_view, std::string_view) override {}
-    bool Connect(ovp::Hwnd, const std::string&) override { return true; }
-    bool Login(ovp::Hwnd, const std::string&, const std::string&, const std::string&) override { return true; }
-    bool IsConnected() override { return true; }
-    void Logout(ovp::Hwnd) override {}
-    int GetAccountListCount() override { return 0; }
-    std::string GetAccount(int) override { return {}; }
-};
-
 constexpr ovp::UINT kRealData = 1024 + 4;
 constexpr ovp::UINT kCommand = 2027;
 
@@ -150,7 +134,7 @@ class EngineWindow final : public ovp::Window {
 public:
     std::recursive_mutex mutex;
     Host host;
-    Broker broker;
+    test::FakeBroker broker;  // where the sell request leaves the engine: the library's request call
     CStrategyManager manager;
     PendingQueryList pending;
     PacketDispatcher dispatcher{host, broker, manager, pending};
@@ -245,18 +229,25 @@ void BM_TradeToStopSell(benchmark::State& state)
     const auto record = TradeRecord(9690);
     CJanData& held = *w.manager.CurrentHoldings().begin()->second;
     for (auto _ : state) {
-        const int before = w.broker.requests;
+        w.broker.requests.clear();
         feed.DispatchRecord(record);
         {
             std::lock_guard lock(w.mutex);
             w.manager.CheckHoldings();  // the tick, forced
         }
-        while (w.broker.requests == before && ovp::PumpOneMessage()) {}
-        if (w.broker.requests == before) {
+        while (w.broker.requests.empty() && ovp::PumpOneMessage()) {}
+        if (w.broker.requests.empty()) {
             state.SkipWithError("no sell request");
             break;
         }
-        held.sellableQty = 35;  // sold again on the next record
+        // Not timed: the request is retired (as its reply would) and the shares are back.
+        state.PauseTiming();
+        {
+            std::lock_guard lock(w.mutex);
+            w.dispatcher.OnRequestTimeout(w.broker.requests.back().id);
+        }
+        held.sellableQty = 35;
+        state.ResumeTiming();
     }
     vexa::Session().adminMode = false;
     w.Destroy();

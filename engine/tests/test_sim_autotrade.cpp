@@ -201,6 +201,51 @@ TEST_F(AutoTrade, AQuoteUnderTheStopSellsTheHoldingOnTheNextTickAndOnlyOnce)
     EXPECT_EQ(desk->Orders().size(), 1u);
 }
 
+// With the bid at the stop line and the price above it, the rule sells a split (UNITQTY 10) and the
+// next split only SSEC (30) ticks later.
+TEST_F(AutoTrade, AtTheStopLineSplitsGoOutEverySsecTicks)
+{
+    OpenMarket();
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        Manager().FindSellRule("005930", 0)->unitQty = 10;
+    }
+    Quote("005930", 9750, 9760, 9700);
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
+    for (int i = 0; i < 29; ++i)
+        frame->Core().OnHoldingsTick();
+    Settle();
+    ASSERT_EQ(desk->Orders().size(), 1u);
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1002); }, 10s));
+    const auto orders = desk->Orders();
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0].qty, 10);
+    EXPECT_EQ(orders[1].qty, 10);
+    // Under the stop the rest goes at once.
+    Quote("005930", 9690);
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1003); }, 10s));
+    EXPECT_EQ(desk->Orders().back().qty, 15);
+}
+
+// The periodic ticks run by themselves once the account is confirmed: the 1-second holdings tick
+// sells without being forced.
+TEST_F(AutoTrade, TheRunningTicksSellAfterTheAccountIsConfirmed)
+{
+    OpenMarket();
+    Quote("005930", 9690);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        frame->Pending().Clear();  // no quote query overwrites the scripted price
+        frame->Core().OnAccountConfirmed(false);
+    }
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
+    EXPECT_EQ(desk->Orders().size(), 1u);
+    EXPECT_EQ(desk->Orders()[0].qty, 35);
+}
+
 TEST_F(AutoTrade, AFillIsReportedToTheUserInterfaceAndTheRelayAndTheQueriesAreQueued)
 {
     OpenMarket();

@@ -297,10 +297,11 @@ TEST_F(AutoTrade, AFillIsReportedToTheUserInterfaceAndTheRelayAndTheQueriesAreQu
     EXPECT_EQ(RelayServer::Tag(last, "DATA"), "오르반트레이더1.5 가 아닌 다른메체의 주문이 체결되었습니다.");
 }
 
-// A day on ovsim: the holding comes from the broker's holdings query, the market opens, the automatic buy of 035720 asks for the orderable quantity
-// and buys its first unit, a falling 005930 is sold at the stop, the desk fills both, the closing
-// period prepares its pass. Nothing is lost: every order is in the trade log and every fill
-// reaches the user interface and the relay server exactly once.
+// A day on ovsim: the holding comes from the broker's holdings query, the market opens, the
+// automatic buy of 035720 asks for the orderable quantity and buys its first unit, a falling 005930
+// is sold at the stop, the desk fills both, the closing period buys a close-price strategy. Nothing
+// is lost: every order is in the trade log and every fill reaches the user interface and the relay
+// server exactly once.
 TEST_F(AutoTrade, AScriptedDayLosesNothing)
 {
     OpenMarket(true);
@@ -347,8 +348,25 @@ TEST_F(AutoTrade, AScriptedDayLosesNothing)
     EXPECT_EQ(desk->FillAll(), 2);
     ASSERT_TRUE(test::PumpUntil([&] { return UiFills().size() == 2 && Relay(5005, "ODRNO").size() == 2; }, 5s));
 
-    // The close: the first 5-second tick of status 42 asks for the open orders, the second runs
-    // the close-price check; a status outside the closing period ends the pass.
+    // The close: the member adds a close-price buy of 035720 for today; the first 5-second tick
+    // of status 42 asks for the open orders, the second runs the close-price check, which asks
+    // for the orderable quantity and buys 3 shares at the price plus 1 % on the tick (51,000 ->
+    // 51,510 -> 51,500); a status outside the closing period ends the pass.
+    int today = 0;
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        today = Manager().Today();
+    }
+    ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5004</GBN><PROC>1</PROC><SEQ>41</SEQ><SHCODE>035720</SHCODE><ST>" +
+                                    std::to_string(today) + "</ST><ED>" + std::to_string(today) +
+                                    "</ED><QTY>3</QTY></PKT>"),
+              1);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            std::lock_guard lock(frame->EngineMutex());
+            return Manager().FindCloseBuy(41) != nullptr;
+        },
+        5s));
     {
         std::lock_guard lock(frame->EngineMutex());
         Manager().marketStatus = 42;
@@ -365,7 +383,17 @@ TEST_F(AutoTrade, AScriptedDayLosesNothing)
     }
     frame->Core().OnClosingTick();
     frame->Core().OnHoldingsTick();  // selling stops with the session
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1003); }, 10s));
+    const SimOrderDesk::Order closeBuy = desk->Orders().back();
+    EXPECT_EQ(closeBuy.code, "035720");
+    EXPECT_EQ(closeBuy.side, '2');
+    EXPECT_EQ(closeBuy.qty, 3);
+    EXPECT_EQ(closeBuy.price, 51500);
+    EXPECT_EQ(closeBuy.hocode, "00");
+    frame->Core().OnClosingTick();  // the order is placed: no second close-price buy
     Settle();
+    EXPECT_EQ(desk->Orders().size(), 3u);
+    EXPECT_EQ(desk->FillAll(), 1);
     {
         std::lock_guard lock(frame->EngineMutex());
         Manager().marketStatus = 41;
@@ -389,7 +417,7 @@ TEST_F(AutoTrade, AScriptedDayLosesNothing)
     };
     EXPECT_EQ(sorted(UiFills()), sorted(want));
     EXPECT_EQ(sorted(Relay(5005, "ODRNO")), sorted(want));
-    EXPECT_EQ(desk->Fills().size(), 2u);
+    EXPECT_EQ(desk->Fills().size(), 3u);
 }
 
 }  // namespace

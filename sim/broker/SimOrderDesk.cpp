@@ -1,9 +1,13 @@
 #include "sim/broker/SimOrderDesk.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+
+#include "sim/market/MarketModel.h"
+#include "sim/market/MarketWire.h"
 
 namespace {
 
@@ -373,23 +377,22 @@ std::string SimOrderDesk::FillRecord(const Order& o, std::int64_t qty, int price
 
 std::string SimOrderDesk::TradeRecord(const Quote& q, const std::string& hhmmss)
 {
-    const int open = q.open > 0 ? q.open : q.price;
-    return Block(222)
-        .Put(0, hhmmss.substr(0, 6))
-        .Put(7, q.price >= open ? "2" : "5")
-        .Num(9, 8, q.price - open)
-        .Put(18, "000.00")
-        .Num(25, 8, q.price)
-        .Num(41, 8, open)
-        .Num(57, 8, std::max(q.price, open))
-        .Num(73, 8, std::min(q.price, open))
-        .Put(82, "+")
-        .Num(84, 8, 1)
-        .Num(93, 12, 1)
-        .Num(106, 12, q.price)
-        .Num(182, 8, q.ask > 0 ? q.ask : q.price)
-        .Num(191, 8, q.bid > 0 ? q.bid : q.price)
-        .Put(200, "00")
-        .Put(216, q.code)
-        .Take();
+    // The generated market's writer of the trade layout, given one trade.
+    MarketQuote m;
+    m.code = q.code;
+    m.time = std::atoi(hhmmss.c_str());
+    m.price = q.price;
+    m.open = q.open > 0 ? q.open : q.price;
+    m.high = std::max(m.price, m.open);
+    m.low = std::min(m.price, m.open);
+    m.sign = q.price > m.open ? 2 : q.price < m.open ? 5 : 3;
+    m.change = std::abs(q.price - m.open);
+    m.changeRate = (q.price - m.open) * 100.0 / m.open;
+    m.tradeSide = '+';
+    m.tradeVolume = 1;
+    m.volume = 1;
+    m.tradeValue = q.price;
+    m.ask = q.ask > 0 ? q.ask : q.price;
+    m.bid = q.bid > 0 ? q.bid : q.price;
+    return marketwire::TradeRecord(m);
 }

@@ -13,6 +13,7 @@
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/web/WebServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,7 @@ void Usage()
         stderr,
         "usage: ovsim [--handshake-port N] [--broker-port N [--broker-realtime-port N] [--broker-keepalive-ms N]]\n"
         "             [--broker-ca FILE]\n"
-        "             [--relay-port N [--relay-data DIR]]\n"
+        "             [--relay-port N [--relay-data DIR]] [--web-port N [--web-data DIR]]\n"
         "             [--market-seed N] [--market-rate N] [--market-stocks N] [--market-start HHMMSS]\n"
         "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
         "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
@@ -43,6 +44,8 @@ void Usage()
         "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
         "  --relay-port N      the relay server's member sessions (0: any free port)\n"
         "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
+        "  --web-port N        the service's web pages for the HTML dialogs (0: any free port)\n"
+        "  --web-data DIR      the folder of those pages (sim/data/web)\n"
         "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n"
         "  --market-seed N     play a market (any --market-* option turns it on): the seed of its stock\n"
         "                      master and its trading day (default 1); quotes go to the relay's and the\n"
@@ -109,7 +112,10 @@ int main(int argc, char** argv)
                 marketRelay = std::make_unique<MarketRelay>(*relay, *market);
             servers.push_back(std::move(relay));
         }
-        // The web server joins here.
+        if (auto port = options.Port("web-port")) {
+            WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
+            servers.push_back(std::make_unique<WebServer>(o));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovsim: %s\n", e.what());
         return 1;

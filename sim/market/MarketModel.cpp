@@ -127,6 +127,12 @@ MarketQuote MarketModel::Quote(int stock) const
     return stock >= 0 && stock < int(quotes_.size()) ? quotes_[std::size_t(stock)] : MarketQuote{};
 }
 
+std::vector<MarketQuote> MarketModel::Quotes() const
+{
+    std::lock_guard lock(lock_);
+    return quotes_;
+}
+
 std::vector<MarketIndexValue> MarketModel::Indexes() const
 {
     std::lock_guard lock(lock_);

@@ -79,6 +79,8 @@ public:
     static int TimeOfStep(const MarketConfig& config, std::int64_t step);
 
     MarketQuote Quote(int stock) const;
+    // Every stock's quote at one moment, in master order.
+    std::vector<MarketQuote> Quotes() const;
     std::vector<MarketIndexValue> Indexes() const;
 
 private:

@@ -1,5 +1,11 @@
 #include "sim/market/MarketRelay.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include "sim/market/MarketWire.h"
 #include "sim/relay/RelayServer.h"
 
@@ -75,6 +81,48 @@ std::set<std::string> MarketRelay::Codes(int session) const
     return all;
 }
 
+std::vector<int> MarketRelay::CategoryStocks(const MarketModel& model, int category, int market, bool strong)
+{
+    const auto& stocks = model.Stocks();
+    std::vector<int> out;
+    if (category == 3008) {
+        for (int i = int(stocks.size()) - 1; i >= 0 && int(out.size()) < kCategorySize; --i)
+            if (!stocks[std::size_t(i)].etf && (market == 0 || stocks[std::size_t(i)].market == market))
+                out.push_back(i);
+        return out;
+    }
+    const std::vector<MarketQuote> quotes = model.Quotes();
+    std::vector<const MarketQuote*> pool;
+    for (const MarketQuote& q : quotes) {
+        const MarketStock& s = stocks[std::size_t(q.stock)];
+        if (q.step < 0 || (market != 0 && s.market != market) || (strong && q.buyVolume <= q.sellVolume))
+            continue;
+        const bool keep = category == 3005   ? std::fabs(q.changeRate) < 1.0
+                          : category == 3006 ? true
+                          : category == 3007 ? q.changeRate < 0
+                                             : q.changeRate > 0;
+        if (keep)
+            pool.push_back(&q);
+    }
+    // Ties go to the master's order, so a list is the same for the same market.
+    auto key = [category](const MarketQuote* q) -> double {
+        switch (category) {
+        case 3005:
+            return double(q->volume);
+        case 3006:
+            return double(q->tradeValue);
+        case 3007:
+            return -q->changeRate;
+        default:
+            return q->changeRate;
+        }
+    };
+    std::stable_sort(pool.begin(), pool.end(), [&](auto* a, auto* b) { return key(a) > key(b); });
+    for (std::size_t i = 0; i < pool.size() && int(i) < kCategorySize; ++i)
+        out.push_back(pool[i]->stock);
+    return out;
+}
+
 void MarketRelay::State::OnPacket(int session, const std::string& text)
 {
     const MarketModel& model = feed->Model();
@@ -108,6 +156,35 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         for (const MarketIndexValue& v : model.Indexes())
             if (codes.count(v.upcode))
                 Push(session, marketwire::IndexPacket(v));
+        break;
+    }
+    case 3014: {
+        // 3016 is the past-time list; the market has no past, so it lists the risers of now.
+        const int category = std::atoi(tag("IDX").c_str());
+        std::vector<int> stocks;
+        if (category == 3009 || category == 3010 || category == 3020) {
+            for (const std::string& code : CodeList(tag("SHCODES")))
+                if (const int stock = model.Find(code); stock >= 0)
+                    stocks.push_back(stock);
+        } else if ((category >= 3004 && category <= 3008) || category == 3016) {
+            stocks = CategoryStocks(model, category, std::atoi(tag("MARKET").c_str()), tag("CHK") == "1");
+        }
+        std::set<std::string> codes;
+        for (int stock : stocks)
+            codes.insert(model.Stocks()[std::size_t(stock)].code);
+        {
+            std::lock_guard l(lock);
+            sessions[session].category = codes;
+        }
+        for (int stock : stocks)
+            Push(session, marketwire::CategoryPacket(category, model.Stocks()[std::size_t(stock)], model.Quote(stock)));
+        // The list's time: today's date and the market clock.
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char when[32];
+        std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, model.Time());
+        Push(session, marketwire::CategoryEndPacket(int(stocks.size()), when));
         break;
     }
     case 3024: {

@@ -98,6 +98,29 @@ std::string IndexText(const MarketIndexValue& v)
            Fixed2(std::fabs(rate)) + "|" + std::to_string(v.volume) + "|" + std::to_string(v.tradeValue);
 }
 
+std::string PriceMapText(const MarketStock& s, const MarketQuote& q)
+{
+    std::string out;
+    const std::string time = Hms(q.time);
+    int a = q.ask, b = q.bid;
+    for (int k = 0; k < 20; ++k) {
+        // Beyond the book's ten levels the quantities are made up from the trade, the same for
+        // the same trade.
+        const std::uint64_t mix = MarketRandom::Mix(std::uint64_t(q.step + 1), std::uint64_t(q.stock), std::uint64_t(k));
+        if (a > 0 && a <= s.upperLimit) {
+            const std::int64_t qty = k < 10 ? q.askQty[std::size_t(k)] : std::int64_t(1 + mix % 5000);
+            out += time + "|" + std::to_string(a) + "|0|" + std::to_string(qty) + "\n";
+            a += s.TickUp(a);
+        }
+        if (b > 0 && b >= s.lowerLimit) {
+            const std::int64_t qty = k < 10 ? q.bidQty[std::size_t(k)] : std::int64_t(1 + (mix >> 32) % 5000);
+            out += time + "|" + std::to_string(b) + "|" + std::to_string(qty) + "|0\n";
+            b -= s.TickDown(b);
+        }
+    }
+    return out;
+}
+
 std::string StockText(const MarketStock& s)
 {
     return "<PKT>" + Element("SHCODE", s.code) + Element("HNAME", s.name) + Element("MARKET", std::to_string(s.market)) +
@@ -129,7 +152,7 @@ std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q)
 {
     return "<PKT>" + Element("GBN", "3003") + Element("SHCODE", s.code) + Element("HNAME", s.name) +
            Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
-           Element("CPKT", QuoteText(q)) + Element("HMAP", "") + Element("HPKT", LevelText(q)) +
+           Element("CPKT", QuoteText(q)) + Element("HMAP", PriceMapText(s, q)) + Element("HPKT", LevelText(q)) +
            Element("CMAP", q.step >= 0 ? QuoteText(q) : "") + "</PKT>";
 }
 
@@ -147,6 +170,19 @@ std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes)
     for (const MarketQuote& q : quotes)
         lines += QuoteText(q) + "\n";
     return "<PKT>" + Element("GBN", "3025") + Element("DATA", lines) + "</PKT>";
+}
+
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q)
+{
+    return "<PKT>" + Element("GBN", std::to_string(category)) + Element("SHCODE", s.code) + Element("HNAME", s.name) +
+           Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           Element("CPKT", QuoteText(q)) + "</PKT>";
+}
+
+std::string CategoryEndPacket(int count, const std::string& dateTime)
+{
+    return "<PKT>" + Element("GBN", "3014") + Element("END", std::to_string(count)) + Element("DT", dateTime) +
+           "</PKT>";
 }
 
 std::string TradeFeedCode(const MarketStock& s)

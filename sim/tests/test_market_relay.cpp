@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "RelayTestClient.h"
 #include "sim/market/MarketFeed.h"
@@ -94,6 +98,33 @@ TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
     EXPECT_EQ(Tag(snap, "HNAME"), "삼성전자");
     EXPECT_EQ(Tag(snap, "CPKT"), marketwire::QuoteText(now));
     EXPECT_EQ(Tag(snap, "HPKT"), marketwire::LevelText(now));
+    // The price map: twenty levels a side, asks rising from the best ask, bids falling from the
+    // best bid, the first ten of each the order book's.
+    const MarketStock& samsung = feed_->Model().Stocks()[std::size_t(now.stock)];
+    std::vector<int> asks, bids;
+    std::string map = Tag(snap, "HMAP");
+    for (std::size_t at = 0, nl; (nl = map.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = map.substr(at, nl - at);
+        int price = 0, bid = 0, ask = 0, time = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d|%d|%d|%d", &time, &price, &bid, &ask), 4) << line;
+        EXPECT_EQ(time, now.time);
+        EXPECT_TRUE(samsung.OnTick(price));
+        (ask ? asks : bids).push_back(price);
+        if (ask && asks.size() <= 10) {
+            EXPECT_EQ(price, now.askPrices[asks.size() - 1]);
+            EXPECT_EQ(ask, now.askQty[asks.size() - 1]);
+        }
+        if (bid && bids.size() <= 10) {
+            EXPECT_EQ(price, now.bidPrices[bids.size() - 1]);
+            EXPECT_EQ(bid, now.bidQty[bids.size() - 1]);
+        }
+    }
+    ASSERT_EQ(asks.size(), 20u);
+    ASSERT_EQ(bids.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(asks.begin(), asks.end()));
+    EXPECT_TRUE(std::is_sorted(bids.rbegin(), bids.rend()));
+    EXPECT_EQ(asks.front(), now.ask);
+    EXPECT_EQ(bids.front(), now.bid);
 
     // A code the market does not list gets no snapshot and no quotes. The session answers its
     // packets in order, so the keep-alive's answer comes after the 3003 took effect.
@@ -178,4 +209,110 @@ TEST_F(MarketAtRelay, TheRunningFeedPushesQuotesOfItsOwnAccord)
     // Ten trades a second: an index update every market second.
     EXPECT_TRUE(a->WaitFor([](auto& ps) { return Count(ps, "JISU", "001") >= 3; }, 20s));
     feed_->Stop();
+}
+
+// A category request is answered with one packet per stock of the list, then its end; the
+// session then gets the quotes of the listed stocks.
+TEST_F(MarketAtRelay, ACategoryRequestListsItsStocksAndTheirQuotesFollow)
+{
+    auto c = LoggedIn();
+    ASSERT_EQ(feed_->Advance(3000), 3000);
+    c->Send("<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3004</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>");
+    ASSERT_TRUE(c->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3014; }));
+    std::vector<std::string> list;
+    for (const auto& p : c->Packets())
+        if (RelayServer::Kind(p) == 3004)
+            list.push_back(p);
+    ASSERT_EQ(int(list.size()), MarketRelay::kCategorySize);
+    const std::string end = c->Packets().back();
+    EXPECT_EQ(Tag(end, "END"), std::to_string(list.size()));
+    ASSERT_EQ(Tag(end, "DT").size(), 14u);
+    EXPECT_EQ(Tag(end, "DT").substr(8), "090500");  // 3,000 trades at 10 a second
+    double lastRate = 1e9;
+    std::set<std::string> codes;
+    for (const auto& p : list) {
+        EXPECT_EQ(Tag(p, "MARKET"), "2");
+        const std::string cpkt = Tag(p, "CPKT");
+        EXPECT_EQ(cpkt.substr(cpkt.size() - 6), Tag(p, "SHCODE"));
+        std::vector<std::string> f;
+        for (std::size_t at = 0, bar; (bar = cpkt.find('|', at)) != std::string::npos; at = bar + 1)
+            f.push_back(cpkt.substr(at, bar - at));
+        const double rate = std::stod(f[3]);
+        EXPECT_GT(rate, 0);
+        EXPECT_LE(rate, lastRate);  // the biggest risers first
+        lastRate = rate;
+        codes.insert(Tag(p, "SHCODE"));
+    }
+    EXPECT_EQ(market_->Codes(1), codes);
+
+    trades_.clear();
+    const int before = Count(c->Packets(), "CPRC");
+    feed_->Advance(2000);
+    int listed = 0;
+    for (const auto& t : trades_)
+        listed += codes.count(t.code) > 0;
+    ASSERT_GT(listed, 0);
+    EXPECT_TRUE(c->WaitFor([&](auto& ps) { return Count(ps, "CPRC") == before + listed; }));
+
+    // A watch-list group's list is the codes it names, in the market or not.
+    c->Send(
+        "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3009</IDX><SHCODES>005930,999999,000660,</SHCODES></PKT>");
+    ASSERT_TRUE(c->WaitFor([](auto& ps) {
+        return std::count_if(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3014; }) == 2;
+    }));
+    EXPECT_EQ(Tag(c->Packets().back(), "END"), "2");
+    EXPECT_EQ(market_->Codes(1), (std::set<std::string>{"000660", "005930"}));
+}
+
+// The lists the market chooses: each stock meets the category's rule, best first, of the market asked.
+TEST(MarketCategories, EachListKeepsItsRuleAndOrder)
+{
+    MarketConfig config;
+    config.seed = 12;
+    config.stocks = 600;
+    MarketFeed feed(config);
+    feed.Advance(20000);
+    const MarketModel& m = feed.Model();
+    const auto quotes = m.Quotes();
+    const struct {
+        int category, market;
+        bool strong;
+        std::function<bool(const MarketQuote&)> rule;
+        std::function<double(const MarketQuote&)> key;  // falls along the list
+    } cases[] = {
+        {3004, 0, false, [](auto& q) { return q.changeRate > 0; }, [](auto& q) { return q.changeRate; }},
+        {3016, 1, false, [](auto& q) { return q.changeRate > 0; }, [](auto& q) { return q.changeRate; }},
+        {3005, 0, false, [](auto& q) { return std::fabs(q.changeRate) < 1; }, [](auto& q) { return double(q.volume); }},
+        {3006, 2, false, [](auto& q) { return q.step >= 0; }, [](auto& q) { return double(q.tradeValue); }},
+        {3007, 0, false, [](auto& q) { return q.changeRate < 0; }, [](auto& q) { return -q.changeRate; }},
+        {3004, 0, true, [](auto& q) { return q.changeRate > 0 && q.buyVolume > q.sellVolume; },
+         [](auto& q) { return q.changeRate; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.category) + " market " + std::to_string(c.market));
+        const auto list = MarketRelay::CategoryStocks(m, c.category, c.market, c.strong);
+        ASSERT_EQ(int(list.size()), MarketRelay::kCategorySize);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const MarketQuote& q = quotes[std::size_t(list[i])];
+            EXPECT_TRUE(c.rule(q)) << q.code;
+            EXPECT_TRUE(c.market == 0 || m.Stocks()[std::size_t(q.stock)].market == c.market);
+            if (i) {
+                EXPECT_LE(c.key(q), c.key(quotes[std::size_t(list[i - 1])]));
+            }
+        }
+        // Nothing left out ranks above the last one listed.
+        const double last = c.key(quotes[std::size_t(list.back())]);
+        for (const MarketQuote& q : quotes)
+            if (q.step >= 0 && c.rule(q) && (c.market == 0 || m.Stocks()[std::size_t(q.stock)].market == c.market) &&
+                std::find(list.begin(), list.end(), q.stock) == list.end()) {
+                EXPECT_LE(c.key(q), last) << q.code;
+            }
+    }
+    // The newest listings are the end of the master, funds left out.
+    const auto newest = MarketRelay::CategoryStocks(m, 3008, 0, false);
+    ASSERT_EQ(int(newest.size()), MarketRelay::kCategorySize);
+    for (std::size_t i = 1; i < newest.size(); ++i)
+        EXPECT_LT(newest[i], newest[i - 1]);
+    for (int s : newest)
+        EXPECT_EQ(m.Stocks()[std::size_t(s)].etf, 0);
 }

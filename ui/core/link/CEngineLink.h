@@ -66,8 +66,9 @@ public:
     };
 
     // What the handling of the engine's answers tells the windows. Called on the dispatch thread
-    // with no lock of the link held; an implementation posts (or sends) to the GUI thread and
-    // drops what goes to a window that does not exist.
+    // with no lock of the link held; an implementation posts to the GUI thread and drops what goes
+    // to a window that does not exist. (A synchronous send cannot deadlock the link, but it would
+    // keep the link's stop waiting on the GUI thread at exit.)
     class Windows {
     public:
         virtual ~Windows() = default;

@@ -7,6 +7,7 @@ const ovp::ResourceTable& CommonResources()
     static const ovp::ResourceTable table("common", {
                                                         {IDB_POPUP_EXIT, ovp::ResourceKind::Bitmap, "popup-exit.png"},
                                                         {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
+                                                        {IDB_BADGES, ovp::ResourceKind::Bitmap, "badges.png"},
                                                     });
     return table;
 }

@@ -4,11 +4,14 @@ namespace ov {
 
 const ovp::ResourceTable& CommonResources()
 {
-    static const ovp::ResourceTable table("common", {
-                                                        {IDB_POPUP_EXIT, ovp::ResourceKind::Bitmap, "popup-exit.png"},
-                                                        {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
-                                                        {IDB_BADGES, ovp::ResourceKind::Bitmap, "badges.png"},
-                                                    });
+    static const ovp::ResourceTable table("common",
+                                          {
+                                              {IDB_POPUP_EXIT, ovp::ResourceKind::Bitmap, "popup-exit.png"},
+                                              {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
+                                              {IDB_BADGES, ovp::ResourceKind::Bitmap, "badges.png"},
+                                              {IDB_PICKER_SEARCH, ovp::ResourceKind::Bitmap, "picker-search.png"},
+                                              {IDB_PICKER_DROP, ovp::ResourceKind::Bitmap, "picker-drop.png"},
+                                          });
     return table;
 }
 

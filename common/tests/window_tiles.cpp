@@ -1,0 +1,191 @@
+// A stock tile under the offscreen platform: a fixture record's bars, volume colours, reference
+// label, strip cells and information line in a grab; header mode; a click selects the stock by
+// its code and, in the alarm list, suggests the price under the cursor; a flat series draws
+// nothing.
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/tests/grid_fixtures.h"
+#include "common/ui/tiles/CSTKItem.h"
+#include "platform/testing/OffscreenWindow.h"
+
+using namespace ov;
+using namespace ov::tiles;
+using namespace ov::grid;
+using namespace gridtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+void SaveGrab(const QImage& shot, const char* name)
+{
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+}
+
+TICK Bar(int open, int close, std::int64_t volume)
+{
+    TICK t;
+    t.date = 20261214;
+    t.open = open;
+    t.close = close;
+    t.high = std::max(open, close) + 20;
+    t.low = std::min(open, close) - 20;
+    t.volume = volume;
+    return t;
+}
+
+std::shared_ptr<TileData> Fixture()
+{
+    auto d = std::make_shared<TileData>();
+    d->valid = 1;
+    d->shcode = u"005930";
+    d->hname = u"삼성전자";
+    d->pxrYmd = u"255,0,128";
+    d->prc = 1000;
+    d->soc = u"반도체 대형주";
+    d->regdt = u"20261203";
+    CPKT q = Quote(1050, 2, 50, 5.0);
+    d->quote = q;
+    // Newest first: down, up, flat, down, up (the oldest).
+    d->bars = {Bar(1150, 1100, 60), Bar(1050, 1150, 90), Bar(1050, 1050, 80), Bar(1100, 1000, 50),
+               Bar(1000, 1100, 100)};
+    d->barCount = 5;
+    d->maxPrice = 1200;
+    d->minPrice = 900;
+    d->maxVolume = 100;
+    return d;
+}
+
+QColor Px(const QImage& shot, int x, int y)
+{
+    return QColor(shot.pixel(x, y));
+}
+
+class Receiver : public ovp::Window {
+public:
+    std::vector<std::shared_ptr<const Packet>> selected;
+    std::vector<AlarmPriceSuggestion> alarms;
+    Receiver() { Create(); }
+    ~Receiver() override { Destroy(); }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<UmSelectStock>([&](ovp::WPARAM, std::unique_ptr<GridMessage> m) { selected.push_back(m->master); })
+            .On<UmSetAlarmPrice>([&](ovp::WPARAM, std::unique_ptr<AlarmPriceSuggestion> a) { alarms.push_back(*a); })
+            .Or([] { return ovp::LRESULT(0); });
+    }
+};
+
+}  // namespace
+
+TEST(StockTile, FixtureTilePaintsBarsStripLabelAndInfo)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    tile->SetStock(Fixture());
+    const QImage shot = tile.Grab();
+    SaveGrab(shot, "stock_tile.png");
+    // Pitch 191 / 5 = 38. The oldest bar (up) at the left in red, the next (down) in blue.
+    EXPECT_EQ(tile->Pitch(), 38);
+    EXPECT_EQ(Px(shot, 20, 55), QColor(231, 17, 14));
+    EXPECT_EQ(Px(shot, 60, 55), QColor(30, 40, 235));
+    // The flat bar: a 1-px body in the colour of the bar before it (blue).
+    const int flatY = 10 + 101 * (1200 - 1050) / 300;
+    EXPECT_EQ(Px(shot, 90, flatY), QColor(30, 40, 235));
+    // Volume: bar 1 (90) above bar 2 (80) is red, bar 0 (60) below bar 1 is blue.
+    EXPECT_EQ(Px(shot, 4 + 3 * 38 + 10, 138), QColor(231, 17, 14));
+    EXPECT_EQ(Px(shot, 4 + 4 * 38 + 10, 138), QColor(30, 40, 235));
+    // The reference label of prc at the plot's left.
+    const int prcY = 10 + 101 * (1200 - 1000) / 300;
+    EXPECT_EQ(Px(shot, 4, prcY), QColor(203, 23, 67));
+    // Strip: 255 rightmost solid red, 0 white, 128 half red.
+    EXPECT_EQ(Px(shot, 180, 193), QColor(255, 0, 0));
+    EXPECT_EQ(Px(shot, 160, 193), QColor(255, 255, 255));
+    const QColor half = Px(shot, 140, 193);
+    EXPECT_EQ(half.red(), 255);
+    EXPECT_NEAR(half.green(), 127, 2);
+    // The price line in the up colour under the name line.
+    int red = 0;
+    for (int y = 160; y < 177; ++y)
+        for (int x = 1; x < 199; ++x)
+            red += Px(shot, x, y) == QColor(207, 0, 0);
+    EXPECT_GT(red, 10);
+
+    // Header mode moves the chart 20 px down and shows the SOC text and the date, red in the
+    // trading month.
+    tile->headerMode = 1;
+    tile->tradingDate = 20261214;
+    tile->SetStock(Fixture());
+    const QImage header = tile.Grab();
+    SaveGrab(header, "stock_tile_header.png");
+    EXPECT_EQ(tile->Areas().priceBox.top, 20);
+    int redDate = 0;
+    for (int y = 23; y < 40; ++y)
+        for (int x = 5; x < 60; ++x)
+            redDate += Px(header, x, y).red() > 150 && Px(header, x, y).green() < 90 && Px(header, x, y).blue() < 90;
+    EXPECT_GT(redDate, 5);
+}
+
+TEST(StockTile, ClicksSelectByCodeAndSuggestAlarmPrices)
+{
+    FakeHub hub;
+    hub.Add(u"005930", u"삼성전자");
+    Receiver mainView, pane;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    tile->mainView = mainView.handle();
+    tile->stockPane = pane.handle();
+    tile->SetStock(Fixture());
+    auto click = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), tile->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tile.get(), &press);
+        ovp::test::ServeFor(0ms);
+    };
+    click(QPoint(50, 60));
+    ASSERT_EQ(mainView.selected.size(), 1u);
+    EXPECT_EQ(mainView.selected[0], hub.master[u"005930"]);
+    EXPECT_TRUE(pane.alarms.empty());  // not the alarm list
+    // The alarm list: the price under the cursor goes to the pane with the code.
+    tile->category = kAlarmCategory;
+    click(QPoint(50, 10 + 101 / 2));
+    ASSERT_EQ(pane.alarms.size(), 1u);
+    EXPECT_EQ(pane.alarms[0].code, u"005930");
+    EXPECT_EQ(pane.alarms[0].price, 1200 - 300 * 50 / 101);
+    // Below the price box: only the selection.
+    click(QPoint(50, 130));
+    EXPECT_EQ(pane.alarms.size(), 1u);
+    EXPECT_EQ(mainView.selected.size(), 3u);
+}
+
+TEST(StockTile, FlatOrEmptySeriesDrawsNoBars)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    auto flat = Fixture();
+    flat->maxPrice = flat->minPrice = 1000;
+    flat->maxVolume = 0;
+    tile->SetStock(flat);
+    QImage shot = tile.Grab();
+    for (int x = 5; x < 195; x += 7)
+        ASSERT_EQ(Px(shot, x, 60), QColor(Qt::white)) << x;
+    auto empty = Fixture();
+    empty->bars.clear();
+    empty->barCount = 0;
+    tile->SetStock(empty);
+    shot = tile.Grab();
+    EXPECT_EQ(Px(shot, 20, 55), QColor(Qt::white));
+    tile->SetStock(nullptr);
+    shot = tile.Grab();
+    EXPECT_EQ(Px(shot, 180, 193), QColor(Qt::white));
+}

@@ -1,0 +1,225 @@
+#include "common/ui/tiles/CSTKItem.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "common/numbers/NumberText.h"
+#include "platform/fonts/FontSubstitutes.h"
+
+namespace ov::tiles {
+
+namespace {
+
+const QColor kUp(231, 17, 14);
+const QColor kDown(30, 40, 235);
+const QColor kBack(218, 218, 218);
+
+QString Q(const std::u16string& s)
+{
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QColor FromRgb(std::uint32_t c)
+{
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+QRect ToRect(const Box& b)
+{
+    return QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1));
+}
+
+}  // namespace
+
+CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent) : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    Relayout();
+}
+
+void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
+{
+    data_ = std::move(data);
+    Relayout();
+    update();
+}
+
+void CSTKItem::Relayout()
+{
+    areas_ = LayoutTile(width(), height(), headerMode != 0);
+    pitch_ = BarPitch(areas_.pricePlot.Width(), data_ ? static_cast<int>(data_->bars.size()) : 0, pitch_);
+}
+
+void CSTKItem::resizeEvent(QResizeEvent*)
+{
+    Relayout();
+}
+
+void CSTKItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBack);
+    DrawChart(p);
+    DrawStrip(p);
+    DrawInfo(p);
+    DrawHeader(p);
+}
+
+void CSTKItem::DrawChart(QPainter& p)
+{
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(ToRect(areas_.priceBox));
+    p.drawRect(ToRect(areas_.volumeBox));
+    p.setBrush(Qt::NoBrush);
+    if (!data_ || data_->barCount < 1 || data_->barCount > 60 || data_->bars.empty())
+        return;
+    const TileData& d = *data_;
+    const Box& plot = areas_.pricePlot;
+    const Box& vplot = areas_.volumePlot;
+    const std::int64_t range = static_cast<std::int64_t>(d.maxPrice) - d.minPrice;
+    // A flat or empty scale draws no bars (nothing to divide by).
+    if (range <= 0 || plot.Height() <= 0)
+        return;
+    auto yOf = [&](std::int64_t v) { return static_cast<int>(plot.top + plot.Height() * (d.maxPrice - v) / range); };
+    const int barWidth = std::max(0, pitch_ - 1);
+    const int end = static_cast<int>(d.bars.size());
+    std::optional<TICK> prev = d.beforeView;
+    QColor prevBody = kUp;
+    int x = plot.left;
+    std::vector<QPoint> ma5, ma20;
+    for (int i = end - 1; i >= d.viewStart && i >= 0; --i) {
+        const TICK& b = d.bars[i];
+        QColor body;
+        int top, bottom;
+        if (b.open > b.close) {
+            body = kDown;
+            top = yOf(b.open);
+            bottom = yOf(b.close);
+        } else if (b.open < b.close) {
+            body = kUp;
+            top = yOf(b.close);
+            bottom = yOf(b.open);
+        } else {
+            body = prevBody;
+            top = bottom = yOf(b.open);
+        }
+        p.fillRect(QRect(x + 1, top, barWidth, std::max(1, bottom - top)), body);
+        p.setPen(body);
+        p.drawLine(x + 1 + barWidth / 2, yOf(b.high), x + 1 + barWidth / 2, yOf(b.low));
+        if (d.maxVolume > 0) {
+            const int vtop = vplot.top + static_cast<int>(vplot.Height() * (d.maxVolume - b.volume) / d.maxVolume);
+            const QColor vc = prev && prev->volume < b.volume ? kUp : kDown;
+            p.fillRect(QRect(QPoint(x + 1, vtop), QPoint(x + barWidth, vplot.bottom)), vc);
+        }
+        if (b.ma5 > 0)
+            ma5.emplace_back(x + static_cast<int>(pitch_ * 0.5), yOf(static_cast<std::int64_t>(b.ma5)));
+        if (b.ma20 > 0)
+            ma20.emplace_back(x + static_cast<int>(pitch_ * 0.5), yOf(static_cast<std::int64_t>(b.ma20)));
+        prevBody = body;
+        prev = b;
+        x += pitch_;
+    }
+    p.setPen(QColor(206, 32, 183));
+    if (ma5.size() > 1)
+        p.drawPolyline(ma5.data(), static_cast<int>(ma5.size()));
+    p.setPen(QColor(245, 176, 0));
+    if (ma20.size() > 1)
+        p.drawPolyline(ma20.data(), static_cast<int>(ma20.size()));
+    // The reference prices as labelled lines.
+    const QFont arial = ovp::MakeFont(QStringLiteral("Arial"), 8);
+    p.setFont(arial);
+    const QFontMetrics fm(arial);
+    auto reference = [&](int price, QColor label) {
+        if (price <= 0)
+            return;
+        const int y = yOf(price);
+        p.setPen(QColor(160, 1, 35));
+        p.drawLine(plot.left, y, plot.right, y);
+        const QString text = Q(FormatNumberWithCommas(price, true));
+        const int th = fm.height();
+        const QRect box(QPoint(plot.left, y - (th - 4) / 2),
+                        QPoint(plot.left + fm.horizontalAdvance(text) + 1, y + th - 4));
+        p.fillRect(box, label);
+        p.setPen(Qt::white);
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    };
+    reference(d.prc, QColor(203, 23, 67));
+    reference(d.prc1, QColor(241, 100, 21));
+}
+
+void CSTKItem::DrawStrip(QPainter& p)
+{
+    p.fillRect(ToRect(areas_.strip), kBack);
+    const int w = StripCellWidth(areas_.tile.Width());
+    const int y = areas_.tile.bottom - 11;
+    for (int i = 0; i < 10; ++i)
+        p.fillRect(QRect(2 + i * (w + 1), y, w, 10), Qt::white);
+    if (!data_ || !data_->valid || data_->pxrYmd.empty())
+        return;
+    const std::vector<int> numbers = StripNumbers(data_->pxrYmd);
+    for (std::size_t k = 0; k < numbers.size() && k < 10; ++k) {
+        const int cell = 9 - static_cast<int>(k);
+        p.fillRect(QRect(2 + cell * (w + 1), y, w, 10), QColor(255, 0, 0, StripAlpha(numbers[k])));
+    }
+}
+
+void CSTKItem::DrawInfo(QPainter& p)
+{
+    p.fillRect(ToRect(areas_.info), kBack);
+    if (!data_ || !data_->valid || !data_->quote || data_->shcode.empty())
+        return;
+    const TileData& d = *data_;
+    const int x = areas_.tile.left + 1;
+    const int y = areas_.volumeBox.bottom + 2;
+    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    const auto line = [&](QRect r, const std::u16string& text, QColor colour) {
+        p.setPen(colour);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(Q(text), Qt::ElideRight, r.width()));
+    };
+    line(QRect(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)), NameLine(d), QColor(50, 50, 50));
+    line(QRect(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)), PriceLine(*d.quote),
+         FromRgb(SignColour(d.quote->sign)));
+}
+
+void CSTKItem::DrawHeader(QPainter& p)
+{
+    if (!headerMode || !data_ || data_->soc.empty())
+        return;
+    const TileData& d = *data_;
+    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    p.setPen(QColor(50, 50, 50));
+    p.drawText(QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(d.soc));
+    if (d.regdt.size() >= 8) {
+        const std::u16string monthDay = d.regdt.substr(4, 2) + u"/" + d.regdt.substr(6, 2);
+        const bool thisMonth = ParseInt64(d.regdt.substr(0, 6)) == tradingDate / 100;
+        p.setPen(thisMonth ? QColor(207, 0, 0) : QColor(128, 128, 128));
+        p.drawText(QRect(QPoint(5, 23), QPoint(areas_.tile.right + 3, 39)),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(monthDay));
+    }
+}
+
+void CSTKItem::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !data_ || !data_->valid)
+        return;
+    const std::u16string code = data_->shcode;
+    if (auto master = hub_.FindStock(code))
+        ovp::Post<grid::UmSelectStock>(mainView, 0,
+                                       std::make_unique<grid::GridMessage>(grid::GridMessage{master, nullptr, 0}));
+    const QPoint at = event->position().toPoint();
+    if (category == kAlarmCategory && areas_.priceBox.Contains(at.x(), at.y())) {
+        std::u16string price = PriceAtY(*data_, areas_.pricePlot, at.y());
+        std::erase(price, u',');
+        if (!price.empty())
+            ovp::Post<UmSetAlarmPrice>(stockPane, 0,
+                                       std::make_unique<AlarmPriceSuggestion>(
+                                           AlarmPriceSuggestion{code, static_cast<int>(ParseInt64(price))}));
+    }
+}
+
+}  // namespace ov::tiles

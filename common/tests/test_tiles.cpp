@@ -159,3 +159,66 @@ TEST(TileModel, InformationTexts)
     // A bar without a previous close shows no change rather than dividing by zero.
     EXPECT_NE(BarBoxText(Bar(20261214, 1, 1, 1, 1, 0, 0)).find(u"\n시가 : 1 (+0.00%)\n"), std::u16string::npos);
 }
+
+TEST(TileView, PlacementAtThreeWidths)
+{
+    int content = 0;
+    // Right edge 300: the second tile passes the edge by 3 px (the test ignores the gap); the third
+    // starts the second row.
+    auto cells = PlaceTiles(3, 300, kTileHeight, 0, 0, &content);
+    EXPECT_EQ(cells, (std::vector<Box>{{5, 5, 150, 175}, {158, 5, 303, 175}, {5, 185, 150, 355}}));
+    EXPECT_EQ(content, 185 + 170);  // the next free cell, (158, 185), ends at 355
+    // Right edge 290: every tile starts a new row.
+    cells = PlaceTiles(3, 290, kTileHeight, 0, 0, &content);
+    EXPECT_EQ(cells, (std::vector<Box>{{5, 5, 150, 175}, {5, 185, 150, 355}, {5, 365, 150, 535}}));
+    EXPECT_EQ(content, 545 + 170);
+    // 145 wide or narrower: one column; the header tiles' 190 px cells; scrolled 100 px down.
+    cells = PlaceTiles(2, 145, kHeaderTileHeight, 0, 100, &content);
+    EXPECT_EQ(cells, (std::vector<Box>{{5, -95, 150, 95}, {5, 105, 150, 295}}));
+    EXPECT_EQ(content, 100 + 305 + 190);
+    EXPECT_TRUE(PlaceTiles(0, 300, kTileHeight, 0, 0, &content).empty());
+    EXPECT_EQ(content, 5 + 170);
+}
+
+TEST(TileView, SortKeysTable)
+{
+    auto tile = [](int order, std::u16string name, double ratio, std::optional<double> rate, std::int64_t volume,
+                   std::u16string regdt) {
+        TileData d;
+        d.valid = 1;
+        d.order = order;
+        d.hname = std::move(name);
+        d.ratioValue = ratio;
+        if (rate) {
+            CPKT q;
+            q.changeRate = *rate;
+            q.volume = volume;
+            d.quote = q;
+        }
+        d.regdt = std::move(regdt);
+        return d;
+    };
+    const TileData a = tile(3, u"나", 1.5, 2.0, 500, u"20261201");
+    const TileData b = tile(1, u"가", 0.5, std::nullopt, 0, u"20261210");
+    const TileData c = tile(2, u"다", 1.5, -1.0, 900, u"20261205");
+    const TileData e = tile(4, u"가", 3.0, 2.0, 100, u"20261120");
+    const std::vector<const TileData*> tiles = {&a, &b, nullptr, &c, &e};
+    struct Case {
+        int key, direction;
+        std::vector<int> want;
+    } cases[] = {
+        {0, 1, {1, 3, 0, 4, 2}},                            // order of entry ascending; the empty tile last
+        {0, 0, {4, 0, 3, 1, 2}},                            // descending
+        {-3, 1, {1, 3, 0, 4, 2}},                           // below 0: as 0
+        {1, 0, {1, 4, 0, 3, 2}},                            // names ascending; equal names keep the earlier tile first
+        {1, 1, {3, 0, 1, 4, 2}},                            // descending
+        {2, 1, {4, 0, 3, 1, 2}},                            // ratio descending; equal ratios keep their order
+        {3, 1, {0, 4, 3, 1, 2}},                            // change rate descending; no quote (b) after the rest
+        {3, 0, {3, 0, 4, 1, 2}},                            // ascending: b still after every tile with a quote
+        {4, 1, {3, 0, 4, 1, 2}},                            // volume descending
+        {5, 1, {1, 3, 0, 4, 2}},                            // registration date, newest first
+        {5, 0, {4, 0, 3, 1, 2}},  {6, 1, {0, 1, 2, 3, 4}},  // above 5: the shown order stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TileOrder(tiles, c.key, c.direction), c.want) << "key " << c.key << " direction " << c.direction;
+}

@@ -68,6 +68,8 @@ TileData TileData::From(COVData& record)
         d.quote = *record.quote;
     d.deviation = record.CheckDeviation();
     d.ratio = record.CheckRatio();
+    d.ratioValue = record.ratio;
+    d.order = record.order;
     if (CChartSeries* s = record.series.get()) {
         std::lock_guard hold(*s);
         d.barCount = s->GetTickCount();
@@ -197,6 +199,80 @@ std::u16string BarBoxText(const TICK& bar)
     };
     return u"날짜 : " + dated + u"\n" + line(u"시가", bar.open) + line(u"고가", bar.high) + line(u"저가", bar.low) +
            line(u"종가", bar.close) + u"거래량 : " + Commas(bar.volume) + u"\n";
+}
+
+std::vector<Box> PlaceTiles(int count, int clientRight, int cellHeight, int scrollX, int scrollY, int* contentHeight)
+{
+    std::vector<Box> cells;
+    int x0 = 5 - scrollX;
+    int y0 = 5 - scrollY;
+    for (int i = 0; i < count; ++i) {
+        cells.push_back(Box{x0, y0, x0 + kTileWidth, y0 + cellHeight});
+        const int x1 = x0 + kTileWidth;
+        const int y1 = y0 + cellHeight;
+        if (clientRight > kTileWidth && x1 + kTileWidth <= clientRight) {
+            x0 = x1 + 8;
+        } else {
+            if (clientRight > kTileWidth)
+                x0 = 5;
+            y0 = y1 + 10;
+        }
+    }
+    if (contentHeight)
+        *contentHeight = scrollY + y0 + cellHeight;
+    return cells;
+}
+
+namespace {
+
+bool HasKey(const TileData* t, int key)
+{
+    return t && ((key != 3 && key != 4) || t->quote.has_value());
+}
+
+// True when a comes before b by the key.
+bool Precedes(const TileData& a, const TileData& b, int key, int direction)
+{
+    const bool down = direction == 1;
+    switch (key) {
+    case 1:
+        return down ? a.hname > b.hname : a.hname < b.hname;
+    case 2:
+        return down ? a.ratioValue > b.ratioValue : a.ratioValue < b.ratioValue;
+    case 3:
+        return down ? a.quote->changeRate > b.quote->changeRate : a.quote->changeRate < b.quote->changeRate;
+    case 4:
+        return down ? a.quote->volume > b.quote->volume : a.quote->volume < b.quote->volume;
+    case 5:
+        return down ? a.regdt > b.regdt : a.regdt < b.regdt;
+    default:  // the order of entry, ascending with direction 1
+        return down ? a.order < b.order : a.order > b.order;
+    }
+}
+
+}  // namespace
+
+std::vector<int> TileOrder(const std::vector<const TileData*>& tiles, int sortKey, int sortDirection)
+{
+    std::vector<int> keyed, keyless;
+    if (sortKey > 5) {
+        for (int i = 0; i < static_cast<int>(tiles.size()); ++i)
+            keyed.push_back(i);
+        return keyed;
+    }
+    const int key = std::max(sortKey, 0);
+    for (int i = 0; i < static_cast<int>(tiles.size()); ++i) {
+        if (!HasKey(tiles[i], key)) {
+            keyless.push_back(i);
+            continue;
+        }
+        // Before the first tile it precedes; after every tile with a key otherwise.
+        auto at = std::find_if(keyed.begin(), keyed.end(),
+                               [&](int j) { return Precedes(*tiles[i], *tiles[j], key, sortDirection); });
+        keyed.insert(at, i);
+    }
+    keyed.insert(keyed.end(), keyless.begin(), keyless.end());
+    return keyed;
 }
 
 }  // namespace ov::tiles

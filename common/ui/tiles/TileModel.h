@@ -52,6 +52,8 @@ struct TileData {
     std::optional<CPKT> quote;
     int deviation = 0;  // the record's checks: price within 1 % of prc; asks above twice the bids
     int ratio = 0;
+    double ratioValue = 0.0;  // the figure the ratio check computed (asks over bids)
+    int order = 0;            // the hub's running number of entry
     // The series' bars in view, newest first (index 0), with the scale and the bar just before
     // the view.
     std::vector<TICK> bars;  // indexes 0 .. view end - 1 of the series
@@ -92,5 +94,26 @@ std::u16string PriceLine(const CPKT& q);
 // The bar box: date, open, high, low, close (each with its change against the bar's previous
 // close) and volume, one per line.
 std::u16string BarBoxText(const TICK& bar);
+
+// --- the tile view ------------------------------------------------------------------------------
+
+inline constexpr int kTileWidth = 145;
+inline constexpr int kTileHeight = 170;
+inline constexpr int kHeaderTileHeight = 190;  // category 3006: tiles in header mode
+inline constexpr int kHeaderCategory = 3006;
+
+// Where the tiles go in a client area whose right edge is `clientRight`: rows of 145 x h cells
+// from (5, 5) less the scroll positions, 8 px apart in a row and 10 px between rows; a new row
+// starts when the next cell's right edge would pass the client's; a client 145 px wide or
+// narrower stacks every tile. `contentHeight` gets the scroll position plus the bottom of the
+// next free cell.
+std::vector<Box> PlaceTiles(int count, int clientRight, int cellHeight, int scrollX, int scrollY, int* contentHeight);
+
+// The display order of the tiles (indexes into `tiles`, null for a tile without a record) by a
+// sort key: 0 or below the order of entry (direction 1 ascending), 1 the name, 2 the ratio, 3 the
+// change rate, 4 the volume, 5 the registration date (direction 1 descending, 0 ascending);
+// above 5 the order stays. Equal keys keep the earlier tile first; tiles without a key (no
+// record; no quote for 3 and 4) come after all the others, in their order.
+std::vector<int> TileOrder(const std::vector<const TileData*>& tiles, int sortKey, int sortDirection);
 
 }  // namespace ov::tiles

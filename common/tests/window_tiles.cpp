@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/grid_fixtures.h"
-#include "common/ui/tiles/CSTKItem.h"
+#include "common/ui/tiles/COVTile.h"
 #include "platform/testing/OffscreenWindow.h"
 
 using namespace ov;
@@ -188,4 +188,54 @@ TEST(StockTile, FlatOrEmptySeriesDrawsNoBars)
     tile->SetStock(nullptr);
     shot = tile.Grab();
     EXPECT_EQ(Px(shot, 180, 193), QColor(Qt::white));
+}
+
+TEST(TileView, PoolPlacementAndHeaderCategory)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVTile> view(hub);
+    view->resize(310, 400);
+    // Ten empty tiles before any data.
+    EXPECT_EQ(view->ShownTiles().size(), 10u);
+    EXPECT_EQ(view->SpareCount(), 0);
+
+    std::vector<std::shared_ptr<const TileData>> records;
+    const char16_t* names[] = {u"삼성전자", u"SK하이닉스", u"LG전자"};
+    const char16_t* dates[] = {u"20261203", u"20261210", u"20261120"};
+    for (int i = 0; i < 3; ++i) {
+        auto d = Fixture();
+        d->hname = names[i];
+        d->shcode = u"00000" + std::u16string(1, char16_t(u'1' + i));
+        d->order = i;
+        d->regdt = dates[i];
+        records.push_back(d);
+    }
+    view->Rebuild(records, 3007);
+    // Three tiles shown in the order of entry (sort key 0, direction 0: newest entry first), seven
+    // hidden in the pool; two to a row at this width.
+    ASSERT_EQ(view->ShownTiles().size(), 3u);
+    EXPECT_EQ(view->SpareCount(), 7);
+    EXPECT_EQ(view->ShownTiles()[0]->Data()->hname, u"LG전자");
+    EXPECT_EQ(view->ShownTiles()[0]->geometry(), QRect(5, 5, 145, 170));
+    EXPECT_EQ(view->ShownTiles()[1]->geometry(), QRect(158, 5, 145, 170));
+    EXPECT_EQ(view->ShownTiles()[2]->geometry(), QRect(5, 185, 145, 170));
+    for (CSTKItem* t : view->ShownTiles())
+        EXPECT_TRUE(t->isVisible());
+    SaveGrab(view.Grab(), "tile_view.png");
+
+    // The header category: header tiles in 190-pixel cells, and the sort key becomes the
+    // registration date, newest first, for good.
+    view->Rebuild(records, kHeaderCategory);
+    EXPECT_EQ(view->sortKey, 5);
+    EXPECT_EQ(view->sortDirection, 1);
+    EXPECT_EQ(view->ShownTiles()[0]->Data()->hname, u"SK하이닉스");
+    EXPECT_EQ(view->ShownTiles()[0]->headerMode, 1);
+    EXPECT_EQ(view->ShownTiles()[2]->geometry(), QRect(5, 205, 145, 190));
+    view->Rebuild(records, 3007);
+    EXPECT_EQ(view->sortKey, 5);
+    EXPECT_EQ(view->ShownTiles()[0]->headerMode, 0);
+    // An empty category leaves every tile in the pool.
+    view->Rebuild({}, 3009);
+    EXPECT_TRUE(view->ShownTiles().empty());
+    EXPECT_EQ(view->SpareCount(), 10);
 }

@@ -3,6 +3,7 @@
 // numbers and cells, and the texts of the information line and the bar box.
 #include <gtest/gtest.h>
 
+#include "common/ui/tiles/PastTimeModel.h"
 #include "common/ui/tiles/TileModel.h"
 
 using namespace ov;
@@ -221,4 +222,68 @@ TEST(TileView, SortKeysTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TileOrder(tiles, c.key, c.direction), c.want) << "key " << c.key << " direction " << c.direction;
+}
+
+TEST(PastTime, MinuteListTable)
+{
+    struct Case {
+        int date, tradingDate, serverDate, serverHhmm;
+        std::size_t count;
+        std::vector<std::u16string> head, tail;
+    } cases[] = {
+        // Today at 11:23: 11:23 down to 09:01.
+        {20261214, 20261214, 20261214, 1123, 143, {u"11:23", u"11:22"}, {u"09:02", u"09:01"}},
+        // Today after the close: 15:31, then 15:19 down (no 15:20-15:30).
+        {20261214, 20261214, 20261214, 1600, 380, {u"15:31", u"15:19", u"15:18"}, {u"09:01"}},
+        // Before 09:01: nothing.
+        {20261214, 20261214, 20261214, 900, 0, {}, {}},
+        {20261214, 20261214, 20261214, 845, 0, {}, {}},
+        // A past date, and today once the server's date has moved on: from 15:31.
+        {20261211, 20261214, 20261214, 1123, 380, {u"15:31", u"15:19"}, {u"09:01"}},
+        {20261214, 20261214, 20261215, 1000, 380, {u"15:31", u"15:19"}, {u"09:01"}},
+    };
+    for (const Case& c : cases) {
+        const auto list = MinuteList(c.date, c.tradingDate, c.serverDate, c.serverHhmm);
+        EXPECT_EQ(list.size(), c.count) << c.serverHhmm;
+        for (std::size_t i = 0; i < c.head.size() && i < list.size(); ++i)
+            EXPECT_EQ(list[i], c.head[i]) << c.serverHhmm;
+        for (std::size_t i = 0; i < c.tail.size() && i < list.size(); ++i)
+            EXPECT_EQ(list[list.size() - c.tail.size() + i], c.tail[i]) << c.serverHhmm;
+        EXPECT_EQ(std::count(list.begin(), list.end(), u"15:25"), 0);
+    }
+}
+
+TEST(PastTime, KeptDateRequestAndRecentRemoval)
+{
+    const std::vector<std::u16string> dates = {u"20261214", u"20261211", u"20261210"};
+    EXPECT_EQ(KeptDate(dates, u"20261211"), u"20261211");
+    EXPECT_EQ(KeptDate(dates, u"20261201"), u"20261214");  // gone: the first date
+    EXPECT_EQ(KeptDate(dates, u""), u"20261214");
+    EXPECT_EQ(KeptDate({}, u"20261211"), u"");
+
+    const Packet p = PastTimeRequest(u"005930|000660|", 1, 2, u"20261211", u"1005");
+    EXPECT_EQ(p.GetTag("GBN"), u"3014");
+    EXPECT_EQ(p.GetTag("P_SHCODES"), u"005930|000660|");
+    EXPECT_EQ(p.GetTag("IDX"), u"3016");
+    EXPECT_EQ(p.GetTag("MARKET"), u"1");
+    EXPECT_EQ(p.GetTag("CHK"), u"2");
+    EXPECT_EQ(p.GetTag("HTIME"), u"20261211100500");
+    // The tags in their order.
+    const std::u16string& text = p.GetText();
+    EXPECT_LT(text.find(u"GBN"), text.find(u"P_SHCODES"));
+    EXPECT_LT(text.find(u"CHK"), text.find(u"HTIME"));
+
+    auto stock = [](const char16_t* code, const char16_t* name) {
+        auto s = std::make_shared<Packet>(0);
+        s->AddTag("SHCODE", code);
+        s->AddTag("HNAME", name);
+        return std::shared_ptr<const Packet>(s);
+    };
+    std::vector<std::shared_ptr<const Packet>> recent = {stock(u"005930", u"첫째"), stock(u"000660", u"둘째"),
+                                                         stock(u"005930", u"셋째")};
+    EXPECT_TRUE(RemoveRecentStock(recent, u"005930"));
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0]->GetTag("HNAME"), u"첫째");  // the later occurrence went
+    EXPECT_FALSE(RemoveRecentStock(recent, u"035720"));
+    EXPECT_EQ(recent.size(), 2u);
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/window_helpers.h"
+
 #include "common/tests/grid_fixtures.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/grid/COVListCtrl.h"
@@ -23,6 +25,8 @@
 
 using namespace gridtest;
 using namespace std::chrono_literals;
+using windowtest::Click;
+using windowtest::SaveGrab;
 
 namespace {
 
@@ -62,23 +66,6 @@ std::filesystem::path Folder()
 {
     static LayoutFolder folder;
     return folder.path;
-}
-
-// Grabs go where OV_SCREENSHOT_DIR says, for a look at them; nowhere otherwise.
-void SaveGrab(const QImage& shot, const char* name)
-{
-    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
-}
-
-void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
 }
 
 int ColumnOf(const COVListCtrl& grid, const char16_t* label)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/window_helpers.h"
+
 #include "common/ui/listctrl/ListCtrlExView.h"
 #include "platform/testing/OffscreenWindow.h"
 
@@ -18,12 +20,6 @@ using namespace ov;
 using namespace std::chrono_literals;
 
 namespace {
-
-void SaveGrab(const QImage& shot, const char* name)
-{
-    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
-}
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
 {
@@ -77,7 +73,7 @@ TEST(ListCtrlExWindow, ColoursHeaderSortAndHighlight)
     EXPECT_EQ(list.HeaderArrow(1), 1);
 
     const QImage shot = view.Grab();
-    SaveGrab(shot, "listctrlex_colours.png");
+    windowtest::SaveGrab(shot, "listctrlex_colours.png");
     auto cell = [&](int row, int column) {
         return QPoint(column == 0 ? 3 : column == 1 ? 123 : 203, ListCtrlExView::kHeaderHeight + row * 20 + 2);
     };
@@ -105,7 +101,7 @@ TEST(ListCtrlExWindow, ColoursHeaderSortAndHighlight)
     EXPECT_NE(At(owner, cell(0, 1)), highlight);
     view->highlightExtent = 1;
     owner = view.Grab();
-    SaveGrab(owner, "listctrlex_owner_drawn.png");
+    windowtest::SaveGrab(owner, "listctrlex_owner_drawn.png");
     EXPECT_EQ(At(owner, cell(0, 1)), highlight);
     EXPECT_EQ(At(owner, cell(0, 2)), highlight);
     EXPECT_NE(At(owner, QPoint(290, cell(0, 0).y())), highlight);  // past the last column
@@ -164,7 +160,7 @@ TEST(ListCtrlExWindow, EditingTabDeleteLockedBorderAndAccelerators)
     ASSERT_TRUE(editor.Edit()->isVisible());
     EXPECT_EQ(editor.Edit()->geometry(), QRect(120, ListCtrlExView::kHeaderHeight, 80, 20));
     EXPECT_EQ(editor.Edit()->text(), QStringLiteral("10"));
-    SaveGrab(view.Grab(), "listctrlex_editing.png");
+    windowtest::SaveGrab(view.Grab(), "listctrlex_editing.png");
     editor.Edit()->setText(QStringLiteral("12"));
     Press(editor.Edit(), Qt::Key_Return);
     EXPECT_FALSE(editor.Edit()->isVisible());

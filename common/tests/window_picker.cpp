@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/window_helpers.h"
+
 #include "common/ui/CommonResources.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -58,22 +60,6 @@ void Type(CStkWnd& picker, const char16_t* text)
 {
     picker.Edit()->setText(QString::fromUtf16(text));
     Key(picker.Edit(), Qt::Key_A, QEvent::KeyRelease);
-}
-
-void LeftClick(QWidget* w, QPoint at)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
-void SaveGrab(const QImage& shot, const char* name)
-{
-    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
 }
 
 StockList SixStocks()
@@ -143,7 +129,7 @@ TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
     EXPECT_EQ(picker->GetText(), QStringLiteral("K"));
 
     // The drop button lists the recent stocks, newest first; the main window's close request hides it.
-    LeftClick(picker->DropButton(), QPoint(3, 3));
+    windowtest::Click(picker->DropButton(), QPoint(3, 3));
     EXPECT_EQ(Names(picker->DropRows()), (std::vector<std::u16string>{u"신한지주", u"LG전자"}));
     EXPECT_TRUE(picker->DropListVisible());
     // A close request from the picker's own button leaves it open.
@@ -183,7 +169,7 @@ TEST(StockPickerWindow, DropListClicksButtonsTabAndFocus)
     picker->codeMode = 1;
 
     // The search button asks the owner for the full search.
-    LeftClick(picker->SearchButton(), QPoint(3, 3));
+    windowtest::Click(picker->SearchButton(), QPoint(3, 3));
     EXPECT_EQ(owner.searches, 1);
 
     Type(*picker, u"삼성");
@@ -193,21 +179,21 @@ TEST(StockPickerWindow, DropListClicksButtonsTabAndFocus)
     EXPECT_EQ(list.geometry(), QRect(picker->mapToGlobal(QPoint(0, 25)), QSize(230, 200)));
     Key(picker->Edit(), Qt::Key_Down, QEvent::KeyPress);
     const QImage shot = list.grab().toImage();
-    SaveGrab(shot, "picker_drop_list.png");
+    windowtest::SaveGrab(shot, "picker_drop_list.png");
     // The selected first row white on blue, the others black on white.
     EXPECT_EQ(shot.pixel(3, 3) & 0xFFFFFF, 0x3399FFu);
     EXPECT_EQ(shot.pixel(3, CStkListWnd::kRowHeight + 3) & 0xFFFFFF, 0xFFFFFFu);
-    SaveGrab(form.grab().toImage(), "picker_form.png");
+    windowtest::SaveGrab(form.grab().toImage(), "picker_form.png");
 
     // A click below the rows only hides the list: nothing is chosen.
-    LeftClick(&list, QPoint(10, 4 * CStkListWnd::kRowHeight + 5));
+    windowtest::Click(&list, QPoint(10, 4 * CStkListWnd::kRowHeight + 5));
     ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
     EXPECT_FALSE(picker->DropListVisible());
     EXPECT_TRUE(owner.picked.empty());
 
     // A click on a row chooses its stock.
     Type(*picker, u"삼성");
-    LeftClick(&list, QPoint(10, CStkListWnd::kRowHeight + 5));
+    windowtest::Click(&list, QPoint(10, CStkListWnd::kRowHeight + 5));
     ovp::test::ServeFor(0ms);
     ASSERT_EQ(owner.picked.size(), 1u);
     EXPECT_EQ(owner.picked[0].stock->GetTag("HNAME"), u"삼성전자");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/window_helpers.h"
+
 #include "common/tests/grid_fixtures.h"
 #include "common/ui/tiles/COVTile.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -21,12 +23,6 @@ using namespace gridtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-void SaveGrab(const QImage& shot, const char* name)
-{
-    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
-}
 
 TICK Bar(int open, int close, std::int64_t volume)
 {
@@ -93,7 +89,7 @@ TEST(StockTile, FixtureTilePaintsBarsStripLabelAndInfo)
     tile->resize(200, 200);
     tile->SetStock(Fixture());
     const QImage shot = tile.Grab();
-    SaveGrab(shot, "stock_tile.png");
+    windowtest::SaveGrab(shot, "stock_tile.png");
     // Pitch 191 / 5 = 38. The oldest bar (up) at the left in red, the next (down) in blue.
     EXPECT_EQ(tile->Pitch(), 38);
     EXPECT_EQ(Px(shot, 20, 55), QColor(231, 17, 14));
@@ -126,7 +122,7 @@ TEST(StockTile, FixtureTilePaintsBarsStripLabelAndInfo)
     tile->tradingDate = 20261214;
     tile->SetStock(Fixture());
     const QImage header = tile.Grab();
-    SaveGrab(header, "stock_tile_header.png");
+    windowtest::SaveGrab(header, "stock_tile_header.png");
     EXPECT_EQ(tile->Areas().priceBox.top, 20);
     int redDate = 0;
     for (int y = 23; y < 40; ++y)
@@ -221,7 +217,7 @@ TEST(TileView, PoolPlacementAndHeaderCategory)
     EXPECT_EQ(view->ShownTiles()[2]->geometry(), QRect(5, 185, 145, 170));
     for (CSTKItem* t : view->ShownTiles())
         EXPECT_TRUE(t->isVisible());
-    SaveGrab(view.Grab(), "tile_view.png");
+    windowtest::SaveGrab(view.Grab(), "tile_view.png");
 
     // The header category: header tiles in 190-pixel cells, and the sort key becomes the
     // registration date, newest first, for good.

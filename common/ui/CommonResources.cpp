@@ -9,6 +9,7 @@ const ovp::ResourceTable& CommonResources()
                                               {IDB_POPUP_EXIT, ovp::ResourceKind::Bitmap, "popup-exit.png"},
                                               {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
                                               {IDB_BADGES, ovp::ResourceKind::Bitmap, "badges.png"},
+                                              {IDB_TAB_CLOSE, ovp::ResourceKind::Bitmap, "tab-close.png"},
                                               {IDB_PICKER_SEARCH, ovp::ResourceKind::Bitmap, "picker-search.png"},
                                               {IDB_PICKER_DROP, ovp::ResourceKind::Bitmap, "picker-drop.png"},
                                           });

@@ -67,6 +67,7 @@ class Receiver : public ovp::Window {
 public:
     std::vector<std::shared_ptr<const Packet>> selected;
     std::vector<AlarmPriceSuggestion> alarms;
+    std::vector<int> commands;
     Receiver() { Create(); }
     ~Receiver() override { Destroy(); }
 
@@ -76,6 +77,7 @@ protected:
         return ovp::MessageRouter(msg, w, l)
             .On<UmSelectStock>([&](ovp::WPARAM, std::unique_ptr<GridMessage> m) { selected.push_back(m->master); })
             .On<UmSetAlarmPrice>([&](ovp::WPARAM, std::unique_ptr<AlarmPriceSuggestion> a) { alarms.push_back(*a); })
+            .On<GridCommand>([&](ovp::WPARAM id, ovp::LPARAM) { commands.push_back(static_cast<int>(id)); })
             .Or([] { return ovp::LRESULT(0); });
     }
 };
@@ -234,4 +236,48 @@ TEST(TileView, PoolPlacementAndHeaderCategory)
     view->Rebuild({}, 3009);
     EXPECT_TRUE(view->ShownTiles().empty());
     EXPECT_EQ(view->SpareCount(), 10);
+}
+
+TEST(StockTile, MarksAndTheContextMenu)
+{
+    FakeHub hub;
+    hub.Add(u"005930", u"삼성전자");
+    hub.favorites.insert(u"005930");
+    Receiver mainView;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    tile->mainView = mainView.handle();
+    tile->category = 3007;
+    auto d = Fixture();
+    d->deviation = 1;
+    d->ratio = 1;
+    tile->SetStock(d);
+    const QImage shot = tile.Grab();
+    windowtest::SaveGrab(shot, "stock_tile_marks.png");
+    // The two marks side by side at the start of the name line, the name after them.
+    const int y = tile->Areas().volumeBox.bottom + 4;
+    EXPECT_EQ(Px(shot, 2, y), QColor(0xf0, 0x82, 0x00));
+    EXPECT_EQ(Px(shot, 31, y), QColor(0x82, 0x3c, 0xaa));
+
+    // A right click: the stock-list pop-up with 관심종목 disabled (already a favourite), the
+    // hub's context stock set, the chosen command to the main view.
+    int shownPopup = -1;
+    std::vector<MenuItem> shownItems;
+    tile->menuRunner = [&](int popup, const std::vector<MenuItem>& items, QPoint) {
+        shownPopup = popup;
+        shownItems = items;
+        return ID_AUTO_TRADE;
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), tile->mapToGlobal(QPointF(50, 50)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(tile.get(), &press);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(shownPopup, 2);
+    const auto fav =
+        std::find_if(shownItems.begin(), shownItems.end(), [](auto& i) { return i.id == ID_ADD_FAVORITE; });
+    ASSERT_NE(fav, shownItems.end());
+    EXPECT_TRUE(fav->disabled);
+    EXPECT_EQ(hub.contextCode, u"005930");
+    EXPECT_EQ(hub.contextPrice, 1050);
+    EXPECT_EQ(mainView.commands, std::vector<int>{ID_AUTO_TRADE});
 }

@@ -10,6 +10,8 @@ const ovp::ResourceTable& CommonResources()
                                               {IDB_COMBO_ARROW, ovp::ResourceKind::Bitmap, "combo-arrow.png"},
                                               {IDB_BADGES, ovp::ResourceKind::Bitmap, "badges.png"},
                                               {IDB_TAB_CLOSE, ovp::ResourceKind::Bitmap, "tab-close.png"},
+                                              {IDB_MARK_DEVIATION, ovp::ResourceKind::Bitmap, "mark-deviation.png"},
+                                              {IDB_MARK_RATIO, ovp::ResourceKind::Bitmap, "mark-ratio.png"},
                                               {IDB_PICKER_SEARCH, ovp::ResourceKind::Bitmap, "picker-search.png"},
                                               {IDB_PICKER_DROP, ovp::ResourceKind::Bitmap, "picker-drop.png"},
                                           });

@@ -11,6 +11,8 @@ inline constexpr int IDB_POPUP_EXIT = 340;
 inline constexpr int IDB_COMBO_ARROW = 326;
 inline constexpr int IDB_BADGES = 334;
 inline constexpr int IDB_TAB_CLOSE = 350;
+inline constexpr int IDB_MARK_DEVIATION = 322;
+inline constexpr int IDB_MARK_RATIO = 323;
 inline constexpr int IDB_PICKER_SEARCH = 9101;
 inline constexpr int IDB_PICKER_DROP = 9102;
 

@@ -37,7 +37,9 @@ Qt::Alignment ToQt(Align a)
     }
 }
 
-int RunMenu(int, const std::vector<MenuItem>& items, QPoint at)
+}  // namespace
+
+int RunPopupMenu(int, const std::vector<MenuItem>& items, QPoint at)
 {
     QMenu menu;
     for (const MenuItem& i : items) {
@@ -53,13 +55,11 @@ int RunMenu(int, const std::vector<MenuItem>& items, QPoint at)
     return chosen ? chosen->data().toInt() : 0;
 }
 
-}  // namespace
-
 COVListCtrl::COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidget* parent)
     : ovp::WidgetWindow({}, "COVListCtrl", parent), hub_(hub), model_(std::move(layoutFolder)),
       font_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
-    menuRunner = &RunMenu;
+    menuRunner = &RunPopupMenu;
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(font_);

@@ -39,6 +39,9 @@ using UmGridRows = ovp::OwnedMessage<UM_GRID_ROWS, std::vector<RowPtr>>;
 inline constexpr ovp::UINT_PTR kRedrawTimerId = 10204;
 inline constexpr ovp::UINT kRedrawDelayMs = 100;
 
+// A plain Qt pop-up menu of these items at a screen position; the chosen command id, 0 for none.
+int RunPopupMenu(int popup, const std::vector<MenuItem>& items, QPoint globalPos);
+
 class COVListCtrl : public ovp::WidgetWindow {
 public:
     COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidget* parent = nullptr);

@@ -2,7 +2,7 @@
 # Draws the bitmaps of the grids and the stock picker: the badge strip (bitmap 334, badges.png:
 # fifteen 30 x 21 badges side by side on white, which the grid treats as transparent), and the
 # picker's search button (normal face over hover face) and drop button, and the recent-stock
-# tab's close box (350). Run again after changing
+# tab's close box (350), and the tiles' marks: deviation (322) and ratio (323). Run again after changing
 # one; needs ImageMagick and the Nanum fonts.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,3 +31,7 @@ convert -size 14x20 xc:"#f4f4f4" -fill none -stroke "#9a9a9a" -draw "rectangle 0
         -stroke none -fill "#404040" -draw "polygon 3,8 10,8 6,13" -type TrueColor PNG24:picker-drop.png
 convert -size 14x14 xc:"#ededed" -stroke "#6e6e6e" -strokewidth 2 -draw "line 3,3 10,10" -draw "line 10,3 3,10" \
         -type TrueColor PNG24:tab-close.png
+convert -size 28x17 xc:"#f08200" -font "$font" -pointsize 10 -fill white -gravity center -annotate +0+0 "임박" \
+        -type TrueColor PNG24:mark-deviation.png
+convert -size 28x17 xc:"#823caa" -font "$font" -pointsize 10 -fill white -gravity center -annotate +0+0 "역상" \
+        -type TrueColor PNG24:mark-ratio.png

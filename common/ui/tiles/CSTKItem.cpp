@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "common/numbers/NumberText.h"
+#include "common/ui/CommonResources.h"
+#include "common/ui/grid/COVListCtrl.h"
 #include "platform/fonts/FontSubstitutes.h"
 
 namespace ov::tiles {
@@ -36,6 +38,9 @@ QRect ToRect(const Box& b)
 CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent) : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    menuRunner = &grid::RunPopupMenu;
+    deviationMark_ = CommonResources().Bitmap(IDB_MARK_DEVIATION);
+    ratioMark_ = CommonResources().Bitmap(IDB_MARK_RATIO);
     Relayout();
 }
 
@@ -172,8 +177,17 @@ void CSTKItem::DrawInfo(QPainter& p)
     if (!data_ || !data_->valid || !data_->quote || data_->shcode.empty())
         return;
     const TileData& d = *data_;
-    const int x = areas_.tile.left + 1;
+    int x = areas_.tile.left + 1;
     const int y = areas_.volumeBox.bottom + 2;
+    // The marks: price near the capture price, asks above twice the bids.
+    if (d.deviation == 1) {
+        p.drawPixmap(x, y, deviationMark_);
+        x += 29;
+    }
+    if (d.ratio == 1) {
+        p.drawPixmap(x, y, ratioMark_);
+        x += 29;
+    }
     p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
     const auto line = [&](QRect r, const std::u16string& text, QColor colour) {
         p.setPen(colour);
@@ -205,6 +219,20 @@ void CSTKItem::DrawHeader(QPainter& p)
 
 void CSTKItem::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && data_ && data_->quote) {
+        // The category's pop-up, with the hub's context stock set to this one.
+        grid::StockRow row;
+        row.valid = data_->valid;
+        row.shcode = data_->shcode;
+        row.quote = data_->quote;
+        const grid::RightClick rc = grid::RightClickMenu(grid::kKindStock, category, grid::MakeRow(row), hub_);
+        if (rc.popup < 0)
+            return;
+        const int command = menuRunner ? menuRunner(rc.popup, rc.items, event->globalPosition().toPoint()) : 0;
+        if (command != 0)
+            ovp::Post<grid::GridCommand>(mainView, static_cast<ovp::WPARAM>(command), 0);
+        return;
+    }
     if (event->button() != Qt::LeftButton || !data_ || !data_->valid)
         return;
     const std::u16string code = data_->shcode;

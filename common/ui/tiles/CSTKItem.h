@@ -5,8 +5,12 @@
 // hub's record (TileData) handed over whole, so the hub's worker may replace the record at any
 // time. A left click selects the stock at the main view by its code's master packet; in the
 // alarm-list category a click into the price box also suggests that price as an alarm price,
-// with the stock's code (never a pointer to the record).
+// with the stock's code (never a pointer to the record). A right click opens the category's
+// context menu for the stock.
+#include <functional>
 #include <memory>
+
+#include <QPixmap>
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/grid/GridActions.h"
@@ -39,6 +43,10 @@ public:
     ovp::Hwnd mainView;   // gets UM_SELECT_STOCK
     ovp::Hwnd stockPane;  // gets UM_SET_ALARM_PRICE
 
+    // What a right click shows (the category's pop-up of menu 368); the chosen command goes to
+    // the main view. A plain Qt menu by default; tests put their own.
+    std::function<int(int popup, const std::vector<grid::MenuItem>& items, QPoint globalPos)> menuRunner;
+
     const TileAreas& Areas() const { return areas_; }
     int Pitch() const { return pitch_; }
 
@@ -58,6 +66,8 @@ private:
     std::shared_ptr<const TileData> data_;
     TileAreas areas_;
     int pitch_ = 0;
+    QPixmap deviationMark_;
+    QPixmap ratioMark_;
 };
 
 }  // namespace ov::tiles

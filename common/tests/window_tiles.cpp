@@ -14,6 +14,7 @@
 
 #include "common/tests/grid_fixtures.h"
 #include "common/ui/tiles/COVTile.h"
+#include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
 
 using namespace ov;
@@ -280,4 +281,58 @@ TEST(StockTile, MarksAndTheContextMenu)
     EXPECT_EQ(hub.contextCode, u"005930");
     EXPECT_EQ(hub.contextPrice, 1050);
     EXPECT_EQ(mainView.commands, std::vector<int>{ID_AUTO_TRADE});
+}
+
+TEST(StockTile, HoverShowsTheGuideLinePriceAndTheBarAfterARest)
+{
+    ovp::ManualClock clock{0};
+    ovp::SetClockForTesting(&clock);
+    auto tick = [&] {
+        clock.advance(std::chrono::milliseconds(100));
+        while (ovp::PumpOneMessage()) {}
+    };
+    FakeHub hub;
+    {
+        ovp::test::Offscreen<CSTKItem> tile(hub);
+        tile->resize(200, 200);
+        tile->SetStock(Fixture());
+        auto move = [&](QPoint at) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(at), tile->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(tile.get(), &e);
+        };
+        // Over the oldest bar's body (1000..1100): the guide line and the price at once.
+        const int y = 10 + 101 * (1200 - 1050) / 300;
+        move(QPoint(20, y));
+        tick();
+        EXPECT_TRUE(tile->GuideLine().isVisible());
+        EXPECT_EQ(tile->GuideLine().geometry().top(), y);
+        EXPECT_TRUE(tile->PriceTip().isVisible());
+        EXPECT_EQ(tile->PriceTip().Text(),
+                  QString::fromStdU16String(PriceAtY(*tile->Data(), tile->Areas().pricePlot, y)));
+        EXPECT_FALSE(tile->InfoTip().isVisible());
+        // Resting one tick: the bar's box.
+        tick();
+        ASSERT_TRUE(tile->InfoTip().isVisible());
+        EXPECT_TRUE(tile->InfoTip().Text().startsWith(QStringLiteral("날짜 : 2026/12/14\n시가 : 1,000")));
+        windowtest::SaveGrab(const_cast<CTipWnd&>(tile->InfoTip()).grab().toImage(), "stock_tile_bar_box.png");
+        windowtest::SaveGrab(tile.Grab(), "stock_tile_hover.png");
+        // Above the bar's high: no box. Below the chart: nothing at all.
+        move(QPoint(20, 12));
+        tick();
+        tick();
+        EXPECT_FALSE(tile->InfoTip().isVisible());
+        move(QPoint(20, 150));
+        tick();
+        EXPECT_FALSE(tile->GuideLine().isVisible());
+        EXPECT_FALSE(tile->PriceTip().isVisible());
+        // Leaving the tile hides everything.
+        move(QPoint(20, y));
+        tick();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(tile.get(), &leave);
+        tick();
+        EXPECT_FALSE(tile->GuideLine().isVisible());
+    }
+    ovp::SetClockForTesting(nullptr);
 }

@@ -35,8 +35,26 @@ QRect ToRect(const Box& b)
 
 }  // namespace
 
-CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent) : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub)
+CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
+    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new QWidget(this)), priceTip_(new CTipWnd(this)),
+      infoTip_(std::make_unique<CTipWnd>())
 {
+    setMouseTracking(true);
+    guide_->setAutoFillBackground(true);
+    QPalette pal = guide_->palette();
+    pal.setColor(QPalette::Window, QColor(203, 23, 67));
+    guide_->setPalette(pal);
+    guide_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    guide_->hide();
+    priceTip_->backColor = QColor(255, 223, 114);
+    priceTip_->setGeometry(-45, -15, 45, 15);
+    priceTip_->hide();
+    infoTip_->backColor = QColor(240, 240, 240);
+    infoTip_->margin = 10;
+    infoTip_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus);
+    infoTip_->setAttribute(Qt::WA_ShowWithoutActivating);
+    infoTip_->hide();
     setAttribute(Qt::WA_OpaquePaintEvent);
     menuRunner = &grid::RunPopupMenu;
     deviationMark_ = CommonResources().Bitmap(IDB_MARK_DEVIATION);
@@ -47,8 +65,93 @@ CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent) : ovp::WidgetWindow({}, 
 void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
 {
     data_ = std::move(data);
+    if (data_) {
+        SetTimer(kHoverTimer, 100);
+    } else {
+        KillTimer(kHoverTimer);
+        HideHover();
+    }
     Relayout();
     update();
+}
+
+void CSTKItem::mouseMoveEvent(QMouseEvent* event)
+{
+    cursor_ = event->position().toPoint();
+    inside_ = rect().adjusted(3, 3, -3, -3).contains(cursor_);
+}
+
+void CSTKItem::leaveEvent(QEvent*)
+{
+    inside_ = false;
+}
+
+void CSTKItem::HideHover()
+{
+    guide_->hide();
+    priceTip_->hide();
+    infoTip_->hide();
+}
+
+void CSTKItem::OnHoverTick()
+{
+    if (!isVisible())
+        return;
+    if (!inside_) {
+        HideHover();
+        return;
+    }
+    if (!data_ || !data_->valid)
+        return;
+    const QPoint p = cursor_;
+    const Box& price = areas_.priceBox;
+    if (p == lastPoint_ && price.Contains(p.x(), p.y())) {
+        // Rested a tick over the chart: the bar under the cursor, when the cursor is within its
+        // range.
+        const std::optional<int> bar = BarAtX(*data_, areas_.pricePlot, pitch_, p.x());
+        const Box& plot = areas_.pricePlot;
+        bool shown = false;
+        if (bar && plot.Height() > 0) {
+            const TICK& b = data_->bars[*bar];
+            const double v = data_->maxPrice - static_cast<double>(p.y() - plot.top) *
+                                                   (data_->maxPrice - data_->minPrice) / plot.Height();
+            if (b.high * (1 + 0.00001) > v && v > b.low - b.low * 0.00001) {
+                // 150 x 90, taller where the font needs it for the six lines.
+                const QString text = QString::fromStdU16String(BarBoxText(b));
+                const int lines = static_cast<int>(text.count(QLatin1Char('\n')));
+                const int height = std::max(90, 2 * infoTip_->margin + lines * infoTip_->fontMetrics().height() + 2);
+                infoTip_->setGeometry(QRect(mapToGlobal(p) + QPoint(5, 5), QSize(150, height)));
+                infoTip_->SetTipText(text);
+                shown = true;
+            }
+        }
+        if (!shown)
+            infoTip_->SetTipText(QString());
+    }
+    if (price.Contains(p.x(), p.y())) {
+        guide_->setGeometry(areas_.pricePlot.left, p.y(), areas_.pricePlot.Width(), 1);
+        guide_->show();
+        const QString text = QString::fromStdU16String(PriceAtY(*data_, areas_.pricePlot, p.y()));
+        if (!text.isEmpty()) {
+            priceTip_->setGeometry(areas_.pricePlot.left, p.y(), (text.size() + 1) * 6, 15);
+            priceTip_->SetTipText(text);
+            priceTip_->raise();
+        }
+    } else {
+        HideHover();
+    }
+    lastPoint_ = p;
+}
+
+ovp::LRESULT CSTKItem::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kHoverTimer)
+                         OnHoverTick();
+                 })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
 void CSTKItem::Relayout()
@@ -220,6 +323,7 @@ void CSTKItem::DrawHeader(QPainter& p)
 void CSTKItem::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && data_ && data_->quote) {
+        infoTip_->SetTipText(QString());
         // The category's pop-up, with the hub's context stock set to this one.
         grid::StockRow row;
         row.valid = data_->valid;

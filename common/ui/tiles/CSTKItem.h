@@ -14,6 +14,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/tiles/CTipWnd.h"
 #include "common/ui/tiles/TileModel.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/WidgetWindow.h"
@@ -28,6 +29,7 @@ struct AlarmPriceSuggestion {
 using UmSetAlarmPrice = ovp::OwnedMessage<ov::link::UM_SET_ALARM_PRICE, AlarmPriceSuggestion>;
 
 inline constexpr int kAlarmCategory = 3010;
+inline constexpr ovp::UINT_PTR kHoverTimer = 12545;
 
 class CSTKItem : public ovp::WidgetWindow {
 public:
@@ -48,14 +50,23 @@ public:
     std::function<int(int popup, const std::vector<grid::MenuItem>& items, QPoint globalPos)> menuRunner;
 
     const TileAreas& Areas() const { return areas_; }
+    // The hover's parts (for the tests).
+    const QWidget& GuideLine() const { return *guide_; }
+    const CTipWnd& PriceTip() const { return *priceTip_; }
+    const CTipWnd& InfoTip() const { return *infoTip_; }
     int Pitch() const { return pitch_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
 
 private:
+    void OnHoverTick();
+    void HideHover();
     void Relayout();
     void DrawChart(class QPainter& p);
     void DrawStrip(QPainter& p);
@@ -66,6 +77,12 @@ private:
     std::shared_ptr<const TileData> data_;
     TileAreas areas_;
     int pitch_ = 0;
+    QWidget* guide_;
+    CTipWnd* priceTip_;
+    std::unique_ptr<CTipWnd> infoTip_;  // a tool window of its own
+    QPoint cursor_{-1, -1};
+    QPoint lastPoint_{-1, -1};
+    bool inside_ = false;
     QPixmap deviationMark_;
     QPixmap ratioMark_;
 };

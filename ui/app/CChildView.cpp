@@ -144,6 +144,8 @@ void CChildView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const int W = width(), H = height();
+    // The body shows between the panes: the 3-pixel gaps and the splitter's bar.
+    p.fillRect(ToQRect(layout_.body), kDark);
     p.fillRect(ToQRect(layout_.caption), kDark);
     p.fillRect(QRect(0, 59, W, 3), kDark);
     p.drawPixmap(0, 0, logo_);

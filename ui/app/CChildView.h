@@ -145,6 +145,7 @@ private:
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
     void RequestCategory();
+    void SaveScreenshotLater();
     void OnTimer(ovp::UINT_PTR id);
     // CChildView/Packets.cpp
     void OnSnapshot(const ov::Packet& p);

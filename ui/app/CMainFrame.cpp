@@ -412,6 +412,8 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         closing_ = true;
     }
     e->accept();
+    if (relay_)
+        relay_->Flush(2000);
     view_->StopWorker();
     QCoreApplication::quit();
 }

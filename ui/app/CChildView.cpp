@@ -172,6 +172,10 @@ void CChildView::paintEvent(QPaintEvent*)
         p.drawLine(x + 1, 29, x + 1, 56);
     }
     DrawStockHeader(p, false);
+    if (!painted_) {
+        painted_ = true;
+        app_.Trace("first paint");
+    }
 }
 
 void CChildView::DrawStockHeader(QPainter& p, bool background)

@@ -50,13 +50,14 @@ double RunOnce(const QStringList& args, const char* until, benchmark::State& sta
     e.insert("OV2_TEST_ANSWERS", "");
     e.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
     const auto start = Clock::now();
     p.start(QString::fromStdString((Folder() / "OV2").string()), args);
     std::string err;
     double app = 0, shown = 0, paint = 0;
     auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     while (p.waitForReadyRead(5000) || p.state() == QProcess::Running) {
-        err += p.readAllStandardError().toStdString();
+        err += p.readAll().toStdString();
         if (!app && err.find("start-up for member") != std::string::npos)
             app = since();
         if (!shown && err.find("main window shown") != std::string::npos)

@@ -5,11 +5,17 @@
 // status-band controls in normal and live mode.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <filesystem>
+#include <thread>
 
 #include <unistd.h>
 
 #include "common/link/CopyDataCodes.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
@@ -190,6 +196,49 @@ TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)
     EXPECT_EQ(frame.Popups().size(), 1u);
     ovp::Send<msg::PopupClosed>(frame.handle(), 0x1234, 0);
     EXPECT_TRUE(frame.Popups().empty());
+}
+
+// A notice the user reads while the worker waits: shown on the GUI thread, and the packets behind
+// it are handled after it was closed, in their order.
+class ReadingUser final : public ovp::DialogService {
+public:
+    explicit ReadingUser(CChildView& view) : view_(view) {}
+    int messageBox(QWidget*, const QString& text, const QString&, ovp::UINT) override
+    {
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        shown = text;
+        std::this_thread::sleep_for(200ms);  // the user reads; the worker must not go on
+        codeWhileOpen = view_.CurrentCode();
+        return ovp::IDOK;
+    }
+    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    int runModal(QWidget&) override { return ovp::IDCANCEL; }
+    void endModal(QWidget&, int) override {}
+
+    bool onGuiThread = false;
+    QString shown;
+    std::u16string codeWhileOpen;
+
+private:
+    CChildView& view_;
+};
+
+TEST_F(MainView, ANoticeIsShownOnTheGuiThreadAndThePacketsBehindItWait)
+{
+    CChildView& view = View();
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    ReadingUser user(view);
+    ovp::SetDialogServiceForTesting(&user);
+    view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>4000</GBN><MSG>장 시작 안내</MSG></PKT>")));
+    view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>")));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return view.CurrentCode() == u"000660"; }, 10s));
+    ovp::SetDialogServiceForTesting(nullptr);
+    EXPECT_TRUE(user.onGuiThread);
+    EXPECT_EQ(user.shown, QStringLiteral("장 시작 안내"));
+    EXPECT_EQ(user.codeWhileOpen, u"005930");
 }
 
 TEST(FrameSize, FromTheScreen)

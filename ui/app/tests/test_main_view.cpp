@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QThread>
 
 #include <filesystem>
@@ -239,6 +240,31 @@ TEST_F(MainView, ANoticeIsShownOnTheGuiThreadAndThePacketsBehindItWait)
     EXPECT_TRUE(user.onGuiThread);
     EXPECT_EQ(user.shown, QStringLiteral("장 시작 안내"));
     EXPECT_EQ(user.codeWhileOpen, u"005930");
+}
+
+TEST_F(MainView, APressOutsideTheOpenDropListClosesIt)
+{
+    struct DropList final : ovp::Window {
+        int closes = 0;
+        ovp::LRESULT WindowProc(ovp::UINT m, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            if (m == ov::link::UM_CLOSE_DROPDOWN && w == 0)
+                ++closes;
+            return Window::WindowProc(m, w, l);
+        }
+    } list;
+    list.Create({}, "DropList");
+    ovp::Send<msg::DropdownState>(Frame().handle(), list.handle().toWParam(), 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(500, 500), QPointF(500, 500), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(View().PaneWidget(CChildView::Pane::Balance), &press);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return list.closes == 1; }, 5s));
+    // Once it is closed (the state says 0) presses pass by.
+    ovp::Send<msg::DropdownState>(Frame().handle(), 0, 0);
+    QCoreApplication::sendEvent(View().PaneWidget(CChildView::Pane::Balance), &press);
+    ovp::test::ServeUntil([] { return false; }, 100ms);
+    EXPECT_EQ(list.closes, 1);
+    list.Destroy();
 }
 
 TEST(FrameSize, FromTheScreen)

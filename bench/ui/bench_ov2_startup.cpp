@@ -28,7 +28,7 @@ fs::path Folder()
         fs::create_directories(f);
         const fs::path bin = ovp::ProgramFolder();
         fs::create_hard_link(bin / "OV2", f / "OV2");
-        for (const char* lib : {"libovplatform.so", "libOVCommDEC.so"})
+        for (const char* lib : {"libovplatform.so", "libovhtml.so", "libOVCommDEC.so"})
             fs::create_symlink(bin / lib, f / lib);
         return f;
     }();

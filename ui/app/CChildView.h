@@ -147,6 +147,11 @@ private:
     void RequestCategory();
     void SaveScreenshotLater();
     void OnTimer(ovp::UINT_PTR id);
+    // CChildView/HtmlDialogs.cpp
+    void OpenCalendar();
+    void OpenClosingSearch();
+    void ShowWebPage(const ov::Packet& page);
+    void OnPageCommand(std::unique_ptr<ov::Packet> command);
     // CChildView/Packets.cpp
     void OnSnapshot(const ov::Packet& p);
     void OnQuote(const ov::Packet& p);

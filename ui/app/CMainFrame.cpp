@@ -23,6 +23,7 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/relay/RelayRoute.h"
+#include "ui/log/CLogWnd.h"
 
 namespace ovui {
 namespace {
@@ -94,8 +95,7 @@ bool CMainFrame::CreateFrame()
         return false;
     app_.Link().SetMainWindow(handle());
     qApp->installEventFilter(this);
-    if (auto* strip = dynamic_cast<PaneFrame*>(view_->PaneWidget(CChildView::Pane::LogStrip)))
-        strip->SetServerSink(handle());
+    InstallLogStrip();
     view_->StartWorker();
     return true;
 }
@@ -259,6 +259,14 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     default:
         return;
     }
+}
+
+void CMainFrame::InstallLogStrip()
+{
+    auto strip = std::make_unique<CLogWnd>();
+    // A line marked for the server goes out once; while the link is down its send fails.
+    strip->sendToRelay = [this](const ov::Packet& p) { return SendToRelay(p) ? 1 : -1; };
+    view_->InstallPane(CChildView::Pane::LogStrip, std::move(strip));
 }
 
 void CMainFrame::ConnectRelay()

@@ -78,6 +78,8 @@ private:
     class RelayHost;
     void OnTimer(ovp::UINT_PTR id);
     void ConnectRelay();
+    // Puts the log strip in its pane; its marked lines go out on the relay socket.
+    void InstallLogStrip();
     void StartAttach();
     void OnEnginePacket(std::unique_ptr<ov::Packet> packet);
     void OnEngineAnswer(std::unique_ptr<ov::Packet> packet);

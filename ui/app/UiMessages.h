@@ -49,6 +49,9 @@ inline constexpr ovp::UINT UM_VIEW_HEADER = ovp::WM_APP + 0x120;
 inline constexpr ovp::UINT UM_VIEW_NOTICE = ovp::WM_APP + 0x121;
 using ViewHeader = ovp::ValueMessage<UM_VIEW_HEADER>;
 using ViewNotice = ovp::BorrowedMessage<UM_VIEW_NOTICE, const ov::Packet>;
+// A web page (4001) the GUI thread shows in a modal HTML dialog while the worker waits (sent).
+inline constexpr ovp::UINT UM_VIEW_WEB_PAGE = ovp::WM_APP + 0x122;
+using ViewWebPage = ovp::BorrowedMessage<UM_VIEW_WEB_PAGE, const ov::Packet>;
 }  // namespace msg
 
 }  // namespace ovui

@@ -165,6 +165,12 @@ void CChildView::OnCommand(int id)
         app_.Trace("settings requested");
         return;
     }
+    case kCalendar:
+        OpenCalendar();
+        return;
+    case kCloseSearch:
+        OpenClosingSearch();
+        return;
     default:
         break;
     }

@@ -9,6 +9,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/html/COVDlg.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
@@ -61,6 +62,13 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             // Only the header's rectangle is drawn again per tick.
             update(0, 25, kHeaderClipRight, 34);
             ++routed_.header;
+        })
+        .On<msg::ViewWebPage>([this](ovp::WPARAM, const ov::Packet& page) {
+            ShowWebPage(page);
+            return ovp::LRESULT(1);
+        })
+        .On<ov::UmDialogPacket>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) {
+            OnPageCommand(std::move(command));
         })
         .On<msg::ViewNotice>([this](ovp::WPARAM, const ov::Packet& notice) {
             AppMessageBox(notice.GetTag("MSG", notice.GetTag("DATA")), 0);

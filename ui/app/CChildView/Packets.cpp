@@ -35,9 +35,14 @@ void CChildView::ProcessPacket(const ov::Packet& p)
     case 4000:
         OnNotice(p);
         return;
+    case 4001:
+        // As a notice: the worker holds no lock and waits while the GUI thread shows the page.
+        ++routed_.notices;
+        ovp::Send<msg::ViewWebPage>(handle(), 0, p);
+        return;
     default:
         // 3001 and 6501 go to the replay and training windows when they are open (none yet);
-        // 4001 pages and 1007 practice results wait for their windows. Nothing else changes.
+        // 1007 practice results wait for their windows. Nothing else changes.
         return;
     }
 }

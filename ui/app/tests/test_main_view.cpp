@@ -23,9 +23,9 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/app/PaneFrame.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/log/CLogWnd.h"
 
 namespace ovui {
 namespace {
@@ -65,7 +65,14 @@ protected:
     }
     CMainFrame& Frame() { return *app->MainFrame(); }
     CChildView& View() { return Frame().View(); }
-    PaneFrame& Strip() { return *dynamic_cast<PaneFrame*>(View().PaneWidget(CChildView::Pane::LogStrip)); }
+    // The newest line of the log strip.
+    QString LastLine()
+    {
+        auto* log = dynamic_cast<CLogWnd*>(View().PaneWidget(CChildView::Pane::LogStrip));
+        if (!log || log->Entries().empty())
+            return {};
+        return QString::fromStdU16String(log->Entries().back()->GetTag("MSG"));
+    }
 
     static inline fs::path folder;
     static inline COV2App* app = nullptr;
@@ -162,8 +169,7 @@ TEST_F(MainView, NotificationsAreLoggedWithTheirTexts)
         notice->AddTagInt64("QTY", 10);
         ovp::Post<msg::Notify>(View().handle(), 0, std::move(notice));
         const QString want = QString::fromStdString(c.line);
-        EXPECT_TRUE(ovp::test::ServeUntil([&] { return Strip().LastLine() == want; }, 5s))
-            << Strip().LastLine().toStdString();
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine() == want; }, 5s)) << LastLine().toStdString();
     }
     // A stock outside the master logs nothing.
     auto unknown = std::make_unique<ov::Packet>(2132);
@@ -171,13 +177,13 @@ TEST_F(MainView, NotificationsAreLoggedWithTheirTexts)
     unknown->AddTagInt64("IDX", 1);
     ovp::Post<msg::Notify>(View().handle(), 0, std::move(unknown));
     ovp::test::ServeUntil([] { return false; }, 100ms);
-    EXPECT_EQ(Strip().LastLine(), QStringLiteral("[알람도착] 삼성전자 알람가 : 71,500 원"));
+    EXPECT_EQ(LastLine(), QStringLiteral("[알람도착] 삼성전자 알람가 : 71,500 원"));
 }
 
 TEST_F(MainView, ALogLineIsCutAt1023Characters)
 {
     app->Log(3, std::u16string(2000, u'가'));
-    EXPECT_TRUE(ovp::test::ServeUntil([&] { return Strip().LastLine().size() == 1023; }, 5s));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine().size() == 1023; }, 5s));
 }
 
 TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)

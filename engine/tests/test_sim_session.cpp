@@ -116,6 +116,17 @@ protected:
         ASSERT_TRUE(frame->CreateFrame());
         frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
         frame->Session().onShowAccountPage = [this](const std::vector<std::string>& a) { shownAccounts = a; };
+        // The tests submit the login themselves: the login view does not fill or submit.
+        frame->View().KillTimer(CChildView::kTimerFill);
+        frame->Core().onLogonReply = nullptr;
+    }
+    int RequestsOf(const std::string& code)
+    {
+        int n = 0;
+        for (const auto& m : sim->Messages())
+            if (m.channel == 0 && m.type == 'E')
+                n += SimTrRequest::Parse(m.payload).code == code;
+        return n;
     }
     // The login view's submit: the three texts and its two boxes.
     void SubmitLogin(const std::string& pwd, bool autoLogin)
@@ -172,6 +183,11 @@ TEST_F(BrokerSessionRoad, LoginSubmitLogsInAtTheBrokerAndListsTheAccounts)
     EXPECT_EQ(app->Config().GetTag("OVE_PWD"), "demo1234");
     EXPECT_TRUE(endpoint.Packets(1004).empty());
     EXPECT_TRUE(dialogs.asked().empty());
+
+    // The close shuts the library down before the logout: its usage report reaches the broker.
+    EXPECT_EQ(RequestsOf("t0148"), 0);
+    frame->Core().Close();
+    EXPECT_TRUE(sim->WaitFor([&](auto&) { return RequestsOf("t0148") == 1; }, 5s));
 }
 
 TEST_F(BrokerSessionRoad, LoginCodesOtherThanAllZeroFail)

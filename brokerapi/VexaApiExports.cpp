@@ -10,8 +10,6 @@
 #include <memory>
 #include <utility>
 
-#include <QCoreApplication>
-
 #include "brokerapi/ApiErrors.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/SessionInfo.h"
@@ -96,8 +94,7 @@ void ForgetPasswords()
 // the library's static objects still stand. A process that exits with the library loaded destroys
 // every static object (the exit handlers) before any destructor function runs: there it runs
 // from an exit handler registered after the objects it uses were made, so it comes before their
-// own end. What the application object's end took away with it (the widgets) is left to the
-// process's end.
+// own end.
 bool gEnded = false;
 
 void EndOnce()
@@ -106,7 +103,7 @@ void EndOnce()
         return;
     gEnded = true;
     ForgetPasswords();
-    if (gManager && QCoreApplication::instance()) {
+    if (gManager) {
         gManager->Shutdown(true);  // nothing goes on the wire from an unload
         gManager->Disconnect();
         delete std::exchange(gManager, nullptr);

@@ -126,6 +126,8 @@ bool CMainFrame::CreateFrame()
     session_->onHide = [this] { PutAway(); };
     Core().onLogonReply = [this] { view_->ArmFill(100); };
     Core().onLoginViewRequest = [this](bool accountPage, bool focusPassword) {
+        if (!accountPage && !focusPassword)
+            return;
         BringBack();
         if (accountPage)
             view_->ShowAccountPage();

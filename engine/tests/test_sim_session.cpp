@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sanitizer/lsan_interface.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,8 +45,8 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             static QApplication app(argc, argv);
-        // One program folder for the suite, and the library kept mapped from here to the end: each
-        // frame loads and frees it as the engine does, without unloading it between the cases.
+        // One program folder for the suite. Each frame loads the library and frees it at its
+        // close, as the engine does: nothing may be lost from one load to the next.
         const fs::path bin = std::getenv("OV_BIN_DIR");
         dir = test::FreshFolder("broker-session");
         for (const char* file : {"libVexaAPI.so", "libSKCommIF.so"})
@@ -56,17 +55,9 @@ protected:
         ASSERT_TRUE(IssueKitCertificate(Identity().authority, dir / "kit", "demo0001", "certpw12", 365L * 86400));
         std::ofstream(dir / "VexaCA.pem") << Identity().authority.CertPem();
         std::ofstream(dir / "ovtrader.ini") << "[config]\nBrokerHost=127.0.0.1\n";
-        library = ::dlopen((dir / "libVexaAPI.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << ::dlerror();
     }
     static void TearDownTestSuite()
     {
-        // Leaks are judged while the library is still mapped: what its globals still hold at that
-        // moment is owned, and unloading it would leave the checker no names for its frames. The
-        // check at exit does not run again.
-        __lsan_do_leak_check();
-        if (library)
-            ::dlclose(library);
         fs::remove_all(dir);
     }
     static const BrokerIdentity& Identity()
@@ -152,7 +143,6 @@ protected:
     }
 
     static inline fs::path dir;
-    static inline void* library = nullptr;
     std::unique_ptr<SimBrokerServer> sim;
     std::unique_ptr<SimBrokerScript> script;
     std::unique_ptr<SimLoginScript> login;

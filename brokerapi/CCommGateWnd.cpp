@@ -81,9 +81,9 @@ ovp::LRESULT CCommGateWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
     return ovp::MessageRouter(msg, wParam, lParam)
         .OnValue(ovp::WM_CREATE, [this](ovp::WPARAM, ovp::LPARAM) { OnCreate(); })
         .On<HnxSocketClosed>([this](ovp::WPARAM id, ovp::LPARAM generation) { OnSocketClosed(id, generation); })
-        .On<HnxPacket>([this](ovp::WPARAM, const ByteView& frame) {
+        .On<HnxPacket>([this](ovp::WPARAM, std::unique_ptr<Bytes> frame) {
             if (replySink)
-                replySink(frame);
+                replySink(*frame);
         })
         .On<HnxPacketAck>([](ovp::WPARAM, ovp::LPARAM) {})
         .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {

@@ -1,8 +1,8 @@
 #pragma once
 // The library's hidden manager window: one per process, created on the thread that loads the
 // library. It owns both broker connections and every piece of library state; each export is one
-// call on it, on that same thread. Socket threads reach it only by messages (WM_HNX_SOCKETCLOSED
-// posted, WM_HNX_PACKET sent), so its state needs no lock.
+// call on it, on that same thread. Socket threads reach it only by posted messages
+// (WM_HNX_SOCKETCLOSED, WM_HNX_PACKET with the frame it adopts), so its state needs no lock.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -13,7 +13,7 @@ inline constexpr ovp::UINT kOffsetRealData = 4;
 inline constexpr ovp::UINT kOffsetLogin = 5;
 
 inline constexpr ovp::UINT WM_HNX_SOCKETCLOSED = 1226;  // socket thread -> manager
-inline constexpr ovp::UINT WM_HNX_PACKET = 1726;        // socket thread -> manager, blocking
+inline constexpr ovp::UINT WM_HNX_PACKET = 1726;        // socket thread -> manager, posted
 inline constexpr ovp::UINT WM_HNX_PACKET_ACK = 1727;
 inline constexpr ovp::UINT WM_HNX_FORCEDLOGOUT = 1531;
 inline constexpr ovp::UINT WM_HNX_SHOWNOTICE = 1534;

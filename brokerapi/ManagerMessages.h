@@ -22,8 +22,10 @@ struct DuplicateLoginNotice {
 
 // A connection's socket ended: wParam the connection id, lParam the generation it ran under.
 using HnxSocketClosed = ovp::ValueMessage<WM_HNX_SOCKETCLOSED>;
-// A received reply frame, decoded; sent by the socket thread, which keeps the bytes.
-using HnxPacket = ovp::BorrowedMessage<WM_HNX_PACKET, const ByteView>;
+// A received reply frame, decoded; posted by the socket thread, the manager adopts the bytes. The
+// socket thread does not wait for the manager: it goes back to its socket at once, and the round
+// trip of a request pays one wake-up of the manager's thread, not also the socket thread's.
+using HnxPacket = ovp::OwnedMessage<WM_HNX_PACKET, Bytes>;
 using HnxPacketAck = ovp::ValueMessage<WM_HNX_PACKET_ACK>;
 // The handshake's outcome, to its result window: wParam 0 or failed, lParam the error code.
 using HnxSecureChannel = ovp::ValueMessage<WM_HNX_SECURECHANNEL>;

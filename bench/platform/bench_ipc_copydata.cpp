@@ -1,9 +1,9 @@
 // Copy-data to a window of another process against the plainest transfer two processes can make: a
 // socketpair where one process writes the bytes and the other reads them and answers 8 bytes,
 // measured in the same run at the same sizes. Both cross a process boundary and wait for an answer,
-// as copy-data does. The baseline waits the way copy-data waits: the sender looks for the answer
-// 100 us before it sleeps in poll(), the receiver looks for the next request 50 us before it
-// sleeps (BM_SocketpairSpinThenBlock); the socketpair that blocks in read() at once stays as a
+// as copy-data does. The baseline waits the way copy-data waits, through the same SocketWait: each
+// side looks for the socket a bounded while under the window core's spin rules, then sleeps in
+// poll() (BM_SocketpairSpinThenBlock); the socketpair that blocks in read() at once stays as a
 // second line (BM_SocketpairBlockAtOnce). The goal: copy-data moves at least 0.7x the bytes per
 // second of the baseline that waits the same way. Counters per operation: cpu_us (this process),
 // peer_us (the receiving process), cores (both over wall time).
@@ -25,6 +25,7 @@
 #include "bench/support/CpuMeter.h"
 
 #include "platform/ipc/CrossProcess.h"
+#include "platform/ipc/SocketWait.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/process/ProgramFolder.h"
 #include "platform/window/Window.h"
@@ -36,26 +37,27 @@ using namespace std::chrono_literals;
 
 const std::string kTitle = "ipc bench receiver";
 
-// Waits until fd can be read: looks for spinUs first (0: no looking), then sleeps in poll().
-void WaitReadable(int fd, int spinUs)
+// Waits until fd can be read: with sameWait, the way copy-data's sockets wait (SocketWait: a
+// bounded look under the window core's spin rules, then poll()); else read() blocks at once.
+void WaitReadable(int fd)
 {
+    const auto start = ipc::SocketWait::Clock::now();
+    if (ipc::SocketWait::Spin(fd, POLLIN, start, ipc::SocketWait::Clock::time_point::max()))
+        return;
     pollfd p{fd, POLLIN, 0};
-    if (spinUs > 0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
-        do {
-            if (::poll(&p, 1, 0) != 0)
-                return;
-        } while (std::chrono::steady_clock::now() < until);
-    }
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
+    ipc::SocketWait::Blocked(start);
 }
 
-bool ReadAll(int fd, char* p, std::size_t n, int spinUs = -1)
+bool ReadAll(int fd, char* p, std::size_t n, bool sameWait = false)
 {
     while (n) {
-        if (spinUs >= 0)
-            WaitReadable(fd, spinUs);
-        ssize_t r = ::read(fd, p, n);
+        // As copy-data's sockets: read what is there, wait only when nothing is.
+        ssize_t r = ::recv(fd, p, n, sameWait ? MSG_DONTWAIT : 0);
+        if (r < 0 && sameWait && errno == EAGAIN) {
+            WaitReadable(fd);
+            continue;
+        }
         if (r <= 0)
             return false;
         p += r;
@@ -76,8 +78,7 @@ bool WriteAll(int fd, const char* p, std::size_t n)
     return true;
 }
 
-// clientSpinUs/serverSpinUs < 0: block in read() at once.
-void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs)
+void Socketpair(benchmark::State& state, bool sameWait)
 {
     const auto size = std::size_t(state.range(0));
     int fds[2];
@@ -88,7 +89,7 @@ void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs)
         // Only reads and writes here: the parent may have had threads when it forked.
         ::close(fds[0]);
         const std::uint64_t answer = size;
-        while (ReadAll(fds[1], buf.data(), size, serverSpinUs) &&
+        while (ReadAll(fds[1], buf.data(), size, sameWait) &&
                WriteAll(fds[1], reinterpret_cast<const char*>(&answer), sizeof answer)) {}
         ::_exit(0);
     }
@@ -98,7 +99,7 @@ void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs)
     for (auto _ : state) {
         std::uint64_t answer = 0;
         WriteAll(fds[0], data.data(), size);
-        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, clientSpinUs);
+        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
         benchmark::DoNotOptimize(answer);
     }
     cpu.report(state);
@@ -109,11 +110,11 @@ void Socketpair(benchmark::State& state, int clientSpinUs, int serverSpinUs)
 
 void BM_SocketpairSpinThenBlock(benchmark::State& state)
 {
-    Socketpair(state, 100, 50);
+    Socketpair(state, true);
 }
 void BM_SocketpairBlockAtOnce(benchmark::State& state)
 {
-    Socketpair(state, -1, -1);
+    Socketpair(state, false);
 }
 
 // The receiving window lives in a process of its own: the test helper ipc_peer, which answers

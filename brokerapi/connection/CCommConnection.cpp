@@ -351,6 +351,10 @@ void CCommConnection::SocketThread(SocketRecord& record)
                 setsockopt(rec->fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd);
                 setsockopt(rec->fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
                 EnableTcpKeepAlive(rec->fd);
+                // Every send is a whole frame and a request waits for its answer: holding a frame
+                // back until the previous one is acknowledged only adds the peer's delayed ACK.
+                int noDelay = 1;
+                setsockopt(rec->fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
                 lastReceiveNs_ = NowNs();
                 waitingSinceNs_ = 0;
                 std::lock_guard lock(rec->mu);
@@ -480,10 +484,8 @@ void CCommConnection::Dispatch(ByteView inner)
             sink(*decoded);
         return;
     }
-    if (ovp::IsWindow(manager_)) {
-        const ByteView frame(decoded->data(), decoded->size());
-        ovp::Send<HnxPacket>(manager_, 0, frame);
-    }
+    if (ovp::IsWindow(manager_))
+        ovp::Post<HnxPacket>(manager_, 0, std::make_unique<Bytes>(std::move(*decoded)));
 }
 
 int CCommConnection::SendAll(int fd, ByteView bytes)

@@ -11,6 +11,7 @@
 
 #include "platform/ipc/IpcEndpoint.h"
 #include "platform/ipc/IpcSocket.h"
+#include "platform/ipc/SocketWait.h"
 #include "platform/window/Window.h"
 
 namespace ovp::ipc {
@@ -25,7 +26,6 @@ constexpr auto kPoolAge = std::chrono::seconds(20);
 // send coming back from the peer's handler (a nested send) is served without a noticeable delay.
 constexpr int kFirstSliceMs = 1;
 constexpr int kLongestSliceMs = 8;
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(100);
 
 using Clock = std::chrono::steady_clock;
 
@@ -137,20 +137,13 @@ std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, st
     if (!socket)
         return std::nullopt;
 
+    // Each wait looks for the socket a bounded while first, the way a window thread waits for an
+    // answer, then blocks in poll() in slices, serving sends to this thread's windows between them.
     int slice = kFirstSliceMs;
-    bool spun = false;
     auto wait = [&](int fd, short events) {
-        if (events == POLLIN && !spun) {
-            // A reply often comes within microseconds: looking for it a moment spares the sleep
-            // and the wake-up, which cost more than the look, above all in virtual machines.
-            spun = true;
-            const auto until = Clock::now() + kSpinBeforeSleep;
-            pollfd p{fd, events, 0};
-            do {
-                if (::poll(&p, 1, 0) != 0)
-                    return true;
-            } while (Clock::now() < until);
-        }
+        const auto start = Clock::now();
+        if (SocketWait::Spin(fd, events, start, deadline.value_or(Clock::time_point::max())))
+            return true;
         for (;;) {
             detail::WaitServingSends([] { return true; }, std::chrono::milliseconds(0));
             int ms = slice;
@@ -162,8 +155,10 @@ std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, st
             }
             pollfd p{fd, events, 0};
             int n = ::poll(&p, 1, ms);
-            if (n != 0)
+            if (n != 0) {
+                SocketWait::Blocked(start);
                 return true;  // ready, or failed: the next read or write tells which
+            }
             slice = std::min(slice * 2, kLongestSliceMs);
         }
     };

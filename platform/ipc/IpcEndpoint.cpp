@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/ipc/IpcSocket.h"
+#include "platform/ipc/SocketWait.h"
 #include "platform/os/RuntimeFolder.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
@@ -37,7 +38,6 @@ constexpr int kMaxPerProcess = 16;
 // The limits of a connection; tests shorten them.
 std::atomic<int> g_idleMs{60000};  // between frames: a connection silent this long is closed
 std::atomic<int> g_frameMs{5000};  // from a frame's first byte to its last, whatever the pace
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
 // Deliveries wait for the handler however long it runs: the handler reads the frame's bytes, which
 // must stay valid until it returns. The sender applies its own time-out.
 constexpr auto kNoLimit = std::chrono::hours(24 * 365 * 10);
@@ -99,9 +99,13 @@ bool RemoveIfDead(const std::filesystem::path& folder, std::uint32_t pid, const 
     return true;
 }
 
-// Waits until fd is ready or the deadline passes; false then.
+// Waits until fd is ready or the deadline passes; false then. A bounded look comes first, as a
+// window thread waits for its next message (SocketWait), then poll() blocks.
 bool WaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadline)
 {
+    const auto start = std::chrono::steady_clock::now();
+    if (SocketWait::Spin(fd, events, start, deadline))
+        return true;
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -109,25 +113,18 @@ bool WaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadl
             return false;
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, int(std::min<long long>(left, 1'000'000)));
-        if (n > 0)
+        if (n > 0) {
+            SocketWait::Blocked(start);
             return true;
+        }
         if (n < 0 && errno != EINTR)
             return true;  // the next read or write tells what failed
     }
 }
 
-// Waits for the next request. Pieces of one message follow each other closely, so the next one
-// is looked for a moment before sleeping; that spares a wake-up per piece.
 bool WaitForNextRequest(int fd, short events)
 {
-    pollfd p{fd, events, 0};
-    const auto now = std::chrono::steady_clock::now();
-    const auto until = now + kSpinBeforeSleep;
-    do {
-        if (::poll(&p, 1, 0) != 0)
-            return true;
-    } while (std::chrono::steady_clock::now() < until);
-    return WaitUntil(fd, events, now + std::chrono::milliseconds(g_idleMs.load()));
+    return WaitUntil(fd, events, std::chrono::steady_clock::now() + std::chrono::milliseconds(g_idleMs.load()));
 }
 
 bool WaitFrameRest(int fd, short events)

@@ -1,4 +1,5 @@
 #include "platform/window/ThreadQueue.h"
+#include "platform/window/SpinRules.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,42 +74,8 @@ void WakeOnClock(void* context)
 // Spinning before a block: a thread that waits for another thread's answer, or an idle loop
 // thread between two messages, usually hears back within microseconds when both run at once, and
 // falling asleep costs more than that twice over (the futex wait, the waker's futex wake and the
-// scheduler's wake-up latency). So the waiter first watches the wake counter for a bounded while.
-// Each budget adapts to how long the wakes take: whenever one comes within the longest spin
-// (caught by the spin or only after blocking) the next wait spins four times that long (2 to
-// 50 us); a wake that comes later, or a spin that lost its core, halves the budget, so a thread
-// whose answers come late soon stops burning its core.
-// Never with a single usable core: the thread we wait for could not run while we spin. And a
-// spinner that finds it lost its core for a while (the clock jumped between two looks) stops at
-// once, blocks, and does not spin again for 100 ms: on a loaded machine the core is worth more to
-// the threads that wait for it than the spinner's saved wake-up, and a thread that blocks is
-// woken promptly where one that used up its share waits for a whole scheduling round.
-constexpr std::int64_t kMaxSpinNs = 50'000;
-constexpr std::int64_t kMinSpinNs = 2'000;
-constexpr std::int64_t kPreemptedGapNs = 20'000;
-constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
-
-// The next budget after a wake that took `took`: a few times that, so that waits of about the
-// same length are caught with room to spare, but no spin is much longer than the waits it catches.
-std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took)
-{
-    const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
-    return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
-}
-
-bool SpinningPays()
-{
-    static const bool pays = [] {
-        if (std::thread::hardware_concurrency() <= 1)
-            return false;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1)
-            return false;
-        return true;
-    }();
-    return pays;
-}
+// scheduler's wake-up latency). So the waiter first watches the wake counter for a bounded while,
+// under the rules of SpinRules.h.
 
 inline void CpuRelax()
 {
@@ -150,6 +117,20 @@ void DispatchPost(ThreadQueue* self, const PostedMessage& m)
 }
 
 }  // namespace
+
+bool SpinningPays()
+{
+    static const bool pays = [] {
+        if (std::thread::hardware_concurrency() <= 1)
+            return false;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1)
+            return false;
+        return true;
+    }();
+    return pays;
+}
 
 ThreadQueue::ThreadQueue()
     : owner_(std::this_thread::get_id()), replySpinNs_(kMaxSpinNs), idleSpinNs_(kMaxSpinNs), qtSpinNs_(kMaxSpinNs)

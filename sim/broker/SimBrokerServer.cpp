@@ -212,7 +212,9 @@ void SimBrokerServer::Run()
                 c.channel = nextIsRealTime_ ? 1 : 0;
                 nextIsRealTime_ = !nextIsRealTime_;
             }
-            {
+            if (!echo_) {
+                // Echoed traffic is not recorded: a round-trip measurement would otherwise pay for
+                // an ever-growing copy of everything it sent.
                 std::lock_guard lock(mu_);
                 raw_[c.channel].append(buf, std::size_t(got));
             }

@@ -1,0 +1,34 @@
+#pragma once
+// The rules of a bounded spin before a block, shared by the window core's queues and the sockets
+// between processes' window endpoints. Each budget adapts to how long the wakes take: whenever
+// one comes within the longest spin (caught by the spin or only after blocking) the next wait
+// spins four times that long (2 to 50 us); a wake that comes later, or a spin that lost its core,
+// halves the budget, so a thread whose answers come late soon stops burning its core. Never with
+// a single usable core: the thread we wait for could not run while we spin. And a spinner that
+// finds it lost its core for a while (the clock jumped between two looks) stops at once, blocks,
+// and does not spin again for 100 ms: on a loaded machine the core is worth more to the threads
+// that wait for it than the spinner's saved wake-up, and a thread that blocks is woken promptly
+// where one that used up its share waits for a whole scheduling round.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace ovp::detail {
+
+inline constexpr std::int64_t kMaxSpinNs = 50'000;
+inline constexpr std::int64_t kMinSpinNs = 2'000;
+inline constexpr std::int64_t kPreemptedGapNs = 20'000;
+inline constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
+
+// The next budget after a wake that took `took`: a few times that, so that waits of about the
+// same length are caught with room to spare, but no spin is much longer than the waits it catches.
+inline std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took)
+{
+    const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+    return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
+}
+
+// False with a single usable core.
+bool SpinningPays();
+
+}  // namespace ovp::detail

@@ -17,6 +17,7 @@
 #include "engine/app/COVE1App.h"
 #include "engine/app/ConfigFile.h"
 #include "engine/link/UiLink.h"
+#include "engine/tests/SimBrokerRequests.h"
 #include "engine/tests/SimTestSupport.h"
 #include "engine/tests/UiEndpoint.h"
 #include "platform/ipc/CrossProcess.h"
@@ -180,14 +181,7 @@ protected:
             return false;
         });
     }
-    int RequestsOf(const std::string& code)
-    {
-        int n = 0;
-        for (const auto& m : sim->Messages())
-            if (m.channel == 0 && m.type == 'E')
-                n += SimTrRequest::Parse(m.payload).code == code;
-        return n;
-    }
+    int RequestsOf(const std::string& code) { return test::RequestsOf(*sim, code); }
     std::string Trs()
     {
         std::string out;

@@ -17,6 +17,7 @@
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/RecordingUi.h"
+#include "engine/tests/SimBrokerRequests.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
@@ -111,14 +112,7 @@ protected:
         frame->View().KillTimer(CChildView::kTimerFill);
         frame->Core().onLogonReply = nullptr;
     }
-    int RequestsOf(const std::string& code)
-    {
-        int n = 0;
-        for (const auto& m : sim->Messages())
-            if (m.channel == 0 && m.type == 'E')
-                n += SimTrRequest::Parse(m.payload).code == code;
-        return n;
-    }
+    int RequestsOf(const std::string& code) { return test::RequestsOf(*sim, code); }
     // The login view's submit: the three texts and its two boxes.
     void SubmitLogin(const std::string& pwd, bool autoLogin)
     {

@@ -8,7 +8,11 @@
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimLoginScript.h"
+#include "sim/market/MarketBroker.h"
+#include "sim/market/MarketFeed.h"
+#include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/web/WebServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -25,7 +29,8 @@ void Usage()
         stderr,
         "usage: ovsim [--handshake-port N] [--broker-port N [--broker-realtime-port N] [--broker-keepalive-ms N]]\n"
         "             [--broker-ca FILE]\n"
-        "             [--relay-port N [--relay-data DIR]]\n"
+        "             [--relay-port N [--relay-data DIR]] [--web-port N [--web-data DIR]]\n"
+        "             [--market-seed N] [--market-rate N] [--market-stocks N] [--market-start HHMMSS]\n"
         "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
         "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
         "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
@@ -35,7 +40,15 @@ void Usage()
         "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
         "  --relay-port N      the relay server's member sessions (0: any free port)\n"
         "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
-        "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n");
+        "  --web-port N        the service's web pages for the HTML dialogs (0: any free port)\n"
+        "  --web-data DIR      the folder of those pages (sim/data/web)\n"
+        "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n"
+        "  --market-seed N     play a market (any --market-* option turns it on): the seed of its stock\n"
+        "                      master and its trading day (default 1); quotes go to the relay's and the\n"
+        "                      broker's (with --broker-data) clients that registered for them\n"
+        "  --market-rate N     trades a second (default 20)\n"
+        "  --market-stocks N   stocks in the master (default 2500)\n"
+        "  --market-start T    market time HHMMSS of the first trade (default 090000; the day ends 153000)\n");
 }
 
 }  // namespace
@@ -48,6 +61,15 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<SimServer>> servers;
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
     std::unique_ptr<SimLoginScript> loginScript;
+    std::string marketError;
+    const auto marketConfig = MarketFeed::ConfigFrom(options, marketError);
+    // One market feeds the relay and the broker, so both see the same prices; declared after the
+    // servers so it ends first, and stopped before anything it feeds ends.
+    std::unique_ptr<MarketFeed> market;
+    std::unique_ptr<MarketBroker> marketBroker;
+    std::unique_ptr<MarketRelay> marketRelay;
+    if (marketConfig && marketError.empty())
+        market = std::make_unique<MarketFeed>(*marketConfig);
     try {
         if (auto port = options.Port("handshake-port"))
             servers.push_back(std::make_unique<HandshakeServer>(broker, HandshakeFaults{}, *port));
@@ -65,6 +87,8 @@ int main(int argc, char** argv)
                 loginScript->Attach(*pair, brokerScript.get());
                 if (auto ms = options.Get("broker-feed-ms"))
                     brokerScript->StartFeed(std::atoi(ms->c_str()));
+                if (market)
+                    marketBroker = std::make_unique<MarketBroker>(*brokerScript, *pair, *market);
             }
             if (!pair->Start())
                 throw std::runtime_error("broker pair: cannot listen");
@@ -72,9 +96,15 @@ int main(int argc, char** argv)
         }
         if (auto port = options.Port("relay-port")) {
             RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or("")};
-            servers.push_back(std::make_unique<RelayServer>(o));
+            auto relay = std::make_unique<RelayServer>(o);
+            if (market)
+                marketRelay = std::make_unique<MarketRelay>(*relay, *market);
+            servers.push_back(std::move(relay));
         }
-        // The web server joins here.
+        if (auto port = options.Port("web-port")) {
+            WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
+            servers.push_back(std::make_unique<WebServer>(o));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovsim: %s\n", e.what());
         return 1;
@@ -104,9 +134,11 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
-    if (!options.Ok() || servers.empty()) {
+    if (!options.Ok() || !marketError.empty() || servers.empty()) {
         if (!options.Ok())
             std::fprintf(stderr, "ovsim: %s\n", options.Error().c_str());
+        if (!marketError.empty())
+            std::fprintf(stderr, "ovsim: %s\n", marketError.c_str());
         Usage();
         return 2;
     }
@@ -118,8 +150,15 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     for (const auto& server : servers)
         std::printf("ovsim: %s on 127.0.0.1:%u\n", server->Name().c_str(), server->Port());
+    if (market) {
+        std::printf("ovsim: market of %zu stocks, %d trades a second from %06d\n", market->Model().Stocks().size(),
+                    market->Model().Config().rate, market->Model().Config().startTime);
+        market->Start();
+    }
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (market)
+        market->Stop();
     return 0;
 }

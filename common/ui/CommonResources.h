@@ -1,12 +1,21 @@
 #pragma once
 // The common library's own bitmaps, by the resource ids the controls load: 340 the popups' close
-// button (17 x 32: normal face over hover face), 326 the combo box's arrow (18 x 18).
+// button (17 x 32: normal face over hover face), 326 the combo box's arrow (18 x 18); the custom
+// title bar's icon 357 (82 x 15; its first 22 pixels alone beside a title) and its buttons (20 x 32
+// with hover faces: 358 exit, 356 maximise, 315 restore, 355 minimise; 20 x 16: 382 pin, 381 pinned).
 #include "platform/resources/ResourceTable.h"
 
 namespace ov {
 
 inline constexpr int IDB_POPUP_EXIT = 340;
 inline constexpr int IDB_COMBO_ARROW = 326;
+inline constexpr int IDB_TITLE_ICON = 357;
+inline constexpr int IDB_TITLE_EXIT = 358;
+inline constexpr int IDB_TITLE_MAX = 356;
+inline constexpr int IDB_TITLE_RESTORE = 315;
+inline constexpr int IDB_TITLE_MIN = 355;
+inline constexpr int IDB_TITLE_PIN = 382;
+inline constexpr int IDB_TITLE_PINNED = 381;
 
 const ovp::ResourceTable& CommonResources();
 

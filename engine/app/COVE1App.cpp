@@ -19,44 +19,11 @@
 #include "platform/files/IniFile.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
+#include "platform/shell/AnswerListDialogService.h"
 #include "platform/shell/DialogService.h"
 #include "platform/window/Window.h"
 
 namespace ove {
-namespace {
-
-// Answers from OVE1_TEST_ANSWERS; every question is written to stderr for the test to read.
-class TestAnswers final : public ovp::DialogService {
-public:
-    explicit TestAnswers(const char* list)
-    {
-        std::stringstream s(list);
-        std::string item;
-        while (std::getline(s, item, ','))
-            if (!item.empty())
-                answers_.push_back(std::atoi(item.c_str()));
-    }
-    int messageBox(QWidget*, const QString& text, const QString&, ovp::UINT type) override
-    {
-        std::fprintf(stderr, "OVE1 asks: %s\n", text.toUtf8().constData());
-        if (answers_.empty())
-            return ovp::MessageBoxDefaultAnswer(type);
-        const int a = answers_.front();
-        answers_.erase(answers_.begin());
-        return a;
-    }
-    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    int runModal(QWidget&) override { return ovp::IDCANCEL; }
-    void endModal(QWidget&, int) override {}
-
-private:
-    std::vector<int> answers_;
-};
-
-}  // namespace
 
 int EngineMessageBox(const std::string& text, unsigned type)
 {
@@ -172,13 +139,10 @@ bool COVE1App::TakeInstanceLock()
             "강제종료에 실패 했습니다.! \n자동매매에 문제가 발생할 수 있습니다. \n컴퓨터를 재부팅 해 주세요!",
             ovp::MB_OK);
     // The ended engine's lock went with it; take it now so this engine is the one instance.
-    for (int i = 0; i < (ended ? 50 : 1); ++i) {
-        auto again = ovp::InstanceLock::TryAcquire(kInstanceName);
-        if (again.held()) {
-            instance_.emplace(std::move(again));
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto again = ovp::InstanceLock::TryAcquireRepeatedly(kInstanceName, ended ? 50 : 1, std::chrono::milliseconds(100));
+    if (again.held()) {
+        instance_.emplace(std::move(again));
+        return true;
     }
     std::fprintf(stderr, "OVE1: runs without the single-instance lock\n");
     return true;  // start-up goes on, as the system does after a failed kill
@@ -186,9 +150,9 @@ bool COVE1App::TakeInstanceLock()
 
 int COVE1App::Run()
 {
-    std::unique_ptr<TestAnswers> answers;
+    std::unique_ptr<ovp::AnswerListDialogService> answers;
     if (const char* list = std::getenv("OVE1_TEST_ANSWERS")) {
-        answers = std::make_unique<TestAnswers>(list);
+        answers = std::make_unique<ovp::AnswerListDialogService>("OVE1", list);
         ovp::SetDialogServiceForTesting(answers.get());
     }
     struct Restore {

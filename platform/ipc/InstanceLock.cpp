@@ -77,4 +77,14 @@ InstanceLock InstanceLock::TryAcquire(std::string_view name)
     return InstanceLock(UniqueFd(), holder);
 }
 
+InstanceLock InstanceLock::TryAcquireRepeatedly(std::string_view name, int attempts, std::chrono::milliseconds pause)
+{
+    for (int i = 1;; ++i) {
+        auto lock = TryAcquire(name);
+        if (lock.held() || i >= attempts)
+            return lock;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 }  // namespace ovp

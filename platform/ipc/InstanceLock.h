@@ -4,6 +4,7 @@
 // when the holder ends however it ends (SIGKILL included); the holder's pid is kept in the file so
 // that a second instance can name the first. The lock is not inherited by started programs. Use
 // one object from one thread at a time.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ public:
     // folder, or a lock file that is a symlink or not a regular file of ours, throws
     // RuntimeFolderRefused (a std::system_error) with the reason.
     static InstanceLock TryAcquire(std::string_view name);
+    // TryAcquire up to `attempts` times, `pause` apart: a holder that was just ended frees the
+    // lock a moment after its process is gone. Throws as TryAcquire does.
+    static InstanceLock TryAcquireRepeatedly(std::string_view name, int attempts, std::chrono::milliseconds pause);
 
     InstanceLock(InstanceLock&&) noexcept = default;
     InstanceLock& operator=(InstanceLock&&) noexcept = default;

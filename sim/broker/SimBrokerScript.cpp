@@ -276,6 +276,12 @@ std::vector<SimBrokerServer::Reply> SimBrokerScript::Answer(const SimMessage& m)
     return out;
 }
 
+void SimBrokerScript::SetKeyLength(const std::string& code, int length)
+{
+    std::lock_guard lock(mu_);
+    keyLengths_[code] = length;
+}
+
 int SimBrokerScript::KeyLengthOf(const std::string& code) const
 {
     auto it = keyLengths_.find(code);

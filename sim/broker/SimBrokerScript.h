@@ -39,6 +39,9 @@ public:
 
     std::vector<SimBrokerServer::Reply> Answer(const SimMessage& m);
 
+    // Key length of a feed code whose registrations carry several keys in a row (the feed file
+    // sets the lengths of its own codes); call before clients connect.
+    void SetKeyLength(const std::string& code, int length);
     // Real-time registrations now in force, as (code, key).
     std::set<std::pair<std::string, std::string>> Registered() const;
     // The 'D' payload of every feed record whose code and key are registered; empty when none.

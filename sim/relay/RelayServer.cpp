@@ -223,6 +223,7 @@ void RelayServer::Handle(Session& s, const std::string& text)
 {
     const int kind = Kind(text);
     bool silent;
+    PacketHook hook;
     {
         std::lock_guard lock(lock_);
         if (kind == 1 || kind == 5001) {
@@ -231,6 +232,7 @@ void RelayServer::Handle(Session& s, const std::string& text)
         }
         received_.push_back({s.id, s.member, text, NowMs()});
         silent = faults_.silent;
+        hook = hook_;
         changed_.notify_all();
     }
     if (silent)
@@ -269,6 +271,26 @@ void RelayServer::Handle(Session& s, const std::string& text)
     default:
         break;  // recorded; rule commands and reports need no answer here
     }
+    if (hook)
+        hook(s.id, text);
+}
+
+void RelayServer::SetPacketHook(PacketHook hook)
+{
+    std::lock_guard lock(lock_);
+    hook_ = std::move(hook);
+}
+
+bool RelayServer::PushTo(int session, const std::string& text)
+{
+    std::shared_ptr<Session> target;
+    {
+        std::lock_guard lock(lock_);
+        for (auto& s : sessions_)
+            if (s->id == session && s->fd >= 0)
+                target = s;
+    }
+    return target && Send(*target, text);
 }
 
 bool RelayServer::Send(Session& s, const std::string& text)

@@ -64,6 +64,13 @@ public:
     // Sends the UTF-8 packet text to every logged-on session of the member (0: every session).
     // Returns how many sessions it went to.
     int Push(int member, const std::string& text);
+    // Sends the UTF-8 packet text to one session; false when it is closed or unknown.
+    bool PushTo(int session, const std::string& text);
+    // Called on the session's thread with every packet after the server's own answer (not after
+    // a refused logon, nor while silent): the market's subscriptions and answers hook in here.
+    // Set it before clients connect.
+    using PacketHook = std::function<void(int session, const std::string& text)>;
+    void SetPacketHook(PacketHook hook);
     // Closes every open session (the peer sees the connection drop).
     void CloseSessions();
     int Sessions() const;
@@ -92,6 +99,7 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     RelayFaults faults_;
+    PacketHook hook_;
     std::vector<Received> received_;
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> threads_;

@@ -84,9 +84,11 @@ int main(int argc, char** argv)
         started.AddTagInt64("WW", 300);
         started.AddTagInt64("HH", 200);
         const auto& text = started.GetText();
+        // Noted before the report: while the report waits for its answer, this thread already
+        // serves the copy-data the user interface sends in return, and notes it.
+        Note("started");
         TellUi(window.handle(), ov::link::kCopyLiveStarted,
                std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)));
-        Note("started");
     }
     return QApplication::exec();
 }

@@ -1,0 +1,221 @@
+#include "sim/market/MarketWire.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "stand-ins/OVCommDEC/DecCodec.h"
+
+namespace marketwire {
+namespace {
+
+std::string Element(const char* tag, const std::string& value)
+{
+    return std::string("<") + tag + ">" + value + "</" + tag + ">";
+}
+
+std::string Fixed2(double v)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string Hms(int t)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06d", t);
+    return buf;
+}
+
+// Writes `text` right-aligned and zero-padded in `width` characters at `at`.
+void Digits(std::string& rec, std::size_t at, std::size_t width, long long value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", int(width), value < 0 ? -value : value);
+    const std::size_t n = std::strlen(buf);
+    rec.replace(at, width, buf + (n > width ? n - width : 0), width);
+}
+
+void Text(std::string& rec, std::size_t at, const std::string& text)
+{
+    rec.replace(at, text.size(), text);
+}
+
+}  // namespace
+
+std::string QuoteText(const MarketQuote& q)
+{
+    const std::string f[26] = {
+        Hms(q.time),
+        std::to_string(q.sign),
+        std::to_string(q.change),
+        Fixed2(q.changeRate),
+        std::to_string(q.price),
+        q.open ? Hms(q.openTime) : "",
+        std::to_string(q.open),
+        q.high ? Hms(q.highTime) : "",
+        std::to_string(q.high),
+        q.low ? Hms(q.lowTime) : "",
+        std::to_string(q.low),
+        std::string(1, q.tradeSide == ' ' ? '+' : q.tradeSide),
+        std::to_string(q.tradeVolume),
+        std::to_string(q.volume),
+        std::to_string(q.tradeValue),
+        std::to_string(q.sellVolume),
+        std::to_string(q.sellCount),
+        std::to_string(q.buyVolume),
+        std::to_string(q.buyCount),
+        Fixed2(q.Strength()),
+        std::to_string(q.AveragePrice()),
+        std::to_string(q.ask),
+        std::to_string(q.bid),
+        "00",
+        std::to_string(q.prevVolume),
+        q.code,
+    };
+    std::string out;
+    for (int i = 0; i < 26; ++i)
+        out += (i ? "|" : "") + f[i];
+    return out;
+}
+
+std::string LevelText(const MarketQuote& q)
+{
+    std::string out = Hms(q.time);
+    for (int k = 0; k < 10; ++k)
+        out += "|" + std::to_string(q.askPrices[k]) + "|" + std::to_string(q.bidPrices[k]) + "|" +
+               std::to_string(q.askQty[k]) + "|" + std::to_string(q.bidQty[k]);
+    out += "|" + std::to_string(q.askTotal) + "|" + std::to_string(q.bidTotal) + "|1";
+    return out;
+}
+
+std::string IndexText(const MarketIndexValue& v)
+{
+    const double change = std::fabs(v.value - v.prevClose);
+    const double rate = v.prevClose > 0 ? (v.value - v.prevClose) * 100.0 / v.prevClose : 0;
+    return "|" + v.upcode + "|" + Fixed2(v.value) + "|" + std::to_string(v.Sign()) + "|" + Fixed2(change) + "|" +
+           Fixed2(std::fabs(rate)) + "|" + std::to_string(v.volume) + "|" + std::to_string(v.tradeValue);
+}
+
+std::string PriceMapText(const MarketStock& s, const MarketQuote& q)
+{
+    std::string out;
+    const std::string time = Hms(q.time);
+    int a = q.ask, b = q.bid;
+    for (int k = 0; k < 20; ++k) {
+        // Beyond the book's ten levels the quantities are made up from the trade, the same for
+        // the same trade.
+        const std::uint64_t mix = MarketRandom::Mix(std::uint64_t(q.step + 1), std::uint64_t(q.stock), std::uint64_t(k));
+        if (a > 0 && a <= s.upperLimit) {
+            const std::int64_t qty = k < 10 ? q.askQty[std::size_t(k)] : std::int64_t(1 + mix % 5000);
+            out += time + "|" + std::to_string(a) + "|0|" + std::to_string(qty) + "\n";
+            a += s.TickUp(a);
+        }
+        if (b > 0 && b >= s.lowerLimit) {
+            const std::int64_t qty = k < 10 ? q.bidQty[std::size_t(k)] : std::int64_t(1 + (mix >> 32) % 5000);
+            out += time + "|" + std::to_string(b) + "|" + std::to_string(qty) + "|0\n";
+            b -= s.TickDown(b);
+        }
+    }
+    return out;
+}
+
+std::string StockText(const MarketStock& s)
+{
+    return "<PKT>" + Element("SHCODE", s.code) + Element("HNAME", s.name) + Element("MARKET", std::to_string(s.market)) +
+           Element("ETFGUBUN", std::to_string(s.etf)) + Element("KPRC", std::to_string(s.prevClose)) +
+           Element("UPLMTPRICE", std::to_string(s.upperLimit)) + Element("DNLMTPRICE", std::to_string(s.lowerLimit)) +
+           "</PKT>";
+}
+
+std::string QuotePacket(const MarketQuote& q)
+{
+    return "<PKT>" + Element("GBN", "2002") + Element("RES", "CPRC") + Element("STKCD", q.code) +
+           Element("DATA", QuoteText(q)) + Element("BTOT", std::to_string(q.bidTotal)) +
+           Element("STOT", std::to_string(q.askTotal)) + "</PKT>";
+}
+
+std::string LevelPacket(const MarketQuote& q)
+{
+    return "<PKT>" + Element("GBN", "2002") + Element("RES", "HOGA") + Element("STKCD", q.code) +
+           Element("DATA", LevelText(q)) + "</PKT>";
+}
+
+std::string IndexPacket(const MarketIndexValue& v)
+{
+    return "<PKT>" + Element("GBN", "2002") + Element("RES", "JISU") + Element("UPCODE", v.upcode) +
+           Element("DATA", IndexText(v)) + "</PKT>";
+}
+
+std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q)
+{
+    return "<PKT>" + Element("GBN", "3003") + Element("SHCODE", s.code) + Element("HNAME", s.name) +
+           Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           Element("CPKT", QuoteText(q)) + Element("HMAP", PriceMapText(s, q)) + Element("HPKT", LevelText(q)) +
+           Element("CMAP", q.step >= 0 ? QuoteText(q) : "") + "</PKT>";
+}
+
+std::string MasterPacket(const std::vector<MarketStock>& stocks)
+{
+    std::string lines;
+    for (const MarketStock& s : stocks)
+        lines += StockText(s) + "\n";
+    return "<PKT>" + Element("GBN", "3002") + Element("DATA", ovdec::Encode(lines)) + "</PKT>";
+}
+
+std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes)
+{
+    std::string lines;
+    for (const MarketQuote& q : quotes)
+        lines += QuoteText(q) + "\n";
+    return "<PKT>" + Element("GBN", "3025") + Element("DATA", lines) + "</PKT>";
+}
+
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q)
+{
+    return "<PKT>" + Element("GBN", std::to_string(category)) + Element("SHCODE", s.code) + Element("HNAME", s.name) +
+           Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           Element("CPKT", QuoteText(q)) + "</PKT>";
+}
+
+std::string CategoryEndPacket(int count, const std::string& dateTime)
+{
+    return "<PKT>" + Element("GBN", "3014") + Element("END", std::to_string(count)) + Element("DT", dateTime) +
+           "</PKT>";
+}
+
+std::string TradeFeedCode(const MarketStock& s)
+{
+    return s.market == 2 ? "K3_" : "S3_";
+}
+
+std::string TradeRecord(const MarketQuote& q)
+{
+    std::string rec(kTradeRecordSize, ' ');
+    Text(rec, 0, Hms(q.time));
+    Digits(rec, 7, 1, q.sign);
+    Digits(rec, 9, 8, q.change);
+    // The rate with its point, a '-' in front of a fall: "-01.25", "001.25".
+    char rate[16];
+    if (q.changeRate < 0)
+        std::snprintf(rate, sizeof rate, "-%05.2f", -q.changeRate);
+    else
+        std::snprintf(rate, sizeof rate, "%06.2f", q.changeRate);
+    Text(rec, 18, std::string(rate).substr(0, 6));
+    Digits(rec, 25, 8, q.price);
+    Digits(rec, 41, 8, q.open);
+    Digits(rec, 57, 8, q.high);
+    Digits(rec, 73, 8, q.low);
+    rec[82] = q.tradeSide == ' ' ? '+' : q.tradeSide;
+    Digits(rec, 84, 8, q.tradeVolume);
+    Digits(rec, 93, 12, q.volume);
+    Digits(rec, 106, 12, q.tradeValue);
+    Digits(rec, 182, 8, q.ask);
+    Digits(rec, 191, 8, q.bid);
+    Text(rec, 200, "00");
+    Text(rec, 216, q.code.substr(0, 6));
+    return rec;
+}
+
+}  // namespace marketwire

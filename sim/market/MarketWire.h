@@ -1,0 +1,44 @@
+// The simulated market's quotes, order books, indexes and stock master in the forms the relay
+// server and the broker's real-time feed speak. Pure functions of their arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/market/MarketModel.h"
+
+namespace marketwire {
+
+// The 26-field '|' quote list (the DATA of a relay quote, the CPKT of a snapshot); the last field
+// is the code.
+std::string QuoteText(const MarketQuote& q);
+// Order-book level line: time, then ask, bid, ask quantity, bid quantity of ten levels, the totals
+// of asks and bids and the market phase.
+std::string LevelText(const MarketQuote& q);
+// Index quote list: "|" code, value, sign, change, change rate, volume, traded value.
+std::string IndexText(const MarketIndexValue& v);
+// The snapshot's price map: twenty levels a side from the best ask up and the best bid down, one
+// "time|price|bid quantity|ask quantity" line each, within the day's limits; the first ten of a
+// side are the order book's.
+std::string PriceMapText(const MarketStock& s, const MarketQuote& q);
+// One stock-master line (a stock packet text) of the relay's stock master list.
+std::string StockText(const MarketStock& s);
+
+// Relay packets (UTF-8 texts, no NUL).
+std::string QuotePacket(const MarketQuote& q);   // 2002 RES CPRC
+std::string LevelPacket(const MarketQuote& q);   // 2002 RES HOGA
+std::string IndexPacket(const MarketIndexValue& v);  // 2002 RES JISU
+std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q);  // 3003
+std::string MasterPacket(const std::vector<MarketStock>& stocks);        // 3002, DATA encoded
+std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes);  // 3025
+// One stock of a category list (GBN = the category) and the list's end (3014; `dateTime` has 14
+// digits).
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q);
+std::string CategoryEndPacket(int count, const std::string& dateTime);
+
+// The broker's trade record (S3_ for KOSPI, K3_ for KOSDAQ) of the last trade, fixed width.
+std::string TradeFeedCode(const MarketStock& s);
+std::string TradeRecord(const MarketQuote& q);
+constexpr std::size_t kTradeRecordSize = 222;
+
+}  // namespace marketwire

@@ -1,0 +1,122 @@
+// One market at both peers: the broker library registered for a stock's trade feed and a relay
+// session registered for the same stock receive the same trades with the same prices and times;
+// a KOSDAQ stock comes on K3_, a stock nobody registered not at all.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "RelayTestClient.h"
+#include "brokerapi/tests/BrokerE2eSupport.h"
+#include "sim/market/MarketBroker.h"
+#include "sim/market/MarketFeed.h"
+#include "sim/market/MarketRelay.h"
+#include "sim/market/MarketWire.h"
+#include "sim/relay/RelayServer.h"
+
+using namespace vexa;
+using namespace vexa::test;
+
+namespace {
+
+class MarketAtBothPeers : public BrokerRequests {
+protected:
+    bool LogsIn() const override { return false; }
+};
+
+}  // namespace
+
+TEST_F(MarketAtBothPeers, TheRelayAndTheBrokerFeedCarryTheSameTrades)
+{
+    MarketConfig c;
+    c.seed = 21;
+    c.stocks = 200;
+    c.rate = 10;
+    MarketFeed market(c);
+    std::vector<MarketQuote> trades;
+    market.AddListener([&](const MarketEvent& e) {
+        if (e.kind == MarketEvent::Kind::Trade)
+            trades.push_back(e.quote);
+    });
+    MarketBroker atBroker(*script_, sim_, market);
+    RelayServer relay(RelayOptions{});
+    MarketRelay atRelay(relay, market);
+
+    // A KOSDAQ stock that trades often enough, besides 005930.
+    std::string kosdaq;
+    double weight = 0;
+    for (const MarketStock& s : market.Model().Stocks())
+        if (s.market == 2 && s.weight > weight) {
+            kosdaq = s.code;
+            weight = s.weight;
+        }
+    ASSERT_FALSE(kosdaq.empty());
+
+    std::vector<std::string> records;  // the records as the caller window received them
+    caller.onMessage = [&](const Msg& m) {
+        if (m.msg != 1028)
+            return;
+        const auto* b = reinterpret_cast<const RealDataBlock*>(m.l);
+        records.push_back(std::string(b->code) + std::string(b->data, std::size_t(b->dataLength)));
+    };
+    ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930", 6), 1);
+    ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "K3_", kosdaq.c_str(), 6), 1);
+    ASSERT_TRUE(PumpUntil([&] { return script_->Registered().count({"K3_", kosdaq}) == 1; }));
+    ASSERT_EQ(script_->Registered().count({"S3_", "005930"}), 1u);
+
+    RelayTestClient ui(relay.Port());
+    ui.Send("<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>1234</OVSEQ><MOBILE>2</MOBILE></PKT>");
+    ui.Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE></PKT>");
+    ASSERT_TRUE(ui.WaitFor([](auto& ps) {
+        return std::any_of(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3003; });
+    }));
+
+    ASSERT_EQ(market.Advance(2000), 2000);
+    std::map<std::string, int> traded;
+    for (const auto& t : trades)
+        ++traded[t.code];
+    ASSERT_GT(traded["005930"], 5);
+    ASSERT_GT(traded[kosdaq], 5);
+    ASSERT_TRUE(PumpUntil([&] { return int(records.size()) == traded["005930"] + traded[kosdaq]; }));
+    ASSERT_TRUE(ui.WaitFor([&](auto& ps) {
+        int n = 0;
+        for (auto& p : ps)
+            n += RelayServer::Tag(p, "RES").value_or("") == "CPRC";
+        return n == traded["005930"];
+    }));
+    caller.onMessage = nullptr;
+
+    // The broker's records, in order, are the market's trades of the two stocks.
+    std::vector<std::string> relayQuotes;
+    for (const auto& p : ui.Packets())
+        if (RelayServer::Tag(p, "RES").value_or("") == "CPRC")
+            relayQuotes.push_back(RelayServer::Tag(p, "DATA").value_or(""));
+    std::size_t r = 0, q = 0;
+    for (const auto& t : trades) {
+        if (t.code != "005930" && t.code != kosdaq)
+            continue;
+        ASSERT_LT(r, records.size());
+        const std::string& rec = records[r++];
+        SCOPED_TRACE(rec);
+        EXPECT_EQ(rec.substr(0, 3), t.code == kosdaq ? "K3_" : "S3_");
+        const std::string data = rec.substr(3);
+        ASSERT_EQ(data.size(), marketwire::kTradeRecordSize);
+        EXPECT_EQ(data.substr(216, 6), t.code);
+        EXPECT_EQ(std::stoi(data.substr(0, 6)), t.time);
+        EXPECT_EQ(std::stoi(data.substr(25, 8)), t.price);
+        EXPECT_EQ(std::stoll(data.substr(93, 12)), t.volume);
+        if (t.code != "005930")
+            continue;
+        // The same trade at the relay: its time (field 0) and price (field 4).
+        ASSERT_LT(q, relayQuotes.size());
+        const std::string& quote = relayQuotes[q++];
+        std::vector<std::string> f;
+        for (std::size_t at = 0, bar; (bar = quote.find('|', at)) != std::string::npos; at = bar + 1)
+            f.push_back(quote.substr(at, bar - at));
+        ASSERT_GE(f.size(), 5u);
+        EXPECT_EQ(std::stoi(f[0]), std::stoi(data.substr(0, 6)));
+        EXPECT_EQ(std::stoi(f[4]), std::stoi(data.substr(25, 8)));
+    }
+    EXPECT_EQ(r, records.size());
+    EXPECT_EQ(q, relayQuotes.size());
+    market.Stop();
+}

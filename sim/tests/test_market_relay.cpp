@@ -1,0 +1,318 @@
+// The relay server playing the market to clients over loopback: the stock master after the
+// login, the snapshot of the stock made current, and then the quotes, order books and indexes of
+// what each session registered for, and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "RelayTestClient.h"
+#include "sim/market/MarketFeed.h"
+#include "sim/market/MarketRelay.h"
+#include "sim/market/MarketWire.h"
+#include "sim/relay/RelayServer.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Tag(const std::string& text, const char* tag)
+{
+    return RelayServer::Tag(text, tag).value_or("");
+}
+
+int Count(const std::vector<std::string>& packets, const std::string& res, const std::string& code = {})
+{
+    int n = 0;
+    for (const auto& p : packets)
+        n += RelayServer::Kind(p) == 2002 && Tag(p, "RES") == res &&
+             (code.empty() || Tag(p, "STKCD") == code || Tag(p, "UPCODE") == code);
+    return n;
+}
+
+class MarketAtRelay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MarketConfig c;
+        c.seed = 7;
+        c.stocks = 300;
+        c.rate = 10;
+        feed_ = std::make_unique<MarketFeed>(c);
+        feed_->AddListener([this](const MarketEvent& e) {
+            if (e.kind == MarketEvent::Kind::Trade)
+                trades_.push_back(e.quote);
+        });
+        relay_ = std::make_unique<RelayServer>(RelayOptions{});
+        market_ = std::make_unique<MarketRelay>(*relay_, *feed_);
+    }
+    void TearDown() override
+    {
+        feed_->Stop();
+        market_.reset();
+        relay_.reset();
+    }
+    // A user-interface session logged in, with the stock master received.
+    std::unique_ptr<RelayTestClient> LoggedIn()
+    {
+        auto c = std::make_unique<RelayTestClient>(relay_->Port());
+        EXPECT_TRUE(c->Connected());
+        c->Send("<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>1234</OVSEQ><MOBILE>2</MOBILE></PKT>");
+        EXPECT_TRUE(c->WaitFor([](auto& ps) {
+            return std::any_of(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3002; });
+        }));
+        return c;
+    }
+
+    std::unique_ptr<MarketFeed> feed_;
+    std::unique_ptr<RelayServer> relay_;
+    std::unique_ptr<MarketRelay> market_;
+    std::vector<MarketQuote> trades_;  // the feed's thread only (Advance on the test thread)
+};
+
+}  // namespace
+
+TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
+{
+    auto c = LoggedIn();
+    const auto packets = c->Packets();
+    ASSERT_EQ(RelayServer::Kind(packets[0]), 1);
+    EXPECT_EQ(Tag(packets[0], "RTN"), "OK");
+    const auto master = std::find_if(packets.begin(), packets.end(), [](auto& p) { return RelayServer::Kind(p) == 3002; });
+    const std::string lines = ovdec::Decode(Tag(*master, "DATA")).value_or("");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 300);
+    EXPECT_NE(lines.find("<SHCODE>035720</SHCODE><HNAME>카카오</HNAME>"), std::string::npos);
+
+    feed_->Advance(500);
+    c->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE><MARKET>1</MARKET><SOC>1</SOC>"
+            "<PXR>1</PXR></PKT>");
+    ASSERT_TRUE(c->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3003; }));
+    const std::string snap = c->Packets().back();
+    const MarketQuote now = feed_->Model().Quote(feed_->Model().Find("005930"));
+    EXPECT_EQ(Tag(snap, "SHCODE"), "005930");
+    EXPECT_EQ(Tag(snap, "HNAME"), "삼성전자");
+    EXPECT_EQ(Tag(snap, "CPKT"), marketwire::QuoteText(now));
+    EXPECT_EQ(Tag(snap, "HPKT"), marketwire::LevelText(now));
+    // The price map: twenty levels a side, asks rising from the best ask, bids falling from the
+    // best bid, the first ten of each the order book's.
+    const MarketStock& samsung = feed_->Model().Stocks()[std::size_t(now.stock)];
+    std::vector<int> asks, bids;
+    std::string map = Tag(snap, "HMAP");
+    for (std::size_t at = 0, nl; (nl = map.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = map.substr(at, nl - at);
+        int price = 0, bid = 0, ask = 0, time = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d|%d|%d|%d", &time, &price, &bid, &ask), 4) << line;
+        EXPECT_EQ(time, now.time);
+        EXPECT_TRUE(samsung.OnTick(price));
+        (ask ? asks : bids).push_back(price);
+        if (ask && asks.size() <= 10) {
+            EXPECT_EQ(price, now.askPrices[asks.size() - 1]);
+            EXPECT_EQ(ask, now.askQty[asks.size() - 1]);
+        }
+        if (bid && bids.size() <= 10) {
+            EXPECT_EQ(price, now.bidPrices[bids.size() - 1]);
+            EXPECT_EQ(bid, now.bidQty[bids.size() - 1]);
+        }
+    }
+    ASSERT_EQ(asks.size(), 20u);
+    ASSERT_EQ(bids.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(asks.begin(), asks.end()));
+    EXPECT_TRUE(std::is_sorted(bids.rbegin(), bids.rend()));
+    EXPECT_EQ(asks.front(), now.ask);
+    EXPECT_EQ(bids.front(), now.bid);
+
+    // A code the market does not list gets no snapshot and no quotes. The session answers its
+    // packets in order, so the keep-alive's answer comes after the 3003 took effect.
+    const auto keepAlive = [&](int n) {
+        c->Send("<PKT><GBN>900000</GBN></PKT>");
+        return c->WaitFor([n](auto& ps) {
+            return std::count_if(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 900000; }) == n;
+        });
+    };
+    c->Send("<PKT><GBN>3003</GBN><SHCODE>999999</SHCODE><P_SHOCODE>005930</P_SHOCODE></PKT>");
+    ASSERT_TRUE(keepAlive(1));
+    feed_->Advance(300);
+    ASSERT_TRUE(keepAlive(2));
+    const auto after = c->Packets();
+    EXPECT_EQ(Count(after, "CPRC"), 0);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](auto& p) { return RelayServer::Kind(p) == 3003; }), 1);
+}
+
+TEST_F(MarketAtRelay, EachSessionGetsTheQuotesOfTheCodesItRegisteredAndNothingElse)
+{
+    auto a = LoggedIn();
+    auto b = LoggedIn();
+    // a: the current stock 005930; b: its balance pane holds 000660 and 035720, and the indexes.
+    a->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE></PKT>");
+    b->Send("<PKT><GBN>3025</GBN><SHCODES>000660|035720|</SHCODES></PKT>");
+    b->Send("<PKT><GBN>3021</GBN><UPCODES>001|301</UPCODES></PKT>");
+    ASSERT_TRUE(a->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3003; }));
+    ASSERT_TRUE(b->WaitFor([](auto& ps) { return Count(ps, "JISU") == 2; }));
+    ASSERT_TRUE(b->WaitFor([](auto& ps) {
+        return std::any_of(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3025; });
+    }));
+    EXPECT_EQ(market_->Codes(1), (std::set<std::string>{"005930"}));
+
+    ASSERT_EQ(feed_->Advance(3000), 3000);  // five minutes of market time
+    std::map<std::string, int> traded;
+    for (const auto& t : trades_)
+        ++traded[t.code];
+    ASSERT_GT(traded["005930"], 10);
+    ASSERT_GT(traded["000660"], 10);
+
+    ASSERT_TRUE(a->WaitFor([&](auto& ps) { return Count(ps, "CPRC") == traded["005930"]; }));
+    ASSERT_TRUE(b->WaitFor([&](auto& ps) {
+        return Count(ps, "CPRC") == traded["000660"] + traded["035720"] && Count(ps, "JISU") == 2 + 2 * 300;
+    }));
+    const auto pa = a->Packets(), pb = b->Packets();
+    EXPECT_EQ(Count(pa, "CPRC", "005930"), traded["005930"]);
+    EXPECT_EQ(Count(pa, "HOGA", "005930"), traded["005930"]);  // the order book of the current stock
+    EXPECT_EQ(Count(pa, "JISU"), 0);
+    EXPECT_EQ(Count(pb, "HOGA"), 0);
+    EXPECT_EQ(Count(pb, "CPRC", "000660"), traded["000660"]);
+
+    // The quotes are the trades, in order, with the figures the market had.
+    std::vector<std::string> sent, want;
+    for (const auto& p : pa)
+        if (Count({p}, "CPRC"))
+            sent.push_back(Tag(p, "DATA"));
+    for (const auto& t : trades_)
+        if (t.code == "005930")
+            want.push_back(marketwire::QuoteText(t));
+    EXPECT_EQ(sent, want);
+
+    // Making another stock current moves a's quotes to it.
+    a->Send("<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE><P_SHOCODE>005930</P_SHOCODE></PKT>");
+    ASSERT_TRUE(a->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3003; }));
+    trades_.clear();
+    const int before = Count(a->Packets(), "CPRC");
+    feed_->Advance(1000);
+    traded.clear();
+    for (const auto& t : trades_)
+        ++traded[t.code];
+    ASSERT_TRUE(a->WaitFor([&](auto& ps) { return Count(ps, "CPRC") == before + traded["000660"]; }));
+    EXPECT_EQ(Count(a->Packets(), "CPRC", "005930"), int(want.size()));
+}
+
+// ovsim's own stepping thread: quotes arrive with nobody stepping by hand.
+TEST_F(MarketAtRelay, TheRunningFeedPushesQuotesOfItsOwnAccord)
+{
+    auto a = LoggedIn();
+    a->Send("<PKT><GBN>3021</GBN><UPCODES>001|301</UPCODES></PKT>");
+    ASSERT_TRUE(a->WaitFor([](auto& ps) { return Count(ps, "JISU") == 2; }));
+    feed_->Start();
+    // Ten trades a second: an index update every market second.
+    EXPECT_TRUE(a->WaitFor([](auto& ps) { return Count(ps, "JISU", "001") >= 3; }, 20s));
+    feed_->Stop();
+}
+
+// A category request is answered with one packet per stock of the list, then its end; the
+// session then gets the quotes of the listed stocks.
+TEST_F(MarketAtRelay, ACategoryRequestListsItsStocksAndTheirQuotesFollow)
+{
+    auto c = LoggedIn();
+    ASSERT_EQ(feed_->Advance(3000), 3000);
+    c->Send("<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3004</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>");
+    ASSERT_TRUE(c->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3014; }));
+    std::vector<std::string> list;
+    for (const auto& p : c->Packets())
+        if (RelayServer::Kind(p) == 3004)
+            list.push_back(p);
+    ASSERT_EQ(int(list.size()), MarketRelay::kCategorySize);
+    const std::string end = c->Packets().back();
+    EXPECT_EQ(Tag(end, "END"), std::to_string(list.size()));
+    ASSERT_EQ(Tag(end, "DT").size(), 14u);
+    EXPECT_EQ(Tag(end, "DT").substr(8), "090500");  // 3,000 trades at 10 a second
+    double lastRate = 1e9;
+    std::set<std::string> codes;
+    for (const auto& p : list) {
+        EXPECT_EQ(Tag(p, "MARKET"), "2");
+        const std::string cpkt = Tag(p, "CPKT");
+        EXPECT_EQ(cpkt.substr(cpkt.size() - 6), Tag(p, "SHCODE"));
+        std::vector<std::string> f;
+        for (std::size_t at = 0, bar; (bar = cpkt.find('|', at)) != std::string::npos; at = bar + 1)
+            f.push_back(cpkt.substr(at, bar - at));
+        const double rate = std::stod(f[3]);
+        EXPECT_GT(rate, 0);
+        EXPECT_LE(rate, lastRate);  // the biggest risers first
+        lastRate = rate;
+        codes.insert(Tag(p, "SHCODE"));
+    }
+    EXPECT_EQ(market_->Codes(1), codes);
+
+    trades_.clear();
+    const int before = Count(c->Packets(), "CPRC");
+    feed_->Advance(2000);
+    int listed = 0;
+    for (const auto& t : trades_)
+        listed += codes.count(t.code) > 0;
+    ASSERT_GT(listed, 0);
+    EXPECT_TRUE(c->WaitFor([&](auto& ps) { return Count(ps, "CPRC") == before + listed; }));
+
+    // A watch-list group's list is the codes it names, in the market or not.
+    c->Send(
+        "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3009</IDX><SHCODES>005930,999999,000660,</SHCODES></PKT>");
+    ASSERT_TRUE(c->WaitFor([](auto& ps) {
+        return std::count_if(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3014; }) == 2;
+    }));
+    EXPECT_EQ(Tag(c->Packets().back(), "END"), "2");
+    EXPECT_EQ(market_->Codes(1), (std::set<std::string>{"000660", "005930"}));
+}
+
+// The lists the market chooses: each stock meets the category's rule, best first, of the market asked.
+TEST(MarketCategories, EachListKeepsItsRuleAndOrder)
+{
+    MarketConfig config;
+    config.seed = 12;
+    config.stocks = 600;
+    MarketFeed feed(config);
+    feed.Advance(20000);
+    const MarketModel& m = feed.Model();
+    const auto quotes = m.Quotes();
+    const struct {
+        int category, market;
+        bool strong;
+        std::function<bool(const MarketQuote&)> rule;
+        std::function<double(const MarketQuote&)> key;  // falls along the list
+    } cases[] = {
+        {3004, 0, false, [](auto& q) { return q.changeRate > 0; }, [](auto& q) { return q.changeRate; }},
+        {3016, 1, false, [](auto& q) { return q.changeRate > 0; }, [](auto& q) { return q.changeRate; }},
+        {3005, 0, false, [](auto& q) { return std::fabs(q.changeRate) < 1; }, [](auto& q) { return double(q.volume); }},
+        {3006, 2, false, [](auto& q) { return q.step >= 0; }, [](auto& q) { return double(q.tradeValue); }},
+        {3007, 0, false, [](auto& q) { return q.changeRate < 0; }, [](auto& q) { return -q.changeRate; }},
+        {3004, 0, true, [](auto& q) { return q.changeRate > 0 && q.buyVolume > q.sellVolume; },
+         [](auto& q) { return q.changeRate; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.category) + " market " + std::to_string(c.market));
+        const auto list = MarketRelay::CategoryStocks(m, c.category, c.market, c.strong);
+        ASSERT_EQ(int(list.size()), MarketRelay::kCategorySize);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const MarketQuote& q = quotes[std::size_t(list[i])];
+            EXPECT_TRUE(c.rule(q)) << q.code;
+            EXPECT_TRUE(c.market == 0 || m.Stocks()[std::size_t(q.stock)].market == c.market);
+            if (i) {
+                EXPECT_LE(c.key(q), c.key(quotes[std::size_t(list[i - 1])]));
+            }
+        }
+        // Nothing left out ranks above the last one listed.
+        const double last = c.key(quotes[std::size_t(list.back())]);
+        for (const MarketQuote& q : quotes)
+            if (q.step >= 0 && c.rule(q) && (c.market == 0 || m.Stocks()[std::size_t(q.stock)].market == c.market) &&
+                std::find(list.begin(), list.end(), q.stock) == list.end()) {
+                EXPECT_LE(c.key(q), last) << q.code;
+            }
+    }
+    // The newest listings are the end of the master, funds left out.
+    const auto newest = MarketRelay::CategoryStocks(m, 3008, 0, false);
+    ASSERT_EQ(int(newest.size()), MarketRelay::kCategorySize);
+    for (std::size_t i = 1; i < newest.size(); ++i)
+        EXPECT_LT(newest[i], newest[i - 1]);
+    for (int s : newest)
+        EXPECT_EQ(m.Stocks()[std::size_t(s)].etf, 0);
+}

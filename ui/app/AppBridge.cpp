@@ -1,0 +1,101 @@
+#include "ui/app/AppBridge.h"
+
+#include <thread>
+
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/text/Codepage.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/UiMessages.h"
+
+namespace ovui {
+
+void AppBridge::SetWindows(ovp::Hwnd frame, ovp::Hwnd view)
+{
+    std::lock_guard l(lock_);
+    frame_ = frame;
+    view_ = view;
+}
+
+ovp::Hwnd AppBridge::Frame() const
+{
+    std::lock_guard l(lock_);
+    return frame_;
+}
+
+ovp::Hwnd AppBridge::View() const
+{
+    std::lock_guard l(lock_);
+    return view_;
+}
+
+void AppBridge::LoginRefused()
+{
+    ovp::Post<msg::FrameLoginRefused>(Frame(), 1, 0);
+}
+
+void AppBridge::LoginDone(int firstLogin)
+{
+    ovp::Post<msg::ViewPacket>(View(), 1, firstLogin);
+}
+
+void AppBridge::AlarmReached(std::unique_ptr<ov::Packet> notice)
+{
+    ovp::Post<msg::Notify>(View(), 0, std::move(notice));
+}
+
+void AppBridge::FavoritesChanged(bool)
+{
+    ovp::Post<msg::ListChanged>(View(), 3009, 0);
+}
+
+void AppBridge::AlarmsChanged(bool)
+{
+    ovp::Post<msg::ListChanged>(View(), 3010, 0);
+}
+
+std::u16string AppBridge::DecodeData(const std::u16string& text)
+{
+    return app_.DecodeData(text);
+}
+
+void AppBridge::Pause(std::chrono::milliseconds d)
+{
+    std::this_thread::sleep_for(d);
+}
+
+void AppBridge::Log(int level, const std::u16string& text)
+{
+    app_.Log(level, text);
+}
+
+void AppBridge::ShowMissingProgram()
+{
+    app_.Trace("the engine program is missing");
+    AppMessageBox(u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", ovp::MB_OK);
+}
+
+void AppBridge::ShowEngineNotStarted()
+{
+    app_.Trace("the engine did not come up");
+    AppMessageBox(u"증권사 접속 API를 실행할 수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", ovp::MB_OK);
+}
+
+void AppBridge::EngineAttached()
+{
+    app_.Trace("engine attached");
+    ovp::Post<msg::EngineAttached>(Frame(), 0, 0);
+}
+
+void AppBridge::EngineLost()
+{
+    AppMessageBox(u"증권사 접속에 실패하였습니다.\n프로그램을 종료합니다.", ovp::MB_OK);
+    ovp::Post<msg::CloseApp>(Frame(), 0, 0);
+}
+
+void AppBridge::OrderNotSent(const ov::Packet& packet)
+{
+    app_.LogF(1, "주문이 증권사 접속 프로그램에 전달되지 않았습니다: %s",
+              ovp::Utf16ToUtf8(packet.GetTag("SHCODE")).c_str());
+}
+
+}  // namespace ovui

@@ -1,0 +1,312 @@
+#include "ui/app/CChildView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "common/numbers/NumberText.h"
+#include "common/ui/CBitButton.h"
+#include "ui/app/AppResources.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/PaneFrame.h"
+
+namespace ovui {
+namespace {
+constexpr QColor kDark(64, 64, 64);
+constexpr QColor kStatusGrey(226, 226, 226);
+constexpr QColor kUp(231, 17, 14);
+constexpr QColor kDown(30, 40, 235);
+constexpr QColor kFlat(50, 50, 50);
+
+QRect ToQRect(const ViewRect& r)
+{
+    return QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
+
+struct PaneInfo {
+    const char16_t* name;
+    std::string_view className;
+    bool slim;
+};
+// In the order the panes are created; the names are what the user reads until a pane is built.
+constexpr PaneInfo kPanes[] = {
+    {u"호가", "CHogaWnd", false},         {u"주문", "COrderWnd", false}, {u"차트", "CCTWnd", false},
+    {u"카테고리", "COVMenuWnd", true},    {u"잔고", "CJANWnd", false},   {u"종목리스트", "COVWnd", false},
+    {u"재료 / 메모", "CSocWnd", false},   {u"지수", "CJisuWnd", true},   {u"로그", "CLogWnd", true},
+    {u"최근 종목", "CSchBtnsWnd", false},
+};
+}  // namespace
+
+CChildView::CChildView(COV2App& app, QWidget* parent) : ovp::WidgetWindow({}, "OV2View", parent), app_(app)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const auto& r = AppResources();
+    band_ = r.Bitmap(res::kBand);
+    grip_ = r.Bitmap(res::kGrip);
+    logo_ = r.Bitmap(res::kLogo);
+    brokerMark_ = r.Bitmap(res::kBrokerMark);
+    ComputeLayout();
+    CreateControls();
+    CreatePanes();
+}
+
+CChildView::~CChildView()
+{
+    StopWorker();
+}
+
+void CChildView::CreatePanes()
+{
+    for (std::size_t i = 0; i < panes_.size(); ++i) {
+        auto* pane =
+            new PaneFrame(QString::fromStdU16String(kPanes[i].name), kPanes[i].className, this, kPanes[i].slim);
+        if (static_cast<Pane>(i) == Pane::LogStrip)
+            pane->SetServerSink({});  // the frame sets itself once it exists
+        panes_[i] = pane;
+        pane->show();
+    }
+}
+
+QWidget* CChildView::PaneWidget(Pane pane) const
+{
+    return panes_[static_cast<std::size_t>(pane)];
+}
+
+ovp::Hwnd CChildView::PaneHandle(Pane pane) const
+{
+    if (auto* w = dynamic_cast<ovp::Window*>(PaneWidget(pane)))
+        return w->handle();
+    return {};
+}
+
+void CChildView::InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window)
+{
+    auto& slot = panes_[static_cast<std::size_t>(pane)];
+    delete slot;
+    window->setParent(this);
+    slot = window.release();
+    slot->show();
+    MoveChildWindows();
+}
+
+QWidget* CChildView::Control(int id) const
+{
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void CChildView::ComputeLayout()
+{
+    layout_ = ComputeViewLayout(width(), height(), splitRatio_);
+}
+
+void CChildView::MoveChildWindows()
+{
+    PlaceControls();
+    auto move = [this](Pane pane, const ViewRect& r) {
+        if (QWidget* w = PaneWidget(pane))
+            w->setGeometry(ToQRect(r));
+    };
+    move(Pane::CategoryMenu, layout_.categoryMenu);
+    move(Pane::OrderBook, layout_.orderBook);
+    move(Pane::OrderEntry, layout_.orderEntry);
+    move(Pane::Chart, layout_.chart);
+    move(Pane::Material, layout_.material);
+    move(Pane::StockList, layout_.stockList);
+    move(Pane::Balance, layout_.balance);
+    move(Pane::LogStrip, layout_.logStrip);
+    move(Pane::Index, layout_.index);
+    move(Pane::StockButtons, layout_.stockButtons);
+    update();
+}
+
+void CChildView::resizeEvent(QResizeEvent*)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    ComputeLayout();
+    MoveChildWindows();
+}
+
+std::shared_ptr<const CChildView::Header> CChildView::HeaderSnapshot() const
+{
+    std::lock_guard l(headerLock_);
+    return header_;
+}
+
+std::u16string CChildView::CurrentCode() const
+{
+    std::lock_guard l(headerLock_);
+    return currentCodeCopy_;
+}
+
+void CChildView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int W = width(), H = height();
+    p.fillRect(ToQRect(layout_.caption), kDark);
+    p.fillRect(QRect(0, 59, W, 3), kDark);
+    p.drawPixmap(0, 0, logo_);
+    p.drawPixmap(logo_.width() + 7, 1, brokerMark_);
+    p.fillRect(QRect(349, 62, 3, H - 25 - 62), kDark);
+    p.fillRect(QRect(632, 62, 3, H - 25 - 62), kDark);
+    p.fillRect(ToQRect(layout_.statusBand), kStatusGrey);
+    // The customer-centre line, left of the status band's buttons.
+    {
+        p.setFont(app_.fontGulim9);
+        p.setPen(kFlat);
+        const QWidget* inquiry = Control(kInquiry);
+        const QWidget* consent = Control(kConsentOn);
+        const int x = W - (inquiry ? inquiry->width() : 0) - (consent ? consent->width() : 0) - 242;
+        p.drawText(QRect(x, H - 25, 240, 25), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   QStringLiteral("고객센터 1588-0000"));
+    }
+    p.drawPixmap(ToQRect(layout_.sizeGrip), grip_);
+    p.drawPixmap(ToQRect(layout_.band), band_);
+    for (int x : {633, W - 48}) {
+        p.setPen(QColor(186, 157, 89));
+        p.drawLine(x, 29, x, 56);
+        p.setPen(QColor(243, 226, 188));
+        p.drawLine(x + 1, 29, x + 1, 56);
+    }
+    DrawStockHeader(p, false);
+}
+
+void CChildView::DrawStockHeader(QPainter& p, bool background)
+{
+    const auto header = HeaderSnapshot();
+    if (background)
+        p.drawPixmap(ToQRect(layout_.header), band_);
+    if (!header || header->code.empty())
+        return;
+    p.save();
+    p.setClipRect(QRect(0, 25, kHeaderClipRight, 34));
+    QFont big = app_.fontGulim9;
+    big.setPixelSize(17);
+    big.setWeight(QFont::Bold);
+    QFont small = app_.fontGulim9;
+    small.setPixelSize(12);
+    small.setWeight(QFont::Bold);
+    const QColor signColour = header->sign < 3 ? kUp : header->sign > 3 ? kDown : kFlat;
+    int x = 10;
+    const int base = 33 + QFontMetrics(big).ascent();
+    p.setFont(big);
+    p.setPen(kFlat);
+    const QString title = QString::fromStdU16String(header->name) + ' ' + QString::fromStdU16String(header->code);
+    p.drawText(x, base, title);
+    x += QFontMetrics(big).horizontalAdvance(title) + 16;
+    const QString price = QString::fromStdU16String(ov::FormatNumberWithCommas(header->price, false));
+    p.setPen(signColour);
+    p.drawText(x, base, price);
+    x += QFontMetrics(big).horizontalAdvance(price) + 10;
+    p.setFont(small);
+    static const char16_t* kSymbols[] = {u" ", u"↑", u"▲", u" ", u"↓", u"▼"};
+    const QString symbol =
+        QString::fromStdU16String(header->sign >= 1 && header->sign <= 5 ? kSymbols[header->sign] : u" ");
+    const QString change = symbol + QString::fromStdU16String(ov::FormatNumberWithCommas(header->change, true));
+    p.drawText(x, base, change);
+    x += QFontMetrics(small).horizontalAdvance(change) + 12;
+    const QString rate = (header->rate > 0 ? QStringLiteral("+") : QString()) +
+                         QString::fromStdU16String(ov::FormatFixed2(header->rate, false)) + '%';
+    p.drawText(x, base, rate);
+    x += QFontMetrics(small).horizontalAdvance(rate) + 12;
+    p.setPen(kFlat);
+    const QString volume = QString::fromStdU16String(ov::FormatNumberWithCommas(header->volume, false));
+    p.drawText(x, base, volume);
+    x += QFontMetrics(small).horizontalAdvance(volume) + 12;
+    if (header->prevVolume > 0) {
+        p.setPen(QColor(128, 128, 128));
+        p.drawText(x, base, QString::number(header->volume * 100.0 / header->prevVolume, 'f', 2) + QChar(0xFF05));
+    }
+    p.restore();
+}
+
+void CChildView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint at = e->position().toPoint();
+    QWidget* frame = window();
+    if (ToQRect(layout_.caption).contains(at)) {
+        if (auto* handle = frame->windowHandle())
+            handle->startSystemMove();
+    } else if (ToQRect(layout_.sizeGrip).contains(at)) {
+        if (auto* handle = frame->windowHandle())
+            handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    }
+}
+
+void CChildView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !ToQRect(layout_.caption).contains(e->position().toPoint()))
+        return;
+    // As a click on the maximise button: its state flips, then its command runs.
+    if (auto* max = dynamic_cast<ov::CBitButton*>(Control(kMax)))
+        max->Toggle();
+    OnCommand(kMax);
+}
+
+// --- the worker ---
+
+void CChildView::StartWorker()
+{
+    if (worker_.joinable())
+        return;
+    run_ = true;
+    worker_ = std::thread([this] { WorkerProc(); });
+}
+
+void CChildView::StopWorker()
+{
+    {
+        std::lock_guard l(queueLock_);
+        run_ = false;
+    }
+    queueWake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+    std::lock_guard l(queueLock_);
+    queue_.clear();
+    processed_.clear();
+}
+
+void CChildView::PushPacket(std::unique_ptr<ov::Packet> packet)
+{
+    if (!packet)
+        return;
+    {
+        std::lock_guard l(queueLock_);
+        queue_.push_back(std::move(packet));
+    }
+    queueWake_.notify_one();
+}
+
+std::size_t CChildView::ProcessedCount() const
+{
+    std::lock_guard l(queueLock_);
+    return processedTotal_;
+}
+
+void CChildView::WorkerProc()
+{
+    for (;;) {
+        std::unique_ptr<ov::Packet> packet;
+        {
+            std::unique_lock l(queueLock_);
+            queueWake_.wait(l, [this] { return !run_ || !queue_.empty(); });
+            if (!run_)
+                return;
+            packet = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        ProcessPacket(*packet);
+        std::lock_guard l(queueLock_);
+        processed_.push_back(std::move(packet));
+        ++processedTotal_;
+        // Handled packets are kept a while, the oldest deleted beyond the thousandth.
+        while (processed_.size() > kMaxProcessed)
+            processed_.pop_front();
+    }
+}
+
+}  // namespace ovui

@@ -1,0 +1,190 @@
+#pragma once
+// The main view: the one client window of the main frame. It owns every pane of the trading screen
+// and lays them out from its client size (CChildView/ViewLayout), paints the caption strip, the
+// band with the current stock's header and the status band, carries the caption, band and
+// status-band controls (CChildView/Controls.cpp), handles the view's window messages
+// (CChildView/Messages.cpp), and runs the packet worker that spreads relay packets over the panes
+// (CChildView/Packets.cpp).
+//
+// Threads: the widget, its panes and its controls live on the GUI thread. PushPacket may be
+// called from any thread; the worker takes packets one at a time and reaches the GUI only by
+// posting (a header repaint) or, for a notice the user must close before the next packet, by a
+// send made with no lock held. The GUI thread never waits for the worker's lock. Panes whose own
+// windows are not built yet stand as named frames (PaneFrame) until their code installs them.
+#include <QFont>
+#include <QPixmap>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/packet/Packet.h"
+#include "common/records/COVData.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/app/CChildView/ViewLayout.h"
+
+namespace ov {
+class CBitButton;
+class CRoundButton;
+}  // namespace ov
+
+namespace ovui {
+
+class COV2App;
+
+class CChildView : public ovp::WidgetWindow {
+public:
+    enum class Pane {
+        OrderBook,
+        OrderEntry,
+        Chart,
+        CategoryMenu,
+        Balance,
+        StockList,
+        Material,
+        Index,
+        LogStrip,
+        StockButtons,
+        Count
+    };
+    // Control ids of the caption, band and status band.
+    enum ControlId {
+        kExit = 104,
+        kMax = 105,
+        kMin = 106,
+        kScrollLeft = 114,
+        kScrollRight = 115,
+        kGuide = 116,
+        kSettings = 117,
+        kCalendar = 118,
+        kOChart = 119,
+        kFeatured = 120,
+        kCloseSearch = 121,
+        kPlayer = 127,
+        kRemote = 125,
+        kInquiry = 128,
+        kConsentOff = 399,
+        kConsentOn = 412,
+        kLiveEnd = 409,
+        kOnAir = 410,
+        kFavorite = 111,
+        kAlarm = 112,
+        kClosePrice = 113,
+        kMenuButton = 124,
+    };
+    static constexpr std::size_t kMaxProcessed = 1000;
+    static constexpr double kInitialSplitRatio = 0.577;
+
+    CChildView(COV2App& app, QWidget* parent);
+    ~CChildView() override;
+
+    // --- the packet worker ---
+    void StartWorker();
+    // Clears the run flag, wakes the worker and joins it; packets left are deleted.
+    void StopWorker();
+    // Hands a packet to the worker (any thread, never blocks).
+    void PushPacket(std::unique_ptr<ov::Packet> packet);
+    // Handles one packet on the calling thread (the worker, or a test).
+    void ProcessPacket(const ov::Packet& packet);
+    std::size_t ProcessedCount() const;
+
+    // --- layout ---
+    void ComputeLayout();
+    void MoveChildWindows();
+    const ViewLayout& Layout() const { return layout_; }
+    double SplitRatio() const { return splitRatio_; }
+    void SetSplitRatio(double ratio) { splitRatio_ = ratio; }
+
+    // --- panes ---
+    QWidget* PaneWidget(Pane pane) const;
+    ovp::Hwnd PaneHandle(Pane pane) const;
+    // Puts a pane's own window in its slot (replacing the named frame); GUI thread.
+    void InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window);
+    QWidget* Control(int id) const;
+
+    // --- the current stock (any thread; copies) ---
+    std::u16string CurrentCode() const;
+    // Where the packets of the current stock went: what the panes' models took. The worker
+    // counts; tests and the benchmark read.
+    struct Routed {
+        std::atomic<long> orderBook{0}, orderEntry{0}, header{0}, chart{0}, tile{0}, popouts{0}, player{0}, material{0},
+            balanceCharts{0}, notices{0}, chartRequests{0};
+    };
+    const Routed& RoutedCounts() const { return routed_; }
+    // The page the chart pane shows (1 stock chart, 2 O chart, 3 PXR chart, 4 stock tile).
+    std::atomic<int> chartPage{1};
+
+    // What the band's header draws: a snapshot the worker replaces whole.
+    struct Header {
+        std::u16string code, name;
+        int price = 0, sign = 3, change = 0;
+        double rate = 0;
+        std::int64_t volume = 0, prevVolume = 0;
+    };
+    std::shared_ptr<const Header> HeaderSnapshot() const;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+
+private:
+    // CChildView/Controls.cpp
+    void CreateControls();
+    void PlaceControls();
+    void OnCommand(int id);
+    // CChildView/Messages.cpp
+    ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
+    void OnNotify(std::unique_ptr<ov::Packet> notice);
+    void OnListChanged(ovp::WPARAM list);
+    void RequestCategory();
+    void OnTimer(ovp::UINT_PTR id);
+    // CChildView/HtmlDialogs.cpp
+    void OpenCalendar();
+    void OpenClosingSearch();
+    void ShowWebPage(const ov::Packet& page);
+    void OnPageCommand(std::unique_ptr<ov::Packet> command);
+    // CChildView/Packets.cpp
+    void OnSnapshot(const ov::Packet& p);
+    void OnQuote(const ov::Packet& p);
+    void OnChartData(const ov::Packet& p);
+    void OnNotice(const ov::Packet& p);
+    void PublishHeader();
+    void WorkerProc();
+
+    void DrawStockHeader(class QPainter& p, bool background);
+    void CreatePanes();
+
+    COV2App& app_;
+    ViewLayout layout_;
+    double splitRatio_ = kInitialSplitRatio;
+    std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
+    std::map<int, QWidget*> controls_;
+    QPixmap band_, grip_, logo_, brokerMark_;
+
+    // The worker's side.
+    std::mutex viewLock_;  // the worker's state below, for one packet at a time
+    std::unique_ptr<ov::COVData> current_;
+    std::u16string currentCode_;
+    mutable std::mutex headerLock_;  // headerSnapshot_ and currentCodeCopy_
+    std::shared_ptr<const Header> header_;
+    std::u16string currentCodeCopy_;
+    Routed routed_;
+
+    mutable std::mutex queueLock_;
+    std::condition_variable queueWake_;
+    std::deque<std::unique_ptr<ov::Packet>> queue_;
+    std::deque<std::unique_ptr<ov::Packet>> processed_;
+    std::size_t processedTotal_ = 0;
+    std::atomic<bool> run_{true};
+    std::thread worker_;
+};
+
+}  // namespace ovui

@@ -1,0 +1,220 @@
+// The main view's window messages: the start-up steps after the relay login and the engine
+// login, a chosen stock, list changes, notifications, the view's timers (2011, 2015, 2016).
+#include <QPainter>
+
+#include "common/link/PacketKinds.h"
+#include "common/numbers/NumberText.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/html/COVDlg.h"
+#include "platform/text/Codepage.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/UiMessages.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+
+namespace ovui {
+namespace {
+constexpr ovp::UINT_PTR kTimerStockButtons = 2011;
+constexpr ovp::UINT_PTR kTimerNotice = 2015;
+constexpr ovp::UINT_PTR kTimerEngineRetry = 2016;
+
+// The log text of an order notification by IDX and side (ORDGB 1 is a sell).
+const char* OrderNoticeFormat(int idx, bool sell)
+{
+    switch (idx) {
+    case 1:
+        return "[매수체결] %s , %s원,%d주";
+    case 2:
+        return "[매도체결] %s , %s원,%d주";
+    case 3:
+        return sell ? "[매도정정] %s , %s원,%d주" : "[매수정정] %s , %s원,%d주";
+    case 4:
+        return sell ? "[매도취소] %s , %s원,%d주" : "[매수취소] %s , %s원,%d주";
+    case 9:
+        return sell ? "[매도주문거부] %s , %s원,%d주" : "[매수주문거부] %s , %s원,%d주";
+    default:
+        return nullptr;
+    }
+}
+}  // namespace
+
+ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(m, wParam, lParam)
+        .On<msg::ViewPacket>([this](ovp::WPARAM code, ovp::LPARAM l) { return OnViewPacket(code, l); })
+        .On<msg::PlayerClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
+        .On<msg::ListChanged>([this, m, wParam, lParam](ovp::WPARAM list, ovp::LPARAM) {
+            OnListChanged(list);
+            return WidgetWindow::WindowProc(m, wParam, lParam);
+        })
+        .On<msg::Notify>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { OnNotify(std::move(p)); })
+        .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
+        .On<msg::TrainingClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::QlmClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
+            // Only the header's rectangle is drawn again per tick.
+            update(0, 25, kHeaderClipRight, 34);
+            ++routed_.header;
+        })
+        .On<msg::ViewWebPage>([this](ovp::WPARAM, const ov::Packet& page) {
+            ShowWebPage(page);
+            return ovp::LRESULT(1);
+        })
+        .On<ov::UmDialogPacket>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) {
+            OnPageCommand(std::move(command));
+        })
+        .On<msg::ViewNotice>([this](ovp::WPARAM, const ov::Packet& notice) {
+            AppMessageBox(notice.GetTag("MSG", notice.GetTag("DATA")), 0);
+            return ovp::LRESULT(1);
+        })
+        .OnValue(ov::WM_COMMAND, [this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id & 0xFFFF)); })
+        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
+        .Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
+}
+
+ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
+{
+    CMainFrame* frame = app_.MainFrame();
+    switch (code) {
+    case 1:
+        // The relay login is done: the watch list is the category on show, then the engine.
+        app_.Hub().ResetCategory(3009);
+        if (frame)
+            ovp::Post<msg::AttachEngine>(frame->handle(), 5, 0);
+        break;
+    case 1001: {
+        app_.Log(2, u"오르반트레이더를 시작합니다.");
+        if (!frame)
+            break;
+        ov::Packet index(3021);
+        index.AddTag("UPCODES", u"001|301");
+        frame->SendToRelay(index);
+        RequestCategory();
+        frame->SendToRelay(ov::Packet(8007));
+        // The notice comes 3 s later (timer 2015); no pause on this thread before it.
+        SetTimer(kTimerNotice, 3000);
+        break;
+    }
+    case 3014:
+        app_.Hub().ResetCategory(static_cast<int>(lParam));
+        RequestCategory();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The category request of the stock-list pane, for the category the hub shows.
+void CChildView::RequestCategory()
+{
+    CMainFrame* frame = app_.MainFrame();
+    CDataHub& hub = app_.Hub();
+    const int category = hub.Category();
+    const std::u16string previous = hub.ResetCategory(category);
+    if (!frame)
+        return;
+    ov::Packet request(3014);
+    request.AddTag("P_SHCODES", previous);
+    request.AddTagInt64("IDX", category);
+    if (category == 3009) {
+        const auto groups = hub.Favorites();
+        if (!groups.empty())
+            request.CopyTag("SHCODES", &groups.front());
+        else
+            request.AddTag("SHCODES", u"");
+    } else if (category == 3010) {
+        request.AddTag("SHCODES", hub.GetAlarmCodes());
+    } else if (category == 3020) {
+        request.AddTag("SHCODES", hub.GetClosePriceCodes());
+    } else {
+        request.AddTagInt64("MARKET", 0);
+        request.AddTagInt64("CHK", 0);
+    }
+    frame->SendToRelay(request);
+}
+
+void CChildView::OnListChanged(ovp::WPARAM list)
+{
+    const std::u16string code = CurrentCode();
+    auto check = [this](int id, bool on) {
+        if (auto* b = dynamic_cast<ov::CRoundButton*>(Control(id)))
+            b->SetCheck(on);
+    };
+    CDataHub& hub = app_.Hub();
+    if (list == 3009)
+        check(kFavorite, hub.IsFavorite(code));
+    else if (list == 3010)
+        check(kAlarm, hub.HasAlarmPrice(code));
+    else if (list == 3020)
+        check(kClosePrice, hub.IsClosePriceStock(code));
+    if (QWidget* book = PaneWidget(Pane::OrderBook))
+        book->update();
+}
+
+void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
+{
+    CMainFrame* frame = app_.MainFrame();
+    const auto stock = app_.Hub().FindStock(notice->GetTag("SHCODE"));
+    const int idx = static_cast<int>(notice->GetTagInt64("IDX", 0));
+    if (!stock) {
+        if (idx == 1004) {
+            notice->SetTagInt64("AUTOEXIT", 5);
+            if (frame)
+                frame->ShowAlarm(*notice);
+        }
+        return;
+    }
+    notice->SetTagInt64("AUTOEXIT", 5);
+    notice->CopyTag("HNAME", stock.get());
+    const std::string name = ovp::Utf16ToUtf8(stock->GetTag("HNAME"));
+    const std::string price = ovp::Utf16ToUtf8(ov::FormatNumberWithCommas(notice->GetTagInt64("PRC", 0), false));
+    if (const char* format = OrderNoticeFormat(idx, notice->GetTagInt64("ORDGB", 0) == 1)) {
+        app_.LogF(1, format, name.c_str(), price.c_str(), static_cast<int>(notice->GetTagInt64("QTY", 0)));
+        if (frame)
+            frame->ShowAlarm(*notice);
+    } else if (idx == 3010) {
+        notice->SetTagInt64("AUTOEXIT", 30);
+        app_.LogAndSendF(3, "[알람도착] %s 알람가 : %s 원", name.c_str(), price.c_str());
+        if (frame)
+            frame->ShowAlarm(*notice);
+    }
+}
+
+void CChildView::OnTimer(ovp::UINT_PTR id)
+{
+    KillTimer(id);
+    CMainFrame* frame = app_.MainFrame();
+    switch (id) {
+    case kTimerStockButtons: {
+        // Open drop lists close; owners that are gone leave the list.
+        auto& owners = app_.dropdownOwners;
+        for (auto it = owners.end(); it != owners.begin();) {
+            --it;
+            if (ovp::IsWindow(*it))
+                ovp::Post<msg::CloseDropdown>(*it, 0, 0);
+            else
+                it = owners.erase(it);
+        }
+        break;
+    }
+    case kTimerNotice:
+        if (frame)
+            frame->SendToRelay(ov::Packet(4000));
+        break;
+    case kTimerEngineRetry: {
+        ov::Packet hello(ov::link::kind::kHello);
+        hello.AddTagInt64("OVSEQ", app_.memberSeq);
+        app_.Link().SendPacket(hello);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace ovui

@@ -1,0 +1,164 @@
+// The main view's packet handling, on the view's worker: a stock snapshot makes a stock current,
+// the feed of the current stock drives the order book, the header and the chart page, chart data
+// goes to the chart it names, a notice is shown while the worker waits. The panes' models take
+// their part on this thread; the GUI thread is only posted to (a header repaint), or sent to with
+// no lock held (a notice the user closes before the next packet).
+#include "common/link/PacketKinds.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/UiMessages.h"
+#include "ui/core/hub/CDataHub.h"
+
+namespace ovui {
+
+void CChildView::ProcessPacket(const ov::Packet& p)
+{
+    switch (p.GetGBN()) {
+    case 3003:
+        OnSnapshot(p);
+        return;
+    case ov::link::kind::kQuote:
+        OnQuote(p);
+        return;
+    case 3011:
+    case 8102:
+        OnChartData(p);
+        return;
+    case 3013:
+        if (p.GetTag("SHCODE") == CurrentCode())
+            ++routed_.material;
+        return;
+    case 3015:
+        ++routed_.orderBook;
+        return;
+    case 4000:
+        OnNotice(p);
+        return;
+    case 4001:
+        // As a notice: the worker holds no lock and waits while the GUI thread shows the page.
+        ++routed_.notices;
+        ovp::Send<msg::ViewWebPage>(handle(), 0, p);
+        return;
+    default:
+        // 3001 and 6501 go to the replay and training windows when they are open (none yet);
+        // 1007 practice results wait for their windows. Nothing else changes.
+        return;
+    }
+}
+
+void CChildView::OnSnapshot(const ov::Packet& p)
+{
+    std::u16string code = p.GetTag("SHCODE");
+    if (code.empty())
+        code = p.GetTag("STKCD");
+    {
+        std::lock_guard l(viewLock_);
+        ++routed_.orderBook;   // the order book takes the snapshot
+        ++routed_.orderEntry;  // the order entry refreshes its panels from it
+        if (!current_)
+            current_ = std::make_unique<ov::COVData>(p, app_.Hub());
+        else
+            current_->Update(p, app_.Hub());
+        current_->shcode = code;
+        if (auto name = p.GetTag("HNAME"); !name.empty())
+            current_->hname = name;
+        currentCode_ = code;
+    }
+    PublishHeader();
+    // Chart data for the chart pane's page; the stock tile (page 4) only redraws.
+    const int page = chartPage.load();
+    CMainFrame* frame = app_.MainFrame();
+    if (page >= 1 && page <= 3 && frame) {
+        ov::Packet request(3011);
+        request.AddTag("STKCD", code);
+        request.AddTag("TM", page == 3 ? u"PXR" : u"D");
+        request.AddTagInt64("CHART_ID", page == 1 ? 1 : page == 2 ? 2 : 7);
+        request.AddTagInt64("CNT", page == 3 ? 60 : 400);
+        frame->SendToRelay(request);
+        ++routed_.chartRequests;
+    } else if (page == 4) {
+        ++routed_.tile;
+    }
+}
+
+void CChildView::OnQuote(const ov::Packet& p)
+{
+    const std::u16string code = p.GetTag("STKCD");
+    const bool trade = p.GetTag("RES") == u"CPRC";
+    bool current = false;
+    {
+        std::lock_guard l(viewLock_);
+        current = code == currentCode_;
+        if (current) {
+            ++routed_.orderBook;
+            if (trade && current_) {
+                current_->UpdateQuote(p, app_.Hub());
+                if (chartPage.load() == 4)
+                    ++routed_.tile;
+                else
+                    ++routed_.chart;
+            }
+        }
+    }
+    if (current && trade)
+        PublishHeader();
+}
+
+void CChildView::OnChartData(const ov::Packet& p)
+{
+    const int chartId = static_cast<int>(p.GetTagInt64("CHART_ID", 0));
+    if (chartId == 1 || chartId == 2 || chartId == 7) {
+        ++routed_.chart;
+        return;
+    }
+    if (chartId == 5 || chartId == 6) {
+        if (p.GetGBN() == 3011)
+            ++routed_.balanceCharts;
+        return;
+    }
+    if (chartId >= 10) {
+        ++routed_.popouts;
+        return;
+    }
+    // Other ids are the replay player's charts: a copy to it when it is open (none yet).
+}
+
+void CChildView::OnNotice(const ov::Packet& p)
+{
+    ov::Packet notice(p.GetText());
+    notice.SetTag("TIT", u"공지사항");
+    ++routed_.notices;
+    // The worker holds no lock here: the GUI thread shows the notice and the worker waits, so the
+    // packets behind it are handled after the user closed it, in their order.
+    ovp::Send<msg::ViewNotice>(handle(), 0, notice);
+}
+
+void CChildView::PublishHeader()
+{
+    auto header = std::make_shared<Header>();
+    {
+        std::lock_guard l(viewLock_);
+        if (!current_)
+            return;
+        header->code = current_->shcode;
+        header->name = current_->hname;
+        if (current_->quote) {
+            header->price = current_->quote->price;
+            header->sign = current_->quote->sign;
+            header->change = current_->quote->change;
+            header->rate = current_->quote->changeRate;
+            header->volume = current_->quote->volume;
+        }
+    }
+    if (auto stock = app_.Hub().FindStock(header->code))
+        header->prevVolume = stock->GetTagInt64("JNILVOL", 0);
+    {
+        std::lock_guard l(headerLock_);
+        header_ = std::move(header);
+        currentCodeCopy_ = header_->code;
+    }
+    ovp::Post<msg::ViewHeader>(handle(), 0, 0);
+}
+
+}  // namespace ovui

@@ -1,0 +1,427 @@
+#include "ui/app/CMainFrame.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+
+#include "common/link/CopyDataCodes.h"
+#include "common/link/PacketKinds.h"
+#include "common/link/WindowNames.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/text/Codepage.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/LauncherCopy.h"
+#include "ui/app/PaneFrame.h"
+#include "ui/app/UiMessages.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/relay/RelayRoute.h"
+#include "ui/log/CLogWnd.h"
+
+namespace ovui {
+namespace {
+using namespace std::chrono_literals;
+constexpr ovp::UINT_PTR kConnectRelay = 11001;
+// A 2144 text the engine split is put back together up to this size; beyond it is dropped.
+constexpr std::size_t kMaxRelayText = 8u << 20;
+constexpr auto kEngineCloseWait = 10s;
+}  // namespace
+
+// The relay session's questions, answered from the hub, the link and the frame.
+class CMainFrame::RelayHost final : public CRelaySession::Host {
+public:
+    RelayHost(CMainFrame& frame, COV2App& app) : frame_(frame), app_(app) {}
+    void Log(int level, const std::u16string& text) override { app_.Log(level, text); }
+    void ClearIncoming() override { app_.Hub().ClearIncoming(); }
+    bool EngineLoggedIn() override { return app_.Link().IsLogin() != 0; }
+    bool HubLoggedIn() override { return app_.Hub().LoggedIn(); }
+    void Deliver(std::unique_ptr<ov::Packet> packet) override { frame_.OnRelayPacket(std::move(packet)); }
+
+private:
+    CMainFrame& frame_;
+    COV2App& app_;
+};
+
+CMainFrame::CMainFrame(COV2App& app)
+    : ovp::WidgetWindow(ov::link::kUiMainTitle, "OV2MainFrame"), app_(app),
+      relayHost_(std::make_unique<RelayHost>(*this, app))
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (attach_.joinable())
+        attach_.join();
+    relay_.reset();
+}
+
+QSize CMainFrame::FrameSizeFor(QSize screen, QSize border)
+{
+    const int w = screen.width() < kClientWidth ? screen.width() - 70 : kClientWidth + 2 * border.width();
+    const int h = screen.height() < kClientHeight ? screen.height() - 50 : kClientHeight + 2 * border.height();
+    return {w, h};
+}
+
+bool CMainFrame::CreateFrame()
+{
+    view_ = new CChildView(app_, this);
+    QSize screen(1280, 1024);
+    if (auto* s = QGuiApplication::primaryScreen())
+        screen = s->availableGeometry().size();
+    resize(FrameSizeFor(screen, QSize(0, 0)));
+    move(0, 0);
+    view_->setGeometry(rect());
+    view_->show();
+    SetTimer(kStartWorkers, 1000);
+    SetWindowText(ov::link::kUiMainTitle);
+    SetTimer(kLauncherCopy, 120000);
+    SetTimer(kLiveSupervision, 5000);
+    // The engine's tray exit reaches us as UM_CLOSE_APP; only from the engine this program runs.
+    ovp::AllowMessageFromOtherProcesses(ov::link::UM_CLOSE_APP, [this](std::uint32_t pid) {
+        return pid != 0 && static_cast<pid_t>(pid) == app_.Link().EnginePid();
+    });
+    if (!Publish())
+        return false;
+    app_.Link().SetMainWindow(handle());
+    InstallLogStrip();
+    view_->StartWorker();
+    return true;
+}
+
+void CMainFrame::CentreAndRaise()
+{
+    if (auto* s = QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(std::max(0, r.left()), std::max(0, r.top()));
+    }
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent*)
+{
+    if (view_)
+        view_->setGeometry(rect());
+    TellLiveProgram(ov::link::kCopyLiveFrameMoved);
+}
+
+void CMainFrame::moveEvent(QMoveEvent*)
+{
+    TellLiveProgram(ov::link::kCopyLiveFrameMoved);
+}
+
+void CMainFrame::TellLiveProgram(ovp::WPARAM code)
+{
+    const ovp::Hwnd live = ovp::FindPublishedWindow({}, ov::link::kLiveTitle);
+    if (live)
+        ovp::SendCopyData(live, handle(), code, {}, 1s, nullptr);
+}
+
+bool CMainFrame::SendToRelay(const ov::Packet& packet)
+{
+    if (QThread::currentThread() != thread()) {
+        // Off the GUI thread the packet travels whole to the frame, which owns the socket.
+        return ovp::Post<msg::SendServer>(handle(), 0, std::make_unique<ov::Packet>(packet));
+    }
+    return relay_ && relay_->SendPacket(packet) > 0;
+}
+
+bool CMainFrame::RelayConnected() const
+{
+    return relay_ && relay_->IsConnected();
+}
+
+ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(m, wParam, lParam)
+        .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
+            return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
+        })
+        .On<msg::FrameLoginRefused>([this](ovp::WPARAM code, ovp::LPARAM) {
+            if (code != 1)
+                return;
+            app_.Trace("relay login refused");
+            AppMessageBox(u"LOGIN 실패", ovp::MB_OK);
+            ovp::PostMessage(handle(), ovp::WM_CLOSE);
+            closing_ = true;  // the refused login ends the program without the exit question
+        })
+        .On<msg::FrameBalanceTabIdle>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::PopupOpened>([this](ovp::WPARAM w, ovp::LPARAM) { popups_.push_back(ovp::Hwnd::fromWParam(w)); })
+        .On<msg::PopupClosed>([this](ovp::WPARAM w, ovp::LPARAM) {
+            const ovp::Hwnd closed = ovp::Hwnd::fromWParam(w);
+            for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+                if (*it == closed) {
+                    popups_.erase(std::next(it).base());
+                    break;
+                }
+        })
+        .On<msg::SendServer>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) {
+            if (relay_)
+                relay_->SendPacket(*p);
+        })
+        .On<msg::AttachEngine>([this](ovp::WPARAM w, ovp::LPARAM) {
+            if (w == 5)
+                SetTimer(kAttachEngine, 500);
+        })
+        .On<msg::CloseApp>([this](ovp::WPARAM, ovp::LPARAM) {
+            ovp::PostMessage(handle(), ovp::WM_CLOSE);
+            return ovp::LRESULT(0);
+        })
+        .On<msg::DropdownState>([this](ovp::WPARAM w, ovp::LPARAM) { dropdown_ = ovp::Hwnd::fromWParam(w); })
+        .On<msg::EngineAttached>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kBalanceDelay, 60000); })
+        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
+        .Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
+}
+
+void CMainFrame::OnTimer(ovp::UINT_PTR id)
+{
+    switch (id) {
+    case kStartWorkers:
+        KillTimer(id);
+        SetTimer(kConnectRelay, 100);
+        app_.Hub().StartThread();
+        return;
+    case kConnectRelay:
+        KillTimer(id);
+        ConnectRelay();
+        return;
+    case kAttachEngine:
+        KillTimer(id);
+        StartAttach();
+        return;
+    case kLauncherCopy: {
+        KillTimer(id);
+        const auto result = InstallLauncherCopy(app_.ProgramFolder());
+        if (result == LauncherCopyResult::Refused)
+            app_.Trace("the new launcher copy failed its check and was not installed");
+        return;
+    }
+    case kBalanceDelay:
+        KillTimer(id);
+        SetTimer(kBalanceRefresh, 300000);
+        return;
+    case kBalanceRefresh: {
+        ov::Packet query(ov::link::kind::kQuery);
+        query.AddTagInt64("IDX", 101);
+        query.AddTagInt64("CALL", 1);
+        app_.Link().SendPacket(query);
+        return;
+    }
+    case kLiveSupervision:
+        if (app_.liveAgree == u"N")
+            SendToRelay(ov::Packet(8007));
+        SetTimer(kLiveSupervision, 60000);
+        return;
+    default:
+        return;
+    }
+}
+
+void CMainFrame::InstallLogStrip()
+{
+    auto strip = std::make_unique<CLogWnd>();
+    // A line marked for the server goes out once; while the link is down its send fails.
+    strip->sendToRelay = [this](const ov::Packet& p) { return SendToRelay(p) ? 1 : -1; };
+    view_->InstallPane(CChildView::Pane::LogStrip, std::move(strip));
+}
+
+void CMainFrame::ConnectRelay()
+{
+    // The session keeps its own keep-alive and reconnect timers from here on.
+    relay_ = std::make_unique<CRelaySession>(app_.relayHost, app_.relayPort, app_.memberSeq, *relayHost_);
+    app_.SetLogStrip(view_->PaneHandle(CChildView::Pane::LogStrip));
+    relay_->Start();
+    app_.Trace("relay session started");
+}
+
+void CMainFrame::StartAttach()
+{
+    if (attaching_.exchange(true))
+        return;  // an attach is under way; it sends 1001 when done
+    if (attach_.joinable())
+        attach_.join();
+    app_.Link().SetMainWindow(handle());
+    const int member = app_.memberSeq;
+    attach_ = std::thread([this, member] {
+        CEngineLink& link = app_.Link();
+        if (link.LaunchEngine(0) == -1) {
+            AppMessageBox(u"API 연결을 확인해 주세요", ovp::MB_OK);
+        } else {
+            ov::Packet hello(ov::link::kind::kHello);
+            hello.AddTagInt64("OVSEQ", member);
+            link.SendPacket(hello);
+            app_.Trace("1001 sent to the engine");
+        }
+        attaching_ = false;
+    });
+}
+
+bool CMainFrame::FromEngine(ovp::Hwnd sender) const
+{
+    const pid_t engine = app_.Link().EnginePid();
+    return engine > 0 && sender.pid() == static_cast<std::uint32_t>(engine);
+}
+
+ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& cd)
+{
+    const std::string_view bytes(static_cast<const char*>(cd.lpData), cd.lpData ? cd.cbData : 0);
+    switch (cd.dwData) {
+    case ov::link::kCopyPacket: {
+        // Only the engine this program started or attached speaks for the member.
+        if (!FromEngine(sender))
+            return 0;
+        copyQueue_.Push(bytes.data(), bytes.size());
+        while (auto packet = copyQueue_.Pop())
+            OnEnginePacket(std::move(packet));
+        return 1;
+    }
+    case ov::link::kCopyRelayToServer: {
+        if (!FromEngine(sender))
+            return 0;
+        const std::string_view text = bytes.substr(0, bytes.find('\0'));
+        if (relayPiece_.size() + text.size() > kMaxRelayText) {
+            relayPiece_.clear();
+            return 1;
+        }
+        relayPiece_.append(text);
+        // A text the engine sent in pieces goes on once its end has come.
+        if (relayPiece_.find("</PKT>") == std::string::npos)
+            return 1;
+        std::string whole;
+        whole.swap(relayPiece_);
+        ForwardRelayText(ovp::Cp949ToUtf16(whole));
+        return 1;
+    }
+    case ov::link::kCopyPassToEngine: {
+        // From an HTML page of this program only; the engine takes no action on it.
+        if (sender.pid() != ovp::detail::CurrentProcessId())
+            return 0;
+        if (const ovp::Hwnd engine = app_.Link().EngineWindow(); ovp::IsWindow(engine))
+            ovp::SendCopyData(engine, handle(), ov::link::kCopyPassToEngine, {}, 5s, nullptr);
+        return 0;
+    }
+    default:
+        // The live-broadcast program's codes count only from a program this one started; none
+        // is started here, so they are refused.
+        return 0;
+    }
+}
+
+void CMainFrame::ForwardRelayText(std::u16string text)
+{
+    ov::Packet packet(text);
+    SendToRelay(packet);
+}
+
+void CMainFrame::OnEnginePacket(std::unique_ptr<ov::Packet> packet)
+{
+    switch (packet->GetGBN()) {
+    case ov::link::kind::kHoldingsForRelay:
+        SendToRelay(*packet);
+        return;
+    case ov::link::kind::kOrderableQty:
+        view_->PushPacket(std::move(packet));
+        return;
+    default:
+        OnEngineAnswer(std::move(packet));
+    }
+}
+
+void CMainFrame::OnEngineAnswer(std::unique_ptr<ov::Packet> packet)
+{
+    CEngineLink& link = app_.Link();
+    const int kind = packet->GetGBN();
+    app_.Trace("engine packet " + std::to_string(kind));
+    if (kind != ov::link::kind::kHello)
+        return;  // the other answers are the engine link's own handling
+    const int isLogin = static_cast<int>(packet->GetTagInt64("IsLogin", 0));
+    link.SetLogin(isLogin);
+    if (isLogin == 0) {
+        ovp::Post<msg::EngineRetry>(view_->handle(), 0, 0);
+        return;
+    }
+    if (packet->GetTagInt64("CERT", 0) == 1) {
+        ov::Packet balance(ov::link::kind::kQuery);
+        balance.AddTagInt64("IDX", 101);
+        link.SendPacket(balance);
+        ovp::Post<msg::ViewPacket>(view_->handle(), 1001, 0);
+    } else {
+        app_.Log(2, u"증권사 API 와 연결이 되었습니다.");
+    }
+}
+
+void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
+{
+    const RelayRoute route = RouteRelayPacket(*packet, true, false, u"");
+    if (route.consent)
+        OnConsent(*packet);
+    if (route.view)
+        view_->PushPacket(route.hub ? std::make_unique<ov::Packet>(*packet) : std::move(packet));
+    if (route.hub && packet)
+        app_.Hub().Push(std::move(packet));
+}
+
+void CMainFrame::OnConsent(const ov::Packet& p)
+{
+    app_.liveAgree = p.GetTag("AGREE", u"N");
+    app_.liveDisagree = p.GetTag("DISAGREE", u"N");
+    app_.liveDisabled = p.GetTag("DISABLED", u"N");
+    app_.liveEventSeq = static_cast<int>(p.GetTagInt64("EVT_SEQ", app_.liveEventSeq));
+    view_->MoveChildWindows();
+}
+
+int CMainFrame::ShowAlarm(const ov::Packet& packet)
+{
+    // The sliding alarm comes with the notification popups; until then the line in the log
+    // strip is what the user sees.
+    app_.Trace("alarm " + ovp::Utf16ToUtf8(packet.GetTag("IDX")));
+    return 0;
+}
+
+void CMainFrame::CloseEngineBounded()
+{
+    CEngineLink& link = app_.Link();
+    const ovp::Hwnd engine = link.EngineWindow();
+    const pid_t pid = link.EnginePid();
+    if (!ovp::IsWindow(engine))
+        return;
+    // The engine saves and closes in its handler; neither the answer nor its end is waited for
+    // longer than the bound, so a stuck engine cannot keep this program from ending.
+    ovp::SendMessageTimeout(engine, ov::link::UM_CLOSE_APP, 0, 0, kEngineCloseWait, nullptr);
+    if (pid > 0)
+        ovp::WaitForProcess(pid, kEngineCloseWait);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    if (!closing_) {
+        // STOP goes out on every attempt, also when the user then stays.
+        ov::Packet stop(8006);
+        stop.AddTagInt64("MBRNO", app_.memberSeq);
+        stop.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
+        stop.AddTag("STAT", u"STOP");
+        SendToRelay(stop);
+        const int answer = AppMessageBox(
+            u"오르반트레이더를 종료합니다.\n증권사 접속 프로그램(API)도 함께 종료하시겠습니까?", ovp::MB_YESNOCANCEL);
+        if (answer != ovp::IDYES && answer != ovp::IDNO) {
+            e->ignore();
+            return;
+        }
+        if (answer == ovp::IDYES)
+            CloseEngineBounded();
+        closing_ = true;
+    }
+    e->accept();
+    view_->StopWorker();
+    QCoreApplication::quit();
+}
+
+}  // namespace ovui

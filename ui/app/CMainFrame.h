@@ -1,0 +1,100 @@
+#pragma once
+// The program's main window, titled "오르반트레이더V1.5" (the engine finds the user interface by
+// this title). It embeds the main view, owns the relay-server session, takes the engine's packets
+// by copy-data and passes them on (8003 to the relay server, 1007 to the view, the rest to the
+// engine's answers), keeps the list of open modeless popups, and runs the timers that start the
+// workers, connect the relay session, attach the engine, refresh the balance, put a new launcher
+// copy in place and supervise the live-broadcast program. Closing reports STOP (8006) to the
+// relay server, asks, and with the user's consent closes the engine too, waiting a bounded time.
+//
+// Threads: a widget of the GUI thread. SendToRelay may be called from any thread (off the GUI
+// thread the packet is posted to the frame whole). The engine attach, which may wait up to 31
+// one-second pauses for the engine to come up, runs on a thread of its own so the window stays
+// live; it tells the GUI thread by posting.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/packet/CMyQueue.h"
+#include "common/packet/Packet.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/core/relay/CRelaySession.h"
+
+namespace ovui {
+
+class CChildView;
+class COV2App;
+
+class CMainFrame : public ovp::WidgetWindow {
+public:
+    enum TimerId : ovp::UINT_PTR {
+        kStartWorkers = 11000,
+        kAttachEngine = 11003,
+        kLauncherCopy = 11004,
+        kBalanceDelay = 11005,
+        kBalanceRefresh = 11006,
+        kLiveSupervision = 11007,
+    };
+    static constexpr int kClientWidth = 1274;
+    static constexpr int kClientHeight = 920;
+
+    explicit CMainFrame(COV2App& app);
+    ~CMainFrame() override;
+
+    // Creation: the view, the title, the first timers, the publication under the title.
+    bool CreateFrame();
+    void CentreAndRaise();
+    CChildView& View() { return *view_; }
+
+    // Sends a packet on the relay socket (any thread); false when there is none.
+    bool SendToRelay(const ov::Packet& packet);
+    bool RelayConnected() const;
+    // The notification popup for a packet (the view's UM_NOTIFY); 1 when an open one took it.
+    int ShowAlarm(const ov::Packet& packet);
+    const std::vector<ovp::Hwnd>& Popups() const { return popups_; }
+    ovp::Hwnd DropdownWindow() const { return dropdown_; }
+
+    // The frame's size for a screen: 1,274 x 920 plus the borders, or what the screen leaves.
+    static QSize FrameSizeFor(QSize screen, QSize border);
+
+    // Copy-data intake (public for tests that drive the frame in process).
+    ovp::LRESULT OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& cd);
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    class RelayHost;
+    void OnTimer(ovp::UINT_PTR id);
+    void ConnectRelay();
+    // Puts the log strip in its pane; its marked lines go out on the relay socket.
+    void InstallLogStrip();
+    void StartAttach();
+    void OnEnginePacket(std::unique_ptr<ov::Packet> packet);
+    void OnEngineAnswer(std::unique_ptr<ov::Packet> packet);
+    void OnRelayPacket(std::unique_ptr<ov::Packet> packet);
+    void OnConsent(const ov::Packet& packet);
+    void ForwardRelayText(std::u16string text);
+    void TellLiveProgram(ovp::WPARAM code);
+    bool FromEngine(ovp::Hwnd sender) const;
+    void CloseEngineBounded();
+
+    COV2App& app_;
+    CChildView* view_ = nullptr;  // a child widget: destroyed with the frame
+    std::unique_ptr<RelayHost> relayHost_;
+    std::unique_ptr<CRelaySession> relay_;
+    ov::CMyQueue copyQueue_;
+    std::string relayPiece_;  // a 2144 text the engine sent in more than one piece
+    std::vector<ovp::Hwnd> popups_;
+    ovp::Hwnd dropdown_{};
+    std::thread attach_;
+    std::atomic<bool> attaching_{false};
+    bool closing_ = false;
+};
+
+}  // namespace ovui

@@ -1,0 +1,275 @@
+#include "ui/app/COV2App.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/dynlib/NativeName.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/shell/AnswerListDialogService.h"
+#include "platform/shell/DialogService.h"
+#include "platform/text/Codepage.h"
+#include "ui/app/AppBridge.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/UiMessages.h"
+#include "ui/core/app/COV2Config.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+
+namespace ovui {
+namespace {
+using namespace std::chrono_literals;
+std::atomic<COV2App*> theApp{nullptr};
+}  // namespace
+
+int AppMessageBox(const std::u16string& text, unsigned type)
+{
+    return ovp::CurrentDialogService().messageBox(nullptr, QString::fromStdU16String(text),
+                                                  QStringLiteral("오르반트레이더V2"), type);
+}
+
+COV2App::COV2App(std::filesystem::path programFolder) : folder_(std::move(programFolder))
+{
+    theApp = this;
+    const char* trace = std::getenv("OV2_TRACE");
+    trace_ = trace && *trace && *trace != '0';
+    if (const char* list = std::getenv("OV2_TEST_ANSWERS")) {
+        answers_ = std::make_unique<ovp::AnswerListDialogService>("OV2", list);
+        ovp::SetDialogServiceForTesting(answers_.get());
+    }
+}
+
+COV2App::~COV2App()
+{
+    ExitInstance();
+    if (answers_)
+        ovp::SetDialogServiceForTesting(nullptr);
+    theApp = nullptr;
+}
+
+COV2App* COV2App::Get()
+{
+    return theApp.load();
+}
+
+void COV2App::Trace(const std::string& line) const
+{
+    if (!trace_)
+        return;
+    std::fprintf(stderr, "OV2: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+bool COV2App::TakeInstanceLock()
+{
+    auto lock = ovp::InstanceLock::TryAcquire(kInstanceName);
+    if (lock.held()) {
+        instance_.emplace(std::move(lock));
+        return true;
+    }
+    const pid_t holder = lock.holderPid();
+    if (AppMessageBox(u"오르반트레이더가 이미실행중입니다.! 기존실행을 강제 종료하시겠습니까?", ovp::MB_YESNO) !=
+        ovp::IDYES)
+        return false;
+    // Only the process that holds our lock, and only when it is our program of our user: a
+    // process whose name merely contains ours is never touched.
+    bool ended = false;
+    for (pid_t pid : ovp::FindProcessesByName(kProgramName))
+        if (pid == holder && holder > 0)
+            ended = ovp::TerminateProcess(holder) && ovp::WaitForProcess(holder, 5s);
+    if (!ended)
+        AppMessageBox(
+            u"강제종료에 실패 했습니다.! \n자동매매에 문제가 발생할 수 있습니다. \n컴퓨터를 재부팅 해 주세요!",
+            ovp::MB_OK);
+    auto again = ovp::InstanceLock::TryAcquireRepeatedly(kInstanceName, ended ? 50 : 1, 100ms);
+    if (again.held()) {
+        instance_.emplace(std::move(again));
+        return true;
+    }
+    Trace("runs without the single-instance lock");
+    return true;  // start-up goes on, as after a failed kill
+}
+
+void COV2App::CreateFonts()
+{
+    ovp::InstallFontSubstitutes();
+    fontArial7 = ovp::MakeFont(QStringLiteral("Arial"), 7);
+    fontArial8 = ovp::MakeFont(QStringLiteral("Arial"), 8);
+    fontGulim9 = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    fontGulim10 = ovp::MakeFont(QStringLiteral("굴림"), 10);
+    fontDotum9 = ovp::MakeFont(QStringLiteral("돋움"), 9);
+    // The bold faces are the normal ones made again with weight 700.
+    fontGulim9Bold = ovp::MakeFont(QStringLiteral("굴림"), 9, 700);
+    fontGulim10Bold = ovp::MakeFont(QStringLiteral("굴림"), 10, 700);
+}
+
+bool COV2App::BindDecoder()
+{
+    if (!decoder_.open(ovp::NativeModulePath((folder_ / "OVCommDEC.dll").string()))) {
+        AppMessageBox(u"OVCommDEC.dll 를 찾을수 없습니다.", ovp::MB_OK);
+        return false;
+    }
+    decode_ = decoder_.function<const char16_t* (*)(const char16_t*)>("GB_DEC");
+    if (!decode_) {
+        AppMessageBox(u"GB_DEC 함수를 찾을수 없습니다.", ovp::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool COV2App::InitInstance(const std::vector<std::string>& args)
+{
+    try {
+        if (!TakeInstanceLock())
+            return false;
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "OV2: %s\n", e.what());
+        AppMessageBox(u"실행 폴더를 안전하게 사용할 수 없어 프로그램을 종료합니다.", ovp::MB_OK | ovp::MB_ICONSTOP);
+        return false;
+    }
+    const auto parsed = ParseCommandLine(args);
+    if (!parsed)
+        return false;
+    relayHost = parsed->relayHost;
+    relayPort = parsed->relayPort;
+    memberSeq = parsed->memberSeq;
+    Trace("start-up for member " + std::to_string(memberSeq));
+
+    config_ = std::make_unique<COV2Config>(folder_, memberSeq);
+    bridge_ = std::make_unique<AppBridge>(*this);
+    const int today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    dataHub_ = std::make_unique<CDataHub>(folder_, *bridge_, today);
+    engineLink_ = std::make_unique<CEngineLink>(
+        CEngineLink::Settings{
+            .programFolder = folder_, .relayHost = relayHost, .relayPort = relayPort, .memberSeq = memberSeq},
+        *bridge_);
+    CreateFonts();
+
+    mainFrame_ = std::make_unique<CMainFrame>(*this);
+    if (!mainFrame_->CreateFrame()) {
+        mainFrame_.reset();
+        return false;
+    }
+    bridge_->SetWindows(mainFrame_->handle(), mainFrame_->View().handle());
+    mainFrame_->show();
+    if (!BindDecoder()) {
+        // The frame, already shown, goes with the failed start.
+        bridge_->SetWindows({}, {});
+        mainFrame_->Destroy();
+        mainFrame_.reset();
+        return false;
+    }
+    LoadConfig();
+    mainFrame_->CentreAndRaise();
+    Trace("main window shown");
+    return true;
+}
+
+int COV2App::ExitInstance()
+{
+    if (bridge_)
+        bridge_->SetWindows({}, {});
+    SetLogStrip({});
+    if (mainFrame_) {
+        mainFrame_->Destroy();
+        mainFrame_.reset();
+    }
+    dataHub_.reset();  // stops its thread, writes its files
+    engineLink_.reset();
+    bridge_.reset();
+    config_.reset();
+    return 0;
+}
+
+int COV2App::Run(const std::vector<std::string>& args)
+{
+    if (!InitInstance(args)) {
+        ExitInstance();
+        return 1;
+    }
+    const int code = QApplication::exec();
+    ExitInstance();
+    return code;
+}
+
+ov::Packet& COV2App::Settings()
+{
+    return config_->Settings();
+}
+
+void COV2App::LoadConfig()
+{
+    config_->LoadConfig();
+}
+
+void COV2App::SaveConfig()
+{
+    if (config_->SaveConfig() != COV2Config::SaveResult::Saved)
+        AppMessageBox(u"환경파일을 저장할수 없습니다.", ovp::MB_OK);
+}
+
+void COV2App::SetLogStrip(ovp::Hwnd strip)
+{
+    std::lock_guard l(logStripLock_);
+    logStrip_ = strip;
+}
+
+void COV2App::PostLog(int level, std::u16string_view text, bool send)
+{
+    if (text.size() > kMaxLogChars)
+        text = text.substr(0, kMaxLogChars);
+    if (trace_)
+        Trace("log " + std::to_string(level) + " " + ovp::Utf16ToUtf8(std::u16string(text)));
+    ovp::Hwnd strip;
+    {
+        std::lock_guard l(logStripLock_);
+        strip = logStrip_;
+    }
+    // Before the strip exists nothing is made, so nothing can be left behind.
+    if (!ovp::IsWindow(strip))
+        return;
+    auto packet = std::make_unique<ov::Packet>(3022);
+    packet->AddTagInt64("CD", level);
+    packet->AddTag("MSG", ov::Packet::FreeText(text));
+    ovp::Post<msg::Log>(strip, send ? 1 : 0, std::move(packet));
+}
+
+void COV2App::VLog(int level, bool send, const char* format, va_list args)
+{
+    char buffer[4 * (kMaxLogChars + 1)];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::u16string text = ovp::Utf8ToUtf16(buffer);
+    PostLog(level, text, send);
+}
+
+void COV2App::LogF(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    VLog(level, false, format, args);
+    va_end(args);
+}
+
+void COV2App::LogAndSendF(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    VLog(level, true, format, args);
+    va_end(args);
+}
+
+std::u16string COV2App::DecodeData(const std::u16string& text) const
+{
+    if (!decode_)
+        return {};
+    const char16_t* out = decode_(text.c_str());
+    return out ? std::u16string(out) : std::u16string();
+}
+
+}  // namespace ovui

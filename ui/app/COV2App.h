@@ -1,0 +1,127 @@
+#pragma once
+// The user-interface program's application object: keeps OV2 to one instance, reads the command
+// line the launcher passes, brings the program up in its fixed order (settings packet, data hub,
+// engine link, fonts, main frame, decoder, config.dat), and owns what most windows read: the
+// settings packet, the member sequence number, the relay address, the shared fonts, the
+// live-broadcast values and the log entry point that feeds the log strip.
+//
+// Threads: made, started and ended on the GUI thread, which alone reads and changes the settings
+// packet. Log, LogAndSend and DecodeData may be called from any thread: they format into their
+// own buffer and post. One object per process, reached through COV2App::Get().
+//
+// Test seam: OV2_TEST_ANSWERS ("6,1") answers the program's questions in order instead of
+// showing them, writing each to stderr as "OV2 asks: ..."; OV2_TRACE=1 writes the log lines and
+// the start-up steps to stderr as "OV2: ...".
+#include <atomic>
+#include <cstdarg>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QFont>
+
+#include "common/packet/Packet.h"
+#include "platform/dynlib/DynamicLibrary.h"
+#include "platform/ipc/InstanceLock.h"
+#include "platform/window/Hwnd.h"
+#include "ui/core/app/COV2Args.h"
+
+namespace ovp {
+class AnswerListDialogService;
+}
+
+namespace ovui {
+
+class CDataHub;
+class CEngineLink;
+class CMainFrame;
+class COV2Config;
+class AppBridge;
+
+class COV2App {
+public:
+    static constexpr std::string_view kInstanceName = "OV2_ByGraywell";
+    static constexpr std::string_view kProgramName = "OV2";
+    static constexpr std::size_t kMaxLogChars = 1023;
+
+    explicit COV2App(std::filesystem::path programFolder);
+    ~COV2App();
+    COV2App(const COV2App&) = delete;
+    COV2App& operator=(const COV2App&) = delete;
+
+    static COV2App* Get();
+
+    // The start-up; false ends the program (no window is left). `args` follow the program name.
+    bool InitInstance(const std::vector<std::string>& args);
+    // Ends what InitInstance made, in reverse; returns the exit code.
+    int ExitInstance();
+    // InitInstance, the event loop, ExitInstance.
+    int Run(const std::vector<std::string>& args);
+
+    // --- logging (any thread) ---
+    void Log(int level, std::u16string_view text) { PostLog(level, text, false); }
+    void LogAndSend(int level, std::u16string_view text) { PostLog(level, text, true); }
+    // printf-style with UTF-8 format and arguments; cut at 1,023 characters.
+    void LogF(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogAndSendF(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void SetLogStrip(ovp::Hwnd strip);
+    void Trace(const std::string& line) const;
+
+    // The decoder library's GB_DEC; empty when it is not bound. Any thread.
+    std::u16string DecodeData(const std::u16string& text) const;
+
+    // --- settings (GUI thread) ---
+    ov::Packet& Settings();
+    void LoadConfig();
+    void SaveConfig();
+
+    CDataHub& Hub() { return *dataHub_; }
+    CEngineLink& Link() { return *engineLink_; }
+    CMainFrame* MainFrame() { return mainFrame_.get(); }
+    const std::filesystem::path& ProgramFolder() const { return folder_; }
+
+    // What the command line gave.
+    std::string relayHost;
+    int relayPort = 8484;
+    int memberSeq = 0;
+
+    // Live-broadcast values of the last 8004 / 8007 (GUI thread).
+    int liveRunning = 0;
+    std::u16string liveAgree = u"N", liveDisagree = u"N", liveDisabled = u"N";
+    int liveEventSeq = 0;
+    // Windows that get UM_CLOSE_DROPDOWN when the main view closes open drop lists.
+    std::vector<ovp::Hwnd> dropdownOwners;
+
+    // The shared fonts.
+    QFont fontArial7, fontArial8, fontGulim9, fontGulim9Bold, fontGulim10, fontGulim10Bold, fontDotum9;
+
+private:
+    bool TakeInstanceLock();
+    void CreateFonts();
+    bool BindDecoder();
+    void PostLog(int level, std::u16string_view text, bool send);
+    void VLog(int level, bool send, const char* format, va_list args);
+
+    const std::filesystem::path folder_;
+    std::unique_ptr<ovp::AnswerListDialogService> answers_;
+    std::optional<ovp::InstanceLock> instance_;
+    std::unique_ptr<COV2Config> config_;
+    std::unique_ptr<AppBridge> bridge_;
+    std::unique_ptr<CDataHub> dataHub_;
+    std::unique_ptr<CEngineLink> engineLink_;
+    std::unique_ptr<CMainFrame> mainFrame_;
+    ovp::DynamicLibrary decoder_;
+    const char16_t* (*decode_)(const char16_t*) = nullptr;
+    mutable std::mutex decodeLock_;  // the decoder returns a buffer of its own
+    mutable std::mutex logStripLock_;
+    ovp::Hwnd logStrip_{};
+    bool trace_ = false;
+};
+
+// Message boxes of the user interface, through the platform's dialog service.
+int AppMessageBox(const std::u16string& text, unsigned type);
+
+}  // namespace ovui

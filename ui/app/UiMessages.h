@@ -1,0 +1,57 @@
+#pragma once
+// The window messages of the user-interface program with their payloads, as each receiver takes
+// them (numbers from common/link/WindowMessages.h). Packets that a receiver owns travel as
+// unique_ptr; windows travel as handles, never as pointers.
+#include "common/link/WindowMessages.h"
+#include "common/packet/Packet.h"
+#include "platform/window/Messages.h"
+#include "platform/window/TypedMessage.h"
+
+namespace ovui {
+
+namespace msg {
+using namespace ov::link;
+
+// To the main frame.
+using FrameLoginRefused = ovp::ValueMessage<UM_PACKET>;              // wParam 1: "LOGIN 실패"
+using FrameBalanceTabIdle = ovp::ValueMessage<UM_BALANCE_TAB_IDLE>;  // nothing
+using PopupOpened = ovp::ValueMessage<UM_POPUP_OPENED>;              // wParam: the popup's handle
+using PopupClosed = ovp::ValueMessage<UM_POPUP_CLOSED>;              // wParam: the popup's handle
+using SendServer = ovp::OwnedMessage<UM_SEND_SERVER, ov::Packet>;    // sent on the relay socket
+using AttachEngine = ovp::ValueMessage<UM_ATTACH_ENGINE>;            // wParam 5: attach in 500 ms
+using CloseApp = ovp::ValueMessage<UM_CLOSE_APP>;                    // the program closes
+using DropdownState = ovp::ValueMessage<UM_DROPDOWN_STATE>;          // wParam: the open drop list
+using EngineAttached = ovp::ValueMessage<UM_ENGINE_ATTACHED>;        // balance refresh timers
+using CloseDropdown = ovp::ValueMessage<UM_CLOSE_DROPDOWN>;          // to the open drop list
+
+// To the main view.
+using ViewPacket = ovp::ValueMessage<UM_PACKET>;  // 1 relay login done, 1001 engine ready, 3014 category
+using SelectStock = ovp::BorrowedMessage<UM_SELECT_STOCK, const ov::Packet>;
+using PlayerClosed = ovp::ValueMessage<UM_PLAYER_CLOSED>;
+using RecentStocksChanged = ovp::ValueMessage<UM_RECENT_STOCKS_CHANGED>;
+using ListChanged = ovp::ValueMessage<UM_LIST_CHANGED>;
+using OpenStrategy = ovp::ValueMessage<UM_OPEN_STRATEGY>;
+using OpenCloseTrade = ovp::ValueMessage<UM_OPEN_CLOSE_TRADE>;
+using Notify = ovp::OwnedMessage<UM_NOTIFY, ov::Packet>;
+using EngineRetry = ovp::ValueMessage<UM_ENGINE_RETRY>;
+using OpenTraining = ovp::ValueMessage<UM_OPEN_TRAINING>;
+using TrainingClosed = ovp::ValueMessage<UM_TRAINING_CLOSED>;
+using OpenQlm = ovp::ValueMessage<UM_OPEN_QLM>;
+using QlmClosed = ovp::ValueMessage<UM_QLM_CLOSED>;
+using SplitterMoved = ovp::ValueMessage<UM_SPLITTER_MOVED>;
+
+// To the log strip: wParam 1 also sends the line to the relay server.
+using Log = ovp::OwnedMessage<UM_LOG, ov::Packet>;
+
+// The view's own: its worker asks the GUI thread to repaint the stock header, and to show a
+// notice while the worker waits (sent).
+inline constexpr ovp::UINT UM_VIEW_HEADER = ovp::WM_APP + 0x120;
+inline constexpr ovp::UINT UM_VIEW_NOTICE = ovp::WM_APP + 0x121;
+using ViewHeader = ovp::ValueMessage<UM_VIEW_HEADER>;
+using ViewNotice = ovp::BorrowedMessage<UM_VIEW_NOTICE, const ov::Packet>;
+// A web page (4001) the GUI thread shows in a modal HTML dialog while the worker waits (sent).
+inline constexpr ovp::UINT UM_VIEW_WEB_PAGE = ovp::WM_APP + 0x122;
+using ViewWebPage = ovp::BorrowedMessage<UM_VIEW_WEB_PAGE, const ov::Packet>;
+}  // namespace msg
+
+}  // namespace ovui

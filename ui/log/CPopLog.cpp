@@ -1,0 +1,97 @@
+#include "ui/log/CPopLog.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/GridRecords.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/Messages.h"
+
+namespace ovui {
+namespace {
+
+// Log rows name no stock: the grid asks the hub nothing that matters for them.
+class NoStocks final : public ov::grid::GridHub {
+public:
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
+    bool IsFavorite(std::u16string_view) const override { return false; }
+    bool IsClosePriceStock(std::u16string_view) const override { return false; }
+    void SetContextStock(std::u16string_view, int) override {}
+};
+
+}  // namespace
+
+CPopLog::CPopLog(std::filesystem::path layoutFolder)
+    : layoutFolder_(std::move(layoutFolder)), hub_(std::make_unique<NoStocks>())
+{}
+
+CPopLog::~CPopLog()
+{
+    KillTimer(kRefillTimer);
+}
+
+int CPopLog::RunModal(ov::Packet& packet, QWidget* parent, const std::vector<std::unique_ptr<ov::Packet>>& entries)
+{
+    entries_ = &entries;
+    return DoModalPacket(packet, parent, false);
+}
+
+bool CPopLog::CreatePopup(const QRect& rect, QWidget* parent, std::string_view name)
+{
+    if (!CBasePopWnd::CreatePopup(rect, parent, name))
+        return false;
+    if (!grid_) {
+        grid_ = new ov::grid::COVListCtrl(*hub_, layoutFolder_, this);
+        grid_->setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+        grid_->Model().kind = 1;
+        grid_->SetGridType(3022);
+        grid_->setGeometry(bodyRect);
+        grid_->show();
+        Fill();
+        SetTimer(kRefillTimer, 1000);
+    }
+    return true;
+}
+
+void CPopLog::Fill()
+{
+    std::vector<ov::grid::RowPtr> rows;
+    if (entries_) {
+        rows.reserve(entries_->size());
+        for (const auto& e : *entries_)
+            rows.push_back(ov::grid::MakeRow(ov::grid::LogRow::From(*e)));
+        filled_ = entries_->size();
+    }
+    // Oldest first, as the lines came: no sort is applied to the log.
+    grid_->SetRows(std::move(rows), false);
+}
+
+ovp::LRESULT CPopLog::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    if (msg == ovp::WM_TIMER && wParam == kRefillTimer) {
+        if (entries_ && entries_->size() != filled_ && grid_)
+            Fill();
+        return 0;
+    }
+    return CBasePopWnd::WindowProc(msg, wParam, lParam);
+}
+
+void CPopLog::paintEvent(QPaintEvent* e)
+{
+    CBasePopWnd::paintEvent(e);
+    QPainter p(this);
+    DrawCaption(p, QStringLiteral("로그상세"));
+}
+
+void CPopLog::resizeEvent(QResizeEvent* e)
+{
+    CBasePopWnd::resizeEvent(e);
+    if (isMinimized())
+        return;
+    LayoutCaption();
+    if (grid_)
+        grid_->setGeometry(bodyRect);
+}
+
+}  // namespace ovui

@@ -8,6 +8,7 @@
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimLoginScript.h"
+#include "sim/broker/SimOrderDesk.h"
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -35,6 +36,9 @@ void Usage()
         "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
         "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
         "  --broker-feed-ms N  push the registered feed records every N ms\n"
+        "  --broker-script FILE  take orders, fill them and play the scripted quotes of FILE\n"
+        "                      (sim/data/broker/demo-day.txt); with --broker-fill-ms N orders fill N ms\n"
+        "                      after they are taken (default 500)\n"
         "  --kit-store DIR     issue the demo user's certificate (signed by the broker's CA) into the\n"
         "                      certificate kit's store DIR, its key sealed with --kit-password\n"
         "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
@@ -61,6 +65,7 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<SimServer>> servers;
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
     std::unique_ptr<SimLoginScript> loginScript;
+    std::unique_ptr<SimOrderDesk> orderDesk;  // ends before the script it answers through
     std::string marketError;
     const auto marketConfig = MarketFeed::ConfigFrom(options, marketError);
     // One market feeds the relay and the broker, so both see the same prices; declared after the
@@ -87,6 +92,12 @@ int main(int argc, char** argv)
                 loginScript->Attach(*pair, brokerScript.get());
                 if (auto ms = options.Get("broker-feed-ms"))
                     brokerScript->StartFeed(std::atoi(ms->c_str()));
+                if (auto file = options.Get("broker-script")) {
+                    orderDesk = std::make_unique<SimOrderDesk>(*brokerScript, *pair);
+                    orderDesk->SetFillDelay(std::atoi(options.Get("broker-fill-ms").value_or("500").c_str()));
+                    if (!orderDesk->Play(*file))
+                        throw std::runtime_error("cannot read the broker script " + *file);
+                }
                 if (market)
                     marketBroker = std::make_unique<MarketBroker>(*brokerScript, *pair, *market);
             }

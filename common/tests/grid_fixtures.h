@@ -26,6 +26,15 @@ inline CPKT Quote(int price, int sign = 3, int change = 0, double rate = 0.0)
     return q;
 }
 
+// One fill of the order book's fills list.
+inline CPKT Fill(int price, int sign, int volume, const char* side)
+{
+    CPKT q = Quote(price, sign);
+    q.tradeVolume = volume;
+    q.tradeSide = side;
+    return q;
+}
+
 inline StockRow Stock(std::u16string code, std::u16string name, int order, std::optional<CPKT> quote = std::nullopt)
 {
     StockRow r;

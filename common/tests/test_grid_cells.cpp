@@ -129,12 +129,8 @@ TEST(GridCells, EveryPainterByLabel)
     const AccountRow hold6 = Line({{0, u"005930"}, {3, u"삼성전자"}, {21, u"6"}}, u"삼성전자");
     const AccountRow practice =
         Line({{0, u"9"}, {2, u"005930"}, {3, u"삼성전자"}, {4, u"2"}, {14, u"1234567"}, {18, u"30"}}, {}, up);
-    CPKT fillUp = Quote(12100, 2);
-    fillUp.tradeVolume = 1500;
-    fillUp.tradeSide = "+";
-    CPKT fillDown = Quote(12000, 5);
-    fillDown.tradeVolume = 20;
-    fillDown.tradeSide = "-";
+    const CPKT fillUp = Fill(12100, 2, 1500, "+");
+    const CPKT fillDown = Fill(12000, 5, 20, "-");
 
     struct Case {
         int kind, sub;

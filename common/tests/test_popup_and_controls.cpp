@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
@@ -16,7 +17,17 @@
 #include "common/link/WindowMessages.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/CBitButton.h"
+#include "common/ui/CColorEdit.h"
+#include "common/ui/CMAButton.h"
+#include "common/ui/COVCheckbox.h"
+#include "common/ui/COVCombo.h"
+#include "common/ui/COVComboBox.h"
+#include "common/ui/COVDateTimeCtrl.h"
 #include "common/ui/COVEdit.h"
+#include "common/ui/COVScrollBar.h"
+#include "common/ui/COVSliderCtrl.h"
+#include "common/ui/COVSpinCtrl.h"
+#include "common/ui/COVVisualManager.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
@@ -326,6 +337,144 @@ TEST(SkinnedControls, EditNumbersAndGreying)
     edit.EnableEdit(true);
     EXPECT_EQ(edit.backColor, QColor(255, 250, 240));
     EXPECT_TRUE(edit.isEnabled());
+}
+
+void Click(QWidget* w, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+TEST(SkinnedControls, CheckSquaresBoxesAndRadiosDrawTheirStateAndTellTheOwner)
+{
+    ovp::test::Offscreen<Recorder> owner;
+    owner->resize(300, 70);
+    owner->setStyleSheet("background: white");
+    CMAButton square(owner.get(), owner.handle(), 11);
+    square.setGeometry(5, 5, 20, 20);
+    CMAButton ticked(owner.get(), owner.handle(), 12);
+    ticked.setGeometry(30, 5, 20, 20);
+    ticked.SetCheck(true);
+    COVCheckbox box(QStringLiteral("손절 사용"), owner.get(), owner.handle(), 13);
+    box.setGeometry(60, 5, 110, 20);
+    box.backColor = QColor(245, 240, 225);
+    COVCheckbox boxOn(QStringLiteral("자동매수"), owner.get(), owner.handle(), 14);
+    boxOn.setGeometry(60, 30, 110, 20);
+    boxOn.SetCheck(true);
+    COVCheckbox radio(QStringLiteral("시장가"), owner.get(), owner.handle(), 15);
+    radio.style = 1;
+    radio.setGeometry(180, 5, 110, 20);
+    COVCheckbox radioOn(QStringLiteral("지정가"), owner.get(), owner.handle(), 16);
+    radioOn.style = 1;
+    radioOn.setGeometry(180, 30, 110, 20);
+    radioOn.SetCheck(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{&square, &ticked, &box, &boxOn, &radio, &radioOn})
+        w->show();
+
+    const QImage shot = owner.Grab();
+    SaveShot(shot, "check-controls.png");
+    // The check square: dark outline, face fill, a white tick only when checked (a = 4: the tick's
+    // first stroke runs from (4, 9) to (10, 17), four pixels wide).
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(50, 50, 50));
+    EXPECT_EQ(shot.pixelColor(5 + 7, 5 + 13), square.faceColor);
+    EXPECT_EQ(shot.pixelColor(30 + 7, 5 + 13), QColor(Qt::white));
+    // The check box: outer frame 160 grey at the top left, inner 105, white inside; the tick's
+    // middle stroke through (6, 8) only when checked; the item's own background around.
+    EXPECT_EQ(shot.pixelColor(60 + 2, 5 + 3), QColor(160, 160, 160));
+    EXPECT_EQ(shot.pixelColor(60 + 3, 5 + 4), QColor(105, 105, 105));
+    EXPECT_EQ(shot.pixelColor(60 + 6, 5 + 8), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(60 + 6, 30 + 8), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(60 + 1, 5 + 1), QColor(245, 240, 225));
+    // The radio button: the dot at the circle's centre only when on.
+    EXPECT_EQ(shot.pixelColor(180 + 8, 5 + 9), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(180 + 8, 30 + 9), QColor(Qt::black));
+
+    // Clicks: a square and a box flip, a radio button only turns on; each tells the owner.
+    Click(&square, {10, 10});
+    Click(&box, {8, 10});
+    Click(&box, {8, 10});
+    Click(&radioOn, {8, 10});
+    EXPECT_TRUE(square.GetCheck());
+    EXPECT_FALSE(box.GetCheck());
+    EXPECT_TRUE(radioOn.GetCheck());
+    std::vector<ovp::WPARAM> ids;
+    for (const auto& [msg, w] : owner->got)
+        if (msg == WM_COMMAND)
+            ids.push_back(w);
+    EXPECT_EQ(ids, (std::vector<ovp::WPARAM>{11, 13, 13, 16}));
+}
+
+TEST(SkinnedControls, ComboListsHaveRoomAndTheSkinnedComboDrawsItsSelection)
+{
+    EXPECT_EQ(COVCombo::DropRect(QRect(10, 10, 120, 20)), QRect(10, 10, 120, 100));
+    EXPECT_EQ(COVCombo::DropRect(QRect(10, 10, 120, 150)), QRect(10, 10, 120, 150));
+
+    ovp::test::Offscreen<Recorder> owner;
+    owner->resize(300, 40);
+    owner->setStyleSheet("background: white");
+    COVComboBox combo(owner.get());
+    combo.Create(QRect(10, 8, 150, 20));
+    EXPECT_EQ(combo.geometry().top(), 8);
+    EXPECT_EQ(combo.geometry().height() + combo.DropListHeight(), 100);
+    combo.resize(150, 22);
+    combo.frameColor = QColor(161, 131, 77);
+    combo.addItems({QStringLiteral("관심그룹 1"), QStringLiteral("아주 긴 이름의 관심종목 그룹입니다 정말로 길어요")});
+    EXPECT_EQ(combo.SetCurSelRedraw(5), -1);
+    EXPECT_EQ(combo.SetCurSelRedraw(1), 1);
+    combo.show();
+    const QImage shot = owner.Grab();
+    SaveShot(shot, "combo.png");
+    EXPECT_EQ(shot.pixelColor(10, 8), QColor(161, 131, 77));  // the frame
+    EXPECT_EQ(shot.pixelColor(12, 10), QColor(Qt::white));    // inside
+    // The arrow bitmap sits at right - 20: its pixels are not all the white field.
+    bool arrowDrawn = false;
+    for (int x = 0; x < 18; ++x)
+        for (int y = 0; y < 18; ++y)
+            arrowDrawn |= shot.pixelColor(10 + 150 - 20 + x, 8 + 2 + y) != QColor(Qt::white);
+    EXPECT_TRUE(arrowDrawn);
+    // The text stops before the arrow (an ellipsis cuts it): the column just left of it is white.
+    for (int y = 9; y < 8 + 21; ++y)
+        EXPECT_EQ(shot.pixelColor(10 + 150 - 21, y), QColor(Qt::white)) << y;
+}
+
+TEST(SkinnedControls, ColourEditAndThePlainControlsUnderTheVisualManager)
+{
+    ovp::test::Offscreen<Recorder> owner;
+    owner->resize(300, 120);
+    COVVisualManager manager;
+    CColorEdit edit(owner.get());
+    edit.SetColors(QColor(255, 255, 204), QColor(200, 0, 0));
+    edit.setGeometry(5, 5, 120, 22);
+    edit.setText(QStringLiteral("메모 입력"));
+    COVSpinCtrl spin(owner.get());
+    spin.setRange(1, 10);
+    spin.setValue(12);  // the plain control's rules: kept within its range
+    spin.setGeometry(135, 5, 60, 22);
+    COVDateTimeCtrl date(QDateTime(QDate(2026, 12, 14), QTime(9, 30)), owner.get());
+    date.setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    date.setGeometry(5, 35, 150, 22);
+    COVScrollBar bar(Qt::Horizontal, owner.get());
+    bar.setRange(0, 100);
+    bar.setValue(40);
+    bar.setGeometry(5, 65, 200, 16);
+    COVSliderCtrl slider(Qt::Horizontal, owner.get());
+    slider.setRange(0, 10);
+    slider.setValue(7);
+    slider.setGeometry(5, 90, 200, 20);
+    for (QWidget* w : std::initializer_list<QWidget*>{&edit, &spin, &date, &bar, &slider}) {
+        w->setStyle(&manager);
+        w->show();
+    }
+    EXPECT_EQ(spin.value(), 10);
+    EXPECT_EQ(date.dateTime().toString(QStringLiteral("yyyyMMddHHmm")), QStringLiteral("202612140930"));
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(255, 255, 204));
+    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(200, 0, 0));
+    const QImage shot = owner.Grab();
+    SaveShot(shot, "plain-controls.png");
+    EXPECT_EQ(shot.pixelColor(5 + 110, 5 + 11), QColor(255, 255, 204));  // the edit's own background
 }
 
 }  // namespace

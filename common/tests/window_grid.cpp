@@ -15,12 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/window_helpers.h"
+
 #include "common/tests/grid_fixtures.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
 
 using namespace gridtest;
 using namespace std::chrono_literals;
+using windowtest::Click;
+using windowtest::SaveGrab;
 
 namespace {
 
@@ -62,23 +68,6 @@ std::filesystem::path Folder()
     return folder.path;
 }
 
-// Grabs go where OV_SCREENSHOT_DIR says, for a look at them; nowhere otherwise.
-void SaveGrab(const QImage& shot, const char* name)
-{
-    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-        shot.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
-}
-
-void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
 int ColumnOf(const COVListCtrl& grid, const char16_t* label)
 {
     const auto& cols = grid.Model().Columns();
@@ -92,6 +81,21 @@ QPoint CellCentre(const COVListCtrl& grid, int row, int column)
 {
     const auto [x, w] = grid.ColumnSpan(column);
     return QPoint(x + w / 2, grid.RowTop(row) + COVListCtrl::kRowHeight / 2);
+}
+
+void Drag(QWidget* w, QPoint from, QPoint to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), w->mapToGlobal(QPointF(from)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    for (int i = 1; i <= 4; ++i) {
+        const QPointF at = QPointF(from) + (QPointF(to) - QPointF(from)) * (i / 4.0);
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }
 
 bool IsColour(QRgb px, Rgb want)
@@ -120,7 +124,7 @@ TEST(GridWindow, BalanceGridPaintsAndClicks)
     const int name = ColumnOf(*grid, u"종목명");
     // Sort by price (ascending): SK하이닉스 (900) first.
     const auto [px, pw] = grid->ColumnSpan(price);
-    Click(grid.get(), QPoint(px + pw / 2, 10));
+    Click(&grid->GetHeaderCtrl(), QPoint(px + pw / 2, 10));
     EXPECT_EQ(grid->Model().Sort().column, price);
     EXPECT_EQ(std::get<AccountRow>(*grid->Model().Rows()[0]).stockName, u"SK하이닉스");
 
@@ -284,4 +288,115 @@ TEST(GridWindow, WorkerReplacesTheRowsWhileTheGridSortsPaintsAndIsClicked)
     EXPECT_GT(lists.load(), 10);
     EXPECT_GT(round, 10);
     EXPECT_FALSE(mainView.got.empty());
+}
+
+TEST(GridWindow, HeaderMovesAColumnAndTheLayoutKeepsIt)
+{
+    ovp::ManualClock clock{0};
+    ovp::SetClockForTesting(&clock);
+    auto advance = [&](int ms) {
+        clock.advance(std::chrono::milliseconds(ms));
+        while (ovp::PumpOneMessage()) {}
+    };
+    FakeHub hub;
+    {
+        ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+        grid->Model().kind = 0;
+        grid->SetGridType(3007);
+        grid->resize(700, 100);
+        grid->SetRows({MakeRow(Stock(u"005930", u"삼성전자", 0, Quote(70000, 2))),
+                       MakeRow(Stock(u"000660", u"SK하이닉스", 1, Quote(120000, 5)))});
+        advance(1000);  // the write that defining the columns arms
+        COVHeaderCtrl& header = grid->GetHeaderCtrl();
+        const int name = ColumnOf(*grid, u"종목명");
+        const int price = ColumnOf(*grid, u"현재가");
+        const std::vector<int> before = grid->Model().DisplayOrder();
+
+        // 현재가 dropped on the left half of 종목명 goes before it; a move is not a sort click.
+        const auto [px, pw] = grid->ColumnSpan(price);
+        const auto [nx, nw] = grid->ColumnSpan(name);
+        Drag(&header, QPoint(px + pw / 2, 10), QPoint(nx + 5, 10));
+        std::vector<int> expected = before;
+        expected.erase(std::find(expected.begin(), expected.end(), price));
+        expected.insert(std::find(expected.begin(), expected.end(), name), price);
+        EXPECT_EQ(grid->Model().DisplayOrder(), expected);
+        EXPECT_EQ(grid->Model().Sort().column, -1);
+        EXPECT_EQ(grid->ColumnSpan(price).first, nx);
+        // A plain click still sorts.
+        Click(&header, QPoint(grid->ColumnSpan(price).first + 10, 10));
+        EXPECT_EQ(grid->Model().Sort().column, price);
+
+        // The list is redrawn whole 100 ms after the drop; the layout is written a second after it.
+        grid->TakePaintedRows();
+        const int saves = grid->Model().SaveCount();
+        advance(99);
+        EXPECT_EQ(grid->TakePaintedRows(), 0);
+        advance(1);
+        EXPECT_EQ(grid->TakePaintedRows(), 2);
+        advance(899);
+        EXPECT_EQ(grid->Model().SaveCount(), saves);
+        advance(1);
+        EXPECT_EQ(grid->Model().SaveCount(), saves + 1);
+        const auto file = ReadLayoutFile(Folder() / "grid_0_3007.grd");
+        ASSERT_TRUE(file.has_value());
+        ASSERT_EQ(file->size(), before.size());
+        EXPECT_EQ((*file)[price].GetTagInt64("IORDER", -9), 1);
+        EXPECT_EQ((*file)[name].GetTagInt64("IORDER", -9), 2);
+        // The next grid of that sub-type reads the order back.
+        ovp::test::Offscreen<COVListCtrl> again(hub, Folder());
+        again->SetGridType(3007);
+        EXPECT_EQ(again->Model().DisplayOrder(), expected);
+
+        // A header image from the image list at the cell's left; '@' labels show no text.
+        header.SetImageList(CommonResources().Bitmap(IDB_BADGES), 30);
+        header.SetItemImage(name, 0);
+        grid->repaint();
+        const QImage shot = grid.Grab();
+        SaveGrab(shot, "grid_header_moved.png");
+        const int nameX = grid->ColumnSpan(name).first;
+        int red = 0;
+        for (int x = nameX + 1; x < nameX + 31; ++x)
+            for (int y = 1; y < COVListCtrl::kHeaderHeight - 1; ++y)
+                red += qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 60;
+        EXPECT_GT(red, 50);
+        const auto [ox, ow] = grid->ColumnSpan(ColumnOf(*grid, u"@OV"));
+        for (int x = ox + 2; x < ox + ow - 2; ++x)
+            for (int y = 2; y < COVListCtrl::kHeaderHeight - 2; ++y)
+                ASSERT_TRUE(IsColour(shot.pixel(x, y), kHeaderFill)) << x << "," << y;
+    }
+    ovp::SetClockForTesting(nullptr);
+}
+
+TEST(GridWindow, FillsListWithoutHeaderDrawsThePriceInItsBand)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->Model().kind = kKindFill;
+    grid->SetHeaderVisible(false);
+    grid->Model().DefineColumns({MakeColumnPacket(u"", 120, 0, 0, 0), MakeColumnPacket(u"", 80, 1, 0, 1)});
+    grid->resize(200, 3 * COVListCtrl::kRowHeight);
+    grid->SetRows({MakeRow(Fill(1234567, 2, 12, "+")), MakeRow(Fill(99, 5, 3, "-"))});
+    EXPECT_EQ(grid->RowTop(0), 0);
+    const QImage shot = grid.Grab();
+    SaveGrab(shot, "fills_list.png");
+    // Row 0: the red price lies in the band 3..64 of column 0; the red volume at the row's right.
+    int left = 200, right = -1;
+    for (int y = 0; y < COVListCtrl::kRowHeight; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (qRed(shot.pixel(x, y)) > 150 && qGreen(shot.pixel(x, y)) < 90) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GE(left, 3);
+    EXPECT_GT(right, 180);  // the volume, right-aligned to the row's edge
+    int inBand = 0, pastBand = 0;
+    for (int y = 0; y < COVListCtrl::kRowHeight; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (qRed(shot.pixel(x, y)) > 150 && qGreen(shot.pixel(x, y)) < 90)
+                (x < 64 ? inBand : pastBand)++;
+    EXPECT_GT(inBand, 10);
+    EXPECT_EQ(pastBand, 0);
+    // Banded rows: even rows grey, odd rows white.
+    EXPECT_TRUE(IsColour(shot.pixel(1, 1), kFillRowEven));
+    EXPECT_TRUE(IsColour(shot.pixel(1, COVListCtrl::kRowHeight + 1), kFillRowOdd));
 }

@@ -4,9 +4,16 @@
 // and the main window's close request hides the list.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "common/tests/window_helpers.h"
+
+#include "common/ui/CommonResources.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/testing/OffscreenWindow.h"
 
@@ -55,6 +62,12 @@ void Type(CStkWnd& picker, const char16_t* text)
     Key(picker.Edit(), Qt::Key_A, QEvent::KeyRelease);
 }
 
+StockList SixStocks()
+{
+    return {S(u"000030", u"LG전자"),     S(u"005930", u"삼성전기"), S(u"005935", u"삼성전자"),
+            S(u"000040", u"삼성중공업"), S(u"000050", u"신한지주"), S(u"000060", u"삼성화재")};
+}
+
 std::vector<std::u16string> Names(const StockList& l)
 {
     std::vector<std::u16string> v;
@@ -68,10 +81,10 @@ std::vector<std::u16string> Names(const StockList& l)
 TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
 {
     Receiver owner, mainWindow;
-    ovp::test::Offscreen<CStkWnd> picker(owner.handle(), mainWindow.handle());
+    ovp::test::Offscreen<CStkWnd> picker(owner.handle(), mainWindow.handle(), nullptr, IDB_PICKER_SEARCH,
+                                         IDB_PICKER_DROP);
     picker->resize(200, 22);
-    picker->stockList = {S(u"000030", u"LG전자"),     S(u"005930", u"삼성전기"), S(u"005935", u"삼성전자"),
-                         S(u"000040", u"삼성중공업"), S(u"000050", u"신한지주"), S(u"000060", u"삼성화재")};
+    picker->stockList = SixStocks();
     picker->recentList = {picker->stockList[0], picker->stockList[4]};
     picker->codeMode = 1;
 
@@ -80,7 +93,7 @@ TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
     EXPECT_TRUE(picker->DropListVisible());
     ovp::test::ServeFor(0ms);
     ASSERT_FALSE(mainWindow.dropStates.empty());
-    EXPECT_EQ(mainWindow.dropStates.back(), picker.handle().toWParam());
+    EXPECT_EQ(mainWindow.dropStates.back(), picker->DropList().handle().toWParam());
 
     // Up on the fresh list: the last row; Down then stays there; Home: the first.
     Key(picker->Edit(), Qt::Key_Up, QEvent::KeyPress);
@@ -116,8 +129,12 @@ TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
     EXPECT_EQ(picker->GetText(), QStringLiteral("K"));
 
     // The drop button lists the recent stocks, newest first; the main window's close request hides it.
-    picker->DropButton()->click();
+    windowtest::Click(picker->DropButton(), QPoint(3, 3));
     EXPECT_EQ(Names(picker->DropRows()), (std::vector<std::u16string>{u"신한지주", u"LG전자"}));
+    EXPECT_TRUE(picker->DropListVisible());
+    // A close request from the picker's own button leaves it open.
+    ovp::Post<UmCloseDropdown>(picker.handle(), picker->DropButton()->handle().toWParam(), 0);
+    ovp::test::ServeFor(300ms);
     EXPECT_TRUE(picker->DropListVisible());
     ovp::Post<UmCloseDropdown>(picker.handle(), 0, 0);
     ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
@@ -133,4 +150,79 @@ TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
     EXPECT_EQ(owner.picked[2].tag, 77);
     EXPECT_EQ(owner.picked[2].stock->GetTag("HNAME"), u"신한지주");
     EXPECT_FALSE(picker->isVisible());
+}
+
+TEST(StockPickerWindow, DropListClicksButtonsTabAndFocus)
+{
+    Receiver owner, mainWindow;
+    QWidget form;
+    form.resize(400, 120);
+    auto* before = new QLineEdit(&form);
+    before->setGeometry(5, 5, 100, 22);
+    auto* picker = new CStkWnd(owner.handle(), mainWindow.handle(), &form, IDB_PICKER_SEARCH, IDB_PICKER_DROP);
+    picker->setGeometry(110, 5, 200, 22);
+    auto* after = new QLineEdit(&form);
+    after->setGeometry(5, 40, 100, 22);
+    form.show();
+    form.activateWindow();
+    picker->stockList = SixStocks();
+    picker->codeMode = 1;
+
+    // The search button asks the owner for the full search.
+    windowtest::Click(picker->SearchButton(), QPoint(3, 3));
+    EXPECT_EQ(owner.searches, 1);
+
+    Type(*picker, u"삼성");
+    ASSERT_TRUE(picker->DropListVisible());
+    CStkListWnd& list = picker->DropList();
+    EXPECT_EQ(list.windowTitle(), QStringLiteral("SCH-LIST"));
+    EXPECT_EQ(list.geometry(), QRect(picker->mapToGlobal(QPoint(0, 25)), QSize(230, 200)));
+    Key(picker->Edit(), Qt::Key_Down, QEvent::KeyPress);
+    const QImage shot = list.grab().toImage();
+    windowtest::SaveGrab(shot, "picker_drop_list.png");
+    // The selected first row white on blue, the others black on white.
+    EXPECT_EQ(shot.pixel(3, 3) & 0xFFFFFF, 0x3399FFu);
+    EXPECT_EQ(shot.pixel(3, CStkListWnd::kRowHeight + 3) & 0xFFFFFF, 0xFFFFFFu);
+    windowtest::SaveGrab(form.grab().toImage(), "picker_form.png");
+
+    // A click below the rows only hides the list: nothing is chosen.
+    windowtest::Click(&list, QPoint(10, 4 * CStkListWnd::kRowHeight + 5));
+    ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
+    EXPECT_FALSE(picker->DropListVisible());
+    EXPECT_TRUE(owner.picked.empty());
+
+    // A click on a row chooses its stock.
+    Type(*picker, u"삼성");
+    windowtest::Click(&list, QPoint(10, CStkListWnd::kRowHeight + 5));
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(owner.picked.size(), 1u);
+    EXPECT_EQ(owner.picked[0].stock->GetTag("HNAME"), u"삼성전자");
+    EXPECT_EQ(picker->GetText(), QStringLiteral("005935"));
+    ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
+
+    // The main window's close request posted to the list hides it too.
+    Type(*picker, u"삼성");
+    ASSERT_TRUE(picker->DropListVisible());
+    ovp::Post<UmCloseDropdown>(list.handle(), 0, 0);
+    ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
+    EXPECT_FALSE(picker->DropListVisible());
+    EXPECT_EQ(mainWindow.dropStates.back(), 0u);
+
+    // Tab in code mode leaves the picker for the next tab stop of the form, Shift+Tab the one before.
+    picker->Edit()->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(picker->Edit(), &tab);
+    EXPECT_EQ(form.focusWidget(), after);
+    picker->Edit()->setFocus();
+    QKeyEvent backTab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(picker->Edit(), &backTab);
+    EXPECT_EQ(form.focusWidget(), before);
+
+    // The picker losing the focus closes its list.
+    Type(*picker, u"삼성");
+    ASSERT_TRUE(picker->DropListVisible());
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(picker, &out);
+    ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
+    EXPECT_FALSE(picker->DropListVisible());
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/numbers/DecimalParse.h"
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 namespace ove {
 namespace {
@@ -94,7 +94,7 @@ std::string ReadTrField(const char* source, int width, int kind)
         const auto point = field.find('.');
         const int d = point == std::string::npos ? width : static_cast<int>(field.size() - point - 1);
         // '.' is the point in the broker's fields whatever the process locale says.
-        return RecordLine::FormatFixed(ov::ParseDecimalDouble(field), d);
+        return ov::RecordLine::FormatFixed(ov::ParseDecimalDouble(field), d);
     }
     default:
         return field;

@@ -19,6 +19,11 @@ EngineCore::EngineCore(Parts parts, BrokerApi* broker)
 {
     manager_.SetRelaySend([this](const ov::EnginePacket& p) { SendToRelay(p); });
     manager_.SetDecoder([this](const std::string& s) { return parts_.app.DecodeServerData(s); });
+    // The checks run on the timer thread: their orders and rule events reach the frame's handler
+    // as posted packets, so the broker is called on the main thread only.
+    manager_.SetPoster([frame = parts_.frame, um = parts_.umPacket](int kind, std::unique_ptr<ov::EnginePacket> p) {
+        ovp::PostMessageOwned(frame, um, static_cast<ovp::WPARAM>(kind), std::move(p));
+    });
 }
 
 EngineCore::~EngineCore()
@@ -30,6 +35,8 @@ void EngineCore::Stop()
 {
     drainTick_.kill();
     closingTick_.kill();
+    holdingsTick_.kill();
+    autoBuyTick_.kill();
 }
 
 void EngineCore::Close()
@@ -99,6 +106,49 @@ void EngineCore::OnDrainOne()
     dispatcher_.SweepTimedOut();
     if (auto p = parts_.pending.TakeFront())
         dispatcher_.DispatchPacket(std::move(p));
+}
+
+void EngineCore::OnHoldingsTick()
+{
+    std::lock_guard lock(parts_.engineMutex);
+    manager_.CheckHoldings();
+}
+
+void EngineCore::OnAutoBuyTick()
+{
+    std::lock_guard lock(parts_.engineMutex);
+    manager_.CheckAutoBuy();
+}
+
+void EngineCore::OnClosingTick()
+{
+    std::lock_guard lock(parts_.engineMutex);
+    if (!manager_.IsClosingSession()) {
+        manager_.closePass = 0;
+        return;
+    }
+    if (manager_.closePass) {
+        manager_.CheckCloseBuy();
+        return;
+    }
+    // The first tick of the closing period: the open orders are asked again (they hold back a
+    // close-price buy of the same stock) and the stocks still to buy are watched.
+    manager_.closePass = 1;
+    auto q = std::make_unique<ov::EnginePacket>(1003);
+    q->AddTagInt64("IDX", 104);
+    q->AddTagInt64("CALL", 1);
+    parts_.pending.QueueUiQuery(std::move(q));
+    std::vector<std::string> watch = manager_.PrepareCloseBuys();
+    if (watch.empty())
+        return;
+    // Registering a feed calls the library, which only the main thread may do.
+    Post([this, watch = std::move(watch)] {
+        std::lock_guard lock(parts_.engineMutex);
+        if (closed_)
+            return;
+        for (const auto& code : watch)
+            dispatcher_.AdviseStockRealData(code);
+    });
 }
 
 std::string EngineCore::BrokerHostSetting(const std::filesystem::path& programFolder)
@@ -197,9 +247,7 @@ void EngineCore::StartClosingTimer()
 {
     if (closingTick_.isRunning())
         return;
-    // The closing pass itself belongs to the automatic buying; the tick keeps its pace here.
-    const ovp::Hwnd frame = parts_.frame;
-    closingTick_.start(5000, [frame] { ovp::PostMessage(frame, UM_DEFERRED, 0, 0); });
+    closingTick_.start(5000, [this] { OnClosingTick(); });
 }
 
 void EngineCore::OnLogonLoaded()
@@ -223,6 +271,13 @@ void EngineCore::OnAccountConfirmed(bool restart)
         const ovp::Hwnd frame = parts_.frame;
         drainTick_.start(500, [frame] { ovp::PostMessage(frame, UM_DRAIN_ONE, 0, 0); });
     }
+    // A repeated account check finds these running and leaves them: it runs under the engine
+    // mutex, and stopping a tick that waits for that mutex would wait for ever.
+    if (!holdingsTick_.isRunning())
+        holdingsTick_.start(1000, [this] { OnHoldingsTick(); });
+    if (!autoBuyTick_.isRunning())
+        autoBuyTick_.start(1000, [this] { OnAutoBuyTick(); });
+    StartClosingTimer();
 }
 
 void EngineCore::PostMessageBox(std::string text, std::string caption, unsigned type, bool accountPage,

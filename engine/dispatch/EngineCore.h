@@ -54,6 +54,12 @@ public:
     void OnBrokerData(ovp::WPARAM wParam, ovp::LPARAM lParam);
     void OnTimer(ovp::UINT_PTR id);
     void OnDrainOne();
+    // The periodic ticks, on the timer thread (tests and benchmarks force them on theirs): the
+    // holdings check (1000 ms), the automatic-buy check (1000 ms) and the closing pass (5000 ms).
+    // Each takes the engine mutex for its run; what they order is posted to the frame.
+    void OnHoldingsTick();
+    void OnAutoBuyTick();
+    void OnClosingTick();
     // Timer 3102: connect to the broker's server (setting "BrokerHost" of [config] in
     // ovtrader.ini) and start the login; the outcome comes back as the library's login message.
     void ConnectAndLogin(const std::string& id, const std::string& pwd, const std::string& certPwd);
@@ -100,6 +106,8 @@ private:
     PacketDispatcher dispatcher_;
     ovp::PeriodicTimer drainTick_;
     ovp::PeriodicTimer closingTick_;
+    ovp::PeriodicTimer holdingsTick_;
+    ovp::PeriodicTimer autoBuyTick_;
     std::mutex deferredLock_;
     std::deque<std::function<void()>> deferred_;
     bool closed_ = false;  // the library is gone: its late messages point at nothing

@@ -1,17 +1,17 @@
 #include "engine/records/AUTOSTG.h"
 
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 namespace ove {
 
 void AUTOSTG::Parse(std::string_view line)
 {
-    const auto p = RecordLine::Split(line, true);
-    auto i = [&](std::size_t n) { return RecordLine::ReadInt(RecordLine::Piece(p, n)); };
-    auto d = [&](std::size_t n) { return RecordLine::ReadDouble(RecordLine::Piece(p, n)); };
+    const auto p = ov::RecordLine::Split(line, true);
+    auto i = [&](std::size_t n) { return ov::RecordLine::ReadInt(ov::RecordLine::Piece(p, n)); };
+    auto d = [&](std::size_t n) { return ov::RecordLine::ReadDouble(ov::RecordLine::Piece(p, n)); };
     seq = i(0);
-    code = std::string(RecordLine::Piece(p, 2));
-    creditCode = std::string(RecordLine::Piece(p, 3));
+    code = std::string(ov::RecordLine::Piece(p, 2));
+    creditCode = std::string(ov::RecordLine::Piece(p, 3));
     lowerBound = i(4);
     upperBound = i(5);
     count = i(6);

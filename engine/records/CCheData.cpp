@@ -1,12 +1,12 @@
 #include "engine/records/CCheData.h"
 
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 namespace ove {
 
 std::string CCheData::ToText() const
 {
-    RecordLine l;
+    ov::RecordLine l;
     l.Text(code)
         .Int(orderNo)
         .Text(text1)

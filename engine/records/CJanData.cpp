@@ -1,12 +1,12 @@
 #include "engine/records/CJanData.h"
 
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 namespace ove {
 
 std::string CJanData::ToText() const
 {
-    RecordLine l;
+    ov::RecordLine l;
     l.Text(code)
         .Int(loanDate)
         .Int(secondDate)

@@ -1,12 +1,12 @@
 #include "engine/records/CMMData.h"
 
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 namespace ove {
 
 std::string CMMData::ToText() const
 {
-    RecordLine l;
+    ov::RecordLine l;
     l.Text(code)
         .Int(number2)
         .Int(strategyNo)
@@ -52,11 +52,11 @@ std::string CMMData::ToText() const
 
 void CMMData::Parse(std::string_view line)
 {
-    const auto p = RecordLine::Split(line, false);
-    auto s = [&](int field) { return std::string(RecordLine::Piece(p, field - 1)); };
-    auto i = [&](int field) { return RecordLine::ReadInt(RecordLine::Piece(p, field - 1)); };
-    auto q = [&](int field) { return RecordLine::ReadInt64(RecordLine::Piece(p, field - 1)); };
-    auto d = [&](int field) { return RecordLine::ReadDouble(RecordLine::Piece(p, field - 1)); };
+    const auto p = ov::RecordLine::Split(line, false);
+    auto s = [&](int field) { return std::string(ov::RecordLine::Piece(p, field - 1)); };
+    auto i = [&](int field) { return ov::RecordLine::ReadInt(ov::RecordLine::Piece(p, field - 1)); };
+    auto q = [&](int field) { return ov::RecordLine::ReadInt64(ov::RecordLine::Piece(p, field - 1)); };
+    auto d = [&](int field) { return ov::RecordLine::ReadDouble(ov::RecordLine::Piece(p, field - 1)); };
     code = s(1);
     number2 = i(2);
     strategyNo = i(3);

@@ -1,12 +1,12 @@
 #include "engine/records/CMMEventData.h"
 
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 namespace ove {
 
 std::string CMMEventData::ToText() const
 {
-    RecordLine l;
+    ov::RecordLine l;
     l.Char(kind).Text(code).Int(ruleNo).Int(date).Text(orderKind).Char(flag6);
     for (int v : values)
         l.Int(v);

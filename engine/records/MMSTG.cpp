@@ -1,16 +1,16 @@
 #include "engine/records/MMSTG.h"
 
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 namespace ove {
 
 void MMSTG::Parse(std::string_view line)
 {
-    const auto p = RecordLine::Split(line, true);
-    auto i = [&](std::size_t n) { return RecordLine::ReadInt(RecordLine::Piece(p, n)); };
-    auto d = [&](std::size_t n) { return RecordLine::ReadDouble(RecordLine::Piece(p, n)); };
+    const auto p = ov::RecordLine::Split(line, true);
+    auto i = [&](std::size_t n) { return ov::RecordLine::ReadInt(ov::RecordLine::Piece(p, n)); };
+    auto d = [&](std::size_t n) { return ov::RecordLine::ReadDouble(ov::RecordLine::Piece(p, n)); };
     seqNo = i(0);
-    code = std::string(RecordLine::Piece(p, 1));
+    code = std::string(ov::RecordLine::Piece(p, 1));
     loanDate = i(2);
     cut = d(4);
     target = d(5);

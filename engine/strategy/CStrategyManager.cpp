@@ -77,6 +77,7 @@ CStrategyManager::CStrategyManager(std::time_t now)
     today_ = DateOf(now);
     todayPlus2_ = DateOf(now + 2 * 24 * 3600);
     serverTime_ = now;
+    raiseHoldLine = [this](CJanData& h) { RaiseHoldLine(h); };
 }
 
 CStrategyManager::~CStrategyManager()

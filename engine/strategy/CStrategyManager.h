@@ -40,7 +40,12 @@ public:
     CStrategyManager(const CStrategyManager&) = delete;
     CStrategyManager& operator=(const CStrategyManager&) = delete;
 
+    // Where the automatic checks' packets go: posted to the frame window and handled later on its
+    // thread (kind 1006 an order command, 1002 a rule event). Empty: nothing is posted.
+    using PostPacket = std::function<void(int kind, std::unique_ptr<ov::EnginePacket>)>;
+
     void SetRelaySend(RelaySend send) { relay_ = std::move(send); }
+    void SetPoster(PostPacket post) { post_ = std::move(post); }
     void SetDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
 
     // --- loading (logon reply) ---
@@ -94,6 +99,27 @@ public:
     // OnQuote and by a sell-rule change that moves a holding to a trailing kind.
     std::function<void(CJanData&)> raiseHoldLine;
 
+    // --- automatic selling (the 1000-ms holdings tick, under the engine mutex) ---
+    // Check results: 1 sell everything at the market, 2 sell one split, 0 wait, -1 no line,
+    // -3 no usable price, -4 no ask in the quote, -5 nothing to sell.
+    void CheckHoldings();
+    int CheckStop(CJanData& h, const ov::CPKT& q);
+    int CheckTarget(CJanData& h, const ov::CPKT& q);
+    int CheckHoldPrice(CJanData& h, const ov::CPKT& q);
+    // Arms the hold line once the target is reached and trails the highest price; never lowers it.
+    void RaiseHoldLine(CJanData& h);
+    // The trailing line's percent for hold kinds 1 and 5, from the highest price's gain in percent.
+    static double TrailingPercent(double gain);
+
+    // --- automatic buying ---
+    // The 1000-ms tick while the market status is 21.
+    void CheckAutoBuy();
+    // The 5000-ms tick in the closing period, from its second tick on.
+    void CheckCloseBuy();
+    // The first tick of a closing period: recomputes every close-price strategy's skip mark and
+    // returns the stocks still to buy, whose quotes must be watched.
+    std::vector<std::string> PrepareCloseBuys();
+
     // --- trade log ---
     CMMData& TradeLogEntry(int orderNo);
 
@@ -114,6 +140,11 @@ public:
 
 private:
     void SendToRelay(const ov::EnginePacket& p) const;
+    void Post(int kind, std::unique_ptr<ov::EnginePacket> p) const;
+    // A quote usable by the checks: present, of this code, opened and priced.
+    const ov::CPKT* UsableQuote(const std::string& code, bool priceAtLeastOne);
+    void PostSell(const CJanData& h, const char* step, std::int64_t qty);
+    void PostHoldEvent(const CJanData& h, int fromPrice);
     void FillAutoBuyName(AUTOSTG& s) const;
     static int DateOf(std::time_t t);
 
@@ -131,6 +162,7 @@ private:
     std::time_t serverTime_ = 0;
     RelaySend relay_;
     Decoder decoder_;
+    PostPacket post_;
     std::recursive_mutex mutex_;
 };
 

@@ -247,6 +247,12 @@ std::vector<SimBrokerServer::Reply> SimBrokerScript::Answer(const SimMessage& m)
             name.pop_back();
         s.kind = ' ';
         s.data = Utf8ToCp949(ReadFile(folder_ / name));
+    } else if (req.code == "CSPAT00601" && onNewOrder) {
+        s.kind = 'B';
+        if (!onNewOrder(req, s.message, s.data))
+            return out;
+    } else if (req.code == "t0424" && onHoldings && onHoldings(s.data)) {
+        s.kind = 'D';
     } else if (!LoadReply(req.code, s)) {
         frame(3, 'Q', "09999" + Utf8ToCp949("등록되지 않은 TR입니다."), false);
         return out;

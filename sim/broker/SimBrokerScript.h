@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,6 +39,12 @@ public:
     void Attach(SimBrokerServer& server);
 
     std::vector<SimBrokerServer::Reply> Answer(const SimMessage& m);
+
+    // Takes new orders (CSPAT00601) in place of their reply file: fills the reply's message and
+    // data (no data: a refusal). Set before clients connect (SimOrderDesk does).
+    std::function<bool(const SimTrRequest&, std::string& message, std::string& data)> onNewOrder;
+    // Answers the holdings query (t0424) in place of its reply file when it returns true.
+    std::function<bool(std::string& data)> onHoldings;
 
     // Key length of a feed code whose registrations carry several keys in a row (the feed file
     // sets the lengths of its own codes); call before clients connect.

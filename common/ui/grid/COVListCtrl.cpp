@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/ui/CommonResources.h"
 #include "platform/fonts/FontSubstitutes.h"
 
 namespace ov::grid {
@@ -36,54 +37,9 @@ Qt::Alignment ToQt(Align a)
     }
 }
 
-// A badge of the strip: a 30 x 21 tag in the badge's colour with its initial.
-void DrawBadge(QPainter& p, int badge, int x, int y)
-{
-    struct Look {
-        QColor colour;
-        const char16_t* text;
-    };
-    Look look{QColor(120, 120, 120), u"?"};
-    switch (badge) {
-    case kBadgeBuy:
-        look = {QColor(231, 17, 14), u"매수"};
-        break;
-    case kBadgeSell:
-        look = {QColor(30, 40, 235), u"매도"};
-        break;
-    case kBadgeStrategy:
-        look = {QColor(46, 139, 87), u"전략"};
-        break;
-    case kBadgeDelete:
-        look = {QColor(110, 110, 110), u"삭제"};
-        break;
-    case kBadgeImminent:
-        look = {QColor(240, 130, 0), u"임박"};
-        break;
-    case kBadgeReverse:
-        look = {QColor(130, 60, 170), u"역상"};
-        break;
-    case kBadgeStrategyGrey:
-        look = {QColor(190, 190, 190), u"전략"};
-        break;
-    default:
-        break;
-    }
-    const QRect r(x + 1, y + 2, 28, 17);
-    p.setPen(Qt::NoPen);
-    p.setBrush(look.colour);
-    p.drawRoundedRect(r, 3, 3);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPointSizeF(7);
-    p.save();
-    p.setFont(f);
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, QString::fromUtf16(look.text));
-    p.restore();
-    p.setBrush(Qt::NoBrush);
-}
+}  // namespace
 
-int RunMenu(int, const std::vector<MenuItem>& items, QPoint at)
+int RunPopupMenu(int, const std::vector<MenuItem>& items, QPoint at)
 {
     QMenu menu;
     for (const MenuItem& i : items) {
@@ -99,15 +55,23 @@ int RunMenu(int, const std::vector<MenuItem>& items, QPoint at)
     return chosen ? chosen->data().toInt() : 0;
 }
 
-}  // namespace
-
 COVListCtrl::COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidget* parent)
     : ovp::WidgetWindow({}, "COVListCtrl", parent), hub_(hub), model_(std::move(layoutFolder)),
       font_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
-    menuRunner = &RunMenu;
+    menuRunner = &RunPopupMenu;
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(font_);
+    header_ = new COVHeaderCtrl(*this, model_);
+    header_->setFont(font_);
+    header_->fillColor = kHeaderFill;
+    header_->setGeometry(0, 0, width(), kHeaderHeight);
+    header_->show();
+    // The badges' white is transparent.
+    badges_ = CommonResources().Bitmap(IDB_BADGES);
+    if (!badges_.isNull())
+        badges_.setMask(badges_.createMaskFromColor(Qt::white));
 }
 
 COVListCtrl::~COVListCtrl() = default;
@@ -116,6 +80,38 @@ void COVListCtrl::SetGridType(int subType)
 {
     model_.SetGridType(subType);
     update();
+    header_->update();
+}
+
+void COVListCtrl::SetHeaderVisible(bool visible)
+{
+    header_->setVisible(visible);
+    update();
+}
+
+void COVListCtrl::OnHeaderItemClick(int c)
+{
+    model_.HeaderClick(c);
+    update();
+    header_->update();
+}
+
+void COVListCtrl::OnHeaderItemChanged()
+{
+    // The header and the list are redrawn at once; the layout is written a second later.
+    header_->repaint();
+    repaint();
+}
+
+void COVListCtrl::OnHeaderEndDrag()
+{
+    header_->update();
+    SetTimer(kRedrawTimerId, kRedrawDelayMs);
+}
+
+void COVListCtrl::resizeEvent(QResizeEvent*)
+{
+    header_->setGeometry(0, 0, width(), kHeaderHeight);
 }
 
 void COVListCtrl::SetRows(std::vector<RowPtr> rows, bool restoreSort)
@@ -147,39 +143,25 @@ std::pair<int, int> COVListCtrl::UpdateRow(int r, RowPtr record)
 
 std::pair<int, int> COVListCtrl::ColumnSpan(int c) const
 {
-    int x = 0;
-    for (int i : model_.DisplayOrder()) {
-        const int w = model_.Columns()[i].width;
-        if (i == c)
-            return {x, w};
-        x += w;
-    }
-    return {x, 0};
+    return header_->ColumnSpan(c);
 }
 
 int COVListCtrl::ColumnAt(int x) const
 {
-    int left = 0;
-    for (int i : model_.DisplayOrder()) {
-        const int w = model_.Columns()[i].width;
-        if (x >= left && x < left + w)
-            return i;
-        left += w;
-    }
-    return -1;
+    return header_->ColumnAt(x);
 }
 
 int COVListCtrl::RowAt(int y) const
 {
-    if (y < kHeaderHeight)
+    if (y < HeaderHeight())
         return -1;
-    const int r = firstRow_ + (y - kHeaderHeight) / kRowHeight;
+    const int r = firstRow_ + (y - HeaderHeight()) / kRowHeight;
     return r < static_cast<int>(model_.Rows().size()) ? r : -1;
 }
 
 void COVListCtrl::RepaintRows(int first, int last)
 {
-    const int top = std::max(kHeaderHeight, RowTop(first));
+    const int top = std::max(HeaderHeight(), RowTop(first));
     const int bottom = std::min(height(), RowTop(last + 1));
     if (bottom > top)
         update(QRect(0, top, width(), bottom - top));
@@ -201,50 +183,12 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
     const std::vector<int> order = model_.DisplayOrder();
     const auto& columns = model_.Columns();
 
-    // Header.
-    if (dirty.top() < kHeaderHeight) {
-        int x = 0;
-        for (int c : order) {
-            const Column& col = columns[c];
-            const QRect cell(x, 0, col.width, kHeaderHeight);
-            x += col.width;
-            if (col.width <= 0)
-                continue;
-            p.fillRect(cell, QColor(190, 190, 190));
-            const bool alarm = col.label == u"포착가" || col.label == u"알람가1" || col.label == u"알람가2";
-            p.fillRect(cell.adjusted(1, 1, -1, -1), ToQColor(alarm ? kHeaderAlarmFill : model_.headerFill));
-            QRect textRect = cell.adjusted(5, 0, -5, 0);
-            const int state = model_.HeaderState(c);
-            if (state != 0) {
-                // The arrow on the right; the label keeps the rest of the cell.
-                const int ax = cell.right() - 12;
-                const int ay = cell.center().y();
-                QPolygon arrow;
-                if (state == 1)
-                    arrow << QPoint(ax, ay + 3) << QPoint(ax + 8, ay + 3) << QPoint(ax + 4, ay - 3);
-                else
-                    arrow << QPoint(ax, ay - 3) << QPoint(ax + 8, ay - 3) << QPoint(ax + 4, ay + 3);
-                p.setPen(Qt::NoPen);
-                p.setBrush(QColor(90, 90, 90));
-                p.drawPolygon(arrow);
-                p.setBrush(Qt::NoBrush);
-                textRect.setRight(ax - 2);
-            }
-            const QString label = ToQString(col.HeaderText());
-            if (!label.isEmpty()) {
-                p.setPen(QColor(50, 50, 50));
-                p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-                           p.fontMetrics().elidedText(label, Qt::ElideRight, textRect.width()));
-            }
-        }
-    }
-
     // Rows.
     const auto& rows = model_.Rows();
     const bool paints = PaintsRows(model_.kind, model_.subType());
-    const int first = std::max(firstRow_, firstRow_ + (dirty.top() - kHeaderHeight) / kRowHeight);
-    const int last =
-        std::min(static_cast<int>(rows.size()) - 1, firstRow_ + (dirty.bottom() - kHeaderHeight) / kRowHeight);
+    const int top = HeaderHeight();
+    const int first = std::max(firstRow_, firstRow_ + (dirty.top() - top) / kRowHeight);
+    const int last = std::min(static_cast<int>(rows.size()) - 1, firstRow_ + (dirty.bottom() - top) / kRowHeight);
     for (int r = first; r <= last; ++r) {
         ++paintedRows_;
         const int y = RowTop(r);
@@ -269,12 +213,12 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
                 continue;
             const Cell content = model_.CellAt(r, c);
             if (content.badge >= 0) {
-                DrawBadge(p, content.badge, cell.left() + (cell.width() - 32) / 2, cell.top());
+                DrawBadge(p, content.badge, cell.left() + (cell.width() - kBadgeWidth) / 2, cell.top());
                 continue;
             }
             if (content.text.empty())
                 continue;
-            const QRect textRect = cell.adjusted(6, 0, -6, 0);
+            const QRect textRect = TextRect(c, cell);
             p.setPen(ToQColor(content.color));
             p.drawText(textRect, ToQt(content.align) | Qt::TextSingleLine,
                        p.fontMetrics().elidedText(ToQString(content.text), Qt::ElideRight, textRect.width()));
@@ -282,31 +226,32 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
     }
 }
 
+QRect COVListCtrl::TextRect(int c, QRect cell) const
+{
+    switch (model_.kind) {
+    case kKindFill:
+        // The order book's fills: the price in a band 3 to 64 pixels in, the volume from 1 pixel
+        // in to the row's right edge less 1.
+        if (c == 0)
+            return QRect(cell.left() + 3, cell.top(), 61, cell.height());
+        return QRect(cell.left() + 1, cell.top(), std::max(0, width() - 1 - (cell.left() + 1)), cell.height());
+    case kKindText:
+        return cell.adjusted(5, 0, 0, 0);
+    default:
+        return cell.adjusted(6, 0, -6, 0);
+    }
+}
+
+void COVListCtrl::DrawBadge(QPainter& p, int badge, int x, int y) const
+{
+    if (badges_.isNull() || (badge + 1) * kBadgeWidth > badges_.width())
+        return;
+    p.drawPixmap(x, y, badges_, badge * kBadgeWidth, 0, kBadgeWidth, badges_.height());
+}
+
 void COVListCtrl::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    if (pos.y() < kHeaderHeight) {
-        if (event->button() != Qt::LeftButton)
-            return;
-        // Near a column's right edge: resize it (fixed columns refuse).
-        for (int c : model_.DisplayOrder()) {
-            const auto [left, w] = ColumnSpan(c);
-            if (std::abs(pos.x() - (left + w)) <= 3) {
-                if (!model_.Columns()[c].fixed) {
-                    dragColumn_ = c;
-                    dragStartX_ = pos.x();
-                    dragStartWidth_ = w;
-                }
-                return;
-            }
-        }
-        const int c = ColumnAt(pos.x());
-        if (c >= 0) {
-            model_.HeaderClick(c);
-            update();
-        }
-        return;
-    }
     const int row = RowAt(pos.y());
     if (event->button() == Qt::LeftButton) {
         if (row < 0)
@@ -320,19 +265,6 @@ void COVListCtrl::mousePressEvent(QMouseEvent* event)
     } else if (event->button() == Qt::RightButton) {
         OnRightClick(row, event->globalPosition().toPoint());
     }
-}
-
-void COVListCtrl::mouseMoveEvent(QMouseEvent* event)
-{
-    if (dragColumn_ < 0)
-        return;
-    model_.ResizeColumn(dragColumn_, dragStartWidth_ + static_cast<int>(event->position().x()) - dragStartX_);
-    update();
-}
-
-void COVListCtrl::mouseReleaseEvent(QMouseEvent*)
-{
-    dragColumn_ = -1;
 }
 
 void COVListCtrl::wheelEvent(QWheelEvent* event)
@@ -375,6 +307,13 @@ ovp::LRESULT COVListCtrl::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPA
 {
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<UmGridRows>([this](ovp::WPARAM, std::unique_ptr<std::vector<RowPtr>> rows) { SetRows(std::move(*rows)); })
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id != kRedrawTimerId)
+                         return;
+                     KillTimer(kRedrawTimerId);
+                     repaint();
+                 })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 

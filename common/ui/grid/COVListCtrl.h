@@ -12,14 +12,19 @@
 //
 // The context menu is shown through a seam (`menuRunner`) so that tests and the windows that host
 // the grid can run it their way; by default it is a plain Qt menu at the cursor whose commands go
-// to the main view as WM_COMMAND. Badges are drawn by the grid itself (coloured tags with their
-// initials) until the badge strip is among the program's resources.
+// to the main view as WM_COMMAND. Badges come from the badge strip (bitmap 334).
+//
+// The header is a window of its own (COVHeaderCtrl) over the top of the grid; it calls the
+// grid's three header handlers. A column moved in the header repaints the whole list 100 ms after
+// the drop (timer 10204); every column change writes the layout file a second later (timer
+// 10203, GridModel).
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include <QFont>
 
+#include "common/ui/grid/COVHeaderCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/grid/GridModel.h"
 #include "platform/window/TypedMessage.h"
@@ -30,6 +35,12 @@ namespace ov::grid {
 // A new row list for the grid, from any thread of the process.
 inline constexpr ovp::UINT UM_GRID_ROWS = ovp::WM_APP + 0x219;
 using UmGridRows = ovp::OwnedMessage<UM_GRID_ROWS, std::vector<RowPtr>>;
+
+inline constexpr ovp::UINT_PTR kRedrawTimerId = 10204;
+inline constexpr ovp::UINT kRedrawDelayMs = 100;
+
+// A plain Qt pop-up menu of these items at a screen position; the chosen command id, 0 for none.
+int RunPopupMenu(int popup, const std::vector<MenuItem>& items, QPoint globalPos);
 
 class COVListCtrl : public ovp::WidgetWindow {
 public:
@@ -51,6 +62,17 @@ public:
     // that changed place (and were repainted).
     std::pair<int, int> UpdateRow(int r, RowPtr record);
 
+    COVHeaderCtrl& GetHeaderCtrl() { return *header_; }
+    // Lists without a column header (the order book's fills) hide it; the rows then start at 0.
+    void SetHeaderVisible(bool visible);
+    int HeaderHeight() const { return header_->isVisible() ? kHeaderHeight : 0; }
+
+    // The header's notifications: a click on column c (the sort cycle), a column's width changed,
+    // a column moved.
+    void OnHeaderItemClick(int c);
+    void OnHeaderItemChanged();
+    void OnHeaderEndDrag();
+
     // The highlighted row, -1 for none.
     int CurrentRow() const { return current_; }
 
@@ -59,7 +81,7 @@ public:
     static constexpr int kRowHeight = 20;
     // Column c's left edge and width in the widget (columns in display order).
     std::pair<int, int> ColumnSpan(int c) const;
-    int RowTop(int r) const { return kHeaderHeight + (r - firstRow_) * kRowHeight; }
+    int RowTop(int r) const { return HeaderHeight() + (r - firstRow_) * kRowHeight; }
 
     // What a right click shows: the pop-up (index of Menu368) and its items; returns the chosen
     // command id, 0 for none.
@@ -72,14 +94,17 @@ protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent*) override;
 
 private:
     int ColumnAt(int x) const;
     int RowAt(int y) const;
     void RepaintRows(int first, int last);
+    // Where a cell's text goes (the fills and text rows have their own insets).
+    QRect TextRect(int c, QRect cell) const;
+    static constexpr int kBadgeWidth = 30;
+    void DrawBadge(class QPainter& p, int badge, int x, int y) const;
     void OnLeftClick(int row, int column);
     void OnRightClick(int row, QPoint globalPos);
 
@@ -88,9 +113,8 @@ private:
     QFont font_;
     int current_ = -1;
     int firstRow_ = 0;
-    int dragColumn_ = -1;
-    int dragStartX_ = 0;
-    int dragStartWidth_ = 0;
+    COVHeaderCtrl* header_;  // a child: deleted with the grid
+    QPixmap badges_;
     int paintedRows_ = 0;
 };
 

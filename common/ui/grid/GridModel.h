@@ -35,7 +35,6 @@ public:
     Rgb rowColor = kRowColor;
     Rgb selectedColor = kSelectedColor;
     Rgb sortedColor = kSortedColor;
-    Rgb headerFill = kHeaderFill;
 
     int subType() const { return subType_; }
     // Sets the sub-type without loading its layout (an owner that defines its columns itself).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "common/ui/grid/GridFigures.h"
 
@@ -110,232 +111,206 @@ int CompareKeys(const Key& a, const Key& b)
     }
 }
 
-std::optional<Key> StockKey(const StockRow& r, std::u16string_view l)
-{
-    const CPKT* q = r.quote ? &*r.quote : nullptr;
-    if (l == u"종목코드")
-        return T(r.shcode);
-    if (l == u"종목명")
-        return T(r.hname);
-    if (l == u"임박")
-        return D(r.deviation);
-    if (l == u"역상")
-        return D(r.ratio);
-    if (l == u"현재가")
-        return q ? I(q->price) : None();
-    if (l == u"포착가")
-        return I(r.prc);
-    if (l == u"재료일자")
-        return T(r.edYmd);
-    if (l == u"등락률")
-        return q ? D(q->changeRate) : None();
-    if (l == u"대비")
-        return q ? I(q->changeRate < 0 ? -static_cast<std::int64_t>(q->change) : q->change) : None();
-    if (l == u"거래량")
-        return q ? I(q->volume) : None();
-    if (l == u"매수잔량")
-        return q ? I(q->btot) : None();
-    if (l == u"매도잔량")
-        return q ? I(q->stot) : None();
-    if (l == u"매수강도")
-        return q && q->sellVolume > 0 ? I(q->buyVolume / q->sellVolume) : None();
-    if (l == u"메모")
-        return T(r.memo);
-    return std::nullopt;
-}
+// --- the columns each comparator knows --------------------------------------------------------
+//
+// Every table maps a column label to the function that takes a row's key on that column. The
+// label is looked up once per sort, never per comparison.
+
+template <class R>
+using KeyFn = Key (*)(const R&);
+
+template <class R>
+struct KeyColumn {
+    std::u16string_view label;
+    KeyFn<R> key;
+};
 
 Key OptD(std::optional<double> v)
 {
     return v ? D(*v) : None();
 }
 
-std::optional<Key> BalanceKey(const AccountRow& r, std::u16string_view l)
-{
-    if (l == u"종목코드")
-        return T(r.Text(0));
-    if (l == u"종목명")
-        return T(r.stockName);
-    if (l == u"평가손익")
-        return I(HoldingProfit(r.quote.price, r.Int64(5), r.Int64(3)));
-    if (l == u"수익률(％)")
-        return OptD(HoldingRate(r.quote.price, r.Int64(5), r.Int64(3)));
-    if (l == u"매입단가")
-        return I(r.Int(4));
-    if (l == u"현재가")
-        return I(r.quote.price);
-    if (l == u"손절가")
-        return I(r.Int(12));
-    if (l == u"1차목표가")
-        return I(r.Int(11));
-    if (l == u"보유가")
-        return I(r.Int(13));
-    if (l == u"매입총액")
-        return I(r.Int64(3));
-    if (l == u"보유수량")
-        return I(r.Int64(5));
-    if (l == u"가능수량")
-        return I(r.Int64(6));
-    if (l == u"대출일")
-        return I(r.Int(1));
-    if (l == u"만기일")
-        return I(r.Int(2));
-    return std::nullopt;
-}
+const KeyColumn<StockRow> kStockKeys[] = {
+    {u"종목코드", [](const StockRow& r) { return T(r.shcode); }},
+    {u"종목명", [](const StockRow& r) { return T(r.hname); }},
+    {u"임박", [](const StockRow& r) { return D(r.deviation); }},
+    {u"역상", [](const StockRow& r) { return D(r.ratio); }},
+    {u"현재가", [](const StockRow& r) { return r.quote ? I(r.quote->price) : None(); }},
+    {u"포착가", [](const StockRow& r) { return I(r.prc); }},
+    {u"재료일자", [](const StockRow& r) { return T(r.edYmd); }},
+    {u"등락률", [](const StockRow& r) { return r.quote ? D(r.quote->changeRate) : None(); }},
+    {u"대비",
+     [](const StockRow& r) {
+         if (!r.quote)
+             return None();
+         const CPKT& q = *r.quote;
+         return I(q.changeRate < 0 ? -static_cast<std::int64_t>(q.change) : q.change);
+     }},
+    {u"거래량", [](const StockRow& r) { return r.quote ? I(r.quote->volume) : None(); }},
+    {u"매수잔량", [](const StockRow& r) { return r.quote ? I(r.quote->btot) : None(); }},
+    {u"매도잔량", [](const StockRow& r) { return r.quote ? I(r.quote->stot) : None(); }},
+    {u"매수강도",
+     [](const StockRow& r) {
+         return r.quote && r.quote->sellVolume > 0 ? I(r.quote->buyVolume / r.quote->sellVolume) : None();
+     }},
+    {u"메모", [](const StockRow& r) { return T(r.memo); }},
+};
 
-std::optional<Key> OrderKey(const AccountRow& r, std::u16string_view l)
-{
-    if (l == u"종목코드")
-        return T(r.Text(0));
-    if (l == u"주문NO")
-        return I(r.Int(1));
-    if (l == u"종목명")
-        return T(r.stockName);
-    if (l == u"매매구분")
-        return T(r.Text(2));
-    if (l == u"체결량")
-        return I(r.Int(5));
-    if (l == u"체결가")
-        return I(r.Int(6));
-    if (l == u"미체결")
-        return I(r.Int(7));
-    if (l == u"주문수량")
-        return I(r.Int(3));
-    if (l == u"주문가")
-        return I(r.Int(4));
-    if (l == u"매체")
-        return T(r.Text(10));
-    return std::nullopt;
-}
+const KeyColumn<AccountRow> kBalanceKeys[] = {
+    {u"종목코드", [](const AccountRow& r) { return T(r.Text(0)); }},
+    {u"종목명", [](const AccountRow& r) { return T(r.stockName); }},
+    {u"평가손익", [](const AccountRow& r) { return I(HoldingProfit(r.quote.price, r.Int64(5), r.Int64(3))); }},
+    {u"수익률(％)", [](const AccountRow& r) { return OptD(HoldingRate(r.quote.price, r.Int64(5), r.Int64(3))); }},
+    {u"매입단가", [](const AccountRow& r) { return I(r.Int(4)); }},
+    {u"현재가", [](const AccountRow& r) { return I(r.quote.price); }},
+    {u"손절가", [](const AccountRow& r) { return I(r.Int(12)); }},
+    {u"1차목표가", [](const AccountRow& r) { return I(r.Int(11)); }},
+    {u"보유가", [](const AccountRow& r) { return I(r.Int(13)); }},
+    {u"매입총액", [](const AccountRow& r) { return I(r.Int64(3)); }},
+    {u"보유수량", [](const AccountRow& r) { return I(r.Int64(5)); }},
+    {u"가능수량", [](const AccountRow& r) { return I(r.Int64(6)); }},
+    {u"대출일", [](const AccountRow& r) { return I(r.Int(1)); }},
+    {u"만기일", [](const AccountRow& r) { return I(r.Int(2)); }},
+};
 
-std::optional<Key> StrategyKey(const AccountRow& r, std::u16string_view l)
-{
-    if (l == u"종목코드")
-        return T(r.Text(0));
-    if (l == u"종목명")
-        return T(r.stockName);
-    if (l == u"목표수량")
-        return I(r.Int(14));
-    if (l == u"주문수량")
-        return I(r.Int(5));
-    if (l == u"매수범위")
-        return I(r.Int(16));
-    if (l == u"현재가")
-        return I(r.Int(10));
-    if (l == u"목표선" || l == u"목표선(％)")
-        return D(r.Double(19));
-    if (l == u"손절선" || l == u"손절선(％)")
-        return D(r.Double(20));
-    if (l == u"보유선")
-        return I(r.Int(21));
-    if (l == u"분할매수횟수")
-        return I(r.Int(17));
-    if (l == u"분할매도횟수")
-        return I(r.Int(24));
-    if (l == u"분할매수시간")
-        return I(r.Int(18));
-    if (l == u"분할매도시간")
-        return I(r.Int(25));
-    if (l == u"체결시간")
-        return I(r.Int(36));
-    if (l == u"체결수량")
-        return I(r.Int(34));
-    if (l == u"@MM")
-        return I(r.Int(30));
-    if (l == u"주문NO")
-        return I(r.Int(27));
-    if (l == u"수익률") {
-        const int buy = r.Int(33);
-        return D(buy > 0 ? (static_cast<double>(r.Int(35)) - buy) * 100.0 / buy : -100.0);
-    }
-    return std::nullopt;
-}
+const KeyColumn<AccountRow> kOrderKeys[] = {
+    {u"종목코드", [](const AccountRow& r) { return T(r.Text(0)); }},
+    {u"주문NO", [](const AccountRow& r) { return I(r.Int(1)); }},
+    {u"종목명", [](const AccountRow& r) { return T(r.stockName); }},
+    {u"매매구분", [](const AccountRow& r) { return T(r.Text(2)); }},
+    {u"체결량", [](const AccountRow& r) { return I(r.Int(5)); }},
+    {u"체결가", [](const AccountRow& r) { return I(r.Int(6)); }},
+    {u"미체결", [](const AccountRow& r) { return I(r.Int(7)); }},
+    {u"주문수량", [](const AccountRow& r) { return I(r.Int(3)); }},
+    {u"주문가", [](const AccountRow& r) { return I(r.Int(4)); }},
+    {u"매체", [](const AccountRow& r) { return T(r.Text(10)); }},
+};
 
-std::optional<Key> MessageKey(const LogRow& r, std::u16string_view l)
-{
-    if (l == u"시간")
-        return T(r.tm);
-    if (l == u"내용")
-        return T(r.msg);
-    return std::nullopt;
-}
+const KeyColumn<AccountRow> kStrategyKeys[] = {
+    {u"종목코드", [](const AccountRow& r) { return T(r.Text(0)); }},
+    {u"종목명", [](const AccountRow& r) { return T(r.stockName); }},
+    {u"목표수량", [](const AccountRow& r) { return I(r.Int(14)); }},
+    {u"주문수량", [](const AccountRow& r) { return I(r.Int(5)); }},
+    {u"매수범위", [](const AccountRow& r) { return I(r.Int(16)); }},
+    {u"현재가", [](const AccountRow& r) { return I(r.Int(10)); }},
+    {u"목표선", [](const AccountRow& r) { return D(r.Double(19)); }},
+    {u"목표선(％)", [](const AccountRow& r) { return D(r.Double(19)); }},
+    {u"손절선", [](const AccountRow& r) { return D(r.Double(20)); }},
+    {u"손절선(％)", [](const AccountRow& r) { return D(r.Double(20)); }},
+    {u"보유선", [](const AccountRow& r) { return I(r.Int(21)); }},
+    {u"분할매수횟수", [](const AccountRow& r) { return I(r.Int(17)); }},
+    {u"분할매도횟수", [](const AccountRow& r) { return I(r.Int(24)); }},
+    {u"분할매수시간", [](const AccountRow& r) { return I(r.Int(18)); }},
+    {u"분할매도시간", [](const AccountRow& r) { return I(r.Int(25)); }},
+    {u"체결시간", [](const AccountRow& r) { return I(r.Int(36)); }},
+    {u"체결수량", [](const AccountRow& r) { return I(r.Int(34)); }},
+    {u"@MM", [](const AccountRow& r) { return I(r.Int(30)); }},
+    {u"주문NO", [](const AccountRow& r) { return I(r.Int(27)); }},
+    {u"수익률",
+     [](const AccountRow& r) {
+         const int buy = r.Int(33);
+         return D(buy > 0 ? (static_cast<double>(r.Int(35)) - buy) * 100.0 / buy : -100.0);
+     }},
+};
 
-std::optional<Key> PracticeKey(const AccountRow& r, std::u16string_view l)
-{
-    if (l == u"종목코드")
-        return T(r.Text(2));
-    if (l == u"종목명")
-        return T(r.Text(3));
-    if (l == u"상태")
-        return I(r.Int(4));
-    if (l == u"평가손익")
-        return I(HoldingProfit(r.quote.price, r.Int64(18), r.Int64(14)));
-    if (l == u"수익률(％)")
-        return OptD(HoldingRate(r.quote.price, r.Int64(18), r.Int64(14)));
-    if (l == u"매입단가")
-        return I(r.Int(13));
-    if (l == u"현재가")
-        return I(r.quote.price);
-    if (l == u"손절가")
-        return I(r.Int(12));
-    if (l == u"목표가")
-        return I(r.Int(11));
-    if (l == u"보유가")
-        return I(r.Int(21));
-    if (l == u"매입총액")
-        return I(r.Int64(14));
-    if (l == u"보유수량")
-        return I(r.Int64(18));
-    return std::nullopt;
-}
+const KeyColumn<LogRow> kMessageKeys[] = {
+    {u"시간", [](const LogRow& r) { return T(r.tm); }},
+    {u"내용", [](const LogRow& r) { return T(r.msg); }},
+};
 
-enum class Family { Stock, Balance, Order, Strategy, Message, Practice };
+const KeyColumn<AccountRow> kPracticeKeys[] = {
+    {u"종목코드", [](const AccountRow& r) { return T(r.Text(2)); }},
+    {u"종목명", [](const AccountRow& r) { return T(r.Text(3)); }},
+    {u"상태", [](const AccountRow& r) { return I(r.Int(4)); }},
+    {u"평가손익", [](const AccountRow& r) { return I(HoldingProfit(r.quote.price, r.Int64(18), r.Int64(14))); }},
+    {u"수익률(％)", [](const AccountRow& r) { return OptD(HoldingRate(r.quote.price, r.Int64(18), r.Int64(14))); }},
+    {u"매입단가", [](const AccountRow& r) { return I(r.Int(13)); }},
+    {u"현재가", [](const AccountRow& r) { return I(r.quote.price); }},
+    {u"손절가", [](const AccountRow& r) { return I(r.Int(12)); }},
+    {u"목표가", [](const AccountRow& r) { return I(r.Int(11)); }},
+    {u"보유가", [](const AccountRow& r) { return I(r.Int(21)); }},
+    {u"매입총액", [](const AccountRow& r) { return I(r.Int64(14)); }},
+    {u"보유수량", [](const AccountRow& r) { return I(r.Int64(18)); }},
+};
 
-template <class R>
-std::optional<Key> KeyOf(const GridRecord& record, std::u16string_view label,
-                         std::optional<Key> (*key)(const R&, std::u16string_view))
-{
-    const R* r = std::get_if<R>(&record);
-    if (r)
-        return key(*r, label);
-    // Whether the comparator lists the label does not depend on the row: ask a blank record. A
-    // record of another form ranks with the missing keys.
-    static const R blank{};
-    return key(blank, label) ? std::optional<Key>(None()) : std::nullopt;
-}
-
-std::optional<Key> NameKey(const AccountRow& r, std::u16string_view)
+// The comparators' own orders, when no column is sorted.
+Key NameKey(const AccountRow& r)
 {
     return T(r.stockName);
 }
-std::optional<Key> OrderKeyOfStock(const StockRow& r, std::u16string_view)
+Key OrderKeyOfStock(const StockRow& r)
 {
     // The records that entered the list last come first.
     return I(-static_cast<std::int64_t>(r.order));
 }
-std::optional<Key> RegistrationKey(const AccountRow& r, std::u16string_view)
+Key RegistrationKey(const AccountRow& r)
 {
     return I(r.Int64(0));
 }
 
-// The row's key in the family's order; nothing when the order keeps every pair equal (a label the
-// comparator does not list, or a list without an order of its own).
-std::optional<Key> KeyFor(Family f, const GridRecord& record, bool hasColumn, std::u16string_view label)
+// A row's key on the resolved column. A record of another form than the comparator's ranks with
+// the missing keys. Empty (false) when the order keeps every pair equal: a label the comparator
+// does not list, or a list without an order of its own.
+class KeyOfRow {
+public:
+    KeyOfRow() = default;
+    KeyOfRow(KeyFn<StockRow> f) : stock_(f) {}
+    KeyOfRow(KeyFn<AccountRow> f) : account_(f) {}
+    KeyOfRow(KeyFn<LogRow> f) : log_(f) {}
+
+    explicit operator bool() const { return stock_ || account_ || log_; }
+
+    Key operator()(const GridRecord& g) const
+    {
+        if (stock_)
+            return On(stock_, g);
+        if (account_)
+            return On(account_, g);
+        if (log_)
+            return On(log_, g);
+        return None();
+    }
+
+private:
+    template <class R>
+    static Key On(KeyFn<R> f, const GridRecord& g)
+    {
+        const R* r = std::get_if<R>(&g);
+        return r ? f(*r) : None();
+    }
+    KeyFn<StockRow> stock_ = nullptr;
+    KeyFn<AccountRow> account_ = nullptr;
+    KeyFn<LogRow> log_ = nullptr;
+};
+
+template <class R, std::size_t N>
+KeyOfRow ByLabel(const KeyColumn<R> (&table)[N], std::u16string_view label)
+{
+    for (const KeyColumn<R>& c : table)
+        if (c.label == label)
+            return KeyOfRow(c.key);
+    return KeyOfRow();
+}
+
+enum class Family { Stock, Balance, Order, Strategy, Message, Practice };
+
+KeyOfRow Resolve(Family f, bool hasColumn, std::u16string_view label)
 {
     switch (f) {
     case Family::Stock:
-        return hasColumn ? KeyOf<StockRow>(record, label, &StockKey) : KeyOf<StockRow>(record, label, &OrderKeyOfStock);
+        return hasColumn ? ByLabel(kStockKeys, label) : KeyOfRow(&OrderKeyOfStock);
     case Family::Balance:
-        return KeyOf<AccountRow>(record, label, hasColumn ? &BalanceKey : &NameKey);
+        return hasColumn ? ByLabel(kBalanceKeys, label) : KeyOfRow(&NameKey);
     case Family::Order:
-        return KeyOf<AccountRow>(record, label, hasColumn ? &OrderKey : &NameKey);
+        return hasColumn ? ByLabel(kOrderKeys, label) : KeyOfRow(&NameKey);
     case Family::Strategy:
-        return KeyOf<AccountRow>(record, label, hasColumn ? &StrategyKey : &NameKey);
+        return hasColumn ? ByLabel(kStrategyKeys, label) : KeyOfRow(&NameKey);
     case Family::Message:
-        return hasColumn ? KeyOf<LogRow>(record, label, &MessageKey) : std::nullopt;
+        return hasColumn ? ByLabel(kMessageKeys, label) : KeyOfRow();
     case Family::Practice:
-        return KeyOf<AccountRow>(record, label, hasColumn ? &PracticeKey : &RegistrationKey);
+        return hasColumn ? ByLabel(kPracticeKeys, label) : KeyOfRow(&RegistrationKey);
     }
-    return std::nullopt;
+    return KeyOfRow();
 }
 
 Family FamilyOf(int kind, int subType)
@@ -370,10 +345,108 @@ Family FamilyOf(int kind, int subType)
 
 int CompareIn(Family f, const GridRecord& a, const GridRecord& b, bool hasColumn, std::u16string_view label)
 {
-    const std::optional<Key> ka = KeyFor(f, a, hasColumn, label);
-    if (!ka)
+    const KeyOfRow key = Resolve(f, hasColumn, label);
+    if (!key)
         return 0;
-    return CompareKeys(*ka, *KeyFor(f, b, hasColumn, label));
+    return CompareKeys(key(a), key(b));
+}
+
+// --- sorting a whole list -----------------------------------------------------------------------
+//
+// Each row's key is taken once into a plain (key, position) pair; the pairs of one key type are
+// sorted by key and then by position, which is the stable order, and the rows are then laid out
+// in that order. The rows without a key keep their order among themselves and rank below all
+// others (first ascending, last descending); null rows go last.
+
+template <class K>
+struct Ranked {
+    K key;
+    std::uint32_t at;
+};
+
+template <class K>
+int Cmp(const K& a, const K& b)
+{
+    if constexpr (std::is_same_v<K, std::u16string_view>)
+        return a.compare(b);
+    else
+        return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+template <class K>
+void SortRanked(std::vector<Ranked<K>>& v, bool descending)
+{
+    // The pairs are in row order, so a stable sort by key alone keeps equal keys in that order.
+    if (descending)
+        std::stable_sort(v.begin(), v.end(), [](const Ranked<K>& a, const Ranked<K>& b) { return Cmp(b.key, a.key) < 0; });
+    else
+        std::stable_sort(v.begin(), v.end(), [](const Ranked<K>& a, const Ranked<K>& b) { return Cmp(a.key, b.key) < 0; });
+}
+
+template <class K>
+bool Field(const Key& k, K& out)
+{
+    if constexpr (std::is_same_v<K, std::int64_t>) {
+        out = k.i;
+        return k.type == Key::Int;
+    } else if constexpr (std::is_same_v<K, double>) {
+        out = k.d;
+        return k.type == Key::Real;
+    } else {
+        out = k.t;
+        return k.type == Key::Text;
+    }
+}
+
+// Takes every row's key as a K straight into (key, position) pairs and sorts them; the order of
+// the rows goes to `order`, the rows without a key before (ascending) or after (descending) the
+// others. False when a key of another type turns up: the caller then takes the general way.
+template <class K>
+bool OrderByKeys(const std::vector<RowPtr>& rows, const KeyOfRow& key, bool descending,
+                 std::vector<std::uint32_t>& order)
+{
+    std::vector<Ranked<K>> v;
+    v.reserve(rows.size());
+    std::vector<std::uint32_t> missing;
+    for (std::uint32_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i])
+            continue;
+        const Key k = key(*rows[i]);
+        if (k.type == Key::Missing) {
+            missing.push_back(i);
+            continue;
+        }
+        Ranked<K> r{K{}, i};
+        if (!Field<K>(k, r.key))
+            return false;
+        v.push_back(r);
+    }
+    SortRanked(v, descending);
+    order.clear();
+    order.reserve(v.size() + missing.size());
+    if (!descending)
+        order.insert(order.end(), missing.begin(), missing.end());
+    for (const Ranked<K>& r : v)
+        order.push_back(r.at);
+    if (descending)
+        order.insert(order.end(), missing.begin(), missing.end());
+    return true;
+}
+
+// The general way: every key compared as a Key, whatever its type.
+void OrderByAnyKeys(const std::vector<RowPtr>& rows, const KeyOfRow& key, bool descending,
+                    std::vector<std::uint32_t>& order)
+{
+    std::vector<Key> keys(rows.size());
+    order.clear();
+    for (std::uint32_t i = 0; i < rows.size(); ++i)
+        if (rows[i]) {
+            keys[i] = key(*rows[i]);
+            order.push_back(i);
+        }
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return descending ? CompareKeys(keys[b], keys[a]) < 0 : CompareKeys(keys[a], keys[b]) < 0;
+    });
 }
 
 }  // namespace
@@ -417,38 +490,35 @@ int CompareRows(int kind, int subType, const GridRecord& a, const GridRecord& b,
 void SortRows(std::vector<RowPtr>& rows, int kind, int subType, const HeaderSort& sort, std::u16string_view label)
 {
     const bool hasColumn = sort.column >= 0;
-    const Family f = FamilyOf(kind, subType);
-    // Each row's key is taken once; the sort then compares keys only.
-    struct Keyed {
-        Key key;
-        RowPtr row;
-    };
-    const auto first = std::find_if(rows.begin(), rows.end(), [](const RowPtr& x) { return x != nullptr; });
-    if (first == rows.end() || !KeyFor(f, **first, hasColumn, label)) {
-        // Every pair is equal (whether a pair is ordered does not depend on the rows): the rows
-        // keep their order, null rows go last.
+    const KeyOfRow key = Resolve(FamilyOf(kind, subType), hasColumn, label);
+    if (!key) {
+        // Every pair is equal: the rows keep their order, null rows go last.
         std::stable_partition(rows.begin(), rows.end(), [](const RowPtr& x) { return x != nullptr; });
         return;
     }
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    std::size_t nulls = 0;
-    for (RowPtr& r : rows) {
-        if (!r) {
-            ++nulls;
-            continue;
-        }
-        Key k = *KeyFor(f, *r, hasColumn, label);
-        keyed.push_back(Keyed{k, std::move(r)});
-    }
     const bool descending = hasColumn && !sort.ascending;
-    std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
-        return descending ? CompareKeys(b.key, a.key) < 0 : CompareKeys(a.key, b.key) < 0;
-    });
-    rows.clear();
-    for (Keyed& k : keyed)
-        rows.push_back(std::move(k.row));
-    rows.resize(rows.size() + nulls);
+    // The key type of the column: that of its first present key.
+    Key::Type type = Key::Missing;
+    for (const RowPtr& r : rows)
+        if (r && (type = key(*r).type) != Key::Missing)
+            break;
+    std::vector<std::uint32_t> order;
+    bool done = false;
+    if (type == Key::Int)
+        done = OrderByKeys<std::int64_t>(rows, key, descending, order);
+    else if (type == Key::Real)
+        done = OrderByKeys<double>(rows, key, descending, order);
+    else if (type == Key::Text)
+        done = OrderByKeys<std::u16string_view>(rows, key, descending, order);
+    if (!done)
+        OrderByAnyKeys(rows, key, descending, order);
+    // Lay the rows out in that order; the null rows, last.
+    std::vector<RowPtr> sorted;
+    sorted.reserve(rows.size());
+    for (std::uint32_t at : order)
+        sorted.push_back(std::move(rows[at]));
+    sorted.resize(rows.size());
+    rows.swap(sorted);
 }
 
 }  // namespace ov::grid

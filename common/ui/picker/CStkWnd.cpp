@@ -1,6 +1,7 @@
 #include "common/ui/picker/CStkWnd.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "platform/fonts/FontSubstitutes.h"
 
@@ -35,15 +36,20 @@ std::optional<NavKey> Nav(int key)
 
 }  // namespace
 
-CStkWnd::CStkWnd(ovp::Hwnd owner, ovp::Hwnd mainWindow, QWidget* parent)
-    : ovp::WidgetWindow({}, "CStkWnd", parent), owner_(owner), main_(mainWindow), edit_(new QLineEdit(this)),
-      search_(new QToolButton(this)), drop_(new QToolButton(this)), list_(std::make_unique<QListWidget>())
+CStkWnd::CStkWnd(ovp::Hwnd owner, ovp::Hwnd mainWindow, QWidget* parent, int searchBitmapId, int dropBitmapId,
+                 const ovp::ResourceTable* resources)
+    : ovp::WidgetWindow({}, "CStkWnd", parent), owner_(owner), main_(mainWindow), searchBitmapId_(searchBitmapId),
+      dropBitmapId_(dropBitmapId), edit_(new QLineEdit(this)),
+      search_(new CBitButton(this, handle(), kSearchId, resources)),
+      drop_(new CBitButton(this, handle(), kDropId, resources)), dropList_(new CStkListWnd(*this))
 {
     setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
     setAutoFillBackground(true);
+    setFocusPolicy(Qt::ClickFocus);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
+    edit_->setObjectName(QStringLiteral("8911"));
     edit_->installEventFilter(this);
     // Latin letters are typed upper-case.
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -54,72 +60,46 @@ CStkWnd::CStkWnd(ovp::Hwnd owner, ovp::Hwnd mainWindow, QWidget* parent)
             edit_->setCursorPosition(pos);
         }
     });
-    search_->setText(QStringLiteral("SCH"));
-    drop_->setText(QStringLiteral("DN"));
-    connect(search_, &QToolButton::clicked, this, [this] { ovp::Send<UmOpenStockSearch>(owner_, 0, 0); });
-    connect(drop_, &QToolButton::clicked, this, [this] { OnDropButton(); });
-    list_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    list_->setAttribute(Qt::WA_ShowWithoutActivating);
-    list_->setFont(font());
-    list_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: rgb(51,153,255); color: white; }"));
-    connect(list_.get(), &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0)
-            return;
-        current_ = row;
-        if (row < static_cast<int>(rows_.size()) && !rows_[row]->GetTag("HNAME").empty()) {
-            // The name is shown without filtering again.
-            edit_->setText(Q(rows_[row]->GetTag("HNAME")));
-            SetTimer(kFocusTimer, 500);
-        }
-    });
-    connect(list_.get(), &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = list_->row(item);
-        current_ = row;
-        if (row >= 0 && row < static_cast<int>(rows_.size()))
-            SelectStock(rows_[row]);
-    });
-    list_->resize(230, 200);
+    // "SCH" with a hover face, "DN" without; the buttons never take the focus from the edit.
+    search_->setToolTip(QStringLiteral("SCH"));
+    search_->hoverImage = true;
+    drop_->setToolTip(QStringLiteral("DN"));
+    for (CBitButton* b : {search_, drop_})
+        b->setFocusPolicy(Qt::NoFocus);
+    if (searchBitmapId_ != 0)
+        search_->LoadFaceBitmap(searchBitmapId_);
+    if (dropBitmapId_ != 0)
+        drop_->LoadFaceBitmap(dropBitmapId_);
+    search_->setVisible(searchBitmapId_ != 0);
+    drop_->setVisible(searchBitmapId_ != 0);
 }
 
 CStkWnd::~CStkWnd() = default;
 
 bool CStkWnd::DropListVisible() const
 {
-    return list_->isVisible();
+    return dropList_->isVisible();
 }
 
-void CStkWnd::FillList(StockList rows)
+void CStkWnd::FillList(const StockList& rows)
 {
-    list_->hide();
-    current_ = -1;
-    rows_ = std::move(rows);
-    QSignalBlocker block(list_.get());
-    list_->clear();
-    for (const StockPtr& p : rows_)
-        list_->addItem(Q(p->GetTag("HNAME")) + QStringLiteral("  ") + Q(p->GetTag("SHCODE")));
-}
-
-void CStkWnd::ShowList(bool show)
-{
-    if (!show) {
-        SetTimer(kHideTimer, 200);
-        ovp::Post<UmDropdownState>(main_, 0, 0);
-        return;
-    }
-    if (!isVisible())
-        return;
-    const QPoint at = mapToGlobal(QPoint(0, height() + 3));
-    list_->move(at);
-    list_->resize(230, 200);
-    list_->show();
-    // The main window records the picker's handle and posts it UM_CLOSE_DROPDOWN on a click
-    // elsewhere; the picker closes the list for it.
-    ovp::Post<UmDropdownState>(main_, handle().toWParam(), 0);
+    dropList_->Clear();
+    for (const StockPtr& p : rows)
+        dropList_->AddStock(p);
 }
 
 void CStkWnd::CloseDropList()
 {
-    ShowList(false);
+    dropList_->ShowList(false);
+}
+
+void CStkWnd::ShowStockName(const Packet& stock)
+{
+    const std::u16string& name = stock.GetTag("HNAME");
+    if (name.empty())
+        return;
+    edit_->setText(Q(name));
+    SetTimer(kFocusTimer, 500);
 }
 
 void CStkWnd::Filter()
@@ -131,12 +111,12 @@ void CStkWnd::Filter()
         return;
     }
     if (r.show)
-        ShowList(true);
+        dropList_->ShowList(true);
 }
 
 void CStkWnd::SelectStock(const StockPtr& stock)
 {
-    ShowList(false);
+    dropList_->ShowList(false);
     if (!stock)
         return;
     const Choice c = Choose(*stock, codeMode != 0, selectTag);
@@ -151,12 +131,30 @@ void CStkWnd::SelectStock(const StockPtr& stock)
 
 void CStkWnd::OnDropButton()
 {
-    if (list_->isVisible()) {
-        ShowList(false);
+    if (dropList_->isVisible()) {
+        dropList_->ShowList(false);
         return;
     }
     FillList(RecentRows(recentList));
-    ShowList(true);
+    dropList_->ShowList(true);
+}
+
+void CStkWnd::TabOut(bool backward)
+{
+    setFocus(Qt::TabFocusReason);
+    // The next (previous) widget of the focus chain that is not the picker or one of its own and
+    // takes the focus by Tab.
+    QWidget* w = this;
+    for (;;) {
+        w = backward ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (!w || w == this)
+            return;
+        if (isAncestorOf(w) || w == dropList_ || dropList_->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window()) && w->window() == window())
+            break;
+    }
+    w->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
@@ -166,23 +164,30 @@ bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (const auto nav = Nav(key->key())) {
-            if (list_->isVisible() && !rows_.empty()) {
-                current_ = MoveSelection(current_, static_cast<int>(rows_.size()), *nav);
-                list_->setCurrentRow(current_);
-                list_->scrollToItem(list_->item(current_));
-            }
+            if (dropList_->isVisible())
+                dropList_->MoveSelection(*nav);
             return true;  // swallowed whether the list is open or not
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && list_->isVisible()) {
-            if (StockPtr p = CurrentStock(rows_, current_, current_ >= 0))
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && dropList_->isVisible()) {
+            if (StockPtr p = dropList_->GetCurrentStock())
                 SelectStock(p);
+        }
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && codeMode != 0 &&
+            !(key->modifiers() & Qt::ControlModifier)) {
+            TabOut(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+            return true;
         }
         return false;
     }
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!Nav(key->key()) && !key->isAutoRepeat())
+        if (!Nav(key->key()) && !key->isAutoRepeat() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
             Filter();
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // The edit selects its text whenever it gets the focus.
+        QTimer::singleShot(0, edit_, [e = edit_] { e->selectAll(); });
         return false;
     }
     if (event->type() == QEvent::FocusOut && codeMode == 0) {
@@ -193,32 +198,48 @@ bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void CStkWnd::focusOutEvent(QFocusEvent*)
+{
+    CloseDropList();
+}
+
 void CStkWnd::resizeEvent(QResizeEvent*)
 {
-    const PickerLayout l = LayoutPicker(width(), height(), 22, height() - 2, 22, height() - 2, true);
-    edit_->setGeometry(l.edit.x, l.edit.y, l.edit.w, height() - 3);
-    search_->setGeometry(l.search.x, l.search.y, l.search.w, l.search.h);
-    drop_->setGeometry(l.drop.x, l.drop.y, l.drop.w, l.drop.h);
+    const bool buttons = searchBitmapId_ != 0;
+    const PickerLayout l = LayoutPicker(width(), height(), search_->faceWidth, search_->faceHeight, drop_->faceWidth,
+                                        drop_->faceHeight, buttons);
+    edit_->setGeometry(l.edit.x, l.edit.y, l.edit.w, l.edit.h);
+    if (buttons) {
+        search_->move(l.search.x, l.search.y);
+        drop_->move(l.drop.x, l.drop.y);
+    }
     // A visible picker shows its drop list under it after every resize.
-    if (!rows_.empty())
-        ShowList(true);
+    if (isVisible() && !dropList_->Rows().empty())
+        dropList_->ShowList(true);
 }
 
 ovp::LRESULT CStkWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return ovp::MessageRouter(msg, wParam, lParam)
-        // From the main window (a click elsewhere). The picker's own buttons are no windows of
-        // their own, so no close request can come from them.
-        .On<UmCloseDropdown>([this](ovp::WPARAM, ovp::LPARAM) { CloseDropList(); })
+        // A close request, unless it comes from the picker's own buttons.
+        .On<UmCloseDropdown>([this](ovp::WPARAM from, ovp::LPARAM) {
+            if (from != search_->handle().toWParam() && from != drop_->handle().toWParam())
+                CloseDropList();
+        })
+        .OnValue(ov::link::WM_COMMAND,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kSearchId)
+                         ovp::Send<UmOpenStockSearch>(owner_, 0, 0);
+                     else if (id == kDropId)
+                         OnDropButton();
+                 })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id != kFocusTimer)
+                         return;
                      KillTimer(id);
-                     if (id == kHideTimer) {
-                         list_->hide();
-                     } else if (id == kFocusTimer) {
-                         edit_->setFocus();
-                         edit_->selectAll();
-                     }
+                     edit_->setFocus();
+                     edit_->selectAll();
                  })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }

@@ -6,15 +6,15 @@
 // The lists are co-owned snapshots (StockList) that the owner sets; the picker keeps them alive
 // while it shows them, and UM_SELECT_STOCK carries the chosen stock's packet as a co-owned
 // snapshot (UmPickerSelect), so nothing the message names can be freed before it is handled.
-// The buttons are plain Qt buttons until the skinned bitmap button is on main; the drop list is a
-// tool window that never takes the focus. Hangul input mode is the desktop input method's.
-#include <memory>
-
+// The search and drop buttons are bitmap buttons (ids 8912, 8913) whose faces the owner names;
+// without a search bitmap the edit takes the whole picker. The drop list (CStkListWnd) is a tool
+// window that never takes the focus. Hangul input mode is left to the desktop input method.
 #include <QLineEdit>
-#include <QListWidget>
-#include <QToolButton>
+
+#include "common/ui/CBitButton.h"
 
 #include "common/link/WindowMessages.h"
+#include "common/ui/picker/CStkListWnd.h"
 #include "common/ui/picker/StockPickerModel.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/WidgetWindow.h"
@@ -32,13 +32,18 @@ using UmOpenStockSearch = ovp::ValueMessage<ov::link::UM_OPEN_STOCK_SEARCH>;
 using UmDropdownState = ovp::ValueMessage<ov::link::UM_DROPDOWN_STATE>;
 using UmCloseDropdown = ovp::ValueMessage<ov::link::UM_CLOSE_DROPDOWN>;
 
-inline constexpr ovp::UINT_PTR kFocusTimer = 1032;
-inline constexpr ovp::UINT_PTR kHideTimer = 1242;
-
 class CStkWnd : public ovp::WidgetWindow {
 public:
-    // `owner` gets UM_SELECT_STOCK and UM_OPEN_STOCK_SEARCH; `mainWindow` UM_DROPDOWN_STATE.
-    CStkWnd(ovp::Hwnd owner, ovp::Hwnd mainWindow, QWidget* parent = nullptr);
+    static constexpr ovp::UINT_PTR kFocusTimer = 1032;
+    static constexpr ovp::UINT_PTR kHideTimer = 1242;
+    static constexpr int kEditId = 8911;
+    static constexpr int kSearchId = 8912;
+    static constexpr int kDropId = 8913;
+
+    // `owner` gets UM_SELECT_STOCK and UM_OPEN_STOCK_SEARCH; `mainWindow` UM_DROPDOWN_STATE. The
+    // button faces are bitmaps of `resources` (the common library's when null); 0: none.
+    CStkWnd(ovp::Hwnd owner, ovp::Hwnd mainWindow, QWidget* parent = nullptr, int searchBitmapId = 0,
+            int dropBitmapId = 0, const ovp::ResourceTable* resources = nullptr);
     ~CStkWnd() override;
 
     StockList stockList;   // sorted by name
@@ -48,34 +53,41 @@ public:
 
     void SelectStock(const StockPtr& stock);
     QString GetText() const { return edit_->text(); }
+    // Shows a stock's name in the edit (without filtering) and selects it half a second later.
+    void ShowStockName(const Packet& stock);
     void CloseDropList();
+    ovp::Hwnd MainWindow() const { return main_; }
 
     // The drop list's state (for the owner and the tests).
     bool DropListVisible() const;
-    const StockList& DropRows() const { return rows_; }
-    int CurrentRow() const { return current_; }
+    CStkListWnd& DropList() const { return *dropList_; }
+    const StockList& DropRows() const { return dropList_->Rows(); }
+    int CurrentRow() const { return dropList_->currentRow; }
     QLineEdit* Edit() const { return edit_; }
-    QToolButton* DropButton() const { return drop_; }
+    CBitButton* SearchButton() const { return search_; }
+    CBitButton* DropButton() const { return drop_; }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     void Filter();
-    void ShowList(bool show);
-    void FillList(StockList rows);
+    void FillList(const StockList& rows);
     void OnDropButton();
+    // Tab in code mode: the focus goes to the tab stop after (Shift: before) the picker.
+    void TabOut(bool backward);
 
     ovp::Hwnd owner_;
     ovp::Hwnd main_;
+    int searchBitmapId_;
+    int dropBitmapId_;
     QLineEdit* edit_;
-    QToolButton* search_;
-    QToolButton* drop_;
-    std::unique_ptr<QListWidget> list_;
-    StockList rows_;
-    int current_ = -1;
+    CBitButton* search_;
+    CBitButton* drop_;
+    CStkListWnd* dropList_;  // a child: destroyed with the picker
 };
 
 }  // namespace ov::picker

@@ -19,7 +19,28 @@ constexpr auto kEndGrace = 5s;
 
 CEngineLink::CEngineLink(Settings settings, Host& host) : settings_(std::move(settings)), host_(host) {}
 
-CEngineLink::~CEngineLink() = default;
+CEngineLink::~CEngineLink()
+{
+    StopThread();
+}
+
+void CEngineLink::Wire(Windows* windows, Hub* hub)
+{
+    windows_ = windows;
+    hub_ = hub;
+}
+
+void CEngineLink::AttachForTesting(ovp::Hwnd engine)
+{
+    std::lock_guard l(state_);
+    engineWnd_ = engine;
+}
+
+void CEngineLink::ForgetEngineWindow()
+{
+    std::lock_guard l(state_);
+    engineWnd_ = {};
+}
 
 void CEngineLink::SetMainWindow(ovp::Hwnd mainWnd)
 {
@@ -73,7 +94,7 @@ bool CEngineLink::PresentToken(ovp::Hwnd engine, const std::string& token)
     return ovp::SendCopyData(engine, from, ov::link::kCopyToken, token, kSendTimeout, &result) && result == 1;
 }
 
-void CEngineLink::EndEngine()
+bool CEngineLink::EndEngine()
 {
     pid_t pid;
     {
@@ -84,8 +105,10 @@ void CEngineLink::EndEngine()
     }
     // Only the engine this link started or attached; its window must be gone before a new one is
     // looked for, or the dying one would be found again.
-    if (pid > 0 && ovp::TerminateProcess(pid))
-        ovp::WaitForProcess(pid, kEndGrace);
+    if (pid <= 0 || !ovp::TerminateProcess(pid))
+        return false;
+    ovp::WaitForProcess(pid, kEndGrace);
+    return true;
 }
 
 int CEngineLink::LaunchEngine(int restart)

@@ -6,20 +6,40 @@
 // packets as copy-data 2027 (CP949 text with its NUL). A window of any other process that claims
 // the engine's title is never used, and only processes this link started or attached are ended.
 //
+// The engine's answers (and the relay quotes of the balance rows) are handled on the link's own
+// dispatch thread (CEngineLinkPackets.cpp): they keep the account records and totals, and tell
+// the windows what changed through Windows.
+//
 // Threads: SendPacket and LaunchEngine may be called from any thread. The transport lock is held
 // only around one copy-data send, never while the caller is told anything, so a thread that
 // handles the engine's answers can never deadlock with the GUI thread sending. A launch (which
 // pauses up to 31 seconds) runs on one thread at a time; a send that finds a launch running on
 // another thread does not wait for it: its packet is reported as not sent.
+// The record lists are replaced whole under one list lock, which is never held while a window is
+// told anything or a packet is sent; windows get copies of the records and keys to look them up.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/types.h>
 
 #include "common/packet/Packet.h"
+#include "common/records/HubView.h"
 #include "platform/window/Hwnd.h"
+#include "ui/core/records/CCheData.h"
+#include "ui/core/records/CJanData.h"
+#include "ui/core/records/CMMData.h"
+#include "ui/core/records/CMultiMM.h"
 
 namespace ovui {
 
@@ -45,6 +65,50 @@ public:
         virtual void Pause(std::chrono::milliseconds d) = 0;
     };
 
+    // What the handling of the engine's answers tells the windows. Called on the dispatch thread
+    // with no lock of the link held; an implementation posts to the GUI thread and drops what goes
+    // to a window that does not exist. (A synchronous send cannot deadlock the link, but it would
+    // keep the link's stop waiting on the GUI thread at exit.)
+    class Windows {
+    public:
+        virtual ~Windows() = default;
+        virtual void EngineRetry() = 0;                                   // UM_ENGINE_RETRY to the main view
+        virtual void EngineReady() = 0;                                   // UM_PACKET(1001, 0) to the main view
+        virtual void Notify(std::unique_ptr<ov::Packet> notice) = 0;      // UM_NOTIFY to the main view
+        virtual void BalanceListClear() = 0;                              // UM_BALANCE_LIST_CLEAR(101)
+        virtual void ListChanged(int list, bool balancePane, bool mainView) = 0;  // UM_LIST_CHANGED
+        // UM_PACKET(kind 1002 or 2002) to the balance pane with the record's key (balance key or
+        // stock code), which the pane looks up in the link's lists.
+        virtual void RecordChanged(int kind, const std::u16string& key) = 0;
+        virtual void QuotesRefreshed() = 0;                                // UM_PACKET(3025, 0)
+        virtual void OrderQuantity(std::unique_ptr<ov::Packet> answer) = 0;  // to the order container
+        // The log line also sent to the relay server (3022).
+        virtual void LogAndSend(int level, const std::u16string& text) = 0;
+    };
+
+    // What the handling needs of the data hub: the stock master, the server clock, the market
+    // status and the date two trading days ahead.
+    class Hub : public ov::HubView {
+    public:
+        virtual void SetServerTime(const std::u16string& text) = 0;
+        virtual void SetMarketStatus(int market, int status) = 0;
+        virtual int DatePlus2() const = 0;
+    };
+
+    // The account totals of the balance pane's summary strip, in won.
+    struct Totals {
+        std::int64_t totalPurchase = 0;    // " 총매입"
+        std::int64_t estimatedAssets = 0;  // " 추정자산"
+        std::int64_t todayProfit = 0;      // " 당일손익"
+        std::int64_t todaySales = 0;       // " 당일매도"
+        std::int64_t buyable = 0;          // " 매수가능액"
+        std::int64_t totalEvaluation = 0;  // " 총평가"
+        std::int64_t gameMoney = 0;
+        friend bool operator==(const Totals&, const Totals&) = default;
+    };
+
+    static constexpr std::size_t kMaxProcessed = 1000;
+
     struct Settings {
         std::filesystem::path programFolder;
         std::string relayHost;
@@ -67,17 +131,77 @@ public:
     // The copy-data's result, or -1 when the packet did not reach the engine (see Host).
     int SendPacket(const ov::Packet& packet);
 
+    // The windows and the hub the answers reach; set before StartThread (either may be null).
+    void Wire(Windows* windows, Hub* hub);
+
+    // --- dispatch ---
+    // Starts the dispatch thread unless it runs; stopped (bounded: it never waits on a window
+    // while stopping) by StopThread or the destructor.
+    void StartThread();
+    void StopThread();
+    bool Running() const { return run_; }
+    // An engine answer or a routed relay packet (any thread).
+    void Push(std::unique_ptr<ov::Packet> packet);
+    // Handles one packet on the calling thread (the dispatch thread, or a test).
+    void ProcessPacket(const ov::Packet& packet);
+    std::size_t ProcessedCount() const;
+
+    // --- record lists (any thread; copies) ---
+    void ClearList(int list);
+    void RecalcTotals();
+    std::optional<CMMData> FindJonga(std::u16string_view code) const;
+    bool HasBalance(std::u16string_view code, int flag) const;
+    void SendQlmCodes();
+    std::map<std::u16string, CJanData> Balances() const;
+    std::vector<CCheData> Fills() const;
+    std::vector<CCheData> OpenOrders() const;
+    std::map<std::u16string, CMMData> AutoStrategies() const;
+    std::vector<CMMData> CloseStrategies() const;
+    std::vector<CMMData> TradeLog() const;
+    std::vector<CMultiMM> QlmRecords() const;
+    void SetQlmRecords(std::vector<CMultiMM> records);
+    Totals GetTotals() const;
+    // The balance pane's selected list (101-107, 110, 115) and the codes of its rows ("A|B|").
+    void SetShownList(int list) { shownList_ = list; }
+    int ShownList() const { return shownList_; }
+    void SetCodeList(std::u16string codes);
+    std::u16string CodeList() const;
+    void SetSelectedBalanceKey(std::u16string key);
+    std::u16string SelectedBalanceKey() const;
+
     void SetLogin(int isLogin);
     int IsLogin() const;
     ovp::Hwnd EngineWindow() const;
     pid_t EnginePid() const;
 
+    // Ends the engine this link started or attached and waits for it; false when there was none.
+    bool EndEngine();
+    // Forgets the engine window (the engine's fatal disconnect), so the next send restarts it.
+    void ForgetEngineWindow();
+    // Tests: an engine endpoint this link did not start (a window that takes copy-data).
+    void AttachForTesting(ovp::Hwnd engine);
+
 private:
     int LaunchLocked(int restart);
-    void EndEngine();
     ovp::Hwnd WindowOf(pid_t pid) const;
     bool PresentToken(ovp::Hwnd engine, const std::string& token);
     void ReportDropped(const ov::Packet& packet);
+    void ThreadProc();
+
+    // Handlers (CEngineLinkPackets.cpp), on the dispatch thread.
+    void OnLoginState(const ov::Packet& p);
+    void OnEvent(const ov::Packet& p);
+    void OnRuleEvent(const ov::Packet& p);
+    void OnList(const ov::Packet& p);
+    void OnMessage(const ov::Packet& p);
+    void OnOrderAnswer(const ov::Packet& p);
+    void OnQuote(const ov::Packet& p);
+    void OnQuoteSnapshots(const ov::Packet& p);
+    void OnKeepAlive(const ov::Packet& p);
+    void RestartAfterLoss();
+    void Send1003(int idx, int call = -1);
+    void Log(int level, const std::u16string& text);
+    std::u16string StockName(const ov::Packet& p) const;
 
     const Settings settings_;
     Host& host_;
@@ -88,8 +212,37 @@ private:
     pid_t enginePid_ = 0;
     int isLogin_ = 0;
 
-    std::mutex transport_;  // one copy-data send at a time, so pieces of two packets never mix
+    // One copy-data send at a time, so pieces of two packets never mix. Re-entrant: while a send
+    // waits for the engine, its thread serves the sends made to its windows, and a handler of
+    // those may send to the engine again (a whole packet of its own).
+    std::recursive_mutex transport_;
     std::mutex launch_;     // one launch at a time
+
+    Windows* windows_ = nullptr;
+    Hub* hub_ = nullptr;
+
+    std::mutex handling_;  // one packet handled at a time (the dispatch thread's; never the GUI's)
+    int restartDate_ = 0;  // the day of the last 07:30 restart
+
+    mutable std::mutex lists_;  // the records, totals and the balance pane's texts below
+    std::map<std::u16string, CJanData> balances_;
+    std::vector<CCheData> fills_;
+    std::vector<CCheData> openOrders_;
+    std::map<std::u16string, CMMData> autoStrategies_;
+    std::vector<CMMData> closeStrategies_;
+    std::vector<CMMData> tradeLog_;
+    std::vector<CMultiMM> qlmRecords_;
+    Totals totals_;
+    std::u16string codeList_;
+    std::u16string selectedBalanceKey_;
+    std::atomic<int> shownList_{0};
+
+    mutable std::mutex queueLock_;
+    std::condition_variable queueWake_;
+    std::deque<std::unique_ptr<ov::Packet>> incoming_;
+    std::deque<std::unique_ptr<ov::Packet>> processed_;
+    std::atomic<bool> run_{false};
+    std::thread thread_;
 };
 
 }  // namespace ovui

@@ -1,27 +1,15 @@
 #include "ui/core/records/RecordFields.h"
 
-#include "common/numbers/DecimalParse.h"
+#include "common/records/RecordLine.h"
 #include "platform/text/Codepage.h"
 
 namespace ovui {
 
-RecordFields::RecordFields(std::u16string_view line)
-{
-    std::size_t start = 0;
-    for (;;) {
-        const auto bar = line.find(u'|', start);
-        if (bar == std::u16string_view::npos) {
-            pieces_.push_back(line.substr(start));
-            break;
-        }
-        pieces_.push_back(line.substr(start, bar - start));
-        start = bar + 1;
-    }
-}
+RecordFields::RecordFields(std::u16string_view line) : pieces_(ov::RecordLine::Split(line, false)) {}
 
 std::u16string_view RecordFields::Piece(std::size_t i) const
 {
-    return i < pieces_.size() ? pieces_[i] : std::u16string_view{};
+    return ov::RecordLine::Piece(pieces_, i);
 }
 
 std::u16string RecordFields::Text(std::size_t i) const
@@ -30,15 +18,15 @@ std::u16string RecordFields::Text(std::size_t i) const
 }
 int RecordFields::Int(std::size_t i) const
 {
-    return ov::ParseDecimalInt32(Piece(i));
+    return ov::RecordLine::ReadInt(Piece(i));
 }
 std::int64_t RecordFields::Int64(std::size_t i) const
 {
-    return ov::ParseDecimalInt64(Piece(i));
+    return ov::RecordLine::ReadInt64(Piece(i));
 }
 double RecordFields::Double(std::size_t i) const
 {
-    return ov::ParseDecimalDouble(Piece(i));
+    return ov::RecordLine::ReadDouble(Piece(i));
 }
 
 char16_t RecordFields::Char(std::size_t i) const

@@ -1,5 +1,6 @@
 #pragma once
-// Reading the engine's account lines: fields cut at '|' (no leading separator), a missing field is
+// Reading the engine's account lines by the record-line rules both programs share
+// (common/records/RecordLine.h): fields cut at '|' (no leading separator), a missing field is
 // empty text, and empty text reads as 0. Numbers are read with '.' as the point whatever the
 // desktop's locale. Also the step every stock record takes after its fields: the stock master
 // lends it the name, market and fund flag, and seeds its quote snapshot. No state; any thread.

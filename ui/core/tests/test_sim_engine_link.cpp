@@ -224,6 +224,44 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     EXPECT_EQ(RunningEngines(), 1u);
 }
 
+// The relay's 07:30 answer starts the engine afresh once that day, however many answers fall in
+// that minute; the engine's broker loss (1004 FATAL 99999) restarts it exactly once, and the
+// balance request goes to the new one.
+TEST_F(EngineLink, TheDailyRestartAndTheBrokerLossRestartTheEngineOnce)
+{
+    UiEndpoint ui;
+    RecordingHost host;
+    CEngineLink link(Settings(), host);
+    link.SetMainWindow(ui.hwnd());
+    ASSERT_EQ(link.LaunchEngine(0), 0);
+    Started(link);
+    const pid_t first = link.EnginePid();
+
+    link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>20261214073005</DT></PKT>"));
+    const pid_t second = link.EnginePid();
+    Started(link);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(ovp::IsProcessAlive(first));
+    EXPECT_EQ(CommandLineOf(second).back(), "1");
+    link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>20261214073015</DT></PKT>"));
+    link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>20261214073112</DT></PKT>"));
+    EXPECT_EQ(link.EnginePid(), second);
+
+    // (At night the five-minute wait goes through the host's pause, short here.)
+    link.SetLogin(1);
+    link.ProcessPacket(
+        ov::Packet(u"<PKT><GBN>1004</GBN><FATAL>1</FATAL><R_CODE>99999</R_CODE><R_MSG>끊김</R_MSG></PKT>"));
+    const pid_t third = link.EnginePid();
+    Started(link);
+    EXPECT_NE(third, second);
+    EXPECT_FALSE(ovp::IsProcessAlive(second));
+    EXPECT_EQ(RunningEngines(), 1u);
+    // Attached to the new engine, which the balance request went to.
+    EXPECT_TRUE(ovp::IsWindow(link.EngineWindow()));
+    EXPECT_EQ(link.EngineWindow().pid(), static_cast<std::uint32_t>(third));
+}
+
 TEST_F(EngineLink, WithoutTheEngineNothingIsSent)
 {
     fs::remove(folder / "OVE1");

@@ -1,4 +1,4 @@
-#include "engine/records/RecordLine.h"
+#include "common/records/RecordLine.h"
 
 #include <charconv>
 #include <climits>
@@ -6,7 +6,7 @@
 
 #include "common/numbers/DecimalParse.h"
 
-namespace ove {
+namespace ov {
 
 void RecordLine::Separator()
 {
@@ -63,15 +63,18 @@ std::string RecordLine::FormatFixed(double value, int decimals)
     return out;
 }
 
-std::vector<std::string_view> RecordLine::Split(std::string_view line, bool skipLeadingEmpty)
+namespace {
+
+template <class Ch>
+std::vector<std::basic_string_view<Ch>> SplitLine(std::basic_string_view<Ch> line, bool skipLeadingEmpty)
 {
-    std::vector<std::string_view> pieces;
-    if (skipLeadingEmpty && !line.empty() && line.front() == '|')
+    std::vector<std::basic_string_view<Ch>> pieces;
+    if (skipLeadingEmpty && !line.empty() && line.front() == Ch('|'))
         line.remove_prefix(1);
     std::size_t start = 0;
     while (true) {
-        const auto bar = line.find('|', start);
-        if (bar == std::string_view::npos) {
+        const auto bar = line.find(Ch('|'), start);
+        if (bar == std::basic_string_view<Ch>::npos) {
             pieces.push_back(line.substr(start));
             break;
         }
@@ -81,19 +84,14 @@ std::vector<std::string_view> RecordLine::Split(std::string_view line, bool skip
     return pieces;
 }
 
-std::string_view RecordLine::Piece(const std::vector<std::string_view>& pieces, std::size_t i)
+template <class V>
+V PieceOf(const std::vector<V>& pieces, std::size_t i)
 {
-    return i < pieces.size() ? pieces[i] : std::string_view();
+    return i < pieces.size() ? pieces[i] : V();
 }
 
-std::int64_t RecordLine::ReadInt64(std::string_view piece)
+int Saturate(std::int64_t v)
 {
-    return ov::ParseDecimalInt64(piece);
-}
-
-int RecordLine::ReadInt(std::string_view piece)
-{
-    const std::int64_t v = ov::ParseDecimalInt64(piece);
     if (v > INT_MAX)
         return INT_MAX;
     if (v < INT_MIN)
@@ -101,11 +99,62 @@ int RecordLine::ReadInt(std::string_view piece)
     return static_cast<int>(v);
 }
 
+double Finite(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+}  // namespace
+
+std::vector<std::string_view> RecordLine::Split(std::string_view line, bool skipLeadingEmpty)
+{
+    return SplitLine(line, skipLeadingEmpty);
+}
+
+std::vector<std::u16string_view> RecordLine::Split(std::u16string_view line, bool skipLeadingEmpty)
+{
+    return SplitLine(line, skipLeadingEmpty);
+}
+
+std::string_view RecordLine::Piece(const std::vector<std::string_view>& pieces, std::size_t i)
+{
+    return PieceOf(pieces, i);
+}
+
+std::u16string_view RecordLine::Piece(const std::vector<std::u16string_view>& pieces, std::size_t i)
+{
+    return PieceOf(pieces, i);
+}
+
+std::int64_t RecordLine::ReadInt64(std::string_view piece)
+{
+    return ParseDecimalInt64(piece);
+}
+
+std::int64_t RecordLine::ReadInt64(std::u16string_view piece)
+{
+    return ParseDecimalInt64(piece);
+}
+
+int RecordLine::ReadInt(std::string_view piece)
+{
+    return Saturate(ParseDecimalInt64(piece));
+}
+
+int RecordLine::ReadInt(std::u16string_view piece)
+{
+    return Saturate(ParseDecimalInt64(piece));
+}
+
+// '.' is the point whatever the process locale says.
 double RecordLine::ReadDouble(std::string_view piece)
 {
-    // '.' is the point whatever the process locale says.
-    const double v = ov::ParseDecimalDouble(piece);
-    return std::isfinite(v) ? v : 0.0;
+    return Finite(ParseDecimalDouble(piece));
+}
+
+double RecordLine::ReadDouble(std::u16string_view piece)
+{
+    return Finite(ParseDecimalDouble(piece));
 }
 
 std::string RecordLine::Clean(std::string_view text)
@@ -117,4 +166,4 @@ std::string RecordLine::Clean(std::string_view text)
     return out;
 }
 
-}  // namespace ove
+}  // namespace ov

@@ -1,0 +1,212 @@
+// The editable list's window under the offscreen platform: the records' colours and the header
+// arrow in a grab, the owner-drawn highlight extents, GetCellRect scrolling a cell into view,
+// double click and Tab editing through the line editor, Delete, a locked column's border, and the
+// accelerator seam.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/tests/window_helpers.h"
+
+#include "common/ui/listctrl/ListCtrlExView.h"
+#include "platform/testing/OffscreenWindow.h"
+
+using namespace ov;
+using namespace std::chrono_literals;
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+QRgb At(const QImage& shot, QPoint p)
+{
+    return shot.pixel(p) & 0xFFFFFF;
+}
+
+// A 300 x 120 list with a 120-pixel name column and two right-aligned 80-pixel columns.
+void NameAndTwoFigures(ListCtrlExView& view, const QString& second, const QString& third)
+{
+    view.resize(300, 120);
+    view.InsertColumn(QStringLiteral("종목명"), 120);
+    view.InsertColumn(second, 80, 1);
+    view.InsertColumn(third, 80, 1);
+}
+
+}  // namespace
+
+TEST(ListCtrlExWindow, ColoursHeaderSortAndHighlight)
+{
+    CListCtrlEx list;
+    ovp::test::Offscreen<ListCtrlExView> view(list);
+    NameAndTwoFigures(*view, QStringLiteral("현재가"), QStringLiteral("대비"));
+    list.InsertRow({u"삼성전자", u"71,000", u"500"});
+    list.InsertRow({u"SK하이닉스", u"9,800", u"-20"});
+    list.InsertRow({u"LG전자", u"120,500", u"0"});
+    // A row colour, a column colour and a cell of its own.
+    list.SetRowUserData(0, nullptr);
+    list.GetRowRecord(0)->backColor = 0xFDEFF3;
+    list.LockColumnWidth(2);
+    list.FindColumnInfo(2)->backColor = 0xEAEAEA;
+    list.AddCellInfo(2, 2);
+    list.FindCellInfo(2, 2)->textColor = 0xE7110E;
+    // 현재가 sorts as integers, ascending first.
+    list.LockColumnWidth(1);
+    list.FindColumnInfo(1)->sortFlags = 4;
+    list.FindColumnInfo(1)->sortType = 1;
+    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(160, 10));
+    EXPECT_EQ(list.GetItemText(0, 0), u"SK하이닉스");
+    EXPECT_EQ(list.HeaderArrow(1), 1);
+
+    const QImage shot = view.Grab();
+    windowtest::SaveGrab(shot, "listctrlex_colours.png");
+    auto cell = [&](int row, int column) {
+        return QPoint(column == 0 ? 3 : column == 1 ? 123 : 203, ListCtrlExView::kHeaderHeight + row * 20 + 2);
+    };
+    // Row 1 is now 삼성전자 (its own row colour); column 2 has the column's colour elsewhere; the
+    // cell with only a text colour keeps the default back colour.
+    EXPECT_EQ(At(shot, cell(1, 0)), 0xFDEFF3u);
+    EXPECT_EQ(At(shot, cell(1, 2)), 0xFDEFF3u);
+    EXPECT_EQ(At(shot, cell(0, 2)), 0xEAEAEAu);
+    EXPECT_EQ(At(shot, cell(2, 0)), 0xFFFFFFu);
+    EXPECT_EQ(At(shot, cell(2, 2)), 0xFFFFFFu);
+    int red = 0;
+    for (int x = 200; x < 280; ++x)
+        for (int y = ListCtrlExView::kHeaderHeight + 40; y < ListCtrlExView::kHeaderHeight + 60; ++y)
+            red += qRed(shot.pixel(x, y)) > 180 && qGreen(shot.pixel(x, y)) < 80;
+    EXPECT_GT(red, 5);
+
+    // Owner-drawn: the selected row's highlight covers the first column's text (extent 0), then
+    // the whole row (extent 1).
+    view->ownerDraw = true;
+    view->showSelectionAlways = true;
+    list.SetSelected(0, true);
+    const QRgb highlight = view->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    QImage owner = view.Grab();
+    EXPECT_EQ(At(owner, cell(0, 0)), highlight);
+    EXPECT_NE(At(owner, cell(0, 1)), highlight);
+    view->highlightExtent = 1;
+    owner = view.Grab();
+    windowtest::SaveGrab(owner, "listctrlex_owner_drawn.png");
+    EXPECT_EQ(At(owner, cell(0, 1)), highlight);
+    EXPECT_EQ(At(owner, cell(0, 2)), highlight);
+    EXPECT_NE(At(owner, QPoint(290, cell(0, 0).y())), highlight);  // past the last column
+    view->highlightExtent = 2;
+    owner = view.Grab();
+    EXPECT_EQ(At(owner, QPoint(290, cell(0, 0).y())), highlight);
+}
+
+TEST(ListCtrlExWindow, CellRectScrollsTheCellIntoView)
+{
+    CListCtrlEx list;
+    ovp::test::Offscreen<ListCtrlExView> view(list);
+    view->resize(200, ListCtrlExView::kHeaderHeight + 5 * ListCtrlExView::kRowHeight);
+    for (int c = 0; c < 4; ++c)
+        view->InsertColumn(QStringLiteral("C%1").arg(c), c == 3 ? 300 : 150);
+    for (int r = 0; r < 40; ++r)
+        list.InsertRow({u"a", u"b", u"c", u"d"});
+    QRect rect;
+    // Column 1 (150..300) ends past the client width: scrolled by its right edge less the width.
+    ASSERT_TRUE(view->GetCellRect(0, 1, &rect));
+    EXPECT_EQ(view->ScrollX(), 100);
+    EXPECT_EQ(rect.left(), 50);
+    EXPECT_EQ(rect.right(), 200 - 4 - 1);  // clipped to the client width less 4
+    // Column 3 is wider than the client area: scrolled to its left edge.
+    ASSERT_TRUE(view->GetCellRect(0, 3, &rect));
+    EXPECT_EQ(view->ScrollX(), 450);
+    EXPECT_EQ(rect.left(), 0);
+    // Back to column 0: scrolled by its (negative) left edge.
+    ASSERT_TRUE(view->GetCellRect(0, 0, &rect));
+    EXPECT_EQ(view->ScrollX(), 0);
+    // Row 30 made fully visible at the bottom; row 2 at the top.
+    ASSERT_TRUE(view->GetCellRect(30, 0, &rect));
+    EXPECT_EQ(view->FirstRow(), 26);
+    EXPECT_EQ(rect.top(), ListCtrlExView::kHeaderHeight + 4 * ListCtrlExView::kRowHeight);
+    ASSERT_TRUE(view->GetCellRect(2, 0, nullptr));
+    EXPECT_EQ(view->FirstRow(), 2);
+    EXPECT_FALSE(view->GetCellRect(40, 0, &rect));
+    EXPECT_FALSE(view->GetCellRect(0, 4, &rect));
+}
+
+TEST(ListCtrlExWindow, EditingTabDeleteLockedBorderAndAccelerators)
+{
+    CListCtrlEx list;
+    ovp::test::Offscreen<ListCtrlExView> view(list);
+    NameAndTwoFigures(*view, QStringLiteral("수량"), QStringLiteral("가격"));
+    list.InsertRow({u"삼성전자", u"10", u"71000"});
+    list.InsertRow({u"LG전자", u"5", u"120500"});
+    LineCellEditor editor(*view);
+    list.listHead.editor = &editor;
+    list.LockColumnWidth(0);
+    list.FindColumnInfo(0)->head.readOnly = 1;  // names are not edited
+
+    // A double click on a cell opens the editor over it; Enter writes the text back.
+    const QPoint qty(120 + 40, ListCtrlExView::kHeaderHeight + 10);
+    Mouse(view.get(), QEvent::MouseButtonDblClick, qty);
+    ASSERT_TRUE(editor.Edit()->isVisible());
+    EXPECT_EQ(editor.Edit()->geometry(), QRect(120, ListCtrlExView::kHeaderHeight, 80, 20));
+    EXPECT_EQ(editor.Edit()->text(), QStringLiteral("10"));
+    windowtest::SaveGrab(view.Grab(), "listctrlex_editing.png");
+    editor.Edit()->setText(QStringLiteral("12"));
+    Press(editor.Edit(), Qt::Key_Return);
+    EXPECT_FALSE(editor.Edit()->isVisible());
+    EXPECT_EQ(list.GetItemText(0, 1), u"12");
+    // A double click on a read-only cell opens nothing.
+    Mouse(view.get(), QEvent::MouseButtonDblClick, QPoint(10, ListCtrlExView::kHeaderHeight + 10));
+    EXPECT_FALSE(editor.Edit()->isVisible());
+
+    // Tab in the editor writes back and comes back to the list, which opens the next editable
+    // cell (the read-only name of row 1 is skipped).
+    list.BeginEdit(0, 2);
+    editor.Edit()->setText(QStringLiteral("72000"));
+    Press(editor.Edit(), Qt::Key_Tab);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(list.GetItemText(0, 2), u"72000");
+    EXPECT_EQ(editor.Row(), 1);
+    EXPECT_EQ(editor.Column(), 1);
+    // Shift+Tab goes back to row 0's price.
+    Press(editor.Edit(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(editor.Row(), 0);
+    EXPECT_EQ(editor.Column(), 2);
+    Press(editor.Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(editor.Edit()->isVisible());
+
+    // The locked column's border does not move; another column's does.
+    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(120, 10));
+    Mouse(view.get(), QEvent::MouseMove, QPoint(160, 10));
+    Mouse(view.get(), QEvent::MouseButtonRelease, QPoint(160, 10), Qt::NoButton);
+    EXPECT_EQ(view->ColumnWidth(0), 120);
+    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(200, 10));
+    Mouse(view.get(), QEvent::MouseMove, QPoint(230, 10));
+    Mouse(view.get(), QEvent::MouseButtonRelease, QPoint(230, 10), Qt::NoButton);
+    EXPECT_EQ(view->ColumnWidth(1), 110);
+
+    // The accelerator seam gets the keys first.
+    int offered = 0;
+    view->accelerator = [&](const QKeyEvent& k) { return ++offered, k.key() == Qt::Key_F5; };
+    list.deleteEnabled = 1;
+    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(10, ListCtrlExView::kHeaderHeight + 30));
+    ASSERT_TRUE(list.IsSelected(1));
+    Press(view.get(), Qt::Key_F5);
+    EXPECT_EQ(offered, 1);
+    // Delete removes the selected row.
+    Press(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(offered, 2);
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 0), u"삼성전자");
+}

@@ -1,0 +1,338 @@
+// A stock tile under the offscreen platform: a fixture record's bars, volume colours, reference
+// label, strip cells and information line in a grab; header mode; a click selects the stock by
+// its code and, in the alarm list, suggests the price under the cursor; a flat series draws
+// nothing.
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/tests/window_helpers.h"
+
+#include "common/tests/grid_fixtures.h"
+#include "common/ui/tiles/COVTile.h"
+#include "platform/clock/Clock.h"
+#include "platform/testing/OffscreenWindow.h"
+
+using namespace ov;
+using namespace ov::tiles;
+using namespace ov::grid;
+using namespace gridtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+TICK Bar(int open, int close, std::int64_t volume)
+{
+    TICK t;
+    t.date = 20261214;
+    t.open = open;
+    t.close = close;
+    t.high = std::max(open, close) + 20;
+    t.low = std::min(open, close) - 20;
+    t.volume = volume;
+    return t;
+}
+
+std::shared_ptr<TileData> Fixture()
+{
+    auto d = std::make_shared<TileData>();
+    d->valid = 1;
+    d->shcode = u"005930";
+    d->hname = u"삼성전자";
+    d->pxrYmd = u"255,0,128";
+    d->prc = 1000;
+    d->soc = u"반도체 대형주";
+    d->regdt = u"20261203";
+    CPKT q = Quote(1050, 2, 50, 5.0);
+    d->quote = q;
+    // Newest first: down, up, flat, down, up (the oldest).
+    d->bars = {Bar(1150, 1100, 60), Bar(1050, 1150, 90), Bar(1050, 1050, 80), Bar(1100, 1000, 50),
+               Bar(1000, 1100, 100)};
+    d->barCount = 5;
+    d->maxPrice = 1200;
+    d->minPrice = 900;
+    d->maxVolume = 100;
+    return d;
+}
+
+QColor Px(const QImage& shot, int x, int y)
+{
+    return QColor(shot.pixel(x, y));
+}
+
+class Receiver : public ovp::Window {
+public:
+    std::vector<std::shared_ptr<const Packet>> selected;
+    std::vector<AlarmPriceSuggestion> alarms;
+    std::vector<int> commands;
+    Receiver() { Create(); }
+    ~Receiver() override { Destroy(); }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<UmSelectStock>([&](ovp::WPARAM, std::unique_ptr<GridMessage> m) { selected.push_back(m->master); })
+            .On<UmSetAlarmPrice>([&](ovp::WPARAM, std::unique_ptr<AlarmPriceSuggestion> a) { alarms.push_back(*a); })
+            .On<GridCommand>([&](ovp::WPARAM id, ovp::LPARAM) { commands.push_back(static_cast<int>(id)); })
+            .Or([] { return ovp::LRESULT(0); });
+    }
+};
+
+}  // namespace
+
+TEST(StockTile, FixtureTilePaintsBarsStripLabelAndInfo)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    tile->SetStock(Fixture());
+    const QImage shot = tile.Grab();
+    windowtest::SaveGrab(shot, "stock_tile.png");
+    // Pitch 191 / 5 = 38. The oldest bar (up) at the left in red, the next (down) in blue.
+    EXPECT_EQ(tile->Pitch(), 38);
+    EXPECT_EQ(Px(shot, 20, 55), QColor(231, 17, 14));
+    EXPECT_EQ(Px(shot, 60, 55), QColor(30, 40, 235));
+    // The flat bar: a 1-px body in the colour of the bar before it (blue).
+    const int flatY = 10 + 101 * (1200 - 1050) / 300;
+    EXPECT_EQ(Px(shot, 90, flatY), QColor(30, 40, 235));
+    // Volume: bar 1 (90) above bar 2 (80) is red, bar 0 (60) below bar 1 is blue.
+    EXPECT_EQ(Px(shot, 4 + 3 * 38 + 10, 138), QColor(231, 17, 14));
+    EXPECT_EQ(Px(shot, 4 + 4 * 38 + 10, 138), QColor(30, 40, 235));
+    // The reference label of prc at the plot's left.
+    const int prcY = 10 + 101 * (1200 - 1000) / 300;
+    EXPECT_EQ(Px(shot, 4, prcY), QColor(203, 23, 67));
+    // Strip: 255 rightmost solid red, 0 white, 128 half red.
+    EXPECT_EQ(Px(shot, 180, 193), QColor(255, 0, 0));
+    EXPECT_EQ(Px(shot, 160, 193), QColor(255, 255, 255));
+    const QColor half = Px(shot, 140, 193);
+    EXPECT_EQ(half.red(), 255);
+    EXPECT_NEAR(half.green(), 127, 2);
+    // The price line in the up colour under the name line.
+    int red = 0;
+    for (int y = 160; y < 177; ++y)
+        for (int x = 1; x < 199; ++x)
+            red += Px(shot, x, y) == QColor(207, 0, 0);
+    EXPECT_GT(red, 10);
+
+    // Header mode moves the chart 20 px down and shows the SOC text and the date, red in the
+    // trading month.
+    tile->headerMode = 1;
+    tile->tradingDate = 20261214;
+    tile->SetStock(Fixture());
+    const QImage header = tile.Grab();
+    windowtest::SaveGrab(header, "stock_tile_header.png");
+    EXPECT_EQ(tile->Areas().priceBox.top, 20);
+    int redDate = 0;
+    for (int y = 23; y < 40; ++y)
+        for (int x = 5; x < 60; ++x)
+            redDate += Px(header, x, y).red() > 150 && Px(header, x, y).green() < 90 && Px(header, x, y).blue() < 90;
+    EXPECT_GT(redDate, 5);
+}
+
+TEST(StockTile, ClicksSelectByCodeAndSuggestAlarmPrices)
+{
+    FakeHub hub;
+    hub.Add(u"005930", u"삼성전자");
+    Receiver mainView, pane;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    tile->mainView = mainView.handle();
+    tile->stockPane = pane.handle();
+    tile->SetStock(Fixture());
+    auto click = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), tile->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tile.get(), &press);
+        ovp::test::ServeFor(0ms);
+    };
+    click(QPoint(50, 60));
+    ASSERT_EQ(mainView.selected.size(), 1u);
+    EXPECT_EQ(mainView.selected[0], hub.master[u"005930"]);
+    EXPECT_TRUE(pane.alarms.empty());  // not the alarm list
+    // The alarm list: the price under the cursor goes to the pane with the code.
+    tile->category = kAlarmCategory;
+    click(QPoint(50, 10 + 101 / 2));
+    ASSERT_EQ(pane.alarms.size(), 1u);
+    EXPECT_EQ(pane.alarms[0].code, u"005930");
+    EXPECT_EQ(pane.alarms[0].price, 1200 - 300 * 50 / 101);
+    // Below the price box: only the selection.
+    click(QPoint(50, 130));
+    EXPECT_EQ(pane.alarms.size(), 1u);
+    EXPECT_EQ(mainView.selected.size(), 3u);
+}
+
+TEST(StockTile, FlatOrEmptySeriesDrawsNoBars)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    auto flat = Fixture();
+    flat->maxPrice = flat->minPrice = 1000;
+    flat->maxVolume = 0;
+    tile->SetStock(flat);
+    QImage shot = tile.Grab();
+    for (int x = 5; x < 195; x += 7)
+        ASSERT_EQ(Px(shot, x, 60), QColor(Qt::white)) << x;
+    auto empty = Fixture();
+    empty->bars.clear();
+    empty->barCount = 0;
+    tile->SetStock(empty);
+    shot = tile.Grab();
+    EXPECT_EQ(Px(shot, 20, 55), QColor(Qt::white));
+    tile->SetStock(nullptr);
+    shot = tile.Grab();
+    EXPECT_EQ(Px(shot, 180, 193), QColor(Qt::white));
+}
+
+TEST(TileView, PoolPlacementAndHeaderCategory)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVTile> view(hub);
+    view->resize(310, 400);
+    // Ten empty tiles before any data.
+    EXPECT_EQ(view->ShownTiles().size(), 10u);
+    EXPECT_EQ(view->SpareCount(), 0);
+
+    std::vector<std::shared_ptr<const TileData>> records;
+    const char16_t* names[] = {u"삼성전자", u"SK하이닉스", u"LG전자"};
+    const char16_t* dates[] = {u"20261203", u"20261210", u"20261120"};
+    for (int i = 0; i < 3; ++i) {
+        auto d = Fixture();
+        d->hname = names[i];
+        d->shcode = u"00000" + std::u16string(1, char16_t(u'1' + i));
+        d->order = i;
+        d->regdt = dates[i];
+        records.push_back(d);
+    }
+    view->Rebuild(records, 3007);
+    // Three tiles shown in the order of entry (sort key 0, direction 0: newest entry first), seven
+    // hidden in the pool; two to a row at this width.
+    ASSERT_EQ(view->ShownTiles().size(), 3u);
+    EXPECT_EQ(view->SpareCount(), 7);
+    EXPECT_EQ(view->ShownTiles()[0]->Data()->hname, u"LG전자");
+    EXPECT_EQ(view->ShownTiles()[0]->geometry(), QRect(5, 5, 145, 170));
+    EXPECT_EQ(view->ShownTiles()[1]->geometry(), QRect(158, 5, 145, 170));
+    EXPECT_EQ(view->ShownTiles()[2]->geometry(), QRect(5, 185, 145, 170));
+    for (CSTKItem* t : view->ShownTiles())
+        EXPECT_TRUE(t->isVisible());
+    windowtest::SaveGrab(view.Grab(), "tile_view.png");
+
+    // The header category: header tiles in 190-pixel cells, and the sort key becomes the
+    // registration date, newest first, for good.
+    view->Rebuild(records, kHeaderCategory);
+    EXPECT_EQ(view->sortKey, 5);
+    EXPECT_EQ(view->sortDirection, 1);
+    EXPECT_EQ(view->ShownTiles()[0]->Data()->hname, u"SK하이닉스");
+    EXPECT_EQ(view->ShownTiles()[0]->headerMode, 1);
+    EXPECT_EQ(view->ShownTiles()[2]->geometry(), QRect(5, 205, 145, 190));
+    view->Rebuild(records, 3007);
+    EXPECT_EQ(view->sortKey, 5);
+    EXPECT_EQ(view->ShownTiles()[0]->headerMode, 0);
+    // An empty category leaves every tile in the pool.
+    view->Rebuild({}, 3009);
+    EXPECT_TRUE(view->ShownTiles().empty());
+    EXPECT_EQ(view->SpareCount(), 10);
+}
+
+TEST(StockTile, MarksAndTheContextMenu)
+{
+    FakeHub hub;
+    hub.Add(u"005930", u"삼성전자");
+    hub.favorites.insert(u"005930");
+    Receiver mainView;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    tile->mainView = mainView.handle();
+    tile->category = 3007;
+    auto d = Fixture();
+    d->deviation = 1;
+    d->ratio = 1;
+    tile->SetStock(d);
+    const QImage shot = tile.Grab();
+    windowtest::SaveGrab(shot, "stock_tile_marks.png");
+    // The two marks side by side at the start of the name line, the name after them.
+    const int y = tile->Areas().volumeBox.bottom + 4;
+    EXPECT_EQ(Px(shot, 2, y), QColor(0xf0, 0x82, 0x00));
+    EXPECT_EQ(Px(shot, 31, y), QColor(0x82, 0x3c, 0xaa));
+
+    // A right click: the stock-list pop-up with 관심종목 disabled (already a favourite), the
+    // hub's context stock set, the chosen command to the main view.
+    int shownPopup = -1;
+    std::vector<MenuItem> shownItems;
+    tile->menuRunner = [&](int popup, const std::vector<MenuItem>& items, QPoint) {
+        shownPopup = popup;
+        shownItems = items;
+        return ID_AUTO_TRADE;
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), tile->mapToGlobal(QPointF(50, 50)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(tile.get(), &press);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(shownPopup, 2);
+    const auto fav =
+        std::find_if(shownItems.begin(), shownItems.end(), [](auto& i) { return i.id == ID_ADD_FAVORITE; });
+    ASSERT_NE(fav, shownItems.end());
+    EXPECT_TRUE(fav->disabled);
+    EXPECT_EQ(hub.contextCode, u"005930");
+    EXPECT_EQ(hub.contextPrice, 1050);
+    EXPECT_EQ(mainView.commands, std::vector<int>{ID_AUTO_TRADE});
+}
+
+TEST(StockTile, HoverShowsTheGuideLinePriceAndTheBarAfterARest)
+{
+    ovp::ManualClock clock{0};
+    ovp::SetClockForTesting(&clock);
+    auto tick = [&] {
+        clock.advance(std::chrono::milliseconds(100));
+        while (ovp::PumpOneMessage()) {}
+    };
+    FakeHub hub;
+    {
+        ovp::test::Offscreen<CSTKItem> tile(hub);
+        tile->resize(200, 200);
+        tile->SetStock(Fixture());
+        auto move = [&](QPoint at) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(at), tile->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(tile.get(), &e);
+        };
+        // Over the oldest bar's body (1000..1100): the guide line and the price at once.
+        const int y = 10 + 101 * (1200 - 1050) / 300;
+        move(QPoint(20, y));
+        tick();
+        EXPECT_TRUE(tile->GuideLine().isVisible());
+        EXPECT_EQ(tile->GuideLine().geometry().top(), y);
+        EXPECT_TRUE(tile->PriceTip().isVisible());
+        EXPECT_EQ(tile->PriceTip().Text(),
+                  QString::fromStdU16String(PriceAtY(*tile->Data(), tile->Areas().pricePlot, y)));
+        EXPECT_FALSE(tile->InfoTip().isVisible());
+        // Resting one tick: the bar's box.
+        tick();
+        ASSERT_TRUE(tile->InfoTip().isVisible());
+        EXPECT_TRUE(tile->InfoTip().Text().startsWith(QStringLiteral("날짜 : 2026/12/14\n시가 : 1,000")));
+        windowtest::SaveGrab(const_cast<CTipWnd&>(tile->InfoTip()).grab().toImage(), "stock_tile_bar_box.png");
+        windowtest::SaveGrab(tile.Grab(), "stock_tile_hover.png");
+        // Above the bar's high: no box. Below the chart: nothing at all.
+        move(QPoint(20, 12));
+        tick();
+        tick();
+        EXPECT_FALSE(tile->InfoTip().isVisible());
+        move(QPoint(20, 150));
+        tick();
+        EXPECT_FALSE(tile->GuideLine().isVisible());
+        EXPECT_FALSE(tile->PriceTip().isVisible());
+        // Leaving the tile hides everything.
+        move(QPoint(20, y));
+        tick();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(tile.get(), &leave);
+        tick();
+        EXPECT_FALSE(tile->GuideLine().isVisible());
+    }
+    ovp::SetClockForTesting(nullptr);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The tile view of the stock-list pane: the hub's current category as rows of stock tiles in the
+// chosen order, scrolled by the wheel. Tile windows come from a pool: a new category hides and
+// detaches every tile and takes as many as it has records, so switching categories creates no
+// windows once the pool is big enough. The records arrive as snapshots (TileData) taken under the
+// hub's lock.
+#include <memory>
+#include <vector>
+
+#include "common/ui/tiles/CSTKItem.h"
+
+namespace ov::tiles {
+
+class COVTile : public ovp::WidgetWindow {
+public:
+    COVTile(grid::GridHub& hub, QWidget* parent = nullptr);
+
+    // Fills the view with the category's records, in the category's order.
+    void Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, int category);
+    // Sorts and places the shown tiles.
+    void LayoutTiles();
+
+    int sortKey = 0;
+    int sortDirection = 0;
+    int tradingDate = 0;
+    ovp::Hwnd mainView;
+    ovp::Hwnd stockPane;
+
+    int Category() const { return category_; }
+    const std::vector<CSTKItem*>& ShownTiles() const { return shown_; }
+    int SpareCount() const { return static_cast<int>(spare_.size()); }
+    int ContentHeight() const { return contentHeight_; }
+    int ScrollY() const { return scrollY_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    CSTKItem* TakeTile();
+    void ReturnAllTiles();
+
+    grid::GridHub& hub_;
+    std::vector<CSTKItem*> shown_;  // children: deleted with the view
+    std::vector<CSTKItem*> spare_;
+    int category_ = 0;
+    int contentHeight_ = 600;
+    int scrollY_ = 0;
+    bool busy_ = false;
+};
+
+}  // namespace ov::tiles

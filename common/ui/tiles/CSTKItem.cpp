@@ -1,0 +1,357 @@
+#include "common/ui/tiles/CSTKItem.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "common/numbers/NumberText.h"
+#include "common/ui/CommonResources.h"
+#include "common/ui/grid/COVListCtrl.h"
+#include "platform/fonts/FontSubstitutes.h"
+
+namespace ov::tiles {
+
+namespace {
+
+const QColor kUp(231, 17, 14);
+const QColor kDown(30, 40, 235);
+const QColor kBack(218, 218, 218);
+
+QString Q(const std::u16string& s)
+{
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QColor FromRgb(std::uint32_t c)
+{
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+QRect ToRect(const Box& b)
+{
+    return QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1));
+}
+
+}  // namespace
+
+CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
+    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new QWidget(this)), priceTip_(new CTipWnd(this)),
+      infoTip_(std::make_unique<CTipWnd>())
+{
+    setMouseTracking(true);
+    guide_->setAutoFillBackground(true);
+    QPalette pal = guide_->palette();
+    pal.setColor(QPalette::Window, QColor(203, 23, 67));
+    guide_->setPalette(pal);
+    guide_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    guide_->hide();
+    priceTip_->backColor = QColor(255, 223, 114);
+    priceTip_->setGeometry(-45, -15, 45, 15);
+    priceTip_->hide();
+    infoTip_->backColor = QColor(240, 240, 240);
+    infoTip_->margin = 10;
+    infoTip_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus);
+    infoTip_->setAttribute(Qt::WA_ShowWithoutActivating);
+    infoTip_->hide();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    menuRunner = &grid::RunPopupMenu;
+    deviationMark_ = CommonResources().Bitmap(IDB_MARK_DEVIATION);
+    ratioMark_ = CommonResources().Bitmap(IDB_MARK_RATIO);
+    Relayout();
+}
+
+void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
+{
+    data_ = std::move(data);
+    if (data_) {
+        SetTimer(kHoverTimer, 100);
+    } else {
+        KillTimer(kHoverTimer);
+        HideHover();
+    }
+    Relayout();
+    update();
+}
+
+void CSTKItem::mouseMoveEvent(QMouseEvent* event)
+{
+    cursor_ = event->position().toPoint();
+    inside_ = rect().adjusted(3, 3, -3, -3).contains(cursor_);
+}
+
+void CSTKItem::leaveEvent(QEvent*)
+{
+    inside_ = false;
+}
+
+void CSTKItem::HideHover()
+{
+    guide_->hide();
+    priceTip_->hide();
+    infoTip_->hide();
+}
+
+void CSTKItem::OnHoverTick()
+{
+    if (!isVisible())
+        return;
+    if (!inside_) {
+        HideHover();
+        return;
+    }
+    if (!data_ || !data_->valid)
+        return;
+    const QPoint p = cursor_;
+    const Box& price = areas_.priceBox;
+    if (p == lastPoint_ && price.Contains(p.x(), p.y())) {
+        // Rested a tick over the chart: the bar under the cursor, when the cursor is within its
+        // range.
+        const std::optional<int> bar = BarAtX(*data_, areas_.pricePlot, pitch_, p.x());
+        const Box& plot = areas_.pricePlot;
+        bool shown = false;
+        if (bar && plot.Height() > 0) {
+            const TICK& b = data_->bars[*bar];
+            const double v = data_->maxPrice - static_cast<double>(p.y() - plot.top) *
+                                                   (data_->maxPrice - data_->minPrice) / plot.Height();
+            if (b.high * (1 + 0.00001) > v && v > b.low - b.low * 0.00001) {
+                // 150 x 90, taller where the font needs it for the six lines.
+                const QString text = QString::fromStdU16String(BarBoxText(b));
+                const int lines = static_cast<int>(text.count(QLatin1Char('\n')));
+                const int height = std::max(90, 2 * infoTip_->margin + lines * infoTip_->fontMetrics().height() + 2);
+                infoTip_->setGeometry(QRect(mapToGlobal(p) + QPoint(5, 5), QSize(150, height)));
+                infoTip_->SetTipText(text);
+                shown = true;
+            }
+        }
+        if (!shown)
+            infoTip_->SetTipText(QString());
+    }
+    if (price.Contains(p.x(), p.y())) {
+        guide_->setGeometry(areas_.pricePlot.left, p.y(), areas_.pricePlot.Width(), 1);
+        guide_->show();
+        const QString text = QString::fromStdU16String(PriceAtY(*data_, areas_.pricePlot, p.y()));
+        if (!text.isEmpty()) {
+            priceTip_->setGeometry(areas_.pricePlot.left, p.y(), (text.size() + 1) * 6, 15);
+            priceTip_->SetTipText(text);
+            priceTip_->raise();
+        }
+    } else {
+        HideHover();
+    }
+    lastPoint_ = p;
+}
+
+ovp::LRESULT CSTKItem::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kHoverTimer)
+                         OnHoverTick();
+                 })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void CSTKItem::Relayout()
+{
+    areas_ = LayoutTile(width(), height(), headerMode != 0);
+    pitch_ = BarPitch(areas_.pricePlot.Width(), data_ ? static_cast<int>(data_->bars.size()) : 0, pitch_);
+}
+
+void CSTKItem::resizeEvent(QResizeEvent*)
+{
+    Relayout();
+}
+
+void CSTKItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBack);
+    DrawChart(p);
+    DrawStrip(p);
+    DrawInfo(p);
+    DrawHeader(p);
+}
+
+void CSTKItem::DrawChart(QPainter& p)
+{
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(ToRect(areas_.priceBox));
+    p.drawRect(ToRect(areas_.volumeBox));
+    p.setBrush(Qt::NoBrush);
+    if (!data_ || data_->barCount < 1 || data_->barCount > 60 || data_->bars.empty())
+        return;
+    const TileData& d = *data_;
+    const Box& plot = areas_.pricePlot;
+    const Box& vplot = areas_.volumePlot;
+    const std::int64_t range = static_cast<std::int64_t>(d.maxPrice) - d.minPrice;
+    // A flat or empty scale draws no bars (nothing to divide by).
+    if (range <= 0 || plot.Height() <= 0)
+        return;
+    auto yOf = [&](std::int64_t v) { return static_cast<int>(plot.top + plot.Height() * (d.maxPrice - v) / range); };
+    const int barWidth = std::max(0, pitch_ - 1);
+    const int end = static_cast<int>(d.bars.size());
+    std::optional<TICK> prev = d.beforeView;
+    QColor prevBody = kUp;
+    int x = plot.left;
+    std::vector<QPoint> ma5, ma20;
+    for (int i = end - 1; i >= d.viewStart && i >= 0; --i) {
+        const TICK& b = d.bars[i];
+        QColor body;
+        int top, bottom;
+        if (b.open > b.close) {
+            body = kDown;
+            top = yOf(b.open);
+            bottom = yOf(b.close);
+        } else if (b.open < b.close) {
+            body = kUp;
+            top = yOf(b.close);
+            bottom = yOf(b.open);
+        } else {
+            body = prevBody;
+            top = bottom = yOf(b.open);
+        }
+        p.fillRect(QRect(x + 1, top, barWidth, std::max(1, bottom - top)), body);
+        p.setPen(body);
+        p.drawLine(x + 1 + barWidth / 2, yOf(b.high), x + 1 + barWidth / 2, yOf(b.low));
+        if (d.maxVolume > 0) {
+            const int vtop = vplot.top + static_cast<int>(vplot.Height() * (d.maxVolume - b.volume) / d.maxVolume);
+            const QColor vc = prev && prev->volume < b.volume ? kUp : kDown;
+            p.fillRect(QRect(QPoint(x + 1, vtop), QPoint(x + barWidth, vplot.bottom)), vc);
+        }
+        if (b.ma5 > 0)
+            ma5.emplace_back(x + static_cast<int>(pitch_ * 0.5), yOf(static_cast<std::int64_t>(b.ma5)));
+        if (b.ma20 > 0)
+            ma20.emplace_back(x + static_cast<int>(pitch_ * 0.5), yOf(static_cast<std::int64_t>(b.ma20)));
+        prevBody = body;
+        prev = b;
+        x += pitch_;
+    }
+    p.setPen(QColor(206, 32, 183));
+    if (ma5.size() > 1)
+        p.drawPolyline(ma5.data(), static_cast<int>(ma5.size()));
+    p.setPen(QColor(245, 176, 0));
+    if (ma20.size() > 1)
+        p.drawPolyline(ma20.data(), static_cast<int>(ma20.size()));
+    // The reference prices as labelled lines.
+    const QFont arial = ovp::MakeFont(QStringLiteral("Arial"), 8);
+    p.setFont(arial);
+    const QFontMetrics fm(arial);
+    auto reference = [&](int price, QColor label) {
+        if (price <= 0)
+            return;
+        const int y = yOf(price);
+        p.setPen(QColor(160, 1, 35));
+        p.drawLine(plot.left, y, plot.right, y);
+        const QString text = Q(FormatNumberWithCommas(price, true));
+        const int th = fm.height();
+        const QRect box(QPoint(plot.left, y - (th - 4) / 2),
+                        QPoint(plot.left + fm.horizontalAdvance(text) + 1, y + th - 4));
+        p.fillRect(box, label);
+        p.setPen(Qt::white);
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    };
+    reference(d.prc, QColor(203, 23, 67));
+    reference(d.prc1, QColor(241, 100, 21));
+}
+
+void CSTKItem::DrawStrip(QPainter& p)
+{
+    p.fillRect(ToRect(areas_.strip), kBack);
+    const int w = StripCellWidth(areas_.tile.Width());
+    const int y = areas_.tile.bottom - 11;
+    for (int i = 0; i < 10; ++i)
+        p.fillRect(QRect(2 + i * (w + 1), y, w, 10), Qt::white);
+    if (!data_ || !data_->valid || data_->pxrYmd.empty())
+        return;
+    const std::vector<int> numbers = StripNumbers(data_->pxrYmd);
+    for (std::size_t k = 0; k < numbers.size() && k < 10; ++k) {
+        const int cell = 9 - static_cast<int>(k);
+        p.fillRect(QRect(2 + cell * (w + 1), y, w, 10), QColor(255, 0, 0, StripAlpha(numbers[k])));
+    }
+}
+
+void CSTKItem::DrawInfo(QPainter& p)
+{
+    p.fillRect(ToRect(areas_.info), kBack);
+    if (!data_ || !data_->valid || !data_->quote || data_->shcode.empty())
+        return;
+    const TileData& d = *data_;
+    int x = areas_.tile.left + 1;
+    const int y = areas_.volumeBox.bottom + 2;
+    // The marks: price near the capture price, asks above twice the bids.
+    if (d.deviation == 1) {
+        p.drawPixmap(x, y, deviationMark_);
+        x += 29;
+    }
+    if (d.ratio == 1) {
+        p.drawPixmap(x, y, ratioMark_);
+        x += 29;
+    }
+    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    const auto line = [&](QRect r, const std::u16string& text, QColor colour) {
+        p.setPen(colour);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(Q(text), Qt::ElideRight, r.width()));
+    };
+    line(QRect(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)), NameLine(d), QColor(50, 50, 50));
+    line(QRect(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)), PriceLine(*d.quote),
+         FromRgb(SignColour(d.quote->sign)));
+}
+
+void CSTKItem::DrawHeader(QPainter& p)
+{
+    if (!headerMode || !data_ || data_->soc.empty())
+        return;
+    const TileData& d = *data_;
+    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    p.setPen(QColor(50, 50, 50));
+    p.drawText(QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(d.soc));
+    if (d.regdt.size() >= 8) {
+        const std::u16string monthDay = d.regdt.substr(4, 2) + u"/" + d.regdt.substr(6, 2);
+        const bool thisMonth = ParseInt64(d.regdt.substr(0, 6)) == tradingDate / 100;
+        p.setPen(thisMonth ? QColor(207, 0, 0) : QColor(128, 128, 128));
+        p.drawText(QRect(QPoint(5, 23), QPoint(areas_.tile.right + 3, 39)),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(monthDay));
+    }
+}
+
+void CSTKItem::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && data_ && data_->quote) {
+        infoTip_->SetTipText(QString());
+        // The category's pop-up, with the hub's context stock set to this one.
+        grid::StockRow row;
+        row.valid = data_->valid;
+        row.shcode = data_->shcode;
+        row.quote = data_->quote;
+        const grid::RightClick rc = grid::RightClickMenu(grid::kKindStock, category, grid::MakeRow(row), hub_);
+        if (rc.popup < 0)
+            return;
+        const int command = menuRunner ? menuRunner(rc.popup, rc.items, event->globalPosition().toPoint()) : 0;
+        if (command != 0)
+            ovp::Post<grid::GridCommand>(mainView, static_cast<ovp::WPARAM>(command), 0);
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !data_ || !data_->valid)
+        return;
+    const std::u16string code = data_->shcode;
+    if (auto master = hub_.FindStock(code))
+        ovp::Post<grid::UmSelectStock>(mainView, 0,
+                                       std::make_unique<grid::GridMessage>(grid::GridMessage{master, nullptr, 0}));
+    const QPoint at = event->position().toPoint();
+    if (category == kAlarmCategory && areas_.priceBox.Contains(at.x(), at.y())) {
+        std::u16string price = PriceAtY(*data_, areas_.pricePlot, at.y());
+        std::erase(price, u',');
+        if (!price.empty())
+            ovp::Post<UmSetAlarmPrice>(stockPane, 0,
+                                       std::make_unique<AlarmPriceSuggestion>(
+                                           AlarmPriceSuggestion{code, static_cast<int>(ParseInt64(price))}));
+    }
+}
+
+}  // namespace ov::tiles

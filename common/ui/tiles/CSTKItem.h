@@ -1,0 +1,90 @@
+#pragma once
+// A stock tile: a mini daily chart (bars, volume, the 5- and 20-day averages, the record's
+// reference prices as labelled lines), the ten-cell strip, the name, code and price line, and in
+// header mode the record's SOC text and registration date. It paints from a snapshot of the
+// hub's record (TileData) handed over whole, so the hub's worker may replace the record at any
+// time. A left click selects the stock at the main view by its code's master packet; in the
+// alarm-list category a click into the price box also suggests that price as an alarm price,
+// with the stock's code (never a pointer to the record). A right click opens the category's
+// context menu for the stock.
+#include <functional>
+#include <memory>
+
+#include <QPixmap>
+
+#include "common/link/WindowMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "common/ui/tiles/CTipWnd.h"
+#include "common/ui/tiles/TileModel.h"
+#include "platform/window/TypedMessage.h"
+#include "platform/window/WidgetWindow.h"
+
+namespace ov::tiles {
+
+// The alarm price suggested by a click into the chart of the alarm list.
+struct AlarmPriceSuggestion {
+    std::u16string code;
+    int price = 0;
+};
+using UmSetAlarmPrice = ovp::OwnedMessage<ov::link::UM_SET_ALARM_PRICE, AlarmPriceSuggestion>;
+
+inline constexpr int kAlarmCategory = 3010;
+inline constexpr ovp::UINT_PTR kHoverTimer = 12545;
+
+class CSTKItem : public ovp::WidgetWindow {
+public:
+    CSTKItem(grid::GridHub& hub, QWidget* parent = nullptr);
+
+    // The record shown (null: an empty tile).
+    void SetStock(std::shared_ptr<const TileData> data);
+    const TileData* Data() const { return data_.get(); }
+
+    int headerMode = 0;
+    int category = 0;     // the hub's current category
+    int tradingDate = 0;  // YYYYMMDD: a registration date in its month is red
+    ovp::Hwnd mainView;   // gets UM_SELECT_STOCK
+    ovp::Hwnd stockPane;  // gets UM_SET_ALARM_PRICE
+
+    // What a right click shows (the category's pop-up of menu 368); the chosen command goes to
+    // the main view. A plain Qt menu by default; tests put their own.
+    std::function<int(int popup, const std::vector<grid::MenuItem>& items, QPoint globalPos)> menuRunner;
+
+    const TileAreas& Areas() const { return areas_; }
+    // The hover's parts (for the tests).
+    const QWidget& GuideLine() const { return *guide_; }
+    const CTipWnd& PriceTip() const { return *priceTip_; }
+    const CTipWnd& InfoTip() const { return *infoTip_; }
+    int Pitch() const { return pitch_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+
+private:
+    void OnHoverTick();
+    void HideHover();
+    void Relayout();
+    void DrawChart(class QPainter& p);
+    void DrawStrip(QPainter& p);
+    void DrawInfo(QPainter& p);
+    void DrawHeader(QPainter& p);
+
+    grid::GridHub& hub_;
+    std::shared_ptr<const TileData> data_;
+    TileAreas areas_;
+    int pitch_ = 0;
+    QWidget* guide_;
+    CTipWnd* priceTip_;
+    std::unique_ptr<CTipWnd> infoTip_;  // a tool window of its own
+    QPoint cursor_{-1, -1};
+    QPoint lastPoint_{-1, -1};
+    bool inside_ = false;
+    QPixmap deviationMark_;
+    QPixmap ratioMark_;
+};
+
+}  // namespace ov::tiles

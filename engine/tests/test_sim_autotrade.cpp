@@ -1,0 +1,424 @@
+// Automatic trading end to end: the engine's frame with the broker library in this process, logged
+// in at ovsim's broker, whose order desk takes the orders, sends their acceptances and fills, and
+// moves prices by trade records. The periodic ticks are forced by the test (one call = one tick),
+// so what a tick does and what the next one does not are checked without waiting on a clock.
+#include "engine/tests/InProcessEngineTest.h"
+#include "engine/PriceHelpers.h"
+#include "platform/text/Codepage.h"
+#include "sim/broker/SimOrderDesk.h"
+
+namespace ove {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AutoTrade : public test::InProcessEngineTest {
+protected:
+    static void SetUpTestSuite() { StartApp("sim_autotrade"); }
+
+    void PrepareBroker() override
+    {
+        // The orderable-quantity query of automatic buying: 1,000 shares may be bought.
+        std::ofstream(dir / "broker/trinfo.dat", std::ios::app) << "CSPBQ00200,B,현물계좌주문가능수량,6,0,0,10,0,1,0\n";
+        std::string data(639, '0');
+        data.replace(623, 16, "0000000000001000");
+        std::ofstream(dir / "broker/replies/CSPBQ00200.txt") << "kind=B\nmessage=00136 조회가 완료되었습니다.\ndata="
+                                                               << data << "\n";
+    }
+    void AttachToBroker() override { desk = std::make_unique<SimOrderDesk>(*script, *sim, 1001); }
+    void DetachFromBroker() override { desk.reset(); }
+
+    CStrategyManager& Manager() { return frame->Core().Manager(); }
+
+    // The account is confirmed and the market open: a holding of 35 shares of 005930 bought at
+    // 10,000 under the member's rule 7 (CUT -3: stop line 9,700), the order and trade feeds
+    // registered at the broker.
+    // With `fromBroker` the holding comes from the broker's holdings query, as the desk keeps it.
+    void OpenMarket(bool fromBroker = false)
+    {
+        {
+            // The relay's signal list, which the engine decodes with the decoder library; this
+            // process has the decoder's stand-in only as a library for OVE1, so the list goes in
+            // as decoded text.
+            std::lock_guard lock(frame->EngineMutex());
+            Manager().SetDecoder([](const std::string& s) { return s; });
+            Manager().StoreSignals(SimBrokerScript::ReadFile(std::filesystem::path(std::getenv("OV_SOURCE_DIR")) /
+                                                             "sim/data/relay/1234/signals.txt"));
+        }
+        if (fromBroker) {
+            desk->Hold("005930", 35, 10000);
+            frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>"), {});
+            ASSERT_TRUE(test::PumpUntil(
+                [&] {
+                    std::lock_guard lock(frame->EngineMutex());
+                    const CJanData* h = Manager().Holding("005930", 0);
+                    return h && h->rule && h->sellableQty == 35 && h->stopLine == 9700;
+                },
+                10s)) << Requests("t0424").size() << " " << (endpoint.Packets(1003).empty() ? std::string("-") : endpoint.Packets(1003).back().GetText());
+        }
+        {
+            std::lock_guard lock(frame->EngineMutex());
+            frame->Core().Dispatcher().accountConfirmed = true;
+            Manager().marketStatus = 21;
+        }
+        if (!fromBroker) {
+            std::lock_guard lock(frame->EngineMutex());
+            auto h = std::make_unique<CJanData>();
+            h->code = "005930";
+            h->basePrice = 10000;
+            h->holdingQty = h->sellableQty = 35;
+            auto& slot = Manager().CurrentHoldings()[CStrategyManager::HoldingKey("005930", 0)];
+            slot = std::move(h);
+            ASSERT_TRUE(Manager().LinkSellRule(*slot));
+            ASSERT_EQ(slot->stopLine, 9700);
+        }
+        {
+            std::lock_guard lock(frame->EngineMutex());
+            frame->Core().Dispatcher().AdviseStockRealData("005930");
+        }
+        frame->Session().RegisterFeeds();
+        ASSERT_TRUE(test::PumpUntil(
+            [&] {
+                const auto r = script->Registered();
+                return r.count({"SC1", ""}) && r.count({"SC0", ""}) && r.count({"S3_", "005930"}) &&
+                       r.count({"S3_", "035720"});
+            },
+            5s)) << Dump();
+    }
+    std::string Dump()
+    {
+        std::string out;
+        for (const auto& [c, k] : script->Registered())
+            out += c + "/" + k + " ";
+        for (const auto& m : sim->Messages())
+            out += std::to_string(m.channel) + m.type + (m.type == 'A' ? "[" + m.payload + "]" : "") + " ";
+        return out;
+    }
+    // Sends a trade record and waits until the engine's quote shows it.
+    void Quote(const std::string& code, int price, int ask = 0, int bid = 0)
+    {
+        ASSERT_TRUE(desk->SendQuote({.code = code, .price = price, .open = 10000, .ask = ask, .bid = bid}));
+        ASSERT_TRUE(test::PumpUntil(
+            [&] {
+                std::lock_guard lock(frame->EngineMutex());
+                const auto* q = Manager().Quote(code);
+                return q && q->price == price;
+            },
+            5s));
+    }
+    // Lets what the engine posted, sent and received settle.
+    void Settle(std::chrono::milliseconds t = 300ms)
+    {
+        test::PumpUntil([] { return false; }, t);
+    }
+    bool Booked(int orderNo)
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        return Manager().TradeLog().count(orderNo) == 1;
+    }
+    std::vector<std::string> Relay(int kind, const char* tag)
+    {
+        std::vector<std::string> out;
+        for (const auto& p : relay->Packets())
+            if (RelayServer::Kind(p.text) == kind)
+                out.push_back(RelayServer::Tag(p.text, tag).value_or(""));
+        return out;
+    }
+    std::vector<std::string> UiFills()
+    {
+        std::vector<std::string> out;
+        for (const auto& p : endpoint.Packets(1002))
+            if (p.GetTag("RES") == "SC1")
+                out.push_back(std::to_string(CCheDataOrderNo(p.GetTag("CHE"))));
+        return out;
+    }
+    static int CCheDataOrderNo(const std::string& line)
+    {
+        // The fill line's second field is the order number.
+        const auto a = line.find('|');
+        return a == std::string::npos ? 0 : std::atoi(line.c_str() + a + 1);
+    }
+    // The stop-loss: one tick with the price under the stop sells the 35 shares as order 1001.
+    void SellAtTheStop()
+    {
+        Quote("005930", 9690);
+        frame->Core().OnHoldingsTick();
+        ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
+    }
+
+    std::unique_ptr<SimOrderDesk> desk;
+};
+
+TEST_F(AutoTrade, AQuoteUnderTheStopSellsTheHoldingOnTheNextTickAndOnlyOnce)
+{
+    OpenMarket();
+    Quote("005930", 9750, 9760, 9740);
+    frame->Core().OnHoldingsTick();
+    Settle();
+    EXPECT_TRUE(desk->Orders().empty());  // above the stop: nothing
+
+    SellAtTheStop();
+    const auto orders = desk->Orders();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].code, "005930");
+    EXPECT_EQ(orders[0].side, '1');
+    EXPECT_EQ(orders[0].qty, 35);
+    EXPECT_EQ(orders[0].hocode, "03");
+    EXPECT_EQ(orders[0].price, 0);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        const CMMData& e = *Manager().TradeLog().at(1001);
+        EXPECT_EQ(e.code, "005930");
+        EXPECT_EQ(e.side, 1);
+        EXPECT_EQ(e.orderQty, 35);
+        EXPECT_EQ(e.orderStrategyNo, 7);
+        EXPECT_EQ(e.basePrice, 10000);
+        const MMSTG* rule = Manager().FindSellRule("005930", 0);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->stopSold, 35);  // booked as a stop-loss sell
+        EXPECT_EQ(Manager().Holding("005930", 0)->sellableQty, 0);
+    }
+    // The relay server hears of the stop-loss sell with its step and quantity.
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            for (const auto& p : relay->Packets())
+                if (RelayServer::Kind(p.text) == 1006 && RelayServer::Tag(p.text, "STEP") == "CUT" &&
+                    RelayServer::Tag(p.text, "CQTY") == "35" && RelayServer::Tag(p.text, "ORDNO") == "1001")
+                    return true;
+            return false;
+        },
+        5s));
+    const auto ui = endpoint.Packets(1006);
+    ASSERT_FALSE(ui.empty());
+    EXPECT_EQ(ui.back().GetTag("STEP"), "CUT");
+    EXPECT_EQ(ui.back().GetTag("ORDNO"), "1001");
+
+    // The next ticks send nothing: the shares are already sold.
+    Quote("005930", 9600);
+    frame->Core().OnHoldingsTick();
+    frame->Core().OnHoldingsTick();
+    Settle();
+    EXPECT_EQ(desk->Orders().size(), 1u);
+}
+
+// With the bid at the stop line and the price above it, the rule sells a split (UNITQTY 10) and the
+// next split only SSEC (30) ticks later.
+TEST_F(AutoTrade, AtTheStopLineSplitsGoOutEverySsecTicks)
+{
+    OpenMarket();
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        Manager().FindSellRule("005930", 0)->unitQty = 10;
+    }
+    Quote("005930", 9750, 9760, 9700);
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
+    for (int i = 0; i < 29; ++i)
+        frame->Core().OnHoldingsTick();
+    Settle();
+    ASSERT_EQ(desk->Orders().size(), 1u);
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1002); }, 10s));
+    const auto orders = desk->Orders();
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0].qty, 10);
+    EXPECT_EQ(orders[1].qty, 10);
+    // Under the stop the rest goes at once.
+    Quote("005930", 9690);
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1003); }, 10s));
+    EXPECT_EQ(desk->Orders().back().qty, 15);
+}
+
+// The periodic ticks run by themselves once the account is confirmed: the 1-second holdings tick
+// sells without being forced.
+TEST_F(AutoTrade, TheRunningTicksSellAfterTheAccountIsConfirmed)
+{
+    OpenMarket();
+    Quote("005930", 9690);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        frame->Pending().Clear();  // no quote query overwrites the scripted price
+        frame->Core().OnAccountConfirmed(false);
+    }
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
+    EXPECT_EQ(desk->Orders().size(), 1u);
+    EXPECT_EQ(desk->Orders()[0].qty, 35);
+}
+
+TEST_F(AutoTrade, AFillIsReportedToTheUserInterfaceAndTheRelayAndTheQueriesAreQueued)
+{
+    OpenMarket();
+    SellAtTheStop();
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        frame->Pending().Clear();
+    }
+    ASSERT_TRUE(desk->FillOrder(1001));
+    ASSERT_TRUE(test::PumpUntil([&] { return UiFills().size() == 1; }, 5s));
+    ASSERT_TRUE(test::PumpUntil([&] { return Relay(5005, "ODRNO").size() == 1; }, 5s));
+    const auto fill = endpoint.Packets(1002);
+    bool accepted = false;
+    for (const auto& p : fill)
+        accepted = accepted || (p.GetTag("RES") == "SC0" && p.GetTag("ORDNO") == "1001");
+    EXPECT_TRUE(accepted);
+    std::string che;
+    for (const auto& p : fill)
+        if (p.GetTag("RES") == "SC1")
+            che = p.GetTag("CHE");
+    // Code, order number, side, quantities and prices, the medium, the order type and credit names.
+    EXPECT_EQ(che.substr(0, 12), "005930|1001|");
+    EXPECT_NE(che.find("|35|0|35|9690|0|0|"), std::string::npos) << che;
+    EXPECT_NE(che.find(AnsiText("시장가")), std::string::npos);
+    EXPECT_NE(che.find(AnsiText("현금")), std::string::npos);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        const CMMData& e = *Manager().TradeLog().at(1001);
+        EXPECT_EQ(e.number35, 35);
+        EXPECT_EQ(e.number36, 9690);
+        // The relay server keeps what it receives as UTF-8.
+        EXPECT_EQ(RelayServer::Tag(relay->Packets().back().text, "DATA").value_or(""), ovp::Cp949ToUtf8(e.ToText()));
+        std::vector<std::string> queued;
+        while (auto q = frame->Pending().TakeFront())
+            queued.push_back(q->GetTag("IDX") + "/" + q->GetTag("CALL"));
+        EXPECT_EQ(queued, (std::vector<std::string>{"104/1", "101/1"}));
+    }
+    EXPECT_EQ(Relay(5005, "MM_SEQ"), (std::vector<std::string>{"7"}));
+
+    // A fill of an order placed elsewhere: reported with zeros and the fixed text.
+    SimOrderDesk::Order other{.orderNo = 4242, .code = "005930", .side = '2', .qty = 3, .price = 9700, .hocode = "00"};
+    sim->SendFrame(1, 0x03, 0, 'D',
+                   SimBrokerScript::Records({{"SC1", "", SimOrderDesk::FillRecord(other, 3, 9700, "100000000")}}));
+    ASSERT_TRUE(test::PumpUntil([&] { return Relay(5005, "ODRNO").size() == 2; }, 5s));
+    const std::string last = relay->Packets().back().text;
+    EXPECT_EQ(RelayServer::Tag(last, "ODRNO"), "4242");
+    EXPECT_EQ(RelayServer::Tag(last, "MM_TP"), "0");
+    EXPECT_EQ(RelayServer::Tag(last, "MM_SEQ"), "0");
+    EXPECT_EQ(RelayServer::Tag(last, "DATA"), "오르반트레이더1.5 가 아닌 다른메체의 주문이 체결되었습니다.");
+}
+
+// A day on ovsim: the holding comes from the broker's holdings query, the market opens, the
+// automatic buy of 035720 asks for the orderable quantity and buys its first unit, a falling 005930
+// is sold at the stop, the desk fills both, the closing period buys a close-price strategy. Nothing
+// is lost: every order is in the trade log and every fill reaches the user interface and the relay
+// server exactly once.
+TEST_F(AutoTrade, AScriptedDayLosesNothing)
+{
+    OpenMarket(true);
+    std::ofstream(dir / "day.txt") << "# the day's quotes\n"
+                                      "0 quote 035720 51000 ask=51100 bid=51000\n"
+                                      "0 quote 005930 10100\n"
+                                      "50 quote 005930 9950\n"
+                                      "100 quote 005930 9690 bid=9680\n";
+    ASSERT_TRUE(desk->Play(dir / "day.txt"));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            std::lock_guard lock(frame->EngineMutex());
+            const auto* a = Manager().Quote("035720");
+            const auto* b = Manager().Quote("005930");
+            return desk->Played() && a && a->price == 51000 && b && b->price == 9690;
+        },
+        5s));
+
+    // Both checks on the same second: the automatic buy asks, the stop sells.
+    frame->Core().OnAutoBuyTick();
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return desk->Orders().size() == 2; }, 10s));
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001) && Booked(1002); }, 10s));
+    EXPECT_EQ(Requests("CSPBQ00200").size(), 1u);
+    std::map<std::string, SimOrderDesk::Order> byCode;
+    for (const auto& o : desk->Orders())
+        byCode[o.code] = o;
+    EXPECT_EQ(byCode["035720"].side, '2');
+    EXPECT_EQ(byCode["035720"].qty, 5);  // UNITQTY
+    EXPECT_EQ(byCode["005930"].side, '1');
+    EXPECT_EQ(byCode["005930"].qty, 35);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        EXPECT_EQ(Manager().FindAutoBuy(31)->boughtQty, 5);
+    }
+    // Further ticks in the same state order nothing new (the buy waits its 10-second interval).
+    for (int i = 0; i < 3; ++i) {
+        frame->Core().OnAutoBuyTick();
+        frame->Core().OnHoldingsTick();
+    }
+    Settle();
+    EXPECT_EQ(desk->Orders().size(), 2u);
+
+    EXPECT_EQ(desk->FillAll(), 2);
+    ASSERT_TRUE(test::PumpUntil([&] { return UiFills().size() == 2 && Relay(5005, "ODRNO").size() == 2; }, 5s));
+
+    // The close: the member adds a close-price buy of 035720 for today; the first 5-second tick
+    // of status 42 asks for the open orders, the second runs the close-price check, which asks
+    // for the orderable quantity and buys 3 shares at the price plus 1 % on the tick (51,000 ->
+    // 51,510 -> 51,500); a status outside the closing period ends the pass.
+    int today = 0;
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        today = Manager().Today();
+    }
+    ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5004</GBN><PROC>1</PROC><SEQ>41</SEQ><SHCODE>035720</SHCODE><ST>" +
+                                    std::to_string(today) + "</ST><ED>" + std::to_string(today) +
+                                    "</ED><QTY>3</QTY></PKT>"),
+              1);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            std::lock_guard lock(frame->EngineMutex());
+            return Manager().FindCloseBuy(41) != nullptr;
+        },
+        5s));
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        Manager().marketStatus = 42;
+        frame->Pending().Clear();
+    }
+    frame->Core().OnClosingTick();
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        EXPECT_EQ(Manager().closePass, 1);
+        auto q = frame->Pending().TakeFront();
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->GetTag("IDX"), "104");
+        EXPECT_EQ(q->GetTag("CALL"), "1");
+    }
+    frame->Core().OnClosingTick();
+    frame->Core().OnHoldingsTick();  // selling stops with the session
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1003); }, 10s));
+    const SimOrderDesk::Order closeBuy = desk->Orders().back();
+    EXPECT_EQ(closeBuy.code, "035720");
+    EXPECT_EQ(closeBuy.side, '2');
+    EXPECT_EQ(closeBuy.qty, 3);
+    EXPECT_EQ(closeBuy.price, 51500);
+    EXPECT_EQ(closeBuy.hocode, "00");
+    frame->Core().OnClosingTick();  // the order is placed: no second close-price buy
+    Settle();
+    EXPECT_EQ(desk->Orders().size(), 3u);
+    EXPECT_EQ(desk->FillAll(), 1);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        Manager().marketStatus = 41;
+    }
+    frame->Core().OnClosingTick();
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        EXPECT_EQ(Manager().closePass, 0);
+    }
+
+    // Nothing lost, nothing twice.
+    Settle();
+    std::vector<std::string> want;
+    for (const auto& o : desk->Orders()) {
+        EXPECT_TRUE(Booked(o.orderNo)) << o.orderNo;
+        want.push_back(std::to_string(o.orderNo));
+    }
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(UiFills()), sorted(want));
+    EXPECT_EQ(sorted(Relay(5005, "ODRNO")), sorted(want));
+    EXPECT_EQ(desk->Fills().size(), 3u);
+}
+
+}  // namespace
+}  // namespace ove

@@ -1,0 +1,398 @@
+#include "sim/broker/SimOrderDesk.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "sim/market/MarketModel.h"
+#include "sim/market/MarketWire.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A data block of blanks with fields written at their offsets.
+class Block {
+public:
+    explicit Block(std::size_t size) : data_(size, ' ') {}
+    Block& Put(std::size_t at, const std::string& text)
+    {
+        data_.replace(at, text.size(), text);
+        return *this;
+    }
+    // Zero-padded digits, right-aligned in `width`.
+    Block& Num(std::size_t at, std::size_t width, std::int64_t v)
+    {
+        std::string s = std::to_string(v < 0 ? -v : v);
+        if (s.size() > width)
+            s = s.substr(s.size() - width);
+        return Put(at, std::string(width - s.size(), '0') + s);
+    }
+    std::string Take() { return std::move(data_); }
+
+private:
+    std::string data_;
+};
+
+std::string Trimmed(const std::string& s, std::size_t at, std::size_t n)
+{
+    if (at >= s.size())
+        return {};
+    std::string v = s.substr(at, n);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\0'))
+        v.pop_back();
+    std::size_t i = 0;
+    while (i < v.size() && (v[i] == ' ' || v[i] == '0'))
+        ++i;
+    return v.substr(i);
+}
+
+std::string Now(const char* format, bool millis)
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    std::string out = buf;
+    if (millis) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        char m[8];
+        std::snprintf(m, sizeof m, "%03d", int(ms));
+        out += m;
+    }
+    return out;
+}
+
+}  // namespace
+
+SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int firstOrderNo)
+    : script_(script), server_(server), nextOrderNo_(firstOrderNo)
+{
+    script_.onNewOrder = [this](const SimTrRequest& req, std::string& message, std::string& data) {
+        return OnNewOrder(req, message, data);
+    };
+    script_.onHoldings = [this](std::string& data) {
+        {
+            std::lock_guard lock(mu_);
+            if (!keepsPositions_)
+                return false;
+        }
+        data = HoldingsData();
+        return true;
+    };
+    worker_ = std::thread([this] { Run(); });
+}
+
+SimOrderDesk::~SimOrderDesk()
+{
+    script_.onNewOrder = {};
+    script_.onHoldings = {};
+    {
+        std::lock_guard lock(mu_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+// The converted new-order block as the broker receives it: the account from offset 5, the stock
+// ("A" and six digits) from 33, the quantity from 45, the price from 61, the side at 74 and the
+// price type from 75.
+bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data)
+{
+    Order o;
+    const std::string& b = req.body;
+    o.code = b.size() > 40 ? b.substr(34, 6) : std::string();
+    o.qty = std::atoll(Trimmed(b, 45, 16).c_str());
+    o.price = std::atoi(Trimmed(b, 61, 10).c_str());
+    o.side = b.size() > 74 ? b[74] : '2';
+    o.hocode = b.size() > 76 ? b.substr(75, 2) : "00";
+    if (o.code.size() != 6 || o.qty <= 0) {
+        message = SimBrokerScript::Utf8ToCp949("02701 주문 내용을 확인해 주세요.");
+        return true;  // refused: a message without an order number
+    }
+    int delay = fillDelayMs_;
+    {
+        std::lock_guard lock(mu_);
+        o.orderNo = nextOrderNo_++;
+        orders_.push_back(o);
+    }
+    data = Block(203).Put(0, std::string(193, '0')).Num(193, 10, o.orderNo).Take();
+    message = SimBrokerScript::Utf8ToCp949(o.side == '1' ? "00040 현물매도 주문이 완료되었습니다."
+                                                         : "00039 현물매수 주문이 완료되었습니다.");
+    if (delay > 0) {
+        const int no = o.orderNo;
+        std::lock_guard lock(mu_);
+        due_.emplace(Clock::now() + std::chrono::milliseconds(delay), [this, no] { FillOrder(no); });
+        wake_.notify_all();
+    }
+    return true;
+}
+
+bool SimOrderDesk::Send(const std::string& feed, const std::string& key, const std::string& data)
+{
+    if (!script_.Registered().count({feed, key}))
+        return false;
+    server_.SendFrame(1, 0x03, 0, 'D', SimBrokerScript::Records({{feed, key, data}}));
+    return true;
+}
+
+bool SimOrderDesk::SendQuote(const Quote& q)
+{
+    {
+        std::lock_guard lock(mu_);
+        lastPrice_[q.code] = q.price;
+    }
+    return Send(q.feed, q.code, TradeRecord(q, Now("%H%M%S", false)));
+}
+
+bool SimOrderDesk::FillOrder(int orderNo)
+{
+    Order o;
+    std::int64_t qty = 0;
+    int price = 0;
+    {
+        std::lock_guard lock(mu_);
+        auto it = std::find_if(orders_.begin(), orders_.end(), [&](const Order& x) { return x.orderNo == orderNo; });
+        if (it == orders_.end() || it->filled >= it->qty)
+            return false;
+        qty = it->qty - it->filled;
+        const auto last = lastPrice_.find(it->code);
+        price = it->price > 0 ? it->price : last != lastPrice_.end() ? last->second : 0;
+        it->filled = it->qty;
+        o = *it;
+        fills_.push_back({orderNo, qty, price});
+        if (keepsPositions_) {
+            Position& p = positions_[o.code];
+            if (o.side == '1') {
+                p.qty = std::max<std::int64_t>(0, p.qty - qty);
+            } else {
+                p.base = p.qty + qty > 0 ? int((p.base * p.qty + std::int64_t(price) * qty) / (p.qty + qty)) : price;
+                p.qty += qty;
+            }
+        }
+    }
+    Send("SC0", "", AcceptRecord(o));
+    Send("SC1", "", FillRecord(o, qty, price, Now("%H%M%S", true)));
+    return true;
+}
+
+int SimOrderDesk::FillAll()
+{
+    std::vector<int> open;
+    {
+        std::lock_guard lock(mu_);
+        for (const auto& o : orders_)
+            if (o.filled < o.qty)
+                open.push_back(o.orderNo);
+    }
+    int n = 0;
+    for (int no : open)
+        n += FillOrder(no) ? 1 : 0;
+    return n;
+}
+
+void SimOrderDesk::Hold(const std::string& code, std::int64_t qty, int base)
+{
+    std::lock_guard lock(mu_);
+    keepsPositions_ = true;
+    positions_[code] = {qty, base};
+}
+
+// One page of the holdings reply: the amounts, a blank continuation key, the row count at 137 and
+// rows of 427 from 142 (code, quantity, sellable quantity, base price, amount, current price).
+std::string SimOrderDesk::HoldingsData() const
+{
+    std::lock_guard lock(mu_);
+    std::vector<std::pair<std::string, Position>> held;
+    for (const auto& [code, p] : positions_)
+        if (p.qty > 0)
+            held.emplace_back(code, p);
+    Block b(142 + 427 * held.size());
+    b.Num(0, 18, 0).Num(19, 18, 0).Num(38, 18, 0).Num(57, 18, 0).Num(137, 5, std::int64_t(held.size()));
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const std::size_t at = 142 + 427 * i;
+        const auto& [code, p] = held[i];
+        const auto last = lastPrice_.find(code);
+        const int price = last != lastPrice_.end() ? last->second : p.base;
+        b.Put(at, code)
+            .Num(at + 24, 18, p.qty)
+            .Num(at + 43, 18, p.qty)
+            .Num(at + 62, 18, p.base)
+            .Num(at + 81, 18, p.qty * p.base)
+            .Num(at + 119, 8, 0)
+            .Num(at + 291, 8, 0)
+            .Num(at + 336, 8, price);
+    }
+    return b.Take();
+}
+
+bool SimOrderDesk::ParseQuote(const std::string& line, Quote& q, int& atMs)
+{
+    std::istringstream in(line);
+    std::string verb;
+    if (!(in >> atMs >> verb >> q.code >> q.price) || verb != "quote")
+        return false;
+    for (std::string opt; in >> opt;) {
+        const auto eq = opt.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string k = opt.substr(0, eq), v = opt.substr(eq + 1);
+        if (k == "open")
+            q.open = std::atoi(v.c_str());
+        else if (k == "ask")
+            q.ask = std::atoi(v.c_str());
+        else if (k == "bid")
+            q.bid = std::atoi(v.c_str());
+        else if (k == "feed")
+            q.feed = v;
+    }
+    return q.code.size() == 6 && q.price > 0;
+}
+
+bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
+{
+    std::ifstream in(file);
+    if (!in)
+        return false;
+    const auto start = Clock::now();
+    Clock::time_point last = start;
+    std::lock_guard lock(mu_);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        Quote q;
+        int at = 0;
+        std::istringstream words(line);
+        std::string verb;
+        words >> at >> verb;
+        const auto when = start + std::chrono::milliseconds(at);
+        if (line.rfind("hold ", 0) == 0) {
+            std::istringstream h(line.substr(5));
+            std::string code;
+            std::int64_t qty = 0;
+            int base = 0;
+            if (withPositions && h >> code >> qty >> base) {
+                keepsPositions_ = true;
+                positions_[code] = {qty, base};
+            }
+            continue;
+        }
+        if (ParseQuote(line, q, at))
+            due_.emplace(when, [this, q] { SendQuote(q); });
+        else if (verb == "fill")
+            due_.emplace(when, [this] { FillAll(); });
+        else if (verb == "repeat")
+            due_.emplace(when, [this, file] { Play(file, false); });
+        else
+            continue;
+        last = std::max(last, when);
+    }
+    due_.emplace(last, [this] { played_ = true; });
+    wake_.notify_all();
+    return true;
+}
+
+void SimOrderDesk::Run()
+{
+    std::unique_lock lock(mu_);
+    while (!stop_) {
+        if (due_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        const auto when = due_.begin()->first;
+        if (Clock::now() < when) {
+            wake_.wait_until(lock, when);
+            continue;
+        }
+        auto work = std::move(due_.begin()->second);
+        due_.erase(due_.begin());
+        lock.unlock();
+        work();
+        lock.lock();
+    }
+}
+
+std::vector<SimOrderDesk::Order> SimOrderDesk::Orders() const
+{
+    std::lock_guard lock(mu_);
+    return orders_;
+}
+
+std::vector<SimOrderDesk::Fill> SimOrderDesk::Fills() const
+{
+    std::lock_guard lock(mu_);
+    return fills_;
+}
+
+int SimOrderDesk::LastPrice(const std::string& code) const
+{
+    std::lock_guard lock(mu_);
+    auto it = lastPrice_.find(code);
+    return it == lastPrice_.end() ? 0 : it->second;
+}
+
+std::string SimOrderDesk::AcceptRecord(const Order& o)
+{
+    return Block(640)
+        .Put(68, "HT")
+        .Put(245, "01")
+        .Num(247, 10, o.orderNo)
+        .Put(297, "A" + o.code + "  ")
+        .Num(346, 16, o.qty)
+        .Num(362, 13, o.price)
+        .Put(376, o.hocode)
+        .Num(385, 8, 0)
+        .Put(634, std::string(1, o.side))
+        .Take();
+}
+
+std::string SimOrderDesk::FillRecord(const Order& o, std::int64_t qty, int price, const std::string& time)
+{
+    return Block(1044)
+        .Put(68, "HT")
+        .Num(362, 10, o.orderNo)
+        .Num(372, 10, 0)
+        .Num(392, 16, o.qty)
+        .Num(408, 13, o.price)
+        .Num(421, 16, qty)
+        .Num(437, 13, price)
+        .Put(529, o.hocode)
+        .Put(547, "A" + o.code + "  ")
+        .Num(569, 16, o.qty - o.filled)
+        .Put(686, std::string(1, o.side))
+        .Put(689, "00 ")
+        .Num(696, 8, 0)
+        .Put(1035, time.substr(0, 9))
+        .Take();
+}
+
+std::string SimOrderDesk::TradeRecord(const Quote& q, const std::string& hhmmss)
+{
+    // The generated market's writer of the trade layout, given one trade.
+    MarketQuote m;
+    m.code = q.code;
+    m.time = std::atoi(hhmmss.c_str());
+    m.price = q.price;
+    m.open = q.open > 0 ? q.open : q.price;
+    m.high = std::max(m.price, m.open);
+    m.low = std::min(m.price, m.open);
+    m.sign = q.price > m.open ? 2 : q.price < m.open ? 5 : 3;
+    m.change = std::abs(q.price - m.open);
+    m.changeRate = (q.price - m.open) * 100.0 / m.open;
+    m.tradeSide = '+';
+    m.tradeVolume = 1;
+    m.volume = 1;
+    m.tradeValue = q.price;
+    m.ask = q.ask > 0 ? q.ask : q.price;
+    m.bid = q.bid > 0 ? q.bid : q.price;
+    return marketwire::TradeRecord(m);
+}

@@ -1,0 +1,651 @@
+// The engine link's handling of the engine's answers: login state, order and rule events, the list
+// answers and totals, engine messages (the missed-answer notice included), order answers with their
+// log texts, the balance rows' quotes, the relay keep-alive, and the dispatch thread. The engine is
+// an endpoint window on a thread of its own that keeps every packet sent to it; a flood of answers
+// while the GUI thread sends (and the windows are told synchronously) must not deadlock.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "common/link/WindowMessages.h"
+#include "platform/clock/Clock.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/text/Codepage.h"
+#include "platform/window/Window.h"
+#include "ui/core/link/CEngineLink.h"
+
+namespace ovui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A window on its own thread that takes copy-data as the engine does and keeps the packets.
+class FakeEngine {
+public:
+    FakeEngine()
+    {
+        std::promise<ovp::Hwnd> ready;
+        auto got = ready.get_future();
+        thread_ = std::thread([this, &ready] {
+            Win w(*this);
+            w.Create("engine", "FakeEngine");
+            ready.set_value(w.handle());
+            ovp::RunMessageLoop();
+            w.Destroy();
+        });
+        hwnd_ = got.get();
+    }
+    ~FakeEngine()
+    {
+        ovp::PostMessage(hwnd_, kQuit);
+        thread_.join();
+    }
+    ovp::Hwnd hwnd() const { return hwnd_; }
+    std::vector<ov::Packet> Packets()
+    {
+        std::lock_guard l(lock_);
+        return packets_;
+    }
+    void Clear()
+    {
+        std::lock_guard l(lock_);
+        packets_.clear();
+    }
+    // The kind and IDX (and CALL when present) of every packet: "1003/101", "1003/101/1".
+    std::vector<std::string> Summary()
+    {
+        std::vector<std::string> out;
+        for (const auto& p : Packets()) {
+            std::string s = std::to_string(p.GetGBN()) + "/" + std::to_string(p.GetTagInt64("IDX", -1));
+            if (p.GetTagInt64("CALL", -1) >= 0)
+                s += "/" + std::to_string(p.GetTagInt64("CALL", -1));
+            out.push_back(s);
+        }
+        return out;
+    }
+
+private:
+    static constexpr ovp::UINT kQuit = ovp::WM_APP + 1;
+    class Win : public ovp::Window {
+    public:
+        explicit Win(FakeEngine& owner) : owner_(owner) {}
+        ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            if (msg == kQuit) {
+                ovp::PostQuitMessage(0);
+                return 0;
+            }
+            if (msg == ovp::WM_COPYDATA) {
+                auto* cd = reinterpret_cast<const ovp::COPYDATASTRUCT*>(l);
+                std::string bytes(static_cast<const char*>(cd->lpData), cd->cbData);
+                if (!bytes.empty() && bytes.back() == '\0')
+                    bytes.pop_back();
+                std::lock_guard lock(owner_.lock_);
+                owner_.packets_.emplace_back(ovp::Cp949ToUtf16(bytes));
+                return 1;
+            }
+            return Window::WindowProc(msg, w, l);
+        }
+        FakeEngine& owner_;
+    };
+    std::mutex lock_;
+    std::vector<ov::Packet> packets_;
+    ovp::Hwnd hwnd_{};
+    std::thread thread_;
+};
+
+class Host : public CEngineLink::Host {
+public:
+    void Log(int level, const std::u16string& text) override { Note(std::to_string(level) + " " + ovp::Utf16ToUtf8(text)); }
+    void ShowMissingProgram() override { Note("missing"); }
+    void ShowEngineNotStarted() override { Note("not started"); }
+    void EngineAttached() override { Note("attached"); }
+    void EngineLost() override { Note("lost"); }
+    void OrderNotSent(const ov::Packet&) override { Note("order not sent"); }
+    void Pause(std::chrono::milliseconds d) override
+    {
+        std::lock_guard l(lock_);
+        pauses.push_back(d);
+    }
+    std::vector<std::string> Logs()
+    {
+        std::lock_guard l(lock_);
+        return logs_;
+    }
+    std::vector<std::chrono::milliseconds> pauses;
+
+private:
+    void Note(std::string s)
+    {
+        std::lock_guard l(lock_);
+        logs_.push_back(std::move(s));
+    }
+    std::mutex lock_;
+    std::vector<std::string> logs_;
+};
+
+class Windows : public CEngineLink::Windows {
+public:
+    void EngineRetry() override { Note("retry"); }
+    void EngineReady() override { Note("ready"); }
+    void Notify(std::unique_ptr<ov::Packet> n) override { Note("notify " + ovp::Utf16ToUtf8(n->GetText())); }
+    void BalanceListClear() override { Note("clear 101"); }
+    void ListChanged(int list, bool pane, bool view) override
+    {
+        Note("changed " + std::to_string(list) + (pane ? " pane" : "") + (view ? " view" : ""));
+    }
+    void RecordChanged(int kind, const std::u16string& key) override
+    {
+        Note("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key));
+    }
+    void QuotesRefreshed() override { Note("3025"); }
+    void OrderQuantity(std::unique_ptr<ov::Packet> p) override { Note("qty " + ovp::Utf16ToUtf8(p->GetTag("QTY"))); }
+    void LogAndSend(int level, const std::u16string& text) override
+    {
+        Note("send " + std::to_string(level) + " " + ovp::Utf16ToUtf8(text));
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard l(lock_);
+        return std::exchange(events_, {});
+    }
+
+protected:
+    void Note(std::string s)
+    {
+        std::lock_guard l(lock_);
+        events_.push_back(std::move(s));
+    }
+    std::mutex lock_;
+    std::vector<std::string> events_;
+};
+
+class Hub : public CEngineLink::Hub {
+public:
+    Hub()
+    {
+        stocks_[u"005930"] = std::make_shared<ov::Packet>(
+            u"<PKT><GBN>0</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET></PKT>");
+        stocks_[u"035720"] = std::make_shared<ov::Packet>(
+            u"<PKT><GBN>0</GBN><SHCODE>035720</SHCODE><HNAME>카카오</HNAME><MARKET>2</MARKET></PKT>");
+    }
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        auto it = stocks_.find(std::u16string(code));
+        return it == stocks_.end() ? nullptr : it->second;
+    }
+    int TradingDate() const override { return 20261214; }
+    int ServerHour() const override { return 10; }
+    void SetServerTime(const std::u16string& t) override { serverTime = t; }
+    void SetMarketStatus(int m, int s) override { market[m] = s; }
+    int DatePlus2() const override { return 20261216; }
+    std::u16string serverTime;
+    std::map<int, int> market;
+
+private:
+    std::map<std::u16string, std::shared_ptr<const ov::Packet>> stocks_;
+};
+
+// A balance line: code, loan date, purchase amount, quantity, strategy number, price seed.
+std::u16string Balance(const char16_t* code, int loan, int purchase, int qty, int strategy, int seed)
+{
+    auto s = [](auto v) { return ovp::Utf8ToUtf16(std::to_string(v)); };
+    return std::u16string(code) + u"|" + s(loan) + u"|0|" + s(purchase) + u"|0|" + s(qty) + u"|" + s(qty) +
+           u"|-1|3|-3|-3|0|0|0|10|30|" + s(strategy) + u"|" + s(seed) + u"|00|0|0|0|0";
+}
+
+ov::Packet P(std::u16string text)
+{
+    return ov::Packet(u"<PKT>" + text + u"</PKT>");
+}
+
+class EngineAnswers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        link.Wire(&windows, &hub);
+        link.AttachForTesting(engine.hwnd());
+    }
+    // Two holdings of 삼성전자 (cash and a loan) and one of 카카오: purchase 1,000,000 + 500,000 +
+    // 300,000; the engine's five amounts.
+    void LoadBalances()
+    {
+        link.SetShownList(101);
+        ov::Packet p(1003);
+        p.AddTagInt64("IDX", 101);
+        p.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000) + u"\n" +
+                             Balance(u"005930", 20261215, 500000, 5, 0, 70000) + u"\n" +
+                             Balance(u"035720", 20261220, 300000, 6, 7, 50000) + u"\nshort\n");
+        p.AddTag("DATA1", u"|1800000|5000000|12000|34000|2000000");
+        link.ProcessPacket(p);
+    }
+
+    FakeEngine engine;
+    Host host;
+    Windows windows;
+    Hub hub;
+    CEngineLink link{CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 42, 31}, host};
+};
+
+TEST_F(EngineAnswers, LoginStateAsksForTheBalanceOnlyWhenTheAccountIsVerified)
+{
+    struct Case {
+        const char16_t* packet;
+        std::vector<std::string> windows;
+        std::vector<std::string> toEngine;
+        std::vector<std::string> logs;
+        int isLogin;
+    };
+    const Case cases[] = {
+        {u"<GBN>1001</GBN><IsLogin>0</IsLogin>", {"retry"}, {}, {}, 0},
+        {u"<GBN>1001</GBN><IsLogin>1</IsLogin><CERT>1</CERT>", {"ready"}, {"1003/101"}, {}, 1},
+        {u"<GBN>1001</GBN><IsLogin>1</IsLogin><CERT>0</CERT>", {}, {}, {"2 증권사 API 와 연결이 되었습니다."}, 1},
+    };
+    for (const auto& c : cases) {
+        engine.Clear();
+        const auto logsBefore = host.Logs().size();
+        link.ProcessPacket(P(c.packet));
+        EXPECT_EQ(windows.Take(), c.windows);
+        EXPECT_EQ(engine.Summary(), c.toEngine);
+        const auto logs = host.Logs();
+        EXPECT_EQ(std::vector<std::string>(logs.begin() + logsBefore, logs.end()), c.logs);
+        EXPECT_EQ(link.IsLogin(), c.isLogin);
+    }
+}
+
+TEST_F(EngineAnswers, OrderEventsBecomeNoticesAndACancelRefreshesTheLists)
+{
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC0</RES>"));
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC1</RES><CHE>005930|1|1|10|70000|0|0|10</CHE>"));
+    EXPECT_TRUE(windows.Take().empty());  // nothing executed yet
+
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC1</RES><CHE>005930|1|1|10|70000|4|70100|6</CHE>"));
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC1</RES><CHE>035720|2|2|10|50000|3|50100|7</CHE>"));
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC2</RES><SHCODE>005930</SHCODE><PRC>69000</PRC><X>1</X>"));
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC4</RES><SHCODE>005930</SHCODE><QTY>3</QTY><ORDGB>2</ORDGB>"));
+    EXPECT_EQ(windows.Take(),
+              (std::vector<std::string>{
+                  "notify <PKT><GBN>0</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><PRC>70100</PRC><QTY>4</QTY></PKT>",
+                  "notify <PKT><GBN>0</GBN><IDX>2</IDX><SHCODE>035720</SHCODE><PRC>50100</PRC><QTY>3</QTY></PKT>",
+                  "notify <PKT><GBN>0</GBN><IDX>3</IDX><SHCODE>005930</SHCODE><PRC>69000</PRC></PKT>",
+                  "notify <PKT><GBN>0</GBN><IDX>9</IDX><SHCODE>005930</SHCODE><QTY>3</QTY><ORDGB>2</ORDGB></PKT>"}));
+    EXPECT_TRUE(engine.Packets().empty());
+
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC3</RES><SHCODE>005930</SHCODE><QTY>5</QTY>"));
+    EXPECT_EQ(windows.Take(),
+              (std::vector<std::string>{
+                  "notify <PKT><GBN>0</GBN><IDX>4</IDX><SHCODE>005930</SHCODE><QTY>5</QTY></PKT>", "clear 101"}));
+    EXPECT_EQ(engine.Summary(), (std::vector<std::string>{"1003/104", "1003/101/1"}));
+    EXPECT_EQ(host.pauses, (std::vector<std::chrono::milliseconds>{100ms}));
+}
+
+TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
+{
+    LoadBalances();
+    const auto balances = link.Balances();
+    ASSERT_EQ(balances.size(), 3u);
+    EXPECT_EQ(balances.at(u"005930_20261215").name, u"삼성전자");
+    EXPECT_EQ(balances.at(u"035720_20261220").quote.price, 50000);
+    // Five amounts: the evaluation and the game money read as 0.
+    auto totals = link.GetTotals();
+    EXPECT_EQ(totals, (CEngineLink::Totals{1800000, 5000000, 12000, 34000, 2000000, 0, 0}));
+    EXPECT_EQ(windows.Take(), (std::vector<std::string>{"changed 101 pane view"}));
+
+    // The first recalculation only sets the evaluation: 15 x 70,000 + 6 x 50,000.
+    link.RecalcTotals();
+    totals = link.GetTotals();
+    EXPECT_EQ(totals.totalEvaluation, 1350000);
+    EXPECT_EQ(totals.estimatedAssets, 5000000);
+
+    // A quote of a held stock moves the estimated assets by as much as the evaluation.
+    link.ProcessPacket(P(u"<GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><DATA>093000|2|1000|1.4|71000</DATA>"));
+    totals = link.GetTotals();
+    EXPECT_EQ(totals.totalEvaluation, 1365000);
+    EXPECT_EQ(totals.estimatedAssets, 5015000);
+    EXPECT_EQ(windows.Take(),
+              (std::vector<std::string>{"record 2002 005930_00000000", "record 2002 005930_20261215"}));
+
+    // Other quote kinds change nothing.
+    link.ProcessPacket(P(u"<GBN>2002</GBN><RES>HOGA</RES><STKCD>005930</STKCD><DATA>093000|2|1000|1.4|90000</DATA>"));
+    EXPECT_EQ(link.GetTotals(), totals);
+    EXPECT_TRUE(windows.Take().empty());
+
+    // An answer with ERR 1 leaves the list as it was.
+    link.ProcessPacket(P(u"<GBN>1003</GBN><IDX>101</IDX><ERR>1</ERR><DATA></DATA>"));
+    EXPECT_EQ(link.Balances().size(), 3u);
+
+    // Seven amounts: the evaluation and game money are taken too.
+    ov::Packet seven(1003);
+    seven.AddTagInt64("IDX", 101);
+    seven.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000) + u"\n" +
+                             Balance(u"005930", 0, 900000, 9, 7, 70000) + u"\n" + Balance(u"05930", 0, 1, 1, 0, 1));
+    seven.AddTag("DATA1", u"|1|2|3|4|5|6|7");
+    link.ProcessPacket(seven);
+    const auto again = link.Balances();
+    ASSERT_EQ(again.size(), 1u);  // the same key twice is one record; a 5-character code is dropped
+    EXPECT_EQ(again.begin()->second.qty, 9);
+    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(EngineAnswers, ListAnswersTellTheWindowsTheirListChanged)
+{
+    const std::u16string strategy = u"005930|0|7|x|0|0|0|0|00|0|70000|1|0|0|10|69000|71000";
+    struct Case {
+        int idx;
+        std::u16string data;
+        std::string told;
+    };
+    const Case cases[] = {
+        {102, strategy + u"\n" + strategy, "changed 102 pane view"},
+        {103, u"005930|1|1|10|70000|4|70100|6", "changed 103 pane"},
+        {104, u"005930|1|1|10|70000|4|70100|6\n035720|2|2|10|50000|3|50100|7", "changed 104 pane view"},
+        {105, strategy, "changed 105 pane view"},
+        {110, strategy + u"\n" + strategy, "changed 110 pane"},
+        {112, u"|10|20|30|40|50|60|70", "changed 112 pane"},
+        {109, strategy, ""},
+    };
+    for (const auto& c : cases) {
+        ov::Packet p(1003);
+        p.AddTagInt64("IDX", c.idx);
+        p.AddTag("DATA", c.data);
+        link.ProcessPacket(p);
+        const auto told = windows.Take();
+        EXPECT_EQ(told, c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told}) << c.idx;
+    }
+    EXPECT_EQ(link.AutoStrategies().size(), 1u);
+    EXPECT_EQ(link.Fills().size(), 1u);
+    EXPECT_EQ(link.OpenOrders().size(), 2u);
+    EXPECT_EQ(link.CloseStrategies().size(), 1u);
+    EXPECT_EQ(link.TradeLog().size(), 2u);
+    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{10, 20, 30, 40, 50, 0, 70}));
+    ASSERT_TRUE(link.FindJonga(u"005930"));
+    EXPECT_EQ(link.FindJonga(u"005930")->buyHigh, 71000);
+    EXPECT_FALSE(link.FindJonga(u"035720"));
+
+    link.ClearList(109);  // not a list: nothing
+    EXPECT_EQ(link.TradeLog().size(), 2u);
+    link.ClearList(110);
+    EXPECT_TRUE(link.TradeLog().empty());
+}
+
+TEST_F(EngineAnswers, HasBalanceWithTheFlagCountsOnlyLoansFromTwoDaysAhead)
+{
+    LoadBalances();
+    EXPECT_TRUE(link.HasBalance(u"005930", 0));
+    EXPECT_FALSE(link.HasBalance(u"005930", 1));  // cash (0) and 20261215 are before 20261216
+    EXPECT_TRUE(link.HasBalance(u"035720", 1));
+    EXPECT_FALSE(link.HasBalance(u"000660", 0));
+}
+
+TEST_F(EngineAnswers, RuleEventsSetHoldLinesAndLogStrategyOrders)
+{
+    LoadBalances();
+    windows.Take();
+    // Strategy 7 is linked to two holdings; with list 101 shown both are posted.
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>1|005930|7|0|T|0|0|0|0|0|0|75000|68000|65000</DATA>"));
+    EXPECT_EQ(windows.Take(),
+              (std::vector<std::string>{"record 1002 005930_00000000", "record 1002 035720_20261220"}));
+    const auto b = link.Balances().at(u"005930_00000000");
+    EXPECT_EQ(b.targetPrice, 75000);
+    EXPECT_EQ(b.holdPrice, 68000);
+    EXPECT_EQ(b.stopPrice, 65000);
+    EXPECT_EQ(host.Logs().back(), "3 [삼성전자]보유가 :  68,000 설정");
+
+    // Another list shown: the prices change, nothing is posted.
+    link.SetShownList(103);
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>1|005930|7|0|T|0|0|0|0|0|0|76000|0|66000</DATA>"));
+    EXPECT_TRUE(windows.Take().empty());
+    EXPECT_EQ(link.Balances().at(u"035720_20261220").targetPrice, 76000);
+
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>2|035720|0|0|S|0|0|0|0|0|0|0|0|0|0|0|1200</DATA>"));
+    EXPECT_EQ(host.Logs().back(), "1 [카카오]종가주문 :  1,200 주");
+    const auto n = host.Logs().size();
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>2|035720|0|0|X|0|0|0|0|0|0|0|0|0|0|0|1200</DATA>"));
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>2|999999|0|0|W|0|0|0|0|0|0|0|0|0|0|0|1200</DATA>"));
+    EXPECT_EQ(host.Logs().size(), n);  // other sub-kinds, and codes outside the master, log nothing
+}
+
+TEST_F(EngineAnswers, EngineMessagesNoticesLogsAndTheMissedAnswers)
+{
+    link.ProcessPacket(P(u"<GBN>1004</GBN><FATAL>1</FATAL><R_CODE>00007</R_CODE><R_MSG>비밀번호 오류</R_MSG>"));
+    EXPECT_EQ(windows.Take(),
+              (std::vector<std::string>{"notify <PKT><GBN>0</GBN><IDX>1004</IDX><R_MSG>비밀번호 오류</R_MSG></PKT>"}));
+    EXPECT_EQ(host.Logs().back(), "3 [00007]비밀번호 오류");
+
+    link.ProcessPacket(P(u"<GBN>1004</GBN><FATAL>0</FATAL><R_CODE>00001</R_CODE><R_MSG>%s%n 안내</R_MSG>"));
+    EXPECT_EQ(host.Logs().back(), "3022 [00001]％s％n 안내");  // text (the packet's '％'), never a format
+    const auto n = host.Logs().size();
+    link.ProcessPacket(P(u"<GBN>1004</GBN><FATAL>0</FATAL><R_CODE>00001</R_CODE><R_MSG></R_MSG>"));
+    EXPECT_EQ(host.Logs().size(), n);
+
+    // The engine could not hand answers over: the lists it names are asked for again.
+    link.ProcessPacket(P(u"<GBN>1004</GBN><R_CODE>99990</R_CODE><R_MSG>화면이 응답하지 않아 3건의 알림을 전달하지 "
+                         u"못했습니다.</R_MSG><FATAL>0</FATAL><MISSED>3</MISSED><MISSED_KINDS>1003:2,1002:1</"
+                         u"MISSED_KINDS><MISSED_IDX>101,104</MISSED_IDX>"));
+    EXPECT_EQ(host.Logs().back(), "3022 [99990]화면이 응답하지 않아 3건의 알림을 전달하지 못했습니다.");
+    EXPECT_EQ(engine.Summary(), (std::vector<std::string>{"1003/101", "1003/104"}));
+
+    // Other fatal errors go to the log and the relay server.
+    link.ProcessPacket(P(u"<GBN>1004</GBN><FATAL>1</FATAL><R_CODE>00100</R_CODE><R_MSG>주문 불가</R_MSG>"));
+    EXPECT_EQ(windows.Take(), (std::vector<std::string>{"send 3 [00100]주문 불가"}));
+}
+
+// Local time of today at hh:mm, as the installed clock reports it.
+std::int64_t LocalEpoch(int hour, int minute)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = 0;
+    return std::mktime(&tm);
+}
+
+TEST_F(EngineAnswers, BrokerLossWaitsOutTheNightMaintenanceThenAsksForTheBalance)
+{
+    ovp::ManualClock clock;
+    ovp::SetClockForTesting(&clock);
+    struct Case {
+        int hour, minute;
+        std::vector<std::chrono::milliseconds> pauses;
+    };
+    const Case cases[] = {{4, 10, {5min}}, {8, 0, {}}, {2, 59, {}}};
+    for (const auto& c : cases) {
+        clock.setEpochSeconds(LocalEpoch(c.hour, c.minute));
+        host.pauses.clear();
+        engine.Clear();
+        link.ProcessPacket(P(u"<GBN>1004</GBN><FATAL>1</FATAL><R_CODE>99999</R_CODE><R_MSG>끊김</R_MSG>"));
+        EXPECT_EQ(host.pauses, c.pauses) << c.hour;
+        // No engine process of this link to end, and not logged in: the engine is forgotten and
+        // the balance request dropped (logged in, that send would start the engine).
+        EXPECT_TRUE(engine.Summary().empty());
+        EXPECT_FALSE(link.EngineWindow());
+        link.AttachForTesting(engine.hwnd());
+        EXPECT_EQ(windows.Take(), (std::vector<std::string>{"send 3 [99999]끊김"}));
+    }
+    ovp::SetClockForTesting(nullptr);
+}
+
+TEST_F(EngineAnswers, OrderAnswersWriteTheirLogTexts)
+{
+    struct Case {
+        const char16_t* tags;
+        std::vector<std::string> told;
+        std::vector<std::string> toEngine;
+    };
+    const Case cases[] = {
+        {u"<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><HOCODE_NM>지정가</HOCODE_NM><PRC>70000</PRC><TARGET>5.00</"
+         u"TARGET><CUT>-3.00</CUT><TARGETBJ>50</TARGETBJ>",
+         {"send 3 [매수주문] 삼성전자 를 10 주 (지정가) 주문가격 70,000 , 목표 : 5.00 , 손절 -3.00, 1차매도 비중 50"},
+         {}},
+        {u"<IDX>1</IDX><AUTO>1</AUTO><R_MSG>자동 %s 매수</R_MSG>", {"send 3 자동 ％s 매수"}, {}},
+        {u"<IDX>2</IDX><HNAME>엘지</HNAME><QTY>3</QTY><HOCODE_NM>시장가</HOCODE_NM><PRC>0</PRC>",
+         {"send 3 [매도주문] 엘지 를 3 주 시장가 (0)로 주문"},
+         {}},
+        {u"<IDX>3</IDX><SHCODE>035720</SHCODE><ODRNO>77</ODRNO><PRC>51000</PRC>",
+         {"send 3 [정정주문] 주문번호 77 , 카카오 를 51,000 정정"},
+         {}},
+        {u"<IDX>4</IDX><SHCODE>035720</SHCODE><ODRNO>78</ODRNO><QTY>1500</QTY>",
+         {"send 3 [취소주문] 주문번호 78 , 카카오 를 1,500 주 주문취소"},
+         {}},
+        {u"<IDX>5</IDX><SHCODE>005930</SHCODE><PROC>3</PROC>",
+         {"send 3 [전략삭제] 삼성전자 의 매도전략을 삭제 하였습니다."},
+         {"1003/101/1"}},
+        {u"<IDX>5</IDX><SHCODE>005930</SHCODE><TARGET>5.00</TARGET><CUT>-3.00</CUT><HOLDTP>4</HOLDTP><HOLDTP_NM>고정</"
+         u"HOLDTP_NM><HOLDV>68500.00</HOLDV><TARGETBJ>50</TARGETBJ>",
+         {"send 3 [매매전략] 삼성전자 목표가 5.00, 손절가 -3.00, 보유선 고정 68,500 1차매도 비중 50 로설정",
+          "changed 101 view"},
+         {"1003/101/1"}},
+        {u"<IDX>5</IDX><SHCODE>005930</SHCODE><HOLDMM>1</HOLDMM><HOLDTP>8</HOLDTP><HOLDV>68500</HOLDV>",
+         {"send 3 [매매전략] 삼성전자 고정 보유선 68,500 로 설정", "changed 101 view"},
+         {"1003/101/1"}},
+        {u"<IDX>5</IDX><SHCODE>005930</SHCODE><HOLDMM>1</HOLDMM><HOLDTP>2</HOLDTP><HOLDV>-2.5</HOLDV>",
+         {"send 3 [매매전략] 삼성전자 보유선 최고가대비 -2.50%로 설정", "changed 101 view"},
+         {"1003/101/1"}},
+        {u"<IDX>6</IDX><SHCODE>005930</SHCODE><PROC>4</PROC>",
+         {"send 3 [자동매매 삭제] 삼성전자 가 매수가 하단 이탈로 삭제되었습니다."},
+         {"1003/102"}},
+        {u"<IDX>6</IDX><SHCODE>005930</SHCODE><APRC>69000</APRC><BPRC>70000</BPRC><QTY>10</QTY>",
+         {"send 3 [자동매매 설정] 삼성전자 를 69000 ~ 70000 에서 10 주 만큼 매수합니다."},
+         {"1003/102"}},
+        {u"<IDX>7</IDX><SHCODE>005930</SHCODE><ST>69000</ST><ED>70000</ED><QTY>2</QTY>",
+         {"send 3 [종가매매 설정] 삼성전자 를 69000 ~ 70000 사이 종가로 2 주 만큼 매수합니다."},
+         {"1003/105"}},
+        {u"<IDX>7</IDX><SHCODE>005930</SHCODE><PROC>3</PROC>",
+         {"send 3 [종가매매 삭제] 삼성전자 의 종가매매를 삭제하였습니다."},
+         {"1003/105"}},
+        {u"<IDX>8</IDX><QTY>123</QTY>", {"qty 123"}, {}},
+        {u"<IDX>9</IDX>", {}, {}},
+    };
+    for (const auto& c : cases) {
+        engine.Clear();
+        link.ProcessPacket(P(u"<GBN>1006</GBN>" + std::u16string(c.tags)));
+        EXPECT_EQ(windows.Take(), c.told) << ovp::Utf16ToUtf8(c.tags);
+        EXPECT_EQ(engine.Summary(), c.toEngine) << ovp::Utf16ToUtf8(c.tags);
+    }
+}
+
+TEST_F(EngineAnswers, QuoteSnapshotsRecalculateWhateverListIsShown)
+{
+    LoadBalances();
+    link.RecalcTotals();
+    windows.Take();
+    link.SetShownList(104);
+    link.ProcessPacket(P(u"<GBN>3025</GBN><DATA>093000|2|1000|1.4|71000||||||||||||||||||||005930</DATA>"));
+    EXPECT_EQ(windows.Take(), (std::vector<std::string>{"3025"}));
+    EXPECT_EQ(link.Balances().at(u"005930_00000000").quote.price, 70000);  // list 104: no record re-parsed
+
+    link.SetShownList(101);
+    link.ProcessPacket(P(u"<GBN>3025</GBN><DATA>093000|2|1000|1.4|71000||||||||||||||||||||005930\n"
+                         u"093000|2|1000|1.4|52000||||||||||||||||||||035720</DATA>"));
+    EXPECT_EQ(link.Balances().at(u"035720_20261220").quote.price, 52000);
+    EXPECT_EQ(link.GetTotals().totalEvaluation, 15 * 71000 + 6 * 52000);
+}
+
+TEST_F(EngineAnswers, KeepAliveSetsServerTimeAndMarketStatus)
+{
+    link.ProcessPacket(P(u"<GBN>900000</GBN><DT>20261214093012</DT><JIF>|1|2</JIF>"));
+    EXPECT_EQ(hub.serverTime, u"20261214093012");
+    EXPECT_EQ(hub.market, (std::map<int, int>{{1, 2}}));
+    link.ProcessPacket(P(u"<GBN>900000</GBN><DT>20261214073012</DT><JIF>2|3</JIF>"));
+    EXPECT_EQ(hub.market, (std::map<int, int>{{1, 2}, {2, 3}}));
+}
+
+TEST_F(EngineAnswers, PracticeCodesGoToTheEngine)
+{
+    CMultiMM a, b;
+    a.code = u"005930";
+    b.code = u"035720";
+    link.SetQlmRecords({a, b});
+    link.SendQlmCodes();
+    const auto sent = engine.Packets();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].GetText(), u"<PKT><GBN>1007</GBN><IDX>4</IDX><P_SHCODES>005930|035720|</P_SHCODES></PKT>");
+}
+
+TEST_F(EngineAnswers, DispatchThreadKeepsAtMostAThousandHandledPackets)
+{
+    link.StartThread();
+    for (int i = 0; i < 1100; ++i)
+        link.Push(std::make_unique<ov::Packet>(3022));
+    for (int i = 0; i < 500 && link.ProcessedCount() < CEngineLink::kMaxProcessed; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(link.ProcessedCount(), CEngineLink::kMaxProcessed);
+    link.StopThread();
+}
+
+// The windows told synchronously on the GUI thread, as the system does with UM_LIST_CHANGED: the
+// handler reads the new list and sends to the engine itself.
+class GuiWindows : public Windows {
+public:
+    GuiWindows(CEngineLink& link) : win_(link, *this) { win_.Create("balance", "GuiWindows"); }
+    ~GuiWindows() override { win_.Destroy(); }
+    void ListChanged(int list, bool, bool) override { ovp::SendMessage(win_.handle(), ov::link::UM_LIST_CHANGED, list); }
+    int handled = 0;
+
+private:
+    class Win : public ovp::Window {
+    public:
+        Win(CEngineLink& link, GuiWindows& owner) : link_(link), owner_(owner) {}
+        ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            if (msg == ov::link::UM_LIST_CHANGED) {
+                owner_.handled += link_.Balances().empty() ? 0 : 1;
+                ov::Packet p(1003);
+                p.AddTagInt64("IDX", 112);
+                link_.SendPacket(p);
+                return 0;
+            }
+            return Window::WindowProc(msg, w, l);
+        }
+        CEngineLink& link_;
+        GuiWindows& owner_;
+    };
+    Win win_;
+};
+
+TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
+{
+    ovp::test::OffscreenApp();
+    GuiWindows gui(link);
+    link.Wire(&gui, &hub);
+    link.SetShownList(101);
+    link.StartThread();
+    constexpr int kAnswers = 300;
+    std::thread producer([&] {
+        for (int i = 0; i < kAnswers; ++i) {
+            auto p = std::make_unique<ov::Packet>(1003);
+            p->AddTagInt64("IDX", 101);
+            p->AddTag("DATA", Balance(u"005930", 0, 1000 + i, 10, 0, 70000));
+            link.Push(std::move(p));
+            auto q = std::make_unique<ov::Packet>(u"<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><DATA>1|2|3|4|" +
+                                                  ovp::Utf8ToUtf16(std::to_string(70000 + i)) + u"</DATA></PKT>");
+            link.Push(std::move(q));
+        }
+    });
+    int sent = 0;
+    const bool done = ovp::test::ServeUntil(
+        [&] {
+            ov::Packet p(1001);
+            p.AddTagInt64("OVSEQ", 42);
+            sent += link.SendPacket(p) == 1 ? 1 : 0;
+            (void)link.GetTotals();
+            return gui.handled >= kAnswers && link.ProcessedCount() == 2 * kAnswers;
+        },
+        60s);
+    producer.join();
+    link.StopThread();
+    EXPECT_TRUE(done) << gui.handled;
+    EXPECT_GT(sent, 0);
+    EXPECT_EQ(link.Balances().begin()->second.quote.price, 70000 + kAnswers - 1);
+}
+
+}  // namespace
+}  // namespace ovui

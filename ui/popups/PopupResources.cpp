@@ -1,0 +1,14 @@
+#include "ui/popups/PopupResources.h"
+
+namespace ovui {
+
+const ovp::ResourceTable& PopupResources()
+{
+    static const ovp::ResourceTable table("popups", {
+                                                        {IDB_WARNING, ovp::ResourceKind::Bitmap, "warning.png"},
+                                                        {IDB_END_BACKGROUND, ovp::ResourceKind::Bitmap, "end.png"},
+                                                    });
+    return table;
+}
+
+}  // namespace ovui

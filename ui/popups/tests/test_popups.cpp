@@ -1,0 +1,134 @@
+// The message box (buttons by kind, the defaults it adds, confirm and cancel) and the exit popup
+// (profit colours, APIEND from the check box, the exit and cancel areas), with grabs of both.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "common/ui/CBitButton.h"
+#include "common/ui/COVCheckbox.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/text/Codepage.h"
+#include "ui/popups/CPopEnd.h"
+#include "ui/popups/CPopMessageBox.h"
+
+namespace ovui {
+namespace {
+
+void SaveShot(const QImage& img, const char* name)
+{
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        img.save(QString::fromUtf8(dir) + "/" + name);
+}
+
+void Press(QWidget* w, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+class Main : public ovp::WidgetWindow {};
+
+TEST(MessagePopup, ButtonsByKindDefaultsAndResults)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    struct Case {
+        const char16_t* packet;
+        bool cancelShown;
+        bool confirm;
+        int result;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {u"<PKT><GBN>1</GBN><MSG>증권사 접속에 실패하였습니다.\n프로그램을 종료합니다.</MSG></PKT>", false, true, 1,
+         "message-ok.png"},
+        {u"<PKT><GBN>0</GBN><MSG>선택한 종목의 매도전략을 삭제하시겠습니까? 삭제한 전략은 되돌릴 수 "
+         u"없습니다.</MSG></PKT>",
+         true, false, 2, "message-ok-cancel.png"},
+        {u"<PKT><GBN>2</GBN><TIT>알림</TIT><WW>420</WW><HH>200</HH><MSG>확인</MSG></PKT>", true, true, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        ov::Packet p{std::u16string_view(c.packet)};
+        const bool hadTitle = p.GetText().find(u"TIT") != std::u16string::npos;
+        CPopMessageBox box;
+        bool cancelShown = false;
+        QTimer::singleShot(0, [&] {
+            cancelShown = box.CancelButton()->isVisible();
+            EXPECT_TRUE(box.ConfirmButton()->isVisible());
+            EXPECT_EQ(box.ConfirmButton()->geometry(), QRect(box.width() - 97, box.height() - 38, 80, 25));
+            EXPECT_EQ(box.CancelButton()->geometry(), QRect(box.width() - 183, box.height() - 38, 80, 25));
+            if (c.shot)
+                SaveShot(box.grab().toImage(), c.shot);
+            (c.confirm ? box.ConfirmButton() : box.CancelButton())->click();
+        });
+        QTimer::singleShot(3000, &box, [&] { box.EndCancel(); });  // never hang the suite
+        EXPECT_EQ(box.RunModal(p, main.get()), c.result);
+        EXPECT_EQ(cancelShown, c.cancelShown);
+        if (!hadTitle) {
+            EXPECT_EQ(p.GetTag("TIT"), u"오르반트레이더V2");
+            EXPECT_EQ(p.GetTagInt64("WW", 0), 380);
+            EXPECT_EQ(p.GetTagInt64("HH", 0), 180);
+            EXPECT_EQ(box.size(), QSize(380, 180));
+        } else {
+            EXPECT_EQ(box.size(), QSize(420, 200));
+        }
+        EXPECT_TRUE(main->isEnabled());
+    }
+}
+
+TEST(ExitPopup, ProfitColoursAndTheApiEndChoice)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    struct Case {
+        const char16_t* profit;
+        bool uncheck;
+        QPoint click;
+        int result;
+        int apiEnd;
+        QColor colour;
+        const char* shot;
+    };
+    const QColor defaultText = QApplication::palette().color(QPalette::WindowText);
+    const Case cases[] = {
+        {u"-12345", false, {300, 268}, 1, 1, QColor(30, 40, 235), "exit-loss.png"},
+        {u"250000", true, {300, 268}, 1, 0, QColor(231, 17, 14), "exit-profit.png"},
+        {u"0", false, {200, 268}, 2, -1, defaultText, nullptr},
+    };
+    for (const auto& c : cases) {
+        ov::Packet p(u"<PKT><GBN>0</GBN><PROFIT>" + std::u16string(c.profit) +
+                     u"</PROFIT><PROFITRT>-1.25</PROFITRT><WW>520</WW><HH>370</HH><APIEND>9</APIEND></PKT>");
+        CPopEnd popup;
+        QImage shot;
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(popup.CheckBox()->GetCheck());
+            if (c.uncheck)
+                popup.CheckBox()->SetCheck(false);
+            shot = popup.grab().toImage();
+            Press(&popup, c.click);
+        });
+        QTimer::singleShot(3000, &popup, [&] { popup.EndCancel(); });
+        EXPECT_EQ(popup.DoModalPacket(p, main.get(), false), c.result);
+        EXPECT_EQ(p.GetTagInt64("APIEND", -1), c.result == 1 ? c.apiEnd : 9);
+        ASSERT_FALSE(shot.isNull());
+        if (c.shot)
+            SaveShot(shot, c.shot);
+        EXPECT_TRUE(popup.exitButton == nullptr || !popup.exitButton->isVisible());
+        // The amount's box holds pixels of the colour of the profit's sign, and none of the other.
+        int red = 0, blue = 0;
+        for (int x = 232; x < 368; ++x)
+            for (int y = 174; y < 197; ++y) {
+                red += shot.pixelColor(x, y) == QColor(231, 17, 14);
+                blue += shot.pixelColor(x, y) == QColor(30, 40, 235);
+            }
+        EXPECT_EQ(red > 0, c.colour == QColor(231, 17, 14)) << ovp::Utf16ToUtf8(c.profit);
+        EXPECT_EQ(blue > 0, c.colour == QColor(30, 40, 235)) << ovp::Utf16ToUtf8(c.profit);
+    }
+}
+
+}  // namespace
+}  // namespace ovui

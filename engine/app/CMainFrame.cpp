@@ -371,10 +371,10 @@ void CMainFrame::PutAway()
         std::fprintf(stderr, "OVE1: the frame is hidden behind its notification-area icon\n");
         return;
     }
+    // A frame that is on screen stays there, smaller; one that is not is not brought up.
     small_ = true;
     view_->hide();
     setFixedSize(kSmallWidth, kSmallHeight);
-    show();
     update();
     std::fprintf(stderr, "OVE1: no notification area: the frame stays as a small window\n");
 }

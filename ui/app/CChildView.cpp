@@ -144,6 +144,8 @@ void CChildView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const int W = width(), H = height();
+    // The body shows between the panes: the 3-pixel gaps and the splitter's bar.
+    p.fillRect(ToQRect(layout_.body), kDark);
     p.fillRect(ToQRect(layout_.caption), kDark);
     p.fillRect(QRect(0, 59, W, 3), kDark);
     p.drawPixmap(0, 0, logo_);
@@ -170,6 +172,10 @@ void CChildView::paintEvent(QPaintEvent*)
         p.drawLine(x + 1, 29, x + 1, 56);
     }
     DrawStockHeader(p, false);
+    if (!painted_) {
+        painted_ = true;
+        app_.Trace("first paint");
+    }
 }
 
 void CChildView::DrawStockHeader(QPainter& p, bool background)

@@ -145,6 +145,7 @@ private:
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
     void RequestCategory();
+    void SaveScreenshotLater();
     void OnTimer(ovp::UINT_PTR id);
     // CChildView/HtmlDialogs.cpp
     void OpenCalendar();
@@ -168,6 +169,7 @@ private:
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
     std::map<int, QWidget*> controls_;
     QPixmap band_, grip_, logo_, brokerMark_;
+    bool painted_ = false;
 
     // The worker's side.
     std::mutex viewLock_;  // the worker's state below, for one packet at a time

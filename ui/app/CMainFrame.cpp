@@ -1,8 +1,10 @@
 #include "ui/app/CMainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 
@@ -57,6 +59,8 @@ CMainFrame::CMainFrame(COV2App& app)
 
 CMainFrame::~CMainFrame()
 {
+    if (qApp)
+        qApp->removeEventFilter(this);
     if (attach_.joinable())
         attach_.join();
     relay_.reset();
@@ -90,6 +94,7 @@ bool CMainFrame::CreateFrame()
     if (!Publish())
         return false;
     app_.Link().SetMainWindow(handle());
+    qApp->installEventFilter(this);
     InstallLogStrip();
     view_->StartWorker();
     return true;
@@ -104,6 +109,34 @@ void CMainFrame::CentreAndRaise()
     }
     raise();
     activateWindow();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!dropdown_ || !watched->isWidgetType())
+        return false;
+    const auto type = event->type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool focusLost = type == QEvent::WindowDeactivate && watched == this;
+    if (!press && !focusLost)
+        return false;
+    if (press) {
+        // An unhandled press travels up to the parents as the same event (same time, same place):
+        // one close for it.
+        const auto* m = static_cast<QMouseEvent*>(event);
+        const auto key = std::make_pair(m->timestamp(), m->globalPosition().toPoint());
+        if (key == lastPress_)
+            return false;
+        lastPress_ = key;
+        // A press inside the drop list itself (or its children) is the list's own.
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+            if (auto* win = dynamic_cast<ovp::Window*>(w); win && win->handle() == dropdown_)
+                return false;
+    }
+    ovp::Post<msg::CloseDropdown>(dropdown_, 0, 0);
+    if (focusLost)
+        lastPress_ = {~quint64(0), QPoint()};
+    return false;  // the press is handled as usual
 }
 
 void CMainFrame::resizeEvent(QResizeEvent*)
@@ -175,7 +208,10 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             ovp::PostMessage(handle(), ovp::WM_CLOSE);
             return ovp::LRESULT(0);
         })
-        .On<msg::DropdownState>([this](ovp::WPARAM w, ovp::LPARAM) { dropdown_ = ovp::Hwnd::fromWParam(w); })
+        .On<msg::DropdownState>([this](ovp::WPARAM w, ovp::LPARAM) {
+            dropdown_ = ovp::Hwnd::fromWParam(w);
+            lastPress_ = {~quint64(0), QPoint()};
+        })
         .On<msg::EngineAttached>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kBalanceDelay, 60000); })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
         .Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
@@ -420,6 +456,8 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         closing_ = true;
     }
     e->accept();
+    if (relay_)
+        relay_->Flush(2000);
     view_->StopWorker();
     QCoreApplication::quit();
 }

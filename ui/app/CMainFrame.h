@@ -15,6 +15,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include <QPoint>
 #include <vector>
 
 #include "common/packet/CMyQueue.h"
@@ -65,6 +68,9 @@ public:
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void closeEvent(QCloseEvent* e) override;
+    // While a drop list is open, a button press on any other window or the frame's deactivation
+    // closes it (UM_CLOSE_DROPDOWN, cancel).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
@@ -92,6 +98,7 @@ private:
     std::string relayPiece_;  // a 2144 text the engine sent in more than one piece
     std::vector<ovp::Hwnd> popups_;
     ovp::Hwnd dropdown_{};
+    std::pair<quint64, QPoint> lastPress_{~quint64(0), {}};
     std::thread attach_;
     std::atomic<bool> attaching_{false};
     bool closing_ = false;

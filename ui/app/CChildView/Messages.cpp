@@ -1,6 +1,9 @@
 // The main view's window messages: the start-up steps after the relay login and the engine
 // login, a chosen stock, list changes, notifications, the view's timers (2011, 2015, 2016).
 #include <QPainter>
+#include <QTimer>
+
+#include <cstdlib>
 
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
@@ -97,6 +100,7 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         frame->SendToRelay(ov::Packet(8007));
         // The notice comes 3 s later (timer 2015); no pause on this thread before it.
         SetTimer(kTimerNotice, 3000);
+        SaveScreenshotLater();
         break;
     }
     case 3014:
@@ -107,6 +111,18 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         break;
     }
     return 0;
+}
+
+// Test seam: OV2_SCREENSHOT names a PNG file that gets the main window once the start chain ran.
+void CChildView::SaveScreenshotLater()
+{
+    const char* path = std::getenv("OV2_SCREENSHOT");
+    if (!path || !*path)
+        return;
+    QTimer::singleShot(1500, this, [this, file = QString::fromLocal8Bit(path)] {
+        if (window()->grab().save(file))
+            app_.Trace("screenshot saved");
+    });
 }
 
 // The category request of the stock-list pane, for the category the hub shows.

@@ -67,6 +67,14 @@ void COVSocket::Write(const std::string& frame)
         connected_ = false;
 }
 
+void COVSocket::Flush(int timeoutMs)
+{
+    if (!socket_ || !connected_)
+        return;
+    socket_->flush();
+    while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(timeoutMs)) {}
+}
+
 void COVSocket::OnReadyRead()
 {
     char chunk[4096];

@@ -31,6 +31,9 @@ public:
     // The frame's byte count (text + NUL), or -1 when not connected.
     int SendPacket(const ov::Packet& packet);
     bool IsConnected() const { return connected_; }
+    // Writes out what is buffered, waiting up to `timeoutMs`: before the program ends, so the
+    // last packets (the STOP report) leave. GUI thread.
+    void Flush(int timeoutMs);
     void Close();
 
 private:

@@ -36,6 +36,11 @@ public:
     void Start();
     int SendPacket(const ov::Packet& packet) { return socket_ ? socket_->SendPacket(packet) : -1; }
     bool IsConnected() const { return socket_ && socket_->IsConnected(); }
+    void Flush(int timeoutMs)
+    {
+        if (socket_)
+            socket_->Flush(timeoutMs);
+    }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;

@@ -1,0 +1,378 @@
+// The whole start chain with the real OV2 (offscreen), ovsim's relay server in this process and
+// the real OVE1, or the test engine where the chain needs an engine that is logged in: relay
+// login, engine started and attached, the hello (1001), the requests after the engine's login in
+// their order, a 10,000-byte engine packet in three pieces, 2144 texts of any size, the refused
+// relay login, closing with STOP also when the user stays, the bounded exit with the engine, the
+// command line and the single instance. The main window is saved after the chain and probed where
+// the layout table puts the panes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/link/WindowNames.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
+#include "sim/relay/RelayServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Received = RelayServer::Received;
+
+constexpr int kMember = 1234;
+
+fs::path Bin()
+{
+    return std::getenv("OV_BIN_DIR");
+}
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+template <class F>
+bool WaitUntil(F done, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// One OV2 run: its stderr goes to a file the test reads while it runs.
+class Ov2 {
+public:
+    Ov2(const fs::path& folder, const std::string& name, std::vector<std::string> args,
+        std::vector<std::pair<QString, QString>> env)
+        : log_(folder / (name + ".stderr"))
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("OV2_TRACE", "1");
+        e.insert("OVE1_TEST_ANSWERS", "");
+        e.insert("OV2_TEST_ANSWERS", "");      // no question may wait for a person
+        e.remove("DBUS_SESSION_BUS_ADDRESS");  // no secret service: nothing waits for one
+        for (auto& [k, v] : env)
+            e.insert(k, v);
+        process_.setProcessEnvironment(e);
+        process_.setStandardErrorFile(QString::fromStdString(log_.string()));
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        QStringList a;
+        for (auto& s : args)
+            a << QString::fromStdString(s);
+        process_.start(QString::fromStdString((folder / "OV2").string()), a);
+        process_.waitForStarted(10000);
+    }
+    ~Ov2()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    std::string Log() const { return ReadFile(log_); }
+    bool Said(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    bool WaitSaid(const std::string& text, std::chrono::milliseconds t = 30s) const
+    {
+        return WaitUntil([&] { return Said(text); }, t);
+    }
+    std::size_t Count(const std::string& text) const
+    {
+        const std::string log = Log();
+        std::size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    bool WaitEnded(std::chrono::milliseconds t) { return process_.waitForFinished(static_cast<int>(t.count())); }
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
+    int ExitCode() const { return process_.exitCode(); }
+    pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
+
+private:
+    fs::path log_;
+    QProcess process_;
+};
+
+class StartChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = Bin() / ".." / "e2e-tmp" / (name + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        folder = fs::canonical(folder);
+        fs::create_hard_link(Bin() / "OV2", folder / "OV2");
+        for (const char* lib :
+             {"libovplatform.so", "libovhtml.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
+            fs::create_symlink(Bin() / lib, folder / lib);
+        relay = std::make_unique<RelayServer>(
+            RelayOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
+    }
+    void TearDown() override
+    {
+        // The engines this test's OV2 started (this test program's runtime folder is its own).
+        for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})) {
+            const pid_t pid = static_cast<pid_t>(w.hwnd.pid());
+            ovp::TerminateProcess(pid);
+            ovp::WaitForProcess(pid, 10s);
+        }
+        relay.reset();
+        fs::remove_all(folder);
+    }
+    void StageRealEngine() { fs::create_hard_link(Bin() / "OVE1", folder / "OVE1"); }
+    void StageTestEngine() { fs::copy_file(Bin() / "ov2_test_engine", folder / "OVE1"); }
+    std::vector<std::string> Args(int member = kMember) const
+    {
+        return {"127.0.0.1", std::to_string(relay->Port()), std::to_string(member)};
+    }
+
+    // The packets of the user interface's session: the one that logged in with kind 1.
+    std::vector<Received> UiPackets() const
+    {
+        const auto all = relay->Packets();
+        int session = 0;
+        for (const auto& r : all)
+            if (RelayServer::Kind(r.text) == 1)
+                session = r.session;
+        std::vector<Received> out;
+        for (const auto& r : all)
+            if (r.session == session && session != 0)
+                out.push_back(r);
+        return out;
+    }
+    std::vector<int> UiKinds() const
+    {
+        std::vector<int> out;
+        for (const auto& r : UiPackets())
+            out.push_back(RelayServer::Kind(r.text));
+        return out;
+    }
+    bool WaitUiKind(int kind, std::size_t count = 1, std::chrono::milliseconds t = 40s) const
+    {
+        return WaitUntil(
+            [&] {
+                const auto kinds = UiKinds();
+                return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), kind)) >= count;
+            },
+            t);
+    }
+
+    fs::path folder;
+    std::unique_ptr<RelayServer> relay;
+};
+
+TEST_F(StartChain, AMissingCommandLineTokenEndsWithoutAWindow)
+{
+    StageRealEngine();
+    Ov2 ov2(folder, "ov2", {"127.0.0.1", std::to_string(relay->Port())}, {});
+    ASSERT_TRUE(ov2.WaitEnded(30s));
+    EXPECT_EQ(ov2.ExitCode(), 1);
+    EXPECT_FALSE(ov2.Said("main window shown"));
+    EXPECT_TRUE(ovp::EnumPublishedWindows({}, ov::link::kUiMainTitle).empty());
+    EXPECT_TRUE(relay->Packets().empty());
+}
+
+TEST_F(StartChain, TheRealEngineIsStartedAttachedAndAskedForItsLogin)
+{
+    StageRealEngine();
+    Ov2 ov2(folder, "ov2", Args(), {});
+    // Relay login with the member's number, then the engine: started, attached, asked.
+    ASSERT_TRUE(WaitUiKind(1));
+    const auto login = UiPackets().front().text;
+    EXPECT_EQ(RelayServer::Tag(login, "OVSEQ"), std::to_string(kMember));
+    ASSERT_TRUE(ov2.WaitSaid("engine attached"));
+    ASSERT_TRUE(ov2.WaitSaid("1001 sent to the engine"));
+    const auto engines = ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, ov::link::EngineFrameTitle(kMember));
+    ASSERT_EQ(engines.size(), 1u);
+    // The engine is a child of OV2, started from the program folder.
+    const pid_t engine = static_cast<pid_t>(engines.front().hwnd.pid());
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(engine) + "/exe"), folder / "OVE1");
+    // The engine logged on at the relay server too.
+    EXPECT_TRUE(relay->WaitFor(
+        [](const std::vector<Received>& all) {
+            return std::any_of(all.begin(), all.end(),
+                               [](const Received& r) { return RelayServer::Kind(r.text) == 5001; });
+        },
+        30s));
+    // Not logged in at the broker yet: the engine says so and is asked again a second later.
+    EXPECT_TRUE(WaitUntil([&] { return ov2.Count("engine packet 1001") >= 2; }, 30s));
+    // Until the engine's login nothing of the engine-ready step goes out.
+    const auto kinds = UiKinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 0);
+}
+
+TEST_F(StartChain, ALoggedInEngineLeadsToTheRequestsInOrderAndItsPacketsArriveWhole)
+{
+    StageTestEngine();
+    Ov2 ov2(folder, "ov2", Args(), {{"OVTE_HELLO_BYTES", "10000"}, {"OVTE_RELAY_BYTES", "100000"}});
+    ASSERT_TRUE(WaitUiKind(4000)) << ov2.Log();
+    const auto packets = UiPackets();
+    // 3021, the category request 3014, 8007 and, 3 s later, 4000, in this order after the
+    // engine's login.
+    auto at = [&](int kind, std::size_t from = 0) {
+        for (std::size_t i = from; i < packets.size(); ++i)
+            if (RelayServer::Kind(packets[i].text) == kind)
+                return i;
+        return packets.size();
+    };
+    const std::size_t index = at(3021);
+    ASSERT_LT(index, packets.size());
+    EXPECT_EQ(RelayServer::Tag(packets[index].text, "UPCODES"), "001|301");
+    const std::size_t category = at(3014, index);
+    const std::size_t consent = at(8007, category);
+    const std::size_t notice = at(4000, consent);
+    ASSERT_LT(notice, packets.size()) << ov2.Log();
+    EXPECT_EQ(RelayServer::Tag(packets[category].text, "IDX"), "3009");
+    // Three seconds on the window timer (coarse timers may fire up to 5 % early).
+    EXPECT_GE(packets[notice].atMs - packets[index].atMs, 2850);
+    // The 10,000-byte answer came in three pieces and made one packet: one engine-ready step.
+    const auto kinds = UiKinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 1);
+    EXPECT_EQ(ov2.Count("engine packet 1001"), 1u);
+    // The 8003 texts: 100,000 bytes by 2144 unchanged, and a short one by 2027.
+    std::string expected = "<PKT><GBN>8003</GBN><MBRNO>1234</MBRNO><DATA>";
+    while (expected.size() + 16 < 100000)
+        expected += static_cast<char>('A' + expected.size() % 26);
+    expected += "</DATA></PKT>";
+    bool big = false, small = false;
+    for (const auto& r : packets) {
+        big = big || r.text == expected;
+        small = small || r.text == "<PKT><GBN>8003</GBN><SHORT>1</SHORT></PKT>";
+    }
+    EXPECT_TRUE(big);
+    EXPECT_TRUE(small);
+}
+
+TEST_F(StartChain, ClosingReportsStopAlsoWhenTheUserStaysAndEndsTheEngineInBoundedTime)
+{
+    StageTestEngine();
+    // The engine asks the user interface to close twice: first the user stays (cancel), then
+    // leaves with the engine (yes).
+    Ov2 ov2(folder, "ov2", Args(), {{"OVTE_CLOSES", "2"}, {"OV2_TEST_ANSWERS", "2,6"}});
+    ASSERT_TRUE(WaitUiKind(8006, 1)) << ov2.Log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(ov2.Running());
+    const auto engines = ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {});
+    ASSERT_EQ(engines.size(), 1u);
+    const pid_t engine = static_cast<pid_t>(engines.front().hwnd.pid());
+    ASSERT_TRUE(WaitUiKind(8006, 2)) << ov2.Log();
+    for (const auto& r : UiPackets())
+        if (RelayServer::Kind(r.text) == 8006) {
+            EXPECT_EQ(RelayServer::Tag(r.text, "STAT"), "STOP");
+            EXPECT_EQ(RelayServer::Tag(r.text, "MBRNO"), std::to_string(kMember));
+        }
+    ASSERT_TRUE(ov2.WaitEnded(30s));
+    EXPECT_TRUE(ovp::WaitForProcess(engine, 5s));
+    EXPECT_EQ(ov2.Count("OV2 asks:"), 2u);
+}
+
+// A display of its own for the test: Xvfb at 1280 x 1024, where the frame is 1,274 x 920.
+class Xvfb {
+public:
+    Xvfb() : number_(100 + ::getpid() % 800)
+    {
+        process_.start("Xvfb", {QString(":%1").arg(number_), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        ready_ = process_.waitForStarted(10000) &&
+                 WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number_)); }, 10s);
+    }
+    ~Xvfb()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    bool Ready() const { return ready_; }
+    QString Display() const { return QString(":%1").arg(number_); }
+
+private:
+    int number_;
+    QProcess process_;
+    bool ready_ = false;
+};
+
+TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
+{
+    StageTestEngine();
+    Xvfb x;
+    ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
+    const char* dir = std::getenv("OV_SCREENSHOT_DIR");
+    const fs::path shotDir = dir && *dir ? fs::path(dir) : folder;
+    fs::create_directories(shotDir);
+    const fs::path shot = shotDir / "ov2-main-window.png";
+    fs::remove(shot);
+    Ov2 ov2(folder, "ov2", Args(),
+            {{"QT_QPA_PLATFORM", "xcb"},
+             {"DISPLAY", x.Display()},
+             {"OV2_SCREENSHOT", QString::fromStdString(shot.string())}});
+    ASSERT_TRUE(ov2.WaitSaid("screenshot saved")) << ov2.Log();
+
+    // The main window after the chain, probed where the layout table puts the panes.
+    ASSERT_TRUE(ov2.WaitSaid("screenshot saved"));
+    QImage image(QString::fromStdString(shot.string()));
+    ASSERT_EQ(image.size(), QSize(1274, 920));
+    struct Probe {
+        const char* what;
+        int x, y;
+        QColor colour;
+    };
+    const QColor title(238, 227, 197), dark(64, 64, 64), status(226, 226, 226);
+    const Probe probes[] = {
+        {"order book title", 100, 72, title},
+        {"gap left of the order entry", 350, 300, dark},
+        {"order entry title", 500, 72, title},
+        {"chart title (order entry ends at 462)", 500, 472, title},
+        {"material title (chart ends at 662)", 500, 672, title},
+        {"gap left of the stock list", 633, 300, dark},
+        {"stock list title", 900, 72, title},
+        {"splitter bar at 480", 900, 481, dark},
+        {"balance title (from 483)", 900, 493, title},
+        {"band gap under the band", 900, 60, dark},
+        {"order book body", 100, 500, QColor(255, 255, 255)},
+        {"index in the status band", 100, 910, status},
+        {"caption strip", 300, 12, dark},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(image.pixelColor(p.x, p.y), p.colour) << p.what;
+}
+
+TEST_F(StartChain, ARefusedRelayLoginEndsTheProgramWithItsText)
+{
+    StageRealEngine();
+    Ov2 ov2(folder, "ov2", Args(999), {});  // no fixtures for 999: the relay refuses
+    ASSERT_TRUE(ov2.WaitEnded(40s)) << ov2.Log();
+    EXPECT_TRUE(ov2.Said("OV2 asks: LOGIN 실패"));
+    EXPECT_FALSE(ov2.Said("engine attached"));
+}
+
+TEST_F(StartChain, ASecondInstanceAnsweredNoEndsAndYesEndsTheFirst)
+{
+    StageTestEngine();
+    Ov2 first(folder, "first", Args(), {});
+    ASSERT_TRUE(first.WaitSaid("main window shown"));
+    Ov2 no(folder, "no", Args(), {{"OV2_TEST_ANSWERS", "7"}});
+    ASSERT_TRUE(no.WaitEnded(30s));
+    EXPECT_TRUE(no.Said("OV2 asks: 오르반트레이더가 이미실행중입니다.! 기존실행을 강제 종료하시겠습니까?"));
+    EXPECT_FALSE(no.Said("main window shown"));
+    EXPECT_TRUE(first.Running());
+    Ov2 yes(folder, "yes", Args(), {{"OV2_TEST_ANSWERS", "6"}});
+    EXPECT_TRUE(first.WaitEnded(30s));
+    EXPECT_TRUE(yes.WaitSaid("main window shown"));
+    EXPECT_TRUE(yes.Running());
+}
+
+}  // namespace

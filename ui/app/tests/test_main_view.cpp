@@ -1,0 +1,334 @@
+// The main frame and main view in this process (offscreen), started as OV2 starts with a relay
+// address where nobody answers: the routing of relay packets by kind, stock and chart id; the
+// notification texts; the log entry point; the frame's messages and its copy-data intake, which
+// takes nothing from a process that is not its engine; the frame's size; the caption, band and
+// status-band controls in normal and live mode.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QThread>
+
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "common/link/CopyDataCodes.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/text/Codepage.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/UiMessages.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/log/CLogWnd.h"
+
+namespace ovui {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+ov::Packet P(std::u16string_view text)
+{
+    return ov::Packet(text);
+}
+
+class MainView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = fs::path(std::getenv("OV_BIN_DIR")) / ".." / "ui-app-tmp" / std::to_string(::getpid());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_symlink(fs::path(std::getenv("OV_BIN_DIR")) / "libOVCommDEC.so", folder / "libOVCommDEC.so");
+        ::setenv("OV2_TEST_ANSWERS", "", 1);
+        app = new COV2App(folder);
+        ASSERT_TRUE(app->InitInstance({"127.0.0.1", "1", "1234"}));
+        // The stock master: two stocks, as the relay server sends it (encoded).
+        const std::string master = "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n"
+                                   "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME></PKT>\n";
+        ov::Packet list(3002);
+        list.AddTag("DATA", ovp::Utf8ToUtf16(ovdec::Encode(master)));
+        app->Hub().ProcessPacket(list);
+        // The frame wires the log strip when it connects; these tests need it at once.
+        app->SetLogStrip(app->MainFrame()->View().PaneHandle(CChildView::Pane::LogStrip));
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+        fs::remove_all(folder);
+    }
+    CMainFrame& Frame() { return *app->MainFrame(); }
+    CChildView& View() { return Frame().View(); }
+    // The newest line of the log strip.
+    QString LastLine()
+    {
+        auto* log = dynamic_cast<CLogWnd*>(View().PaneWidget(CChildView::Pane::LogStrip));
+        if (!log || log->Entries().empty())
+            return {};
+        return QString::fromStdU16String(log->Entries().back()->GetTag("MSG"));
+    }
+
+    static inline fs::path folder;
+    static inline COV2App* app = nullptr;
+};
+
+TEST_F(MainView, ASnapshotMakesTheStockCurrentAndItsFeedReachesTheBookHeaderAndChart)
+{
+    CChildView& view = View();
+    const auto& r = view.RoutedCounts();
+    const long book = r.orderBook, chart = r.chart, requests = r.chartRequests, tile = r.tile, pop = r.popouts;
+    view.chartPage = 1;
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+    EXPECT_EQ(view.CurrentCode(), u"005930");
+    EXPECT_EQ(r.orderBook, book + 1);
+    EXPECT_EQ(r.chartRequests, requests + 1);  // 3011 for the chart pane's page
+    const auto quote = [](const char16_t* code, const char16_t* res) {
+        return P(std::u16string(u"<PKT><GBN>2002</GBN><STKCD>") + code + u"</STKCD><RES>" + res +
+                 u"</RES><DATA>093001|2|500|0.70|71500|||||||||123456</DATA></PKT>");
+    };
+    // A trade of the current stock: order book, header and the chart page.
+    view.ProcessPacket(quote(u"005930", u"CPRC"));
+    EXPECT_EQ(r.orderBook, book + 2);
+    EXPECT_EQ(r.chart, chart + 1);
+    auto header = view.HeaderSnapshot();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->price, 71500);
+    EXPECT_EQ(header->sign, 2);
+    EXPECT_EQ(header->prevVolume, 1000);  // JNILVOL of the master
+    // An order-book update of the current stock reaches the book only.
+    view.ProcessPacket(quote(u"005930", u"HOGA"));
+    EXPECT_EQ(r.orderBook, book + 3);
+    EXPECT_EQ(r.chart, chart + 1);
+    // Another stock's trade changes nothing here (no pop-out chart is open).
+    view.ProcessPacket(quote(u"000660", u"CPRC"));
+    EXPECT_EQ(r.orderBook, book + 3);
+    EXPECT_EQ(r.popouts, pop);
+    EXPECT_EQ(view.HeaderSnapshot()->code, u"005930");
+    // With the stock tile shown, a snapshot asks for no chart data and a tick only notifies it.
+    view.chartPage = 4;
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    EXPECT_EQ(r.chartRequests, requests + 1);
+    view.ProcessPacket(quote(u"005930", u"CPRC"));
+    EXPECT_EQ(r.tile, tile + 2);
+    EXPECT_EQ(r.chart, chart + 1);
+    view.chartPage = 1;
+}
+
+TEST_F(MainView, ChartDataGoesToTheChartItsIdNames)
+{
+    CChildView& view = View();
+    const auto& r = view.RoutedCounts();
+    struct Case {
+        int kind, chartId;
+        long chart, balance, popouts;
+    };
+    const Case cases[] = {
+        {3011, 1, 1, 0, 0},  {3011, 2, 1, 0, 0},  {3011, 7, 1, 0, 0}, {8102, 2, 1, 0, 0},  // the chart pane
+        {3011, 5, 0, 1, 0},  {3011, 6, 0, 1, 0},  {8102, 5, 0, 0, 0}, {8102, 6, 0, 0, 0},  // balance-pane charts
+        {3011, 10, 0, 0, 1}, {8102, 12, 0, 0, 1},                                          // pop-outs
+        {3011, 3, 0, 0, 0},                                                                // the replay player's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind << " CHART_ID " << c.chartId);
+        const long chart = r.chart, balance = r.balanceCharts, pop = r.popouts;
+        ov::Packet p(c.kind);
+        p.AddTagInt64("CHART_ID", c.chartId);
+        view.ProcessPacket(p);
+        EXPECT_EQ(r.chart - chart, c.chart);
+        EXPECT_EQ(r.balanceCharts - balance, c.balance);
+        EXPECT_EQ(r.popouts - pop, c.popouts);
+    }
+}
+
+TEST_F(MainView, NotificationsAreLoggedWithTheirTexts)
+{
+    struct Case {
+        int idx, ordgb;
+        std::string line;
+    };
+    const Case cases[] = {
+        {1, 2, "[매수체결] 삼성전자 , 71,500원,10주"},       {2, 1, "[매도체결] 삼성전자 , 71,500원,10주"},
+        {3, 1, "[매도정정] 삼성전자 , 71,500원,10주"},       {3, 2, "[매수정정] 삼성전자 , 71,500원,10주"},
+        {4, 1, "[매도취소] 삼성전자 , 71,500원,10주"},       {4, 2, "[매수취소] 삼성전자 , 71,500원,10주"},
+        {9, 1, "[매도주문거부] 삼성전자 , 71,500원,10주"},   {9, 2, "[매수주문거부] 삼성전자 , 71,500원,10주"},
+        {3010, 0, "[알람도착] 삼성전자 알람가 : 71,500 원"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto notice = std::make_unique<ov::Packet>(2132);
+        notice->AddTag("SHCODE", u"005930");
+        notice->AddTagInt64("IDX", c.idx);
+        notice->AddTagInt64("ORDGB", c.ordgb);
+        notice->AddTagInt64("PRC", 71500);
+        notice->AddTagInt64("QTY", 10);
+        ovp::Post<msg::Notify>(View().handle(), 0, std::move(notice));
+        const QString want = QString::fromStdString(c.line);
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine() == want; }, 5s)) << LastLine().toStdString();
+    }
+    // A stock outside the master logs nothing.
+    auto unknown = std::make_unique<ov::Packet>(2132);
+    unknown->AddTag("SHCODE", u"999999");
+    unknown->AddTagInt64("IDX", 1);
+    ovp::Post<msg::Notify>(View().handle(), 0, std::move(unknown));
+    ovp::test::ServeUntil([] { return false; }, 100ms);
+    EXPECT_EQ(LastLine(), QStringLiteral("[알람도착] 삼성전자 알람가 : 71,500 원"));
+}
+
+TEST_F(MainView, ALogLineIsCutAt1023Characters)
+{
+    app->Log(3, std::u16string(2000, u'가'));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine().size() == 1023; }, 5s));
+}
+
+TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)
+{
+    CMainFrame& frame = Frame();
+    // A process that is not the engine this program started: nothing is taken.
+    const ovp::Hwnd stranger = ovp::Hwnd::fromWParam((std::uint64_t(::getpid() + 1) << 32) | 7);
+    const std::string text = std::string("<PKT><GBN>8003</GBN></PKT>") + '\0';
+    for (ovp::WPARAM code : {ov::link::kCopyPacket, ov::link::kCopyRelayToServer, ov::link::kCopyLiveStarted,
+                             ov::link::kCopyLiveStopped}) {
+        ovp::COPYDATASTRUCT cd{code, static_cast<std::uint32_t>(text.size()), text.data()};
+        EXPECT_EQ(frame.OnCopyData(stranger, cd), 0) << code;
+    }
+    // A popup that closes without being listed takes nothing from the list.
+    ovp::Send<msg::PopupOpened>(frame.handle(), 0x1234, 0);
+    ovp::Send<msg::PopupClosed>(frame.handle(), 0x9999, 0);
+    EXPECT_EQ(frame.Popups().size(), 1u);
+    ovp::Send<msg::PopupClosed>(frame.handle(), 0x1234, 0);
+    EXPECT_TRUE(frame.Popups().empty());
+}
+
+// A notice the user reads while the worker waits: shown on the GUI thread, and the packets behind
+// it are handled after it was closed, in their order.
+class ReadingUser final : public ovp::DialogService {
+public:
+    explicit ReadingUser(CChildView& view) : view_(view) {}
+    int messageBox(QWidget*, const QString& text, const QString&, ovp::UINT) override
+    {
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        shown = text;
+        std::this_thread::sleep_for(200ms);  // the user reads; the worker must not go on
+        codeWhileOpen = view_.CurrentCode();
+        return ovp::IDOK;
+    }
+    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    int runModal(QWidget&) override { return ovp::IDCANCEL; }
+    void endModal(QWidget&, int) override {}
+
+    bool onGuiThread = false;
+    QString shown;
+    std::u16string codeWhileOpen;
+
+private:
+    CChildView& view_;
+};
+
+TEST_F(MainView, ANoticeIsShownOnTheGuiThreadAndThePacketsBehindItWait)
+{
+    CChildView& view = View();
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    ReadingUser user(view);
+    ovp::SetDialogServiceForTesting(&user);
+    view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>4000</GBN><MSG>장 시작 안내</MSG></PKT>")));
+    view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>")));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return view.CurrentCode() == u"000660"; }, 10s));
+    ovp::SetDialogServiceForTesting(nullptr);
+    EXPECT_TRUE(user.onGuiThread);
+    EXPECT_EQ(user.shown, QStringLiteral("장 시작 안내"));
+    EXPECT_EQ(user.codeWhileOpen, u"005930");
+}
+
+TEST_F(MainView, APressOutsideTheOpenDropListClosesIt)
+{
+    struct DropList final : ovp::Window {
+        int closes = 0;
+        ovp::LRESULT WindowProc(ovp::UINT m, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            if (m == ov::link::UM_CLOSE_DROPDOWN && w == 0)
+                ++closes;
+            return Window::WindowProc(m, w, l);
+        }
+    } list;
+    list.Create({}, "DropList");
+    ovp::Send<msg::DropdownState>(Frame().handle(), list.handle().toWParam(), 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(500, 500), QPointF(500, 500), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(View().PaneWidget(CChildView::Pane::Balance), &press);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return list.closes == 1; }, 5s));
+    // Once it is closed (the state says 0) presses pass by.
+    ovp::Send<msg::DropdownState>(Frame().handle(), 0, 0);
+    QCoreApplication::sendEvent(View().PaneWidget(CChildView::Pane::Balance), &press);
+    ovp::test::ServeUntil([] { return false; }, 100ms);
+    EXPECT_EQ(list.closes, 1);
+    list.Destroy();
+}
+
+TEST(FrameSize, FromTheScreen)
+{
+    EXPECT_EQ(CMainFrame::FrameSizeFor({1280, 1024}, {4, 4}), QSize(1282, 928));
+    EXPECT_EQ(CMainFrame::FrameSizeFor({1024, 768}, {4, 4}), QSize(954, 718));
+    EXPECT_EQ(CMainFrame::FrameSizeFor({1920, 1080}, {0, 0}), QSize(1274, 920));
+}
+
+TEST_F(MainView, ControlsStandWhereTheModeAndTheConsentSay)
+{
+    CChildView& view = View();
+    auto at = [&](int id) { return view.Control(id)->geometry(); };
+    auto shown = [&](int id) { return !view.Control(id)->isHidden(); };
+    const int W = view.width(), H = view.height();
+    app->liveRunning = 0;
+    view.MoveChildWindows();
+    EXPECT_EQ(at(CChildView::kExit).topLeft(), QPoint(W - at(CChildView::kExit).width(), 0));
+    EXPECT_EQ(at(CChildView::kMax).right() + 1, at(CChildView::kExit).left());
+    EXPECT_EQ(at(CChildView::kSettings).right() + 1 + 10, at(CChildView::kMin).left());
+    EXPECT_EQ(at(CChildView::kSettings).top(), 2);
+    EXPECT_EQ(at(CChildView::kGuide).right() + 1 + 10, at(CChildView::kSettings).left());
+    EXPECT_EQ(at(CChildView::kFavorite), QRect(556, 32, 21, 19));
+    EXPECT_EQ(at(CChildView::kClosePrice), QRect(604, 32, 21, 19));
+    EXPECT_EQ(at(CChildView::kScrollLeft).topLeft(), QPoint(W - 38, 33));
+    EXPECT_EQ(at(CChildView::kRemote).topLeft(), QPoint(W - 110, H - 23));
+    EXPECT_FALSE(shown(CChildView::kLiveEnd));
+    // Live mode: the broadcast's buttons in place of exit, maximise, minimise and settings.
+    app->liveRunning = 1;
+    view.MoveChildWindows();
+    for (int id : {CChildView::kExit, CChildView::kMax, CChildView::kMin, CChildView::kSettings})
+        EXPECT_FALSE(shown(id)) << id;
+    EXPECT_TRUE(shown(CChildView::kLiveEnd));
+    EXPECT_EQ(at(CChildView::kOnAir).right() + 1 + 2, at(CChildView::kLiveEnd).left());
+    EXPECT_EQ(at(CChildView::kGuide).right() + 1 + 2, at(CChildView::kOnAir).left());
+    app->liveRunning = 0;
+    // The consent box by the last 8007.
+    struct Case {
+        const char16_t *agree, *disagree, *disabled;
+        bool ticked, unticked;
+    };
+    const Case cases[] = {
+        {u"Y", u"N", u"N", true, false},
+        {u"Y", u"Y", u"N", false, true},
+        {u"N", u"N", u"N", false, true},
+        {u"Y", u"N", u"Y", false, false},
+    };
+    for (const auto& c : cases) {
+        app->liveAgree = c.agree;
+        app->liveDisagree = c.disagree;
+        app->liveDisabled = c.disabled;
+        view.MoveChildWindows();
+        EXPECT_EQ(shown(CChildView::kConsentOn), c.ticked);
+        EXPECT_EQ(shown(CChildView::kConsentOff), c.unticked);
+    }
+    app->liveAgree = app->liveDisagree = app->liveDisabled = u"N";
+    view.MoveChildWindows();
+}
+
+}  // namespace
+}  // namespace ovui

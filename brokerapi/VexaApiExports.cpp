@@ -4,9 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "brokerapi/ApiErrors.h"
 #include "brokerapi/CCommGateWnd.h"
@@ -25,7 +27,8 @@
 
 namespace {
 
-std::unique_ptr<vexa::CCommGateWnd> gManager;
+// Explicit lifetime: no exit handler of its own, ended only by the library's end (EndOnce).
+vexa::CCommGateWnd* gManager = nullptr;
 
 std::filesystem::path OwnFolder()
 {
@@ -52,6 +55,8 @@ void FailStart(const char* utf8)
     ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(utf8), QString(), ovp::MB_SYSTEMMODAL);
 }
 
+void ArmEndAtExit();
+
 __attribute__((constructor)) void StartLibrary()
 {
     auto& s = vexa::Session();
@@ -74,7 +79,8 @@ __attribute__((constructor)) void StartLibrary()
         CY_Set_Trust_Anchor(s.data(), int(s.size()));
     }
     manager->requests().SetSigner(&vexa::CCertModule::Instance());
-    gManager = std::move(manager);
+    gManager = manager.release();
+    ArmEndAtExit();
 }
 
 // Logout, disconnect and unload end every use of the passwords.
@@ -84,15 +90,46 @@ void ForgetPasswords()
     vexa::CCertModule::Instance().Reset();
 }
 
+// The library's end, once. An unload (dlclose) runs it from the destructor function below, while
+// the library's static objects still stand. A process that exits with the library loaded destroys
+// every static object (the exit handlers) before any destructor function runs: there it runs
+// from an exit handler registered after the objects it uses were made, so it comes before their
+// own end.
+bool gEnded = false;
+
+void EndOnce()
+{
+    if (gEnded)
+        return;
+    gEnded = true;
+    ForgetPasswords();
+    if (gManager) {
+        gManager->Shutdown(true);  // nothing goes on the wire from an unload
+        gManager->Disconnect();
+        delete std::exchange(gManager, nullptr);
+    }
+    vexa::CCertModule::Instance().Unload();
+}
+
+void EndAtExit()
+{
+    EndOnce();
+}
+
+// Registers the end with the exit handlers, after the static objects it uses exist: the login
+// session, the certificate module and, through the manager, the platform's window and thread
+// records. Again after the first connect, whose sockets make records of their own. An unload
+// removes the registrations with the library.
+void ArmEndAtExit()
+{
+    vexa::Login();
+    vexa::CCertModule::Instance();
+    std::atexit(EndAtExit);
+}
+
 __attribute__((destructor)) void EndLibrary()
 {
-    ForgetPasswords();
-    if (!gManager)
-        return;
-    gManager->Shutdown(true);  // nothing goes on the wire from an unload
-    gManager->Disconnect();
-    gManager.reset();
-    vexa::CCertModule::Instance().Unload();
+    EndOnce();
 }
 
 }  // namespace
@@ -100,7 +137,13 @@ __attribute__((destructor)) void EndLibrary()
 HNX_API int HNX_Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs,
                         int largestPacket)
 {
-    return gManager ? gManager->Connect(client, server, port, messageBase, timeoutMs, largestPacket) : 0;
+    if (!gManager)
+        return 0;
+    const int connected = gManager->Connect(client, server, port, messageBase, timeoutMs, largestPacket);
+    static bool armedAfterConnect = false;
+    if (connected && !std::exchange(armedAfterConnect, true))
+        ArmEndAtExit();
+    return connected;
 }
 HNX_API int HNX_IsConnected()
 {

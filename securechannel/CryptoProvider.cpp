@@ -5,8 +5,10 @@
 #include <openssl/rand.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace cyphane {
 
@@ -17,6 +19,30 @@ struct CipherCtxFree {
 };
 using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
+// The provider outlives the static objects (see Instance), but not this library: an unload
+// (the broker library is freed and loaded again after a failed connect) frees it, or each load
+// would lose one with the library's memory. The process's end frees nothing: OpenSSL's own end
+// may already have run by then. An exit handler of this library tells the two apart: the
+// process's end runs it before the destructor function below, an unload only after it.
+const CryptoProvider* g_provider = nullptr;
+bool g_processEnding = false;
+
+void NoteProcessEnding()
+{
+    g_processEnding = true;
+}
+
+__attribute__((constructor)) void WatchProcessEnd()
+{
+    std::atexit(NoteProcessEnding);
+}
+
+__attribute__((destructor)) void FreeProviderOnUnload()
+{
+    if (!g_processEnding)
+        CryptoProvider::FreeAtUnload(std::exchange(g_provider, nullptr));
+}
+
 }  // namespace
 
 const CryptoProvider* CryptoProvider::Instance()
@@ -26,8 +52,10 @@ const CryptoProvider* CryptoProvider::Instance()
     static const CryptoProvider* instance = [] {
         auto* p = new CryptoProvider();
         std::string why;
-        if (p->Load(why))
+        if (p->Load(why)) {
+            g_provider = p;
             return static_cast<const CryptoProvider*>(p);
+        }
         std::fprintf(stderr,
                      "CyphaneS: the secure channel cannot start: %s. SEED-CBC and RC4 come from OpenSSL's "
                      "\"legacy\" provider (legacy.so in the ossl-modules folder, or the folder named by "

@@ -16,6 +16,8 @@ namespace cyphane {
 class CryptoProvider {
 public:
     static const CryptoProvider* Instance();
+    // Frees the instance; only this library's unload calls it, when nothing uses it any more.
+    static void FreeAtUnload(const CryptoProvider* instance) { delete instance; }
 
     OSSL_LIB_CTX* LibCtx() const { return libctx_; }
     const EVP_MD* Md5() const { return md5_; }

@@ -1,12 +1,18 @@
 #include "engine/app/CMainFrame.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QWindow>
 
 #include <cstdio>
 
 #include "common/link/PacketKinds.h"
 #include "engine/app/COVE1App.h"
+#include "engine/app/ConfigFile.h"
+#include "engine/app/EngineResources.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/MessageBoxCodes.h"
@@ -95,17 +101,39 @@ bool CMainFrame::CreateFrame()
         std::fprintf(stderr, "OVE1: the frame could not be published\n");
         return false;
     }
-    // The tray icon's only command is the exit; a desktop without a notification area simply
-    // has no icon. Its image is set by the login window's code.
+    // The tray icon's only command is the exit; a desktop without a notification area has no
+    // icon, and the frame later shrinks to a small window instead of hiding.
     tray_ = ovp::CurrentTrayService().createIcon();
     if (tray_) {
-        tray_->setToolTip(QStringLiteral("오르반트레이더V1.5-Halden"));
-        tray_->setMenu({ovp::TrayMenuItem{static_cast<int>(kAppExitCommand), QStringLiteral("오르반트레이더 종료")}});
+        tray_->setToolTip(QString::fromUtf8(kToolTip));
+        std::vector<ovp::TrayMenuItem> menu;
+        for (const auto& item : EngineResources().Menu(IDR_TRAY_MENU))
+            menu.push_back(ovp::TrayMenuItem{item.command, QString::fromStdString(item.text)});
+        tray_->setMenu(std::move(menu));
+        tray_->setIcon(IDI_ENGINE, QIcon(EngineResources().Bitmap(IDI_ENGINE)));
         const ovp::Hwnd self = handle();
         tray_->setCommandHandler(
             [self](int id) { ovp::Post<ov::link::EngineCommand>(self, static_cast<ovp::WPARAM>(id)); });
         tray_->show();
     }
+    view_ = std::make_unique<CChildView>(this, handle(), app_);
+    view_->show();
+    session_->onShowAccountPage = [this](const std::vector<std::string>& accounts) {
+        view_->SetAccounts(accounts);
+        view_->ShowAccountPage();
+    };
+    session_->onRefillLoginPage = [this] { view_->LoginFailed(); };
+    session_->onHide = [this] { PutAway(); };
+    Core().onLogonReply = [this] { view_->ArmFill(100); };
+    Core().onLoginViewRequest = [this](bool accountPage, bool focusPassword) {
+        if (!accountPage && !focusPassword)
+            return;
+        BringBack();
+        if (accountPage)
+            view_->ShowAccountPage();
+        if (focusPassword)
+            view_->FocusAccountPassword();
+    };
     link_.Start();
     ovp::SetTimer(handle(), kTimerFirstConnect, 100);
     return true;
@@ -218,9 +246,10 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
 {
     ov::EnginePacket& config = app_.Config();
     if (kind == 1) {
-        brokerId_ = p.GetTag("OVE_ID");
-        brokerPwd_ = p.GetTag("OVE_PWD");
-        certPwd_ = p.GetTag("OVE_CERT");
+        // Typed texts arrive as free text; the broker gets them as typed.
+        brokerId_ = ConfigFile::PlainSecret(p.GetTag("OVE_ID"));
+        brokerPwd_ = ConfigFile::PlainSecret(p.GetTag("OVE_PWD"));
+        certPwd_ = ConfigFile::PlainSecret(p.GetTag("OVE_CERT"));
         if (!app_.Restart()) {
             if (TagIsOne(p, "OVE_IDSAVE")) {
                 CopyFree(config, p, "OVE_ID");
@@ -239,8 +268,8 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
         }
         ovp::SetTimer(handle(), kTimerBrokerLogin, 1000);
     } else if (kind == 2) {
-        account_ = p.GetTag("ACCT");
-        accountPwd_ = p.GetTag("ACCTPWD");
+        account_ = ConfigFile::PlainSecret(p.GetTag("ACCT"));
+        accountPwd_ = ConfigFile::PlainSecret(p.GetTag("ACCTPWD"));
         {
             std::lock_guard lock(engineMutex_);
             auto& d = Core().Dispatcher();
@@ -275,6 +304,10 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         else
             relay_.ConnectServer(app_.Args().host, app_.Args().port);
         ++keepAliveTicks_;
+        if (keepAliveTicks_ % 3 == 0 && BrokerConnected()) {
+            // The broker's server time about every 30 s while its connection stands.
+            DispatchPacket(std::make_unique<ov::EnginePacket>(kServerTimeQuery), {});
+        }
         break;
     case kTimerBrokerLogin:
         ovp::KillTimer(handle(), kTimerBrokerLogin);
@@ -288,10 +321,22 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     }
 }
 
+bool CMainFrame::BrokerConnected()
+{
+    if (!core_)
+        return false;
+    std::lock_guard lock(engineMutex_);
+    return core_->Broker().IsConnected();
+}
+
 void CMainFrame::OnRelayConnectFailed()
 {
-    if (closing_)
+    if (closing_ || relayFailureShown_)
         return;
+    // One message, and the engine closes after it. The box is modal and the timers go on under
+    // it: the keep-alive timer's reconnects would put a new box on this one every 10 seconds.
+    relayFailureShown_ = true;
+    ovp::KillTimer(handle(), kTimerKeepAlive);
     EngineMessageBox("에러 서버접속 실패 방화벽등을 확인해 주세요", ovp::MB_OK);
     ovp::Post<ov::link::EngineCloseApp>(handle());
 }
@@ -317,6 +362,67 @@ void CMainFrame::SaveAndClose()
         app_.Config().RemoveTag(k);
     app_.SaveConfig();
     ovp::PostMessage(handle(), ovp::WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::PutAway()
+{
+    if (tray_ && tray_->isShown()) {
+        hide();
+        std::fprintf(stderr, "OVE1: the frame is hidden behind its notification-area icon\n");
+        return;
+    }
+    // A frame that is on screen stays there, smaller; one that is not is not brought up.
+    small_ = true;
+    view_->hide();
+    setFixedSize(kSmallWidth, kSmallHeight);
+    update();
+    std::fprintf(stderr, "OVE1: no notification area: the frame stays as a small window\n");
+}
+
+void CMainFrame::BringBack()
+{
+    if (small_) {
+        small_ = false;
+        setFixedSize(kWidth, kHeight);
+        view_->show();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::paintEvent(QPaintEvent*)
+{
+    if (!small_)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(32, 72, 136));
+    p.setPen(QColor(20, 44, 86));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QPixmap icon = EngineResources().Bitmap(IDI_ENGINE);
+    p.drawPixmap(QRect(6, (kSmallHeight - 28) / 2, 28, 28), icon);
+    p.setPen(QColor(255, 255, 255));
+    p.drawText(QRect(40, 0, kSmallWidth - 46, kSmallHeight), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               QString::fromUtf8(kToolTip));
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!small_)
+        return;
+    QMenu menu;
+    for (const auto& item : EngineResources().Menu(IDR_TRAY_MENU)) {
+        const ovp::WPARAM id = static_cast<ovp::WPARAM>(item.command);
+        QObject::connect(menu.addAction(QString::fromStdString(item.text)), &QAction::triggered,
+                         [self = handle(), id] { ovp::Post<ov::link::EngineCommand>(self, id); });
+    }
+    menu.exec(event->globalPos());
+}
+
+void CMainFrame::mousePressEvent(QMouseEvent*)
+{
+    if (small_ && windowHandle())
+        windowHandle()->startSystemMove();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 #include "common/link/EngineFrameMessages.h"
 #include "common/link/WindowNames.h"
 #include "common/packet/Packet.h"
+#include "engine/app/CChildView.h"
 #include "engine/dispatch/EngineCore.h"
 #include "engine/link/PendingQueryList.h"
 #include "engine/link/UiLink.h"
@@ -35,9 +36,12 @@ public:
     static constexpr ovp::UINT_PTR kTimerFirstConnect = 3015;
     static constexpr ovp::UINT_PTR kTimerKeepAlive = 3016;
     static constexpr ovp::UINT_PTR kTimerBrokerLogin = 3102;
+    // The engine's own packet kind for the broker's server-time query (t0167).
+    static constexpr int kServerTimeQuery = 999;
     static constexpr std::string_view kClassName = ov::link::kEngineFrameClass;
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 360;
+    static constexpr const char* kToolTip = "오르반트레이더V1.5-Halden";
 
     // `broker` stands in for the broker library (tests); null binds the library at CreateFrame.
     CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker = nullptr);
@@ -67,6 +71,17 @@ public:
     // The broker's real-time records (order events, trade feeds); made by CreateFrame.
     RealTimeEvents& RealTime() { return *realtime_; }
 
+    // The login view that fills the frame until the account is confirmed; made by CreateFrame.
+    CChildView& View() { return *view_; }
+    // Timer 3101's end: the frame goes to the notification area, or, on a desktop without one,
+    // shrinks to a small window that keeps the icon's menu.
+    void PutAway();
+    // The frame comes back whole (a prompt about the login or the account).
+    void BringBack();
+    bool IsSmallWindow() const { return small_; }
+    static constexpr int kSmallWidth = 240;
+    static constexpr int kSmallHeight = 40;
+
     // Tests watch what reaches the dispatcher.
     std::function<void(const ov::EnginePacket&)> onDispatch;
 
@@ -74,6 +89,10 @@ protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     // WM_CLOSE ends here: the link and the relay session stop and the program's loop ends.
     void closeEvent(QCloseEvent* event) override;
+    // The small window: the icon and the title, the exit menu on the right button, a drag on the left.
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     ovp::LRESULT OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& record);
@@ -84,6 +103,8 @@ private:
     void SaveAndClose();
     void OnClose();
     void OnRelayConnectFailed();
+    // The broker library is loaded and its connection stands.
+    bool BrokerConnected();
     // A running OVE1 of our user (the one being started, in the single-instance hand-over).
     static bool IsEngineProcess(std::uint32_t pid);
 
@@ -93,12 +114,15 @@ private:
     std::recursive_mutex engineMutex_;
     COSocket relay_;
     std::unique_ptr<ovp::TrayIcon> tray_;
+    std::unique_ptr<CChildView> view_;
+    bool small_ = false;
     BrokerApi* injectedBroker_ = nullptr;
     std::unique_ptr<EngineCore> core_;
     std::unique_ptr<BrokerSession> session_;
     std::unique_ptr<RealTimeEvents> realtime_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
+    bool relayFailureShown_ = false;  // the relay connect failed: one box, then the close
     ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;

@@ -195,10 +195,7 @@ int COVE1App::Run()
         }
     } tokenFile{args_.memberSeq,
                 !args_.uiToken.empty() && ov::EngineTokenFile::Write(args_.memberSeq, {::getpid(), args_.uiToken})};
-    // The login view that fills the frame is built by the login window's code.
     frame.show();
-    // Once the feeds are registered the engine lives on in the notification area.
-    frame.Session().onHide = [&frame] { frame.hide(); };
     std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);
     const int code = QApplication::exec();
     frame.Destroy();

@@ -1,5 +1,6 @@
 #pragma once
-// What the engine asks of the broker API library: the eleven functions it relies on, with the
+// What the engine asks of the broker API library: the eleven functions it relies on and its
+// shut-down, with the
 // engine's fixed arguments. CBrokerDll is the real binding over the loaded library; tests give a
 // recording double. Every call is made on the engine's main thread with the engine mutex held:
 // the library's request core is single-threaded, so timers and workers post their calls there.
@@ -25,6 +26,9 @@ public:
     virtual bool Login(ovp::Hwnd window, const std::string& id, const std::string& pwd, const std::string& certPwd) = 0;
     virtual bool IsConnected() = 0;
     virtual void Logout(ovp::Hwnd window) = 0;
+    // The library's shut-down before the logout and the unload: it sends its usage report (once a
+    // process, after a successful login) while the connection still stands.
+    virtual void Close() {}
     virtual int GetAccountListCount() = 0;
     // The account number at `index`, or "" when there is none.
     virtual std::string GetAccount(int index) = 0;

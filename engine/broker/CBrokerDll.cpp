@@ -19,7 +19,8 @@ const char* const kNames[] = {"HNX_Connect",
                               "HNX_ReleaseMessageData",
                               "HNX_GetAccountListCount",
                               "HNX_GetAccountList",
-                              "HNX_GetCommMedia"};
+                              "HNX_GetCommMedia",
+                              "HNX_Close"};
 
 using ConnectFn = int (*)(ovp::Hwnd, const char*, int, int, int, int);
 using IntFn = int (*)();
@@ -31,6 +32,7 @@ using ReleaseFn = void (*)(int);
 using ReleaseMessageFn = void (*)(vexa::TrMessageBlock*);
 using AccountFn = int (*)(int, char*, int);
 using MediaFn = void (*)(char*);
+using CloseFn = void (*)();
 
 }  // namespace
 
@@ -177,6 +179,12 @@ void CBrokerDll::Logout(ovp::Hwnd window)
 {
     if (auto f = Resolve<WindowFn>(kLogout))
         f(window);
+}
+
+void CBrokerDll::Close()
+{
+    if (auto f = Resolve<CloseFn>(kClose))
+        f();
 }
 
 int CBrokerDll::GetAccountListCount()

@@ -39,6 +39,7 @@ public:
     bool Login(ovp::Hwnd window, const std::string& id, const std::string& pwd, const std::string& certPwd) override;
     bool IsConnected() override;
     void Logout(ovp::Hwnd window) override;
+    void Close() override;
     int GetAccountListCount() override;
     std::string GetAccount(int index) override;
 
@@ -55,6 +56,7 @@ private:
         kAccountCount,
         kAccountList,
         kCommMedia,
+        kClose,
         kFnCount
     };
     template <class F>

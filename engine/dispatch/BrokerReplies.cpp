@@ -35,12 +35,9 @@ void PacketDispatcher::OnBrokerData(std::uintptr_t wParam, std::intptr_t lParam)
     case vexa::HNX_REPLY_RELEASE:
         OnRelease(static_cast<int>(lParam));
         break;
-    default: {
-        auto notice = std::make_unique<Packet>(3022);
-        notice->AddTag("MSG", AnsiText("알수없는 데이타 수신"));
-        host_.PostToUi(std::move(notice));
+    default:
+        host_.SendNotice(AnsiText("알수없는 데이타 수신"));
         break;
-    }
     }
 }
 

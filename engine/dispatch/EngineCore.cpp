@@ -46,6 +46,7 @@ void EngineCore::Close()
     if (closed_)
         return;
     closed_ = true;
+    broker_->Close();
     broker_->Logout(parts_.frame);
     if (ownBroker_)
         ownBroker_->Free();
@@ -68,9 +69,13 @@ bool EngineCore::ReloadBroker()
         manager_.ClearQuotes();
         if (!ownBroker_)
             return true;
+        ownBroker_->Close();
         ownBroker_->Free();
     }
-    return LoadBroker();
+    if (!LoadBroker())
+        return false;
+    std::fprintf(stderr, "OVE1: the broker library is loaded again\n");
+    return true;
 }
 
 void EngineCore::Dispatch(std::unique_ptr<ov::EnginePacket> packet)
@@ -247,6 +252,8 @@ void EngineCore::StartClosingTimer()
 
 void EngineCore::OnLogonLoaded()
 {
+    if (onLogonReply)
+        onLogonReply();
     ovp::SetTimer(parts_.frame, kTimerRegister, 1000);
 }
 

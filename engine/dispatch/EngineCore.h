@@ -91,6 +91,8 @@ public:
 
     // The login view's "거래비밀번호저장" box, set by the account submit.
     bool saveAccountPassword = false;
+    // The relay server's logon reply: the login view fills itself (and may log in by itself).
+    std::function<void()> onLogonReply;
     // Called after a deferred box that asks for the account page or the password again.
     std::function<void(bool accountPage, bool focusPassword)> onLoginViewRequest;
 

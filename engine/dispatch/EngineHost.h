@@ -39,6 +39,15 @@ public:
     // login view's account page again; `focusPassword` empties and focuses its password edit.
     virtual void PostMessageBox(std::string text, std::string caption, unsigned type, bool accountPage,
                                 bool focusPassword) = 0;
+
+    // The notice the user interface shows (kind 3022, R_CODE "5000") with `text` (CP949).
+    void SendNotice(const std::string& text)
+    {
+        auto p = std::make_unique<ov::EnginePacket>(3022);
+        p->AddTag("R_CODE", "5000");
+        p->AddTag("R_MSG", text);
+        PostToUi(std::move(p));
+    }
 };
 
 }  // namespace ove

@@ -67,10 +67,7 @@ bool BrokerSession::IsLoginSuccess(std::string_view code)
 
 void BrokerSession::SendNotice(const std::string& text)
 {
-    auto p = std::make_unique<ov::EnginePacket>(3022);
-    p->AddTag("R_CODE", "5000");
-    p->AddTag("R_MSG", text);
-    core_.PostToUi(std::move(p));
+    core_.SendNotice(text);
 }
 
 void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view message)

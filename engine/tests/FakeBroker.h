@@ -25,6 +25,8 @@ public:
     int nextId = 0;
     int failWith = 0;  // a negative result for the next requests
     std::string media = "HT";
+    bool connected = true;
+    std::vector<std::string> calls;  // "Close", "Logout" in the order made
 
     int Request(ovp::Hwnd, std::string_view tr, std::string_view block) override
     {
@@ -51,8 +53,9 @@ public:
     }
     bool Connect(ovp::Hwnd, const std::string&) override { return true; }
     bool Login(ovp::Hwnd, const std::string&, const std::string&, const std::string&) override { return true; }
-    bool IsConnected() override { return true; }
-    void Logout(ovp::Hwnd) override {}
+    bool IsConnected() override { return connected; }
+    void Logout(ovp::Hwnd) override { calls.push_back("Logout"); }
+    void Close() override { calls.push_back("Close"); }
     int GetAccountListCount() override { return 0; }
     std::string GetAccount(int) override { return {}; }
 };

@@ -1,6 +1,7 @@
 // The engine's relay session against the simulated relay server, in-process with an injected
 // clock: the logon, the 10-second keep-alive, a silent connection, a frame written in pieces, the
-// kinds the relay may not send, and the cap on unframed input.
+// kinds the relay may not send, the cap on unframed input, the broker's server time on every third
+// keep-alive, and a relay server that cannot be reached at all.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,7 +11,12 @@
 #include "engine/app/COVE1App.h"
 #include "engine/tests/DispatchTestSupport.h"
 #include "engine/tests/SimTestSupport.h"
+#include <QTcpServer>
+
 #include "platform/clock/Clock.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
 #include "platform/testing/ScriptedTrayService.h"
 #include "platform/text/Codepage.h"
 #include "sim/relay/RelayServer.h"
@@ -157,6 +163,87 @@ TEST_F(RelaySession, ASilentConnectionIsDroppedWithinAKeepAlivePeriodAndReconnec
         test::PumpUntil([&] { return Dispatched(900000) == tick; }, 5s);
     }
     EXPECT_EQ(CountKind(relay.Packets(), 5001), 2);
+}
+
+TEST_F(RelaySession, ServerTimeIsAskedOnEveryThirdKeepAliveWhileTheBrokerIsConnected)
+{
+    clock.advance(100ms);
+    ASSERT_TRUE(Relayed(5001, 1));
+    ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(5001) == 1; }, 5s));
+    const int asked[] = {0, 0, 1, 1, 1, 2};
+    for (int tick = 1; tick <= 6; ++tick) {
+        clock.advance(10s);
+        ASSERT_TRUE(Relayed(900000, tick));
+        ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(900000) == tick; }, 5s));  // its answer
+        EXPECT_EQ(Dispatched(999), asked[tick - 1]) << "tick " << tick;
+    }
+    int t0167 = 0;
+    for (const auto& r : broker.requests)
+        t0167 += r.tr == "t0167";
+    EXPECT_EQ(t0167, 2);
+    // Without a broker connection the counter still grows, and nothing is asked.
+    broker.connected = false;
+    for (int tick = 7; tick <= 9; ++tick) {
+        clock.advance(10s);
+        ASSERT_TRUE(Relayed(900000, tick));
+        ASSERT_TRUE(test::PumpUntil([&] { return Dispatched(900000) == tick; }, 5s));
+    }
+    EXPECT_EQ(frame->KeepAliveTicks(), 9);
+    EXPECT_EQ(Dispatched(999), 2);
+}
+
+// A user who leaves the message box open while the clock runs on (its loop serves the timers).
+class UnansweredBoxes final : public ovp::DialogService {
+public:
+    explicit UnansweredBoxes(ovp::ManualClock& clock) : clock_(clock) {}
+    int boxes = 0;
+    QString text;
+    int messageBox(QWidget*, const QString& t, const QString&, ovp::UINT) override
+    {
+        ++boxes;
+        text = t;
+        for (int i = 0; i < 4 && boxes == 1; ++i) {
+            clock_.advance(10s);
+            test::PumpUntil([] { return false; }, 100ms);
+        }
+        return ovp::IDOK;
+    }
+    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    int runModal(QWidget&) override { return ovp::IDCANCEL; }
+    void endModal(QWidget&, int) override {}
+
+private:
+    ovp::ManualClock& clock_;
+};
+
+TEST_F(RelaySession, AnUnreachableRelayServerShowsOneMessageAndTheEngineCloses)
+{
+    int deadPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        deadPort = probe.serverPort();
+    }
+    frame.reset();
+    EngineArgs args;
+    args.host = "127.0.0.1";
+    args.port = deadPort;
+    args.memberSeq = 1234;
+    app = std::make_unique<COVE1App>(args, folder, nullptr);
+    UnansweredBoxes dialogs(clock);
+    ovp::SetDialogServiceForTesting(&dialogs);
+    frame = std::make_unique<CMainFrame>(*app, noUi, &broker);
+    ASSERT_TRUE(frame->CreateFrame());
+    clock.advance(100ms);
+    const bool closed = test::PumpUntil(
+        [&] { return ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty(); }, 10s);
+    ovp::SetDialogServiceForTesting(nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(dialogs.boxes, 1);
+    EXPECT_TRUE(dialogs.text.contains(QStringLiteral("서버접속 실패"))) << dialogs.text.toStdString();
 }
 
 // The engine's session on the shared relay transport passes the same framing and overflow tables

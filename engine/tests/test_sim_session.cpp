@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sanitizer/lsan_interface.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/RecordingUi.h"
+#include "engine/tests/SimBrokerRequests.h"
 #include "engine/tests/SimTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
@@ -46,8 +46,8 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             static QApplication app(argc, argv);
-        // One program folder for the suite, and the library kept mapped from here to the end: each
-        // frame loads and frees it as the engine does, without unloading it between the cases.
+        // One program folder for the suite. Each frame loads the library and frees it at its
+        // close, as the engine does: nothing may be lost from one load to the next.
         const fs::path bin = std::getenv("OV_BIN_DIR");
         dir = test::FreshFolder("broker-session");
         for (const char* file : {"libVexaAPI.so", "libSKCommIF.so"})
@@ -56,17 +56,9 @@ protected:
         ASSERT_TRUE(IssueKitCertificate(Identity().authority, dir / "kit", "demo0001", "certpw12", 365L * 86400));
         std::ofstream(dir / "VexaCA.pem") << Identity().authority.CertPem();
         std::ofstream(dir / "ovtrader.ini") << "[config]\nBrokerHost=127.0.0.1\n";
-        library = ::dlopen((dir / "libVexaAPI.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << ::dlerror();
     }
     static void TearDownTestSuite()
     {
-        // Leaks are judged while the library is still mapped: what its globals still hold at that
-        // moment is owned, and unloading it would leave the checker no names for its frames. The
-        // check at exit does not run again.
-        __lsan_do_leak_check();
-        if (library)
-            ::dlclose(library);
         fs::remove_all(dir);
     }
     static const BrokerIdentity& Identity()
@@ -116,7 +108,11 @@ protected:
         ASSERT_TRUE(frame->CreateFrame());
         frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
         frame->Session().onShowAccountPage = [this](const std::vector<std::string>& a) { shownAccounts = a; };
+        // The tests submit the login themselves: the login view does not fill or submit.
+        frame->View().KillTimer(CChildView::kTimerFill);
+        frame->Core().onLogonReply = nullptr;
     }
+    int RequestsOf(const std::string& code) { return test::RequestsOf(*sim, code); }
     // The login view's submit: the three texts and its two boxes.
     void SubmitLogin(const std::string& pwd, bool autoLogin)
     {
@@ -141,7 +137,6 @@ protected:
     }
 
     static inline fs::path dir;
-    static inline void* library = nullptr;
     std::unique_ptr<SimBrokerServer> sim;
     std::unique_ptr<SimBrokerScript> script;
     std::unique_ptr<SimLoginScript> login;
@@ -172,6 +167,11 @@ TEST_F(BrokerSessionRoad, LoginSubmitLogsInAtTheBrokerAndListsTheAccounts)
     EXPECT_EQ(app->Config().GetTag("OVE_PWD"), "demo1234");
     EXPECT_TRUE(endpoint.Packets(1004).empty());
     EXPECT_TRUE(dialogs.asked().empty());
+
+    // The close shuts the library down before the logout: its usage report reaches the broker.
+    EXPECT_EQ(RequestsOf("t0148"), 0);
+    frame->Core().Close();
+    EXPECT_TRUE(sim->WaitFor([&](auto&) { return RequestsOf("t0148") == 1; }, 5s));
 }
 
 TEST_F(BrokerSessionRoad, LoginCodesOtherThanAllZeroFail)

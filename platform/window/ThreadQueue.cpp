@@ -19,8 +19,10 @@ namespace ovp::detail {
 namespace {
 
 // The GUI thread's queue, so that the application's end can unbind it from the dying event loop.
+// Never destroyed: an application object that outlives this library's static objects (a static
+// one, made before the library was loaded) still reads it from its end.
 std::mutex g_appMutex;
-std::weak_ptr<ThreadQueue> g_appQueue;
+std::weak_ptr<ThreadQueue>& g_appQueue = *new std::weak_ptr<ThreadQueue>;
 bool g_postRoutineAdded = false;
 std::atomic<unsigned> g_appGeneration{1};
 

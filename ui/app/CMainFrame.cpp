@@ -211,9 +211,9 @@ void CMainFrame::moveEvent(QMoveEvent*)
 
 void CMainFrame::TellLiveProgram(ovp::WPARAM code)
 {
-    const ovp::Hwnd live = ovp::FindPublishedWindow({}, ov::link::kLiveTitle);
-    if (live)
-        ovp::SendCopyData(live, handle(), code, {}, 1s, nullptr);
+    // Only the broadcast program this frame started hears of its moves.
+    if (code == ov::link::kCopyLiveFrameMoved && liveProgram_)
+        liveProgram_->NotifyFrameMoved();
 }
 
 bool CMainFrame::SendToRelay(const ov::Packet& packet)
@@ -313,6 +313,16 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     case kLiveSupervision:
         if (app_.liveAgree == u"N")
             SendToRelay(ov::Packet(8007));
+        // With the consent given and the broadcast program gone, it is started again, not
+        // broadcasting.
+        if (app_.liveAgree == u"Y" && !liveProgram_->IsRunning()) {
+            app_.liveRunning = 0;
+            dispatch_->SetRunning(0);
+            view_->MoveChildWindows();
+            liveProgram_->Supervise(app_.liveAgree);
+        }
+        if (app_.Link().ShownList() == 101)
+            liveProgram_->NotifyBalanceShown();
         SetTimer(kLiveSupervision, 60000);
         return;
     default:
@@ -414,9 +424,34 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
             ovp::SendCopyData(engine, handle(), ov::link::kCopyPassToEngine, {}, 5s, nullptr);
         return 0;
     }
+    case ov::link::kCopyLiveStarted: {
+        // The live-broadcast program's codes count only from the program this frame started.
+        const auto started = liveProgram_->Started(sender, cd.dwData, bytes);
+        if (!started)
+            return 0;
+        ov::Packet report(8005);
+        report.AddTagInt64("MBRNO", app_.memberSeq);
+        report.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
+        report.AddTag("STAT", u"START");
+        report.AddTag("WW", started->GetTag("WW"));
+        report.AddTag("HH", started->GetTag("HH"));
+        SendToRelay(report);
+        return 1;
+    }
+    case ov::link::kCopyLiveStopped: {
+        if (!liveProgram_->Stopped(sender, cd.dwData))
+            return 0;
+        if (windowFlags() & Qt::WindowStaysOnTopHint) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            show();
+        }
+        raise();
+        activateWindow();
+        liveProgram_->End();
+        SendStop();
+        return 1;
+    }
     default:
-        // The live-broadcast program's codes count only from a program this one started; none
-        // is started here, so they are refused.
         return 0;
     }
 }

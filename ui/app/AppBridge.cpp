@@ -142,12 +142,10 @@ void AppBridge::BalanceListClear()
 
 void AppBridge::ListChanged(int list, bool balancePane, bool mainView)
 {
-    if (balancePane) {
+    app_.Trace("list " + std::to_string(list) + " changed");
+    if (balancePane)
         if (const ovp::Hwnd pane = Balance())
             ovp::Post<msg::ListChanged>(pane, static_cast<ovp::WPARAM>(list), 0);
-        else
-            app_.Trace("list " + std::to_string(list) + " changed (no balance pane)");
-    }
     if (mainView)
         ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(list), 0);
 }

@@ -572,6 +572,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 {
     if (!closing_) {
         ov::Packet exit = ExitPacket();
+        app_.Trace("exit popup " + ovp::Utf16ToUtf8(exit.GetText()));
         // STOP goes out on every attempt, also when the user then stays.
         SendStop();
         if (app_.RunExitPopup(exit, view_) != 1) {

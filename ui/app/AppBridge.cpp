@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <QCoreApplication>
+
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/COV2App.h"
@@ -82,7 +84,12 @@ void AppBridge::Log(int level, const std::u16string& text)
 void AppBridge::ShowMissingProgram()
 {
     app_.Trace("the engine program is missing");
-    ShowMessagePopup(nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", u"", 1);
+    // The launch runs off the GUI thread and does not wait for the user: the popup is queued to
+    // the GUI thread, so a program that is closing never waits on it.
+    QMetaObject::invokeMethod(qApp, [] {
+        if (COV2App::Get())
+            ShowMessagePopup(nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", u"", 1);
+    }, Qt::QueuedConnection);
 }
 
 void AppBridge::ShowEngineNotStarted()

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QString>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +56,7 @@ int ShowMessagePopup(QWidget* parent, const std::u16string& text, const std::u16
         CPopMessageBox popup;
         return popup.RunModal(packet, over);
     };
-    if (QThread::currentThread() == qApp->thread())
-        return run();
-    int result = 2;
-    QMetaObject::invokeMethod(qApp, [&] { result = run(); }, Qt::BlockingQueuedConnection);
-    return result;
+    return run();
 }
 
 COV2App::COV2App(std::filesystem::path programFolder) : folder_(std::move(programFolder))

@@ -269,7 +269,8 @@ void RelayServer::Handle(Session& s, const std::string& text)
                     "</PKT>");
         break;
     default:
-        break;  // recorded; rule commands and reports need no answer here
+        HandleLists(s, s.member, kind, text, static_cast<bool>(hook));
+        break;  // anything else is recorded; rule commands and reports need no answer here
     }
     if (hook)
         hook(s.id, text);

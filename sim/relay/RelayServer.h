@@ -9,6 +9,10 @@
 //   <data>/<seq>/STG.txt, AUTO.txt, JONGA.txt, MMLOG.txt   lines of the logon reply's tags
 //   <data>/<seq>/signals.txt   one stock packet text a line: the 3002 list sent after a logon,
 //                               encoded with the decoder library's encoding
+//   <data>/<seq>/categories.txt   "IDX|<PKT>...</PKT>" a line: the stock packets of a category list
+//                               (IDX 0: the stocks that 3009, 3010 and 3020 name by SHCODES)
+//   <data>/<seq>/groups.txt     the watch-list groups' lines (SRT|SEQ|GRP|SHCODES) until a 3023
+//   <data>/<seq>/indexes.txt    "UPCODE|DATA" a line: the 2002 JISU answers to 3021
 // With a data folder, a member without a sub-folder is refused (kind 1 RTN "NO"; 5001 closed).
 #pragma once
 
@@ -89,6 +93,10 @@ private:
     std::string MemberFile(int member, const char* name) const;
     bool KnownMember(int member) const;
     std::string Now() const;
+    // The stock-list requests (RelayLists.cpp): category lists (3014), watch-list groups (3023),
+    // list refresh (3024), memos (3026), alarm prices (3010) and the indexes (3021), from the
+    // member's fixtures; categories and indexes only while no market plays.
+    void HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays);
 
     RelayOptions options_;
     int listenFd_ = -1;
@@ -104,4 +112,6 @@ private:
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> threads_;
     int nextSession_ = 1;
+    std::map<int, std::string> groups_;  // member -> the watch-list groups' line list (3023)
+    int nextAlarmSeq_ = 1;
 };

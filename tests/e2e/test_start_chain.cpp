@@ -334,20 +334,20 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
         int x, y;
         QColor colour;
     };
-    const QColor title(238, 227, 197), dark(64, 64, 64), status(226, 226, 226);
+    const QColor title(238, 227, 197), dark(64, 64, 64);
     const Probe probes[] = {
         {"order book title", 100, 72, title},
         {"gap left of the order entry", 350, 300, dark},
         {"order entry title", 500, 72, title},
         {"chart title (order entry ends at 462)", 500, 472, title},
-        {"material title (chart ends at 662)", 500, 672, title},
+        {"memo pane's closed tab (chart ends at 662)", 500, 672, QColor(239, 230, 214)},
         {"gap left of the stock list", 633, 300, dark},
-        {"stock list title", 900, 72, title},
+        {"stock list's top band", 900, 72, QColor(201, 192, 172)},
         {"splitter bar at 480", 900, 481, dark},
         {"balance title (from 483)", 900, 493, title},
         {"band gap under the band", 900, 60, dark},
         {"order book body", 100, 500, QColor(255, 255, 255)},
-        {"index in the status band", 100, 910, status},
+        {"index pane's field in the status band", 100, 910, QColor(206, 206, 206)},
         {"caption strip", 300, 12, dark},
     };
     for (const auto& p : probes)

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "common/link/WindowMessages.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/COV2App.h"
@@ -46,9 +47,32 @@ void AppBridge::LoginRefused()
     ovp::Post<msg::FrameLoginRefused>(Frame(), 1, 0);
 }
 
+void AppBridge::SetStockList(ovp::Hwnd list)
+{
+    std::lock_guard l(lock_);
+    stockList_ = list;
+}
+
+ovp::Hwnd AppBridge::StockList() const
+{
+    std::lock_guard l(lock_);
+    return stockList_;
+}
+
 void AppBridge::LoginDone(int firstLogin)
 {
     ovp::Post<msg::ViewPacket>(View(), 1, firstLogin);
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 1, firstLogin);
+}
+
+void AppBridge::CategoryComplete(int end)
+{
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3014, end);
+}
+
+void AppBridge::FavoritesReloaded()
+{
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3023, 3009);
 }
 
 void AppBridge::AlarmReached(std::unique_ptr<ov::Packet> notice)

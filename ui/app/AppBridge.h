@@ -20,8 +20,11 @@ public:
     explicit AppBridge(COV2App& app) : app_(app) {}
 
     void SetWindows(ovp::Hwnd frame, ovp::Hwnd view);
+    // The stock-list pane, told of logins, completed lists and reloaded watch-list groups.
+    void SetStockList(ovp::Hwnd list);
     ovp::Hwnd Frame() const;
     ovp::Hwnd View() const;
+    ovp::Hwnd StockList() const;
     // The balance pane and the order-entry container the link's answers reach (empty: none).
     void SetLinkTargets(ovp::Hwnd balance, ovp::Hwnd orderEntry);
 
@@ -32,8 +35,8 @@ public:
     void AlarmReached(std::unique_ptr<ov::Packet> notice) override;
     void FavoritesChanged(bool) override;
     void AlarmsChanged(bool) override;
-    void CategoryComplete(int) override {}
-    void FavoritesReloaded() override {}
+    void CategoryComplete(int end) override;
+    void FavoritesReloaded() override;
     void PxrChanged(const std::u16string&) override {}
     std::u16string DecodeData(const std::u16string& text) override;
     void Pause(std::chrono::milliseconds d) override;
@@ -66,6 +69,7 @@ private:
     mutable std::mutex lock_;
     ovp::Hwnd frame_{};
     ovp::Hwnd view_{};
+    ovp::Hwnd stockList_{};
     ovp::Hwnd balance_{};
     ovp::Hwnd orderEntry_{};
 };

@@ -65,6 +65,7 @@ void CChildView::CreatePanes()
         panes_[i] = pane;
         pane->show();
     }
+    InstallPanes();
 }
 
 QWidget* CChildView::PaneWidget(Pane pane) const

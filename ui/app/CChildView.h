@@ -162,6 +162,8 @@ private:
 
     void DrawStockHeader(class QPainter& p, bool background);
     void CreatePanes();
+    // CChildView/Panes.cpp: the panes whose own windows exist take their slots.
+    void InstallPanes();
 
     COV2App& app_;
     ViewLayout layout_;

@@ -184,10 +184,12 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
         return false;
     }
     bridge_->SetWindows(mainFrame_->handle(), mainFrame_->View().handle());
+    bridge_->SetStockList(mainFrame_->View().PaneHandle(CChildView::Pane::StockList));
     mainFrame_->show();
     if (!BindDecoder()) {
         // The frame, already shown, goes with the failed start.
         bridge_->SetWindows({}, {});
+        bridge_->SetStockList({});
         mainFrame_->Destroy();
         mainFrame_.reset();
         return false;
@@ -200,8 +202,10 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
 
 int COV2App::ExitInstance()
 {
-    if (bridge_)
+    if (bridge_) {
         bridge_->SetWindows({}, {});
+        bridge_->SetStockList({});
+    }
     SetLogStrip({});
     if (mainFrame_) {
         mainFrame_->Destroy();

@@ -221,6 +221,16 @@ void CDataHub::AddRecentStock(const ov::Packet& stock)
     }
 }
 
+void CDataHub::RemoveRecentStock(std::u16string_view code)
+{
+    std::unique_lock l(data_);
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
+        if ((*it)->GetTag("SHCODE") == code) {
+            recent_.erase(std::next(it).base());
+            return;
+        }
+}
+
 std::vector<CDataHub::PacketPtr> CDataHub::Recent() const
 {
     std::shared_lock l(data_);
@@ -396,6 +406,45 @@ std::vector<ov::Packet> CDataHub::OvaList() const
 {
     std::shared_lock l(data_);
     return ovaList_;
+}
+
+void CDataHub::ForEachRecord(const std::function<void(ov::COVData&)>& f)
+{
+    std::unique_lock l(data_);
+    for (auto& [code, record] : records_)
+        f(*record);
+}
+
+std::optional<CDataHub::AlarmView> CDataHub::AlarmPrice(std::u16string_view code) const
+{
+    std::shared_lock l(data_);
+    auto it = alarmPrices_.find(code);
+    if (it == alarmPrices_.end())
+        return std::nullopt;
+    return AlarmView{it->second->seq, it->second->prc, it->second->prc1};
+}
+
+std::u16string CDataHub::ServerTimeText() const
+{
+    std::shared_lock l(data_);
+    return serverTimeText_;
+}
+
+int CDataHub::ViewMode() const
+{
+    std::shared_lock l(data_);
+    return viewMode_;
+}
+
+bool CDataHub::SetMemo(std::u16string_view code, const std::u16string& memo)
+{
+    std::unique_lock l(data_);
+    memos_[std::u16string(code)] = memo;
+    auto r = records_.find(code);
+    if (r == records_.end())
+        return false;
+    r->second->memo = memo;
+    return true;
 }
 
 std::map<std::u16string, std::u16string> CDataHub::Memos() const

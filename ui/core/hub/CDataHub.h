@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -84,10 +86,21 @@ public:
     void SetServerTime(const std::u16string& text);
     void AddRecentStock(const ov::Packet& stock);
     std::vector<PacketPtr> Recent() const;
+    // Removes the newest recent entry of the code (an older duplicate stays).
+    void RemoveRecentStock(std::u16string_view code);
     std::vector<PacketPtr> StocksByName() const;
     bool CheckMarketStatus() const;
     bool IsFavorite(std::u16string_view code) const;
     bool HasAlarmPrice(std::u16string_view code) const;
+    // A copy of the stored alarm record of a code: its sequence number and two prices.
+    struct AlarmView {
+        int seq = 0;
+        int prc = 0;
+        int prc1 = 0;
+    };
+    std::optional<AlarmView> AlarmPrice(std::u16string_view code) const;
+    // The last server date-time text (YYYYMMDDhhmmss) as received.
+    std::u16string ServerTimeText() const;
     bool IsClosePriceStock(std::u16string_view code) const;
     void FillAlarmRequest(ov::Packet& request) const;
     std::u16string GetAlarmCodes() const;
@@ -95,6 +108,10 @@ public:
     void RemoveClosePriceStock(std::u16string_view code);
     void SetMarketStatus(int market, int status);
     void SetViewMode(int mode);
+    int ViewMode() const;
+    // Stores the member's memo on a stock; when the category on screen holds the stock, its
+    // record takes the memo too, and the result says so (its list row must be redrawn).
+    bool SetMemo(std::u16string_view code, const std::u16string& memo);
 
     // --- reads for windows and tests (copies) ---
     int Category() const;
@@ -121,6 +138,9 @@ public:
         std::u16string pxrYmd;
     };
     std::vector<RecordView> Records() const;
+    // Calls `f` with every record of the category on screen, in the records' order, under the
+    // hub's lock: `f` copies what it needs and calls neither the hub nor a window.
+    void ForEachRecord(const std::function<void(ov::COVData&)>& f);
     std::vector<ov::Packet> OvaList() const;
 
     void SaveOvaCfg() const;

@@ -1,0 +1,199 @@
+#include "ui/panes/CAlarmTopReg.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <cstdlib>
+
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/TypedMessage.h"
+
+namespace ovui {
+namespace {
+const QColor kBack(201, 192, 172);
+}
+
+CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
+    : WidgetWindow({}, "CAlarmTopReg", parent), link_(std::move(link))
+{
+    const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    auto button = [&](const QString& text, int id, int x, int w) {
+        auto* b = new ov::CRoundButton(text, this, handle(), id);
+        b->font = font;
+        b->setGeometry(x, 1, w, 20);
+        return b;
+    };
+    auto* title = button(QStringLiteral("알람등록"), kTitle, 0, 80);
+    title->backColor = QColor(162, 132, 94);
+    title->textColor = Qt::white;
+    title->borderColor = QColor(87, 62, 26);
+    register_ = button(QStringLiteral("+등록"), kRegister, 383, 50);
+    button(QStringLiteral("도움말"), kHelp, 436, 64);
+    auto edit = [&](int x, int w, bool number) {
+        auto* e = new ov::COVEdit(this);
+        e->setFont(font);
+        e->setFrame(false);
+        e->setGeometry(x, 1, w, 20);
+        e->setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        e->installEventFilter(this);
+        return e;
+    };
+    name_ = edit(84, 98, false);
+    name_->setTextMargins(5, 0, 0, 0);
+    name_->EnableEdit(false);
+    first_ = edit(187, 78, true);
+    second_ = edit(285, 78, true);
+    // The spins: one up and one down arrow beside each price box.
+    for (int box = 0; box < 2; ++box) {
+        const int x = box == 0 ? 265 : 363;
+        const int id = box == 0 ? kFirstSpin : kSecondSpin;
+        auto* up = button(QStringLiteral("▲"), id * 10 + 1, x, 13);
+        auto* down = button(QStringLiteral("▼"), id * 10 + 2, x, 13);
+        up->setGeometry(x, 1, 13, 10);
+        down->setGeometry(x, 11, 13, 10);
+        up->font = ovp::MakeFont(QStringLiteral("굴림"), 5);
+        down->font = up->font;
+    }
+    resize(500, 22);
+}
+
+CAlarmTopReg::~CAlarmTopReg() = default;
+
+int CAlarmTopReg::Market() const
+{
+    return stock_ ? static_cast<int>(stock_->GetTagInt64("MARKET", 0)) : 0;
+}
+
+int CAlarmTopReg::EtfFlag() const
+{
+    return stock_ ? static_cast<int>(stock_->GetTagInt64("ETFGUBUN", 0)) : 0;
+}
+
+void CAlarmTopReg::SelectStock(std::u16string_view code)
+{
+    const auto stock = link_.hub.FindStock(code);
+    if (!stock)
+        return;
+    stock_.emplace(stock->GetText());
+    Refill();
+}
+
+void CAlarmTopReg::Refill()
+{
+    if (!stock_)
+        return;
+    name_->setText(QString::fromStdU16String(stock_->GetTag("HNAME")));
+    if (const auto alarm = link_.hub.AlarmPrice(stock_->GetTag("SHCODE"))) {
+        first_->SetInt64(alarm->prc);
+        second_->SetInt64(alarm->prc1);
+    } else {
+        first_->clear();
+        second_->clear();
+    }
+}
+
+void CAlarmTopReg::StepPrice(int box, bool up)
+{
+    if (!stock_)
+        return;
+    ov::COVEdit* e = PriceBox(box);
+    const auto value = ov::ParseInt64(e->text().toStdU16String());
+    const int tick = EtfFlag() >= 1 ? 5 : ov::GetTickSize(static_cast<int>(value), Market());
+    e->setText(QString::fromStdU16String(ov::FormatNumberWithCommas(value + (up ? tick : -tick), false)));
+}
+
+void CAlarmTopReg::Register()
+{
+    if (!stock_)
+        return;
+    const auto prc = ov::ParseInt64(first_->text().toStdU16String());
+    const auto prc1 = ov::ParseInt64(second_->text().toStdU16String());
+    // A negative alarm price can never be reached: refused rather than stored on the server.
+    if ((prc == 0 && prc1 == 0) || prc < 0 || prc1 < 0)
+        return;
+    const std::u16string code = stock_->GetTag("SHCODE");
+    ov::Packet request(3010);
+    request.AddTag("SHCODE", code);
+    request.AddTag("DT", link_.hub.ServerTimeText());
+    if (const auto alarm = link_.hub.AlarmPrice(code))
+        request.AddTagInt64("SEQ", alarm->seq);
+    else
+        link_.hub.FillAlarmRequest(request);
+    const int rounded = ov::RoundToTick(static_cast<int>(prc), Market(), EtfFlag());
+    const int rounded1 = ov::RoundToTick(static_cast<int>(prc1), Market(), EtfFlag());
+    request.SetTagInt64("PRC", rounded);
+    request.SetTagInt64("PRC1", rounded1);
+    first_->SetInt64(rounded);
+    second_->SetInt64(rounded1);
+    link_.Send(request);
+    if (log)
+        log(3, stock_->GetTag("HNAME") + u" 의 알람가가 " + ov::FormatNumberWithCommas(rounded, false) + u", " +
+                   ov::FormatNumberWithCommas(rounded1, false) + u" 로 설정되었습니다.");
+}
+
+void CAlarmTopReg::TakePrice(int price, std::u16string_view code)
+{
+    if (!stock_ || stock_->GetTag("SHCODE") != code)
+        return;
+    price = ov::RoundToTick(price, Market(), EtfFlag());
+    const auto a = ov::ParseInt64(first_->text().toStdU16String());
+    const auto b = ov::ParseInt64(second_->text().toStdU16String());
+    ov::COVEdit* target;
+    if (a == 0)
+        target = first_;
+    else if (b == 0)
+        target = second_;
+    else  // both hold a price: the one nearer to the clicked price moves
+        target = std::llabs(b - price) < std::llabs(a - price) ? second_ : first_;
+    target->SetInt64(price);
+    target->selectAll();
+}
+
+bool CAlarmTopReg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyRelease || (watched != first_ && watched != second_))
+        return WidgetWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* box = static_cast<ov::COVEdit*>(watched);
+    if (key->key() == Qt::Key_Tab) {
+        (box == first_ ? static_cast<QWidget*>(second_) : static_cast<QWidget*>(register_))->setFocus();
+    }
+    box->setText(QString::fromStdU16String(
+        ov::FormatNumberWithCommas(ov::ParseInt64(box->text().toStdU16String()), false)));
+    box->end(false);
+    return true;
+}
+
+ovp::LRESULT CAlarmTopReg::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .OnValue(ov::WM_COMMAND,
+                 [this](ovp::WPARAM w, ovp::LPARAM) {
+                     const int id = static_cast<int>(w & 0xFFFF);
+                     if (id == kRegister)
+                         Register();
+                     else if (id == kHelp && openUrl)
+                         openUrl(helpUrl);
+                     else if (id / 10 == kFirstSpin || id / 10 == kSecondSpin)
+                         StepPrice(id / 10 == kFirstSpin ? 0 : 1, id % 10 == 1);
+                 })
+        .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { Refill(); })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void CAlarmTopReg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBack);
+    p.setPen(QColor(128, 128, 128));
+    for (QWidget* w : {static_cast<QWidget*>(name_), static_cast<QWidget*>(first_), static_cast<QWidget*>(second_)})
+        p.drawRect(w->geometry().adjusted(-1, -1, 0, 0));
+}
+
+}  // namespace ovui

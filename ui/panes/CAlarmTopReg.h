@@ -1,0 +1,65 @@
+#pragma once
+// The alarm-price bar of the stock-list pane: the current stock's name and its two alarm prices
+// from the hub; each price may be typed or stepped by one tick, and "+등록" sends the
+// registration (3010) to the relay server with both prices on the tick grid. The stored prices
+// change only when the server's answer reaches the hub. The bar keeps its own copy of the stock
+// (looked up by code in the hub's master). GUI thread.
+#include <functional>
+#include <optional>
+
+#include "common/packet/Packet.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/panes/PaneLink.h"
+
+namespace ov {
+class COVEdit;
+class CRoundButton;
+}  // namespace ov
+
+namespace ovui {
+
+class CAlarmTopReg : public ovp::WidgetWindow {
+public:
+    enum Id { kTitle = 101, kName = 102, kFirst = 103, kSecond = 104, kRegister = 105, kFirstSpin = 106, kSecondSpin = 107, kHelp = 108 };
+
+    explicit CAlarmTopReg(PaneLink link, QWidget* parent = nullptr);
+    ~CAlarmTopReg() override;
+
+    // The current stock by code (UM_SELECT_STOCK); an unknown code keeps no stock.
+    void SelectStock(std::u16string_view code);
+    // Shows the name again and refills both prices from the hub (UM_LIST_CHANGED).
+    void Refill();
+    // One tick up or down on a price box (first: 0, second: 1).
+    void StepPrice(int box, bool up);
+    void Register();
+    // A price clicked on the stock's tile: an empty box takes it, else the box nearer to it.
+    void TakePrice(int price, std::u16string_view code);
+
+    ov::COVEdit* PriceBox(int box) const { return box == 0 ? first_ : second_; }
+    ov::COVEdit* NameBox() const { return name_; }
+    std::optional<ov::Packet> Stock() const { return stock_; }
+
+    // Where the registration's log line goes (the application's log).
+    std::function<void(int level, const std::u16string& text)> log;
+    // Opens the help page's address in the browser.
+    std::function<void(const std::u16string& url)> openUrl;
+    std::u16string helpUrl = u"http://127.0.0.1/help/alarm";
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int Market() const;
+    int EtfFlag() const;
+
+    PaneLink link_;
+    ov::COVEdit* name_ = nullptr;
+    ov::COVEdit* first_ = nullptr;
+    ov::COVEdit* second_ = nullptr;
+    ov::CRoundButton* register_ = nullptr;
+    std::optional<ov::Packet> stock_;
+};
+
+}  // namespace ovui

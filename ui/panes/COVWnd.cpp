@@ -1,0 +1,422 @@
+#include "ui/panes/COVWnd.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QPushButton>
+
+#include "common/link/WindowMessages.h"
+#include "common/records/COVData.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "ui/panes/CAlarmTopReg.h"
+#include "platform/window/TypedMessage.h"
+
+namespace ovui {
+namespace {
+const QColor kBand(201, 192, 172);
+const QColor kBack(234, 234, 234);
+const char16_t* const kSortLabels[] = {u"종목명", u"역상강도", u"등락률", u"거래량"};
+
+bool HidesFilters(int category)
+{
+    return category == kFavorites || category == kAlarms || category == kClosePrices;
+}
+}  // namespace
+
+// The hub as the grid sees it: stocks, watch-list and close-price membership by code.
+class COVWnd::Hub final : public ov::grid::GridHub {
+public:
+    explicit Hub(CDataHub& hub) : hub_(hub) {}
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override { return hub_.FindStock(code); }
+    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
+    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
+    void SetContextStock(std::u16string_view, int) override {}
+
+private:
+    CDataHub& hub_;
+};
+
+COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent)
+    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)), gridHub_(std::make_unique<Hub>(link_.hub))
+{
+    const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    auto button = [&](const QString& text, int id, int w) {
+        auto* b = new ov::CRoundButton(text, this, handle(), id);
+        b->font = font;
+        b->resize(w, 22);
+        return b;
+    };
+    tileButton_ = button(QStringLiteral("TILE"), kTileButton, 34);
+    gridButton_ = button(QStringLiteral("GRID"), kGridButton, 34);
+    plus_ = button(QStringLiteral("+"), kPlus, 22);
+    refresh_ = new QPushButton(QStringLiteral("새로고침"), this);
+    refresh_->setFont(font);
+    refresh_->resize(64, 22);
+    connect(refresh_, &QPushButton::clicked, this, [this] { RequestCategory(); });
+    group_ = new QComboBox(this);
+    group_->setFont(font);
+    group_->resize(140, 22);
+    connect(group_, &QComboBox::activated, this, [this](int) { RequestCategory(); });
+    market_ = new QComboBox(this);
+    market_->setFont(font);
+    market_->addItems({QStringLiteral("전체"), QStringLiteral("코스피"), QStringLiteral("코스닥")});
+    market_->setCurrentIndex(2);
+    market_->resize(62, 22);
+    connect(market_, &QComboBox::activated, this, [this](int index) {
+        marketIndex_ = index;
+        RequestCategory();
+    });
+    buyStrength_ = new QCheckBox(QStringLiteral("매수강도적용"), this);
+    buyStrength_->setFont(font);
+    buyStrength_->setAutoFillBackground(true);
+    QPalette pal = buyStrength_->palette();
+    pal.setColor(QPalette::Window, kBand);
+    buyStrength_->setPalette(pal);
+    buyStrength_->resize(100, 22);
+    connect(buyStrength_, &QCheckBox::clicked, this, [this](bool on) {
+        buyStrengthValue_ = on ? 1 : 0;
+        RequestCategory();
+    });
+    buyStrengthValue_ = buyStrength_->isChecked() ? 1 : 0;
+    grid_ = new ov::grid::COVListCtrl(*gridHub_, std::move(layoutFolder), this);
+    grid_->parentWindow = handle();
+    grid_->hide();
+    alarmBar_ = new CAlarmTopReg(link_, this);
+    alarmBar_->setGeometry(4, 2, 500, 22);
+    alarmBar_->hide();
+    tileButton_->SetCheck(link_.hub.ViewMode() == 0);
+    gridButton_->SetCheck(link_.hub.ViewMode() == 1);
+    plus_->hide();
+    group_->hide();
+    resize(600, 400);
+}
+
+COVWnd::~COVWnd() = default;
+
+CategoryFilter COVWnd::Filter()
+{
+    CategoryFilter f;
+    f.market = marketIndex_;
+    f.buyStrength = buyStrengthValue_;
+    f.group = GetSelectedGroup();
+    return f;
+}
+
+void COVWnd::FillGroupCombo()
+{
+    groups_ = link_.hub.Favorites();
+    if (groups_.empty()) {
+        ov::Packet g(3009);
+        g.AddTagInt64("SEQ", 0);
+        g.AddTag("GRP", u"관심종목");
+        g.AddTag("SHCODES", u"");
+        groups_.push_back(std::move(g));
+    }
+    group_->clear();
+    for (const ov::Packet& g : groups_)
+        group_->addItem(QString::fromStdU16String(g.GetTag("GRP")));
+    group_->setCurrentIndex(0);
+}
+
+std::optional<ov::Packet> COVWnd::GetSelectedGroup()
+{
+    if (group_->currentIndex() < 0 || groups_.empty())
+        FillGroupCombo();
+    const int i = group_->currentIndex();
+    if (i < 0 || i >= static_cast<int>(groups_.size()))
+        return std::nullopt;
+    return groups_[static_cast<std::size_t>(i)];
+}
+
+void COVWnd::RequestCategory()
+{
+    const int category = link_.hub.Category();
+    if (category == kPastTime) {
+        if (pastTimeRequest)
+            pastTimeRequest();
+        return;
+    }
+    if (!link_.HasSocket()) {
+        link_.hub.ResetCategory(category);
+        return;
+    }
+    RequestCategoryList(link_, category, Filter());
+}
+
+void COVWnd::OnLoginDone()
+{
+    FillGroupCombo();
+    RequestCategory();
+}
+
+QString COVWnd::FormatListTime(const std::u16string& text)
+{
+    if (text.size() < 12)
+        return {};
+    QString t = QString::fromStdU16String(text.substr(4, 8));
+    t.insert(2, u'/');
+    t.insert(5, u' ');
+    t.insert(8, u':');
+    return t;
+}
+
+void COVWnd::OnListComplete()
+{
+    KillTimer(kRefreshTimer);
+    timeText_ = FormatListTime(link_.hub.LastTime());
+    ShowList();
+    SetTimer(kRefreshTimer, kRefreshMs);
+}
+
+void COVWnd::OnRefreshTimer()
+{
+    const std::u16string codes = link_.hub.GetCategoryCodes();
+    if (codes.empty())
+        return;
+    ov::Packet refresh(3024);
+    refresh.AddTag("SHCODES", codes);
+    link_.Send(refresh);
+}
+
+void COVWnd::OnGroupsReloaded()
+{
+    FillGroupCombo();
+    if (link_.hub.Category() == kFavorites)
+        ovp::PostMessage(handle(), ov::link::UM_LIST_CHANGED, 0, 0);
+}
+
+std::vector<ov::grid::RowPtr> COVWnd::CategoryRows(int category)
+{
+    std::map<std::u16string, ov::grid::RowPtr, std::less<>> byCode;
+    std::vector<std::u16string> order;
+    link_.hub.ForEachRecord([&](ov::COVData& record) {
+        byCode[record.shcode] = ov::grid::MakeRow(ov::grid::StockRow::From(record));
+        order.push_back(record.shcode);
+    });
+    if (category == kFavorites) {
+        order.clear();
+        if (const auto group = GetSelectedGroup()) {
+            const std::u16string codes = group->GetTag("SHCODES");
+            std::size_t start = 0;
+            while (start < codes.size()) {
+                std::size_t end = codes.find(u',', start);
+                if (end == std::u16string::npos)
+                    end = codes.size();
+                if (end > start)
+                    order.push_back(codes.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+    }
+    // Each row goes in at the top, as the list always did: the last one ends first.
+    std::vector<ov::grid::RowPtr> rows;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (auto r = byCode.find(*it); r != byCode.end())
+            rows.push_back(r->second);
+    return rows;
+}
+
+void COVWnd::ShowList()
+{
+    const int category = link_.hub.Category();
+    const bool favorites = category == kFavorites;
+    group_->setVisible(favorites);
+    plus_->setVisible(favorites);
+    if (category == kAlarms) {
+        alarmBar_->show();
+        alarmBar_->Refill();
+    } else {
+        alarmBar_->hide();
+    }
+    const bool filters = !HidesFilters(category);
+    market_->setVisible(filters);
+    buyStrength_->setVisible(filters);
+    refresh_->setVisible(filters);
+    Layout();
+    if (link_.hub.ViewMode() == 1) {
+        grid_->show();
+        grid_->Model().SaveLayout();
+        grid_->SetGridType(category);
+        grid_->SetRows(CategoryRows(category), true);
+    } else {
+        grid_->hide();
+    }
+    update();
+}
+
+void COVWnd::Layout()
+{
+    const int w = width();
+    tileButton_->move(w - 70, 2);
+    gridButton_->move(w - 70 + 35, 2);
+    buyStrength_->move(w - 176, 3);
+    market_->move(w - 241, 3);
+    group_->move(3, 3);
+    plus_->move(149, 3);
+    refresh_->move(149, 3);
+    const bool tiles = link_.hub.ViewMode() == 0;
+    listArea_ = QRect(0, tiles ? 55 : 30, w, std::max(0, height() - (tiles ? 55 : 30)));
+    sortBar_ = tiles ? QRect(0, 30, w, 25) : QRect();
+    grid_->setGeometry(listArea_);
+}
+
+void COVWnd::SetViewMode(int mode)
+{
+    tileButton_->SetCheck(mode == 0);
+    gridButton_->SetCheck(mode == 1);
+    if (link_.hub.ViewMode() == mode)
+        return;
+    link_.hub.SetViewMode(mode);
+    ShowList();
+}
+
+int COVWnd::SortSetting(const char* prefix, int category) const
+{
+    const std::string tag = prefix + std::to_string(category);
+    return static_cast<int>(sortSettings_.GetTagInt64(tag, 0));
+}
+
+void COVWnd::SetSortSetting(const char* prefix, int category, int value)
+{
+    sortSettings_.SetTagInt64(prefix + std::to_string(category), value);
+}
+
+int COVWnd::SortDirection() const
+{
+    return SortSetting("T", link_.hub.Category()) % 3;
+}
+
+int COVWnd::SortKey() const
+{
+    return SortSetting("X", link_.hub.Category());
+}
+
+void COVWnd::ClickSortBar(int x)
+{
+    if (link_.hub.ViewMode() != 0 || x < 0 || x >= 4 * kSortCellWidth)
+        return;
+    const int category = link_.hub.Category();
+    const int cell = x / kSortCellWidth + 1;
+    const int direction = (SortSetting("T", category) + 1) % 3;
+    SetSortSetting("T", category, direction);
+    SetSortSetting("X", category, direction == 0 ? 0 : cell);
+    update(sortBar_);
+}
+
+void COVWnd::OpenWatchListEditor()
+{
+    ov::Packet params(0);
+    params.AddTagInt64("WW", 536);
+    params.AddTagInt64("HH", 480);
+    if (!watchListEditor || watchListEditor(params) != 1)
+        return;
+    ov::Packet request(3023);
+    request.AddTagInt64("IDX", 3009);
+    request.AddTag("DATA", params.GetTag("DATA"));
+    link_.Send(request);
+}
+
+void COVWnd::OnCommand(int id)
+{
+    switch (id) {
+    case kTileButton:
+        SetViewMode(0);
+        break;
+    case kGridButton:
+        SetViewMode(1);
+        break;
+    case kPlus:
+        OpenWatchListEditor();
+        break;
+    case kRefresh:
+        RequestCategory();
+        break;
+    default:
+        break;
+    }
+}
+
+ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .OnValue(ov::WM_COMMAND, [this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id & 0xFFFF)); })
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kRefreshTimer)
+                         OnRefreshTimer();
+                 })
+        .OnValue(ov::link::UM_PACKET,
+                 [this](ovp::WPARAM kind, ovp::LPARAM l) {
+                     if (kind == 1)
+                         OnLoginDone();
+                     else if (kind == 3014)
+                         OnListComplete();
+                     else if (kind == 3023 && l == 3009)
+                         OnGroupsReloaded();
+                 })
+        .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { RequestCategory(); })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void COVWnd::resizeEvent(QResizeEvent*)
+{
+    Layout();
+}
+
+void COVWnd::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint at = e->position().toPoint();
+    if (link_.hub.ViewMode() == 0 && sortBar_.contains(at))
+        ClickSortBar(at.x());
+}
+
+void COVWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBack);
+    p.fillRect(QRect(0, 0, width(), 30), kBand);
+    p.setPen(QColor(131, 114, 79));
+    p.drawLine(0, 29, width() - 1, 29);
+    p.setPen(Qt::white);
+    p.drawLine(0, 30, width() - 1, 30);
+    const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    p.setFont(font);
+    const int category = link_.hub.Category();
+    if (!HidesFilters(category)) {
+        p.setPen(QColor(50, 50, 50));
+        p.drawText(QRect(10, 8, 56, 21), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("검색시간"));
+        p.setPen(QColor(207, 0, 0));
+        p.drawText(QRect(66, 8, 134, 21), Qt::AlignLeft | Qt::AlignVCenter, timeText_);
+    }
+    if (link_.hub.ViewMode() != 0 || sortBar_.isEmpty())
+        return;
+    p.fillRect(sortBar_, kBack);
+    p.setPen(QColor(160, 160, 160));
+    p.drawLine(sortBar_.left(), sortBar_.bottom(), sortBar_.right(), sortBar_.bottom());
+    const int direction = SortDirection();
+    const int key = SortKey();
+    for (int k = 0; k < 4; ++k) {
+        const QRect cell(k * kSortCellWidth, sortBar_.top(), kSortCellWidth - 1, sortBar_.height() - 1);
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(cell.right() + 1, cell.top() + 3, cell.right() + 1, cell.bottom() - 3);
+        p.setPen(QColor(50, 50, 50));
+        p.drawText(cell, Qt::AlignCenter, QString::fromStdU16String(kSortLabels[k]));
+        if (direction != 0 && key == k + 1) {
+            const int x = cell.right() - 16, y = cell.center().y();
+            QPolygon tri;
+            if (direction == 1)
+                tri << QPoint(x, y - 3) << QPoint(x + 10, y - 3) << QPoint(x + 5, y + 3);
+            else
+                tri << QPoint(x, y + 3) << QPoint(x + 10, y + 3) << QPoint(x + 5, y - 3);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(216, 216, 216));
+            p.drawPolygon(tri);
+        }
+    }
+}
+
+}  // namespace ovui

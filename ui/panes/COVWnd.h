@@ -1,0 +1,128 @@
+#pragma once
+// The stock-list pane: the stocks of the current category as tiles or as a grid, with a top band
+// for the view mode, the market filter, "매수강도적용", the watch-list group, the watch-list
+// editor and a refresh. It asks the relay server for the category (3014), shows what the hub
+// collected when the list is complete, and refreshes the category's codes every 60 s (3024).
+//
+// The hub tells it by messages to its handle (any thread may post them): UM_PACKET(1) after the
+// relay login, UM_PACKET(3014, END) when a list is complete, UM_PACKET(3023, 3009) when the
+// watch-list groups were reloaded, UM_LIST_CHANGED to request the category again. GUI thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QRect>
+
+#include "common/ui/grid/COVListCtrl.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/panes/CategoryRequest.h"
+
+class QComboBox;
+class QCheckBox;
+class QPushButton;
+
+namespace ov {
+class CRoundButton;
+}
+
+namespace ovui {
+
+class CAlarmTopReg;
+
+class COVWnd : public ovp::WidgetWindow {
+public:
+    enum Id {
+        kTileView = 101,
+        kGrid = 102,
+        kTimePicker = 103,
+        kTileButton = 104,
+        kGridButton = 105,
+        kBuyStrength = 106,
+        kMarket = 107,
+        kPlus = 108,
+        kGroup = 109,
+        kRefresh = 110,
+        kAlarmBar = 111,
+    };
+    static constexpr ovp::UINT_PTR kRefreshTimer = 5647;
+    static constexpr int kRefreshMs = 60000;
+    static constexpr int kSortCellWidth = 100;
+
+    COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent = nullptr);
+    ~COVWnd() override;
+
+    // --- what the category menu and the main view call ---
+    void RequestCategory();
+    void FillGroupCombo();
+    std::optional<ov::Packet> GetSelectedGroup();
+    CategoryFilter Filter();
+
+    // --- what the hub's notices do ---
+    void OnLoginDone();
+    void OnListComplete();
+    void OnGroupsReloaded();
+
+    void OpenWatchListEditor();
+    // Runs the watch-list editor with its parameter packet ({WW, HH}); returns its end code and
+    // leaves the edited list in the packet's DATA. Tests and the main view put the editor here.
+    std::function<int(ov::Packet& params)> watchListEditor;
+    // The past-time list (3016) is asked for by the time picker.
+    std::function<void()> pastTimeRequest;
+
+    // --- view mode and the tile sort bar ---
+    void SetViewMode(int mode);
+    void ClickSortBar(int x);
+    int SortDirection() const;
+    int SortKey() const;
+
+    // --- what tests and the screenshots read ---
+    QString TimeText() const { return timeText_; }
+    ov::grid::COVListCtrl* Grid() const { return grid_; }
+    QComboBox* GroupCombo() const { return group_; }
+    QComboBox* MarketCombo() const { return market_; }
+    QCheckBox* BuyStrengthBox() const { return buyStrength_; }
+    QRect ListArea() const { return listArea_; }
+    CAlarmTopReg* AlarmBar() const { return alarmBar_; }
+
+    // "YYYYMMDDhhmmss..." -> "MM/DD hh:mm"; empty when the text is too short.
+    static QString FormatListTime(const std::u16string& text);
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    class Hub;
+    void ShowList();
+    void Layout();
+    void OnCommand(int id);
+    void OnRefreshTimer();
+    std::vector<ov::grid::RowPtr> CategoryRows(int category);
+    int SortSetting(const char* prefix, int category) const;
+    void SetSortSetting(const char* prefix, int category, int value);
+
+    PaneLink link_;
+    std::unique_ptr<Hub> gridHub_;
+    ov::CRoundButton* tileButton_ = nullptr;
+    ov::CRoundButton* gridButton_ = nullptr;
+    ov::CRoundButton* plus_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QComboBox* group_ = nullptr;
+    QComboBox* market_ = nullptr;
+    QCheckBox* buyStrength_ = nullptr;
+    ov::grid::COVListCtrl* grid_ = nullptr;
+    CAlarmTopReg* alarmBar_ = nullptr;
+    std::vector<ov::Packet> groups_;
+    QString timeText_;
+    ov::Packet sortSettings_{0};
+    QRect sortBar_;
+    QRect listArea_;
+    int marketIndex_ = 2;
+    int buyStrengthValue_ = 0;
+};
+
+}  // namespace ovui

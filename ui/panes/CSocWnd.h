@@ -1,0 +1,58 @@
+#pragma once
+// The material and memo pane: two pages over one text box, "종목재료" (the current stock's
+// material from the server, read-only) and "종목메모" (the member's memo, editable, saved with
+// "저장" to the relay server as 3026 and into the hub). An unsaved memo edit survives switching
+// pages. The main view feeds it through SetMaterial, SetMemo and SelectPage. GUI thread.
+#include <functional>
+#include <string>
+
+#include "platform/window/WidgetWindow.h"
+#include "ui/panes/PaneLink.h"
+
+class QPlainTextEdit;
+
+namespace ov {
+class CRoundButton;
+}
+
+namespace ovui {
+
+class CSocWnd : public ovp::WidgetWindow {
+public:
+    static constexpr int kSave = 102;
+
+    explicit CSocWnd(PaneLink link, QWidget* parent = nullptr);
+    ~CSocWnd() override;
+
+    void SelectPage(int page);
+    void SetMaterial(const std::u16string& text, const std::u16string& code);
+    void SetMemo(const std::u16string& text);
+    void SaveMemo();
+
+    int Page() const { return page_; }
+    std::u16string Code() const { return code_; }
+    std::u16string Memo() const { return memo_; }
+    std::u16string Shown() const;
+    QPlainTextEdit* Editor() const { return edit_; }
+    ov::CRoundButton* SaveButton() const { return save_; }
+
+    // Told the code of a record whose memo changed while the list shows rows (the grid view).
+    std::function<void(const std::u16string& code)> rowChanged;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    void ShowText(const std::u16string& text);
+
+    PaneLink link_;
+    QPlainTextEdit* edit_ = nullptr;
+    ov::CRoundButton* save_ = nullptr;
+    int page_ = 1;
+    std::u16string material_, memo_, code_;
+};
+
+}  // namespace ovui

@@ -1,0 +1,35 @@
+#include "ui/panes/CategoryRequest.h"
+
+namespace ovui {
+
+bool RequestCategoryList(const PaneLink& link, int category, const CategoryFilter& filter)
+{
+    if (!link.HasSocket())
+        return false;
+    const std::u16string previous = link.hub.ResetCategory(category);
+    ov::Packet request(3014);
+    request.AddTag("P_SHCODES", previous);
+    request.AddTagInt64("IDX", category);
+    switch (category) {
+    case kFavorites:
+        if (filter.group)
+            request.CopyTag("SHCODES", &*filter.group);
+        else
+            request.AddTag("SHCODES", u"");
+        break;
+    case kAlarms:
+        request.AddTag("SHCODES", link.hub.GetAlarmCodes());
+        break;
+    case kClosePrices:
+        request.AddTag("SHCODES", link.hub.GetClosePriceCodes());
+        break;
+    default:
+        request.AddTagInt64("MARKET", filter.market);
+        request.AddTagInt64("CHK", filter.buyStrength);
+        break;
+    }
+    link.Send(request);
+    return true;
+}
+
+}  // namespace ovui

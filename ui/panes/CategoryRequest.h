@@ -1,0 +1,35 @@
+#pragma once
+// The category list request (GBN 3014) that the category menu and the stock-list pane both send:
+// the hub drops the old category's records, and the request names their codes and what the new
+// category needs (the chosen watch-list group, the alarm or close-price codes, or the market
+// filter and the buy-strength switch). GUI thread.
+#include <optional>
+
+#include "ui/panes/PaneLink.h"
+
+namespace ovui {
+
+// The categories of the stock list.
+enum Category : int {
+    kFavorites = 3009,
+    kAlarms = 3010,
+    kClosePrices = 3020,
+    kSurge = 3004,
+    kBox = 3005,
+    kMaterial = 3006,
+    kNewListing = 3008,
+    kCurrent = 3007,
+    kPastTime = 3016,
+};
+
+struct CategoryFilter {
+    int market = 2;       // 0 all, 1 KOSPI, 2 KOSDAQ
+    int buyStrength = 0;  // the check box "매수강도적용"
+    std::optional<ov::Packet> group;  // the chosen watch-list group (3009)
+};
+
+// Resets the hub to `category` and sends its request; without a relay socket nothing changes.
+// Returns whether a request went out.
+bool RequestCategoryList(const PaneLink& link, int category, const CategoryFilter& filter);
+
+}  // namespace ovui

@@ -1,0 +1,222 @@
+// The category menu and the stock-list pane against ovsim's relay server: the exact category
+// request per category, nothing for the category already shown, the refresh every 60 s of the
+// injected clock, the watch-list editor's groups, the list time and the tile sort bar.
+#include <QComboBox>
+
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+
+#include "ui/panes/COVMenuWnd.h"
+#include "ui/panes/COVWnd.h"
+#include "ui/panes/tests/PaneRig.h"
+
+namespace ovui::test {
+namespace {
+
+class StockList : public PaneRig {
+protected:
+    void SetUp() override
+    {
+        PaneRig::SetUp();
+        list = std::make_unique<ovp::test::Offscreen<COVWnd>>(Link(), folder / "layouts");
+        windows.list = (*list).handle();
+        menu = std::make_unique<ovp::test::Offscreen<COVMenuWnd>>(Link(), [this] { return (*list)->Filter(); });
+    }
+    void TearDown() override
+    {
+        windows.list = {};
+        menu.reset();
+        list.reset();
+        PaneRig::TearDown();
+    }
+    // Chooses a category in the menu and serves until its list is complete.
+    void Choose(int category)
+    {
+        const int before = windows.completed;
+        (*menu)->RequestCategory(category);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return windows.completed > before; }, 10s)) << category;
+        ovp::test::ServeFor(0ms);
+    }
+
+    std::unique_ptr<ovp::test::Offscreen<COVWnd>> list;
+    std::unique_ptr<ovp::test::Offscreen<COVMenuWnd>> menu;
+};
+
+TEST_F(StockList, EveryCategorySendsItsExactRequestAndTheShownOneNothing)
+{
+    Connect();
+    // Each request names the codes the hub held for the category before (sorted as the hub
+    // keeps them), then what the new category needs.
+    const struct {
+        int category;
+        const char* text;
+    } cases[] = {
+        {3004, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3004</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {3005,
+         "<PKT><GBN>3014</GBN><P_SHCODES>091990|293490|</P_SHCODES><IDX>3005</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {3006, "<PKT><GBN>3014</GBN><P_SHCODES>000660|</P_SHCODES><IDX>3006</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {3008,
+         "<PKT><GBN>3014</GBN><P_SHCODES>005930|247540|</P_SHCODES><IDX>3008</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {3007, "<PKT><GBN>3014</GBN><P_SHCODES>293490|</P_SHCODES><IDX>3007</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {3009, "<PKT><GBN>3014</GBN><P_SHCODES>005930|035720|091990|</P_SHCODES><IDX>3009</IDX><SHCODES></SHCODES></PKT>"},
+        {3010, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3010</IDX><SHCODES></SHCODES></PKT>"},
+        {3020, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3020</IDX><SHCODES></SHCODES></PKT>"},
+    };
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        Choose(c.category);
+        ++sent;
+        const auto requests = Received(3014);
+        ASSERT_EQ(requests.size(), sent) << c.category;
+        EXPECT_EQ(requests.back(), c.text);
+        EXPECT_EQ(hub->Category(), c.category);
+        for (const auto& e : COVMenuWnd::kEntries)
+            EXPECT_EQ((*menu)->IsChecked(e.category), e.category == c.category);
+    }
+    // The category already shown: its button stays checked, nothing goes out.
+    (*menu)->RequestCategory(3020);
+    (*menu).Send(ov::WM_COMMAND, 32785);  // the menu command of "종가종목"
+    ovp::test::ServeFor(100ms);
+    EXPECT_EQ(Received(3014).size(), sent);
+    EXPECT_TRUE((*menu)->IsChecked(3020));
+    // The menu command of another row requests its category.
+    (*menu).Send(ov::WM_COMMAND, 32781);
+    ASSERT_TRUE(WaitReceived(3014, sent + 1));
+    EXPECT_EQ(hub->Category(), 3004);
+}
+
+TEST_F(StockList, NoSocketChecksTheButtonOnly)
+{
+    ovp::test::Offscreen<COVMenuWnd> bare(PaneLink{*hub, {}}, [] { return CategoryFilter{}; });
+    bare->RequestCategory(3005);
+    EXPECT_TRUE(bare->IsChecked(3005));
+    EXPECT_EQ(hub->Category(), 3007);
+}
+
+TEST_F(StockList, NarrowMenuScrollsOneButtonAtATimeAndBackWhenWidened)
+{
+    auto& strip = **menu;
+    strip.resize(300, 37);
+    ovp::test::ServeFor(0ms);
+    int scrolls = 0;
+    while (scrolls < 10) {
+        const int before = strip.ContentRect().left();
+        strip.ScrollLeft();
+        if (strip.ContentRect().left() == before)
+            break;
+        EXPECT_EQ(strip.ContentRect().left(), before - 68);
+        ++scrolls;
+    }
+    // The last button's right edge (2 + 68 * 7 + 66 = 544) is inside the 300 pixels.
+    EXPECT_EQ(scrolls, 4);
+    EXPECT_LE(strip.Button(3007)->geometry().right(), 299);
+    EXPECT_EQ(strip.Button(3009)->x(), 2 - 272);
+    Save((*menu).Grab(), "category-menu-scrolled.png");
+    strip.resize(500, 37);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(strip.ContentRect().left(), -44);
+    strip.resize(700, 37);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(strip.ContentRect().left(), 0);
+    EXPECT_EQ(strip.Button(3009)->x(), 2);
+    strip.RequestCategory(3004);  // no socket traffic needed for the check state
+    Save((*menu).Grab(), "category-menu.png");
+}
+
+TEST_F(StockList, RefreshEverySixtySecondsWithTheCodesAndNoneWhenEmpty)
+{
+    Connect();
+    Choose(3004);
+    const std::string refresh = "<PKT><GBN>3024</GBN><SHCODES>091990|293490|</SHCODES></PKT>";
+    clock.advance(59999ms);
+    ovp::test::ServeFor(50ms);
+    EXPECT_TRUE(Received(3024).empty());
+    clock.advance(1ms);
+    ASSERT_TRUE(WaitReceived(3024, 1));
+    EXPECT_EQ(Received(3024).back(), refresh);
+    clock.advance(60s);
+    ovp::test::ServeUntil([&] { return Received(3024).size() == 2; }, 10s);
+    ASSERT_EQ(Received(3024).size(), 2u);
+    EXPECT_EQ(Received(3024).back(), refresh);
+
+    // An empty category (the default watch-list group holds nothing) refreshes nothing.
+    Choose(3009);
+    clock.advance(60s);
+    ovp::test::ServeFor(100ms);
+    clock.advance(60s);
+    ovp::test::ServeFor(100ms);
+    EXPECT_EQ(Received(3024).size(), 2u);
+}
+
+TEST_F(StockList, WatchListEditorOkSendsGroupsAndTheAnswerRefillsTheCombo)
+{
+    Connect();
+    (*list)->FillGroupCombo();
+    ASSERT_EQ((*list)->GroupCombo()->count(), 1);
+    EXPECT_EQ((*list)->GroupCombo()->itemText(0), QStringLiteral("관심종목"));
+
+    // Cancel sends nothing.
+    (*list)->watchListEditor = [](ov::Packet& params) {
+        EXPECT_EQ(params.GetTagInt64("WW", 0), 536);
+        EXPECT_EQ(params.GetTagInt64("HH", 0), 480);
+        return 0;
+    };
+    (*list).Send(ov::WM_COMMAND, COVWnd::kPlus);
+    ovp::test::ServeFor(100ms);
+    EXPECT_TRUE(Received(3023).empty());
+
+    const std::u16string data = u"1|7|내 종목|293490,005930,000660,\n2|9|반도체|000660,\n";
+    (*list)->watchListEditor = [&](ov::Packet& params) {
+        params.AddTag("DATA", data);
+        return 1;
+    };
+    (*list).Send(ov::WM_COMMAND, COVWnd::kPlus);
+    ASSERT_TRUE(WaitReceived(3023, 1));
+    EXPECT_EQ(Received(3023).front(),
+              "<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>1|7|내 종목|293490,005930,000660,\n2|9|반도체|000660,\n</DATA></PKT>");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return (*list)->GroupCombo()->count() == 2; }, 10s));
+    EXPECT_EQ((*list)->GroupCombo()->itemText(0), QStringLiteral("내 종목"));
+    EXPECT_EQ((*list)->GroupCombo()->itemText(1), QStringLiteral("반도체"));
+
+    // The watch-list category now asks for the first group's codes; in the grid its rows stand
+    // in reverse group order (each row went in at the top).
+    (*list)->SetViewMode(1);
+    Choose(3009);
+    EXPECT_NE(Received(3014).back().find("<SHCODES>293490,005930,000660,</SHCODES>"), std::string::npos);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return (*list)->Grid()->Model().Rows().size() == 3; }, 10s));
+    const auto& rows = (*list)->Grid()->Model().Rows();
+    std::vector<std::u16string> codes;
+    for (const auto& r : rows)
+        codes.push_back(std::get<ov::grid::StockRow>(*r).shcode);
+    EXPECT_EQ(codes, (std::vector<std::u16string>{u"000660", u"005930", u"293490"}));
+    Save((*list).Grab(), "stock-list-grid.png");
+}
+
+TEST_F(StockList, ListTimeAndTileSortBar)
+{
+    const struct {
+        std::u16string in;
+        const char* out;
+    } times[] = {{u"20260105093000", "01/05 09:30"}, {u"20261231235959", "12/31 23:59"}, {u"2026", ""}};
+    for (const auto& t : times)
+        EXPECT_EQ(COVWnd::FormatListTime(t.in), QString::fromUtf8(t.out));
+
+    auto& pane = **list;
+    // Three clicks on one cell: down, up, none; x 250 lies in "등락률"; right of the fourth
+    // cell nothing changes.
+    pane.ClickSortBar(250);
+    EXPECT_EQ(pane.SortDirection(), 1);
+    EXPECT_EQ(pane.SortKey(), 3);
+    pane.ClickSortBar(250);
+    EXPECT_EQ(pane.SortDirection(), 2);
+    EXPECT_EQ(pane.SortKey(), 3);
+    Save((*list).Grab(), "stock-list-tiles.png");
+    pane.ClickSortBar(250);
+    EXPECT_EQ(pane.SortDirection(), 0);
+    EXPECT_EQ(pane.SortKey(), 0);
+    pane.ClickSortBar(450);
+    EXPECT_EQ(pane.SortDirection(), 0);
+}
+
+}  // namespace
+}  // namespace ovui::test

@@ -463,6 +463,10 @@ ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
                          OnQuoteChanged();
                  })
         .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { RequestCategory(); })
+        .On<ov::tiles::UmSetAlarmPrice>([this](ovp::WPARAM, std::unique_ptr<ov::tiles::AlarmPriceSuggestion> s) {
+            if (s)
+                alarmBar_->TakePrice(s->price, s->code);
+        })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 

@@ -19,49 +19,30 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/relay/CRelaySession.h"
 #include "ui/panes/COVWnd.h"
+#include "ui/panes/tests/PaneRig.h"
 
 namespace ovui::test {
 namespace {
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // Routes relay packets into the hub's queue (its dispatch thread handles them) and posts the
 // hub's notices to the pane, as the program does.
-class Host : public CRelaySession::Host, public CDataHub::Windows {
+class Host : public CRelaySession::Host, public HubWindows {
 public:
     void Log(int, const std::u16string&) override {}
     void ClearIncoming() override {}
     bool EngineLoggedIn() override { return false; }
     bool HubLoggedIn() override { return hub && hub->LoggedIn(); }
     void Deliver(std::unique_ptr<ov::Packet> p) override { hub->Push(std::move(p)); }
-    void LoginRefused() override {}
-    void LoginDone(int) override {}
     void QuoteChanged(const std::u16string&) override
     {
         ++quotes;
         if (list)
             ovp::PostMessage(list, ov::link::UM_PACKET, 2002, 0);
     }
-    void AlarmReached(std::unique_ptr<ov::Packet>) override {}
-    void FavoritesChanged(bool) override {}
-    void AlarmsChanged(bool) override {}
-    void CategoryComplete(int end) override
-    {
-        ++completed;
-        if (list)
-            ovp::PostMessage(list, ov::link::UM_PACKET, 3014, end);
-    }
-    void FavoritesReloaded() override {}
-    void PxrChanged(const std::u16string&) override {}
-    std::u16string DecodeData(const std::u16string& text) override
-    {
-        return ovp::Utf8ToUtf16(ovdec::Decode(ovp::Utf16ToUtf8(text)).value_or(""));
-    }
-    void Pause(std::chrono::milliseconds) override {}
 
     CDataHub* hub = nullptr;
-    ovp::Hwnd list{};  // set before the session starts
-    std::atomic<int> quotes{0}, completed{0};
+    std::atomic<int> quotes{0};
 };
 
 TEST(TileStress, QuotesAtAThousandASecondWhileTilesRepaintAndCategoriesSwitch)

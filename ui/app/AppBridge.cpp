@@ -65,6 +65,12 @@ void AppBridge::LoginDone(int firstLogin)
     ovp::PostMessage(StockList(), ov::link::UM_PACKET, 1, firstLogin);
 }
 
+// The stock-list pane folds these into one refresh of its shown tiles, so no code travels.
+void AppBridge::QuoteChanged(const std::u16string&)
+{
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 2002, 0);
+}
+
 void AppBridge::CategoryComplete(int end)
 {
     ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3014, end);

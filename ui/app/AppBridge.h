@@ -31,7 +31,7 @@ public:
     // --- CDataHub::Windows ---
     void LoginRefused() override;
     void LoginDone(int firstLogin) override;
-    void QuoteChanged(const std::u16string&) override {}
+    void QuoteChanged(const std::u16string& code) override;
     void AlarmReached(std::unique_ptr<ov::Packet> notice) override;
     void FavoritesChanged(bool) override;
     void AlarmsChanged(bool) override;

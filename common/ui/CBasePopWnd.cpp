@@ -100,6 +100,9 @@ int CBasePopWnd::DoModalPacket(Packet& p, QWidget* parent, bool keepParentEnable
 {
     modal = true;
     packet = &p;
+    // A modal popup always shows the arrow, whatever cursor its owner showed; a modeless one keeps
+    // the default (the cursor of what lies under the pointer).
+    setCursor(Qt::ArrowCursor);
     CreatePopup(QRect(0, 0, static_cast<int>(p.GetTagInt64("WW", 500)), static_cast<int>(p.GetTagInt64("HH", 500))),
                 parent, "OV-POPUP");
     ApplyPacket(p);

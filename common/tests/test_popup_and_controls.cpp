@@ -234,6 +234,44 @@ TEST(PopupBase, ModelessKeepsTheDefaultCursor)
     EXPECT_FALSE(popup.testAttribute(Qt::WA_SetCursor));
 }
 
+TEST(PopupBase, ResizableBordersShowTheSizingCursor)
+{
+    ovp::test::OffscreenApp();
+    struct Case {
+        QPoint at;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {{1, 50}, Qt::SizeHorCursor},   {{198, 50}, Qt::SizeHorCursor},   {{100, 1}, Qt::SizeVerCursor},
+        {{100, 98}, Qt::SizeVerCursor}, {{0, 0}, Qt::SizeFDiagCursor},    {{199, 99}, Qt::SizeFDiagCursor},
+        {{199, 0}, Qt::SizeBDiagCursor}, {{0, 99}, Qt::SizeBDiagCursor},
+    };
+    TitledPopup popup;
+    popup.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+    popup.ApplyPacket(Packet(u"<PKT><WW>200</WW><HH>100</HH><XX>5</XX><YY>5</YY><RESIZABLE>1</RESIZABLE></PKT>"));
+    auto move = [&](QPoint at) {
+        QMouseEvent ev(QEvent::MouseMove, at, popup.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&popup, &ev);
+    };
+    for (const auto& c : cases) {
+        move(c.at);
+        EXPECT_EQ(popup.cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(CBasePopWnd::EdgesOfHitCode(CBasePopWnd::HitTestResizeBorder(popup.rect(), c.at)) == Qt::Edges{},
+                  false);
+    }
+    move({100, 50});  // inside: the default again
+    EXPECT_EQ(popup.cursor().shape(), Qt::ArrowCursor);
+
+    TitledPopup fixed;
+    fixed.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+    fixed.ApplyPacket(Packet(u"<PKT><WW>200</WW><HH>100</HH><XX>5</XX><YY>5</YY></PKT>"));
+    QMouseEvent ev(QEvent::MouseMove, QPointF(1, 50), fixed.mapToGlobal(QPointF(1, 50)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(&fixed, &ev);
+    EXPECT_EQ(fixed.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(fixed.testAttribute(Qt::WA_SetCursor));
+}
+
 TEST(SizableFrame, RegionPlacementAndBorder)
 {
     // The region keeps 3 pixels of the thick frame on the left, right and bottom; the top uses the

@@ -30,6 +30,7 @@
 #include "common/ui/COVVisualManager.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/CommonResources.h"
+#include "common/ui/FrameBorder.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -148,6 +149,9 @@ TEST(PopupBase, ModalResultsEscOkAndTheCloseButton)
         auto* edit = new QLineEdit(&popup);
         Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
         QTimer::singleShot(0, [&] {
+            // A modal popup shows the arrow of its own.
+            EXPECT_TRUE(popup.testAttribute(Qt::WA_SetCursor));
+            EXPECT_EQ(popup.cursor().shape(), Qt::ArrowCursor);
             switch (c.act) {
             case Act::EscOnPopup:
                 SendKey(&popup, Qt::Key_Escape);
@@ -219,6 +223,102 @@ TEST(PopupBase, ResizeHitTest)
         EXPECT_EQ(CBasePopWnd::HitTestResizeBorder(r, c.p), c.code) << c.p.x() << "," << c.p.y();
     // Too low a window: top and bottom bands meet.
     EXPECT_EQ(CBasePopWnd::HitTestResizeBorder(QRect(0, 0, 100, 4), QPoint(50, 2)), HTNOWHERE);
+}
+
+TEST(PopupBase, ModelessKeepsTheDefaultCursor)
+{
+    ovp::test::OffscreenApp();
+    TitledPopup popup;
+    popup.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+    popup.ApplyPacket(Packet(u"<PKT><WW>100</WW><HH>80</HH></PKT>"));
+    EXPECT_FALSE(popup.testAttribute(Qt::WA_SetCursor));
+}
+
+TEST(PopupBase, ResizableBordersShowTheSizingCursor)
+{
+    ovp::test::OffscreenApp();
+    struct Case {
+        QPoint at;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {{1, 50}, Qt::SizeHorCursor},   {{198, 50}, Qt::SizeHorCursor},   {{100, 1}, Qt::SizeVerCursor},
+        {{100, 98}, Qt::SizeVerCursor}, {{0, 0}, Qt::SizeFDiagCursor},    {{199, 99}, Qt::SizeFDiagCursor},
+        {{199, 0}, Qt::SizeBDiagCursor}, {{0, 99}, Qt::SizeBDiagCursor},
+    };
+    TitledPopup popup;
+    popup.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+    popup.ApplyPacket(Packet(u"<PKT><WW>200</WW><HH>100</HH><XX>5</XX><YY>5</YY><RESIZABLE>1</RESIZABLE></PKT>"));
+    auto move = [&](QPoint at) {
+        QMouseEvent ev(QEvent::MouseMove, at, popup.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&popup, &ev);
+    };
+    for (const auto& c : cases) {
+        move(c.at);
+        EXPECT_EQ(popup.cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(CBasePopWnd::EdgesOfHitCode(CBasePopWnd::HitTestResizeBorder(popup.rect(), c.at)) == Qt::Edges{},
+                  false);
+    }
+    move({100, 50});  // inside: the default again
+    EXPECT_EQ(popup.cursor().shape(), Qt::ArrowCursor);
+
+    TitledPopup fixed;
+    fixed.CreatePopup(QRect(0, 0, 10, 10), nullptr, "OV-POPUP");
+    fixed.ApplyPacket(Packet(u"<PKT><WW>200</WW><HH>100</HH><XX>5</XX><YY>5</YY></PKT>"));
+    QMouseEvent ev(QEvent::MouseMove, QPointF(1, 50), fixed.mapToGlobal(QPointF(1, 50)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(&fixed, &ev);
+    EXPECT_EQ(fixed.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(fixed.testAttribute(Qt::WA_SetCursor));
+}
+
+TEST(SizableFrame, RegionPlacementAndBorder)
+{
+    // The region keeps 3 pixels of the thick frame on the left, right and bottom; the top uses the
+    // left's cut, as the frames always did.
+    struct RegionCase {
+        int w, h, fx, fy;
+        QRect region;
+    };
+    const RegionCase regions[] = {
+        {1282, 842, 4, 4, QRect(QPoint(1, 1), QPoint(1280, 840))},
+        {800, 600, 8, 8, QRect(QPoint(5, 5), QPoint(794, 594))},
+        {300, 200, 3, 3, QRect(QPoint(0, 0), QPoint(299, 199))},
+    };
+    for (const auto& c : regions)
+        EXPECT_EQ(SizableFrameRegion(c.w, c.h, c.fx, c.fy), c.region) << c.w << "x" << c.h << " frame " << c.fx;
+
+    struct PlaceCase {
+        QRect desktop;
+        QRect frame;
+    };
+    const PlaceCase places[] = {
+        {QRect(0, 0, 1920, 1080), QRect(319, 119, 1282, 842)},   // centred
+        {QRect(0, 0, 1024, 1080), QRect(0, 119, 1024, 842)},     // narrower: full width at x 0
+        {QRect(0, 0, 1920, 768), QRect(319, 0, 1282, 718)},      // lower: height less 50 at y 0
+        {QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 718)},
+    };
+    for (const auto& c : places)
+        EXPECT_EQ(ReplayFrameCreationRect(c.desktop), c.frame) << c.desktop.width() << "x" << c.desktop.height();
+
+    // The thick frame is painted dark grey and the region masks the window.
+    ovp::test::OffscreenApp();
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        DrawFrameBorder(p, img.rect(), 8, 6);
+    }
+    SaveShot(img, "frame-border.png");
+    for (QPoint dark : {QPoint(0, 0), QPoint(7, 50), QPoint(192, 50), QPoint(100, 5), QPoint(100, 94)})
+        EXPECT_EQ(img.pixelColor(dark), QColor(64, 64, 64)) << dark.x() << "," << dark.y();
+    for (QPoint light : {QPoint(8, 6), QPoint(191, 93), QPoint(100, 50)})
+        EXPECT_EQ(img.pixelColor(light), QColor(Qt::white)) << light.x() << "," << light.y();
+
+    QWidget frame;
+    frame.resize(400, 300);
+    ApplySizableFrameRegion(frame, 8, 8);
+    EXPECT_EQ(frame.mask().boundingRect(), QRect(QPoint(5, 5), QPoint(394, 294)));
 }
 
 TEST(PopupBase, LooksAsItShould)

@@ -29,6 +29,7 @@ CBasePopWnd::CBasePopWnd(ovp::Hwnd mainWnd) : ovp::WidgetWindow({}, "OV-POPUP"),
     bigTitleFont.setPointSize(12);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     exitButton = new CBitButton(this, handle(), kExitButtonId);
     exitButton->hoverImage = true;
     exitButton->LoadFaceBitmap(IDB_POPUP_EXIT);
@@ -100,6 +101,9 @@ int CBasePopWnd::DoModalPacket(Packet& p, QWidget* parent, bool keepParentEnable
 {
     modal = true;
     packet = &p;
+    // A modal popup always shows the arrow, whatever cursor its owner showed; a modeless one keeps
+    // the default (the cursor of what lies under the pointer).
+    setCursor(Qt::ArrowCursor);
     CreatePopup(QRect(0, 0, static_cast<int>(p.GetTagInt64("WW", 500)), static_cast<int>(p.GetTagInt64("HH", 500))),
                 parent, "OV-POPUP");
     ApplyPacket(p);
@@ -220,8 +224,53 @@ void CBasePopWnd::keyPressEvent(QKeyEvent* e)
     WidgetWindow::keyPressEvent(e);
 }
 
+Qt::Edges CBasePopWnd::EdgesOfHitCode(int code)
+{
+    switch (code) {
+    case HTLEFT: return Qt::LeftEdge;
+    case HTRIGHT: return Qt::RightEdge;
+    case HTTOP: return Qt::TopEdge;
+    case HTBOTTOM: return Qt::BottomEdge;
+    case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
+    default: return {};
+    }
+}
+
+void CBasePopWnd::mouseMoveEvent(QMouseEvent* e)
+{
+    // A resizable popup shows the sizing cursor over its border bands; a modal one keeps the arrow
+    // elsewhere, a modeless one the default.
+    if (resizable) {
+        const Qt::Edges edges = EdgesOfHitCode(HitTestResizeBorder(rect(), e->position().toPoint()));
+        if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
+            setCursor(Qt::SizeFDiagCursor);
+        else if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
+            setCursor(Qt::SizeBDiagCursor);
+        else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
+            setCursor(Qt::SizeHorCursor);
+        else if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
+            setCursor(Qt::SizeVerCursor);
+        else if (modal)
+            setCursor(Qt::ArrowCursor);
+        else
+            unsetCursor();
+    }
+    WidgetWindow::mouseMoveEvent(e);
+}
+
 void CBasePopWnd::mousePressEvent(QMouseEvent* e)
 {
+    // A press on a resizable popup's border bands sizes it.
+    if (resizable && e->button() == Qt::LeftButton) {
+        const Qt::Edges edges = EdgesOfHitCode(HitTestResizeBorder(rect(), e->position().toPoint()));
+        if (edges && windowHandle()) {
+            windowHandle()->startSystemResize(edges);
+            return;
+        }
+    }
     // Dragged by its caption, or anywhere when it has none.
     if (captionRect.height() <= 10 || captionRect.contains(e->position().toPoint())) {
         if (windowHandle())

@@ -52,6 +52,8 @@ public:
     // The sizing code of a screen point on a resizable window's border bands of bx x by pixels:
     // HTCLIENT inside, the eight sizing codes on the bands, HTNOWHERE outside.
     static int HitTestResizeBorder(const QRect& window, const QPoint& p, int bx = 3, int by = 3);
+    // The window edges a sizing code moves (none for HTCLIENT, HTNOWHERE and other codes).
+    static Qt::Edges EdgesOfHitCode(int code);
 
     Packet* packet = nullptr;  // the caller's (modal) or ownPacket_ (modeless)
     QWidget* parentWindow = nullptr;
@@ -74,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void childEvent(QChildEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

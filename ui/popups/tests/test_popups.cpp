@@ -6,7 +6,16 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/process/ProcessControl.h"
 
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVCheckbox.h"
@@ -14,6 +23,7 @@
 #include "platform/text/Codepage.h"
 #include "ui/popups/CPopEnd.h"
 #include "ui/popups/CPopMessageBox.h"
+#include "ui/popups/UiHelpers.h"
 
 namespace ovui {
 namespace {
@@ -128,6 +138,89 @@ TEST(ExitPopup, ProfitColoursAndTheApiEndChoice)
         EXPECT_EQ(red > 0, c.colour == QColor(231, 17, 14)) << ovp::Utf16ToUtf8(c.profit);
         EXPECT_EQ(blue > 0, c.colour == QColor(30, 40, 235)) << ovp::Utf16ToUtf8(c.profit);
     }
+}
+
+
+TEST(MessagePopupHelper, ModesTitleAndFreeText)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    struct Case {
+        int mode;
+        std::u16string_view title;
+        bool cancelShown;
+        const char16_t* expectTitle;
+    };
+    const Case cases[] = {
+        {1, u"", false, u"오르반트레이더V2"},
+        {0, u"주문 확인", true, u"주문 확인"},
+        {2, u"", true, u"오르반트레이더V2"},
+    };
+    for (const auto& c : cases) {
+        bool cancelShown = false;
+        QString title, message;
+        QSize size;
+        QTimer::singleShot(0, [&] {
+            CPopMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = dynamic_cast<CPopMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            ASSERT_NE(box, nullptr);
+            cancelShown = box->CancelButton()->isVisible();
+            title = QString::fromStdU16String(box->packet->GetTag("TIT"));
+            message = QString::fromStdU16String(box->packet->GetTag("MSG"));
+            size = box->size();
+            box->ConfirmButton()->click();
+        });
+        EXPECT_EQ(ShowMessagePopup(main.get(), u"가격 <0> 이하는 주문할 수 없습니다.", c.title, c.mode), 1);
+        EXPECT_EQ(cancelShown, c.cancelShown) << c.mode;
+        EXPECT_EQ(title, QString::fromStdU16String(c.expectTitle));
+        // A '<' in the message stays in the message instead of ending its tag.
+        EXPECT_EQ(message, QStringLiteral("가격 ＜0＞ 이하는 주문할 수 없습니다."));
+        EXPECT_EQ(size, QSize(380, 180));
+        EXPECT_TRUE(main->isEnabled());
+    }
+    // Cancel gives 2.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = dynamic_cast<CPopMessageBox*>(w); b && b->isVisible())
+                b->CancelButton()->click();
+    });
+    EXPECT_EQ(ShowMessagePopup(main.get(), u"삭제하시겠습니까?", u"", 0), 2);
+}
+
+TEST(ProgramHelpers, WindowTextFolderAndEndingAProgramByName)
+{
+    QLineEdit edit(QStringLiteral("12,345"));
+    QPushButton button(QStringLiteral("확인"));
+    QComboBox combo;
+    combo.addItem(QStringLiteral("코스피"));
+    QWidget plain;
+    plain.setWindowTitle(QStringLiteral("OV-POPUP"));
+    EXPECT_EQ(GetWindowTextString(&edit), u"12,345");
+    EXPECT_EQ(GetWindowTextString(&button), u"확인");
+    EXPECT_EQ(GetWindowTextString(&combo), u"코스피");
+    EXPECT_EQ(GetWindowTextString(&plain), u"OV-POPUP");
+    EXPECT_EQ(GetWindowTextString(nullptr), u"");
+
+    const std::filesystem::path dir = GetExeDir();
+    EXPECT_TRUE(std::filesystem::exists(dir / "ui_popups_test_popups")) << dir;
+    EXPECT_NE(dir.string().back(), '/');
+
+    // A program of a name of its own (a copy of sleep), ended by its name with ".exe" as the
+    // callers write it; a name it merely contains ends nothing, and this program never ends itself.
+    const std::string name = "ovkilltarget" + std::to_string(::getpid());
+    const auto exe = std::filesystem::temp_directory_path() / name;
+    std::filesystem::copy_file("/bin/sleep", exe, std::filesystem::copy_options::overwrite_existing);
+    const pid_t pid = ovp::StartProgram(exe, {"30"});
+    ASSERT_GT(pid, 0);
+    ovp::test::ServeUntil([&] { return !ovp::FindProcessesByName(name).empty(); });
+    EXPECT_FALSE(KillProcessByName(name.substr(0, name.size() - 1)));
+    EXPECT_FALSE(KillProcessByName("ui_popups_test_popups.exe"));
+    EXPECT_TRUE(KillProcessByName(name + ".EXE"));
+    EXPECT_TRUE(ovp::WaitForProcess(pid, std::chrono::seconds(10)));
+    EXPECT_FALSE(KillProcessByName(name));
+    std::filesystem::remove(exe);
 }
 
 }  // namespace

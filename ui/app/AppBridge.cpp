@@ -118,7 +118,7 @@ void AppBridge::ShowMissingProgram()
     // the GUI thread, so a program that is closing never waits on it.
     QMetaObject::invokeMethod(qApp, [] {
         if (COV2App::Get())
-            ShowMessagePopup(nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", u"", 1);
+            ShowAppMessagePopup(nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", u"", 1);
     }, Qt::QueuedConnection);
 }
 

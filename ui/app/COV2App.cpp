@@ -24,6 +24,7 @@
 #include "ui/core/link/LinkHub.h"
 #include "ui/popups/CPopEnd.h"
 #include "ui/popups/CPopMessageBox.h"
+#include "ui/popups/UiHelpers.h"
 
 namespace ovui {
 namespace {
@@ -37,26 +38,18 @@ int AppMessageBox(const std::u16string& text, unsigned type)
                                                   QStringLiteral("오르반트레이더V2"), type);
 }
 
-int ShowMessagePopup(QWidget* parent, const std::u16string& text, const std::u16string& title, int mode)
+int ShowAppMessagePopup(QWidget* parent, const std::u16string& text, const std::u16string& title, int mode)
 {
     auto* app = COV2App::Get();
     if (app && app->AnswersFromList()) {
         const int a = AppMessageBox(text, mode == 1 ? ovp::MB_OK : ovp::MB_OKCANCEL);
         return a == ovp::IDOK || a == ovp::IDYES ? 1 : 2;
     }
-    auto run = [&] {
-        ov::Packet packet(mode);
-        packet.AddTag("MSG", ov::Packet::FreeText(text));
-        if (!title.empty())
-            packet.AddTag("TIT", ov::Packet::FreeText(title));
-        // Without a parent of the caller's, the popup stands over the main view.
-        QWidget* over = parent;
-        if (!over && app && app->MainFrame())
-            over = &app->MainFrame()->View();
-        CPopMessageBox popup;
-        return popup.RunModal(packet, over);
-    };
-    return run();
+    // Without a parent of the caller's, the popup stands over the main view.
+    QWidget* over = parent;
+    if (!over && app && app->MainFrame())
+        over = &app->MainFrame()->View();
+    return ShowMessagePopup(over, text, title, mode);
 }
 
 COV2App::COV2App(std::filesystem::path programFolder) : folder_(std::move(programFolder))

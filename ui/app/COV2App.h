@@ -137,6 +137,6 @@ int AppMessageBox(const std::u16string& text, unsigned type);
 // The program's message popup (CPopMessageBox) over `parent`: mode 1 shows "확인" only, any other
 // mode "확인" and "취소"; 1 for confirm, 2 for cancel. GUI thread only. Under OV2_TEST_ANSWERS the
 // question is answered from the list instead (ok or yes: 1, else 2).
-int ShowMessagePopup(QWidget* parent, const std::u16string& text, const std::u16string& title, int mode);
+int ShowAppMessagePopup(QWidget* parent, const std::u16string& text, const std::u16string& title, int mode);
 
 }  // namespace ovui

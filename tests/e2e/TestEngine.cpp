@@ -1,7 +1,8 @@
 // A trading engine as the user interface sees it, for the start-chain tests: started by OV2 as
 // "OVE1 <host> <port> <member> <restart>" with the token in OVE1_UI_TOKEN, it publishes the
 // engine's frame, takes copy-data only after the token, answers the hello (1001) as a logged-in
-// engine with a confirmed account, and plays what the test asks through its environment:
+// engine with a confirmed account, answers the balance question (1003 IDX 101) with one holding
+// of 삼성전자 and the day's amounts (profit -12,345 on assets 5,000,000), and plays what the test asks through its environment:
 //   OVTE_HELLO_BYTES=N       the hello's answer padded to N bytes of text, sent in 4,096-byte pieces
 //   OVTE_RELAY_BYTES=N       before the answer: an 8003 text of N bytes by copy-data 2144, and a
 //                            short 8003 by copy-data 2027
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr ovp::UINT kAnswer = ovp::WM_APP + 1;
+constexpr ovp::UINT kBalance = ovp::WM_APP + 2;
 constexpr ovp::UINT_PTR kCloseTimer = 1;
 
 long EnvNumber(const char* name)
@@ -49,11 +51,22 @@ public:
             if (bytes.find("<GBN>1001</GBN>") != std::string::npos) {
                 ui_ = sender;
                 ovp::PostMessage(handle(), kAnswer);  // answered after this send returned
+            } else if (bytes.find("<GBN>1003</GBN>") != std::string::npos &&
+                       bytes.find("<IDX>101</IDX>") != std::string::npos && ui_) {
+                ovp::PostMessage(handle(), kBalance);
             }
             return 1;
         }
         if (msg == kAnswer) {
             Answer();
+            return 0;
+        }
+        if (msg == kBalance) {
+            Send(ov::link::kCopyPacket,
+                 std::string("<PKT><GBN>1003</GBN><IDX>101</IDX><DATA>005930|0|0|1000000|0|10|10|-1|3|-3|-3|0|0|0|"
+                             "10|30|7|70000|00|0|0|0|0\n</DATA><DATA1>|1000000|5000000|-12345|34000|2000000</DATA1>"
+                             "</PKT>") +
+                     '\0');
             return 0;
         }
         if (msg == ov::link::UM_CLOSE_APP) {

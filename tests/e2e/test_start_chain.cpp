@@ -245,6 +245,8 @@ TEST_F(StartChain, ALoggedInEngineLeadsToTheRequestsInOrderAndItsPacketsArriveWh
     const auto kinds = UiKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 1);
     EXPECT_EQ(ov2.Count("engine packet 1001"), 1u);
+    // The engine's balance answer to the link's question is handled on the link's thread.
+    EXPECT_TRUE(ov2.WaitSaid("list 101 changed")) << ov2.Log();
     // The 8003 texts: 100,000 bytes by 2144 unchanged, and a short one by 2027.
     std::string expected = "<PKT><GBN>8003</GBN><MBRNO>1234</MBRNO><DATA>";
     while (expected.size() + 16 < 100000)
@@ -280,6 +282,8 @@ TEST_F(StartChain, ClosingReportsStopAlsoWhenTheUserStaysAndEndsTheEngineInBound
     ASSERT_TRUE(ov2.WaitEnded(30s));
     EXPECT_TRUE(ovp::WaitForProcess(engine, 5s));
     EXPECT_EQ(ov2.Count("OV2 asks:"), 2u);
+    // The exit popup carries the day's profit and its rate from the engine's balance answer.
+    EXPECT_TRUE(ov2.Said("<PROFIT>-12345</PROFIT><PROFITRT>-0.25</PROFITRT>")) << ov2.Log();
 }
 
 // A display of its own for the test: Xvfb at 1280 x 1024, where the frame is 1,274 x 920.

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <QCoreApplication>
+
 #include "common/link/WindowMessages.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
@@ -15,6 +17,17 @@ void AppBridge::SetWindows(ovp::Hwnd frame, ovp::Hwnd view)
     std::lock_guard l(lock_);
     frame_ = frame;
     view_ = view;
+    if (!frame) {
+        balance_ = {};
+        orderEntry_ = {};
+    }
+}
+
+void AppBridge::SetLinkTargets(ovp::Hwnd balance, ovp::Hwnd orderEntry)
+{
+    std::lock_guard l(lock_);
+    balance_ = balance;
+    orderEntry_ = orderEntry;
 }
 
 ovp::Hwnd AppBridge::Frame() const
@@ -95,7 +108,12 @@ void AppBridge::Log(int level, const std::u16string& text)
 void AppBridge::ShowMissingProgram()
 {
     app_.Trace("the engine program is missing");
-    AppMessageBox(u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", ovp::MB_OK);
+    // The launch runs off the GUI thread and does not wait for the user: the popup is queued to
+    // the GUI thread, so a program that is closing never waits on it.
+    QMetaObject::invokeMethod(qApp, [] {
+        if (COV2App::Get())
+            ShowMessagePopup(nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", u"", 1);
+    }, Qt::QueuedConnection);
 }
 
 void AppBridge::ShowEngineNotStarted()
@@ -120,6 +138,79 @@ void AppBridge::OrderNotSent(const ov::Packet& packet)
 {
     app_.LogF(1, "주문이 증권사 접속 프로그램에 전달되지 않았습니다: %s",
               ovp::Utf16ToUtf8(packet.GetTag("SHCODE")).c_str());
+}
+
+// --- the engine link's answers ---
+
+void AppBridge::EngineRetry()
+{
+    ovp::Post<msg::EngineRetry>(View(), 0, 0);
+}
+
+void AppBridge::EngineReady()
+{
+    ovp::Post<msg::ViewPacket>(View(), 1001, 0);
+}
+
+void AppBridge::Notify(std::unique_ptr<ov::Packet> notice)
+{
+    ovp::Post<msg::Notify>(View(), 0, std::move(notice));
+}
+
+ovp::Hwnd AppBridge::Balance() const
+{
+    std::lock_guard l(lock_);
+    return ovp::IsWindow(balance_) ? balance_ : ovp::Hwnd{};
+}
+
+void AppBridge::BalanceListClear()
+{
+    if (const ovp::Hwnd pane = Balance())
+        ovp::Post<msg::BalanceListClear>(pane, 101, 0);
+    else
+        app_.Trace("balance list cleared (no balance pane)");
+}
+
+void AppBridge::ListChanged(int list, bool balancePane, bool mainView)
+{
+    app_.Trace("list " + std::to_string(list) + " changed");
+    if (balancePane)
+        if (const ovp::Hwnd pane = Balance())
+            ovp::Post<msg::ListChanged>(pane, static_cast<ovp::WPARAM>(list), 0);
+    if (mainView)
+        ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(list), 0);
+}
+
+void AppBridge::RecordChanged(int kind, const std::u16string& key)
+{
+    // The balance pane looks the record up by its key; until it is built the change is traced.
+    app_.Trace("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key) + " changed");
+}
+
+void AppBridge::QuotesRefreshed()
+{
+    if (const ovp::Hwnd pane = Balance())
+        ovp::Post<msg::BalanceQuotes>(pane, 3025, 0);
+    else
+        app_.Trace("quotes refreshed (no balance pane)");
+}
+
+void AppBridge::OrderQuantity(std::unique_ptr<ov::Packet> answer)
+{
+    ovp::Hwnd target;
+    {
+        std::lock_guard l(lock_);
+        target = orderEntry_;
+    }
+    if (ovp::IsWindow(target))
+        ovp::Post<msg::OrderQuantity>(target, 0, std::move(answer));
+    else
+        app_.Trace("orderable quantity answered (no order-entry container)");
+}
+
+void AppBridge::LogAndSend(int level, const std::u16string& text)
+{
+    app_.LogAndSend(level, text);
 }
 
 }  // namespace ovui

@@ -2,7 +2,9 @@
 // What the data hub and the engine link ask of the program, answered by posting to the main frame
 // and the main view (never by touching a widget): both call in from their own threads with none
 // of their locks held. The window handles are set once the frame exists and cleared before it
-// goes; until then the notices are dropped.
+// goes; until then the notices are dropped. What the engine's answers tell the balance pane and
+// the order-entry container goes to their windows once the frame names them (at the engine
+// attach); while a pane is not there the notice is only traced.
 #include <mutex>
 
 #include "platform/window/Hwnd.h"
@@ -13,7 +15,7 @@ namespace ovui {
 
 class COV2App;
 
-class AppBridge final : public CDataHub::Windows, public CEngineLink::Host {
+class AppBridge final : public CDataHub::Windows, public CEngineLink::Host, public CEngineLink::Windows {
 public:
     explicit AppBridge(COV2App& app) : app_(app) {}
 
@@ -23,6 +25,8 @@ public:
     ovp::Hwnd Frame() const;
     ovp::Hwnd View() const;
     ovp::Hwnd StockList() const;
+    // The balance pane and the order-entry container the link's answers reach (empty: none).
+    void SetLinkTargets(ovp::Hwnd balance, ovp::Hwnd orderEntry);
 
     // --- CDataHub::Windows ---
     void LoginRefused() override;
@@ -47,12 +51,27 @@ public:
     void EngineLost() override;
     void OrderNotSent(const ov::Packet& packet) override;
 
+    // --- CEngineLink::Windows ---
+    void EngineRetry() override;
+    void EngineReady() override;
+    void Notify(std::unique_ptr<ov::Packet> notice) override;
+    void BalanceListClear() override;
+    void ListChanged(int list, bool balancePane, bool mainView) override;
+    void RecordChanged(int kind, const std::u16string& key) override;
+    void QuotesRefreshed() override;
+    void OrderQuantity(std::unique_ptr<ov::Packet> answer) override;
+    void LogAndSend(int level, const std::u16string& text) override;
+
 private:
+    ovp::Hwnd Balance() const;  // the balance pane when it is a live window
+
     COV2App& app_;
     mutable std::mutex lock_;
     ovp::Hwnd frame_{};
     ovp::Hwnd view_{};
     ovp::Hwnd stockList_{};
+    ovp::Hwnd balance_{};
+    ovp::Hwnd orderEntry_{};
 };
 
 }  // namespace ovui

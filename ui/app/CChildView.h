@@ -113,7 +113,7 @@ public:
     // counts; tests and the benchmark read.
     struct Routed {
         std::atomic<long> orderBook{0}, orderEntry{0}, header{0}, chart{0}, tile{0}, popouts{0}, player{0}, material{0},
-            balanceCharts{0}, notices{0}, chartRequests{0};
+            balanceCharts{0}, notices{0}, chartRequests{0}, listChanges{0};
     };
     const Routed& RoutedCounts() const { return routed_; }
     // The page the chart pane shows (1 stock chart, 2 O chart, 3 PXR chart, 4 stock tile).

@@ -22,6 +22,10 @@
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
+#include "common/numbers/NumberText.h"
+#include "platform/shell/DialogService.h"
+#include "ui/app/AppBridge.h"
+#include "ui/core/live/CLiveLink.h"
 #include "ui/core/relay/RelayRoute.h"
 #include "ui/log/CLogWnd.h"
 
@@ -49,9 +53,63 @@ private:
     COV2App& app_;
 };
 
+// Where the relay socket's packets go, and what the broadcast packets do to the frame and view.
+class CMainFrame::RelayTargets final : public RelayDispatch::Targets, public RelayDispatch::Live {
+public:
+    RelayTargets(CMainFrame& frame, COV2App& app) : frame_(frame), app_(app) {}
+    // --- Targets ---
+    void ToHub(std::unique_ptr<ov::Packet> p) override { app_.Hub().Push(std::move(p)); }
+    void ToView(std::unique_ptr<ov::Packet> p) override { frame_.view_->PushPacket(std::move(p)); }
+    void ToLink(std::unique_ptr<ov::Packet> p) override { app_.Link().Push(std::move(p)); }
+    void ToPlayer(std::unique_ptr<ov::Packet> p) override
+    {
+        // No replay player is open in this program yet (PlayerExists is false).
+        app_.Trace("replay packet " + std::to_string(p->GetGBN()) + " dropped");
+    }
+    bool ViewExists() const override { return frame_.view_ != nullptr; }
+    bool PlayerExists() const override { return false; }
+    std::u16string LinkCodes() const override { return app_.Link().CodeList(); }
+    // --- Live ---
+    void RestoreNotTopmost() override
+    {
+        if (frame_.isMinimized())
+            frame_.showNormal();
+        if (frame_.windowFlags() & Qt::WindowStaysOnTopHint) {
+            frame_.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            frame_.show();
+        }
+    }
+    bool AskConsent() override
+    {
+        return ovp::CurrentDialogService().messageBox(&frame_, QStringLiteral("중계방송을 시작하려고 합니다\n동의하십니까?"),
+                                                      QStringLiteral("중계방송 동의"), ovp::MB_YESNO) == ovp::IDYES;
+    }
+    void BringToFrontTopmost() override
+    {
+        frame_.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        frame_.show();
+        frame_.raise();
+        frame_.activateWindow();
+    }
+    void MoveChildWindows() override
+    {
+        frame_.SyncLiveState();
+        frame_.view_->MoveChildWindows();
+    }
+    void StopBroadcast() override { frame_.StopBroadcast(); }
+    int SendToRelay(const ov::Packet& p) override { return frame_.SendToRelay(p) ? 1 : -1; }
+
+private:
+    CMainFrame& frame_;
+    COV2App& app_;
+};
+
 CMainFrame::CMainFrame(COV2App& app)
     : ovp::WidgetWindow(ov::link::kUiMainTitle, "OV2MainFrame"), app_(app),
-      relayHost_(std::make_unique<RelayHost>(*this, app))
+      relayHost_(std::make_unique<RelayHost>(*this, app)),
+      liveProgram_(std::make_unique<CLiveLink>(app.ProgramFolder(), app.memberSeq)),
+      relayTargets_(std::make_unique<RelayTargets>(*this, app)),
+      dispatch_(std::make_unique<RelayDispatch>(*relayTargets_, *relayTargets_, *liveProgram_, app.memberSeq))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -153,9 +211,9 @@ void CMainFrame::moveEvent(QMoveEvent*)
 
 void CMainFrame::TellLiveProgram(ovp::WPARAM code)
 {
-    const ovp::Hwnd live = ovp::FindPublishedWindow({}, ov::link::kLiveTitle);
-    if (live)
-        ovp::SendCopyData(live, handle(), code, {}, 1s, nullptr);
+    // Only the broadcast program this frame started hears of its moves.
+    if (code == ov::link::kCopyLiveFrameMoved && liveProgram_)
+        liveProgram_->NotifyFrameMoved();
 }
 
 bool CMainFrame::SendToRelay(const ov::Packet& packet)
@@ -224,6 +282,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         KillTimer(id);
         SetTimer(kConnectRelay, 100);
         app_.Hub().StartThread();
+        app_.Link().StartThread();  // starts nothing when it runs already
         return;
     case kConnectRelay:
         KillTimer(id);
@@ -254,6 +313,16 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     case kLiveSupervision:
         if (app_.liveAgree == u"N")
             SendToRelay(ov::Packet(8007));
+        // With the consent given and the broadcast program gone, it is started again, not
+        // broadcasting.
+        if (app_.liveAgree == u"Y" && !liveProgram_->IsRunning()) {
+            app_.liveRunning = 0;
+            dispatch_->SetRunning(0);
+            view_->MoveChildWindows();
+            liveProgram_->Supervise(app_.liveAgree);
+        }
+        if (app_.Link().ShownList() == 101)
+            liveProgram_->NotifyBalanceShown();
         SetTimer(kLiveSupervision, 60000);
         return;
     default:
@@ -285,12 +354,14 @@ void CMainFrame::StartAttach()
     if (attach_.joinable())
         attach_.join();
     app_.Link().SetMainWindow(handle());
+    WireLinkTargets();
     const int member = app_.memberSeq;
     attach_ = std::thread([this, member] {
         CEngineLink& link = app_.Link();
         if (link.LaunchEngine(0) == -1) {
             AppMessageBox(u"API 연결을 확인해 주세요", ovp::MB_OK);
         } else {
+            link.StartThread();  // never a second dispatch thread
             ov::Packet hello(ov::link::kind::kHello);
             hello.AddTagInt64("OVSEQ", member);
             link.SendPacket(hello);
@@ -298,6 +369,15 @@ void CMainFrame::StartAttach()
         }
         attaching_ = false;
     });
+}
+
+void CMainFrame::WireLinkTargets()
+{
+    // A pane that is still its placeholder takes none of the link's notices: they are traced.
+    auto built = [this](CChildView::Pane pane) {
+        return dynamic_cast<PaneFrame*>(view_->PaneWidget(pane)) ? ovp::Hwnd{} : view_->PaneHandle(pane);
+    };
+    app_.Bridge().SetLinkTargets(built(CChildView::Pane::Balance), built(CChildView::Pane::OrderEntry));
 }
 
 bool CMainFrame::FromEngine(ovp::Hwnd sender) const
@@ -344,9 +424,34 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
             ovp::SendCopyData(engine, handle(), ov::link::kCopyPassToEngine, {}, 5s, nullptr);
         return 0;
     }
+    case ov::link::kCopyLiveStarted: {
+        // The live-broadcast program's codes count only from the program this frame started.
+        const auto started = liveProgram_->Started(sender, cd.dwData, bytes);
+        if (!started)
+            return 0;
+        ov::Packet report(8005);
+        report.AddTagInt64("MBRNO", app_.memberSeq);
+        report.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
+        report.AddTag("STAT", u"START");
+        report.AddTag("WW", started->GetTag("WW"));
+        report.AddTag("HH", started->GetTag("HH"));
+        SendToRelay(report);
+        return 1;
+    }
+    case ov::link::kCopyLiveStopped: {
+        if (!liveProgram_->Stopped(sender, cd.dwData))
+            return 0;
+        if (windowFlags() & Qt::WindowStaysOnTopHint) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            show();
+        }
+        raise();
+        activateWindow();
+        liveProgram_->End();
+        SendStop();
+        return 1;
+    }
     default:
-        // The live-broadcast program's codes count only from a program this one started; none
-        // is started here, so they are refused.
         return 0;
     }
 }
@@ -373,44 +478,47 @@ void CMainFrame::OnEnginePacket(std::unique_ptr<ov::Packet> packet)
 
 void CMainFrame::OnEngineAnswer(std::unique_ptr<ov::Packet> packet)
 {
-    CEngineLink& link = app_.Link();
-    const int kind = packet->GetGBN();
-    app_.Trace("engine packet " + std::to_string(kind));
-    if (kind != ov::link::kind::kHello)
-        return;  // the other answers are the engine link's own handling
-    const int isLogin = static_cast<int>(packet->GetTagInt64("IsLogin", 0));
-    link.SetLogin(isLogin);
-    if (isLogin == 0) {
-        ovp::Post<msg::EngineRetry>(view_->handle(), 0, 0);
-        return;
-    }
-    if (packet->GetTagInt64("CERT", 0) == 1) {
-        ov::Packet balance(ov::link::kind::kQuery);
-        balance.AddTagInt64("IDX", 101);
-        link.SendPacket(balance);
-        ovp::Post<msg::ViewPacket>(view_->handle(), 1001, 0);
-    } else {
-        app_.Log(2, u"증권사 API 와 연결이 되었습니다.");
-    }
+    // Login state, events, lists, messages and order answers are handled on the link's own
+    // dispatch thread; it tells the frame and the view by posting.
+    app_.Trace("engine packet " + std::to_string(packet->GetGBN()));
+    app_.Link().Push(std::move(packet));
 }
 
 void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
 {
-    const RelayRoute route = RouteRelayPacket(*packet, true, false, u"");
-    if (route.consent)
-        OnConsent(*packet);
-    if (route.view)
-        view_->PushPacket(route.hub ? std::make_unique<ov::Packet>(*packet) : std::move(packet));
-    if (route.hub && packet)
-        app_.Hub().Push(std::move(packet));
+    if (!packet)
+        return;
+    const int kind = packet->GetGBN();
+    dispatch_->SetRunning(app_.liveRunning);
+    delivering_ = kind;
+    dispatch_->Deliver(std::move(packet));
+    if (kind == 8004 || kind == 8007)
+        SyncLiveState();
+    delivering_ = 0;
 }
 
-void CMainFrame::OnConsent(const ov::Packet& p)
+void CMainFrame::SyncLiveState()
 {
-    app_.liveAgree = p.GetTag("AGREE", u"N");
-    app_.liveDisagree = p.GetTag("DISAGREE", u"N");
-    app_.liveDisabled = p.GetTag("DISABLED", u"N");
-    app_.liveEventSeq = static_cast<int>(p.GetTagInt64("EVT_SEQ", app_.liveEventSeq));
+    const RelayDispatch::LiveState& live = dispatch_->State();
+    app_.liveRunning = live.running;
+    app_.liveEventSeq = live.eventSeq;
+    if (delivering_ != 8007)
+        return;  // the consent texts change with a consent packet only
+    app_.liveAgree = live.agree;
+    app_.liveDisagree = live.disagree;
+    app_.liveDisabled = live.disabled;
+}
+
+void CMainFrame::StopBroadcast()
+{
+    dispatch_->SetRunning(0);
+    app_.liveRunning = 0;
+    liveProgram_->End();
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+    SendStop();
     view_->MoveChildWindows();
 }
 
@@ -436,22 +544,42 @@ void CMainFrame::CloseEngineBounded()
         ovp::WaitForProcess(pid, kEngineCloseWait);
 }
 
+void CMainFrame::SendStop()
+{
+    ov::Packet stop(8006);
+    stop.AddTagInt64("MBRNO", app_.memberSeq);
+    stop.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
+    stop.AddTag("STAT", u"STOP");
+    SendToRelay(stop);
+}
+
+ov::Packet CMainFrame::ExitPacket() const
+{
+    const CEngineLink::Totals totals = app_.Link().GetTotals();
+    ov::Packet packet(0);
+    packet.AddTagInt64("PROFIT", totals.todayProfit);
+    packet.AddTag("PROFITRT", totals.estimatedAssets == 0
+                                  ? std::u16string(u"0.00")
+                                  : ov::FormatFixed2(static_cast<double>(totals.todayProfit) * 100.0 /
+                                                         static_cast<double>(totals.estimatedAssets),
+                                                     false));
+    packet.AddTagInt64("WW", 520);
+    packet.AddTagInt64("HH", 370);
+    return packet;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
     if (!closing_) {
+        ov::Packet exit = ExitPacket();
+        app_.Trace("exit popup " + ovp::Utf16ToUtf8(exit.GetText()));
         // STOP goes out on every attempt, also when the user then stays.
-        ov::Packet stop(8006);
-        stop.AddTagInt64("MBRNO", app_.memberSeq);
-        stop.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
-        stop.AddTag("STAT", u"STOP");
-        SendToRelay(stop);
-        const int answer = AppMessageBox(
-            u"오르반트레이더를 종료합니다.\n증권사 접속 프로그램(API)도 함께 종료하시겠습니까?", ovp::MB_YESNOCANCEL);
-        if (answer != ovp::IDYES && answer != ovp::IDNO) {
+        SendStop();
+        if (app_.RunExitPopup(exit, view_) != 1) {
             e->ignore();
             return;
         }
-        if (answer == ovp::IDYES)
+        if (exit.GetTagInt64("APIEND", 0) == 1)
             CloseEngineBounded();
         closing_ = true;
     }

@@ -24,10 +24,12 @@
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/core/relay/CRelaySession.h"
+#include "ui/core/relay/RelayDispatch.h"
 
 namespace ovui {
 
 class CChildView;
+class CLiveLink;
 class COV2App;
 
 class CMainFrame : public ovp::WidgetWindow {
@@ -64,6 +66,13 @@ public:
 
     // Copy-data intake (public for tests that drive the frame in process).
     ovp::LRESULT OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& cd);
+    // One whole packet of the engine: 8003 to the relay server, 1007 to the view, the rest to the
+    // engine link's queue (public for in-process tests).
+    void OnEnginePacket(std::unique_ptr<ov::Packet> packet);
+    // A packet of the relay socket, routed to its receivers (public for in-process tests).
+    void OnRelayPacket(std::unique_ptr<ov::Packet> packet);
+    // The exit popup's packet from the engine link's totals: PROFIT, PROFITRT, WW 520, HH 370.
+    ov::Packet ExitPacket() const;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
@@ -76,15 +85,20 @@ protected:
 
 private:
     class RelayHost;
+    class RelayTargets;
     void OnTimer(ovp::UINT_PTR id);
     void ConnectRelay();
     // Puts the log strip in its pane; its marked lines go out on the relay socket.
     void InstallLogStrip();
     void StartAttach();
-    void OnEnginePacket(std::unique_ptr<ov::Packet> packet);
     void OnEngineAnswer(std::unique_ptr<ov::Packet> packet);
-    void OnRelayPacket(std::unique_ptr<ov::Packet> packet);
-    void OnConsent(const ov::Packet& packet);
+    // The broadcast values the dispatch keeps, copied to the application's.
+    void SyncLiveState();
+    // The balance pane and order-entry container the engine link's answers reach, when built.
+    void WireLinkTargets();
+    void StopBroadcast();
+    // 8006 STOP for the member's broadcast event, on the relay socket.
+    void SendStop();
     void ForwardRelayText(std::u16string text);
     void TellLiveProgram(ovp::WPARAM code);
     bool FromEngine(ovp::Hwnd sender) const;
@@ -94,6 +108,10 @@ private:
     CChildView* view_ = nullptr;  // a child widget: destroyed with the frame
     std::unique_ptr<RelayHost> relayHost_;
     std::unique_ptr<CRelaySession> relay_;
+    std::unique_ptr<CLiveLink> liveProgram_;
+    std::unique_ptr<RelayTargets> relayTargets_;
+    std::unique_ptr<RelayDispatch> dispatch_;
+    int delivering_ = 0;  // the kind of the relay packet being routed
     ov::CMyQueue copyQueue_;
     std::string relayPiece_;  // a 2144 text the engine sent in more than one piece
     std::vector<ovp::Hwnd> popups_;

@@ -21,6 +21,9 @@
 #include "ui/core/app/COV2Config.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/link/LinkHub.h"
+#include "ui/popups/CPopEnd.h"
+#include "ui/popups/CPopMessageBox.h"
 
 namespace ovui {
 namespace {
@@ -32,6 +35,28 @@ int AppMessageBox(const std::u16string& text, unsigned type)
 {
     return ovp::CurrentDialogService().messageBox(nullptr, QString::fromStdU16String(text),
                                                   QStringLiteral("오르반트레이더V2"), type);
+}
+
+int ShowMessagePopup(QWidget* parent, const std::u16string& text, const std::u16string& title, int mode)
+{
+    auto* app = COV2App::Get();
+    if (app && app->AnswersFromList()) {
+        const int a = AppMessageBox(text, mode == 1 ? ovp::MB_OK : ovp::MB_OKCANCEL);
+        return a == ovp::IDOK || a == ovp::IDYES ? 1 : 2;
+    }
+    auto run = [&] {
+        ov::Packet packet(mode);
+        packet.AddTag("MSG", ov::Packet::FreeText(text));
+        if (!title.empty())
+            packet.AddTag("TIT", ov::Packet::FreeText(title));
+        // Without a parent of the caller's, the popup stands over the main view.
+        QWidget* over = parent;
+        if (!over && app && app->MainFrame())
+            over = &app->MainFrame()->View();
+        CPopMessageBox popup;
+        return popup.RunModal(packet, over);
+    };
+    return run();
 }
 
 COV2App::COV2App(std::filesystem::path programFolder) : folder_(std::move(programFolder))
@@ -149,6 +174,8 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
         CEngineLink::Settings{
             .programFolder = folder_, .relayHost = relayHost, .relayPort = relayPort, .memberSeq = memberSeq},
         *bridge_);
+    linkHub_ = std::make_unique<LinkHub>(*dataHub_);
+    engineLink_->Wire(bridge_.get(), linkHub_.get());
     CreateFonts();
 
     mainFrame_ = std::make_unique<CMainFrame>(*this);
@@ -184,8 +211,12 @@ int COV2App::ExitInstance()
         mainFrame_->Destroy();
         mainFrame_.reset();
     }
+    // The link's answers read the data hub: its thread ends first.
+    if (engineLink_)
+        engineLink_->StopThread();
     dataHub_.reset();  // stops its thread, writes its files
     engineLink_.reset();
+    linkHub_.reset();
     bridge_.reset();
     config_.reset();
     return 0;
@@ -200,6 +231,21 @@ int COV2App::Run(const std::vector<std::string>& args)
     const int code = QApplication::exec();
     ExitInstance();
     return code;
+}
+
+int COV2App::RunExitPopup(ov::Packet& packet, QWidget* parent)
+{
+    if (answers_) {
+        const int a = AppMessageBox(u"오르반트레이더를 종료합니다.\n증권사 접속 프로그램(API)도 함께 종료하시겠습니까?",
+                                    ovp::MB_YESNOCANCEL);
+        if (a != ovp::IDYES && a != ovp::IDNO)
+            return 2;
+        packet.RemoveTag("APIEND");
+        packet.AddTagInt64("APIEND", a == ovp::IDYES ? 1 : 0);
+        return 1;
+    }
+    CPopEnd popup;
+    return popup.DoModalPacket(packet, parent, false);
 }
 
 ov::Packet& COV2App::Settings()

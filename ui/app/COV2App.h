@@ -40,6 +40,7 @@ class CEngineLink;
 class CMainFrame;
 class COV2Config;
 class AppBridge;
+class LinkHub;
 
 class COV2App {
 public:
@@ -82,6 +83,14 @@ public:
     CEngineLink& Link() { return *engineLink_; }
     CMainFrame* MainFrame() { return mainFrame_.get(); }
     const std::filesystem::path& ProgramFolder() const { return folder_; }
+    AppBridge& Bridge() { return *bridge_; }
+    // True when the program's questions are answered from OV2_TEST_ANSWERS.
+    bool AnswersFromList() const { return answers_ != nullptr; }
+
+    // The exit popup over `parent` on its packet (PROFIT, PROFITRT, WW, HH): 1 for exit (APIEND
+    // written), 2 for cancel. Under OV2_TEST_ANSWERS the question is answered from the list
+    // (yes: exit with the engine, no: exit without it, else cancel). GUI thread.
+    int RunExitPopup(ov::Packet& packet, QWidget* parent);
 
     // What the command line gave.
     std::string relayHost;
@@ -111,6 +120,7 @@ private:
     std::unique_ptr<COV2Config> config_;
     std::unique_ptr<AppBridge> bridge_;
     std::unique_ptr<CDataHub> dataHub_;
+    std::unique_ptr<LinkHub> linkHub_;
     std::unique_ptr<CEngineLink> engineLink_;
     std::unique_ptr<CMainFrame> mainFrame_;
     ovp::DynamicLibrary decoder_;
@@ -123,5 +133,10 @@ private:
 
 // Message boxes of the user interface, through the platform's dialog service.
 int AppMessageBox(const std::u16string& text, unsigned type);
+
+// The program's message popup (CPopMessageBox) over `parent`: mode 1 shows "확인" only, any other
+// mode "확인" and "취소"; 1 for confirm, 2 for cancel. GUI thread only. Under OV2_TEST_ANSWERS the
+// question is answered from the list instead (ok or yes: 1, else 2).
+int ShowMessagePopup(QWidget* parent, const std::u16string& text, const std::u16string& title, int mode);
 
 }  // namespace ovui

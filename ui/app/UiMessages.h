@@ -40,6 +40,12 @@ using OpenQlm = ovp::ValueMessage<UM_OPEN_QLM>;
 using QlmClosed = ovp::ValueMessage<UM_QLM_CLOSED>;
 using SplitterMoved = ovp::ValueMessage<UM_SPLITTER_MOVED>;
 
+// To the balance pane: its list emptied (wParam 101), the quotes of its rows refreshed
+// (wParam 3025); and the orderable-quantity answer to the order-entry container, which owns it.
+using BalanceListClear = ovp::ValueMessage<UM_BALANCE_LIST_CLEAR>;
+using BalanceQuotes = ovp::ValueMessage<UM_PACKET>;
+using OrderQuantity = ovp::OwnedMessage<UM_PACKET, ov::Packet>;
+
 // To the log strip: wParam 1 also sends the line to the relay server.
 using Log = ovp::OwnedMessage<UM_LOG, ov::Packet>;
 

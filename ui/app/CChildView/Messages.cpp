@@ -156,6 +156,7 @@ void CChildView::RequestCategory()
 
 void CChildView::OnListChanged(ovp::WPARAM list)
 {
+    ++routed_.listChanges;
     const std::u16string code = CurrentCode();
     auto check = [this](int id, bool on) {
         if (auto* b = dynamic_cast<ov::CRoundButton*>(Control(id)))

@@ -25,7 +25,9 @@
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
 #include "ui/log/CLogWnd.h"
+#include "ui/popups/CPopEnd.h"
 
 namespace ovui {
 namespace {
@@ -328,6 +330,83 @@ TEST_F(MainView, ControlsStandWhereTheModeAndTheConsentSay)
     }
     app->liveAgree = app->liveDisagree = app->liveDisabled = u"N";
     view.MoveChildWindows();
+}
+
+// A balance line of the engine: code, loan date, purchase amount, quantity, strategy, price.
+std::u16string BalanceLine(std::u16string code, int loan, int purchase, int qty, int price)
+{
+    auto s = [](auto v) { return ovp::Utf8ToUtf16(std::to_string(v)); };
+    return code + u"|" + s(loan) + u"|0|" + s(purchase) + u"|0|" + s(qty) + u"|" + s(qty) +
+           u"|-1|3|-3|-3|0|0|0|10|30|7|" + s(price) + u"|00|0|0|0|0";
+}
+
+TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
+{
+    CEngineLink& link = app->Link();
+    const auto& routed = View().RoutedCounts();
+    // The frame's first timer starts the link's dispatch thread.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return link.Running(); }));
+    auto holdings = [&](std::u16string amounts) {
+        auto answer = std::make_unique<ov::Packet>(1003);
+        answer->AddTagInt64("IDX", 101);
+        answer->AddTag("DATA", BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
+                                   BalanceLine(u"000660", 20261215, 500000, 5, 120000) + u"\nshort");
+        answer->AddTag("DATA1", amounts);
+        const long before = routed.listChanges;
+        Frame().OnEnginePacket(std::move(answer));
+        // UM_LIST_CHANGED (101) reaches the view once the link has replaced its list.
+        return ovp::test::ServeUntil([&] { return routed.listChanges > before; });
+    };
+    ASSERT_TRUE(holdings(u"|1500000|5000000|-12345|34000|2000000"));
+    const auto balances = link.Balances();
+    ASSERT_EQ(balances.size(), 2u);
+    EXPECT_EQ(balances.begin()->second.code, u"000660");
+    EXPECT_EQ(link.GetTotals().todayProfit, -12345);
+    EXPECT_EQ(link.GetTotals().estimatedAssets, 5000000);
+    EXPECT_EQ(link.GetTotals().buyable, 2000000);
+    // The exit popup carries the day's profit and its rate against the estimated assets.
+    ov::Packet exit = Frame().ExitPacket();
+    EXPECT_EQ(exit.GetGBN(), 0);
+    EXPECT_EQ(exit.GetTagInt64("PROFIT", 0), -12345);
+    EXPECT_EQ(exit.GetTag("PROFITRT"), u"-0.25");
+    EXPECT_EQ(exit.GetTagInt64("WW", 0), 520);
+    EXPECT_EQ(exit.GetTagInt64("HH", 0), 370);
+    {
+        CPopEnd popup;
+        ASSERT_TRUE(popup.CreatePopup(QRect(0, 0, 520, 370), nullptr, "OV-POPUP"));
+        popup.ApplyPacket(exit);
+        popup.packet = &exit;
+        const QImage shot = popup.grab().toImage();
+        EXPECT_EQ(shot.size(), QSize(520, 370));
+        if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+            shot.save(QString::fromUtf8(dir) + "/ov2_exit_popup.png");
+    }
+    // With no estimated assets the rate is 0.00, not a division by zero.
+    ASSERT_TRUE(holdings(u"|1500000|0|700|0|0"));
+    EXPECT_EQ(Frame().ExitPacket().GetTag("PROFITRT"), u"0.00");
+    EXPECT_EQ(Frame().ExitPacket().GetTagInt64("PROFIT", 0), 700);
+
+    // The login state is the link's: logged in without the certificate logs the connection line.
+    auto login = std::make_unique<ov::Packet>(1001);
+    login->AddTagInt64("IsLogin", 1);
+    login->AddTagInt64("CERT", 0);
+    Frame().OnEnginePacket(std::move(login));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine() == u"증권사 API 와 연결이 되었습니다."; }));
+    EXPECT_EQ(link.IsLogin(), 1);
+    link.SetLogin(0);  // no engine runs here: nothing may try to bring one back
+
+    // The relay socket's packets: the keep-alive answer goes to the link, the consent to the frame.
+    const std::size_t handled = link.ProcessedCount();
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(
+        P(u"<PKT><GBN>900000</GBN><DT>20261214103000</DT><JIF>|1|2</JIF></PKT>")));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return link.ProcessedCount() > handled; }));
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(
+        P(u"<PKT><GBN>8007</GBN><EVT_SEQ>77</EVT_SEQ><AGREE>Y</AGREE><DISAGREE>N</DISAGREE><DISABLED>N</DISABLED></PKT>")));
+    EXPECT_EQ(app->liveAgree, u"Y");
+    EXPECT_EQ(app->liveEventSeq, 77);
+    app->liveAgree = app->liveDisagree = app->liveDisabled = u"N";
+    app->liveEventSeq = 0;
+    View().MoveChildWindows();
 }
 
 }  // namespace

@@ -400,3 +400,59 @@ TEST(GridWindow, FillsListWithoutHeaderDrawsThePriceInItsBand)
     EXPECT_TRUE(IsColour(shot.pixel(1, 1), kFillRowEven));
     EXPECT_TRUE(IsColour(shot.pixel(1, COVListCtrl::kRowHeight + 1), kFillRowOdd));
 }
+
+// A grid smaller than its rows and columns shows both scroll bars; scrolling sideways moves the
+// header and the cells together, and clicks still find the column under the cursor. A name cut
+// by its column shows whole as a tip, with the row's other cells; a text that fits shows none.
+TEST(GridWindow, ScrollBarsAndTips)
+{
+    FakeHub hub;
+    MainViewDouble mainView;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->mainView = mainView.handle();
+    grid->Model().kind = 0;
+    grid->SetGridType(3016);  // 32 + 100 + 35 + 80 + 80 + 60 + 80 + 60 = 527 pixels of columns
+    grid->resize(300, COVListCtrl::kHeaderHeight + 8 * COVListCtrl::kRowHeight);
+    std::vector<RowPtr> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(MakeRow(Stock(Num(100000 + i), i == 0 ? u"아주아주긴이름의종목주식회사" : u"종목" + Num(i), i,
+                                     Quote(1000 + 10 * i, 2, 10, 0.5))));
+    grid->SetRows(rows);
+    ovp::test::ServeFor(0ms);
+    ASSERT_TRUE(grid->VerticalBar().isVisible());
+    ASSERT_TRUE(grid->HorizontalBar().isVisible());
+    EXPECT_EQ(grid->HorizontalBar().maximum(), 527 - (300 - grid->VerticalBar().width()));
+    SaveGrab(grid.Grab(), "grid_scroll_start.png");
+
+    // The tips: the long name whole (with the price below it); the short name and the price none.
+    const int name = ColumnOf(*grid, u"종목명");
+    const int price = ColumnOf(*grid, u"현재가");
+    const QString tip = grid->TipAt(CellCentre(*grid, 0, name));
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("종목명: 아주아주긴이름의종목주식회사\n"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("현재가: 1,000"))) << tip.toStdString();
+    EXPECT_EQ(grid->TipAt(CellCentre(*grid, 1, name)), QString());
+    EXPECT_EQ(grid->TipAt(CellCentre(*grid, 0, price)), QString());
+
+    // Sideways: the bar moves the cells and the header by the same amount.
+    const int before = grid->ColumnSpan(price).first;
+    grid->HorizontalBar().setValue(150);
+    EXPECT_EQ(grid->ScrollX(), 150);
+    EXPECT_EQ(grid->ColumnSpan(price).first, before - 150);
+    EXPECT_EQ(grid->GetHeaderCtrl().x(), -150);
+    // Down: the vertical bar shows row 30 at the top; a click on its price cell selects row 30.
+    grid->VerticalBar().setValue(30);
+    EXPECT_EQ(grid->FirstRow(), 30);
+    // The bar ends where the last row shows whole above the horizontal bar.
+    const int wholeRows = (grid->height() - grid->HorizontalBar().height() - COVListCtrl::kHeaderHeight) /
+                          COVListCtrl::kRowHeight;
+    EXPECT_EQ(grid->VerticalBar().maximum(), 40 - wholeRows);
+    Click(grid.get(), CellCentre(*grid, 30, price));
+    EXPECT_EQ(grid->CurrentRow(), 30);
+    const QImage shot = grid.Grab();
+    SaveGrab(shot, "grid_scroll_moved.png");
+    // The wheel scrolls rows; it stops at the last row.
+    QWheelEvent wheel(QPointF(50, 50), grid->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -1200), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.get(), &wheel);
+    EXPECT_EQ(grid->FirstRow(), 39);
+}

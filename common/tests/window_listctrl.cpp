@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <cstdlib>
 #include <filesystem>
@@ -209,4 +210,59 @@ TEST(ListCtrlExWindow, EditingTabDeleteLockedBorderAndAccelerators)
     EXPECT_EQ(offered, 2);
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(list.GetItemText(0, 0), u"삼성전자");
+}
+
+// Images: the state image, then the item's image ahead of the first column's text; an image
+// column shows the row's image for that cell in place of its text; the images move with their
+// rows when the list sorts.
+TEST(ListCtrlExWindow, StateItemAndImageColumnImages)
+{
+    // Two 16-pixel images: 0 red, 1 blue.
+    QPixmap strip(32, 16);
+    strip.fill(Qt::red);
+    {
+        QPainter p(&strip);
+        p.fillRect(16, 0, 16, 16, Qt::blue);
+    }
+    QPixmap states(16, 16);
+    states.fill(Qt::green);
+
+    CListCtrlEx list;
+    ovp::test::Offscreen<ListCtrlExView> view(list);
+    NameAndTwoFigures(*view, QStringLiteral("그림"), QStringLiteral("현재가"));
+    view->SetImageList(strip, 16);
+    view->SetStateImageList(states, 16);
+    list.LockColumnWidth(1);
+    list.FindColumnInfo(1)->imageColumn = 1;
+    list.FindColumnInfo(1)->sortFlags = 1;  // ascending by its (hidden) text
+    list.FindColumnInfo(1)->sortType = 1;
+    list.InsertRow({u"삼성전자", u"2", u"71,000"});
+    list.InsertRow({u"SK하이닉스", u"1", u"9,800"});
+    list.SetStateImage(0, 1);
+    list.SetItemImage(0, 0, 0);
+    list.SetItemImage(0, 1, 1);
+    list.SetItemImage(1, 1, 0);
+    const int y0 = ListCtrlExView::kHeaderHeight + ListCtrlExView::kRowHeight / 2;
+    const int y1 = y0 + ListCtrlExView::kRowHeight;
+
+    QImage shot = view.Grab();
+    windowtest::SaveGrab(shot, "listctrl_images.png");
+    EXPECT_EQ(At(shot, {5, y0}), 0x00FF00u);     // the state image first
+    EXPECT_EQ(At(shot, {21, y0}), 0xFF0000u);    // then the item's image
+    EXPECT_EQ(At(shot, {125, y0 - 6}), 0x0000FFu);  // image column: row 0's image 1
+    EXPECT_EQ(At(shot, {125, y1 - 6}), 0xFF0000u);  // row 1's image 0
+    // No text in the image column: nothing dark past the image.
+    for (int x = 150; x < 200; ++x)
+        EXPECT_GT(qGray(shot.pixel(x, y0)), 200) << x;
+    // Row 1 has no state or item image: its text starts at the left.
+    EXPECT_NE(At(shot, {5, y1}), 0x00FF00u);
+
+    // Sorting by the image column's text moves the images with the rows.
+    ASSERT_EQ(list.SortByColumn(1), 1);
+    EXPECT_EQ(list.GetItemText(0, 0), u"SK하이닉스");
+    EXPECT_EQ(list.GetItemImage(0, 1), 0);
+    EXPECT_EQ(list.GetStateImage(1), 1);
+    shot = view.Grab();
+    EXPECT_EQ(At(shot, {5, y1}), 0x00FF00u);
+    EXPECT_EQ(At(shot, {125, y0 - 6}), 0xFF0000u);
 }

@@ -226,3 +226,18 @@ TEST(StockPickerWindow, DropListClicksButtonsTabAndFocus)
     ovp::test::ServeUntil([&] { return !picker->DropListVisible(); }, 2s);
     EXPECT_FALSE(picker->DropListVisible());
 }
+
+// A picker shown as a window of its own gives its edit the focus when it is activated.
+TEST(StockPickerWindow, ActivationGivesTheEditTheFocus)
+{
+    Receiver owner, mainWindow;
+    CStkWnd picker(owner.handle(), mainWindow.handle(), nullptr, IDB_PICKER_SEARCH, IDB_PICKER_DROP);
+    picker.resize(200, 22);
+    picker.show();
+    picker.setFocus();
+    // The widget that holds the window's focus (the offscreen platform may not activate it).
+    ASSERT_NE(picker.focusWidget(), picker.Edit());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&picker, &activate);
+    EXPECT_EQ(picker.focusWidget(), picker.Edit());
+}

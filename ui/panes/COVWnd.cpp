@@ -6,11 +6,14 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/link/WindowMessages.h"
 #include "common/records/COVData.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/tiles/COVTile.h"
+#include "common/ui/tiles/PastTimeWindows.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "platform/window/TypedMessage.h"
@@ -27,21 +30,42 @@ bool HidesFilters(int category)
 }
 }  // namespace
 
-// The hub as the grid sees it: stocks, watch-list and close-price membership by code.
-class COVWnd::Hub final : public ov::grid::GridHub {
+// The hub as the grid, the tiles and the time picker see it: stocks, watch-list and close-price
+// membership by code, the trading dates and the server clock; the market filter and the
+// buy-strength check are the pane's, and requests go out on the pane's relay link.
+class COVWnd::Hub final : public ov::tiles::PastTimeHub {
 public:
-    explicit Hub(CDataHub& hub) : hub_(hub) {}
+    Hub(COVWnd& pane, PaneLink& link) : pane_(pane), link_(link), hub_(link.hub) {}
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override { return hub_.FindStock(code); }
     bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
     bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
     void SetContextStock(std::u16string_view, int) override {}
 
+    std::vector<std::u16string> TradingDates() const override { return hub_.Dates(); }
+    int TradingDate() const override { return hub_.TradingDate(); }
+    int ServerDate() const override { return hub_.ServerDate(); }
+    int ServerHhmm() const override { return hub_.ServerTime() / 100; }
+    int Category() const override { return hub_.Category(); }
+    int Market() const override { return pane_.marketIndex_; }
+    int Check() const override { return pane_.buyStrengthValue_; }
+    std::u16string ResetCategory(int category) override { return hub_.ResetCategory(category); }
+    void SetPastTime(const std::u16string& time) override { hub_.SetHistoryTime(time); }
+    void SendToRelay(const ov::Packet& packet) override { link_.Send(packet); }
+    bool RemoveRecentStock(const std::u16string& code) override
+    {
+        const auto before = hub_.Recent().size();
+        hub_.RemoveRecentStock(code);
+        return hub_.Recent().size() != before;
+    }
+
 private:
+    COVWnd& pane_;
+    PaneLink& link_;
     CDataHub& hub_;
 };
 
 COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent)
-    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)), gridHub_(std::make_unique<Hub>(link_.hub))
+    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)), gridHub_(std::make_unique<Hub>(*this, link_))
 {
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     auto button = [&](const QString& text, int id, int w) {
@@ -85,6 +109,12 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     grid_ = new ov::grid::COVListCtrl(*gridHub_, std::move(layoutFolder), this);
     grid_->parentWindow = handle();
     grid_->hide();
+    timePicker_ = new ov::tiles::COVTime(*gridHub_, this);
+    timePicker_->hide();
+    tiles_ = new ov::tiles::COVTile(*gridHub_, this);
+    tiles_->stockPane = handle();
+    tiles_->tradingDate = link_.hub.TradingDate();
+    tiles_->setVisible(link_.hub.ViewMode() == 0);
     alarmBar_ = new CAlarmTopReg(link_, this);
     alarmBar_->setGeometry(4, 2, 500, 22);
     alarmBar_->hide();
@@ -138,6 +168,8 @@ void COVWnd::RequestCategory()
     if (category == kPastTime) {
         if (pastTimeRequest)
             pastTimeRequest();
+        else
+            timePicker_->OnTimeChange();
         return;
     }
     if (!link_.HasSocket()) {
@@ -167,8 +199,11 @@ QString COVWnd::FormatListTime(const std::u16string& text)
 void COVWnd::OnListComplete()
 {
     KillTimer(kRefreshTimer);
-    timeText_ = FormatListTime(link_.hub.LastTime());
+    const int category = link_.hub.Category();
+    timeText_ = FormatListTime(category == kPastTime ? link_.hub.HistoryTime() : link_.hub.LastTime());
+    tiles_->sortKey = 0;
     ShowList();
+    timePicker_->FillDates();
     SetTimer(kRefreshTimer, kRefreshMs);
 }
 
@@ -220,6 +255,48 @@ std::vector<ov::grid::RowPtr> COVWnd::CategoryRows(int category)
     return rows;
 }
 
+std::vector<std::shared_ptr<const ov::tiles::TileData>> COVWnd::CategoryTiles()
+{
+    std::vector<std::shared_ptr<const ov::tiles::TileData>> tiles;
+    link_.hub.ForEachRecord(
+        [&](ov::COVData& record) { tiles.push_back(std::make_shared<const ov::tiles::TileData>(ov::tiles::TileData::From(record))); });
+    return tiles;
+}
+
+void COVWnd::RebuildTiles()
+{
+    const int category = link_.hub.Category();
+    tiles_->sortDirection = SortSetting("T", category) % 3;
+    tiles_->sortKey = SortSetting("X", category);
+    tiles_->tradingDate = link_.hub.TradingDate();
+    tiles_->mainView = mainView;
+    tiles_->Rebuild(CategoryTiles(), category);
+}
+
+void COVWnd::OnQuoteChanged()
+{
+    if (tileRefreshPending_ || link_.hub.ViewMode() != 0)
+        return;
+    tileRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        tileRefreshPending_ = false;
+        RefreshTiles();
+    });
+}
+
+void COVWnd::RefreshTiles()
+{
+    std::map<std::u16string, std::shared_ptr<const ov::tiles::TileData>, std::less<>> byCode;
+    for (auto& t : CategoryTiles())
+        byCode.emplace(t->shcode, t);
+    for (ov::tiles::CSTKItem* tile : tiles_->ShownTiles()) {
+        if (!tile->Data())
+            continue;
+        if (auto it = byCode.find(tile->Data()->shcode); it != byCode.end())
+            tile->SetStock(it->second);
+    }
+}
+
 void COVWnd::ShowList()
 {
     const int category = link_.hub.Category();
@@ -237,13 +314,22 @@ void COVWnd::ShowList()
     buyStrength_->setVisible(filters);
     refresh_->setVisible(filters);
     Layout();
+    if (category == kCurrent && timePicker_->Dates()->count() > 0) {
+        // The picker goes back to the trading date.
+        const std::string today = std::to_string(link_.hub.TradingDate());
+        timePicker_->selectedDate = std::u16string(today.begin(), today.end());
+        timePicker_->FillDates();
+    }
     if (link_.hub.ViewMode() == 1) {
         grid_->show();
         grid_->Model().SaveLayout();
         grid_->SetGridType(category);
         grid_->SetRows(CategoryRows(category), true);
+        tiles_->hide();
     } else {
         grid_->hide();
+        tiles_->show();
+        RebuildTiles();
     }
     update();
 }
@@ -261,7 +347,17 @@ void COVWnd::Layout()
     const bool tiles = link_.hub.ViewMode() == 0;
     listArea_ = QRect(0, tiles ? 55 : 30, w, std::max(0, height() - (tiles ? 55 : 30)));
     sortBar_ = tiles ? QRect(0, 30, w, 25) : QRect();
+    const int category = link_.hub.Category();
+    if (category == kCurrent || category == kPastTime) {
+        timePicker_->setGeometry(w - 100, 30, 100, std::max(0, height() - 30));
+        timePicker_->show();
+        listArea_.setRight(listArea_.right() - 100);
+        sortBar_ = tiles ? QRect(0, 30, listArea_.width(), 25) : QRect();
+    } else {
+        timePicker_->hide();
+    }
     grid_->setGeometry(listArea_);
+    tiles_->setGeometry(listArea_);
 }
 
 void COVWnd::SetViewMode(int mode)
@@ -304,6 +400,12 @@ void COVWnd::ClickSortBar(int x)
     const int direction = (SortSetting("T", category) + 1) % 3;
     SetSortSetting("T", category, direction);
     SetSortSetting("X", category, direction == 0 ? 0 : cell);
+    tiles_->sortDirection = direction;
+    tiles_->sortKey = direction == 0 ? 0 : cell;
+    if (direction == 0)
+        RebuildTiles();
+    else
+        tiles_->LayoutTiles();
     update(sortBar_);
 }
 
@@ -357,8 +459,14 @@ ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
                          OnListComplete();
                      else if (kind == 3023 && l == 3009)
                          OnGroupsReloaded();
+                     else if (kind == 2002)
+                         OnQuoteChanged();
                  })
         .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { RequestCategory(); })
+        .On<ov::tiles::UmSetAlarmPrice>([this](ovp::WPARAM, std::unique_ptr<ov::tiles::AlarmPriceSuggestion> s) {
+            if (s)
+                alarmBar_->TakePrice(s->price, s->code);
+        })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 

@@ -16,6 +16,7 @@
 #include <QRect>
 
 #include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/tiles/TileModel.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/panes/CategoryRequest.h"
 
@@ -25,7 +26,11 @@ class QPushButton;
 
 namespace ov {
 class CRoundButton;
-}
+namespace tiles {
+class COVTile;
+class COVTime;
+}  // namespace tiles
+}  // namespace ov
 
 namespace ovui {
 
@@ -70,12 +75,19 @@ public:
     std::function<int(ov::Packet& params)> watchListEditor;
     // The past-time list (3016) is asked for by the time picker.
     std::function<void()> pastTimeRequest;
+    // Where a clicked tile selects its stock.
+    ovp::Hwnd mainView;
 
     // --- view mode and the tile sort bar ---
     void SetViewMode(int mode);
     void ClickSortBar(int x);
     int SortDirection() const;
     int SortKey() const;
+    // A category record's quote changed (UM_PACKET 2002): the shown tiles take fresh snapshots
+    // once the queued notices are handled, so a burst of quotes costs one pass.
+    void OnQuoteChanged();
+    // Every shown tile takes a new snapshot of its record, copied under the hub's lock.
+    void RefreshTiles();
 
     // --- what tests and the screenshots read ---
     QString TimeText() const { return timeText_; }
@@ -85,6 +97,8 @@ public:
     QCheckBox* BuyStrengthBox() const { return buyStrength_; }
     QRect ListArea() const { return listArea_; }
     CAlarmTopReg* AlarmBar() const { return alarmBar_; }
+    ov::tiles::COVTile* Tiles() const { return tiles_; }
+    ov::tiles::COVTime* TimePicker() const { return timePicker_; }
 
     // "YYYYMMDDhhmmss..." -> "MM/DD hh:mm"; empty when the text is too short.
     static QString FormatListTime(const std::u16string& text);
@@ -102,6 +116,8 @@ private:
     void OnCommand(int id);
     void OnRefreshTimer();
     std::vector<ov::grid::RowPtr> CategoryRows(int category);
+    std::vector<std::shared_ptr<const ov::tiles::TileData>> CategoryTiles();
+    void RebuildTiles();
     int SortSetting(const char* prefix, int category) const;
     void SetSortSetting(const char* prefix, int category, int value);
 
@@ -116,6 +132,9 @@ private:
     QCheckBox* buyStrength_ = nullptr;
     ov::grid::COVListCtrl* grid_ = nullptr;
     CAlarmTopReg* alarmBar_ = nullptr;
+    ov::tiles::COVTile* tiles_ = nullptr;
+    ov::tiles::COVTime* timePicker_ = nullptr;
+    bool tileRefreshPending_ = false;
     std::vector<ov::Packet> groups_;
     QString timeText_;
     ov::Packet sortSettings_{0};

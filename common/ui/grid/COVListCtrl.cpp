@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -66,8 +67,14 @@ COVListCtrl::COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidg
     header_ = new COVHeaderCtrl(*this, model_);
     header_->setFont(font_);
     header_->fillColor = kHeaderFill;
-    header_->setGeometry(0, 0, width(), kHeaderHeight);
     header_->show();
+    vbar_ = new COVScrollBar(Qt::Vertical, this);
+    hbar_ = new COVScrollBar(Qt::Horizontal, this);
+    vbar_->hide();
+    hbar_->hide();
+    QObject::connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(v, scrollX_); });
+    QObject::connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(firstRow_, v); });
+    UpdateScrollBars();
     // The badges' white is transparent.
     badges_ = CommonResources().Bitmap(IDB_BADGES);
     if (!badges_.isNull())
@@ -79,6 +86,7 @@ COVListCtrl::~COVListCtrl() = default;
 void COVListCtrl::SetGridType(int subType)
 {
     model_.SetGridType(subType);
+    UpdateScrollBars();
     update();
     header_->update();
 }
@@ -99,6 +107,7 @@ void COVListCtrl::OnHeaderItemClick(int c)
 void COVListCtrl::OnHeaderItemChanged()
 {
     // The header and the list are redrawn at once; the layout is written a second later.
+    UpdateScrollBars();
     header_->repaint();
     repaint();
 }
@@ -111,7 +120,77 @@ void COVListCtrl::OnHeaderEndDrag()
 
 void COVListCtrl::resizeEvent(QResizeEvent*)
 {
-    header_->setGeometry(0, 0, width(), kHeaderHeight);
+    UpdateScrollBars();
+}
+
+int COVListCtrl::ViewWidth() const
+{
+    return width() - (vbar_->isVisible() ? vbar_->sizeHint().width() : 0);
+}
+
+int COVListCtrl::ViewHeight() const
+{
+    return height() - (hbar_->isVisible() ? hbar_->sizeHint().height() : 0);
+}
+
+void COVListCtrl::UpdateScrollBars()
+{
+    const int rows = static_cast<int>(model_.Rows().size());
+    int total = 0;
+    for (const Column& c : model_.Columns())
+        total += std::max(0, c.width);
+    const int barWidth = vbar_->sizeHint().width();
+    const int barHeight = hbar_->sizeHint().height();
+    // Each bar's need depends on the room the other one leaves.
+    bool needV = false;
+    bool needH = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int viewW = width() - (needV ? barWidth : 0);
+        const int viewH = height() - (needH ? barHeight : 0);
+        needH = total > viewW;
+        needV = rows * kRowHeight > viewH - HeaderHeight();
+    }
+    const int viewW = std::max(0, width() - (needV ? barWidth : 0));
+    const int viewH = std::max(0, height() - (needH ? barHeight : 0));
+    const int visibleRows = std::max(1, (viewH - HeaderHeight()) / kRowHeight);
+    {
+        const QSignalBlocker blockV(vbar_);
+        const QSignalBlocker blockH(hbar_);
+        vbar_->setVisible(needV);
+        hbar_->setVisible(needH);
+        vbar_->setGeometry(viewW, 0, barWidth, viewH);
+        hbar_->setGeometry(0, viewH, viewW, barHeight);
+        vbar_->setRange(0, std::max(0, rows - visibleRows));
+        vbar_->setPageStep(visibleRows);
+        vbar_->setSingleStep(1);
+        hbar_->setRange(0, std::max(0, total - viewW));
+        hbar_->setPageStep(std::max(1, viewW));
+        hbar_->setSingleStep(20);
+    }
+    ScrollTo(firstRow_, scrollX_);
+}
+
+void COVListCtrl::ScrollTo(int firstRow, int scrollX)
+{
+    // The rows may still scroll to the last one (the wheel always could); the bar shows up to a
+    // full page.
+    const int maxFirst = std::max(0, static_cast<int>(model_.Rows().size()) - 1);
+    firstRow = std::clamp(firstRow, 0, maxFirst);
+    scrollX = std::clamp(scrollX, 0, hbar_->maximum());
+    const bool moved = firstRow != firstRow_ || scrollX != scrollX_;
+    firstRow_ = firstRow;
+    scrollX_ = scrollX;
+    {
+        const QSignalBlocker blockV(vbar_);
+        const QSignalBlocker blockH(hbar_);
+        vbar_->setValue(firstRow_);
+        hbar_->setValue(scrollX_);
+    }
+    header_->setGeometry(-scrollX_, 0, ViewWidth() + scrollX_, kHeaderHeight);
+    if (moved) {
+        header_->update();
+        update();
+    }
 }
 
 void COVListCtrl::SetRows(std::vector<RowPtr> rows, bool restoreSort)
@@ -121,7 +200,7 @@ void COVListCtrl::SetRows(std::vector<RowPtr> rows, bool restoreSort)
         model_.RestoreSort();
     if (current_ >= static_cast<int>(model_.Rows().size()))
         current_ = -1;
-    firstRow_ = std::min(firstRow_, std::max(0, static_cast<int>(model_.Rows().size()) - 1));
+    UpdateScrollBars();
     update();
 }
 
@@ -143,17 +222,20 @@ std::pair<int, int> COVListCtrl::UpdateRow(int r, RowPtr record)
 
 std::pair<int, int> COVListCtrl::ColumnSpan(int c) const
 {
-    return header_->ColumnSpan(c);
+    const auto [x, w] = header_->ColumnSpan(c);
+    return {x - scrollX_, w};
 }
 
 int COVListCtrl::ColumnAt(int x) const
 {
-    return header_->ColumnAt(x);
+    if (x >= ViewWidth())
+        return -1;
+    return header_->ColumnAt(x + scrollX_);
 }
 
 int COVListCtrl::RowAt(int y) const
 {
-    if (y < HeaderHeight())
+    if (y < HeaderHeight() || y >= ViewHeight())
         return -1;
     const int r = firstRow_ + (y - HeaderHeight()) / kRowHeight;
     return r < static_cast<int>(model_.Rows().size()) ? r : -1;
@@ -164,7 +246,7 @@ void COVListCtrl::RepaintRows(int first, int last)
     const int top = std::max(HeaderHeight(), RowTop(first));
     const int bottom = std::min(height(), RowTop(last + 1));
     if (bottom > top)
-        update(QRect(0, top, width(), bottom - top));
+        update(QRect(0, top, ViewWidth(), bottom - top));
 }
 
 int COVListCtrl::TakePaintedRows()
@@ -188,12 +270,14 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
     const bool paints = PaintsRows(model_.kind, model_.subType());
     const int top = HeaderHeight();
     const int first = std::max(firstRow_, firstRow_ + (dirty.top() - top) / kRowHeight);
-    const int last = std::min(static_cast<int>(rows.size()) - 1, firstRow_ + (dirty.bottom() - top) / kRowHeight);
+    const int last = std::min(static_cast<int>(rows.size()) - 1,
+                              firstRow_ + (std::min(dirty.bottom(), ViewHeight()) - top) / kRowHeight);
+    p.setClipRect(QRect(0, top, ViewWidth(), std::max(0, ViewHeight() - top)) & dirty);
     for (int r = first; r <= last; ++r) {
         ++paintedRows_;
         const int y = RowTop(r);
         const bool highlighted = r == current_;
-        int x = 0;
+        int x = -scrollX_;
         for (int c : order) {
             const Column& col = columns[c];
             const QRect cell(x, y, col.width, kRowHeight);
@@ -234,7 +318,7 @@ QRect COVListCtrl::TextRect(int c, QRect cell) const
         // in to the row's right edge less 1.
         if (c == 0)
             return QRect(cell.left() + 3, cell.top(), 61, cell.height());
-        return QRect(cell.left() + 1, cell.top(), std::max(0, width() - 1 - (cell.left() + 1)), cell.height());
+        return QRect(cell.left() + 1, cell.top(), std::max(0, ViewWidth() - 1 - (cell.left() + 1)), cell.height());
     case kKindText:
         return cell.adjusted(5, 0, 0, 0);
     default:
@@ -270,9 +354,64 @@ void COVListCtrl::mousePressEvent(QMouseEvent* event)
 void COVListCtrl::wheelEvent(QWheelEvent* event)
 {
     const int steps = event->angleDelta().y() / 40;
-    const int maxFirst = std::max(0, static_cast<int>(model_.Rows().size()) - 1);
-    firstRow_ = std::clamp(firstRow_ - steps, 0, maxFirst);
-    update();
+    if (steps != 0)
+        ScrollTo(firstRow_ - steps, scrollX_);
+    else
+        ScrollTo(firstRow_, scrollX_ - event->angleDelta().x() / 2);
+}
+
+QString COVListCtrl::CellText(int r, int c) const
+{
+    if (!PaintsRows(model_.kind, model_.subType()) || !model_.Rows()[r])
+        return {};
+    const Cell content = model_.CellAt(r, c);
+    return content.badge >= 0 ? QString() : ToQString(content.text);
+}
+
+QString COVListCtrl::TipAt(QPoint pos) const
+{
+    const int r = RowAt(pos.y());
+    const int c = ColumnAt(pos.x());
+    if (r < 0 || c < 0)
+        return {};
+    const QString text = CellText(r, c);
+    const auto [x, w] = ColumnSpan(c);
+    const QRect textRect = TextRect(c, QRect(x, RowTop(r), w, kRowHeight));
+    if (text.isEmpty() || QFontMetrics(font_).horizontalAdvance(text) <= textRect.width())
+        return {};
+    // Over the first shown text column (action cells have none) the tip tells the whole row, one
+    // cell a line.
+    const std::vector<int> order = model_.DisplayOrder();
+    const auto isAction = [&](int i) {
+        const std::u16string& label = model_.Columns()[i].label;
+        return !label.empty() && label[0] == u'@';
+    };
+    const auto firstText = std::find_if(order.begin(), order.end(), [&](int i) { return !isAction(i); });
+    if (firstText == order.end() || *firstText != c)
+        return text;
+    QStringList lines;
+    for (int i : order) {
+        const QString cell = CellText(r, i);
+        const std::u16string& label = model_.Columns()[i].label;
+        if (cell.isEmpty() || isAction(i))
+            continue;
+        lines << (label.empty() ? cell : ToQString(label) + QStringLiteral(": ") + cell);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool COVListCtrl::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = TipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return WidgetWindow::event(e);
 }
 
 void COVListCtrl::OnLeftClick(int row, int column)

@@ -14,6 +14,11 @@
 // the grid can run it their way; by default it is a plain Qt menu at the cursor whose commands go
 // to the main view as WM_COMMAND. Badges come from the badge strip (bitmap 334).
 //
+// Rows and columns scroll: a vertical scroll bar at the right shows when the rows do not fit, a
+// horizontal one at the bottom when the columns are wider than the window; the header scrolls
+// sideways with the rows. Hovering over a cell whose text is cut shows the whole text as a tip
+// (the label tip); over the first column it also shows the row's other cells (the info tip).
+//
 // The header is a window of its own (COVHeaderCtrl) over the top of the grid; it calls the
 // grid's three header handlers. A column moved in the header repaints the whole list 100 ms after
 // the drop (timer 10204); every column change writes the layout file a second later (timer
@@ -24,6 +29,7 @@
 
 #include <QFont>
 
+#include "common/ui/COVScrollBar.h"
 #include "common/ui/grid/COVHeaderCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/grid/GridModel.h"
@@ -83,6 +89,17 @@ public:
     std::pair<int, int> ColumnSpan(int c) const;
     int RowTop(int r) const { return HeaderHeight() + (r - firstRow_) * kRowHeight; }
 
+    // Scrolling: the first row shown and the columns' sideways offset, and the two scroll bars
+    // (hidden while everything fits).
+    int FirstRow() const { return firstRow_; }
+    int ScrollX() const { return scrollX_; }
+    void ScrollTo(int firstRow, int scrollX);
+    COVScrollBar& VerticalBar() { return *vbar_; }
+    COVScrollBar& HorizontalBar() { return *hbar_; }
+    // The tip shown at a point of the grid: the cell's whole text when it is cut, with the row's
+    // other cells over the first column; empty when the text fits.
+    QString TipAt(QPoint pos) const;
+
     // What a right click shows: the pop-up (index of Menu368) and its items; returns the chosen
     // command id, 0 for none.
     std::function<int(int popup, const std::vector<MenuItem>& items, QPoint globalPos)> menuRunner;
@@ -96,9 +113,15 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent*) override;
+    bool event(QEvent*) override;
 
 private:
     int ColumnAt(int x) const;
+    // Lays out the header and the scroll bars for the current size, rows and columns.
+    void UpdateScrollBars();
+    int ViewWidth() const;
+    int ViewHeight() const;
+    QString CellText(int r, int c) const;
     int RowAt(int y) const;
     void RepaintRows(int first, int last);
     // Where a cell's text goes (the fills and text rows have their own insets).
@@ -113,6 +136,9 @@ private:
     QFont font_;
     int current_ = -1;
     int firstRow_ = 0;
+    int scrollX_ = 0;
+    COVScrollBar* vbar_;  // children: deleted with the grid
+    COVScrollBar* hbar_;
     COVHeaderCtrl* header_;  // a child: deleted with the grid
     QPixmap badges_;
     int paintedRows_ = 0;

@@ -169,6 +169,35 @@ int CListCtrlEx::InsertRow(std::vector<std::u16string> texts)
     return static_cast<int>(rows_.size()) - 1;
 }
 
+void CListCtrlEx::SetItemImage(int row, int column, int image)
+{
+    if (row < 0 || row >= GetItemCount() || column < 0 || column >= columns_)
+        return;
+    auto& images = rows_[row].images;
+    if (static_cast<int>(images.size()) <= column)
+        images.resize(columns_, -1);
+    images[column] = image;
+}
+
+int CListCtrlEx::GetItemImage(int row, int column) const
+{
+    if (row < 0 || row >= GetItemCount() || column < 0)
+        return -1;
+    const auto& images = rows_[row].images;
+    return column < static_cast<int>(images.size()) ? images[column] : -1;
+}
+
+void CListCtrlEx::SetStateImage(int row, int state)
+{
+    if (row >= 0 && row < GetItemCount())
+        rows_[row].stateImage = state;
+}
+
+int CListCtrlEx::GetStateImage(int row) const
+{
+    return row >= 0 && row < GetItemCount() ? rows_[row].stateImage : 0;
+}
+
 std::u16string CListCtrlEx::GetItemText(int row, int column) const
 {
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= columns_)

@@ -92,6 +92,13 @@ public:
     // Deletes the row (its record is freed with it).
     void DeleteItem(int row);
     void DeleteAllItems();
+    // Images of a row, as indices into the window's image lists: the item's image per column (-1
+    // none; column 0 is the item's small image, the others the sub-item images of image columns)
+    // and the state image (1-based, 0 none). They move with the row when the list sorts.
+    void SetItemImage(int row, int column, int image);
+    int GetItemImage(int row, int column) const;
+    void SetStateImage(int row, int state);
+    int GetStateImage(int row) const;
     bool IsSelected(int row) const;
     void SetSelected(int row, bool selected);
 
@@ -159,6 +166,8 @@ private:
         std::vector<std::u16string> texts;
         ItemData* record = nullptr;
         bool selected = false;
+        std::vector<int> images;
+        int stateImage = 0;
     };
     int CompareRowsCallback(const Row& a, const Row& b);
     std::vector<Row> rows_;

@@ -168,6 +168,27 @@ void ListCtrlExView::keyPressEvent(QKeyEvent* e)
     WidgetWindow::keyPressEvent(e);
 }
 
+void ListCtrlExView::SetImageList(QPixmap strip, int imageWidth)
+{
+    smallImages_ = {std::move(strip), imageWidth};
+    update();
+}
+
+void ListCtrlExView::SetStateImageList(QPixmap strip, int imageWidth)
+{
+    stateImages_ = {std::move(strip), imageWidth};
+    update();
+}
+
+int ListCtrlExView::ImageList::Draw(QPainter& p, int i, int x, int y, int height) const
+{
+    if (i < 0 || width <= 0 || (i + 1) * width > strip.width())
+        return 0;
+    const int h = std::min(strip.height(), height);
+    p.drawPixmap(x, y + (height - h) / 2, strip, i * width, 0, width, h);
+    return width;
+}
+
 void ListCtrlExView::PaintRow(QPainter& p, int row)
 {
     const int y = kHeaderHeight + (row - firstRow_) * kRowHeight;
@@ -219,12 +240,29 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
             if (c == 0 || highlightExtent != 0)
                 text = highlightText;
         }
+        QRect textCell = cell;
+        if (c == 0) {
+            // The state image, then the item's image, then the text.
+            p.save();
+            p.setClipRect(cell);
+            textCell.setLeft(textCell.left() + stateImages_.Draw(p, list_.GetStateImage(row) - 1, cell.left(), y, kRowHeight));
+            textCell.setLeft(textCell.left() + smallImages_.Draw(p, list_.GetItemImage(row, 0), textCell.left(), y, kRowHeight));
+            p.restore();
+        } else if (const CListCtrlEx::ColumnInfo* info = list_.FindColumnInfo(c); info && info->imageColumn == 1) {
+            // An image column shows the row's image for that cell at its top left, no text.
+            p.save();
+            p.setClipRect(cell);
+            smallImages_.Draw(p, list_.GetItemImage(row, c), cell.left(), y, smallImages_.strip.height());
+            p.restore();
+            continue;
+        }
         const QString s = Q(list_.GetItemText(row, c));
         if (s.isEmpty())
             continue;
         // The first column's text half the offset in on the left; the others the offset on both
         // sides, aligned as their format says.
-        const QRect in = c == 0 ? cell.adjusted(offset / 2, 0, -offset, 0) : cell.adjusted(offset, 0, -offset, 0);
+        const QRect in =
+            c == 0 ? textCell.adjusted(offset / 2, 0, -offset, 0) : cell.adjusted(offset, 0, -offset, 0);
         p.setPen(text);
         p.drawText(in, (c == 0 ? Qt::AlignLeft : AlignOf(columns_[c].format)) | Qt::AlignVCenter | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(s, Qt::ElideRight, in.width()));

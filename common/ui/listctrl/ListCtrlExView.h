@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QLineEdit>
+#include <QPixmap>
 #include <QString>
 
 #include "common/ui/listctrl/CListCtrlEx.h"
@@ -43,6 +44,12 @@ public:
     // Scrolls row and column into view; then, when asked, the cell's label rectangle with its
     // right edge clipped to the client width less 4. False for a cell outside the list.
     bool GetCellRect(int row, int column, QRect* rect);
+
+    // The image lists: strips of square-cell images `imageWidth` wide. The small images show at
+    // the left of the first column (after the state image) and in the image columns (column
+    // records with imageColumn 1) instead of their text.
+    void SetImageList(QPixmap strip, int imageWidth);
+    void SetStateImageList(QPixmap strip, int imageWidth);
     int FirstRow() const { return firstRow_; }
     int ScrollX() const { return scrollX_; }
 
@@ -68,6 +75,14 @@ private:
     int RowAtY(int y) const;
     int VisibleRows() const { return std::max(1, (height() - kHeaderHeight) / kRowHeight); }
     void PaintRow(class QPainter& p, int row);
+    struct ImageList {
+        QPixmap strip;
+        int width = 0;
+        // Draws image i at (x, y); the width it took (0 for none).
+        int Draw(class QPainter& p, int i, int x, int y, int height) const;
+    };
+    ImageList smallImages_;
+    ImageList stateImages_;
 
     CListCtrlEx& list_;
     std::vector<ColumnDef> columns_;

@@ -198,6 +198,15 @@ bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+bool CStkWnd::event(QEvent* e)
+{
+    // A picker shown as a window of its own hands the focus to its edit when it is activated, so
+    // the user can type at once.
+    if (e->type() == QEvent::WindowActivate && isWindow())
+        edit_->setFocus(Qt::ActiveWindowFocusReason);
+    return WidgetWindow::event(e);
+}
+
 void CStkWnd::focusOutEvent(QFocusEvent*)
 {
     CloseDropList();

@@ -72,6 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
+    bool event(QEvent*) override;
 
 private:
     void Filter();

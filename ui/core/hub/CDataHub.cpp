@@ -372,6 +372,18 @@ int CDataHub::DatePlus2() const
     std::shared_lock l(data_);
     return datePlus2_;
 }
+std::u16string CDataHub::HistoryTime() const
+{
+    std::shared_lock l(data_);
+    return historyTime_;
+}
+
+void CDataHub::SetHistoryTime(const std::u16string& time)
+{
+    std::unique_lock l(data_);
+    historyTime_ = time;
+}
+
 std::u16string CDataHub::LastTime() const
 {
     std::shared_lock l(data_);

@@ -120,6 +120,9 @@ public:
     int ServerTime() const;
     int DatePlus2() const;
     std::u16string LastTime() const;
+    // HTIME of the last past-time request (YYYYMMDDhhmmss), kept by the time picker.
+    std::u16string HistoryTime() const;
+    void SetHistoryTime(const std::u16string& time);
     std::u16string UserInfo() const;
     std::vector<ov::Packet> Favorites() const;
     std::vector<ov::Packet> ClosePrices() const;
@@ -187,6 +190,7 @@ private:
     int category_ = 3007;
     int viewMode_ = 0;
     std::u16string lastTime_;
+    std::u16string historyTime_;
     bool firstLogin_ = true;
     int tradeDate_;
     int datePlus2_;

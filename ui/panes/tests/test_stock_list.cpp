@@ -6,6 +6,8 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 
+#include "common/ui/tiles/COVTile.h"
+#include "common/ui/tiles/PastTimeWindows.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/tests/PaneRig.h"
@@ -216,6 +218,102 @@ TEST_F(StockList, ListTimeAndTileSortBar)
     EXPECT_EQ(pane.SortKey(), 0);
     pane.ClickSortBar(450);
     EXPECT_EQ(pane.SortDirection(), 0);
+}
+
+TEST_F(StockList, TileViewShowsTheCategoryInTheSortBarsOrder)
+{
+    Connect();
+    auto& pane = **list;
+    (*list)->resize(900, 600);
+    Choose(3004);
+    const auto names = [&] {
+        std::vector<std::u16string> out;
+        for (const ov::tiles::CSTKItem* t : pane.Tiles()->ShownTiles())
+            out.push_back(t->Data() ? t->Data()->hname : u"");
+        return out;
+    };
+    const auto codes = [](std::vector<std::u16string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    std::vector<std::u16string> held;
+    for (const auto& r : hub->Records())
+        held.push_back(r.code);
+    std::vector<std::u16string> shown;
+    for (const ov::tiles::CSTKItem* t : pane.Tiles()->ShownTiles())
+        shown.push_back(t->Data()->shcode);
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(codes(shown), codes(held));
+    EXPECT_TRUE(pane.Tiles()->isVisible());
+    EXPECT_FALSE(pane.Grid()->isVisible());
+    // The tile view fills the list area left of the time picker (category 3004 has none).
+    EXPECT_EQ(pane.Tiles()->geometry(), pane.ListArea());
+
+    // "종목명" once: by name one way; twice: the other way; a third time back to arrival order.
+    const std::vector<std::u16string> arrival = names();
+    pane.ClickSortBar(50);
+    EXPECT_EQ(pane.Tiles()->sortKey, 1);
+    const std::vector<std::u16string> first = names();
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()) || std::is_sorted(first.rbegin(), first.rend()));
+    pane.ClickSortBar(50);
+    std::vector<std::u16string> second = names();
+    std::reverse(second.begin(), second.end());
+    if (first.size() > 1 && first.front() != first.back())
+        EXPECT_EQ(second, first);
+    pane.ClickSortBar(50);
+    EXPECT_EQ(pane.Tiles()->sortKey, 0);
+    EXPECT_EQ(names(), arrival);
+
+    // The grid hides the tiles; back to tiles shows them again.
+    pane.SetViewMode(1);
+    EXPECT_FALSE(pane.Tiles()->isVisible());
+    pane.SetViewMode(0);
+    EXPECT_TRUE(pane.Tiles()->isVisible());
+    Save((*list).Grab(), "stock-list-tile-view.png");
+}
+
+TEST_F(StockList, TimePickerAsksForTheCurrentListAtAPastMinute)
+{
+    Connect();
+    auto& pane = **list;
+    (*list)->resize(900, 600);
+    // The trading dates as the hub keeps them from their list (3012), newest first.
+    ov::Packet dates3012(3012);
+    dates3012.AddTag("DATA", u"20261214\n20261211\n20261210\n");
+    hub->ProcessPacket(dates3012);
+    Choose(3004);
+    Choose(3007);
+    ov::tiles::COVTime& picker = *pane.TimePicker();
+    ASSERT_TRUE(picker.isVisible());
+    EXPECT_EQ(picker.geometry(), QRect(900 - 100, 30, 100, 570));
+    EXPECT_EQ(pane.ListArea().right(), 900 - 100 - 1);
+    std::vector<std::u16string> dates;
+    for (int i = 0; i < picker.Dates()->count(); ++i)
+        dates.push_back(picker.Dates()->itemText(i).toStdU16String());
+    EXPECT_EQ(dates, (std::vector<std::u16string>{u"20261214", u"20261211", u"20261210"}));
+    picker.Dates()->setCurrentIndex(1);
+    ASSERT_GT(picker.Minutes()->count(), 0);
+
+    std::u16string codes;
+    for (const auto& r : hub->Records())
+        codes += r.code + u"|";
+    const std::string date = "20261211";
+    const std::size_t before = Received(3014).size();
+    const int completed = windows.completed;
+    picker.Minutes()->setCurrentRow(picker.Minutes()->count() - 1);  // 09:01
+    ASSERT_TRUE(WaitReceived(3014, before + 1));
+    EXPECT_EQ(Received(3014).back(), "<PKT><GBN>3014</GBN><P_SHCODES>" + ovp::Utf16ToUtf8(codes) +
+                                         "</P_SHCODES><IDX>3016</IDX><MARKET>2</MARKET><CHK>0</CHK><HTIME>" + date +
+                                         "090100</HTIME></PKT>");
+    EXPECT_EQ(hub->Category(), 3016);
+    EXPECT_EQ(ovp::Utf16ToUtf8(hub->HistoryTime()), date + "090100");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return windows.completed > completed; }, 10s));
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(pane.TimeText(), QStringLiteral("12/11 09:01"));
+    // The list came back: the picker keeps the chosen date.
+    EXPECT_EQ(picker.Dates()->currentText(), QStringLiteral("20261211"));
+    EXPECT_TRUE(picker.isVisible());
+    Save((*list).Grab(), "stock-list-past-time.png");
 }
 
 }  // namespace

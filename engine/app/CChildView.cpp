@@ -52,8 +52,11 @@ CChildView::CChildView(QWidget* parent, ovp::Hwnd frame, COVE1App& app)
         return e;
     };
     auto box = [this](ControlId id, const char* caption, QRect r) {
-        auto* b = new QCheckBox(QString::fromUtf8(caption), this);
+        // A click ticks the box and tells the view (WM_COMMAND with the id), which has nothing
+        // to do until a submit reads it.
+        auto* b = new ov::COVCheckbox(QString::fromUtf8(caption), this, handle(), id);
         b->setObjectName(QString::number(id));
+        b->setFocusPolicy(Qt::TabFocus);
         b->setGeometry(r);
         b->installEventFilter(this);
         return b;
@@ -70,12 +73,11 @@ CChildView::CChildView(QWidget* parent, ovp::Hwnd frame, COVE1App& app)
     login_->LoadFaceBitmap(IDB_LOGIN_BUTTON);
     login_->setFocusPolicy(Qt::TabFocus);
 
-    accounts_ = new QComboBox(this);
+    accounts_ = new ov::COVComboBox(this);
     accounts_->setObjectName(QString::number(IDC_ACCOUNTS));
     accounts_->setGeometry(Rect(191, 198, 318, 221));
-    accounts_->setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
-    accounts_->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid rgb(131, 131, 131); background: white; "
-                                            "padding-left: 3px; }"));
+    accounts_->SetControlFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    accounts_->frameColor = QColor(131, 131, 131);
     accounts_->installEventFilter(this);
     accountPassword_ = edit(IDC_ACCOUNT_PASSWORD, Rect(192, 227, 317, 248), true);
     register_ = new ov::CBitButton(this, handle(), IDC_REGISTER, &EngineResources());
@@ -102,7 +104,7 @@ ov::COVEdit& CChildView::Edit(ControlId id)
     }
 }
 
-QCheckBox& CChildView::CheckBox(ControlId id)
+ov::COVCheckbox& CChildView::CheckBox(ControlId id)
 {
     switch (id) {
     case IDC_SAVE_ID:
@@ -154,8 +156,8 @@ void CChildView::OnLogin()
     p.SetFreeTag("OVE_ID", Ansi(userId_->text()));
     p.SetFreeTag("OVE_PWD", Ansi(password_->text()));
     p.SetFreeTag("OVE_CERT", Ansi(certPassword_->text()));
-    p.AddTagInt64("OVE_IDSAVE", saveId_->isChecked() ? 1 : 0);
-    p.AddTagInt64("OVE_AUTOLOGIN", autoLogin_->isChecked() ? 1 : 0);
+    p.AddTagInt64("OVE_IDSAVE", saveId_->GetCheck() ? 1 : 0);
+    p.AddTagInt64("OVE_AUTOLOGIN", autoLogin_->GetCheck() ? 1 : 0);
     // The data of an automatic login after a restart by the user interface.
     SetConfigText("RE_ID", userId_->text());
     SetConfigText("RE_PWD", password_->text());
@@ -175,7 +177,7 @@ void CChildView::OnAccount()
     ov::EnginePacket p(2);
     p.SetFreeTag("ACCT", Ansi(account));
     p.SetFreeTag("ACCTPWD", Ansi(password));
-    p.AddTagInt64("SAVEYN", saveAccountPassword_->isChecked() ? 1 : 0);
+    p.AddTagInt64("SAVEYN", saveAccountPassword_->GetCheck() ? 1 : 0);
     if (!app_.Restart())
         SetConfigText("RE_ACCTPWD", password);
     ovp::Send<ov::link::EngineLoginSubmit>(frame_, 2, p);
@@ -207,7 +209,7 @@ void CChildView::ShowAccountPage()
     } else {
         accountPassword_->setText(Utf(ConfigText("ACCTPWD")));
         if (!accountPassword_->text().isEmpty()) {
-            saveAccountPassword_->setChecked(true);
+            saveAccountPassword_->SetCheck(true);
             OnAccount();
         }
     }
@@ -236,7 +238,7 @@ void CChildView::OnTimer()
         if (config.GetTag("RE_ID").empty()) {
             app_.ClearRestart();
         } else {
-            autoLogin_->setChecked(true);
+            autoLogin_->SetCheck(true);
             userId_->setText(Utf(ConfigText("RE_ID")));
             password_->setText(Utf(ConfigText("RE_PWD")));
             certPassword_->setText(Utf(ConfigText("RE_CERT")));
@@ -250,16 +252,16 @@ void CChildView::OnTimer()
         config.RemoveTag("OVE_AUTOLOGIN");
     userId_->setText(Utf(ConfigText("OVE_ID")));
     if (!userId_->text().isEmpty())
-        saveId_->setChecked(true);
+        saveId_->SetCheck(true);
     password_->setText(Utf(ConfigText("OVE_PWD")));
     certPassword_->setText(Utf(ConfigText("OVE_CERT")));
     if (config.GetTagInt64("OVE_AUTOLOGIN", 0) == 1) {
-        autoLogin_->setChecked(true);
+        autoLogin_->SetCheck(true);
         HideLoginEdits(true);
         repaint();
         OnLogin();
     } else {
-        autoLogin_->setChecked(false);
+        autoLogin_->SetCheck(false);
         HideLoginEdits(false);
         repaint();
     }
@@ -267,7 +269,7 @@ void CChildView::OnTimer()
 
 bool CChildView::BannerShown() const
 {
-    return autoLogin_->isChecked() && accountPassword_->isHidden();
+    return autoLogin_->GetCheck() && accountPassword_->isHidden();
 }
 
 void CChildView::paintEvent(QPaintEvent*)

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <QCheckBox>
-#include <QComboBox>
-
 #include "common/ui/CBitButton.h"
+#include "common/ui/COVCheckbox.h"
+#include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
 #include "platform/window/WidgetWindow.h"
 
@@ -63,8 +62,8 @@ public:
 
     bool OnAccountPage() const { return accountPage_; }
     ov::COVEdit& Edit(ControlId id);
-    QCheckBox& CheckBox(ControlId id);
-    QComboBox& Accounts() { return *accounts_; }
+    ov::COVCheckbox& CheckBox(ControlId id);
+    ov::COVComboBox& Accounts() { return *accounts_; }
     ov::CBitButton& Button(ControlId id) { return id == IDC_LOGIN ? *login_ : *register_; }
     // The banner "자동로그인 중..." is drawn now.
     bool BannerShown() const;
@@ -91,13 +90,13 @@ private:
     ov::COVEdit* userId_;
     ov::COVEdit* password_;
     ov::COVEdit* certPassword_;
-    QCheckBox* saveId_;
-    QCheckBox* autoLogin_;
+    ov::COVCheckbox* saveId_;
+    ov::COVCheckbox* autoLogin_;
     ov::CBitButton* login_;
-    QComboBox* accounts_;
+    ov::COVComboBox* accounts_;
     ov::COVEdit* accountPassword_;
     ov::CBitButton* register_;
-    QCheckBox* saveAccountPassword_;
+    ov::COVCheckbox* saveAccountPassword_;
 };
 
 }  // namespace ove

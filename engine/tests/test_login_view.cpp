@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,17 @@ void PressKey(QWidget* to, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(to, &press);
+}
+
+void Click(QWidget* on)
+{
+    const QPointF at(on->width() / 2, on->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, on->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(on, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, on->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(on, &release);
 }
 
 std::string Ansi(const char* utf8)
@@ -131,7 +143,7 @@ TEST_F(LoginView, TimerFillsTheFieldsAndLogsInOnlyWhenAskedTo)
         Fill();
         EXPECT_EQ(V().Edit(CChildView::IDC_USER_ID).text().toStdString(), c.id);
         // The restart's pass fills the fields without touching "아이디저장".
-        EXPECT_EQ(V().CheckBox(CChildView::IDC_SAVE_ID).isChecked(), !c.restartAfter && std::string(c.id) != "");
+        EXPECT_EQ(V().CheckBox(CChildView::IDC_SAVE_ID).GetCheck(), !c.restartAfter && std::string(c.id) != "");
         EXPECT_EQ(app->Restart(), c.restartAfter);
         EXPECT_EQ(app->Config().GetTag("OVE_AUTOLOGIN", "absent") != "absent", c.autoLoginKept);
         ASSERT_EQ((*frame)->submits.size(), c.submits ? 1u : 0u);
@@ -171,7 +183,9 @@ TEST_F(LoginView, LoginSubmitStopsAtTheFirstEmptyFieldAndCarriesTheBoxes)
     EXPECT_EQ(app->Config().GetTag("RE_ID", "absent"), "absent");
 
     V().Edit(CChildView::IDC_PASSWORD).setText(QString::fromUtf8("비번1"));
-    V().CheckBox(CChildView::IDC_SAVE_ID).setChecked(true);
+    // A click ticks the skinned box; the submit reads it.
+    Click(&V().CheckBox(CChildView::IDC_SAVE_ID));
+    EXPECT_TRUE(V().CheckBox(CChildView::IDC_SAVE_ID).GetCheck());
     // The LOGIN button's click reaches the view as its command.
     ovp::SendMessage(V().handle(), ov::link::WM_COMMAND, CChildView::IDC_LOGIN, 0);
     ASSERT_EQ((*frame)->submits.size(), 1u);
@@ -264,6 +278,9 @@ TEST_F(LoginView, PagesArePaintedOnTheirBitmaps)
     // The three edits on their grey, no banner.
     EXPECT_EQ(QColor(login.pixel(300, 162)), QColor(238, 238, 238));
     EXPECT_NE(QColor(login.pixel(172, 240)), QColor(216, 216, 216));
+    // The skinned boxes 105 and 106: the outer 3D frame's shadow grey at the box's top left.
+    EXPECT_EQ(QColor(login.pixel(158 + 2, 260 + 3)), QColor(160, 160, 160));
+    EXPECT_EQ(QColor(login.pixel(299 + 2, 260 + 3)), QColor(160, 160, 160));
     view.reset();
 
     Make("<OVE_ID>demo0001</OVE_ID><OVE_PWD>pw1</OVE_PWD><OVE_CERT>c1</OVE_CERT><OVE_AUTOLOGIN>1</OVE_AUTOLOGIN>");
@@ -280,6 +297,11 @@ TEST_F(LoginView, PagesArePaintedOnTheirBitmaps)
     EXPECT_NE(account, banner);
     // No banner on the account page.
     EXPECT_NE(QColor(account.pixel(172, 238)), QColor(216, 216, 216));
+    // The account list's frame in its own grey, its field white; box 109 skinned like 105.
+    EXPECT_EQ(QColor(account.pixel(191, 198)), QColor(131, 131, 131));
+    EXPECT_EQ(QColor(account.pixel(250, 220)), QColor(131, 131, 131));
+    EXPECT_EQ(QColor(account.pixel(193, 200)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(account.pixel(157 + 2, 261 + 3)), QColor(160, 160, 160));
 }
 
 }  // namespace

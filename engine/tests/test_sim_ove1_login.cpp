@@ -27,6 +27,7 @@
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimLoginScript.h"
+#include "sim/broker/SimOrderDesk.h"
 #include "sim/relay/RelayServer.h"
 
 namespace ove {
@@ -77,6 +78,7 @@ protected:
                 ::kill(-pid, SIGKILL);
             ovp::WaitForProcess(pid, 5s);
         }
+        desk.reset();
         relay.reset();
         login.reset();
         script.reset();
@@ -181,6 +183,14 @@ protected:
             return false;
         });
     }
+    // The user interface has been told that the account is confirmed.
+    bool AccountConfirmed()
+    {
+        for (const auto& p : UiPackets(1001))
+            if (p.GetTag("CERT") == "1" && p.GetTag("IsLogin") == "1")
+                return true;
+        return false;
+    }
     int RequestsOf(const std::string& code) { return test::RequestsOf(*sim, code); }
     std::string Trs()
     {
@@ -212,6 +222,7 @@ protected:
     std::unique_ptr<SimBrokerServer> sim;
     std::unique_ptr<SimBrokerScript> script;
     std::unique_ptr<SimLoginScript> login;
+    std::unique_ptr<SimOrderDesk> desk;
     std::unique_ptr<RelayServer> relay;
     test::UiEndpoint ui;
     pid_t pid = 0;
@@ -228,12 +239,7 @@ TEST_F(Ove1Login, SavedLoginRunsTheWholeChainAndPutsTheFrameAway)
     // The account page submits the saved account password: the account check goes to the broker
     // and its answer confirms the account to the user interface.
     ASSERT_TRUE(Wait([&] { return RequestsOf("CSPAQ12200") > 0; })) << Log() << Trs();
-    ASSERT_TRUE(Wait([&] {
-        for (const auto& p : UiPackets(1001))
-            if (p.GetTag("CERT") == "1" && p.GetTag("IsLogin") == "1")
-                return true;
-        return false;
-    })) << Log();
+    ASSERT_TRUE(Wait([&] { return AccountConfirmed(); })) << Log();
     // The feeds in their order, then the automatic buy's stock; then the frame goes away (no
     // notification area here: a small window).
     ASSERT_TRUE(Wait([&] { return Log().find("frame stays as a small window") != std::string::npos; })) << Log();
@@ -308,6 +314,59 @@ TEST_F(Ove1Login, ARefusedLoginRemovesTheSavedSecrets)
     for (const auto& p : UiPackets(3022))
         failures += p.GetTag("R_MSG") == AnsiText("Halden 로그인 실패");
     EXPECT_EQ(failures, 1);
+}
+
+// The stop-loss with nothing forced: the saved login logs the engine in, the relay's stored
+// strategy lines give 005930 its CUT -3 rule, the broker's desk holds 35 shares bought at 10,000
+// (stop line 9,700) and plays quotes that stay under the stop. The engine's own 1-second tick
+// sells the 35 shares at the market once, whatever the quotes do after.
+TEST_F(Ove1Login, AHeldStockUnderItsStopIsSoldOnceAtTheMarket)
+{
+    desk = std::make_unique<SimOrderDesk>(*script, *sim, 1001);
+    desk->SetFillDelay(200);
+    const fs::path day = folder / "stop-day.txt";
+    std::ofstream(day) << "hold 005930 35 10000\n"
+                          "0 quote 005930 9690 open=10000 ask=9700 bid=9690\n"
+                          "300 quote 005930 9680 open=10000 ask=9690 bid=9680\n"
+                          "600 repeat\n";
+    ASSERT_TRUE(desk->Play(day));
+    Start(SavedLogin());
+    ASSERT_TRUE(Wait([&] { return AccountConfirmed(); })) << Log();
+    // The user interface asks for the holdings, as its balance pane does after the login.
+    ovp::Hwnd engine = Frame();
+    ASSERT_TRUE(engine);
+    ovp::LRESULT r = 0;
+    ASSERT_TRUE(ovp::SendCopyData(engine, ui.hwnd(), UiLink::kPacketCode,
+                                  std::string("<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>") + '\0', 10s,
+                                  &r));
+    ASSERT_TRUE(Wait([&] { return !desk->Orders().empty(); }, 20s)) << Log() << Trs();
+    const auto first = desk->Orders();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].code, "005930");
+    EXPECT_EQ(first[0].side, '1');
+    EXPECT_EQ(first[0].qty, 35);
+    EXPECT_EQ(first[0].hocode, "03");
+    EXPECT_EQ(first[0].price, 0);
+    // The relay hears of the stop-loss sell, the user interface gets its fill.
+    ASSERT_TRUE(relay->WaitFor(
+        [](auto& packets) {
+            for (const auto& p : packets)
+                if (RelayServer::Kind(p.text) == 1006 && RelayServer::Tag(p.text, "STEP") == "CUT" &&
+                    RelayServer::Tag(p.text, "CQTY") == "35" && RelayServer::Tag(p.text, "ORDNO") == "1001")
+                    return true;
+            return false;
+        },
+        10s))
+        << Log();
+    ASSERT_TRUE(Wait([&] {
+        for (const auto& p : UiPackets(1002))
+            if (p.GetTag("RES") == "SC1")
+                return true;
+        return false;
+    })) << Log();
+    // Three more ticks under the stop, quotes still coming: no second sell.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(desk->Orders().size(), 1u);
 }
 
 }  // namespace

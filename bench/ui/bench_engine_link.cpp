@@ -115,8 +115,7 @@ void BM_LinkAnswersToGuiThread(benchmark::State& state)
         ovp::RunMessageLoop();
         guiCpu += ovbench::ClockNs(gui) - c0;
     }
-    state.counters["answers/s"] =
-        benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
+    state.counters["answers/s"] = benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
     state.counters["gui_us"] = double(guiCpu) / (double(state.iterations()) * kBatch) / 1000.0;
 }
 BENCHMARK(BM_LinkAnswersToGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -164,8 +163,7 @@ void BM_BareQueueToGuiThread(benchmark::State& state)
     wake.notify_all();
     worker.join();
     window.Destroy();
-    state.counters["answers/s"] =
-        benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
+    state.counters["answers/s"] = benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareQueueToGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 

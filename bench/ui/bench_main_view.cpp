@@ -73,8 +73,9 @@ int main(int argc, char** argv)
         app = &ov2;
         if (ov2.InitInstance({"127.0.0.1", "1", "1234"})) {
             ov::Packet master(3002);
-            master.AddTag("DATA", ovp::Utf8ToUtf16(ovdec::Encode(
-                                      "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n")));
+            master.AddTag("DATA",
+                          ovp::Utf8ToUtf16(ovdec::Encode(
+                              "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n")));
             ov2.Hub().ProcessPacket(master);
             ov2.MainFrame()->View().ProcessPacket(
                 ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));

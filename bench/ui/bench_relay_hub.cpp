@@ -144,8 +144,7 @@ void BM_BareFramingOfTheSameStream(benchmark::State& state)
         relay.Push(0, Batch());
         ServeUntil([&] { return frames >= kBatch; });
     }
-    state.counters["packets/s"] =
-        benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
+    state.counters["packets/s"] = benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareFramingOfTheSameStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 

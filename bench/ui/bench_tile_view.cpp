@@ -116,14 +116,17 @@ void BM_BareBarsPaint(benchmark::State& state)
             int x = ox + plot.left;
             for (int i = 59; i >= 0; --i) {
                 const TICK& b = d.bars[i];
-                auto y = [&](int v) { return oy + plot.top + static_cast<int>(plot.Height() * (d.maxPrice - v) / range); };
+                auto y = [&](int v) {
+                    return oy + plot.top + static_cast<int>(plot.Height() * (d.maxPrice - v) / range);
+                };
                 const QColor c = b.open > b.close ? QColor(0, 0, 255) : QColor(255, 0, 0);
                 p.fillRect(QRect(x + 1, y(std::max(b.open, b.close)), pitch - 1,
                                  std::max(1, y(std::min(b.open, b.close)) - y(std::max(b.open, b.close)))),
                            c);
                 p.setPen(c);
                 p.drawLine(x + pitch / 2, y(b.high), x + pitch / 2, y(b.low));
-                const int vtop = oy + vplot.top + static_cast<int>(vplot.Height() * (d.maxVolume - b.volume) / d.maxVolume);
+                const int vtop =
+                    oy + vplot.top + static_cast<int>(vplot.Height() * (d.maxVolume - b.volume) / d.maxVolume);
                 p.fillRect(QRect(QPoint(x + 1, vtop), QPoint(x + pitch - 1, oy + vplot.bottom)), c);
                 x += pitch;
             }

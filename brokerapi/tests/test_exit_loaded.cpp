@@ -27,8 +27,7 @@ TEST(ExitWithLibraryLoaded, TheLibrarysEndRunsCleanly)
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int saved = ::dup(2);
         ::dup2(fd, 2);
-        const pid_t pid =
-            ovp::StartProgram(bin / "exit_with_library", {(bin / "libVexaAPI.so").string(), app});
+        const pid_t pid = ovp::StartProgram(bin / "exit_with_library", {(bin / "libVexaAPI.so").string(), app});
         ::dup2(saved, 2);
         ::close(saved);
         ::close(fd);

@@ -5,8 +5,8 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -30,8 +30,8 @@
 #include "common/ui/COVVisualManager.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/CommonResources.h"
-#include "common/ui/FrameBorder.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/FrameBorder.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
 
@@ -242,8 +242,8 @@ TEST(PopupBase, ResizableBordersShowTheSizingCursor)
         Qt::CursorShape shape;
     };
     const Case cases[] = {
-        {{1, 50}, Qt::SizeHorCursor},   {{198, 50}, Qt::SizeHorCursor},   {{100, 1}, Qt::SizeVerCursor},
-        {{100, 98}, Qt::SizeVerCursor}, {{0, 0}, Qt::SizeFDiagCursor},    {{199, 99}, Qt::SizeFDiagCursor},
+        {{1, 50}, Qt::SizeHorCursor},    {{198, 50}, Qt::SizeHorCursor}, {{100, 1}, Qt::SizeVerCursor},
+        {{100, 98}, Qt::SizeVerCursor},  {{0, 0}, Qt::SizeFDiagCursor},  {{199, 99}, Qt::SizeFDiagCursor},
         {{199, 0}, Qt::SizeBDiagCursor}, {{0, 99}, Qt::SizeBDiagCursor},
     };
     TitledPopup popup;
@@ -293,9 +293,9 @@ TEST(SizableFrame, RegionPlacementAndBorder)
         QRect frame;
     };
     const PlaceCase places[] = {
-        {QRect(0, 0, 1920, 1080), QRect(319, 119, 1282, 842)},   // centred
-        {QRect(0, 0, 1024, 1080), QRect(0, 119, 1024, 842)},     // narrower: full width at x 0
-        {QRect(0, 0, 1920, 768), QRect(319, 0, 1282, 718)},      // lower: height less 50 at y 0
+        {QRect(0, 0, 1920, 1080), QRect(319, 119, 1282, 842)},  // centred
+        {QRect(0, 0, 1024, 1080), QRect(0, 119, 1024, 842)},    // narrower: full width at x 0
+        {QRect(0, 0, 1920, 768), QRect(319, 0, 1282, 718)},     // lower: height less 50 at y 0
         {QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 718)},
     };
     for (const auto& c : places)

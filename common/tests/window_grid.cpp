@@ -443,8 +443,8 @@ TEST(GridWindow, ScrollBarsAndTips)
     grid->VerticalBar().setValue(30);
     EXPECT_EQ(grid->FirstRow(), 30);
     // The bar ends where the last row shows whole above the horizontal bar.
-    const int wholeRows = (grid->height() - grid->HorizontalBar().height() - COVListCtrl::kHeaderHeight) /
-                          COVListCtrl::kRowHeight;
+    const int wholeRows =
+        (grid->height() - grid->HorizontalBar().height() - COVListCtrl::kHeaderHeight) / COVListCtrl::kRowHeight;
     EXPECT_EQ(grid->VerticalBar().maximum(), 40 - wholeRows);
     Click(grid.get(), CellCentre(*grid, 30, price));
     EXPECT_EQ(grid->CurrentRow(), 30);

@@ -167,10 +167,12 @@ TEST_F(HtmlDialog, PageOfTheServiceOriginReadsThePacketAndItsCommand27ReachesThe
     EXPECT_EQ(COVDlg::TagValue(text, Q("현재가")), Q("128000"));
     EXPECT_TRUE(dlg.isVisible()) << "command 27 leaves the dialog open";
     QImage shot;
-    Until([&] {
-        shot = dlg.grab().toImage();
-        return shot.pixelColor(5, 5) == QColor(64, 64, 64);
-    }, 10s);
+    Until(
+        [&] {
+            shot = dlg.grab().toImage();
+            return shot.pixelColor(5, 5) == QColor(64, 64, 64);
+        },
+        10s);
     SaveShot(shot, "html_dialog_closing_search");
 
     // The loader followed the packet's URL on the service: the page and its script were asked for.
@@ -199,10 +201,12 @@ TEST_F(HtmlDialog, CalendarPageOpensTheServicesCalendarOfThePacketsMonth)
     EXPECT_EQ(dlg.View().url().query(), Q("year=2026&month=12&mbrno=1234"));
     // The page is drawn a little after its script ran: its dark heading band shows when it is.
     QImage shot;
-    Until([&] {
-        shot = dlg.grab().toImage();
-        return shot.pixelColor(5, 5) == QColor(64, 64, 64);
-    }, 10s);
+    Until(
+        [&] {
+            shot = dlg.grab().toImage();
+            return shot.pixelColor(5, 5) == QColor(64, 64, 64);
+        },
+        10s);
     SaveShot(shot, "html_dialog_calendar");
 }
 
@@ -213,8 +217,8 @@ TEST_F(HtmlDialog, PagesOfOtherOriginsGetNoCalls)
     const std::string otherPort = std::to_string(other->Port());
     // Pages that load (each page's script then tries the calls).
     const std::string loaded[] = {
-        other->Origin() + "/closing/search.html",                                  // another port
-        "http://localhost:" + port + "/closing/search.html",                       // another host name
+        other->Origin() + "/closing/search.html",                                         // another port
+        "http://localhost:" + port + "/closing/search.html",                              // another host name
         "http://127.0.0.1:" + port + "@127.0.0.1:" + otherPort + "/closing/search.html",  // userinfo trick
     };
     for (const std::string& url : loaded) {
@@ -275,8 +279,7 @@ TEST_F(HtmlDialog, CancelFollowsCmsg)
         const char16_t* cmsg;
         std::optional<int> answer;  // of the question
         int expected;               // 0: still open after ESC
-    } cases[] = {
-        {u"", {}, 0}, {u"-", {}, 2}, {u"창을 닫을까요?", ovp::IDYES, 2}, {u"창을 닫을까요?", ovp::IDNO, 0}};
+    } cases[] = {{u"", {}, 0}, {u"-", {}, 2}, {u"창을 닫을까요?", ovp::IDYES, 2}, {u"창을 닫을까요?", ovp::IDNO, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromStdU16String(c.cmsg).toStdString());
         if (c.answer)
@@ -294,8 +297,8 @@ TEST_F(HtmlDialog, CancelFollowsCmsg)
             ovp::test::ServeFor(50ms);
             stillOpen = dlg.isVisible();
             if (stillOpen) {
-                QMetaObject::invokeMethod(&dlg, [&] { dlg.JSPacket(Q("<PKT><GBN>1000</GBN><CMD>30</CMD></PKT>")); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &dlg, [&] { dlg.JSPacket(Q("<PKT><GBN>1000</GBN><CMD>30</CMD></PKT>")); }, Qt::QueuedConnection);
             }
         });
         result = dlg.DoModalPacket(&p);
@@ -350,8 +353,9 @@ TEST_F(HtmlDialog, PageCommandsOfAModalDialog)
     COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));
     Packet p(0);
     QTimer::singleShot(0, [&] {
-        for (const char* text : {"<PKT><GBN>1000</GBN><CMD>29</CMD></PKT>", "<PKT><GBN>1000</GBN><CMD>99</CMD></PKT>",
-                                 "<PKT><GBN>1000</GBN><CMD>x</CMD>", "no packet", "<PKT><GBN>1000</GBN><CMD>110</CMD></PKT>"})
+        for (const char* text :
+             {"<PKT><GBN>1000</GBN><CMD>29</CMD></PKT>", "<PKT><GBN>1000</GBN><CMD>99</CMD></PKT>",
+              "<PKT><GBN>1000</GBN><CMD>x</CMD>", "no packet", "<PKT><GBN>1000</GBN><CMD>110</CMD></PKT>"})
             dlg.JSPacket(QString::fromUtf8(text));
         ovp::test::ServeFor(50ms);
         EXPECT_TRUE(dlg.isVisible());

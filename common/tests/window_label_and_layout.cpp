@@ -34,7 +34,8 @@ void SaveShot(const QImage& image, const char* name)
 
 void Click(QWidget& w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), button, button, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), button, button,
+                      Qt::NoModifier);
     QApplication::sendEvent(&w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w.mapToGlobal(QPointF(at)), button, Qt::NoButton,
                         Qt::NoModifier);
@@ -79,7 +80,8 @@ TEST(Label, GradientBandsFollowTheWidth)
             EXPECT_EQ(bands[i].first.left(), 10 + int(i) * c.step);
         if (!bands.empty()) {
             EXPECT_EQ(bands.front().second, QColor(0, 0, 0));
-            EXPECT_EQ(bands.back().first.left() + bands.back().first.width(), 10 + c.width) << "last band ends at the edge";
+            EXPECT_EQ(bands.back().first.left() + bands.back().first.width(), 10 + c.width)
+                << "last band ends at the edge";
         }
     }
     // 8.8 fixed point: 100 bands from 0 to 200 step 512/256 = 2 per band.
@@ -138,12 +140,16 @@ TEST(Label, RedrawsBlinksAndPaints)
     sheet->resize(420, 150);
     auto* plain = new CLabel(QStringLiteral("기본 라벨 (왼쪽)"), sheet.get());
     plain->setGeometry(10, 10, 190, 22);
-    auto* centred = new CLabel(QStringLiteral("가운데 정렬"), sheet.get(), {}, 0, CLabel::SS_CENTER | CLabel::SS_CENTERIMAGE);
+    auto* centred =
+        new CLabel(QStringLiteral("가운데 정렬"), sheet.get(), {}, 0, CLabel::SS_CENTER | CLabel::SS_CENTERIMAGE);
     centred->setGeometry(210, 10, 200, 22);
     centred->SetLabelBackColor(QColor(64, 64, 64)).SetLabelTextColor(Qt::white);
-    auto* gradient = new CLabel(QStringLiteral("오르반트레이더 그라데이션"), sheet.get(), {}, 0, CLabel::SS_CENTERIMAGE);
+    auto* gradient =
+        new CLabel(QStringLiteral("오르반트레이더 그라데이션"), sheet.get(), {}, 0, CLabel::SS_CENTERIMAGE);
     gradient->setGeometry(10, 40, 400, 26);
-    gradient->SetLabelBackColor(QColor(30, 40, 235), QColor(231, 17, 14), true).SetLabelTextColor(Qt::white).SetPointSize(12);
+    gradient->SetLabelBackColor(QColor(30, 40, 235), QColor(231, 17, 14), true)
+        .SetLabelTextColor(Qt::white)
+        .SetPointSize(12);
     auto* embossed = new CLabel(QStringLiteral("양각 글자"), sheet.get());
     embossed->setGeometry(10, 74, 190, 26);
     embossed->SetLabelBackColor(QColor(201, 192, 172)).SetEmbossed(true, true).SetPointSize(14).SetBold(true);
@@ -170,7 +176,7 @@ TEST(Label, LinksOpenOnlyWebAndMailAddressesOrTellTheParent)
     struct Case {
         QString text;
         QString target;
-        int mode;  // 1 web, 2 mail
+        int mode;            // 1 web, 2 mail
         const char* opened;  // nullptr: nothing asked
     } cases[] = {
         {"도움말", "https://www.example.com/guide", 1, "https://www.example.com/guide"},
@@ -349,8 +355,8 @@ TEST(LayoutWindows, SplitterDragStaysInItsAreaAndTellsTheParentOnce)
         SCOPED_TRACE(c.wantX);
         const std::size_t before = parent->splitterMoves.size();
         const QPoint grab(2, 50);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), splitter->mapToGlobal(QPointF(grab)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), splitter->mapToGlobal(QPointF(grab)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(splitter, &press);
         EXPECT_TRUE(splitter->dragging);
         const QPoint to = splitter->mapFromParent(QPoint(c.wantX + 2, 80));
@@ -359,8 +365,8 @@ TEST(LayoutWindows, SplitterDragStaysInItsAreaAndTellsTheParentOnce)
         QApplication::sendEvent(splitter, &move);
         EXPECT_EQ(splitter->pos(), QPoint(c.gotX, 0)) << "y held at the area's top";
         EXPECT_EQ(parent->splitterMoves.size(), before) << "nothing is sent while dragging";
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), splitter->mapToGlobal(QPointF(to)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), splitter->mapToGlobal(QPointF(to)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(splitter, &release);
         ASSERT_EQ(parent->splitterMoves.size(), before + 1);
         EXPECT_EQ(parent->splitterMoves.back().first, splitter->handle().value);

@@ -247,8 +247,8 @@ TEST(ListCtrlExWindow, StateItemAndImageColumnImages)
 
     QImage shot = view.Grab();
     windowtest::SaveGrab(shot, "listctrl_images.png");
-    EXPECT_EQ(At(shot, {5, y0}), 0x00FF00u);     // the state image first
-    EXPECT_EQ(At(shot, {21, y0}), 0xFF0000u);    // then the item's image
+    EXPECT_EQ(At(shot, {5, y0}), 0x00FF00u);        // the state image first
+    EXPECT_EQ(At(shot, {21, y0}), 0xFF0000u);       // then the item's image
     EXPECT_EQ(At(shot, {125, y0 - 6}), 0x0000FFu);  // image column: row 0's image 1
     EXPECT_EQ(At(shot, {125, y1 - 6}), 0xFF0000u);  // row 1's image 0
     // No text in the image column: nothing dark past the image.

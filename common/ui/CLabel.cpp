@@ -261,7 +261,7 @@ void CLabel::paintEvent(QPaintEvent*)
         flags |= Qt::TextExpandTabs;
     if (style_ & SS_CENTERIMAGE) {
         flags = text_.contains(QStringLiteral("\r\n")) ? (Qt::AlignHCenter | Qt::TextWordWrap)
-                                                        : (Qt::AlignCenter | Qt::TextSingleLine);
+                                                       : (Qt::AlignCenter | Qt::TextSingleLine);
     }
     if (!(flags & Qt::AlignVCenter))
         flags |= Qt::AlignTop;

@@ -123,7 +123,7 @@ private:
     int keepAliveTicks_ = 0;
     bool closing_ = false;
     bool relayFailureShown_ = false;  // the relay connect failed: one box, then the close
-    ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
+    ovp::RateLimitedLog refusals_;    // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;
 };

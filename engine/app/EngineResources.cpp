@@ -14,14 +14,15 @@ namespace ove {
 const ovp::ResourceTable& EngineResources()
 {
     [[maybe_unused]] static const int registered = RegisterEngineBitmaps();
-    static const ovp::ResourceTable table("engine", {
-                                                        {IDI_ENGINE, ovp::ResourceKind::Bitmap, "128.png"},
-                                                        {IDB_LOGIN_PAGE, ovp::ResourceKind::Bitmap, "318.png"},
-                                                        {IDB_LOGIN_BUTTON, ovp::ResourceKind::Bitmap, "319.png"},
-                                                        {IDB_ACCOUNT_PAGE, ovp::ResourceKind::Bitmap, "320.png"},
-                                                        {IDB_ACCOUNT_BUTTON, ovp::ResourceKind::Bitmap, "321.png"},
-                                                        {IDR_TRAY_MENU, ovp::ResourceKind::Menu, "32772 오르반트레이더 종료"},
-                                                    });
+    static const ovp::ResourceTable table("engine",
+                                          {
+                                              {IDI_ENGINE, ovp::ResourceKind::Bitmap, "128.png"},
+                                              {IDB_LOGIN_PAGE, ovp::ResourceKind::Bitmap, "318.png"},
+                                              {IDB_LOGIN_BUTTON, ovp::ResourceKind::Bitmap, "319.png"},
+                                              {IDB_ACCOUNT_PAGE, ovp::ResourceKind::Bitmap, "320.png"},
+                                              {IDB_ACCOUNT_BUTTON, ovp::ResourceKind::Bitmap, "321.png"},
+                                              {IDR_TRAY_MENU, ovp::ResourceKind::Menu, "32772 오르반트레이더 종료"},
+                                          });
     return table;
 }
 

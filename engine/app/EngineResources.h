@@ -6,12 +6,12 @@
 namespace ove {
 
 enum EngineResourceId {
-    IDI_ENGINE = 128,         // the program's icon (notification area, small window)
-    IDB_LOGIN_PAGE = 318,     // the login page
-    IDB_LOGIN_BUTTON = 319,   // the face of "LOGIN"
-    IDB_ACCOUNT_PAGE = 320,   // the account page
-    IDB_ACCOUNT_BUTTON = 321, // the face of "등록"
-    IDR_TRAY_MENU = 322,      // the tray icon's menu: the exit only
+    IDI_ENGINE = 128,          // the program's icon (notification area, small window)
+    IDB_LOGIN_PAGE = 318,      // the login page
+    IDB_LOGIN_BUTTON = 319,    // the face of "LOGIN"
+    IDB_ACCOUNT_PAGE = 320,    // the account page
+    IDB_ACCOUNT_BUTTON = 321,  // the face of "등록"
+    IDR_TRAY_MENU = 322,       // the tray icon's menu: the exit only
 };
 
 const ovp::ResourceTable& EngineResources();

@@ -164,7 +164,7 @@ TEST(AutoSelling, HoldLinesTrailTheHighestPriceByKindAndNeverMoveDown)
         {2, -3.0, {10300, 10800}, 10700},
         {4, 9800, {10300}, 9800},
         {4, 9800, {10300, 12000, 10900}, 9800},  // fixed
-        {1, -3.0, {10250}, 0},  // below the target: not armed
+        {1, -3.0, {10250}, 0},                   // below the target: not armed
     };
     for (const auto& c : cases) {
         AutoRig r;
@@ -353,7 +353,7 @@ TEST(AutoBuying, NoQueryWithoutAnAskAboveTheUpperBoundOrOutsideTheSession)
         int status, price, ask, bought;
         std::size_t queries;
     } cases[] = {
-        {21, 10000, 10010, 0, 1}, {22, 10000, 10010, 0, 0}, {21, 10000, 0, 0, 0},
+        {21, 10000, 10010, 0, 1}, {22, 10000, 10010, 0, 0},  {21, 10000, 0, 0, 0},
         {21, 10600, 10600, 0, 0}, {21, 10000, 10010, 10, 0},
     };
     for (const auto& c : cases) {

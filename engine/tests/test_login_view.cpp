@@ -123,15 +123,16 @@ TEST_F(LoginView, TimerFillsTheFieldsAndLogsInOnlyWhenAskedTo)
         bool restartAfter;
     };
     const Case cases[] = {
-        {"saved automatic login", "<OVE_ID>demo0001</OVE_ID><OVE_PWD>pw1</OVE_PWD><OVE_CERT>c1</OVE_CERT>"
-                                  "<OVE_AUTOLOGIN>1</OVE_AUTOLOGIN>",
+        {"saved automatic login",
+         "<OVE_ID>demo0001</OVE_ID><OVE_PWD>pw1</OVE_PWD><OVE_CERT>c1</OVE_CERT>"
+         "<OVE_AUTOLOGIN>1</OVE_AUTOLOGIN>",
          false, true, "demo0001", true, false},
         {"automatic login without the certificate password",
          "<OVE_ID>demo0001</OVE_ID><OVE_PWD>pw1</OVE_PWD><OVE_AUTOLOGIN>1</OVE_AUTOLOGIN>", false, false, "demo0001",
          false, false},
         {"saved id only", "<OVE_ID>demo0001</OVE_ID>", false, false, "demo0001", false, false},
-        {"restart data", "<OVE_ID>saved</OVE_ID><RE_ID>again01</RE_ID><RE_PWD>pw2</RE_PWD><RE_CERT>c2</RE_CERT>",
-         true, true, "again01", false, true},
+        {"restart data", "<OVE_ID>saved</OVE_ID><RE_ID>again01</RE_ID><RE_PWD>pw2</RE_PWD><RE_CERT>c2</RE_CERT>", true,
+         true, "again01", false, true},
         {"restart without its id", "<OVE_ID>demo0001</OVE_ID><RE_PWD>pw2</RE_PWD>", true, false, "demo0001", false,
          false},
         {"nothing saved", "", false, false, "", false, false},
@@ -210,8 +211,7 @@ TEST_F(LoginView, AccountPageChoosesTheSavedAccountAndSubmitsASavedPassword)
         const char* submittedPassword;  // null: nothing submitted
     };
     const Case cases[] = {
-        {"saved account and password", "<ACCT>55501012346</ACCT><ACCTPWD>0000</ACCTPWD>", false, "55501012346",
-         "0000"},
+        {"saved account and password", "<ACCT>55501012346</ACCT><ACCTPWD>0000</ACCTPWD>", false, "55501012346", "0000"},
         {"saved account not listed", "<ACCT>99999999999</ACCT>", false, "55501012345", nullptr},
         {"restart password", "<ACCT>55501012346</ACCT><ACCTPWD>1111</ACCTPWD><RE_ACCTPWD>2222</RE_ACCTPWD>", true,
          "55501012346", "2222"},

@@ -2,8 +2,8 @@
 // in at ovsim's broker, whose order desk takes the orders, sends their acceptances and fills, and
 // moves prices by trade records. The periodic ticks are forced by the test (one call = one tick),
 // so what a tick does and what the next one does not are checked without waiting on a clock.
-#include "engine/tests/InProcessEngineTest.h"
 #include "engine/PriceHelpers.h"
+#include "engine/tests/InProcessEngineTest.h"
 #include "platform/text/Codepage.h"
 #include "sim/broker/SimOrderDesk.h"
 
@@ -22,8 +22,8 @@ protected:
         std::ofstream(dir / "broker/trinfo.dat", std::ios::app) << "CSPBQ00200,B,현물계좌주문가능수량,6,0,0,10,0,1,0\n";
         std::string data(639, '0');
         data.replace(623, 16, "0000000000001000");
-        std::ofstream(dir / "broker/replies/CSPBQ00200.txt") << "kind=B\nmessage=00136 조회가 완료되었습니다.\ndata="
-                                                               << data << "\n";
+        std::ofstream(dir / "broker/replies/CSPBQ00200.txt")
+            << "kind=B\nmessage=00136 조회가 완료되었습니다.\ndata=" << data << "\n";
     }
     void AttachToBroker() override { desk = std::make_unique<SimOrderDesk>(*script, *sim, 1001); }
     void DetachFromBroker() override { desk.reset(); }
@@ -47,14 +47,17 @@ protected:
         }
         if (fromBroker) {
             desk->Hold("005930", 35, 10000);
-            frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>"), {});
+            frame->DispatchPacket(
+                std::make_unique<ov::EnginePacket>("<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>"), {});
             ASSERT_TRUE(test::PumpUntil(
                 [&] {
                     std::lock_guard lock(frame->EngineMutex());
                     const CJanData* h = Manager().Holding("005930", 0);
                     return h && h->rule && h->sellableQty == 35 && h->stopLine == 9700;
                 },
-                10s)) << Requests("t0424").size() << " " << (endpoint.Packets(1003).empty() ? std::string("-") : endpoint.Packets(1003).back().GetText());
+                10s))
+                << Requests("t0424").size() << " "
+                << (endpoint.Packets(1003).empty() ? std::string("-") : endpoint.Packets(1003).back().GetText());
         }
         {
             std::lock_guard lock(frame->EngineMutex());
@@ -83,7 +86,8 @@ protected:
                 return r.count({"SC1", ""}) && r.count({"SC0", ""}) && r.count({"S3_", "005930"}) &&
                        r.count({"S3_", "035720"});
             },
-            5s)) << Dump();
+            5s))
+            << Dump();
     }
     std::string Dump()
     {

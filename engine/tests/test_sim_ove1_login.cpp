@@ -125,8 +125,8 @@ protected:
     }
     static std::vector<std::string> SavedLogin()
     {
-        return {"OVE_ID=demo0001", "OVE_PWD=demo1234", "OVE_CERT=certpw12", "OVE_AUTOLOGIN=1",
-                "ACCT=55501012345", "ACCTPWD=0000"};
+        return {"OVE_ID=demo0001", "OVE_PWD=demo1234", "OVE_CERT=certpw12",
+                "OVE_AUTOLOGIN=1", "ACCT=55501012345", "ACCTPWD=0000"};
     }
 
     ovp::Hwnd Frame()
@@ -243,7 +243,7 @@ TEST_F(Ove1Login, SavedLoginRunsTheWholeChainAndPutsTheFrameAway)
     // The feeds in their order, then the automatic buy's stock; then the frame goes away (no
     // notification area here: a small window).
     ASSERT_TRUE(Wait([&] { return Log().find("frame stays as a small window") != std::string::npos; })) << Log();
-    const std::vector<std::string> fixed = {"SC0|", "SC1|", "SC2|", "SC3|",  "SC4|",
+    const std::vector<std::string> fixed = {"SC0|", "SC1|",    "SC2|",    "SC3|",      "SC4|",
                                             "OV1|", "IJ_|001", "IJ_|301", "NWS|NWS001"};
     ASSERT_TRUE(Wait([&] { return Registrations().size() >= fixed.size() + 1; }, 10s));
     auto got = Registrations();
@@ -278,8 +278,7 @@ TEST_F(Ove1Login, AnUnreachableBrokerIsFatalToTheUiAndTheLibraryIsLoadedAgain)
     // The broker comes back before the retry: the library, loaded again, reads its settings again
     // and the next connect logs in.
     ProbePort(sim->requestPort());
-    ASSERT_TRUE(Wait([&] { return Log().find("broker library is loaded again") != std::string::npos; }, 20s))
-        << Log();
+    ASSERT_TRUE(Wait([&] { return Log().find("broker library is loaded again") != std::string::npos; }, 20s)) << Log();
     ASSERT_TRUE(NoticeArrives("Halden 로그인 성공")) << Log();
     EXPECT_EQ(UiPackets(1004).size(), 1u);
 }
@@ -304,8 +303,7 @@ TEST_F(Ove1Login, ARefusedLoginRemovesTheSavedSecrets)
     // The saved passwords and the automatic login are gone; the id and the account stay.
     EXPECT_EQ(left.str(), "ACCTPWD\n") << left.str();
     ov::EnginePacket config(0);
-    ConfigFile file(folder / "config.dat",
-                    ConfigFile::BuildKey(COVE1App::KeyPrefixSetting(folder), kMember));
+    ConfigFile file(folder / "config.dat", ConfigFile::BuildKey(COVE1App::KeyPrefixSetting(folder), kMember));
     ASSERT_EQ(file.Load(config, nullptr), ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(config.GetTag("OVE_ID"), "demo0001");
     EXPECT_EQ(config.GetTag("OVE_AUTOLOGIN", "absent"), "absent");

@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 
+#include <QTcpServer>
 #include "common/tests/RelayStreamTables.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/DispatchTestSupport.h"
 #include "engine/tests/SimTestSupport.h"
-#include <QTcpServer>
 
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"

@@ -57,10 +57,7 @@ protected:
         std::ofstream(dir / "VexaCA.pem") << Identity().authority.CertPem();
         std::ofstream(dir / "ovtrader.ini") << "[config]\nBrokerHost=127.0.0.1\n";
     }
-    static void TearDownTestSuite()
-    {
-        fs::remove_all(dir);
-    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
     static const BrokerIdentity& Identity()
     {
         static const BrokerIdentity identity = FixtureCertificates::MakeBroker();

@@ -59,8 +59,7 @@ std::string Now(const char* format, bool millis)
     std::strftime(buf, sizeof buf, format, &tm);
     std::string out = buf;
     if (millis) {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
         char m[8];
         std::snprintf(m, sizeof m, "%03d", int(ms));
         out += m;

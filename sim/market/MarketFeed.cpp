@@ -97,8 +97,8 @@ std::optional<MarketConfig> MarketFeed::ConfigFrom(SimOptions& options, std::str
         char* end = nullptr;
         const long long v = std::strtoll(text->c_str(), &end, 10);
         if (text->empty() || *end || v < min || v > max) {
-            error = std::string("--") + name + " needs a number from " + std::to_string(min) + " to " +
-                    std::to_string(max);
+            error =
+                std::string("--") + name + " needs a number from " + std::to_string(min) + " to " + std::to_string(max);
             return;
         }
         into = static_cast<std::remove_reference_t<decltype(into)>>(v);

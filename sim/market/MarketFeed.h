@@ -21,7 +21,7 @@ class SimOptions;
 
 struct MarketEvent {
     enum class Kind { Trade, Index } kind = Kind::Trade;
-    MarketQuote quote;                       // Trade
+    MarketQuote quote;                      // Trade
     std::vector<MarketIndexValue> indexes;  // Index
 };
 

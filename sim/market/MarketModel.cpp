@@ -40,8 +40,7 @@ int MarketIndexValue::Sign() const
     return v > p ? 2 : v == p ? 3 : 5;
 }
 
-MarketModel::MarketModel(MarketConfig config)
-    : config_(config), random_(MarketRandom::Mix(config.seed, 0x3a11c))
+MarketModel::MarketModel(MarketConfig config) : config_(config), random_(MarketRandom::Mix(config.seed, 0x3a11c))
 {
     config_.stocks = std::max(config_.stocks, 1);
     config_.rate = std::max(config_.rate, 1);
@@ -58,7 +57,8 @@ MarketModel::MarketModel(MarketConfig config)
         q.price = stocks_[i].prevClose;
         q.prevVolume = stocks_[i].prevVolume;
         q.bid = q.price;
-        q.ask = q.price + stocks_[i].TickUp(q.price) <= stocks_[i].upperLimit ? q.price + stocks_[i].TickUp(q.price) : 0;
+        q.ask =
+            q.price + stocks_[i].TickUp(q.price) <= stocks_[i].upperLimit ? q.price + stocks_[i].TickUp(q.price) : 0;
         BuildBook(int(i), q);
         quotes_.push_back(std::move(q));
     }
@@ -175,9 +175,10 @@ bool MarketModel::Step(MarketQuote* traded)
     if (now >= MarketConfig::kCloseTime)
         return false;
     const double pick = random_.Unit() * cumulativeWeight_.back();
-    const int i = int(std::min<std::size_t>(
-        std::size_t(std::upper_bound(cumulativeWeight_.begin(), cumulativeWeight_.end(), pick) - cumulativeWeight_.begin()),
-        stocks_.size() - 1));
+    const int i = int(
+        std::min<std::size_t>(std::size_t(std::upper_bound(cumulativeWeight_.begin(), cumulativeWeight_.end(), pick) -
+                                          cumulativeWeight_.begin()),
+                              stocks_.size() - 1));
     const MarketStock& s = stocks_[std::size_t(i)];
     MarketQuote& q = quotes_[std::size_t(i)];
     const int old = q.price;

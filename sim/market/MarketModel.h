@@ -20,8 +20,8 @@
 struct MarketConfig {
     std::uint64_t seed = 1;
     int stocks = 2500;
-    int rate = 20;             // trades (quotes) a second of market time
-    int startTime = 90000;     // HHMMSS of the first step
+    int rate = 20;          // trades (quotes) a second of market time
+    int startTime = 90000;  // HHMMSS of the first step
     static constexpr int kCloseTime = 153000;
 };
 

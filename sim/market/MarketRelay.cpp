@@ -183,7 +183,8 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         std::tm tm{};
         localtime_r(&t, &tm);
         char when[32];
-        std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, model.Time());
+        std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                      model.Time());
         Push(session, marketwire::CategoryEndPacket(int(stocks.size()), when));
         break;
     }

@@ -106,7 +106,8 @@ std::string PriceMapText(const MarketStock& s, const MarketQuote& q)
     for (int k = 0; k < 20; ++k) {
         // Beyond the book's ten levels the quantities are made up from the trade, the same for
         // the same trade.
-        const std::uint64_t mix = MarketRandom::Mix(std::uint64_t(q.step + 1), std::uint64_t(q.stock), std::uint64_t(k));
+        const std::uint64_t mix =
+            MarketRandom::Mix(std::uint64_t(q.step + 1), std::uint64_t(q.stock), std::uint64_t(k));
         if (a > 0 && a <= s.upperLimit) {
             const std::int64_t qty = k < 10 ? q.askQty[std::size_t(k)] : std::int64_t(1 + mix % 5000);
             out += time + "|" + std::to_string(a) + "|0|" + std::to_string(qty) + "\n";
@@ -123,10 +124,10 @@ std::string PriceMapText(const MarketStock& s, const MarketQuote& q)
 
 std::string StockText(const MarketStock& s)
 {
-    return "<PKT>" + Element("SHCODE", s.code) + Element("HNAME", s.name) + Element("MARKET", std::to_string(s.market)) +
-           Element("ETFGUBUN", std::to_string(s.etf)) + Element("KPRC", std::to_string(s.prevClose)) +
-           Element("UPLMTPRICE", std::to_string(s.upperLimit)) + Element("DNLMTPRICE", std::to_string(s.lowerLimit)) +
-           "</PKT>";
+    return "<PKT>" + Element("SHCODE", s.code) + Element("HNAME", s.name) +
+           Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           Element("KPRC", std::to_string(s.prevClose)) + Element("UPLMTPRICE", std::to_string(s.upperLimit)) +
+           Element("DNLMTPRICE", std::to_string(s.lowerLimit)) + "</PKT>";
 }
 
 std::string QuotePacket(const MarketQuote& q)

@@ -25,11 +25,11 @@ std::string PriceMapText(const MarketStock& s, const MarketQuote& q);
 std::string StockText(const MarketStock& s);
 
 // Relay packets (UTF-8 texts, no NUL).
-std::string QuotePacket(const MarketQuote& q);   // 2002 RES CPRC
-std::string LevelPacket(const MarketQuote& q);   // 2002 RES HOGA
-std::string IndexPacket(const MarketIndexValue& v);  // 2002 RES JISU
-std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q);  // 3003
-std::string MasterPacket(const std::vector<MarketStock>& stocks);        // 3002, DATA encoded
+std::string QuotePacket(const MarketQuote& q);                            // 2002 RES CPRC
+std::string LevelPacket(const MarketQuote& q);                            // 2002 RES HOGA
+std::string IndexPacket(const MarketIndexValue& v);                       // 2002 RES JISU
+std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q);   // 3003
+std::string MasterPacket(const std::vector<MarketStock>& stocks);         // 3002, DATA encoded
 std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes);  // 3025
 // One stock of a category list (GBN = the category) and the list's end (3014; `dateTime` has 14
 // digits).

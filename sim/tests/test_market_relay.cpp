@@ -83,7 +83,8 @@ TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
     const auto packets = c->Packets();
     ASSERT_EQ(RelayServer::Kind(packets[0]), 1);
     EXPECT_EQ(Tag(packets[0], "RTN"), "OK");
-    const auto master = std::find_if(packets.begin(), packets.end(), [](auto& p) { return RelayServer::Kind(p) == 3002; });
+    const auto master =
+        std::find_if(packets.begin(), packets.end(), [](auto& p) { return RelayServer::Kind(p) == 3002; });
     const std::string lines = ovdec::Decode(Tag(*master, "DATA")).value_or("");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 300);
     EXPECT_NE(lines.find("<SHCODE>035720</SHCODE><HNAME>카카오</HNAME>"), std::string::npos);
@@ -255,8 +256,7 @@ TEST_F(MarketAtRelay, ACategoryRequestListsItsStocksAndTheirQuotesFollow)
     EXPECT_TRUE(c->WaitFor([&](auto& ps) { return Count(ps, "CPRC") == before + listed; }));
 
     // A watch-list group's list is the codes it names, in the market or not.
-    c->Send(
-        "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3009</IDX><SHCODES>005930,999999,000660,</SHCODES></PKT>");
+    c->Send("<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3009</IDX><SHCODES>005930,999999,000660,</SHCODES></PKT>");
     ASSERT_TRUE(c->WaitFor([](auto& ps) {
         return std::count_if(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3014; }) == 2;
     }));

@@ -18,7 +18,8 @@ struct WebServer::State {
     std::map<std::string, Page> pages;  // the server's routes cannot change while it listens
 };
 
-WebServer::WebServer(WebOptions options) : server_(std::make_unique<httplib::Server>()), state_(std::make_shared<State>())
+WebServer::WebServer(WebOptions options)
+    : server_(std::make_unique<httplib::Server>()), state_(std::make_shared<State>())
 {
     if (!options.dataFolder.empty() && !std::filesystem::is_directory(options.dataFolder))
         throw std::runtime_error("web: no folder " + options.dataFolder.string());

@@ -43,8 +43,7 @@ public:
     // Serves `body` at `path` besides the folder's files (tests add their probe pages here).
     void AddPage(const std::string& path, std::string body, std::string contentType = "text/html; charset=utf-8");
     std::vector<Request> Requests() const;
-    bool WaitFor(const std::function<bool(const std::vector<Request>&)>& done,
-                 std::chrono::milliseconds timeout) const;
+    bool WaitFor(const std::function<bool(const std::vector<Request>&)>& done, std::chrono::milliseconds timeout) const;
 
 private:
     std::unique_ptr<httplib::Server> server_;

@@ -2,7 +2,8 @@
 // "OVE1 <host> <port> <member> <restart>" with the token in OVE1_UI_TOKEN, it publishes the
 // engine's frame, takes copy-data only after the token, answers the hello (1001) as a logged-in
 // engine with a confirmed account, answers the balance question (1003 IDX 101) with one holding
-// of 삼성전자 and the day's amounts (profit -12,345 on assets 5,000,000), and plays what the test asks through its environment:
+// of 삼성전자 and the day's amounts (profit -12,345 on assets 5,000,000), and plays what the test asks through its
+// environment:
 //   OVTE_HELLO_BYTES=N       the hello's answer padded to N bytes of text, sent in 4,096-byte pieces
 //   OVTE_RELAY_BYTES=N       before the answer: an 8003 text of N bytes by copy-data 2144, and a
 //                            short 8003 by copy-data 2027

@@ -116,10 +116,15 @@ void AppBridge::ShowMissingProgram()
     app_.Trace("the engine program is missing");
     // The launch runs off the GUI thread and does not wait for the user: the popup is queued to
     // the GUI thread, so a program that is closing never waits on it.
-    QMetaObject::invokeMethod(qApp, [] {
-        if (COV2App::Get())
-            ShowAppMessagePopup(nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요", u"", 1);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            if (COV2App::Get())
+                ShowAppMessagePopup(
+                    nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요",
+                    u"", 1);
+        },
+        Qt::QueuedConnection);
 }
 
 void AppBridge::ShowEngineNotStarted()

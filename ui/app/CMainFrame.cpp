@@ -11,10 +11,13 @@
 #include "common/link/CopyDataCodes.h"
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowNames.h"
+#include "common/numbers/NumberText.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
+#include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
+#include "ui/app/AppBridge.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/LauncherCopy.h"
@@ -22,9 +25,6 @@
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
-#include "common/numbers/NumberText.h"
-#include "platform/shell/DialogService.h"
-#include "ui/app/AppBridge.h"
 #include "ui/core/live/CLiveLink.h"
 #include "ui/core/relay/RelayRoute.h"
 #include "ui/log/CLogWnd.h"
@@ -81,7 +81,8 @@ public:
     }
     bool AskConsent() override
     {
-        return ovp::CurrentDialogService().messageBox(&frame_, QStringLiteral("중계방송을 시작하려고 합니다\n동의하십니까?"),
+        return ovp::CurrentDialogService().messageBox(&frame_,
+                                                      QStringLiteral("중계방송을 시작하려고 합니다\n동의하십니까?"),
                                                       QStringLiteral("중계방송 동의"), ovp::MB_YESNO) == ovp::IDYES;
     }
     void BringToFrontTopmost() override

@@ -30,8 +30,7 @@ bool PostLog(ovp::Hwnd strip, int level, std::u16string_view text, bool send)
 }
 
 CLogWnd::CLogWnd(QWidget* parent)
-    : ovp::WidgetWindow({}, "CLogWnd", parent),
-      up_(new ov::CBitButton(this, handle(), kUpButtonId, &LogResources())),
+    : ovp::WidgetWindow({}, "CLogWnd", parent), up_(new ov::CBitButton(this, handle(), kUpButtonId, &LogResources())),
       down_(new ov::CBitButton(this, handle(), kDownButtonId, &LogResources())),
       font_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {

@@ -26,8 +26,7 @@ public:
     ~CPopLog() override;
 
     // Keeps the entries (borrowed; the strip's) and runs the popup modally on the packet.
-    virtual int RunModal(ov::Packet& packet, QWidget* parent,
-                         const std::vector<std::unique_ptr<ov::Packet>>& entries);
+    virtual int RunModal(ov::Packet& packet, QWidget* parent, const std::vector<std::unique_ptr<ov::Packet>>& entries);
 
     bool CreatePopup(const QRect& rect, QWidget* parent, std::string_view name) override;
     ov::grid::COVListCtrl* Grid() const { return grid_; }

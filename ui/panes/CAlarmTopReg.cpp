@@ -164,8 +164,8 @@ bool CAlarmTopReg::eventFilter(QObject* watched, QEvent* event)
     if (key->key() == Qt::Key_Tab) {
         (box == first_ ? static_cast<QWidget*>(second_) : static_cast<QWidget*>(register_))->setFocus();
     }
-    box->setText(QString::fromStdU16String(
-        ov::FormatNumberWithCommas(ov::ParseInt64(box->text().toStdU16String()), false)));
+    box->setText(
+        QString::fromStdU16String(ov::FormatNumberWithCommas(ov::ParseInt64(box->text().toStdU16String()), false)));
     box->end(false);
     return true;
 }

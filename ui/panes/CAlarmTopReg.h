@@ -20,7 +20,16 @@ namespace ovui {
 
 class CAlarmTopReg : public ovp::WidgetWindow {
 public:
-    enum Id { kTitle = 101, kName = 102, kFirst = 103, kSecond = 104, kRegister = 105, kFirstSpin = 106, kSecondSpin = 107, kHelp = 108 };
+    enum Id {
+        kTitle = 101,
+        kName = 102,
+        kFirst = 103,
+        kSecond = 104,
+        kRegister = 105,
+        kFirstSpin = 106,
+        kSecondSpin = 107,
+        kHelp = 108
+    };
 
     explicit CAlarmTopReg(PaneLink link, QWidget* parent = nullptr);
     ~CAlarmTopReg() override;

@@ -100,8 +100,7 @@ void CJisuWnd::paintEvent(QPaintEvent*)
         return;
     p.setFont(font_);
     p.setPen(QColor(50, 50, 50));
-    p.drawText(inner.translated(5, 4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               line.title);
+    p.drawText(inner.translated(5, 4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line.title);
     const QFontMetrics fm(font_);
     const int textWidth = fm.horizontalAdvance(line.text);
     const QRect textRect(78, inner.top(), textWidth + 2, inner.height());

@@ -22,7 +22,7 @@ struct IndexLine {
     QString title;       // "KOSPI 종합" or "KOSAQ "
     QString text;        // value, arrow, change and rate
     QColor color;
-    QString volume;      // field 6 with thousands separators
+    QString volume;  // field 6 with thousands separators
 };
 IndexLine MakeIndexLine(std::u16string_view upcode, std::u16string_view packetText);
 

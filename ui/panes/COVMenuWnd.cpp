@@ -25,8 +25,8 @@ COVMenuWnd::COVMenuWnd(PaneLink link, std::function<CategoryFilter()> filter, QW
 {
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
-        auto* b = new ov::CRoundButton(QString::fromStdU16String(kEntries[i].label), this, handle(),
-                                       kEntries[i].controlId);
+        auto* b =
+            new ov::CRoundButton(QString::fromStdU16String(kEntries[i].label), this, handle(), kEntries[i].controlId);
         b->backColor = QColor(235, 218, 181);
         b->borderColor = QColor(152, 131, 110);
         b->checkedBackColor = QColor(162, 132, 94);

@@ -15,8 +15,8 @@
 #include "common/ui/tiles/COVTile.h"
 #include "common/ui/tiles/PastTimeWindows.h"
 #include "platform/fonts/FontSubstitutes.h"
-#include "ui/panes/CAlarmTopReg.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/panes/CAlarmTopReg.h"
 
 namespace ovui {
 namespace {
@@ -36,7 +36,10 @@ bool HidesFilters(int category)
 class COVWnd::Hub final : public ov::tiles::PastTimeHub {
 public:
     Hub(COVWnd& pane, PaneLink& link) : pane_(pane), link_(link), hub_(link.hub) {}
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override { return hub_.FindStock(code); }
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return hub_.FindStock(code);
+    }
     bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
     bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
     void SetContextStock(std::u16string_view, int) override {}
@@ -258,8 +261,9 @@ std::vector<ov::grid::RowPtr> COVWnd::CategoryRows(int category)
 std::vector<std::shared_ptr<const ov::tiles::TileData>> COVWnd::CategoryTiles()
 {
     std::vector<std::shared_ptr<const ov::tiles::TileData>> tiles;
-    link_.hub.ForEachRecord(
-        [&](ov::COVData& record) { tiles.push_back(std::make_shared<const ov::tiles::TileData>(ov::tiles::TileData::From(record))); });
+    link_.hub.ForEachRecord([&](ov::COVData& record) {
+        tiles.push_back(std::make_shared<const ov::tiles::TileData>(ov::tiles::TileData::From(record)));
+    });
     return tiles;
 }
 

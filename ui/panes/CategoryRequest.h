@@ -23,8 +23,8 @@ enum Category : int {
 };
 
 struct CategoryFilter {
-    int market = 2;       // 0 all, 1 KOSPI, 2 KOSDAQ
-    int buyStrength = 0;  // the check box "매수강도적용"
+    int market = 2;                   // 0 all, 1 KOSPI, 2 KOSDAQ
+    int buyStrength = 0;              // the check box "매수강도적용"
     std::optional<ov::Packet> group;  // the chosen watch-list group (3009)
 };
 

@@ -378,9 +378,11 @@ void SortRanked(std::vector<Ranked<K>>& v, bool descending)
 {
     // The pairs are in row order, so a stable sort by key alone keeps equal keys in that order.
     if (descending)
-        std::stable_sort(v.begin(), v.end(), [](const Ranked<K>& a, const Ranked<K>& b) { return Cmp(b.key, a.key) < 0; });
+        std::stable_sort(v.begin(), v.end(),
+                         [](const Ranked<K>& a, const Ranked<K>& b) { return Cmp(b.key, a.key) < 0; });
     else
-        std::stable_sort(v.begin(), v.end(), [](const Ranked<K>& a, const Ranked<K>& b) { return Cmp(a.key, b.key) < 0; });
+        std::stable_sort(v.begin(), v.end(),
+                         [](const Ranked<K>& a, const Ranked<K>& b) { return Cmp(a.key, b.key) < 0; });
 }
 
 template <class K>

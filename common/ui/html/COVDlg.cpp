@@ -333,8 +333,8 @@ void COVDlg::OnCancel()
         End(2);
         return;
     }
-    const int answer = ovp::CurrentDialogService().messageBox(this, question, windowTitle(),
-                                                              ovp::MB_YESNO | ovp::MB_ICONEXCLAMATION);
+    const int answer =
+        ovp::CurrentDialogService().messageBox(this, question, windowTitle(), ovp::MB_YESNO | ovp::MB_ICONEXCLAMATION);
     if (answer == ovp::IDYES)
         End(2);
 }

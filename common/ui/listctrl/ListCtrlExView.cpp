@@ -245,8 +245,10 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
             // The state image, then the item's image, then the text.
             p.save();
             p.setClipRect(cell);
-            textCell.setLeft(textCell.left() + stateImages_.Draw(p, list_.GetStateImage(row) - 1, cell.left(), y, kRowHeight));
-            textCell.setLeft(textCell.left() + smallImages_.Draw(p, list_.GetItemImage(row, 0), textCell.left(), y, kRowHeight));
+            textCell.setLeft(textCell.left() +
+                             stateImages_.Draw(p, list_.GetStateImage(row) - 1, cell.left(), y, kRowHeight));
+            textCell.setLeft(textCell.left() +
+                             smallImages_.Draw(p, list_.GetItemImage(row, 0), textCell.left(), y, kRowHeight));
             p.restore();
         } else if (const CListCtrlEx::ColumnInfo* info = list_.FindColumnInfo(c); info && info->imageColumn == 1) {
             // An image column shows the row's image for that cell at its top left, no text.
@@ -261,8 +263,7 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
             continue;
         // The first column's text half the offset in on the left; the others the offset on both
         // sides, aligned as their format says.
-        const QRect in =
-            c == 0 ? textCell.adjusted(offset / 2, 0, -offset, 0) : cell.adjusted(offset, 0, -offset, 0);
+        const QRect in = c == 0 ? textCell.adjusted(offset / 2, 0, -offset, 0) : cell.adjusted(offset, 0, -offset, 0);
         p.setPen(text);
         p.drawText(in, (c == 0 ? Qt::AlignLeft : AlignOf(columns_[c].format)) | Qt::AlignVCenter | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(s, Qt::ElideRight, in.width()));

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/app/ConfigFile.h"
 #include "engine/app/COVE1App.h"
+#include "engine/app/ConfigFile.h"
 #include "engine/app/PlatformConfigSecrets.h"
 
 int main(int argc, char** argv)

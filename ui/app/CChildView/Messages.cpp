@@ -67,9 +67,8 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             ShowWebPage(page);
             return ovp::LRESULT(1);
         })
-        .On<ov::UmDialogPacket>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) {
-            OnPageCommand(std::move(command));
-        })
+        .On<ov::UmDialogPacket>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) { OnPageCommand(std::move(command)); })
         .On<msg::ViewNotice>([this](ovp::WPARAM, const ov::Packet& notice) {
             AppMessageBox(notice.GetTag("MSG", notice.GetTag("DATA")), 0);
             return ovp::LRESULT(1);

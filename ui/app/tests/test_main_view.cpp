@@ -397,11 +397,11 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
 
     // The relay socket's packets: the keep-alive answer goes to the link, the consent to the frame.
     const std::size_t handled = link.ProcessedCount();
-    Frame().OnRelayPacket(std::make_unique<ov::Packet>(
-        P(u"<PKT><GBN>900000</GBN><DT>20261214103000</DT><JIF>|1|2</JIF></PKT>")));
+    Frame().OnRelayPacket(
+        std::make_unique<ov::Packet>(P(u"<PKT><GBN>900000</GBN><DT>20261214103000</DT><JIF>|1|2</JIF></PKT>")));
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return link.ProcessedCount() > handled; }));
-    Frame().OnRelayPacket(std::make_unique<ov::Packet>(
-        P(u"<PKT><GBN>8007</GBN><EVT_SEQ>77</EVT_SEQ><AGREE>Y</AGREE><DISAGREE>N</DISAGREE><DISABLED>N</DISABLED></PKT>")));
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>8007</GBN><EVT_SEQ>77</EVT_SEQ><AGREE>Y</"
+                                                         u"AGREE><DISAGREE>N</DISAGREE><DISABLED>N</DISABLED></PKT>")));
     EXPECT_EQ(app->liveAgree, u"Y");
     EXPECT_EQ(app->liveEventSeq, 77);
     app->liveAgree = app->liveDisagree = app->liveDisabled = u"N";

@@ -72,15 +72,15 @@ public:
     class Windows {
     public:
         virtual ~Windows() = default;
-        virtual void EngineRetry() = 0;                                   // UM_ENGINE_RETRY to the main view
-        virtual void EngineReady() = 0;                                   // UM_PACKET(1001, 0) to the main view
-        virtual void Notify(std::unique_ptr<ov::Packet> notice) = 0;      // UM_NOTIFY to the main view
-        virtual void BalanceListClear() = 0;                              // UM_BALANCE_LIST_CLEAR(101)
+        virtual void EngineRetry() = 0;                                           // UM_ENGINE_RETRY to the main view
+        virtual void EngineReady() = 0;                                           // UM_PACKET(1001, 0) to the main view
+        virtual void Notify(std::unique_ptr<ov::Packet> notice) = 0;              // UM_NOTIFY to the main view
+        virtual void BalanceListClear() = 0;                                      // UM_BALANCE_LIST_CLEAR(101)
         virtual void ListChanged(int list, bool balancePane, bool mainView) = 0;  // UM_LIST_CHANGED
         // UM_PACKET(kind 1002 or 2002) to the balance pane with the record's key (balance key or
         // stock code), which the pane looks up in the link's lists.
         virtual void RecordChanged(int kind, const std::u16string& key) = 0;
-        virtual void QuotesRefreshed() = 0;                                // UM_PACKET(3025, 0)
+        virtual void QuotesRefreshed() = 0;                                  // UM_PACKET(3025, 0)
         virtual void OrderQuantity(std::unique_ptr<ov::Packet> answer) = 0;  // to the order container
         // The log line also sent to the relay server (3022).
         virtual void LogAndSend(int level, const std::u16string& text) = 0;
@@ -216,7 +216,7 @@ private:
     // waits for the engine, its thread serves the sends made to its windows, and a handler of
     // those may send to the engine again (a whole packet of its own).
     std::recursive_mutex transport_;
-    std::mutex launch_;     // one launch at a time
+    std::mutex launch_;  // one launch at a time
 
     Windows* windows_ = nullptr;
     Hub* hub_ = nullptr;

@@ -65,13 +65,26 @@ void CEngineLink::ClearList(int list)
 {
     std::lock_guard l(lists_);
     switch (list) {
-    case 101: balances_.clear(); break;
-    case 102: autoStrategies_.clear(); break;
-    case 103: fills_.clear(); break;
-    case 104: openOrders_.clear(); break;
-    case 105: closeStrategies_.clear(); break;
-    case 110: tradeLog_.clear(); break;
-    default: break;
+    case 101:
+        balances_.clear();
+        break;
+    case 102:
+        autoStrategies_.clear();
+        break;
+    case 103:
+        fills_.clear();
+        break;
+    case 104:
+        openOrders_.clear();
+        break;
+    case 105:
+        closeStrategies_.clear();
+        break;
+    case 110:
+        tradeLog_.clear();
+        break;
+    default:
+        break;
     }
 }
 

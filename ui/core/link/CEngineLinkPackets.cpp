@@ -89,15 +89,32 @@ void CEngineLink::ProcessPacket(const ov::Packet& p)
 {
     std::lock_guard handling(handling_);
     switch (p.GetGBN()) {
-    case 1001: OnLoginState(p); break;
-    case 1002: OnEvent(p); break;
-    case 1003: OnList(p); break;
-    case 1004: OnMessage(p); break;
-    case 1006: OnOrderAnswer(p); break;
-    case 2002: OnQuote(p); break;
-    case 3025: OnQuoteSnapshots(p); break;
-    case 900000: OnKeepAlive(p); break;
-    default: break;
+    case 1001:
+        OnLoginState(p);
+        break;
+    case 1002:
+        OnEvent(p);
+        break;
+    case 1003:
+        OnList(p);
+        break;
+    case 1004:
+        OnMessage(p);
+        break;
+    case 1006:
+        OnOrderAnswer(p);
+        break;
+    case 2002:
+        OnQuote(p);
+        break;
+    case 3025:
+        OnQuoteSnapshots(p);
+        break;
+    case 900000:
+        OnKeepAlive(p);
+        break;
+    default:
+        break;
     }
 }
 
@@ -270,9 +287,7 @@ void CEngineLink::OnList(const ov::Packet& p)
     case 103:
     case 104: {
         std::vector<CCheData> list;
-        pieces([&](std::u16string_view piece) {
-            list.emplace_back().Parse(piece, hub_);
-        });
+        pieces([&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub_); });
         {
             std::lock_guard l(lists_);
             (idx == 103 ? fills_ : openOrders_).swap(list);
@@ -283,9 +298,7 @@ void CEngineLink::OnList(const ov::Packet& p)
     case 105:
     case 110: {
         std::vector<CMMData> list;
-        pieces([&](std::u16string_view piece) {
-            list.emplace_back().Parse(piece, hub_);
-        });
+        pieces([&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub_); });
         {
             std::lock_guard l(lists_);
             (idx == 105 ? closeStrategies_ : tradeLog_).swap(list);
@@ -307,7 +320,8 @@ void CEngineLink::OnList(const ov::Packet& p)
         tell(true, false);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -390,7 +404,9 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
             log(u"[매도주문] " + name + u" 를 " + tag("QTY") + u" 주 " + tag("HOCODE_NM") + u" (" + Commas(tag("PRC")) +
                 u")로 주문");
         break;
-    case 3: log(u"[정정주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + Commas(tag("PRC")) + u" 정정"); break;
+    case 3:
+        log(u"[정정주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + Commas(tag("PRC")) + u" 정정");
+        break;
     case 4:
         log(u"[취소주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + Commas(tag("QTY")) + u" 주 주문취소");
         break;
@@ -441,7 +457,8 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         if (windows_)
             windows_->OrderQuantity(std::make_unique<ov::Packet>(p));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

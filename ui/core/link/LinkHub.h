@@ -10,7 +10,10 @@ namespace ovui {
 class LinkHub final : public CEngineLink::Hub {
 public:
     explicit LinkHub(CDataHub& hub) : hub_(hub) {}
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override { return hub_.FindStock(code); }
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return hub_.FindStock(code);
+    }
     int TradingDate() const override { return hub_.TradingDate(); }
     int ServerHour() const override { return hub_.ServerHour(); }
     void SetServerTime(const std::u16string& text) override { hub_.SetServerTime(text); }

@@ -26,9 +26,7 @@ void RelayDispatch::Deliver(std::unique_ptr<ov::Packet> packet)
     // Copies first, the packet itself to the last receiver it goes to.
     const int receivers = int(r.hub) + int(r.view) + int(r.link) + int(r.player);
     int left = receivers;
-    auto next = [&]() {
-        return --left == 0 ? std::move(packet) : std::make_unique<ov::Packet>(*packet);
-    };
+    auto next = [&]() { return --left == 0 ? std::move(packet) : std::make_unique<ov::Packet>(*packet); };
     if (r.view)
         targets_.ToView(next());
     if (r.link)

@@ -19,8 +19,8 @@ public:
     public:
         virtual ~Targets() = default;
         virtual void ToHub(std::unique_ptr<ov::Packet> p) = 0;
-        virtual void ToView(std::unique_ptr<ov::Packet> p) = 0;  // CChildView::PushPacket
-        virtual void ToLink(std::unique_ptr<ov::Packet> p) = 0;  // CEngineLink::Push
+        virtual void ToView(std::unique_ptr<ov::Packet> p) = 0;    // CChildView::PushPacket
+        virtual void ToLink(std::unique_ptr<ov::Packet> p) = 0;    // CEngineLink::Push
         virtual void ToPlayer(std::unique_ptr<ov::Packet> p) = 0;  // UM_PACKET(kind) to the replay player
         virtual bool ViewExists() const = 0;
         virtual bool PlayerExists() const = 0;
@@ -31,11 +31,11 @@ public:
     class Live {
     public:
         virtual ~Live() = default;
-        virtual void RestoreNotTopmost() = 0;        // restore when minimised; not topmost
-        virtual bool AskConsent() = 0;               // "중계방송 동의" yes/no box: true for yes
-        virtual void BringToFrontTopmost() = 0;      // topmost, in front
-        virtual void MoveChildWindows() = 0;         // CChildView::MoveChildWindows
-        virtual void StopBroadcast() = 0;            // the main view's stop command (8006 STOP)
+        virtual void RestoreNotTopmost() = 0;    // restore when minimised; not topmost
+        virtual bool AskConsent() = 0;           // "중계방송 동의" yes/no box: true for yes
+        virtual void BringToFrontTopmost() = 0;  // topmost, in front
+        virtual void MoveChildWindows() = 0;     // CChildView::MoveChildWindows
+        virtual void StopBroadcast() = 0;        // the main view's stop command (8006 STOP)
         virtual int SendToRelay(const ov::Packet& p) = 0;
     };
 

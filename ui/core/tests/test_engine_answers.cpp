@@ -101,7 +101,10 @@ private:
 
 class Host : public CEngineLink::Host {
 public:
-    void Log(int level, const std::u16string& text) override { Note(std::to_string(level) + " " + ovp::Utf16ToUtf8(text)); }
+    void Log(int level, const std::u16string& text) override
+    {
+        Note(std::to_string(level) + " " + ovp::Utf16ToUtf8(text));
+    }
     void ShowMissingProgram() override { Note("missing"); }
     void ShowEngineNotStarted() override { Note("not started"); }
     void EngineAttached() override { Note("attached"); }
@@ -278,8 +281,8 @@ TEST_F(EngineAnswers, OrderEventsBecomeNoticesAndACancelRefreshesTheLists)
 
     link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC3</RES><SHCODE>005930</SHCODE><QTY>5</QTY>"));
     EXPECT_EQ(windows.Take(),
-              (std::vector<std::string>{
-                  "notify <PKT><GBN>0</GBN><IDX>4</IDX><SHCODE>005930</SHCODE><QTY>5</QTY></PKT>", "clear 101"}));
+              (std::vector<std::string>{"notify <PKT><GBN>0</GBN><IDX>4</IDX><SHCODE>005930</SHCODE><QTY>5</QTY></PKT>",
+                                        "clear 101"}));
     EXPECT_EQ(engine.Summary(), (std::vector<std::string>{"1003/104", "1003/101/1"}));
     EXPECT_EQ(host.pauses, (std::vector<std::chrono::milliseconds>{100ms}));
 }
@@ -307,8 +310,7 @@ TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
     totals = link.GetTotals();
     EXPECT_EQ(totals.totalEvaluation, 1365000);
     EXPECT_EQ(totals.estimatedAssets, 5015000);
-    EXPECT_EQ(windows.Take(),
-              (std::vector<std::string>{"record 2002 005930_00000000", "record 2002 005930_20261215"}));
+    EXPECT_EQ(windows.Take(), (std::vector<std::string>{"record 2002 005930_00000000", "record 2002 005930_20261215"}));
 
     // Other quote kinds change nothing.
     link.ProcessPacket(P(u"<GBN>2002</GBN><RES>HOGA</RES><STKCD>005930</STKCD><DATA>093000|2|1000|1.4|90000</DATA>"));
@@ -388,8 +390,7 @@ TEST_F(EngineAnswers, RuleEventsSetHoldLinesAndLogStrategyOrders)
     windows.Take();
     // Strategy 7 is linked to two holdings; with list 101 shown both are posted.
     link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>1|005930|7|0|T|0|0|0|0|0|0|75000|68000|65000</DATA>"));
-    EXPECT_EQ(windows.Take(),
-              (std::vector<std::string>{"record 1002 005930_00000000", "record 1002 035720_20261220"}));
+    EXPECT_EQ(windows.Take(), (std::vector<std::string>{"record 1002 005930_00000000", "record 1002 035720_20261220"}));
     const auto b = link.Balances().at(u"005930_00000000");
     EXPECT_EQ(b.targetPrice, 75000);
     EXPECT_EQ(b.holdPrice, 68000);
@@ -587,7 +588,10 @@ class GuiWindows : public Windows {
 public:
     GuiWindows(CEngineLink& link) : win_(link, *this) { win_.Create("balance", "GuiWindows"); }
     ~GuiWindows() override { win_.Destroy(); }
-    void ListChanged(int list, bool, bool) override { ovp::SendMessage(win_.handle(), ov::link::UM_LIST_CHANGED, list); }
+    void ListChanged(int list, bool, bool) override
+    {
+        ovp::SendMessage(win_.handle(), ov::link::UM_LIST_CHANGED, list);
+    }
     int handled = 0;
 
 private:
@@ -625,8 +629,9 @@ TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
             p->AddTagInt64("IDX", 101);
             p->AddTag("DATA", Balance(u"005930", 0, 1000 + i, 10, 0, 70000));
             link.Push(std::move(p));
-            auto q = std::make_unique<ov::Packet>(u"<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><DATA>1|2|3|4|" +
-                                                  ovp::Utf8ToUtf16(std::to_string(70000 + i)) + u"</DATA></PKT>");
+            auto q =
+                std::make_unique<ov::Packet>(u"<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><DATA>1|2|3|4|" +
+                                             ovp::Utf8ToUtf16(std::to_string(70000 + i)) + u"</DATA></PKT>");
             link.Push(std::move(q));
         }
     });

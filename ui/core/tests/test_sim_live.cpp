@@ -118,7 +118,8 @@ TEST(LiveBroadcast, StartConsentStopAndSupervisionWithTheProgram)
     CLiveLink program(std::getenv("OV_BIN_DIR"), 1234);
     RelayDispatch dispatch(targets, live, program, 1234);
 
-    dispatch.Deliver(std::make_unique<ov::Packet>(P(u"<GBN>8004</GBN><STAT>START</STAT><EVT_SEQ>77</EVT_SEQ><CONFIRM>0</CONFIRM>")));
+    dispatch.Deliver(
+        std::make_unique<ov::Packet>(P(u"<GBN>8004</GBN><STAT>START</STAT><EVT_SEQ>77</EVT_SEQ><CONFIRM>0</CONFIRM>")));
     EXPECT_EQ(live.got, (std::vector<std::string>{"restore", "topmost", "move"}));
     EXPECT_EQ(dispatch.State().eventSeq, 77);
     EXPECT_EQ(dispatch.State().running, 1);
@@ -143,10 +144,12 @@ TEST(LiveBroadcast, StartConsentStopAndSupervisionWithTheProgram)
     live.got.clear();
     live.consent = false;
     const pid_t first = program.Pid();
-    dispatch.Deliver(std::make_unique<ov::Packet>(P(u"<GBN>8004</GBN><STAT>START</STAT><EVT_SEQ>78</EVT_SEQ><CONFIRM>1</CONFIRM>")));
-    EXPECT_EQ(live.got, (std::vector<std::string>{
-                            "restore", "ask",
-                            "relay <PKT><GBN>8006</GBN><MBRNO>1234</MBRNO><EVT_SEQ>78</EVT_SEQ><STAT>STOP</STAT></PKT>"}));
+    dispatch.Deliver(
+        std::make_unique<ov::Packet>(P(u"<GBN>8004</GBN><STAT>START</STAT><EVT_SEQ>78</EVT_SEQ><CONFIRM>1</CONFIRM>")));
+    EXPECT_EQ(live.got,
+              (std::vector<std::string>{
+                  "restore", "ask",
+                  "relay <PKT><GBN>8006</GBN><MBRNO>1234</MBRNO><EVT_SEQ>78</EVT_SEQ><STAT>STOP</STAT></PKT>"}));
     EXPECT_EQ(program.Pid(), first);
 
     // STOP: the program this link started is ended.

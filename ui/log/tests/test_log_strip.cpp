@@ -101,7 +101,7 @@ TEST_F(LogStrip, ArrowsStepUpWrappingAndDownStoppingAtTheOldest)
     struct Step {
         int button;
         int current;
-    } steps[] = {{CLogWnd::kUpButtonId, 0}, {CLogWnd::kUpButtonId, 1}, {CLogWnd::kDownButtonId, 0},
+    } steps[] = {{CLogWnd::kUpButtonId, 0},   {CLogWnd::kUpButtonId, 1}, {CLogWnd::kDownButtonId, 0},
                  {CLogWnd::kDownButtonId, 0}, {CLogWnd::kUpButtonId, 1}, {CLogWnd::kUpButtonId, 2}};
     for (const Step& s : steps) {
         strip.Send(ov::link::WM_COMMAND, s.button);
@@ -132,8 +132,8 @@ public:
 
 TEST_F(LogStrip, MarkedLineReachesTheRelayServerOnce)
 {
-    ::RelayServer relay(::RelayOptions{
-        .dataFolder = std::filesystem::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
+    ::RelayServer relay(
+        ::RelayOptions{.dataFolder = std::filesystem::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
     Host host;
     CRelaySession session("127.0.0.1", relay.Port(), 1234, host);
     session.Start();

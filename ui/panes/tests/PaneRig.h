@@ -66,14 +66,14 @@ protected:
     {
         ovp::test::OffscreenApp();
         ovp::SetClockForTesting(&clock);
-        folder = std::filesystem::temp_directory_path() /
-                 ("ov-panes-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("ov-panes-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         relay = std::make_unique<::RelayServer>(
             ::RelayOptions{.dataFolder = std::filesystem::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
         hub = std::make_unique<CDataHub>(folder, windows, 20261214);
-        socket = std::make_unique<COVSocket>([this](std::unique_ptr<ov::Packet> p) { hub->ProcessPacket(*p); },
-                                             [] {});
+        socket = std::make_unique<COVSocket>([this](std::unique_ptr<ov::Packet> p) { hub->ProcessPacket(*p); }, [] {});
     }
     void TearDown() override
     {

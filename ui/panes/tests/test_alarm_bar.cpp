@@ -16,8 +16,10 @@ TEST_F(AlarmBar, RegistersOnTheTickGridAndTheAnswerRefills)
     Connect();
     ovp::test::Offscreen<CAlarmTopReg> bar(Link());
     std::vector<std::u16string> logs;
-    bar->log = [&](int level, const std::u16string& text) { EXPECT_EQ(level, 3);
-        logs.push_back(text); };
+    bar->log = [&](int level, const std::u16string& text) {
+        EXPECT_EQ(level, 3);
+        logs.push_back(text);
+    };
 
     // Without a stock nothing is sent.
     bar->PriceBox(0)->setText(QStringLiteral("10,025"));
@@ -47,10 +49,12 @@ TEST_F(AlarmBar, RegistersOnTheTickGridAndTheAnswerRefills)
     EXPECT_EQ(logs[0], u"삼성전자 의 알람가가 10,000, 10,050 로 설정되었습니다.");
 
     // ovsim numbers the registration; the hub stores it and the bar shows the stored prices.
-    ASSERT_TRUE(ovp::test::ServeUntil([&] {
-        auto a = hub->AlarmPrice(u"005930");
-        return a && a->seq == 1;
-    }, 10s));
+    ASSERT_TRUE(ovp::test::ServeUntil(
+        [&] {
+            auto a = hub->AlarmPrice(u"005930");
+            return a && a->seq == 1;
+        },
+        10s));
     bar->PriceBox(0)->clear();
     bar.Send(ov::link::UM_LIST_CHANGED);
     EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("10,000"));

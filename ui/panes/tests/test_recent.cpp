@@ -59,7 +59,8 @@ TEST_F(RecentStrip, ThirtyStocksInTenRowsNewestFirstAndNoNewTabsOnRebuild)
 
 TEST_F(RecentStrip, EmptyListKeepsSparesOffScreenAndCloseRemovesTheNewerDuplicate)
 {
-    auto recentHub = HubWithRecent({{"005930", "삼성전자"}, {"035720", "카카오"}, {"005930", "삼성전자"}, {"000660", "SK하이닉스"}});
+    auto recentHub =
+        HubWithRecent({{"005930", "삼성전자"}, {"035720", "카카오"}, {"005930", "삼성전자"}, {"000660", "SK하이닉스"}});
     ovp::test::Offscreen<CSchBtnsWnd> strip(*recentHub);
     ASSERT_EQ(Codes(strip->Shown()), (std::vector<std::u16string>{u"000660", u"005930", u"035720", u"005930"}));
 

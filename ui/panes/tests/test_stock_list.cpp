@@ -54,13 +54,14 @@ TEST_F(StockList, EveryCategorySendsItsExactRequestAndTheShownOneNothing)
         const char* text;
     } cases[] = {
         {3004, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3004</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
-        {3005,
-         "<PKT><GBN>3014</GBN><P_SHCODES>091990|293490|</P_SHCODES><IDX>3005</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {3005, "<PKT><GBN>3014</GBN><P_SHCODES>091990|293490|</P_SHCODES><IDX>3005</IDX><MARKET>2</MARKET><CHK>0</"
+               "CHK></PKT>"},
         {3006, "<PKT><GBN>3014</GBN><P_SHCODES>000660|</P_SHCODES><IDX>3006</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
-        {3008,
-         "<PKT><GBN>3014</GBN><P_SHCODES>005930|247540|</P_SHCODES><IDX>3008</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {3008, "<PKT><GBN>3014</GBN><P_SHCODES>005930|247540|</P_SHCODES><IDX>3008</IDX><MARKET>2</MARKET><CHK>0</"
+               "CHK></PKT>"},
         {3007, "<PKT><GBN>3014</GBN><P_SHCODES>293490|</P_SHCODES><IDX>3007</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
-        {3009, "<PKT><GBN>3014</GBN><P_SHCODES>005930|035720|091990|</P_SHCODES><IDX>3009</IDX><SHCODES></SHCODES></PKT>"},
+        {3009,
+         "<PKT><GBN>3014</GBN><P_SHCODES>005930|035720|091990|</P_SHCODES><IDX>3009</IDX><SHCODES></SHCODES></PKT>"},
         {3010, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3010</IDX><SHCODES></SHCODES></PKT>"},
         {3020, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3020</IDX><SHCODES></SHCODES></PKT>"},
     };
@@ -174,8 +175,8 @@ TEST_F(StockList, WatchListEditorOkSendsGroupsAndTheAnswerRefillsTheCombo)
     };
     (*list).Send(ov::WM_COMMAND, COVWnd::kPlus);
     ASSERT_TRUE(WaitReceived(3023, 1));
-    EXPECT_EQ(Received(3023).front(),
-              "<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>1|7|내 종목|293490,005930,000660,\n2|9|반도체|000660,\n</DATA></PKT>");
+    EXPECT_EQ(Received(3023).front(), "<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>1|7|내 "
+                                      "종목|293490,005930,000660,\n2|9|반도체|000660,\n</DATA></PKT>");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return (*list)->GroupCombo()->count() == 2; }, 10s));
     EXPECT_EQ((*list)->GroupCombo()->itemText(0), QStringLiteral("내 종목"));
     EXPECT_EQ((*list)->GroupCombo()->itemText(1), QStringLiteral("반도체"));

@@ -140,7 +140,6 @@ TEST(ExitPopup, ProfitColoursAndTheApiEndChoice)
     }
 }
 
-
 TEST(MessagePopupHelper, ModesTitleAndFreeText)
 {
     ovp::test::Offscreen<Main> main;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bench/support/CpuMeter.h"
+#include "bench/support/PostCounter.h"
 #include "common/link/WindowMessages.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
@@ -32,22 +33,6 @@ public:
     void EngineLost() override {}
     void OrderNotSent(const ov::Packet&) override {}
     void Pause(std::chrono::milliseconds) override {}
-};
-
-// The GUI thread's window: counts the posts and ends the loop at the expected count.
-class Counter : public ovp::Window {
-public:
-    int want = 0;
-    int got = 0;
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-    {
-        if (msg == ov::link::UM_PACKET) {
-            if (++got == want)
-                ovp::PostQuitMessage(0);
-            return 0;
-        }
-        return Window::WindowProc(msg, w, l);
-    }
 };
 
 class Poster : public ovui::CEngineLink::Windows {
@@ -79,7 +64,7 @@ std::unique_ptr<ov::Packet> Quote(int i)
 // A link holding one stock, shown in the balance list, its answers posted to `window`.
 struct LinkRig {
     NullHost host;
-    Counter window;
+    ovbench::PostCounter window;
     std::unique_ptr<Poster> poster;
     ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
     LinkRig()
@@ -123,7 +108,7 @@ BENCHMARK(BM_LinkAnswersToGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime
 // The yardstick: a thread that takes the same packets off a locked queue and posts each one.
 void BM_BareQueueToGuiThread(benchmark::State& state)
 {
-    Counter window;
+    ovbench::PostCounter window;
     window.Create("gui", "BenchGui");
     const ovp::Hwnd to = window.handle();
     std::mutex lock;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "bench/support/CpuMeter.h"
+#include "bench/support/PostCounter.h"
 #include "bench/support/QtBenchMain.h"
 #include "common/link/WindowMessages.h"
 #include "common/packet/RelayFramer.h"
@@ -41,21 +42,6 @@ const std::string& Batch()
     }();
     return batch;
 }
-
-class Counter : public ovp::Window {
-public:
-    int want = 0;
-    int got = 0;
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-    {
-        if (msg == ov::link::UM_PACKET) {
-            if (++got == want)
-                ovp::PostQuitMessage(0);
-            return 0;
-        }
-        return Window::WindowProc(msg, w, l);
-    }
-};
 
 class HubWindows : public ovui::CDataHub::Windows {
 public:
@@ -87,7 +73,7 @@ void ServeUntil(const std::function<bool()>& done)
 void BM_RelayThroughSocketAndHub(benchmark::State& state)
 {
     RelayServer relay(RelayOptions{});
-    Counter window;
+    ovbench::PostCounter window;
     window.Create("gui", "BenchGui");
     HubWindows windows(window.handle());
     const auto folder = std::filesystem::temp_directory_path() / ("bench-hub-" + std::to_string(::getpid()));

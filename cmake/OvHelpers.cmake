@@ -20,7 +20,13 @@ function(ov_add_test)
   set(runtime_dir ${CMAKE_BINARY_DIR}/runtime/${T_NAME})
   file(MAKE_DIRECTORY ${runtime_dir})
   file(CHMOD ${CMAKE_BINARY_DIR}/runtime ${runtime_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(OV_SANITIZE STREQUAL "address")
+    # Through the wrapper that tells LeakSanitizer's own rare crash at exit from a failing program.
+    add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test $<TARGET_FILE:${T_NAME}>
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"

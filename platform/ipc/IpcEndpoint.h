@@ -71,6 +71,10 @@ private:
         std::chrono::steady_clock::time_point idleSince;
     };
 
+    // A connection whose requests a window's thread reads and answers itself while it waits for
+    // messages (see serve in the .cpp).
+    struct Lent;
+
     explicit IpcEndpoint(std::filesystem::path folder);
     bool admit(const std::shared_ptr<Connection>& link);
     void leave(const std::shared_ptr<Connection>& link);
@@ -80,6 +84,10 @@ private:
     void serve(UniqueFd conn, Connection& link);
     // Handles one request; false when the frame is malformed (the connection is then dropped).
     bool handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply);
+    // On a window's thread: the next request of a lent connection has arrived (or part of it).
+    void serveLent(const std::shared_ptr<Lent>& lent);
+    // On a window's thread: stops watching the lent connection and hands it back.
+    void giveBack(Lent& lent, int how, int readResult, bool unwatch);
 
     const std::filesystem::path folder_;
     UniqueFd lock_;

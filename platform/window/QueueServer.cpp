@@ -49,6 +49,44 @@ void QueueServer::serveNow()
     rearm();
 }
 
+void QueueServer::syncWatches()
+{
+    const auto& watches = queue_->watches();
+    for (auto it = notifiers_.begin(); it != notifiers_.end();) {
+        const bool kept =
+            std::any_of(watches.begin(), watches.end(), [&](const auto& w) { return w->fd == it->first; });
+        if (kept) {
+            ++it;
+            continue;
+        }
+        // Possibly from inside its own signal: off at once (the descriptor may be closed right
+        // after), deleted later.
+        it->second->setEnabled(false);
+        it->second->deleteLater();
+        it = notifiers_.erase(it);
+    }
+    for (const auto& w : watches) {
+        if (notifiers_.count(w->fd))
+            continue;
+        auto* n = new QSocketNotifier(qintptr(w->fd), QSocketNotifier::Read, this);
+        const int fd = w->fd;
+        QObject::connect(n, &QSocketNotifier::activated, this, [this, fd] {
+            auto it = notifiers_.find(fd);
+            if (it == notifiers_.end())
+                return;
+            QSocketNotifier* notifier = it->second;
+            // Off while it is served: a handler that runs a nested loop must not be called again
+            // for bytes it has not read yet.
+            notifier->setEnabled(false);
+            queue_->serveWatchNow(fd);
+            it = notifiers_.find(fd);
+            if (it != notifiers_.end() && it->second == notifier)
+                notifier->setEnabled(true);
+        });
+        notifiers_[w->fd] = n;
+    }
+}
+
 void QueueServer::rearm()
 {
     auto due = queue_->nextTimerDue();

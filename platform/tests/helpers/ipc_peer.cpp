@@ -1,6 +1,7 @@
 // A window in a process of its own for the cross-process tests and the copy-data benchmark:
-//   ipc_peer <title> <class> [registered message name]
-// It publishes its window and serves it until the exit handshake (0x859) arrives. Copy-data codes:
+//   ipc_peer <title> <class> [registered message name] [--qt]
+// It publishes its window and serves it until the exit handshake (0x859) arrives, in its own
+// message loop or, with --qt, in a Qt event loop (as the user interface's windows are). Copy-data codes:
 //   2027  a piece: kept in a running digest; returns (pieces so far << 32) | digest32 of the piece
 //   1     returns the digest of all pieces so far     2  returns the number of bytes so far
 //   3     sends the bytes back to the sender with code 4 and returns what the sender returned
@@ -9,7 +10,11 @@
 // carrying this window's title.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+
+#include <QCoreApplication>
 
 #include "platform/ipc/CrossProcess.h"
 #include "platform/window/Window.h"
@@ -86,9 +91,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ipc_peer <title> <class> [registered message]\n");
         return 2;
     }
+    bool qt = false;
+    const char* registered = nullptr;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--qt") == 0)
+            qt = true;
+        else
+            registered = argv[i];
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (qt)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     PeerWindow window;
-    if (argc > 3)
-        window.registered = RegisterWindowMessage(argv[3]);
+    if (registered)
+        window.registered = RegisterWindowMessage(registered);
     if (!window.Create(argv[1], argv[2]) || !PublishWindow(window))
         return 3;
     AllowMessageFromOtherProcesses(kExitHandshake);

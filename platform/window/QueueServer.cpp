@@ -75,16 +75,27 @@ void QueueServer::syncWatches()
             if (it == notifiers_.end())
                 return;
             QSocketNotifier* notifier = it->second;
-            // Off while it is served: a handler that runs a nested loop must not be called again
-            // for bytes it has not read yet.
+            if (queue_->serveWatchNow(fd)) {
+                resumePaused();
+                return;
+            }
+            // A nested loop inside its own handler: off until that handler returns, or the loop
+            // would come back for the same bytes over and over.
             notifier->setEnabled(false);
-            queue_->serveWatchNow(fd);
-            it = notifiers_.find(fd);
-            if (it != notifiers_.end() && it->second == notifier)
-                notifier->setEnabled(true);
+            paused_ = true;
         });
         notifiers_[w->fd] = n;
     }
+}
+
+void QueueServer::resumePaused()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    for (auto& [fd, notifier] : notifiers_)
+        if (!notifier->isEnabled())
+            notifier->setEnabled(true);
 }
 
 void QueueServer::rearm()

@@ -25,6 +25,8 @@ public:
     static int wakeEventType();
     // Makes the loop watch exactly the queue's watched descriptors (owner thread).
     void syncWatches();
+    // Turns back on the notifiers turned off while their handler ran (owner thread).
+    void resumePaused();
 
 protected:
     bool event(QEvent* e) override;
@@ -35,6 +37,7 @@ private:
     ThreadQueue* queue_;  // outlives the server: the queue deletes it on its own thread
     QTimer timer_;
     std::map<int, QSocketNotifier*> notifiers_;
+    bool paused_ = false;  // some notifier is off while its handler runs
 };
 
 }  // namespace ovp::detail

@@ -317,17 +317,35 @@ bool ThreadQueue::serveReadyWatches()
         w->ready();
         ran = true;
     }
+    if (ran && server_)
+        server_->resumePaused();
     return ran;
 }
 
-void ThreadQueue::serveWatchNow(int fd)
+bool ThreadQueue::serveWatchNow(int fd)
 {
-    for (const auto& w : watches_)
-        if (w->fd == fd && !w->removed && !w->busy) {
+    bool busy = false;
+    for (const auto& w : watches_) {
+        if (w->fd != fd || w->removed)
+            continue;
+        busy = busy || w->busy;
+        if (!w->busy) {
             w->revents = POLLIN;
             watchReady_ = true;
         }
+    }
+    if (busy)
+        return false;
+    // What the handlers post meanwhile is served right after, without a wake event of its own
+    // (wakers do not post one while qtWakePending_ is ours, as in lingerForWork).
+    const bool wakeOurs = !qtWakePending_.exchange(true);
     serveReadyWatches();
+    if (wakeOurs) {
+        qtWakePending_.store(false);
+        if (server_ && (sendCount_.load() != 0 || postCount_.load() != 0))
+            server_->serveNow();
+    }
+    return true;
 }
 
 void ThreadQueue::watchFd(int fd, std::function<void()> ready, std::function<void()> released)

@@ -168,8 +168,9 @@ private:
     bool serveSendLocked(std::unique_lock<std::mutex>& lock);
     // Records what pollSet_ (from index `from`) found ready in the watches; true when any was.
     bool markReadyWatches(std::size_t from);
-    // The Qt loop found fd readable.
-    void serveWatchNow(int fd);
+    // The Qt loop found fd readable: serves it, then what its handler queued. False when that
+    // watch is busy (the loop has come round again inside its handler).
+    bool serveWatchNow(int fd);
     // Wakes the owner blocked on cv_ or, while it watches descriptors, in poll().
     void notifyOwner();
     // Stops watching every descriptor, running their released.

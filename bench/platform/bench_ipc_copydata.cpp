@@ -4,16 +4,20 @@
 // as copy-data does. The baseline waits the way copy-data waits, through the same SocketWait: each
 // side looks for the socket a bounded while under the window core's spin rules, then sleeps in
 // poll() (BM_SocketpairSpinThenBlock); the socketpair that blocks in read() at once stays as a
-// second line (BM_SocketpairBlockAtOnce). The goal: copy-data moves at least 0.7x the bytes per
-// second of the baseline that waits the same way. Counters per operation: cpu_us (this process),
-// peer_us (the receiving process), cores (both over wall time).
+// second line (BM_SocketpairBlockAtOnce). A receiving window in a Qt event loop (as the user
+// interface's) is measured against a socketpair whose receiver waits in a Qt event loop too
+// (BM_CopyDataToQtLoopProcess against BM_SocketpairToQtLoop). The goal: copy-data moves at least
+// 0.7x the bytes per second of the baseline that waits the same way. Counters per operation:
+// cpu_us (this process), peer_us (the receiving process), cores (both over wall time).
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <benchmark/benchmark.h>
@@ -95,6 +99,12 @@ void Socketpair(benchmark::State& state, bool sameWait)
     }
     ::close(fds[1]);
     std::string data(size, 'x');
+    {
+        // One transfer first, untimed, as for copy-data.
+        std::uint64_t answer = 0;
+        WriteAll(fds[0], data.data(), size);
+        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
+    }
     ovbench::CpuMeter cpu(server);
     for (auto _ : state) {
         std::uint64_t answer = 0;
@@ -117,18 +127,66 @@ void BM_SocketpairBlockAtOnce(benchmark::State& state)
     Socketpair(state, false);
 }
 
+// The same transfer to a receiver that waits in a Qt event loop, as the user interface's windows
+// do: ipc_peer --socketpair-qt reads the blocks as a socket notifier of its loop reports them.
+// The sender waits through SocketWait, as copy-data's sender does.
+void BM_SocketpairToQtLoop(benchmark::State& state)
+{
+    const auto size = std::size_t(state.range(0));
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+    const int childEnd = ::dup(fds[1]);  // without close-on-exec: the child's own
+    ::close(fds[1]);
+    const std::string program = (ProgramFolder() / "ipc_peer").string();
+    const std::string fdArg = std::to_string(childEnd), sizeArg = std::to_string(size);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--socketpair-qt"),
+                    const_cast<char*>(fdArg.c_str()), const_cast<char*>(sizeArg.c_str()), nullptr};
+    pid_t server = 0;
+    if (::posix_spawn(&server, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        state.SkipWithError("ipc_peer did not start");
+        return;
+    }
+    ::close(childEnd);
+    std::string data(size, 'x');
+    {
+        // The first answer says the child's loop runs.
+        std::uint64_t answer = 0;
+        WriteAll(fds[0], data.data(), size);
+        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, true);
+    }
+    ovbench::CpuMeter cpu(server);
+    for (auto _ : state) {
+        std::uint64_t answer = 0;
+        WriteAll(fds[0], data.data(), size);
+        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, true);
+        benchmark::DoNotOptimize(answer);
+    }
+    cpu.report(state);
+    ::close(fds[0]);
+    WaitForProcess(server, 10s);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
 // The receiving window lives in a process of its own: the test helper ipc_peer, which answers
-// copy-data code 6 with the number of bytes it got.
+// copy-data code 6 with the number of bytes it got; in its own message loop, or in a Qt event loop.
 class Receiver {
 public:
-    Receiver()
+    explicit Receiver(bool qtLoop)
     {
-        char dir[] = "/tmp/ovbench-XXXXXX";
-        if (::mkdtemp(dir))
-            ::setenv("XDG_RUNTIME_DIR", dir, 1);
-        pid_ = StartProgram(ProgramFolder() / "ipc_peer", {kTitle, "OV-BENCH"});
+        static const bool folder = [] {
+            char dir[] = "/tmp/ovbench-XXXXXX";
+            if (::mkdtemp(dir))
+                ::setenv("XDG_RUNTIME_DIR", dir, 1);
+            return true;
+        }();
+        (void)folder;
+        const std::string title = kTitle + (qtLoop ? " qt" : "");
+        std::vector<std::string> args{title, "OV-BENCH"};
+        if (qtLoop)
+            args.push_back("--qt");
+        pid_ = StartProgram(ProgramFolder() / "ipc_peer", args);
         for (int i = 0; i < 2000 && !hwnd_ && pid_; ++i) {
-            hwnd_ = FindPublishedWindow("OV-BENCH", kTitle);
+            hwnd_ = FindPublishedWindow("OV-BENCH", title);
             if (!hwnd_)
                 std::this_thread::sleep_for(5ms);
         }
@@ -146,21 +204,32 @@ private:
     Hwnd hwnd_;
 };
 
-Receiver& SharedReceiver()
+Receiver& SharedReceiver(bool qtLoop)
 {
-    static Receiver receiver;
-    return receiver;
+    if (qtLoop) {
+        static Receiver qt(true);
+        return qt;
+    }
+    static Receiver own(false);
+    return own;
 }
 
-void BM_CopyDataToAnotherProcess(benchmark::State& state)
+void CopyData(benchmark::State& state, bool qtLoop)
 {
-    Receiver& receiver = SharedReceiver();
+    Receiver& receiver = SharedReceiver(qtLoop);
     if (!receiver.hwnd()) {
         state.SkipWithError("ipc_peer (built with the tests) did not come up");
         return;
     }
     const auto size = std::size_t(state.range(0));
     std::string data(size, 'x');
+    // One transfer first, untimed: the first of a size pays for the connection and for fresh
+    // memory on both sides (up to a tenth of a second here), which a single timed iteration at a
+    // short minimum time would report as the rate.
+    if (LRESULT r = 0; !SendCopyData(receiver.hwnd(), {}, 6, data, 10s, &r) || r != LRESULT(size)) {
+        state.SkipWithError("copy-data failed");
+        return;
+    }
     ovbench::CpuMeter cpu(receiver.pid());
     for (auto _ : state) {
         LRESULT r = 0;
@@ -173,9 +242,20 @@ void BM_CopyDataToAnotherProcess(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
+void BM_CopyDataToAnotherProcess(benchmark::State& state)
+{
+    CopyData(state, false);
+}
+void BM_CopyDataToQtLoopProcess(benchmark::State& state)
+{
+    CopyData(state, true);
+}
+
 BENCHMARK(BM_SocketpairBlockAtOnce)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_SocketpairSpinThenBlock)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_CopyDataToAnotherProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_SocketpairToQtLoop)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_CopyDataToQtLoopProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 
 }  // namespace
 

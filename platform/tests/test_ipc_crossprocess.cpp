@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -591,6 +595,84 @@ TEST_F(ConnectionLimits, AWindowsThreadReadsTheConnectionItselfAndHandsBackWhatI
     EXPECT_TRUE(HungUp(quiet.get()));
     EXPECT_LT(std::chrono::steady_clock::now() - since, 5s);
     EXPECT_EQ(b.window.offThread.load(), 0);
+}
+
+// A window on a Qt loop's thread whose handler, reached on a connection that thread reads
+// itself, runs a nested event loop: other threads' sends to that thread are still served inside
+// it (the handler does not keep the loop's wake-ups to itself).
+TEST_F(ConnectionLimits, ANestedLoopInAHandlerOnALentConnectionStillServesOtherThreads)
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    static constexpr UINT kPing = WM_APP + 5;
+    class Nesting : public Window {
+    public:
+        std::atomic<bool> nested{false};
+        bool pinged = false;
+        QEventLoop* inner = nullptr;
+
+    protected:
+        LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == kPing) {
+                pinged = true;
+                if (inner)
+                    inner->quit();
+                return 1;
+            }
+            if (msg != WM_COPYDATA)
+                return Window::WindowProc(msg, wParam, lParam);
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (cds->dwData != 7)
+                return 6;
+            QEventLoop loop;
+            inner = &loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            nested.store(true);
+            loop.exec();
+            inner = nullptr;
+            return pinged ? 77 : -1;
+        }
+    };
+    Nesting window;
+    const Hwnd hwnd = window.Create("nesting");
+    ASSERT_TRUE(hwnd);
+    const auto socket = ipc::IpcEndpoint::get()->socketPath(std::uint32_t(::getpid()));
+    const auto kCopy = std::uint16_t(ipc::FrameKind::CopyData);
+    using Answer = std::optional<std::pair<std::uint32_t, std::int64_t>>;
+    Answer first, second;
+    std::atomic<bool> senderDone{false};
+    std::thread sender([&] {
+        UniqueFd fd = RawConnect(socket);
+        first = RawRequest(fd.get(), kCopy, CopyDataBody(hwnd, {}, "a"));
+        ipc::CopyDataHead head{hwnd.value, 0, 7};
+        second = RawRequest(fd.get(), kCopy, std::string(ipc::BytesOf(head)) + "b");
+        senderDone.store(true);
+    });
+    LRESULT pingResult = 0;
+    bool pingServed = false;
+    std::thread pinger([&] {
+        while (!window.nested.load() && !senderDone.load())
+            std::this_thread::sleep_for(1ms);
+        pingServed = SendMessageTimeout(hwnd, kPing, 0, 0, 5s, &pingResult);
+    });
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (senderDone.load())
+            wait.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+    wait.exec();
+    sender.join();
+    pinger.join();
+    EXPECT_EQ(first, Answer(std::make_pair(0u, std::int64_t(6))));
+    EXPECT_TRUE(pingServed) << "a send from another thread waited out the nested loop";
+    EXPECT_EQ(second, Answer(std::make_pair(0u, std::int64_t(77))));
+    window.Destroy();
 }
 
 int OpenSockets()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -22,6 +23,9 @@ QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { serveNow(); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                         [this] { queue_->releaseHeldWake(); }, Qt::DirectConnection);
 }
 
 void QueueServer::requestServe()

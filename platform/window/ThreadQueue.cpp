@@ -336,16 +336,31 @@ bool ThreadQueue::serveWatchNow(int fd)
     }
     if (busy)
         return false;
-    // What the handlers post meanwhile is served right after, without a wake event of its own
-    // (wakers do not post one while qtWakePending_ is ours, as in lingerForWork).
-    const bool wakeOurs = !qtWakePending_.exchange(true);
+    // What the handler posts meanwhile is served right after it, without a wake event of its own
+    // (wakers do not post one while qtWakePending_ is ours, as in lingerForWork). A loop that the
+    // handler runs gives the flag back before it blocks (releaseHeldWake), so it misses nothing.
+    holdingWake_ = !qtWakePending_.exchange(true);
     serveReadyWatches();
-    if (wakeOurs) {
+    if (holdingWake_) {
+        holdingWake_ = false;
         qtWakePending_.store(false);
         if (server_ && (sendCount_.load() != 0 || postCount_.load() != 0))
             server_->serveNow();
     }
     return true;
+}
+
+void ThreadQueue::releaseHeldWake()
+{
+    if (!holdingWake_)
+        return;
+    holdingWake_ = false;
+    qtWakePending_.store(false);
+    if (sendCount_.load() != 0 || postCount_.load() != 0) {
+        std::lock_guard lock(mu_);
+        if (server_)
+            server_->requestServe();
+    }
 }
 
 void ThreadQueue::watchFd(int fd, std::function<void()> ready, std::function<void()> released)
@@ -802,12 +817,14 @@ void ThreadQueue::attachQtIfRunning()
         WatchApplication(&self);
     } else {
         WatchApplication(nullptr);
-        std::weak_ptr<ThreadQueue> weak = current();
         // finished is emitted on the ending thread itself, before Qt takes its event loop down.
+        // The slot keeps no state of its own: the QThread may be deleted by another thread right
+        // after wait() returns, with the slot's storage, which the checker cannot see Qt order
+        // after this call.
         QObject::connect(
             thread, &QThread::finished, thread,
-            [weak] {
-                if (auto q = weak.lock(); q && q->isCurrentThread())
+            [] {
+                if (auto* q = currentIfAny())
                     q->detachQt();
             },
             Qt::DirectConnection);

@@ -171,6 +171,9 @@ private:
     // The Qt loop found fd readable: serves it, then what its handler queued. False when that
     // watch is busy (the loop has come round again inside its handler).
     bool serveWatchNow(int fd);
+    // A Qt loop of this thread is about to block: gives back the wake flag that serveWatchNow
+    // holds while a handler runs.
+    void releaseHeldWake();
     // Wakes the owner blocked on cv_ or, while it watches descriptors, in poll().
     void notifyOwner();
     // Stops watching every descriptor, running their released.
@@ -221,6 +224,7 @@ private:
     std::vector<std::shared_ptr<FdWatch>> watches_;
     std::vector<pollfd> pollSet_;
     bool watchReady_ = false;  // the last look found a watched descriptor ready
+    bool holdingWake_ = false;  // serveWatchNow holds qtWakePending_ (owner thread only)
     std::chrono::steady_clock::time_point lastWatchLook_{};
     std::atomic<int> wakeFd_{-1};
     std::atomic<bool> pollWaiting_{false};

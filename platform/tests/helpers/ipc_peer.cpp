@@ -8,13 +8,23 @@
 //   6     returns the size only (the benchmark's receiver)
 // The registered message (when named) is answered by copy-data code 5 to the window in wParam,
 // carrying this window's title.
+//   ipc_peer --socketpair-qt <fd> <size>
+// The copy-data benchmark's baseline for a receiver in a Qt event loop: reads <size> bytes at a
+// time from the inherited socket as a socket notifier of the loop reports them, and answers each
+// block with its size (8 bytes), until the socket ends.
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/ipc/CrossProcess.h"
 #include "platform/window/Window.h"
@@ -85,8 +95,41 @@ private:
 
 }  // namespace
 
+int SocketpairInQtLoop(int argc, char** argv)
+{
+    const int fd = std::atoi(argv[2]);
+    const std::size_t size = std::strtoull(argv[3], nullptr, 10);
+    QCoreApplication app(argc, argv);
+    std::string buffer(size, '\0');
+    std::size_t have = 0;
+    QSocketNotifier readable(fd, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &app, [&] {
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer.data() + have, size - have, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                readable.setEnabled(false);
+                app.quit();
+                return;
+            }
+            if (n < 0)
+                return;  // the rest comes with the next notice
+            have += std::size_t(n);
+            if (have == size) {
+                have = 0;
+                const std::uint64_t answer = size;
+                if (::send(fd, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer))
+                    app.quit();
+                return;
+            }
+        }
+    });
+    return app.exec();
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--socketpair-qt") == 0)
+        return SocketpairInQtLoop(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: ipc_peer <title> <class> [registered message]\n");
         return 2;

@@ -41,14 +41,15 @@ using namespace std::chrono_literals;
 
 const std::string kTitle = "ipc bench receiver";
 
-// Waits until fd can be read: with sameWait, the way copy-data's sockets wait (SocketWait: a
-// bounded look under the window core's spin rules, then poll()); else read() blocks at once.
-void WaitReadable(int fd)
+// Waits until fd is ready: with sameWait, the way copy-data's sockets wait (SocketWait: a
+// bounded look under the window core's spin rules, then poll()); else read() and write() block at
+// once.
+void WaitReady(int fd, short events)
 {
     const auto start = ipc::SocketWait::Clock::now();
-    if (ipc::SocketWait::Spin(fd, POLLIN, start, ipc::SocketWait::Clock::time_point::max()))
+    if (ipc::SocketWait::Spin(fd, events, start, ipc::SocketWait::Clock::time_point::max()))
         return;
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
     ipc::SocketWait::Blocked(start);
 }
@@ -59,7 +60,7 @@ bool ReadAll(int fd, char* p, std::size_t n, bool sameWait = false)
         // As copy-data's sockets: read what is there, wait only when nothing is.
         ssize_t r = ::recv(fd, p, n, sameWait ? MSG_DONTWAIT : 0);
         if (r < 0 && sameWait && errno == EAGAIN) {
-            WaitReadable(fd);
+            WaitReady(fd, POLLIN);
             continue;
         }
         if (r <= 0)
@@ -70,10 +71,15 @@ bool ReadAll(int fd, char* p, std::size_t n, bool sameWait = false)
     return true;
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n)
+bool WriteAll(int fd, const char* p, std::size_t n, bool sameWait = false)
 {
     while (n) {
-        ssize_t r = ::write(fd, p, n);
+        // As copy-data's sender: write what fits, wait only when nothing does.
+        ssize_t r = ::send(fd, p, n, sameWait ? MSG_DONTWAIT : 0);
+        if (r < 0 && sameWait && errno == EAGAIN) {
+            WaitReady(fd, POLLOUT);
+            continue;
+        }
         if (r <= 0)
             return false;
         p += r;
@@ -102,13 +108,13 @@ void Socketpair(benchmark::State& state, bool sameWait)
     {
         // One transfer first, untimed, as for copy-data.
         std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size);
+        WriteAll(fds[0], data.data(), size, sameWait);
         ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
     }
     ovbench::CpuMeter cpu(server);
     for (auto _ : state) {
         std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size);
+        WriteAll(fds[0], data.data(), size, sameWait);
         ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
         benchmark::DoNotOptimize(answer);
     }
@@ -151,13 +157,13 @@ void BM_SocketpairToQtLoop(benchmark::State& state)
     {
         // The first answer says the child's loop runs.
         std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size);
+        WriteAll(fds[0], data.data(), size, true);
         ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, true);
     }
     ovbench::CpuMeter cpu(server);
     for (auto _ : state) {
         std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size);
+        WriteAll(fds[0], data.data(), size, true);
         ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, true);
         benchmark::DoNotOptimize(answer);
     }

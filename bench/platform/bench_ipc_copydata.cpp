@@ -88,6 +88,27 @@ bool WriteAll(int fd, const char* p, std::size_t n, bool sameWait = false)
     return true;
 }
 
+// Blocks of `size` bytes to the process `server` on fd, each answered with 8 bytes; the socket is
+// closed and the process waited for at the end.
+void TimeTransfers(benchmark::State& state, int fd, pid_t server, std::size_t size, bool sameWait)
+{
+    const std::string data(size, 'x');
+    auto transfer = [&] {
+        std::uint64_t answer = 0;
+        WriteAll(fd, data.data(), size, sameWait);
+        ReadAll(fd, reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
+        benchmark::DoNotOptimize(answer);
+    };
+    transfer();  // one first, untimed, as for copy-data (it also says the receiver runs)
+    ovbench::CpuMeter cpu(server);
+    for (auto _ : state)
+        transfer();
+    cpu.report(state);
+    ::close(fd);
+    WaitForProcess(server, 10s);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
 void Socketpair(benchmark::State& state, bool sameWait)
 {
     const auto size = std::size_t(state.range(0));
@@ -104,24 +125,7 @@ void Socketpair(benchmark::State& state, bool sameWait)
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string data(size, 'x');
-    {
-        // One transfer first, untimed, as for copy-data.
-        std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size, sameWait);
-        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
-    }
-    ovbench::CpuMeter cpu(server);
-    for (auto _ : state) {
-        std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size, sameWait);
-        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
-        benchmark::DoNotOptimize(answer);
-    }
-    cpu.report(state);
-    ::close(fds[0]);
-    WaitForProcess(server, 10s);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+    TimeTransfers(state, fds[0], server, size, sameWait);
 }
 
 void BM_SocketpairSpinThenBlock(benchmark::State& state)
@@ -153,24 +157,7 @@ void BM_SocketpairToQtLoop(benchmark::State& state)
         return;
     }
     ::close(childEnd);
-    std::string data(size, 'x');
-    {
-        // The first answer says the child's loop runs.
-        std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size, true);
-        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, true);
-    }
-    ovbench::CpuMeter cpu(server);
-    for (auto _ : state) {
-        std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size, true);
-        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, true);
-        benchmark::DoNotOptimize(answer);
-    }
-    cpu.report(state);
-    ::close(fds[0]);
-    WaitForProcess(server, 10s);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+    TimeTransfers(state, fds[0], server, size, true);
 }
 
 // The receiving window lives in a process of its own: the test helper ipc_peer, which answers

@@ -1,8 +1,10 @@
 #pragma once
 // This process's window endpoint: a socket "<pid>.sock" in the runtime folder's "ipc" sub-folder,
 // marked alive by a flock on "<pid>.lock" that dies with the process, and the windows published
-// here. A thread per connection delivers requests to the windows' owner threads; connections of
-// another user, or that send a malformed frame, are dropped. Started on first use, kept for the
+// here. A thread per connection delivers requests to the windows' owner threads, and lends the
+// connection to a window's thread that waits in a loop, which then reads and answers the requests
+// for its own windows itself; connections of another user, or that send a malformed frame, are
+// dropped. Started on first use, kept for the
 // process's life; any thread may call any member.
 #include <atomic>
 #include <chrono>

@@ -188,7 +188,11 @@ bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::
 
 bool PumpOneMessage()
 {
-    return ThreadQueue::current()->serveOne();
+    auto queue = ThreadQueue::current();
+    if (queue->serveOne())
+        return true;
+    // A request from another process or a reply read on a watched descriptor is a message too.
+    return !queue->watches().empty() && queue->lookAtWatches() && queue->serveReadyWatches();
 }
 
 int RunMessageLoop()

@@ -76,8 +76,10 @@ bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::
                         LRESULT* result = nullptr);
 
 // Handles at most one pending message of the calling thread, in Windows' order: a send first,
-// then the oldest post, then the timer most overdue. Returns true when one was handled. Safe
-// inside wait loops. It serves this layer's queue only, not Qt's own events.
+// then the oldest post, then the timer most overdue; with none of them, what waits on a
+// descriptor the thread watches (WatchOnThisThread: requests of other processes for its windows,
+// replies it reads itself). Returns true when one was handled. Safe inside wait loops. It serves
+// this layer's queue only, not Qt's own events.
 bool PumpOneMessage();
 // Runs the calling thread's loop until PostQuitMessage on this thread; returns its exit code.
 // The Qt GUI thread uses QApplication::exec instead, which serves the same queue; called on a

@@ -294,8 +294,11 @@ ovp::LRESULT COVDlg::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
         return 0;
     }
     if (msg == ovp::WM_TIMER && wParam == kSilentTimer) {
-        // The web view never shows script-error dialogs; the timer only ends.
+        // From now on the page's script errors (a call the dialog does not expose, say) are
+        // swallowed instead of reported.
         KillTimer(kSilentTimer);
+        if (view_)
+            view_->setSilent(true);
         return 0;
     }
     return WidgetWindow::WindowProc(msg, wParam, lParam);

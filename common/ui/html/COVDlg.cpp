@@ -80,6 +80,8 @@ COVDlg::COVDlg(int templateId, int htmlId, QWidget* parent, Links links)
     QObject::connect(esc, &QShortcut::activated, this, [this] { OnCancel(); });
 }
 
+COVDlg::COVDlg() : COVDlg(kTemplateCaption, kPageDefault, nullptr, Links{}) {}
+
 COVDlg::~COVDlg()
 {
     if (loop_)

@@ -148,6 +148,8 @@ bool CMainFrame::CreateFrame()
     move(0, 0);
     view_->setGeometry(ClientRect());
     ov::ApplySizableFrameRegion(*this);
+    // Focus given to the frame goes to the view.
+    setFocusProxy(view_);
     view_->show();
     SetTimer(kStartWorkers, 1000);
     SetWindowText(ov::link::kUiMainTitle);

@@ -89,6 +89,9 @@ TEST_F(Frame, TheBorderIsPaintedCutTo3PixelsAndItsBandsSizeTheFrame)
     ASSERT_EQ(QSize(W, H), QSize(1274 + 8, 920 + 8));
     // The view fills the frame inside the 4-pixel border.
     EXPECT_EQ(View().geometry(), QRect(4, 4, 1274, 920));
+    // Focus given to the frame goes to the view.
+    frame.setFocus();
+    EXPECT_EQ(frame.focusWidget(), &View());
     // The window keeps 3 pixels of the border on every side.
     EXPECT_EQ(frame.mask(), QRegion(QRect(1, 1, W - 2, H - 2)));
 

@@ -87,9 +87,9 @@ struct CCommConnection::SocketRecord {
     ovp::UniqueFd socket;
     ovp::UniqueFd stop;
     ovp::UniqueFd kick;  // the manager's thread stopped reading (see readerClosed)
-    int fd = -1;      // socket.get(), for the socket thread
-    int stopFd = -1;  // stop.get()
-    int kickFd = -1;  // kick.get()
+    int fd = -1;         // socket.get(), for the socket thread
+    int stopFd = -1;     // stop.get()
+    int kickFd = -1;     // kick.get()
     std::uint64_t generation = 0;
     ovp::Hwnd manager{};
     std::string address;
@@ -109,6 +109,8 @@ struct CCommConnection::SocketRecord {
     std::atomic<bool> managerReads{false};
     std::atomic<bool> readerClosed{false};
     bool watched = false;  // manager thread only
+    // What a read takes in; used by whichever thread reads (the hand-over goes through managerReads).
+    Bytes readBuffer;
     std::mutex mu;
     std::condition_variable cv;  // connected or failed
 };
@@ -465,7 +467,7 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
         return false;
     }
     // Whatever has arrived, up to what the cutter can take, without asking first how much it is.
-    thread_local Bytes buf;
+    Bytes& buf = rec->readBuffer;
     buf.resize(std::min<std::size_t>(64 * 1024, room));
     const ssize_t got = ::recv(rec->fd, buf.data(), buf.size(), MSG_DONTWAIT);
     if (got == 0) {

@@ -66,7 +66,9 @@ std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, std::uint64_t rout
         const auto now = Clock::now();
         if (it != idle_.end()) {
             auto& list = it->second;
-            std::erase_if(list, [&](const Idle& idle) { return now - idle.since > kPoolAge; });  // too old to be sure the peer keeps it
+            std::erase_if(list, [&](const Idle& idle) {
+                return now - idle.since > kPoolAge;
+            });  // too old to be sure the peer keeps it
             for (auto i = list.rbegin(); i != list.rend(); ++i) {
                 if (i->route != route)
                     continue;

@@ -1,8 +1,8 @@
 #include "platform/ipc/IpcEndpoint.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -336,11 +336,11 @@ struct IpcEndpoint::Lent {
     std::vector<char> reply;  // the window's thread's
     std::mutex mu;
     std::condition_variable cv;
-    int back = No;                                           // guarded by mu
+    int back = No;                                                // guarded by mu
     IpcSocket::ReadResult ended = IpcSocket::ReadResult::Closed;  // with Ended; guarded by mu
-    std::atomic<std::int64_t> frameSinceNs{0};  // a frame is being read on the window's thread since
-    std::atomic<std::int64_t> lastNs{0};        // the last answer went out
-    std::atomic<bool> handling{false};          // a handler runs
+    std::atomic<std::int64_t> frameSinceNs{0};                    // a frame is being read on the window's thread since
+    std::atomic<std::int64_t> lastNs{0};                          // the last answer went out
+    std::atomic<bool> handling{false};                            // a handler runs
 };
 
 namespace {

@@ -24,8 +24,9 @@ QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue)
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { serveNow(); });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                         [this] { queue_->releaseHeldWake(); }, Qt::DirectConnection);
+        QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { queue_->releaseHeldWake(); },
+            Qt::DirectConnection);
 }
 
 void QueueServer::requestServe()

@@ -724,8 +724,7 @@ int ThreadQueue::runLoop()
         // Windows hands out WM_QUIT after the posts queued before it, ahead of timers.
         if (serveOne(!quitPending_)) {
             // A thread kept busy by its queue still looks at its descriptors now and then.
-            if (!watches_.empty() &&
-                std::chrono::steady_clock::now() - lastWatchLook_ > std::chrono::milliseconds(1))
+            if (!watches_.empty() && std::chrono::steady_clock::now() - lastWatchLook_ > std::chrono::milliseconds(1))
                 lookAtWatches();
             continue;
         }

@@ -223,7 +223,7 @@ private:
     // wakeFd_ instead of on cv_, pollWaiting_ says so and wakers write wakeFd_.
     std::vector<std::shared_ptr<FdWatch>> watches_;
     std::vector<pollfd> pollSet_;
-    bool watchReady_ = false;  // the last look found a watched descriptor ready
+    bool watchReady_ = false;   // the last look found a watched descriptor ready
     bool holdingWake_ = false;  // serveWatchNow holds qtWakePending_ (owner thread only)
     std::chrono::steady_clock::time_point lastWatchLook_{};
     std::atomic<int> wakeFd_{-1};

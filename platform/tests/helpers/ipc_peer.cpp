@@ -14,8 +14,8 @@
 // block with its size (8 bytes), until the socket ends.
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>

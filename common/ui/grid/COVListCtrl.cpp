@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -75,10 +74,28 @@ COVListCtrl::COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidg
     QObject::connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(v, scrollX_); });
     QObject::connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(firstRow_, v); });
     UpdateScrollBars();
-    // The badges' white is transparent.
-    badges_ = CommonResources().Bitmap(IDB_BADGES);
-    if (!badges_.isNull())
-        badges_.setMask(badges_.createMaskFromColor(Qt::white));
+    // Until the owner gives its own: the badge strip, white transparent.
+    const QPixmap strip = CommonResources().Bitmap(IDB_BADGES);
+    smallImages_.Create(strip, kBadgeWidth, std::max(1, strip.height()), QColor(Qt::white));
+    ownTips_ = std::make_unique<CToolTipCtrl>(this);
+    SetToolTips(nullptr);
+}
+
+void COVListCtrl::SetImageList(const CImageList& list, int which)
+{
+    (which == LVSIL_SMALL ? smallImages_ : normalImages_) = list;
+    update();
+}
+
+void COVListCtrl::SetToolTips(CToolTipCtrl* tips)
+{
+    if (tips_) {
+        tips_->DelTool(this, 0);
+        removeEventFilter(tips_);
+    }
+    tips_ = tips ? tips : ownTips_.get();
+    tips_->AddTool(this, 0, [this](QPoint at) { return TipAt(at); });
+    tips_->RelayEventsOf(*this);
 }
 
 COVListCtrl::~COVListCtrl() = default;
@@ -328,9 +345,7 @@ QRect COVListCtrl::TextRect(int c, QRect cell) const
 
 void COVListCtrl::DrawBadge(QPainter& p, int badge, int x, int y) const
 {
-    if (badges_.isNull() || (badge + 1) * kBadgeWidth > badges_.width())
-        return;
-    p.drawPixmap(x, y, badges_, badge * kBadgeWidth, 0, kBadgeWidth, badges_.height());
+    smallImages_.Draw(p, badge, QPoint(x, y), CImageList::ILD_TRANSPARENT);
 }
 
 void COVListCtrl::mousePressEvent(QMouseEvent* event)
@@ -398,20 +413,6 @@ QString COVListCtrl::TipAt(QPoint pos) const
         lines << (label.empty() ? cell : ToQString(label) + QStringLiteral(": ") + cell);
     }
     return lines.join(QLatin1Char('\n'));
-}
-
-bool COVListCtrl::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QString tip = TipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
-    return WidgetWindow::event(e);
 }
 
 void COVListCtrl::OnLeftClick(int row, int column)

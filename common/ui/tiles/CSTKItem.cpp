@@ -37,7 +37,7 @@ QRect ToRect(const Box& b)
 
 CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
     : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new QWidget(this)), priceTip_(new CTipWnd(this)),
-      infoTip_(std::make_unique<CTipWnd>())
+      infoTip_(std::make_unique<CTipWnd>()), tips_(new CToolTipCtrl(this))
 {
     setMouseTracking(true);
     guide_->setAutoFillBackground(true);
@@ -57,6 +57,9 @@ CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
     infoTip_->hide();
     setAttribute(Qt::WA_OpaquePaintEvent);
     menuRunner = &grid::RunPopupMenu;
+    tips_->AddTool(this, 0);
+    tips_->SetDelayTime(1000);
+    tips_->RelayEventsOf(*this);
     deviationMark_ = CommonResources().Bitmap(IDB_MARK_DEVIATION);
     ratioMark_ = CommonResources().Bitmap(IDB_MARK_RATIO);
     Relayout();
@@ -65,11 +68,23 @@ CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
 void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
 {
     data_ = std::move(data);
+    stripValues_.fill(0);
+    if (data_ && data_->valid) {
+        const std::vector<int> numbers = StripNumbers(data_->pxrYmd);
+        for (std::size_t k = 0; k < numbers.size() && k < stripValues_.size(); ++k)
+            stripValues_[k] = numbers[k];
+    }
     if (data_) {
         SetTimer(kHoverTimer, 100);
+        // A new snapshot of the same stock: the tip shows the cell's new number.
+        if (hoveredCell_ >= 0)
+            tips_->UpdateTipText(QString::number(stripValues_[static_cast<std::size_t>(hoveredCell_)]), this, 0);
     } else {
         KillTimer(kHoverTimer);
         HideHover();
+        // A tile back in the pool forgets the stock's numbers.
+        hoveredCell_ = -1;
+        tips_->UpdateTipText(QString(), this, 0);
     }
     Relayout();
     update();
@@ -105,7 +120,10 @@ void CSTKItem::OnHoverTick()
         return;
     const QPoint p = cursor_;
     const Box& price = areas_.priceBox;
-    if (p == lastPoint_ && price.Contains(p.x(), p.y())) {
+    if (p == lastPoint_ && areas_.strip.Contains(p.x(), p.y())) {
+        // Rested a tick over the strip: the cell's number goes in the tooltip.
+        ShowStripValue(StripCellAt(p.x(), areas_.tile.Width()));
+    } else if (p == lastPoint_ && price.Contains(p.x(), p.y())) {
         // Rested a tick over the chart: the bar under the cursor, when the cursor is within its
         // range.
         const std::optional<int> bar = BarAtX(*data_, areas_.pricePlot, pitch_, p.x());
@@ -141,6 +159,14 @@ void CSTKItem::OnHoverTick()
         HideHover();
     }
     lastPoint_ = p;
+}
+
+void CSTKItem::ShowStripValue(int cell)
+{
+    if (cell == hoveredCell_ || cell < 0 || cell >= static_cast<int>(stripValues_.size()))
+        return;
+    hoveredCell_ = cell;
+    tips_->UpdateTipText(QString::number(stripValues_[static_cast<std::size_t>(cell)]), this, 0);
 }
 
 ovp::LRESULT CSTKItem::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)

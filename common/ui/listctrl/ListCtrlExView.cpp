@@ -214,9 +214,16 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
         const QRect first = LabelRect(row, 0);
         const int textWidth = p.fontMetrics().horizontalAdvance(Q(list_.GetItemText(row, 0))) + offset;
         switch (highlightExtent) {
-        case 0:
-            highlightRect = QRect(first.left(), y, std::min(textWidth, first.width()), kRowHeight);
+        case 0: {
+            // The text's label starts after the state image and the item's image.
+            const auto imageWidth = [&](const CImageList& l, int i) {
+                return i >= 0 && i < l.GetImageCount() ? l.ImageSize().width() : 0;
+            };
+            const int left = first.left() + imageWidth(stateImages_, list_.GetStateImage(row) - 1) +
+                             imageWidth(smallImages_, list_.GetItemImage(row, 0));
+            highlightRect = QRect(left, y, std::max(0, std::min(textWidth, first.right() + 1 - left)), kRowHeight);
             break;
+        }
         case 1:
             highlightRect =
                 QRect(first.left(), y, ColumnLeft(static_cast<int>(columns_.size())) - first.left(), kRowHeight);

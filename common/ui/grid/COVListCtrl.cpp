@@ -237,6 +237,30 @@ std::pair<int, int> COVListCtrl::UpdateRow(int r, RowPtr record)
     return {first, last};
 }
 
+int COVListCtrl::FindStockRow(std::u16string_view code) const
+{
+    const std::vector<RowPtr>& rows = model_.Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto* stock = rows[r] ? std::get_if<StockRow>(rows[r].get()) : nullptr;
+        if (stock && stock->shcode == code)
+            return static_cast<int>(r);
+    }
+    return -1;
+}
+
+int COVListCtrl::UpdateStocks(const std::map<std::u16string, RowPtr, std::less<>>& records)
+{
+    int updated = 0;
+    for (const auto& [code, record] : records) {
+        const int r = FindStockRow(code);
+        if (r < 0 || !record)
+            continue;
+        UpdateRow(r, record);
+        ++updated;
+    }
+    return updated;
+}
+
 std::pair<int, int> COVListCtrl::ColumnSpan(int c) const
 {
     const auto [x, w] = header_->ColumnSpan(c);

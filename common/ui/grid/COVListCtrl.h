@@ -26,6 +26,7 @@
 // the drop (timer 10204); every column change writes the layout file a second later (timer
 // 10203, GridModel).
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,12 @@ public:
     // Replaces row r's record and moves it to its sorted place; returns the first and last row
     // that changed place (and were repainted).
     std::pair<int, int> UpdateRow(int r, RowPtr record);
+    // The stock list's row of a stock (the row whose record has that code), -1 when none.
+    int FindStockRow(std::u16string_view code) const;
+    // A quote arrived for these stocks: each one's row takes its new record (UpdateRow: redrawn,
+    // and moved to its sorted place when the list is sorted). Codes without a row are passed
+    // over. Returns the rows updated.
+    int UpdateStocks(const std::map<std::u16string, RowPtr, std::less<>>& records);
 
     COVHeaderCtrl& GetHeaderCtrl() { return *header_; }
     // Lists without a column header (the order book's fills) hide it; the rows then start at 0.

@@ -107,6 +107,20 @@ void COVTile::Rebuild(const std::vector<std::shared_ptr<const TileData>>& record
     LayoutTiles();
 }
 
+int COVTile::RefreshStocks(const std::map<std::u16string, std::shared_ptr<const TileData>, std::less<>>& records)
+{
+    int refreshed = 0;
+    for (CSTKItem* tile : shown_) {
+        if (!tile->Data())
+            continue;
+        if (const auto it = records.find(tile->Data()->shcode); it != records.end() && it->second) {
+            tile->SetStock(it->second);
+            ++refreshed;
+        }
+    }
+    return refreshed;
+}
+
 void COVTile::LayoutTiles()
 {
     if (busy_)

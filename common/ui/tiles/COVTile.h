@@ -6,6 +6,7 @@
 // detaches every tile and takes as many as it has records, so switching categories creates no
 // windows once the pool is big enough. The records arrive as snapshots (TileData) taken under the
 // hub's lock.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     void Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, int category);
     // Sorts and places the shown tiles.
     void LayoutTiles();
+    // New snapshots of some stocks (their quotes changed): each shown tile of one of them takes
+    // its new snapshot and repaints; the order stays. Returns the tiles refreshed.
+    int RefreshStocks(const std::map<std::u16string, std::shared_ptr<const TileData>, std::less<>>& records);
 
     int sortKey = 0;
     int sortDirection = 0;

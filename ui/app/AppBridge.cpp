@@ -73,6 +73,12 @@ void AppBridge::QuoteChanged(const std::u16string& code)
     ovp::PostMessage(StockList(), ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code));
 }
 
+// A stock's strip changed (a refresh's answer): the pane refreshes that stock's tile.
+void AppBridge::PxrChanged(const std::u16string& code)
+{
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3024, ov::link::PackStockCode(code));
+}
+
 void AppBridge::CategoryComplete(int end)
 {
     ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3014, end);

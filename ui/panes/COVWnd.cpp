@@ -295,7 +295,7 @@ void COVWnd::SetUpGridTipsAndImages()
 void COVWnd::OnQuoteChanged(ovp::LPARAM packedCode)
 {
     if (quoteNotices_.Add(packedCode))
-        QTimer::singleShot(0, this, [this] { RefreshQuotes(); });
+        QTimer::singleShot(kQuoteFoldMs, this, [this] { RefreshQuotes(); });
 }
 
 void COVWnd::RefreshQuotes()
@@ -496,8 +496,8 @@ ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
                          OnListComplete();
                      else if (kind == 3023 && l == 3009)
                          OnGroupsReloaded();
-                     else if (kind == 2002)
-                         OnQuoteChanged(l);
+                     else if (kind == 2002 || kind == 3024)
+                         OnQuoteChanged(l);  // a quote or the strip of the stock named
                  })
         .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { RequestCategory(); })
         .On<ov::tiles::UmSetAlarmPrice>([this](ovp::WPARAM, std::unique_ptr<ov::tiles::AlarmPriceSuggestion> s) {

@@ -85,9 +85,11 @@ public:
     void ClickSortBar(int x);
     int SortDirection() const;
     int SortKey() const;
-    // A category record's quote changed (UM_PACKET 2002, lParam the stock's packed code, 0 for
-    // any): once the queued notices are handled, the shown tiles of the named stocks, or in the
-    // grid view their rows, take fresh snapshots, so a burst of quotes costs one pass.
+    // A category record's quote or strip changed (UM_PACKET 2002 or 3024, lParam the stock's
+    // packed code, 0 for any): the notices of the next kQuoteFoldMs are folded into one pass in
+    // which the shown tiles of the named stocks, or in the grid view their rows, take fresh
+    // snapshots and repaint, so 1,000 quotes a second repaint a tile at most 20 times a second.
+    static constexpr int kQuoteFoldMs = 50;
     void OnQuoteChanged(ovp::LPARAM packedCode = 0);
     void RefreshQuotes();
     // Every shown tile takes a new snapshot of its record, copied under the hub's lock.

@@ -37,7 +37,8 @@ QRect ToRect(const Box& b)
 
 CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
     : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new QWidget(this)), priceTip_(new CTipWnd(this)),
-      infoTip_(std::make_unique<CTipWnd>()), tips_(new CToolTipCtrl(this))
+      infoTip_(std::make_unique<CTipWnd>()), tips_(new CToolTipCtrl(this)),
+      labelFont_(ovp::MakeFont(QStringLiteral("Arial"), 8)), textFont_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
     setMouseTracking(true);
     guide_->setAutoFillBackground(true);
@@ -263,7 +264,7 @@ void CSTKItem::DrawChart(QPainter& p)
     if (ma20.size() > 1)
         p.drawPolyline(ma20.data(), static_cast<int>(ma20.size()));
     // The reference prices as labelled lines.
-    const QFont arial = ovp::MakeFont(QStringLiteral("Arial"), 8);
+    const QFont& arial = labelFont_;
     p.setFont(arial);
     const QFontMetrics fm(arial);
     auto reference = [&](int price, QColor label) {
@@ -317,7 +318,7 @@ void CSTKItem::DrawInfo(QPainter& p)
         p.drawPixmap(x, y, ratioMark_);
         x += 29;
     }
-    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    p.setFont(textFont_);
     const auto line = [&](QRect r, const std::u16string& text, QColor colour) {
         p.setPen(colour);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -333,7 +334,7 @@ void CSTKItem::DrawHeader(QPainter& p)
     if (!headerMode || !data_ || data_->soc.empty())
         return;
     const TileData& d = *data_;
-    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    p.setFont(textFont_);
     p.setPen(QColor(50, 50, 50));
     p.drawText(QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(d.soc));

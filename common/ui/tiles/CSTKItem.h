@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include <QFont>
 #include <QPixmap>
 
 #include "common/link/WindowMessages.h"
@@ -92,6 +93,8 @@ private:
     QPoint cursor_{-1, -1};
     QPoint lastPoint_{-1, -1};
     bool inside_ = false;
+    QFont labelFont_;  // the reference prices' labels: 8-point Arial
+    QFont textFont_;   // the name, price and header lines: 9-point 굴림
     QPixmap deviationMark_;
     QPixmap ratioMark_;
 };

@@ -2,7 +2,8 @@
 // shown category, the hub takes it and names the stock in its notice (its code by value, as the
 // program posts it); in the grid view that stock's row, in the tile view its tile, takes a fresh
 // snapshot, and the other rows and tiles keep theirs. The grid's tips show through the pane's
-// tooltip control, its badges come from the pane's 30 x 25 image list.
+// tooltip control, its badges come from the pane's 30 x 25 image list. A refresh's new strip for
+// a stock reaches its tile the same way.
 #include "common/link/StockCodeParam.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/tiles/COVTile.h"
@@ -19,6 +20,11 @@ public:
     {
         if (list)
             ovp::PostMessage(list, ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code));
+    }
+    void PxrChanged(const std::u16string& code) override
+    {
+        if (list)
+            ovp::PostMessage(list, ov::link::UM_PACKET, 3024, ov::link::PackStockCode(code));
     }
 };
 
@@ -135,6 +141,16 @@ TEST_F(StockListQuotes, AQuoteRedrawsItsRowInTheGridAndItsTileInTheTileView)
         if (t->Data()->shcode != code)
             EXPECT_EQ(t->Data(), before[t->Data()->shcode]) << ovp::Utf16ToUtf8(t->Data()->shcode);
     Save((*pane).Grab(), "stock-list-tile-quote.png");
+
+    // A refresh's answer with a new strip for the stock: its tile shows the new strip.
+    relay->Push(1234, "<PKT><GBN>3024</GBN><DATA>" + ovp::Utf16ToUtf8(code) + "|255,0,128\n</DATA></PKT>");
+    const auto strip = [&] {
+        for (const ov::tiles::CSTKItem* t : tiles)
+            if (t->Data() && t->Data()->shcode == code)
+                return t->Data()->pxrYmd;
+        return std::u16string();
+    };
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return strip() == u"255,0,128"; }, 10s));
 }
 
 }  // namespace

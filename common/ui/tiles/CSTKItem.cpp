@@ -36,17 +36,14 @@ QRect ToRect(const Box& b)
 }  // namespace
 
 CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
-    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new QWidget(this)), priceTip_(new CTipWnd(this)),
+    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new CMyLine), priceTip_(new CTipWnd(this)),
       infoTip_(std::make_unique<CTipWnd>()), tips_(new CToolTipCtrl(this)),
       labelFont_(ovp::MakeFont(QStringLiteral("Arial"), 8)), textFont_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
     setMouseTracking(true);
-    guide_->setAutoFillBackground(true);
-    QPalette pal = guide_->palette();
-    pal.setColor(QPalette::Window, QColor(203, 23, 67));
-    guide_->setPalette(pal);
+    // The price guide: a 1-px horizontal line across the tile; clicks go through it to the tile.
+    guide_->Create(this, false, 0, 1, QColor(203, 23, 67));
     guide_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    guide_->hide();
     priceTip_->backColor = QColor(255, 223, 114);
     priceTip_->setGeometry(-45, -15, 45, 15);
     priceTip_->hide();
@@ -104,7 +101,7 @@ void CSTKItem::leaveEvent(QEvent*)
 
 void CSTKItem::HideHover()
 {
-    guide_->hide();
+    guide_->Hide();
     priceTip_->hide();
     infoTip_->hide();
 }
@@ -148,8 +145,7 @@ void CSTKItem::OnHoverTick()
             infoTip_->SetTipText(QString());
     }
     if (price.Contains(p.x(), p.y())) {
-        guide_->setGeometry(areas_.pricePlot.left, p.y(), areas_.pricePlot.Width(), 1);
-        guide_->show();
+        guide_->ShowAt(p.x(), p.y());
         const QString text = QString::fromStdU16String(PriceAtY(*data_, areas_.pricePlot, p.y()));
         if (!text.isEmpty()) {
             priceTip_->setGeometry(areas_.pricePlot.left, p.y(), (text.size() + 1) * 6, 15);

@@ -16,6 +16,7 @@
 #include <QPixmap>
 
 #include "common/link/WindowMessages.h"
+#include "common/ui/CMyLine.h"
 #include "common/ui/CToolTipCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/tiles/CTipWnd.h"
@@ -84,7 +85,7 @@ private:
     std::shared_ptr<const TileData> data_;
     TileAreas areas_;
     int pitch_ = 0;
-    QWidget* guide_;
+    CMyLine* guide_;  // a child once created
     CTipWnd* priceTip_;
     std::unique_ptr<CTipWnd> infoTip_;  // a tool window of its own
     CToolTipCtrl* tips_;  // one tool, id 0, over the whole tile

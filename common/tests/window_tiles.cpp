@@ -336,6 +336,21 @@ TEST(StockTile, HoverShowsTheGuideLinePriceAndTheBarAfterARest)
         QApplication::sendEvent(tile.get(), &leave);
         tick();
         EXPECT_FALSE(tile->GuideLine().isVisible());
+        // Another window in front: the cursor over the chart shows nothing new.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ovp::test::ServeFor(0ms);
+        ASSERT_EQ(QApplication::activeWindow(), &other);
+        move(QPoint(20, y));
+        tick();
+        tick();
+        EXPECT_FALSE(tile->GuideLine().isVisible());
+        EXPECT_FALSE(tile->InfoTip().isVisible());
+        QApplication::setActiveWindow(tile.get());
+        ovp::test::ServeFor(0ms);
+        tick();
+        EXPECT_TRUE(tile->GuideLine().isVisible());
     }
     ovp::SetClockForTesting(nullptr);
 }

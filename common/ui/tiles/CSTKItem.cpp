@@ -1,5 +1,6 @@
 #include "common/ui/tiles/CSTKItem.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -114,7 +115,8 @@ void CSTKItem::OnHoverTick()
         HideHover();
         return;
     }
-    if (!data_ || !data_->valid)
+    // Nothing new while another program's window (or another of ours) is in front.
+    if (!data_ || !data_->valid || QApplication::activeWindow() != window())
         return;
     const QPoint p = cursor_;
     const Box& price = areas_.priceBox;

@@ -112,13 +112,16 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
     return 0;
 }
 
-// Test seam: OV2_SCREENSHOT names a PNG file that gets the main window once the start chain ran.
+// Test seam: OV2_SCREENSHOT names a PNG file that gets the main window once the start chain ran,
+// 1.5 s after the engine's login or OV2_SCREENSHOT_MS milliseconds.
 void CChildView::SaveScreenshotLater()
 {
     const char* path = std::getenv("OV2_SCREENSHOT");
     if (!path || !*path)
         return;
-    QTimer::singleShot(1500, this, [this, file = QString::fromLocal8Bit(path)] {
+    const char* ms = std::getenv("OV2_SCREENSHOT_MS");
+    const int delay = ms && *ms ? std::atoi(ms) : 1500;
+    QTimer::singleShot(delay, this, [this, file = QString::fromLocal8Bit(path)] {
         if (window()->grab().save(file))
             app_.Trace("screenshot saved");
     });

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,7 @@ private:
     ovp::Hwnd engineWnd_{};
     pid_t enginePid_ = 0;
     int isLogin_ = 0;
+    std::optional<ovp::Hwnd> readyEngine_;  // the engine the view was told is ready, since its attach
 
     // One copy-data send at a time, so pieces of two packets never mix. Re-entrant: while a send
     // waits for the engine, its thread serves the sends made to its windows, and a handler of

@@ -22,9 +22,8 @@ void CChildView::InstallPanes()
     auto list = std::make_unique<COVWnd>(link, app.ProgramFolder());
     COVWnd* listPane = list.get();
     auto memo = std::make_unique<CSocWnd>(link);
-    memo->rowChanged = [listPane](const std::u16string&) { listPane->update(); };
-    auto strip = std::make_unique<CSchBtnsWnd>(app.Hub());
-    strip->mainView = handle();
+    memo->rowChanged = [listPane](const std::u16string& code) { listPane->RedrawRow(code); };
+    auto strip = std::make_unique<CSchBtnsWnd>(link, handle());
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));
     InstallPane(Pane::StockList, std::move(list));

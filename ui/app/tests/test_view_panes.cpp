@@ -116,6 +116,12 @@ TEST_F(ViewPanes, TheRecentListsChangeRebuildsTheStockButtons)
     ovp::Post<msg::RecentStocksChanged>(View().handle(), 0, 0);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Strip().Shown().size() == 2; }, 5s));
     EXPECT_EQ(Strip().Shown()[0]->Stock().GetTag("SHCODE"), u"000660");
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR")) {
+        app->MainFrame()->resize(1274, 920);
+        View().resize(1274, 920);
+        ovp::test::ServeFor(50ms);
+        app->MainFrame()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-view-recent-tabs.png"));
+    }
 }
 
 TEST_F(ViewPanes, AnAlarmChangeWithTheAlarmCategoryShownAsksForItAgain)

@@ -197,7 +197,7 @@ bool CAlarmTopReg::eventFilter(QObject* watched, QEvent* event)
     }
     box->setText(
         QString::fromStdU16String(ov::FormatNumberWithCommas(ov::ParseInt64(box->text().toStdU16String()), false)));
-    box->end(false);
+    box->MoveCaretToEnd();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "common/numbers/TickSize.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
@@ -82,6 +83,20 @@ TEST_F(AlarmBar, StepsByOneTickAndTakesTilePrices)
     bar->StepPrice(0, false);
     bar->StepPrice(0, false);
     EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("9,950"));
+
+    // The upper arrow on an empty box gives the tick of the price 0.
+    bar->PriceBox(1)->clear();
+    bar->StepPrice(1, true);
+    EXPECT_EQ(bar->PriceBox(1)->text(), QString::number(ov::GetTickSize(0, 1)));
+    // Any key released in a price box rewrites it with separators, the caret at the end.
+    bar->PriceBox(1)->setText(QStringLiteral("12345"));
+    bar->PriceBox(1)->setCursorPosition(2);
+    QKeyEvent five(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(bar->PriceBox(1), &five);
+    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("12,345"));
+    EXPECT_EQ(bar->PriceBox(1)->cursorPosition(), 6);
+    EXPECT_FALSE(bar->PriceBox(1)->hasSelectedText());
+    bar->PriceBox(1)->clear();
 
     bar->PriceBox(0)->clear();
     bar->TakePrice(71230, u"035720");  // another stock: ignored

@@ -91,8 +91,11 @@ void AppBridge::FavoritesChanged(bool)
     ovp::Post<msg::ListChanged>(View(), 3009, 0);
 }
 
-void AppBridge::AlarmsChanged(bool)
+void AppBridge::AlarmsChanged(bool categoryShown)
 {
+    // The alarm category on show asks for its list again, which refills the alarm bar.
+    if (categoryShown)
+        ovp::Post<msg::ListChanged>(StockList(), 0, 0);
     ovp::Post<msg::ListChanged>(View(), 3010, 0);
 }
 

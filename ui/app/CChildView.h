@@ -164,12 +164,19 @@ private:
     void CreatePanes();
     // CChildView/Panes.cpp: the panes whose own windows exist take their slots.
     void InstallPanes();
+    // The stock-list pane's alarm bar takes the current stock (worker; posts the master).
+    void SelectAlarmStock(const std::u16string& code);
+    // The material and memo pane takes a material text of the current stock (GUI thread).
+    void ShowMaterial(const ov::Packet& material);
+    // The stock-button strip again from the hub's recent list (GUI thread).
+    void RebuildStockButtons();
 
     COV2App& app_;
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
     std::map<int, QWidget*> controls_;
+    ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it
     QPixmap band_, grip_, logo_, brokerMark_;
     bool painted_ = false;
 

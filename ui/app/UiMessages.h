@@ -58,6 +58,9 @@ using ViewNotice = ovp::BorrowedMessage<UM_VIEW_NOTICE, const ov::Packet>;
 // A web page (4001) the GUI thread shows in a modal HTML dialog while the worker waits (sent).
 inline constexpr ovp::UINT UM_VIEW_WEB_PAGE = ovp::WM_APP + 0x122;
 using ViewWebPage = ovp::BorrowedMessage<UM_VIEW_WEB_PAGE, const ov::Packet>;
+// A material text (3013) of the current stock, for the material and memo pane on the GUI thread.
+inline constexpr ovp::UINT UM_VIEW_MATERIAL = ovp::WM_APP + 0x130;
+using ViewMaterial = ovp::OwnedMessage<UM_VIEW_MATERIAL, ov::Packet>;
 }  // namespace msg
 
 }  // namespace ovui

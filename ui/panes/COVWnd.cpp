@@ -17,6 +17,7 @@
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/panes/CAlarmTopReg.h"
+#include "ui/panes/PaneHub.h"
 
 namespace ovui {
 namespace {
@@ -30,45 +31,10 @@ bool HidesFilters(int category)
 }
 }  // namespace
 
-// The hub as the grid, the tiles and the time picker see it: stocks, watch-list and close-price
-// membership by code, the trading dates and the server clock; the market filter and the
-// buy-strength check are the pane's, and requests go out on the pane's relay link.
-class COVWnd::Hub final : public ov::tiles::PastTimeHub {
-public:
-    Hub(COVWnd& pane, PaneLink& link) : pane_(pane), link_(link), hub_(link.hub) {}
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
-    {
-        return hub_.FindStock(code);
-    }
-    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
-    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
-    void SetContextStock(std::u16string_view, int) override {}
-
-    std::vector<std::u16string> TradingDates() const override { return hub_.Dates(); }
-    int TradingDate() const override { return hub_.TradingDate(); }
-    int ServerDate() const override { return hub_.ServerDate(); }
-    int ServerHhmm() const override { return hub_.ServerTime() / 100; }
-    int Category() const override { return hub_.Category(); }
-    int Market() const override { return pane_.marketIndex_; }
-    int Check() const override { return pane_.buyStrengthValue_; }
-    std::u16string ResetCategory(int category) override { return hub_.ResetCategory(category); }
-    void SetPastTime(const std::u16string& time) override { hub_.SetHistoryTime(time); }
-    void SendToRelay(const ov::Packet& packet) override { link_.Send(packet); }
-    bool RemoveRecentStock(const std::u16string& code) override
-    {
-        const auto before = hub_.Recent().size();
-        hub_.RemoveRecentStock(code);
-        return hub_.Recent().size() != before;
-    }
-
-private:
-    COVWnd& pane_;
-    PaneLink& link_;
-    CDataHub& hub_;
-};
-
 COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent)
-    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)), gridHub_(std::make_unique<Hub>(*this, link_))
+    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)),
+      gridHub_(std::make_unique<PaneHub>(
+          link_, [this] { return marketIndex_; }, [this] { return buyStrengthValue_; }))
 {
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     auto button = [&](const QString& text, int id, int w) {
@@ -298,6 +264,27 @@ void COVWnd::RefreshTiles()
             continue;
         if (auto it = byCode.find(tile->Data()->shcode); it != byCode.end())
             tile->SetStock(it->second);
+    }
+}
+
+void COVWnd::RedrawRow(std::u16string_view code)
+{
+    if (link_.hub.ViewMode() != 1 || grid_->isHidden())
+        return;
+    ov::grid::RowPtr fresh;
+    link_.hub.ForEachRecord([&](ov::COVData& record) {
+        if (record.shcode == code)
+            fresh = ov::grid::MakeRow(ov::grid::StockRow::From(record));
+    });
+    if (!fresh)
+        return;
+    const auto& rows = grid_->Model().Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto* row = std::get_if<ov::grid::StockRow>(rows[r].get());
+        if (row && row->shcode == code) {
+            grid_->UpdateRow(static_cast<int>(r), fresh);
+            return;
+        }
     }
 }
 

@@ -35,6 +35,7 @@ class COVTime;
 namespace ovui {
 
 class CAlarmTopReg;
+class PaneHub;
 
 class COVWnd : public ovp::WidgetWindow {
 public:
@@ -88,6 +89,9 @@ public:
     void OnQuoteChanged();
     // Every shown tile takes a new snapshot of its record, copied under the hub's lock.
     void RefreshTiles();
+    // The grid's row of one stock takes a new snapshot of its record (its memo changed); nothing
+    // in the tile view or when the list has no row of that code.
+    void RedrawRow(std::u16string_view code);
 
     // --- what tests and the screenshots read ---
     QString TimeText() const { return timeText_; }
@@ -110,7 +114,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    class Hub;
     void ShowList();
     void Layout();
     void OnCommand(int id);
@@ -122,7 +125,7 @@ private:
     void SetSortSetting(const char* prefix, int category, int value);
 
     PaneLink link_;
-    std::unique_ptr<Hub> gridHub_;
+    std::unique_ptr<PaneHub> gridHub_;
     ov::CRoundButton* tileButton_ = nullptr;
     ov::CRoundButton* gridButton_ = nullptr;
     ov::CRoundButton* plus_ = nullptr;

@@ -67,6 +67,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             ShowWebPage(page);
             return ovp::LRESULT(1);
         })
+        .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
         .On<ov::UmDialogPacket>(
             [this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) { OnPageCommand(std::move(command)); })
         .On<msg::ViewNotice>([this](ovp::WPARAM, const ov::Packet& notice) {
@@ -210,6 +211,7 @@ void CChildView::OnTimer(ovp::UINT_PTR id)
     CMainFrame* frame = app_.MainFrame();
     switch (id) {
     case kTimerStockButtons: {
+        RebuildStockButtons();
         // Open drop lists close; owners that are gone leave the list.
         auto& owners = app_.dropdownOwners;
         for (auto it = owners.end(); it != owners.begin();) {

@@ -26,8 +26,11 @@ void CChildView::ProcessPacket(const ov::Packet& p)
         OnChartData(p);
         return;
     case 3013:
-        if (p.GetTag("SHCODE") == CurrentCode())
+        // Material texts of other stocks are dropped.
+        if (p.GetTag("SHCODE") == CurrentCode()) {
             ++routed_.material;
+            ovp::Post<msg::ViewMaterial>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+        }
         return;
     case 3015:
         ++routed_.orderBook;
@@ -66,6 +69,7 @@ void CChildView::OnSnapshot(const ov::Packet& p)
         currentCode_ = code;
     }
     PublishHeader();
+    SelectAlarmStock(code);
     // Chart data for the chart pane's page; the stock tile (page 4) only redraws.
     const int page = chartPage.load();
     CMainFrame* frame = app_.MainFrame();

@@ -34,7 +34,12 @@ public:
     void QuoteChanged(const std::u16string&) override {}
     void AlarmReached(std::unique_ptr<ov::Packet>) override {}
     void FavoritesChanged(bool) override {}
-    void AlarmsChanged(bool) override {}
+    // As the program's bridge: with the alarm category on show, the list asks for it again.
+    void AlarmsChanged(bool categoryShown) override
+    {
+        if (categoryShown && list)
+            ovp::PostMessage(list, ov::link::UM_LIST_CHANGED, 0, 0);
+    }
     void CategoryComplete(int end) override
     {
         ++completed;

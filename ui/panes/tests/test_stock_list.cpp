@@ -2,14 +2,18 @@
 // request per category, nothing for the category already shown, the refresh every 60 s of the
 // injected clock, the watch-list editor's groups, the list time and the tile sort bar.
 #include <QComboBox>
+#include <QPlainTextEdit>
 
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 
+#include "common/ui/COVEdit.h"
 #include "common/ui/tiles/COVTile.h"
 #include "common/ui/tiles/PastTimeWindows.h"
+#include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
+#include "ui/panes/CSocWnd.h"
 #include "ui/panes/tests/PaneRig.h"
 
 namespace ovui::test {
@@ -315,6 +319,82 @@ TEST_F(StockList, TimePickerAsksForTheCurrentListAtAPastMinute)
     EXPECT_EQ(picker.Dates()->currentText(), QStringLiteral("20261211"));
     EXPECT_TRUE(picker.isVisible());
     Save((*list).Grab(), "stock-list-past-time.png");
+}
+
+// The alarm category on show: ovsim's answer to a registration changes the stored prices, the
+// list asks for the category again and the alarm bar shows the stored prices once it is complete.
+TEST_F(StockList, AnAlarmChangeInTheAlarmCategoryAsksAgainAndRefillsTheBar)
+{
+    Connect();
+    Choose(3010);
+    CAlarmTopReg* bar = (*list)->AlarmBar();
+    ASSERT_FALSE(bar->isHidden());
+    bar->SelectStock(u"005930");
+    bar->PriceBox(0)->setText(QStringLiteral("70,000"));
+    bar->Register();
+    ASSERT_TRUE(ovp::test::ServeUntil(
+        [&] {
+            auto a = hub->AlarmPrice(u"005930");
+            return a && a->seq == 1;
+        },
+        10s));
+    // Not yet in the list: the answer asks for nothing. The list, asked again, holds the stock.
+    ovp::test::ServeFor(50ms);
+    ASSERT_EQ(Received(3014).size(), 1u);
+    int completed = windows.completed;
+    (*list)->RequestCategory();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return windows.completed > completed; }, 10s));
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(hub->Records().size(), 1u);
+    EXPECT_EQ(hub->Records()[0].prc, 70000);
+
+    // A new registration; the boxes are scribbled over before ovsim's answer arrives.
+    bar->PriceBox(0)->setText(QStringLiteral("72,000"));
+    bar->PriceBox(1)->setText(QStringLiteral("68,000"));
+    bar->Register();
+    bar->PriceBox(0)->setText(QStringLiteral("1"));
+    bar->PriceBox(1)->setText(QStringLiteral("2"));
+    completed = windows.completed;
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return windows.completed > completed; }, 10s));
+    ovp::test::ServeFor(0ms);
+    const auto requests = Received(3014);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests.back(),
+              "<PKT><GBN>3014</GBN><P_SHCODES>005930|</P_SHCODES><IDX>3010</IDX><SHCODES>005930|</SHCODES></PKT>");
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("72,000"));
+    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("68,000"));
+    ASSERT_EQ(hub->Records().size(), 1u);
+    EXPECT_EQ(hub->Records()[0].prc, 72000);
+    EXPECT_EQ(hub->Records()[0].prc1, 68000);
+}
+
+// In the grid view a memo saved in the memo pane shows in its stock's row at once.
+TEST_F(StockList, ASavedMemoShowsInItsGridRowAtOnce)
+{
+    Connect();
+    (*list)->SetViewMode(1);
+    Choose(3006);
+    ovp::test::Offscreen<CSocWnd> memo(Link());
+    memo->rowChanged = [this](const std::u16string& code) { (*list)->RedrawRow(code); };
+    auto rowMemo = [&](std::u16string_view code) {
+        for (const auto& r : (*list)->Grid()->Model().Rows())
+            if (const auto* row = std::get_if<ov::grid::StockRow>(r.get()); row && row->shcode == code)
+                return row->memo;
+        return std::u16string(u"(no row)");
+    };
+    ASSERT_EQ(rowMemo(u"005930"), u"");
+    memo->SetMaterial(u"", u"005930");
+    memo->SelectPage(2);
+    memo->Editor()->setPlainText(QStringLiteral("분할 매수"));
+    memo.Send(ov::WM_COMMAND, CSocWnd::kSave);
+    EXPECT_EQ(rowMemo(u"005930"), u"분할 매수");
+    EXPECT_EQ(rowMemo(u"247540"), u"");
+    // A stock outside the list changes no row.
+    memo->SetMaterial(u"", u"000660");
+    memo->Editor()->setPlainText(QStringLiteral("관망"));
+    memo.Send(ov::WM_COMMAND, CSocWnd::kSave);
+    EXPECT_EQ(rowMemo(u"000660"), u"(no row)");
+    EXPECT_EQ((*list)->Grid()->Model().Rows().size(), 2u);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // server and broker play the market. At the relay, the user interface's session then carries the
 // requests of the engine's login in their order: the index subscription, the category request,
 // the consent query, and the notice request 3 s later; again after the relay drops the session.
-// The index pane shows the market's indexes once the engine has logged in.
+// The index pane shows the market's indexes once the engine has logged in; the order entry's
+// default stock becomes current through the market's snapshot.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -133,6 +134,20 @@ TEST_F(LoggedInChain, TheRealEngineLogsInAndTheRequestsFollowInOrder)
     const auto kinds = UiKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 1);
 
+    // The order entry chose its default stock: the snapshot request, whose answer from the
+    // market makes 삼성전자 current and asks for the chart pane's data.
+    ASSERT_TRUE(WaitUiKind(3011)) << ov2->Log();
+    const auto later = UiPackets();
+    const std::size_t snapshot = Find(later, 3003);
+    ASSERT_LT(snapshot, later.size());
+    const std::string& request = later[snapshot].text;
+    EXPECT_EQ(request, "<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE><MARKET>1</MARKET>"
+                       "<SOC>1</SOC><PXR>1</PXR></PKT>");
+    const std::size_t chart = Find(later, 3011, snapshot);
+    ASSERT_LT(chart, later.size());
+    EXPECT_EQ(later[chart].text,
+              "<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>1</CHART_ID><CNT>400</CNT></PKT>");
+
     // The relay server drops the sessions: OV2 logs in again, attaches the engine again, and the
     // engine's answer to the new hello renews the subscriptions in the new session.
     const int first = packets.front().session;
@@ -174,6 +189,13 @@ TEST_F(LoggedInChain, TheIndexPaneShowsTheMarketsIndexAfterTheEnginesLogin)
             ink += away > 120;
         }
     EXPECT_GT(ink, 150) << "the index pane drew no text";
+    // The default stock is current: the band's header shows its name, code and price (text
+    // darker than the band's beige, left of x 486).
+    int header = 0;
+    for (int y = 33; y < 55; ++y)
+        for (int x = 10; x < 486; ++x)
+            header += image.pixelColor(x, y).lightness() < 110;
+    EXPECT_GT(header, 150) << "no stock header";
 }
 
 }  // namespace

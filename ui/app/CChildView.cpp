@@ -90,6 +90,16 @@ void CChildView::InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> windo
     MoveChildWindows();
 }
 
+OrderBookSlot* CChildView::OrderBook() const
+{
+    return dynamic_cast<OrderBookSlot*>(PaneWidget(Pane::OrderBook));
+}
+
+OrderEntrySlot* CChildView::OrderEntry() const
+{
+    return dynamic_cast<OrderEntrySlot*>(PaneWidget(Pane::OrderEntry));
+}
+
 QWidget* CChildView::Control(int id) const
 {
     auto it = controls_.find(id);

@@ -21,12 +21,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/packet/Packet.h"
 #include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ViewLayout.h"
+#include "ui/app/PaneSlots.h"
 
 namespace ov {
 class CBitButton;
@@ -103,9 +105,16 @@ public:
     // --- panes ---
     QWidget* PaneWidget(Pane pane) const;
     ovp::Hwnd PaneHandle(Pane pane) const;
-    // Puts a pane's own window in its slot (replacing the named frame); GUI thread.
+    // Puts a pane's own window in its slot (replacing the named frame); GUI thread. The order
+    // book's and the order entry's slots are filled before the worker starts.
     void InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window);
     QWidget* Control(int id) const;
+    // The calls the view makes on the order book and the order entry (null while a slot holds a
+    // window without them).
+    OrderBookSlot* OrderBook() const;
+    OrderEntrySlot* OrderEntry() const;
+    // The holding of the current stock the view chose (GUI thread).
+    const std::optional<CJanData>& CurrentHolding() const { return holding_; }
 
     // --- the current stock (any thread; copies) ---
     std::u16string CurrentCode() const;
@@ -144,6 +153,13 @@ private:
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
+    // A stock chosen anywhere (UM_SELECT_STOCK): the order entry's stock; its snapshot makes it
+    // current everywhere.
+    void OnSelectStock(std::shared_ptr<const ov::Packet> stock);
+    // The holding again after the balance list changed: by its key, else by the current code.
+    void RefindHolding();
+    // The band's check buttons for the current stock (GUI thread).
+    void ShowStockChecks();
     void RequestCategory();
     void SaveScreenshotLater();
     void OnTimer(ovp::UINT_PTR id);
@@ -172,6 +188,7 @@ private:
     void RebuildStockButtons();
 
     COV2App& app_;
+    std::optional<CJanData> holding_;  // GUI thread
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};

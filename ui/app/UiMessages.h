@@ -61,6 +61,9 @@ using ViewWebPage = ovp::BorrowedMessage<UM_VIEW_WEB_PAGE, const ov::Packet>;
 // A material text (3013) of the current stock, for the material and memo pane on the GUI thread.
 inline constexpr ovp::UINT UM_VIEW_MATERIAL = ovp::WM_APP + 0x130;
 using ViewMaterial = ovp::OwnedMessage<UM_VIEW_MATERIAL, ov::Packet>;
+// The worker made a stock current: the band's check buttons follow it on the GUI thread.
+inline constexpr ovp::UINT UM_VIEW_STOCK = ovp::WM_APP + 0x123;
+using ViewStock = ovp::ValueMessage<UM_VIEW_STOCK>;
 }  // namespace msg
 
 }  // namespace ovui

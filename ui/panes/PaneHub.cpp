@@ -21,6 +21,12 @@ bool PaneHub::IsClosePriceStock(std::u16string_view code) const
     return link_.hub.IsClosePriceStock(code);
 }
 
+// The main view's menu commands act on the stock whose menu the user opened.
+void PaneHub::SetContextStock(std::u16string_view code, int price)
+{
+    link_.hub.SetContextStock(code, price);
+}
+
 std::vector<std::u16string> PaneHub::TradingDates() const
 {
     return link_.hub.Dates();

@@ -19,7 +19,7 @@ public:
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override;
     bool IsFavorite(std::u16string_view code) const override;
     bool IsClosePriceStock(std::u16string_view code) const override;
-    void SetContextStock(std::u16string_view, int) override {}
+    void SetContextStock(std::u16string_view code, int price) override;
 
     std::vector<std::u16string> TradingDates() const override;
     int TradingDate() const override;

@@ -3,12 +3,14 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
 #include "common/ui/html/COVDlg.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
@@ -17,6 +19,7 @@
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/panes/COVWnd.h"
 
 namespace ovui {
 namespace {
@@ -48,6 +51,10 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
 {
     return ovp::MessageRouter(m, wParam, lParam)
         .On<msg::ViewPacket>([this](ovp::WPARAM code, ovp::LPARAM l) { return OnViewPacket(code, l); })
+        .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) {
+            OnSelectStock(std::move(chosen->master));
+        })
+        .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
         .On<msg::PlayerClosed>([](ovp::WPARAM, ovp::LPARAM) {})
         .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
         .On<msg::ListChanged>([this, m, wParam, lParam](ovp::WPARAM list, ovp::LPARAM) {
@@ -90,6 +97,12 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
             ovp::Post<msg::AttachEngine>(frame->handle(), 5, 0);
         break;
     case 1001: {
+        // The order entry takes its lists and chooses its default stock; the stock list its
+        // watch-list groups.
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->InitPanels();
+        if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList)))
+            list->FillGroupCombo();
         app_.Log(2, u"오르반트레이더를 시작합니다.");
         if (!frame)
             break;
@@ -128,33 +141,11 @@ void CChildView::SaveScreenshotLater()
     });
 }
 
-// The category request of the stock-list pane, for the category the hub shows.
+// The stock-list pane asks for the category the hub shows.
 void CChildView::RequestCategory()
 {
-    CMainFrame* frame = app_.MainFrame();
-    CDataHub& hub = app_.Hub();
-    const int category = hub.Category();
-    const std::u16string previous = hub.ResetCategory(category);
-    if (!frame)
-        return;
-    ov::Packet request(3014);
-    request.AddTag("P_SHCODES", previous);
-    request.AddTagInt64("IDX", category);
-    if (category == 3009) {
-        const auto groups = hub.Favorites();
-        if (!groups.empty())
-            request.CopyTag("SHCODES", &groups.front());
-        else
-            request.AddTag("SHCODES", u"");
-    } else if (category == 3010) {
-        request.AddTag("SHCODES", hub.GetAlarmCodes());
-    } else if (category == 3020) {
-        request.AddTag("SHCODES", hub.GetClosePriceCodes());
-    } else {
-        request.AddTagInt64("MARKET", 0);
-        request.AddTagInt64("CHK", 0);
-    }
-    frame->SendToRelay(request);
+    if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList)))
+        list->RequestCategory();
 }
 
 void CChildView::OnListChanged(ovp::WPARAM list)
@@ -166,14 +157,70 @@ void CChildView::OnListChanged(ovp::WPARAM list)
             b->SetCheck(on);
     };
     CDataHub& hub = app_.Hub();
-    if (list == 3009)
+    if (list == 101 || list == 109) {
+        RefindHolding();
+    } else if (list == 102 || list == 105) {
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->OnBalanceChanged();
+    } else if (list == 3009) {
         check(kFavorite, hub.IsFavorite(code));
-    else if (list == 3010)
+    } else if (list == 3010) {
         check(kAlarm, hub.HasAlarmPrice(code));
-    else if (list == 3020)
+    } else if (list == 3020) {
         check(kClosePrice, hub.IsClosePriceStock(code));
+    }
     if (QWidget* book = PaneWidget(Pane::OrderBook))
         book->update();
+}
+
+void CChildView::ShowStockChecks()
+{
+    for (ovp::WPARAM list : {3009, 3010, 3020})
+        OnListChanged(list);
+}
+
+void CChildView::OnSelectStock(std::shared_ptr<const ov::Packet> stock)
+{
+    if (!stock)
+        return;
+    // The first holding of the stock becomes the current one.
+    const std::u16string code = stock->GetTag("SHCODE");
+    holding_.reset();
+    for (const auto& [key, record] : app_.Link().Balances())
+        if (record.code == code) {
+            holding_ = record;
+            app_.Link().SetSelectedBalanceKey(key);
+            break;
+        }
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    // The order entry asks for the stock's snapshot when it is another one; the answer makes it
+    // current everywhere.
+    OrderEntrySlot* entry = OrderEntry();
+    if (entry)
+        entry->SetStock(stock, false);
+    SetTimer(kTimerStockButtons, 100);
+    if (entry)
+        entry->SelectTab(holding_ ? 2 : 1);
+}
+
+void CChildView::RefindHolding()
+{
+    const auto balances = app_.Link().Balances();
+    auto found = balances.find(app_.Link().SelectedBalanceKey());
+    if (found == balances.end()) {
+        const std::u16string code = CurrentCode();
+        found = std::find_if(balances.begin(), balances.end(), [&](const auto& b) { return b.second.code == code; });
+    }
+    holding_.reset();
+    if (found != balances.end()) {
+        holding_ = found->second;
+        app_.Link().SetSelectedBalanceKey(found->first);
+    }
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    if (OrderEntrySlot* entry = OrderEntry())
+        entry->OnBalanceChanged();
 }
 
 void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)

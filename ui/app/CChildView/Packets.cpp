@@ -34,6 +34,8 @@ void CChildView::ProcessPacket(const ov::Packet& p)
         return;
     case 3015:
         ++routed_.orderBook;
+        if (OrderBookSlot* book = OrderBook())
+            book->OnPacket(p);
         return;
     case 4000:
         OnNotice(p);
@@ -55,10 +57,16 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     std::u16string code = p.GetTag("SHCODE");
     if (code.empty())
         code = p.GetTag("STKCD");
+    // The order book takes the snapshot (the stock is its stock now), the order entry refreshes
+    // its panels from it.
+    if (OrderBookSlot* book = OrderBook())
+        book->OnPacket(p);
+    if (OrderEntrySlot* entry = OrderEntry())
+        entry->RefreshPanels(p);
     {
         std::lock_guard l(viewLock_);
-        ++routed_.orderBook;   // the order book takes the snapshot
-        ++routed_.orderEntry;  // the order entry refreshes its panels from it
+        ++routed_.orderBook;
+        ++routed_.orderEntry;
         if (!current_)
             current_ = std::make_unique<ov::COVData>(p, app_.Hub());
         else
@@ -68,8 +76,12 @@ void CChildView::OnSnapshot(const ov::Packet& p)
             current_->hname = name;
         currentCode_ = code;
     }
+    app_.Hub().SetCurrentCode(code);
     PublishHeader();
     SelectAlarmStock(code);
+    // The band's 관/알/종 show whether the stock is a favourite, has alarm prices, is on the
+    // close-price list.
+    ovp::Post<msg::ViewStock>(handle(), 0, 0);
     // Chart data for the chart pane's page; the stock tile (page 4) only redraws.
     const int page = chartPage.load();
     CMainFrame* frame = app_.MainFrame();
@@ -96,6 +108,8 @@ void CChildView::OnQuote(const ov::Packet& p)
         current = code == currentCode_;
         if (current) {
             ++routed_.orderBook;
+            if (OrderBookSlot* book = OrderBook())
+                book->OnPacket(p);
             if (trade && current_) {
                 current_->UpdateQuote(p, app_.Hub());
                 if (chartPage.load() == 4)

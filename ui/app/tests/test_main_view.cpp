@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "common/link/CopyDataCodes.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/grid/GridActions.h"
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -27,6 +29,7 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/log/CLogWnd.h"
+#include "ui/panes/PaneHub.h"
 #include "ui/popups/CPopEnd.h"
 
 namespace ovui {
@@ -407,6 +410,137 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
     app->liveAgree = app->liveDisagree = app->liveDisabled = u"N";
     app->liveEventSeq = 0;
     View().MoveChildWindows();
+}
+
+// The order book and the order entry as the view calls them (their stand-ins keep the calls).
+PendingOrderBook& Book(CChildView& view)
+{
+    return *dynamic_cast<PendingOrderBook*>(view.PaneWidget(CChildView::Pane::OrderBook));
+}
+PendingOrderEntry& Entry(CChildView& view)
+{
+    return *dynamic_cast<PendingOrderEntry*>(view.PaneWidget(CChildView::Pane::OrderEntry));
+}
+bool Checked(CChildView& view, int id)
+{
+    auto* b = dynamic_cast<ov::CRoundButton*>(view.Control(id));
+    return b && b->GetCheck();
+}
+void Choose(CChildView& view, COV2App& app, const char16_t* code)
+{
+    ovp::Post<ov::grid::UmSelectStock>(
+        view.handle(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{app.Hub().FindStock(code)}));
+}
+
+TEST_F(MainView, TheEnginesLoginChoosesTheDefaultStockForTheOrderEntry)
+{
+    CChildView& view = View();
+    ASSERT_EQ(Entry(view).Code(), u"");  // nothing chose a stock yet
+    const auto recent = app->Hub().Recent();
+    const std::u16string expected = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
+    ovp::Post<msg::ViewPacket>(view.handle(), 1001, 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == expected; }));
+    // Already holding a stock, the entry keeps it at the next login.
+    Choose(view, *app, u"000660");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"000660"; }));
+    ovp::Post<msg::ViewPacket>(view.handle(), 1001, 0);
+    ovp::test::ServeUntil([] { return false; }, 200ms);
+    EXPECT_EQ(Entry(view).Code(), u"000660");
+    // The chosen stocks went to the recent list, the newest last.
+    EXPECT_EQ(app->Hub().Recent().back()->GetTag("SHCODE"), u"000660");
+}
+
+TEST_F(MainView, ASnapshotMakesTheStockCurrentForTheBookTheEntryTheHubAndTheBandsChecks)
+{
+    CChildView& view = View();
+    CDataHub& hub = app->Hub();
+    // 005930 is in a watch-list group, 000660 is not.
+    hub.ProcessPacket(P(u"<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>1|1|관심종목|005930,\n</DATA></PKT>"));
+    ASSERT_TRUE(hub.IsFavorite(u"005930"));
+    struct Case {
+        const char16_t* code;
+        bool favourite;
+    };
+    for (const Case& c : {Case{u"005930", true}, Case{u"000660", false}, Case{u"005930", true}}) {
+        SCOPED_TRACE(QString::fromStdU16String(c.code).toStdString());
+        const auto before = Book(view).Packets();
+        view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>" + std::u16string(c.code) + u"</SHCODE></PKT>"));
+        EXPECT_EQ(Book(view).Code(), c.code);
+        EXPECT_EQ(Book(view).Packets(), before + 1);
+        EXPECT_EQ(Entry(view).RefreshedCode(), c.code);
+        EXPECT_EQ(hub.CurrentCode(), c.code);
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return Checked(view, CChildView::kFavorite) == c.favourite; }));
+        EXPECT_FALSE(Checked(view, CChildView::kAlarm));
+        EXPECT_FALSE(Checked(view, CChildView::kClosePrice));
+    }
+    // The current stock's feed and its order-book data reach the book; another stock's do not.
+    const auto before = Book(view).Packets();
+    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>HOGA</RES></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>000660</STKCD><RES>CPRC</RES></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>3015</GBN><SHCODE>005930</SHCODE></PKT>"));
+    EXPECT_EQ(Book(view).Packets(), before + 2);
+    // The stock whose menu was opened last is the hub's too (the grid and the tiles write it
+    // through the panes' hub).
+    PaneLink paneLink{hub, {}};
+    PaneHub(paneLink).SetContextStock(u"000660", 120500);
+    EXPECT_EQ(hub.ContextCode(), u"000660");
+    EXPECT_EQ(hub.ContextPrice(), 120500);
+}
+
+TEST_F(MainView, AChosenStockThatIsHeldShowsTheSellPanelAndTheHoldingFollowsTheBalance)
+{
+    CChildView& view = View();
+    CEngineLink& link = app->Link();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return link.Running(); }));
+    const auto& routed = view.RoutedCounts();
+    auto balances = [&](std::u16string lines) {
+        auto answer = std::make_unique<ov::Packet>(1003);
+        answer->AddTagInt64("IDX", 101);
+        answer->AddTag("DATA", lines);
+        const long before = routed.listChanges;
+        Frame().OnEnginePacket(std::move(answer));
+        return ovp::test::ServeUntil([&] { return routed.listChanges > before; });
+    };
+    ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
+                         BalanceLine(u"005930", 20261215, 500000, 5, 70000)));
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    struct Case {
+        const char16_t* code;
+        int tab;
+        const char16_t* key;  // the holding chosen, empty for none
+    };
+    const Case cases[] = {
+        {u"005930", 2, u"005930_00000000"},  // the first of its two holdings
+        {u"000660", 1, u""},
+        {u"005930", 2, u"005930_00000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.code).toStdString());
+        Choose(view, *app, c.code);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == c.code && Entry(view).Tab() == c.tab; }));
+        const std::u16string key = view.CurrentHolding() ? view.CurrentHolding()->Key() : u"";
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", c.key);
+        if (*c.key)
+            EXPECT_EQ(link.SelectedBalanceKey(), c.key);
+    }
+    // The chosen holding is sold: the view finds the stock's other holding by the current code,
+    // then none; the order entry re-reads the balance each time.
+    struct After {
+        std::u16string lines;
+        const char16_t* key;
+    };
+    const After after[] = {
+        {BalanceLine(u"005930", 20261215, 500000, 5, 70000), u"005930_20261215"},
+        {BalanceLine(u"000660", 20261215, 500000, 5, 120000), u""},
+    };
+    for (const After& a : after) {
+        const int changes = Entry(view).BalanceChanges();
+        ASSERT_TRUE(balances(a.lines));
+        EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", a.key);
+        EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", a.key);
+        EXPECT_EQ(Entry(view).BalanceChanges(), changes + 1);
+    }
 }
 
 }  // namespace

@@ -384,6 +384,37 @@ void CDataHub::SetHistoryTime(const std::u16string& time)
     historyTime_ = time;
 }
 
+std::u16string CDataHub::CurrentCode() const
+{
+    std::shared_lock l(data_);
+    return currentCode_;
+}
+
+void CDataHub::SetCurrentCode(const std::u16string& code)
+{
+    std::unique_lock l(data_);
+    currentCode_ = code;
+}
+
+void CDataHub::SetContextStock(std::u16string_view code, int price)
+{
+    std::unique_lock l(data_);
+    contextCode_ = code;
+    contextPrice_ = price;
+}
+
+std::u16string CDataHub::ContextCode() const
+{
+    std::shared_lock l(data_);
+    return contextCode_;
+}
+
+int CDataHub::ContextPrice() const
+{
+    std::shared_lock l(data_);
+    return contextPrice_;
+}
+
 std::u16string CDataHub::LastTime() const
 {
     std::shared_lock l(data_);

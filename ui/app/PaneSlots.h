@@ -1,0 +1,91 @@
+#pragma once
+// What the main view asks of the order book and the order entry, whose own windows are not built
+// yet. Those windows implement these interfaces when they land; until then their slots hold
+// stand-ins that keep what the rest of the screen relies on: the order entry asks the relay
+// server for a chosen stock's snapshot (3003), puts it in the recent list and picks the default
+// stock once the engine is ready; the order book keeps the current stock's code and holding.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/packet/Packet.h"
+#include "ui/app/PaneFrame.h"
+#include "ui/core/records/CJanData.h"
+#include "ui/panes/PaneLink.h"
+
+namespace ovui {
+
+class OrderBookSlot {
+public:
+    virtual ~OrderBookSlot() = default;
+    // A snapshot (3003), a feed packet of the current stock (2002) or order-book data (3015), on
+    // the view's worker; the book guards what it shares with the GUI thread itself.
+    virtual void OnPacket(const ov::Packet& packet) = 0;
+    // The current stock's holding, or none (GUI thread).
+    virtual void SetHolding(std::optional<CJanData> holding) = 0;
+};
+
+class OrderEntrySlot {
+public:
+    virtual ~OrderEntrySlot() = default;
+    // Makes a stock (its master entry, or a shorter record) the entry's stock (GUI thread).
+    virtual void SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh) = 0;
+    // Reloads the panels from the engine link's records of the stock's SHCODE (any thread).
+    virtual void RefreshPanels(const ov::Packet& stock) = 0;
+    // 1 buy, 2 sell, 3 modify / cancel (GUI thread).
+    virtual void SelectTab(int tab) = 0;
+    // The engine is ready: the panels take their lists and the default stock is chosen.
+    virtual void InitPanels() = 0;
+    // The balance or a strategy list changed (GUI thread).
+    virtual void OnBalanceChanged() = 0;
+};
+
+// The order book's slot until its window exists.
+class PendingOrderBook final : public PaneFrame, public OrderBookSlot {
+public:
+    explicit PendingOrderBook(QWidget* parent);
+    void OnPacket(const ov::Packet& packet) override;
+    void SetHolding(std::optional<CJanData> holding) override;
+
+    // What it took (tests).
+    std::u16string Code() const;
+    std::optional<CJanData> Holding() const;
+    std::int64_t Packets() const;
+
+private:
+    mutable std::mutex lock_;
+    std::u16string code_;
+    std::optional<CJanData> holding_;
+    std::int64_t packets_ = 0;
+};
+
+// The order entry's slot until its window exists.
+class PendingOrderEntry final : public PaneFrame, public OrderEntrySlot {
+public:
+    PendingOrderEntry(PaneLink link, ovp::Hwnd mainView, QWidget* parent);
+    void SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh) override;
+    void RefreshPanels(const ov::Packet& stock) override;
+    void SelectTab(int tab) override;
+    void InitPanels() override;
+    void OnBalanceChanged() override;
+
+    // What it holds (tests).
+    std::u16string Code() const;
+    int Tab() const;
+    std::u16string RefreshedCode() const;
+    int BalanceChanges() const;
+
+private:
+    PaneLink link_;
+    ovp::Hwnd mainView_;
+    mutable std::mutex lock_;
+    std::shared_ptr<const ov::Packet> stock_;  // the hub's master entry when it has one
+    std::u16string code_;                      // the code the pickers would show
+    int tab_ = 1;
+    std::u16string refreshed_;
+    int balanceChanges_ = 0;
+};
+
+}  // namespace ovui

@@ -100,6 +100,21 @@ OrderEntrySlot* CChildView::OrderEntry() const
     return dynamic_cast<OrderEntrySlot*>(PaneWidget(Pane::OrderEntry));
 }
 
+BalanceSlot* CChildView::BalancePane() const
+{
+    return dynamic_cast<BalanceSlot*>(PaneWidget(Pane::Balance));
+}
+
+void CChildView::SetReplayPlayer(ovp::Hwnd player)
+{
+    player_ = player.value;
+}
+
+void CChildView::SetTrainingFrame(ovp::Hwnd frame)
+{
+    training_ = frame.value;
+}
+
 QWidget* CChildView::Control(int id) const
 {
     auto it = controls_.find(id);

@@ -5,6 +5,20 @@
 
 namespace ovui {
 
+PendingBalance::PendingBalance(QWidget* parent) : PaneFrame(QStringLiteral("잔고"), "CJANWnd", parent) {}
+
+void PendingBalance::SetChartData(int chartId, const std::u16string& data, const std::u16string& quote)
+{
+    std::lock_guard l(lock_);
+    last_ = {chartId, data, quote};
+}
+
+PendingBalance::ChartData PendingBalance::LastChartData() const
+{
+    std::lock_guard l(lock_);
+    return last_;
+}
+
 PendingOrderBook::PendingOrderBook(QWidget* parent) : PaneFrame(QStringLiteral("호가"), "CHogaWnd", parent) {}
 
 void PendingOrderBook::OnPacket(const ov::Packet& packet)

@@ -42,6 +42,30 @@ public:
     virtual void OnBalanceChanged() = 0;
 };
 
+class BalanceSlot {
+public:
+    virtual ~BalanceSlot() = default;
+    // A chart answer for the balance pane's stock chart (CHART_ID 5) or its O chart (6): the
+    // decoded DATA and the CPKT text, on the view's worker.
+    virtual void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) = 0;
+};
+
+// The balance pane's slot until its window exists: it keeps the last chart data (tests).
+class PendingBalance final : public PaneFrame, public BalanceSlot {
+public:
+    explicit PendingBalance(QWidget* parent);
+    void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) override;
+    struct ChartData {
+        int chartId = 0;
+        std::u16string data, quote;
+    };
+    ChartData LastChartData() const;
+
+private:
+    mutable std::mutex lock_;
+    ChartData last_;
+};
+
 // The order book's slot until its window exists.
 class PendingOrderBook final : public PaneFrame, public OrderBookSlot {
 public:

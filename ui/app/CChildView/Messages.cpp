@@ -55,7 +55,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             OnSelectStock(std::move(chosen->master));
         })
         .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
-        .On<msg::PlayerClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::PlayerClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetReplayPlayer({}); })
         .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
         .On<msg::ListChanged>([this, m, wParam, lParam](ovp::WPARAM list, ovp::LPARAM) {
             OnListChanged(list);
@@ -63,7 +63,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
         })
         .On<msg::Notify>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { OnNotify(std::move(p)); })
         .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
-        .On<msg::TrainingClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::TrainingClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetTrainingFrame({}); })
         .On<msg::QlmClosed>([](ovp::WPARAM, ovp::LPARAM) {})
         .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
             // Only the header's rectangle is drawn again per tick.

@@ -3,6 +3,9 @@
 // goes to the chart it names, a notice is shown while the worker waits. The panes' models take
 // their part on this thread; the GUI thread is only posted to (a header repaint), or sent to with
 // no lock held (a notice the user closes before the next packet).
+#include <chrono>
+#include <thread>
+
 #include "common/link/PacketKinds.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
@@ -45,8 +48,16 @@ void CChildView::ProcessPacket(const ov::Packet& p)
         ++routed_.notices;
         ovp::Send<msg::ViewWebPage>(handle(), 0, p);
         return;
+    case 3001:
+        // Replay data: the player takes a copy while it is open.
+        if (SendToWindow(player_, p))
+            ++routed_.player;
+        return;
+    case 6501:
+        // Training data: the frame takes what it needs during the call; after it closed, dropped.
+        SendToWindow(training_, p);
+        return;
     default:
-        // 3001 and 6501 go to the replay and training windows when they are open (none yet);
         // 1007 practice results wait for their windows. Nothing else changes.
         return;
     }
@@ -130,16 +141,31 @@ void CChildView::OnChartData(const ov::Packet& p)
         ++routed_.chart;
         return;
     }
-    if (chartId == 5 || chartId == 6) {
-        if (p.GetGBN() == 3011)
-            ++routed_.balanceCharts;
-        return;
+    // The other charts take the decoded bars; the pause gives the GUI thread its turn between
+    // two chart loads.
+    const std::u16string data = app_.DecodeData(p.GetTag("DATA"));
+    const std::u16string quote = p.GetTag("CPKT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The replay player gets every such answer (its own charts' among them) while it is open.
+    if (SendToWindow(player_, p))
+        ++routed_.player;
+    if ((chartId == 5 || chartId == 6) && p.GetGBN() == 3011) {
+        ++routed_.balanceCharts;
+        if (BalanceSlot* balance = BalancePane())
+            balance->SetChartData(chartId, data, quote);
     }
-    if (chartId >= 10) {
-        ++routed_.popouts;
-        return;
-    }
-    // Other ids are the replay player's charts: a copy to it when it is open (none yet).
+    if (chartId >= 10)
+        ++routed_.popouts;  // no pop-out chart registers yet
+}
+
+bool CChildView::SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p)
+{
+    const ovp::Hwnd to{window.load()};
+    if (!to || !ovp::IsWindow(to))
+        return false;
+    // No lock is held: the window's thread serves the send while this worker waits.
+    ovp::Send<msg::WindowPacket>(to, static_cast<ovp::WPARAM>(p.GetGBN()), p);
+    return true;
 }
 
 void CChildView::OnNotice(const ov::Packet& p)

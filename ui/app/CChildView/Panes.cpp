@@ -37,10 +37,11 @@ void CChildView::InstallPanes()
     auto memo = std::make_unique<CSocWnd>(link);
     // A saved memo shows in its row of the grid at once.
     memo->rowChanged = [listPane](const std::u16string& code) { listPane->RedrawRow(code); };
-    // Until their own windows exist, the order book and the order entry are stand-ins that take
-    // the view's calls.
+    // Until their own windows exist, the order book, the order entry and the balance pane are
+    // stand-ins that take the view's calls.
     InstallPane(Pane::OrderBook, std::make_unique<PendingOrderBook>(nullptr));
     InstallPane(Pane::OrderEntry, std::make_unique<PendingOrderEntry>(link, handle(), nullptr));
+    InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));
     listPane->Grid()->mainView = handle();  // a row's click chooses its stock
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));

@@ -543,5 +543,76 @@ TEST_F(MainView, AChosenStockThatIsHeldShowsTheSellPanelAndTheHoldingFollowsTheB
     }
 }
 
+// A window that keeps the packets sent to it, as the replay player and the training frame do.
+class PacketSink : public ovp::WidgetWindow {
+public:
+    PacketSink() : WidgetWindow({}, "PacketSink") {}
+    std::vector<std::pair<int, std::u16string>> got;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT m, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(m, w, l)
+            .On<msg::WindowPacket>([this](ovp::WPARAM kind, const ov::Packet& p) {
+                got.emplace_back(static_cast<int>(kind), p.GetTag("CHART_ID", p.GetTag("X")));
+            })
+            .Or([&] { return WidgetWindow::WindowProc(m, w, l); });
+    }
+};
+
+TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheTrainingFrame)
+{
+    CChildView& view = View();
+    auto& balance = *dynamic_cast<PendingBalance*>(view.PaneWidget(CChildView::Pane::Balance));
+    PacketSink player, training;
+    view.SetReplayPlayer(player.handle());
+    view.SetTrainingFrame(training.handle());
+    const std::string bars = "20261214|153000|70000|71000|69500|70500|1000\n20261211|153000|69000|70100|68800|70000|900\n";
+    const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode(bars));
+    auto chart = [&](int kind, int id) {
+        return P(u"<PKT><GBN>" + ovp::Utf8ToUtf16(std::to_string(kind)) + u"</GBN><CHART_ID>" +
+                 ovp::Utf8ToUtf16(std::to_string(id)) + u"</CHART_ID><TM>m1</TM><DATA>" + encoded +
+                 u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>");
+    };
+    struct Case {
+        int kind, chartId;
+        bool player;        // a copy went to the player
+        int balanceChartId;  // the balance pane's chart that took the decoded bars, 0 none
+    };
+    const Case cases[] = {
+        {3011, 5, true, 5}, {3011, 6, true, 6}, {8102, 5, true, 0},  {3011, 2, false, 0},
+        {3011, 3, true, 0}, {8102, 12, true, 0}, {3011, 7, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind << " CHART_ID " << c.chartId);
+        player.got.clear();
+        balance.SetChartData(0, u"", u"");
+        view.ProcessPacket(chart(c.kind, c.chartId));
+        EXPECT_EQ(player.got.size(), c.player ? 1u : 0u);
+        if (c.player && !player.got.empty())
+            EXPECT_EQ(player.got[0], std::make_pair(c.kind, ovp::Utf8ToUtf16(std::to_string(c.chartId))));
+        const auto taken = balance.LastChartData();
+        EXPECT_EQ(taken.chartId, c.balanceChartId);
+        if (c.balanceChartId) {
+            EXPECT_EQ(taken.data, ovp::Utf8ToUtf16(bars));  // decoded
+            EXPECT_EQ(taken.quote, u"093001|2|500|0.70|70500");
+        }
+    }
+    // Replay data to the player, training data to the training frame; none after they closed.
+    player.got.clear();
+    view.ProcessPacket(P(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
+    EXPECT_EQ(player.got, (std::vector<std::pair<int, std::u16string>>{{3001, u"r"}}));
+    EXPECT_EQ(training.got, (std::vector<std::pair<int, std::u16string>>{{6501, u"t"}}));
+    ovp::Post<msg::PlayerClosed>(view.handle(), 0, 0);
+    ovp::Post<msg::TrainingClosed>(view.handle(), 0, 0);
+    ovp::test::ServeUntil([] { return false; }, 100ms);
+    view.ProcessPacket(P(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
+    view.ProcessPacket(chart(3011, 3));
+    EXPECT_EQ(player.got.size(), 1u);
+    EXPECT_EQ(training.got.size(), 1u);
+}
+
 }  // namespace
 }  // namespace ovui

@@ -144,7 +144,6 @@ private:
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
-    void RequestCategory();
     void SaveScreenshotLater();
     void OnTimer(ovp::UINT_PTR id);
     // CChildView/HtmlDialogs.cpp
@@ -170,6 +169,10 @@ private:
     void ShowMaterial(const ov::Packet& material);
     // The stock-button strip again from the hub's recent list (GUI thread).
     void RebuildStockButtons();
+    // The category menu chooses a category (its button checked; a request when it changes).
+    void SelectCategory(int category);
+    // The stock-list pane fills its watch-list groups and asks for its category again.
+    void RequestCategory();
 
     COV2App& app_;
     ViewLayout layout_;

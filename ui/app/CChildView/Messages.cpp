@@ -85,7 +85,7 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
     switch (code) {
     case 1:
         // The relay login is done: the watch list is the category on show, then the engine.
-        app_.Hub().ResetCategory(3009);
+        SelectCategory(3009);
         if (frame)
             ovp::Post<msg::AttachEngine>(frame->handle(), 5, 0);
         break;
@@ -104,8 +104,7 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         break;
     }
     case 3014:
-        app_.Hub().ResetCategory(static_cast<int>(lParam));
-        RequestCategory();
+        SelectCategory(static_cast<int>(lParam));
         break;
     default:
         break;
@@ -123,35 +122,6 @@ void CChildView::SaveScreenshotLater()
         if (window()->grab().save(file))
             app_.Trace("screenshot saved");
     });
-}
-
-// The category request of the stock-list pane, for the category the hub shows.
-void CChildView::RequestCategory()
-{
-    CMainFrame* frame = app_.MainFrame();
-    CDataHub& hub = app_.Hub();
-    const int category = hub.Category();
-    const std::u16string previous = hub.ResetCategory(category);
-    if (!frame)
-        return;
-    ov::Packet request(3014);
-    request.AddTag("P_SHCODES", previous);
-    request.AddTagInt64("IDX", category);
-    if (category == 3009) {
-        const auto groups = hub.Favorites();
-        if (!groups.empty())
-            request.CopyTag("SHCODES", &groups.front());
-        else
-            request.AddTag("SHCODES", u"");
-    } else if (category == 3010) {
-        request.AddTag("SHCODES", hub.GetAlarmCodes());
-    } else if (category == 3020) {
-        request.AddTag("SHCODES", hub.GetClosePriceCodes());
-    } else {
-        request.AddTagInt64("MARKET", 0);
-        request.AddTagInt64("CHK", 0);
-    }
-    frame->SendToRelay(request);
 }
 
 void CChildView::OnListChanged(ovp::WPARAM list)

@@ -73,4 +73,18 @@ void CChildView::RebuildStockButtons()
         strip->Rebuild();
 }
 
+void CChildView::SelectCategory(int category)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu)))
+        menu->RequestCategory(category);
+}
+
+void CChildView::RequestCategory()
+{
+    if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList))) {
+        list->FillGroupCombo();
+        list->RequestCategory();
+    }
+}
+
 }  // namespace ovui

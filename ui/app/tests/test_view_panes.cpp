@@ -1,8 +1,8 @@
 // The main view feeding its panes, in this process (offscreen), as OV2 starts: a stock snapshot
 // tells the alarm bar its stock, a material text of the current stock fills the material and memo
 // pane and chooses its page, a change of the recent list rebuilds the stock-button strip (timer
-// 2011), and a changed alarm price with the alarm category on show makes the stock list ask for
-// its category again.
+// 2011), a category named to the view is chosen in the category menu, and a changed alarm price
+// with the alarm category on show makes the stock list ask for its category again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/panes/CAlarmTopReg.h"
+#include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/CSchBtnsWnd.h"
 #include "ui/panes/CSocWnd.h"
@@ -122,6 +123,21 @@ TEST_F(ViewPanes, TheRecentListsChangeRebuildsTheStockButtons)
         ovp::test::ServeFor(50ms);
         app->MainFrame()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-view-recent-tabs.png"));
     }
+}
+
+// A category named to the view (the alarm popup's and the commands' UM_PACKET 3014) is chosen in
+// the category menu: its button checked, the hub switched.
+TEST_F(ViewPanes, ACategoryNamedToTheViewIsChosenInTheMenu)
+{
+    auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
+    ovp::Post<msg::ViewPacket>(View().handle(), 3014, 3020);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3020); }));
+    EXPECT_FALSE(menu.IsChecked(3007));
+    EXPECT_EQ(app->Hub().Category(), 3020);
+    ovp::Post<msg::ViewPacket>(View().handle(), 3014, 3004);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }));
+    EXPECT_FALSE(menu.IsChecked(3020));
+    EXPECT_EQ(app->Hub().Category(), 3004);
 }
 
 TEST_F(ViewPanes, AnAlarmChangeWithTheAlarmCategoryShownAsksForItAgain)

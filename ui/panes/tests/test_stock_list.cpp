@@ -1,6 +1,7 @@
 // The category menu and the stock-list pane against ovsim's relay server: the exact category
 // request per category, nothing for the category already shown, the refresh every 60 s of the
 // injected clock, the watch-list editor's groups, the list time and the tile sort bar.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 
@@ -217,7 +218,13 @@ TEST_F(StockList, ListTimeAndTileSortBar)
     pane.ClickSortBar(250);
     EXPECT_EQ(pane.SortDirection(), 2);
     EXPECT_EQ(pane.SortKey(), 3);
-    Save((*list).Grab(), "stock-list-tiles.png");
+    const QImage shot = (*list).Grab();
+    Save(shot, "stock-list-tiles.png");
+    // The check box stands on the band's colour; the view buttons are their bitmaps, TILE pressed.
+    const QRect box = pane.BuyStrengthBox()->geometry();
+    EXPECT_EQ(shot.pixelColor(box.right() - 2, box.center().y()), QColor(201, 192, 172));
+    EXPECT_EQ(shot.pixelColor(pane.width() - 70 + 17, 4), QColor(0xa2, 0x84, 0x5e));  // pressed
+    EXPECT_EQ(shot.pixelColor(pane.width() - 35 + 17, 4), QColor(0xeb, 0xda, 0xb5));  // released
     pane.ClickSortBar(250);
     EXPECT_EQ(pane.SortDirection(), 0);
     EXPECT_EQ(pane.SortKey(), 0);

@@ -173,6 +173,8 @@ private:
     void SelectCategory(int category);
     // The stock-list pane fills its watch-list groups and asks for its category again.
     void RequestCategory();
+    // The band's scroll buttons move the category strip one button left or right.
+    void ScrollCategoryMenu(bool left);
 
     COV2App& app_;
     ViewLayout layout_;

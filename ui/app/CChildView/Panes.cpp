@@ -87,4 +87,14 @@ void CChildView::RequestCategory()
     }
 }
 
+void CChildView::ScrollCategoryMenu(bool left)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu))) {
+        if (left)
+            menu->ScrollLeft();
+        else
+            menu->ScrollRight();
+    }
+}
+
 }  // namespace ovui

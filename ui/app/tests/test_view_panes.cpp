@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/ui/COVEdit.h"
+#include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
@@ -138,6 +139,26 @@ TEST_F(ViewPanes, ACategoryNamedToTheViewIsChosenInTheMenu)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }));
     EXPECT_FALSE(menu.IsChecked(3020));
     EXPECT_EQ(app->Hub().Category(), 3004);
+}
+
+// The band's scroll buttons: 114 moves the strip one button left while its end is hidden, 115
+// shows its hidden left part again, at most 68 pixels a press.
+TEST_F(ViewPanes, TheBandsScrollButtonsMoveTheCategoryStrip)
+{
+    auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
+    const QRect placed = menu.geometry();
+    menu.resize(400, placed.height());
+    const struct {
+        int command;
+        int left;
+    } steps[] = {{CChildView::kScrollRight, 0},   {CChildView::kScrollLeft, -68},  {CChildView::kScrollLeft, -136},
+                 {CChildView::kScrollLeft, -204}, {CChildView::kScrollLeft, -204}, {CChildView::kScrollRight, -136},
+                 {CChildView::kScrollRight, -68}, {CChildView::kScrollRight, 0},   {CChildView::kScrollRight, 0}};
+    for (const auto& s : steps) {
+        ovp::SendMessage(View().handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(s.command), 0);
+        EXPECT_EQ(menu.ContentRect().left(), s.left) << s.command;
+    }
+    menu.setGeometry(placed);
 }
 
 TEST_F(ViewPanes, AnAlarmChangeWithTheAlarmCategoryShownAsksForItAgain)

@@ -317,6 +317,7 @@ void COVWnd::ShowList()
         timePicker_->FillDates();
     }
     if (link_.hub.ViewMode() == 1) {
+        grid_->mainView = mainView;  // a row's click selects its stock there
         grid_->show();
         grid_->Model().SaveLayout();
         grid_->SetGridType(category);

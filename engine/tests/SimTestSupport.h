@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -32,8 +33,13 @@ inline std::filesystem::path FreshFolder(const std::string& name)
 }
 
 // Points XDG_RUNTIME_DIR at a folder of this test program; engines it starts inherit it.
+// Made fresh once per process: this process's window endpoint listens in it from its first use
+// on, so a repeated suite (--gtest_repeat) must not wipe its socket away.
 inline void PrivateRuntimeFolder(const std::string& name)
 {
+    static std::set<std::string> made;
+    if (!made.insert(name).second)
+        return;
     const auto dir = FreshFolder(name + "-run");
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }

@@ -192,8 +192,9 @@ TEST_F(AutoTrade, AQuoteUnderTheStopSellsTheHoldingOnTheNextTickAndOnlyOnce)
             return false;
         },
         5s));
+    // The user interface hears of it too, on its own connection: not necessarily before the relay.
+    ASSERT_TRUE(test::PumpUntil([&] { return !endpoint.Packets(1006).empty(); }, 5s));
     const auto ui = endpoint.Packets(1006);
-    ASSERT_FALSE(ui.empty());
     EXPECT_EQ(ui.back().GetTag("STEP"), "CUT");
     EXPECT_EQ(ui.back().GetTag("ORDNO"), "1001");
 

@@ -165,7 +165,6 @@ private:
     void RefindHolding();
     // The band's check buttons for the current stock (GUI thread).
     void ShowStockChecks();
-    void RequestCategory();
     void SaveScreenshotLater();
     void OnTimer(ovp::UINT_PTR id);
     // CChildView/HtmlDialogs.cpp
@@ -193,6 +192,12 @@ private:
     void ShowMaterial(const ov::Packet& material);
     // The stock-button strip again from the hub's recent list (GUI thread).
     void RebuildStockButtons();
+    // The category menu chooses a category (its button checked; a request when it changes).
+    void SelectCategory(int category);
+    // The stock-list pane fills its watch-list groups and asks for its category again.
+    void RequestCategory();
+    // The band's scroll buttons move the category strip one button left or right.
+    void ScrollCategoryMenu(bool left);
 
     COV2App& app_;
     std::optional<CJanData> holding_;  // GUI thread

@@ -8,6 +8,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/ui/CBitButton.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
@@ -15,6 +16,7 @@
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/shell/UrlOpener.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/panes/PaneResources.h"
 
 namespace ovui {
 namespace {
@@ -31,15 +33,18 @@ CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
         b->setGeometry(x, 1, w, 20);
         return b;
     };
-    auto* title = button(QStringLiteral("알람등록"), kTitle, 0, 80);
-    title->backColor = QColor(162, 132, 94);
-    title->textColor = Qt::white;
-    title->borderColor = QColor(87, 62, 26);
-    register_ = button(QStringLiteral("+등록"), kRegister, 383, 50);
+    auto bitmap = [&](int id, int face, int x) {
+        auto* b = new ov::CBitButton(this, handle(), id, &PaneResources());
+        b->LoadFaceBitmap(face);
+        b->move(x, 1);
+        return b;
+    };
+    bitmap(kTitle, panes_res::kAlarmTitle, 0);  // a caption: its command does nothing
+    register_ = bitmap(kRegister, panes_res::kAlarmRegister, 383);
     // Tab from the second price reaches it, and Enter released on it registers.
     register_->setFocusPolicy(Qt::TabFocus);
     register_->installEventFilter(this);
-    button(QStringLiteral("도움말"), kHelp, 436, 64);
+    bitmap(kHelp, panes_res::kAlarmHelp, 436);
     auto edit = [&](int x, int w, bool number) {
         auto* e = new ov::COVEdit(this);
         e->setFont(font);

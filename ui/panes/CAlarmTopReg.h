@@ -13,8 +13,8 @@
 #include "ui/panes/PaneLink.h"
 
 namespace ov {
+class CBitButton;
 class COVEdit;
-class CRoundButton;
 }  // namespace ov
 
 namespace ovui {
@@ -74,7 +74,7 @@ private:
     ov::COVEdit* name_ = nullptr;
     ov::COVEdit* first_ = nullptr;
     ov::COVEdit* second_ = nullptr;
-    ov::CRoundButton* register_ = nullptr;
+    ov::CBitButton* register_ = nullptr;
     std::optional<ov::Packet> stock_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/records/COVData.h"
-#include "common/ui/CRoundButton.h"
+#include "common/ui/CBitButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/tiles/COVTile.h"
 #include "common/ui/tiles/PastTimeWindows.h"
@@ -18,6 +18,7 @@
 #include "platform/window/TypedMessage.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/PaneHub.h"
+#include "ui/panes/PaneResources.h"
 
 namespace ovui {
 namespace {
@@ -37,15 +38,18 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
           link_, [this] { return marketIndex_; }, [this] { return buyStrengthValue_; }))
 {
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
-    auto button = [&](const QString& text, int id, int w) {
-        auto* b = new ov::CRoundButton(text, this, handle(), id);
-        b->font = font;
-        b->resize(w, 22);
+    auto button = [&](int id, int face, int pressed) {
+        auto* b = new ov::CBitButton(this, handle(), id, &PaneResources());
+        b->LoadFaceBitmap(face);
+        if (pressed) {
+            b->mode = 1;  // the pressed face shows the chosen view
+            b->toggledBitmapId = pressed;
+        }
         return b;
     };
-    tileButton_ = button(QStringLiteral("TILE"), kTileButton, 34);
-    gridButton_ = button(QStringLiteral("GRID"), kGridButton, 34);
-    plus_ = button(QStringLiteral("+"), kPlus, 22);
+    tileButton_ = button(kTileButton, panes_res::kViewTile, panes_res::kViewTileOn);
+    gridButton_ = button(kGridButton, panes_res::kViewGrid, panes_res::kViewGridOn);
+    plus_ = button(kPlus, panes_res::kListPlus, 0);
     refresh_ = new QPushButton(QStringLiteral("새로고침"), this);
     refresh_->setFont(font);
     refresh_->resize(64, 22);
@@ -66,6 +70,7 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     buyStrength_ = new QCheckBox(QStringLiteral("매수강도적용"), this);
     buyStrength_->setFont(font);
     buyStrength_->setAutoFillBackground(true);
+    buyStrength_->setBackgroundRole(QPalette::Window);  // a button fills with its Button colour
     QPalette pal = buyStrength_->palette();
     pal.setColor(QPalette::Window, kBand);
     buyStrength_->setPalette(pal);
@@ -87,8 +92,8 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     alarmBar_ = new CAlarmTopReg(link_, this);
     alarmBar_->setGeometry(4, 2, 500, 22);
     alarmBar_->hide();
-    tileButton_->SetCheck(link_.hub.ViewMode() == 0);
-    gridButton_->SetCheck(link_.hub.ViewMode() == 1);
+    tileButton_->SetToggle(link_.hub.ViewMode() == 0 ? 1 : 0);
+    gridButton_->SetToggle(link_.hub.ViewMode() == 1 ? 1 : 0);
     plus_->hide();
     group_->hide();
     resize(600, 400);
@@ -312,6 +317,7 @@ void COVWnd::ShowList()
         timePicker_->FillDates();
     }
     if (link_.hub.ViewMode() == 1) {
+        grid_->mainView = mainView;  // a row's click selects its stock there
         grid_->show();
         grid_->Model().SaveLayout();
         grid_->SetGridType(category);
@@ -329,7 +335,7 @@ void COVWnd::Layout()
 {
     const int w = width();
     tileButton_->move(w - 70, 2);
-    gridButton_->move(w - 70 + 35, 2);
+    gridButton_->move(w - 70 + tileButton_->width() + 1, 2);
     buyStrength_->move(w - 176, 3);
     market_->move(w - 241, 3);
     group_->move(3, 3);
@@ -353,8 +359,8 @@ void COVWnd::Layout()
 
 void COVWnd::SetViewMode(int mode)
 {
-    tileButton_->SetCheck(mode == 0);
-    gridButton_->SetCheck(mode == 1);
+    tileButton_->SetToggle(mode == 0 ? 1 : 0);
+    gridButton_->SetToggle(mode == 1 ? 1 : 0);
     if (link_.hub.ViewMode() == mode)
         return;
     link_.hub.SetViewMode(mode);

@@ -25,7 +25,7 @@ class QCheckBox;
 class QPushButton;
 
 namespace ov {
-class CRoundButton;
+class CBitButton;
 namespace tiles {
 class COVTile;
 class COVTime;
@@ -126,9 +126,9 @@ private:
 
     PaneLink link_;
     std::unique_ptr<PaneHub> gridHub_;
-    ov::CRoundButton* tileButton_ = nullptr;
-    ov::CRoundButton* gridButton_ = nullptr;
-    ov::CRoundButton* plus_ = nullptr;
+    ov::CBitButton* tileButton_ = nullptr;
+    ov::CBitButton* gridButton_ = nullptr;
+    ov::CBitButton* plus_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QComboBox* group_ = nullptr;
     QComboBox* market_ = nullptr;

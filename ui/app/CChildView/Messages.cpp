@@ -19,7 +19,6 @@
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
-#include "ui/panes/COVWnd.h"
 
 namespace ovui {
 namespace {
@@ -92,17 +91,14 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
     switch (code) {
     case 1:
         // The relay login is done: the watch list is the category on show, then the engine.
-        app_.Hub().ResetCategory(3009);
+        SelectCategory(3009);
         if (frame)
             ovp::Post<msg::AttachEngine>(frame->handle(), 5, 0);
         break;
     case 1001: {
-        // The order entry takes its lists and chooses its default stock; the stock list its
-        // watch-list groups.
+        // The order entry takes its lists and chooses its default stock.
         if (OrderEntrySlot* entry = OrderEntry())
             entry->InitPanels();
-        if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList)))
-            list->FillGroupCombo();
         app_.Log(2, u"오르반트레이더를 시작합니다.");
         if (!frame)
             break;
@@ -117,8 +113,7 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         break;
     }
     case 3014:
-        app_.Hub().ResetCategory(static_cast<int>(lParam));
-        RequestCategory();
+        SelectCategory(static_cast<int>(lParam));
         break;
     default:
         break;
@@ -139,13 +134,6 @@ void CChildView::SaveScreenshotLater()
         if (window()->grab().save(file))
             app_.Trace("screenshot saved");
     });
-}
-
-// The stock-list pane asks for the category the hub shows.
-void CChildView::RequestCategory()
-{
-    if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList)))
-        list->RequestCategory();
 }
 
 void CChildView::OnListChanged(ovp::WPARAM list)

@@ -42,7 +42,6 @@ void CChildView::InstallPanes()
     InstallPane(Pane::OrderBook, std::make_unique<PendingOrderBook>(nullptr));
     InstallPane(Pane::OrderEntry, std::make_unique<PendingOrderEntry>(link, handle(), nullptr));
     InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));
-    listPane->Grid()->mainView = handle();  // a row's click chooses its stock
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));
     InstallPane(Pane::StockList, std::move(list));
@@ -77,6 +76,30 @@ void CChildView::RebuildStockButtons()
 {
     if (auto* strip = dynamic_cast<CSchBtnsWnd*>(PaneWidget(Pane::StockButtons)))
         strip->Rebuild();
+}
+
+void CChildView::SelectCategory(int category)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu)))
+        menu->RequestCategory(category);
+}
+
+void CChildView::RequestCategory()
+{
+    if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList))) {
+        list->FillGroupCombo();
+        list->RequestCategory();
+    }
+}
+
+void CChildView::ScrollCategoryMenu(bool left)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu))) {
+        if (left)
+            menu->ScrollLeft();
+        else
+            menu->ScrollRight();
+    }
 }
 
 }  // namespace ovui

@@ -1,8 +1,8 @@
 // The main view feeding its panes, in this process (offscreen), as OV2 starts: a stock snapshot
 // tells the alarm bar its stock, a material text of the current stock fills the material and memo
 // pane and chooses its page, a change of the recent list rebuilds the stock-button strip (timer
-// 2011), and a changed alarm price with the alarm category on show makes the stock list ask for
-// its category again.
+// 2011), a category named to the view is chosen in the category menu, and a changed alarm price
+// with the alarm category on show makes the stock list ask for its category again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/ui/COVEdit.h"
+#include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
@@ -19,6 +20,7 @@
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/panes/CAlarmTopReg.h"
+#include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/CSchBtnsWnd.h"
 #include "ui/panes/CSocWnd.h"
@@ -122,6 +124,41 @@ TEST_F(ViewPanes, TheRecentListsChangeRebuildsTheStockButtons)
         ovp::test::ServeFor(50ms);
         app->MainFrame()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-view-recent-tabs.png"));
     }
+}
+
+// A category named to the view (the alarm popup's and the commands' UM_PACKET 3014) is chosen in
+// the category menu: its button checked, the hub switched.
+TEST_F(ViewPanes, ACategoryNamedToTheViewIsChosenInTheMenu)
+{
+    auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
+    ovp::Post<msg::ViewPacket>(View().handle(), 3014, 3020);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3020); }));
+    EXPECT_FALSE(menu.IsChecked(3007));
+    EXPECT_EQ(app->Hub().Category(), 3020);
+    ovp::Post<msg::ViewPacket>(View().handle(), 3014, 3004);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }));
+    EXPECT_FALSE(menu.IsChecked(3020));
+    EXPECT_EQ(app->Hub().Category(), 3004);
+}
+
+// The band's scroll buttons: 114 moves the strip one button left while its end is hidden, 115
+// shows its hidden left part again, at most 68 pixels a press.
+TEST_F(ViewPanes, TheBandsScrollButtonsMoveTheCategoryStrip)
+{
+    auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
+    const QRect placed = menu.geometry();
+    menu.resize(400, placed.height());
+    const struct {
+        int command;
+        int left;
+    } steps[] = {{CChildView::kScrollRight, 0},   {CChildView::kScrollLeft, -68},  {CChildView::kScrollLeft, -136},
+                 {CChildView::kScrollLeft, -204}, {CChildView::kScrollLeft, -204}, {CChildView::kScrollRight, -136},
+                 {CChildView::kScrollRight, -68}, {CChildView::kScrollRight, 0},   {CChildView::kScrollRight, 0}};
+    for (const auto& s : steps) {
+        ovp::SendMessage(View().handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(s.command), 0);
+        EXPECT_EQ(menu.ContentRect().left(), s.left) << s.command;
+    }
+    menu.setGeometry(placed);
 }
 
 TEST_F(ViewPanes, AnAlarmChangeWithTheAlarmCategoryShownAsksForItAgain)

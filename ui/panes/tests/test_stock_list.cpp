@@ -1,13 +1,17 @@
 // The category menu and the stock-list pane against ovsim's relay server: the exact category
 // request per category, nothing for the category already shown, the refresh every 60 s of the
 // injected clock, the watch-list editor's groups, the list time and the tile sort bar.
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 
 #include "common/ui/COVEdit.h"
+#include "common/ui/grid/GridActions.h"
 #include "common/ui/tiles/COVTile.h"
 #include "common/ui/tiles/PastTimeWindows.h"
 #include "ui/panes/CAlarmTopReg.h"
@@ -217,7 +221,13 @@ TEST_F(StockList, ListTimeAndTileSortBar)
     pane.ClickSortBar(250);
     EXPECT_EQ(pane.SortDirection(), 2);
     EXPECT_EQ(pane.SortKey(), 3);
-    Save((*list).Grab(), "stock-list-tiles.png");
+    const QImage shot = (*list).Grab();
+    Save(shot, "stock-list-tiles.png");
+    // The check box stands on the band's colour; the view buttons are their bitmaps, TILE pressed.
+    const QRect box = pane.BuyStrengthBox()->geometry();
+    EXPECT_EQ(shot.pixelColor(box.right() - 2, box.center().y()), QColor(201, 192, 172));
+    EXPECT_EQ(shot.pixelColor(pane.width() - 70 + 17, 4), QColor(0xa2, 0x84, 0x5e));  // pressed
+    EXPECT_EQ(shot.pixelColor(pane.width() - 35 + 17, 4), QColor(0xeb, 0xda, 0xb5));  // released
     pane.ClickSortBar(250);
     EXPECT_EQ(pane.SortDirection(), 0);
     EXPECT_EQ(pane.SortKey(), 0);
@@ -368,8 +378,9 @@ TEST_F(StockList, AnAlarmChangeInTheAlarmCategoryAsksAgainAndRefillsTheBar)
     EXPECT_EQ(hub->Records()[0].prc1, 68000);
 }
 
-// In the grid view a memo saved in the memo pane shows in its stock's row at once.
-TEST_F(StockList, ASavedMemoShowsInItsGridRowAtOnce)
+// In the grid view a memo saved in the memo pane shows in its stock's row at once, and a click on a
+// row selects its stock at the main view.
+TEST_F(StockList, ASavedMemoShowsInItsGridRowAndARowClickSelectsItsStock)
 {
     Connect();
     (*list)->SetViewMode(1);
@@ -389,6 +400,40 @@ TEST_F(StockList, ASavedMemoShowsInItsGridRowAtOnce)
     memo.Send(ov::WM_COMMAND, CSocWnd::kSave);
     EXPECT_EQ(rowMemo(u"005930"), u"분할 매수");
     EXPECT_EQ(rowMemo(u"247540"), u"");
+    // A click on a row's name selects the stock at the main view.
+    struct Sink : ovp::WidgetWindow {
+        std::vector<std::u16string> selected;
+        ovp::LRESULT WindowProc(ovp::UINT m, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            return ovp::MessageRouter(m, w, l)
+                .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> g) {
+                    selected.push_back(g->master ? g->master->GetTag("SHCODE") : u"");
+                })
+                .Or([&] { return WidgetWindow::WindowProc(m, w, l); });
+        }
+    } view;
+    (*list)->mainView = view.handle();
+    (*list)->SetViewMode(0);
+    (*list)->SetViewMode(1);
+    auto* grid = (*list)->Grid();
+    int nameColumn = -1;
+    for (std::size_t c = 0; c < grid->Model().Columns().size(); ++c)
+        if (grid->Model().Columns()[c].label == u"종목명")
+            nameColumn = static_cast<int>(c);
+    ASSERT_GE(nameColumn, 0);
+    int row = -1;
+    for (std::size_t r = 0; r < grid->Model().Rows().size(); ++r)
+        if (std::get<ov::grid::StockRow>(*grid->Model().Rows()[r]).shcode == u"005930")
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0);
+    const auto [x, w] = grid->ColumnSpan(nameColumn);
+    const QPointF at(x + w / 2, grid->RowTop(row) + 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !view.selected.empty(); }));
+    EXPECT_EQ(view.selected.front(), u"005930");
+
     // A stock outside the list changes no row.
     memo->SetMaterial(u"", u"000660");
     memo->Editor()->setPlainText(QStringLiteral("관망"));

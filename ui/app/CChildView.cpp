@@ -115,6 +115,11 @@ void CChildView::SetTrainingFrame(ovp::Hwnd frame)
     training_ = frame.value;
 }
 
+void CChildView::SetPracticeFrame(ovp::Hwnd frame)
+{
+    practice_ = frame.value;
+}
+
 QWidget* CChildView::Control(int id) const
 {
     auto it = controls_.find(id);

@@ -118,6 +118,7 @@ public:
     // replay data, and training data, sent while the worker waits. Any thread.
     void SetReplayPlayer(ovp::Hwnd player);
     void SetTrainingFrame(ovp::Hwnd frame);
+    void SetPracticeFrame(ovp::Hwnd frame);
     // The holding of the current stock the view chose (GUI thread).
     const std::optional<CJanData>& CurrentHolding() const { return holding_; }
 
@@ -177,6 +178,7 @@ private:
     void OnQuote(const ov::Packet& p);
     void OnChartData(const ov::Packet& p);
     void OnNotice(const ov::Packet& p);
+    void OnPracticeResult(const ov::Packet& p);
     // Sends the packet to the replay player or the training frame while it is open.
     bool SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p);
     void PublishHeader();
@@ -224,7 +226,7 @@ private:
     std::deque<std::unique_ptr<ov::Packet>> processed_;
     std::size_t processedTotal_ = 0;
     std::atomic<bool> run_{true};
-    std::atomic<std::uint64_t> player_{0}, training_{0};  // window handles
+    std::atomic<std::uint64_t> player_{0}, training_{0}, practice_{0};  // window handles
     std::thread worker_;
 };
 

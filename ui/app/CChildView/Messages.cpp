@@ -63,7 +63,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
         .On<msg::Notify>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { OnNotify(std::move(p)); })
         .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
         .On<msg::TrainingClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetTrainingFrame({}); })
-        .On<msg::QlmClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::QlmClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetPracticeFrame({}); })
         .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
             // Only the header's rectangle is drawn again per tick.
             update(0, 25, kHeaderClipRight, 34);

@@ -3,6 +3,7 @@
 // goes to the chart it names, a notice is shown while the worker waits. The panes' models take
 // their part on this thread; the GUI thread is only posted to (a header repaint), or sent to with
 // no lock held (a notice the user closes before the next packet).
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,7 +12,9 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
+#include "platform/text/Codepage.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
 
 namespace ovui {
 
@@ -57,9 +60,11 @@ void CChildView::ProcessPacket(const ov::Packet& p)
         // Training data: the frame takes what it needs during the call; after it closed, dropped.
         SendToWindow(training_, p);
         return;
-    default:
-        // 1007 practice results wait for their windows. Nothing else changes.
+    case 1007:
+        OnPracticeResult(p);
         return;
+    default:
+        return;  // nothing else changes here
     }
 }
 
@@ -203,6 +208,73 @@ void CChildView::PublishHeader()
         currentCodeCopy_ = header_->code;
     }
     ovp::Post<msg::ViewHeader>(handle(), 0, 0);
+}
+
+// The engine's practice-mode (game money) results, by IDX.
+void CChildView::OnPracticeResult(const ov::Packet& p)
+{
+    CEngineLink& link = app_.Link();
+    const bool ok = p.GetTag("RESULT") == u"OK";
+    switch (p.GetTagInt64("IDX", 0)) {
+    case 1:
+        if (ok) {
+            link.SetGameMoney(p.GetTagInt64("GAMEMONEY", 0));
+            app_.Log(5, u"QLM 환경등록이 성공 했습니다.");
+        } else {
+            app_.Log(5, u"QLM 환경등록이 실패 했습니다.");
+        }
+        return;
+    case 2: {
+        static const char* const kDone[] = {"[QLM] %s(%s) 를 등록 했습니다.", "[QLM] %s(%s) 를 수정 했습니다.",
+                                            "[QLM] %s(%s) 를 삭제 했습니다."};
+        static const char* const kFailed[] = {"[QLM] %s(%s) 등록에  실패 했습니다.", "[QLM] %s(%s) 수정에  실패 했습니다.",
+                                              "[QLM] %s(%s) 삭제에  실패 했습니다."};
+        const auto proc = p.GetTagInt64("PROC", 0);
+        if (proc < 1 || proc > 3)
+            return;
+        const std::string name = ovp::Utf16ToUtf8(p.GetTag("HNAME"));
+        const std::string code = ovp::Utf16ToUtf8(p.GetTag("SHCODE"));
+        app_.LogF(5, (ok ? kDone : kFailed)[proc - 1], name.c_str(), code.c_str());
+        if (ok)
+            link.SendQlmCodes();
+        return;
+    }
+    case 3:
+        // A series: START empties the list, END closes it, the rest are its trades.
+        if (p.GetTagInt64("END", 0) == 1)
+            return;
+        if (p.GetTagInt64("START", 0) == 1)
+            link.ClearQlmTrades();
+        else
+            link.AddQlmTrade(p);
+        return;
+    case 4: {
+        // The records, then each takes the quote of its stock; lines of 10 characters or fewer
+        // are skipped.
+        auto eachLine = [](const std::u16string& text, auto take) {
+            for (std::size_t at = 0, nl = 0; at < text.size(); at = nl + 1) {
+                nl = std::min(text.find(u'\n', at), text.size());
+                if (nl - at > 10)
+                    take(std::u16string_view(text).substr(at, nl - at));
+            }
+        };
+        std::vector<CMultiMM> records;
+        eachLine(p.GetTag("DATA"), [&](std::u16string_view line) { records.emplace_back().Parse(line); });
+        eachLine(p.GetTag("DATA1"), [&](std::u16string_view line) {
+            ov::CPKT quote;
+            quote.ParseFields(line, u'|');
+            const auto match = std::find_if(records.begin(), records.end(),
+                                            [&](const CMultiMM& r) { return ovp::Utf16ToUtf8(r.code) == quote.code; });
+            if (match != records.end())
+                match->quote = quote;
+        });
+        link.SetQlmRecords(std::move(records));
+        SendToWindow(practice_, p);
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 }  // namespace ovui

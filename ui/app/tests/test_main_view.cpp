@@ -614,5 +614,59 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     EXPECT_EQ(training.got.size(), 1u);
 }
 
+TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
+{
+    CChildView& view = View();
+    CEngineLink& link = app->Link();
+    link.SetLogin(0);  // no engine runs here: the list request after a change is dropped
+    struct Case {
+        const char16_t* packet;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {u"<IDX>1</IDX><RESULT>OK</RESULT><GAMEMONEY>5000000000</GAMEMONEY>", u"QLM 환경등록이 성공 했습니다."},
+        {u"<IDX>1</IDX><RESULT>NO</RESULT><GAMEMONEY>7</GAMEMONEY>", u"QLM 환경등록이 실패 했습니다."},
+        {u"<IDX>2</IDX><RESULT>OK</RESULT><PROC>1</PROC><HNAME>삼성전자</HNAME><SHCODE>005930</SHCODE>",
+         u"[QLM] 삼성전자(005930) 를 등록 했습니다."},
+        {u"<IDX>2</IDX><RESULT>OK</RESULT><PROC>2</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 를 수정 했습니다."},
+        {u"<IDX>2</IDX><RESULT>OK</RESULT><PROC>3</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 를 삭제 했습니다."},
+        {u"<IDX>2</IDX><RESULT>NO</RESULT><PROC>1</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 등록에  실패 했습니다."},
+        {u"<IDX>2</IDX><RESULT>NO</RESULT><PROC>2</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 수정에  실패 했습니다."},
+        {u"<IDX>2</IDX><RESULT>NO</RESULT><PROC>3</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 삭제에  실패 했습니다."},
+    };
+    for (const Case& c : cases) {
+        view.ProcessPacket(P(u"<PKT><GBN>1007</GBN>" + std::u16string(c.packet) + u"</PKT>"));
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine() == QString::fromStdU16String(c.line); }))
+            << QString::fromStdU16String(c.line).toStdString();
+    }
+    EXPECT_EQ(link.GetTotals().gameMoney, 5000000000);  // the failed registration kept it
+
+    // The trade list: START empties it, END ends the series, the rest are its trades.
+    for (const char16_t* t : {u"<START>1</START>", u"<N>1</N>", u"<N>2</N>", u"<END>1</END>"})
+        view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>3</IDX>" + std::u16string(t) + u"</PKT>"));
+    ASSERT_EQ(link.QlmTrades().size(), 2u);
+    EXPECT_EQ(link.QlmTrades()[1].GetTag("N"), u"2");
+    view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>3</IDX><START>1</START></PKT>"));
+    EXPECT_TRUE(link.QlmTrades().empty());
+
+    // The records, each with its stock's quote; short lines are skipped.
+    const std::u16string records = u"1|a|005930|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\n"
+                                   u"2|a|035720|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\nshort\n";
+    const std::u16string quotes = u"093001|2|500|0.70|71500|||||||||||||||||||||035720\n123\n";
+    view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes +
+                         u"</DATA1></PKT>"));
+    const auto kept = link.QlmRecords();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].code, u"005930");
+    EXPECT_EQ(kept[0].quote.price, 0);
+    EXPECT_EQ(kept[1].code, u"035720");
+    EXPECT_EQ(kept[1].quote.price, 71500);
+}
+
 }  // namespace
 }  // namespace ovui

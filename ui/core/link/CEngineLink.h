@@ -161,6 +161,12 @@ public:
     std::vector<CMMData> TradeLog() const;
     std::vector<CMultiMM> QlmRecords() const;
     void SetQlmRecords(std::vector<CMultiMM> records);
+    // The practice mode's trade list (the main view fills it from the engine's series) and game
+    // money (from its settings answer).
+    std::vector<ov::Packet> QlmTrades() const;
+    void ClearQlmTrades();
+    void AddQlmTrade(const ov::Packet& trade);
+    void SetGameMoney(std::int64_t money);
     Totals GetTotals() const;
     // The balance pane's selected list (101-107, 110, 115) and the codes of its rows ("A|B|").
     void SetShownList(int list) { shownList_ = list; }
@@ -234,6 +240,7 @@ private:
     std::vector<CMMData> closeStrategies_;
     std::vector<CMMData> tradeLog_;
     std::vector<CMultiMM> qlmRecords_;
+    std::vector<ov::Packet> qlmTrades_;
     Totals totals_;
     std::u16string codeList_;
     std::u16string selectedBalanceKey_;

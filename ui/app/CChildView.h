@@ -31,6 +31,9 @@
 #include "ui/app/PaneSlots.h"
 
 namespace ov {
+namespace grid {
+struct GridMessage;
+}
 class CBitButton;
 class CRoundButton;
 }  // namespace ov
@@ -162,6 +165,11 @@ private:
     // A stock chosen anywhere (UM_SELECT_STOCK): the order entry's stock; its snapshot makes it
     // current everywhere.
     void OnSelectStock(std::shared_ptr<const ov::Packet> stock);
+    // A balance row (UM_SELECT_BALANCE) or an open order (UM_SHOW_BALANCE) chosen in a grid.
+    void OnSelectBalance(const ov::grid::GridMessage& chosen);
+    void OnShowBalance(const ov::grid::GridMessage& chosen);
+    // The first holding of the code becomes the current one (none when it is not held).
+    void ChooseHoldingOf(std::u16string_view code);
     // The holding again after the balance list changed: by its key, else by the current code.
     void RefindHolding();
     // The band's check buttons for the current stock (GUI thread).

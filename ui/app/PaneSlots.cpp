@@ -120,6 +120,18 @@ void PendingOrderEntry::OnBalanceChanged()
     ++balanceChanges_;
 }
 
+void PendingOrderEntry::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
+{
+    std::lock_guard l(lock_);
+    order_ = std::move(order);
+}
+
+std::optional<ov::grid::AccountRow> PendingOrderEntry::SelectedOrder() const
+{
+    std::lock_guard l(lock_);
+    return order_;
+}
+
 std::u16string PendingOrderEntry::Code() const
 {
     std::lock_guard l(lock_);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/packet/Packet.h"
+#include "common/ui/grid/GridRecords.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/core/records/CJanData.h"
 #include "ui/panes/PaneLink.h"
@@ -40,6 +41,8 @@ public:
     virtual void InitPanels() = 0;
     // The balance or a strategy list changed (GUI thread).
     virtual void OnBalanceChanged() = 0;
+    // The modify / cancel panel's order (an open-order row), or none (GUI thread).
+    virtual void ShowSelectedOrder(std::optional<ov::grid::AccountRow> order) = 0;
 };
 
 class BalanceSlot {
@@ -94,12 +97,14 @@ public:
     void SelectTab(int tab) override;
     void InitPanels() override;
     void OnBalanceChanged() override;
+    void ShowSelectedOrder(std::optional<ov::grid::AccountRow> order) override;
 
     // What it holds (tests).
     std::u16string Code() const;
     int Tab() const;
     std::u16string RefreshedCode() const;
     int BalanceChanges() const;
+    std::optional<ov::grid::AccountRow> SelectedOrder() const;
 
 private:
     PaneLink link_;
@@ -110,6 +115,7 @@ private:
     int tab_ = 1;
     std::u16string refreshed_;
     int balanceChanges_ = 0;
+    std::optional<ov::grid::AccountRow> order_;
 };
 
 }  // namespace ovui

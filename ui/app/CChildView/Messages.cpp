@@ -54,6 +54,10 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             OnSelectStock(std::move(chosen->master));
         })
         .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
+        .On<ov::grid::UmSelectBalance>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) { OnSelectBalance(*chosen); })
+        .On<ov::grid::UmShowBalance>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) { OnShowBalance(*chosen); })
         .On<msg::PlayerClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetReplayPlayer({}); })
         .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
         .On<msg::ListChanged>([this, m, wParam, lParam](ovp::WPARAM list, ovp::LPARAM) {
@@ -171,15 +175,7 @@ void CChildView::OnSelectStock(std::shared_ptr<const ov::Packet> stock)
 {
     if (!stock)
         return;
-    // The first holding of the stock becomes the current one.
-    const std::u16string code = stock->GetTag("SHCODE");
-    holding_.reset();
-    for (const auto& [key, record] : app_.Link().Balances())
-        if (record.code == code) {
-            holding_ = record;
-            app_.Link().SetSelectedBalanceKey(key);
-            break;
-        }
+    ChooseHoldingOf(stock->GetTag("SHCODE"));
     if (OrderBookSlot* book = OrderBook())
         book->SetHolding(holding_);
     // The order entry asks for the stock's snapshot when it is another one; the answer makes it
@@ -190,6 +186,60 @@ void CChildView::OnSelectStock(std::shared_ptr<const ov::Packet> stock)
     SetTimer(kTimerStockButtons, 100);
     if (entry)
         entry->SelectTab(holding_ ? 2 : 1);
+}
+
+void CChildView::ChooseHoldingOf(std::u16string_view code)
+{
+    holding_.reset();
+    for (const auto& [key, record] : app_.Link().Balances())
+        if (record.code == code) {
+            holding_ = record;
+            app_.Link().SetSelectedBalanceKey(key);
+            return;
+        }
+}
+
+void CChildView::OnSelectBalance(const ov::grid::GridMessage& chosen)
+{
+    if (!chosen.master)
+        return;
+    // The row's own holding (code and loan date), else the stock's first.
+    const auto* row = chosen.record ? std::get_if<ov::grid::AccountRow>(chosen.record.get()) : nullptr;
+    if (row) {
+        const std::u16string key = BalanceKey(row->Text(0), row->Int(1));
+        const auto balances = app_.Link().Balances();
+        const auto found = balances.find(key);
+        holding_.reset();
+        if (found != balances.end())
+            holding_ = found->second;
+        app_.Link().SetSelectedBalanceKey(key);
+    } else {
+        ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
+    }
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    if (OrderEntrySlot* entry = OrderEntry()) {
+        entry->SetStock(chosen.master, true);
+        if (holding_)
+            entry->SelectTab(2);
+    }
+    SetTimer(kTimerStockButtons, 100);
+}
+
+void CChildView::OnShowBalance(const ov::grid::GridMessage& chosen)
+{
+    if (!chosen.master)
+        return;
+    ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    if (OrderEntrySlot* entry = OrderEntry()) {
+        entry->SetStock(chosen.master, true);
+        entry->SelectTab(3);
+        const auto* order = chosen.record ? std::get_if<ov::grid::AccountRow>(chosen.record.get()) : nullptr;
+        entry->ShowSelectedOrder(order ? std::optional(*order) : std::nullopt);
+    }
+    SetTimer(kTimerStockButtons, 100);
 }
 
 void CChildView::RefindHolding()

@@ -487,7 +487,7 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentForTheBookTheEntryTheHubAndTheBand
     EXPECT_EQ(hub.ContextPrice(), 120500);
 }
 
-TEST_F(MainView, AChosenStockThatIsHeldShowsTheSellPanelAndTheHoldingFollowsTheBalance)
+TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
 {
     CChildView& view = View();
     CEngineLink& link = app->Link();
@@ -540,6 +540,41 @@ TEST_F(MainView, AChosenStockThatIsHeldShowsTheSellPanelAndTheHoldingFollowsTheB
         EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", a.key);
         EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", a.key);
         EXPECT_EQ(Entry(view).BalanceChanges(), changes + 1);
+    }
+    // A balance row chosen in a grid: its own holding and the sell panel; an open order: the
+    // stock's first holding, the modify / cancel panel showing that order.
+    auto row = [](std::u16string line) {
+        return std::make_shared<const ov::grid::GridRecord>(ov::grid::AccountRow::FromLine(line));
+    };
+    struct Pick {
+        bool order;
+        const char16_t* code;
+        ov::grid::RowPtr record;
+        int tab;
+        const char16_t* key;
+    };
+    const Pick picks[] = {
+        {false, u"000660", row(BalanceLine(u"000660", 20261215, 500000, 5, 120000)), 2, u"000660_20261215"},
+        {false, u"000660", nullptr, 2, u"000660_20261215"},
+        {true, u"000660", row(u"000660|1|2|5|120000"), 3, u"000660_20261215"},
+        {true, u"005930", row(u"005930|1|1|3|70000"), 3, u""},
+    };
+    for (const Pick& k : picks) {
+        SCOPED_TRACE(::testing::Message() << k.order << QString::fromStdU16String(k.code).toStdString());
+        Entry(view).SelectTab(1);
+        auto chosen = std::make_unique<ov::grid::GridMessage>(
+            ov::grid::GridMessage{app->Hub().FindStock(k.code), k.record, 0});
+        if (k.order)
+            ovp::Post<ov::grid::UmShowBalance>(view.handle(), 0, std::move(chosen));
+        else
+            ovp::Post<ov::grid::UmSelectBalance>(view.handle(), 0, std::move(chosen));
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Tab() == k.tab; }));
+        EXPECT_EQ(Entry(view).Code(), k.code);
+        EXPECT_EQ(Entry(view).RefreshedCode(), k.code);
+        EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", k.key);
+        EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", k.key);
+        if (k.order)
+            EXPECT_EQ(Entry(view).SelectedOrder()->Text(0), k.code);
     }
 }
 

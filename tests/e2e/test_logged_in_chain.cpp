@@ -175,8 +175,11 @@ TEST_F(LoggedInChain, TheIndexPaneShowsTheMarketsIndexAfterTheEnginesLogin)
                          {"OV2_SCREENSHOT", QString::fromStdString(shot.string())},
                          {"OV2_SCREENSHOT_MS", "7000"}});
     ASSERT_TRUE(ov2->WaitSaid("screenshot saved", 90s)) << ov2->Log();
-    QImage image(QString::fromStdString(shot.string()));
-    ASSERT_EQ(image.size(), QSize(1274, 920));
+    // The view (1,274 x 920) within the frame's 4-pixel sizing border.
+    const QImage whole(QString::fromStdString(shot.string()));
+    constexpr int border = 4;
+    ASSERT_EQ(whole.size(), QSize(1274 + 2 * border, 920 + 2 * border));
+    const QImage image = whole.copy(border, border, 1274, 920);
     // The text area of the pane, from x 78 to its arrows inside its grey field: pixels far from
     // the field's grey are text (drawn smoothed, so few have the ink's exact colour).
     const QColor field(206, 206, 206);

@@ -35,6 +35,7 @@ namespace grid {
 struct GridMessage;
 }
 class CBitButton;
+class CMySplitter;
 class CRoundButton;
 }  // namespace ov
 
@@ -102,8 +103,10 @@ public:
     void ComputeLayout();
     void MoveChildWindows();
     const ViewLayout& Layout() const { return layout_; }
-    double SplitRatio() const { return splitRatio_; }
-    void SetSplitRatio(double ratio) { splitRatio_ = ratio; }
+    // The splitter bar between the stock list and the balance pane keeps the ratio.
+    double SplitRatio() const;
+    void SetSplitRatio(double ratio);
+    ov::CMySplitter* Splitter() const { return splitter_; }
 
     // --- panes ---
     QWidget* PaneWidget(Pane pane) const;
@@ -175,6 +178,8 @@ private:
     // The band's check buttons for the current stock (GUI thread).
     void ShowStockChecks();
     void SaveScreenshotLater();
+    // The end of a drag of the view's splitter: the stock list and the balance pane follow the bar.
+    void OnSplitterMoved(ovp::Hwnd splitter);
     void OnTimer(ovp::UINT_PTR id);
     // CChildView/HtmlDialogs.cpp
     void OpenCalendar();
@@ -194,6 +199,7 @@ private:
 
     void DrawStockHeader(class QPainter& p, bool background);
     void CreatePanes();
+    void CreateSplitter();
     // CChildView/Panes.cpp: the panes whose own windows exist take their slots.
     void InstallPanes();
     // The stock-list pane's alarm bar takes the current stock (worker; posts the master).
@@ -212,7 +218,8 @@ private:
     COV2App& app_;
     std::optional<CJanData> holding_;  // GUI thread
     ViewLayout layout_;
-    double splitRatio_ = kInitialSplitRatio;
+    double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
+    ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
     std::map<int, QWidget*> controls_;
     ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <functional>
+
 #include "common/numbers/NumberText.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMySplitter.h"
@@ -54,6 +56,10 @@ CChildView::CChildView(COV2App& app, QWidget* parent) : ovp::WidgetWindow({}, "O
 CChildView::~CChildView()
 {
     StopWorker();
+    // The replay player, the training and the practice frames close with the view.
+    for (const auto& window : {std::cref(player_), std::cref(training_), std::cref(practice_)})
+        if (const ovp::Hwnd w{window.get().load()}; w && ovp::IsWindow(w))
+            ovp::PostMessage(w, ovp::WM_CLOSE, 0, 0);
 }
 
 void CChildView::CreatePanes()

@@ -42,6 +42,7 @@ class CRoundButton;
 namespace ovui {
 
 class COV2App;
+class CMainFrame;
 
 class CChildView : public ovp::WidgetWindow {
 public:
@@ -192,6 +193,8 @@ private:
     void OnChartData(const ov::Packet& p);
     void OnNotice(const ov::Packet& p);
     void OnPracticeResult(const ov::Packet& p);
+    // Chart data for the balance pane's stock chart (5) or O chart (6).
+    void RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code);
     // Sends the packet to the replay player or the training frame while it is open.
     bool SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p);
     void PublishHeader();

@@ -51,6 +51,11 @@ public:
     // A chart answer for the balance pane's stock chart (CHART_ID 5) or its O chart (6): the
     // decoded DATA and the CPKT text, on the view's worker.
     virtual void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) = 0;
+    // The period text (TM) the chart asks its data in.
+    virtual std::u16string ChartPeriod(int chartId) const = 0;
+    // A trade of the chart's stock (2002 CPRC) on its newest bar; false when it does not fit the
+    // loaded bars, and the view asks for them again.
+    virtual bool ApplyQuote(int chartId, const ov::Packet& trade) = 0;
 };
 
 // The balance pane's slot until its window exists: it keeps the last chart data (tests).
@@ -58,6 +63,9 @@ class PendingBalance final : public PaneFrame, public BalanceSlot {
 public:
     explicit PendingBalance(QWidget* parent);
     void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) override;
+    // Both charts ask in one-minute bars; with no bars kept, every trade fits.
+    std::u16string ChartPeriod(int) const override { return u"m1"; }
+    bool ApplyQuote(int, const ov::Packet&) override { return true; }
     struct ChartData {
         int chartId = 0;
         std::u16string data, quote;

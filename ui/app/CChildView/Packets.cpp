@@ -112,6 +112,24 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     } else if (page == 4) {
         ++routed_.tile;
     }
+    // The balance pane's chart on show follows the stock too, with a longer history.
+    const int shown = app_.Link().ShownList();
+    if ((shown == 106 || shown == 107) && frame)
+        RequestBalanceChart(*frame, shown == 106 ? 5 : 6, code);
+}
+
+void CChildView::RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code)
+{
+    BalanceSlot* balance = BalancePane();
+    if (!balance)
+        return;
+    ov::Packet request(3011);
+    request.AddTag("STKCD", code);
+    request.AddTag("TM", balance->ChartPeriod(chartId));
+    request.AddTagInt64("CHART_ID", chartId);
+    request.AddTagInt64("CNT", 1200);
+    frame.SendToRelay(request);
+    ++routed_.chartRequests;
 }
 
 void CChildView::OnQuote(const ov::Packet& p)
@@ -135,8 +153,16 @@ void CChildView::OnQuote(const ov::Packet& p)
             }
         }
     }
-    if (current && trade)
+    if (current && trade) {
         PublishHeader();
+        // The balance pane's chart on show takes the trade; bars that no longer fit are asked again.
+        const int shown = app_.Link().ShownList();
+        BalanceSlot* balance = BalancePane();
+        CMainFrame* frame = app_.MainFrame();
+        const int chartId = shown == 106 ? 5 : shown == 107 ? 6 : 0;
+        if (chartId && balance && !balance->ApplyQuote(chartId, p) && frame)
+            RequestBalanceChart(*frame, chartId, code);
+    }
 }
 
 void CChildView::OnChartData(const ov::Packet& p)

@@ -703,5 +703,46 @@ TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
     EXPECT_EQ(kept[1].quote.price, 71500);
 }
 
+// A balance pane whose charts take no trade: every one makes the view ask for the bars again.
+class FullBalance final : public PaneFrame, public BalanceSlot {
+public:
+    FullBalance() : PaneFrame(QStringLiteral("잔고"), "CJANWnd", nullptr) {}
+    void SetChartData(int, const std::u16string&, const std::u16string&) override {}
+    std::u16string ChartPeriod(int chartId) const override { return chartId == 5 ? u"m1" : u"m3"; }
+    bool ApplyQuote(int, const ov::Packet&) override { return false; }
+};
+
+TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
+{
+    CChildView& view = View();
+    CEngineLink& link = app->Link();
+    const auto& r = view.RoutedCounts();
+    view.chartPage = 1;
+    const int shownBefore = link.ShownList();
+    struct Case {
+        int shown;
+        long snapshotRequests;  // the chart pane's and the balance chart's
+        long tickRequests;      // with a balance pane whose chart takes no trade
+    };
+    view.InstallPane(CChildView::Pane::Balance, std::make_unique<FullBalance>());
+    for (const Case& c : {Case{106, 2, 1}, Case{107, 2, 1}, Case{101, 1, 0}, Case{115, 1, 0}}) {
+        SCOPED_TRACE(c.shown);
+        link.SetShownList(c.shown);
+        long before = r.chartRequests;
+        view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+        EXPECT_EQ(r.chartRequests, before + c.snapshotRequests);
+        before = r.chartRequests;
+        view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+        EXPECT_EQ(r.chartRequests, before + c.tickRequests);
+    }
+    // The stand-in takes every trade.
+    view.InstallPane(CChildView::Pane::Balance, std::make_unique<PendingBalance>(nullptr));
+    link.SetShownList(106);
+    const long before = r.chartRequests;
+    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+    EXPECT_EQ(r.chartRequests, before);
+    link.SetShownList(shownBefore);
+}
+
 }  // namespace
 }  // namespace ovui

@@ -133,6 +133,11 @@ std::optional<ov::Packet> COVWnd::GetSelectedGroup()
     const int i = group_->currentIndex();
     if (i < 0 || i >= static_cast<int>(groups_.size()))
         return std::nullopt;
+    // The hub's group as it stands now: the server may have changed its codes since the combo
+    // was filled (the combo is refilled only when all groups are reloaded).
+    const auto current = link_.hub.Favorites();
+    if (current.size() == groups_.size())
+        return current[static_cast<std::size_t>(i)];
     return groups_[static_cast<std::size_t>(i)];
 }
 

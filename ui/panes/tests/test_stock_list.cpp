@@ -201,6 +201,14 @@ TEST_F(StockList, WatchListEditorOkSendsGroupsAndTheAnswerRefillsTheCombo)
         codes.push_back(std::get<ov::grid::StockRow>(*r).shcode);
     EXPECT_EQ(codes, (std::vector<std::u16string>{u"000660", u"005930", u"293490"}));
     Save((*list).Grab(), "stock-list-grid.png");
+
+    // The server changes the shown group: the list asks again with the group's new codes.
+    const std::size_t asked = Received(3014).size();
+    relay->Push(1234, "<PKT><GBN>3009</GBN><SEQ>7</SEQ><SRT>1</SRT><GRP>내 종목</GRP><SHCODES>005930,</SHCODES></PKT>");
+    ASSERT_TRUE(WaitReceived(3014, asked + 1));
+    EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES>005930,</SHCODES>"), std::string::npos)
+        << Received(3014).back();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return (*list)->Grid()->Model().Rows().size() == 1; }, 10s));
 }
 
 TEST_F(StockList, ListTimeAndTileSortBar)

@@ -112,14 +112,11 @@ CategoryFilter COVWnd::Filter()
 
 void COVWnd::FillGroupCombo()
 {
-    groups_ = link_.hub.Favorites();
-    if (groups_.empty()) {
-        ov::Packet g(3009);
-        g.AddTagInt64("SEQ", 0);
-        g.AddTag("GRP", u"관심종목");
-        g.AddTag("SHCODES", u"");
-        groups_.push_back(std::move(g));
-    }
+    ov::Packet standard(3009);
+    standard.AddTagInt64("SEQ", 0);
+    standard.AddTag("GRP", u"관심종목");
+    standard.AddTag("SHCODES", u"");
+    groups_ = link_.hub.FavoritesOrDefault(standard);
     group_->clear();
     for (const ov::Packet& g : groups_)
         group_->addItem(QString::fromStdU16String(g.GetTag("GRP")));

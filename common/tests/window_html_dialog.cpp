@@ -368,6 +368,38 @@ TEST_F(HtmlDialog, PageCommandsOfAModalDialog)
     EXPECT_EQ(main->opened, 0) << "a modal dialog is not announced";
 }
 
+// The dialog made by name: the caption template and the default page, which carries the bundled
+// Ext library before the program's script. 100 ms after the start the page's script errors (a
+// call the dialog does not have) go silent: counted, not reported.
+TEST_F(HtmlDialog, TheDefaultDialogCarriesTheScriptsAndItsScriptErrorsGoSilent)
+{
+    ovp::ManualClock clock;
+    ovp::SetClockForTesting(&clock);
+    {
+        COVDlg dlg;
+        EXPECT_EQ(dlg.size(), QSize(464, 284));
+        Packet p(0);
+        p.AddTag("DLGTIT", u"기본 대화상자");
+        ASSERT_TRUE(dlg.CreateModeless(&p, true));
+        EXPECT_EQ(dlg.windowTitle(), Q("기본 대화상자"));
+        ASSERT_TRUE(Until([&] {
+            return dlg.View().url().path() == QLatin1String("/329.html") &&
+                   Eval(dlg, Q("typeof OVPacket")) == QLatin1String("function");
+        })) << dlg.View().url().toString().toStdString();
+        EXPECT_EQ(Eval(dlg, Q("Ext.fly(document.body).setStyle('color', 'red').dom.style.color + ' ' + "
+                              "Ext.select('script').getCount() + ' ' + Ext.isEmpty('')")),
+                  Q("red 2 true"));
+        EXPECT_EQ(Eval(dlg, Q("CallValue('DLGTIT')")), Q("기본 대화상자"));
+        EXPECT_FALSE(dlg.View().isSilent());
+        clock.advance(100ms);
+        EXPECT_TRUE(Until([&] { return dlg.View().isSilent(); }, 5s));
+        Eval(dlg, Q("setTimeout(function () { window.external.NoSuchCall(); }, 0); 'armed'"));
+        EXPECT_TRUE(Until([&] { return dlg.View().silencedScriptErrors() == 1; }, 10s));
+        SaveShot(dlg.grab().toImage(), "html_default_dialog");
+    }
+    ovp::SetClockForTesting(nullptr);
+}
+
 TEST_F(HtmlDialog, WithoutPacketTheCallsAnswerEmptyText)
 {
     COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));

@@ -13,6 +13,7 @@
 #include "common/ui/CBitButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/FrameBorder.h"
 
 namespace ov {
 namespace {
@@ -253,15 +254,9 @@ void CBasePopWnd::mouseMoveEvent(QMouseEvent* e)
     // A resizable popup shows the sizing cursor over its border bands; a modal one keeps the arrow
     // elsewhere, a modeless one the default.
     if (resizable) {
-        const Qt::Edges edges = EdgesOfHitCode(HitTestResizeBorder(rect(), e->position().toPoint()));
-        if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
-            setCursor(Qt::SizeFDiagCursor);
-        else if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
-            setCursor(Qt::SizeBDiagCursor);
-        else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
-            setCursor(Qt::SizeHorCursor);
-        else if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
-            setCursor(Qt::SizeVerCursor);
+        const int code = HitTestResizeBorder(rect(), e->position().toPoint());
+        if (EdgesOfHitCode(code))
+            setCursor(SizingCursor(code));
         else if (modal)
             setCursor(Qt::ArrowCursor);
         else

@@ -4,6 +4,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "common/ui/CBasePopWnd.h"
+
 namespace ov {
 
 void DrawFrameBorder(QPainter& painter, const QRect& window, int frameX, int frameY)
@@ -27,6 +29,26 @@ void ApplySizableFrameRegion(QWidget& frame, int frameX, int frameY)
     if (frame.isMinimized())
         return;
     frame.setMask(QRegion(SizableFrameRegion(frame.width(), frame.height(), frameX, frameY)));
+}
+
+Qt::CursorShape SizingCursor(int hitCode)
+{
+    switch (hitCode) {
+    case HTLEFT:
+    case HTRIGHT:
+        return Qt::SizeHorCursor;
+    case HTTOP:
+    case HTBOTTOM:
+        return Qt::SizeVerCursor;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        return Qt::SizeFDiagCursor;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+        return Qt::SizeBDiagCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
 }
 
 QRect ReplayFrameCreationRect(const QRect& desktop, int frameX, int frameY)

@@ -4,6 +4,7 @@
 // that cuts all but 3 pixels of that frame away, and the replay frame's first placement. The
 // resize hit test on the frame's bands is CBasePopWnd::HitTestResizeBorder. GUI thread only.
 #include <QRect>
+#include <Qt>
 
 class QPainter;
 class QWidget;
@@ -21,6 +22,10 @@ void DrawFrameBorder(QPainter& painter, const QRect& window, int frameX = kSizin
 QRect SizableFrameRegion(int w, int h, int frameX = kSizingFrameX, int frameY = kSizingFrameY);
 // Sets that region as the widget's mask from its current size; a minimised widget is left alone.
 void ApplySizableFrameRegion(QWidget& frame, int frameX = kSizingFrameX, int frameY = kSizingFrameY);
+// The cursor over a sizing band by its hit-test code: left and right the horizontal arrow, top and
+// bottom the vertical one, top-left and bottom-right the diagonal from top-left, top-right and
+// bottom-left the other diagonal; the arrow for any other code.
+Qt::CursorShape SizingCursor(int hitCode);
 // The replay frame's creation rectangle on `desktop`: 1274 x 834 inside its frame, centred; the
 // desktop's width at x 0 when it is narrower, its height less 50 at y 0 when it is lower.
 QRect ReplayFrameCreationRect(const QRect& desktop, int frameX = kSizingFrameX, int frameY = kSizingFrameY);

@@ -14,16 +14,18 @@ struct Substitute {
 };
 
 constexpr const char* kKorean = "NanumGothic";
+// The fixed-pitch cuts (-체): Latin letters and digits half as wide as Hangul, as in those faces.
+constexpr const char* kKoreanFixed = "NanumGothicCoding";
 constexpr const char* kLatin = "Liberation Sans";
 
 // The Korean names and their Latin spellings both occur; "맑은고딕" is written without the space
 // in some of the system's texts.
 constexpr std::array kTable{
-    Substitute{"굴림", kKorean},     Substitute{"Gulim", kKorean},         Substitute{"굴림체", kKorean},
-    Substitute{"GulimChe", kKorean}, Substitute{"돋움", kKorean},          Substitute{"Dotum", kKorean},
-    Substitute{"돋움체", kKorean},   Substitute{"DotumChe", kKorean},      Substitute{"맑은 고딕", kKorean},
-    Substitute{"맑은고딕", kKorean}, Substitute{"Malgun Gothic", kKorean}, Substitute{"나눔고딕", kKorean},
-    Substitute{"Arial", kLatin},     Substitute{"Arial Black", kLatin},
+    Substitute{"굴림", kKorean},          Substitute{"Gulim", kKorean},         Substitute{"굴림체", kKoreanFixed},
+    Substitute{"GulimChe", kKoreanFixed}, Substitute{"돋움", kKorean},          Substitute{"Dotum", kKorean},
+    Substitute{"돋움체", kKoreanFixed},   Substitute{"DotumChe", kKoreanFixed}, Substitute{"맑은 고딕", kKorean},
+    Substitute{"맑은고딕", kKorean},      Substitute{"Malgun Gothic", kKorean}, Substitute{"나눔고딕", kKorean},
+    Substitute{"Arial", kLatin},          Substitute{"Arial Black", kLatin},
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <cstdio>
+
 #include "platform/html/BundledPageScheme.h"
 
 namespace ovp {
@@ -18,8 +20,33 @@ void HtmlView::prepareApplication()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+class HtmlView::Page final : public QWebEnginePage {
+public:
+    explicit Page(QObject* parent) : QWebEnginePage(parent) {}
+    bool silent = false;
+    int silenced = 0;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
+    {
+        if (level != ErrorMessageLevel)
+            return;
+        if (silent) {
+            ++silenced;
+            return;
+        }
+        std::fprintf(stderr, "script error: %s (%s:%d)\n", message.toUtf8().constData(), source.toUtf8().constData(),
+                     line);
+    }
+};
+
 HtmlView::HtmlView(Kind kind, QWidget* parent) : QWebEngineView(parent), kind_(kind)
 {
+    if (kind_ == Kind::Dialog) {
+        page_ = new Page(this);
+        setPage(page_);
+    }
     if (kind_ == Kind::BrowserPanel)
         setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -49,6 +76,22 @@ HtmlBridge* HtmlView::enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& h
     script.setSourceCode(bridge_->pageScript());
     p->scripts().insert(script);
     return bridge_;
+}
+
+void HtmlView::setSilent(bool silent)
+{
+    if (page_)
+        page_->silent = silent;
+}
+
+bool HtmlView::isSilent() const
+{
+    return page_ && page_->silent;
+}
+
+int HtmlView::silencedScriptErrors() const
+{
+    return page_ ? page_->silenced : 0;
 }
 
 void HtmlView::callScript(const QString& function, const QString& argument)

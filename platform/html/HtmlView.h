@@ -33,7 +33,15 @@ public:
     // outcome is ignored, as the system ignores a page that is not ready.
     void callScript(const QString& function, const QString& argument);
 
+    // A dialog view's page reports each script error on the program's error output with its
+    // source and line; silent, it only counts them. Other console lines are not reported.
+    void setSilent(bool silent);
+    bool isSilent() const;
+    int silencedScriptErrors() const;
+
 private:
+    class Page;
+    Page* page_ = nullptr;
     Kind kind_;
     QWebChannel* channel_ = nullptr;
     HtmlBridge* bridge_ = nullptr;

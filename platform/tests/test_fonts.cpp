@@ -42,6 +42,8 @@ TEST(FontSubstitutes, WindowsFacesResolveToPackagedFamilies)
         {"맑은 고딕", 9, 400, "NanumGothic", false},
         {"맑은고딕", 9, 400, "NanumGothic", false},
         {"나눔고딕", 13, 400, "NanumGothic", false},
+        {"굴림체", 9, 400, "NanumGothicCoding", false},
+        {"DotumChe", 9, 400, "NanumGothicCoding", false},
         {"Arial", 8, 400, "Liberation Sans", false},
         {"arial", 7, 400, "Liberation Sans", false},
         {"Arial Black", 12, 400, "Liberation Sans", true},

@@ -328,7 +328,9 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
     // The main window after the chain, probed where the layout table puts the panes.
     ASSERT_TRUE(ov2.WaitSaid("screenshot saved"));
     QImage image(QString::fromStdString(shot.string()));
-    ASSERT_EQ(image.size(), QSize(1274, 920));
+    // The frame's 4-pixel sizing border stands around the 1,274 x 920 view.
+    constexpr int border = 4;
+    ASSERT_EQ(image.size(), QSize(1274 + 2 * border, 920 + 2 * border));
     struct Probe {
         const char* what;
         int x, y;
@@ -351,7 +353,9 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
         {"caption strip", 300, 12, dark},
     };
     for (const auto& p : probes)
-        EXPECT_EQ(image.pixelColor(p.x, p.y), p.colour) << p.what;
+        EXPECT_EQ(image.pixelColor(p.x + border, p.y + border), p.colour) << p.what;
+    for (const QPoint at : {QPoint(1, 500), QPoint(640, 2), QPoint(1280, 500), QPoint(640, 926)})
+        EXPECT_EQ(image.pixelColor(at), dark) << "the border at " << at.x() << "," << at.y();
 }
 
 TEST_F(StartChain, ARefusedRelayLoginEndsTheProgramWithItsText)

@@ -6,6 +6,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/ui/CBitButton.h"
+#include "common/ui/CMySplitter.h"
 #include "ui/app/AppResources.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
@@ -64,8 +65,32 @@ void CChildView::CreatePanes()
             pane->SetServerSink({});  // the frame sets itself once it exists
         panes_[i] = pane;
         pane->show();
+        if (static_cast<Pane>(i) == Pane::Material)
+            CreateSplitter();
     }
     InstallPanes();
+}
+
+void CChildView::CreateSplitter()
+{
+    // A horizontal bar, 3 pixels thick, under the stock list. The stock-list pane may be replaced
+    // later: the bar keeps no pointer to it and takes its place from the layout.
+    splitter_ = new ov::CMySplitter;
+    splitter_->ratio = -1;
+    splitter_->Create(this, handle(), false, nullptr, 0, 3, kDark, kDark);
+    splitter_->ratio = splitRatio_;
+}
+
+double CChildView::SplitRatio() const
+{
+    return splitter_ ? splitter_->ratio : splitRatio_;
+}
+
+void CChildView::SetSplitRatio(double ratio)
+{
+    splitRatio_ = ratio;
+    if (splitter_)
+        splitter_->ratio = ratio;
 }
 
 QWidget* CChildView::PaneWidget(Pane pane) const
@@ -98,7 +123,7 @@ QWidget* CChildView::Control(int id) const
 
 void CChildView::ComputeLayout()
 {
-    layout_ = ComputeViewLayout(width(), height(), splitRatio_);
+    layout_ = ComputeViewLayout(width(), height(), SplitRatio());
 }
 
 void CChildView::MoveChildWindows()
@@ -118,6 +143,11 @@ void CChildView::MoveChildWindows()
     move(Pane::LogStrip, layout_.logStrip);
     move(Pane::Index, layout_.index);
     move(Pane::StockButtons, layout_.stockButtons);
+    if (splitter_ && !splitter_->dragging) {
+        splitter_->area = ToQRect(layout_.splitterRange);
+        splitter_->setGeometry(ToQRect(layout_.splitter));
+        splitter_->raise();
+    }
     update();
 }
 

@@ -30,6 +30,7 @@
 
 namespace ov {
 class CBitButton;
+class CMySplitter;
 class CRoundButton;
 }  // namespace ov
 
@@ -97,8 +98,10 @@ public:
     void ComputeLayout();
     void MoveChildWindows();
     const ViewLayout& Layout() const { return layout_; }
-    double SplitRatio() const { return splitRatio_; }
-    void SetSplitRatio(double ratio) { splitRatio_ = ratio; }
+    // The splitter bar between the stock list and the balance pane keeps the ratio.
+    double SplitRatio() const;
+    void SetSplitRatio(double ratio);
+    ov::CMySplitter* Splitter() const { return splitter_; }
 
     // --- panes ---
     QWidget* PaneWidget(Pane pane) const;
@@ -145,6 +148,8 @@ private:
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
     void SaveScreenshotLater();
+    // The end of a drag of the view's splitter: the stock list and the balance pane follow the bar.
+    void OnSplitterMoved(ovp::Hwnd splitter);
     void OnTimer(ovp::UINT_PTR id);
     // CChildView/HtmlDialogs.cpp
     void OpenCalendar();
@@ -161,6 +166,7 @@ private:
 
     void DrawStockHeader(class QPainter& p, bool background);
     void CreatePanes();
+    void CreateSplitter();
     // CChildView/Panes.cpp: the panes whose own windows exist take their slots.
     void InstallPanes();
     // The stock-list pane's alarm bar takes the current stock (worker; posts the master).
@@ -178,7 +184,8 @@ private:
 
     COV2App& app_;
     ViewLayout layout_;
-    double splitRatio_ = kInitialSplitRatio;
+    double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
+    ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
     std::map<int, QWidget*> controls_;
     ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it

@@ -5,13 +5,17 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include "common/link/CopyDataCodes.h"
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowNames.h"
 #include "common/numbers/NumberText.h"
+#include "common/ui/CBasePopWnd.h"
+#include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/DialogService.h"
@@ -112,8 +116,10 @@ CMainFrame::CMainFrame(COV2App& app)
       relayTargets_(std::make_unique<RelayTargets>(*this, app)),
       dispatch_(std::make_unique<RelayDispatch>(*relayTargets_, *relayTargets_, *liveProgram_, app.memberSeq))
 {
+    // The system draws no frame: the frame paints its own border and sizes itself from it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setMouseTracking(true);
 }
 
 CMainFrame::~CMainFrame()
@@ -138,9 +144,12 @@ bool CMainFrame::CreateFrame()
     QSize screen(1280, 1024);
     if (auto* s = QGuiApplication::primaryScreen())
         screen = s->availableGeometry().size();
-    resize(FrameSizeFor(screen, QSize(0, 0)));
+    resize(FrameSizeFor(screen, QSize(ov::kSizingFrameX, ov::kSizingFrameY)));
     move(0, 0);
-    view_->setGeometry(rect());
+    view_->setGeometry(ClientRect());
+    ov::ApplySizableFrameRegion(*this);
+    // Focus given to the frame goes to the view.
+    setFocusProxy(view_);
     view_->show();
     SetTimer(kStartWorkers, 1000);
     SetWindowText(ov::link::kUiMainTitle);
@@ -198,11 +207,62 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return false;  // the press is handled as usual
 }
 
+QRect CMainFrame::ClientRect() const
+{
+    return rect().adjusted(ov::kSizingFrameX, ov::kSizingFrameY, -ov::kSizingFrameX, -ov::kSizingFrameY);
+}
+
+int CMainFrame::HitTestBorder(const QPoint& p) const
+{
+    return ov::CBasePopWnd::HitTestResizeBorder(rect(), p, ov::kSizingFrameX, ov::kSizingFrameY);
+}
+
 void CMainFrame::resizeEvent(QResizeEvent*)
 {
     if (view_)
-        view_->setGeometry(rect());
+        view_->setGeometry(ClientRect());
+    // Of the sizing border only the inner 3 pixels stay part of the window.
+    ov::ApplySizableFrameRegion(*this);
     TellLiveProgram(ov::link::kCopyLiveFrameMoved);
+}
+
+void CMainFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    ov::DrawFrameBorder(p, rect());
+}
+
+void CMainFrame::changeEvent(QEvent* e)
+{
+    // The border is painted again when the frame is activated or deactivated.
+    if (e->type() == QEvent::ActivationChange)
+        update();
+    WidgetWindow::changeEvent(e);
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    // The mouse coming over the frame is the live-broadcast program's cue too.
+    if (e->type() == QEvent::Enter)
+        TellLiveProgram(ov::link::kCopyLiveFrameMoved);
+    return WidgetWindow::event(e);
+}
+
+void CMainFrame::mouseMoveEvent(QMouseEvent* e)
+{
+    // Only the border bands are the frame's own: the view covers the rest.
+    setCursor(ov::SizingCursor(HitTestBorder(e->position().toPoint())));
+    WidgetWindow::mouseMoveEvent(e);
+}
+
+void CMainFrame::mousePressEvent(QMouseEvent* e)
+{
+    const Qt::Edges edges = ov::CBasePopWnd::EdgesOfHitCode(HitTestBorder(e->position().toPoint()));
+    if (e->button() == Qt::LeftButton && edges && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        return;
+    }
+    WidgetWindow::mousePressEvent(e);
 }
 
 void CMainFrame::moveEvent(QMoveEvent*)
@@ -213,8 +273,15 @@ void CMainFrame::moveEvent(QMoveEvent*)
 void CMainFrame::TellLiveProgram(ovp::WPARAM code)
 {
     // Only the broadcast program this frame started hears of its moves.
-    if (code == ov::link::kCopyLiveFrameMoved && liveProgram_)
+    if (code == ov::link::kCopyLiveFrameMoved && liveProgram_) {
+        ++frameMovedNotices_;
         liveProgram_->NotifyFrameMoved();
+    }
+}
+
+ovp::Hwnd CMainFrame::LiveProgramWindow() const
+{
+    return liveProgram_ ? liveProgram_->Window() : ovp::Hwnd{};
 }
 
 bool CMainFrame::SendToRelay(const ov::Packet& packet)
@@ -395,9 +462,7 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
         // Only the engine this program started or attached speaks for the member.
         if (!FromEngine(sender))
             return 0;
-        copyQueue_.Push(bytes.data(), bytes.size());
-        while (auto packet = copyQueue_.Pop())
-            OnEnginePacket(std::move(packet));
+        OnEnginePiece(bytes);
         return 1;
     }
     case ov::link::kCopyRelayToServer: {
@@ -455,6 +520,16 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
     default:
         return 0;
     }
+}
+
+void CMainFrame::OnEnginePiece(std::string_view bytes)
+{
+    // A piece that would carry its packet past the capacity drops that packet, and the queue
+    // skips to its end, so the tail of a lost packet is never read as one of its own.
+    if (!copyQueue_.Push(bytes.data(), bytes.size()))
+        app_.Trace("an engine packet passed " + std::to_string(kCopyQueueCapacity) + " bytes and was dropped");
+    while (auto packet = copyQueue_.Pop())
+        OnEnginePacket(std::move(packet));
 }
 
 void CMainFrame::ForwardRelayText(std::u16string text)

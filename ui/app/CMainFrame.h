@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -44,6 +45,9 @@ public:
     };
     static constexpr int kClientWidth = 1274;
     static constexpr int kClientHeight = 920;
+    // The engine's packet pieces are put back together up to this many bytes; a packet that
+    // would pass it is dropped (and the bytes behind it up to its end), the next one arrives.
+    static constexpr std::size_t kCopyQueueCapacity = 81960;
 
     explicit CMainFrame(COV2App& app);
     ~CMainFrame() override;
@@ -66,6 +70,17 @@ public:
 
     // Copy-data intake (public for tests that drive the frame in process).
     ovp::LRESULT OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& cd);
+    // One piece of the engine's packet text (2027, already checked to come from the engine): held
+    // until its packet is whole, then that packet goes on (public for in-process tests).
+    void OnEnginePiece(std::string_view bytes);
+    // The sizing code of a point on the frame's border bands (frame coordinates; HTCLIENT inside).
+    int HitTestBorder(const QPoint& p) const;
+    // The view's place inside the border.
+    QRect ClientRect() const;
+    // How often the frame told the live-broadcast program that it moved or was hovered.
+    int FrameMovedNotices() const { return frameMovedNotices_; }
+    // The window of the live-broadcast program this frame started, when it runs.
+    ovp::Hwnd LiveProgramWindow() const;
     // One whole packet of the engine: 8003 to the relay server, 1007 to the view, the rest to the
     // engine link's queue (public for in-process tests).
     void OnEnginePacket(std::unique_ptr<ov::Packet> packet);
@@ -82,6 +97,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // The border: painted dark, its bands size the frame with the system's sizing cursors.
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
+    bool event(QEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
 
 private:
     class RelayHost;
@@ -112,7 +133,7 @@ private:
     std::unique_ptr<RelayTargets> relayTargets_;
     std::unique_ptr<RelayDispatch> dispatch_;
     int delivering_ = 0;  // the kind of the relay packet being routed
-    ov::CMyQueue copyQueue_;
+    ov::CMyQueue copyQueue_{kCopyQueueCapacity};
     std::string relayPiece_;  // a 2144 text the engine sent in more than one piece
     std::vector<ovp::Hwnd> popups_;
     ovp::Hwnd dropdown_{};
@@ -120,6 +141,7 @@ private:
     std::thread attach_;
     std::atomic<bool> attaching_{false};
     bool closing_ = false;
+    int frameMovedNotices_ = 0;
 };
 
 }  // namespace ovui

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/ui/COVVisualManager.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/process/ProcessControl.h"
@@ -159,6 +160,10 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
     memberSeq = parsed->memberSeq;
     Trace("start-up for member " + std::to_string(memberSeq));
 
+    // The toolkit's own controls take the program's look before any window exists; a new one
+    // replaces whatever look was there.
+    if (auto* gui = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        visualManager_ = ov::COVVisualManager::Install(*gui);
     config_ = std::make_unique<COV2Config>(folder_, memberSeq);
     bridge_ = std::make_unique<AppBridge>(*this);
     const int today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();

@@ -23,6 +23,8 @@
 
 #include <QFont>
 
+class QStyle;
+
 #include "common/packet/Packet.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/ipc/InstanceLock.h"
@@ -104,6 +106,9 @@ public:
     // Windows that get UM_CLOSE_DROPDOWN when the main view closes open drop lists.
     std::vector<ovp::Hwnd> dropdownOwners;
 
+    // The look of the toolkit's own controls, installed at start-up (the application owns it).
+    QStyle* VisualManager() const { return visualManager_; }
+
     // The shared fonts.
     QFont fontArial7, fontArial8, fontGulim9, fontGulim9Bold, fontGulim10, fontGulim10Bold, fontDotum9;
 
@@ -128,6 +133,7 @@ private:
     mutable std::mutex decodeLock_;  // the decoder returns a buffer of its own
     mutable std::mutex logStripLock_;
     ovp::Hwnd logStrip_{};
+    QStyle* visualManager_ = nullptr;
     bool trace_ = false;
 };
 

@@ -43,7 +43,10 @@ bool CPopLog::CreatePopup(const QRect& rect, QWidget* parent, std::string_view n
         return false;
     if (!grid_) {
         grid_ = new ov::grid::COVListCtrl(*hub_, layoutFolder_, this);
-        grid_->setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+        // The list is drawn in the fixed-pitch cut of 굴림: its digits are as narrow as 굴림's,
+        // so "hh:mm:ss" fits the 60-pixel time column inside the cell's margins; the face drawn
+        // for 굴림 itself has wider digits and cut the seconds off.
+        grid_->setFont(ovp::MakeFont(QStringLiteral("굴림체"), 9));
         grid_->Model().kind = 1;
         grid_->SetGridType(3022);
         grid_->setGeometry(bodyRect);

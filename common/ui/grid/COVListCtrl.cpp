@@ -56,6 +56,17 @@ int RunPopupMenu(int, const std::vector<MenuItem>& items, QPoint at)
     return chosen ? chosen->data().toInt() : 0;
 }
 
+void COVListCtrl::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange && font() != font_) {
+        font_ = font();
+        if (header_)
+            header_->setFont(font_);
+        update();
+    }
+    ovp::WidgetWindow::changeEvent(e);
+}
+
 COVListCtrl::COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidget* parent)
     : ovp::WidgetWindow({}, "COVListCtrl", parent), hub_(hub), model_(std::move(layoutFolder)),
       font_(ovp::MakeFont(QStringLiteral("굴림"), 9))

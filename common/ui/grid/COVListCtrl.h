@@ -110,6 +110,8 @@ public:
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
+    // The font the owner sets is the one the rows and the header are drawn in.
+    void changeEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent*) override;
@@ -139,7 +141,7 @@ private:
     int scrollX_ = 0;
     COVScrollBar* vbar_;  // children: deleted with the grid
     COVScrollBar* hbar_;
-    COVHeaderCtrl* header_;  // a child: deleted with the grid
+    COVHeaderCtrl* header_ = nullptr;  // a child: deleted with the grid
     QPixmap badges_;
     int paintedRows_ = 0;
 };

@@ -80,6 +80,8 @@ COVDlg::COVDlg(int templateId, int htmlId, QWidget* parent, Links links)
     QObject::connect(esc, &QShortcut::activated, this, [this] { OnCancel(); });
 }
 
+COVDlg::COVDlg() : COVDlg(kTemplateCaption, kPageDefault, nullptr, Links{}) {}
+
 COVDlg::~COVDlg()
 {
     if (loop_)
@@ -294,8 +296,11 @@ ovp::LRESULT COVDlg::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
         return 0;
     }
     if (msg == ovp::WM_TIMER && wParam == kSilentTimer) {
-        // The web view never shows script-error dialogs; the timer only ends.
+        // From now on the page's script errors (a call the dialog does not expose, say) are
+        // swallowed instead of reported.
         KillTimer(kSilentTimer);
+        if (view_)
+            view_->setSilent(true);
         return 0;
     }
     return WidgetWindow::WindowProc(msg, wParam, lParam);

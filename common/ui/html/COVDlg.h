@@ -55,6 +55,7 @@ public:
     static constexpr int kTemplateCaption = 328;    // caption and system menu
     static constexpr int kTemplateResizable = 344;  // caption "Dialog", sizing border
     static constexpr int kTemplateNoCaption = 406;  // no caption
+    static constexpr int kPageDefault = 329;        // an empty page with the scripts
     static constexpr int kPageLoader = 341;         // follows the packet's URL
     static constexpr int kPageCalendar = 345;       // the service's material calendar
     static constexpr ovp::UINT_PTR kOkTimer = 1545;
@@ -63,6 +64,8 @@ public:
     static constexpr const char* kMainWindowTitle = "오르반트레이더V1.5";
 
     COVDlg(int templateId, int htmlId, QWidget* parent, Links links);
+    // The dialog made by name: the caption template, the default page, no parent and no links.
+    COVDlg();
     ~COVDlg() override;
 
     // Runs the dialog modally on p (not owned; null keeps the packet it has): 1 OK, 2 Cancel.

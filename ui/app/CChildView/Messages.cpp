@@ -7,6 +7,7 @@
 
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
+#include "common/ui/CMySplitter.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/html/COVDlg.h"
@@ -48,6 +49,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
 {
     return ovp::MessageRouter(m, wParam, lParam)
         .On<msg::ViewPacket>([this](ovp::WPARAM code, ovp::LPARAM l) { return OnViewPacket(code, l); })
+        .On<msg::SplitterMoved>([this](ovp::WPARAM w, ovp::LPARAM) { OnSplitterMoved(ovp::Hwnd::fromWParam(w)); })
         .On<msg::PlayerClosed>([](ovp::WPARAM, ovp::LPARAM) {})
         .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
         .On<msg::ListChanged>([this, m, wParam, lParam](ovp::WPARAM list, ovp::LPARAM) {
@@ -110,6 +112,24 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         break;
     }
     return 0;
+}
+
+void CChildView::OnSplitterMoved(ovp::Hwnd splitter)
+{
+    // Another splitter's drag is not the view's business.
+    if (!splitter_ || !splitter || splitter != splitter_->handle())
+        return;
+    // The panes follow the bar's window, not the ratio: the bar stores that after this message.
+    const QRect first = splitter_->GetFirstPaneRect(), second = splitter_->GetSecondPaneRect();
+    const QRect bar = splitter_->geometry();
+    layout_.stockList = {first.left(), first.top(), first.right() + 1, first.bottom() + 1};
+    layout_.balance = {second.left(), second.top(), second.right() + 1, second.bottom() + 1};
+    layout_.splitter = {bar.left(), bar.top(), bar.right() + 1, bar.bottom() + 1};
+    if (QWidget* list = PaneWidget(Pane::StockList))
+        list->setGeometry(first);
+    if (QWidget* balance = PaneWidget(Pane::Balance))
+        balance->setGeometry(second);
+    update();
 }
 
 // Test seam: OV2_SCREENSHOT names a PNG file that gets the main window once the start chain ran.

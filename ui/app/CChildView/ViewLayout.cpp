@@ -28,7 +28,9 @@ ViewLayout ComputeViewLayout(int W, int H, double ratio)
     l.material = {352, entryBottom + 200, 632, H - 25};
     if (ratio <= 0)
         ratio = 0.5;
-    const int split = static_cast<int>((H - 87) * ratio);
+    // The splitter keeps its bar's y over the range height: that y times the height must give
+    // the y back, not one less where the quotient is not exact in binary.
+    const int split = static_cast<int>((H - 87) * ratio + 1e-9);
     l.stockList = {635, 62, W, split};
     l.balance = {635, split + 3, W, H - 25};
     l.splitter = {635, split, W, split + 3};

@@ -192,6 +192,7 @@ TEST_F(LogStrip, OpenPopupListsANewLineWithinASecond)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return strip->Entries().size() == 2; }));
     strip->move(100, 600);
     std::size_t rowsAtOpen = 0, rowsBefore = 0, rowsAfter = 0;
+    int timeWidth = 0, cutTimes = 0;
     QRect popupRect;
     QTimer::singleShot(0, [&] {
         CPopLog* popup = strip->OpenPopupWindow();
@@ -205,12 +206,20 @@ TEST_F(LogStrip, OpenPopupListsANewLineWithinASecond)
         ovp::test::ServeUntil([&] { return popup->Grid()->Model().Rows().size() == 3; });
         rowsAfter = popup->Grid()->Model().Rows().size();
         SaveShot(popup->grab().toImage(), "log_popup");
+        // A whole time fits the 60-pixel time column inside the cell's 6-pixel margins: the
+        // grid draws it whole (it offers no tip for a text it shows whole).
+        timeWidth = QFontMetrics(popup->Grid()->font()).horizontalAdvance(QStringLiteral("20:48:08"));
+        for (int y = 0; y < 100; y += 4)
+            cutTimes += popup->Grid()->TipAt(QPoint(35 + 30, y)).isEmpty() ? 0 : 1;
         popup->EndCancel();
     });
     strip->OpenPopup();
     EXPECT_EQ(rowsAtOpen, 2u);
     EXPECT_EQ(rowsBefore, 2u);
     EXPECT_EQ(rowsAfter, 3u);
+    EXPECT_GT(timeWidth, 0);
+    EXPECT_LE(timeWidth, 60 - 2 * 6);
+    EXPECT_EQ(cutTimes, 0);
     const QPoint at = strip->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(popupRect, QRect(at.x(), at.y() - 400, 600 + 80, 400));
     EXPECT_EQ(strip->OpenPopupWindow(), nullptr);

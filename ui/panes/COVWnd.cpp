@@ -112,14 +112,11 @@ CategoryFilter COVWnd::Filter()
 
 void COVWnd::FillGroupCombo()
 {
-    groups_ = link_.hub.Favorites();
-    if (groups_.empty()) {
-        ov::Packet g(3009);
-        g.AddTagInt64("SEQ", 0);
-        g.AddTag("GRP", u"관심종목");
-        g.AddTag("SHCODES", u"");
-        groups_.push_back(std::move(g));
-    }
+    ov::Packet standard(3009);
+    standard.AddTagInt64("SEQ", 0);
+    standard.AddTag("GRP", u"관심종목");
+    standard.AddTag("SHCODES", u"");
+    groups_ = link_.hub.FavoritesOrDefault(standard);
     group_->clear();
     for (const ov::Packet& g : groups_)
         group_->addItem(QString::fromStdU16String(g.GetTag("GRP")));
@@ -133,6 +130,11 @@ std::optional<ov::Packet> COVWnd::GetSelectedGroup()
     const int i = group_->currentIndex();
     if (i < 0 || i >= static_cast<int>(groups_.size()))
         return std::nullopt;
+    // The hub's group as it stands now: the server may have changed its codes since the combo
+    // was filled (the combo is refilled only when all groups are reloaded).
+    const auto current = link_.hub.Favorites();
+    if (current.size() == groups_.size())
+        return current[static_cast<std::size_t>(i)];
     return groups_[static_cast<std::size_t>(i)];
 }
 

@@ -2,7 +2,7 @@
 // tells the alarm bar its stock, a material text of the current stock fills the material and memo
 // pane and chooses its page, a change of the recent list rebuilds the stock-button strip (timer
 // 2011), a category named to the view is chosen in the category menu, and a changed alarm price
-// with the alarm category on show makes the stock list ask for its category again.
+// makes the stock list ask for the alarm category again, or the view switch to it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -161,18 +161,34 @@ TEST_F(ViewPanes, TheBandsScrollButtonsMoveTheCategoryStrip)
     menu.setGeometry(placed);
 }
 
-TEST_F(ViewPanes, AnAlarmChangeWithTheAlarmCategoryShownAsksForItAgain)
+// A changed alarm price (the relay's answer to a registration): with the alarm category on show
+// the stock list asks for it again; with another category on show the view switches to it.
+TEST_F(ViewPanes, AnAlarmChangeAsksForTheAlarmCategoryOrSwitchesToIt)
 {
     CDataHub& hub = app->Hub();
-    hub.ResetCategory(3010);
+    auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
     ov::Packet registration(3010);
     registration.AddTag("SHCODE", u"005930");
     hub.FillAlarmRequest(registration);  // the hub keeps an empty record for the code
+    const auto answer = [&](int seq, int price) {
+        hub.ProcessPacket(ov::Packet(u"<PKT><GBN>3010</GBN><SEQ>" + ovp::Utf8ToUtf16(std::to_string(seq)) +
+                                     u"</SEQ><SHCODE>005930</SHCODE><DT>20261214100000</DT><PRC>" +
+                                     ovp::Utf8ToUtf16(std::to_string(price)) +
+                                     u"</PRC><DT1>20261214100000</DT1><PRC1>0</PRC1></PKT>"));
+    };
+
+    menu.RequestCategory(3004);
+    ASSERT_EQ(hub.Category(), 3004);
+    answer(4, 71000);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3010); }, 5s));
+    EXPECT_EQ(hub.Category(), 3010);
+    EXPECT_FALSE(menu.IsChecked(3004));
+
     hub.ProcessPacket(ov::Packet(u"<PKT><GBN>3010</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><CPKT>|093015|2|"
                                  u"800|1.14|71200|090000|70700|100500|72100|091000|70300|B|10|1523400</CPKT></PKT>"));
     ASSERT_EQ(hub.Records().size(), 1u);
-    hub.ProcessPacket(ov::Packet(u"<PKT><GBN>3010</GBN><SEQ>4</SEQ><SHCODE>005930</SHCODE><DT>20261214100000</DT>"
-                                 u"<PRC>72000</PRC><DT1>20261214100000</DT1><PRC1>0</PRC1></PKT>"));
+    EXPECT_EQ(hub.Records()[0].prc, 71000);
+    answer(4, 72000);
     EXPECT_EQ(hub.Records()[0].prc, 72000);
     // The list's new request drops the category's records until the answer comes.
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return hub.Records().empty(); }, 5s));

@@ -430,6 +430,14 @@ std::vector<ov::Packet> CDataHub::Favorites() const
     std::shared_lock l(data_);
     return favorites_;
 }
+
+std::vector<ov::Packet> CDataHub::FavoritesOrDefault(const ov::Packet& group)
+{
+    std::unique_lock l(data_);
+    if (favorites_.empty())
+        favorites_.push_back(group);
+    return favorites_;
+}
 std::vector<ov::Packet> CDataHub::ClosePrices() const
 {
     std::shared_lock l(data_);

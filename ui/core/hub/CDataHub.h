@@ -134,6 +134,9 @@ public:
     int ContextPrice() const;
     std::u16string UserInfo() const;
     std::vector<ov::Packet> Favorites() const;
+    // The watch-list groups; when there is none, `group` becomes the first (the server's first
+    // group update then lands in it).
+    std::vector<ov::Packet> FavoritesOrDefault(const ov::Packet& group);
     std::vector<ov::Packet> ClosePrices() const;
     std::map<std::u16string, std::u16string> Memos() const;
     std::vector<std::u16string> Dates() const;

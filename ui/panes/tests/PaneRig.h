@@ -33,8 +33,8 @@ public:
     void LoginDone(int) override {}
     void QuoteChanged(const std::u16string&) override {}
     void AlarmReached(std::unique_ptr<ov::Packet>) override {}
-    void FavoritesChanged(bool) override {}
-    // As the program's bridge: with the alarm category on show, the list asks for it again.
+    void FavoritesChanged(bool categoryShown) override { AlarmsChanged(categoryShown); }
+    // As the program's bridge: with the changed category on show, the list asks for it again.
     void AlarmsChanged(bool categoryShown) override
     {
         if (categoryShown && list)

@@ -201,6 +201,32 @@ TEST_F(StockList, WatchListEditorOkSendsGroupsAndTheAnswerRefillsTheCombo)
         codes.push_back(std::get<ov::grid::StockRow>(*r).shcode);
     EXPECT_EQ(codes, (std::vector<std::u16string>{u"000660", u"005930", u"293490"}));
     Save((*list).Grab(), "stock-list-grid.png");
+
+    // The server changes the shown group: the list asks again with the group's new codes.
+    const std::size_t asked = Received(3014).size();
+    relay->Push(1234, "<PKT><GBN>3009</GBN><SEQ>7</SEQ><SRT>1</SRT><GRP>내 종목</GRP><SHCODES>005930,</SHCODES></PKT>");
+    ASSERT_TRUE(WaitReceived(3014, asked + 1));
+    EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES>005930,</SHCODES>"), std::string::npos)
+        << Received(3014).back();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return (*list)->Grid()->Model().Rows().size() == 1; }, 10s));
+}
+
+// With no watch-list group the pane makes the default one in the hub, so the server's first group
+// update (the member's first watch-listed stock) lands there and the shown list asks again.
+TEST_F(StockList, TheServersFirstGroupUpdateLandsInTheDefaultGroup)
+{
+    Connect();
+    ASSERT_TRUE(hub->Favorites().empty());
+    Choose(3009);
+    ASSERT_EQ(hub->Favorites().size(), 1u);
+    EXPECT_EQ(hub->Favorites()[0].GetTag("GRP"), u"관심종목");
+    EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES></SHCODES>"), std::string::npos);
+    const std::size_t asked = Received(3014).size();
+    relay->Push(1234, "<PKT><GBN>3009</GBN><SEQ>12</SEQ><GRP>관심종목</GRP><SHCODES>035720,</SHCODES></PKT>");
+    ASSERT_TRUE(WaitReceived(3014, asked + 1));
+    EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES>035720,</SHCODES>"), std::string::npos)
+        << Received(3014).back();
+    EXPECT_TRUE(hub->IsFavorite(u"035720"));
 }
 
 TEST_F(StockList, ListTimeAndTileSortBar)

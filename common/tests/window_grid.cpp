@@ -456,3 +456,65 @@ TEST(GridWindow, ScrollBarsAndTips)
     QApplication::sendEvent(grid.get(), &wheel);
     EXPECT_EQ(grid->FirstRow(), 39);
 }
+
+// The grid's tips show through a tooltip control its owner shares: resting half a second over a
+// cut name shows the row; moving to a cell whose text fits takes the tip away; the owner's image
+// list gives the badges.
+TEST(GridWindow, TipsThroughASharedToolTipControlAndTheOwnersImageList)
+{
+    ovp::ManualClock clock{0};
+    ovp::SetClockForTesting(&clock);
+    auto advance = [&](int ms) {
+        for (int t = 0; t < ms; t += 100) {
+            clock.advance(std::chrono::milliseconds(100));
+            while (ovp::PumpOneMessage()) {}
+        }
+    };
+    FakeHub hub;
+    {
+        ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+        CToolTipCtrl shared(grid.get());
+        grid->SetToolTips(&shared);
+        EXPECT_EQ(&grid->GetToolTips(), &shared);
+        EXPECT_EQ(shared.GetToolCount(), 1);
+        CImageList images;
+        ASSERT_TRUE(images.Create(IDB_BADGES, 30, 25, QColor(Qt::white)));
+        grid->SetImageList(images, COVListCtrl::LVSIL_SMALL);
+        grid->SetImageList(images, COVListCtrl::LVSIL_NORMAL);
+        EXPECT_EQ(grid->GetImageList(COVListCtrl::LVSIL_SMALL).ImageSize(), QSize(30, 25));
+        grid->Model().kind = 0;
+        grid->SetGridType(3016);
+        grid->resize(600, COVListCtrl::kHeaderHeight + 8 * COVListCtrl::kRowHeight);
+        grid->SetRows({MakeRow(Stock(u"000001", u"아주아주긴이름의종목주식회사", 0, Quote(1000, 2, 10, 0.5))),
+                       MakeRow(Stock(u"000002", u"종목", 1, Quote(1010, 2, 10, 0.5)))});
+        auto move = [&](QPoint at) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(at), grid->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(grid.get(), &e);
+        };
+        const int name = ColumnOf(*grid, u"종목명");
+        const int r = 0;  // rows in insertion order (no sort)
+        move(CellCentre(*grid, r, name));
+        advance(400);
+        EXPECT_FALSE(shared.IsTipShown());
+        advance(100);
+        ASSERT_TRUE(shared.IsTipShown());
+        EXPECT_TRUE(shared.ShownText().startsWith(QStringLiteral("종목명: 아주아주긴이름의종목주식회사\n")))
+            << shared.ShownText().toStdString();
+        SaveGrab(shared.grab().toImage(), "grid_shared_tip.png");
+        // The other row's name fits: no tip there, even after a rest.
+        move(CellCentre(*grid, 1 - r, name));
+        EXPECT_FALSE(shared.IsTipShown());
+        advance(1000);
+        EXPECT_FALSE(shared.IsTipShown());
+        // A click ends a tip.
+        move(CellCentre(*grid, r, name));
+        advance(500);
+        ASSERT_TRUE(shared.IsTipShown());
+        Click(grid.get(), CellCentre(*grid, r, name));
+        EXPECT_FALSE(shared.IsTipShown());
+        grid->SetToolTips(nullptr);
+        EXPECT_EQ(shared.GetToolCount(), 0);
+    }
+    ovp::SetClockForTesting(nullptr);
+}

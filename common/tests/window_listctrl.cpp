@@ -14,6 +14,8 @@
 
 #include "common/tests/window_helpers.h"
 
+#include "common/ui/CImageList.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/listctrl/ListCtrlExView.h"
 #include "platform/testing/OffscreenWindow.h"
 
@@ -265,4 +267,125 @@ TEST(ListCtrlExWindow, StateItemAndImageColumnImages)
     shot = view.Grab();
     EXPECT_EQ(At(shot, {5, y1}), 0x00FF00u);
     EXPECT_EQ(At(shot, {125, y0 - 6}), 0xFF0000u);
+}
+
+namespace {
+
+// Three 10 x 8 images: 0 red with a white (masked) left half, 1 blue, 2 white but a 2 x 2 green
+// dot at (4, 3) (an overlay).
+QPixmap ThreeImages()
+{
+    QPixmap strip(30, 8);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    p.fillRect(5, 0, 5, 8, Qt::red);
+    p.fillRect(10, 0, 10, 8, Qt::blue);
+    p.fillRect(24, 3, 2, 2, Qt::green);
+    return strip;
+}
+
+}  // namespace
+
+// The image list: images cut from a strip with white masked, taller cells transparent below the
+// strip; drawing transparent, on a back colour, blended half (selected) or a quarter (focused)
+// with the blend colour only where the image has pixels, and with an overlay image on top.
+TEST(ImageList, MaskBlendAndOverlay)
+{
+    CImageList list;
+    ASSERT_TRUE(list.Create(ThreeImages(), 10, 12, QColor(Qt::white)));
+    EXPECT_EQ(list.GetImageCount(), 3);
+    EXPECT_EQ(list.ImageSize(), QSize(10, 12));
+    list.blendColor = QColor(0, 0, 255);
+    EXPECT_TRUE(list.SetOverlayImage(2, 1));
+    EXPECT_FALSE(list.SetOverlayImage(3, 1));   // no such image
+    EXPECT_FALSE(list.SetOverlayImage(2, 16));  // overlays are 1..15
+    EXPECT_EQ(list.OverlayImage(1), 2);
+    EXPECT_EQ(list.OverlayImage(2), -1);
+
+    struct Case {
+        const char* what;
+        int image;
+        unsigned style;
+        QPoint at;
+        QColor want;  // alpha 0: transparent
+    };
+    using IL = CImageList;
+    const QColor clear(0, 0, 0, 0);
+    const Case cases[] = {
+        {"masked half", 0, IL::ILD_TRANSPARENT, {1, 1}, clear},
+        {"red half", 0, IL::ILD_TRANSPARENT, {7, 1}, QColor(255, 0, 0)},
+        {"below the strip", 1, IL::ILD_TRANSPARENT, {5, 10}, clear},
+        {"selected: half blue", 0, IL::ILD_SELECTED, {7, 1}, QColor(128, 0, 127)},
+        {"selected keeps the mask", 0, IL::ILD_SELECTED, {1, 1}, clear},
+        {"focused: a quarter blue", 0, IL::ILD_FOCUS, {7, 1}, QColor(191, 0, 64)},
+        {"overlay on top", 1, IL::ILD_TRANSPARENT | IL::IndexToOverlayMask(1), {4, 3}, QColor(0, 255, 0)},
+        {"overlay's mask shows the image", 1, IL::ILD_TRANSPARENT | IL::IndexToOverlayMask(1), {1, 1},
+         QColor(0, 0, 255)},
+        {"selected overlay blends too", 0, IL::ILD_SELECTED | IL::IndexToOverlayMask(1), {4, 3}, QColor(0, 128, 127)},
+        {"an unset overlay draws nothing", 0, IL::ILD_TRANSPARENT | IL::IndexToOverlayMask(2), {4, 3}, clear},
+    };
+    for (const Case& c : cases) {
+        const QColor got = list.Rendered(c.image, c.style).pixelColor(c.at);
+        if (c.want.alpha() == 0) {
+            EXPECT_EQ(got.alpha(), 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(got.alpha(), 255) << c.what;
+        EXPECT_NEAR(got.red(), c.want.red(), 2) << c.what;
+        EXPECT_NEAR(got.green(), c.want.green(), 2) << c.what;
+        EXPECT_NEAR(got.blue(), c.want.blue(), 2) << c.what;
+    }
+    // Not transparent: the list's back colour behind the image.
+    list.backColor = QColor(Qt::yellow);
+    EXPECT_EQ(list.Rendered(0, IL::ILD_NORMAL).pixelColor(1, 1), QColor(Qt::yellow));
+    EXPECT_EQ(list.Rendered(0, IL::ILD_TRANSPARENT).pixelColor(1, 1).alpha(), 0);
+    // Out of range: nothing.
+    EXPECT_TRUE(list.Rendered(3).isNull());
+    EXPECT_TRUE(list.Rendered(-1).isNull());
+    EXPECT_FALSE(CImageList().Create(QPixmap(), 10, 10, std::nullopt));
+
+    // The badge strip as the stock list makes it: fifteen 30 x 25 images, white transparent.
+    CImageList badges;
+    ASSERT_TRUE(badges.Create(IDB_BADGES, 30, 25, QColor(Qt::white)));
+    EXPECT_EQ(badges.GetImageCount(), 15);
+    EXPECT_EQ(badges.ImageSize(), QSize(30, 25));
+}
+
+// An owner-drawn row's small image carries the row's overlay and shows blended with the
+// selection colour while the row is highlighted.
+TEST(ListCtrlExWindow, SmallImageOverlayAndSelectedBlend)
+{
+    CListCtrlEx list;
+    ovp::test::Offscreen<ListCtrlExView> view(list);
+    NameAndTwoFigures(*view, QStringLiteral("현재가"), QStringLiteral("대비"));
+    view->ownerDraw = true;
+    view->showSelectionAlways = true;
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    view->setPalette(pal);
+    CImageList images;
+    ASSERT_TRUE(images.Create(ThreeImages(), 10, 8, QColor(Qt::white)));
+    images.SetOverlayImage(2, 1);
+    view->SetImageList(images);
+    list.InsertRow({u"삼성전자", u"71,000", u"500"});
+    list.InsertRow({u"SK하이닉스", u"9,800", u"10"});
+    list.SetItemImage(0, 0, 0);
+    list.SetItemImage(1, 0, 0);
+    list.SetItemOverlay(1, 1);
+    EXPECT_EQ(list.GetItemOverlay(1), 1);
+    EXPECT_EQ(list.GetItemOverlay(5), 0);
+    list.SetSelected(0, true);
+    const QImage shot = view.Grab();
+    windowtest::SaveGrab(shot, "listctrl_overlay_blend.png");
+    // Images start at the first column's left, centred in the 20-pixel row (6 px down).
+    const int y0 = ListCtrlExView::kHeaderHeight + 6, y1 = y0 + ListCtrlExView::kRowHeight;
+    const QColor selected = QColor(shot.pixel(7, y0 + 1));
+    EXPECT_NEAR(selected.red(), 128, 2);  // red half blended with the blue highlight
+    EXPECT_NEAR(selected.blue(), 127, 2);
+    EXPECT_EQ(QColor(shot.pixel(7, y1 + 1)), QColor(255, 0, 0));  // not selected: plain red
+    EXPECT_EQ(QColor(shot.pixel(4, y1 + 3)), QColor(0, 255, 0));  // its overlay's dot
+    EXPECT_NE(QColor(shot.pixel(4, y0 + 3)), QColor(0, 255, 0));  // row 0 has no overlay
+    // The text's highlight starts after the image (the label), so the whole name shows on it.
+    EXPECT_EQ(QColor(shot.pixel(12, ListCtrlExView::kHeaderHeight + 2)), QColor(0, 0, 255));
+    EXPECT_NE(QColor(shot.pixel(8, ListCtrlExView::kHeaderHeight + 2)), QColor(0, 0, 255));
 }

@@ -96,6 +96,12 @@ TEST(PastTimePicker, DatesMinutesAndTheRequest)
     ASSERT_GT(picker->Minutes()->count(), 0);
     EXPECT_EQ(picker->Minutes()->item(0)->text(), QStringLiteral("11:23"));
     windowtest::SaveGrab(picker.Grab(), "past_time_picker.png");
+    // The date combo is made over the picker less 5 px a side: its field on top, the rest its list;
+    // the minutes start 25 px below the top.
+    const auto* combo = static_cast<const ov::COVCombo*>(picker->Dates());
+    EXPECT_EQ(combo->geometry().topLeft(), QPoint(5, 5));
+    EXPECT_EQ(combo->DropListHeight(), 290 - combo->height());
+    EXPECT_EQ(picker->Minutes()->geometry(), QRect(5, 30, 110, 265));
     // A past date runs from 15:31, then 15:19.
     picker->Dates()->setCurrentIndex(1);
     EXPECT_EQ(picker->selectedDate, u"20261211");

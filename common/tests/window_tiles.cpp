@@ -4,6 +4,7 @@
 // nothing.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -193,7 +194,9 @@ TEST(TileView, PoolPlacementAndHeaderCategory)
 {
     FakeHub hub;
     ovp::test::Offscreen<COVTile> view(hub);
-    view->resize(310, 400);
+    // The tiles' area ends at x = 300 (the vertical bar beside it).
+    view->resize(300 + view->VerticalBar().sizeHint().width(), 400);
+    ASSERT_EQ(view->Canvas().width(), 300);
     // Ten empty tiles before any data.
     EXPECT_EQ(view->ShownTiles().size(), 10u);
     EXPECT_EQ(view->SpareCount(), 0);
@@ -333,6 +336,164 @@ TEST(StockTile, HoverShowsTheGuideLinePriceAndTheBarAfterARest)
         QApplication::sendEvent(tile.get(), &leave);
         tick();
         EXPECT_FALSE(tile->GuideLine().isVisible());
+        // Another window in front: the cursor over the chart shows nothing new.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ovp::test::ServeFor(0ms);
+        ASSERT_EQ(QApplication::activeWindow(), &other);
+        move(QPoint(20, y));
+        tick();
+        tick();
+        EXPECT_FALSE(tile->GuideLine().isVisible());
+        EXPECT_FALSE(tile->InfoTip().isVisible());
+        QApplication::setActiveWindow(tile.get());
+        ovp::test::ServeFor(0ms);
+        tick();
+        EXPECT_TRUE(tile->GuideLine().isVisible());
+    }
+    ovp::SetClockForTesting(nullptr);
+}
+
+// The bars of the tile view: disabled while the tiles fit; with more rows than fit, the vertical
+// bar's lines, pages and thumb move the tiles by 60 pixels, a page and to the thumb, clamped to
+// the content; the wheel moves a line a notch; a new category scrolls back to the top.
+TEST(TileView, ScrollBarsMoveTheTiles)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVTile> view(hub);
+    view->resize(300 + view->VerticalBar().sizeHint().width(), 400);
+    auto records = [](int n) {
+        std::vector<std::shared_ptr<const TileData>> out;
+        for (int i = 0; i < n; ++i) {
+            auto d = Fixture();
+            d->shcode = u"A" + std::u16string(1, char16_t(u'0' + i / 10)) + std::u16string(1, char16_t(u'0' + i % 10));
+            d->order = i;
+            out.push_back(d);
+        }
+        return out;
+    };
+    QScrollBar& v = view->VerticalBar();
+    QScrollBar& h = view->HorizontalBar();
+    // Two tiles a row: ten rows end at 5 + 10 x 180 - 10 = 1795; the content is 20 px more than
+    // the next free cell's bottom (1975), in a window 400 high with the bars.
+    view->Rebuild(records(20), 3007);
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_TRUE(h.isVisible());
+    EXPECT_EQ(view->Scroller().contentHeight, 1995);
+    EXPECT_EQ(view->Scroller().pageHeight, 400);
+    EXPECT_TRUE(v.isEnabled());
+    EXPECT_EQ(v.maximum(), 1995 - 400);
+    EXPECT_FALSE(h.isEnabled());  // the width always fits
+    const CSTKItem* first = view->ShownTiles().front();
+    EXPECT_EQ(first->geometry().topLeft(), QPoint(5, 5));
+    const QImage top = view.Grab();
+    windowtest::SaveGrab(top, "tile_view_scroll_top.png");
+    // The tiles' grey between two rows, up to the bar.
+    EXPECT_EQ(QColor(top.pixel(view->Canvas().width() - 2, 180)), QColor(218, 218, 218));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int pos;
+    };
+    const Step steps[] = {
+        {"line down", [&] { v.triggerAction(QAbstractSlider::SliderSingleStepAdd); }, 60},
+        {"page down", [&] { v.triggerAction(QAbstractSlider::SliderPageStepAdd); }, 460},
+        {"line up", [&] { v.triggerAction(QAbstractSlider::SliderSingleStepSub); }, 400},
+        {"thumb", [&] { v.setSliderPosition(1590); }, 1590},
+        {"line down past the end", [&] { v.triggerAction(QAbstractSlider::SliderSingleStepAdd); }, 1595},
+        {"wheel up a notch",
+         [&] {
+             QWheelEvent e(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(view.get(), &e);
+         },
+         1535},
+        {"wheel down two notches",
+         [&] {
+             QWheelEvent e(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(view.get(), &e);
+         },
+         1595},
+        {"page up", [&] { v.triggerAction(QAbstractSlider::SliderPageStepSub); }, 1195},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(view->ScrollY(), s.pos) << s.what;
+        EXPECT_EQ(v.value(), s.pos) << s.what;
+        EXPECT_EQ(first->geometry().top(), 5 - s.pos) << s.what;
+    }
+    // A sort keeps the scroll position: the tiles are placed from it.
+    view->sortKey = 1;
+    view->sortDirection = 0;
+    view->LayoutTiles();
+    EXPECT_EQ(view->ShownTiles().front()->geometry().top(), 5 - 1195);
+    windowtest::SaveGrab(view.Grab(), "tile_view_scrolled.png");
+
+    // A category that fits: back to the top, the vertical bar disabled.
+    view->Rebuild(records(2), 3007);
+    EXPECT_EQ(view->ScrollY(), 0);
+    EXPECT_EQ(view->ShownTiles().front()->geometry().topLeft(), QPoint(5, 5));
+    EXPECT_FALSE(v.isEnabled());
+    EXPECT_EQ(view->Scroller().pageHeight, 0);
+}
+
+// Resting over a strip cell puts its number in the tile's tooltip, which shows a second after
+// the cursor came to rest; moving to another cell changes the shown number; leaving the tile
+// takes the tip away; a tile back in the pool keeps no number.
+TEST(StockTile, StripCellTooltipShowsTheCellsNumber)
+{
+    ovp::ManualClock clock{0};
+    ovp::SetClockForTesting(&clock);
+    auto advance = [&](int ms) {
+        for (int t = 0; t < ms; t += 100) {
+            clock.advance(std::chrono::milliseconds(100));
+            while (ovp::PumpOneMessage()) {}
+        }
+    };
+    FakeHub hub;
+    {
+        ovp::test::Offscreen<CSTKItem> tile(hub);
+        tile->resize(200, 200);
+        tile->SetStock(Fixture());  // strip 255, 0, 128 from the right
+        auto move = [&](QPoint at) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(at), tile->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(tile.get(), &e);
+        };
+        const CToolTipCtrl& tips = tile->ToolTip();
+        EXPECT_EQ(tips.GetToolCount(), 1);
+        EXPECT_EQ(tips.InitialDelay(), 1000);
+        // The rightmost cell (x 173-190 of a 199-wide strip with 18-px cells).
+        move(QPoint(180, 193));
+        advance(200);
+        EXPECT_EQ(tile->HoveredCell(), 0);
+        EXPECT_FALSE(tips.IsTipShown());  // not yet a second
+        advance(800);
+        ASSERT_TRUE(tips.IsTipShown());
+        EXPECT_EQ(tips.ShownText(), QStringLiteral("255"));
+        windowtest::SaveGrab(const_cast<CToolTipCtrl&>(tips).grab().toImage(), "stock_tile_strip_tip.png");
+        // Two cells to the left, within the shown tip's tool: the number follows after a rest.
+        struct Case {
+            int x;
+            int cell;
+            const char* text;
+        };
+        for (const Case& c : {Case{140, 2, "128"}, Case{160, 1, "0"}, Case{3, 9, "0"}, Case{180, 0, "255"}}) {
+            move(QPoint(c.x, 193));
+            advance(200);
+            EXPECT_EQ(tile->HoveredCell(), c.cell) << c.x;
+            EXPECT_EQ(tips.ShownText(), QString::fromLatin1(c.text)) << c.x;
+        }
+        // Leaving the tile hides the tip; the pool's tile forgets the stock's number.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(tile.get(), &leave);
+        EXPECT_FALSE(tips.IsTipShown());
+        tile->SetStock(nullptr);
+        EXPECT_EQ(tips.GetText(tile.get(), 0), QString());
+        EXPECT_EQ(tile->HoveredCell(), -1);
     }
     ovp::SetClockForTesting(nullptr);
 }

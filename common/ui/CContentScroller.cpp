@@ -133,9 +133,10 @@ WidgetScrollWindow::WidgetScrollWindow(QWidget& widget, QScrollBar& horizontal, 
 QSize WidgetScrollWindow::AvailableArea() const
 {
     QSize s = widget_.size();
-    if (vertical_.isVisible())
+    // Bars that are not hidden take their room, whether or not the window shows yet.
+    if (!vertical_.isHidden())
         s.rwidth() += vertical_.width();
-    if (horizontal_.isVisible())
+    if (!horizontal_.isHidden())
         s.rheight() += horizontal_.height();
     return s;
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "common/link/StockCodeParam.h"
 #include "common/link/WindowMessages.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
@@ -65,10 +66,17 @@ void AppBridge::LoginDone(int firstLogin)
     ovp::PostMessage(StockList(), ov::link::UM_PACKET, 1, firstLogin);
 }
 
-// The stock-list pane folds these into one refresh of its shown tiles, so no code travels.
-void AppBridge::QuoteChanged(const std::u16string&)
+// The stock-list pane folds a burst of these into one refresh of the named stocks' tiles or rows;
+// the code travels by value.
+void AppBridge::QuoteChanged(const std::u16string& code)
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 2002, 0);
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code));
+}
+
+// A stock's strip changed (a refresh's answer): the pane refreshes that stock's tile.
+void AppBridge::PxrChanged(const std::u16string& code)
+{
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3024, ov::link::PackStockCode(code));
 }
 
 void AppBridge::CategoryComplete(int end)

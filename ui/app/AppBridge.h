@@ -37,7 +37,7 @@ public:
     void AlarmsChanged(bool) override;
     void CategoryComplete(int end) override;
     void FavoritesReloaded() override;
-    void PxrChanged(const std::u16string&) override {}
+    void PxrChanged(const std::u16string& code) override;
     std::u16string DecodeData(const std::u16string& text) override;
     void Pause(std::chrono::milliseconds d) override;
 

@@ -11,6 +11,8 @@
 #include "common/link/WindowMessages.h"
 #include "common/records/COVData.h"
 #include "common/ui/CBitButton.h"
+#include "common/ui/CImageList.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/tiles/COVTile.h"
 #include "common/ui/tiles/PastTimeWindows.h"
@@ -83,6 +85,7 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     grid_ = new ov::grid::COVListCtrl(*gridHub_, std::move(layoutFolder), this);
     grid_->parentWindow = handle();
     grid_->hide();
+    SetUpGridTipsAndImages();
     timePicker_ = new ov::tiles::COVTime(*gridHub_, this);
     timePicker_->hide();
     tiles_ = new ov::tiles::COVTile(*gridHub_, this);
@@ -250,15 +253,45 @@ void COVWnd::RebuildTiles()
     tiles_->Rebuild(CategoryTiles(), category);
 }
 
-void COVWnd::OnQuoteChanged()
+void COVWnd::SetUpGridTipsAndImages()
 {
-    if (tileRefreshPending_ || link_.hub.ViewMode() != 0)
+    // The grid's tips show through the pane's tooltip control; the badge strip's 30 x 25 images
+    // (white transparent) are its small and normal images.
+    toolTips_ = new ov::CToolTipCtrl(this);
+    grid_->SetToolTips(toolTips_);
+    ov::CImageList images;
+    images.Create(ov::IDB_BADGES, 30, 25, QColor(Qt::white));
+    grid_->SetImageList(images, ov::grid::COVListCtrl::LVSIL_SMALL);
+    grid_->SetImageList(images, ov::grid::COVListCtrl::LVSIL_NORMAL);
+}
+
+void COVWnd::OnQuoteChanged(ovp::LPARAM packedCode)
+{
+    if (quoteNotices_.Add(packedCode))
+        QTimer::singleShot(kQuoteFoldMs, this, [this] { RefreshQuotes(); });
+}
+
+void COVWnd::RefreshQuotes()
+{
+    const ov::grid::QuoteNotices::Batch batch = quoteNotices_.Take();
+    if (batch.Empty())
         return;
-    tileRefreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        tileRefreshPending_ = false;
-        RefreshTiles();
-    });
+    if (link_.hub.ViewMode() == 0) {
+        std::map<std::u16string, std::shared_ptr<const ov::tiles::TileData>, std::less<>> fresh;
+        link_.hub.ForEachRecord([&](ov::COVData& record) {
+            if (batch.Has(record.shcode))
+                fresh.emplace(record.shcode,
+                              std::make_shared<const ov::tiles::TileData>(ov::tiles::TileData::From(record)));
+        });
+        tiles_->RefreshStocks(fresh);
+    } else if (!grid_->isHidden()) {
+        std::map<std::u16string, ov::grid::RowPtr, std::less<>> fresh;
+        link_.hub.ForEachRecord([&](ov::COVData& record) {
+            if (batch.Has(record.shcode))
+                fresh.emplace(record.shcode, ov::grid::MakeRow(ov::grid::StockRow::From(record)));
+        });
+        grid_->UpdateStocks(fresh);
+    }
 }
 
 void COVWnd::RefreshTiles()
@@ -271,27 +304,6 @@ void COVWnd::RefreshTiles()
             continue;
         if (auto it = byCode.find(tile->Data()->shcode); it != byCode.end())
             tile->SetStock(it->second);
-    }
-}
-
-void COVWnd::RedrawRow(std::u16string_view code)
-{
-    if (link_.hub.ViewMode() != 1 || grid_->isHidden())
-        return;
-    ov::grid::RowPtr fresh;
-    link_.hub.ForEachRecord([&](ov::COVData& record) {
-        if (record.shcode == code)
-            fresh = ov::grid::MakeRow(ov::grid::StockRow::From(record));
-    });
-    if (!fresh)
-        return;
-    const auto& rows = grid_->Model().Rows();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto* row = std::get_if<ov::grid::StockRow>(rows[r].get());
-        if (row && row->shcode == code) {
-            grid_->UpdateRow(static_cast<int>(r), fresh);
-            return;
-        }
     }
 }
 
@@ -458,8 +470,8 @@ ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
                          OnListComplete();
                      else if (kind == 3023 && l == 3009)
                          OnGroupsReloaded();
-                     else if (kind == 2002)
-                         OnQuoteChanged();
+                     else if (kind == 2002 || kind == 3024)
+                         OnQuoteChanged(l);  // a quote or the strip of the stock named
                  })
         .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { RequestCategory(); })
         .On<ov::tiles::UmSetAlarmPrice>([this](ovp::WPARAM, std::unique_ptr<ov::tiles::AlarmPriceSuggestion> s) {

@@ -15,7 +15,9 @@
 
 #include <QRect>
 
+#include "common/ui/CToolTipCtrl.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/QuoteNotices.h"
 #include "common/ui/tiles/TileModel.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/panes/CategoryRequest.h"
@@ -84,14 +86,15 @@ public:
     void ClickSortBar(int x);
     int SortDirection() const;
     int SortKey() const;
-    // A category record's quote changed (UM_PACKET 2002): the shown tiles take fresh snapshots
-    // once the queued notices are handled, so a burst of quotes costs one pass.
-    void OnQuoteChanged();
+    // A category record's quote or strip changed (UM_PACKET 2002 or 3024, lParam the stock's
+    // packed code, 0 for any): the notices of the next kQuoteFoldMs are folded into one pass in
+    // which the shown tiles of the named stocks, or in the grid view their rows, take fresh
+    // snapshots and repaint, so 1,000 quotes a second repaint a tile at most 20 times a second.
+    static constexpr int kQuoteFoldMs = 50;
+    void OnQuoteChanged(ovp::LPARAM packedCode = 0);
+    void RefreshQuotes();
     // Every shown tile takes a new snapshot of its record, copied under the hub's lock.
     void RefreshTiles();
-    // The grid's row of one stock takes a new snapshot of its record (its memo changed); nothing
-    // in the tile view or when the list has no row of that code.
-    void RedrawRow(std::u16string_view code);
 
     // --- what tests and the screenshots read ---
     QString TimeText() const { return timeText_; }
@@ -116,6 +119,7 @@ protected:
 private:
     void ShowList();
     void Layout();
+    void SetUpGridTipsAndImages();
     void OnCommand(int id);
     void OnRefreshTimer();
     std::vector<ov::grid::RowPtr> CategoryRows(int category);
@@ -137,7 +141,8 @@ private:
     CAlarmTopReg* alarmBar_ = nullptr;
     ov::tiles::COVTile* tiles_ = nullptr;
     ov::tiles::COVTime* timePicker_ = nullptr;
-    bool tileRefreshPending_ = false;
+    ov::grid::QuoteNotices quoteNotices_;
+    ov::CToolTipCtrl* toolTips_ = nullptr;  // shared with the grid
     std::vector<ov::Packet> groups_;
     QString timeText_;
     ov::Packet sortSettings_{0};

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -86,10 +85,28 @@ COVListCtrl::COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidg
     QObject::connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(v, scrollX_); });
     QObject::connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(firstRow_, v); });
     UpdateScrollBars();
-    // The badges' white is transparent.
-    badges_ = CommonResources().Bitmap(IDB_BADGES);
-    if (!badges_.isNull())
-        badges_.setMask(badges_.createMaskFromColor(Qt::white));
+    // Until the owner gives its own: the badge strip, white transparent.
+    const QPixmap strip = CommonResources().Bitmap(IDB_BADGES);
+    smallImages_.Create(strip, kBadgeWidth, std::max(1, strip.height()), QColor(Qt::white));
+    ownTips_ = std::make_unique<CToolTipCtrl>(this);
+    SetToolTips(nullptr);
+}
+
+void COVListCtrl::SetImageList(const CImageList& list, int which)
+{
+    (which == LVSIL_SMALL ? smallImages_ : normalImages_) = list;
+    update();
+}
+
+void COVListCtrl::SetToolTips(CToolTipCtrl* tips)
+{
+    if (tips_) {
+        tips_->DelTool(this, 0);
+        removeEventFilter(tips_);
+    }
+    tips_ = tips ? tips : ownTips_.get();
+    tips_->AddTool(this, 0, [this](QPoint at) { return TipAt(at); });
+    tips_->RelayEventsOf(*this);
 }
 
 COVListCtrl::~COVListCtrl() = default;
@@ -231,6 +248,30 @@ std::pair<int, int> COVListCtrl::UpdateRow(int r, RowPtr record)
     return {first, last};
 }
 
+int COVListCtrl::FindStockRow(std::u16string_view code) const
+{
+    const std::vector<RowPtr>& rows = model_.Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto* stock = rows[r] ? std::get_if<StockRow>(rows[r].get()) : nullptr;
+        if (stock && stock->shcode == code)
+            return static_cast<int>(r);
+    }
+    return -1;
+}
+
+int COVListCtrl::UpdateStocks(const std::map<std::u16string, RowPtr, std::less<>>& records)
+{
+    int updated = 0;
+    for (const auto& [code, record] : records) {
+        const int r = FindStockRow(code);
+        if (r < 0 || !record)
+            continue;
+        UpdateRow(r, record);
+        ++updated;
+    }
+    return updated;
+}
+
 std::pair<int, int> COVListCtrl::ColumnSpan(int c) const
 {
     const auto [x, w] = header_->ColumnSpan(c);
@@ -339,9 +380,7 @@ QRect COVListCtrl::TextRect(int c, QRect cell) const
 
 void COVListCtrl::DrawBadge(QPainter& p, int badge, int x, int y) const
 {
-    if (badges_.isNull() || (badge + 1) * kBadgeWidth > badges_.width())
-        return;
-    p.drawPixmap(x, y, badges_, badge * kBadgeWidth, 0, kBadgeWidth, badges_.height());
+    smallImages_.Draw(p, badge, QPoint(x, y), CImageList::ILD_TRANSPARENT);
 }
 
 void COVListCtrl::mousePressEvent(QMouseEvent* event)
@@ -409,20 +448,6 @@ QString COVListCtrl::TipAt(QPoint pos) const
         lines << (label.empty() ? cell : ToQString(label) + QStringLiteral(": ") + cell);
     }
     return lines.join(QLatin1Char('\n'));
-}
-
-bool COVListCtrl::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QString tip = TipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
-    return WidgetWindow::event(e);
 }
 
 void COVListCtrl::OnLeftClick(int row, int column)

@@ -12,24 +12,29 @@
 //
 // The context menu is shown through a seam (`menuRunner`) so that tests and the windows that host
 // the grid can run it their way; by default it is a plain Qt menu at the cursor whose commands go
-// to the main view as WM_COMMAND. Badges come from the badge strip (bitmap 334).
+// to the main view as WM_COMMAND. Badges come from the grid's small image list: the owner's
+// (SetImageList), else the badge strip (bitmap 334) cut into 30-pixel images, white transparent.
 //
 // Rows and columns scroll: a vertical scroll bar at the right shows when the rows do not fit, a
 // horizontal one at the bottom when the columns are wider than the window; the header scrolls
-// sideways with the rows. Hovering over a cell whose text is cut shows the whole text as a tip
-// (the label tip); over the first column it also shows the row's other cells (the info tip).
+// sideways with the rows. Resting over a cell whose text is cut shows the whole text as a tip
+// (the label tip); over the first column it also shows the row's other cells (the info tip). The
+// tips show through a tooltip control: the grid's own, or one its owner shares (SetToolTips).
 //
 // The header is a window of its own (COVHeaderCtrl) over the top of the grid; it calls the
 // grid's three header handlers. A column moved in the header repaints the whole list 100 ms after
 // the drop (timer 10204); every column change writes the layout file a second later (timer
 // 10203, GridModel).
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <QFont>
 
+#include "common/ui/CImageList.h"
 #include "common/ui/COVScrollBar.h"
+#include "common/ui/CToolTipCtrl.h"
 #include "common/ui/grid/COVHeaderCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/grid/GridModel.h"
@@ -67,6 +72,12 @@ public:
     // Replaces row r's record and moves it to its sorted place; returns the first and last row
     // that changed place (and were repainted).
     std::pair<int, int> UpdateRow(int r, RowPtr record);
+    // The stock list's row of a stock (the row whose record has that code), -1 when none.
+    int FindStockRow(std::u16string_view code) const;
+    // A quote arrived for these stocks: each one's row takes its new record (UpdateRow: redrawn,
+    // and moved to its sorted place when the list is sorted). Codes without a row are passed
+    // over. Returns the rows updated.
+    int UpdateStocks(const std::map<std::u16string, RowPtr, std::less<>>& records);
 
     COVHeaderCtrl& GetHeaderCtrl() { return *header_; }
     // Lists without a column header (the order book's fills) hide it; the rows then start at 0.
@@ -100,6 +111,15 @@ public:
     // other cells over the first column; empty when the text fits.
     QString TipAt(QPoint pos) const;
 
+    // The image lists (the system's LVSIL_ kinds): the small list gives the badges.
+    enum { LVSIL_NORMAL = 0, LVSIL_SMALL = 1 };
+    void SetImageList(const CImageList& list, int which);
+    const CImageList& GetImageList(int which) const { return which == LVSIL_SMALL ? smallImages_ : normalImages_; }
+    // The tooltip control the tips show through (null: the grid's own); the grid becomes one of
+    // its tools and relays its mouse to it.
+    void SetToolTips(CToolTipCtrl* tips);
+    CToolTipCtrl& GetToolTips() { return *tips_; }
+
     // What a right click shows: the pop-up (index of Menu368) and its items; returns the chosen
     // command id, 0 for none.
     std::function<int(int popup, const std::vector<MenuItem>& items, QPoint globalPos)> menuRunner;
@@ -115,7 +135,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent*) override;
-    bool event(QEvent*) override;
 
 private:
     int ColumnAt(int x) const;
@@ -142,7 +161,10 @@ private:
     COVScrollBar* vbar_;  // children: deleted with the grid
     COVScrollBar* hbar_;
     COVHeaderCtrl* header_ = nullptr;  // a child: deleted with the grid
-    QPixmap badges_;
+    CImageList smallImages_;
+    CImageList normalImages_;
+    std::unique_ptr<CToolTipCtrl> ownTips_;
+    CToolTipCtrl* tips_ = nullptr;
     int paintedRows_ = 0;
 };
 

@@ -198,6 +198,17 @@ int CListCtrlEx::GetStateImage(int row) const
     return row >= 0 && row < GetItemCount() ? rows_[row].stateImage : 0;
 }
 
+void CListCtrlEx::SetItemOverlay(int row, int overlay)
+{
+    if (row >= 0 && row < GetItemCount())
+        rows_[row].overlay = overlay;
+}
+
+int CListCtrlEx::GetItemOverlay(int row) const
+{
+    return row >= 0 && row < GetItemCount() ? rows_[row].overlay : 0;
+}
+
 std::u16string CListCtrlEx::GetItemText(int row, int column) const
 {
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= columns_)

@@ -99,6 +99,9 @@ public:
     int GetItemImage(int row, int column) const;
     void SetStateImage(int row, int state);
     int GetStateImage(int row) const;
+    // The overlay drawn over the item's small image (1..15 of the image list's overlays, 0 none).
+    void SetItemOverlay(int row, int overlay);
+    int GetItemOverlay(int row) const;
     bool IsSelected(int row) const;
     void SetSelected(int row, bool selected);
 
@@ -168,6 +171,7 @@ private:
         bool selected = false;
         std::vector<int> images;
         int stateImage = 0;
+        int overlay = 0;
     };
     int CompareRowsCallback(const Row& a, const Row& b);
     std::vector<Row> rows_;

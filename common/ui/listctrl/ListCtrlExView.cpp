@@ -168,25 +168,36 @@ void ListCtrlExView::keyPressEvent(QKeyEvent* e)
     WidgetWindow::keyPressEvent(e);
 }
 
-void ListCtrlExView::SetImageList(QPixmap strip, int imageWidth)
+void ListCtrlExView::SetImageList(const CImageList& images)
 {
-    smallImages_ = {std::move(strip), imageWidth};
+    smallImages_ = images;
     update();
 }
 
-void ListCtrlExView::SetStateImageList(QPixmap strip, int imageWidth)
+void ListCtrlExView::SetStateImageList(const CImageList& images)
 {
-    stateImages_ = {std::move(strip), imageWidth};
+    stateImages_ = images;
     update();
 }
 
-int ListCtrlExView::ImageList::Draw(QPainter& p, int i, int x, int y, int height) const
+void ListCtrlExView::SetImageList(const QPixmap& strip, int imageWidth)
 {
-    if (i < 0 || width <= 0 || (i + 1) * width > strip.width())
-        return 0;
-    const int h = std::min(strip.height(), height);
-    p.drawPixmap(x, y + (height - h) / 2, strip, i * width, 0, width, h);
-    return width;
+    CImageList list;
+    list.Create(strip, imageWidth, strip.height(), std::nullopt);
+    SetImageList(list);
+}
+
+void ListCtrlExView::SetStateImageList(const QPixmap& strip, int imageWidth)
+{
+    CImageList list;
+    list.Create(strip, imageWidth, strip.height(), std::nullopt);
+    SetStateImageList(list);
+}
+
+int ListCtrlExView::DrawImage(const CImageList& list, QPainter& p, int i, int x, int y, int height, unsigned style)
+{
+    const int h = std::min(list.ImageSize().height(), height);
+    return list.Draw(p, i, QPoint(x, y + (height - h) / 2), style) ? list.ImageSize().width() : 0;
 }
 
 void ListCtrlExView::PaintRow(QPainter& p, int row)
@@ -203,9 +214,16 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
         const QRect first = LabelRect(row, 0);
         const int textWidth = p.fontMetrics().horizontalAdvance(Q(list_.GetItemText(row, 0))) + offset;
         switch (highlightExtent) {
-        case 0:
-            highlightRect = QRect(first.left(), y, std::min(textWidth, first.width()), kRowHeight);
+        case 0: {
+            // The text's label starts after the state image and the item's image.
+            const auto imageWidth = [&](const CImageList& l, int i) {
+                return i >= 0 && i < l.GetImageCount() ? l.ImageSize().width() : 0;
+            };
+            const int left = first.left() + imageWidth(stateImages_, list_.GetStateImage(row) - 1) +
+                             imageWidth(smallImages_, list_.GetItemImage(row, 0));
+            highlightRect = QRect(left, y, std::max(0, std::min(textWidth, first.right() + 1 - left)), kRowHeight);
             break;
+        }
         case 1:
             highlightRect =
                 QRect(first.left(), y, ColumnLeft(static_cast<int>(columns_.size())) - first.left(), kRowHeight);
@@ -245,16 +263,20 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
             // The state image, then the item's image, then the text.
             p.save();
             p.setClipRect(cell);
-            textCell.setLeft(textCell.left() +
-                             stateImages_.Draw(p, list_.GetStateImage(row) - 1, cell.left(), y, kRowHeight));
-            textCell.setLeft(textCell.left() +
-                             smallImages_.Draw(p, list_.GetItemImage(row, 0), textCell.left(), y, kRowHeight));
+            textCell.setLeft(textCell.left() + DrawImage(stateImages_, p, list_.GetStateImage(row) - 1, cell.left(), y,
+                                                         kRowHeight, CImageList::ILD_TRANSPARENT));
+            // The item's image carries its overlay and shows blended while the row is highlighted.
+            smallImages_.blendColor = highlight;
+            const unsigned style = CImageList::ILD_TRANSPARENT | (highlighted ? CImageList::ILD_SELECTED : 0u) |
+                                   CImageList::IndexToOverlayMask(list_.GetItemOverlay(row));
+            textCell.setLeft(textCell.left() + DrawImage(smallImages_, p, list_.GetItemImage(row, 0), textCell.left(),
+                                                         y, kRowHeight, style));
             p.restore();
         } else if (const CListCtrlEx::ColumnInfo* info = list_.FindColumnInfo(c); info && info->imageColumn == 1) {
             // An image column shows the row's image for that cell at its top left, no text.
             p.save();
             p.setClipRect(cell);
-            smallImages_.Draw(p, list_.GetItemImage(row, c), cell.left(), y, smallImages_.strip.height());
+            smallImages_.Draw(p, list_.GetItemImage(row, c), cell.topLeft(), CImageList::ILD_TRANSPARENT);
             p.restore();
             continue;
         }

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include "common/ui/CImageList.h"
 #include "common/ui/listctrl/CListCtrlEx.h"
 #include "platform/window/WidgetWindow.h"
 
@@ -45,11 +46,14 @@ public:
     // right edge clipped to the client width less 4. False for a cell outside the list.
     bool GetCellRect(int row, int column, QRect* rect);
 
-    // The image lists: strips of square-cell images `imageWidth` wide. The small images show at
-    // the left of the first column (after the state image) and in the image columns (column
-    // records with imageColumn 1) instead of their text.
-    void SetImageList(QPixmap strip, int imageWidth);
-    void SetStateImageList(QPixmap strip, int imageWidth);
+    // The image lists. The small images show at the left of the first column (after the state
+    // image), with the row's overlay and blended as selected while the row is highlighted, and in
+    // the image columns (column records with imageColumn 1) instead of their text. A strip of
+    // square-cell images `imageWidth` wide makes a list without a mask.
+    void SetImageList(const CImageList& images);
+    void SetStateImageList(const CImageList& images);
+    void SetImageList(const QPixmap& strip, int imageWidth);
+    void SetStateImageList(const QPixmap& strip, int imageWidth);
     int FirstRow() const { return firstRow_; }
     int ScrollX() const { return scrollX_; }
 
@@ -75,14 +79,10 @@ private:
     int RowAtY(int y) const;
     int VisibleRows() const { return std::max(1, (height() - kHeaderHeight) / kRowHeight); }
     void PaintRow(class QPainter& p, int row);
-    struct ImageList {
-        QPixmap strip;
-        int width = 0;
-        // Draws image i at (x, y); the width it took (0 for none).
-        int Draw(class QPainter& p, int i, int x, int y, int height) const;
-    };
-    ImageList smallImages_;
-    ImageList stateImages_;
+    // Draws image i of `list` at x, centred in `height` from y; the width it took (0 for none).
+    static int DrawImage(const CImageList& list, QPainter& p, int i, int x, int y, int height, unsigned style);
+    CImageList smallImages_;
+    CImageList stateImages_;
 
     CListCtrlEx& list_;
     std::vector<ColumnDef> columns_;

@@ -7,13 +7,61 @@
 
 namespace ov::tiles {
 
-COVTile::COVTile(grid::GridHub& hub, QWidget* parent) : ovp::WidgetWindow({}, "COVTile", parent), hub_(hub)
+namespace {
+const QColor kBack(218, 218, 218);
+}  // namespace
+
+COVTile::COVTile(grid::GridHub& hub, QWidget* parent)
+    : ovp::WidgetWindow({}, "COVTile", parent), hub_(hub), canvas_(new QWidget(this)),
+      vbar_(new COVScrollBar(Qt::Vertical, this)), hbar_(new COVScrollBar(Qt::Horizontal, this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    canvas_->setAutoFillBackground(true);
+    QPalette pal = canvas_->palette();
+    pal.setColor(QPalette::Window, kBack);
+    canvas_->setPalette(pal);
+    scrollWindow_ = std::make_unique<WidgetScrollWindow>(*canvas_, *hbar_, *vbar_);
+    scroller_.window = scrollWindow_.get();
+    for (COVScrollBar* bar : {vbar_, hbar_}) {
+        bar->setSingleStep(CContentScroller::kLine);
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, this,
+                         [this, bar](int action) { OnBarAction(bar->orientation(), action); });
+    }
+    resizeEvent(nullptr);
     // Ten empty tiles until the first category arrives.
     for (int i = 0; i < 10; ++i)
         shown_.push_back(TakeTile());
     LayoutTiles();
+}
+
+void COVTile::OnBarAction(Qt::Orientation which, int action)
+{
+    QScrollBar& bar = which == Qt::Vertical ? static_cast<QScrollBar&>(*vbar_) : *hbar_;
+    int code;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        code = CContentScroller::SB_LINEUP;
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = CContentScroller::SB_LINEDOWN;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = CContentScroller::SB_PAGEUP;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = CContentScroller::SB_PAGEDOWN;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = CContentScroller::SB_THUMBTRACK;
+        break;
+    default:
+        // To the top or the bottom: the scroller takes no such request; the bar stays put.
+        bar.setSliderPosition(which == Qt::Vertical ? scroller_.yPos : scroller_.xPos);
+        return;
+    }
+    scroller_.Scroll(which, code, bar.sliderPosition());
+    // The bar shows where the scroller stopped (it clamps to the content).
+    bar.setSliderPosition(which == Qt::Vertical ? scroller_.yPos : scroller_.xPos);
 }
 
 CSTKItem* COVTile::TakeTile()
@@ -23,7 +71,7 @@ CSTKItem* COVTile::TakeTile()
         tile = spare_.front();
         spare_.erase(spare_.begin());
     } else {
-        tile = new CSTKItem(hub_, this);
+        tile = new CSTKItem(hub_, canvas_);
         tile->setGeometry(0, 0, kTileWidth, kTileHeight);
     }
     tile->mainView = mainView;
@@ -46,7 +94,7 @@ void COVTile::Rebuild(const std::vector<std::shared_ptr<const TileData>>& record
 {
     category_ = category;
     ReturnAllTiles();
-    scrollY_ = 0;
+    scroller_.Reset();
     for (const auto& record : records) {
         CSTKItem* tile = TakeTile();
         tile->headerMode = category == kHeaderCategory ? 1 : 0;
@@ -57,6 +105,20 @@ void COVTile::Rebuild(const std::vector<std::shared_ptr<const TileData>>& record
         shown_.insert(shown_.begin(), tile);
     }
     LayoutTiles();
+}
+
+int COVTile::RefreshStocks(const std::map<std::u16string, std::shared_ptr<const TileData>, std::less<>>& records)
+{
+    int refreshed = 0;
+    for (CSTKItem* tile : shown_) {
+        if (!tile->Data())
+            continue;
+        if (const auto it = records.find(tile->Data()->shcode); it != records.end() && it->second) {
+            tile->SetStock(it->second);
+            ++refreshed;
+        }
+    }
+    return refreshed;
 }
 
 void COVTile::LayoutTiles()
@@ -80,30 +142,43 @@ void COVTile::LayoutTiles()
     for (int i : TileOrder(data, sortKey, sortDirection))
         ordered.push_back(shown_[i]);
     shown_ = std::move(ordered);
-    const std::vector<Box> cells =
-        PlaceTiles(static_cast<int>(shown_.size()), width(), h, 0, scrollY_, &contentHeight_);
+    contentWidth_ = canvas_->width();
+    const std::vector<Box> cells = PlaceTiles(static_cast<int>(shown_.size()), contentWidth_, h, scroller_.xPos,
+                                              scroller_.yPos, &contentHeight_);
     for (std::size_t i = 0; i < shown_.size(); ++i)
         shown_[i]->setGeometry(cells[i].left, cells[i].top, cells[i].Width(), cells[i].Height());
-    update();
+    // The bars: the content's height below the last row, its width less the margins.
+    scroller_.contentHeight = contentHeight_ + 20;
+    scroller_.contentWidth = contentWidth_ - 10;
+    scroller_.Update();
+    canvas_->update();
     busy_ = false;
 }
 
 void COVTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(218, 218, 218));
+    p.fillRect(rect(), kBack);
 }
 
 void COVTile::resizeEvent(QResizeEvent*)
 {
-    LayoutTiles();
+    // Both bars always show (disabled while the tiles fit); the canvas takes the rest.
+    const int bw = vbar_->sizeHint().width();
+    const int bh = hbar_->sizeHint().height();
+    const int w = std::max(0, width() - bw);
+    const int h = std::max(0, height() - bh);
+    canvas_->setGeometry(0, 0, w, h);
+    vbar_->setGeometry(w, 0, bw, h);
+    hbar_->setGeometry(0, h, w, bh);
+    if (isVisible())
+        LayoutTiles();
 }
 
 void COVTile::wheelEvent(QWheelEvent* event)
 {
-    const int maxScroll = std::max(0, contentHeight_ + 20 - height());
-    scrollY_ = std::clamp(scrollY_ - event->angleDelta().y() / 2, 0, maxScroll);
-    LayoutTiles();
+    scroller_.Wheel(event->angleDelta().y());
+    event->accept();
 }
 
 void COVTile::mousePressEvent(QMouseEvent*)

@@ -1,12 +1,17 @@
 #pragma once
 // The tile view of the stock-list pane: the hub's current category as rows of stock tiles in the
-// chosen order, scrolled by the wheel. Tile windows come from a pool: a new category hides and
+// chosen order. The tiles sit on a canvas beside a vertical and a horizontal scroll bar, which a
+// CContentScroller keeps (disabled while the tiles fit); the bars and the wheel scroll the
+// canvas in steps of 60 pixels. Tile windows come from a pool: a new category hides and
 // detaches every tile and takes as many as it has records, so switching categories creates no
 // windows once the pool is big enough. The records arrive as snapshots (TileData) taken under the
 // hub's lock.
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "common/ui/CContentScroller.h"
+#include "common/ui/COVScrollBar.h"
 #include "common/ui/tiles/CSTKItem.h"
 
 namespace ov::tiles {
@@ -19,6 +24,9 @@ public:
     void Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, int category);
     // Sorts and places the shown tiles.
     void LayoutTiles();
+    // New snapshots of some stocks (their quotes changed): each shown tile of one of them takes
+    // its new snapshot and repaints; the order stays. Returns the tiles refreshed.
+    int RefreshStocks(const std::map<std::u16string, std::shared_ptr<const TileData>, std::less<>>& records);
 
     int sortKey = 0;
     int sortDirection = 0;
@@ -30,7 +38,12 @@ public:
     const std::vector<CSTKItem*>& ShownTiles() const { return shown_; }
     int SpareCount() const { return static_cast<int>(spare_.size()); }
     int ContentHeight() const { return contentHeight_; }
-    int ScrollY() const { return scrollY_; }
+    int ScrollY() const { return scroller_.yPos; }
+    const CContentScroller& Scroller() const { return scroller_; }
+    COVScrollBar& VerticalBar() { return *vbar_; }
+    COVScrollBar& HorizontalBar() { return *hbar_; }
+    // The area the tiles are placed in (the view less the two bars).
+    QWidget& Canvas() { return *canvas_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -41,13 +54,20 @@ protected:
 private:
     CSTKItem* TakeTile();
     void ReturnAllTiles();
+    // A bar's action as the scroller's request.
+    void OnBarAction(Qt::Orientation which, int action);
 
     grid::GridHub& hub_;
-    std::vector<CSTKItem*> shown_;  // children: deleted with the view
+    QWidget* canvas_;  // children: deleted with the view
+    COVScrollBar* vbar_;
+    COVScrollBar* hbar_;
+    std::unique_ptr<WidgetScrollWindow> scrollWindow_;
+    CContentScroller scroller_;
+    std::vector<CSTKItem*> shown_;  // children of the canvas
     std::vector<CSTKItem*> spare_;
     int category_ = 0;
+    int contentWidth_ = 600;
     int contentHeight_ = 600;
-    int scrollY_ = 0;
     bool busy_ = false;
 };
 

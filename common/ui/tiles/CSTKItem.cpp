@@ -1,5 +1,6 @@
 #include "common/ui/tiles/CSTKItem.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -36,16 +37,14 @@ QRect ToRect(const Box& b)
 }  // namespace
 
 CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
-    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new QWidget(this)), priceTip_(new CTipWnd(this)),
-      infoTip_(std::make_unique<CTipWnd>())
+    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new CMyLine), priceTip_(new CTipWnd(this)),
+      infoTip_(std::make_unique<CTipWnd>()), tips_(new CToolTipCtrl(this)),
+      labelFont_(ovp::MakeFont(QStringLiteral("Arial"), 8)), textFont_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
     setMouseTracking(true);
-    guide_->setAutoFillBackground(true);
-    QPalette pal = guide_->palette();
-    pal.setColor(QPalette::Window, QColor(203, 23, 67));
-    guide_->setPalette(pal);
+    // The price guide: a 1-px horizontal line across the tile; clicks go through it to the tile.
+    guide_->Create(this, false, 0, 1, QColor(203, 23, 67));
     guide_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    guide_->hide();
     priceTip_->backColor = QColor(255, 223, 114);
     priceTip_->setGeometry(-45, -15, 45, 15);
     priceTip_->hide();
@@ -57,6 +56,9 @@ CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
     infoTip_->hide();
     setAttribute(Qt::WA_OpaquePaintEvent);
     menuRunner = &grid::RunPopupMenu;
+    tips_->AddTool(this, 0);
+    tips_->SetDelayTime(1000);
+    tips_->RelayEventsOf(*this);
     deviationMark_ = CommonResources().Bitmap(IDB_MARK_DEVIATION);
     ratioMark_ = CommonResources().Bitmap(IDB_MARK_RATIO);
     Relayout();
@@ -65,11 +67,23 @@ CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
 void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
 {
     data_ = std::move(data);
+    stripValues_.fill(0);
+    if (data_ && data_->valid) {
+        const std::vector<int> numbers = StripNumbers(data_->pxrYmd);
+        for (std::size_t k = 0; k < numbers.size() && k < stripValues_.size(); ++k)
+            stripValues_[k] = numbers[k];
+    }
     if (data_) {
         SetTimer(kHoverTimer, 100);
+        // A new snapshot of the same stock: the tip shows the cell's new number.
+        if (hoveredCell_ >= 0)
+            tips_->UpdateTipText(QString::number(stripValues_[static_cast<std::size_t>(hoveredCell_)]), this, 0);
     } else {
         KillTimer(kHoverTimer);
         HideHover();
+        // A tile back in the pool forgets the stock's numbers.
+        hoveredCell_ = -1;
+        tips_->UpdateTipText(QString(), this, 0);
     }
     Relayout();
     update();
@@ -88,7 +102,7 @@ void CSTKItem::leaveEvent(QEvent*)
 
 void CSTKItem::HideHover()
 {
-    guide_->hide();
+    guide_->Hide();
     priceTip_->hide();
     infoTip_->hide();
 }
@@ -101,11 +115,15 @@ void CSTKItem::OnHoverTick()
         HideHover();
         return;
     }
-    if (!data_ || !data_->valid)
+    // Nothing new while another program's window (or another of ours) is in front.
+    if (!data_ || !data_->valid || QApplication::activeWindow() != window())
         return;
     const QPoint p = cursor_;
     const Box& price = areas_.priceBox;
-    if (p == lastPoint_ && price.Contains(p.x(), p.y())) {
+    if (p == lastPoint_ && areas_.strip.Contains(p.x(), p.y())) {
+        // Rested a tick over the strip: the cell's number goes in the tooltip.
+        ShowStripValue(StripCellAt(p.x(), areas_.tile.Width()));
+    } else if (p == lastPoint_ && price.Contains(p.x(), p.y())) {
         // Rested a tick over the chart: the bar under the cursor, when the cursor is within its
         // range.
         const std::optional<int> bar = BarAtX(*data_, areas_.pricePlot, pitch_, p.x());
@@ -129,8 +147,7 @@ void CSTKItem::OnHoverTick()
             infoTip_->SetTipText(QString());
     }
     if (price.Contains(p.x(), p.y())) {
-        guide_->setGeometry(areas_.pricePlot.left, p.y(), areas_.pricePlot.Width(), 1);
-        guide_->show();
+        guide_->ShowAt(p.x(), p.y());
         const QString text = QString::fromStdU16String(PriceAtY(*data_, areas_.pricePlot, p.y()));
         if (!text.isEmpty()) {
             priceTip_->setGeometry(areas_.pricePlot.left, p.y(), (text.size() + 1) * 6, 15);
@@ -141,6 +158,14 @@ void CSTKItem::OnHoverTick()
         HideHover();
     }
     lastPoint_ = p;
+}
+
+void CSTKItem::ShowStripValue(int cell)
+{
+    if (cell == hoveredCell_ || cell < 0 || cell >= static_cast<int>(stripValues_.size()))
+        return;
+    hoveredCell_ = cell;
+    tips_->UpdateTipText(QString::number(stripValues_[static_cast<std::size_t>(cell)]), this, 0);
 }
 
 ovp::LRESULT CSTKItem::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
@@ -237,7 +262,7 @@ void CSTKItem::DrawChart(QPainter& p)
     if (ma20.size() > 1)
         p.drawPolyline(ma20.data(), static_cast<int>(ma20.size()));
     // The reference prices as labelled lines.
-    const QFont arial = ovp::MakeFont(QStringLiteral("Arial"), 8);
+    const QFont& arial = labelFont_;
     p.setFont(arial);
     const QFontMetrics fm(arial);
     auto reference = [&](int price, QColor label) {
@@ -291,7 +316,7 @@ void CSTKItem::DrawInfo(QPainter& p)
         p.drawPixmap(x, y, ratioMark_);
         x += 29;
     }
-    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    p.setFont(textFont_);
     const auto line = [&](QRect r, const std::u16string& text, QColor colour) {
         p.setPen(colour);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -307,7 +332,7 @@ void CSTKItem::DrawHeader(QPainter& p)
     if (!headerMode || !data_ || data_->soc.empty())
         return;
     const TileData& d = *data_;
-    p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    p.setFont(textFont_);
     p.setPen(QColor(50, 50, 50));
     p.drawText(QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(d.soc));

@@ -6,13 +6,18 @@
 // time. A left click selects the stock at the main view by its code's master packet; in the
 // alarm-list category a click into the price box also suggests that price as an alarm price,
 // with the stock's code (never a pointer to the record). A right click opens the category's
-// context menu for the stock.
+// context menu for the stock. Resting over a strip cell puts the cell's number in the tile's
+// tooltip, which shows after a second.
+#include <array>
 #include <functional>
 #include <memory>
 
+#include <QFont>
 #include <QPixmap>
 
 #include "common/link/WindowMessages.h"
+#include "common/ui/CMyLine.h"
+#include "common/ui/CToolTipCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/tiles/CTipWnd.h"
 #include "common/ui/tiles/TileModel.h"
@@ -55,6 +60,8 @@ public:
     const CTipWnd& PriceTip() const { return *priceTip_; }
     const CTipWnd& InfoTip() const { return *infoTip_; }
     int Pitch() const { return pitch_; }
+    const CToolTipCtrl& ToolTip() const { return *tips_; }
+    int HoveredCell() const { return hoveredCell_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -72,17 +79,23 @@ private:
     void DrawStrip(QPainter& p);
     void DrawInfo(QPainter& p);
     void DrawHeader(QPainter& p);
+    void ShowStripValue(int cell);
 
     grid::GridHub& hub_;
     std::shared_ptr<const TileData> data_;
     TileAreas areas_;
     int pitch_ = 0;
-    QWidget* guide_;
+    CMyLine* guide_;  // a child once created
     CTipWnd* priceTip_;
     std::unique_ptr<CTipWnd> infoTip_;  // a tool window of its own
+    CToolTipCtrl* tips_;  // one tool, id 0, over the whole tile
+    std::array<int, 10> stripValues_{};
+    int hoveredCell_ = -1;
     QPoint cursor_{-1, -1};
     QPoint lastPoint_{-1, -1};
     bool inside_ = false;
+    QFont labelFont_;  // the reference prices' labels: 8-point Arial
+    QFont textFont_;   // the name, price and header lines: 9-point 굴림
     QPixmap deviationMark_;
     QPixmap ratioMark_;
 };

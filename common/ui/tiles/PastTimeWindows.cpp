@@ -21,7 +21,7 @@ QString Q(const std::u16string& s)
 // --- COVTime ------------------------------------------------------------------------------------
 
 COVTime::COVTime(PastTimeHub& hub, QWidget* parent)
-    : ovp::WidgetWindow({}, "COVTime", parent), hub_(hub), dates_(new QComboBox(this)), minutes_(new QListWidget(this))
+    : ovp::WidgetWindow({}, "COVTime", parent), hub_(hub), dates_(new COVCombo(this)), minutes_(new QListWidget(this))
 {
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     dates_->setFont(font);
@@ -86,7 +86,8 @@ void COVTime::paintEvent(QPaintEvent*)
 void COVTime::resizeEvent(QResizeEvent*)
 {
     const QRect r = rect().adjusted(5, 5, -5, -5);
-    dates_->setGeometry(r.left(), r.top(), r.width(), 22);
+    // The date combo is made over the whole rectangle: its field at the top, the rest its list.
+    dates_->Create(r);
     minutes_->setGeometry(r.adjusted(0, 25, 0, 0));
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/CBitButton.h"
+#include "common/ui/COVCombo.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/tiles/PastTimeModel.h"
 #include "platform/window/TypedMessage.h"
@@ -58,7 +59,7 @@ protected:
 
 private:
     PastTimeHub& hub_;
-    QComboBox* dates_;
+    COVCombo* dates_;
     QListWidget* minutes_;
 };
 

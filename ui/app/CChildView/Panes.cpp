@@ -35,8 +35,8 @@ void CChildView::InstallPanes()
     alarmBar->log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
     alarmBar_ = alarmBar->handle();
     auto memo = std::make_unique<CSocWnd>(link);
-    // A saved memo shows in its row of the grid at once.
-    memo->rowChanged = [listPane](const std::u16string& code) { listPane->RedrawRow(code); };
+    // A saved memo shows in its row of the grid.
+    memo->stockList = listPane->handle();
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));
     InstallPane(Pane::StockList, std::move(list));

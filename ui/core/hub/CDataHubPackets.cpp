@@ -374,8 +374,8 @@ void CDataHub::OnRefresh(const ov::Packet& p)
             if (r == records_.end())
                 continue;
             r->second->pxrYmd = f.Text(1);
-            if (r->second->tile)
-                changed.push_back(code);
+            // Tiles show snapshots and leave no mark on the record: every changed strip is told.
+            changed.push_back(code);
         }
     }
     for (const auto& code : changed)

@@ -12,7 +12,6 @@
 #include "common/records/COVData.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CImageList.h"
-#include "common/ui/CRoundButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/tiles/COVTile.h"
@@ -305,27 +304,6 @@ void COVWnd::RefreshTiles()
             continue;
         if (auto it = byCode.find(tile->Data()->shcode); it != byCode.end())
             tile->SetStock(it->second);
-    }
-}
-
-void COVWnd::RedrawRow(std::u16string_view code)
-{
-    if (link_.hub.ViewMode() != 1 || grid_->isHidden())
-        return;
-    ov::grid::RowPtr fresh;
-    link_.hub.ForEachRecord([&](ov::COVData& record) {
-        if (record.shcode == code)
-            fresh = ov::grid::MakeRow(ov::grid::StockRow::From(record));
-    });
-    if (!fresh)
-        return;
-    const auto& rows = grid_->Model().Rows();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto* row = std::get_if<ov::grid::StockRow>(rows[r].get());
-        if (row && row->shcode == code) {
-            grid_->UpdateRow(static_cast<int>(r), fresh);
-            return;
-        }
     }
 }
 

@@ -95,9 +95,6 @@ public:
     void RefreshQuotes();
     // Every shown tile takes a new snapshot of its record, copied under the hub's lock.
     void RefreshTiles();
-    // The grid's row of one stock takes a new snapshot of its record (its memo changed); nothing
-    // in the tile view or when the list has no row of that code.
-    void RedrawRow(std::u16string_view code);
 
     // --- what tests and the screenshots read ---
     QString TimeText() const { return timeText_; }

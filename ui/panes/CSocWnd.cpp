@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 
+#include "common/link/StockCodeParam.h"
+#include "common/link/WindowMessages.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -94,8 +96,8 @@ void CSocWnd::SaveMemo()
     request.AddTag("MEMO", ov::Packet::FreeText(memo_));
     const bool inList = link_.hub.SetMemo(code_, memo_);
     link_.Send(request);
-    if (inList && link_.hub.ViewMode() == 1 && rowChanged)
-        rowChanged(code_);
+    if (inList && link_.hub.ViewMode() == 1)
+        ovp::PostMessage(stockList, ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code_));
 }
 
 bool CSocWnd::OnClipboardKey(int key)

@@ -39,8 +39,9 @@ public:
     QPlainTextEdit* Editor() const { return edit_; }
     ov::CRoundButton* SaveButton() const { return save_; }
 
-    // Told the code of a record whose memo changed while the list shows rows (the grid view).
-    std::function<void(const std::u16string& code)> rowChanged;
+    // The stock-list pane: told (UM_PACKET 2002 with the stock's code) of a record whose memo
+    // changed while it shows rows (the grid view), so that the row is drawn again.
+    ovp::Hwnd stockList{};
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;

@@ -35,8 +35,8 @@ void CChildView::InstallPanes()
     alarmBar->log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
     alarmBar_ = alarmBar->handle();
     auto memo = std::make_unique<CSocWnd>(link);
-    // A saved memo shows in its row of the grid at once.
-    memo->rowChanged = [listPane](const std::u16string& code) { listPane->RedrawRow(code); };
+    // A saved memo shows in its row of the grid.
+    memo->stockList = listPane->handle();
     // Until their own windows exist, the order book, the order entry and the balance pane are
     // stand-ins that take the view's calls.
     InstallPane(Pane::OrderBook, std::make_unique<PendingOrderBook>(nullptr));

@@ -412,7 +412,7 @@ TEST_F(StockList, ASavedMemoShowsInItsGridRowAndARowClickSelectsItsStock)
     (*list)->SetViewMode(1);
     Choose(3006);
     ovp::test::Offscreen<CSocWnd> memo(Link());
-    memo->rowChanged = [this](const std::u16string& code) { (*list)->RedrawRow(code); };
+    memo->stockList = (*list).handle();
     auto rowMemo = [&](std::u16string_view code) {
         for (const auto& r : (*list)->Grid()->Model().Rows())
             if (const auto* row = std::get_if<ov::grid::StockRow>(r.get()); row && row->shcode == code)
@@ -424,7 +424,7 @@ TEST_F(StockList, ASavedMemoShowsInItsGridRowAndARowClickSelectsItsStock)
     memo->SelectPage(2);
     memo->Editor()->setPlainText(QStringLiteral("분할 매수"));
     memo.Send(ov::WM_COMMAND, CSocWnd::kSave);
-    EXPECT_EQ(rowMemo(u"005930"), u"분할 매수");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return rowMemo(u"005930") == u"분할 매수"; }));
     EXPECT_EQ(rowMemo(u"247540"), u"");
     // A click on a row's name selects the stock at the main view.
     struct Sink : ovp::WidgetWindow {

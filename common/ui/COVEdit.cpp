@@ -51,6 +51,11 @@ void COVEdit::SetInt64(std::int64_t value)
     setText(QString::fromStdU16String(FormatNumberWithCommas(value, false)));
 }
 
+void COVEdit::MoveCaretToEnd()
+{
+    end(false);  // QLineEdit keeps its caret in view
+}
+
 double COVEdit::GetDouble() const
 {
     return ParseDouble(text().toStdU16String());

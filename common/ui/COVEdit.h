@@ -18,6 +18,8 @@ public:
     std::int64_t GetInt64() const;
     void SetInt64(std::int64_t value);
     double GetDouble() const;
+    // An empty selection at the end of the text, the caret scrolled into view.
+    void MoveCaretToEnd();
     void SetColors(const QColor& back, const QColor& text);
 
     QColor backColor{255, 255, 255};

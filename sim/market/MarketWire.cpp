@@ -1,8 +1,10 @@
 #include "sim/market/MarketWire.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -184,6 +186,56 @@ std::string CategoryEndPacket(int count, const std::string& dateTime)
 {
     return "<PKT>" + Element("GBN", "3014") + Element("END", std::to_string(count)) + Element("DT", dateTime) +
            "</PKT>";
+}
+
+namespace {
+// The weekday before a YYYYMMDD date.
+int PreviousTradingDay(int date)
+{
+    std::tm t{};
+    t.tm_year = date / 10000 - 1900;
+    t.tm_mon = date / 100 % 100 - 1;
+    t.tm_mday = date % 100;
+    t.tm_hour = 12;
+    do {
+        --t.tm_mday;
+        std::mktime(&t);
+    } while (t.tm_wday == 0 || t.tm_wday == 6);
+    return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+}  // namespace
+
+std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::string& period, int chartId, int count,
+                        int today)
+{
+    std::string lines;
+    auto bar = [&](int date, int time, int open, int high, int low, int close, std::int64_t volume) {
+        lines += std::to_string(date) + "|" + Hms(time) + "|" + std::to_string(open) + "|" + std::to_string(high) +
+                 "|" + std::to_string(low) + "|" + std::to_string(close) + "|" + std::to_string(volume) + "\n";
+    };
+    if (count > 0 && q.step >= 0)
+        bar(today, q.time, q.open, q.high, q.low, q.price, q.volume);
+    // Backwards from the previous close: each day's open is drawn around its close, and the day
+    // before closes where that open lies.
+    int close = s.prevClose;
+    int date = today;
+    for (int i = q.step >= 0 ? 1 : 0; i < count && close > 0; ++i) {
+        date = PreviousTradingDay(date);
+        const std::uint64_t mix = MarketRandom::Mix(std::uint64_t(std::stoll(s.code)), std::uint64_t(date), 7);
+        const int swing = std::max(1, close / 40);
+        int open = close + int(mix % std::uint64_t(2 * swing + 1)) - swing;
+        while (open > close && !s.OnTick(open))
+            --open;
+        while (open <= close && !s.OnTick(open))
+            ++open;
+        open = std::max(open, 1);
+        const int high = std::max(open, close) + int((mix >> 20) % std::uint64_t(swing / 2 + 1));
+        const int low = std::max(1, std::min(open, close) - int((mix >> 40) % std::uint64_t(swing / 2 + 1)));
+        bar(date, 153000, open, high, low, close, std::int64_t(s.prevVolume / 2 + (mix >> 8) % std::uint64_t(s.prevVolume + 1)));
+        close = open;
+    }
+    return "<PKT>" + Element("GBN", "3011") + Element("CHART_ID", std::to_string(chartId)) + Element("TM", period) +
+           Element("STKCD", s.code) + Element("DATA", ovdec::Encode(lines)) + Element("CPKT", QuoteText(q)) + "</PKT>";
 }
 
 std::string TradeFeedCode(const MarketStock& s)

@@ -36,6 +36,13 @@ std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes);  // 302
 std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q);
 std::string CategoryEndPacket(int count, const std::string& dateTime);
 
+// The chart answer (3011) for a chart request: CHART_ID and TM as asked, DATA the encoded day bars
+// ("date|time|open|high|low|close|volume" a line, newest first: `count` trading days up to
+// `today` YYYYMMDD, today's bar from the last trade) and CPKT the stock's quote. The past days
+// are a seeded walk that ends at the previous close, the same for the same stock and day.
+std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::string& period, int chartId, int count,
+                        int today);
+
 // The broker's trade record (S3_ for KOSPI, K3_ for KOSDAQ) of the last trade, fixed width.
 std::string TradeFeedCode(const MarketStock& s);
 std::string TradeRecord(const MarketQuote& q);

@@ -2,6 +2,7 @@
 // fixture files: a category list is the fixture's stock packets of that category (or of the
 // codes the request names), then the end packet 3014 with END and DT. While a market plays, it
 // answers the category lists and the indexes itself.
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -52,7 +53,10 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
         const auto lines = Split(MemberFile(member, "categories.txt"), '\n');
         const bool byCodes = idx == 3009 || idx == 3010 || idx == 3020;
         if (byCodes) {
-            for (const std::string& code : Split(Tag(text, "SHCODES").value_or(""), ',')) {
+            // A watch-list group names its codes with ',', the alarm and close-price lists with '|'.
+            std::string codes = Tag(text, "SHCODES").value_or("");
+            std::replace(codes.begin(), codes.end(), '|', ',');
+            for (const std::string& code : Split(codes, ',')) {
                 for (const std::string& line : lines) {
                     int at = 0;
                     std::string rest;

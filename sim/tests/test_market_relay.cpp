@@ -316,3 +316,71 @@ TEST(MarketCategories, EachListKeepsItsRuleAndOrder)
     for (int s : newest)
         EXPECT_EQ(m.Stocks()[std::size_t(s)].etf, 0);
 }
+
+// A chart request: day bars newest first, today's from the last trade, the day before closing
+// at the stock's previous close, each bar whole (high and low around open and close, prices on
+// the tick grid); the same bars again for the same request.
+TEST_F(MarketAtRelay, AChartRequestIsAnsweredWithDayBarsEndingAtTheLastTrade)
+{
+    auto c = LoggedIn();
+    feed_->Advance(300);
+    const MarketModel& m = feed_->Model();
+    const int stock = m.Find("005930");
+    const MarketStock& s = m.Stocks()[std::size_t(stock)];
+    auto ask = [&](const char* period, int id, int count) {
+        const std::size_t before = c->Packets().size();
+        c->Send("<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>" + std::string(period) + "</TM><CHART_ID>" +
+                std::to_string(id) + "</CHART_ID><CNT>" + std::to_string(count) + "</CNT></PKT>");
+        EXPECT_TRUE(c->WaitFor([&](auto& ps) { return ps.size() > before && RelayServer::Kind(ps.back()) == 3011; }));
+        return c->Packets().back();
+    };
+    const std::string answer = ask("D", 1, 400);
+    EXPECT_EQ(Tag(answer, "CHART_ID"), "1");
+    EXPECT_EQ(Tag(answer, "TM"), "D");
+    const MarketQuote now = m.Quote(stock);
+    EXPECT_EQ(Tag(answer, "CPKT"), marketwire::QuoteText(now));
+    const std::string data = ovdec::Decode(Tag(answer, "DATA")).value_or("");
+    struct Bar {
+        int date, time, open, high, low, close;
+        long long volume;
+    };
+    std::vector<Bar> bars;
+    for (std::size_t at = 0, nl; (nl = data.find('\n', at)) != std::string::npos; at = nl + 1) {
+        Bar b{};
+        ASSERT_EQ(std::sscanf(data.substr(at, nl - at).c_str(), "%d|%d|%d|%d|%d|%d|%lld", &b.date, &b.time, &b.open,
+                              &b.high, &b.low, &b.close, &b.volume),
+                  7);
+        bars.push_back(b);
+    }
+    ASSERT_EQ(bars.size(), 400u);
+    if (now.step >= 0) {
+        EXPECT_EQ(bars[0].close, now.price);
+        EXPECT_EQ(bars[1].close, s.prevClose);
+    } else {
+        EXPECT_EQ(bars[0].close, s.prevClose);
+    }
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bar& b = bars[i];
+        EXPECT_GT(b.date, 19000101);
+        if (i > 0)
+            EXPECT_LT(b.date, bars[i - 1].date);
+        // A past day closes where the next day opened.
+        if (i >= (now.step >= 0 ? 2u : 1u))
+            EXPECT_EQ(b.close, bars[i - 1].open);
+        EXPECT_GE(b.high, std::max(b.open, b.close));
+        EXPECT_LE(b.low, std::min(b.open, b.close));
+        EXPECT_GT(b.low, 0);
+        EXPECT_TRUE(s.OnTick(b.open) && s.OnTick(b.close));
+    }
+    // The period and the id come back as asked; the bars are the same.
+    const std::string again = ask("PXR", 7, 60);
+    EXPECT_EQ(Tag(again, "CHART_ID"), "7");
+    EXPECT_EQ(Tag(again, "TM"), "PXR");
+    const std::string data60 = ovdec::Decode(Tag(again, "DATA")).value_or("");
+    EXPECT_EQ(std::count(data60.begin(), data60.end(), '\n'), 60);
+    EXPECT_EQ(data.substr(0, data60.size()), data60);
+    // An unknown stock gets no answer; the next request still does.
+    c->Send("<PKT><GBN>3011</GBN><STKCD>999999</STKCD><TM>D</TM><CHART_ID>1</CHART_ID><CNT>10</CNT></PKT>");
+    EXPECT_EQ(Tag(ask("D", 2, 5), "CHART_ID"), "2");
+}

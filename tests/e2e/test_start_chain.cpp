@@ -8,174 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "common/link/WindowNames.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "sim/relay/RelayServer.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Received = RelayServer::Received;
-
-constexpr int kMember = 1234;
-
-fs::path Bin()
-{
-    return std::getenv("OV_BIN_DIR");
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-template <class F>
-bool WaitUntil(F done, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// One OV2 run: its stderr goes to a file the test reads while it runs.
-class Ov2 {
-public:
-    Ov2(const fs::path& folder, const std::string& name, std::vector<std::string> args,
-        std::vector<std::pair<QString, QString>> env)
-        : log_(folder / (name + ".stderr"))
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("OV2_TRACE", "1");
-        e.insert("OVE1_TEST_ANSWERS", "");
-        e.insert("OV2_TEST_ANSWERS", "");      // no question may wait for a person
-        e.remove("DBUS_SESSION_BUS_ADDRESS");  // no secret service: nothing waits for one
-        for (auto& [k, v] : env)
-            e.insert(k, v);
-        process_.setProcessEnvironment(e);
-        process_.setStandardErrorFile(QString::fromStdString(log_.string()));
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        QStringList a;
-        for (auto& s : args)
-            a << QString::fromStdString(s);
-        process_.start(QString::fromStdString((folder / "OV2").string()), a);
-        process_.waitForStarted(10000);
-    }
-    ~Ov2()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-    std::string Log() const { return ReadFile(log_); }
-    bool Said(const std::string& text) const { return Log().find(text) != std::string::npos; }
-    bool WaitSaid(const std::string& text, std::chrono::milliseconds t = 30s) const
-    {
-        return WaitUntil([&] { return Said(text); }, t);
-    }
-    std::size_t Count(const std::string& text) const
-    {
-        const std::string log = Log();
-        std::size_t n = 0;
-        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
-    bool WaitEnded(std::chrono::milliseconds t) { return process_.waitForFinished(static_cast<int>(t.count())); }
-    bool Running() const { return process_.state() != QProcess::NotRunning; }
-    int ExitCode() const { return process_.exitCode(); }
-    pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
-
-private:
-    fs::path log_;
-    QProcess process_;
-};
-
-class StartChain : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = Bin() / ".." / "e2e-tmp" / (name + "-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        folder = fs::canonical(folder);
-        fs::create_hard_link(Bin() / "OV2", folder / "OV2");
-        for (const char* lib :
-             {"libovplatform.so", "libovhtml.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
-            fs::create_symlink(Bin() / lib, folder / lib);
-        relay = std::make_unique<RelayServer>(
-            RelayOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});
-    }
-    void TearDown() override
-    {
-        // The engines this test's OV2 started (this test program's runtime folder is its own).
-        for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})) {
-            const pid_t pid = static_cast<pid_t>(w.hwnd.pid());
-            ovp::TerminateProcess(pid);
-            ovp::WaitForProcess(pid, 10s);
-        }
-        relay.reset();
-        fs::remove_all(folder);
-    }
-    void StageRealEngine() { fs::create_hard_link(Bin() / "OVE1", folder / "OVE1"); }
-    void StageTestEngine() { fs::copy_file(Bin() / "ov2_test_engine", folder / "OVE1"); }
-    std::vector<std::string> Args(int member = kMember) const
-    {
-        return {"127.0.0.1", std::to_string(relay->Port()), std::to_string(member)};
-    }
-
-    // The packets of the user interface's session: the one that logged in with kind 1.
-    std::vector<Received> UiPackets() const
-    {
-        const auto all = relay->Packets();
-        int session = 0;
-        for (const auto& r : all)
-            if (RelayServer::Kind(r.text) == 1)
-                session = r.session;
-        std::vector<Received> out;
-        for (const auto& r : all)
-            if (r.session == session && session != 0)
-                out.push_back(r);
-        return out;
-    }
-    std::vector<int> UiKinds() const
-    {
-        std::vector<int> out;
-        for (const auto& r : UiPackets())
-            out.push_back(RelayServer::Kind(r.text));
-        return out;
-    }
-    bool WaitUiKind(int kind, std::size_t count = 1, std::chrono::milliseconds t = 40s) const
-    {
-        return WaitUntil(
-            [&] {
-                const auto kinds = UiKinds();
-                return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), kind)) >= count;
-            },
-            t);
-    }
-
-    fs::path folder;
-    std::unique_ptr<RelayServer> relay;
-};
+using namespace e2e;
+class StartChain : public ChainTest {};
 
 TEST_F(StartChain, AMissingCommandLineTokenEndsWithoutAWindow)
 {
@@ -225,12 +68,7 @@ TEST_F(StartChain, ALoggedInEngineLeadsToTheRequestsInOrderAndItsPacketsArriveWh
     const auto packets = UiPackets();
     // 3021, the category request 3014, 8007 and, 3 s later, 4000, in this order after the
     // engine's login.
-    auto at = [&](int kind, std::size_t from = 0) {
-        for (std::size_t i = from; i < packets.size(); ++i)
-            if (RelayServer::Kind(packets[i].text) == kind)
-                return i;
-        return packets.size();
-    };
+    auto at = [&](int kind, std::size_t from = 0) { return Find(packets, kind, from); };
     const std::size_t index = at(3021);
     ASSERT_LT(index, packets.size());
     EXPECT_EQ(RelayServer::Tag(packets[index].text, "UPCODES"), "001|301");
@@ -286,39 +124,12 @@ TEST_F(StartChain, ClosingReportsStopAlsoWhenTheUserStaysAndEndsTheEngineInBound
     EXPECT_TRUE(ov2.Said("<PROFIT>-12345</PROFIT><PROFITRT>-0.25</PROFITRT>")) << ov2.Log();
 }
 
-// A display of its own for the test: Xvfb at 1280 x 1024, where the frame is 1,274 x 920.
-class Xvfb {
-public:
-    Xvfb() : number_(100 + ::getpid() % 800)
-    {
-        process_.start("Xvfb", {QString(":%1").arg(number_), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ready_ = process_.waitForStarted(10000) &&
-                 WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number_)); }, 10s);
-    }
-    ~Xvfb()
-    {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    bool Ready() const { return ready_; }
-    QString Display() const { return QString(":%1").arg(number_); }
-
-private:
-    int number_;
-    QProcess process_;
-    bool ready_ = false;
-};
-
 TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
 {
     StageTestEngine();
     Xvfb x;
     ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
-    const char* dir = std::getenv("OV_SCREENSHOT_DIR");
-    const fs::path shotDir = dir && *dir ? fs::path(dir) : folder;
-    fs::create_directories(shotDir);
-    const fs::path shot = shotDir / "ov2-main-window.png";
-    fs::remove(shot);
+    const fs::path shot = ScreenshotFile("ov2-main-window.png");
     Ov2 ov2(folder, "ov2", Args(),
             {{"QT_QPA_PLATFORM", "xcb"},
              {"DISPLAY", x.Display()},

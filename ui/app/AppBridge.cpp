@@ -94,14 +94,26 @@ void AppBridge::AlarmReached(std::unique_ptr<ov::Packet> notice)
     ovp::Post<msg::Notify>(View(), 0, std::move(notice));
 }
 
-void AppBridge::FavoritesChanged(bool)
+// A changed watch-list group or alarm price: the category on show asks for its list again (the
+// alarm bar refills when it is complete); with another category on show the view switches to the
+// changed one. The view also sets its band's check buttons.
+void AppBridge::ListOfCategoryChanged(int category, bool categoryShown)
 {
-    ovp::Post<msg::ListChanged>(View(), 3009, 0);
+    if (categoryShown)
+        ovp::Post<msg::ListChanged>(StockList(), 0, 0);
+    else
+        ovp::Post<msg::ViewPacket>(View(), 3014, category);
+    ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(category), 0);
 }
 
-void AppBridge::AlarmsChanged(bool)
+void AppBridge::FavoritesChanged(bool categoryShown)
 {
-    ovp::Post<msg::ListChanged>(View(), 3010, 0);
+    ListOfCategoryChanged(3009, categoryShown);
+}
+
+void AppBridge::AlarmsChanged(bool categoryShown)
+{
+    ListOfCategoryChanged(3010, categoryShown);
 }
 
 std::u16string AppBridge::DecodeData(const std::u16string& text)

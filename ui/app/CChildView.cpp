@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <functional>
+
 #include "common/numbers/NumberText.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMySplitter.h"
@@ -54,6 +56,10 @@ CChildView::CChildView(COV2App& app, QWidget* parent) : ovp::WidgetWindow({}, "O
 CChildView::~CChildView()
 {
     StopWorker();
+    // The replay player, the training and the practice frames close with the view.
+    for (const auto& window : {std::cref(player_), std::cref(training_), std::cref(practice_)})
+        if (const ovp::Hwnd w{window.get().load()}; w && ovp::IsWindow(w))
+            ovp::PostMessage(w, ovp::WM_CLOSE, 0, 0);
 }
 
 void CChildView::CreatePanes()
@@ -113,6 +119,36 @@ void CChildView::InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> windo
     slot = window.release();
     slot->show();
     MoveChildWindows();
+}
+
+OrderBookSlot* CChildView::OrderBook() const
+{
+    return dynamic_cast<OrderBookSlot*>(PaneWidget(Pane::OrderBook));
+}
+
+OrderEntrySlot* CChildView::OrderEntry() const
+{
+    return dynamic_cast<OrderEntrySlot*>(PaneWidget(Pane::OrderEntry));
+}
+
+BalanceSlot* CChildView::BalancePane() const
+{
+    return dynamic_cast<BalanceSlot*>(PaneWidget(Pane::Balance));
+}
+
+void CChildView::SetReplayPlayer(ovp::Hwnd player)
+{
+    player_ = player.value;
+}
+
+void CChildView::SetTrainingFrame(ovp::Hwnd frame)
+{
+    training_ = frame.value;
+}
+
+void CChildView::SetPracticeFrame(ovp::Hwnd frame)
+{
+    practice_ = frame.value;
 }
 
 QWidget* CChildView::Control(int id) const

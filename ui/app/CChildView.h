@@ -21,14 +21,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/packet/Packet.h"
 #include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ViewLayout.h"
+#include "ui/app/PaneSlots.h"
 
 namespace ov {
+namespace grid {
+struct GridMessage;
+}
 class CBitButton;
 class CMySplitter;
 class CRoundButton;
@@ -37,6 +42,7 @@ class CRoundButton;
 namespace ovui {
 
 class COV2App;
+class CMainFrame;
 
 class CChildView : public ovp::WidgetWindow {
 public:
@@ -106,9 +112,22 @@ public:
     // --- panes ---
     QWidget* PaneWidget(Pane pane) const;
     ovp::Hwnd PaneHandle(Pane pane) const;
-    // Puts a pane's own window in its slot (replacing the named frame); GUI thread.
+    // Puts a pane's own window in its slot (replacing the named frame); GUI thread. The order
+    // book's and the order entry's slots are filled before the worker starts.
     void InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window);
     QWidget* Control(int id) const;
+    // The calls the view makes on the order book and the order entry (null while a slot holds a
+    // window without them).
+    OrderBookSlot* OrderBook() const;
+    OrderEntrySlot* OrderEntry() const;
+    BalanceSlot* BalancePane() const;
+    // The open replay player and training frame (no window: none is open). They take chart and
+    // replay data, and training data, sent while the worker waits. Any thread.
+    void SetReplayPlayer(ovp::Hwnd player);
+    void SetTrainingFrame(ovp::Hwnd frame);
+    void SetPracticeFrame(ovp::Hwnd frame);
+    // The holding of the current stock the view chose (GUI thread).
+    const std::optional<CJanData>& CurrentHolding() const { return holding_; }
 
     // --- the current stock (any thread; copies) ---
     std::u16string CurrentCode() const;
@@ -147,7 +166,18 @@ private:
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
-    void RequestCategory();
+    // A stock chosen anywhere (UM_SELECT_STOCK): the order entry's stock; its snapshot makes it
+    // current everywhere.
+    void OnSelectStock(std::shared_ptr<const ov::Packet> stock);
+    // A balance row (UM_SELECT_BALANCE) or an open order (UM_SHOW_BALANCE) chosen in a grid.
+    void OnSelectBalance(const ov::grid::GridMessage& chosen);
+    void OnShowBalance(const ov::grid::GridMessage& chosen);
+    // The first holding of the code becomes the current one (none when it is not held).
+    void ChooseHoldingOf(std::u16string_view code);
+    // The holding again after the balance list changed: by its key, else by the current code.
+    void RefindHolding();
+    // The band's check buttons for the current stock (GUI thread).
+    void ShowStockChecks();
     void SaveScreenshotLater();
     // The end of a drag of the view's splitter: the stock list and the balance pane follow the bar.
     void OnSplitterMoved(ovp::Hwnd splitter);
@@ -162,6 +192,11 @@ private:
     void OnQuote(const ov::Packet& p);
     void OnChartData(const ov::Packet& p);
     void OnNotice(const ov::Packet& p);
+    void OnPracticeResult(const ov::Packet& p);
+    // Chart data for the balance pane's stock chart (5) or O chart (6).
+    void RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code);
+    // Sends the packet to the replay player or the training frame while it is open.
+    bool SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p);
     void PublishHeader();
     void WorkerProc();
 
@@ -170,13 +205,27 @@ private:
     void CreateSplitter();
     // CChildView/Panes.cpp: the panes whose own windows exist take their slots.
     void InstallPanes();
+    // The stock-list pane's alarm bar takes the current stock (worker; posts the master).
+    void SelectAlarmStock(const std::u16string& code);
+    // The material and memo pane takes a material text of the current stock (GUI thread).
+    void ShowMaterial(const ov::Packet& material);
+    // The stock-button strip again from the hub's recent list (GUI thread).
+    void RebuildStockButtons();
+    // The category menu chooses a category (its button checked; a request when it changes).
+    void SelectCategory(int category);
+    // The stock-list pane fills its watch-list groups and asks for its category again.
+    void RequestCategory();
+    // The band's scroll buttons move the category strip one button left or right.
+    void ScrollCategoryMenu(bool left);
 
     COV2App& app_;
+    std::optional<CJanData> holding_;  // GUI thread
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
     ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
     std::map<int, QWidget*> controls_;
+    ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it
     QPixmap band_, grip_, logo_, brokerMark_;
     bool painted_ = false;
 
@@ -195,6 +244,7 @@ private:
     std::deque<std::unique_ptr<ov::Packet>> processed_;
     std::size_t processedTotal_ = 0;
     std::atomic<bool> run_{true};
+    std::atomic<std::uint64_t> player_{0}, training_{0}, practice_{0};  // window handles
     std::thread worker_;
 };
 

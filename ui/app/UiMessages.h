@@ -58,6 +58,15 @@ using ViewNotice = ovp::BorrowedMessage<UM_VIEW_NOTICE, const ov::Packet>;
 // A web page (4001) the GUI thread shows in a modal HTML dialog while the worker waits (sent).
 inline constexpr ovp::UINT UM_VIEW_WEB_PAGE = ovp::WM_APP + 0x122;
 using ViewWebPage = ovp::BorrowedMessage<UM_VIEW_WEB_PAGE, const ov::Packet>;
+// A material text (3013) of the current stock, for the material and memo pane on the GUI thread.
+inline constexpr ovp::UINT UM_VIEW_MATERIAL = ovp::WM_APP + 0x130;
+using ViewMaterial = ovp::OwnedMessage<UM_VIEW_MATERIAL, ov::Packet>;
+// To the replay player (3001, 3011, 8102) and the training frame (6501), sent by the view's worker
+// with the kind as wParam: the window copies what it keeps.
+using WindowPacket = ovp::BorrowedMessage<UM_PACKET, const ov::Packet>;
+// The worker made a stock current: the band's check buttons follow it on the GUI thread.
+inline constexpr ovp::UINT UM_VIEW_STOCK = ovp::WM_APP + 0x123;
+using ViewStock = ovp::ValueMessage<UM_VIEW_STOCK>;
 }  // namespace msg
 
 }  // namespace ovui

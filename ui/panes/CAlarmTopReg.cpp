@@ -8,11 +8,15 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/ui/CBitButton.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/shell/UrlOpener.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/panes/PaneResources.h"
 
 namespace ovui {
 namespace {
@@ -29,12 +33,18 @@ CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
         b->setGeometry(x, 1, w, 20);
         return b;
     };
-    auto* title = button(QStringLiteral("알람등록"), kTitle, 0, 80);
-    title->backColor = QColor(162, 132, 94);
-    title->textColor = Qt::white;
-    title->borderColor = QColor(87, 62, 26);
-    register_ = button(QStringLiteral("+등록"), kRegister, 383, 50);
-    button(QStringLiteral("도움말"), kHelp, 436, 64);
+    auto bitmap = [&](int id, int face, int x) {
+        auto* b = new ov::CBitButton(this, handle(), id, &PaneResources());
+        b->LoadFaceBitmap(face);
+        b->move(x, 1);
+        return b;
+    };
+    bitmap(kTitle, panes_res::kAlarmTitle, 0);  // a caption: its command does nothing
+    register_ = bitmap(kRegister, panes_res::kAlarmRegister, 383);
+    // Tab from the second price reaches it, and Enter released on it registers.
+    register_->setFocusPolicy(Qt::TabFocus);
+    register_->installEventFilter(this);
+    bitmap(kHelp, panes_res::kAlarmHelp, 436);
     auto edit = [&](int x, int w, bool number) {
         auto* e = new ov::COVEdit(this);
         e->setFont(font);
@@ -45,6 +55,7 @@ CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
         return e;
     };
     name_ = edit(84, 98, false);
+    name_->setFocusPolicy(Qt::NoFocus);
     name_->setTextMargins(5, 0, 0, 0);
     name_->EnableEdit(false);
     first_ = edit(187, 78, true);
@@ -60,10 +71,17 @@ CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
         up->font = ovp::MakeFont(QStringLiteral("굴림"), 5);
         down->font = up->font;
     }
+    setTabOrder(first_, second_);
+    setTabOrder(second_, register_);
     resize(500, 22);
 }
 
 CAlarmTopReg::~CAlarmTopReg() = default;
+
+QWidget* CAlarmTopReg::RegisterButton() const
+{
+    return register_;
+}
 
 int CAlarmTopReg::Market() const
 {
@@ -77,11 +95,23 @@ int CAlarmTopReg::EtfFlag() const
 
 void CAlarmTopReg::SelectStock(std::u16string_view code)
 {
-    const auto stock = link_.hub.FindStock(code);
-    if (!stock)
+    SelectMaster(link_.hub.FindStock(code));
+}
+
+void CAlarmTopReg::SelectMaster(const std::shared_ptr<const ov::Packet>& master)
+{
+    if (!master) {
+        stock_.reset();
         return;
-    stock_.emplace(stock->GetText());
+    }
+    stock_.emplace(master->GetText());
     Refill();
+}
+
+void CAlarmTopReg::OpenHelp() const
+{
+    // Only an http(s) address leaves the program, as one argument to the desktop's opener.
+    ovp::CurrentUrlOpener().openUrl(QString::fromStdU16String(helpUrl));
 }
 
 void CAlarmTopReg::Refill()
@@ -157,16 +187,22 @@ void CAlarmTopReg::TakePrice(int price, std::u16string_view code)
 
 bool CAlarmTopReg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyRelease || (watched != first_ && watched != second_))
+    if (event->type() != QEvent::KeyRelease)
         return WidgetWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == register_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        Register();
+        return true;
+    }
+    if (watched != first_ && watched != second_)
+        return WidgetWindow::eventFilter(watched, event);
     auto* box = static_cast<ov::COVEdit*>(watched);
     if (key->key() == Qt::Key_Tab) {
         (box == first_ ? static_cast<QWidget*>(second_) : static_cast<QWidget*>(register_))->setFocus();
     }
     box->setText(
         QString::fromStdU16String(ov::FormatNumberWithCommas(ov::ParseInt64(box->text().toStdU16String()), false)));
-    box->end(false);
+    box->MoveCaretToEnd();
     return true;
 }
 
@@ -178,12 +214,14 @@ ovp::LRESULT CAlarmTopReg::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
                      const int id = static_cast<int>(w & 0xFFFF);
                      if (id == kRegister)
                          Register();
-                     else if (id == kHelp && openUrl)
-                         openUrl(helpUrl);
+                     else if (id == kHelp)
+                         OpenHelp();
                      else if (id / 10 == kFirstSpin || id / 10 == kSecondSpin)
                          StepPrice(id / 10 == kFirstSpin ? 0 : 1, id % 10 == 1);
                  })
         .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { Refill(); })
+        .On<ov::grid::UmSelectStock>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> m) { SelectMaster(m ? m->master : nullptr); })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 

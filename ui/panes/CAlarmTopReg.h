@@ -5,6 +5,7 @@
 // change only when the server's answer reaches the hub. The bar keeps its own copy of the stock
 // (looked up by code in the hub's master). GUI thread.
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "common/packet/Packet.h"
@@ -12,8 +13,8 @@
 #include "ui/panes/PaneLink.h"
 
 namespace ov {
+class CBitButton;
 class COVEdit;
-class CRoundButton;
 }  // namespace ov
 
 namespace ovui {
@@ -34,8 +35,11 @@ public:
     explicit CAlarmTopReg(PaneLink link, QWidget* parent = nullptr);
     ~CAlarmTopReg() override;
 
-    // The current stock by code (UM_SELECT_STOCK); an unknown code keeps no stock.
+    // The current stock by code; a code the stock master does not know forgets the kept stock
+    // and leaves the name and prices on screen (stepping and registering then do nothing).
     void SelectStock(std::u16string_view code);
+    // The same from the stock's master packet, as UM_SELECT_STOCK brings it (null: forget).
+    void SelectMaster(const std::shared_ptr<const ov::Packet>& master);
     // Shows the name again and refills both prices from the hub (UM_LIST_CHANGED).
     void Refill();
     // One tick up or down on a price box (first: 0, second: 1).
@@ -46,13 +50,16 @@ public:
 
     ov::COVEdit* PriceBox(int box) const { return box == 0 ? first_ : second_; }
     ov::COVEdit* NameBox() const { return name_; }
+    QWidget* RegisterButton() const;
     std::optional<ov::Packet> Stock() const { return stock_; }
 
     // Where the registration's log line goes (the application's log).
     std::function<void(int level, const std::u16string& text)> log;
-    // Opens the help page's address in the browser.
-    std::function<void(const std::u16string& url)> openUrl;
-    std::u16string helpUrl = u"http://127.0.0.1/help/alarm";
+    // The alarm-registration help page of the service's web site (a setting), opened in the
+    // user's browser by the help button.
+    std::u16string helpUrl = kDefaultHelpUrl;
+    static constexpr const char16_t* kDefaultHelpUrl = u"http://127.0.0.1:8080/help/alarm.html";
+    void OpenHelp() const;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
@@ -67,7 +74,7 @@ private:
     ov::COVEdit* name_ = nullptr;
     ov::COVEdit* first_ = nullptr;
     ov::COVEdit* second_ = nullptr;
-    ov::CRoundButton* register_ = nullptr;
+    ov::CBitButton* register_ = nullptr;
     std::optional<ov::Packet> stock_;
 };
 

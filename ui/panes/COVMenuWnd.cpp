@@ -90,6 +90,15 @@ void COVMenuWnd::ScrollLeft()
     update();
 }
 
+void COVMenuWnd::ScrollRight()
+{
+    if (content_.left() >= 0)
+        return;
+    content_.translate(std::min(68, -content_.left()), 0);
+    PlaceButtons();
+    update();
+}
+
 void COVMenuWnd::resizeEvent(QResizeEvent*)
 {
     const int right = content_.left() + content_.width();

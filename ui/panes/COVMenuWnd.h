@@ -34,6 +34,8 @@ public:
 
     void RequestCategory(int category);
     void ScrollLeft();
+    // Shows the strip's hidden left part again, at most one button (68 pixels) a call.
+    void ScrollRight();
     QRect ContentRect() const { return content_; }
     bool IsChecked(int category) const;
     ov::CRoundButton* Button(int category) const;

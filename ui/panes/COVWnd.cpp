@@ -10,8 +10,8 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/records/COVData.h"
+#include "common/ui/CBitButton.h"
 #include "common/ui/CImageList.h"
-#include "common/ui/CRoundButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/tiles/COVTile.h"
@@ -19,6 +19,8 @@
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/panes/CAlarmTopReg.h"
+#include "ui/panes/PaneHub.h"
+#include "ui/panes/PaneResources.h"
 
 namespace ovui {
 namespace {
@@ -32,56 +34,24 @@ bool HidesFilters(int category)
 }
 }  // namespace
 
-// The hub as the grid, the tiles and the time picker see it: stocks, watch-list and close-price
-// membership by code, the trading dates and the server clock; the market filter and the
-// buy-strength check are the pane's, and requests go out on the pane's relay link.
-class COVWnd::Hub final : public ov::tiles::PastTimeHub {
-public:
-    Hub(COVWnd& pane, PaneLink& link) : pane_(pane), link_(link), hub_(link.hub) {}
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
-    {
-        return hub_.FindStock(code);
-    }
-    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
-    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
-    void SetContextStock(std::u16string_view, int) override {}
-
-    std::vector<std::u16string> TradingDates() const override { return hub_.Dates(); }
-    int TradingDate() const override { return hub_.TradingDate(); }
-    int ServerDate() const override { return hub_.ServerDate(); }
-    int ServerHhmm() const override { return hub_.ServerTime() / 100; }
-    int Category() const override { return hub_.Category(); }
-    int Market() const override { return pane_.marketIndex_; }
-    int Check() const override { return pane_.buyStrengthValue_; }
-    std::u16string ResetCategory(int category) override { return hub_.ResetCategory(category); }
-    void SetPastTime(const std::u16string& time) override { hub_.SetHistoryTime(time); }
-    void SendToRelay(const ov::Packet& packet) override { link_.Send(packet); }
-    bool RemoveRecentStock(const std::u16string& code) override
-    {
-        const auto before = hub_.Recent().size();
-        hub_.RemoveRecentStock(code);
-        return hub_.Recent().size() != before;
-    }
-
-private:
-    COVWnd& pane_;
-    PaneLink& link_;
-    CDataHub& hub_;
-};
-
 COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent)
-    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)), gridHub_(std::make_unique<Hub>(*this, link_))
+    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)),
+      gridHub_(std::make_unique<PaneHub>(
+          link_, [this] { return marketIndex_; }, [this] { return buyStrengthValue_; }))
 {
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
-    auto button = [&](const QString& text, int id, int w) {
-        auto* b = new ov::CRoundButton(text, this, handle(), id);
-        b->font = font;
-        b->resize(w, 22);
+    auto button = [&](int id, int face, int pressed) {
+        auto* b = new ov::CBitButton(this, handle(), id, &PaneResources());
+        b->LoadFaceBitmap(face);
+        if (pressed) {
+            b->mode = 1;  // the pressed face shows the chosen view
+            b->toggledBitmapId = pressed;
+        }
         return b;
     };
-    tileButton_ = button(QStringLiteral("TILE"), kTileButton, 34);
-    gridButton_ = button(QStringLiteral("GRID"), kGridButton, 34);
-    plus_ = button(QStringLiteral("+"), kPlus, 22);
+    tileButton_ = button(kTileButton, panes_res::kViewTile, panes_res::kViewTileOn);
+    gridButton_ = button(kGridButton, panes_res::kViewGrid, panes_res::kViewGridOn);
+    plus_ = button(kPlus, panes_res::kListPlus, 0);
     refresh_ = new QPushButton(QStringLiteral("새로고침"), this);
     refresh_->setFont(font);
     refresh_->resize(64, 22);
@@ -102,6 +72,7 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     buyStrength_ = new QCheckBox(QStringLiteral("매수강도적용"), this);
     buyStrength_->setFont(font);
     buyStrength_->setAutoFillBackground(true);
+    buyStrength_->setBackgroundRole(QPalette::Window);  // a button fills with its Button colour
     QPalette pal = buyStrength_->palette();
     pal.setColor(QPalette::Window, kBand);
     buyStrength_->setPalette(pal);
@@ -124,8 +95,8 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     alarmBar_ = new CAlarmTopReg(link_, this);
     alarmBar_->setGeometry(4, 2, 500, 22);
     alarmBar_->hide();
-    tileButton_->SetCheck(link_.hub.ViewMode() == 0);
-    gridButton_->SetCheck(link_.hub.ViewMode() == 1);
+    tileButton_->SetToggle(link_.hub.ViewMode() == 0 ? 1 : 0);
+    gridButton_->SetToggle(link_.hub.ViewMode() == 1 ? 1 : 0);
     plus_->hide();
     group_->hide();
     resize(600, 400);
@@ -144,14 +115,11 @@ CategoryFilter COVWnd::Filter()
 
 void COVWnd::FillGroupCombo()
 {
-    groups_ = link_.hub.Favorites();
-    if (groups_.empty()) {
-        ov::Packet g(3009);
-        g.AddTagInt64("SEQ", 0);
-        g.AddTag("GRP", u"관심종목");
-        g.AddTag("SHCODES", u"");
-        groups_.push_back(std::move(g));
-    }
+    ov::Packet standard(3009);
+    standard.AddTagInt64("SEQ", 0);
+    standard.AddTag("GRP", u"관심종목");
+    standard.AddTag("SHCODES", u"");
+    groups_ = link_.hub.FavoritesOrDefault(standard);
     group_->clear();
     for (const ov::Packet& g : groups_)
         group_->addItem(QString::fromStdU16String(g.GetTag("GRP")));
@@ -165,6 +133,11 @@ std::optional<ov::Packet> COVWnd::GetSelectedGroup()
     const int i = group_->currentIndex();
     if (i < 0 || i >= static_cast<int>(groups_.size()))
         return std::nullopt;
+    // The hub's group as it stands now: the server may have changed its codes since the combo
+    // was filled (the combo is refilled only when all groups are reloaded).
+    const auto current = link_.hub.Favorites();
+    if (current.size() == groups_.size())
+        return current[static_cast<std::size_t>(i)];
     return groups_[static_cast<std::size_t>(i)];
 }
 
@@ -358,6 +331,7 @@ void COVWnd::ShowList()
         timePicker_->FillDates();
     }
     if (link_.hub.ViewMode() == 1) {
+        grid_->mainView = mainView;  // a row's click selects its stock there
         grid_->show();
         grid_->Model().SaveLayout();
         grid_->SetGridType(category);
@@ -375,7 +349,7 @@ void COVWnd::Layout()
 {
     const int w = width();
     tileButton_->move(w - 70, 2);
-    gridButton_->move(w - 70 + 35, 2);
+    gridButton_->move(w - 70 + tileButton_->width() + 1, 2);
     buyStrength_->move(w - 176, 3);
     market_->move(w - 241, 3);
     group_->move(3, 3);
@@ -399,8 +373,8 @@ void COVWnd::Layout()
 
 void COVWnd::SetViewMode(int mode)
 {
-    tileButton_->SetCheck(mode == 0);
-    gridButton_->SetCheck(mode == 1);
+    tileButton_->SetToggle(mode == 0 ? 1 : 0);
+    gridButton_->SetToggle(mode == 1 ? 1 : 0);
     if (link_.hub.ViewMode() == mode)
         return;
     link_.hub.SetViewMode(mode);

@@ -27,7 +27,7 @@ class QCheckBox;
 class QPushButton;
 
 namespace ov {
-class CRoundButton;
+class CBitButton;
 namespace tiles {
 class COVTile;
 class COVTime;
@@ -37,6 +37,7 @@ class COVTime;
 namespace ovui {
 
 class CAlarmTopReg;
+class PaneHub;
 
 class COVWnd : public ovp::WidgetWindow {
 public:
@@ -116,7 +117,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    class Hub;
     void ShowList();
     void Layout();
     void SetUpGridTipsAndImages();
@@ -129,10 +129,10 @@ private:
     void SetSortSetting(const char* prefix, int category, int value);
 
     PaneLink link_;
-    std::unique_ptr<Hub> gridHub_;
-    ov::CRoundButton* tileButton_ = nullptr;
-    ov::CRoundButton* gridButton_ = nullptr;
-    ov::CRoundButton* plus_ = nullptr;
+    std::unique_ptr<PaneHub> gridHub_;
+    ov::CBitButton* tileButton_ = nullptr;
+    ov::CBitButton* gridButton_ = nullptr;
+    ov::CBitButton* plus_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QComboBox* group_ = nullptr;
     QComboBox* market_ = nullptr;

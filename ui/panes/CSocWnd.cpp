@@ -1,9 +1,12 @@
 #include "ui/panes/CSocWnd.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 
+#include "common/link/StockCodeParam.h"
+#include "common/link/WindowMessages.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -27,6 +30,7 @@ CSocWnd::CSocWnd(PaneLink link, QWidget* parent) : WidgetWindow({}, "CSocWnd", p
     pal.setColor(QPalette::Text, QColor(50, 50, 50));
     edit_->setPalette(pal);
     edit_->setReadOnly(true);
+    edit_->installEventFilter(this);
     save_ = new ov::CRoundButton(QStringLiteral("저장"), this, handle(), kSave);
     save_->backColor = QColor(240, 248, 200);
     save_->borderColor = QColor(216, 216, 216);
@@ -92,8 +96,50 @@ void CSocWnd::SaveMemo()
     request.AddTag("MEMO", ov::Packet::FreeText(memo_));
     const bool inList = link_.hub.SetMemo(code_, memo_);
     link_.Send(request);
-    if (inList && link_.hub.ViewMode() == 1 && rowChanged)
-        rowChanged(code_);
+    if (inList && link_.hub.ViewMode() == 1)
+        ovp::PostMessage(stockList, ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code_));
+}
+
+bool CSocWnd::OnClipboardKey(int key)
+{
+    switch (key) {
+    case Qt::Key_X:
+    case Qt::Key_C:
+        // The material page is read-only: it becomes editable for the one command only.
+        if (page_ == 1)
+            edit_->setReadOnly(false);
+        if (key == Qt::Key_X)
+            edit_->cut();
+        else
+            edit_->copy();
+        if (page_ == 1)
+            edit_->setReadOnly(true);
+        return true;
+    case Qt::Key_V:
+        if (page_ == 2)
+            edit_->paste();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CSocWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+        const int k = key->key();
+        if (ctrl && (k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V)) {
+            // The text box does not take these as its own shortcuts: they come here as key presses.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            return OnClipboardKey(k);
+        }
+    }
+    return WidgetWindow::eventFilter(watched, event);
 }
 
 void CSocWnd::resizeEvent(QResizeEvent*)

@@ -136,6 +136,10 @@ void CChildView::OnCommand(int id)
     QWidget* frame = window();
     const bool live = app_.liveRunning == 1;
     switch (id) {
+    case kScrollLeft:
+    case kScrollRight:
+        ScrollCategoryMenu(id == kScrollLeft);
+        return;
     case kExit:
         if (app_.MainFrame())
             ovp::SendMessage(app_.MainFrame()->handle(), ovp::WM_CLOSE);

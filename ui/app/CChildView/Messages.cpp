@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/link/PacketKinds.h"
@@ -10,6 +11,7 @@
 #include "common/ui/CMySplitter.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
 #include "common/ui/html/COVDlg.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
@@ -49,8 +51,16 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
 {
     return ovp::MessageRouter(m, wParam, lParam)
         .On<msg::ViewPacket>([this](ovp::WPARAM code, ovp::LPARAM l) { return OnViewPacket(code, l); })
+        .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) {
+            OnSelectStock(std::move(chosen->master));
+        })
+        .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
+        .On<ov::grid::UmSelectBalance>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) { OnSelectBalance(*chosen); })
+        .On<ov::grid::UmShowBalance>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) { OnShowBalance(*chosen); })
         .On<msg::SplitterMoved>([this](ovp::WPARAM w, ovp::LPARAM) { OnSplitterMoved(ovp::Hwnd::fromWParam(w)); })
-        .On<msg::PlayerClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::PlayerClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetReplayPlayer({}); })
         .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
         .On<msg::ListChanged>([this, m, wParam, lParam](ovp::WPARAM list, ovp::LPARAM) {
             OnListChanged(list);
@@ -58,8 +68,8 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
         })
         .On<msg::Notify>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { OnNotify(std::move(p)); })
         .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
-        .On<msg::TrainingClosed>([](ovp::WPARAM, ovp::LPARAM) {})
-        .On<msg::QlmClosed>([](ovp::WPARAM, ovp::LPARAM) {})
+        .On<msg::TrainingClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetTrainingFrame({}); })
+        .On<msg::QlmClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetPracticeFrame({}); })
         .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
             // Only the header's rectangle is drawn again per tick.
             update(0, 25, kHeaderClipRight, 34);
@@ -69,6 +79,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             ShowWebPage(page);
             return ovp::LRESULT(1);
         })
+        .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
         .On<ov::UmDialogPacket>(
             [this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) { OnPageCommand(std::move(command)); })
         .On<msg::ViewNotice>([this](ovp::WPARAM, const ov::Packet& notice) {
@@ -86,11 +97,14 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
     switch (code) {
     case 1:
         // The relay login is done: the watch list is the category on show, then the engine.
-        app_.Hub().ResetCategory(3009);
+        SelectCategory(3009);
         if (frame)
             ovp::Post<msg::AttachEngine>(frame->handle(), 5, 0);
         break;
     case 1001: {
+        // The order entry takes its lists and chooses its default stock.
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->InitPanels();
         app_.Log(2, u"오르반트레이더를 시작합니다.");
         if (!frame)
             break;
@@ -105,8 +119,7 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         break;
     }
     case 3014:
-        app_.Hub().ResetCategory(static_cast<int>(lParam));
-        RequestCategory();
+        SelectCategory(static_cast<int>(lParam));
         break;
     default:
         break;
@@ -132,45 +145,19 @@ void CChildView::OnSplitterMoved(ovp::Hwnd splitter)
     update();
 }
 
-// Test seam: OV2_SCREENSHOT names a PNG file that gets the main window once the start chain ran.
+// Test seam: OV2_SCREENSHOT names a PNG file that gets the main window once the start chain ran,
+// 1.5 s after the engine's login or OV2_SCREENSHOT_MS milliseconds.
 void CChildView::SaveScreenshotLater()
 {
     const char* path = std::getenv("OV2_SCREENSHOT");
     if (!path || !*path)
         return;
-    QTimer::singleShot(1500, this, [this, file = QString::fromLocal8Bit(path)] {
+    const char* ms = std::getenv("OV2_SCREENSHOT_MS");
+    const int delay = ms && *ms ? std::atoi(ms) : 1500;
+    QTimer::singleShot(delay, this, [this, file = QString::fromLocal8Bit(path)] {
         if (window()->grab().save(file))
             app_.Trace("screenshot saved");
     });
-}
-
-// The category request of the stock-list pane, for the category the hub shows.
-void CChildView::RequestCategory()
-{
-    CMainFrame* frame = app_.MainFrame();
-    CDataHub& hub = app_.Hub();
-    const int category = hub.Category();
-    const std::u16string previous = hub.ResetCategory(category);
-    if (!frame)
-        return;
-    ov::Packet request(3014);
-    request.AddTag("P_SHCODES", previous);
-    request.AddTagInt64("IDX", category);
-    if (category == 3009) {
-        const auto groups = hub.Favorites();
-        if (!groups.empty())
-            request.CopyTag("SHCODES", &groups.front());
-        else
-            request.AddTag("SHCODES", u"");
-    } else if (category == 3010) {
-        request.AddTag("SHCODES", hub.GetAlarmCodes());
-    } else if (category == 3020) {
-        request.AddTag("SHCODES", hub.GetClosePriceCodes());
-    } else {
-        request.AddTagInt64("MARKET", 0);
-        request.AddTagInt64("CHK", 0);
-    }
-    frame->SendToRelay(request);
 }
 
 void CChildView::OnListChanged(ovp::WPARAM list)
@@ -182,14 +169,116 @@ void CChildView::OnListChanged(ovp::WPARAM list)
             b->SetCheck(on);
     };
     CDataHub& hub = app_.Hub();
-    if (list == 3009)
+    if (list == 101 || list == 109) {
+        RefindHolding();
+    } else if (list == 102 || list == 105) {
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->OnBalanceChanged();
+    } else if (list == 3009) {
         check(kFavorite, hub.IsFavorite(code));
-    else if (list == 3010)
+    } else if (list == 3010) {
         check(kAlarm, hub.HasAlarmPrice(code));
-    else if (list == 3020)
+    } else if (list == 3020) {
         check(kClosePrice, hub.IsClosePriceStock(code));
+    }
     if (QWidget* book = PaneWidget(Pane::OrderBook))
         book->update();
+}
+
+void CChildView::ShowStockChecks()
+{
+    for (ovp::WPARAM list : {3009, 3010, 3020})
+        OnListChanged(list);
+}
+
+void CChildView::OnSelectStock(std::shared_ptr<const ov::Packet> stock)
+{
+    if (!stock)
+        return;
+    ChooseHoldingOf(stock->GetTag("SHCODE"));
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    // The order entry asks for the stock's snapshot when it is another one; the answer makes it
+    // current everywhere.
+    OrderEntrySlot* entry = OrderEntry();
+    if (entry)
+        entry->SetStock(stock, false);
+    SetTimer(kTimerStockButtons, 100);
+    if (entry)
+        entry->SelectTab(holding_ ? 2 : 1);
+}
+
+void CChildView::ChooseHoldingOf(std::u16string_view code)
+{
+    holding_.reset();
+    for (const auto& [key, record] : app_.Link().Balances())
+        if (record.code == code) {
+            holding_ = record;
+            app_.Link().SetSelectedBalanceKey(key);
+            return;
+        }
+}
+
+void CChildView::OnSelectBalance(const ov::grid::GridMessage& chosen)
+{
+    if (!chosen.master)
+        return;
+    // The row's own holding (code and loan date), else the stock's first.
+    const auto* row = chosen.record ? std::get_if<ov::grid::AccountRow>(chosen.record.get()) : nullptr;
+    if (row) {
+        const std::u16string key = BalanceKey(row->Text(0), row->Int(1));
+        const auto balances = app_.Link().Balances();
+        const auto found = balances.find(key);
+        holding_.reset();
+        if (found != balances.end())
+            holding_ = found->second;
+        app_.Link().SetSelectedBalanceKey(key);
+    } else {
+        ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
+    }
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    if (OrderEntrySlot* entry = OrderEntry()) {
+        entry->SetStock(chosen.master, true);
+        if (holding_)
+            entry->SelectTab(2);
+    }
+    SetTimer(kTimerStockButtons, 100);
+}
+
+void CChildView::OnShowBalance(const ov::grid::GridMessage& chosen)
+{
+    if (!chosen.master)
+        return;
+    ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    if (OrderEntrySlot* entry = OrderEntry()) {
+        entry->SetStock(chosen.master, true);
+        entry->SelectTab(3);
+        const auto* order = chosen.record ? std::get_if<ov::grid::AccountRow>(chosen.record.get()) : nullptr;
+        entry->ShowSelectedOrder(order ? std::optional(*order) : std::nullopt);
+    }
+    SetTimer(kTimerStockButtons, 100);
+}
+
+void CChildView::RefindHolding()
+{
+    const auto balances = app_.Link().Balances();
+    auto found = balances.find(app_.Link().SelectedBalanceKey());
+    if (found == balances.end()) {
+        const std::u16string code = CurrentCode();
+        found = std::find_if(balances.begin(), balances.end(), [&](const auto& b) { return b.second.code == code; });
+    }
+    holding_.reset();
+    if (found != balances.end()) {
+        holding_ = found->second;
+        app_.Link().SetSelectedBalanceKey(found->first);
+    }
+    if (OrderBookSlot* book = OrderBook())
+        book->SetHolding(holding_);
+    if (OrderEntrySlot* entry = OrderEntry())
+        entry->OnBalanceChanged();
 }
 
 void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
@@ -227,6 +316,7 @@ void CChildView::OnTimer(ovp::UINT_PTR id)
     CMainFrame* frame = app_.MainFrame();
     switch (id) {
     case kTimerStockButtons: {
+        RebuildStockButtons();
         // Open drop lists close; owners that are gone leave the list.
         auto& owners = app_.dropdownOwners;
         for (auto it = owners.end(); it != owners.begin();) {

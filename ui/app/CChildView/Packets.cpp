@@ -3,12 +3,18 @@
 // goes to the chart it names, a notice is shown while the worker waits. The panes' models take
 // their part on this thread; the GUI thread is only posted to (a header repaint), or sent to with
 // no lock held (a notice the user closes before the next packet).
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "common/link/PacketKinds.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
+#include "platform/text/Codepage.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
 
 namespace ovui {
 
@@ -26,11 +32,16 @@ void CChildView::ProcessPacket(const ov::Packet& p)
         OnChartData(p);
         return;
     case 3013:
-        if (p.GetTag("SHCODE") == CurrentCode())
+        // Material texts of other stocks are dropped.
+        if (p.GetTag("SHCODE") == CurrentCode()) {
             ++routed_.material;
+            ovp::Post<msg::ViewMaterial>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+        }
         return;
     case 3015:
         ++routed_.orderBook;
+        if (OrderBookSlot* book = OrderBook())
+            book->OnPacket(p);
         return;
     case 4000:
         OnNotice(p);
@@ -40,10 +51,20 @@ void CChildView::ProcessPacket(const ov::Packet& p)
         ++routed_.notices;
         ovp::Send<msg::ViewWebPage>(handle(), 0, p);
         return;
-    default:
-        // 3001 and 6501 go to the replay and training windows when they are open (none yet);
-        // 1007 practice results wait for their windows. Nothing else changes.
+    case 3001:
+        // Replay data: the player takes a copy while it is open.
+        if (SendToWindow(player_, p))
+            ++routed_.player;
         return;
+    case 6501:
+        // Training data: the frame takes what it needs during the call; after it closed, dropped.
+        SendToWindow(training_, p);
+        return;
+    case 1007:
+        OnPracticeResult(p);
+        return;
+    default:
+        return;  // nothing else changes here
     }
 }
 
@@ -52,10 +73,16 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     std::u16string code = p.GetTag("SHCODE");
     if (code.empty())
         code = p.GetTag("STKCD");
+    // The order book takes the snapshot (the stock is its stock now), the order entry refreshes
+    // its panels from it.
+    if (OrderBookSlot* book = OrderBook())
+        book->OnPacket(p);
+    if (OrderEntrySlot* entry = OrderEntry())
+        entry->RefreshPanels(p);
     {
         std::lock_guard l(viewLock_);
-        ++routed_.orderBook;   // the order book takes the snapshot
-        ++routed_.orderEntry;  // the order entry refreshes its panels from it
+        ++routed_.orderBook;
+        ++routed_.orderEntry;
         if (!current_)
             current_ = std::make_unique<ov::COVData>(p, app_.Hub());
         else
@@ -65,7 +92,12 @@ void CChildView::OnSnapshot(const ov::Packet& p)
             current_->hname = name;
         currentCode_ = code;
     }
+    app_.Hub().SetCurrentCode(code);
     PublishHeader();
+    SelectAlarmStock(code);
+    // The band's 관/알/종 show whether the stock is a favourite, has alarm prices, is on the
+    // close-price list.
+    ovp::Post<msg::ViewStock>(handle(), 0, 0);
     // Chart data for the chart pane's page; the stock tile (page 4) only redraws.
     const int page = chartPage.load();
     CMainFrame* frame = app_.MainFrame();
@@ -80,6 +112,24 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     } else if (page == 4) {
         ++routed_.tile;
     }
+    // The balance pane's chart on show follows the stock too, with a longer history.
+    const int shown = app_.Link().ShownList();
+    if ((shown == 106 || shown == 107) && frame)
+        RequestBalanceChart(*frame, shown == 106 ? 5 : 6, code);
+}
+
+void CChildView::RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code)
+{
+    BalanceSlot* balance = BalancePane();
+    if (!balance)
+        return;
+    ov::Packet request(3011);
+    request.AddTag("STKCD", code);
+    request.AddTag("TM", balance->ChartPeriod(chartId));
+    request.AddTagInt64("CHART_ID", chartId);
+    request.AddTagInt64("CNT", 1200);
+    frame.SendToRelay(request);
+    ++routed_.chartRequests;
 }
 
 void CChildView::OnQuote(const ov::Packet& p)
@@ -92,6 +142,8 @@ void CChildView::OnQuote(const ov::Packet& p)
         current = code == currentCode_;
         if (current) {
             ++routed_.orderBook;
+            if (OrderBookSlot* book = OrderBook())
+                book->OnPacket(p);
             if (trade && current_) {
                 current_->UpdateQuote(p, app_.Hub());
                 if (chartPage.load() == 4)
@@ -101,8 +153,16 @@ void CChildView::OnQuote(const ov::Packet& p)
             }
         }
     }
-    if (current && trade)
+    if (current && trade) {
         PublishHeader();
+        // The balance pane's chart on show takes the trade; bars that no longer fit are asked again.
+        const int shown = app_.Link().ShownList();
+        BalanceSlot* balance = BalancePane();
+        CMainFrame* frame = app_.MainFrame();
+        const int chartId = shown == 106 ? 5 : shown == 107 ? 6 : 0;
+        if (chartId && balance && !balance->ApplyQuote(chartId, p) && frame)
+            RequestBalanceChart(*frame, chartId, code);
+    }
 }
 
 void CChildView::OnChartData(const ov::Packet& p)
@@ -112,16 +172,31 @@ void CChildView::OnChartData(const ov::Packet& p)
         ++routed_.chart;
         return;
     }
-    if (chartId == 5 || chartId == 6) {
-        if (p.GetGBN() == 3011)
-            ++routed_.balanceCharts;
-        return;
+    // The other charts take the decoded bars; the pause gives the GUI thread its turn between
+    // two chart loads.
+    const std::u16string data = app_.DecodeData(p.GetTag("DATA"));
+    const std::u16string quote = p.GetTag("CPKT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The replay player gets every such answer (its own charts' among them) while it is open.
+    if (SendToWindow(player_, p))
+        ++routed_.player;
+    if ((chartId == 5 || chartId == 6) && p.GetGBN() == 3011) {
+        ++routed_.balanceCharts;
+        if (BalanceSlot* balance = BalancePane())
+            balance->SetChartData(chartId, data, quote);
     }
-    if (chartId >= 10) {
-        ++routed_.popouts;
-        return;
-    }
-    // Other ids are the replay player's charts: a copy to it when it is open (none yet).
+    if (chartId >= 10)
+        ++routed_.popouts;  // no pop-out chart registers yet
+}
+
+bool CChildView::SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p)
+{
+    const ovp::Hwnd to{window.load()};
+    if (!to || !ovp::IsWindow(to))
+        return false;
+    // No lock is held: the window's thread serves the send while this worker waits.
+    ovp::Send<msg::WindowPacket>(to, static_cast<ovp::WPARAM>(p.GetGBN()), p);
+    return true;
 }
 
 void CChildView::OnNotice(const ov::Packet& p)
@@ -159,6 +234,73 @@ void CChildView::PublishHeader()
         currentCodeCopy_ = header_->code;
     }
     ovp::Post<msg::ViewHeader>(handle(), 0, 0);
+}
+
+// The engine's practice-mode (game money) results, by IDX.
+void CChildView::OnPracticeResult(const ov::Packet& p)
+{
+    CEngineLink& link = app_.Link();
+    const bool ok = p.GetTag("RESULT") == u"OK";
+    switch (p.GetTagInt64("IDX", 0)) {
+    case 1:
+        if (ok) {
+            link.SetGameMoney(p.GetTagInt64("GAMEMONEY", 0));
+            app_.Log(5, u"QLM 환경등록이 성공 했습니다.");
+        } else {
+            app_.Log(5, u"QLM 환경등록이 실패 했습니다.");
+        }
+        return;
+    case 2: {
+        static const char* const kDone[] = {"[QLM] %s(%s) 를 등록 했습니다.", "[QLM] %s(%s) 를 수정 했습니다.",
+                                            "[QLM] %s(%s) 를 삭제 했습니다."};
+        static const char* const kFailed[] = {"[QLM] %s(%s) 등록에  실패 했습니다.", "[QLM] %s(%s) 수정에  실패 했습니다.",
+                                              "[QLM] %s(%s) 삭제에  실패 했습니다."};
+        const auto proc = p.GetTagInt64("PROC", 0);
+        if (proc < 1 || proc > 3)
+            return;
+        const std::string name = ovp::Utf16ToUtf8(p.GetTag("HNAME"));
+        const std::string code = ovp::Utf16ToUtf8(p.GetTag("SHCODE"));
+        app_.LogF(5, (ok ? kDone : kFailed)[proc - 1], name.c_str(), code.c_str());
+        if (ok)
+            link.SendQlmCodes();
+        return;
+    }
+    case 3:
+        // A series: START empties the list, END closes it, the rest are its trades.
+        if (p.GetTagInt64("END", 0) == 1)
+            return;
+        if (p.GetTagInt64("START", 0) == 1)
+            link.ClearQlmTrades();
+        else
+            link.AddQlmTrade(p);
+        return;
+    case 4: {
+        // The records, then each takes the quote of its stock; lines of 10 characters or fewer
+        // are skipped.
+        auto eachLine = [](const std::u16string& text, auto take) {
+            for (std::size_t at = 0, nl = 0; at < text.size(); at = nl + 1) {
+                nl = std::min(text.find(u'\n', at), text.size());
+                if (nl - at > 10)
+                    take(std::u16string_view(text).substr(at, nl - at));
+            }
+        };
+        std::vector<CMultiMM> records;
+        eachLine(p.GetTag("DATA"), [&](std::u16string_view line) { records.emplace_back().Parse(line); });
+        eachLine(p.GetTag("DATA1"), [&](std::u16string_view line) {
+            ov::CPKT quote;
+            quote.ParseFields(line, u'|');
+            const auto match = std::find_if(records.begin(), records.end(),
+                                            [&](const CMultiMM& r) { return ovp::Utf16ToUtf8(r.code) == quote.code; });
+            if (match != records.end())
+                match->quote = quote;
+        });
+        link.SetQlmRecords(std::move(records));
+        SendToWindow(practice_, p);
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 }  // namespace ovui

@@ -1,9 +1,16 @@
 // The panes of the trading screen that have their own windows: the index, the category menu, the
 // stock list, the material and memo pane and the recent-stock strip. Each reads the hub and sends
-// to the relay server through the main frame.
+// to the relay server through the main frame. The view feeds them the current stock: the alarm
+// bar after every snapshot, the memo pane with the stock's material, the strip after the recent
+// list changed.
+#include "common/ui/grid/GridActions.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/CJisuWnd.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
@@ -21,15 +28,78 @@ void CChildView::InstallPanes()
                   }};
     auto list = std::make_unique<COVWnd>(link, app.ProgramFolder());
     COVWnd* listPane = list.get();
+    listPane->mainView = handle();
+    CAlarmTopReg* alarmBar = listPane->AlarmBar();
+    alarmBar->helpUrl = ovp::Utf8ToUtf16(ovp::IniFile::GetString(
+        app.ProgramFolder() / "ovtrader.ini", "web", "AlarmHelpUrl", ovp::Utf16ToUtf8(CAlarmTopReg::kDefaultHelpUrl)));
+    alarmBar->log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
+    alarmBar_ = alarmBar->handle();
     auto memo = std::make_unique<CSocWnd>(link);
-    memo->rowChanged = [listPane](const std::u16string&) { listPane->update(); };
-    auto strip = std::make_unique<CSchBtnsWnd>(app.Hub());
-    strip->mainView = handle();
+    // A saved memo shows in its row of the grid.
+    memo->stockList = listPane->handle();
+    // Until their own windows exist, the order book, the order entry and the balance pane are
+    // stand-ins that take the view's calls.
+    InstallPane(Pane::OrderBook, std::make_unique<PendingOrderBook>(nullptr));
+    InstallPane(Pane::OrderEntry, std::make_unique<PendingOrderEntry>(link, handle(), nullptr));
+    InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));
     InstallPane(Pane::StockList, std::move(list));
     InstallPane(Pane::Material, std::move(memo));
-    InstallPane(Pane::StockButtons, std::move(strip));
+    InstallPane(Pane::StockButtons, std::make_unique<CSchBtnsWnd>(link, handle()));
+}
+
+void CChildView::SelectAlarmStock(const std::u16string& code)
+{
+    // The bar keeps a copy of the stock's master entry; a code the master does not know makes it
+    // forget its stock.
+    ovp::Post<ov::grid::UmSelectStock>(
+        alarmBar_, 0,
+        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{app_.Hub().FindStock(code), nullptr, 0}));
+}
+
+void CChildView::ShowMaterial(const ov::Packet& material)
+{
+    auto* pane = dynamic_cast<CSocWnd*>(PaneWidget(Pane::Material));
+    if (!pane)
+        return;
+    const std::u16string code = material.GetTag("SHCODE");
+    const std::u16string text = material.GetTag("DATA");
+    const auto memos = app_.Hub().Memos();
+    const auto memo = memos.find(code);
+    pane->SetMaterial(text, code);
+    pane->SetMemo(memo == memos.end() ? std::u16string() : memo->second);
+    pane->SelectPage(text.empty() ? 2 : 1);
+}
+
+void CChildView::RebuildStockButtons()
+{
+    if (auto* strip = dynamic_cast<CSchBtnsWnd*>(PaneWidget(Pane::StockButtons)))
+        strip->Rebuild();
+}
+
+void CChildView::SelectCategory(int category)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu)))
+        menu->RequestCategory(category);
+}
+
+void CChildView::RequestCategory()
+{
+    if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList))) {
+        list->FillGroupCombo();
+        list->RequestCategory();
+    }
+}
+
+void CChildView::ScrollCategoryMenu(bool left)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu))) {
+        if (left)
+            menu->ScrollLeft();
+        else
+            menu->ScrollRight();
+    }
 }
 
 }  // namespace ovui

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "common/link/CopyDataCodes.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/grid/GridActions.h"
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -27,6 +29,7 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/log/CLogWnd.h"
+#include "ui/panes/PaneHub.h"
 #include "ui/popups/CPopEnd.h"
 
 namespace ovui {
@@ -407,6 +410,338 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
     app->liveAgree = app->liveDisagree = app->liveDisabled = u"N";
     app->liveEventSeq = 0;
     View().MoveChildWindows();
+}
+
+// The order book and the order entry as the view calls them (their stand-ins keep the calls).
+PendingOrderBook& Book(CChildView& view)
+{
+    return *dynamic_cast<PendingOrderBook*>(view.PaneWidget(CChildView::Pane::OrderBook));
+}
+PendingOrderEntry& Entry(CChildView& view)
+{
+    return *dynamic_cast<PendingOrderEntry*>(view.PaneWidget(CChildView::Pane::OrderEntry));
+}
+bool Checked(CChildView& view, int id)
+{
+    auto* b = dynamic_cast<ov::CRoundButton*>(view.Control(id));
+    return b && b->GetCheck();
+}
+void Choose(CChildView& view, COV2App& app, const char16_t* code)
+{
+    ovp::Post<ov::grid::UmSelectStock>(
+        view.handle(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{app.Hub().FindStock(code)}));
+}
+
+TEST_F(MainView, TheEnginesLoginChoosesTheDefaultStockForTheOrderEntry)
+{
+    CChildView& view = View();
+    ASSERT_EQ(Entry(view).Code(), u"");  // nothing chose a stock yet
+    const auto recent = app->Hub().Recent();
+    const std::u16string expected = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
+    ovp::Post<msg::ViewPacket>(view.handle(), 1001, 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == expected; }));
+    // Already holding a stock, the entry keeps it at the next login.
+    Choose(view, *app, u"000660");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"000660"; }));
+    ovp::Post<msg::ViewPacket>(view.handle(), 1001, 0);
+    ovp::test::ServeUntil([] { return false; }, 200ms);
+    EXPECT_EQ(Entry(view).Code(), u"000660");
+    // The chosen stocks went to the recent list, the newest last.
+    EXPECT_EQ(app->Hub().Recent().back()->GetTag("SHCODE"), u"000660");
+}
+
+TEST_F(MainView, ASnapshotMakesTheStockCurrentForTheBookTheEntryTheHubAndTheBandsChecks)
+{
+    CChildView& view = View();
+    CDataHub& hub = app->Hub();
+    // 005930 is in a watch-list group, 000660 is not.
+    hub.ProcessPacket(P(u"<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>1|1|관심종목|005930,\n</DATA></PKT>"));
+    ASSERT_TRUE(hub.IsFavorite(u"005930"));
+    struct Case {
+        const char16_t* code;
+        bool favourite;
+    };
+    for (const Case& c : {Case{u"005930", true}, Case{u"000660", false}, Case{u"005930", true}}) {
+        SCOPED_TRACE(QString::fromStdU16String(c.code).toStdString());
+        const auto before = Book(view).Packets();
+        view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>" + std::u16string(c.code) + u"</SHCODE></PKT>"));
+        EXPECT_EQ(Book(view).Code(), c.code);
+        EXPECT_EQ(Book(view).Packets(), before + 1);
+        EXPECT_EQ(Entry(view).RefreshedCode(), c.code);
+        EXPECT_EQ(hub.CurrentCode(), c.code);
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return Checked(view, CChildView::kFavorite) == c.favourite; }));
+        EXPECT_FALSE(Checked(view, CChildView::kAlarm));
+        EXPECT_FALSE(Checked(view, CChildView::kClosePrice));
+    }
+    // The current stock's feed and its order-book data reach the book; another stock's do not.
+    const auto before = Book(view).Packets();
+    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>HOGA</RES></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>000660</STKCD><RES>CPRC</RES></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>3015</GBN><SHCODE>005930</SHCODE></PKT>"));
+    EXPECT_EQ(Book(view).Packets(), before + 2);
+    // The stock whose menu was opened last is the hub's too (the grid and the tiles write it
+    // through the panes' hub).
+    PaneLink paneLink{hub, {}};
+    PaneHub(paneLink).SetContextStock(u"000660", 120500);
+    EXPECT_EQ(hub.ContextCode(), u"000660");
+    EXPECT_EQ(hub.ContextPrice(), 120500);
+}
+
+TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
+{
+    CChildView& view = View();
+    CEngineLink& link = app->Link();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return link.Running(); }));
+    const auto& routed = view.RoutedCounts();
+    auto balances = [&](std::u16string lines) {
+        auto answer = std::make_unique<ov::Packet>(1003);
+        answer->AddTagInt64("IDX", 101);
+        answer->AddTag("DATA", lines);
+        const long before = routed.listChanges;
+        Frame().OnEnginePacket(std::move(answer));
+        return ovp::test::ServeUntil([&] { return routed.listChanges > before; });
+    };
+    ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
+                         BalanceLine(u"005930", 20261215, 500000, 5, 70000)));
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    struct Case {
+        const char16_t* code;
+        int tab;
+        const char16_t* key;  // the holding chosen, empty for none
+    };
+    const Case cases[] = {
+        {u"005930", 2, u"005930_00000000"},  // the first of its two holdings
+        {u"000660", 1, u""},
+        {u"005930", 2, u"005930_00000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.code).toStdString());
+        Choose(view, *app, c.code);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == c.code && Entry(view).Tab() == c.tab; }));
+        const std::u16string key = view.CurrentHolding() ? view.CurrentHolding()->Key() : u"";
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", c.key);
+        if (*c.key)
+            EXPECT_EQ(link.SelectedBalanceKey(), c.key);
+    }
+    // The chosen holding is sold: the view finds the stock's other holding by the current code,
+    // then none; the order entry re-reads the balance each time.
+    struct After {
+        std::u16string lines;
+        const char16_t* key;
+    };
+    const After after[] = {
+        {BalanceLine(u"005930", 20261215, 500000, 5, 70000), u"005930_20261215"},
+        {BalanceLine(u"000660", 20261215, 500000, 5, 120000), u""},
+    };
+    for (const After& a : after) {
+        const int changes = Entry(view).BalanceChanges();
+        ASSERT_TRUE(balances(a.lines));
+        EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", a.key);
+        EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", a.key);
+        EXPECT_EQ(Entry(view).BalanceChanges(), changes + 1);
+    }
+    // A balance row chosen in a grid: its own holding and the sell panel; an open order: the
+    // stock's first holding, the modify / cancel panel showing that order.
+    auto row = [](std::u16string line) {
+        return std::make_shared<const ov::grid::GridRecord>(ov::grid::AccountRow::FromLine(line));
+    };
+    struct Pick {
+        bool order;
+        const char16_t* code;
+        ov::grid::RowPtr record;
+        int tab;
+        const char16_t* key;
+    };
+    const Pick picks[] = {
+        {false, u"000660", row(BalanceLine(u"000660", 20261215, 500000, 5, 120000)), 2, u"000660_20261215"},
+        {false, u"000660", nullptr, 2, u"000660_20261215"},
+        {true, u"000660", row(u"000660|1|2|5|120000"), 3, u"000660_20261215"},
+        {true, u"005930", row(u"005930|1|1|3|70000"), 3, u""},
+    };
+    for (const Pick& k : picks) {
+        SCOPED_TRACE(::testing::Message() << k.order << QString::fromStdU16String(k.code).toStdString());
+        Entry(view).SelectTab(1);
+        auto chosen = std::make_unique<ov::grid::GridMessage>(
+            ov::grid::GridMessage{app->Hub().FindStock(k.code), k.record, 0});
+        if (k.order)
+            ovp::Post<ov::grid::UmShowBalance>(view.handle(), 0, std::move(chosen));
+        else
+            ovp::Post<ov::grid::UmSelectBalance>(view.handle(), 0, std::move(chosen));
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Tab() == k.tab; }));
+        EXPECT_EQ(Entry(view).Code(), k.code);
+        EXPECT_EQ(Entry(view).RefreshedCode(), k.code);
+        EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", k.key);
+        EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", k.key);
+        if (k.order)
+            EXPECT_EQ(Entry(view).SelectedOrder()->Text(0), k.code);
+    }
+}
+
+// A window that keeps the packets sent to it, as the replay player and the training frame do.
+class PacketSink : public ovp::WidgetWindow {
+public:
+    PacketSink() : WidgetWindow({}, "PacketSink") {}
+    std::vector<std::pair<int, std::u16string>> got;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT m, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(m, w, l)
+            .On<msg::WindowPacket>([this](ovp::WPARAM kind, const ov::Packet& p) {
+                got.emplace_back(static_cast<int>(kind), p.GetTag("CHART_ID", p.GetTag("X")));
+            })
+            .Or([&] { return WidgetWindow::WindowProc(m, w, l); });
+    }
+};
+
+TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheTrainingFrame)
+{
+    CChildView& view = View();
+    auto& balance = *dynamic_cast<PendingBalance*>(view.PaneWidget(CChildView::Pane::Balance));
+    PacketSink player, training;
+    view.SetReplayPlayer(player.handle());
+    view.SetTrainingFrame(training.handle());
+    const std::string bars = "20261214|153000|70000|71000|69500|70500|1000\n20261211|153000|69000|70100|68800|70000|900\n";
+    const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode(bars));
+    auto chart = [&](int kind, int id) {
+        return P(u"<PKT><GBN>" + ovp::Utf8ToUtf16(std::to_string(kind)) + u"</GBN><CHART_ID>" +
+                 ovp::Utf8ToUtf16(std::to_string(id)) + u"</CHART_ID><TM>m1</TM><DATA>" + encoded +
+                 u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>");
+    };
+    struct Case {
+        int kind, chartId;
+        bool player;        // a copy went to the player
+        int balanceChartId;  // the balance pane's chart that took the decoded bars, 0 none
+    };
+    const Case cases[] = {
+        {3011, 5, true, 5}, {3011, 6, true, 6}, {8102, 5, true, 0},  {3011, 2, false, 0},
+        {3011, 3, true, 0}, {8102, 12, true, 0}, {3011, 7, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind << " CHART_ID " << c.chartId);
+        player.got.clear();
+        balance.SetChartData(0, u"", u"");
+        view.ProcessPacket(chart(c.kind, c.chartId));
+        EXPECT_EQ(player.got.size(), c.player ? 1u : 0u);
+        if (c.player && !player.got.empty())
+            EXPECT_EQ(player.got[0], std::make_pair(c.kind, ovp::Utf8ToUtf16(std::to_string(c.chartId))));
+        const auto taken = balance.LastChartData();
+        EXPECT_EQ(taken.chartId, c.balanceChartId);
+        if (c.balanceChartId) {
+            EXPECT_EQ(taken.data, ovp::Utf8ToUtf16(bars));  // decoded
+            EXPECT_EQ(taken.quote, u"093001|2|500|0.70|70500");
+        }
+    }
+    // Replay data to the player, training data to the training frame; none after they closed.
+    player.got.clear();
+    view.ProcessPacket(P(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
+    EXPECT_EQ(player.got, (std::vector<std::pair<int, std::u16string>>{{3001, u"r"}}));
+    EXPECT_EQ(training.got, (std::vector<std::pair<int, std::u16string>>{{6501, u"t"}}));
+    ovp::Post<msg::PlayerClosed>(view.handle(), 0, 0);
+    ovp::Post<msg::TrainingClosed>(view.handle(), 0, 0);
+    ovp::test::ServeUntil([] { return false; }, 100ms);
+    view.ProcessPacket(P(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
+    view.ProcessPacket(P(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
+    view.ProcessPacket(chart(3011, 3));
+    EXPECT_EQ(player.got.size(), 1u);
+    EXPECT_EQ(training.got.size(), 1u);
+}
+
+TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
+{
+    CChildView& view = View();
+    CEngineLink& link = app->Link();
+    link.SetLogin(0);  // no engine runs here: the list request after a change is dropped
+    struct Case {
+        const char16_t* packet;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {u"<IDX>1</IDX><RESULT>OK</RESULT><GAMEMONEY>5000000000</GAMEMONEY>", u"QLM 환경등록이 성공 했습니다."},
+        {u"<IDX>1</IDX><RESULT>NO</RESULT><GAMEMONEY>7</GAMEMONEY>", u"QLM 환경등록이 실패 했습니다."},
+        {u"<IDX>2</IDX><RESULT>OK</RESULT><PROC>1</PROC><HNAME>삼성전자</HNAME><SHCODE>005930</SHCODE>",
+         u"[QLM] 삼성전자(005930) 를 등록 했습니다."},
+        {u"<IDX>2</IDX><RESULT>OK</RESULT><PROC>2</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 를 수정 했습니다."},
+        {u"<IDX>2</IDX><RESULT>OK</RESULT><PROC>3</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 를 삭제 했습니다."},
+        {u"<IDX>2</IDX><RESULT>NO</RESULT><PROC>1</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 등록에  실패 했습니다."},
+        {u"<IDX>2</IDX><RESULT>NO</RESULT><PROC>2</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 수정에  실패 했습니다."},
+        {u"<IDX>2</IDX><RESULT>NO</RESULT><PROC>3</PROC><HNAME>카카오</HNAME><SHCODE>035720</SHCODE>",
+         u"[QLM] 카카오(035720) 삭제에  실패 했습니다."},
+    };
+    for (const Case& c : cases) {
+        view.ProcessPacket(P(u"<PKT><GBN>1007</GBN>" + std::u16string(c.packet) + u"</PKT>"));
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine() == QString::fromStdU16String(c.line); }))
+            << QString::fromStdU16String(c.line).toStdString();
+    }
+    EXPECT_EQ(link.GetTotals().gameMoney, 5000000000);  // the failed registration kept it
+
+    // The trade list: START empties it, END ends the series, the rest are its trades.
+    for (const char16_t* t : {u"<START>1</START>", u"<N>1</N>", u"<N>2</N>", u"<END>1</END>"})
+        view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>3</IDX>" + std::u16string(t) + u"</PKT>"));
+    ASSERT_EQ(link.QlmTrades().size(), 2u);
+    EXPECT_EQ(link.QlmTrades()[1].GetTag("N"), u"2");
+    view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>3</IDX><START>1</START></PKT>"));
+    EXPECT_TRUE(link.QlmTrades().empty());
+
+    // The records, each with its stock's quote; short lines are skipped.
+    const std::u16string records = u"1|a|005930|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\n"
+                                   u"2|a|035720|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\nshort\n";
+    const std::u16string quotes = u"093001|2|500|0.70|71500|||||||||||||||||||||035720\n123\n";
+    view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes +
+                         u"</DATA1></PKT>"));
+    const auto kept = link.QlmRecords();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].code, u"005930");
+    EXPECT_EQ(kept[0].quote.price, 0);
+    EXPECT_EQ(kept[1].code, u"035720");
+    EXPECT_EQ(kept[1].quote.price, 71500);
+}
+
+// A balance pane whose charts take no trade: every one makes the view ask for the bars again.
+class FullBalance final : public PaneFrame, public BalanceSlot {
+public:
+    FullBalance() : PaneFrame(QStringLiteral("잔고"), "CJANWnd", nullptr) {}
+    void SetChartData(int, const std::u16string&, const std::u16string&) override {}
+    std::u16string ChartPeriod(int chartId) const override { return chartId == 5 ? u"m1" : u"m3"; }
+    bool ApplyQuote(int, const ov::Packet&) override { return false; }
+};
+
+TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
+{
+    CChildView& view = View();
+    CEngineLink& link = app->Link();
+    const auto& r = view.RoutedCounts();
+    view.chartPage = 1;
+    const int shownBefore = link.ShownList();
+    struct Case {
+        int shown;
+        long snapshotRequests;  // the chart pane's and the balance chart's
+        long tickRequests;      // with a balance pane whose chart takes no trade
+    };
+    view.InstallPane(CChildView::Pane::Balance, std::make_unique<FullBalance>());
+    for (const Case& c : {Case{106, 2, 1}, Case{107, 2, 1}, Case{101, 1, 0}, Case{115, 1, 0}}) {
+        SCOPED_TRACE(c.shown);
+        link.SetShownList(c.shown);
+        long before = r.chartRequests;
+        view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+        EXPECT_EQ(r.chartRequests, before + c.snapshotRequests);
+        before = r.chartRequests;
+        view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+        EXPECT_EQ(r.chartRequests, before + c.tickRequests);
+    }
+    // The stand-in takes every trade.
+    view.InstallPane(CChildView::Pane::Balance, std::make_unique<PendingBalance>(nullptr));
+    link.SetShownList(106);
+    const long before = r.chartRequests;
+    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+    EXPECT_EQ(r.chartRequests, before);
+    link.SetShownList(shownBefore);
 }
 
 }  // namespace

@@ -384,6 +384,37 @@ void CDataHub::SetHistoryTime(const std::u16string& time)
     historyTime_ = time;
 }
 
+std::u16string CDataHub::CurrentCode() const
+{
+    std::shared_lock l(data_);
+    return currentCode_;
+}
+
+void CDataHub::SetCurrentCode(const std::u16string& code)
+{
+    std::unique_lock l(data_);
+    currentCode_ = code;
+}
+
+void CDataHub::SetContextStock(std::u16string_view code, int price)
+{
+    std::unique_lock l(data_);
+    contextCode_ = code;
+    contextPrice_ = price;
+}
+
+std::u16string CDataHub::ContextCode() const
+{
+    std::shared_lock l(data_);
+    return contextCode_;
+}
+
+int CDataHub::ContextPrice() const
+{
+    std::shared_lock l(data_);
+    return contextPrice_;
+}
+
 std::u16string CDataHub::LastTime() const
 {
     std::shared_lock l(data_);
@@ -397,6 +428,14 @@ std::u16string CDataHub::UserInfo() const
 std::vector<ov::Packet> CDataHub::Favorites() const
 {
     std::shared_lock l(data_);
+    return favorites_;
+}
+
+std::vector<ov::Packet> CDataHub::FavoritesOrDefault(const ov::Packet& group)
+{
+    std::unique_lock l(data_);
+    if (favorites_.empty())
+        favorites_.push_back(group);
     return favorites_;
 }
 std::vector<ov::Packet> CDataHub::ClosePrices() const

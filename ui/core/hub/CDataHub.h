@@ -123,8 +123,20 @@ public:
     // HTIME of the last past-time request (YYYYMMDDhhmmss), kept by the time picker.
     std::u16string HistoryTime() const;
     void SetHistoryTime(const std::u16string& time);
+    // The stock the main view shows (its snapshot made it current); the chart pane, the news
+    // window and the order entry read it. Any thread.
+    std::u16string CurrentCode() const;
+    void SetCurrentCode(const std::u16string& code);
+    // The stock whose context menu was opened last (tiles and grids write it) and its price then;
+    // the main view's menu commands act on it. Any thread.
+    void SetContextStock(std::u16string_view code, int price);
+    std::u16string ContextCode() const;
+    int ContextPrice() const;
     std::u16string UserInfo() const;
     std::vector<ov::Packet> Favorites() const;
+    // The watch-list groups; when there is none, `group` becomes the first (the server's first
+    // group update then lands in it).
+    std::vector<ov::Packet> FavoritesOrDefault(const ov::Packet& group);
     std::vector<ov::Packet> ClosePrices() const;
     std::map<std::u16string, std::u16string> Memos() const;
     std::vector<std::u16string> Dates() const;
@@ -191,6 +203,9 @@ private:
     int viewMode_ = 0;
     std::u16string lastTime_;
     std::u16string historyTime_;
+    std::u16string currentCode_;
+    std::u16string contextCode_;
+    int contextPrice_ = 0;
     bool firstLogin_ = true;
     int tradeDate_;
     int datePlus2_;

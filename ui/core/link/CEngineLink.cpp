@@ -149,6 +149,7 @@ int CEngineLink::LaunchLocked(int restart)
         std::lock_guard l(state_);
         engineWnd_ = found;
         enginePid_ = pid;
+        readyEngine_.reset();  // each attach (a relay login leads to one) runs the ready step again
     } else {
         token = ov::EngineTokenFile::NewToken();
         const std::vector<std::string> args{settings_.relayHost, std::to_string(settings_.relayPort),
@@ -172,6 +173,7 @@ int CEngineLink::LaunchLocked(int restart)
         std::lock_guard l(state_);
         engineWnd_ = found;
         enginePid_ = pid;
+        readyEngine_.reset();
     }
     host_.EngineAttached();
     return 0;

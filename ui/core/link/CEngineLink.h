@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +161,12 @@ public:
     std::vector<CMMData> TradeLog() const;
     std::vector<CMultiMM> QlmRecords() const;
     void SetQlmRecords(std::vector<CMultiMM> records);
+    // The practice mode's trade list (the main view fills it from the engine's series) and game
+    // money (from its settings answer).
+    std::vector<ov::Packet> QlmTrades() const;
+    void ClearQlmTrades();
+    void AddQlmTrade(const ov::Packet& trade);
+    void SetGameMoney(std::int64_t money);
     Totals GetTotals() const;
     // The balance pane's selected list (101-107, 110, 115) and the codes of its rows ("A|B|").
     void SetShownList(int list) { shownList_ = list; }
@@ -211,6 +218,7 @@ private:
     ovp::Hwnd engineWnd_{};
     pid_t enginePid_ = 0;
     int isLogin_ = 0;
+    std::optional<ovp::Hwnd> readyEngine_;  // the engine the view was told is ready, since its attach
 
     // One copy-data send at a time, so pieces of two packets never mix. Re-entrant: while a send
     // waits for the engine, its thread serves the sends made to its windows, and a handler of
@@ -232,6 +240,7 @@ private:
     std::vector<CMMData> closeStrategies_;
     std::vector<CMMData> tradeLog_;
     std::vector<CMultiMM> qlmRecords_;
+    std::vector<ov::Packet> qlmTrades_;
     Totals totals_;
     std::u16string codeList_;
     std::u16string selectedBalanceKey_;

@@ -185,6 +185,30 @@ void CEngineLink::SetQlmRecords(std::vector<CMultiMM> records)
     qlmRecords_ = std::move(records);
 }
 
+std::vector<ov::Packet> CEngineLink::QlmTrades() const
+{
+    std::lock_guard l(lists_);
+    return qlmTrades_;
+}
+
+void CEngineLink::ClearQlmTrades()
+{
+    std::lock_guard l(lists_);
+    qlmTrades_.clear();
+}
+
+void CEngineLink::AddQlmTrade(const ov::Packet& trade)
+{
+    std::lock_guard l(lists_);
+    qlmTrades_.push_back(trade);
+}
+
+void CEngineLink::SetGameMoney(std::int64_t money)
+{
+    std::lock_guard l(lists_);
+    totals_.gameMoney = money;
+}
+
 CEngineLink::Totals CEngineLink::GetTotals() const
 {
     std::lock_guard l(lists_);

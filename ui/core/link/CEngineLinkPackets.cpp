@@ -121,15 +121,27 @@ void CEngineLink::ProcessPacket(const ov::Packet& p)
 void CEngineLink::OnLoginState(const ov::Packet& p)
 {
     const int isLogin = Int(p, "IsLogin");
-    SetLogin(isLogin);
+    const bool certified = isLogin != 0 && Int(p, "CERT") == 1;
+    // The engine reports its verified account on its own and in answer to every hello; an answer
+    // to a retry hello sent while it was still logging in must not start the engine-ready step a
+    // second time. Each attach (after every relay login) runs the step again.
+    bool firstReady = false;
+    {
+        std::lock_guard l(state_);
+        isLogin_ = isLogin;
+        if (!certified)
+            readyEngine_.reset();
+        else if (readyEngine_ != engineWnd_)
+            firstReady = true, readyEngine_ = engineWnd_;
+    }
     if (isLogin == 0) {
         if (windows_)
             windows_->EngineRetry();
         return;
     }
-    if (Int(p, "CERT") == 1) {
+    if (certified) {
         Send1003(101);
-        if (windows_)
+        if (firstReady && windows_)
             windows_->EngineReady();
         return;
     }

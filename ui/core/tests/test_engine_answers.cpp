@@ -247,7 +247,13 @@ TEST_F(EngineAnswers, LoginStateAsksForTheBalanceOnlyWhenTheAccountIsVerified)
     const Case cases[] = {
         {u"<GBN>1001</GBN><IsLogin>0</IsLogin>", {"retry"}, {}, {}, 0},
         {u"<GBN>1001</GBN><IsLogin>1</IsLogin><CERT>1</CERT>", {"ready"}, {"1003/101"}, {}, 1},
+        // The same engine's answer to a later hello: the balance again, the ready step not.
+        {u"<GBN>1001</GBN><IsLogin>1</IsLogin><CERT>1</CERT>", {}, {"1003/101"}, {}, 1},
         {u"<GBN>1001</GBN><IsLogin>1</IsLogin><CERT>0</CERT>", {}, {}, {"2 증권사 API 와 연결이 되었습니다."}, 1},
+        // Verified again after that: a new login, a new ready step.
+        {u"<GBN>1001</GBN><IsLogin>1</IsLogin><CERT>1</CERT>", {"ready"}, {"1003/101"}, {}, 1},
+        {u"<GBN>1001</GBN><IsLogin>0</IsLogin>", {"retry"}, {}, {}, 0},
+        {u"<GBN>1001</GBN><IsLogin>1</IsLogin><CERT>1</CERT>", {"ready"}, {"1003/101"}, {}, 1},
     };
     for (const auto& c : cases) {
         engine.Clear();

@@ -33,8 +33,13 @@ public:
     void LoginDone(int) override {}
     void QuoteChanged(const std::u16string&) override {}
     void AlarmReached(std::unique_ptr<ov::Packet>) override {}
-    void FavoritesChanged(bool) override {}
-    void AlarmsChanged(bool) override {}
+    void FavoritesChanged(bool categoryShown) override { AlarmsChanged(categoryShown); }
+    // As the program's bridge: with the changed category on show, the list asks for it again.
+    void AlarmsChanged(bool categoryShown) override
+    {
+        if (categoryShown && list)
+            ovp::PostMessage(list, ov::link::UM_LIST_CHANGED, 0, 0);
+    }
     void CategoryComplete(int end) override
     {
         ++completed;

@@ -1,8 +1,14 @@
 // The alarm-price bar against ovsim's relay server: the registration (3010) with both prices on
 // the tick grid, the server's answer refilling the boxes, stepping by one tick, what sends
 // nothing, and a price taken from a tile.
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "common/numbers/TickSize.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "platform/testing/RecordingUrlOpener.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/tests/PaneRig.h"
 
@@ -78,6 +84,20 @@ TEST_F(AlarmBar, StepsByOneTickAndTakesTilePrices)
     bar->StepPrice(0, false);
     EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("9,950"));
 
+    // The upper arrow on an empty box gives the tick of the price 0.
+    bar->PriceBox(1)->clear();
+    bar->StepPrice(1, true);
+    EXPECT_EQ(bar->PriceBox(1)->text(), QString::number(ov::GetTickSize(0, 1)));
+    // Any key released in a price box rewrites it with separators, the caret at the end.
+    bar->PriceBox(1)->setText(QStringLiteral("12345"));
+    bar->PriceBox(1)->setCursorPosition(2);
+    QKeyEvent five(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(bar->PriceBox(1), &five);
+    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("12,345"));
+    EXPECT_EQ(bar->PriceBox(1)->cursorPosition(), 6);
+    EXPECT_FALSE(bar->PriceBox(1)->hasSelectedText());
+    bar->PriceBox(1)->clear();
+
     bar->PriceBox(0)->clear();
     bar->TakePrice(71230, u"035720");  // another stock: ignored
     EXPECT_TRUE(bar->PriceBox(0)->text().isEmpty());
@@ -88,6 +108,55 @@ TEST_F(AlarmBar, StepsByOneTickAndTakesTilePrices)
     bar->TakePrice(79000, u"005930");  // nearer to the second
     EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("71,200"));
     EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("79,000"));
+}
+
+TEST_F(AlarmBar, TheViewsSelectionEnterOnRegisterAndTheHelpPage)
+{
+    Connect();
+    ovp::test::Offscreen<CAlarmTopReg> bar(Link());
+    auto select = [&](std::shared_ptr<const ov::Packet> master) {
+        ovp::Post<ov::grid::UmSelectStock>(
+            bar.handle(), 0,
+            std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{std::move(master), nullptr, 0}));
+        ovp::test::ServeFor(0ms);
+    };
+    select(hub->FindStock(u"005930"));
+    EXPECT_EQ(bar->NameBox()->text(), QStringLiteral("삼성전자"));
+
+    // Enter released on the register button registers; other keys there do not.
+    bar->PriceBox(0)->setText(QStringLiteral("71,230"));
+    QKeyEvent space(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(bar->RegisterButton(), &space);
+    ovp::test::ServeFor(50ms);
+    EXPECT_TRUE(Received(3010).empty());
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(bar->RegisterButton(), &enter);
+    ASSERT_TRUE(WaitReceived(3010, 1));
+    EXPECT_NE(Received(3010).front().find("<PRC>71200</PRC><PRC1>0</PRC1>"), std::string::npos);
+
+    // A stock the master does not know: the bar forgets its stock and leaves the screen as it
+    // was; stepping and registering do nothing.
+    select(nullptr);
+    EXPECT_FALSE(bar->Stock());
+    EXPECT_EQ(bar->NameBox()->text(), QStringLiteral("삼성전자"));
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("71,200"));
+    bar->StepPrice(0, true);
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("71,200"));
+    QApplication::sendEvent(bar->RegisterButton(), &enter);
+    ovp::test::ServeFor(50ms);
+    EXPECT_EQ(Received(3010).size(), 1u);
+
+    // The help button opens the help page's address in the browser; only http(s) leaves.
+    ovp::RecordingUrlOpener opener;
+    ovp::SetUrlOpenerForTesting(&opener);
+    bar.Send(ov::WM_COMMAND, CAlarmTopReg::kHelp);
+    bar->helpUrl = u"file:///etc/passwd";
+    bar.Send(ov::WM_COMMAND, CAlarmTopReg::kHelp);
+    ovp::SetUrlOpenerForTesting(nullptr);
+    ASSERT_EQ(opener.requests().size(), 2u);
+    EXPECT_EQ(opener.requests()[0].url, QStringLiteral("http://127.0.0.1:8080/help/alarm.html"));
+    EXPECT_TRUE(opener.requests()[0].opened);
+    EXPECT_FALSE(opener.requests()[1].opened);
 }
 
 }  // namespace

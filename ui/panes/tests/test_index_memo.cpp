@@ -1,6 +1,8 @@
 // The index pane (its text table from the hub's index quotes and its stepping timers) and the
 // material and memo pane (pages, an unsaved memo across page switches, saving with 3026 at ovsim).
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
@@ -166,6 +168,51 @@ TEST_F(MemoPane, ClickInTheHeaderChoosesThePage)
                       Qt::NoModifier);
     QApplication::sendEvent(pane.get(), &below);
     EXPECT_EQ(pane->Page(), 1);
+}
+
+// Ctrl+X, Ctrl+C and Ctrl+V as the text box gets them: cut and copy on both pages (a cut on the
+// material page clears the display only), paste on the memo page only; other keys are the box's.
+TEST_F(MemoPane, ClipboardKeysCutAndCopyOnBothPagesPasteOnTheMemoPageOnly)
+{
+    ovp::test::Offscreen<CSocWnd> pane(Link());
+    pane->resize(300, 150);
+    QPlainTextEdit* box = pane->Editor();
+    auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::ControlModifier, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(box, &e);
+    };
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("붙여넣을 글"));
+
+    pane->SetMaterial(u"실적 발표 예정", u"005930");
+    box->selectAll();
+    press(Qt::Key_C);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("실적 발표 예정"));
+    clipboard->setText(QStringLiteral("붙여넣을 글"));
+    press(Qt::Key_X);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("실적 발표 예정"));
+    EXPECT_EQ(pane->Shown(), u"");                   // gone from the display
+    EXPECT_EQ(pane->Material(), u"실적 발표 예정");  // but kept
+    EXPECT_TRUE(box->isReadOnly());
+    press(Qt::Key_V);
+    EXPECT_EQ(pane->Shown(), u"");  // no paste on the material page
+    press(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_EQ(pane->Shown(), u"");  // nor typing
+
+    pane->SelectPage(2);
+    pane->SetMemo(u"메모:");
+    box->moveCursor(QTextCursor::End);
+    press(Qt::Key_V);
+    EXPECT_EQ(pane->Shown(), u"메모:실적 발표 예정");
+    box->selectAll();
+    press(Qt::Key_X);
+    EXPECT_EQ(pane->Shown(), u"");
+    EXPECT_EQ(clipboard->text(), QStringLiteral("메모:실적 발표 예정"));
+    press(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    EXPECT_EQ(pane->Shown(), u"z");  // any other key is the box's own
+    pane->SelectPage(1);
+    EXPECT_EQ(pane->Shown(), u"실적 발표 예정");  // the material text was never cut
+    EXPECT_EQ(pane->Memo(), u"z");
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 // The category menu and the stock-list pane against ovsim's relay server: the exact category
 // request per category, nothing for the category already shown, the refresh every 60 s of the
 // injected clock, the watch-list editor's groups, the list time and the tile sort bar.
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 
+#include "common/ui/COVEdit.h"
+#include "common/ui/grid/GridActions.h"
 #include "common/ui/tiles/COVTile.h"
 #include "common/ui/tiles/PastTimeWindows.h"
+#include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
+#include "ui/panes/CSocWnd.h"
 #include "ui/panes/tests/PaneRig.h"
 
 namespace ovui::test {
@@ -193,6 +201,32 @@ TEST_F(StockList, WatchListEditorOkSendsGroupsAndTheAnswerRefillsTheCombo)
         codes.push_back(std::get<ov::grid::StockRow>(*r).shcode);
     EXPECT_EQ(codes, (std::vector<std::u16string>{u"000660", u"005930", u"293490"}));
     Save((*list).Grab(), "stock-list-grid.png");
+
+    // The server changes the shown group: the list asks again with the group's new codes.
+    const std::size_t asked = Received(3014).size();
+    relay->Push(1234, "<PKT><GBN>3009</GBN><SEQ>7</SEQ><SRT>1</SRT><GRP>내 종목</GRP><SHCODES>005930,</SHCODES></PKT>");
+    ASSERT_TRUE(WaitReceived(3014, asked + 1));
+    EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES>005930,</SHCODES>"), std::string::npos)
+        << Received(3014).back();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return (*list)->Grid()->Model().Rows().size() == 1; }, 10s));
+}
+
+// With no watch-list group the pane makes the default one in the hub, so the server's first group
+// update (the member's first watch-listed stock) lands there and the shown list asks again.
+TEST_F(StockList, TheServersFirstGroupUpdateLandsInTheDefaultGroup)
+{
+    Connect();
+    ASSERT_TRUE(hub->Favorites().empty());
+    Choose(3009);
+    ASSERT_EQ(hub->Favorites().size(), 1u);
+    EXPECT_EQ(hub->Favorites()[0].GetTag("GRP"), u"관심종목");
+    EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES></SHCODES>"), std::string::npos);
+    const std::size_t asked = Received(3014).size();
+    relay->Push(1234, "<PKT><GBN>3009</GBN><SEQ>12</SEQ><GRP>관심종목</GRP><SHCODES>035720,</SHCODES></PKT>");
+    ASSERT_TRUE(WaitReceived(3014, asked + 1));
+    EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES>035720,</SHCODES>"), std::string::npos)
+        << Received(3014).back();
+    EXPECT_TRUE(hub->IsFavorite(u"035720"));
 }
 
 TEST_F(StockList, ListTimeAndTileSortBar)
@@ -213,7 +247,13 @@ TEST_F(StockList, ListTimeAndTileSortBar)
     pane.ClickSortBar(250);
     EXPECT_EQ(pane.SortDirection(), 2);
     EXPECT_EQ(pane.SortKey(), 3);
-    Save((*list).Grab(), "stock-list-tiles.png");
+    const QImage shot = (*list).Grab();
+    Save(shot, "stock-list-tiles.png");
+    // The check box stands on the band's colour; the view buttons are their bitmaps, TILE pressed.
+    const QRect box = pane.BuyStrengthBox()->geometry();
+    EXPECT_EQ(shot.pixelColor(box.right() - 2, box.center().y()), QColor(201, 192, 172));
+    EXPECT_EQ(shot.pixelColor(pane.width() - 70 + 17, 4), QColor(0xa2, 0x84, 0x5e));  // pressed
+    EXPECT_EQ(shot.pixelColor(pane.width() - 35 + 17, 4), QColor(0xeb, 0xda, 0xb5));  // released
     pane.ClickSortBar(250);
     EXPECT_EQ(pane.SortDirection(), 0);
     EXPECT_EQ(pane.SortKey(), 0);
@@ -315,6 +355,117 @@ TEST_F(StockList, TimePickerAsksForTheCurrentListAtAPastMinute)
     EXPECT_EQ(picker.Dates()->currentText(), QStringLiteral("20261211"));
     EXPECT_TRUE(picker.isVisible());
     Save((*list).Grab(), "stock-list-past-time.png");
+}
+
+// The alarm category on show: ovsim's answer to a registration changes the stored prices, the
+// list asks for the category again and the alarm bar shows the stored prices once it is complete.
+TEST_F(StockList, AnAlarmChangeInTheAlarmCategoryAsksAgainAndRefillsTheBar)
+{
+    Connect();
+    Choose(3010);
+    CAlarmTopReg* bar = (*list)->AlarmBar();
+    ASSERT_FALSE(bar->isHidden());
+    bar->SelectStock(u"005930");
+    bar->PriceBox(0)->setText(QStringLiteral("70,000"));
+    bar->Register();
+    ASSERT_TRUE(ovp::test::ServeUntil(
+        [&] {
+            auto a = hub->AlarmPrice(u"005930");
+            return a && a->seq == 1;
+        },
+        10s));
+    // Not yet in the list: the answer asks for nothing. The list, asked again, holds the stock.
+    ovp::test::ServeFor(50ms);
+    ASSERT_EQ(Received(3014).size(), 1u);
+    int completed = windows.completed;
+    (*list)->RequestCategory();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return windows.completed > completed; }, 10s));
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(hub->Records().size(), 1u);
+    EXPECT_EQ(hub->Records()[0].prc, 70000);
+
+    // A new registration; the boxes are scribbled over before ovsim's answer arrives.
+    bar->PriceBox(0)->setText(QStringLiteral("72,000"));
+    bar->PriceBox(1)->setText(QStringLiteral("68,000"));
+    bar->Register();
+    bar->PriceBox(0)->setText(QStringLiteral("1"));
+    bar->PriceBox(1)->setText(QStringLiteral("2"));
+    completed = windows.completed;
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return windows.completed > completed; }, 10s));
+    ovp::test::ServeFor(0ms);
+    const auto requests = Received(3014);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests.back(),
+              "<PKT><GBN>3014</GBN><P_SHCODES>005930|</P_SHCODES><IDX>3010</IDX><SHCODES>005930|</SHCODES></PKT>");
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("72,000"));
+    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("68,000"));
+    ASSERT_EQ(hub->Records().size(), 1u);
+    EXPECT_EQ(hub->Records()[0].prc, 72000);
+    EXPECT_EQ(hub->Records()[0].prc1, 68000);
+}
+
+// In the grid view a memo saved in the memo pane shows in its stock's row at once, and a click on a
+// row selects its stock at the main view.
+TEST_F(StockList, ASavedMemoShowsInItsGridRowAndARowClickSelectsItsStock)
+{
+    Connect();
+    (*list)->SetViewMode(1);
+    Choose(3006);
+    ovp::test::Offscreen<CSocWnd> memo(Link());
+    memo->stockList = (*list).handle();
+    auto rowMemo = [&](std::u16string_view code) {
+        for (const auto& r : (*list)->Grid()->Model().Rows())
+            if (const auto* row = std::get_if<ov::grid::StockRow>(r.get()); row && row->shcode == code)
+                return row->memo;
+        return std::u16string(u"(no row)");
+    };
+    ASSERT_EQ(rowMemo(u"005930"), u"");
+    memo->SetMaterial(u"", u"005930");
+    memo->SelectPage(2);
+    memo->Editor()->setPlainText(QStringLiteral("분할 매수"));
+    memo.Send(ov::WM_COMMAND, CSocWnd::kSave);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return rowMemo(u"005930") == u"분할 매수"; }));
+    EXPECT_EQ(rowMemo(u"247540"), u"");
+    // A click on a row's name selects the stock at the main view.
+    struct Sink : ovp::WidgetWindow {
+        std::vector<std::u16string> selected;
+        ovp::LRESULT WindowProc(ovp::UINT m, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            return ovp::MessageRouter(m, w, l)
+                .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> g) {
+                    selected.push_back(g->master ? g->master->GetTag("SHCODE") : u"");
+                })
+                .Or([&] { return WidgetWindow::WindowProc(m, w, l); });
+        }
+    } view;
+    (*list)->mainView = view.handle();
+    (*list)->SetViewMode(0);
+    (*list)->SetViewMode(1);
+    auto* grid = (*list)->Grid();
+    int nameColumn = -1;
+    for (std::size_t c = 0; c < grid->Model().Columns().size(); ++c)
+        if (grid->Model().Columns()[c].label == u"종목명")
+            nameColumn = static_cast<int>(c);
+    ASSERT_GE(nameColumn, 0);
+    int row = -1;
+    for (std::size_t r = 0; r < grid->Model().Rows().size(); ++r)
+        if (std::get<ov::grid::StockRow>(*grid->Model().Rows()[r]).shcode == u"005930")
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0);
+    const auto [x, w] = grid->ColumnSpan(nameColumn);
+    const QPointF at(x + w / 2, grid->RowTop(row) + 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !view.selected.empty(); }));
+    EXPECT_EQ(view.selected.front(), u"005930");
+
+    // A stock outside the list changes no row.
+    memo->SetMaterial(u"", u"000660");
+    memo->Editor()->setPlainText(QStringLiteral("관망"));
+    memo.Send(ov::WM_COMMAND, CSocWnd::kSave);
+    EXPECT_EQ(rowMemo(u"000660"), u"(no row)");
+    EXPECT_EQ((*list)->Grid()->Model().Rows().size(), 2u);
 }
 
 }  // namespace

@@ -58,8 +58,10 @@ protected:
         const std::string c = ovp::Utf16ToUtf8(code);
         const std::string p = std::to_string(price);
         relay->Push(1234, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>" + c + "</STKCD><DATA>93015|2|500|1.5|" + p +
-                              "|090000|" + p + "|091000|" + p + "|090500|" + p + "|+|10|3000|50000|2200|40|2400|41|"
-                              "109.1|" + p + "|" + p + "|" + p + "|00|2500|" + c + "</DATA></PKT>");
+                              "|090000|" + p + "|091000|" + p + "|090500|" + p +
+                              "|+|10|3000|50000|2200|40|2400|41|"
+                              "109.1|" +
+                              p + "|" + p + "|" + p + "|00|2500|" + c + "</DATA></PKT>");
     }
 
     QuoteWindows quoteWindows;

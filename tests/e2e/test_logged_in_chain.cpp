@@ -1,0 +1,204 @@
+// The logged-in start chain with every real program: OV2 starts the real OVE1, which logs in at
+// ovsim's broker by itself with a saved login (its passwords in a keyring of the run's own D-Bus
+// session, the demo user's certificate issued by the simulated broker), while ovsim's relay
+// server and broker play the market. At the relay, the user interface's session then carries the
+// requests of the engine's login in their order: the index subscription, the category request,
+// the consent query, and the notice request 3 s later; again after the relay drops the session.
+// The index pane shows the market's indexes once the engine has logged in; the order entry's
+// default stock becomes current through the market's snapshot.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "sim/broker/FixtureCertificates.h"
+#include "sim/broker/SimBrokerScript.h"
+#include "sim/broker/SimBrokerServer.h"
+#include "sim/broker/SimLoginScript.h"
+#include "sim/market/MarketBroker.h"
+#include "sim/market/MarketFeed.h"
+#include "sim/market/MarketRelay.h"
+#include "tests/e2e/E2eSupport.h"
+
+namespace {
+
+using namespace e2e;
+
+class LoggedInChain : public ChainTest {
+protected:
+    static const BrokerIdentity& Identity()
+    {
+        static const BrokerIdentity identity = FixtureCertificates::MakeBroker();
+        return identity;
+    }
+
+    void SetUp() override
+    {
+        ChainTest::SetUp();
+        const fs::path src = std::getenv("OV_SOURCE_DIR");
+        fs::create_hard_link(Bin() / "OVE1", folder / "OVE1");
+        fs::create_symlink(Bin() / "libSKCommIF.so", folder / "libSKCommIF.so");
+        fs::create_directories(folder / "home");
+        ASSERT_TRUE(IssueKitCertificate(Identity().authority, folder / "kit", "demo0001", "certpw12", 365L * 86400));
+        std::ofstream(folder / "VexaCA.pem") << Identity().authority.CertPem();
+        std::ofstream(folder / "ovtrader.ini") << "[config]\nBrokerHost=127.0.0.1\n";
+
+        // ovsim as the demo runs it: the broker pair with its fixtures and login, the relay
+        // server, one market feeding both.
+        MarketConfig market;
+        market.rate = 50;
+        feed = std::make_unique<MarketFeed>(market);
+        broker = std::make_unique<SimBrokerServer>(SimBrokerOptions{}, &Identity());
+        script = std::make_unique<SimBrokerScript>(src / "sim/data/broker");
+        script->Attach(*broker);
+        login = std::make_unique<SimLoginScript>(src / "sim/data/broker", Identity().authority);
+        login->Attach(*broker, script.get());
+        marketBroker = std::make_unique<MarketBroker>(*script, *broker, *feed);
+        ASSERT_TRUE(broker->Start());
+        // The engine's library connects to a fixed port; its port probe finds the broker's.
+        std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << broker->requestPort() << "\n";
+        relay = std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay"});
+        marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
+        feed->Start();
+    }
+    void TearDown() override
+    {
+        if (feed)
+            feed->Stop();
+        marketRelay.reset();
+        ChainTest::TearDown();
+        marketBroker.reset();
+        login.reset();
+        script.reset();
+        broker.reset();
+        feed.reset();
+    }
+
+    // OV2 in a D-Bus session of its own whose keyring holds the engine's saved login; the engine
+    // OV2 starts inherits the session.
+    std::unique_ptr<Ov2> StartOv2(std::vector<std::pair<QString, QString>> env = {})
+    {
+        const std::string seed = "\"$SEED\" \"$DIR\" " + std::to_string(kMember) +
+                                 " OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12 OVE_AUTOLOGIN=1"
+                                 " ACCT=55501012345 ACCTPWD=0000";
+        const std::string script = "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " +
+                                   seed + " || exit 8; exec \"$@\"";
+        env.insert(env.end(), {{"HOME", QString::fromStdString((folder / "home").string())},
+                               {"DIR", QString::fromStdString(folder.string())},
+                               {"SEED", QString::fromStdString((Bin() / "ove1_config_seed").string())},
+                               {"SKCOMMIF_HOME", QString::fromStdString((folder / "kit").string())},
+                               {"OVE1_TEST_ANSWERS", "1,1,1,1"}});
+        return std::make_unique<Ov2>(folder, "ov2", Args(), env,
+                                     std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c",
+                                                              script, "sh"});
+    }
+
+    std::unique_ptr<MarketFeed> feed;
+    std::unique_ptr<SimBrokerServer> broker;
+    std::unique_ptr<SimBrokerScript> script;
+    std::unique_ptr<SimLoginScript> login;
+    std::unique_ptr<MarketBroker> marketBroker;
+    std::unique_ptr<MarketRelay> marketRelay;
+};
+
+TEST_F(LoggedInChain, TheRealEngineLogsInAndTheRequestsFollowInOrder)
+{
+    auto ov2 = StartOv2();
+    ASSERT_TRUE(WaitUiKind(4000, 1, 90s)) << ov2->Log();
+    // The engine logged in at the broker with the user's certificate, and on at the relay.
+    EXPECT_TRUE(login->SignatureVerified());
+    const auto all = relay->Packets();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Received& r) {
+        return RelayServer::Kind(r.text) == 5001 && RelayServer::Tag(r.text, "SF") == "OVE1";
+    }));
+    // OV2 asked the engine (1001) until it answered that it is logged in; that answer started
+    // the engine-ready step once.
+    EXPECT_TRUE(ov2->Said("1001 sent to the engine"));
+    EXPECT_EQ(ov2->Count("log 2 오르반트레이더를 시작합니다."), 1u) << ov2->Log();
+
+    const auto packets = UiPackets();
+    auto at = [&](int kind, std::size_t from = 0) { return Find(packets, kind, from); };
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(RelayServer::Kind(packets.front().text), 1);
+    const std::size_t index = at(3021);
+    ASSERT_LT(index, packets.size()) << ov2->Log();
+    EXPECT_EQ(RelayServer::Tag(packets[index].text, "UPCODES"), "001|301");
+    const std::size_t category = at(3014, index);
+    const std::size_t consent = at(8007, category);
+    const std::size_t notice = at(4000, consent);
+    ASSERT_LT(notice, packets.size()) << ov2->Log();
+    EXPECT_EQ(RelayServer::Tag(packets[category].text, "IDX"), "3009");
+    EXPECT_GE(packets[notice].atMs - packets[index].atMs, 2850);
+    // The step ran once, though the engine reported its verified account on its own and again in
+    // answer to a hello sent while it was logging in. (8007 also goes out on the frame's consent
+    // timer, so only the index subscription is counted.)
+    const auto kinds = UiKinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 1);
+
+    // The order entry chose its default stock: the snapshot request, whose answer from the
+    // market makes 삼성전자 current and asks for the chart pane's data.
+    ASSERT_TRUE(WaitUiKind(3011)) << ov2->Log();
+    const auto later = UiPackets();
+    const std::size_t snapshot = Find(later, 3003);
+    ASSERT_LT(snapshot, later.size());
+    const std::string& request = later[snapshot].text;
+    EXPECT_EQ(request, "<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE><MARKET>1</MARKET>"
+                       "<SOC>1</SOC><PXR>1</PXR></PKT>");
+    const std::size_t chart = Find(later, 3011, snapshot);
+    ASSERT_LT(chart, later.size());
+    EXPECT_EQ(later[chart].text,
+              "<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>1</CHART_ID><CNT>400</CNT></PKT>");
+
+    // The relay server drops the sessions: OV2 logs in again, attaches the engine again, and the
+    // engine's answer to the new hello renews the subscriptions in the new session.
+    const int first = packets.front().session;
+    relay->CloseSessions();
+    ASSERT_TRUE(WaitUntil([&] { return UiPackets().front().session != first; }, 40s)) << ov2->Log();
+    ASSERT_TRUE(WaitUiKind(8007, 1, 40s)) << ov2->Log();
+    const auto again = UiKinds();
+    const auto index2 = std::find(again.begin(), again.end(), 3021);
+    ASSERT_NE(index2, again.end());
+    EXPECT_NE(std::find(index2, again.end(), 3014), again.end());
+    EXPECT_EQ(ov2->Count("log 2 오르반트레이더를 시작합니다."), 2u) << ov2->Log();
+}
+
+// Under Xvfb: once the engine has logged in, the index pane at the left of the status band draws
+// the market's index (its value, change and rate in the sign's colour, then the field with
+// separators), not only its empty field.
+TEST_F(LoggedInChain, TheIndexPaneShowsTheMarketsIndexAfterTheEnginesLogin)
+{
+    Xvfb x;
+    ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
+    const fs::path shot = ScreenshotFile("ov2-logged-in.png");
+    // The pane steps every 5 s: 7 s after the subscription it has drawn an index quote.
+    auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"},
+                         {"DISPLAY", x.Display()},
+                         {"OV2_SCREENSHOT", QString::fromStdString(shot.string())},
+                         {"OV2_SCREENSHOT_MS", "7000"}});
+    ASSERT_TRUE(ov2->WaitSaid("screenshot saved", 90s)) << ov2->Log();
+    // The view (1,274 x 920) within the frame's 4-pixel sizing border.
+    const QImage whole(QString::fromStdString(shot.string()));
+    constexpr int border = 4;
+    ASSERT_EQ(whole.size(), QSize(1274 + 2 * border, 920 + 2 * border));
+    const QImage image = whole.copy(border, border, 1274, 920);
+    // The text area of the pane, from x 78 to its arrows inside its grey field: pixels far from
+    // the field's grey are text (drawn smoothed, so few have the ink's exact colour).
+    const QColor field(206, 206, 206);
+    int ink = 0;
+    for (int y = 920 - 22; y < 920 - 3; ++y)
+        for (int x = 78; x < 349 - 20; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int away = std::abs(c.red() - field.red()) + std::abs(c.green() - field.green()) +
+                             std::abs(c.blue() - field.blue());
+            ink += away > 120;
+        }
+    EXPECT_GT(ink, 150) << "the index pane drew no text";
+    // The default stock is current: the band's header shows its name, code and price (text
+    // darker than the band's beige, left of x 486).
+    int header = 0;
+    for (int y = 33; y < 55; ++y)
+        for (int x = 10; x < 486; ++x)
+            header += image.pixelColor(x, y).lightness() < 110;
+    EXPECT_GT(header, 150) << "no stock header";
+}
+
+}  // namespace

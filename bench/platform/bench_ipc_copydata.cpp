@@ -4,16 +4,20 @@
 // as copy-data does. The baseline waits the way copy-data waits, through the same SocketWait: each
 // side looks for the socket a bounded while under the window core's spin rules, then sleeps in
 // poll() (BM_SocketpairSpinThenBlock); the socketpair that blocks in read() at once stays as a
-// second line (BM_SocketpairBlockAtOnce). The goal: copy-data moves at least 0.7x the bytes per
-// second of the baseline that waits the same way. Counters per operation: cpu_us (this process),
-// peer_us (the receiving process), cores (both over wall time).
+// second line (BM_SocketpairBlockAtOnce). A receiving window in a Qt event loop (as the user
+// interface's) is measured against a socketpair whose receiver waits in a Qt event loop too
+// (BM_CopyDataToQtLoopProcess against BM_SocketpairToQtLoop). The goal: copy-data moves at least
+// 0.7x the bytes per second of the baseline that waits the same way. Counters per operation:
+// cpu_us (this process), peer_us (the receiving process), cores (both over wall time).
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <benchmark/benchmark.h>
@@ -37,14 +41,15 @@ using namespace std::chrono_literals;
 
 const std::string kTitle = "ipc bench receiver";
 
-// Waits until fd can be read: with sameWait, the way copy-data's sockets wait (SocketWait: a
-// bounded look under the window core's spin rules, then poll()); else read() blocks at once.
-void WaitReadable(int fd)
+// Waits until fd is ready: with sameWait, the way copy-data's sockets wait (SocketWait: a
+// bounded look under the window core's spin rules, then poll()); else read() and write() block at
+// once.
+void WaitReady(int fd, short events)
 {
     const auto start = ipc::SocketWait::Clock::now();
-    if (ipc::SocketWait::Spin(fd, POLLIN, start, ipc::SocketWait::Clock::time_point::max()))
+    if (ipc::SocketWait::Spin(fd, events, start, ipc::SocketWait::Clock::time_point::max()))
         return;
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
     ipc::SocketWait::Blocked(start);
 }
@@ -55,7 +60,7 @@ bool ReadAll(int fd, char* p, std::size_t n, bool sameWait = false)
         // As copy-data's sockets: read what is there, wait only when nothing is.
         ssize_t r = ::recv(fd, p, n, sameWait ? MSG_DONTWAIT : 0);
         if (r < 0 && sameWait && errno == EAGAIN) {
-            WaitReadable(fd);
+            WaitReady(fd, POLLIN);
             continue;
         }
         if (r <= 0)
@@ -66,16 +71,42 @@ bool ReadAll(int fd, char* p, std::size_t n, bool sameWait = false)
     return true;
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n)
+bool WriteAll(int fd, const char* p, std::size_t n, bool sameWait = false)
 {
     while (n) {
-        ssize_t r = ::write(fd, p, n);
+        // As copy-data's sender: write what fits, wait only when nothing does.
+        ssize_t r = ::send(fd, p, n, sameWait ? MSG_DONTWAIT : 0);
+        if (r < 0 && sameWait && errno == EAGAIN) {
+            WaitReady(fd, POLLOUT);
+            continue;
+        }
         if (r <= 0)
             return false;
         p += r;
         n -= std::size_t(r);
     }
     return true;
+}
+
+// Blocks of `size` bytes to the process `server` on fd, each answered with 8 bytes; the socket is
+// closed and the process waited for at the end.
+void TimeTransfers(benchmark::State& state, int fd, pid_t server, std::size_t size, bool sameWait)
+{
+    const std::string data(size, 'x');
+    auto transfer = [&] {
+        std::uint64_t answer = 0;
+        WriteAll(fd, data.data(), size, sameWait);
+        ReadAll(fd, reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
+        benchmark::DoNotOptimize(answer);
+    };
+    transfer();  // one first, untimed, as for copy-data (it also says the receiver runs)
+    ovbench::CpuMeter cpu(server);
+    for (auto _ : state)
+        transfer();
+    cpu.report(state);
+    ::close(fd);
+    WaitForProcess(server, 10s);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
 void Socketpair(benchmark::State& state, bool sameWait)
@@ -94,18 +125,7 @@ void Socketpair(benchmark::State& state, bool sameWait)
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string data(size, 'x');
-    ovbench::CpuMeter cpu(server);
-    for (auto _ : state) {
-        std::uint64_t answer = 0;
-        WriteAll(fds[0], data.data(), size);
-        ReadAll(fds[0], reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
-        benchmark::DoNotOptimize(answer);
-    }
-    cpu.report(state);
-    ::close(fds[0]);
-    WaitForProcess(server, 10s);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+    TimeTransfers(state, fds[0], server, size, sameWait);
 }
 
 void BM_SocketpairSpinThenBlock(benchmark::State& state)
@@ -117,18 +137,49 @@ void BM_SocketpairBlockAtOnce(benchmark::State& state)
     Socketpair(state, false);
 }
 
+// The same transfer to a receiver that waits in a Qt event loop, as the user interface's windows
+// do: ipc_peer --socketpair-qt reads the blocks as a socket notifier of its loop reports them.
+// The sender waits through SocketWait, as copy-data's sender does.
+void BM_SocketpairToQtLoop(benchmark::State& state)
+{
+    const auto size = std::size_t(state.range(0));
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+    const int childEnd = ::dup(fds[1]);  // without close-on-exec: the child's own
+    ::close(fds[1]);
+    const std::string program = (ProgramFolder() / "ipc_peer").string();
+    const std::string fdArg = std::to_string(childEnd), sizeArg = std::to_string(size);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--socketpair-qt"),
+                    const_cast<char*>(fdArg.c_str()), const_cast<char*>(sizeArg.c_str()), nullptr};
+    pid_t server = 0;
+    if (::posix_spawn(&server, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        state.SkipWithError("ipc_peer did not start");
+        return;
+    }
+    ::close(childEnd);
+    TimeTransfers(state, fds[0], server, size, true);
+}
+
 // The receiving window lives in a process of its own: the test helper ipc_peer, which answers
-// copy-data code 6 with the number of bytes it got.
+// copy-data code 6 with the number of bytes it got; in its own message loop, or in a Qt event loop.
 class Receiver {
 public:
-    Receiver()
+    explicit Receiver(bool qtLoop)
     {
-        char dir[] = "/tmp/ovbench-XXXXXX";
-        if (::mkdtemp(dir))
-            ::setenv("XDG_RUNTIME_DIR", dir, 1);
-        pid_ = StartProgram(ProgramFolder() / "ipc_peer", {kTitle, "OV-BENCH"});
+        static const bool folder = [] {
+            char dir[] = "/tmp/ovbench-XXXXXX";
+            if (::mkdtemp(dir))
+                ::setenv("XDG_RUNTIME_DIR", dir, 1);
+            return true;
+        }();
+        (void)folder;
+        const std::string title = kTitle + (qtLoop ? " qt" : "");
+        std::vector<std::string> args{title, "OV-BENCH"};
+        if (qtLoop)
+            args.push_back("--qt");
+        pid_ = StartProgram(ProgramFolder() / "ipc_peer", args);
         for (int i = 0; i < 2000 && !hwnd_ && pid_; ++i) {
-            hwnd_ = FindPublishedWindow("OV-BENCH", kTitle);
+            hwnd_ = FindPublishedWindow("OV-BENCH", title);
             if (!hwnd_)
                 std::this_thread::sleep_for(5ms);
         }
@@ -146,21 +197,32 @@ private:
     Hwnd hwnd_;
 };
 
-Receiver& SharedReceiver()
+Receiver& SharedReceiver(bool qtLoop)
 {
-    static Receiver receiver;
-    return receiver;
+    if (qtLoop) {
+        static Receiver qt(true);
+        return qt;
+    }
+    static Receiver own(false);
+    return own;
 }
 
-void BM_CopyDataToAnotherProcess(benchmark::State& state)
+void CopyData(benchmark::State& state, bool qtLoop)
 {
-    Receiver& receiver = SharedReceiver();
+    Receiver& receiver = SharedReceiver(qtLoop);
     if (!receiver.hwnd()) {
         state.SkipWithError("ipc_peer (built with the tests) did not come up");
         return;
     }
     const auto size = std::size_t(state.range(0));
     std::string data(size, 'x');
+    // One transfer first, untimed: the first of a size pays for the connection and for fresh
+    // memory on both sides (up to a tenth of a second here), which a single timed iteration at a
+    // short minimum time would report as the rate.
+    if (LRESULT r = 0; !SendCopyData(receiver.hwnd(), {}, 6, data, 10s, &r) || r != LRESULT(size)) {
+        state.SkipWithError("copy-data failed");
+        return;
+    }
     ovbench::CpuMeter cpu(receiver.pid());
     for (auto _ : state) {
         LRESULT r = 0;
@@ -173,9 +235,20 @@ void BM_CopyDataToAnotherProcess(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
+void BM_CopyDataToAnotherProcess(benchmark::State& state)
+{
+    CopyData(state, false);
+}
+void BM_CopyDataToQtLoopProcess(benchmark::State& state)
+{
+    CopyData(state, true);
+}
+
 BENCHMARK(BM_SocketpairBlockAtOnce)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_SocketpairSpinThenBlock)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_CopyDataToAnotherProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_SocketpairToQtLoop)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_CopyDataToQtLoopProcess)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 
 }  // namespace
 

@@ -86,8 +86,10 @@ struct CCommConnection::SocketRecord {
     // Closed when the record goes, after its socket thread has been joined.
     ovp::UniqueFd socket;
     ovp::UniqueFd stop;
-    int fd = -1;      // socket.get(), for the socket thread
-    int stopFd = -1;  // stop.get()
+    ovp::UniqueFd kick;  // the manager's thread stopped reading (see readerClosed)
+    int fd = -1;         // socket.get(), for the socket thread
+    int stopFd = -1;     // stop.get()
+    int kickFd = -1;     // kick.get()
     std::uint64_t generation = 0;
     ovp::Hwnd manager{};
     std::string address;
@@ -101,6 +103,14 @@ struct CCommConnection::SocketRecord {
     std::atomic<bool> connectFailed{false};
     std::atomic<bool> finished{false};
     std::atomic<int> closeError{0};
+    // The manager's thread reads the socket while it waits for messages, the socket thread then
+    // only keeps the silence limit and the stop; readerClosed: it read the end or a failure
+    // (closeError set), which the socket thread reports as its own.
+    std::atomic<bool> managerReads{false};
+    std::atomic<bool> readerClosed{false};
+    bool watched = false;  // manager thread only
+    // What a read takes in; used by whichever thread reads (the hand-over goes through managerReads).
+    Bytes readBuffer;
     std::mutex mu;
     std::condition_variable cv;  // connected or failed
 };
@@ -203,9 +213,11 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     rec->address = *address;
     rec->socket.reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     rec->stop.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    rec->kick.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     rec->fd = rec->socket.get();
     rec->stopFd = rec->stop.get();
-    if (!rec->socket || !rec->stop) {
+    rec->kickFd = rec->kick.get();
+    if (!rec->socket || !rec->stop || !rec->kick) {
         ApiErrors::Trace(0, "[HNXCS ERROR!!!] 소켓 생성에 실패했습니다.\n");
         return fail(-1);
     }
@@ -225,6 +237,20 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     if (::connect(rec->fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
         ApiErrors::Trace(0, "[ERROR!!!] Connect 실패(WSAGetLastError Code = %d)\n", errno);
         return fail(-2);
+    }
+    // A request's answer goes to the manager, whose thread usually waits for it in its loop:
+    // that thread reads the request connection itself, sparing a hand-over between two threads
+    // (the socket thread's wake-up and the manager's) per answer. It is decided before the socket
+    // thread starts, so only one thread ever reads a socket.
+    if (id_ == 0 && ovp::detail::WatchOnThisThread(
+                        rec->fd, [this, r = rec.get()] { ManagerRead(*r); },
+                        [r = rec] {
+                            r->managerReads = false;  // the socket thread reads from now on
+                            const std::uint64_t one = 1;
+                            [[maybe_unused]] auto n = ::write(r->kickFd, &one, sizeof one);
+                        })) {
+        rec->managerReads = true;
+        rec->watched = true;
     }
     rec->thread = std::thread([this, shared = rec] { SocketThread(*shared); });
 
@@ -261,6 +287,10 @@ void CCommConnection::Disconnect()
 
 void CCommConnection::StopAndFree(std::shared_ptr<SocketRecord> rec)
 {
+    if (rec->watched) {
+        ovp::detail::UnwatchOnThisThread(rec->fd);
+        rec->watched = false;
+    }
     {
         std::lock_guard lock(sendMu_);
         if (sendFd_ == rec->fd)
@@ -310,8 +340,10 @@ void CCommConnection::SocketThread(SocketRecord& record)
     SocketRecord* rec = &record;  // this thread's own reference keeps it alive
     bool closed = false;
     for (;;) {
-        pollfd fds[2] = {{rec->stopFd, POLLIN, 0}, {rec->fd, 0, 0}};
-        if (rec->connected)
+        pollfd fds[3] = {{rec->stopFd, POLLIN, 0}, {rec->fd, 0, 0}, {rec->kickFd, POLLIN, 0}};
+        if (rec->connected && rec->managerReads)
+            fds[1].fd = -1;  // the manager's thread reads it, and reports its end
+        else if (rec->connected)
             fds[1].events = POLLIN | POLLRDHUP;
         else if (!rec->connectFailed)
             fds[1].events = POLLOUT;
@@ -320,7 +352,7 @@ void CCommConnection::SocketThread(SocketRecord& record)
         // Connected, the socket thread looks at the silence a few times per limit.
         const bool watch = rec->connected && silenceLimit_.count() > 0;
         const int timeout = watch ? int(std::clamp<long long>(silenceLimit_.count() / 4, 25, 1000)) : -1;
-        const int n = ::poll(fds, 2, timeout);
+        const int n = ::poll(fds, 3, timeout);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -330,6 +362,15 @@ void CCommConnection::SocketThread(SocketRecord& record)
         }
         if (n > 0 && fds[0].revents)
             break;  // stop: end without a message
+        if (n > 0 && fds[2].revents) {
+            std::uint64_t count;
+            [[maybe_unused]] auto r = ::read(rec->kickFd, &count, sizeof count);
+            if (rec->readerClosed) {
+                closed = true;
+                break;
+            }
+            continue;  // the manager's thread stopped reading: this thread reads from now on
+        }
         const short ev = fds[1].revents;
         if (watch && !(ev & POLLIN) && IsSilent(NowNs())) {
             SilenceLog().note([&](unsigned skipped) {
@@ -392,16 +433,28 @@ void CCommConnection::SocketThread(SocketRecord& record)
     rec->finished = true;
 }
 
+void CCommConnection::ManagerRead(SocketRecord& rec)
+{
+    if (!rec.managerReads || rec.readerClosed)
+        return;
+    int closeError = 0;
+    if (ReadSome(&rec, closeError))
+        return;
+    // The socket thread reports the end, as when it reads the socket itself.
+    if (rec.watched) {
+        ovp::detail::UnwatchOnThisThread(rec.fd);
+        rec.watched = false;
+    }
+    rec.closeError = closeError;
+    rec.readerClosed = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(rec.kickFd, &one, sizeof one);
+}
+
 // Reads what waits, cuts and dispatches whole frames. False when the socket closed or the stream
 // lost its framing; closeError then holds the close code.
 bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
 {
-    int waiting = 0;
-    if (ioctl(rec->fd, FIONREAD, &waiting) != 0) {
-        ApiErrors::Trace(0, "Socket Read Error : ioctlsocket() 실패(GetLastError=%d)\n", errno);
-        closeError = CloseCodeOf(errno);
-        return false;
-    }
     std::size_t room;
     {
         std::lock_guard lock(recvMu_);
@@ -413,8 +466,10 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
         closeError = kConnAborted;
         return false;
     }
-    Bytes buf(std::min<std::size_t>(std::size_t(std::max(waiting, 1)), room));
-    const ssize_t got = ::recv(rec->fd, buf.data(), buf.size(), 0);
+    // Whatever has arrived, up to what the cutter can take, without asking first how much it is.
+    Bytes& buf = rec->readBuffer;
+    buf.resize(std::min<std::size_t>(64 * 1024, room));
+    const ssize_t got = ::recv(rec->fd, buf.data(), buf.size(), MSG_DONTWAIT);
     if (got == 0) {
         closeError = 0;
         return false;
@@ -426,14 +481,13 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
         closeError = CloseCodeOf(errno);
         return false;
     }
-    buf.resize(std::size_t(got));
     lastReceiveNs_ = NowNs();
     waitingSinceNs_ = 0;  // the server spoke: whatever waited is being answered
     std::vector<Bytes> frames;
     FrameCutter::Status status;
     {
         std::lock_guard lock(recvMu_);
-        cutter_.append(buf);
+        cutter_.append(ByteView(buf.data(), std::size_t(got)));
         Bytes inner;
         while ((status = cutter_.next(inner)) == FrameCutter::Status::Frame)
             frames.push_back(std::move(inner));

@@ -92,6 +92,8 @@ public:
 private:
     struct SocketRecord;
     void SocketThread(SocketRecord& rec);
+    // On the manager's thread, when it reads the request connection itself (see Connect).
+    void ManagerRead(SocketRecord& rec);
     bool ReadSome(SocketRecord* rec, int& closeError);
     void Dispatch(ByteView inner);
     void OnHandshake(char type, ByteView payload);

@@ -2,9 +2,11 @@
 // channel, disconnect notices, fragmentation as seen on the wire, fallbacks and port probing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -540,6 +542,92 @@ TEST_F(BrokerConnection, ProbedPortReplacesTheCallersPort)
     // A dotted name with a part above 255 does not resolve.
     EXPECT_EQ(manager_->Connect(client_.handle(), "127.0.0.256", sim_.requestPort(), 1024, 300, -1), 0);
     EXPECT_EQ(Session().lastError, -3);
+}
+
+// A manager whose thread waits in its own message loop reads the request connection itself; when
+// that thread leaves its loop for good, the socket thread reads again: replies keep coming in order
+// on either side of the hand-over, and a broken stream afterwards still gives exactly one notice.
+TEST(BrokerManagerThread, ReadsTheRequestConnectionInItsLoopAndHandsItBackWhenItLeaves)
+{
+    SimBrokerServer sim;
+    ASSERT_TRUE(sim.Start());
+    const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-loop-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+    constexpr ovp::UINT kConnect = ovp::WM_APP + 1, kLeave = ovp::WM_APP + 2;
+    std::atomic<int> replies{0};
+    std::atomic<bool> connected{false}, handedOver{false}, notified{false};
+    std::vector<Bytes> seen;  // the manager's thread only, read after join
+    std::size_t notices = 0;
+    std::thread owner([&] {
+        ClientWindow client;
+        ASSERT_TRUE(client.Create("client"));
+        CCommGateWnd manager(dir / "VexaAPI.ini");
+        ASSERT_TRUE(manager.CreateManager());
+        manager.replySink = [&](ByteView inner) {
+            seen.emplace_back(inner.begin(), inner.end());
+            replies.fetch_add(1);
+        };
+        class Driver : public ovp::Window {
+        public:
+            std::function<void()> connect;
+
+        protected:
+            ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+            {
+                if (msg == kConnect)
+                    connect();
+                if (msg == kLeave)
+                    ovp::PostQuitMessage(0);
+                return Window::WindowProc(msg, w, l);
+            }
+        } driver;
+        driver.connect = [&] {
+            connected = manager.Connect(client.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1) == 1;
+        };
+        ASSERT_TRUE(driver.Create("driver"));
+        ovp::PostMessage(driver.handle(), kConnect);
+        ovp::RunMessageLoop();  // connects, then serves until kLeave
+        handedOver = true;
+        vexa::test::PumpUntil([&] { return replies.load() >= 2; });
+        vexa::test::PumpUntil([&] {
+            for (auto& m : client.got)
+                notified = notified || m.msg == 1024 + kOffsetDisconnect;
+            return notified.load();
+        });
+        vexa::test::PumpUntil([] { return false; }, 200ms);
+        for (auto& m : client.got)
+            notices += m.msg == 1024 + kOffsetDisconnect;
+        manager.Disconnect();
+        driver.Destroy();
+        client.Destroy();
+    });
+    auto waitFor = [](auto cond) {
+        for (auto until = std::chrono::steady_clock::now() + 10s; !cond() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(1ms);
+        return cond();
+    };
+    EXPECT_TRUE(waitFor([&] { return connected.load(); }));
+    sim.SendRaw(0, std::string("\x02\x00\x05\x03\x07Pok\x03", 9));
+    EXPECT_TRUE(waitFor([&] { return replies.load() >= 1; }));
+    const ovp::Hwnd driver = ovp::FindWindow({}, "driver");
+    ovp::PostMessage(driver, kLeave);
+    EXPECT_TRUE(waitFor([&] { return handedOver.load(); }));
+    sim.SendRaw(0, std::string("\x02\x00\x03\x03\x07"
+                               "F\x03",
+                               7));
+    EXPECT_TRUE(waitFor([&] { return replies.load() >= 2; }));
+    sim.SendRaw(0, std::string("\x02\x00\x03\x03\x00"
+                               "P\x07",
+                               7));  // a bad end byte: the stream is broken
+    EXPECT_TRUE(waitFor([&] { return notified.load(); }));
+    owner.join();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], Bytes({0x00, 0x05, 0x83, 7, 'P', 'o', 'k'}));
+    EXPECT_EQ(seen[1], Bytes({0x00, 0x03, 0x83, 7, 'F'}));
+    EXPECT_EQ(notices, 1u);
+    sim.Stop();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(NameResolver, DottedNamesAreStrict)

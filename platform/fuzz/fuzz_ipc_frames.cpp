@@ -2,6 +2,7 @@
 // frame as a connection thread reads it (headers, bodies that grow with what arrived, the
 // read-ahead buffer), and every frame's body goes through the parser of its kind. A parsed window
 // list must encode back to the very bytes it came from.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case FrameKind::ListWindows:
             if (auto q = ParseListQuery(frame)) {
-                if (EncodeListQuery(q->className, q->title) != frame.body)
+                if (auto encoded = EncodeListQuery(q->className, q->title);
+                    !std::equal(encoded.begin(), encoded.end(), frame.body.begin(), frame.body.end()))
                     __builtin_trap();
             }
             break;

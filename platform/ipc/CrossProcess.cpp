@@ -33,9 +33,10 @@ bool IsLocal(Hwnd hwnd)
 }
 
 std::optional<ipc::ResultBody> RequestResult(std::uint32_t pid, FrameKind kind, std::string_view head,
-                                             std::string_view payload, std::chrono::milliseconds timeout)
+                                             std::string_view payload, std::chrono::milliseconds timeout,
+                                             Hwnd route = {})
 {
-    auto reply = IpcClient::instance().request(pid, kind, head, payload, FrameKind::Result, timeout);
+    auto reply = IpcClient::instance().request(pid, kind, head, payload, FrameKind::Result, timeout, route.value);
     if (!reply)
         return std::nullopt;
     return ipc::ReadFixedBody<ipc::ResultBody>(*reply);
@@ -104,7 +105,7 @@ bool ForeignSend(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::chrono:
                             std::string_view(static_cast<const char*>(cds->lpData), cds->cbData), timeout, result);
     }
     ipc::MessageBody body{hwnd.value, msg, 0, std::uint64_t(wParam), std::int64_t(lParam)};
-    auto r = RequestResult(hwnd.pid(), FrameKind::Send, ipc::BytesOf(body), {}, timeout);
+    auto r = RequestResult(hwnd.pid(), FrameKind::Send, ipc::BytesOf(body), {}, timeout, hwnd);
     if (!r || ResultStatus(r->status) != ResultStatus::Ok)
         return false;
     if (result)
@@ -191,7 +192,7 @@ bool SendCopyData(Hwnd target, Hwnd sender, WPARAM code, std::string_view bytes,
     if (bytes.size() > ipc::kMaxCopyDataBytes)
         return false;
     ipc::CopyDataHead head{target.value, sender.value, std::uint64_t(code)};
-    auto r = RequestResult(target.pid(), FrameKind::CopyData, ipc::BytesOf(head), bytes, timeout);
+    auto r = RequestResult(target.pid(), FrameKind::CopyData, ipc::BytesOf(head), bytes, timeout, target);
     if (!r || ResultStatus(r->status) != ResultStatus::Ok)
         return false;
     if (result)

@@ -58,19 +58,25 @@ IpcClient& IpcClient::instance()
     return *client;
 }
 
-std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, bool& pooled)
+std::unique_ptr<IpcSocket> IpcClient::take(std::uint32_t pid, std::uint64_t route, bool& pooled)
 {
     {
         std::lock_guard lock(mutex_);
         auto it = idle_.find(pid);
         const auto now = Clock::now();
-        while (it != idle_.end() && !it->second.empty()) {
-            Idle idle = std::move(it->second.back());
-            it->second.pop_back();
-            if (now - idle.since > kPoolAge)
-                continue;  // too old to be sure the peer keeps it
-            pooled = true;
-            return std::move(idle.socket);
+        if (it != idle_.end()) {
+            auto& list = it->second;
+            std::erase_if(list, [&](const Idle& idle) {
+                return now - idle.since > kPoolAge;
+            });  // too old to be sure the peer keeps it
+            for (auto i = list.rbegin(); i != list.rend(); ++i) {
+                if (i->route != route)
+                    continue;
+                auto socket = std::move(i->socket);
+                list.erase(std::next(i).base());
+                pooled = true;
+                return socket;
+            }
         }
     }
     pooled = false;
@@ -117,23 +123,24 @@ std::unique_ptr<IpcSocket> IpcClient::connect(std::uint32_t pid)
     return std::make_unique<IpcSocket>(std::move(fd));
 }
 
-void IpcClient::giveBack(std::uint32_t pid, std::unique_ptr<IpcSocket> socket)
+void IpcClient::giveBack(std::uint32_t pid, std::uint64_t route, std::unique_ptr<IpcSocket> socket)
 {
     std::lock_guard lock(mutex_);
     auto& list = idle_[pid];
-    if (list.size() < kIdlePerProcess)
-        list.push_back(Idle{std::move(socket), Clock::now()});
+    if (list.size() >= kIdlePerProcess)
+        list.erase(list.begin());  // the one idle longest
+    list.push_back(Idle{std::move(socket), Clock::now(), route});
 }
 
 std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, std::string_view head,
                                            std::string_view payload, FrameKind expected,
-                                           std::chrono::milliseconds timeout)
+                                           std::chrono::milliseconds timeout, std::uint64_t route)
 {
     std::optional<Clock::time_point> deadline;
     if (timeout.count() >= 0)
         deadline = Clock::now() + timeout;
     bool pooled = false;
-    auto socket = take(pid, pooled);
+    auto socket = take(pid, route, pooled);
     if (!socket)
         return std::nullopt;
 
@@ -175,7 +182,7 @@ std::optional<IpcFrame> IpcClient::request(std::uint32_t pid, FrameKind kind, st
     IpcFrame reply;
     if (socket->readFrame(reply, wait, wait) != IpcSocket::ReadResult::Frame || reply.kind != expected)
         return std::nullopt;  // the connection goes with the socket: a late reply must not meet the next request
-    giveBack(pid, std::move(socket));
+    giveBack(pid, route, std::move(socket));
     return reply;
 }
 

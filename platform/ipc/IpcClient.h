@@ -25,15 +25,18 @@ public:
     // Sends the request to the endpoint of process pid and returns its reply; nullopt when the
     // process cannot be reached, is not this user's, answers with something other than `expected`,
     // or the time-out (negative: none) passes first.
+    // `route` names the window a copy-data or send is for (0 for questions to the endpoint): a
+    // connection is kept for the same route only, since the peer may have lent it to that window's
+    // thread, which answers nothing else while it is busy.
     std::optional<IpcFrame> request(std::uint32_t pid, FrameKind kind, std::string_view head, std::string_view payload,
-                                    FrameKind expected, std::chrono::milliseconds timeout);
+                                    FrameKind expected, std::chrono::milliseconds timeout, std::uint64_t route = 0);
 
 private:
     IpcClient() = default;
     // An idle connection to the process, or a new one; `pooled` tells which.
-    std::unique_ptr<IpcSocket> take(std::uint32_t pid, bool& pooled);
+    std::unique_ptr<IpcSocket> take(std::uint32_t pid, std::uint64_t route, bool& pooled);
     std::unique_ptr<IpcSocket> connect(std::uint32_t pid);
-    void giveBack(std::uint32_t pid, std::unique_ptr<IpcSocket> socket);
+    void giveBack(std::uint32_t pid, std::uint64_t route, std::unique_ptr<IpcSocket> socket);
     // Closes the idle connections whose peer hung up (its process ended).
     void dropHungUp();
 
@@ -41,6 +44,7 @@ private:
     struct Idle {
         std::unique_ptr<IpcSocket> socket;
         std::chrono::steady_clock::time_point since;
+        std::uint64_t route;
     };
     std::unordered_map<std::uint32_t, std::vector<Idle>> idle_;  // guarded by mutex_
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,7 +24,9 @@
 #include "platform/ipc/SocketWait.h"
 #include "platform/os/RuntimeFolder.h"
 #include "platform/window/Messages.h"
+#include "platform/window/ThreadQueue.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowRegistry.h"
 
 namespace ovp::ipc {
 
@@ -312,9 +315,69 @@ void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, 
     g_frameMs.store(int(frame.count()));
 }
 
+// A connection lent to the thread that owns the window its requests are for. Handing a request
+// from the connection's thread to the window's thread and the answer back costs two thread
+// wake-ups per request on top of the two between the processes; so once a request for a window
+// has been delivered, and that window's thread waits for its messages in a loop that can watch
+// a descriptor, the connection is lent to it: that thread writes the answer itself, watches the
+// connection while it waits for messages, and reads and answers the requests for its own windows
+// as they come, the handler running there as always. Whatever else arrives (a request for a
+// window of another thread, a question for the endpoint, a malformed frame, the end), and the
+// thread leaving its loop for good, hands the connection back; the connection's thread waits for
+// that meanwhile, holding no lock, and keeps the idle and frame limits by shutting the socket down,
+// which the window's thread then reads as the end.
+struct IpcEndpoint::Lent {
+    enum Back { No, Frame, Ended, Released };
+    IpcEndpoint* endpoint = nullptr;
+    Connection* link = nullptr;
+    IpcSocket* socket = nullptr;
+    IpcFrame* frame = nullptr;  // the frame being read, shared with the connection's thread
+    std::uint32_t peerPid = 0;
+    std::vector<char> reply;  // the window's thread's
+    std::mutex mu;
+    std::condition_variable cv;
+    int back = No;                                                // guarded by mu
+    IpcSocket::ReadResult ended = IpcSocket::ReadResult::Closed;  // with Ended; guarded by mu
+    std::atomic<std::int64_t> frameSinceNs{0};                    // a frame is being read on the window's thread since
+    std::atomic<std::int64_t> lastNs{0};                          // the last answer went out
+    std::atomic<bool> handling{false};                            // a handler runs
+};
+
+namespace {
+
+bool IsWindowRequest(FrameKind kind)
+{
+    return kind == FrameKind::CopyData || kind == FrameKind::Send;
+}
+
+// The window a well-formed copy-data or send is for; 0 for a malformed one (its connection is
+// dropped by handle()).
+Hwnd WindowRequestTarget(const IpcFrame& request, std::uint32_t peerPid)
+{
+    if (request.kind == FrameKind::CopyData) {
+        auto cd = ParseCopyData(request);
+        if (!cd)
+            return {};
+        const Hwnd sender{cd->head.sender};
+        if (sender && sender.pid() != peerPid)
+            return {};
+        return Hwnd{cd->head.target};
+    }
+    auto m = ReadFixedBody<MessageBody>(request);
+    return m && m->reserved == 0 ? Hwnd{m->target} : Hwnd{};
+}
+
+bool NoWait(int, short)
+{
+    return false;
+}
+
+}  // namespace
+
 void IpcEndpoint::serve(UniqueFd conn, Connection& link)
 {
     const std::uint32_t peerPid = link.pid;
+    const std::uint32_t self = detail::CurrentProcessId();
     IpcSocket socket(std::move(conn));
     IpcFrame request;
     std::vector<char> reply;
@@ -333,36 +396,174 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link)
             frameDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_frameMs.load());
         return WaitUntil(fd, events, *frameDeadline);
     };
+    auto dropped = [&](IpcSocket::ReadResult r) {
+        refusals_.note([&](unsigned skipped) {
+            qWarning("window endpoint dropped process %u: %s (%u more unlogged)", peerPid,
+                     r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame", skipped);
+        });
+    };
+    auto malformedRequest = [&] {
+        refusals_.note([&](unsigned skipped) {
+            qWarning("window endpoint dropped process %u: malformed request of kind %u (%u more unlogged)", peerPid,
+                     unsigned(request.kind), skipped);
+        });
+    };
+    bool haveFrame = false;  // a frame that a window's thread read and handed back
     for (;;) {
-        setIdle(link, true);
-        frameDeadline.reset();
-        idleTimeOut = false;
-        auto r = socket.readFrame(request, waitFirst, waitRest);
-        setIdle(link, false);
-        if (r == IpcSocket::ReadResult::Closed)
-            return;
-        if (idleTimeOut)
-            return;  // a quiet close: the peer reconnects when it has something to say
-        if (r != IpcSocket::ReadResult::Frame) {
-            refusals_.note([&](unsigned skipped) {
-                qWarning("window endpoint dropped process %u: %s (%u more unlogged)", peerPid,
-                         r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame",
-                         skipped);
-            });
-            return;
+        if (!haveFrame) {
+            setIdle(link, true);
+            frameDeadline.reset();
+            idleTimeOut = false;
+            auto r = socket.readFrame(request, waitFirst, waitRest);
+            setIdle(link, false);
+            if (r == IpcSocket::ReadResult::Closed)
+                return;
+            if (idleTimeOut)
+                return;  // a quiet close: the peer reconnects when it has something to say
+            if (r != IpcSocket::ReadResult::Frame) {
+                dropped(r);
+                return;
+            }
         }
+        haveFrame = false;
         FrameKind replyKind = FrameKind::Result;
         reply.clear();
-        if (!handle(request, peerPid, replyKind, reply)) {
-            refusals_.note([&](unsigned skipped) {
-                qWarning("window endpoint dropped process %u: malformed request of kind %u (%u more unlogged)", peerPid,
-                         unsigned(request.kind), skipped);
-            });
+        const Hwnd target = IsWindowRequest(request.kind) ? WindowRequestTarget(request, peerPid) : Hwnd{};
+        if (target && target.pid() == self) {
+            // Delivered on the window's thread, which may keep the connection (see Lent).
+            auto lent = std::make_shared<Lent>();
+            bool ok = false, answered = false, lentOut = false;
+            LRESULT unused = 0;
+            const bool ran = detail::RunOnWindowThread(
+                target,
+                [&]() -> LRESULT {
+                    ok = handle(request, peerPid, replyKind, reply);
+                    auto* queue = detail::ThreadQueue::currentIfAny();
+                    if (!ok || !queue || !queue->servesWatches())
+                        return 0;
+                    answered = true;
+                    if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, NoWait))
+                        return 0;
+                    lent->endpoint = this;
+                    lent->link = &link;
+                    lent->socket = &socket;
+                    lent->frame = &request;
+                    lent->peerPid = peerPid;
+                    lent->lastNs = std::int64_t(MonotonicNs());
+                    queue->watchFd(
+                        socket.fd(), [this, lent] { serveLent(lent); },
+                        [this, lent] { giveBack(*lent, Lent::Released, 0, false); });
+                    lentOut = true;
+                    return 0;
+                },
+                &unused);
+            if (ran && !ok) {
+                malformedRequest();
+                return;
+            }
+            if (ran && answered && !lentOut)
+                return;  // the answer could not go out whole
+            if (!ran) {
+                ResultBody body{std::uint32_t(ResultStatus::NoWindow), 0, 0};
+                auto bytes = BytesOf(body);
+                reply.assign(bytes.begin(), bytes.end());
+            } else if (lentOut) {
+                // Wait until it comes back, keeping the limits meanwhile.
+                enum { None, Idle, FrameTime } limit = None;
+                std::unique_lock lock(lent->mu);
+                for (;;) {
+                    const int idleMs = g_idleMs.load(), frameMs = g_frameMs.load();
+                    const auto period = std::chrono::milliseconds(std::clamp(std::min(idleMs, frameMs) / 4, 5, 1000));
+                    if (lent->cv.wait_for(lock, period, [&] { return lent->back != Lent::No; }))
+                        break;
+                    if (limit != None)
+                        continue;  // shut down already: the window's thread is about to see it
+                    const auto now = std::int64_t(MonotonicNs());
+                    const std::int64_t since = lent->frameSinceNs.load();
+                    if (since && now - since > std::int64_t(frameMs) * 1'000'000)
+                        limit = FrameTime;
+                    else if (!since && !lent->handling.load() &&
+                             now - lent->lastNs.load() > std::int64_t(idleMs) * 1'000'000)
+                        limit = Idle;
+                    if (limit != None)
+                        ::shutdown(socket.fd(), SHUT_RDWR);
+                }
+                const int back = lent->back;
+                const auto ended = lent->ended;
+                lock.unlock();
+                if (back == Lent::Frame) {
+                    haveFrame = true;
+                    continue;
+                }
+                if (back == Lent::Released)
+                    continue;
+                if (limit == FrameTime)
+                    dropped(IpcSocket::ReadResult::TimedOut);
+                else if (limit == None && ended != IpcSocket::ReadResult::Closed)
+                    dropped(ended);
+                return;
+            } else {
+                // Answered on the window's thread, written here.
+            }
+        } else if (!handle(request, peerPid, replyKind, reply)) {
+            malformedRequest();
             return;
         }
         if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest))
             return;
     }
+}
+
+void IpcEndpoint::serveLent(const std::shared_ptr<Lent>& lentPtr)
+{
+    Lent& lent = *lentPtr;
+    const auto r = lent.socket->readSome(*lent.frame);
+    if (r == IpcSocket::ReadResult::Partial) {
+        if (lent.socket->frameStarted() && lent.frameSinceNs.load() == 0)
+            lent.frameSinceNs = std::int64_t(MonotonicNs());
+        return;
+    }
+    lent.frameSinceNs = 0;
+    if (r != IpcSocket::ReadResult::Frame) {
+        giveBack(lent, Lent::Ended, int(r), true);
+        return;
+    }
+    // Only requests for this thread's own windows are answered here.
+    const Hwnd target = IsWindowRequest(lent.frame->kind) ? WindowRequestTarget(*lent.frame, lent.peerPid) : Hwnd{};
+    if (!target || target.pid() != detail::CurrentProcessId() ||
+        !WindowRegistry::instance().windowOf(target, detail::ThreadQueue::currentIfAny())) {
+        giveBack(lent, Lent::Frame, 0, true);
+        return;
+    }
+    setIdle(*lent.link, false);
+    lent.handling = true;
+    lent.reply.clear();
+    FrameKind replyKind = FrameKind::Result;
+    const bool ok = handle(*lent.frame, lent.peerPid, replyKind, lent.reply);  // a direct call: our window
+    lent.lastNs = std::int64_t(MonotonicNs());
+    lent.handling = false;
+    if (!ok) {
+        giveBack(lent, Lent::Ended, int(IpcSocket::ReadResult::Malformed), true);
+        return;
+    }
+    if (!lent.socket->writeFrame(replyKind, std::string_view(lent.reply.data(), lent.reply.size()), {}, NoWait)) {
+        giveBack(lent, Lent::Ended, int(IpcSocket::ReadResult::Failed), true);
+        return;
+    }
+    setIdle(*lent.link, true);
+}
+
+void IpcEndpoint::giveBack(Lent& lent, int how, int readResult, bool unwatch)
+{
+    if (unwatch)
+        if (auto* queue = detail::ThreadQueue::currentIfAny())
+            queue->unwatchFd(lent.socket->fd());
+    std::lock_guard lock(lent.mu);
+    if (lent.back != Lent::No)
+        return;
+    lent.back = how;
+    lent.ended = IpcSocket::ReadResult(readResult);
+    lent.cv.notify_one();
 }
 
 bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply)

@@ -1,8 +1,10 @@
 #pragma once
 // This process's window endpoint: a socket "<pid>.sock" in the runtime folder's "ipc" sub-folder,
 // marked alive by a flock on "<pid>.lock" that dies with the process, and the windows published
-// here. A thread per connection delivers requests to the windows' owner threads; connections of
-// another user, or that send a malformed frame, are dropped. Started on first use, kept for the
+// here. A thread per connection delivers requests to the windows' owner threads, and lends the
+// connection to a window's thread that waits in a loop, which then reads and answers the requests
+// for its own windows itself; connections of another user, or that send a malformed frame, are
+// dropped. Started on first use, kept for the
 // process's life; any thread may call any member.
 #include <atomic>
 #include <chrono>
@@ -71,6 +73,10 @@ private:
         std::chrono::steady_clock::time_point idleSince;
     };
 
+    // A connection whose requests a window's thread reads and answers itself while it waits for
+    // messages (see serve in the .cpp).
+    struct Lent;
+
     explicit IpcEndpoint(std::filesystem::path folder);
     bool admit(const std::shared_ptr<Connection>& link);
     void leave(const std::shared_ptr<Connection>& link);
@@ -80,6 +86,10 @@ private:
     void serve(UniqueFd conn, Connection& link);
     // Handles one request; false when the frame is malformed (the connection is then dropped).
     bool handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply);
+    // On a window's thread: the next request of a lent connection has arrived (or part of it).
+    void serveLent(const std::shared_ptr<Lent>& lent);
+    // On a window's thread: stops watching the lent connection and hands it back.
+    void giveBack(Lent& lent, int how, int readResult, bool unwatch);
 
     const std::filesystem::path folder_;
     UniqueFd lock_;

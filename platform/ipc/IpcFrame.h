@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/window/Hwnd.h"
@@ -85,10 +87,34 @@ struct WindowListEntryHead {
     std::uint32_t titleLength;
 };
 
+// Leaves the bytes a vector grows by uninitialised: a frame's body is filled by the socket right
+// after it grows, and clearing megabytes first only to overwrite them costs as much as the copy.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // One received frame.
 struct IpcFrame {
     FrameKind kind{};
-    std::vector<char> body;
+    std::vector<char, UninitialisedAllocator<char>> body;
 };
 
 // A published window as peers describe it.

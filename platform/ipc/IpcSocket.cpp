@@ -58,13 +58,13 @@ constexpr std::size_t kReadAhead = 16 * 1024;
 constexpr std::size_t kFirstBodyChunk = 64 * 1024;
 }  // namespace
 
-IpcSocket::ReadResult IpcSocket::readExact(char* data, std::size_t size, bool frameStart, const Wait& waitFirst,
-                                           const Wait& waitRest)
+IpcSocket::Pull IpcSocket::pull(char* data, std::size_t size, std::size_t& got)
 {
-    std::size_t got = std::min(size, aheadEnd_ - aheadBegin_);
-    if (got) {
-        std::memcpy(data, ahead_.data() + aheadBegin_, got);
-        aheadBegin_ += got;
+    const std::size_t fromAhead = std::min(size - got, aheadEnd_ - aheadBegin_);
+    if (fromAhead) {
+        std::memcpy(data + got, ahead_.data() + aheadBegin_, fromAhead);
+        aheadBegin_ += fromAhead;
+        got += fromAhead;
     }
     while (got < size) {
         // What is left of a large body goes straight to its place; a small rest comes with what follows.
@@ -86,37 +86,61 @@ IpcSocket::ReadResult IpcSocket::readExact(char* data, std::size_t size, bool fr
             continue;
         }
         if (n == 0)
-            return frameStart && got == 0 ? ReadResult::Closed : ReadResult::Malformed;
+            return Pull::End;
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return ReadResult::Failed;
-        const Wait& wait = frameStart && got == 0 ? waitFirst : waitRest;
-        if (!wait(fd_.get(), POLLIN))
-            return ReadResult::TimedOut;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return Pull::WouldBlock;
+        return Pull::Error;
     }
+    return Pull::Done;
+}
+
+IpcSocket::ReadResult IpcSocket::readSome(IpcFrame& out)
+{
+    if (!inBody_) {
+        const Pull p = pull(reinterpret_cast<char*>(&header_), sizeof header_, headerGot_);
+        if (p == Pull::WouldBlock)
+            return ReadResult::Partial;
+        if (p != Pull::Done) {
+            const bool clean = p == Pull::End && headerGot_ == 0;
+            headerGot_ = 0;
+            return clean ? ReadResult::Closed : p == Pull::End ? ReadResult::Malformed : ReadResult::Failed;
+        }
+        headerGot_ = 0;
+        if (!IsAcceptableHeader(header_))
+            return ReadResult::Malformed;
+        out.kind = FrameKind(header_.kind);
+        out.body.clear();
+        bodyWanted_ = header_.bodyLength;
+        bodyGot_ = 0;
+        inBody_ = true;
+    }
+    while (bodyGot_ < bodyWanted_) {
+        if (out.body.size() == bodyGot_)
+            out.body.resize(std::min(bodyWanted_, std::max(kFirstBodyChunk, bodyGot_ * 2)));
+        const Pull p = pull(out.body.data(), out.body.size(), bodyGot_);
+        if (p == Pull::Done)
+            continue;
+        if (p == Pull::WouldBlock)
+            return ReadResult::Partial;
+        inBody_ = false;
+        return p == Pull::End ? ReadResult::Malformed : ReadResult::Failed;
+    }
+    inBody_ = false;
     return ReadResult::Frame;
 }
 
 IpcSocket::ReadResult IpcSocket::readFrame(IpcFrame& out, const Wait& waitFirst, const Wait& waitRest)
 {
-    FrameHeader header;
-    ReadResult r = readExact(reinterpret_cast<char*>(&header), sizeof header, true, waitFirst, waitRest);
-    if (r != ReadResult::Frame)
-        return r;
-    if (!IsAcceptableHeader(header))
-        return ReadResult::Malformed;
-    out.kind = FrameKind(header.kind);
-    out.body.clear();
-    const std::size_t want = header.bodyLength;
-    while (out.body.size() < want) {
-        const std::size_t at = out.body.size();
-        out.body.resize(std::min(want, std::max(kFirstBodyChunk, at * 2)));
-        r = readExact(out.body.data() + at, out.body.size() - at, false, waitFirst, waitRest);
-        if (r != ReadResult::Frame)
+    for (;;) {
+        const ReadResult r = readSome(out);
+        if (r != ReadResult::Partial)
             return r;
+        const Wait& wait = frameStarted() ? waitRest : waitFirst;
+        if (!wait(fd_.get(), POLLIN))
+            return ReadResult::TimedOut;
     }
-    return ReadResult::Frame;
 }
 
 }  // namespace ovp::ipc

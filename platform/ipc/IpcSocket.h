@@ -16,7 +16,8 @@ class IpcSocket {
 public:
     // Waits until fd is ready for the poll events; false when the caller's time is up.
     using Wait = std::function<bool(int fd, short events)>;
-    enum class ReadResult { Frame, Closed, Malformed, TimedOut, Failed };
+    // Partial: readSome took what had arrived; the rest of the frame has not yet.
+    enum class ReadResult { Frame, Closed, Malformed, TimedOut, Failed, Partial };
 
     explicit IpcSocket(UniqueFd fd);
 
@@ -27,15 +28,29 @@ public:
     // Reads one whole frame into out (its buffer is reused). waitFirst is used before the first
     // byte of the frame, waitRest once part of it has arrived.
     ReadResult readFrame(IpcFrame& out, const Wait& waitFirst, const Wait& waitRest);
+    // Reads what has arrived without waiting: Frame when out holds a whole frame, Partial when
+    // more must come first (call again with the same out once the socket is readable). Another
+    // thread may go on with a frame begun here once the socket is handed over to it.
+    ReadResult readSome(IpcFrame& out);
+    // Part of a frame has been read.
+    bool frameStarted() const { return inBody_ || headerGot_ > 0; }
 
 private:
-    ReadResult readExact(char* data, std::size_t size, bool frameStart, const Wait& waitFirst, const Wait& waitRest);
+    enum class Pull { Done, WouldBlock, End, Error };
+    // Fills data[got, size) from what was read ahead, then from the socket without waiting.
+    Pull pull(char* data, std::size_t size, std::size_t& got);
 
     UniqueFd fd_;
     // Bytes received ahead of the frame being read: a small frame and its header come in one call.
     std::vector<char> ahead_;
     std::size_t aheadBegin_ = 0;
     std::size_t aheadEnd_ = 0;
+    // The frame being read.
+    FrameHeader header_;
+    std::size_t headerGot_ = 0;
+    bool inBody_ = false;
+    std::size_t bodyWanted_ = 0;
+    std::size_t bodyGot_ = 0;
 };
 
 }  // namespace ovp::ipc

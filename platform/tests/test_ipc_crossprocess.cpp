@@ -4,10 +4,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,11 +79,15 @@ protected:
         }
     }
 
-    Peer StartPeer(const std::string& title, const std::string& className, const std::string& registered = {})
+    // qtLoop: the peer's window waits in a Qt event loop instead of its own loop.
+    Peer StartPeer(const std::string& title, const std::string& className, const std::string& registered = {},
+                   bool qtLoop = false)
     {
         std::vector<std::string> args{title, className};
         if (!registered.empty())
             args.push_back(registered);
+        if (qtLoop)
+            args.push_back("--qt");
         Peer peer;
         peer.pid = StartProgram(ovtest::HelperPath("ipc_peer"), args);
         EXPECT_NE(peer.pid, 0);
@@ -102,14 +111,25 @@ protected:
         return r;
     }
 
+    void OneMegabyteInPieces(Peer engine);
+
     static std::filesystem::path SocketOf(pid_t pid) { return ipc::IpcEndpoint::get()->socketPath(std::uint32_t(pid)); }
 
     std::vector<pid_t> started_;
 };
 
+// In both the peer's own message loop and a Qt event loop (whose thread then reads the connection
+// itself after the first piece).
 TEST_F(CrossProcess, OneMegabyteInPiecesArrivesWholeAndInOrderWithTheResults)
 {
-    Peer engine = StartPeer(kEngineTitle, "OV-ENGINE");
+    for (bool qtLoop : {false, true}) {
+        SCOPED_TRACE(qtLoop ? "Qt event loop" : "own message loop");
+        OneMegabyteInPieces(StartPeer(kEngineTitle + (qtLoop ? "Qt" : ""), "OV-ENGINE", {}, qtLoop));
+    }
+}
+
+void CrossProcess::OneMegabyteInPieces(Peer engine)
+{
     ASSERT_TRUE(engine.hwnd);
     Inbox self;
     ASSERT_TRUE(self.Create(kUiTitle, "OV-UI"));
@@ -453,6 +473,206 @@ TEST_F(ConnectionLimits, BodyMemoryGrowsWithTheBytesThatArrived)
     const long grown = ResidentBytes() - before;
     EXPECT_LT(grown, long(kConnections * ipc::kMaxCopyDataBytes / 4))
         << "resident memory grew by " << grown / (1 << 20) << " MiB for " << kConnections << " KiB received";
+}
+
+// A window on a thread of its own, waiting in its own loop, that answers copy-data with the size
+// plus 1000 and notes the thread each handler ran on.
+struct LoopThreadWindow {
+    static constexpr UINT kQuit = WM_APP + 77;
+    class Counter : public Window {
+    public:
+        std::atomic<int> offThread{0};
+        std::thread::id owner;
+
+    protected:
+        LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == kQuit)
+                PostQuitMessage(0);
+            if (msg != WM_COPYDATA)
+                return Window::WindowProc(msg, wParam, lParam);
+            if (std::this_thread::get_id() != owner)
+                offThread.fetch_add(1);
+            return LRESULT(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->cbData) + 1000;
+        }
+    };
+    Counter window;
+    std::atomic<Hwnd> hwnd{Hwnd{}};
+    std::thread thread;
+
+    explicit LoopThreadWindow(const char* title)
+    {
+        thread = std::thread([this, title] {
+            window.owner = std::this_thread::get_id();
+            hwnd.store(window.Create(title));
+            RunMessageLoop();
+            window.Destroy();
+        });
+        while (!hwnd.load())
+            std::this_thread::sleep_for(1ms);
+    }
+    void Stop()
+    {
+        if (!thread.joinable())
+            return;
+        PostMessage(hwnd.load(), kQuit);
+        thread.join();
+    }
+    ~LoopThreadWindow() { Stop(); }
+};
+
+// One request on a raw connection: status and value of the answer, or nullopt when the endpoint
+// hung up.
+std::optional<std::pair<std::uint32_t, std::int64_t>> RawRequest(int fd, std::uint16_t kind, std::string_view body)
+{
+    const std::string frame = Frame(ipc::kFrameMagic, kind, std::uint32_t(body.size()), body);
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return std::nullopt;
+    char reply[sizeof(ipc::FrameHeader) + sizeof(ipc::ResultBody)];
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0 || ::recv(fd, reply, sizeof reply, MSG_WAITALL) != ssize_t(sizeof reply))
+        return std::nullopt;
+    ipc::ResultBody result;
+    std::memcpy(&result, reply + sizeof(ipc::FrameHeader), sizeof result);
+    return std::make_pair(result.status, result.value);
+}
+
+std::string CopyDataBody(Hwnd target, Hwnd sender, std::string_view payload)
+{
+    ipc::CopyDataHead head{target.value, sender.value, 6};
+    return std::string(ipc::BytesOf(head)) + std::string(payload);
+}
+
+// The window's thread reads the connection itself once a request for its window came (no hop
+// through the connection's thread): on one connection, requests for windows of two threads, a
+// question for the endpoint, a large body arriving in parts, a window whose thread leaves its loop
+// and ends, and a forged sender; every handler runs on its window's thread and every answer is
+// right. A lent connection that goes quiet is still closed at the idle limit.
+TEST_F(ConnectionLimits, AWindowsThreadReadsTheConnectionItselfAndHandsBackWhatIsNotForIt)
+{
+    ipc::IpcEndpoint* endpoint = ipc::IpcEndpoint::get();
+    ASSERT_TRUE(endpoint);
+    const auto socket = endpoint->socketPath(std::uint32_t(::getpid()));
+    auto a = std::make_unique<LoopThreadWindow>("lent a");
+    LoopThreadWindow b("lent b");
+    const Hwnd ha = a->hwnd.load(), hb = b.hwnd.load();
+    const auto kCopy = std::uint16_t(ipc::FrameKind::CopyData);
+    using Answer = std::optional<std::pair<std::uint32_t, std::int64_t>>;
+    auto ok = [](std::int64_t v) { return Answer(std::make_pair(0u, v)); };
+
+    UniqueFd fd = RawConnect(socket);
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(RawRequest(fd.get(), kCopy, CopyDataBody(ha, {}, "one")), ok(1003));
+    EXPECT_EQ(RawRequest(fd.get(), kCopy, CopyDataBody(ha, {}, "two!")), ok(1004));
+    EXPECT_EQ(RawRequest(fd.get(), kCopy, CopyDataBody(hb, {}, "x")), ok(1001));
+    ipc::TargetBody is{ha.value};
+    EXPECT_EQ(RawRequest(fd.get(), std::uint16_t(ipc::FrameKind::IsWindow), ipc::BytesOf(is)), ok(1));
+    EXPECT_EQ(RawRequest(fd.get(), kCopy, CopyDataBody(ha, {}, "three")), ok(1005));
+    const std::string large(3 << 20, 'L');  // more than the socket holds: read in parts
+    EXPECT_EQ(RawRequest(fd.get(), kCopy, CopyDataBody(ha, {}, large)), ok(1000 + std::int64_t(large.size())));
+
+    // A's thread leaves its loop and ends: its window is gone, the connection serves on.
+    a->Stop();
+    const Answer gone = RawRequest(fd.get(), kCopy, CopyDataBody(ha, {}, "late"));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->first, std::uint32_t(ipc::ResultStatus::NoWindow));
+    EXPECT_EQ(RawRequest(fd.get(), kCopy, CopyDataBody(hb, {}, "yy")), ok(1002));
+    EXPECT_EQ(a->window.offThread.load(), 0);
+    EXPECT_EQ(b.window.offThread.load(), 0);
+
+    // A forged sender on the connection B's thread reads: dropped.
+    const std::string forged = CopyDataBody(hb, Hwnd::make(1, 1), "zz");
+    const std::string frame = Frame(ipc::kFrameMagic, kCopy, std::uint32_t(forged.size()), forged);
+    ASSERT_EQ(::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+    EXPECT_TRUE(HungUp(fd.get()));
+
+    // A connection lent to B's thread that then goes quiet is closed at the idle limit.
+    ipc::IpcEndpoint::SetConnectionLimitsForTesting(300ms, 5s);
+    UniqueFd quiet = RawConnect(socket);
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(RawRequest(quiet.get(), kCopy, CopyDataBody(hb, {}, "q")), ok(1001));
+    const auto since = std::chrono::steady_clock::now();
+    EXPECT_TRUE(HungUp(quiet.get()));
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 5s);
+    EXPECT_EQ(b.window.offThread.load(), 0);
+}
+
+// A window on a Qt loop's thread whose handler, reached on a connection that thread reads
+// itself, runs a nested event loop: other threads' sends to that thread are still served inside
+// it (the handler does not keep the loop's wake-ups to itself).
+TEST_F(ConnectionLimits, ANestedLoopInAHandlerOnALentConnectionStillServesOtherThreads)
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    static constexpr UINT kPing = WM_APP + 5;
+    class Nesting : public Window {
+    public:
+        std::atomic<bool> nested{false};
+        bool pinged = false;
+        QEventLoop* inner = nullptr;
+
+    protected:
+        LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == kPing) {
+                pinged = true;
+                if (inner)
+                    inner->quit();
+                return 1;
+            }
+            if (msg != WM_COPYDATA)
+                return Window::WindowProc(msg, wParam, lParam);
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (cds->dwData != 7)
+                return 6;
+            QEventLoop loop;
+            inner = &loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            nested.store(true);
+            loop.exec();
+            inner = nullptr;
+            return pinged ? 77 : -1;
+        }
+    };
+    Nesting window;
+    const Hwnd hwnd = window.Create("nesting");
+    ASSERT_TRUE(hwnd);
+    const auto socket = ipc::IpcEndpoint::get()->socketPath(std::uint32_t(::getpid()));
+    const auto kCopy = std::uint16_t(ipc::FrameKind::CopyData);
+    using Answer = std::optional<std::pair<std::uint32_t, std::int64_t>>;
+    Answer first, second;
+    std::atomic<bool> senderDone{false};
+    std::thread sender([&] {
+        UniqueFd fd = RawConnect(socket);
+        first = RawRequest(fd.get(), kCopy, CopyDataBody(hwnd, {}, "a"));
+        ipc::CopyDataHead head{hwnd.value, 0, 7};
+        second = RawRequest(fd.get(), kCopy, std::string(ipc::BytesOf(head)) + "b");
+        senderDone.store(true);
+    });
+    LRESULT pingResult = 0;
+    bool pingServed = false;
+    std::thread pinger([&] {
+        while (!window.nested.load() && !senderDone.load())
+            std::this_thread::sleep_for(1ms);
+        pingServed = SendMessageTimeout(hwnd, kPing, 0, 0, 5s, &pingResult);
+    });
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (senderDone.load())
+            wait.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+    wait.exec();
+    sender.join();
+    pinger.join();
+    EXPECT_EQ(first, Answer(std::make_pair(0u, std::int64_t(6))));
+    EXPECT_TRUE(pingServed) << "a send from another thread waited out the nested loop";
+    EXPECT_EQ(second, Answer(std::make_pair(0u, std::int64_t(77))));
+    window.Destroy();
 }
 
 int OpenSockets()

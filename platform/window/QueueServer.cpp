@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -22,6 +23,10 @@ QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { serveNow(); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { queue_->releaseHeldWake(); },
+            Qt::DirectConnection);
 }
 
 void QueueServer::requestServe()
@@ -47,6 +52,55 @@ void QueueServer::serveNow()
         requestServe();
     }
     rearm();
+}
+
+void QueueServer::syncWatches()
+{
+    const auto& watches = queue_->watches();
+    for (auto it = notifiers_.begin(); it != notifiers_.end();) {
+        const bool kept =
+            std::any_of(watches.begin(), watches.end(), [&](const auto& w) { return w->fd == it->first; });
+        if (kept) {
+            ++it;
+            continue;
+        }
+        // Possibly from inside its own signal: off at once (the descriptor may be closed right
+        // after), deleted later.
+        it->second->setEnabled(false);
+        it->second->deleteLater();
+        it = notifiers_.erase(it);
+    }
+    for (const auto& w : watches) {
+        if (notifiers_.count(w->fd))
+            continue;
+        auto* n = new QSocketNotifier(qintptr(w->fd), QSocketNotifier::Read, this);
+        const int fd = w->fd;
+        QObject::connect(n, &QSocketNotifier::activated, this, [this, fd] {
+            auto it = notifiers_.find(fd);
+            if (it == notifiers_.end())
+                return;
+            QSocketNotifier* notifier = it->second;
+            if (queue_->serveWatchNow(fd)) {
+                resumePaused();
+                return;
+            }
+            // A nested loop inside its own handler: off until that handler returns, or the loop
+            // would come back for the same bytes over and over.
+            notifier->setEnabled(false);
+            paused_ = true;
+        });
+        notifiers_[w->fd] = n;
+    }
+}
+
+void QueueServer::resumePaused()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    for (auto& [fd, notifier] : notifiers_)
+        if (!notifier->isEnabled())
+            notifier->setEnabled(true);
 }
 
 void QueueServer::rearm()

@@ -4,7 +4,10 @@
 // exec()). A queued wake event makes it handle what is pending, in bounded batches so that Qt's
 // own events keep flowing; a precise single-shot QTimer wakes it when the next window timer falls
 // due. Nested loops (QDialog::exec, QEventLoop) deliver the same events, so they keep serving.
+#include <map>
+
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 namespace ovp::detail {
@@ -20,6 +23,10 @@ public:
     void serveNow();
 
     static int wakeEventType();
+    // Makes the loop watch exactly the queue's watched descriptors (owner thread).
+    void syncWatches();
+    // Turns back on the notifiers turned off while their handler ran (owner thread).
+    void resumePaused();
 
 protected:
     bool event(QEvent* e) override;
@@ -29,6 +36,8 @@ private:
 
     ThreadQueue* queue_;  // outlives the server: the queue deletes it on its own thread
     QTimer timer_;
+    std::map<int, QSocketNotifier*> notifiers_;
+    bool paused_ = false;  // some notifier is off while its handler runs
 };
 
 }  // namespace ovp::detail

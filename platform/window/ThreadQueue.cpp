@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <climits>
 
+#include <cerrno>
+
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -97,7 +101,7 @@ void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s)
         return;
     }
     try {
-        result = WindowRegistry::call(w, s->msg, s->wParam, s->lParam);
+        result = s->task ? s->task() : WindowRegistry::call(w, s->msg, s->wParam, s->lParam);
     } catch (...) {
         ThreadQueue::complete(*s, 0, false);  // the sender must not wait forever
         throw;
@@ -142,6 +146,8 @@ ThreadQueue::~ThreadQueue()
 {
     if (clockListener_)
         RemoveClockListener(clockListener_);
+    if (const int fd = wakeFd_.load(); fd >= 0)
+        ::close(fd);
     for (auto& m : posts_)
         if (m.deleter)
             m.deleter(m.lParam);
@@ -193,21 +199,209 @@ void ThreadQueue::bumpAndWake()
     {
         std::lock_guard lock(mu_);
     }
+    notifyOwner();
+}
+
+void ThreadQueue::notifyOwner()
+{
     cv_.notify_one();
+    // The owner sets pollWaiting_ before it counts itself blocked, and wakeFd_ before either.
+    if (pollWaiting_.load()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd_.load(), &one, sizeof one);
+    }
 }
 
 template <class Pred>
 bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
                              std::optional<std::chrono::steady_clock::time_point> deadline, Pred woken)
 {
+    if (watches_.empty()) {
+        blockedWaiters_.fetch_add(1);
+        bool inTime = true;
+        if (!deadline)
+            cv_.wait(lock, woken);
+        else
+            inTime = cv_.wait_until(lock, *deadline, woken);
+        blockedWaiters_.fetch_sub(1);
+        return inTime;
+    }
+    // Watching descriptors: poll() on them and on wakeFd_, which wakers write instead of notifying
+    // cv_. The counter of an eventfd keeps a wake that comes before the poll.
+    pollWaiting_.store(true);
     blockedWaiters_.fetch_add(1);
     bool inTime = true;
-    if (!deadline)
-        cv_.wait(lock, woken);
-    else
-        inTime = cv_.wait_until(lock, *deadline, woken);
+    for (;;) {
+        if (woken())
+            break;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+            inTime = false;
+            break;
+        }
+        lock.unlock();
+        pollSet_.clear();
+        pollSet_.push_back(pollfd{wakeFd_.load(), POLLIN, 0});
+        for (const auto& w : watches_)
+            if (!w->busy && !w->removed)
+                pollSet_.push_back(pollfd{w->fd, POLLIN, 0});
+        timespec limit{};
+        if (deadline) {
+            const auto left = std::max<std::int64_t>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - std::chrono::steady_clock::now())
+                       .count());
+            limit.tv_sec = time_t(left / 1'000'000'000);
+            limit.tv_nsec = long(left % 1'000'000'000);
+        }
+        const int n = ::ppoll(pollSet_.data(), nfds_t(pollSet_.size()), deadline ? &limit : nullptr, nullptr);
+        bool fdReady = false;
+        if (n > 0) {
+            if (pollSet_[0].revents) {
+                std::uint64_t count;
+                [[maybe_unused]] auto r = ::read(pollSet_[0].fd, &count, sizeof count);
+            }
+            fdReady = markReadyWatches(1);
+        }
+        lock.lock();
+        if (fdReady)
+            break;
+    }
     blockedWaiters_.fetch_sub(1);
+    pollWaiting_.store(false);
     return inTime;
+}
+
+bool ThreadQueue::markReadyWatches(std::size_t from)
+{
+    bool any = false;
+    for (std::size_t i = from; i < pollSet_.size(); ++i) {
+        if (!pollSet_[i].revents)
+            continue;
+        for (const auto& w : watches_)
+            if (w->fd == pollSet_[i].fd && !w->removed)
+                w->revents = pollSet_[i].revents;
+        any = true;
+    }
+    watchReady_ = watchReady_ || any;
+    return any;
+}
+
+bool ThreadQueue::lookAtWatches()
+{
+    lastWatchLook_ = std::chrono::steady_clock::now();
+    pollSet_.clear();
+    for (const auto& w : watches_)
+        if (!w->busy && !w->removed)
+            pollSet_.push_back(pollfd{w->fd, POLLIN, 0});
+    if (pollSet_.empty() || ::poll(pollSet_.data(), nfds_t(pollSet_.size()), 0) <= 0)
+        return false;
+    return markReadyWatches(0);
+}
+
+bool ThreadQueue::serveReadyWatches()
+{
+    if (!watchReady_)
+        return false;
+    watchReady_ = false;
+    bool ran = false;
+    // ready may watch or unwatch (this one or others): work on a copy of the list.
+    const auto snapshot = watches_;
+    for (const auto& w : snapshot) {
+        if (!w->revents || w->busy || w->removed)
+            continue;
+        w->revents = 0;
+        w->busy = true;
+        struct NotBusy {
+            FdWatch& w;
+            ~NotBusy() { w.busy = false; }
+        } guard{*w};
+        w->ready();
+        ran = true;
+    }
+    if (ran && server_)
+        server_->resumePaused();
+    return ran;
+}
+
+bool ThreadQueue::serveWatchNow(int fd)
+{
+    bool busy = false;
+    for (const auto& w : watches_) {
+        if (w->fd != fd || w->removed)
+            continue;
+        busy = busy || w->busy;
+        if (!w->busy) {
+            w->revents = POLLIN;
+            watchReady_ = true;
+        }
+    }
+    if (busy)
+        return false;
+    // What the handler posts meanwhile is served right after it, without a wake event of its own
+    // (wakers do not post one while qtWakePending_ is ours, as in lingerForWork). A loop that the
+    // handler runs gives the flag back before it blocks (releaseHeldWake), so it misses nothing.
+    holdingWake_ = !qtWakePending_.exchange(true);
+    serveReadyWatches();
+    if (holdingWake_) {
+        holdingWake_ = false;
+        qtWakePending_.store(false);
+        if (server_ && (sendCount_.load() != 0 || postCount_.load() != 0))
+            server_->serveNow();
+    }
+    return true;
+}
+
+void ThreadQueue::releaseHeldWake()
+{
+    if (!holdingWake_)
+        return;
+    holdingWake_ = false;
+    qtWakePending_.store(false);
+    if (sendCount_.load() != 0 || postCount_.load() != 0) {
+        std::lock_guard lock(mu_);
+        if (server_)
+            server_->requestServe();
+    }
+}
+
+void ThreadQueue::watchFd(int fd, std::function<void()> ready, std::function<void()> released)
+{
+    if (wakeFd_.load() < 0)
+        wakeFd_.store(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    auto w = std::make_shared<FdWatch>();
+    w->fd = fd;
+    w->ready = std::move(ready);
+    w->released = std::move(released);
+    watches_.push_back(std::move(w));
+    lastWatchLook_ = std::chrono::steady_clock::now();
+    if (server_)
+        server_->syncWatches();
+}
+
+void ThreadQueue::unwatchFd(int fd)
+{
+    for (auto it = watches_.begin(); it != watches_.end();) {
+        if ((*it)->fd == fd) {
+            (*it)->removed = true;
+            it = watches_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (server_)
+        server_->syncWatches();
+}
+
+void ThreadQueue::releaseWatches()
+{
+    while (!watches_.empty()) {
+        auto w = watches_.back();
+        watches_.pop_back();
+        w->removed = true;
+        if (server_)
+            server_->syncWatches();
+        if (w->released)
+            w->released();
+    }
 }
 
 template <class Queue, class Item>
@@ -222,7 +416,7 @@ bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
     // Notified after unlocking, so the woken thread does not at once block on our mutex.
     lock.unlock();
     if (notify)
-        cv_.notify_one();
+        notifyOwner();
     return true;
 }
 
@@ -264,7 +458,7 @@ bool ThreadQueue::setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs)
         timerCount_.store(timers_.size());
     }
     if (wakeLocked(false))
-        cv_.notify_one();
+        notifyOwner();
     return true;
 }
 
@@ -274,7 +468,7 @@ bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id)
     auto n = std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd && t.id == id; });
     timerCount_.store(timers_.size());
     if (n && wakeLocked(false))
-        cv_.notify_one();
+        notifyOwner();
     return n != 0;
 }
 
@@ -327,7 +521,7 @@ void ThreadQueue::clockMoved()
 {
     std::lock_guard lock(mu_);
     if (!timers_.empty() && wakeLocked(false))
-        cv_.notify_one();
+        notifyOwner();
 }
 
 void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled)
@@ -351,6 +545,7 @@ std::shared_ptr<SentMessage> ThreadQueue::newSend(const std::shared_ptr<ThreadQu
         spareSend_->state.store(SentMessage::Queued, std::memory_order_relaxed);
         spareSend_->result = 0;
         spareSend_->handled = false;
+        spareSend_->task = nullptr;
         return spareSend_;
     }
     auto fresh = std::make_shared<SentMessage>();
@@ -411,7 +606,13 @@ bool ThreadQueue::serveOne(bool allowTimers)
 bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
                                    std::optional<std::chrono::steady_clock::time_point> deadline)
 {
+    // A wait that does not wait still answers what waits on a watched descriptor: a sender that
+    // waits for another process in slices serves the requests coming back to it this way.
+    if (!watches_.empty() && deadline && *deadline <= std::chrono::steady_clock::now())
+        lookAtWatches();
     for (;;) {
+        if (watchReady_ && serveReadyWatches())
+            continue;
         if (sendCount_.load() != 0) {
             std::unique_lock lock(mu_);
             if (serveSendLocked(lock))
@@ -456,6 +657,8 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
         }
         CpuRelax();
         if (i % 16 == 0) {
+            if (!watches_.empty() && lookAtWatches())
+                return true;
             const auto now = steady_clock::now();
             if (now >= until)
                 return false;
@@ -506,11 +709,25 @@ int ThreadQueue::runLoop()
         return code;
     }
     ++runDepth_;
+    struct LoopLeft {
+        ThreadQueue& q;
+        ~LoopLeft()
+        {
+            if (q.runDepth_ == 0 && !q.server_)
+                q.releaseWatches();  // nobody waits on them any more
+        }
+    } left{*this};
     for (;;) {
+        if (watchReady_ && serveReadyWatches())
+            continue;
         // quitPending_ is set on this thread only (postQuit), so it is read here without mu_.
         // Windows hands out WM_QUIT after the posts queued before it, ahead of timers.
-        if (serveOne(!quitPending_))
+        if (serveOne(!quitPending_)) {
+            // A thread kept busy by its queue still looks at its descriptors now and then.
+            if (!watches_.empty() && std::chrono::steady_clock::now() - lastWatchLook_ > std::chrono::milliseconds(1))
+                lookAtWatches();
             continue;
+        }
         if (sendCount_.load() != 0 || postCount_.load() != 0)
             continue;
         if (quitPending_) {
@@ -567,7 +784,7 @@ void ThreadQueue::postQuit(int exitCode)
             quitPending_ = true;
             quitCode_ = exitCode;
             if (wakeLocked(true))
-                cv_.notify_one();
+                notifyOwner();
             return;
         }
     }
@@ -599,19 +816,25 @@ void ThreadQueue::attachQtIfRunning()
         WatchApplication(&self);
     } else {
         WatchApplication(nullptr);
-        std::weak_ptr<ThreadQueue> weak = current();
         // finished is emitted on the ending thread itself, before Qt takes its event loop down.
+        // The slot keeps no state of its own: the QThread may be deleted by another thread right
+        // after wait() returns, with the slot's storage, which the checker cannot see Qt order
+        // after this call.
         QObject::connect(
             thread, &QThread::finished, thread,
-            [weak] {
-                if (auto q = weak.lock(); q && q->isCurrentThread())
+            [] {
+                if (auto* q = currentIfAny())
                     q->detachQt();
             },
             Qt::DirectConnection);
     }
-    std::lock_guard lock(mu_);
-    server_ = server;
-    server_->requestServe();  // whatever was queued before
+    {
+        std::lock_guard lock(mu_);
+        server_ = server;
+        server_->requestServe();  // whatever was queued before
+    }
+    if (!watches_.empty())
+        server->syncWatches();
 }
 
 bool ThreadQueue::serveBatch()
@@ -621,7 +844,7 @@ bool ThreadQueue::serveBatch()
     int n = 0;
     for (;;) {
         for (; n < 1024; ++n) {
-            if (!serveOne())
+            if (!(watchReady_ && serveReadyWatches()) && !serveOne())
                 break;
             if (steady_clock::now() - start > milliseconds(8))
                 return true;
@@ -670,11 +893,14 @@ void ThreadQueue::detachQt()
         qtCheckedFor_ = nullptr;
     }
     delete server;  // on its own thread; Qt drops the wake events still posted to it
+    if (runDepth_ == 0)
+        releaseWatches();
 }
 
 void ThreadQueue::close()
 {
     detachQt();
+    releaseWatches();
     if (clockListener_) {
         RemoveClockListener(clockListener_);
         clockListener_ = 0;

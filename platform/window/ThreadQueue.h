@@ -19,6 +19,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/window/Hwnd.h"
 
+#include <poll.h>
+
 class QEventLoop;
 
 namespace ovp::detail {
@@ -43,10 +45,28 @@ struct SentMessage {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    // When set, runs on the window's thread in place of the window procedure (the window must
+    // still be there); its value is the result.
+    std::function<LRESULT()> task;
     std::shared_ptr<ThreadQueue> sender;
     std::atomic<int> state{Queued};
     LRESULT result = 0;    // written before state becomes Done
     bool handled = false;  // false when the window was gone or its thread ended
+};
+
+// A descriptor the owner thread watches while it waits for messages (in its own loop, in a Qt loop,
+// or while it waits for a send's answer), so that it reads what arrives there itself instead of
+// having another thread read it and hand it over. ready runs on the owner thread when the
+// descriptor can be read or has hung up (never nested in its own call); released runs on the
+// owner thread when the thread stops watching for good (it left its outermost loop, its Qt loop
+// went away or the thread ends).
+struct FdWatch {
+    int fd;
+    std::function<void()> ready;
+    std::function<void()> released;
+    bool busy = false;     // in ready
+    bool removed = false;  // unwatched
+    short revents = 0;     // what the last look found
 };
 
 struct WindowTimer {
@@ -115,6 +135,17 @@ public:
     void detachQt();
     // Closes the queue at thread end.
     void close();
+    // True while the thread waits for messages in a loop that also watches descriptors: its own
+    // loop (RunMessageLoop) or a Qt event loop it is bound to.
+    bool servesWatches() const { return runDepth_ > 0 || server_ != nullptr; }
+    // Starts or stops watching fd (see FdWatch); unwatchFd runs no released.
+    void watchFd(int fd, std::function<void()> ready, std::function<void()> released);
+    void unwatchFd(int fd);
+    // Runs ready for the watched descriptors the last look found ready; true when any ran.
+    bool serveReadyWatches();
+    // Looks (without waiting) which watched descriptors are ready; true when any is.
+    bool lookAtWatches();
+    const std::vector<std::shared_ptr<FdWatch>>& watches() const { return watches_; }
 
 private:
     friend class QueueServer;
@@ -135,6 +166,18 @@ private:
     bool lingerForWork();
     // Takes the oldest send, if any, lets go of lock and handles it; false when none was queued.
     bool serveSendLocked(std::unique_lock<std::mutex>& lock);
+    // Records what pollSet_ (from index `from`) found ready in the watches; true when any was.
+    bool markReadyWatches(std::size_t from);
+    // The Qt loop found fd readable: serves it, then what its handler queued. False when that
+    // watch is busy (the loop has come round again inside its handler).
+    bool serveWatchNow(int fd);
+    // A Qt loop of this thread is about to block: gives back the wake flag that serveWatchNow
+    // holds while a handler runs.
+    void releaseHeldWake();
+    // Wakes the owner blocked on cv_ or, while it watches descriptors, in poll().
+    void notifyOwner();
+    // Stops watching every descriptor, running their released.
+    void releaseWatches();
     // Bumps the wake counter and, when the owner is blocked (or about to), wakes it; mu_ need not
     // be held (see BlockOwner).
     void bumpAndWake();
@@ -176,6 +219,15 @@ private:
     std::atomic<bool> qtWakePending_{false};
     ClockListenerId clockListener_ = 0;
     std::shared_ptr<SentMessage> spareSend_;  // owner thread only
+    // Watched descriptors (owner thread only). While the owner blocks in poll() on them and on
+    // wakeFd_ instead of on cv_, pollWaiting_ says so and wakers write wakeFd_.
+    std::vector<std::shared_ptr<FdWatch>> watches_;
+    std::vector<pollfd> pollSet_;
+    bool watchReady_ = false;   // the last look found a watched descriptor ready
+    bool holdingWake_ = false;  // serveWatchNow holds qtWakePending_ (owner thread only)
+    std::chrono::steady_clock::time_point lastWatchLook_{};
+    std::atomic<int> wakeFd_{-1};
+    std::atomic<bool> pollWaiting_{false};
 };
 
 }  // namespace ovp::detail

@@ -34,7 +34,7 @@ const detail::ForeignWindowHooks* Foreign()
 
 // Delivers a send; false when the window is missing or gone before handling it, or on time-out.
 bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::chrono::milliseconds> timeout,
-          LRESULT* result)
+          LRESULT* result, std::function<LRESULT()>* task = nullptr)
 {
     if (!hwnd)
         return false;
@@ -62,6 +62,8 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
         sent->msg = msg;
         sent->wParam = wParam;
         sent->lParam = lParam;
+        if (task)
+            sent->task = std::move(*task);
         if (timeout)
             target = e.owner;
         return e.owner->enqueueSend(sent);
@@ -70,7 +72,7 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
         return false;
     if (direct) {
         // The owner thread calls straight in, as Windows does.
-        LRESULT r = WindowRegistry::call(direct, msg, wParam, lParam);
+        LRESULT r = task ? (*task)() : WindowRegistry::call(direct, msg, wParam, lParam);
         if (result)
             *result = r;
         return true;
@@ -186,7 +188,11 @@ bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::
 
 bool PumpOneMessage()
 {
-    return ThreadQueue::current()->serveOne();
+    auto queue = ThreadQueue::current();
+    if (queue->serveOne())
+        return true;
+    // A request from another process or a reply read on a watched descriptor is a message too.
+    return !queue->watches().empty() && queue->lookAtWatches() && queue->serveReadyWatches();
 }
 
 int RunMessageLoop()
@@ -261,6 +267,28 @@ bool WaitServingSends(const std::function<bool()>& done, std::chrono::millisecon
     if (timeout.count() >= 0)
         deadline = std::chrono::steady_clock::now() + timeout;
     return ThreadQueue::current()->waitServingSends(done, deadline);
+}
+
+bool WatchOnThisThread(int fd, std::function<void()> ready, std::function<void()> released)
+{
+    auto* queue = ThreadQueue::currentIfAny();
+    if (!queue || !queue->servesWatches())
+        return false;
+    queue->watchFd(fd, std::move(ready), std::move(released));
+    return true;
+}
+
+void UnwatchOnThisThread(int fd)
+{
+    if (auto* queue = ThreadQueue::currentIfAny())
+        queue->unwatchFd(fd);
+}
+
+bool RunOnWindowThread(Hwnd hwnd, std::function<LRESULT()> task, LRESULT* result)
+{
+    if (!hwnd || IsForeign(hwnd))
+        return false;
+    return Send(hwnd, 0, 0, 0, std::nullopt, result, &task);
 }
 
 std::function<void()> CurrentThreadWaker()

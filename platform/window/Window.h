@@ -76,8 +76,10 @@ bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::
                         LRESULT* result = nullptr);
 
 // Handles at most one pending message of the calling thread, in Windows' order: a send first,
-// then the oldest post, then the timer most overdue. Returns true when one was handled. Safe
-// inside wait loops. It serves this layer's queue only, not Qt's own events.
+// then the oldest post, then the timer most overdue; with none of them, what waits on a
+// descriptor the thread watches (WatchOnThisThread: requests of other processes for its windows,
+// replies it reads itself). Returns true when one was handled. Safe inside wait loops. It serves
+// this layer's queue only, not Qt's own events.
 bool PumpOneMessage();
 // Runs the calling thread's loop until PostQuitMessage on this thread; returns its exit code.
 // The Qt GUI thread uses QApplication::exec instead, which serves the same queue; called on a
@@ -124,6 +126,18 @@ bool PostMessageWithDeleter(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, v
 // already queued and returns.
 bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 std::function<void()> CurrentThreadWaker();
+// Watches fd on the calling thread while it waits for messages (in RunMessageLoop, a Qt event
+// loop it serves, or while it waits for a send's answer): ready runs on this thread whenever fd
+// can be read or has hung up, never nested in itself. False (nothing watched) when the thread
+// waits in no such loop right now. released runs on this thread when it stops waiting in one for
+// good (it leaves its outermost loop, its Qt loop goes away, the thread ends); UnwatchOnThisThread
+// stops watching without calling it, and must be called on the same thread before fd is closed.
+bool WatchOnThisThread(int fd, std::function<void()> ready, std::function<void()> released);
+void UnwatchOnThisThread(int fd);
+// Runs task on the thread that owns the window, as a send is delivered (the caller waits, serving
+// sends meanwhile); false when the window is not a live window of this process or went before
+// the task could run. *result takes the task's value.
+bool RunOnWindowThread(Hwnd hwnd, std::function<LRESULT()> task, LRESULT* result);
 
 // How handles of other processes are reached: IsWindow, PostMessage, SendMessage and
 // SendMessageTimeout hand a handle whose pid is not ours to these hooks (the cross-process part of

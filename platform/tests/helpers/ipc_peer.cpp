@@ -1,15 +1,30 @@
 // A window in a process of its own for the cross-process tests and the copy-data benchmark:
-//   ipc_peer <title> <class> [registered message name]
-// It publishes its window and serves it until the exit handshake (0x859) arrives. Copy-data codes:
+//   ipc_peer <title> <class> [registered message name] [--qt]
+// It publishes its window and serves it until the exit handshake (0x859) arrives, in its own
+// message loop or, with --qt, in a Qt event loop (as the user interface's windows are). Copy-data codes:
 //   2027  a piece: kept in a running digest; returns (pieces so far << 32) | digest32 of the piece
 //   1     returns the digest of all pieces so far     2  returns the number of bytes so far
 //   3     sends the bytes back to the sender with code 4 and returns what the sender returned
 //   6     returns the size only (the benchmark's receiver)
 // The registered message (when named) is answered by copy-data code 5 to the window in wParam,
 // carrying this window's title.
+//   ipc_peer --socketpair-qt <fd> <size>
+// The copy-data benchmark's baseline for a receiver in a Qt event loop: reads <size> bytes at a
+// time from the inherited socket as a socket notifier of the loop reports them, and answers each
+// block with its size (8 bytes), until the socket ends.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/ipc/CrossProcess.h"
 #include "platform/window/Window.h"
@@ -80,15 +95,59 @@ private:
 
 }  // namespace
 
+int SocketpairInQtLoop(int argc, char** argv)
+{
+    const int fd = std::atoi(argv[2]);
+    const std::size_t size = std::strtoull(argv[3], nullptr, 10);
+    QCoreApplication app(argc, argv);
+    std::string buffer(size, '\0');
+    std::size_t have = 0;
+    QSocketNotifier readable(fd, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &app, [&] {
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer.data() + have, size - have, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                readable.setEnabled(false);
+                app.quit();
+                return;
+            }
+            if (n < 0)
+                return;  // the rest comes with the next notice
+            have += std::size_t(n);
+            if (have == size) {
+                have = 0;
+                const std::uint64_t answer = size;
+                if (::send(fd, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer))
+                    app.quit();
+                return;
+            }
+        }
+    });
+    return app.exec();
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--socketpair-qt") == 0)
+        return SocketpairInQtLoop(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: ipc_peer <title> <class> [registered message]\n");
         return 2;
     }
+    bool qt = false;
+    const char* registered = nullptr;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--qt") == 0)
+            qt = true;
+        else
+            registered = argv[i];
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (qt)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     PeerWindow window;
-    if (argc > 3)
-        window.registered = RegisterWindowMessage(argv[3]);
+    if (registered)
+        window.registered = RegisterWindowMessage(registered);
     if (!window.Create(argv[1], argv[2]) || !PublishWindow(window))
         return 3;
     AllowMessageFromOtherProcesses(kExitHandshake);

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
+#include <vector>
 
 #include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
@@ -109,6 +111,12 @@ TEST(RelayServer, MemberSessionsFromFixtures)
             EXPECT_EQ(std::string(decode(RelayServer::Tag(list, "DATA")->c_str())),
                       Read(Fixtures() / "1234/signals.txt"));
         }
+        if (c.replyKind == 1 && c.signals) {
+            // The user interface's login also brings the trading days, the first one today's.
+            const std::string dates = client.Next();
+            EXPECT_EQ(RelayServer::Kind(dates), 3012);
+            EXPECT_EQ(RelayServer::Tag(dates, "DATA"), RelayServer::TradingDates(std::time(nullptr)));
+        }
         if (c.replyKind == 5001) {
             client.Send("<PKT><GBN>900000</GBN></PKT>");
             const std::string alive = client.Next();
@@ -123,6 +131,39 @@ TEST(RelayServer, MemberSessionsFromFixtures)
     Client refused(relay.Port());
     refused.Send("<PKT><GBN>5001</GBN><OVSEQ>1234</OVSEQ></PKT>");
     EXPECT_EQ(refused.Next(), "");
+}
+
+TEST(RelayServer, TradingDatesAreTheLastTwentyWeekdaysNewestFirst)
+{
+    auto local = [](int y, int m, int d, int h) {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = m - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    };
+    const struct {
+        std::time_t today;
+        const char* first;
+        const char* second;
+        const char* last;
+    } cases[] = {
+        {local(2026, 12, 14, 8), "20261214", "20261211", "20261117"},  // a Monday
+        {local(2026, 12, 13, 23), "20261211", "20261210", "20261116"},  // a Sunday night
+        {local(2027, 1, 4, 0), "20270104", "20270101", "20261208"},    // across the year (no holidays)
+    };
+    for (const auto& c : cases) {
+        const std::string text = RelayServer::TradingDates(c.today);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(text.substr(at, nl - at));
+        ASSERT_EQ(lines.size(), 20u) << c.first;
+        EXPECT_EQ(lines[0], c.first);
+        EXPECT_EQ(lines[1], c.second);
+        EXPECT_EQ(lines[19], c.last);
+    }
 }
 
 }  // namespace

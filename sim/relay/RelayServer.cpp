@@ -207,6 +207,26 @@ std::string RelayServer::Now() const
     return buf;
 }
 
+std::string RelayServer::TradingDates(std::time_t today)
+{
+    std::string lines;
+    std::tm tm{};
+    localtime_r(&today, &tm);
+    tm.tm_hour = 12;  // midday: a step of one day never lands on the same date across a clock change
+    for (int found = 0; found < 20;) {
+        std::mktime(&tm);
+        if (tm.tm_wday != 0 && tm.tm_wday != 6) {
+            char buf[16];
+            std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+            lines += buf;
+            lines += '\n';
+            ++found;
+        }
+        --tm.tm_mday;
+    }
+    return lines;
+}
+
 std::string RelayServer::MemberFile(int member, const char* name) const
 {
     if (options_.dataFolder.empty())
@@ -251,6 +271,7 @@ void RelayServer::Handle(Session& s, const std::string& text)
         Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "OK") + Element("DT", Now()) +
                     Element("JIF", options_.marketStatus) + "</PKT>");
         signals();
+        Send(s, "<PKT>" + Element("GBN", "3012") + Element("DATA", TradingDates(std::time(nullptr))) + "</PKT>");
         break;
     case 5001:
         if (!KnownMember(s.member)) {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -83,6 +84,8 @@ public:
     // "<tag>" and the following "</tag>"; none when absent.
     static std::optional<std::string> Tag(const std::string& text, const std::string& tag);
     static int Kind(const std::string& text);
+    // The trading days the server sends after a login: the last 20 weekdays up to today, newest first.
+    static std::string TradingDates(std::time_t today);
 
 private:
     struct Session;

@@ -1,11 +1,10 @@
 // The GUI thread's share of a core while quotes arrive at 1,000 a second and the tile view shows
 // them. ovsim's relay plays a market of 30 stocks at 1,000 trades a second; the stock-list pane
 // shows all of them (the "재료종목" category of every market: 30 header tiles) in a 1920 x 1080
-// tile view, so every trade is a shown stock's quote. The quotes run the whole road: the relay session's socket on the GUI
-// thread, the data hub's dispatch thread, the hub's notice posted with the stock's code, the
-// pane's fresh snapshot of that stock and the tile's repaint. Baseline, in the same process on the
-// same feed: the same session and hub with no view (the notices go nowhere). Each iteration
-// serves the GUI thread's loop for one second and reads its CPU clock.
+// tile view, so every trade is a shown stock's quote. The quotes run the whole road: the relay session's socket on the
+// GUI thread, the data hub's dispatch thread, the hub's notice posted with the stock's code, the pane's fresh snapshot
+// of that stock and the tile's repaint. Baseline, in the same process on the same feed: the same session and hub with
+// no view (the notices go nowhere). Each iteration serves the GUI thread's loop for one second and reads its CPU clock.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,10 +23,10 @@
 #include "common/link/StockCodeParam.h"
 #include "common/link/WindowMessages.h"
 #include "common/ui/tiles/COVTile.h"
+#include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
-#include "platform/text/Codepage.h"
 #include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/core/hub/CDataHub.h"

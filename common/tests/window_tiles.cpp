@@ -412,8 +412,8 @@ TEST(TileView, ScrollBarsMoveTheTiles)
          1535},
         {"wheel down two notches",
          [&] {
-             QWheelEvent e(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
-                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QWheelEvent e(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
              QApplication::sendEvent(view.get(), &e);
          },
          1595},

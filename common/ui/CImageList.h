@@ -62,7 +62,7 @@ private:
     QImage Blended(const QImage& src, unsigned style) const;
 
     QSize size_;
-    std::vector<QImage> images_;  // ARGB, transparent where the mask is
+    std::vector<QImage> images_;                   // ARGB, transparent where the mask is
     std::array<int, kMaxOverlay + 1> overlays_{};  // 0: none; else image + 1
 };
 

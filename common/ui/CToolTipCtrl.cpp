@@ -64,7 +64,8 @@ void CToolTipCtrl::AddTool(QWidget* owner, int id, TextAt text, QRect rect)
 
 void CToolTipCtrl::DelTool(QWidget* owner, int id)
 {
-    const auto it = std::find_if(tools_.begin(), tools_.end(), [&](const Tool& t) { return t.owner == owner && t.id == id; });
+    const auto it =
+        std::find_if(tools_.begin(), tools_.end(), [&](const Tool& t) { return t.owner == owner && t.id == id; });
     if (it == tools_.end())
         return;
     if (current_ == static_cast<int>(it - tools_.begin()))

@@ -86,7 +86,7 @@ private:
     bool active_ = true;
     int current_ = -1;  // the tool under the cursor
     bool shownForCurrent_ = false;
-    QPoint cursor_;     // where the cursor rests, in the current tool's widget
+    QPoint cursor_;  // where the cursor rests, in the current tool's widget
     QPoint globalCursor_;
     QString shown_;
     QString pointText_;  // the current callback tool's text at the cursor

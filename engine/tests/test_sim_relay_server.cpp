@@ -150,9 +150,9 @@ TEST(RelayServer, TradingDatesAreTheLastTwentyWeekdaysNewestFirst)
         const char* second;
         const char* last;
     } cases[] = {
-        {local(2026, 12, 14, 8), "20261214", "20261211", "20261117"},  // a Monday
+        {local(2026, 12, 14, 8), "20261214", "20261211", "20261117"},   // a Monday
         {local(2026, 12, 13, 23), "20261211", "20261210", "20261116"},  // a Sunday night
-        {local(2027, 1, 4, 0), "20270104", "20270101", "20261208"},    // across the year (no holidays)
+        {local(2027, 1, 4, 0), "20270104", "20270101", "20261208"},     // across the year (no holidays)
     };
     for (const auto& c : cases) {
         const std::string text = RelayServer::TradingDates(c.today);

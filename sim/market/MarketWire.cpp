@@ -231,7 +231,8 @@ std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::s
         open = std::max(open, 1);
         const int high = std::max(open, close) + int((mix >> 20) % std::uint64_t(swing / 2 + 1));
         const int low = std::max(1, std::min(open, close) - int((mix >> 40) % std::uint64_t(swing / 2 + 1)));
-        bar(date, 153000, open, high, low, close, std::int64_t(s.prevVolume / 2 + (mix >> 8) % std::uint64_t(s.prevVolume + 1)));
+        bar(date, 153000, open, high, low, close,
+            std::int64_t(s.prevVolume / 2 + (mix >> 8) % std::uint64_t(s.prevVolume + 1)));
         close = open;
     }
     return "<PKT>" + Element("GBN", "3011") + Element("CHART_ID", std::to_string(chartId)) + Element("TM", period) +

@@ -80,16 +80,17 @@ protected:
         const std::string seed = "\"$SEED\" \"$DIR\" " + std::to_string(kMember) +
                                  " OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12 OVE_AUTOLOGIN=1"
                                  " ACCT=55501012345 ACCTPWD=0000";
-        const std::string script = "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " +
-                                   seed + " || exit 8; exec \"$@\"";
+        const std::string script =
+            "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " + seed +
+            " || exit 8; exec \"$@\"";
         env.insert(env.end(), {{"HOME", QString::fromStdString((folder / "home").string())},
                                {"DIR", QString::fromStdString(folder.string())},
                                {"SEED", QString::fromStdString((Bin() / "ove1_config_seed").string())},
                                {"SKCOMMIF_HOME", QString::fromStdString((folder / "kit").string())},
                                {"OVE1_TEST_ANSWERS", "1,1,1,1"}});
-        return std::make_unique<Ov2>(folder, "ov2", Args(), env,
-                                     std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c",
-                                                              script, "sh"});
+        return std::make_unique<Ov2>(
+            folder, "ov2", Args(), env,
+            std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c", script, "sh"});
     }
 
     std::unique_ptr<MarketFeed> feed;

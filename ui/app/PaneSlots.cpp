@@ -55,8 +55,7 @@ std::int64_t PendingOrderBook::Packets() const
 
 PendingOrderEntry::PendingOrderEntry(PaneLink link, ovp::Hwnd mainView, QWidget* parent)
     : PaneFrame(QStringLiteral("주문"), "COrderWnd", parent), link_(std::move(link)), mainView_(mainView)
-{
-}
+{}
 
 void PendingOrderEntry::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
 {
@@ -109,9 +108,9 @@ void PendingOrderEntry::InitPanels()
     const auto recent = link_.hub.Recent();
     const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
     if (auto master = link_.hub.FindStock(code))
-        ovp::Post<ov::grid::UmSelectStock>(mainView_, 0,
-                                           std::make_unique<ov::grid::GridMessage>(
-                                               ov::grid::GridMessage{std::move(master), nullptr, 0}));
+        ovp::Post<ov::grid::UmSelectStock>(
+            mainView_, 0,
+            std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{std::move(master), nullptr, 0}));
 }
 
 void PendingOrderEntry::OnBalanceChanged()

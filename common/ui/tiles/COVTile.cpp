@@ -143,8 +143,8 @@ void COVTile::LayoutTiles()
         ordered.push_back(shown_[i]);
     shown_ = std::move(ordered);
     contentWidth_ = canvas_->width();
-    const std::vector<Box> cells = PlaceTiles(static_cast<int>(shown_.size()), contentWidth_, h, scroller_.xPos,
-                                              scroller_.yPos, &contentHeight_);
+    const std::vector<Box> cells =
+        PlaceTiles(static_cast<int>(shown_.size()), contentWidth_, h, scroller_.xPos, scroller_.yPos, &contentHeight_);
     for (std::size_t i = 0; i < shown_.size(); ++i)
         shown_[i]->setGeometry(cells[i].left, cells[i].top, cells[i].Width(), cells[i].Height());
     // The bars: the content's height below the last row, its width less the margins.

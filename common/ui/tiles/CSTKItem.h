@@ -88,7 +88,7 @@ private:
     CMyLine* guide_;  // a child once created
     CTipWnd* priceTip_;
     std::unique_ptr<CTipWnd> infoTip_;  // a tool window of its own
-    CToolTipCtrl* tips_;  // one tool, id 0, over the whole tile
+    CToolTipCtrl* tips_;                // one tool, id 0, over the whole tile
     std::array<int, 10> stripValues_{};
     int hoveredCell_ = -1;
     QPoint cursor_{-1, -1};

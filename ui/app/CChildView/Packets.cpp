@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "common/link/PacketKinds.h"
+#include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
-#include "platform/text/Codepage.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 
@@ -253,7 +253,8 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
     case 2: {
         static const char* const kDone[] = {"[QLM] %s(%s) 를 등록 했습니다.", "[QLM] %s(%s) 를 수정 했습니다.",
                                             "[QLM] %s(%s) 를 삭제 했습니다."};
-        static const char* const kFailed[] = {"[QLM] %s(%s) 등록에  실패 했습니다.", "[QLM] %s(%s) 수정에  실패 했습니다.",
+        static const char* const kFailed[] = {"[QLM] %s(%s) 등록에  실패 했습니다.",
+                                              "[QLM] %s(%s) 수정에  실패 했습니다.",
                                               "[QLM] %s(%s) 삭제에  실패 했습니다."};
         const auto proc = p.GetTagInt64("PROC", 0);
         if (proc < 1 || proc > 3)

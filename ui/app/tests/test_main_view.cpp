@@ -562,8 +562,8 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     for (const Pick& k : picks) {
         SCOPED_TRACE(::testing::Message() << k.order << QString::fromStdU16String(k.code).toStdString());
         Entry(view).SelectTab(1);
-        auto chosen = std::make_unique<ov::grid::GridMessage>(
-            ov::grid::GridMessage{app->Hub().FindStock(k.code), k.record, 0});
+        auto chosen =
+            std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{app->Hub().FindStock(k.code), k.record, 0});
         if (k.order)
             ovp::Post<ov::grid::UmShowBalance>(view.handle(), 0, std::move(chosen));
         else
@@ -602,7 +602,8 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     PacketSink player, training;
     view.SetReplayPlayer(player.handle());
     view.SetTrainingFrame(training.handle());
-    const std::string bars = "20261214|153000|70000|71000|69500|70500|1000\n20261211|153000|69000|70100|68800|70000|900\n";
+    const std::string bars =
+        "20261214|153000|70000|71000|69500|70500|1000\n20261211|153000|69000|70100|68800|70000|900\n";
     const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode(bars));
     auto chart = [&](int kind, int id) {
         return P(u"<PKT><GBN>" + ovp::Utf8ToUtf16(std::to_string(kind)) + u"</GBN><CHART_ID>" +
@@ -611,11 +612,11 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     };
     struct Case {
         int kind, chartId;
-        bool player;        // a copy went to the player
+        bool player;         // a copy went to the player
         int balanceChartId;  // the balance pane's chart that took the decoded bars, 0 none
     };
     const Case cases[] = {
-        {3011, 5, true, 5}, {3011, 6, true, 6}, {8102, 5, true, 0},  {3011, 2, false, 0},
+        {3011, 5, true, 5}, {3011, 6, true, 6},  {8102, 5, true, 0},  {3011, 2, false, 0},
         {3011, 3, true, 0}, {8102, 12, true, 0}, {3011, 7, false, 0},
     };
     for (const Case& c : cases) {
@@ -693,8 +694,8 @@ TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
     const std::u16string records = u"1|a|005930|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\n"
                                    u"2|a|035720|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\nshort\n";
     const std::u16string quotes = u"093001|2|500|0.70|71500|||||||||||||||||||||035720\n123\n";
-    view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes +
-                         u"</DATA1></PKT>"));
+    view.ProcessPacket(
+        P(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes + u"</DATA1></PKT>"));
     const auto kept = link.QlmRecords();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].code, u"005930");
@@ -732,14 +733,16 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
         view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
         EXPECT_EQ(r.chartRequests, before + c.snapshotRequests);
         before = r.chartRequests;
-        view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+        view.ProcessPacket(
+            P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
         EXPECT_EQ(r.chartRequests, before + c.tickRequests);
     }
     // The stand-in takes every trade.
     view.InstallPane(CChildView::Pane::Balance, std::make_unique<PendingBalance>(nullptr));
     link.SetShownList(106);
     const long before = r.chartRequests;
-    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+    view.ProcessPacket(
+        P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
     EXPECT_EQ(r.chartRequests, before);
     link.SetShownList(shownBefore);
 }

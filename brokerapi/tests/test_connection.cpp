@@ -608,6 +608,8 @@ TEST(BrokerManagerThread, ReadsTheRequestConnectionInItsLoopAndHandsItBackWhenIt
         return cond();
     };
     EXPECT_TRUE(waitFor([&] { return connected.load(); }));
+    // The client's connect returns before the server has accepted: bytes sent earlier go nowhere.
+    EXPECT_TRUE(waitFor([&] { return sim.Connections(0) > 0; }));
     sim.SendRaw(0, std::string("\x02\x00\x05\x03\x07Pok\x03", 9));
     EXPECT_TRUE(waitFor([&] { return replies.load() >= 1; }));
     const ovp::Hwnd driver = ovp::FindWindow({}, "driver");

@@ -385,6 +385,12 @@ bool SimBrokerServer::Established() const
     return established_;
 }
 
+int SimBrokerServer::Connections(int channel) const
+{
+    std::lock_guard lock(mu_);
+    return int(std::count_if(conns_.begin(), conns_.end(), [channel](const auto& c) { return c->channel == channel; }));
+}
+
 bool SimBrokerServer::WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
                               std::chrono::milliseconds timeout) const
 {

@@ -73,6 +73,8 @@ public:
     // All bytes received on a channel, over every connection.
     std::string RawBytes(int channel) const;
     bool Established() const;
+    // Open connections the server has accepted on a channel (a client's connect can return before).
+    int Connections(int channel) const;
     // Waits until `done` holds for the recorded frames, or the time-out.
     bool WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
                  std::chrono::milliseconds timeout) const;

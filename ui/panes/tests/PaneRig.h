@@ -97,7 +97,9 @@ protected:
         ov::Packet login(1);
         login.AddTag("OVSEQ", u"1234");
         socket->SendPacket(login);
-        ASSERT_TRUE(ovp::test::ServeUntil([&] { return hub->LoggedIn() && hub->FindStock(u"005930"); }, 10s));
+        // The login's answers end with the trading days: a test's own date list must come after them.
+        ASSERT_TRUE(ovp::test::ServeUntil(
+            [&] { return hub->LoggedIn() && hub->FindStock(u"005930") && !hub->Dates().empty(); }, 10s));
     }
     PaneLink Link()
     {

@@ -68,6 +68,7 @@ std::string CRealRegistry::Register(ovp::Hwnd manager, ovp::Hwnd window, std::st
             continue;
         }
         c->keys.push_back(KeyEntry{std::string(slice), SpanOf(slice), {Owner{manager, {WindowEntry{value, window}}}}});
+        c->Changed();
         if (c->keyLength > 0)
             text += slice;
         anyNew = true;
@@ -111,6 +112,7 @@ std::string CRealRegistry::Unregister(ovp::Hwnd manager, ovp::Hwnd window, std::
             if (c->keyLength > 0)
                 text += k->key;
             c->keys.erase(k);
+            c->Changed();
             anyRemoved = true;
         }
         if (c->keys.empty()) {
@@ -136,6 +138,7 @@ std::string CRealRegistry::UnregisterWindow(ovp::Hwnd window, bool& hadAny)
                 const std::size_t n = c->keyLength > 0 ? std::min(k->key.size(), std::size_t(c->keyLength)) : 0;
                 text += c->code + "|" + k->key.substr(0, n) + ";";
                 k = c->keys.erase(k);
+                c->Changed();
             } else {
                 ++k;
             }
@@ -157,29 +160,62 @@ bool CRealRegistry::empty() const
     return codes_.empty();
 }
 
+void CRealRegistry::CodeEntry::Index() const
+{
+    exact.clear();
+    wild = false;
+    const int k = std::max(keyLength, 0);
+    const std::int32_t whole = std::int32_t((std::uint32_t(k - 1) << 16) | 0u);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (k > 0 && keys[i].span == whole && keys[i].key.size() == std::size_t(k))
+            exact.emplace(keys[i].key, i);
+        else
+            wild = true;
+    }
+    indexed = true;
+}
+
 int CRealRegistry::Match(std::string_view code, std::string_view keyArea, std::vector<Target>& out) const
 {
-    out.clear();
+    // Reuses the targets already in out (their strings and vectors keep their room): the socket
+    // thread matches every record it receives.
+    std::size_t used = 0;
     std::lock_guard lock(mu_);
     auto c = std::find_if(codes_.begin(), codes_.end(), [&](const CodeEntry& e) { return e.code == code; });
-    if (c == codes_.end())
+    if (c == codes_.end()) {
+        out.clear();
         return -1;
+    }
     const int k = std::max(c->keyLength, 0);
-    if (std::size_t(k) > keyArea.size())
+    if (std::size_t(k) > keyArea.size()) {
+        out.clear();
         return k;  // the record cannot hold the key: no match
+    }
     const std::string_view received = keyArea.substr(0, std::size_t(k));
     auto add = [&](const KeyEntry& e) {
-        Target t;
-        t.registeredKey = e.key.substr(0, std::size_t(k));
+        if (used == out.size())
+            out.emplace_back();
+        Target& t = out[used++];
+        t.registeredKey.assign(e.key, 0, std::size_t(k));
+        t.windows.clear();
         for (const auto& o : e.owners)
             for (const auto& w : o.windows)
                 t.windows.push_back(w.window);
-        out.push_back(std::move(t));
     };
     if (k == 0) {
         if (!c->keys.empty())
             add(c->keys.front());
+        out.resize(used);
         return 0;
+    }
+    if (!c->indexed)
+        c->Index();
+    if (!c->wild) {
+        // Every key counts whole: at most one can match, found without looking at the others.
+        if (auto it = c->exact.find(received); it != c->exact.end())
+            add(c->keys[it->second]);
+        out.resize(used);
+        return k;
     }
     for (const auto& e : c->keys) {
         if (e.span == -1) {
@@ -192,6 +228,7 @@ int CRealRegistry::Match(std::string_view code, std::string_view keyArea, std::v
         if (received.substr(first, last - first + 1) == std::string_view(e.key).substr(first, last - first + 1))
             add(e);
     }
+    out.resize(used);
     return k;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/window/Hwnd.h"
@@ -56,10 +57,22 @@ private:
         std::int32_t span;
         std::vector<Owner> owners;
     };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     struct CodeEntry {
         std::string code;
         int keyLength;
         std::vector<KeyEntry> keys;
+        // Matching's index, built on the first match after a change: the keys whose every
+        // character counts (no '*') by their text, and whether any key has a '*' (then every key
+        // is looked at, in order, as before).
+        mutable std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> exact;
+        mutable bool wild = false;
+        mutable bool indexed = false;
+        void Changed() { indexed = false; }
+        void Index() const;
     };
     static std::vector<KeyEntry>::iterator FindKey(CodeEntry& c, std::string_view slice);
     static bool RemoveWindow(KeyEntry& k, ovp::Hwnd window);

@@ -137,7 +137,22 @@ void CRealTimeFeed::DispatchRecord(ByteView record)
     if (record.size() < 3)
         return;
     const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
-    std::vector<CRealRegistry::Target> targets;
+    // Kept from record to record on this thread, so that matching allocates nothing once warm; a
+    // record dispatched while a window handles another (a nested loop) gets a list of its own.
+    thread_local std::vector<CRealRegistry::Target> kept;
+    thread_local bool keptInUse = false;
+    std::vector<CRealRegistry::Target> own;
+    std::vector<CRealRegistry::Target>& targets = keptInUse ? own : kept;
+    const bool usesKept = !keptInUse;
+    keptInUse = true;
+    struct Release {
+        bool on;
+        ~Release()
+        {
+            if (on)
+                keptInUse = false;
+        }
+    } release{usesKept};
     const int k = registry_.Match(bytes.substr(0, 3), bytes.substr(3), targets);
     // A record shorter than its code's key is dropped.
     if (k < 0 || std::size_t(3 + k) > record.size() || targets.empty())

@@ -157,6 +157,43 @@ TEST_F(RealTime, RecordsReachExactlyTheMatchingWindows)
     }
 }
 
+// A code whose keys are all whole (no '*') is matched through an index, which must follow every
+// registration and removal; a '*' key added later brings back the look at every key, in order.
+TEST_F(RealTime, WholeKeysFollowRegistrationsAndRemovals)
+{
+    Advise(a, "S3_", "005930000660", 6);
+    Advise(b, "S3_", "000660", 6);
+    auto send = [&](const std::string& records) {
+        delivered.clear();
+        feed->OnFrame(V(std::string("\0\0\x03\0D", 5) + records));
+        PumpAll();
+        std::vector<std::pair<ovp::Hwnd, std::string>> got;
+        for (const auto& d : delivered)
+            got.emplace_back(d.window, d.receivedKey + "/" + d.registeredKey + "/" + d.data);
+        return got;
+    };
+    using Got = std::vector<std::pair<ovp::Hwnd, std::string>>;
+    const std::string three = Record("S3_005930p1") + Record("S3_000660p2") + Record("S3_035720p3");
+    EXPECT_EQ(
+        send(three),
+        (Got{{a.handle(), "005930/005930/p1"}, {a.handle(), "000660/000660/p2"}, {b.handle(), "000660/000660/p2"}}));
+
+    Unadvise(a, "S3_", "005930", 6);
+    Advise(c, "S3_", "035720", 6);
+    EXPECT_EQ(
+        send(three),
+        (Got{{a.handle(), "000660/000660/p2"}, {b.handle(), "000660/000660/p2"}, {c.handle(), "035720/035720/p3"}}));
+
+    Advise(c, "S3_", "0357**", 6);  // registered after the whole keys: delivered after them
+    EXPECT_EQ(
+        send(Record("S3_035720p4") + Record("S3_035799p5")),
+        (Got{{c.handle(), "035720/035720/p4"}, {c.handle(), "035720/0357**/p4"}, {c.handle(), "035799/0357**/p5"}}));
+
+    Unadvise(c, "S3_", "0357**", 6);
+    feed->UnadviseWindow(b.handle());
+    EXPECT_EQ(send(three), (Got{{a.handle(), "000660/000660/p2"}, {c.handle(), "035720/035720/p3"}}));
+}
+
 TEST_F(RealTime, SplittingStopsAtTheEndOrALengthPastItAndSkipsUnfitRecords)
 {
     struct Case {

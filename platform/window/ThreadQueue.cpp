@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 #include <cerrno>
 
@@ -92,10 +93,10 @@ inline void CpuRelax()
 #endif
 }
 
-void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s)
+void HandleSent(const SentRef& s)
 {
     LRESULT result = 0;
-    Window* w = WindowRegistry::instance().windowOf(s->hwnd, self);
+    Window* w = s->window;
     if (!w) {
         ThreadQueue::complete(*s, 0, false);
         return;
@@ -109,9 +110,9 @@ void HandleSent(ThreadQueue* self, const std::shared_ptr<SentMessage>& s)
     ThreadQueue::complete(*s, result, true);
 }
 
-void DispatchPost(ThreadQueue* self, const PostedMessage& m)
+void DispatchPost(const PostedMessage& m)
 {
-    Window* w = WindowRegistry::instance().windowOf(m.hwnd, self);
+    Window* w = m.window;
     if (!w) {
         if (m.deleter)
             m.deleter(m.lParam);
@@ -134,6 +135,43 @@ bool SpinningPays()
         return true;
     }();
     return pays;
+}
+
+std::size_t SendList::size() const
+{
+    std::size_t n = 0;
+    for (const SentMessage* s = head_; s; s = s->next)
+        ++n;
+    return n;
+}
+
+void SendList::push(SentRef s)
+{
+    SentMessage* raw = s.release();
+    if (raw->next)
+        raw->next = nullptr;
+    (tail_ ? tail_->next : head_) = raw;
+    tail_ = raw;
+}
+
+SentRef SendList::pop()
+{
+    return head_ ? remove(head_) : SentRef();
+}
+
+SentRef SendList::remove(const SentMessage* s)
+{
+    SentMessage* prev = nullptr;
+    for (SentMessage* it = head_; it; prev = it, it = it->next) {
+        if (it != s)
+            continue;
+        (prev ? prev->next : head_) = it->next;
+        if (tail_ == it)
+            tail_ = prev;
+        it->next = nullptr;
+        return SentRef::adopt(it);
+    }
+    return {};
 }
 
 ThreadQueue::ThreadQueue()
@@ -407,16 +445,26 @@ void ThreadQueue::releaseWatches()
 template <class Queue, class Item>
 bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
 {
-    std::unique_lock lock(mu_);
-    if (closed_)
-        return false;
-    queue.push_back(std::move(item));
-    (forWaiter ? sendCount_ : postCount_).fetch_add(1);
-    const bool notify = wakeLocked(forWaiter);
-    // Notified after unlocking, so the woken thread does not at once block on our mutex.
-    lock.unlock();
-    if (notify)
-        notifyOwner();
+    bool wake = false;
+    {
+        std::lock_guard lock(mu_);
+        if (closed_)
+            return false;
+        if constexpr (std::is_same_v<Queue, SendList>)
+            queue.push(std::move(item));
+        else
+            queue.push_back(std::move(item));
+        (forWaiter ? sendCount_ : postCount_).fetch_add(1);
+        wake = forWaiter || idleWaiting_.load();
+        if (server_)
+            server_->requestServe();
+    }
+    // The wake comes only after the unlock: an owner spinning on the counter goes straight for our
+    // mutex when it sees it, and a mutex still held then puts it to sleep on a futex, which costs
+    // both sides more than the whole hand-off. The owner looks at the queues under mu_ before it
+    // blocks, so the push is seen either way (see bumpAndWake).
+    if (wake)
+        bumpAndWake();
     return true;
 }
 
@@ -425,18 +473,16 @@ bool ThreadQueue::post(PostedMessage m)
     return pushAndWake(posts_, m, false);
 }
 
-bool ThreadQueue::enqueueSend(const std::shared_ptr<SentMessage>& s)
+bool ThreadQueue::enqueueSend(const SentRef& s)
 {
     return pushAndWake(sends_, s, true);
 }
 
-bool ThreadQueue::withdrawSend(const std::shared_ptr<SentMessage>& s)
+bool ThreadQueue::withdrawSend(const SentRef& s)
 {
     std::lock_guard lock(mu_);
-    auto it = std::find(sends_.begin(), sends_.end(), s);
-    if (it == sends_.end())
+    if (!sends_.remove(s.get()))
         return false;
-    sends_.erase(it);
     sendCount_.fetch_sub(1);
     s->state.store(SentMessage::Cancelled, std::memory_order_release);
     return true;
@@ -475,7 +521,7 @@ bool ThreadQueue::killTimer(Hwnd hwnd, UINT_PTR id)
 void ThreadQueue::dropWindow(Hwnd hwnd)
 {
     std::vector<PostedMessage> dropped;
-    std::vector<std::shared_ptr<SentMessage>> unanswered;
+    std::vector<SentRef> unanswered;
     {
         std::lock_guard lock(mu_);
         for (auto it = posts_.begin(); it != posts_.end();) {
@@ -486,14 +532,7 @@ void ThreadQueue::dropWindow(Hwnd hwnd)
                 ++it;
             }
         }
-        for (auto it = sends_.begin(); it != sends_.end();) {
-            if ((*it)->hwnd == hwnd) {
-                unanswered.push_back(*it);
-                it = sends_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        unanswered = sends_.removeIf([&](const SentMessage& s) { return s.hwnd == hwnd; });
         std::erase_if(timers_, [&](const WindowTimer& t) { return t.hwnd == hwnd; });
         sendCount_.store(sends_.size());
         postCount_.store(posts_.size());
@@ -537,18 +576,17 @@ void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled)
 
 // --- owner thread ------------------------------------------------------------------------------
 
-std::shared_ptr<SentMessage> ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self)
+SentRef ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self)
 {
-    if (spareSend_ && spareSend_.use_count() == 1) {
-        // The receiver let go of it (its release pairs with this fence): ours alone to reuse.
-        std::atomic_thread_fence(std::memory_order_acquire);
+    if (spareSend_ && spareSend_.useCount() == 1) {
+        // The receiver let go of it (useCount reads with acquire): ours alone to reuse. The
+        // receiver writes the result and handled before Done, so only the state starts over.
         spareSend_->state.store(SentMessage::Queued, std::memory_order_relaxed);
-        spareSend_->result = 0;
-        spareSend_->handled = false;
-        spareSend_->task = nullptr;
+        if (spareSend_->task)
+            spareSend_->task = nullptr;
         return spareSend_;
     }
-    auto fresh = std::make_shared<SentMessage>();
+    auto fresh = SentRef::make();
     fresh->sender = self;
     // The spare points back at this queue: a closed queue keeps none, so that nothing holds it.
     // (closed_ is only ever set on this thread.)
@@ -561,12 +599,11 @@ bool ThreadQueue::serveSendLocked(std::unique_lock<std::mutex>& lock)
 {
     if (sends_.empty())
         return false;
-    auto s = std::move(sends_.front());
-    sends_.pop_front();
+    auto s = sends_.pop();
     sendCount_.fetch_sub(1);
     s->state.store(SentMessage::Running, std::memory_order_release);
     lock.unlock();
-    HandleSent(this, s);
+    HandleSent(s);
     return true;
 }
 
@@ -582,7 +619,7 @@ bool ThreadQueue::serveOne(bool allowTimers)
         posts_.pop_front();
         postCount_.fetch_sub(1);
         lock.unlock();
-        DispatchPost(this, m);
+        DispatchPost(m);
         return true;
     }
     if (!allowTimers || timers_.empty())
@@ -653,12 +690,20 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
         if (wakeSeq_.load(std::memory_order_acquire) != seq) {
             if (i >= 16)
                 budgetNs = SpinBudgetFor(steady_clock::now() - start);
+            // The wake came through the queue: the descriptors can wait a little longer.
+            watchLookTurns_ = std::min(watchLookTurns_ * 2, kMaxWatchLookTurns);
             return true;
         }
         CpuRelax();
         if (i % 16 == 0) {
-            if (!watches_.empty() && lookAtWatches())
+            // A look at the descriptors is a system call, dearer than many turns of the spin:
+            // looked at every 16 turns while they are what wakes this thread, less and less often
+            // while its wakes come through the queue (a feed's records), so that the look does not
+            // slow the very hand-off the spin is for.
+            if (!watches_.empty() && i % watchLookTurns_ == 0 && lookAtWatches()) {
+                watchLookTurns_ = kMinWatchLookTurns;
                 return true;
+            }
             const auto now = steady_clock::now();
             if (now >= until)
                 return false;
@@ -846,7 +891,8 @@ bool ThreadQueue::serveBatch()
         for (; n < 1024; ++n) {
             if (!(watchReady_ && serveReadyWatches()) && !serveOne())
                 break;
-            if (steady_clock::now() - start > milliseconds(8))
+            // The clock every 16 messages: reading it costs about what serving a message does.
+            if ((n & 15) == 15 && steady_clock::now() - start > milliseconds(8))
                 return true;
         }
         if (n >= 1024)
@@ -907,12 +953,12 @@ void ThreadQueue::close()
     }
     WindowRegistry::instance().removeAllOf(this);
     std::deque<PostedMessage> dropped;
-    std::deque<std::shared_ptr<SentMessage>> unanswered;
+    std::vector<SentRef> unanswered;
     {
         std::lock_guard lock(mu_);
         closed_ = true;
         dropped.swap(posts_);
-        unanswered.swap(sends_);
+        unanswered = sends_.takeAll();
         timers_.clear();
         sendCount_.store(0);
         postCount_.store(0);

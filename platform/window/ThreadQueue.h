@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clock/Clock.h"
@@ -23,13 +24,21 @@
 
 class QEventLoop;
 
+namespace ovp {
+class Window;
+}
+
 namespace ovp::detail {
 
 class QueueServer;
 class ThreadQueue;
 
+// The window a post or send is for: the sender found it in the registry, and only its owner thread
+// may destroy it, which first drops (answers) everything still queued for it. So the owner thread
+// serves a queued message without looking the handle up again.
 struct PostedMessage {
     Hwnd hwnd;
+    Window* window;
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
@@ -38,20 +47,112 @@ struct PostedMessage {
 
 // A message sent from another thread. The sender waits for state Done; the receiver moves it
 // Queued -> Running under the receiver's mutex, the sender withdraws it Queued -> Cancelled under
-// the same mutex on a time-out.
-struct SentMessage {
+// the same mutex on a time-out. Its first cache line holds all that the two sides write on a send
+// (the count of references included), so that a hand-off moves as few lines between two cores
+// as it can; the second holds what is only read.
+struct alignas(64) SentMessage {
     enum State : int { Queued, Running, Done, Cancelled };
+    std::atomic<int> refs{1};  // see SentRef
+    std::atomic<int> state{Queued};
+    UINT msg = 0;
+    bool handled = false;  // false when the window was gone or its thread ended
     Hwnd hwnd;
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
+    Window* window = nullptr;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;           // written before state becomes Done
+    SentMessage* next = nullptr;  // the next send in the receiver's queue (under its mutex)
     // When set, runs on the window's thread in place of the window procedure (the window must
     // still be there); its value is the result.
     std::function<LRESULT()> task;
     std::shared_ptr<ThreadQueue> sender;
-    std::atomic<int> state{Queued};
-    LRESULT result = 0;    // written before state becomes Done
-    bool handled = false;  // false when the window was gone or its thread ended
+};
+
+// A counted reference to a sent message. The sender holds one while it waits, the receiver's
+// queue one while the message is queued and the receiver one while it runs it, so a message
+// outlives a sender that gave up waiting. Counted in the message itself (not a shared_ptr's
+// separate block), so that the count moves between the cores with the rest of the message.
+class SentRef {
+public:
+    SentRef() = default;
+    static SentRef make() { return SentRef(new SentMessage); }
+    SentRef(const SentRef& o) : p_(o.p_)
+    {
+        if (p_)
+            p_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    SentRef(SentRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    SentRef& operator=(SentRef o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~SentRef() { reset(); }
+    void reset()
+    {
+        if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete p_;
+        p_ = nullptr;
+    }
+    // The count, read with acquire: when it is 1, the holder of this reference is alone and sees
+    // everything the others wrote before they let go.
+    int useCount() const { return p_ ? p_->refs.load(std::memory_order_acquire) : 0; }
+    SentMessage* get() const { return p_; }
+    SentMessage* operator->() const { return p_; }
+    SentMessage& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // Gives up the reference without counting down (a list keeps it as a raw pointer).
+    SentMessage* release() { return std::exchange(p_, nullptr); }
+    // Takes over a reference given up by release().
+    static SentRef adopt(SentMessage* p)
+    {
+        SentRef r;
+        r.p_ = p;
+        return r;
+    }
+
+private:
+    explicit SentRef(SentMessage* p) : p_(p) {}
+    SentMessage* p_ = nullptr;
+};
+
+// The sends queued for a thread, oldest first: a list through the messages themselves, holding a
+// reference to each, so that queuing one touches no memory but the message and the few words
+// beside the queue's mutex.
+class SendList {
+public:
+    SendList() = default;
+    SendList(const SendList&) = delete;
+    SendList& operator=(const SendList&) = delete;
+    ~SendList() { takeAll(); }
+
+    bool empty() const { return head_ == nullptr; }
+    std::size_t size() const;
+    void push(SentRef s);
+    SentRef pop();
+    // Takes s out of the list; null when it is not in it.
+    SentRef remove(const SentMessage* s);
+    // Takes out every send for which pred holds, oldest first.
+    template <class Pred>
+    std::vector<SentRef> removeIf(Pred pred)
+    {
+        std::vector<SentRef> out;
+        for (SentMessage* s = head_; s;) {
+            SentMessage* next = s->next;
+            if (pred(*s))
+                out.push_back(remove(s));
+            s = next;
+        }
+        return out;
+    }
+    std::vector<SentRef> takeAll()
+    {
+        return removeIf([](const SentMessage&) { return true; });
+    }
+
+private:
+    SentMessage* head_ = nullptr;
+    SentMessage* tail_ = nullptr;
 };
 
 // A descriptor the owner thread watches while it waits for messages (in its own loop, in a Qt loop,
@@ -93,9 +194,9 @@ public:
     // --- any thread -------------------------------------------------------------------------
     // Each returns false when the queue is closed (its thread has ended).
     bool post(PostedMessage m);
-    bool enqueueSend(const std::shared_ptr<SentMessage>& s);
+    bool enqueueSend(const SentRef& s);
     // Withdraws a send that was not started yet; true when it was withdrawn.
-    bool withdrawSend(const std::shared_ptr<SentMessage>& s);
+    bool withdrawSend(const SentRef& s);
     // Arms/re-arms or kills a timer; false when the queue is closed (arm) or no such timer (kill).
     bool setTimer(Hwnd hwnd, UINT_PTR id, std::int64_t elapseMs);
     bool killTimer(Hwnd hwnd, UINT_PTR id);
@@ -118,7 +219,7 @@ public:
     // --- owner thread only ------------------------------------------------------------------
     // A message record for a send from this thread, sender set: the last one again when nobody
     // else holds it any more, so that a thread sending over and over does not allocate each time.
-    std::shared_ptr<SentMessage> newSend(const std::shared_ptr<ThreadQueue>& self);
+    SentRef newSend(const std::shared_ptr<ThreadQueue>& self);
     // Handles at most one message: a send, else a post, else (when allowTimers) a due timer.
     bool serveOne(bool allowTimers = true);
     // Waits until done() or the deadline, handling sends meanwhile (see WaitServingSends).
@@ -187,14 +288,16 @@ private:
                     Pred woken);
 
     const std::thread::id owner_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<PostedMessage> posts_;
-    std::deque<std::shared_ptr<SentMessage>> sends_;
-    std::vector<WindowTimer> timers_;
-    // How many sends and posts are queued, and timers armed: written under mu_, read without it
-    // by the owner, which takes mu_ only when there is something to take.
+    // What a sender touches on the receiver's side, in one cache line: the mutex, the sends and
+    // their count (written under mu_, read without it by the owner, which takes mu_ only when
+    // there is something to take); the wake counter below is the only other line it writes.
+    alignas(64) std::mutex mu_;
+    SendList sends_;
     std::atomic<std::size_t> sendCount_{0};
+    alignas(64) std::condition_variable cv_;
+    std::deque<PostedMessage> posts_;
+    std::vector<WindowTimer> timers_;
+    // How many posts are queued, and timers armed, as sendCount_.
     std::atomic<std::size_t> postCount_{0};
     std::atomic<std::size_t> timerCount_{0};
     // What the owner spins on: its own cache line, so that a waker's write does not fight the
@@ -218,11 +321,15 @@ private:
     unsigned qtCheckedGeneration_ = 0;
     std::atomic<bool> qtWakePending_{false};
     ClockListenerId clockListener_ = 0;
-    std::shared_ptr<SentMessage> spareSend_;  // owner thread only
+    SentRef spareSend_;  // owner thread only
     // Watched descriptors (owner thread only). While the owner blocks in poll() on them and on
     // wakeFd_ instead of on cv_, pollWaiting_ says so and wakers write wakeFd_.
     std::vector<std::shared_ptr<FdWatch>> watches_;
     std::vector<pollfd> pollSet_;
+    // How many turns of a spin between two looks at the watched descriptors (a power of two).
+    static constexpr unsigned kMinWatchLookTurns = 16;
+    static constexpr unsigned kMaxWatchLookTurns = 512;
+    unsigned watchLookTurns_ = kMinWatchLookTurns;
     bool watchReady_ = false;   // the last look found a watched descriptor ready
     bool holdingWake_ = false;  // serveWatchNow holds qtWakePending_ (owner thread only)
     std::chrono::steady_clock::time_point lastWatchLook_{};

@@ -50,7 +50,7 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
     }
     auto self = ThreadQueue::current();
     Window* direct = nullptr;
-    std::shared_ptr<SentMessage> sent;
+    detail::SentRef sent;
     std::shared_ptr<ThreadQueue> target;  // kept only to withdraw the send at a time-out
     bool queued = WindowRegistry::instance().withEntry(hwnd, [&](const WindowRegistry::Entry& e) {
         if (e.owner == self) {
@@ -59,6 +59,7 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
         }
         sent = self->newSend(self);
         sent->hwnd = hwnd;
+        sent->window = e.window;
         sent->msg = msg;
         sent->wParam = wParam;
         sent->lParam = lParam;
@@ -253,7 +254,7 @@ bool PostMessageWithDeleter(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, v
         posted = !deleter && hooks && hooks->post && hooks->post(hwnd, msg, wParam, lParam);
     } else if (hwnd) {
         posted = WindowRegistry::instance().withEntry(hwnd, [&](const WindowRegistry::Entry& e) {
-            return e.owner->post(PostedMessage{hwnd, msg, wParam, lParam, deleter});
+            return e.owner->post(PostedMessage{hwnd, e.window, msg, wParam, lParam, deleter});
         });
     }
     if (!posted && deleter)

@@ -157,7 +157,9 @@ void CRealTimeFeed::DispatchRecord(ByteView record)
     // A record shorter than its code's key is dropped.
     if (k < 0 || std::size_t(3 + k) > record.size() || targets.empty())
         return;
-    RealDataBlock block{};
+    // On a cache line of its own start: the receiving thread reads it whole, and two lines move
+    // between the cores where an unaligned block could take three.
+    alignas(64) RealDataBlock block{};
     std::memcpy(block.code, record.data(), 3);
     block.keyLength = k;
     std::memcpy(block.receivedKey, record.data() + 3, std::size_t(k));

@@ -31,7 +31,10 @@ QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue)
 
 void QueueServer::requestServe()
 {
-    if (!queue_->qtWakePending_.exchange(true, std::memory_order_acq_rel))
+    // Looked at before it is claimed: while the owner looks for work it holds the flag, and a
+    // read leaves the line shared where a claim would take it from the owner each time.
+    if (!queue_->qtWakePending_.load(std::memory_order_acquire) &&
+        !queue_->qtWakePending_.exchange(true, std::memory_order_acq_rel))
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(wakeEventType())));
 }
 

@@ -305,7 +305,10 @@ private:
     // without mu_); blockedWaiters_ says whether the owner is blocked on cv_ or about to be.
     alignas(64) std::atomic<std::uint64_t> wakeSeq_{0};
     std::atomic<int> blockedWaiters_{0};
-    std::atomic<bool> idleWaiting_{false};                 // in runLoop's idle wait: posts and timers wake it too
+    std::atomic<bool> idleWaiting_{false};  // in runLoop's idle wait: posts and timers wake it too
+    // A wake event is posted to the Qt loop or on its way (or the owner holds the flag while it
+    // looks for work): on the line the sender writes anyway, since it reads it on every send.
+    std::atomic<bool> qtWakePending_{false};
     alignas(64) std::int64_t replySpinNs_;                 // spin budget of waitServingSends (owner thread only)
     std::int64_t idleSpinNs_;                              // spin budget of runLoop's idle wait (owner thread only)
     std::int64_t qtSpinNs_;                                // spin budget of lingerForWork (owner thread only)
@@ -319,7 +322,6 @@ private:
     QueueServer* server_ = nullptr;       // guarded by mu_; used by the owner thread
     const void* qtCheckedFor_ = nullptr;  // the QCoreApplication last checked (owner thread)
     unsigned qtCheckedGeneration_ = 0;
-    std::atomic<bool> qtWakePending_{false};
     ClockListenerId clockListener_ = 0;
     SentRef spareSend_;  // owner thread only
     // Watched descriptors (owner thread only). While the owner blocks in poll() on them and on

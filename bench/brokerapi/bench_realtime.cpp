@@ -8,7 +8,8 @@
 //  - BM_RawSplitMatch: the same wire bytes cut, decompressed, split, matched against the same
 //    registrations, the record block filled and each window's procedure called, on one thread;
 //  - BM_PlainSendToQtThread: a plain thread's cross-thread SendMessage rate to a window on a
-//    thread waiting in a Qt event loop (the goal: records/s at least 0.8x of these sends/s).
+//    thread waiting in a Qt event loop (the goal: records/s at least 0.8x of these sends/s);
+//  - BM_PlainSendOfAFreshBlockToQtThread: the same, the record block filled before each send.
 // Counters: records/s, and per record the CPU of the product's threads (library_us: every thread
 // but the benchmark's own and ovsim's), of the Qt thread (qt_us) and of the whole process (cpu_us);
 // the goal is 10,000 records a second for at most 20% of one core, i.e. library_us <= 20.
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -303,8 +305,11 @@ void BM_DispatchToQtThread(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 
-// The plain cross-thread send rate to a window on a thread waiting in a Qt event loop.
-void BM_PlainSendToQtThread(benchmark::State& state)
+// The plain cross-thread send rate to a window on a thread waiting in a Qt event loop. With
+// freshBlock, the sender fills the record block before each send as the library does, so that the
+// receiver's read of it moves its cache lines between the cores each time (a second line: what a
+// record costs to hand over beyond a bare send, whatever the library does).
+void PlainSend(benchmark::State& state, bool freshBlock)
 {
     QtThread engine;
     std::unique_ptr<Counter> window;
@@ -313,16 +318,35 @@ void BM_PlainSendToQtThread(benchmark::State& state)
         window->Create("plain");
     });
     const ovp::Hwnd h = window->handle();
-    RealDataBlock block{};
+    alignas(64) RealDataBlock block{};
     block.keyLength = 6;
     block.dataLength = 38;
     ovbench::CpuMeter cpu;
     cpu.addThread("qt", engine.clock());
-    for (auto _ : state)
+    long i = 0;
+    for (auto _ : state) {
+        if (freshBlock) {
+            block = RealDataBlock{};
+            std::memcpy(block.code, "S3_", 3);
+            block.keyLength = 6;
+            std::memcpy(block.receivedKey, KeyOf(int(i++ % kWindows)).c_str(), 6);
+            std::memcpy(block.registeredKey, block.receivedKey, 6);
+            block.dataLength = 38;
+        }
         ovp::SendMessage(h, kRealDataMsg, 0, reinterpret_cast<ovp::LPARAM>(&block));
+    }
     cpu.report(state);
     state.counters["sends/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     engine.run([&] { window.reset(); });
+}
+
+void BM_PlainSendToQtThread(benchmark::State& state)
+{
+    PlainSend(state, false);
+}
+void BM_PlainSendOfAFreshBlockToQtThread(benchmark::State& state)
+{
+    PlainSend(state, true);
 }
 
 }  // namespace
@@ -330,5 +354,6 @@ void BM_PlainSendToQtThread(benchmark::State& state)
 BENCHMARK(BM_RawSplitMatch)->UseRealTime();
 BENCHMARK(BM_DispatchToQtThread)->UseRealTime();
 BENCHMARK(BM_PlainSendToQtThread)->UseRealTime();
+BENCHMARK(BM_PlainSendOfAFreshBlockToQtThread)->UseRealTime();
 
 OV_BENCHMARK_MAIN_WITH_QT()

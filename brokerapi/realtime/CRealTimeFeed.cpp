@@ -137,22 +137,19 @@ void CRealTimeFeed::DispatchRecord(ByteView record)
     if (record.size() < 3)
         return;
     const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
-    // Kept from record to record on this thread, so that matching allocates nothing once warm; a
-    // record dispatched while a window handles another (a nested loop) gets a list of its own.
-    thread_local std::vector<CRealRegistry::Target> kept;
-    thread_local bool keptInUse = false;
     std::vector<CRealRegistry::Target> own;
-    std::vector<CRealRegistry::Target>& targets = keptInUse ? own : kept;
-    const bool usesKept = !keptInUse;
-    keptInUse = true;
-    struct Release {
+    const bool useKept = !keptTargetsInUse_;
+    std::vector<CRealRegistry::Target>& targets = useKept ? keptTargets_ : own;
+    struct InUse {
+        bool& flag;
         bool on;
-        ~Release()
+        ~InUse()
         {
             if (on)
-                keptInUse = false;
+                flag = false;
         }
-    } release{usesKept};
+    } inUse{keptTargetsInUse_, useKept};
+    keptTargetsInUse_ = true;
     const int k = registry_.Match(bytes.substr(0, 3), bytes.substr(3), targets);
     // A record shorter than its code's key is dropped.
     if (k < 0 || std::size_t(3 + k) > record.size() || targets.empty())

@@ -62,6 +62,11 @@ private:
     Transport t_;
     CRealRegistry registry_;
     std::atomic<int> messageBase_{1024};
+    // The match list, kept from record to record by the thread that receives them (one at a time),
+    // so that matching allocates nothing once warm; a record dispatched while a window handles
+    // another (a nested loop) gets a list of its own.
+    std::vector<CRealRegistry::Target> keptTargets_;
+    bool keptTargetsInUse_ = false;
 };
 
 }  // namespace vexa

@@ -15,8 +15,10 @@ bool LzoCodec::Init()
 Bytes LzoCodec::Compress(ByteView in)
 {
     Init();
-    // LZO1X_1_MEM_COMPRESS is the 16384-entry dictionary the frames are specified with.
-    thread_local std::unique_ptr<unsigned char[]> work(new unsigned char[LZO1X_1_MEM_COMPRESS]);
+    // LZO1X_1_MEM_COMPRESS is the 16384-entry dictionary the frames are specified with. Taken for
+    // each call (a request's frame, never the real-time feed): a thread-local one would leave a
+    // destructor of this library to run at thread exit after the program may have unloaded it.
+    const auto work = std::make_unique_for_overwrite<unsigned char[]>(LZO1X_1_MEM_COMPRESS);
     Bytes out(in.size() + in.size() / 16 + 64 + 3);
     lzo_uint outLen = out.size();
     lzo1x_1_compress(in.data(), in.size(), out.data(), &outLen, work.get());

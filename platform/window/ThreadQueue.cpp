@@ -576,7 +576,7 @@ void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled)
 
 // --- owner thread ------------------------------------------------------------------------------
 
-SentRef ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self)
+SentRef ThreadQueue::newSend()
 {
     if (spareSend_ && spareSend_.useCount() == 1) {
         // The receiver let go of it (useCount reads with acquire): ours alone to reuse. The
@@ -587,7 +587,7 @@ SentRef ThreadQueue::newSend(const std::shared_ptr<ThreadQueue>& self)
         return spareSend_;
     }
     auto fresh = SentRef::make();
-    fresh->sender = self;
+    fresh->sender = shared_from_this();
     // The spare points back at this queue: a closed queue keeps none, so that nothing holds it.
     // (closed_ is only ever set on this thread.)
     if (!closed_)

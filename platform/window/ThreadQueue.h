@@ -177,7 +177,7 @@ struct WindowTimer {
     std::int64_t dueTick;  // on CurrentClock()
 };
 
-class ThreadQueue {
+class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 public:
     ThreadQueue();
     ~ThreadQueue();
@@ -219,7 +219,7 @@ public:
     // --- owner thread only ------------------------------------------------------------------
     // A message record for a send from this thread, sender set: the last one again when nobody
     // else holds it any more, so that a thread sending over and over does not allocate each time.
-    SentRef newSend(const std::shared_ptr<ThreadQueue>& self);
+    SentRef newSend();
     // Handles at most one message: a send, else a post, else (when allowTimers) a due timer.
     bool serveOne(bool allowTimers = true);
     // Waits until done() or the deadline, handling sends meanwhile (see WaitServingSends).

@@ -48,16 +48,23 @@ bool Send(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::optional<std::
             *result = r;
         return ok;
     }
-    auto self = ThreadQueue::current();
+    // The thread's own queue, without counting a reference to it on every send; a thread's first
+    // send makes it, and a thread that has ended gets a closed queue of its own, held here.
+    std::shared_ptr<ThreadQueue> held;
+    ThreadQueue* self = ThreadQueue::currentIfAny();
+    if (!self) {
+        held = ThreadQueue::current();
+        self = held.get();
+    }
     Window* direct = nullptr;
     detail::SentRef sent;
     std::shared_ptr<ThreadQueue> target;  // kept only to withdraw the send at a time-out
     bool queued = WindowRegistry::instance().withEntry(hwnd, [&](const WindowRegistry::Entry& e) {
-        if (e.owner == self) {
+        if (e.owner.get() == self) {
             direct = e.window;
             return true;
         }
-        sent = self->newSend(self);
+        sent = self->newSend();
         sent->hwnd = hwnd;
         sent->window = e.window;
         sent->msg = msg;

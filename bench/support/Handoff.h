@@ -2,8 +2,8 @@
 // The baseline hand-off between two threads for the window benchmarks, waiting the way the
 // window core waits: a waiter first watches a wake counter for a bounded while (four times the
 // last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16
-// looks, given up at once when a look finds the thread lost its core, and no spinning for 100 ms
-// after that), then blocks on a
+// looks, given up at once when a look finds the thread lost its core to another thread, and no
+// spinning for 100 ms after that), then blocks on a
 // condition variable; a waker bumps the counter and takes the mutex and notifies only when the
 // waiter blocks. Waker(false) drops the spin: the plainest mutex and condition variable.
 #include <sched.h>
@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+
+#include "platform/window/SpinRules.h"
 
 namespace ovbench {
 
@@ -48,6 +50,7 @@ public:
     struct State {
         std::int64_t budgetNs = kMaxSpinNs;
         std::chrono::steady_clock::time_point noSpinUntil{};
+        long involuntarySwitches = 0;
     };
 
     static bool Watch(const std::atomic<std::uint64_t>& seq, std::uint64_t seen, State& st,
@@ -71,7 +74,8 @@ public:
                 const auto now = steady_clock::now();
                 if (now >= until)
                     return false;
-                if (now - last > nanoseconds(kPreemptedGapNs)) {
+                if (now - last > nanoseconds(kPreemptedGapNs) &&
+                    ovp::detail::LostCoreToAnotherThread(st.involuntarySwitches)) {
                     preempted = true;
                     st.noSpinUntil = now + milliseconds(kNoSpinAfterPreemptionMs);
                     return false;

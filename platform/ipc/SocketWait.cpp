@@ -14,6 +14,7 @@ struct SpinState {
     std::int64_t budgetNs = detail::kMaxSpinNs;
     SocketWait::Clock::time_point noSpinUntil{};
     bool preempted = false;
+    long involuntarySwitches = 0;  // see LostCoreToAnotherThread
 };
 
 thread_local SpinState t_spin;
@@ -40,7 +41,8 @@ bool SocketWait::Spin(int fd, short events, Clock::time_point start, Clock::time
         }
         if (now >= until)
             return false;
-        if (now - last > nanoseconds(detail::kPreemptedGapNs)) {
+        if (now - last > nanoseconds(detail::kPreemptedGapNs) &&
+            detail::LostCoreToAnotherThread(st.involuntarySwitches)) {
             // The thread lost its core between two looks: the core is worth more to others.
             st.preempted = true;
             st.noSpinUntil = now + milliseconds(detail::kNoSpinAfterPreemptionMs);

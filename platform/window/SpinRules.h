@@ -5,10 +5,12 @@
 // spins four times that long (2 to 50 us); a wake that comes later, or a spin that lost its core,
 // halves the budget, so a thread whose answers come late soon stops burning its core. Never with
 // a single usable core: the thread we wait for could not run while we spin. And a spinner that
-// finds it lost its core for a while (the clock jumped between two looks) stops at once, blocks,
-// and does not spin again for 100 ms: on a loaded machine the core is worth more to the threads
-// that wait for it than the spinner's saved wake-up, and a thread that blocks is woken promptly
-// where one that used up its share waits for a whole scheduling round.
+// finds it lost its core to another thread for a while (the clock jumped between two looks, and
+// the thread was switched out) stops at once, blocks, and does not spin again for 100 ms: on a
+// loaded machine the core is worth more to the threads that wait for it than the spinner's saved
+// wake-up, and a thread that blocks is woken promptly where one that used up its share waits for
+// a whole scheduling round. A jump without a switch is the host of a virtual machine holding the
+// virtual processor: no reason to stop.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -30,5 +32,12 @@ inline std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took)
 
 // False with a single usable core.
 bool SpinningPays();
+
+// Whether a spinner that found a gap between two looks (longer than kPreemptedGapNs) lost its
+// core to another thread of this system, the reason to stop spinning; else the host of a virtual
+// machine held the whole virtual processor for a moment, which says nothing of this system's load
+// (the thread was never switched out), and the spin goes on. Counts the calling thread's
+// involuntary switches; `seen` is the count at its last look, kept by the caller per thread.
+bool LostCoreToAnotherThread(long& seen);
 
 }  // namespace ovp::detail

@@ -9,6 +9,7 @@
 
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -172,6 +173,16 @@ SentRef SendList::remove(const SentMessage* s)
         return SentRef::adopt(it);
     }
     return {};
+}
+
+bool LostCoreToAnotherThread(long& seen)
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return true;
+    const bool switched = usage.ru_nivcsw != seen;
+    seen = usage.ru_nivcsw;
+    return switched;
 }
 
 ThreadQueue::ThreadQueue()
@@ -707,7 +718,7 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
             const auto now = steady_clock::now();
             if (now >= until)
                 return false;
-            if (now - last > nanoseconds(kPreemptedGapNs)) {
+            if (now - last > nanoseconds(kPreemptedGapNs) && LostCoreToAnotherThread(involuntarySwitches_)) {
                 // Others want this core: give it back, and do not spin again for a while. A
                 // thread that keeps spinning on a saturated machine uses up its share and then
                 // waits a whole scheduling round each time; one that blocks is woken promptly.

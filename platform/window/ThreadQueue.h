@@ -314,6 +314,7 @@ private:
     std::int64_t qtSpinNs_;                                // spin budget of lingerForWork (owner thread only)
     bool spinPreempted_ = false;                           // the last spin lost its core (owner thread only)
     std::chrono::steady_clock::time_point noSpinUntil_{};  // no spinning before (owner thread only)
+    long involuntarySwitches_ = 0;                         // see LostCoreToAnotherThread (owner thread only)
     bool closed_ = false;
     bool quitPending_ = false;
     int quitCode_ = 0;

@@ -467,8 +467,11 @@ bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
             queue.push_back(std::move(item));
         (forWaiter ? sendCount_ : postCount_).fetch_add(1);
         wake = forWaiter || idleWaiting_.load();
-        if (server_)
+        if (server_) {
+            if (!foreignWork_.load(std::memory_order_relaxed) && !isCurrentThread())
+                foreignWork_.store(true, std::memory_order_relaxed);
             server_->requestServe();
+        }
     }
     // The wake comes only after the unlock: an owner spinning on the counter goes straight for our
     // mutex when it sees it, and a mutex still held then puts it to sleep on a futex, which costs
@@ -908,8 +911,16 @@ bool ThreadQueue::serveBatch()
         }
         if (n >= 1024)
             return true;
-        if (!lingerForWork())
+        // Only another thread's messages are worth looking out for: what this thread posted to
+        // itself came all at once, and nothing else will come while it spins. The mark stays
+        // while a stream goes on (clearing it for every message would move its line each time)
+        // and goes when a look finds nothing.
+        if (!foreignWork_.load(std::memory_order_relaxed))
             return false;
+        if (!lingerForWork()) {
+            foreignWork_.store(false, std::memory_order_relaxed);
+            return false;
+        }
     }
 }
 

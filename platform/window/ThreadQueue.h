@@ -309,6 +309,9 @@ private:
     // A wake event is posted to the Qt loop or on its way (or the owner holds the flag while it
     // looks for work): on the line the sender writes anyway, since it reads it on every send.
     std::atomic<bool> qtWakePending_{false};
+    // Another thread queued something for a Qt loop's thread since its last look for more work
+    // found nothing (see serveBatch); set under mu_, cleared by the owner.
+    std::atomic<bool> foreignWork_{false};
     alignas(64) std::int64_t replySpinNs_;                 // spin budget of waitServingSends (owner thread only)
     std::int64_t idleSpinNs_;                              // spin budget of runLoop's idle wait (owner thread only)
     std::int64_t qtSpinNs_;                                // spin budget of lingerForWork (owner thread only)

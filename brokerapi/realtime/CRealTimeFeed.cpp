@@ -136,6 +136,13 @@ void CRealTimeFeed::DispatchRecord(ByteView record)
         return;
     if (record.size() < 3)
         return;
+    // On a cache line of its own start: the receiving thread reads it whole, and two lines move
+    // between the cores where an unaligned block could take three. The receiver read the last
+    // record's block from this same place: asking for its lines back for writing now overlaps
+    // their move with the match.
+    alignas(64) RealDataBlock block;
+    __builtin_prefetch(&block, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&block) + 64, 1);
     const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
     std::vector<CRealRegistry::Target> own;
     const bool useKept = !keptTargetsInUse_;
@@ -154,9 +161,7 @@ void CRealTimeFeed::DispatchRecord(ByteView record)
     // A record shorter than its code's key is dropped.
     if (k < 0 || std::size_t(3 + k) > record.size() || targets.empty())
         return;
-    // On a cache line of its own start: the receiving thread reads it whole, and two lines move
-    // between the cores where an unaligned block could take three.
-    alignas(64) RealDataBlock block{};
+    block = RealDataBlock{};
     std::memcpy(block.code, record.data(), 3);
     block.keyLength = k;
     std::memcpy(block.receivedKey, record.data() + 3, std::size_t(k));

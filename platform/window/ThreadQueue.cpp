@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <type_traits>
 
 #include <cerrno>
@@ -92,6 +93,20 @@ inline void CpuRelax()
 #else
     std::atomic_signal_fence(std::memory_order_seq_cst);
 #endif
+}
+
+// A sent lParam is most often the address of the sender's data (a record block, a request), which
+// the window procedure reads at once, and whose lines the sender's core has just written. Asking
+// for its first two lines as the message is taken overlaps their move between the cores with the
+// dispatch. A prefetch never faults, and an lParam that is a small number or no user-space address
+// is skipped, so a send that carries a plain value costs nothing more.
+inline void PrefetchSentData(LPARAM lParam)
+{
+    const auto address = static_cast<std::uintptr_t>(lParam);
+    if (address < 65536 || address >= (std::uintptr_t(1) << 47))
+        return;
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+    __builtin_prefetch(reinterpret_cast<const void*>(address + 64));
 }
 
 void HandleSent(const SentRef& s)
@@ -614,6 +629,7 @@ bool ThreadQueue::serveSendLocked(std::unique_lock<std::mutex>& lock)
     if (sends_.empty())
         return false;
     auto s = sends_.pop();
+    PrefetchSentData(s->lParam);
     sendCount_.fetch_sub(1);
     s->state.store(SentMessage::Running, std::memory_order_release);
     lock.unlock();

@@ -32,9 +32,10 @@ QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue)
 void QueueServer::requestServe()
 {
     // Looked at before it is claimed: while the owner looks for work it holds the flag, and a
-    // read leaves the line shared where a claim would take it from the owner each time.
-    if (!queue_->qtWakePending_.load(std::memory_order_acquire) &&
-        !queue_->qtWakePending_.exchange(true, std::memory_order_acq_rel))
+    // read leaves the line shared where a claim would take it from the owner each time. The
+    // caller counted its message first; both sequentially consistent, against the owner's
+    // clear-then-count (see event).
+    if (!queue_->qtWakePending_.load() && !queue_->qtWakePending_.exchange(true))
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(wakeEventType())));
 }
 
@@ -42,7 +43,12 @@ bool QueueServer::event(QEvent* e)
 {
     if (e->type() != wakeEventType())
         return QObject::event(e);
-    queue_->qtWakePending_.store(false, std::memory_order_release);
+    // Cleared, then the queue counted (serveNow), each sequentially consistent: a waker counts its
+    // message and then reads the flag, so one of the two sees the other. With a release store
+    // here the count could be read before the clear reached the waker, which then saw the flag
+    // still set and posted nothing, while this pass found nothing to serve: a send left queued
+    // with the thread asleep in its loop.
+    queue_->qtWakePending_.store(false);
     serveNow();
     return true;
 }

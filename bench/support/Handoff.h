@@ -3,7 +3,7 @@
 // window core waits: a waiter first watches a wake counter for a bounded while (four times the
 // last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16
 // looks, given up at once when a look finds the thread lost its core to another thread, and no
-// spinning for 100 ms after that), then blocks on a
+// spinning for a pause after that, 1 to 100 ms as ovp::detail::SpinPause), then blocks on a
 // condition variable; a waker bumps the counter and takes the mutex and notifies only when the
 // waiter blocks. Waker(false) drops the spin: the plainest mutex and condition variable.
 #include <sched.h>
@@ -44,12 +44,10 @@ public:
         return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
     }
 
-    static constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
-
     // One waiting thread's spin state.
     struct State {
         std::int64_t budgetNs = kMaxSpinNs;
-        std::chrono::steady_clock::time_point noSpinUntil{};
+        ovp::detail::SpinPause pause;
         long involuntarySwitches = 0;
     };
 
@@ -58,7 +56,7 @@ public:
     {
         using namespace std::chrono;
         preempted = false;
-        if (start < st.noSpinUntil)
+        if (st.pause.active(start))
             return false;
         std::int64_t& budgetNs = st.budgetNs;
         const auto until = start + nanoseconds(budgetNs);
@@ -77,7 +75,7 @@ public:
                 if (now - last > nanoseconds(kPreemptedGapNs) &&
                     ovp::detail::LostCoreToAnotherThread(st.involuntarySwitches)) {
                     preempted = true;
-                    st.noSpinUntil = now + milliseconds(kNoSpinAfterPreemptionMs);
+                    st.pause.lostCore(now);
                     return false;
                 }
                 last = now;

@@ -12,7 +12,7 @@ namespace {
 
 struct SpinState {
     std::int64_t budgetNs = detail::kMaxSpinNs;
-    SocketWait::Clock::time_point noSpinUntil{};
+    detail::SpinPause pause;
     bool preempted = false;
     long involuntarySwitches = 0;  // see LostCoreToAnotherThread
 };
@@ -26,7 +26,7 @@ bool SocketWait::Spin(int fd, short events, Clock::time_point start, Clock::time
     using namespace std::chrono;
     SpinState& st = t_spin;
     st.preempted = false;
-    if (!detail::SpinningPays() || start < st.noSpinUntil)
+    if (!detail::SpinningPays() || st.pause.active(start))
         return false;
     const auto until = std::min(start + nanoseconds(st.budgetNs), deadline);
     auto last = start;
@@ -45,7 +45,7 @@ bool SocketWait::Spin(int fd, short events, Clock::time_point start, Clock::time
             detail::LostCoreToAnotherThread(st.involuntarySwitches)) {
             // The thread lost its core between two looks: the core is worth more to others.
             st.preempted = true;
-            st.noSpinUntil = now + milliseconds(detail::kNoSpinAfterPreemptionMs);
+            st.pause.lostCore(now);
             return false;
         }
         last = now;

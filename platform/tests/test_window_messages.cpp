@@ -653,3 +653,25 @@ TEST(SendMessage, NoWakeIsLostBetweenSpinningAndBlocking)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(posted.load(), sent);
 }
+
+TEST(SpinPause, ALoneLossPausesBrieflyAndLossesInARowReachTheLongPause)
+{
+    using ovp::detail::SpinPause;
+    SpinPause pause;
+    const SpinPause::Clock::time_point start{std::chrono::seconds(1000)};
+    EXPECT_FALSE(pause.active(start));
+    // Each loss comes as the pause before it ends: 1 ms, then doubling up to 100 ms.
+    const std::chrono::milliseconds expected[] = {1ms, 2ms, 4ms, 8ms, 16ms, 32ms, 64ms, 100ms, 100ms};
+    auto now = start;
+    for (auto length : expected) {
+        pause.lostCore(now);
+        EXPECT_TRUE(pause.active(now + length - 1us)) << "a pause of " << length.count() << " ms";
+        EXPECT_FALSE(pause.active(now + length)) << "a pause of " << length.count() << " ms";
+        now += length;
+    }
+    // A loss more than a second after the last one starts over.
+    now += 1001ms;
+    pause.lostCore(now);
+    EXPECT_TRUE(pause.active(now + 999us));
+    EXPECT_FALSE(pause.active(now + 1ms));
+}

@@ -6,11 +6,16 @@
 // halves the budget, so a thread whose answers come late soon stops burning its core. Never with
 // a single usable core: the thread we wait for could not run while we spin. And a spinner that
 // finds it lost its core to another thread for a while (the clock jumped between two looks, and
-// the thread was switched out) stops at once, blocks, and does not spin again for 100 ms: on a
+// the thread was switched out) stops at once, blocks, and does not spin again for a pause: on a
 // loaded machine the core is worth more to the threads that wait for it than the spinner's saved
 // wake-up, and a thread that blocks is woken promptly where one that used up its share waits for
-// a whole scheduling round. A jump without a switch is the host of a virtual machine holding the
-// virtual processor: no reason to stop.
+// a whole scheduling round. The pause starts at 1 ms and doubles with each loss that follows
+// within a second of the last, up to 100 ms: a lone switch-out on a quiet machine (the scheduler
+// moving the thread to another core, a kernel worker) costs a moment of slower hand-offs, where a
+// flat 100 ms had each of them go through a full wake-up for a tenth of a second; a core shared
+// with a busy thread brings the losses one after the other and the long pause within a few of
+// them. A jump without a switch is the host of a virtual machine holding the virtual processor:
+// no reason to stop.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,7 +25,9 @@ namespace ovp::detail {
 inline constexpr std::int64_t kMaxSpinNs = 50'000;
 inline constexpr std::int64_t kMinSpinNs = 2'000;
 inline constexpr std::int64_t kPreemptedGapNs = 20'000;
-inline constexpr std::int64_t kNoSpinAfterPreemptionMs = 100;
+inline constexpr std::int64_t kMinNoSpinNs = 1'000'000;
+inline constexpr std::int64_t kMaxNoSpinNs = 100'000'000;
+inline constexpr std::int64_t kLossesApartNs = 1'000'000'000;  // losses further apart start over
 
 // The next budget after a wake that took `took`: a few times that, so that waits of about the
 // same length are caught with room to spare, but no spin is much longer than the waits it catches.
@@ -29,6 +36,28 @@ inline std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took)
     const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
     return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
 }
+
+// When a thread that lost its core may spin again (one per waiting thread, kept by its owner).
+class SpinPause {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    bool active(Clock::time_point now) const { return now < until_; }
+    // The spin that looked at `now` found its thread switched out.
+    void lostCore(Clock::time_point now)
+    {
+        if (now - lastLoss_ > std::chrono::nanoseconds(kLossesApartNs))
+            nextNs_ = kMinNoSpinNs;
+        until_ = now + std::chrono::nanoseconds(nextNs_);
+        nextNs_ = std::min(nextNs_ * 2, kMaxNoSpinNs);
+        lastLoss_ = now;
+    }
+
+private:
+    Clock::time_point until_{};
+    Clock::time_point lastLoss_{};
+    std::int64_t nextNs_ = kMinNoSpinNs;
+};
 
 // False with a single usable core.
 bool SpinningPays();

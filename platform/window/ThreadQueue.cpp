@@ -710,7 +710,7 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
 {
     using namespace std::chrono;
     spinPreempted_ = false;
-    if (!SpinningPays() || (deadline && *deadline <= start) || start < noSpinUntil_)
+    if (!SpinningPays() || (deadline && *deadline <= start) || spinPause_.active(start))
         return false;
     auto until = start + nanoseconds(budgetNs);
     if (deadline && *deadline < until)
@@ -742,7 +742,7 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
                 // thread that keeps spinning on a saturated machine uses up its share and then
                 // waits a whole scheduling round each time; one that blocks is woken promptly.
                 spinPreempted_ = true;
-                noSpinUntil_ = now + milliseconds(kNoSpinAfterPreemptionMs);
+                spinPause_.lostCore(now);
                 return false;
             }
             last = now;

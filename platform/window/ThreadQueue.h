@@ -19,6 +19,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/window/Hwnd.h"
+#include "platform/window/SpinRules.h"
 
 #include <poll.h>
 
@@ -312,12 +313,12 @@ private:
     // Another thread queued something for a Qt loop's thread since its last look for more work
     // found nothing (see serveBatch); set under mu_, cleared by the owner.
     std::atomic<bool> foreignWork_{false};
-    alignas(64) std::int64_t replySpinNs_;                 // spin budget of waitServingSends (owner thread only)
-    std::int64_t idleSpinNs_;                              // spin budget of runLoop's idle wait (owner thread only)
-    std::int64_t qtSpinNs_;                                // spin budget of lingerForWork (owner thread only)
-    bool spinPreempted_ = false;                           // the last spin lost its core (owner thread only)
-    std::chrono::steady_clock::time_point noSpinUntil_{};  // no spinning before (owner thread only)
-    long involuntarySwitches_ = 0;                         // see LostCoreToAnotherThread (owner thread only)
+    alignas(64) std::int64_t replySpinNs_;  // spin budget of waitServingSends (owner thread only)
+    std::int64_t idleSpinNs_;               // spin budget of runLoop's idle wait (owner thread only)
+    std::int64_t qtSpinNs_;                 // spin budget of lingerForWork (owner thread only)
+    bool spinPreempted_ = false;            // the last spin lost its core (owner thread only)
+    SpinPause spinPause_;                   // after a lost core (owner thread only)
+    long involuntarySwitches_ = 0;          // see LostCoreToAnotherThread (owner thread only)
     bool closed_ = false;
     bool quitPending_ = false;
     int quitCode_ = 0;

@@ -34,15 +34,12 @@ inline void CpuRelax()
 // finds it lost its core. True when caught; preempted tells why it was not.
 class Spin {
 public:
-    static constexpr std::int64_t kMaxSpinNs = 50'000;
-    static constexpr std::int64_t kMinSpinNs = 2'000;
-    static constexpr std::int64_t kPreemptedGapNs = 20'000;
+    // The window core's own figures and budget rule, so that the baseline cannot drift from them.
+    static constexpr std::int64_t kMaxSpinNs = ovp::detail::kMaxSpinNs;
+    static constexpr std::int64_t kMinSpinNs = ovp::detail::kMinSpinNs;
+    static constexpr std::int64_t kPreemptedGapNs = ovp::detail::kPreemptedGapNs;
 
-    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took)
-    {
-        const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
-        return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
-    }
+    static std::int64_t BudgetFor(std::chrono::steady_clock::duration took) { return ovp::detail::SpinBudgetFor(took); }
 
     // One waiting thread's spin state.
     struct State {

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/CBasePopWnd.h"
@@ -157,6 +159,7 @@ TEST(PopupBase, ModalResultsEscOkAndTheCloseButton)
                 SendKey(&popup, Qt::Key_Escape);
                 break;
             case Act::EscInEdit:
+                edit->setFocus();
                 SendKey(edit, Qt::Key_Escape);  // the base does nothing with it
                 popup.EndOK();
                 break;
@@ -177,6 +180,60 @@ TEST(PopupBase, ModalResultsEscOkAndTheCloseButton)
     // A modal popup does not register with the main window.
     ovp::test::ServeFor(0ms);
     EXPECT_TRUE(main->got.empty());
+}
+
+TEST(PopupBase, ModalClosedAsAWindowEndsAsCancel)
+{
+    ovp::test::Offscreen<Recorder> main;
+    enum class How { CloseCall, WmClosePosted, WmCloseFromAnotherThread };
+    for (const How how : {How::CloseCall, How::WmClosePosted, How::WmCloseFromAnotherThread}) {
+        TitledPopup popup(main.handle());
+        Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
+        std::thread closer;
+        QTimer::singleShot(0, [&] {
+            switch (how) {
+            case How::CloseCall:
+                popup.close();  // the window manager's close
+                break;
+            case How::WmClosePosted:
+                ovp::PostMessage(popup.handle(), ovp::WM_CLOSE);
+                break;
+            case How::WmCloseFromAnotherThread:
+                closer = std::thread([h = popup.handle()] { ovp::PostMessage(h, ovp::WM_CLOSE); });
+                break;
+            }
+        });
+        QTimer::singleShot(3000, &popup, [&] { popup.EndOK(); });  // never hang the suite
+        EXPECT_EQ(popup.DoModalPacket(p, main.get(), false), 2) << static_cast<int>(how);
+        if (closer.joinable())
+            closer.join();
+        EXPECT_TRUE(main->isEnabled());
+        EXPECT_FALSE(popup.isVisible());
+    }
+    ovp::test::ServeFor(0ms);
+    EXPECT_TRUE(main->got.empty());  // still no notice for a modal popup
+}
+
+TEST(PopupBase, EscOnThePopupAfterAKeyTypedIntoAnEdit)
+{
+    ovp::test::Offscreen<Recorder> main;
+    TitledPopup popup(main.handle());
+    auto* edit = new QLineEdit(&popup);
+    Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
+    // The platform builds its key events in one place, so the next key has the address of the
+    // last one: one storage for both keys shows it.
+    std::optional<QKeyEvent> key;
+    QTimer::singleShot(0, [&] {
+        edit->setFocus();
+        key.emplace(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(edit, &*key);  // the edit takes it
+        EXPECT_EQ(edit->text(), QStringLiteral("a"));
+        popup.setFocus();  // a click on the popup's body
+        key.emplace(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&popup, &*key);
+    });
+    QTimer::singleShot(3000, &popup, [&] { popup.EndOK(); });  // never hang the suite
+    EXPECT_EQ(popup.DoModalPacket(p, main.get(), false), 2);
 }
 
 TEST(PopupBase, AutoExitOnTheClock)
@@ -390,6 +447,42 @@ TEST(SkinnedControls, BitButtonFacesToggleAndPressOffset)
     EXPECT_EQ(press.pos(), QPoint(30, 40));
     ASSERT_FALSE(owner->got.empty());
     EXPECT_EQ(owner->got.back(), std::make_pair(WM_COMMAND, static_cast<ovp::WPARAM>(79)));
+}
+
+// The buttons are reached by Tab and pressed from the keyboard as the system's are: Space (and
+// Enter on the push buttons) when the key goes up; other keys do nothing; a check box toggles.
+TEST(SkinnedControls, ButtonsArePressedFromTheKeyboard)
+{
+    ovp::test::Offscreen<Recorder> owner;
+    auto* bit = new CBitButton(owner.get(), owner.handle(), 81);
+    bit->LoadFaceBitmap(IDB_COMBO_ARROW);
+    auto* round = new CRoundButton(QStringLiteral("매수"), owner.get(), owner.handle(), 82);
+    auto* ma = new CMAButton(owner.get(), owner.handle(), 83);
+    auto* check = new COVCheckbox(QStringLiteral("자동"), owner.get(), owner.handle(), 84);
+    struct Case {
+        QWidget* button;
+        int key;
+        int id;  // 0: no click
+    };
+    const Case cases[] = {
+        {bit, Qt::Key_Space, 81},   {bit, Qt::Key_Return, 81}, {bit, Qt::Key_A, 0},        {round, Qt::Key_Space, 82},
+        {round, Qt::Key_Enter, 82}, {ma, Qt::Key_Space, 83},   {check, Qt::Key_Space, 84}, {check, Qt::Key_Return, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(c.button->focusPolicy() & Qt::TabFocus, 0);
+        owner->got.clear();
+        QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.button, &down);
+        QCoreApplication::sendEvent(c.button, &up);
+        if (c.id == 0) {
+            EXPECT_TRUE(owner->got.empty()) << &c - cases;
+        } else {
+            ASSERT_EQ(owner->got.size(), 1u) << &c - cases;
+            EXPECT_EQ(owner->got[0], std::make_pair(WM_COMMAND, static_cast<ovp::WPARAM>(c.id))) << &c - cases;
+        }
+    }
+    EXPECT_TRUE(check->GetCheck());
 }
 
 TEST(SkinnedControls, RoundButtonShadesAndLook)

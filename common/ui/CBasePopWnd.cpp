@@ -217,8 +217,14 @@ void CBasePopWnd::resizeEvent(QResizeEvent*)
 void CBasePopWnd::keyPressEvent(QKeyEvent* e)
 {
     // ESC ends a modal popup only when it was addressed to the popup itself, not to one of its
-    // edits (whose unhandled keys come up here).
-    if (modal && e->key() == Qt::Key_Escape && e != childKey_) {
+    // edits (whose unhandled keys come up here). Key events are often built at one address again
+    // and again, so the address alone does not tell: the key came from a child only while a child
+    // holds the popup's focus (a key typed into an edit, then a click on the popup's body, leaves
+    // the popup's own ESC to it).
+    const QWidget* focused = focusWidget();
+    const bool fromChild = e == childKey_ && focused && focused != this && isAncestorOf(focused);
+    childKey_ = nullptr;
+    if (modal && e->key() == Qt::Key_Escape && !fromChild) {
         EndCancel();
         return;
     }
@@ -299,6 +305,11 @@ bool CBasePopWnd::eventFilter(QObject* watched, QEvent* event)
 
 void CBasePopWnd::closeEvent(QCloseEvent* e)
 {
+    // A modal popup closed as a window (by the window manager, or WM_CLOSE from another thread or
+    // program) ends its loop as Cancel; otherwise its caller would stay in the loop with the owner
+    // disabled and the popup hidden.
+    if (modal && loop_)
+        End(2);
     if (!modal && mainWnd_)
         ovp::PostMessage(mainWnd_, link::UM_POPUP_CLOSED, handle().value, 0);
     WidgetWindow::closeEvent(e);

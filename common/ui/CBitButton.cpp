@@ -1,5 +1,7 @@
 #include "common/ui/CBitButton.h"
 
+#include "common/ui/ButtonKeys.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,6 +16,8 @@ CBitButton::CBitButton(QWidget* parent, ovp::Hwnd owner, int id, const ovp::Reso
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    // Reached by Tab and pressed by Space or Enter; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CBitButton::LoadFaceBitmap(int bitmapId)
@@ -69,20 +73,16 @@ void CBitButton::leaveEvent(QEvent*)
     }
 }
 
-void CBitButton::mousePressEvent(QMouseEvent* e)
+void CBitButton::Press()
 {
-    if (e->button() != Qt::LeftButton)
-        return;
     if (mode == 2 && pressCount_ % 2 == 0) {
         move(pos() + QPoint(1, 1));
         ++pressCount_;
     }
 }
 
-void CBitButton::mouseReleaseEvent(QMouseEvent* e)
+void CBitButton::Release(bool click)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
     toggleState = toggleState ? 0 : 1;
     if (mode == 1 && toggledBitmapId != 0)
         LoadFaceBitmap(toggleState ? toggledBitmapId : normalBitmapId);
@@ -90,9 +90,37 @@ void CBitButton::mouseReleaseEvent(QMouseEvent* e)
         move(pos() - QPoint(1, 1));
         ++pressCount_;
     }
-    // Only a release over the button is a click, as with a system button.
-    if (rect().contains(e->position().toPoint()) && owner_)
+    if (click && owner_)
         ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId), 0);
+}
+
+void CBitButton::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        Press();
+}
+
+void CBitButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    // Only a release over the button is a click, as with a system button.
+    if (e->button() == Qt::LeftButton)
+        Release(rect().contains(e->position().toPoint()));
+}
+
+void CBitButton::keyPressEvent(QKeyEvent* e)
+{
+    if (PressesButton(*e))
+        Press();
+    else
+        WidgetWindow::keyPressEvent(e);
+}
+
+void CBitButton::keyReleaseEvent(QKeyEvent* e)
+{
+    if (PressesButton(*e))
+        Release(true);
+    else
+        WidgetWindow::keyReleaseEvent(e);
 }
 
 }  // namespace ov

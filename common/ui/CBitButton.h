@@ -38,8 +38,13 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // Space or Enter press a button that has the focus (Tab gives it; a click does not take it).
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
 
 private:
+    void Press();
+    void Release(bool click);
     const ovp::ResourceTable& resources_;
     ovp::Hwnd owner_;
     QPixmap face_;

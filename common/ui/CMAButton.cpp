@@ -1,5 +1,7 @@
 #include "common/ui/CMAButton.h"
 
+#include "common/ui/ButtonKeys.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,7 +11,9 @@ namespace ov {
 
 CMAButton::CMAButton(QWidget* parent, ovp::Hwnd owner, int controlId)
     : ovp::WidgetWindow({}, "CMAButton", parent), owner_(owner), controlId_(controlId)
-{}
+{
+    setFocusPolicy(Qt::TabFocus);
+}
 
 void CMAButton::SetCheck(bool checked)
 {
@@ -35,13 +39,25 @@ void CMAButton::paintEvent(QPaintEvent*)
     p.drawLine(w / 2, 3 * a + 1, w - a, a);
 }
 
-void CMAButton::mouseReleaseEvent(QMouseEvent* e)
+void CMAButton::Click()
 {
-    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
-        return;
     SetCheck(!checked_);
     if (owner_)
         ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId_), 0);
+}
+
+void CMAButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        Click();
+}
+
+void CMAButton::keyReleaseEvent(QKeyEvent* e)
+{
+    if (PressesButton(*e))
+        Click();
+    else
+        WidgetWindow::keyReleaseEvent(e);
 }
 
 }  // namespace ov

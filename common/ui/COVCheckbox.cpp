@@ -1,5 +1,7 @@
 #include "common/ui/COVCheckbox.h"
 
+#include "common/ui/ButtonKeys.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,7 +12,9 @@ namespace ov {
 COVCheckbox::COVCheckbox(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId)
     : ovp::WidgetWindow({}, "COVCheckbox", parent), font(QStringLiteral("굴림"), 9), text_(text), owner_(owner),
       controlId_(controlId)
-{}
+{
+    setFocusPolicy(Qt::TabFocus);
+}
 
 void COVCheckbox::SetCheck(bool checked)
 {
@@ -75,13 +79,26 @@ void COVCheckbox::paintEvent(QPaintEvent*)
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
 }
 
-void COVCheckbox::mouseReleaseEvent(QMouseEvent* e)
+void COVCheckbox::Click()
 {
-    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
-        return;
     SetCheck(style == 0 ? !checked_ : true);
     if (owner_)
         ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId_), 0);
+}
+
+void COVCheckbox::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        Click();
+}
+
+void COVCheckbox::keyReleaseEvent(QKeyEvent* e)
+{
+    // Space only: Enter belongs to the dialog's default button, not to a check box.
+    if (PressesButton(*e) && e->key() == Qt::Key_Space)
+        Click();
+    else
+        WidgetWindow::keyReleaseEvent(e);
 }
 
 }  // namespace ov

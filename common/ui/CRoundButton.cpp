@@ -1,5 +1,7 @@
 #include "common/ui/CRoundButton.h"
 
+#include "common/ui/ButtonKeys.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,7 +18,9 @@ QColor LighterShade(const QColor& c)
 CRoundButton::CRoundButton(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId)
     : ovp::WidgetWindow({}, "CRoundButton", parent), font(QStringLiteral("굴림"), 9), text_(text), owner_(owner),
       controlId_(controlId)
-{}
+{
+    setFocusPolicy(Qt::TabFocus);
+}
 
 void CRoundButton::SetCheck(bool checked)
 {
@@ -67,10 +71,24 @@ void CRoundButton::paintEvent(QPaintEvent*)
     }
 }
 
+void CRoundButton::Click()
+{
+    if (owner_)
+        ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId_), 0);
+}
+
 void CRoundButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && owner_)
-        ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId_), 0);
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        Click();
+}
+
+void CRoundButton::keyReleaseEvent(QKeyEvent* e)
+{
+    if (PressesButton(*e))
+        Click();
+    else
+        WidgetWindow::keyReleaseEvent(e);
 }
 
 }  // namespace ov

@@ -34,7 +34,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // Space (and Enter on a push button) presses the control when it has the focus.
+    void keyReleaseEvent(QKeyEvent*) override;
 
+private:
+    void Click();
+
+protected:
 private:
     QString text_;
     ovp::Hwnd owner_;

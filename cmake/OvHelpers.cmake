@@ -1,6 +1,7 @@
 # ov_add_test(NAME name SOURCES ... LIBS ... [QT_MAIN] [LABELS ...] [ENV ...])
 # A GoogleTest program run through CTest. Tests run headless (offscreen Qt) and each gets a
-# private XDG runtime folder, so two tests never meet in each other's published windows.
+# private XDG runtime folder, so two tests never meet in each other's published windows, and a
+# private XDG config folder, so no test writes the user's own settings (the grids' layouts).
 # QT_MAIN: the shared main that makes the offscreen QApplication first (tests that show windows).
 function(ov_add_test)
   cmake_parse_arguments(T "QT_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -30,7 +31,7 @@ function(ov_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime_dir};OV_SOURCE_DIR=${PROJECT_SOURCE_DIR};OV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime_dir};XDG_CONFIG_HOME=${runtime_dir}/config;OV_SOURCE_DIR=${PROJECT_SOURCE_DIR};OV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
 endfunction()
 
 # ov_add_bench(NAME name SOURCES ... LIBS ...)

@@ -259,7 +259,7 @@ TEST(GridCells, EveryPainterByLabel)
 
 TEST(GridCells, BackgroundsOfSortedColumnAndHighlightedRow)
 {
-    GridModel grid(std::filesystem::temp_directory_path());
+    GridModel grid({std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()});
     grid.kind = 1;
     grid.SetSubType(101);
     grid.DefineColumns();

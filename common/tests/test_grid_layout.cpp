@@ -3,6 +3,7 @@
 // second after the last change (a burst writes once), and header clicks cycle ascending,
 // descending, none, remembered per sub-type.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -379,7 +380,7 @@ protected:
 
 TEST_F(GridSaveTest, WrittenOneSecondAfterTheLastChange)
 {
-    GridModel grid(dir.path());
+    GridModel grid({dir.path(), dir.path()});
     grid.kind = 1;
     grid.SetGridType(101);
     const fs::path file = LayoutFilePath(dir.path(), 1, 101);
@@ -426,7 +427,7 @@ TEST_F(GridSaveTest, WrittenOneSecondAfterTheLastChange)
     EXPECT_EQ(ColumnFromPacket((*read)[2], 2).order, 1);
 
     // The next grid of that kind and sub-type reads it back.
-    GridModel other(dir.path());
+    GridModel other({dir.path(), dir.path()});
     other.kind = 1;
     other.SetGridType(101);
     EXPECT_EQ(other.Columns()[2].width, 120);
@@ -435,7 +436,7 @@ TEST_F(GridSaveTest, WrittenOneSecondAfterTheLastChange)
 
 TEST_F(GridSaveTest, SubTypeZeroNeverWritesAndAnUnwritableFolderIsQuiet)
 {
-    GridModel grid(dir.path());
+    GridModel grid({dir.path(), dir.path()});
     grid.DefineColumns({MakeColumnPacket(u"가", 50, 0, 0, 0)});
     grid.ResizeColumn(0, 70);
     Advance(2000);
@@ -443,7 +444,7 @@ TEST_F(GridSaveTest, SubTypeZeroNeverWritesAndAnUnwritableFolderIsQuiet)
     EXPECT_EQ(grid.SaveCount(), 0);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 
-    GridModel lost(dir.path() / "no" / "such" / "folder");
+    GridModel lost({dir.path() / "no" / "such" / "folder", dir.path() / "no" / "such" / "folder"});
     lost.SetGridType(3007);
     Advance(2000);
     EXPECT_EQ(lost.SaveCount(), 0);
@@ -452,7 +453,7 @@ TEST_F(GridSaveTest, SubTypeZeroNeverWritesAndAnUnwritableFolderIsQuiet)
 
 TEST_F(GridSaveTest, AFailedRewriteKeepsTheOldFile)
 {
-    GridModel grid(dir.path());
+    GridModel grid({dir.path(), dir.path()});
     grid.kind = 1;
     grid.SetGridType(3022);
     Advance(1000);
@@ -515,4 +516,42 @@ TEST(GridSortCycle, HeaderClicksCycleAndSurviveASwitchOfSubTypes)
     d.Click(4, 101);
     EXPECT_EQ(d.StateOf(1), 0);
     EXPECT_EQ(d.StateOf(4), 1);
+}
+
+// A grid given the program's folder reads the layouts shipped there as defaults and writes the
+// user's changes into the user's settings folder: a read-only install never has to be written,
+// and the user's layout wins from then on.
+TEST_F(GridSaveTest, LayoutsAreWrittenToTheUsersFolderAndTheProgramsAreDefaults)
+{
+    const fs::path program = dir.path() / "program";
+    const fs::path config = dir.path() / "config";
+    fs::create_directories(program);
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = oldConfig ? oldConfig : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::vector<Packet> shipped = DefaultColumns(101);
+    UpdateColumnPackets(shipped, {32, 110, 123, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80},
+                        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    const fs::path programFile = LayoutFilePath(program, 1, 101);
+    ASSERT_TRUE(WriteLayoutFile(programFile, shipped));
+    {
+        GridModel grid(program);
+        grid.kind = 1;
+        grid.SetGridType(101);
+        EXPECT_EQ(grid.Columns()[2].width, 123);  // the program's layout as the default
+        grid.ResizeColumn(2, 140);
+        Advance(1000);
+        EXPECT_EQ(ColumnFromPacket((*ReadLayoutFile(programFile))[2], 2).width, 123);  // untouched
+        const auto user = ReadLayoutFile(LayoutFilePath(config / "ovtrader", 1, 101));
+        ASSERT_TRUE(user);
+        EXPECT_EQ(ColumnFromPacket((*user)[2], 2).width, 140);
+    }
+    GridModel again(program);
+    again.kind = 1;
+    again.SetGridType(101);
+    EXPECT_EQ(again.Columns()[2].width, 140);  // the user's layout first
+    if (oldConfig)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }

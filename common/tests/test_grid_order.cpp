@@ -161,6 +161,26 @@ TEST(GridOrder, SortedRowsInTheirOrder)
     EXPECT_EQ(std::get<LogRow>(*logs[1]).msg, u"y");  // stable in both directions
 }
 
+TEST(GridOrder, RowsWithoutAKeyGoLastInBothDirections)
+{
+    // Stocks without a quote have no price: a sorted column shows them after the quoted ones,
+    // ascending and descending alike, in their own order; a null row stays the very last.
+    struct Case {
+        bool ascending;
+        std::vector<std::u16string> codes;
+    };
+    for (const Case& c : {Case{true, {u"c", u"a", u"x", u"y"}}, Case{false, {u"a", u"c", u"x", u"y"}}}) {
+        std::vector<RowPtr> rows = {MakeRow(Stock(u"x", u"x", 1)), MakeRow(Stock(u"a", u"a", 2, Quote(900))), nullptr,
+                                    MakeRow(Stock(u"y", u"y", 3)), MakeRow(Stock(u"c", u"c", 4, Quote(300)))};
+        SortRows(rows, 0, 3004, HeaderSort{0, c.ascending}, u"현재가");
+        std::vector<std::u16string> codes;
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+            codes.push_back(std::get<StockRow>(*rows[i]).shcode);
+        EXPECT_EQ(codes, c.codes) << c.ascending;
+        EXPECT_EQ(rows.back(), nullptr);
+    }
+}
+
 TEST(GridOrder, EveryComparatorIsAStrictWeakOrder)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -233,8 +253,9 @@ TEST(GridOrder, EveryComparatorIsAStrictWeakOrder)
             for (bool ascending : {true, false}) {
                 std::vector<RowPtr> copy = rows;
                 SortRows(copy, g.kind, g.sub, HeaderSort{has ? 0 : -1, ascending}, label);
+                const HeaderSort sort{has ? 0 : -1, ascending};
                 ASSERT_TRUE(std::is_sorted(copy.begin(), copy.end(), [&](const RowPtr& a, const RowPtr& b) {
-                    return (has && !ascending ? -1 : 1) * cmp(a, b) < 0;
+                    return CompareRowsInOrder(g.kind, g.sub, *a, *b, sort, label) < 0;
                 }));
                 std::sort(copy.begin(), copy.end(), [&](const RowPtr& a, const RowPtr& b) { return cmp(a, b) < 0; });
             }

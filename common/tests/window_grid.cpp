@@ -50,6 +50,7 @@ protected:
                 records.push_back(m->record);
             })
             .On<UmOpenStrategy>([&](ovp::WPARAM wp, ovp::LPARAM) { got.emplace_back(msg, wp); })
+            .On<UmOpenAutoTrade>([&](ovp::WPARAM wp, std::unique_ptr<GridMessage>) { got.emplace_back(msg, wp); })
             .On<GridCommand>([&](ovp::WPARAM wp, ovp::LPARAM) { got.emplace_back(msg, wp); })
             .Or([] { return ovp::LRESULT(0); });
     }
@@ -62,10 +63,11 @@ struct LayoutFolder {
     ~LayoutFolder() { std::filesystem::remove_all(path); }
 };
 
-std::filesystem::path Folder()
+// The test grids read and write their layouts in one folder.
+LayoutFolders Folder()
 {
     static LayoutFolder folder;
-    return folder.path;
+    return {folder.path, folder.path};
 }
 
 int ColumnOf(const COVListCtrl& grid, const char16_t* label)
@@ -337,7 +339,7 @@ TEST(GridWindow, HeaderMovesAColumnAndTheLayoutKeepsIt)
         EXPECT_EQ(grid->Model().SaveCount(), saves);
         advance(1);
         EXPECT_EQ(grid->Model().SaveCount(), saves + 1);
-        const auto file = ReadLayoutFile(Folder() / "grid_0_3007.grd");
+        const auto file = ReadLayoutFile(Folder().user / "grid_0_3007.grd");
         ASSERT_TRUE(file.has_value());
         ASSERT_EQ(file->size(), before.size());
         EXPECT_EQ((*file)[price].GetTagInt64("IORDER", -9), 1);
@@ -517,4 +519,273 @@ TEST(GridWindow, TipsThroughASharedToolTipControlAndTheOwnersImageList)
         EXPECT_EQ(shared.GetToolCount(), 0);
     }
     ovp::SetClockForTesting(nullptr);
+}
+
+namespace {
+
+void DoubleClick(QWidget* w, QPoint at)
+{
+    const QPointF p(at);
+    const QPointF g = w->mapToGlobal(p);
+    QMouseEvent press(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release2(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &release, &dbl, &release2})
+        QApplication::sendEvent(w, e);
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The parent of a grid: counts its double-click notices.
+class ParentDouble : public ovp::Window {
+public:
+    std::vector<std::pair<ovp::WPARAM, RowPtr>> doubleClicks;
+    ParentDouble() { Create(); }
+    ~ParentDouble() override { Destroy(); }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<UmGridDoubleClick>(
+                [&](ovp::WPARAM wp, std::unique_ptr<GridMessage> m) { doubleClicks.emplace_back(wp, m->record); })
+            .Or([] { return ovp::LRESULT(0); });
+    }
+};
+
+}  // namespace
+
+// A double click is one click (its actions once) and a double-click notice to the parent: the
+// delete cell of an automatic-trading row sends its command once, the strategy cell opens its
+// popup once.
+TEST(GridWindow, ADoubleClickIsOneClickAndANotice)
+{
+    FakeHub hub;
+    hub.Add(u"005930", u"삼성전자");
+    struct Case {
+        const char16_t* label;
+        ovp::UINT action;
+        ovp::WPARAM wParam;
+    };
+    for (const Case& c : {Case{u"@DEL", WM_COMMAND, ID_AUTO_DELETE}, Case{u"@STG", UM_OPEN_AUTOTRADE, 0}}) {
+        MainViewDouble mainView;
+        ParentDouble parent;
+        ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+        grid->mainView = mainView.handle();
+        grid->parentWindow = parent.handle();
+        grid->Model().kind = kKindAccount;
+        grid->SetGridType(kSubAutoTrade);
+        grid->resize(900, 100);
+        grid->SetRows({MakeRow(Line({{0, u"005930"}, {10, u"70000"}}, u"삼성전자"))});
+        const int column = ColumnOf(*grid, c.label);
+        DoubleClick(grid.get(), CellCentre(*grid, 0, column));
+        ovp::test::ServeFor(0ms);
+        const auto count = std::count_if(mainView.got.begin(), mainView.got.end(), [&](const auto& m) {
+            return m.first == c.action && (c.action != WM_COMMAND || m.second == c.wParam);
+        });
+        EXPECT_EQ(count, 1) << std::string(c.label, c.label + 4).size();
+        EXPECT_EQ(std::count_if(mainView.got.begin(), mainView.got.end(),
+                                [](const auto& m) { return m.first == UM_SELECT_STOCK; }),
+                  1);
+        ASSERT_EQ(parent.doubleClicks.size(), 1u);
+        EXPECT_EQ(parent.doubleClicks[0].first, static_cast<ovp::WPARAM>(column));
+        EXPECT_EQ(parent.doubleClicks[0].second, grid->Model().Rows()[0]);
+    }
+}
+
+// The stock-list pane redefines the columns on every list it gets, also while the user drags a
+// header cell: the press and the drag belong to the old columns and are dropped (before, the
+// drop erased past the end of the order and the painter read past the columns).
+TEST(GridWindow, ColumnsRedefinedDuringAHeaderDrag)
+{
+    FakeHub hub;
+    enum class How { SetGridType, DefineColumns };
+    for (const How how : {How::SetGridType, How::DefineColumns}) {
+        ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+        grid->Model().kind = 0;
+        grid->SetGridType(3007);
+        grid->resize(900, 100);
+        COVHeaderCtrl& header = grid->GetHeaderCtrl();
+        const std::vector<int> order = grid->Model().DisplayOrder();
+        const int last = order.back();
+        const auto [lx, lw] = grid->ColumnSpan(last);
+        const QPoint from(lx + lw / 2, 10);
+        Mouse(&header, QEvent::MouseButtonPress, from);
+        Mouse(&header, QEvent::MouseMove, from - QPoint(40, 0));
+        ASSERT_EQ(header.DraggedColumn(), last);
+        if (how == How::SetGridType) {
+            grid->SetGridType(3016);
+        } else {
+            grid->Model().DefineColumns(
+                {MakeColumnPacket(u"종목명", 100, 0, 0, 0), MakeColumnPacket(u"현재가", 80, 1, 0, 1)});
+        }
+        const std::vector<int> now = grid->Model().DisplayOrder();
+        Mouse(&header, QEvent::MouseMove, QPoint(20, 10));
+        header.repaint();
+        Mouse(&header, QEvent::MouseButtonRelease, QPoint(20, 10));
+        header.repaint();
+        EXPECT_EQ(header.DraggedColumn(), -1);
+        EXPECT_EQ(grid->Model().DisplayOrder(), now);
+        EXPECT_EQ(grid->Model().Sort().column, -1);  // nor a click
+        // The header works on the new columns.
+        Drag(&header, QPoint(grid->ColumnSpan(now[1]).first + 10, 10), QPoint(2, 10));
+        EXPECT_EQ(grid->Model().DisplayOrder().front(), now[1]);
+    }
+}
+
+// A column dragged down to no width can be widened again from its border: a press right of the
+// line takes the column of no width, a press left of it the column before.
+TEST(GridWindow, AColumnOfNoWidthCanBeWidenedAgain)
+{
+    FakeHub hub;
+    struct Case {
+        const char16_t* label;
+    };
+    for (const Case& c : {Case{u"현재가"}, Case{u"만기일"}}) {  // a middle column, the last column
+        ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+        grid->Model().kind = kKindAccount;
+        grid->SetGridType(kSubBalance);
+        grid->resize(1300, 80);
+        grid->SetRows({MakeRow(Holding(u"005930", u"삼성전자", 10, 10000, 1200))});
+        COVHeaderCtrl& header = grid->GetHeaderCtrl();
+        const int column = ColumnOf(*grid, c.label);
+        const std::vector<int> order = grid->Model().DisplayOrder();
+        const int before = *(std::find(order.begin(), order.end(), column) - 1);
+        const int beforeWidth = grid->Model().Columns()[before].width;
+        const auto [x, w] = grid->ColumnSpan(column);
+        Drag(&header, QPoint(x + w, 10), QPoint(x - 20, 10));
+        ASSERT_EQ(grid->Model().Columns()[column].width, 0);
+        Drag(&header, QPoint(x + 2, 10), QPoint(x + 72, 10));
+        EXPECT_EQ(grid->Model().Columns()[column].width, 70);
+        EXPECT_EQ(grid->Model().Columns()[before].width, beforeWidth);
+        // Left of the line: the column before.
+        Drag(&header, QPoint(x - 1, 10), QPoint(x + 9, 10));
+        EXPECT_EQ(grid->Model().Columns()[before].width, beforeWidth + 10);
+        EXPECT_EQ(grid->Model().Columns()[column].width, 70);
+        grid->repaint();
+        if (column == ColumnOf(*grid, u"현재가"))
+            SaveGrab(grid.Grab(), "grid_zero_width_widened.png");
+    }
+}
+
+// The keyboard moves the highlight as the system's list does, and small wheel turns (touchpads)
+// add up to rows.
+TEST(GridWindow, KeyboardAndSmallWheelTurns)
+{
+    FakeHub hub;
+    MainViewDouble mainView;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->mainView = mainView.handle();
+    grid->Model().kind = 0;
+    grid->SetGridType(3016);
+    grid->resize(600, COVListCtrl::kHeaderHeight + 10 * COVListCtrl::kRowHeight);  // 10 rows a page
+    std::vector<RowPtr> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back(MakeRow(Stock(Num(100000 + i), u"종목" + Num(i), i, Quote(1000 + i))));
+    grid->SetRows(rows);
+    EXPECT_NE(grid->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_NE(grid->focusPolicy() & Qt::ClickFocus, 0);
+    struct Case {
+        int key;
+        int current;
+        int first;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, 0, 0},                                 // nothing highlighted: the first row shown
+        {Qt::Key_Down, 1, 0},      {Qt::Key_PageDown, 9, 0},  // the page's last row
+        {Qt::Key_PageDown, 18, 9}, {Qt::Key_Up, 17, 9},      {Qt::Key_PageUp, 9, 9},  // the page's first row
+        {Qt::Key_PageUp, 0, 0},    {Qt::Key_Up, 0, 0},       {Qt::Key_End, 49, 40},
+        {Qt::Key_Down, 49, 40},    {Qt::Key_Home, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(grid.get(), &key);
+        EXPECT_EQ(grid->CurrentRow(), c.current) << &c - cases;
+        EXPECT_EQ(grid->FirstRow(), c.first) << &c - cases;
+    }
+    ovp::test::ServeFor(0ms);
+    EXPECT_TRUE(mainView.got.empty());  // moving the highlight is no click
+    // Eight touchpad turns of 15 make one notch of 120: three rows.
+    for (int i = 0; i < 8; ++i) {
+        QWheelEvent wheel(QPointF(50, 50), grid->mapToGlobal(QPointF(50, 50)), QPoint(0, -3), QPoint(0, -15),
+                          Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(grid.get(), &wheel);
+    }
+    EXPECT_EQ(grid->FirstRow(), 3);
+}
+
+// A new row list keeps the highlight on the same stock, or clears it; it never lands on whatever
+// row now has the old index.
+TEST(GridWindow, TheHighlightFollowsItsStockIntoANewList)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->Model().kind = 0;
+    grid->SetGridType(3016);
+    grid->resize(600, 200);
+    auto row = [](const char16_t* code, int order) { return MakeRow(Stock(code, code, order, Quote(1000))); };
+    grid->SetRows({row(u"A", 0), row(u"B", 1), row(u"C", 2)});
+    Click(grid.get(), CellCentre(*grid, 1, ColumnOf(*grid, u"종목명")));
+    ASSERT_EQ(grid->CurrentRow(), 1);
+    struct Case {
+        std::vector<const char16_t*> codes;
+        int current;
+    };
+    const Case cases[] = {
+        {{u"X", u"Y", u"A", u"B"}, 3},
+        {{u"B", u"Y"}, 0},
+        {{u"X", u"Y", u"Z"}, -1},
+        {{u"B"}, -1},  // cleared stays cleared
+    };
+    for (const Case& c : cases) {
+        std::vector<RowPtr> rows;
+        for (const char16_t* code : c.codes)
+            rows.push_back(row(code, static_cast<int>(rows.size())));
+        grid->SetRows(rows, false);
+        EXPECT_EQ(grid->CurrentRow(), c.current) << &c - cases;
+    }
+}
+
+// Grid lines: the account lists (the log and modify lists are among them) have them, the stock
+// lists, the fills and the text lists do not.
+TEST(GridWindow, GridLinesOnlyOnTheListsThatHaveThem)
+{
+    FakeHub hub;
+    struct Case {
+        int kind;
+        int subType;
+        bool lines;
+    };
+    for (const Case& c :
+         {Case{kKindAccount, kSubBalance, true}, Case{kKindAccount, kSubLog, true},
+          Case{kKindAccount, kSubModifyOrders, true}, Case{kKindStock, 3016, false}, Case{kKindText, 0, false}}) {
+        ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+        grid->Model().kind = c.kind;
+        if (c.kind == kKindText)
+            grid->Model().DefineColumns({MakeColumnPacket(u"가", 100, 0, 0, 0), MakeColumnPacket(u"나", 100, 1, 0, 0)});
+        else
+            grid->SetGridType(c.subType);
+        grid->resize(400, 100);
+        std::vector<RowPtr> rows;
+        if (c.kind == kKindStock)
+            rows.push_back(MakeRow(Stock(u"005930", u"삼성전자", 0, Quote(1000))));
+        else if (c.kind == kKindText)
+            rows.push_back(MakeRow(TextRow{{u"a", u"b"}}));
+        else
+            rows.push_back(MakeRow(Line({{0, u"005930"}})));
+        grid->SetRows(rows);
+        const QImage shot = grid.Grab();
+        const int first = grid->Model().DisplayOrder().front();
+        const auto [x, w] = grid->ColumnSpan(first);
+        const QRgb line = shot.pixel(x + w - 1, grid->RowTop(0) + 3);  // the cell's right edge
+        EXPECT_EQ(qRed(line) == 228 && qGreen(line) == 228 && qBlue(line) == 228, c.lines)
+            << c.kind << "/" << c.subType;
+    }
 }

@@ -74,8 +74,45 @@ int COVHeaderCtrl::ColumnAt(int x) const
     return -1;
 }
 
+int COVHeaderCtrl::BorderAt(int x) const
+{
+    int found = -1;
+    int foundBorder = 0;
+    for (int c : model_.DisplayOrder()) {
+        const auto [left, w] = ColumnSpan(c);
+        const int border = left + w;
+        if (std::abs(x - border) > kBorderGrip)
+            continue;
+        // The first border in reach, or a later one on the same line when the press is right
+        // of it (the later column has no width).
+        if (found < 0 || (border == foundBorder && x > border))
+            found = c, foundBorder = border;
+    }
+    return found;
+}
+
+void COVHeaderCtrl::ResetDrag()
+{
+    resizeColumn_ = -1;
+    pressColumn_ = -1;
+    moving_ = false;
+    update();
+}
+
+bool COVHeaderCtrl::StaleDrag()
+{
+    if (pressVersion_ == model_.ColumnsVersion())
+        return false;
+    if (resizeColumn_ >= 0 || pressColumn_ >= 0 || moving_)
+        ResetDrag();
+    pressVersion_ = model_.ColumnsVersion();
+    return true;
+}
+
 void COVHeaderCtrl::DrawCell(QPainter& p, int c, QRect cell, bool pressed)
 {
+    if (c < 0 || static_cast<std::size_t>(c) >= model_.Columns().size())
+        return;
     const Column& col = model_.Columns()[c];
     // Border, then the fill inside it (the alarm-price columns in their own colour).
     p.fillRect(cell, QColor(190, 190, 190));
@@ -122,6 +159,7 @@ void COVHeaderCtrl::DrawCell(QPainter& p, int c, QRect cell, bool pressed)
 
 void COVHeaderCtrl::paintEvent(QPaintEvent*)
 {
+    StaleDrag();
     QPainter p(this);
     p.setFont(font());
     p.fillRect(rect(), ToQColor(model_.rowColor));
@@ -130,11 +168,11 @@ void COVHeaderCtrl::paintEvent(QPaintEvent*)
         if (w > 0)
             DrawCell(p, c, QRect(x, 0, w, height()), c == pressColumn_ && !moving_);
     }
-    if (moving_ && pressColumn_ >= 0) {
+    const std::vector<int> order = model_.DisplayOrder();
+    if (moving_ && pressColumn_ >= 0 && !order.empty()) {
         // The moved cell follows the cursor; a bar marks where it would go.
         const auto [x, w] = ColumnSpan(pressColumn_);
         const int pos = DropPosition(cursorX_);
-        const std::vector<int> order = model_.DisplayOrder();
         const int barX = pos < static_cast<int>(order.size())
                              ? ColumnSpan(order[pos]).first
                              : ColumnSpan(order.back()).first + ColumnSpan(order.back()).second;
@@ -161,16 +199,14 @@ void COVHeaderCtrl::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const int x = static_cast<int>(event->position().x());
-    for (int c : model_.DisplayOrder()) {
-        const auto [left, w] = ColumnSpan(c);
-        if (std::abs(x - (left + w)) <= kBorderGrip) {
-            if (!model_.Columns()[c].fixed) {
-                resizeColumn_ = c;
-                resizeStartX_ = x;
-                resizeStartWidth_ = w;
-            }
-            return;
+    StaleDrag();
+    if (const int c = BorderAt(x); c >= 0) {
+        if (!model_.Columns()[c].fixed) {
+            resizeColumn_ = c;
+            resizeStartX_ = x;
+            resizeStartWidth_ = ColumnSpan(c).second;
         }
+        return;
     }
     pressColumn_ = ColumnAt(x);
     pressX_ = cursorX_ = x;
@@ -181,6 +217,8 @@ void COVHeaderCtrl::mousePressEvent(QMouseEvent* event)
 void COVHeaderCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     const int x = static_cast<int>(event->position().x());
+    if (StaleDrag())
+        return;
     if (resizeColumn_ >= 0) {
         model_.ResizeColumn(resizeColumn_, std::max(0, resizeStartWidth_ + x - resizeStartX_));
         update();
@@ -198,7 +236,7 @@ void COVHeaderCtrl::mouseMoveEvent(QMouseEvent* event)
 
 void COVHeaderCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || StaleDrag())
         return;
     if (resizeColumn_ >= 0) {
         resizeColumn_ = -1;
@@ -217,10 +255,14 @@ void COVHeaderCtrl::mouseReleaseEvent(QMouseEvent* event)
     }
     // Take the column out of the display order and put it in at the drop position.
     std::vector<int> order = model_.DisplayOrder();
-    const int from = static_cast<int>(std::find(order.begin(), order.end(), c) - order.begin());
+    const auto found = std::find(order.begin(), order.end(), c);
+    if (found == order.end())
+        return;
+    const int from = static_cast<int>(found - order.begin());
     int to = DropPosition(static_cast<int>(event->position().x()));
     if (to > from)
         --to;
+    to = std::clamp(to, 0, static_cast<int>(order.size()) - 1);
     order.erase(order.begin() + from);
     order.insert(order.begin() + to, c);
     std::vector<int> orders(order.size());

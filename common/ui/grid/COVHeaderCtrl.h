@@ -36,6 +36,12 @@ public:
     int ColumnAt(int x) const;
     // The column being moved (-1 for none) and where its cell follows the cursor.
     int DraggedColumn() const { return moving_ ? pressColumn_ : -1; }
+    // The column whose right border a press at x grabs, -1 for none. Where several borders meet
+    // (columns of no width), a press right of the line takes the last of them, so a column
+    // dragged to nothing can always be widened again.
+    int BorderAt(int x) const;
+    // Forgets a press, a border drag and a column move (the columns were redefined under them).
+    void ResetDrag();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -53,6 +59,9 @@ private:
     QPixmap images_;
     int imageWidth_ = 0;
     std::map<int, int> itemImages_;
+    // The press state below belongs to one column set; a redefinition drops it.
+    bool StaleDrag();
+    unsigned pressVersion_ = 0;
     int resizeColumn_ = -1;  // a border being dragged
     int resizeStartX_ = 0;
     int resizeStartWidth_ = 0;

@@ -1,5 +1,6 @@
 #include "common/ui/grid/COVListCtrl.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -7,6 +8,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/ui/CommonResources.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -35,6 +37,31 @@ Qt::Alignment ToQt(Align a)
     default:
         return Qt::AlignLeft | Qt::AlignVCenter;
     }
+}
+
+// What identifies a row's record across row lists: the stock, or the whole line. None for the
+// fills (a new list of them is a new list).
+std::optional<std::u16string> RowIdentity(const RowPtr& row)
+{
+    if (!row)
+        return std::nullopt;
+    if (const auto* s = std::get_if<StockRow>(row.get()))
+        return s->shcode;
+    if (const auto* a = std::get_if<AccountRow>(row.get())) {
+        std::u16string line;
+        for (const std::u16string& f : a->fields)
+            line += f + u'|';
+        return line;
+    }
+    if (const auto* l = std::get_if<LogRow>(row.get()))
+        return l->tm + u'|' + l->msg;
+    if (const auto* t = std::get_if<TextRow>(row.get())) {
+        std::u16string line;
+        for (const std::u16string& c : t->cells)
+            line += c + u'|';
+        return line;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -66,12 +93,14 @@ void COVListCtrl::changeEvent(QEvent* e)
     ovp::WidgetWindow::changeEvent(e);
 }
 
-COVListCtrl::COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidget* parent)
-    : ovp::WidgetWindow({}, "COVListCtrl", parent), hub_(hub), model_(std::move(layoutFolder)),
+COVListCtrl::COVListCtrl(GridHub& hub, LayoutFolders layoutFolders, QWidget* parent)
+    : ovp::WidgetWindow({}, "COVListCtrl", parent), hub_(hub), model_(std::move(layoutFolders)),
       font_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
     menuRunner = &RunPopupMenu;
     setMouseTracking(false);
+    // The keyboard moves the highlight once a click (or Tab) gave the grid the focus.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(font_);
     header_ = new COVHeaderCtrl(*this, model_);
@@ -113,6 +142,8 @@ COVListCtrl::~COVListCtrl() = default;
 
 void COVListCtrl::SetGridType(int subType)
 {
+    // A press or drag in the header belongs to the old columns.
+    header_->ResetDrag();
     model_.SetGridType(subType);
     UpdateScrollBars();
     update();
@@ -223,11 +254,23 @@ void COVListCtrl::ScrollTo(int firstRow, int scrollX)
 
 void COVListCtrl::SetRows(std::vector<RowPtr> rows, bool restoreSort)
 {
+    // The highlight follows its record into the new list, or goes: an index alone would land on
+    // whatever row now has it.
+    std::optional<std::u16string> highlighted;
+    if (current_ >= 0 && current_ < static_cast<int>(model_.Rows().size()))
+        highlighted = RowIdentity(model_.Rows()[current_]);
     model_.SetRows(std::move(rows));
     if (restoreSort)
         model_.RestoreSort();
-    if (current_ >= static_cast<int>(model_.Rows().size()))
-        current_ = -1;
+    current_ = -1;
+    if (highlighted) {
+        const auto& now = model_.Rows();
+        for (std::size_t r = 0; r < now.size(); ++r)
+            if (RowIdentity(now[r]) == highlighted) {
+                current_ = static_cast<int>(r);
+                break;
+            }
+    }
     UpdateScrollBars();
     update();
 }
@@ -285,6 +328,26 @@ int COVListCtrl::ColumnAt(int x) const
     return header_->ColumnAt(x + scrollX_);
 }
 
+int COVListCtrl::VisibleRows() const
+{
+    return std::max(1, (ViewHeight() - HeaderHeight()) / kRowHeight);
+}
+
+void COVListCtrl::SetCurrent(int row)
+{
+    const int old = current_;
+    current_ = row;
+    if (old >= 0)
+        RepaintRows(old, old);
+    if (row >= 0)
+        RepaintRows(row, row);
+}
+
+bool COVListCtrl::DrawsGridLines() const
+{
+    return model_.kind == kKindAccount || model_.kind == kKindLog;
+}
+
 int COVListCtrl::RowAt(int y) const
 {
     if (y < HeaderHeight() || y >= ViewHeight())
@@ -316,6 +379,7 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
     p.fillRect(dirty, ToQColor(model_.rowColor));
     const std::vector<int> order = model_.DisplayOrder();
     const auto& columns = model_.Columns();
+    const bool gridLines = DrawsGridLines();
 
     // Rows.
     const auto& rows = model_.Rows();
@@ -342,9 +406,11 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
             else if (model_.kind == kKindText)
                 back = highlighted ? kTextRowSelected : kRowColor;
             p.fillRect(cell, ToQColor(back));
-            p.setPen(QColor(228, 228, 228));
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
-            p.drawLine(cell.topRight(), cell.bottomRight());
+            if (gridLines) {
+                p.setPen(QColor(228, 228, 228));
+                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+                p.drawLine(cell.topRight(), cell.bottomRight());
+            }
             if (!paints || !rows[r])
                 continue;
             const Cell content = model_.CellAt(r, c);
@@ -390,24 +456,89 @@ void COVListCtrl::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         if (row < 0)
             return;
-        const int old = current_;
-        current_ = row;
-        if (old >= 0)
-            RepaintRows(old, old);
-        RepaintRows(row, row);
+        SetCurrent(row);
         OnLeftClick(row, ColumnAt(pos.x()));
     } else if (event->button() == Qt::RightButton) {
         OnRightClick(row, event->globalPosition().toPoint());
     }
 }
 
+void COVListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The press before it was the click (its actions ran once); the second press of a double
+    // click only tells the parent.
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const int row = RowAt(pos.y());
+    const int column = ColumnAt(pos.x());
+    if (row < 0 || !parentWindow)
+        return;
+    ovp::Post<UmGridDoubleClick>(parentWindow, static_cast<ovp::WPARAM>(std::max(column, 0)),
+                                 std::make_unique<GridMessage>(GridMessage{nullptr, model_.Rows()[row], 0}));
+}
+
+void COVListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const int rows = static_cast<int>(model_.Rows().size());
+    if (rows == 0) {
+        WidgetWindow::keyPressEvent(event);
+        return;
+    }
+    const int page = VisibleRows();
+    const int at = current_;
+    int to;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        to = at < 0 ? firstRow_ : at - 1;
+        break;
+    case Qt::Key_Down:
+        to = at < 0 ? firstRow_ : at + 1;
+        break;
+    case Qt::Key_PageUp:
+        // To the top of the page first, then a page up (as the system's list does).
+        to = at < 0 ? firstRow_ : (at > firstRow_ ? firstRow_ : at - (page - 1));
+        break;
+    case Qt::Key_PageDown: {
+        const int bottom = firstRow_ + page - 1;
+        to = at < 0 ? firstRow_ : (at < bottom ? bottom : at + (page - 1));
+        break;
+    }
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = rows - 1;
+        break;
+    default:
+        WidgetWindow::keyPressEvent(event);
+        return;
+    }
+    to = std::clamp(to, 0, rows - 1);
+    SetCurrent(to);
+    if (to < firstRow_)
+        ScrollTo(to, scrollX_);
+    else if (to >= firstRow_ + page)
+        ScrollTo(to - page + 1, scrollX_);
+}
+
 void COVListCtrl::wheelEvent(QWheelEvent* event)
 {
-    const int steps = event->angleDelta().y() / 40;
-    if (steps != 0)
-        ScrollTo(firstRow_ - steps, scrollX_);
-    else
-        ScrollTo(firstRow_, scrollX_ - event->angleDelta().x() / 2);
+    // 40 units a row (a notch of 120 is three rows); smaller turns add up until they make one.
+    const QPoint delta = event->angleDelta();
+    if (delta.y() != 0) {
+        wheelRest_ += delta.y();
+        const int steps = wheelRest_ / 40;
+        wheelRest_ -= steps * 40;
+        if (steps != 0)
+            ScrollTo(firstRow_ - steps, scrollX_);
+    } else {
+        wheelRestX_ += delta.x();
+        const int pixels = wheelRestX_ / 2;
+        wheelRestX_ -= pixels * 2;
+        if (pixels != 0)
+            ScrollTo(firstRow_, scrollX_ - pixels);
+    }
 }
 
 QString COVListCtrl::CellText(int r, int c) const
@@ -467,11 +598,7 @@ void COVListCtrl::OnRightClick(int row, QPoint globalPos)
     if (rc.popup < 0)
         return;
     // The row under the cursor becomes current before its menu opens.
-    const int old = current_;
-    current_ = row;
-    if (old >= 0)
-        RepaintRows(old, old);
-    RepaintRows(row, row);
+    SetCurrent(row);
     Deliver(rc.selectPosts, mainView, parentWindow);
     const int command = menuRunner ? menuRunner(rc.popup, rc.items, globalPos) : 0;
     if (command != 0)

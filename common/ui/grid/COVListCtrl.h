@@ -47,6 +47,12 @@ namespace ov::grid {
 inline constexpr ovp::UINT UM_GRID_ROWS = ovp::WM_APP + 0x219;
 using UmGridRows = ovp::OwnedMessage<UM_GRID_ROWS, std::vector<RowPtr>>;
 
+// A double click on a row, to the grid's parent (the list's double-click notice): the row's
+// record in the message, the column index in wParam. The click before it did the click's actions
+// once; the double click does not repeat them.
+inline constexpr ovp::UINT UM_GRID_DOUBLE_CLICK = ovp::WM_APP + 0x21A;
+using UmGridDoubleClick = ovp::OwnedMessage<UM_GRID_DOUBLE_CLICK, GridMessage>;
+
 inline constexpr ovp::UINT_PTR kRedrawTimerId = 10204;
 inline constexpr ovp::UINT kRedrawDelayMs = 100;
 
@@ -55,7 +61,7 @@ int RunPopupMenu(int popup, const std::vector<MenuItem>& items, QPoint globalPos
 
 class COVListCtrl : public ovp::WidgetWindow {
 public:
-    COVListCtrl(GridHub& hub, std::filesystem::path layoutFolder, QWidget* parent = nullptr);
+    COVListCtrl(GridHub& hub, LayoutFolders layoutFolders, QWidget* parent = nullptr);
     ~COVListCtrl() override;
 
     GridModel& Model() { return model_; }
@@ -90,8 +96,13 @@ public:
     void OnHeaderItemChanged();
     void OnHeaderEndDrag();
 
-    // The highlighted row, -1 for none.
+    // The highlighted row, -1 for none. A new row list keeps it on the row of the same record
+    // (the same stock, the same line) or clears it.
     int CurrentRow() const { return current_; }
+
+    // Grid lines between the cells: the account lists (and the log and modify lists among them)
+    // have them, the stock lists, the fills and the text lists do not.
+    bool DrawsGridLines() const;
 
     // Geometry.
     static constexpr int kHeaderHeight = 22;
@@ -133,6 +144,9 @@ protected:
     // The font the owner sets is the one the rows and the header are drawn in.
     void changeEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    // Arrow keys, Page Up/Down, Home and End move the highlight and scroll it into view.
+    void keyPressEvent(QKeyEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent*) override;
 
@@ -144,6 +158,8 @@ private:
     int ViewHeight() const;
     QString CellText(int r, int c) const;
     int RowAt(int y) const;
+    int VisibleRows() const;
+    void SetCurrent(int row);
     void RepaintRows(int first, int last);
     // Where a cell's text goes (the fills and text rows have their own insets).
     QRect TextRect(int c, QRect cell) const;
@@ -166,6 +182,9 @@ private:
     std::unique_ptr<CToolTipCtrl> ownTips_;
     CToolTipCtrl* tips_ = nullptr;
     int paintedRows_ = 0;
+    // The wheel's turn not yet worth a row (touchpads send small deltas).
+    int wheelRest_ = 0;
+    int wheelRestX_ = 0;
 };
 
 }  // namespace ov::grid

@@ -1,7 +1,9 @@
 #include "common/ui/grid/GridModel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
+#include <optional>
 
 namespace ov::grid {
 
@@ -26,8 +28,31 @@ private:
     GridModel& owner_;
 };
 
-GridModel::GridModel(std::filesystem::path layoutFolder)
-    : folder_(std::move(layoutFolder)), timer_(std::make_unique<Timer>(*this))
+LayoutFolders::LayoutFolders(std::filesystem::path programFolder)
+    : user(UserLayoutFolder()), defaults(std::move(programFolder))
+{}
+
+LayoutFolders::LayoutFolders(std::filesystem::path userFolder, std::filesystem::path programFolder)
+    : user(std::move(userFolder)), defaults(std::move(programFolder))
+{}
+
+std::filesystem::path UserLayoutFolder()
+{
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".config";
+    else
+        return {};
+    const std::filesystem::path folder = base / "ovtrader";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+GridModel::GridModel(LayoutFolders folders)
+    : folder_(std::move(folders.user)), defaults_(std::move(folders.defaults)), timer_(std::make_unique<Timer>(*this))
 {}
 
 GridModel::~GridModel() = default;
@@ -35,7 +60,12 @@ GridModel::~GridModel() = default;
 void GridModel::SetGridType(int subType)
 {
     subType_ = subType;
-    DefineColumns(LoadColumns(folder_, kind, subType));
+    std::optional<std::vector<Packet>> columns;
+    if (!folder_.empty())
+        columns = ReadLayoutFile(LayoutFilePath(folder_, kind, subType));
+    if (!columns && !defaults_.empty() && defaults_ != folder_)
+        columns = ReadLayoutFile(LayoutFilePath(defaults_, kind, subType));
+    DefineColumns(columns ? std::move(*columns) : std::vector<Packet>{});
 }
 
 void GridModel::DefineColumns(std::vector<Packet> columns)
@@ -49,6 +79,7 @@ void GridModel::DefineColumns(std::vector<Packet> columns)
 
 void GridModel::RebuildView()
 {
+    ++columnsVersion_;
     view_.clear();
     for (std::size_t i = 0; i < columns_.size(); ++i)
         view_.push_back(ColumnFromPacket(columns_[i], static_cast<int>(i)));
@@ -61,7 +92,7 @@ void GridModel::ArmSave()
 
 void GridModel::SaveLayout()
 {
-    if (subType_ == 0)
+    if (subType_ == 0 || folder_.empty())
         return;
     std::vector<int> widths, orders;
     for (const Column& c : view_) {
@@ -143,12 +174,10 @@ std::pair<int, int> GridModel::ReplaceRow(int r, RowPtr record)
     if (!sorted_)
         return {r, r};
     const Order o = EffectiveOrder(cycle_, view_);
-    const bool hasColumn = o.sort.column >= 0;
-    const int sign = hasColumn && !o.sort.ascending ? -1 : 1;
     auto less = [&](const RowPtr& a, const RowPtr& b) {
         if (!a || !b)
             return a && !b;
-        return sign * CompareRows(kind, subType_, *a, *b, hasColumn, o.label) < 0;
+        return CompareRowsInOrder(kind, subType_, *a, *b, o.sort, o.label) < 0;
     };
     // The other rows stay sorted: find the row's place among them (after its equals).
     const auto row = rows_.begin() + r;

@@ -19,14 +19,27 @@
 
 namespace ov::grid {
 
+// Where a grid keeps its layout files. It writes them into the user's settings folder (a
+// read-only install never saves into the program's folder) and reads them from there first, then
+// from the program's folder (the layouts an install ships, as defaults), then takes the default
+// set. One folder given alone is the program's folder; the user's folder is UserLayoutFolder().
+struct LayoutFolders {
+    LayoutFolders(std::filesystem::path programFolder);  // NOLINT: one folder reads as the program's
+    LayoutFolders(std::filesystem::path userFolder, std::filesystem::path programFolder);
+    std::filesystem::path user;
+    std::filesystem::path defaults;
+};
+
+// The user's folder of layouts, made when missing: $XDG_CONFIG_HOME/ovtrader, else
+// $HOME/.config/ovtrader.
+std::filesystem::path UserLayoutFolder();
+
 inline constexpr ovp::UINT_PTR kSaveTimerId = 10203;
 inline constexpr ovp::UINT kSaveDelayMs = 1000;
 
 class GridModel {
 public:
-    // Layout files go to `layoutFolder` (the program's folder, or a per-user folder where the
-    // program's folder cannot be written).
-    explicit GridModel(std::filesystem::path layoutFolder);
+    explicit GridModel(LayoutFolders folders);
     ~GridModel();
     GridModel(const GridModel&) = delete;
     GridModel& operator=(const GridModel&) = delete;
@@ -50,6 +63,10 @@ public:
     // The user resized column i, or moved columns (the display order of every column).
     void ResizeColumn(int i, int width);
     void MoveColumns(const std::vector<int>& displayOrders);
+
+    // Counts the redefinitions of the column set (SetGridType, DefineColumns): a column index
+    // taken before a redefinition means nothing after it.
+    unsigned ColumnsVersion() const { return columnsVersion_; }
 
     const std::vector<Packet>& ColumnPackets() const { return columns_; }
     const std::vector<Column>& Columns() const { return view_; }
@@ -84,7 +101,8 @@ private:
     class Timer;
     void RebuildView();
     void ArmSave();
-    std::filesystem::path folder_;
+    std::filesystem::path folder_;    // written and read first
+    std::filesystem::path defaults_;  // read when folder_ has no sound file
     int subType_ = 0;
     std::vector<Packet> columns_;
     std::vector<Column> view_;
@@ -92,6 +110,7 @@ private:
     SortCycle cycle_;
     bool sorted_ = false;
     int saves_ = 0;
+    unsigned columnsVersion_ = 0;
     std::unique_ptr<Timer> timer_;
 };
 

@@ -351,12 +351,22 @@ int CompareIn(Family f, const GridRecord& a, const GridRecord& b, bool hasColumn
     return CompareKeys(key(a), key(b));
 }
 
+// The order of a sorted list: present keys by value (reversed when descending), and the missing
+// ones after all of them in either direction, as a user reading a sorted column expects.
+int CompareKeysInDirection(const Key& a, const Key& b, bool descending)
+{
+    if (a.type == Key::Missing || b.type == Key::Missing)
+        return Three(a.type == Key::Missing, b.type == Key::Missing);
+    const int c = CompareKeys(a, b);
+    return descending ? -c : c;
+}
+
 // --- sorting a whole list -----------------------------------------------------------------------
 //
 // Each row's key is taken once into a plain (key, position) pair; the pairs of one key type are
 // sorted by key and then by position, which is the stable order, and the rows are then laid out
-// in that order. The rows without a key keep their order among themselves and rank below all
-// others (first ascending, last descending); null rows go last.
+// in that order. The rows without a key keep their order among themselves and go after all
+// others in both directions; null rows go last.
 
 template <class K>
 struct Ranked {
@@ -401,8 +411,8 @@ bool Field(const Key& k, K& out)
 }
 
 // Takes every row's key as a K straight into (key, position) pairs and sorts them; the order of
-// the rows goes to `order`, the rows without a key before (ascending) or after (descending) the
-// others. False when a key of another type turns up: the caller then takes the general way.
+// the rows goes to `order`, the rows without a key after the others in both directions. False when a key of another
+// type turns up: the caller then takes the general way.
 template <class K>
 bool OrderByKeys(const std::vector<RowPtr>& rows, const KeyOfRow& key, bool descending,
                  std::vector<std::uint32_t>& order)
@@ -426,12 +436,9 @@ bool OrderByKeys(const std::vector<RowPtr>& rows, const KeyOfRow& key, bool desc
     SortRanked(v, descending);
     order.clear();
     order.reserve(v.size() + missing.size());
-    if (!descending)
-        order.insert(order.end(), missing.begin(), missing.end());
     for (const Ranked<K>& r : v)
         order.push_back(r.at);
-    if (descending)
-        order.insert(order.end(), missing.begin(), missing.end());
+    order.insert(order.end(), missing.begin(), missing.end());
     return true;
 }
 
@@ -447,7 +454,7 @@ void OrderByAnyKeys(const std::vector<RowPtr>& rows, const KeyOfRow& key, bool d
             order.push_back(i);
         }
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return descending ? CompareKeys(keys[b], keys[a]) < 0 : CompareKeys(keys[a], keys[b]) < 0;
+        return CompareKeysInDirection(keys[a], keys[b], descending) < 0;
     });
 }
 
@@ -487,6 +494,16 @@ int CompareRows(int kind, int subType, const GridRecord& a, const GridRecord& b,
                 std::u16string_view label)
 {
     return CompareIn(FamilyOf(kind, subType), a, b, hasColumn, label);
+}
+
+int CompareRowsInOrder(int kind, int subType, const GridRecord& a, const GridRecord& b, const HeaderSort& sort,
+                       std::u16string_view label)
+{
+    const bool hasColumn = sort.column >= 0;
+    const KeyOfRow key = Resolve(FamilyOf(kind, subType), hasColumn, label);
+    if (!key)
+        return 0;
+    return CompareKeysInDirection(key(a), key(b), hasColumn && !sort.ascending);
 }
 
 void SortRows(std::vector<RowPtr>& rows, int kind, int subType, const HeaderSort& sort, std::u16string_view label)

@@ -6,7 +6,8 @@
 // the grid can sort with std::stable_sort: equal keys compare 0 (and so keep their current
 // order), and the rows that have no key on a column - no quote, no sell volume for the buying
 // strength, a rate over a zero purchase total, NaN figures - rank below every row that has one and
-// equal among themselves. A descending sort negates the result, which keeps the order strict.
+// equal among themselves. A sorted list shows them last in both directions (CompareRowsInOrder):
+// a descending sort reverses the rows that have a key, not the missing ones.
 #include <map>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,12 @@ int ComparePracticeRows(const GridRecord& a, const GridRecord& b, bool hasColumn
 int CompareRows(int kind, int subType, const GridRecord& a, const GridRecord& b, bool hasColumn,
                 std::u16string_view label);
 
-// Sorts the rows (null rows go last) stably: by the column's label when `sort.column` >= 0, by
+// The order of a sorted list (SortRows): CompareRows, reversed when descending, with the rows
+// without a key after all others in both directions.
+int CompareRowsInOrder(int kind, int subType, const GridRecord& a, const GridRecord& b, const HeaderSort& sort,
+                       std::u16string_view label);
+
+// Sorts the rows (rows without a key, then null rows, last) stably: by the column's label when `sort.column` >= 0, by
 // the comparator's own order otherwise; descending negates the comparator.
 void SortRows(std::vector<RowPtr>& rows, int kind, int subType, const HeaderSort& sort, std::u16string_view label);
 

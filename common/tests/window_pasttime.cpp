@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <map>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "common/tests/window_helpers.h"
@@ -50,10 +53,13 @@ public:
     int Category() const override { return category; }
     int Market() const override { return 1; }
     int Check() const override { return 0; }
+    // Each category's codes; the past-time category has none until the relay's answer came.
+    std::map<int, std::u16string> codes = {{3007, u"005930|000660|"}};
     std::u16string ResetCategory(int c) override
     {
+        std::u16string old = std::exchange(codes[category], std::u16string());
         category = c;
-        return u"005930|000660|";
+        return old;
     }
     void SetPastTime(const std::u16string& t) override { pastTime = t; }
     void SendToRelay(const Packet& p) override { sent.push_back(p.GetText()); }
@@ -83,6 +89,39 @@ protected:
 };
 
 }  // namespace
+
+// Arrow keys in the minute list choose one minute after another, faster than the relay answers:
+// every request asks for the stocks of the category shown before the past-time one, never for
+// the past-time category's (empty or already past) list.
+TEST(PastTimePicker, EveryMinuteAsksForTheCategoryBeforeThePastTime)
+{
+    Hub hub;
+    ovp::test::Offscreen<COVTime> picker(hub);
+    picker->resize(120, 300);
+    picker->FillDates();
+    picker->Dates()->setCurrentIndex(1);
+    struct Step {
+        int row;
+        const char16_t* answer;  // what the relay answered before the next minute (null: nothing yet)
+    };
+    const Step steps[] = {{10, nullptr}, {11, nullptr}, {12, u"005930|"}, {13, nullptr}};
+    for (const Step& st : steps) {
+        picker->Minutes()->setCurrentRow(st.row);
+        if (st.answer)
+            hub.codes[kPastTimeCategory] = st.answer;
+    }
+    ASSERT_EQ(hub.sent.size(), 4u);
+    for (const std::u16string& text : hub.sent)
+        EXPECT_EQ(Packet(text).GetTag("P_SHCODES"), u"005930|000660|");
+    // Another category in between: its codes from then on.
+    hub.category = 3010;
+    hub.codes[3010] = u"000660|";
+    picker->Minutes()->setCurrentRow(20);
+    picker->Minutes()->setCurrentRow(21);
+    ASSERT_EQ(hub.sent.size(), 6u);
+    EXPECT_EQ(Packet(hub.sent[4]).GetTag("P_SHCODES"), u"000660|");
+    EXPECT_EQ(Packet(hub.sent[5]).GetTag("P_SHCODES"), u"000660|");
+}
 
 TEST(PastTimePicker, DatesMinutesAndTheRequest)
 {

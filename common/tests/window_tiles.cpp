@@ -497,3 +497,110 @@ TEST(StockTile, StripCellTooltipShowsTheCellsNumber)
     }
     ovp::SetClockForTesting(nullptr);
 }
+
+// A stock that keeps trading brings a new snapshot every 50 ms; the hover still shows a tick
+// after the cursor came over the chart, and follows the new snapshots.
+TEST(StockTile, HoverShowsOnAStockThatKeepsTrading)
+{
+    ovp::ManualClock clock{0};
+    ovp::SetClockForTesting(&clock);
+    FakeHub hub;
+    {
+        ovp::test::Offscreen<CSTKItem> tile(hub);
+        tile->resize(kTileWidth, kTileHeight);
+        tile->SetStock(Fixture());
+        const int y = 10 + 101 * (1200 - 1050) / 300;
+        QMouseEvent e(QEvent::MouseMove, QPointF(20, y), tile->mapToGlobal(QPointF(20, y)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(tile.get(), &e);
+        int price = 1050;
+        for (int i = 0; i < 6; ++i) {  // 300 ms of trades
+            clock.advance(50ms);
+            auto d = Fixture();
+            d->quote->price = price += 5;
+            tile->SetStock(d);
+            while (ovp::PumpOneMessage()) {}
+        }
+        EXPECT_TRUE(tile->GuideLine().isVisible());
+        EXPECT_TRUE(tile->PriceTip().isVisible());
+        EXPECT_EQ(tile->Data()->quote->price, 1080);
+        tile->repaint();
+        windowtest::SaveGrab(tile.Grab(), "stock_tile_hover_trading.png");
+    }
+    ovp::SetClockForTesting(nullptr);
+}
+
+// Touchpads turn the wheel in small steps: eight turns of 15 are one notch (a line of 60 px),
+// not eight lines.
+TEST(TileView, SmallWheelTurnsAddUpToNotches)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVTile> view(hub);
+    view->resize(300 + view->VerticalBar().sizeHint().width(), 400);
+    std::vector<std::shared_ptr<const TileData>> records;
+    for (int i = 0; i < 20; ++i) {
+        auto d = Fixture();
+        d->shcode = u"A" + Num(i);
+        records.push_back(d);
+    }
+    view->Rebuild(records, 3007);
+    struct Case {
+        int turns;
+        int delta;
+        int pos;
+    };
+    for (const Case& c : {Case{7, -15, 0}, Case{1, -15, 60}, Case{16, -15, 180}, Case{8, 15, 120}}) {
+        for (int i = 0; i < c.turns; ++i) {
+            QWheelEvent e(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, c.delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+            QApplication::sendEvent(view.get(), &e);
+        }
+        EXPECT_EQ(view->ScrollY(), c.pos) << c.turns << " x " << c.delta;
+    }
+}
+
+// A view of many tiles: each tile is one window until the cursor comes over it (the hover's guide
+// line and tips are made then), and no tile runs its hover tick while the cursor is elsewhere.
+TEST(TileView, AnIdleViewOfManyTilesRunsNothingAndMakesOneWindowATile)
+{
+    ovp::ManualClock clock{0};
+    ovp::SetClockForTesting(&clock);
+    FakeHub hub;
+    {
+        ovp::test::Offscreen<COVTile> view(hub);
+        view->resize(800, 600);
+        const auto windowsBefore = QApplication::topLevelWidgets().size();
+        std::vector<std::shared_ptr<const TileData>> records;
+        for (int i = 0; i < 1000; ++i) {
+            auto d = Fixture();
+            d->shcode = u"A" + Num(100000 + i);
+            records.push_back(d);
+        }
+        view->Rebuild(records, 3007);
+        ASSERT_EQ(view->ShownTiles().size(), 1000u);
+        EXPECT_EQ(view->Canvas().findChildren<ovp::WidgetWindow*>().size(), 1000u);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+        const auto armed = [&] {
+            int n = 0;
+            for (CSTKItem* t : view->ShownTiles())
+                if (ovp::KillTimer(t->handle(), kHoverTimer)) {
+                    ++n;
+                    ovp::SetTimer(t->handle(), kHoverTimer, 100);  // put it back
+                }
+            return n;
+        };
+        EXPECT_EQ(armed(), 0);
+        // The cursor over one tile: its tick runs, until a tick after the cursor left.
+        CSTKItem* tile = view->ShownTiles().front();
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, 40), tile->mapToGlobal(QPointF(20, 40)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tile, &move);
+        EXPECT_EQ(armed(), 1);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(tile, &leave);
+        clock.advance(100ms);
+        while (ovp::PumpOneMessage()) {}
+        EXPECT_EQ(armed(), 0);
+    }
+    ovp::SetClockForTesting(nullptr);
+}

@@ -177,7 +177,13 @@ void COVTile::resizeEvent(QResizeEvent*)
 
 void COVTile::wheelEvent(QWheelEvent* event)
 {
-    scroller_.Wheel(event->angleDelta().y());
+    // The scroller moves at least a line for any turn; touchpads send many small turns, which add
+    // up here to whole notches of 120 first.
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    if (notches != 0)
+        scroller_.Wheel(notches * 120);
     event->accept();
 }
 

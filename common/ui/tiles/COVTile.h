@@ -69,6 +69,7 @@ private:
     int contentWidth_ = 600;
     int contentHeight_ = 600;
     bool busy_ = false;
+    int wheelRest_ = 0;  // a turn of the wheel not yet worth a notch
 };
 
 }  // namespace ov::tiles

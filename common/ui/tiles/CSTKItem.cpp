@@ -37,31 +37,68 @@ QRect ToRect(const Box& b)
 }  // namespace
 
 CSTKItem::CSTKItem(grid::GridHub& hub, QWidget* parent)
-    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), guide_(new CMyLine), priceTip_(new CTipWnd(this)),
-      infoTip_(std::make_unique<CTipWnd>()), tips_(new CToolTipCtrl(this)),
-      labelFont_(ovp::MakeFont(QStringLiteral("Arial"), 8)), textFont_(ovp::MakeFont(QStringLiteral("굴림"), 9))
+    : ovp::WidgetWindow({}, "CSTKItem", parent), hub_(hub), labelFont_(ovp::MakeFont(QStringLiteral("Arial"), 8)),
+      textFont_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
     setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    menuRunner = &grid::RunPopupMenu;
+    deviationMark_ = CommonResources().Bitmap(IDB_MARK_DEVIATION);
+    ratioMark_ = CommonResources().Bitmap(IDB_MARK_RATIO);
+    Relayout();
+}
+
+CSTKItem::~CSTKItem() = default;
+
+void CSTKItem::MakeHoverParts()
+{
+    if (guide_)
+        return;
+    // A view of thousands of tiles shows each one as a single window: the hover's guide line, its
+    // two tips and the tooltip are made the first time the cursor comes over the tile.
+    guide_ = new CMyLine;
     // The price guide: a 1-px horizontal line across the tile; clicks go through it to the tile.
     guide_->Create(this, false, 0, 1, QColor(203, 23, 67));
     guide_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    priceTip_ = new CTipWnd(this);
     priceTip_->backColor = QColor(255, 223, 114);
     priceTip_->setGeometry(-45, -15, 45, 15);
     priceTip_->hide();
+    infoTip_ = std::make_unique<CTipWnd>();
     infoTip_->backColor = QColor(240, 240, 240);
     infoTip_->margin = 10;
     infoTip_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                              Qt::WindowDoesNotAcceptFocus);
     infoTip_->setAttribute(Qt::WA_ShowWithoutActivating);
     infoTip_->hide();
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    menuRunner = &grid::RunPopupMenu;
+    tips_ = new CToolTipCtrl(this);
     tips_->AddTool(this, 0);
     tips_->SetDelayTime(1000);
     tips_->RelayEventsOf(*this);
-    deviationMark_ = CommonResources().Bitmap(IDB_MARK_DEVIATION);
-    ratioMark_ = CommonResources().Bitmap(IDB_MARK_RATIO);
-    Relayout();
+}
+
+const QWidget& CSTKItem::GuideLine() const
+{
+    const_cast<CSTKItem*>(this)->MakeHoverParts();
+    return *guide_;
+}
+
+const CTipWnd& CSTKItem::PriceTip() const
+{
+    const_cast<CSTKItem*>(this)->MakeHoverParts();
+    return *priceTip_;
+}
+
+const CTipWnd& CSTKItem::InfoTip() const
+{
+    const_cast<CSTKItem*>(this)->MakeHoverParts();
+    return *infoTip_;
+}
+
+const CToolTipCtrl& CSTKItem::ToolTip() const
+{
+    const_cast<CSTKItem*>(this)->MakeHoverParts();
+    return *tips_;
 }
 
 void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
@@ -74,25 +111,55 @@ void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
             stripValues_[k] = numbers[k];
     }
     if (data_) {
-        SetTimer(kHoverTimer, 100);
+        // The hover ticks while the cursor is over the tile; a new snapshot (a trading stock
+        // brings one every few tens of milliseconds) must not restart the tick, or the hover
+        // never shows.
+        if (inside_)
+            ArmHover();
         // A new snapshot of the same stock: the tip shows the cell's new number.
-        if (hoveredCell_ >= 0)
+        if (hoveredCell_ >= 0 && tips_)
             tips_->UpdateTipText(QString::number(stripValues_[static_cast<std::size_t>(hoveredCell_)]), this, 0);
     } else {
-        KillTimer(kHoverTimer);
+        DisarmHover();
         HideHover();
         // A tile back in the pool forgets the stock's numbers.
         hoveredCell_ = -1;
-        tips_->UpdateTipText(QString(), this, 0);
+        if (tips_)
+            tips_->UpdateTipText(QString(), this, 0);
     }
     Relayout();
     update();
 }
 
+void CSTKItem::ArmHover()
+{
+    if (hoverArmed_)
+        return;
+    hoverArmed_ = true;
+    SetTimer(kHoverTimer, 100);
+}
+
+void CSTKItem::DisarmHover()
+{
+    if (!hoverArmed_)
+        return;
+    hoverArmed_ = false;
+    KillTimer(kHoverTimer);
+}
+
 void CSTKItem::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!tips_) {
+        MakeHoverParts();
+        // The tooltip watches the tile's mouse from now on; this first move it hears here.
+        tips_->RelayEvent(this, event);
+    }
     cursor_ = event->position().toPoint();
     inside_ = rect().adjusted(3, 3, -3, -3).contains(cursor_);
+    // A tile nobody points at costs nothing: the tick runs from the first move over it until
+    // the tick after the cursor left.
+    if (data_)
+        ArmHover();
 }
 
 void CSTKItem::leaveEvent(QEvent*)
@@ -102,6 +169,8 @@ void CSTKItem::leaveEvent(QEvent*)
 
 void CSTKItem::HideHover()
 {
+    if (!guide_)
+        return;
     guide_->Hide();
     priceTip_->hide();
     infoTip_->hide();
@@ -109,15 +178,19 @@ void CSTKItem::HideHover()
 
 void CSTKItem::OnHoverTick()
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        DisarmHover();
         return;
+    }
     if (!inside_) {
         HideHover();
+        DisarmHover();
         return;
     }
     // Nothing new while another program's window (or another of ours) is in front.
     if (!data_ || !data_->valid || QApplication::activeWindow() != window())
         return;
+    MakeHoverParts();
     const QPoint p = cursor_;
     const Box& price = areas_.priceBox;
     if (p == lastPoint_ && areas_.strip.Contains(p.x(), p.y())) {
@@ -165,6 +238,7 @@ void CSTKItem::ShowStripValue(int cell)
     if (cell == hoveredCell_ || cell < 0 || cell >= static_cast<int>(stripValues_.size()))
         return;
     hoveredCell_ = cell;
+    MakeHoverParts();
     tips_->UpdateTipText(QString::number(stripValues_[static_cast<std::size_t>(cell)]), this, 0);
 }
 
@@ -348,7 +422,8 @@ void CSTKItem::DrawHeader(QPainter& p)
 void CSTKItem::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && data_ && data_->quote) {
-        infoTip_->SetTipText(QString());
+        if (infoTip_)
+            infoTip_->SetTipText(QString());
         // The category's pop-up, with the hub's context stock set to this one.
         grid::StockRow row;
         row.valid = data_->valid;

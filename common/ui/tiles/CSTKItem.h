@@ -7,7 +7,8 @@
 // alarm-list category a click into the price box also suggests that price as an alarm price,
 // with the stock's code (never a pointer to the record). A right click opens the category's
 // context menu for the stock. Resting over a strip cell puts the cell's number in the tile's
-// tooltip, which shows after a second.
+// tooltip, which shows after a second. The hover's 100-ms tick runs only while the cursor is over
+// the tile (an idle view of thousands of tiles ticks nowhere).
 #include <array>
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ inline constexpr ovp::UINT_PTR kHoverTimer = 12545;
 class CSTKItem : public ovp::WidgetWindow {
 public:
     CSTKItem(grid::GridHub& hub, QWidget* parent = nullptr);
+    ~CSTKItem() override;
 
     // The record shown (null: an empty tile).
     void SetStock(std::shared_ptr<const TileData> data);
@@ -56,11 +58,11 @@ public:
 
     const TileAreas& Areas() const { return areas_; }
     // The hover's parts (for the tests).
-    const QWidget& GuideLine() const { return *guide_; }
-    const CTipWnd& PriceTip() const { return *priceTip_; }
-    const CTipWnd& InfoTip() const { return *infoTip_; }
+    const QWidget& GuideLine() const;
+    const CTipWnd& PriceTip() const;
+    const CTipWnd& InfoTip() const;
     int Pitch() const { return pitch_; }
-    const CToolTipCtrl& ToolTip() const { return *tips_; }
+    const CToolTipCtrl& ToolTip() const;
     int HoveredCell() const { return hoveredCell_; }
 
 protected:
@@ -72,7 +74,10 @@ protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
 
 private:
+    void MakeHoverParts();
     void OnHoverTick();
+    void ArmHover();
+    void DisarmHover();
     void HideHover();
     void Relayout();
     void DrawChart(class QPainter& p);
@@ -85,17 +90,19 @@ private:
     std::shared_ptr<const TileData> data_;
     TileAreas areas_;
     int pitch_ = 0;
-    CMyLine* guide_;  // a child once created
-    CTipWnd* priceTip_;
+    // The hover's parts, made on the first hover (MakeHoverParts).
+    CMyLine* guide_ = nullptr;  // a child once created
+    CTipWnd* priceTip_ = nullptr;
     std::unique_ptr<CTipWnd> infoTip_;  // a tool window of its own
-    CToolTipCtrl* tips_;                // one tool, id 0, over the whole tile
+    CToolTipCtrl* tips_ = nullptr;      // one tool, id 0, over the whole tile
     std::array<int, 10> stripValues_{};
     int hoveredCell_ = -1;
     QPoint cursor_{-1, -1};
     QPoint lastPoint_{-1, -1};
     bool inside_ = false;
-    QFont labelFont_;  // the reference prices' labels: 8-point Arial
-    QFont textFont_;   // the name, price and header lines: 9-point 굴림
+    bool hoverArmed_ = false;  // timer kHoverTimer runs
+    QFont labelFont_;          // the reference prices' labels: 8-point Arial
+    QFont textFont_;           // the name, price and header lines: 9-point 굴림
     QPixmap deviationMark_;
     QPixmap ratioMark_;
 };

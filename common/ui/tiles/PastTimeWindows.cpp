@@ -71,8 +71,14 @@ void COVTime::OnTimeChange()
     std::erase(m, u':');
     if (m.empty())
         return;
-    const std::u16string codes = hub_.ResetCategory(kPastTimeCategory);
-    const Packet request = PastTimeRequest(codes, hub_.Market(), hub_.Check(), d, m);
+    // The request asks for the stocks of the category shown before the past-time one. A second
+    // minute chosen before the answer to the first (arrow keys in the list) finds the past-time
+    // category current and empty: the codes kept from the last other category are asked again.
+    const bool wasPastTime = hub_.Category() == kPastTimeCategory;
+    std::u16string codes = hub_.ResetCategory(kPastTimeCategory);
+    if (!wasPastTime)
+        requestCodes_ = std::move(codes);
+    const Packet request = PastTimeRequest(requestCodes_, hub_.Market(), hub_.Check(), d, m);
     hub_.SetPastTime(d + m + u"00");
     hub_.SendToRelay(request);
 }

@@ -59,6 +59,7 @@ protected:
 
 private:
     PastTimeHub& hub_;
+    std::u16string requestCodes_;  // the codes of the last category before the past-time one
     COVCombo* dates_;
     QListWidget* minutes_;
 };

@@ -334,6 +334,8 @@ TEST(ContentScroller, WidgetWithQtScrollBars)
     EXPECT_EQ(v->value(), 0);
 }
 
+// The bar stays whole inside its area: dropped at the area's edge or just before it, it stops
+// where its right side meets the edge.
 TEST(LayoutWindows, SplitterDragStaysInItsAreaAndTellsTheParentOnce)
 {
     ovp::test::Offscreen<Parent> parent;
@@ -350,7 +352,7 @@ TEST(LayoutWindows, SplitterDragStaysInItsAreaAndTellsTheParentOnce)
     struct Case {
         int wantX;
         int gotX;
-    } cases[] = {{450, 396}, {399, 399}, {-20, 4}, {150, 150}};
+    } cases[] = {{450, 396}, {400, 396}, {399, 396}, {397, 396}, {-20, 4}, {150, 150}, {396, 396}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wantX);
         const std::size_t before = parent->splitterMoves.size();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,13 @@ TEST(ListCtrlExWindow, CellRectScrollsTheCellIntoView)
     EXPECT_EQ(view->FirstRow(), 2);
     EXPECT_FALSE(view->GetCellRect(40, 0, &rect));
     EXPECT_FALSE(view->GetCellRect(0, 4, &rect));
+    // Small wheel turns (touchpads) add up to rows: eight turns of 15 are one notch, three rows.
+    for (int i = 0; i < 8; ++i) {
+        QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(0, -3), QPoint(0, -15),
+                          Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(view.get(), &wheel);
+    }
+    EXPECT_EQ(view->FirstRow(), 5);
 }
 
 TEST(ListCtrlExWindow, EditingTabDeleteLockedBorderAndAccelerators)

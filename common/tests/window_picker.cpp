@@ -3,8 +3,12 @@
 // code and stays; name mode writes the name and hides), the drop button lists the recent stocks,
 // and the main window's close request hides the list.
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -240,4 +244,86 @@ TEST(StockPickerWindow, ActivationGivesTheEditTheFocus)
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&picker, &activate);
     EXPECT_EQ(picker.focusWidget(), picker.Edit());
+}
+
+// Hangul typed through an input method: while a syllable is composed it is only the input
+// method's preedit text, and no key release may come for it; the list follows the composed
+// syllable at once.
+TEST(StockPickerWindow, TheListFollowsTheSyllableInComposition)
+{
+    Receiver owner, mainWindow;
+    ovp::test::Offscreen<CStkWnd> picker(owner.handle(), mainWindow.handle(), nullptr, IDB_PICKER_SEARCH,
+                                         IDB_PICKER_DROP);
+    picker->resize(200, 22);
+    picker->stockList = SixStocks();
+    picker->Edit()->setFocus();
+    struct Step {
+        const char16_t* commit;
+        const char16_t* preedit;
+        std::vector<std::u16string> names;
+    };
+    const Step steps[] = {
+        {u"", u"신", {u"신한지주"}},
+        {u"", u"삼", {u"삼성전기", u"삼성전자", u"삼성중공업"}},  // the run of names (the list's order)
+        {u"삼", u"서", {}},                                       // 삼서: no name begins so
+        {u"", u"성", {u"삼성전기", u"삼성전자", u"삼성중공업"}},
+        {u"성", u"저", {}},
+        {u"", u"전", {u"삼성전기", u"삼성전자"}},
+    };
+    for (const Step& s : steps) {
+        QInputMethodEvent im(QString::fromUtf16(s.preedit), {});
+        im.setCommitString(QString::fromUtf16(s.commit));
+        QApplication::sendEvent(picker->Edit(), &im);
+        EXPECT_EQ(Names(picker->DropRows()), s.names) << &s - steps;
+        EXPECT_EQ(picker->DropListVisible(), !s.names.empty()) << &s - steps;
+    }
+    EXPECT_EQ(picker->GetText(), QStringLiteral("삼성"));  // the preedit is not the edit's text yet
+    // What the user sees: the picker with the syllable in composition and the list under it.
+    const QImage top = picker.Grab();
+    const QImage list = picker->DropList().grab().toImage();
+    QImage shot(std::max(top.width(), list.width()), top.height() + 3 + list.height(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, top);
+        p.drawImage(0, top.height() + 3, list);
+    }
+    windowtest::SaveGrab(shot, "picker_composed_syllable.png");
+}
+
+// The drop list scrolls with a bar at its right when its rows do not fit, and small wheel turns
+// (touchpads) add up to rows.
+TEST(StockPickerWindow, TheDropListScrollsByItsBarAndSmallWheelTurns)
+{
+    Receiver owner, mainWindow;
+    ovp::test::Offscreen<CStkWnd> picker(owner.handle(), mainWindow.handle(), nullptr, IDB_PICKER_SEARCH,
+                                         IDB_PICKER_DROP);
+    picker->resize(200, 22);
+    StockList many;
+    for (int i = 0; i < 30; ++i) {
+        const std::u16string code =
+            u"1000" + std::u16string(1, char16_t(u'0' + i / 10)) + std::u16string(1, char16_t(u'0' + i % 10));
+        many.push_back(S(code.c_str(), (u"삼성" + code).c_str()));
+    }
+    picker->stockList = many;
+    Type(*picker, u"삼성");
+    ASSERT_TRUE(picker->DropListVisible());
+    CStkListWnd& list = picker->DropList();
+    auto* bar = list.findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 30 - CStkListWnd::kHeight / CStkListWnd::kRowHeight);
+    for (int i = 0; i < 8; ++i) {  // eight turns of 15: one notch, three rows
+        QWheelEvent wheel(QPointF(50, 50), list.mapToGlobal(QPointF(50, 50)), QPoint(0, -3), QPoint(0, -15),
+                          Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(&list, &wheel);
+    }
+    EXPECT_EQ(bar->value(), 3);
+    // The bar moves the rows: a click on the first row shown chooses the stock it shows.
+    bar->setValue(10);
+    windowtest::SaveGrab(list.grab().toImage(), "picker_drop_list_scrolled.png");
+    windowtest::Click(&list, QPoint(10, 5));
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(owner.picked.size(), 1u);
+    EXPECT_EQ(owner.picked[0].stock->GetTag("SHCODE"), u"100010");
 }

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "common/link/WindowMessages.h"
 
 namespace ov {
@@ -56,6 +58,9 @@ QPoint CMySplitter::ClampDrag(QPoint wanted)
             x = areaRight - thickness;
         else if (x < area.left())
             x = area.left() + thickness;
+        // Whole inside the area: a bar dropped at or just before the edge would otherwise lie
+        // (partly or wholly) outside it, where the user cannot take it again.
+        x = std::clamp(x, area.left(), std::max(area.left(), areaRight - thickness));
         ratio = area.width() > 0 ? double(x) / area.width() : 0.0;
     } else {
         x = area.left();
@@ -63,6 +68,7 @@ QPoint CMySplitter::ClampDrag(QPoint wanted)
             y = areaBottom - thickness;
         else if (y < area.top())
             y = area.top() + thickness;
+        y = std::clamp(y, area.top(), std::max(area.top(), areaBottom - thickness));
         ratio = area.height() > 0 ? double(y) / area.height() : 0.0;
     }
     return {x, y};

@@ -392,7 +392,12 @@ void ListCtrlExView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void ListCtrlExView::wheelEvent(QWheelEvent* e)
 {
-    const int steps = e->angleDelta().y() / 40;
+    // 40 units a row; the small turns of a touchpad add up until they make one.
+    wheelRest_ += e->angleDelta().y();
+    const int steps = wheelRest_ / 40;
+    wheelRest_ -= steps * 40;
+    if (steps == 0)
+        return;
     firstRow_ = std::clamp(firstRow_ - steps, 0, std::max(0, list_.GetItemCount() - VisibleRows()));
     update();
 }

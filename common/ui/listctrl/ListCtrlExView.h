@@ -87,6 +87,7 @@ private:
     CListCtrlEx& list_;
     std::vector<ColumnDef> columns_;
     int firstRow_ = 0;
+    int wheelRest_ = 0;  // a turn of the wheel not yet worth a row
     int scrollX_ = 0;
     int resizeColumn_ = -1;
     int resizeStartX_ = 0;

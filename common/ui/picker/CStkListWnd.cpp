@@ -29,6 +29,40 @@ CStkListWnd::CStkListWnd(CStkWnd& picker) : ovp::WidgetWindow({}, "SCH-LIST", &p
     setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
     // Off screen until first shown.
     setGeometry(-200, -200, 100, 100);
+    // A scroll bar at the right while the rows do not fit.
+    bar_ = new COVScrollBar(Qt::Vertical, this);
+    bar_->setFocusPolicy(Qt::NoFocus);
+    bar_->hide();
+    QObject::connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
+        firstRow_ = v;
+        update();
+    });
+}
+
+int CStkListWnd::RowsWidth() const
+{
+    return width() - (bar_->isVisible() ? bar_->width() : 0);
+}
+
+void CStkListWnd::UpdateBar()
+{
+    const int count = static_cast<int>(rows_.size());
+    const int visible = std::max(1, VisibleRows());
+    const int maxFirst = std::max(0, count - visible);
+    firstRow_ = std::clamp(firstRow_, 0, maxFirst);
+    const QSignalBlocker block(bar_);
+    const int bw = bar_->sizeHint().width();
+    bar_->setGeometry(width() - bw - 1, 1, bw, std::max(0, height() - 2));
+    bar_->setRange(0, maxFirst);
+    bar_->setPageStep(visible);
+    bar_->setSingleStep(1);
+    bar_->setValue(firstRow_);
+    bar_->setVisible(count > visible);
+}
+
+void CStkListWnd::resizeEvent(QResizeEvent*)
+{
+    UpdateBar();
 }
 
 void CStkListWnd::Clear()
@@ -38,12 +72,14 @@ void CStkListWnd::Clear()
     selected = false;
     firstRow_ = 0;
     rows_.clear();
+    UpdateBar();
     update();
 }
 
 void CStkListWnd::AddStock(StockPtr stock)
 {
     rows_.push_back(std::move(stock));
+    UpdateBar();
     update();
 }
 
@@ -89,6 +125,7 @@ void CStkListWnd::MakeVisible(int row)
         firstRow_ = row;
     else if (row >= firstRow_ + visible)
         firstRow_ = row - visible + 1;
+    UpdateBar();
 }
 
 void CStkListWnd::MoveSelection(NavKey key)
@@ -121,7 +158,7 @@ void CStkListWnd::paintEvent(QPaintEvent*)
         const int y = (r - firstRow_) * kRowHeight;
         const bool sel = selected && r == currentRow;
         const QRect name(0, y, kNameWidth, kRowHeight);
-        const QRect code(kNameWidth, y, std::max(kCodeWidth, width() - kNameWidth), kRowHeight);
+        const QRect code(kNameWidth, y, std::max(kCodeWidth, RowsWidth() - kNameWidth), kRowHeight);
         for (const QRect& cell : {name, code}) {
             p.fillRect(cell, sel ? QColor(51, 153, 255) : QColor(Qt::white));
             // Grid lines.
@@ -171,9 +208,15 @@ void CStkListWnd::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CStkListWnd::wheelEvent(QWheelEvent* event)
 {
-    const int steps = event->angleDelta().y() / 40;
+    // 40 units a row; the small turns of a touchpad add up until they make one.
+    wheelRest_ += event->angleDelta().y();
+    const int steps = wheelRest_ / 40;
+    wheelRest_ -= steps * 40;
+    if (steps == 0)
+        return;
     const int maxFirst = std::max(0, static_cast<int>(rows_.size()) - VisibleRows());
     firstRow_ = std::clamp(firstRow_ - steps, 0, maxFirst);
+    UpdateBar();
     update();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The stock picker's drop list: a topmost tool window ("SCH-LIST") that never takes the focus,
-// with one owner-painted row per stock (name left, code right; the selected row white on blue).
+// with one owner-painted row per stock (name left, code right; the selected row white on blue)
+// and a scroll bar at the right while the rows do not fit.
 // The picker fills it (Clear, AddStock), shows it under itself and moves its current row by
 // keys; a click on a row chooses that stock, a click below the rows only hides the list.
+#include "common/ui/COVScrollBar.h"
 #include "common/ui/picker/StockPickerModel.h"
 #include "platform/window/WidgetWindow.h"
 
@@ -34,6 +36,9 @@ public:
     StockPtr GetSelectedStock() const;
 
     const StockList& Rows() const { return rows_; }
+    int FirstRow() const { return firstRow_; }
+    // The bar at the right, shown while the rows do not fit.
+    COVScrollBar& ScrollBar() const { return *bar_; }
     int currentRow = -1;
     bool selected = false;
 
@@ -43,8 +48,11 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    void UpdateBar();
+    int RowsWidth() const;
     void Select(int row);
     void HideSoon(bool tellMain);
     void MakeVisible(int row);
@@ -53,6 +61,8 @@ private:
     CStkWnd& picker_;
     StockList rows_;
     int firstRow_ = 0;
+    int wheelRest_ = 0;  // a turn of the wheel not yet worth a row
+    COVScrollBar* bar_;  // a child
 };
 
 }  // namespace ov::picker

@@ -1,7 +1,10 @@
 #include "common/ui/picker/CStkWnd.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "platform/fonts/FontSubstitutes.h"
 
@@ -102,9 +105,17 @@ void CStkWnd::ShowStockName(const Packet& stock)
     SetTimer(kFocusTimer, 500);
 }
 
+std::u16string CStkWnd::TypedText() const
+{
+    QString text = edit_->text();
+    if (!preedit_.isEmpty())
+        text.insert(std::clamp(edit_->cursorPosition(), 0, static_cast<int>(text.size())), preedit_);
+    return text.toStdU16String();
+}
+
 void CStkWnd::Filter()
 {
-    const FilterResult r = FilterStocks(stockList, edit_->text().toStdU16String());
+    const FilterResult r = FilterStocks(stockList, TypedText());
     FillList(r.rows);
     if (r.codeMatch) {
         SelectStock(r.codeMatch);
@@ -178,6 +189,15 @@ bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    }
+    if (event->type() == QEvent::InputMethod) {
+        // Hangul is composed through the input method: the syllable being composed is not in the
+        // edit's text yet, and no key release may come for it. The edit takes the event first;
+        // the list then follows what the user sees, the composed syllable included.
+        preedit_ = static_cast<QInputMethodEvent*>(event)->preeditString();
+        static_cast<QObject*>(edit_)->event(event);
+        Filter();
+        return true;
     }
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -8,7 +8,8 @@
 // snapshot (UmPickerSelect), so nothing the message names can be freed before it is handled.
 // The search and drop buttons are bitmap buttons (ids 8912, 8913) whose faces the owner names;
 // without a search bitmap the edit takes the whole picker. The drop list (CStkListWnd) is a tool
-// window that never takes the focus. Hangul input mode is left to the desktop input method.
+// window that never takes the focus. Hangul input mode is left to the desktop input method; the
+// list follows the syllable it is composing as well as the committed text.
 #include <QLineEdit>
 
 #include "common/ui/CBitButton.h"
@@ -76,6 +77,8 @@ protected:
 
 private:
     void Filter();
+    // The edit's text with the input method's syllable in composition at the cursor.
+    std::u16string TypedText() const;
     void FillList(const StockList& rows);
     void OnDropButton();
     // Tab in code mode: the focus goes to the tab stop after (Shift: before) the picker.
@@ -89,6 +92,7 @@ private:
     CBitButton* search_;
     CBitButton* drop_;
     CStkListWnd* dropList_;  // a child: destroyed with the picker
+    QString preedit_;        // the input method's text in composition
 };
 
 }  // namespace ov::picker

@@ -509,6 +509,9 @@ TEST(StockTile, HoverShowsOnAStockThatKeepsTrading)
         ovp::test::Offscreen<CSTKItem> tile(hub);
         tile->resize(kTileWidth, kTileHeight);
         tile->SetStock(Fixture());
+        // The hover shows in the active window only (under a display server the tile may not be
+        // active at once).
+        QApplication::setActiveWindow(tile.get());
         const int y = 10 + 101 * (1200 - 1050) / 300;
         QMouseEvent e(QEvent::MouseMove, QPointF(20, y), tile->mapToGlobal(QPointF(20, y)), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);

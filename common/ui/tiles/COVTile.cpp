@@ -93,18 +93,25 @@ void COVTile::ReturnAllTiles()
 void COVTile::Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, int category)
 {
     category_ = category;
+    // Thousands of tiles are taken, shown and placed here: the canvas repaints once, at the end,
+    // instead of once for each of them.
+    canvas_->setUpdatesEnabled(false);
     ReturnAllTiles();
     scroller_.Reset();
+    std::vector<CSTKItem*> taken;
+    taken.reserve(records.size());
     for (const auto& record : records) {
         CSTKItem* tile = TakeTile();
         tile->headerMode = category == kHeaderCategory ? 1 : 0;
         tile->category = category;
         tile->tradingDate = tradingDate;
         tile->SetStock(record);
-        // Each record goes in front; the sort then puts them in order.
-        shown_.insert(shown_.begin(), tile);
+        taken.push_back(tile);
     }
+    // Each record goes in front of the ones before it; the sort then puts them in order.
+    shown_.assign(taken.rbegin(), taken.rend());
     LayoutTiles();
+    canvas_->setUpdatesEnabled(true);
 }
 
 int COVTile::RefreshStocks(const std::map<std::u16string, std::shared_ptr<const TileData>, std::less<>>& records)

@@ -449,8 +449,9 @@ TEST(SkinnedControls, BitButtonFacesToggleAndPressOffset)
     EXPECT_EQ(owner->got.back(), std::make_pair(WM_COMMAND, static_cast<ovp::WPARAM>(79)));
 }
 
-// The buttons are reached by Tab and pressed from the keyboard as the system's are: Space (and
-// Enter on the push buttons) when the key goes up; other keys do nothing; a check box toggles.
+// The buttons are reached by Tab and pressed from the keyboard when the key goes up: the bitmap
+// buttons by Enter, the round and check buttons by Space (the round ones by Enter too); other keys
+// do nothing; a check box toggles.
 TEST(SkinnedControls, ButtonsArePressedFromTheKeyboard)
 {
     ovp::test::Offscreen<Recorder> owner;
@@ -465,7 +466,7 @@ TEST(SkinnedControls, ButtonsArePressedFromTheKeyboard)
         int id;  // 0: no click
     };
     const Case cases[] = {
-        {bit, Qt::Key_Space, 81},   {bit, Qt::Key_Return, 81}, {bit, Qt::Key_A, 0},        {round, Qt::Key_Space, 82},
+        {bit, Qt::Key_Space, 0},    {bit, Qt::Key_Return, 81}, {bit, Qt::Key_A, 0},        {round, Qt::Key_Space, 82},
         {round, Qt::Key_Enter, 82}, {ma, Qt::Key_Space, 83},   {check, Qt::Key_Space, 84}, {check, Qt::Key_Return, 0},
     };
     for (const Case& c : cases) {

@@ -107,9 +107,16 @@ void CBitButton::mouseReleaseEvent(QMouseEvent* e)
         Release(rect().contains(e->position().toPoint()));
 }
 
+// A bitmap button is pressed by Enter only: Space stays with the window that holds it (the alarm
+// bar's register button, for one, registers on Enter and on nothing else).
+static bool PressesBitButton(const QKeyEvent& e)
+{
+    return PressesButton(e) && e.key() != Qt::Key_Space;
+}
+
 void CBitButton::keyPressEvent(QKeyEvent* e)
 {
-    if (PressesButton(*e))
+    if (PressesBitButton(*e))
         Press();
     else
         WidgetWindow::keyPressEvent(e);
@@ -117,7 +124,7 @@ void CBitButton::keyPressEvent(QKeyEvent* e)
 
 void CBitButton::keyReleaseEvent(QKeyEvent* e)
 {
-    if (PressesButton(*e))
+    if (PressesBitButton(*e))
         Release(true);
     else
         WidgetWindow::keyReleaseEvent(e);

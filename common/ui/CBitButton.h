@@ -38,7 +38,7 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    // Space or Enter press a button that has the focus (Tab gives it; a click does not take it).
+    // Enter presses a button that has the focus (Tab gives it; a click does not take it).
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
 

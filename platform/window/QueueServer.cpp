@@ -1,7 +1,6 @@
 #include "platform/window/QueueServer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 
 #include <QAbstractEventDispatcher>
@@ -12,17 +11,6 @@
 #include "platform/window/ThreadQueue.h"
 
 namespace ovp::detail {
-
-namespace {
-
-// The wake event, stamped when it was posted: how long after a look for work gave up the work
-// came, whatever the loop's own wake-up took.
-struct WakeEvent : QEvent {
-    WakeEvent() : QEvent(QEvent::Type(QueueServer::wakeEventType())) {}
-    std::chrono::steady_clock::time_point posted = std::chrono::steady_clock::now();
-};
-
-}  // namespace
 
 int QueueServer::wakeEventType()
 {
@@ -48,7 +36,7 @@ void QueueServer::requestServe()
     // caller counted its message first; both sequentially consistent, against the owner's
     // clear-then-count (see event).
     if (!queue_->qtWakePending_.load() && !queue_->qtWakePending_.exchange(true))
-        QCoreApplication::postEvent(this, new WakeEvent);
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(wakeEventType())));
 }
 
 bool QueueServer::event(QEvent* e)
@@ -61,7 +49,6 @@ bool QueueServer::event(QEvent* e)
     // still set and posted nothing, while this pass found nothing to serve: a send left queued
     // with the thread asleep in its loop.
     queue_->qtWakePending_.store(false);
-    queue_->learnLinger(static_cast<WakeEvent*>(e)->posted);
     serveNow();
     return true;
 }

@@ -935,18 +935,6 @@ bool ThreadQueue::serveBatch()
     }
 }
 
-void ThreadQueue::learnLinger(std::chrono::steady_clock::time_point posted)
-{
-    // Had the work come within the longest spin, the next look waits four times as long as it
-    // took; if later, nothing is due within any look, and the next one does not spin (as
-    // learnWake). Measured to when the work was posted, not to this thread's wake-up, which
-    // would count the loop's own latency as the gap.
-    if (!lingerMissed_)
-        return;
-    qtSpinNs_ = SpinBudgetAfterBlock(qtSpinNs_, std::max(posted - *lingerMissed_, {}), false);
-    lingerMissed_.reset();
-}
-
 // Waking a thread out of its Qt event loop costs a posted event, a write to the loop's wake-up
 // descriptor and a pass of the loop on both sides, several times a plain hand-off. When messages
 // come one after the other (a feed sending record after record), the thread therefore looks a
@@ -963,14 +951,9 @@ bool ThreadQueue::lingerForWork()
     const std::uint64_t seq = wakeSeq_.load();
     bool work = sendCount_.load() != 0 || postCount_.load() != 0;
     if (!work) {
-        const auto start = std::chrono::steady_clock::now();
-        work = spinForWake(seq, qtSpinNs_, start, std::nullopt);
-        // Nothing came: the next wake event tells how long to look next time (see learnLinger); a
-        // look that lost its core looks shorter.
-        if (!work && spinPreempted_)
-            qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);
-        else if (!work)
-            lingerMissed_ = start;
+        work = spinForWake(seq, qtSpinNs_, std::chrono::steady_clock::now(), std::nullopt);
+        if (!work)
+            qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);  // nothing came: look shorter next time
     }
     idleWaiting_.store(false);
     qtWakePending_.store(false);

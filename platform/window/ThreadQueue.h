@@ -266,9 +266,6 @@ private:
     // On a Qt loop's thread, after a batch: looks a short while for more work before going back
     // to the loop; true when there is some to serve now.
     bool lingerForWork();
-    // A wake event posted at `posted` reached the loop: sets the next look's budget when the last
-    // look found nothing.
-    void learnLinger(std::chrono::steady_clock::time_point posted);
     // Takes the oldest send, if any, lets go of lock and handles it; false when none was queued.
     bool serveSendLocked(std::unique_lock<std::mutex>& lock);
     // Records what pollSet_ (from index `from`) found ready in the watches; true when any was.
@@ -319,12 +316,9 @@ private:
     alignas(64) std::int64_t replySpinNs_;  // spin budget of waitServingSends (owner thread only)
     std::int64_t idleSpinNs_;               // spin budget of runLoop's idle wait (owner thread only)
     std::int64_t qtSpinNs_;                 // spin budget of lingerForWork (owner thread only)
-    // When the last look of lingerForWork began that found nothing (owner thread only): the next
-    // wake event's post tells how long the look would have had to be (see learnLinger).
-    std::optional<std::chrono::steady_clock::time_point> lingerMissed_;
-    bool spinPreempted_ = false;    // the last spin lost its core (owner thread only)
-    SpinPause spinPause_;           // after a lost core (owner thread only)
-    long involuntarySwitches_ = 0;  // see LostCoreToAnotherThread (owner thread only)
+    bool spinPreempted_ = false;            // the last spin lost its core (owner thread only)
+    SpinPause spinPause_;                   // after a lost core (owner thread only)
+    long involuntarySwitches_ = 0;          // see LostCoreToAnotherThread (owner thread only)
     bool closed_ = false;
     bool quitPending_ = false;
     int quitCode_ = 0;

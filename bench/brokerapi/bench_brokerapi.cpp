@@ -4,12 +4,17 @@
 //  - request round trips through the library to ovsim's broker on loopback, against a plain TCP
 //    echo of the same sizes; in both the caller waits in a Qt event loop, as the engine's main
 //    thread does (the reply reaches the library's manager window through the loop; the echo's
-//    answer through a socket notifier of the loop). Goal: at most 1.5x the echo. Counters per
+//    answer through a socket notifier of the loop). Goal: at most 1.5x the echo. The echo that
+//    waits the same way (BM_SameWaitTcpEcho) reads its socket in the window core's loop and the
+//    caller reads through a descriptor the window core watches on its Qt loop, as the manager's
+//    thread reads its request connection; the echo that blocks in recv() (BM_PlainTcpEcho) with
+//    the caller's plain socket notifier stays as a second line. Counters per
 //    round trip: cpu_us (the whole process, peers included: ovsim's server or the echo thread).
 #include <benchmark/benchmark.h>
 
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +24,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +38,7 @@
 #include "brokerapi/connection/CSecureChannel.h"
 #include "brokerapi/frames/FrameDecoder.h"
 #include "brokerapi/frames/FrameEncoder.h"
+#include "platform/window/Window.h"
 #include "securechannel/CyphaneS.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/HandshakeResponder.h"
@@ -221,43 +228,65 @@ void BM_LibraryRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_PlainTcpEcho(benchmark::State& state)
-{
-    const std::size_t n = std::size_t(state.range(0));
-    int ls = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    ::bind(ls, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::listen(ls, 1);
-    socklen_t len = sizeof sa;
-    getsockname(ls, reinterpret_cast<sockaddr*>(&sa), &len);
-    std::thread echo([ls] {
-        int c = ::accept(ls, nullptr, nullptr);
-        char buf[65536];
-        ssize_t got;
-        while ((got = ::recv(c, buf, sizeof buf, 0)) > 0)
-            ::send(c, buf, std::size_t(got), 0);
-        ::close(c);
-    });
-    int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+// A loopback connection to an echo thread: listen, connect (non-blocking) and accept.
+struct EchoLink {
+    int listener = -1, client = -1, server = -1;
+    EchoLink()
     {
-        pollfd p{c, POLLOUT, 0};
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::listen(listener, 1);
+        socklen_t len = sizeof sa;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
+        client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(client, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        server = ::accept(listener, nullptr, nullptr);
+        pollfd p{client, POLLOUT, 0};
         ::poll(&p, 1, 3000);
+        // As the library's connections: every send is a whole message that waits for its answer.
+        int one = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
+    ~EchoLink()
+    {
+        ::close(client);
+        ::close(listener);
+    }
+};
+
+// The caller's side of an echo round trip: sends n bytes and runs a Qt event loop until n came
+// back. With sameWait the socket is read as the manager's thread reads its request connection (a
+// descriptor watched by the window core on the Qt loop's thread); else through a plain socket
+// notifier.
+void TimeEchoes(benchmark::State& state, int c, std::size_t n, bool sameWait)
+{
     const Bytes data = Payload(n);
     Bytes back(n);
     std::size_t have = 0;
     QEventLoop events;
-    QSocketNotifier readable(c, QSocketNotifier::Read);
-    QObject::connect(&readable, &QSocketNotifier::activated, &events, [&] {
+    auto read = [&] {
         ssize_t got;
-        while (have < n && (got = ::recv(c, back.data() + have, n - have, 0)) > 0)
+        while (have < n && (got = ::recv(c, back.data() + have, n - have, MSG_DONTWAIT)) > 0)
             have += std::size_t(got);
         if (have >= n)
             events.quit();
-    });
+    };
+    ovp::Window watcher;  // binds this thread's window queue to its Qt loop
+    std::unique_ptr<QSocketNotifier> readable;
+    if (sameWait) {
+        watcher.Create("echo caller");
+        if (!ovp::detail::WatchOnThisThread(c, read, {})) {
+            state.SkipWithError("the window core does not watch on this thread");
+            return;
+        }
+    } else {
+        readable = std::make_unique<QSocketNotifier>(c, QSocketNotifier::Read);
+        QObject::connect(readable.get(), &QSocketNotifier::activated, &events, read);
+    }
     ovbench::CpuMeter cpu;
     for (auto _ : state) {
         have = 0;
@@ -271,11 +300,67 @@ void BM_PlainTcpEcho(benchmark::State& state)
             events.exec();
     }
     cpu.report(state);
-    readable.setEnabled(false);
-    ::close(c);
-    echo.join();
-    ::close(ls);
+    if (sameWait)
+        ovp::detail::UnwatchOnThisThread(c);
+    else
+        readable->setEnabled(false);
     state.SetItemsProcessed(state.iterations());
+}
+
+// The echo thread waits the way the library's threads wait for a connection: in the window core's
+// loop, the socket watched (a bounded spin under its rules, then poll()). The caller reads as the
+// manager does. BM_PlainTcpEcho below is the echo that blocks in recv() at once.
+void BM_SameWaitTcpEcho(benchmark::State& state)
+{
+    const std::size_t n = std::size_t(state.range(0));
+    EchoLink link;
+    std::thread echo([fd = link.server] {
+        class Echo : public ovp::Window {
+        protected:
+            ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+            {
+                if (msg != ovp::WM_USER)
+                    return Window::WindowProc(msg, w, l);
+                const int fd = int(w);
+                ovp::detail::WatchOnThisThread(fd,
+                                               [fd] {
+                                                   char buf[65536];
+                                                   ssize_t got;
+                                                   while ((got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+                                                       ::send(fd, buf, std::size_t(got), MSG_NOSIGNAL);
+                                                   if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+                                                       ovp::detail::UnwatchOnThisThread(fd);
+                                                       ovp::PostQuitMessage(0);
+                                                   }
+                                               },
+                                               {});
+                return 0;
+            }
+        } window;
+        window.Create("echo");
+        ovp::PostMessage(window.handle(), ovp::WM_USER, ovp::WPARAM(fd), 0);
+        ovp::RunMessageLoop();
+        ::close(fd);
+    });
+    TimeEchoes(state, link.client, n, true);
+    ::shutdown(link.client, SHUT_WR);
+    echo.join();
+}
+
+void BM_PlainTcpEcho(benchmark::State& state)
+{
+    const std::size_t n = std::size_t(state.range(0));
+    EchoLink link;
+    std::thread echo([c = link.server] {
+        char buf[65536];
+        ssize_t got;
+        while ((got = ::recv(c, buf, sizeof buf, 0)) > 0)
+            ::send(c, buf, std::size_t(got), 0);
+        ::close(c);
+    });
+    TimeEchoes(state, link.client, n, false);
+    ::shutdown(link.client, SHUT_WR);
+    echo.join();
 }
 
 }  // namespace
@@ -285,6 +370,7 @@ BENCHMARK(BM_RawEncryptCompress4K);
 BENCHMARK(BM_FrameDecode4K);
 BENCHMARK(BM_RawDecompressDecrypt4K);
 BENCHMARK(BM_LibraryRoundTrip)->Arg(64)->Arg(1024)->Arg(3000)->UseRealTime();
+BENCHMARK(BM_SameWaitTcpEcho)->Arg(64)->Arg(1024)->Arg(3000)->UseRealTime();
 BENCHMARK(BM_PlainTcpEcho)->Arg(64)->Arg(1024)->Arg(3000)->UseRealTime();
 
 OV_BENCHMARK_MAIN_WITH_QT()

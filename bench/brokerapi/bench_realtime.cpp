@@ -1,21 +1,28 @@
 // Real-time delivery, the way the engine receives it: records pushed by ovsim's broker over
-// loopback reach the library's socket thread, which sends each frame to the manager window; the
-// manager splits it, matches each record against the registrations and sends it to the matching
-// windows. Manager and 100 windows (one key each) live on one thread waiting in a Qt event loop,
-// as the engine's main thread does. Only records that arrived are counted; a batch that does not
-// arrive whole within 10 s fails the run.
+// loopback reach the library, which splits each frame, matches each record against the
+// registrations and sends it to the matching windows. Manager and 100 windows (one key each) live
+// on one thread waiting in a Qt event loop, as the engine's main thread does (that thread reads the
+// real-time connection itself while it waits there). Only records that arrived are counted; a
+// batch that does not arrive whole within 10 s fails the run.
+//  - BM_DispatchToQtThread: batches of 40 frames of 50 records back to back (saturated);
+//  - BM_PacedDispatchToQtThread: frames at a steady rate (see "at a steady rate" below).
 // Baselines in the same run:
 //  - BM_RawSplitMatch: the same wire bytes cut, decompressed, split, matched against the same
 //    registrations, the record block filled and each window's procedure called, on one thread;
 //  - BM_PlainSendToQtThread: a plain thread's cross-thread SendMessage rate to a window on a
 //    thread waiting in a Qt event loop (the goal: records/s at least 0.8x of these sends/s);
-//  - BM_PlainSendOfAFreshBlockToQtThread: the same, the record block filled before each send.
+//  - BM_PlainSendOfAFreshBlockToQtThread: the same, the record block filled before each send;
+//  - BM_PacedPlainSendToQtThread: those sends paced as the paced dispatch.
 // Counters: records/s, and per record the CPU of the product's threads (library_us: every thread
-// but the benchmark's own and ovsim's), of the Qt thread (qt_us) and of the whole process (cpu_us);
-// the goal is 10,000 records a second for at most 20% of one core, i.e. library_us <= 20.
+// but the benchmark's own and ovsim's), of the Qt thread (qt_us) and of the whole process
+// (cpu_us); the paced benchmarks report shares of a core instead (pct_*).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -62,21 +69,31 @@ std::string KeyOf(int i)
     return buf;
 }
 
-// A batch of compressed 'D' frames in wire form, records cycling over the 100 keys.
-std::string Stream()
+// `frames` compressed 'D' frames of perFrame records each in wire form, records cycling over the
+// 100 keys.
+std::vector<std::string> Frames(int frames, long perFrame)
 {
-    std::string wire;
+    std::vector<std::string> out;
     int n = 0;
-    for (int f = 0; f < kFramesPerBatch; ++f) {
+    for (int f = 0; f < frames; ++f) {
         std::vector<std::tuple<std::string, std::string, std::string>> records;
-        for (int r = 0; r < kRecordsPerFrame; ++r, ++n)
+        for (long r = 0; r < perFrame; ++r, ++n)
             records.emplace_back("S3_", KeyOf(n % kWindows), "093015+0000071500000000123 0000071600");
         const std::string payload = SimBrokerScript::Records(records);
         const Bytes z =
             LzoCodec::Compress(ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
         auto frame = WireFrame::Build(0x23, 0, 'D', z);
-        wire.append(frame->begin(), frame->end());
+        out.emplace_back(frame->begin(), frame->end());
     }
+    return out;
+}
+
+// A batch of frames back to back, as one write.
+std::string Stream()
+{
+    std::string wire;
+    for (const auto& f : Frames(kFramesPerBatch, kRecordsPerFrame))
+        wire += f;
     return wire;
 }
 
@@ -217,92 +234,305 @@ void BM_RawSplitMatch(benchmark::State& state)
     state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
 }
 
-void BM_DispatchToQtThread(benchmark::State& state)
+// A record block as the library fills it for the i-th record.
+void FillBlock(RealDataBlock& block, long i)
 {
-    LzoCodec::Init();
-    const std::string wire = Stream();
-    const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-bench-rt-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
-    LoginSession login;
-    login.userId = "bench001";
-    login.loginSucceeded = true;
-    SetLoginSessionForTesting(login);
+    block = RealDataBlock{};
+    std::memcpy(block.code, "S3_", 3);
+    block.keyLength = 6;
+    std::memcpy(block.receivedKey, KeyOf(int(i % kWindows)).c_str(), 6);
+    std::memcpy(block.registeredKey, block.receivedKey, 6);
+    block.dataLength = 38;
+}
+
+// ovsim's broker in this process and the library's manager with 100 windows (one key each) on a
+// thread waiting in a Qt event loop, connected and registered; the threads that are neither
+// ovsim's nor the benchmark's are the library's.
+class LiveFeed {
+public:
+    LiveFeed() : benchThread_(long(::gettid()))
     {
+        LzoCodec::Init();
+        dir_ = std::filesystem::temp_directory_path() / ("vexaapi-bench-rt-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+        LoginSession login;
+        login.userId = "bench001";
+        login.loginSucceeded = true;
+        SetLoginSessionForTesting(login);
         const auto before = ovbench::OwnThreadsCpuNs();
-        SimBrokerServer sim;
-        if (!sim.Start()) {
-            state.SkipWithError("ovsim broker did not start");
+        sim_ = std::make_unique<SimBrokerServer>();
+        if (!sim_->Start()) {
+            error_ = "ovsim broker did not start";
             return;
         }
-        std::set<long> simThreads;  // ovsim's own threads, not the product's
         for (const auto& [tid, ns] : ovbench::OwnThreadsCpuNs())
             if (!before.count(tid))
-                simThreads.insert(tid);
-        const long benchThread = long(::gettid());
-
-        Tally tally;
-        QtThread engine;
-        std::unique_ptr<CCommGateWnd> manager;
-        std::vector<std::unique_ptr<Counter>> windows;
+                simThreads_.insert(tid);
+        engine_ = std::make_unique<QtThread>();
         bool connected = false;
-        engine.run([&] {
-            manager = std::make_unique<CCommGateWnd>(dir / "VexaAPI.ini");
-            manager->CreateManager();
-            connected = manager->Connect({}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) == 1;
+        engine_->run([&] {
+            manager_ = std::make_unique<CCommGateWnd>(dir_ / "VexaAPI.ini");
+            manager_->CreateManager();
+            connected = manager_->Connect({}, "127.0.0.1", sim_->requestPort(), 1024, 3000, -1) == 1;
             for (int i = 0; connected && i < kWindows; ++i) {
                 auto w = std::make_unique<Counter>();
                 w->tally = &tally;
                 w->Create("rt");
-                manager->realtime().AdviseRealData(w->handle(), "S3_", KeyOf(i).c_str(), 6);
-                windows.push_back(std::move(w));
+                manager_->realtime().AdviseRealData(w->handle(), "S3_", KeyOf(i).c_str(), 6);
+                windows_.push_back(std::move(w));
             }
         });
-        if (connected) {
-            // ovsim must know which connection is the real-time one before it can push.
-            sim.WaitFor(
-                [](auto& fs) {
-                    for (auto& f : fs)
-                        if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
-                            return true;
-                    return false;
-                },
-                std::chrono::seconds(3));
-            const long perBatch = long(kRecordsPerFrame) * kFramesPerBatch;
-            const long first = tally.total.load();
-            const auto threadsStart = ovbench::OwnThreadsCpuNs();
-            ovbench::CpuMeter cpu;
-            cpu.addThread("qt", engine.clock());
-            for (auto _ : state) {
-                const long want = tally.total.load() + perBatch;
-                sim.SendRaw(1, wire);
-                if (!tally.waitFor(want, std::chrono::seconds(10))) {
-                    state.SkipWithError("records were lost");
-                    break;
-                }
-            }
-            const double records = double(tally.total.load() - first);
-            cpu.report(state, records);
-            std::int64_t library = 0;
-            for (const auto& [tid, ns] : ovbench::OwnThreadsCpuNs()) {
-                if (tid == benchThread || simThreads.count(tid))
-                    continue;
-                auto it = threadsStart.find(tid);
-                library += ns - (it == threadsStart.end() ? 0 : it->second);
-            }
-            if (records > 0)
-                state.counters["library_us"] = double(library) / records / 1000.0;
-            state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
-        } else {
-            state.SkipWithError("connect failed");
+        if (!connected) {
+            error_ = "connect failed";
+            return;
         }
-        engine.run([&] {
-            manager.reset();
-            windows.clear();
-        });
+        // ovsim must know which connection is the real-time one before it can push.
+        sim_->WaitFor(
+            [](auto& fs) {
+                for (auto& f : fs)
+                    if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(3));
     }
-    SetLoginSessionForTesting({});
-    std::filesystem::remove_all(dir);
+    ~LiveFeed()
+    {
+        if (engine_)
+            engine_->run([&] {
+                manager_.reset();
+                windows_.clear();
+            });
+        engine_.reset();
+        sim_.reset();
+        SetLoginSessionForTesting({});
+        std::filesystem::remove_all(dir_);
+    }
+    const char* error() const { return error_; }
+    SimBrokerServer& sim() { return *sim_; }
+    QtThread& engine() { return *engine_; }
+    // The library's threads (the Qt thread among them) and their CPU so far.
+    std::map<long, std::int64_t> libraryThreadsCpuNs() const
+    {
+        auto all = ovbench::OwnThreadsCpuNs();
+        std::erase_if(all, [&](const auto& t) { return t.first == benchThread_ || simThreads_.count(t.first); });
+        return all;
+    }
+
+    Tally tally;
+
+private:
+    const long benchThread_;
+    std::filesystem::path dir_;
+    std::unique_ptr<SimBrokerServer> sim_;
+    std::set<long> simThreads_;  // ovsim's own threads, not the product's
+    std::unique_ptr<QtThread> engine_;
+    std::unique_ptr<CCommGateWnd> manager_;
+    std::vector<std::unique_ptr<Counter>> windows_;
+    const char* error_ = nullptr;
+};
+
+void BM_DispatchToQtThread(benchmark::State& state)
+{
+    LzoCodec::Init();
+    const std::string wire = Stream();
+    LiveFeed feed;
+    if (feed.error()) {
+        state.SkipWithError(feed.error());
+        return;
+    }
+    const long perBatch = long(kRecordsPerFrame) * kFramesPerBatch;
+    const long first = feed.tally.total.load();
+    const auto threadsStart = feed.libraryThreadsCpuNs();
+    ovbench::CpuMeter cpu;
+    cpu.addThread("qt", feed.engine().clock());
+    for (auto _ : state) {
+        const long want = feed.tally.total.load() + perBatch;
+        feed.sim().SendRaw(1, wire);
+        if (!feed.tally.waitFor(want, std::chrono::seconds(10))) {
+            state.SkipWithError("records were lost");
+            break;
+        }
+    }
+    const double records = double(feed.tally.total.load() - first);
+    cpu.report(state, records);
+    std::int64_t library = 0;
+    for (const auto& [tid, ns] : feed.libraryThreadsCpuNs()) {
+        auto it = threadsStart.find(tid);
+        library += ns - (it == threadsStart.end() ? 0 : it->second);
+    }
+    if (records > 0)
+        state.counters["library_us"] = double(library) / records / 1000.0;
+    state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+}
+
+// --- at a steady rate ----------------------------------------------------------------------------
+// A feed's records do not come back to back: at the market's open a few thousand a second, each
+// frame a few records apart from the last by a tenth of a millisecond or more. These benchmarks
+// pace frames (clock_nanosleep to absolute times) at a rate of records a second (state.range(0);
+// 0 is an idle feed) in frames of state.range(1) records, for a warm-up and then kPacedSeconds,
+// and report each thread's share of one core over that time in percent: pct_total (all the
+// threads of the library, the receiving window thread among them), pct_qt (that thread), pct_lib1,
+// pct_lib2, ... (the library's other threads, busiest first). Only records that arrived count
+// (arrived: their share of those sent).
+
+constexpr double kPacedSeconds = 2.0;
+constexpr double kWarmUpSeconds = 0.3;
+
+// Sleeps until each frame's time; fn(frameIndex) sends it.
+template <class Send>
+void Pace(double seconds, long recordsPerSecond, long perFrame, long& frame, Send send)
+{
+    using namespace std::chrono;
+    if (recordsPerSecond <= 0) {
+        std::this_thread::sleep_for(duration<double>(seconds));
+        return;
+    }
+    const auto period = nanoseconds(std::int64_t(1e9 * double(perFrame) / double(recordsPerSecond)));
+    const long frames = long(seconds * double(recordsPerSecond) / double(perFrame));
+    timespec due{};
+    ::clock_gettime(CLOCK_MONOTONIC, &due);
+    for (long i = 0; i < frames; ++i) {
+        const std::int64_t ns = std::int64_t(due.tv_nsec) + period.count();
+        due.tv_sec += time_t(ns / 1'000'000'000);
+        due.tv_nsec = long(ns % 1'000'000'000);
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {}
+        send(frame++);
+    }
+}
+
+// Shares of one core in percent over wallNs, per thread: the given ones by name, the rest busiest
+// first, and their total.
+void ReportShares(benchmark::State& state, const std::map<long, std::int64_t>& start,
+                  const std::map<long, std::int64_t>& end, double wallNs, const std::map<long, std::string>& named,
+                  const char* restPrefix)
+{
+    std::vector<double> rest;
+    double total = 0;
+    for (const auto& [tid, ns] : end) {
+        auto it = start.find(tid);
+        const double pct = 100.0 * double(ns - (it == start.end() ? 0 : it->second)) / wallNs;
+        total += pct;
+        if (auto n = named.find(tid); n != named.end())
+            state.counters["pct_" + n->second] = pct;
+        else
+            rest.push_back(pct);
+    }
+    std::sort(rest.rbegin(), rest.rend());
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        state.counters[std::string("pct_") + restPrefix + std::to_string(i + 1)] = rest[i];
+    state.counters["pct_total"] = total;
+}
+
+long ThreadId()
+{
+    return long(::gettid());
+}
+
+void BM_PacedDispatchToQtThread(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long perFrame = state.range(1);
+    LzoCodec::Init();
+    const auto frames = Frames(kWindows, perFrame);
+    LiveFeed feed;
+    if (feed.error()) {
+        state.SkipWithError(feed.error());
+        return;
+    }
+    long qtTid = 0;
+    feed.engine().run([&] { qtTid = ThreadId(); });
+    long frame = 0;
+    auto send = [&](long i) { feed.sim().SendRaw(1, frames[std::size_t(i % long(frames.size()))]); };
+    for (auto _ : state) {
+        Pace(kWarmUpSeconds, rate, perFrame, frame, send);
+        const long sentBefore = frame * perFrame;
+        // Whatever the warm-up sent arrives first (or never: then it counts as lost below).
+        feed.tally.waitFor(sentBefore, std::chrono::seconds(1));
+        const long arrivedBefore = feed.tally.total.load();
+        const auto start = feed.libraryThreadsCpuNs();
+        const auto wallStart = std::chrono::steady_clock::now();
+        Pace(kPacedSeconds, rate, perFrame, frame, send);
+        const auto end = feed.libraryThreadsCpuNs();
+        const double wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
+        // The records of the last frame may still be on their way; they are not counted as CPU.
+        feed.tally.waitFor(frame * perFrame, std::chrono::seconds(1));
+        const long sent = frame * perFrame - sentBefore;
+        const long arrived = std::min(feed.tally.total.load(), frame * perFrame) - arrivedBefore;
+        state.SetIterationTime(wallNs / 1e9);
+        ReportShares(state, start, end, wallNs, {{qtTid, "qt"}}, "lib");
+        state.counters["arrived"] = sent > 0 ? double(arrived) / double(sent) : 1.0;
+        state.counters["records/s"] = double(arrived) * 1e9 / wallNs;
+    }
+}
+
+// The baseline: the same pacing through the plain cross-thread send, a plain thread sending each
+// frame's records one by one to a window on a thread waiting in a Qt event loop (the record block
+// filled before each send, as the library does); pct_sender is the sending thread (which also
+// sleeps to the frames' times, where the library's socket thread waits in poll for them).
+void BM_PacedPlainSendToQtThread(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long perFrame = state.range(1);
+    QtThread engine;
+    long qtTid = 0;
+    Tally tally;
+    std::unique_ptr<Counter> window;
+    engine.run([&] {
+        qtTid = ThreadId();
+        window = std::make_unique<Counter>();
+        window->tally = &tally;
+        window->Create("plain");
+    });
+    const ovp::Hwnd h = window->handle();
+    for (auto _ : state) {
+        std::map<long, std::int64_t> start, end;
+        double wallNs = 0;
+        long sent = 0, arrived = 0, senderTid = 0;
+        std::thread sender([&] {
+            senderTid = ThreadId();
+            alignas(64) RealDataBlock block{};
+            long frame = 0, i = 0;
+            auto send = [&](long) {
+                for (long r = 0; r < perFrame; ++r) {
+                    FillBlock(block, i++);
+                    ovp::SendMessage(h, kRealDataMsg, 0, reinterpret_cast<ovp::LPARAM>(&block));
+                }
+            };
+            Pace(kWarmUpSeconds, rate, perFrame, frame, send);
+            const long sentBefore = frame * perFrame;
+            const long arrivedBefore = tally.total.load();
+            start = ovbench::OwnThreadsCpuNs();
+            const auto wallStart = std::chrono::steady_clock::now();
+            Pace(kPacedSeconds, rate, perFrame, frame, send);
+            end = ovbench::OwnThreadsCpuNs();
+            wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
+            sent = frame * perFrame - sentBefore;
+            arrived = tally.total.load() - arrivedBefore;
+        });
+        sender.join();
+        std::map<long, std::int64_t> s, e;
+        for (long tid : {qtTid, senderTid}) {
+            s[tid] = start.count(tid) ? start[tid] : 0;
+            e[tid] = end.count(tid) ? end[tid] : 0;
+        }
+        state.SetIterationTime(wallNs / 1e9);
+        ReportShares(state, s, e, wallNs, {{qtTid, "qt"}, {senderTid, "sender"}}, "other");
+        state.counters["arrived"] = sent > 0 ? double(arrived) / double(sent) : 1.0;
+        state.counters["records/s"] = double(arrived) * 1e9 / wallNs;
+    }
+    engine.run([&] { window.reset(); });
+}
+
+void PacedArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"rate", "per_frame"});
+    b->Args({0, 1});
+    for (long rate : {1000, 10000})
+        for (long perFrame : {1, 10, 50})
+            b->Args({rate, perFrame});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 // The plain cross-thread send rate to a window on a thread waiting in a Qt event loop. With
@@ -325,14 +555,8 @@ void PlainSend(benchmark::State& state, bool freshBlock)
     cpu.addThread("qt", engine.clock());
     long i = 0;
     for (auto _ : state) {
-        if (freshBlock) {
-            block = RealDataBlock{};
-            std::memcpy(block.code, "S3_", 3);
-            block.keyLength = 6;
-            std::memcpy(block.receivedKey, KeyOf(int(i++ % kWindows)).c_str(), 6);
-            std::memcpy(block.registeredKey, block.receivedKey, 6);
-            block.dataLength = 38;
-        }
+        if (freshBlock)
+            FillBlock(block, i++);
         ovp::SendMessage(h, kRealDataMsg, 0, reinterpret_cast<ovp::LPARAM>(&block));
     }
     cpu.report(state);
@@ -355,5 +579,7 @@ BENCHMARK(BM_RawSplitMatch)->UseRealTime();
 BENCHMARK(BM_DispatchToQtThread)->UseRealTime();
 BENCHMARK(BM_PlainSendToQtThread)->UseRealTime();
 BENCHMARK(BM_PlainSendOfAFreshBlockToQtThread)->UseRealTime();
+BENCHMARK(BM_PacedDispatchToQtThread)->Apply(PacedArgs);
+BENCHMARK(BM_PacedPlainSendToQtThread)->Apply(PacedArgs);
 
 OV_BENCHMARK_MAIN_WITH_QT()

@@ -6,13 +6,16 @@
 // poll() (BM_SocketpairSpinThenBlock); the socketpair that blocks in read() at once stays as a
 // second line (BM_SocketpairBlockAtOnce). A receiving window in a Qt event loop (as the user
 // interface's) is measured against a socketpair whose receiver waits in a Qt event loop too
-// (BM_CopyDataToQtLoopProcess against BM_SocketpairToQtLoop). The goal: copy-data moves at least
+// (BM_CopyDataToQtLoopProcess against BM_SocketpairToQtLoop). Every receiving process lives for
+// the whole run, one per size and kind, as copy-data's receiving window does. The goal: copy-data moves at least
 // 0.7x the bytes per second of the baseline that waits the same way. Counters per operation:
 // cpu_us (this process), peer_us (the receiving process), cores (both over wall time).
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,35 +91,48 @@ bool WriteAll(int fd, const char* p, std::size_t n, bool sameWait = false)
     return true;
 }
 
-// Blocks of `size` bytes to the process `server` on fd, each answered with 8 bytes; the socket is
-// closed and the process waited for at the end.
-void TimeTransfers(benchmark::State& state, int fd, pid_t server, std::size_t size, bool sameWait)
+// A receiving peer process and the socket to it, kept for the whole run: copy-data keeps its
+// receiving window's process and its pooled connection across repetitions, and so does its
+// baseline, one peer per size and kind, so that no repetition pays for a fresh process (its first
+// transfers, its memory) on one side only.
+struct SocketPeer {
+    int fd = -1;
+    pid_t pid = 0;
+    ~SocketPeer()
+    {
+        if (fd >= 0)
+            ::close(fd);  // the peer's read ends, and so does the peer
+        if (pid > 0)
+            WaitForProcess(pid, 10s);
+    }
+};
+
+// Blocks of `size` bytes to the peer, each answered with 8 bytes.
+void TimeTransfers(benchmark::State& state, const SocketPeer& peer, std::size_t size, bool sameWait)
 {
     const std::string data(size, 'x');
     auto transfer = [&] {
         std::uint64_t answer = 0;
-        WriteAll(fd, data.data(), size, sameWait);
-        ReadAll(fd, reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
+        WriteAll(peer.fd, data.data(), size, sameWait);
+        ReadAll(peer.fd, reinterpret_cast<char*>(&answer), sizeof answer, sameWait);
         benchmark::DoNotOptimize(answer);
     };
     transfer();  // one first, untimed, as for copy-data (it also says the receiver runs)
-    ovbench::CpuMeter cpu(server);
+    ovbench::CpuMeter cpu(peer.pid);
     for (auto _ : state)
         transfer();
     cpu.report(state);
-    ::close(fd);
-    WaitForProcess(server, 10s);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
-void Socketpair(benchmark::State& state, bool sameWait)
+std::unique_ptr<SocketPeer> ForkedPeer(std::size_t size, bool sameWait)
 {
-    const auto size = std::size_t(state.range(0));
+    auto peer = std::make_unique<SocketPeer>();
     int fds[2];
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
     std::string buf(size, '\0');
-    const pid_t server = ::fork();
-    if (server == 0) {
+    peer->pid = ::fork();
+    if (peer->pid == 0) {
         // Only reads and writes here: the parent may have had threads when it forked.
         ::close(fds[0]);
         const std::uint64_t answer = size;
@@ -125,7 +141,24 @@ void Socketpair(benchmark::State& state, bool sameWait)
         ::_exit(0);
     }
     ::close(fds[1]);
-    TimeTransfers(state, fds[0], server, size, sameWait);
+    peer->fd = fds[0];
+    return peer;
+}
+
+// The peer of a kind and size, made on first use.
+SocketPeer& Peer(int kind, std::size_t size, std::unique_ptr<SocketPeer> (*make)(std::size_t, bool), bool sameWait)
+{
+    static std::map<std::pair<int, std::size_t>, std::unique_ptr<SocketPeer>> peers;
+    auto& p = peers[{kind, size}];
+    if (!p)
+        p = make(size, sameWait);
+    return *p;
+}
+
+void Socketpair(benchmark::State& state, bool sameWait)
+{
+    const auto size = std::size_t(state.range(0));
+    TimeTransfers(state, Peer(sameWait ? 1 : 0, size, ForkedPeer, sameWait), size, sameWait);
 }
 
 void BM_SocketpairSpinThenBlock(benchmark::State& state)
@@ -138,11 +171,13 @@ void BM_SocketpairBlockAtOnce(benchmark::State& state)
 }
 
 // The same transfer to a receiver that waits in a Qt event loop, as the user interface's windows
-// do: ipc_peer --socketpair-qt reads the blocks as a socket notifier of its loop reports them.
-// The sender waits through SocketWait, as copy-data's sender does.
-void BM_SocketpairToQtLoop(benchmark::State& state)
+// do: ipc_peer --socketpair-qt reads the blocks as a socket notifier of its loop reports them,
+// and after each answer looks for the next block a bounded while under the window core's spin
+// rules (SocketWait) before it goes back to its loop. The sender waits through SocketWait, as
+// copy-data's sender does.
+std::unique_ptr<SocketPeer> QtLoopPeer(std::size_t size, bool)
 {
-    const auto size = std::size_t(state.range(0));
+    auto peer = std::make_unique<SocketPeer>();
     int fds[2];
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
     const int childEnd = ::dup(fds[1]);  // without close-on-exec: the child's own
@@ -151,20 +186,29 @@ void BM_SocketpairToQtLoop(benchmark::State& state)
     const std::string fdArg = std::to_string(childEnd), sizeArg = std::to_string(size);
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--socketpair-qt"),
                     const_cast<char*>(fdArg.c_str()), const_cast<char*>(sizeArg.c_str()), nullptr};
-    pid_t server = 0;
-    if (::posix_spawn(&server, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    if (::posix_spawn(&peer->pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        peer->pid = 0;
+    ::close(childEnd);
+    peer->fd = fds[0];
+    return peer;
+}
+
+void BM_SocketpairToQtLoop(benchmark::State& state)
+{
+    const auto size = std::size_t(state.range(0));
+    SocketPeer& peer = Peer(2, size, QtLoopPeer, true);
+    if (!peer.pid) {
         state.SkipWithError("ipc_peer did not start");
         return;
     }
-    ::close(childEnd);
-    TimeTransfers(state, fds[0], server, size, true);
+    TimeTransfers(state, peer, size, true);
 }
 
 // The receiving window lives in a process of its own: the test helper ipc_peer, which answers
 // copy-data code 6 with the number of bytes it got; in its own message loop, or in a Qt event loop.
 class Receiver {
 public:
-    explicit Receiver(bool qtLoop)
+    Receiver(bool qtLoop, std::size_t size)
     {
         static const bool folder = [] {
             char dir[] = "/tmp/ovbench-XXXXXX";
@@ -173,7 +217,7 @@ public:
             return true;
         }();
         (void)folder;
-        const std::string title = kTitle + (qtLoop ? " qt" : "");
+        const std::string title = kTitle + (qtLoop ? " qt " : " ") + std::to_string(size);
         std::vector<std::string> args{title, "OV-BENCH"};
         if (qtLoop)
             args.push_back("--qt");
@@ -197,24 +241,24 @@ private:
     Hwnd hwnd_;
 };
 
-Receiver& SharedReceiver(bool qtLoop)
+// One receiving process per loop and size, for the whole run, as the baselines' peers.
+Receiver& SharedReceiver(bool qtLoop, std::size_t size)
 {
-    if (qtLoop) {
-        static Receiver qt(true);
-        return qt;
-    }
-    static Receiver own(false);
-    return own;
+    static std::map<std::pair<bool, std::size_t>, std::unique_ptr<Receiver>> receivers;
+    auto& r = receivers[{qtLoop, size}];
+    if (!r)
+        r = std::make_unique<Receiver>(qtLoop, size);
+    return *r;
 }
 
 void CopyData(benchmark::State& state, bool qtLoop)
 {
-    Receiver& receiver = SharedReceiver(qtLoop);
+    const auto size = std::size_t(state.range(0));
+    Receiver& receiver = SharedReceiver(qtLoop, size);
     if (!receiver.hwnd()) {
         state.SkipWithError("ipc_peer (built with the tests) did not come up");
         return;
     }
-    const auto size = std::size_t(state.range(0));
     std::string data(size, 'x');
     // One transfer first, untimed: the first of a size pays for the connection and for fresh
     // memory on both sides (up to a tenth of a second here), which a single timed iteration at a

@@ -1,7 +1,8 @@
 #pragma once
 // The baseline hand-off between two threads for the window benchmarks, waiting the way the
 // window core waits: a waiter first watches a wake counter for a bounded while (four times the
-// last wait, 2 to 50 us, halved after a late wake, a pause per look, the clock read every 16
+// last wait, 2 to 50 us, none after a wake later than the longest spin, halved after a lost core,
+// a pause per look, the clock read every 16
 // looks, given up at once when a look finds the thread lost its core to another thread, and no
 // spinning for a pause after that, 1 to 100 ms as ovp::detail::SpinPause), then blocks on a
 // condition variable; a waker bumps the counter and takes the mutex and notifies only when the
@@ -53,7 +54,7 @@ public:
     {
         using namespace std::chrono;
         preempted = false;
-        if (st.pause.active(start))
+        if (st.budgetNs <= 0 || st.pause.active(start))
             return false;
         std::int64_t& budgetNs = st.budgetNs;
         const auto until = start + nanoseconds(budgetNs);
@@ -111,10 +112,7 @@ public:
         cv_.wait(lock, [&] { return seq_.load() != seen; });
         blocked_.fetch_sub(1);
         lock.unlock();
-        if (steady_clock::now() - start <= nanoseconds(Spin::kMaxSpinNs) && !preempted)
-            spin.budgetNs = Spin::BudgetFor(steady_clock::now() - start);
-        else
-            spin.budgetNs = std::max(spin.budgetNs / 2, Spin::kMinSpinNs);
+        spin.budgetNs = ovp::detail::SpinBudgetAfterBlock(spin.budgetNs, steady_clock::now() - start, preempted);
     }
 
 private:

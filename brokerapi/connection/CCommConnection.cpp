@@ -240,15 +240,18 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     }
     // A request's answer goes to the manager, whose thread usually waits for it in its loop:
     // that thread reads the request connection itself, sparing a hand-over between two threads
-    // (the socket thread's wake-up and the manager's) per answer. It is decided before the socket
-    // thread starts, so only one thread ever reads a socket.
-    if (id_ == 0 && ovp::detail::WatchOnThisThread(
-                        rec->fd, [this, r = rec.get()] { ManagerRead(*r); },
-                        [r = rec] {
-                            r->managerReads = false;  // the socket thread reads from now on
-                            const std::uint64_t one = 1;
-                            [[maybe_unused]] auto n = ::write(r->kickFd, &one, sizeof one);
-                        })) {
+    // (the socket thread's wake-up and the manager's) per answer. So it does the real-time
+    // connection: its records go to windows that live on that thread as a rule, and a record read
+    // there reaches them by a direct call, where the socket thread had to wake that thread, wait
+    // for each answer and be woken again, for every record of a steady feed. It is decided before
+    // the socket thread starts, so only one thread ever reads a socket.
+    if (ovp::detail::WatchOnThisThread(
+            rec->fd, [this, r = rec.get()] { ManagerRead(*r); },
+            [r = rec] {
+                r->managerReads = false;  // the socket thread reads from now on
+                const std::uint64_t one = 1;
+                [[maybe_unused]] auto n = ::write(r->kickFd, &one, sizeof one);
+            })) {
         rec->managerReads = true;
         rec->watched = true;
     }

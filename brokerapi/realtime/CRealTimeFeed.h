@@ -2,8 +2,9 @@
 // The manager's real-time side: advises and unadvises of the caller's windows (registration texts
 // to the server on the real-time connection), the account unregistrations at logout, and the
 // delivery of received records to every window registered for a matching key. Advise, unadvise
-// and logout run on the manager's thread; records arrive on the real-time socket thread, which
-// sends WM_HNX_REALDATA to each window and waits, with the registry's lock released.
+// and logout run on the manager's thread; records arrive on the thread that reads the real-time
+// connection (the manager's own while it waits in its loop, else the socket thread), which sends
+// WM_HNX_REALDATA to each window and waits, with the registry's lock released.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,7 @@ public:
     // Forgets every registration without telling the server (disconnect, connect, end).
     void Clear() { registry_.Clear(); }
 
-    // A received real-time frame in inner form (socket thread).
+    // A received real-time frame in inner form (the reading thread).
     void OnFrame(ByteView inner);
     // Delivers one record (code, key, data) to the matching windows.
     void DispatchRecord(ByteView record);

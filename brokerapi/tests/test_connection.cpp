@@ -544,6 +544,32 @@ TEST_F(BrokerConnection, ProbedPortReplacesTheCallersPort)
     EXPECT_EQ(Session().lastError, -3);
 }
 
+// Waits (up to 10 s) until cond holds, from a thread that serves no loop.
+template <class Cond>
+bool WaitFor(Cond cond)
+{
+    for (auto until = std::chrono::steady_clock::now() + 10s; !cond() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+    return cond();
+}
+
+// Drives a manager's thread from its own message loop: kConnect runs connect, kLeave ends the loop.
+class LoopDriver : public ovp::Window {
+public:
+    static constexpr ovp::UINT kConnect = ovp::WM_APP + 1, kLeave = ovp::WM_APP + 2;
+    std::function<void()> connect;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        if (msg == kConnect)
+            connect();
+        if (msg == kLeave)
+            ovp::PostQuitMessage(0);
+        return Window::WindowProc(msg, w, l);
+    }
+};
+
 // A manager whose thread waits in its own message loop reads the request connection itself; when
 // that thread leaves its loop for good, the socket thread reads again: replies keep coming in order
 // on either side of the hand-over, and a broken stream afterwards still gives exactly one notice.
@@ -554,7 +580,6 @@ TEST(BrokerManagerThread, ReadsTheRequestConnectionInItsLoopAndHandsItBackWhenIt
     const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-loop-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
-    constexpr ovp::UINT kConnect = ovp::WM_APP + 1, kLeave = ovp::WM_APP + 2;
     std::atomic<int> replies{0};
     std::atomic<bool> connected{false}, handedOver{false}, notified{false};
     std::vector<Bytes> seen;  // the manager's thread only, read after join
@@ -568,25 +593,12 @@ TEST(BrokerManagerThread, ReadsTheRequestConnectionInItsLoopAndHandsItBackWhenIt
             seen.emplace_back(inner.begin(), inner.end());
             replies.fetch_add(1);
         };
-        class Driver : public ovp::Window {
-        public:
-            std::function<void()> connect;
-
-        protected:
-            ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-            {
-                if (msg == kConnect)
-                    connect();
-                if (msg == kLeave)
-                    ovp::PostQuitMessage(0);
-                return Window::WindowProc(msg, w, l);
-            }
-        } driver;
+        LoopDriver driver;
         driver.connect = [&] {
             connected = manager.Connect(client.handle(), "127.0.0.1", sim.requestPort(), 1024, 3000, -1) == 1;
         };
         ASSERT_TRUE(driver.Create("driver"));
-        ovp::PostMessage(driver.handle(), kConnect);
+        ovp::PostMessage(driver.handle(), LoopDriver::kConnect);
         ovp::RunMessageLoop();  // connects, then serves until kLeave
         handedOver = true;
         vexa::test::PumpUntil([&] { return replies.load() >= 2; });
@@ -602,32 +614,89 @@ TEST(BrokerManagerThread, ReadsTheRequestConnectionInItsLoopAndHandsItBackWhenIt
         driver.Destroy();
         client.Destroy();
     });
-    auto waitFor = [](auto cond) {
-        for (auto until = std::chrono::steady_clock::now() + 10s; !cond() && std::chrono::steady_clock::now() < until;)
-            std::this_thread::sleep_for(1ms);
-        return cond();
-    };
-    EXPECT_TRUE(waitFor([&] { return connected.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return connected.load(); }));
     // The client's connect returns before the server has accepted: bytes sent earlier go nowhere.
-    EXPECT_TRUE(waitFor([&] { return sim.Connections(0) > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return sim.Connections(0) > 0; }));
     sim.SendRaw(0, std::string("\x02\x00\x05\x03\x07Pok\x03", 9));
-    EXPECT_TRUE(waitFor([&] { return replies.load() >= 1; }));
+    EXPECT_TRUE(WaitFor([&] { return replies.load() >= 1; }));
     const ovp::Hwnd driver = ovp::FindWindow({}, "driver");
-    ovp::PostMessage(driver, kLeave);
-    EXPECT_TRUE(waitFor([&] { return handedOver.load(); }));
+    ovp::PostMessage(driver, LoopDriver::kLeave);
+    EXPECT_TRUE(WaitFor([&] { return handedOver.load(); }));
     sim.SendRaw(0, std::string("\x02\x00\x03\x03\x07"
                                "F\x03",
                                7));
-    EXPECT_TRUE(waitFor([&] { return replies.load() >= 2; }));
+    EXPECT_TRUE(WaitFor([&] { return replies.load() >= 2; }));
     sim.SendRaw(0, std::string("\x02\x00\x03\x03\x00"
                                "P\x07",
                                7));  // a bad end byte: the stream is broken
-    EXPECT_TRUE(waitFor([&] { return notified.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return notified.load(); }));
     owner.join();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], Bytes({0x00, 0x05, 0x83, 7, 'P', 'o', 'k'}));
     EXPECT_EQ(seen[1], Bytes({0x00, 0x03, 0x83, 7, 'F'}));
     EXPECT_EQ(notices, 1u);
+    sim.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+// The real-time connection likewise: while the manager's thread waits in its loop it reads the
+// records itself (they reach windows on that thread by a direct call, with no hand-off between two
+// threads for each); once it leaves its loop for good, the socket thread reads them again.
+TEST(BrokerManagerThread, ReadsTheRealTimeConnectionInItsLoopAndHandsItBackWhenItLeaves)
+{
+    SimBrokerServer sim(SimBrokerOptions{.keepAliveMs = 20});  // a 'D' frame every 20 ms
+    ASSERT_TRUE(sim.Start());
+    const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-rtloop-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
+    std::mutex mu;
+    std::vector<std::thread::id> readers;  // the thread of each frame received
+    std::thread::id ownerId;
+    std::atomic<bool> connected{false}, handedOver{false};
+    auto framesSince = [&](std::size_t from, std::thread::id reader, bool same) {
+        std::lock_guard lock(mu);
+        std::size_t n = 0;
+        for (std::size_t i = from; i < readers.size(); ++i)
+            n += (readers[i] == reader) == same;
+        return n;
+    };
+    auto count = [&] {
+        std::lock_guard lock(mu);
+        return readers.size();
+    };
+    std::thread owner([&] {
+        ownerId = std::this_thread::get_id();
+        CCommGateWnd manager(dir / "VexaAPI.ini");
+        ASSERT_TRUE(manager.CreateManager());
+        manager.realTimeConnection().SetRealTimeSink([&](ByteView) {
+            std::lock_guard lock(mu);
+            readers.push_back(std::this_thread::get_id());
+        });
+        LoopDriver driver;
+        driver.connect = [&] {
+            connected = manager.Connect(ovp::Hwnd{}, "127.0.0.1", sim.requestPort(), 1024, 3000, -1) == 1;
+        };
+        ASSERT_TRUE(driver.Create("rt driver"));
+        ovp::PostMessage(driver.handle(), LoopDriver::kConnect);
+        ovp::RunMessageLoop();  // connects, then serves until kLeave
+        const std::size_t before = count();
+        handedOver = true;
+        // Outside any loop now: the frames keep coming, read by another thread.
+        vexa::test::PumpUntil([&] { return count() >= before + 3; }, 10s);
+        manager.realTimeConnection().SetRealTimeSink({});
+        manager.Disconnect();
+        driver.Destroy();
+    });
+    EXPECT_TRUE(WaitFor([&] { return connected.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return count() >= 3; }));
+    EXPECT_EQ(framesSince(0, ownerId, false), 0u) << "a frame was read off the manager's thread in its loop";
+    const std::size_t inLoop = count();
+    ovp::PostMessage(ovp::FindWindow({}, "rt driver"), LoopDriver::kLeave);
+    EXPECT_TRUE(WaitFor([&] { return handedOver.load(); }));
+    owner.join();
+    // The frames that came after the hand-over (the last ones) were read by the socket thread.
+    EXPECT_GE(count(), inLoop + 3);
+    EXPECT_GE(framesSince(count() - 3, ownerId, false), 3u);
     sim.Stop();
     std::filesystem::remove_all(dir);
 }

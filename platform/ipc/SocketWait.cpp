@@ -26,7 +26,7 @@ bool SocketWait::Spin(int fd, short events, Clock::time_point start, Clock::time
     using namespace std::chrono;
     SpinState& st = t_spin;
     st.preempted = false;
-    if (!detail::SpinningPays() || st.pause.active(start))
+    if (st.budgetNs <= 0 || !detail::SpinningPays() || st.pause.active(start))
         return false;
     const auto until = std::min(start + nanoseconds(st.budgetNs), deadline);
     auto last = start;
@@ -55,11 +55,7 @@ bool SocketWait::Spin(int fd, short events, Clock::time_point start, Clock::time
 void SocketWait::Blocked(Clock::time_point start)
 {
     SpinState& st = t_spin;
-    const auto took = Clock::now() - start;
-    if (took <= std::chrono::nanoseconds(detail::kMaxSpinNs) && !st.preempted)
-        st.budgetNs = detail::SpinBudgetFor(took);
-    else
-        st.budgetNs = std::max(st.budgetNs / 2, detail::kMinSpinNs);
+    st.budgetNs = detail::SpinBudgetAfterBlock(st.budgetNs, Clock::now() - start, st.preempted);
 }
 
 }  // namespace ovp::ipc

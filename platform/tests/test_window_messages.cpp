@@ -675,3 +675,30 @@ TEST(SpinPause, ALoneLossPausesBrieflyAndLossesInARowReachTheLongPause)
     EXPECT_TRUE(pause.active(now + 999us));
     EXPECT_FALSE(pause.active(now + 1ms));
 }
+
+// A wait's budget after a block: a wake within the longest spin earns four times its wait; a later
+// one (nothing was due within any spin, as for a feed's records a tenth of a millisecond apart)
+// leaves no spin at all, so that the thread's next wait blocks at once; a spin that lost its core
+// halves the budget.
+TEST(SpinBudget, AWakeLaterThanTheLongestSpinLeavesNoSpin)
+{
+    using ovp::detail::SpinBudgetAfterBlock;
+    const struct {
+        std::int64_t budgetNs;
+        std::chrono::nanoseconds took;
+        bool preempted;
+        std::int64_t next;
+    } cases[] = {
+        {50'000, 3us, false, 12'000},   // caught soon after the block
+        {0, 10us, false, 40'000},       // a quick wake after no spin earns the spin back
+        {50'000, 200ns, false, 2'000},  // at least the shortest spin
+        {50'000, 50us, false, 50'000},  // within the longest spin
+        {50'000, 51us, false, 0},       // later: nothing was due
+        {8'000, 100us, false, 0},       // a steady feed's records
+        {8'000, 3us, true, 4'000},      // lost its core: half
+        {2'000, 100us, true, 2'000},    // but never under the shortest spin
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpinBudgetAfterBlock(c.budgetNs, c.took, c.preempted), c.next)
+            << c.budgetNs << " ns, a wake after " << c.took.count() << " ns" << (c.preempted ? ", lost core" : "");
+}

@@ -2,8 +2,11 @@
 // The rules of a bounded spin before a block, shared by the window core's queues and the sockets
 // between processes' window endpoints. Each budget adapts to how long the wakes take: whenever
 // one comes within the longest spin (caught by the spin or only after blocking) the next wait
-// spins four times that long (2 to 50 us); a wake that comes later, or a spin that lost its core,
-// halves the budget, so a thread whose answers come late soon stops burning its core. Never with
+// spins four times that long (2 to 50 us); a wake that comes later than the longest spin says that
+// nothing is due within any budget (a feed's records at a steady rate, a tenth of a millisecond or
+// more apart), so the next wait does not spin at all and blocks at once, until a wake comes quickly
+// again; a spin that lost its core halves the budget. So a thread whose work comes late never burns
+// its core for nothing, and one whose work comes back to back keeps its spin. Never with
 // a single usable core: the thread we wait for could not run while we spin. And a spinner that
 // finds it lost its core to another thread for a while (the clock jumped between two looks, and
 // the thread was switched out) stops at once, blocks, and does not spin again for a pause: on a
@@ -35,6 +38,19 @@ inline std::int64_t SpinBudgetFor(std::chrono::steady_clock::duration took)
 {
     const auto ns = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
     return std::clamp<std::int64_t>(4 * ns, kMinSpinNs, kMaxSpinNs);
+}
+
+// The next budget after a wait that ended in a block, started `took` before the wake was seen
+// (spin included): from a wake within the longest spin as SpinBudgetFor; 0 (no spin) from a later
+// one; half the last budget after a spin that lost its core. A budget of 0 spins not at all.
+inline std::int64_t SpinBudgetAfterBlock(std::int64_t budgetNs, std::chrono::steady_clock::duration took,
+                                         bool preempted)
+{
+    if (preempted)
+        return std::max(budgetNs / 2, kMinSpinNs);
+    if (took <= std::chrono::nanoseconds(kMaxSpinNs))
+        return SpinBudgetFor(took);
+    return 0;
 }
 
 // When a thread that lost its core may spin again (one per waiting thread, kept by its owner).

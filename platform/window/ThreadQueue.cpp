@@ -710,7 +710,7 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
 {
     using namespace std::chrono;
     spinPreempted_ = false;
-    if (!SpinningPays() || (deadline && *deadline <= start) || spinPause_.active(start))
+    if (budgetNs <= 0 || !SpinningPays() || (deadline && *deadline <= start) || spinPause_.active(start))
         return false;
     auto until = start + nanoseconds(budgetNs);
     if (deadline && *deadline < until)
@@ -754,12 +754,7 @@ bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::ch
 
 void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start)
 {
-    const auto took = std::chrono::steady_clock::now() - start;
-    // A spin that lost its core does not earn a full budget back by a quick wake.
-    if (took <= std::chrono::nanoseconds(kMaxSpinNs) && !spinPreempted_)
-        budgetNs = SpinBudgetFor(took);
-    else
-        budgetNs = std::max(budgetNs / 2, kMinSpinNs);
+    budgetNs = SpinBudgetAfterBlock(budgetNs, std::chrono::steady_clock::now() - start, spinPreempted_);
     spinPreempted_ = false;
 }
 

@@ -11,22 +11,26 @@
 //   ipc_peer --socketpair-qt <fd> <size>
 // The copy-data benchmark's baseline for a receiver in a Qt event loop: reads <size> bytes at a
 // time from the inherited socket as a socket notifier of the loop reports them, and answers each
-// block with its size (8 bytes), until the socket ends.
+// block with its size (8 bytes), until the socket ends; after an answer it looks for the next
+// block a bounded while (SocketWait) before it goes back to its loop.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/ipc/CrossProcess.h"
+#include "platform/ipc/SocketWait.h"
 #include "platform/window/Window.h"
 
 using namespace ovp;
@@ -102,8 +106,15 @@ int SocketpairInQtLoop(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::string buffer(size, '\0');
     std::size_t have = 0;
+    // After an answer the next block is looked for a bounded while before going back to the loop,
+    // under the window core's spin rules, as a window thread in a Qt loop looks for more work.
+    std::optional<ipc::SocketWait::Clock::time_point> lingered;
     QSocketNotifier readable(fd, QSocketNotifier::Read);
     QObject::connect(&readable, &QSocketNotifier::activated, &app, [&] {
+        if (lingered) {
+            ipc::SocketWait::Blocked(*lingered);
+            lingered.reset();
+        }
         for (;;) {
             const ssize_t n = ::recv(fd, buffer.data() + have, size - have, MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -117,9 +128,15 @@ int SocketpairInQtLoop(int argc, char** argv)
             if (have == size) {
                 have = 0;
                 const std::uint64_t answer = size;
-                if (::send(fd, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer))
+                if (::send(fd, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer)) {
                     app.quit();
-                return;
+                    return;
+                }
+                const auto start = ipc::SocketWait::Clock::now();
+                if (!ipc::SocketWait::Spin(fd, POLLIN, start, ipc::SocketWait::Clock::time_point::max())) {
+                    lingered = start;
+                    return;
+                }
             }
         }
     });

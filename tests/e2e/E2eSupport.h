@@ -156,6 +156,16 @@ private:
 
 using Received = RelayServer::Received;
 
+// Ends the engines the test's OV2 started (a test program's runtime folder is its own).
+inline void EndStartedEngines()
+{
+    for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})) {
+        const pid_t pid = static_cast<pid_t>(w.hwnd.pid());
+        ovp::TerminateProcess(pid);
+        ovp::WaitForProcess(pid, 10s);
+    }
+}
+
 // Where a test saves the main window's picture: $OV_SCREENSHOT_DIR, else the test's folder.
 inline fs::path ScreenshotFile(const fs::path& testFolder, const std::string& name)
 {
@@ -215,12 +225,7 @@ protected:
     }
     void TearDown() override
     {
-        // The engines this test's OV2 started (this test program's runtime folder is its own).
-        for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})) {
-            const pid_t pid = static_cast<pid_t>(w.hwnd.pid());
-            ovp::TerminateProcess(pid);
-            ovp::WaitForProcess(pid, 10s);
-        }
+        EndStartedEngines();
         relay.reset();
         fs::remove_all(folder);
     }

@@ -51,11 +51,7 @@ protected:
     void TearDown() override
     {
         demo.reset();
-        for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})) {
-            const pid_t pid = static_cast<pid_t>(w.hwnd.pid());
-            ovp::TerminateProcess(pid);
-            ovp::WaitForProcess(pid, 10s);
-        }
+        EndStartedEngines();
         xvfb.reset();
         fs::remove_all(folder);
     }

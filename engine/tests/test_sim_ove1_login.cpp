@@ -245,7 +245,14 @@ TEST_F(Ove1Login, SavedLoginRunsTheWholeChainAndPutsTheFrameAway)
     ASSERT_TRUE(Wait([&] { return Log().find("frame stays as a small window") != std::string::npos; })) << Log();
     const std::vector<std::string> fixed = {"SC0|", "SC1|",    "SC2|",    "SC3|",      "SC4|",
                                             "OV1|", "IJ_|001", "IJ_|301", "NWS|NWS001"};
-    ASSERT_TRUE(Wait([&] { return Registrations().size() >= fixed.size() + 1; }, 10s));
+    // The frame goes away once every registration has been sent, not received: each reaches
+    // ovsim in its own time, and the library's own registrations of the login (IJ_|999, EXT,
+    // LOC, MS1, MST) come first, so a count says nothing of which arrived. Wait for the stock's.
+    const auto autoBuyStockAfterNews = [](const std::vector<std::string>& got) {
+        const auto nws = std::find(got.begin(), got.end(), "NWS|NWS001");
+        return std::any_of(nws, got.end(), [](const std::string& g) { return g.ends_with("|035720"); });
+    };
+    Wait([&] { return autoBuyStockAfterNews(Registrations()); }, 20s);
     auto got = Registrations();
     std::vector<std::string> ordered;
     for (const auto& g : got)
@@ -253,10 +260,7 @@ TEST_F(Ove1Login, SavedLoginRunsTheWholeChainAndPutsTheFrameAway)
             std::find(ordered.begin(), ordered.end(), g) == ordered.end())
             ordered.push_back(g);
     EXPECT_EQ(ordered, fixed);
-    const auto nws = std::find(got.begin(), got.end(), "NWS|NWS001");
-    ASSERT_NE(nws, got.end());
-    EXPECT_TRUE(std::any_of(nws, got.end(), [](const std::string& g) { return g.ends_with("|035720"); }))
-        << "the automatic buy's stock after the fixed feeds";
+    EXPECT_TRUE(autoBuyStockAfterNews(got)) << "the automatic buy's stock after the fixed feeds";
     EXPECT_EQ(Log().find("OVE1 asks:"), std::string::npos) << Log();
 }
 

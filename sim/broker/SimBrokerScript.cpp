@@ -253,6 +253,8 @@ std::vector<SimBrokerServer::Reply> SimBrokerScript::Answer(const SimMessage& m)
             return out;
     } else if (req.code == "t0424" && onHoldings && onHoldings(s.data)) {
         s.kind = 'D';
+    } else if (req.code == "t0425" && onOrders && onOrders(req, s.data)) {
+        s.kind = 'D';
     } else if (!LoadReply(req.code, s)) {
         frame(3, 'Q', "09999" + Utf8ToCp949("등록되지 않은 TR입니다."), false);
         return out;

@@ -45,6 +45,8 @@ public:
     std::function<bool(const SimTrRequest&, std::string& message, std::string& data)> onNewOrder;
     // Answers the holdings query (t0424) in place of its reply file when it returns true.
     std::function<bool(std::string& data)> onHoldings;
+    // Answers the orders-of-the-day query (t0425) in place of its reply file when it returns true.
+    std::function<bool(const SimTrRequest&, std::string& data)> onOrders;
 
     // Key length of a feed code whose registrations carry several keys in a row (the feed file
     // sets the lengths of its own codes); call before clients connect.

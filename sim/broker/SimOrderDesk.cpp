@@ -84,6 +84,11 @@ SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int
         data = HoldingsData();
         return true;
     };
+    script_.onOrders = [this](const SimTrRequest& req, std::string& data) {
+        // The request block: account, password, stock (blank: all), then the order filter at 34.
+        data = OrdersData(req.body.size() > 34 ? req.body[34] : '1');
+        return true;
+    };
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -91,6 +96,7 @@ SimOrderDesk::~SimOrderDesk()
 {
     script_.onNewOrder = {};
     script_.onHoldings = {};
+    script_.onOrders = {};
     {
         std::lock_guard lock(mu_);
         stop_ = true;
@@ -227,6 +233,38 @@ std::string SimOrderDesk::HoldingsData() const
             .Num(at + 119, 8, 0)
             .Num(at + 291, 8, 0)
             .Num(at + 336, 8, price);
+    }
+    return b.Take();
+}
+
+// The orders reply: the row count at 163 and rows of 196 from 168 (order number, stock, side,
+// order quantity and price, filled quantity and price, the rest, the price type).
+std::string SimOrderDesk::OrdersData(char filter) const
+{
+    std::lock_guard lock(mu_);
+    std::vector<const Order*> rows;
+    for (const auto& o : orders_)
+        if (filter != '2' || o.filled < o.qty)
+            rows.push_back(&o);
+    Block b(168 + 196 * rows.size());
+    b.Num(163, 5, std::int64_t(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t at = 168 + 196 * i;
+        const Order& o = *rows[i];
+        const auto last = lastPrice_.find(o.code);
+        const auto fill =
+            std::find_if(fills_.rbegin(), fills_.rend(), [&](const Fill& f) { return f.orderNo == o.orderNo; });
+        b.Num(at, 10, o.orderNo)
+            .Put(at + 11, o.code)
+            .Put(at + 24, SimBrokerScript::Utf8ToCp949(o.side == '1' ? "매도" : "매수"))
+            .Num(at + 35, 9, o.qty)
+            .Num(at + 45, 9, o.price)
+            .Num(at + 55, 9, o.filled)
+            .Num(at + 65, 9, fill != fills_.rend() ? fill->price : 0)
+            .Num(at + 75, 9, o.qty - o.filled)
+            .Num(at + 106, 10, 0)
+            .Put(at + 169, o.hocode)
+            .Num(at + 172, 8, last != lastPrice_.end() ? last->second : 0);
     }
     return b.Take();
 }

@@ -66,6 +66,9 @@ public:
     void Hold(const std::string& code, std::int64_t qty, int base);
     // The holdings query's reply data: one page, every position with shares.
     std::string HoldingsData() const;
+    // The orders query's reply data: every order of the day ('1'), or the orders not filled
+    // whole ('2', the order filter of the request).
+    std::string OrdersData(char filter) const;
 
     // Sends one trade record now (when its feed and code are registered) and keeps the price.
     bool SendQuote(const Quote& q);

@@ -3,6 +3,7 @@
 // one OV2 run with its log, and a display of the test's own.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 
 #include <signal.h>
@@ -61,16 +62,6 @@ public:
         std::vector<std::pair<QString, QString>> env, std::vector<std::string> wrapper = {})
         : log_(folder / (name + ".stderr")), wrapped_(!wrapper.empty())
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("OV2_TRACE", "1");
-        e.insert("OVE1_TEST_ANSWERS", "");
-        e.insert("OV2_TEST_ANSWERS", "");      // no question may wait for a person
-        e.remove("DBUS_SESSION_BUS_ADDRESS");  // no secret service: nothing waits for one
-        for (auto& [k, v] : env)
-            e.insert(k, v);
-        process_.setProcessEnvironment(e);
-        process_.setStandardErrorFile(QString::fromStdString(log_.string()));
-        process_.setStandardOutputFile(QProcess::nullDevice());
         QStringList a;
         for (std::size_t i = wrapped_ ? 1 : 0; i < wrapper.size(); ++i)
             a << QString::fromStdString(wrapper[i]);
@@ -78,8 +69,17 @@ public:
             a << QString::fromStdString((folder / "OV2").string());
         for (auto& s : args)
             a << QString::fromStdString(s);
-        process_.start(QString::fromStdString(wrapped_ ? wrapper.front() : (folder / "OV2").string()), a);
-        process_.waitForStarted(10000);
+        Start(QString::fromStdString(wrapped_ ? wrapper.front() : (folder / "OV2").string()), a, env);
+    }
+    // A command (program and arguments) that starts OV2 in a session of its own, as setsid does;
+    // its error output, and OV2's, is the run's log.
+    Ov2(const fs::path& log, std::vector<std::string> command, std::vector<std::pair<QString, QString>> env)
+        : log_(log), wrapped_(true)
+    {
+        QStringList a;
+        for (std::size_t i = 1; i < command.size(); ++i)
+            a << QString::fromStdString(command[i]);
+        Start(QString::fromStdString(command.front()), a, env);
     }
     ~Ov2()
     {
@@ -110,6 +110,22 @@ public:
     pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
 
 private:
+    void Start(const QString& program, const QStringList& args, const std::vector<std::pair<QString, QString>>& env)
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("OV2_TRACE", "1");
+        e.insert("OVE1_TEST_ANSWERS", "");
+        e.insert("OV2_TEST_ANSWERS", "");      // no question may wait for a person
+        e.remove("DBUS_SESSION_BUS_ADDRESS");  // no secret service: nothing waits for one
+        for (auto& [k, v] : env)
+            e.insert(k, v);
+        process_.setProcessEnvironment(e);
+        process_.setStandardErrorFile(QString::fromStdString(log_.string()));
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.start(program, args);
+        process_.waitForStarted(10000);
+    }
+
     fs::path log_;
     bool wrapped_;
     QProcess process_;
@@ -140,6 +156,53 @@ private:
 
 using Received = RelayServer::Received;
 
+// Ends the engines the test's OV2 started (a test program's runtime folder is its own).
+inline void EndStartedEngines()
+{
+    for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})) {
+        const pid_t pid = static_cast<pid_t>(w.hwnd.pid());
+        ovp::TerminateProcess(pid);
+        ovp::WaitForProcess(pid, 10s);
+    }
+}
+
+// Where a test saves the main window's picture: $OV_SCREENSHOT_DIR, else the test's folder.
+inline fs::path ScreenshotFile(const fs::path& testFolder, const std::string& name)
+{
+    const char* dir = std::getenv("OV_SCREENSHOT_DIR");
+    const fs::path shotDir = dir && *dir ? fs::path(dir) : testFolder;
+    fs::create_directories(shotDir);
+    fs::remove(shotDir / name);
+    return shotDir / name;
+}
+
+// The main window's picture as OV2 saves it (OV2_SCREENSHOT): the view (1,274 x 920) within the
+// frame's 4-pixel sizing border; a null image when the picture has another size.
+inline QImage ViewOf(const QImage& whole)
+{
+    constexpr int border = 4;
+    if (whole.size() != QSize(1274 + 2 * border, 920 + 2 * border))
+        return {};
+    return whole.copy(border, border, 1274, 920);
+}
+
+// Text pixels in the index pane's text area, from x 78 to its arrows inside its grey field:
+// pixels far from the field's grey are text (drawn smoothed, so few have the ink's exact colour).
+// An empty field has none; an index quote some hundreds.
+inline int IndexPaneInk(const QImage& view)
+{
+    const QColor field(206, 206, 206);
+    int ink = 0;
+    for (int y = 920 - 22; y < 920 - 3; ++y)
+        for (int x = 78; x < 349 - 20; ++x) {
+            const QColor c = view.pixelColor(x, y);
+            const int away = std::abs(c.red() - field.red()) + std::abs(c.green() - field.green()) +
+                             std::abs(c.blue() - field.blue());
+            ink += away > 120;
+        }
+    return ink;
+}
+
 inline constexpr int kMember = 1234;
 
 // A program folder of its own with OV2 and its libraries, ovsim's relay server in this process,
@@ -162,12 +225,7 @@ protected:
     }
     void TearDown() override
     {
-        // The engines this test's OV2 started (this test program's runtime folder is its own).
-        for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})) {
-            const pid_t pid = static_cast<pid_t>(w.hwnd.pid());
-            ovp::TerminateProcess(pid);
-            ovp::WaitForProcess(pid, 10s);
-        }
+        EndStartedEngines();
         relay.reset();
         fs::remove_all(folder);
     }
@@ -209,15 +267,7 @@ protected:
             t);
     }
 
-    // Where a test saves the main window's picture: $OV_SCREENSHOT_DIR, else the test's folder.
-    fs::path ScreenshotFile(const std::string& name) const
-    {
-        const char* dir = std::getenv("OV_SCREENSHOT_DIR");
-        const fs::path shotDir = dir && *dir ? fs::path(dir) : folder;
-        fs::create_directories(shotDir);
-        fs::remove(shotDir / name);
-        return shotDir / name;
-    }
+    fs::path ScreenshotFile(const std::string& name) const { return e2e::ScreenshotFile(folder, name); }
     // The position of the first packet of `kind` at or after `from`; packets.size() when none.
     static std::size_t Find(const std::vector<Received>& packets, int kind, std::size_t from = 0)
     {

@@ -176,22 +176,9 @@ TEST_F(LoggedInChain, TheIndexPaneShowsTheMarketsIndexAfterTheEnginesLogin)
                          {"OV2_SCREENSHOT", QString::fromStdString(shot.string())},
                          {"OV2_SCREENSHOT_MS", "7000"}});
     ASSERT_TRUE(ov2->WaitSaid("screenshot saved", 90s)) << ov2->Log();
-    // The view (1,274 x 920) within the frame's 4-pixel sizing border.
-    const QImage whole(QString::fromStdString(shot.string()));
-    constexpr int border = 4;
-    ASSERT_EQ(whole.size(), QSize(1274 + 2 * border, 920 + 2 * border));
-    const QImage image = whole.copy(border, border, 1274, 920);
-    // The text area of the pane, from x 78 to its arrows inside its grey field: pixels far from
-    // the field's grey are text (drawn smoothed, so few have the ink's exact colour).
-    const QColor field(206, 206, 206);
-    int ink = 0;
-    for (int y = 920 - 22; y < 920 - 3; ++y)
-        for (int x = 78; x < 349 - 20; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            const int away = std::abs(c.red() - field.red()) + std::abs(c.green() - field.green()) +
-                             std::abs(c.blue() - field.blue());
-            ink += away > 120;
-        }
+    const QImage image = ViewOf(QImage(QString::fromStdString(shot.string())));
+    ASSERT_FALSE(image.isNull());
+    const int ink = IndexPaneInk(image);
     EXPECT_GT(ink, 150) << "the index pane drew no text";
     // The default stock is current: the band's header shows its name, code and price (text
     // darker than the band's beige, left of x 486).

@@ -3,7 +3,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
@@ -21,7 +23,9 @@
 namespace ovui {
 namespace {
 const QColor kBack(201, 192, 172);
-}
+// The relay's price fields are 32-bit: a larger price would reach the server wrapped.
+constexpr std::int64_t kMaxPrice = std::numeric_limits<std::int32_t>::max();
+}  // namespace
 
 CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
     : WidgetWindow({}, "CAlarmTopReg", parent), link_(std::move(link))
@@ -134,8 +138,25 @@ void CAlarmTopReg::StepPrice(int box, bool up)
         return;
     ov::COVEdit* e = PriceBox(box);
     const auto value = ov::ParseInt64(e->text().toStdU16String());
+    if (value > kMaxPrice) {
+        Refuse(RefusedPrice::TooLarge);
+        return;
+    }
     const int tick = EtfFlag() >= 1 ? 5 : ov::GetTickSize(static_cast<int>(value), Market());
-    e->setText(QString::fromStdU16String(ov::FormatNumberWithCommas(value + (up ? tick : -tick), false)));
+    const std::int64_t stepped = value + (up ? tick : -tick);
+    if (stepped < 0 || stepped > kMaxPrice) {
+        Refuse(stepped < 0 ? RefusedPrice::Negative : RefusedPrice::TooLarge);
+        return;
+    }
+    e->setText(QString::fromStdU16String(ov::FormatNumberWithCommas(stepped, false)));
+}
+
+void CAlarmTopReg::Refuse(RefusedPrice why)
+{
+    if (log)
+        log(3, why == RefusedPrice::Negative
+                   ? u"알람가는 0원보다 작게 설정할 수 없습니다."
+                   : u"알람가는 " + ov::FormatNumberWithCommas(kMaxPrice, false) + u"원보다 크게 설정할 수 없습니다.");
 }
 
 void CAlarmTopReg::Register()
@@ -147,6 +168,10 @@ void CAlarmTopReg::Register()
     // A negative alarm price can never be reached: refused rather than stored on the server.
     if ((prc == 0 && prc1 == 0) || prc < 0 || prc1 < 0)
         return;
+    if (prc > kMaxPrice || prc1 > kMaxPrice) {
+        Refuse(RefusedPrice::TooLarge);
+        return;
+    }
     const std::u16string code = stock_->GetTag("SHCODE");
     ov::Packet request(3010);
     request.AddTag("SHCODE", code);
@@ -187,6 +212,11 @@ void CAlarmTopReg::TakePrice(int price, std::u16string_view code)
 
 bool CAlarmTopReg::eventFilter(QObject* watched, QEvent* event)
 {
+    // Tab moves on from a price box when it is released (below); its press must not move the
+    // focus already, or the release would land in the next box and move on once more.
+    if (event->type() == QEvent::KeyPress && (watched == first_ || watched == second_) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab)
+        return true;
     if (event->type() != QEvent::KeyRelease)
         return WidgetWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -42,8 +42,10 @@ public:
     void SelectMaster(const std::shared_ptr<const ov::Packet>& master);
     // Shows the name again and refills both prices from the hub (UM_LIST_CHANGED).
     void Refill();
-    // One tick up or down on a price box (first: 0, second: 1).
+    // One tick up or down on a price box (first: 0, second: 1); a step below 0 or past the
+    // largest price is refused with a log line.
     void StepPrice(int box, bool up);
+    // A typed price past the largest (2,147,483,647) is refused with a log line, nothing sent.
     void Register();
     // A price clicked on the stock's tile: an empty box takes it, else the box nearer to it.
     void TakePrice(int price, std::u16string_view code);
@@ -67,6 +69,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class RefusedPrice { Negative, TooLarge };
+    // Tells the user why a price was not taken; the box keeps what it showed.
+    void Refuse(RefusedPrice why);
     int Market() const;
     int EtfFlag() const;
 

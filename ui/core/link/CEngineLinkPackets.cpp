@@ -167,7 +167,8 @@ void CEngineLink::OnEvent(const ov::Packet& p)
         if (fill.filledQty <= 0)
             return;
         auto n = std::make_unique<ov::Packet>(0);
-        n->AddTagInt64("IDX", fill.side == u"1" ? 1 : 2);
+        // The fill's side is the order's ORDGB byte, as in the other order events: "1" is a sell.
+        n->AddTagInt64("IDX", fill.side == u"1" ? 2 : 1);
         n->AddTag("SHCODE", fill.code);
         n->AddTagInt64("PRC", fill.fillPrice);
         n->AddTagInt64("QTY", fill.filledQty);

@@ -279,8 +279,9 @@ TEST_F(EngineAnswers, OrderEventsBecomeNoticesAndACancelRefreshesTheLists)
     link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC4</RES><SHCODE>005930</SHCODE><QTY>3</QTY><ORDGB>2</ORDGB>"));
     EXPECT_EQ(windows.Take(),
               (std::vector<std::string>{
-                  "notify <PKT><GBN>0</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><PRC>70100</PRC><QTY>4</QTY></PKT>",
-                  "notify <PKT><GBN>0</GBN><IDX>2</IDX><SHCODE>035720</SHCODE><PRC>50100</PRC><QTY>3</QTY></PKT>",
+                  // The fill's side byte is the order's ORDGB: "1" a sell (IDX 2), "2" a buy (IDX 1).
+                  "notify <PKT><GBN>0</GBN><IDX>2</IDX><SHCODE>005930</SHCODE><PRC>70100</PRC><QTY>4</QTY></PKT>",
+                  "notify <PKT><GBN>0</GBN><IDX>1</IDX><SHCODE>035720</SHCODE><PRC>50100</PRC><QTY>3</QTY></PKT>",
                   "notify <PKT><GBN>0</GBN><IDX>3</IDX><SHCODE>005930</SHCODE><PRC>69000</PRC></PKT>",
                   "notify <PKT><GBN>0</GBN><IDX>9</IDX><SHCODE>005930</SHCODE><QTY>3</QTY><ORDGB>2</ORDGB></PKT>"}));
     EXPECT_TRUE(engine.Packets().empty());

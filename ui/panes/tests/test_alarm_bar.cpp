@@ -159,5 +159,75 @@ TEST_F(AlarmBar, TheViewsSelectionEnterOnRegisterAndTheHelpPage)
     EXPECT_FALSE(opener.requests()[1].opened);
 }
 
+// Tab as the keyboard gives it: the press and then the release, each to the widget that has the
+// focus at that moment.
+TEST_F(AlarmBar, TabMovesFromEachPriceBoxToTheNextStop)
+{
+    Connect();
+    ovp::test::Offscreen<CAlarmTopReg> bar(Link());
+    bar->SelectStock(u"005930");
+    struct Case {
+        int from;
+        QWidget* expected;
+    };
+    const Case cases[] = {{0, bar->PriceBox(1)}, {1, bar->RegisterButton()}};
+    for (const auto& c : cases) {
+        bar->PriceBox(c.from)->setFocus();
+        ASSERT_EQ(bar->focusWidget(), bar->PriceBox(c.from));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(bar->focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(bar->focusWidget(), &release);
+        EXPECT_EQ(bar->focusWidget(), c.expected) << "Tab from price box " << c.from;
+    }
+}
+
+// What does not fit a price is refused in words, the box left as it was and nothing sent: a
+// typed price past the relay's 32-bit field, a step below 0 or past the largest price.
+TEST_F(AlarmBar, PricesThatDoNotFitAreRefusedInWords)
+{
+    Connect();
+    ovp::test::Offscreen<CAlarmTopReg> bar(Link());
+    std::vector<std::u16string> logs;
+    bar->log = [&](int, const std::u16string& text) { logs.push_back(text); };
+    bar->SelectStock(u"005930");
+    const std::u16string tooLarge = u"알람가는 2,147,483,647원보다 크게 설정할 수 없습니다.";
+    const std::u16string negative = u"알람가는 0원보다 작게 설정할 수 없습니다.";
+    struct Case {
+        const char* first;
+        const char* second;
+        int step;  // 0: register; 1 up, -1 down on the first box
+        std::u16string said;
+    };
+    const Case cases[] = {
+        {"3,000,000,000", "", 0, tooLarge},
+        {"10,000", "2,147,483,648", 0, tooLarge},
+        {"0", "", -1, negative},
+        {"", "", -1, negative},
+        {"2,147,483,647", "", 1, tooLarge},
+        {"9,999,999,999", "", -1, tooLarge},
+    };
+    for (const auto& c : cases) {
+        logs.clear();
+        bar->PriceBox(0)->setText(QString::fromUtf8(c.first));
+        bar->PriceBox(1)->setText(QString::fromUtf8(c.second));
+        if (c.step == 0)
+            bar.Send(ov::WM_COMMAND, CAlarmTopReg::kRegister);
+        else
+            bar->StepPrice(0, c.step > 0);
+        EXPECT_EQ(logs, std::vector<std::u16string>{c.said}) << c.first << " " << c.second << " step " << c.step;
+        EXPECT_EQ(bar->PriceBox(0)->text(), QString::fromUtf8(c.first));
+        EXPECT_EQ(bar->PriceBox(1)->text(), QString::fromUtf8(c.second));
+    }
+    ovp::test::ServeFor(50ms);
+    EXPECT_TRUE(Received(3010).empty());
+    // The largest price itself still goes out.
+    bar->PriceBox(0)->setText(QStringLiteral("2,147,483,000"));
+    bar->PriceBox(1)->clear();
+    bar.Send(ov::WM_COMMAND, CAlarmTopReg::kRegister);
+    ASSERT_TRUE(WaitReceived(3010, 1));
+    EXPECT_NE(Received(3010).front().find("<PRC>2147483000</PRC><PRC1>0</PRC1>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ovui::test

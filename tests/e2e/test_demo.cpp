@@ -1,0 +1,164 @@
+// The demo as a new user meets it: scripts/demo-chain, the start-up scripts/demo runs after its
+// build, starts ovsim and OV2 from the programs of this build (in a folder of their own, on ports
+// of their own, under Xvfb), and the user types the README's words into the engine's login window
+// with the keyboard (xdotool): the broker login, then the account page. The engine reports its
+// login to OV2, the index pane shows the market's index, the scripted stop-loss sells the held
+// shares and OV2 announces the sell fill; nothing the user did not cause shows as an error.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <optional>
+#include <regex>
+
+#include "tests/e2e/E2eSupport.h"
+
+namespace {
+
+using namespace e2e;
+
+// A loopback port nothing listens on now.
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+class Demo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = Bin() / ".." / "e2e-tmp" / ("Demo-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        folder = fs::canonical(folder);
+        for (const char* program : {"OV2", "OVE1", "ovsim"})
+            fs::create_hard_link(Bin() / program, folder / program);
+        for (const char* lib : {"libovplatform.so", "libovhtml.so", "libOVCommDEC.so", "libVexaAPI.so",
+                                "libCyphaneS.so", "libSKCommIF.so"})
+            fs::create_symlink(Bin() / lib, folder / lib);
+    }
+    void TearDown() override
+    {
+        demo.reset();
+        EndStartedEngines();
+        xvfb.reset();
+        fs::remove_all(folder);
+    }
+
+    // xdotool on the test's display; its output.
+    std::optional<std::string> Xdo(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", display);
+        p.setProcessEnvironment(e);
+        p.start("xdotool", args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return std::nullopt;
+        return p.readAllStandardOutput().toStdString();
+    }
+    // The engine's visible window on the display, once the engine has published its frame.
+    QString EngineWindow()
+    {
+        for (const auto& w : ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {}))
+            if (auto ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(w.hwnd.pid())}))
+                if (const auto first = QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts); !first.empty())
+                    return first.front();
+        return {};
+    }
+    // A click into the field at (x, y) of the engine's window, what it held selected, then the
+    // text typed over it and, when asked, Enter (xdotool's "type" takes the rest of its line).
+    bool TypeInto(const QString& window, int x, int y, const QString& text, bool enter = false)
+    {
+        const QString at[] = {QString::number(x), QString::number(y)};
+        return Xdo({"windowfocus", window}) &&
+               Xdo({"mousemove", "--window", window, at[0], at[1], "click", "1", "sleep", "0.2", "key", "ctrl+a"}) &&
+               Xdo({"type", "--delay", "30", text}) && (!enter || Xdo({"key", "Return"}));
+    }
+
+    fs::path folder;
+    std::unique_ptr<Xvfb> xvfb;
+    QString display;
+    std::unique_ptr<Ov2> demo;
+};
+
+TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAnnounced)
+{
+    xvfb = std::make_unique<Xvfb>();
+    ASSERT_TRUE(xvfb->Ready()) << "Xvfb did not start";
+    display = xvfb->Display();
+    const fs::path shot = ScreenshotFile(folder, "demo-logged-in.png");
+    const fs::path src = std::getenv("OV_SOURCE_DIR");
+    // The screenshot 7 s after the engine's login: the index pane steps every 5 s.
+    demo = std::make_unique<Ov2>(
+        folder / "demo.stderr",
+        std::vector<std::string>{"/usr/bin/setsid", "bash", (src / "scripts/demo-chain").string(), folder.string()},
+        std::vector<std::pair<QString, QString>>{
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"DISPLAY", display},
+            {"HOME", QString::fromStdString((folder / "home").string())},
+            {"XDG_DATA_HOME", QString::fromStdString((folder / "home/data").string())},
+            {"RELAY_PORT", QString::number(FreePort())},
+            {"BROKER_PORT", QString::number(FreePort())},
+            {"BROKER_RT_PORT", QString::number(FreePort())},
+            {"WEB_PORT", QString::number(FreePort())},
+            {"OV2_SCREENSHOT", QString::fromStdString(shot.string())},
+            {"OV2_SCREENSHOT_MS", "7000"}});
+    const auto log = [&] { return demo->Log(); };
+    ASSERT_TRUE(demo->WaitSaid("log 4 오르반트레이더 로그인 성공", 60s)) << log();
+    // The engine OV2 started waits on its login page; OV2 asks it for its login meanwhile.
+    QString window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = EngineWindow()).isEmpty(); }, 60s)) << log();
+    ASSERT_TRUE(demo->WaitSaid("1001 sent to the engine", 30s)) << log();
+
+    // The login page: ID, password, certificate password, Enter. The page fills itself from the
+    // saved settings (none) a moment after it shows, so the login is typed again until the
+    // broker took it.
+    const auto brokerLogin = [&] { return demo->Said("log 2 증권사 API 와 연결이 되었습니다."); };
+    for (int attempt = 0; attempt < 5 && !brokerLogin(); ++attempt) {
+        ASSERT_TRUE(TypeInto(window, 243, 169, "demo0001"));
+        ASSERT_TRUE(TypeInto(window, 243, 198, "demo1234"));
+        ASSERT_TRUE(TypeInto(window, 243, 226, "certpw12", true));
+        WaitUntil(brokerLogin, 15s);
+    }
+    ASSERT_TRUE(brokerLogin()) << log();
+    // The account page: the first account is chosen; its password (the demo's broker takes any)
+    // and Enter.
+    const auto reported = [&] { return demo->Said("log 2 오르반트레이더를 시작합니다."); };
+    for (int attempt = 0; attempt < 5 && !reported(); ++attempt) {
+        ASSERT_TRUE(TypeInto(window, 254, 237, "0000", true));
+        WaitUntil(reported, 15s);
+    }
+    ASSERT_TRUE(reported()) << "the engine did not report its login to OV2\n" << log();
+
+    // The index pane shows the market's index.
+    ASSERT_TRUE(demo->WaitSaid("screenshot saved", 60s)) << log();
+    const QImage view = ViewOf(QImage(QString::fromStdString(shot.string())));
+    ASSERT_FALSE(view.isNull());
+    EXPECT_GT(IndexPaneInk(view), 150) << "the index pane drew no text";
+
+    // The scripted quotes pass the stop line within a minute: the engine sells the 35 held
+    // shares at the market, ovsim fills the sell and OV2 tells it as a sell fill.
+    ASSERT_TRUE(demo->WaitSaid("log 1 [매도체결] 삼성전자 , ", 150s)) << log();
+    EXPECT_FALSE(demo->Said("[매수체결]")) << log();
+    // The engine's own requests are answered: the server-time query, which it sends about every
+    // 30 s and hands back to OV2 once answered, and the lists it asks again after the fill. No
+    // broker error reached the log strip.
+    EXPECT_TRUE(demo->WaitSaid("engine packet 999", 60s)) << log();
+    const std::string lines = log();
+    EXPECT_EQ(lines.find("등록되지 않은 TR"), std::string::npos) << lines;
+    EXPECT_FALSE(std::regex_search(lines, std::regex(R"(log \d+ \[\d{5}\])"))) << "a broker message\n" << lines;
+}
+
+}  // namespace

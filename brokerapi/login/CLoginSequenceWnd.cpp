@@ -141,6 +141,12 @@ void CLoginSequenceWnd::ArmWatchdog()
     ovp::SetTimer(handle(), kWatchdogTimer, 1000);
 }
 
+CLoginSequenceWnd::QuestionOpen::~QuestionOpen()
+{
+    if (--w_.questionsOpen_ == 0 && w_.running_)
+        w_.ArmWatchdog();
+}
+
 ovp::LRESULT CLoginSequenceWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     // Replies come at the caller's message base, chosen at run time, in the library's public reply
@@ -159,7 +165,7 @@ ovp::LRESULT CLoginSequenceWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ov
         })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
-                     if (id == kWatchdogTimer && running_ && ovp::TickMs() >= deadline_) {
+                     if (id == kWatchdogTimer && running_ && questionsOpen_ == 0 && ovp::TickMs() >= deadline_) {
                          // The server never answered a step: the login cannot hang for ever.
                          char text[160];
                          std::snprintf(text, sizeof text, "[%5d] %s", -4, ApiErrors::Text(-4).c_str());
@@ -431,6 +437,7 @@ void CLoginSequenceWnd::OnVersion(std::string_view data)
         if (OnDesktopThread()) {
             CNoticeDlg dlg(CNoticeDlg::Version);
             dlg.setText(ovp::Cp949ToUtf8(r.third));
+            QuestionOpen asking(*this);
             ovp::CurrentDialogService().runModal(dlg);
         }
         return EndUtf8("8007", "최신 버전을 사용하시기 바랍니다.");
@@ -470,6 +477,7 @@ void CLoginSequenceWnd::OnSessionCount(std::string_view data)
             int answer = ovp::IDCANCEL;
             if (OnDesktopThread()) {
                 CSessionListDlg dlg(data, sessionLimit, handle());
+                QuestionOpen asking(*this);
                 answer = ovp::CurrentDialogService().runModal(dlg);
             }
             if (answer != ovp::IDOK)
@@ -637,6 +645,7 @@ void CLoginSequenceWnd::OnLoginReply(std::string_view data)
     case 'Z': {
         if (LoginIni::Read().passNoDlg == 1)
             return RequestCertLogin('1', {});
+        QuestionOpen asking(*this);
         const int answer = ovp::CurrentDialogService().messageBox(
             nullptr,
             QString::fromUtf8("공인인증 절차를 수행할 수 없습니다.\n공인인증을 사용하지 않고 진행을 계속하시겠습니까?"),
@@ -716,7 +725,12 @@ void CLoginSequenceWnd::SelectAndSign()
         return EndUtf8("2006", kCertInitFailed);
     }
     const LoginSession& l = Login();
-    const int sel = cert.SelectCertificate(certDn_, l.userId, l.certPassword);
+    // The choice and the password prompt wait for the user.
+    int sel = 0;
+    {
+        QuestionOpen asking(*this);
+        sel = cert.SelectCertificate(certDn_, l.userId, l.certPassword);
+    }
     switch (sel) {
     case 0:
         break;
@@ -739,7 +753,12 @@ void CLoginSequenceWnd::SelectAndSign()
         return EndUtf8("2999", "공인인증 과정에서 실패하였습니다.");
     }
     std::string signature;
-    switch (cert.SignUserId(signature)) {
+    int signed_ = 0;
+    {
+        QuestionOpen asking(*this);
+        signed_ = cert.SignUserId(signature);
+    }
+    switch (signed_) {
     case 0:
         return RequestCertLogin('3', signature);
     case -1:
@@ -920,6 +939,7 @@ void CLoginSequenceWnd::ShowCertErrorDialog(int type)
 {
     if (!options_.showCertDialogs || !OnDesktopThread())
         return;
+    QuestionOpen asking(*this);
     CCertErrorDlg::Show(type, wrongPasswordCount_, gate_.settings().file());
 }
 

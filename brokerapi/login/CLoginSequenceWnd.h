@@ -121,6 +121,19 @@ private:
     void EndUtf8(const char* code, const char* utf8Text);
     void ArmWatchdog();
     void ReleaseStepSlots();
+    // While the chain waits for the user's answer (a box, the session list, the notice, the
+    // certificate choice) the watchdog is paused: the user's time is not the server's. When the
+    // question closes the step gets its full time again.
+    class QuestionOpen {
+    public:
+        explicit QuestionOpen(CLoginSequenceWnd& w) : w_(w) { ++w_.questionsOpen_; }
+        ~QuestionOpen();
+        QuestionOpen(const QuestionOpen&) = delete;
+        QuestionOpen& operator=(const QuestionOpen&) = delete;
+
+    private:
+        CLoginSequenceWnd& w_;
+    };
 
     CCommGateWnd& gate_;
     Options options_;
@@ -140,6 +153,7 @@ private:
     SessionCloseList closeList_{};
     int closeIndex_ = 0;
     std::int64_t deadline_ = 0;
+    int questionsOpen_ = 0;
     std::optional<std::string> privateAddress_;  // Login.ini's address in place of the public one
 };
 

@@ -1,8 +1,10 @@
 #include "brokerapi/requests/ReplyAssembler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "brokerapi/ApiErrors.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 
@@ -36,7 +38,8 @@ void ReplyAssembler::OnPacket(ByteView inner)
     RenameOrder(slot.trCode);
     switch (char(inner[4])) {
     case 'E':
-        OnData(id, inner);
+        if (slot.state != RequestSlot::kFailed)
+            OnData(id, inner);
         break;
     case 'F':
         if (!(ovp::IsWindow(slot.window) && deliver_(slot.window, HNX_REPLY_RELEASE, ovp::LPARAM(id))))
@@ -133,9 +136,27 @@ bool ReplyAssembler::StartBlock(int id, ByteView inner, int fragment)
         b.form = kind == 'A' ? 1 : 2;
     else
         b.form = inner[kTrHeaderAt] == ' ' ? 2 : 1;
-    h->Append(inner.subspan(start));
+    if (!h->Append(inner.subspan(start))) {
+        Overflow(id);
+        return false;
+    }
     slot.blocks.push_back(std::move(h));
     return true;
+}
+
+void ReplyAssembler::Overflow(int id)
+{
+    // The caller hears of it as of any system error of its request; the slot is freed when the
+    // caller releases that message.
+    RequestSlot& slot = slots_[id];
+    slot.blocks.clear();
+    slot.state = RequestSlot::kFailed;
+    constexpr int kNoMemory = -20;
+    char code[8];
+    std::snprintf(code, sizeof code, "%5d", kNoMemory);
+    TrMessageBlock* b = messages_.Make(id, 1, code, ApiErrors::Text(kNoMemory), true, slot.generation);
+    if (!(ovp::IsWindow(slot.window) && deliver_(slot.window, HNX_REPLY_SYSERROR, reinterpret_cast<ovp::LPARAM>(b))))
+        ReleaseMessage(b);
 }
 
 void ReplyAssembler::OnData(int id, ByteView inner)
@@ -150,7 +171,8 @@ void ReplyAssembler::OnData(int id, ByteView inner)
         return;
     case 2:
         if ((slot.state == RequestSlot::kFirst || slot.state == RequestSlot::kMiddle) && !slot.blocks.empty()) {
-            slot.blocks.back()->Append(inner.subspan(kTrHeaderAt));
+            if (!slot.blocks.back()->Append(inner.subspan(kTrHeaderAt)))
+                return Overflow(id);
             slot.state = RequestSlot::kMiddle;
         }
         return;
@@ -158,8 +180,8 @@ void ReplyAssembler::OnData(int id, ByteView inner)
         if (slot.state == RequestSlot::kSent || slot.blocks.empty()) {
             if (!StartBlock(id, inner, 3))
                 return;
-        } else {
-            slot.blocks.back()->Append(inner.subspan(kTrHeaderAt));
+        } else if (!slot.blocks.back()->Append(inner.subspan(kTrHeaderAt))) {
+            return Overflow(id);
         }
         slot.state = RequestSlot::kLast;
         TrReplyBlock& b = slot.blocks.back()->block;

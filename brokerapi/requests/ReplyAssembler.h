@@ -29,6 +29,8 @@ private:
     void OnData(int id, ByteView inner);
     bool StartBlock(int id, ByteView inner, int fragment);
     void OnMessage(int id, char type, ByteView inner);
+    // A reply past RequestSlots::kMaxReplyBytes: dropped, and the request ends with a system error.
+    void Overflow(int id);
 
     RequestSlots& slots_;
     MessageBlocks& messages_;

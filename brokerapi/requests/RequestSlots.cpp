@@ -4,16 +4,18 @@
 
 namespace vexa {
 
-void ReplyHolder::Append(ByteView bytes)
+bool ReplyHolder::Append(ByteView bytes)
 {
     const std::size_t have = std::size_t(block.dataLength);
+    if (have + bytes.size() > RequestSlots::kMaxReplyBytes)
+        return false;
     const std::size_t need = have + bytes.size() + 1;
     if (!buffer || need > std::size_t(block.capacity)) {
         std::size_t cap = std::size_t(block.capacity);
         if (cap == 0)
             cap = RequestSlots::kBufferStep;
         while (cap < need)
-            cap += RequestSlots::kBufferStep;
+            cap *= 2;
         auto grown = std::make_unique<char[]>(cap);
         if (buffer && have)
             std::memcpy(grown.get(), buffer.get(), have);
@@ -25,6 +27,7 @@ void ReplyHolder::Append(ByteView bytes)
     block.dataLength = std::int32_t(have + bytes.size());
     buffer[std::size_t(block.dataLength)] = '\0';
     block.data = buffer.get();
+    return true;
 }
 
 int RequestSlots::Alloc()

@@ -20,12 +20,15 @@ namespace vexa {
 struct ReplyHolder {
     TrReplyBlock block{};
     std::unique_ptr<char[]> buffer;
-    // Appends and keeps a NUL after the data; the buffer grows in steps of 20480 bytes.
-    void Append(ByteView bytes);
+    // Appends and keeps a NUL after the data; the buffer starts at 20480 bytes and doubles, so a
+    // long reply is copied a few times, not once per fragment. False, with nothing appended, when
+    // the data would pass RequestSlots::kMaxReplyBytes.
+    bool Append(ByteView bytes);
 };
 
 struct RequestSlot {
-    enum State { kFree = 0, kSent = 1, kFirst = 2, kMiddle = 3, kLast = 4 };
+    // kFailed: the reply outgrew its cap; the rest of it is dropped until the slot is freed.
+    enum State { kFree = 0, kSent = 1, kFirst = 2, kMiddle = 3, kLast = 4, kFailed = 5 };
     ovp::Hwnd window{};
     std::int64_t sendTick = 0;
     int timeoutSeconds = 0;
@@ -43,6 +46,8 @@ public:
     static constexpr int kCount = 256;
     static constexpr std::size_t kMaxBlocks = 50;
     static constexpr int kBufferStep = 20480;
+    // No reply of the broker comes near this; a reply that never ends stops here.
+    static constexpr std::size_t kMaxReplyBytes = std::size_t(16) << 20;
 
     // The next free slot after the last one issued (wrapping), without marking it busy; -1 when
     // none is free.

@@ -5,8 +5,11 @@
 #include "brokerapi/VexaAPI.h"
 #include "brokerapi/login/AccountGetters.h"
 #include "platform/files/IniFile.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace vexa;
 using namespace vexa::test;
@@ -259,6 +262,54 @@ TEST_F(Login, AStepWithoutReplyTimesOut)
     const auto again = LoginAndWait();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->first, "0000");
+}
+
+// A user who takes longer than a step's time-out to answer the chain's question: like the real
+// box, this one runs its own event loop while the time passes, and then says yes.
+class SlowUser final : public ovp::DialogService {
+public:
+    SlowUser(ovp::ManualClock& clock, std::function<bool()> ended) : clock_(clock), ended_(std::move(ended)) {}
+    int messageBox(QWidget*, const QString&, const QString&, ovp::UINT) override
+    {
+        ++asked;
+        clock_.advance(5s);
+        // Long enough for the watchdog's one-second timer to look at the clock.
+        PumpUntil(ended_, 2500ms);
+        return ovp::IDYES;
+    }
+    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    int runModal(QWidget&) override { return ovp::IDCANCEL; }
+    void endModal(QWidget&, int) override {}
+    int asked = 0;
+
+private:
+    ovp::ManualClock& clock_;
+    std::function<bool()> ended_;
+};
+
+// The watchdog waits while the user answers a question of the chain: an answer given after the
+// step's time-out goes on with the login instead of ending it with "5201".
+TEST_F(Login, AQuestionAnsweredAfterTheStepTimeOutStillLogsIn)
+{
+    IssueCertificate();
+    SimBroker sim(SharedIdentity(), "127.0.0.2");
+    ASSERT_TRUE(sim.Start());
+    SimLoginSwitches s;
+    s.loginLetter = 'Y';  // no certificate: the chain asks whether to go on without one
+    sim.login.SetSwitches(s);
+    MakeManager();
+    ASSERT_TRUE(Connect("127.0.0.2", sim.server.requestPort()));
+    SlowUser user(clock_, [&] { return !results.empty(); });
+    ovp::SetDialogServiceForTesting(&user);
+    const auto result = LoginAndWait();
+    ovp::SetDialogServiceForTesting(nullptr);
+    EXPECT_EQ(user.asked, 1);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->first, "0000") << Cp949ToUtf8(result->second);
+    EXPECT_EQ(results.size(), 1u);
 }
 
 // What the certificate step gives for each state of the user's certificate in the kit.

@@ -2,6 +2,8 @@
 // and system-error frames, who frees what, and frames too short for what they claim dropped.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RequestTestSupport.h"
 
 using namespace vexa;
@@ -129,6 +131,40 @@ TEST_F(Replies, DataGrowingPastOneBufferMovesWithoutLoss)
     EXPECT_EQ(int(ReplyOf(data[0]).capacity), 40960);
     EXPECT_EQ(got.substr(19990, 20), std::string(10, 'd') + std::string(10, 'e'));
     EXPECT_EQ(got.substr(25000), "end");
+}
+
+// A reply that never ends: its buffer doubles (a long reply is copied a few times, not once per
+// fragment), and past the cap the request ends with a system error the caller can release; the
+// rest of the reply is dropped.
+TEST_F(Replies, AReplyThatNeverEndsStopsAtItsCapWithASystemError)
+{
+    ReplyHolder h;
+    std::set<const char*> buffers;
+    const std::string piece(20000, 'x');
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(h.Append(ByteView(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())));
+        const char* data = h.block.data;  // the block is packed
+        buffers.insert(data);
+    }
+    EXPECT_LE(buffers.size(), 10u);
+    EXPECT_EQ(h.block.dataLength, 4000000);
+
+    const std::string chunk(60000, 'y');
+    Feed(Frame(0x01, std::uint8_t(id), 'E', TrHeader("t1101", 'C', 0) + chunk));
+    const std::size_t frames = RequestSlots::kMaxReplyBytes / chunk.size() + 2;
+    for (std::size_t i = 0; i < frames; ++i)
+        Feed(Frame(0x02, std::uint8_t(id), 'E', chunk));
+    Feed(Frame(0x03, std::uint8_t(id), 'E', "end"));
+    EXPECT_TRUE(Data().empty());
+    auto errors = Replies_(HNX_REPLY_SYSERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    const TrMessageBlock& q = MessageOf(errors[0]);
+    EXPECT_EQ(int(q.requestId), id);
+    EXPECT_EQ(std::string(q.code), "  -20");
+    EXPECT_EQ(int(q.systemError), 1);
+    EXPECT_EQ(core->requestSlots()[id].state, RequestSlot::kFailed);
+    core->ReleaseMessageData(&q);
+    EXPECT_EQ(core->requestSlots()[id].state, RequestSlot::kFree);
 }
 
 TEST_F(Replies, MessagesAndSystemErrors)

@@ -203,7 +203,9 @@ void CChildView::ShowAccountPage()
         if (saved >= 0)
             accounts_->setCurrentIndex(saved);
     }
-    if (app_.Restart()) {
+    if (accountRefused_) {
+        FocusAccountPassword();
+    } else if (app_.Restart()) {
         accountPassword_->setText(Utf(ConfigText("RE_ACCTPWD")));
         OnAccount();
     } else {
@@ -214,6 +216,12 @@ void CChildView::ShowAccountPage()
         }
     }
     repaint();
+}
+
+void CChildView::AccountRefused()
+{
+    accountRefused_ = true;
+    app_.Config().RemoveTag("RE_ACCTPWD");
 }
 
 void CChildView::FocusAccountPassword()

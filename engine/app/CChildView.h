@@ -51,6 +51,9 @@ public:
     void SetAccounts(const std::vector<std::string>& accounts);
     // Empties the account password and gives it the focus (a wrong account password).
     void FocusAccountPassword();
+    // The broker refused the account password: the page never submits a saved or restart password
+    // by itself again (each refusal counts towards locking the account); the user types it.
+    void AccountRefused();
     // Arms timer 10111: the fields are filled again from the configuration.
     void ArmFill(unsigned ms) { SetTimer(kTimerFill, ms); }
     // The broker refused the login: the login page fills again in 500 ms for a login by hand.
@@ -87,6 +90,7 @@ private:
     // A login went out and was not refused: a later fill (the relay's logon reply after a
     // reconnect, the creation's timer after the reply's) neither refills nor logs in again.
     bool loginSubmitted_ = false;
+    bool accountRefused_ = false;
     ov::COVEdit* userId_;
     ov::COVEdit* password_;
     ov::COVEdit* certPassword_;

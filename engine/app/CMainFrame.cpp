@@ -128,6 +128,8 @@ bool CMainFrame::CreateFrame()
     Core().onLoginViewRequest = [this](bool accountPage, bool focusPassword) {
         if (!accountPage && !focusPassword)
             return;
+        // Both come after the broker refused the account password.
+        view_->AccountRefused();
         BringBack();
         if (accountPage)
             view_->ShowAccountPage();

@@ -51,10 +51,13 @@ void PacketDispatcher::OnDataReply(const vexa::TrReplyBlock& reply)
     }
     PacketPtr p = std::move(it->second.packet);
     const std::string message = std::move(it->second.lastMessage);
+    // The reply answers the request sent under its id, whatever TR code the server wrote in it.
+    const std::string tr = std::move(it->second.trCode);
     requests_.erase(it);
     QueueRelease(id);
+    if (!p)
+        return;
 
-    const std::string tr(reply.trCode, strnlen(reply.trCode, sizeof reply.trCode));
     const ReplyBlock b(reply.data, reply.dataLength);
     if (tr == "t0424")
         OnHoldingsReply(std::move(p), b);
@@ -92,20 +95,30 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
         return;
     const std::string code(m->code, strnlen(m->code, sizeof m->code));
     const std::string text = m->text && m->textLength > 0 ? std::string(m->text) : std::string();
-    const int id = m->requestId;
+    // A local error of the library answers a request call that already returned it (and was
+    // handled there); its id names a slot that was never taken, which a later request may hold
+    // by now, so nothing kept under that id is touched.
+    bool local = false;
+    if (systemError)
+        if (auto due = localErrorsDue_.find(ov::ParseDecimalInt32(code)); due != localErrorsDue_.end()) {
+            localErrorsDue_.erase(due);
+            local = true;
+        }
+    const int id = local ? -1 : m->requestId;
     auto entry = requests_.find(id);
     if (entry != requests_.end()) {
         entry->second.lastMessage = text;
         // A refused request that is answered at its release carries the broker's words.
         if (entry->second.packet)
-            entry->second.packet->SetTag("R_MSG", text);
+            entry->second.packet->SetFreeTag("R_MSG", text);
     }
 
+    // The broker's words are free text: they must not add or end tags of the packet.
     auto notice = std::make_unique<Packet>(1004);
-    notice->AddTag("R_CODE", code);
+    notice->AddTag("R_CODE", Packet::FreeText(code));
     if (systemError)
         notice->AddTagInt64("FATAL", 1);
-    notice->AddTag("R_MSG", text);
+    notice->AddTag("R_MSG", Packet::FreeText(text));
 
     if (Contains(text, "비밀번호") && Contains(text, "오류")) {
         accountConfirmed = false;
@@ -120,7 +133,7 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
     } else if (Contains(text, "시간당 전송제한")) {
         // The hourly limit loses nothing: the request waits behind everything pending.
         if (PacketPtr p = Take(id))
-            pending_.Append(std::move(p));
+            Requeue(std::move(p));
     } else if (!Contains(text, "완료")) {
         host_.PostToUi(std::move(notice));
     }
@@ -152,8 +165,9 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
                 (prev->second->targetLine != h->targetLine || prev->second->stopLine != h->stopLine)) {
                 auto notice = std::make_unique<Packet>(1004);
                 notice->AddTag("R_CODE", AnsiText(h->holdingQty > prev->second->holdingQty ? "추가매수" : "전략설정"));
-                notice->AddTag("R_MSG", h->name + AnsiText(" 목표가 ") + FormatNumberWithCommas(h->targetLine) +
-                                            AnsiText(", 손절가 ") + FormatNumberWithCommas(h->stopLine));
+                notice->AddTag("R_MSG",
+                               Packet::FreeText(h->name + AnsiText(" 목표가 ") + FormatNumberWithCommas(h->targetLine) +
+                                                AnsiText(", 손절가 ") + FormatNumberWithCommas(h->stopLine)));
                 host_.PostToUi(std::move(notice));
             }
         }
@@ -242,7 +256,7 @@ void PacketDispatcher::OnOrdersReply(PacketPtr p, const ReplyBlock& b)
             }
             text += line;
         }
-        p->SetTag("DATA", text);
+        p->SetFreeTag("DATA", text);
     }
     host_.PostToUi(std::move(p));
 }

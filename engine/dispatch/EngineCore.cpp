@@ -42,6 +42,7 @@ void EngineCore::Stop()
 void EngineCore::Close()
 {
     Stop();
+    awake_.reset();
     std::lock_guard lock(parts_.engineMutex);
     if (closed_)
         return;
@@ -278,6 +279,33 @@ void EngineCore::OnAccountConfirmed(bool restart)
     if (!autoBuyTick_.isRunning())
         autoBuyTick_.start(1000, [this] { OnAutoBuyTick(); });
     StartClosingTimer();
+    // Asking logind waits on D-Bus: never under the engine mutex.
+    Post([this] { KeepAwake(); });
+}
+
+void EngineCore::KeepAwake()
+{
+    if (closed_)
+        return;
+    if (!awake_)
+        awake_ = std::make_unique<ovp::SleepInhibitor>(QStringLiteral("OVE1"),
+                                                       QString::fromUtf8("자동매매 중: 손절과 목표가 매도를 지킵니다"));
+    const auto before = awake_->state();
+    const auto now = awake_->Acquire();
+    if (now == before)
+        return;
+    switch (now) {
+    case ovp::SleepInhibitor::State::Blocking:
+        std::fprintf(stderr, "OVE1: the machine is kept awake while the engine trades (logind block lock)\n");
+        break;
+    case ovp::SleepInhibitor::State::Delaying:
+        std::fprintf(stderr, "OVE1: logind refused a block lock; a suspend is only delayed while the engine trades\n");
+        break;
+    default:
+        std::fprintf(stderr, "OVE1: no logind (%s): the machine may sleep while the engine trades\n",
+                     awake_->lastError().toUtf8().constData());
+        break;
+    }
 }
 
 void EngineCore::PostMessageBox(std::string text, std::string caption, unsigned type, bool accountPage,

@@ -16,6 +16,7 @@
 #include "engine/dispatch/PacketDispatcher.h"
 #include "engine/strategy/CStrategyManager.h"
 #include "platform/clock/PeriodicTimer.h"
+#include "platform/os/SleepInhibitor.h"
 
 namespace ove {
 
@@ -98,6 +99,8 @@ public:
 
 private:
     void Post(std::function<void()> work);
+    // While the engine trades the machine must not sleep: a sleeping machine runs no stop-loss.
+    void KeepAwake();
 
     Parts parts_;
     std::unique_ptr<CBrokerDll> ownBroker_;
@@ -111,6 +114,8 @@ private:
     std::mutex deferredLock_;
     std::deque<std::function<void()>> deferred_;
     bool closed_ = false;  // the library is gone: its late messages point at nothing
+    // Held from the account's confirmation (trading starts) until the close; main thread only.
+    std::unique_ptr<ovp::SleepInhibitor> awake_;
 };
 
 }  // namespace ove

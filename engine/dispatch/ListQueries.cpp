@@ -71,7 +71,8 @@ void PacketDispatcher::ReportHoldings(PacketPtr p)
                   static_cast<long long>(this->amounts[4]), static_cast<long long>(this->amounts[5]));
     p->SetTagInt64("IDX", 101);
     p->AddTag("DATA1", amounts);
-    p->AddTag("DATA", data);
+    // Names and texts in the lines come from the broker: free text.
+    p->AddTag("DATA", Packet::FreeText(data));
     host_.PostToUi(std::move(p));
 }
 

@@ -25,6 +25,9 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
         if (idx == 1 && p->GetTagInt64("AUTO", 0) == 1)
             if (auto* s = manager_.FindAutoBuy(static_cast<int>(p->GetTagInt64("SEQ", 0))))
                 s->pendingQty += static_cast<int>(p->GetTagInt64("QTY", 0));
+        if (idx == 1 && p->GetTagInt64("JONGA", 0) == 1)
+            if (auto* s = manager_.FindCloseBuy(static_cast<int>(p->GetTagInt64("SEQ", 0))))
+                s->buyInFlight = true;
         Issue(std::move(p), "CSPAT00600", block);
         break;
     }

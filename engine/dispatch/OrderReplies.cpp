@@ -64,7 +64,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
         // ERR as for any failed request: an order number of 0 must not read as an accepted order.
         Settle(*p);
         if (!message.empty())
-            p->SetTag("R_MSG", message);
+            p->SetFreeTag("R_MSG", message);
         p->SetTagInt64("ERR", 1);
         host_.PostToUi(std::move(p));
         return;
@@ -103,6 +103,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
             }
         } else if (p->GetTagInt64("JONGA", 0) == 1) {
             if (JONGASTG* s = manager_.FindCloseBuy(seq)) {
+                s->buyInFlight = false;
                 s->orderNo = orderNo;
                 PostBuyEvent(s->code, s->seq, "S", 0, qty, Int(*p, "PRC"));
                 s->skip = 1;

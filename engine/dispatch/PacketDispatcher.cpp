@@ -109,6 +109,13 @@ void PacketDispatcher::StartClosingPeriod()
 void PacketDispatcher::Issue(PacketPtr p, std::string_view trCode, const std::string& block)
 {
     const int id = broker_.Request(host_.FrameWindow(), trCode, block);
+    if (id < 0 && localErrorsDue_.size() < 1024)
+        localErrorsDue_.insert(id);
+    if (id == kRateLimited) {
+        // Nothing went out: the request waits its turn again.
+        Requeue(std::move(p));
+        return;
+    }
     if (id < 0) {
         Fail(std::move(p), "1");
         return;
@@ -125,8 +132,10 @@ void PacketDispatcher::Issue(PacketPtr p, std::string_view trCode, const std::st
         Fail(std::move(old), "TIMEOUT");
     }
     slot.packet = std::move(p);
+    slot.trCode = std::string(trCode);
     slot.sentAt = Now();
     slot.lastMessage.clear();
+    slot.timedOut = false;
 }
 
 void PacketDispatcher::Fail(PacketPtr p, std::string_view error, bool settle)
@@ -144,12 +153,58 @@ void PacketDispatcher::Fail(PacketPtr p, std::string_view error, bool settle)
     host_.PostToUi(std::move(p));
 }
 
-void PacketDispatcher::Settle(const Packet& p)
+namespace {
+
+bool IsOrder(const ov::EnginePacket& p)
+{
+    const auto idx = p.GetTagInt64("IDX", 0);
+    return p.GetGBN() == 1006 && idx >= 1 && idx <= 4;
+}
+
+bool IsRuleSell(const ov::EnginePacket& p)
+{
+    return p.GetGBN() == 1006 && p.GetTagInt64("IDX", 0) == 2 && p.GetTagInt64("MM", 0) == 1;
+}
+
+}  // namespace
+
+void PacketDispatcher::QueueHoldingsFirst()
+{
+    auto q = std::make_unique<Packet>(1003);
+    q->AddTagInt64("IDX", 101);
+    q->AddTagInt64("CALL", 1);
+    pending_.PushFront(std::move(q));
+}
+
+void PacketDispatcher::Requeue(PacketPtr p)
+{
+    Settle(*p, false);
+    pending_.Append(std::move(p));
+}
+
+void PacketDispatcher::OnOrderTimedOut(const Packet& p)
+{
+    if (p.GetTagInt64("IDX", 0) == 1 && p.GetTagInt64("JONGA", 0) == 1)
+        if (auto* s = manager_.FindCloseBuy(static_cast<int>(p.GetTagInt64("SEQ", 0))))
+            s->buyInFlight = false;
+    if (IsRuleSell(p))
+        QueueHoldingsFirst();
+    auto told = std::make_unique<Packet>(p.GetText());
+    told->AddTag("ERR", "TIMEOUT");
+    host_.PostToUi(std::move(told));
+}
+
+void PacketDispatcher::Settle(const Packet& p, bool rearm)
 {
     if (p.GetGBN() != 1006)
         return;
     const auto idx = p.GetTagInt64("IDX", 0);
     const int seq = static_cast<int>(p.GetTagInt64("SEQ", 0));
+    if (rearm && IsRuleSell(p))
+        QueueHoldingsFirst();
+    if (idx == 1 && p.GetTagInt64("JONGA", 0) == 1)
+        if (auto* s = manager_.FindCloseBuy(seq))
+            s->buyInFlight = false;
     if (idx == 8) {
         if (p.GetTagInt64("AUTO", 0) == 1)
             if (auto* s = manager_.FindAutoBuy(seq))
@@ -196,7 +251,14 @@ void PacketDispatcher::SweepTimedOut()
 {
     const std::int64_t now = Now();
     for (auto it = requests_.begin(); it != requests_.end();) {
-        if (now - it->second.sentAt < kRequestTimeoutMs) {
+        if (now - it->second.sentAt < kRequestTimeoutMs || it->second.timedOut) {
+            ++it;
+            continue;
+        }
+        if (it->second.packet && IsOrder(*it->second.packet)) {
+            // The broker may accept it yet: its acceptance is booked when it comes.
+            it->second.timedOut = true;
+            OnOrderTimedOut(*it->second.packet);
             ++it;
             continue;
         }

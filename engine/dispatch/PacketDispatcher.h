@@ -35,8 +35,11 @@ public:
     using Packet = ov::EnginePacket;
     using PacketPtr = std::unique_ptr<Packet>;
     using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
-    // A request the broker has not answered within this time is answered with ERR "TIMEOUT".
+    // A request the broker has not answered within this time is answered with ERR "TIMEOUT". An
+    // order keeps its place in the request map after that: the broker may still accept it.
     static constexpr std::int64_t kRequestTimeoutMs = 30000;
+    // The library's result for a request refused by its per-period limit.
+    static constexpr int kRateLimited = -21;
 
     PacketDispatcher(EngineHost& host, BrokerApi& broker, CStrategyManager& manager, PendingQueryList& pending,
                      Clock clock = {});
@@ -70,16 +73,27 @@ public:
 private:
     struct Request {
         PacketPtr packet;
+        std::string trCode;  // what was asked: the reply is read as the answer to this
         std::int64_t sentAt = 0;
         std::string lastMessage;  // the broker's last message text for this request
+        bool timedOut = false;    // an order whose sender was already told "TIMEOUT"
     };
 
     // --- issuing ---
     void Issue(PacketPtr packet, std::string_view trCode, const std::string& block);
     // Answers the packet with ERR; `settle` undoes what its strategy counted when it was issued.
     void Fail(PacketPtr packet, std::string_view error, bool settle = true);
-    // A request ended without being carried out: undo what its strategy counted.
-    void Settle(const Packet& p);
+    // A request ended without being carried out: undo what its strategy counted. A refused rule
+    // sell also puts a holdings query first (`rearm`), so the rule re-arms from the broker's
+    // quantities instead of leaving the holding unprotected.
+    void Settle(const Packet& p, bool rearm = true);
+    // An order the broker has not answered in time: the sender hears "TIMEOUT", but nothing it
+    // counted is undone, since the broker may still accept it.
+    void OnOrderTimedOut(const Packet& p);
+    // Puts the request back at the end of the pending list after the library's per-period limit
+    // refused it, with its strategy's marks undone so that it counts once when sent again.
+    void Requeue(PacketPtr p);
+    void QueueHoldingsFirst();
     PacketPtr Take(int requestId);
     void QueueRelease(int requestId);
     std::int64_t Now() const;
@@ -118,6 +132,9 @@ private:
     // Ids whose release is already queued (or owned by a system-error message), so the library's
     // own release notice does not release them a second time.
     std::set<int> released_;
+    // The library's local errors still to come: each negative result of a request call is also
+    // posted as a system-error message, whose id names a slot that was never taken.
+    std::multiset<int> localErrorsDue_;
 };
 
 }  // namespace ove

@@ -12,6 +12,19 @@ void PacketDispatcher::OnLogonReply(PacketPtr p)
     manager_.LoadAutoBuys(p->GetTag("AUTO"));
     manager_.LoadCloseBuys(p->GetTag("JONGA"));
     manager_.LoadTradeLog(p->GetTag("MMLOG"));
+    // Reloading the rules unlinked every holding and the quotes are gone: without a relink the
+    // stop-loss and target checks would skip every holding until the next holdings query, which
+    // only the user interface asks for. Relink them now and watch their stocks again, and the
+    // stocks the automatic buys wait for (feeds go to the broker once the account is confirmed;
+    // before that the account check's holdings query watches them).
+    for (auto& [key, h] : manager_.CurrentHoldings()) {
+        manager_.LinkSellRule(*h);
+        if (accountConfirmed)
+            AdviseStockRealData(h->code);
+    }
+    if (accountConfirmed)
+        for (const auto& s : manager_.AutoBuys())
+            AdviseStockRealData(s->code);
     // Expired close-price strategies are deleted at the relay server, which answers with a push.
     auto& closeBuys = manager_.CloseBuys();
     for (auto it = closeBuys.rbegin(); it != closeBuys.rend(); ++it) {

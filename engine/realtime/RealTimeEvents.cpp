@@ -100,15 +100,15 @@ void RealTimeEvents::OnRecord(std::string_view feed, std::string_view data)
 void RealTimeEvents::OnAccepted(const ReplyBlock& b)
 {
     auto p = EventPacket("SC0");
-    p->AddTag("SHCODE", StockCode(b, 297, 9));
-    p->AddTag("BNSTP", b.Text(634, 1));
-    p->AddTag("ORDGB", b.Text(245, 2));
+    p->AddTag("SHCODE", Packet::FreeText(StockCode(b, 297, 9)));
+    p->AddTag("BNSTP", Packet::FreeText(b.Text(634, 1)));
+    p->AddTag("ORDGB", Packet::FreeText(b.Text(245, 2)));
     p->AddTagInt64("ORDNO", b.Int(247, 10));
-    p->AddTag("HOCODE", b.Text(376, 2));
+    p->AddTag("HOCODE", Packet::FreeText(b.Text(376, 2)));
     p->AddTagInt64("QTY", b.Int64(346, 16));
     p->AddTagInt64("PRC", b.Int64(362, 13));
-    p->AddTag("MEDIA", b.Text(68, 2));
-    p->AddTag("LOANDT", b.Text(385, 8));
+    p->AddTag("MEDIA", Packet::FreeText(b.Text(68, 2)));
+    p->AddTag("LOANDT", Packet::FreeText(b.Text(385, 8)));
     dispatcher_.QueueRefresh();
     host_.PostToUi(std::move(p));
 }
@@ -138,7 +138,7 @@ void RealTimeEvents::OnFilled(const ReplyBlock& b)
     CCheData fill = ReadFill(b);
     if (const Packet* signal = manager_.Signal(fill.code))
         fill.name = signal->GetTag("HNAME");
-    p->AddTag("CHE", fill.ToText());
+    p->AddTag("CHE", Packet::FreeText(fill.ToText()));
     const int fillTime = ov::ParseDecimalInt32(b.Text(1035, 9));
 
     Packet report(5005);
@@ -153,7 +153,7 @@ void RealTimeEvents::OnFilled(const ReplyBlock& b)
         report.AddTag("MM_TP", entry.orderKind);
         report.AddTagInt64("MM_SEQ", entry.orderStrategyNo);
         report.AddTagInt64("ODRNO", entry.orderNo);
-        report.AddTag("DATA", entry.ToText());
+        report.AddTag("DATA", Packet::FreeText(entry.ToText()));
     } else {
         // An order placed outside this product is still reported, with the fixed text.
         report.AddTag("MM_TP", "0");
@@ -170,8 +170,8 @@ void RealTimeEvents::OnChanged(std::string_view feed, std::string_view data)
 {
     const ReplyBlock b(data);
     auto p = EventPacket(feed);
-    p->AddTag("SHCODE", StockCode(b, 547, 9));
-    p->AddTag("ORDGB", b.Text(686, 1));
+    p->AddTag("SHCODE", Packet::FreeText(StockCode(b, 547, 9)));
+    p->AddTag("ORDGB", Packet::FreeText(b.Text(686, 1)));
     if (feed == "SC4") {
         p->AddTagInt64("ORDNO", b.Int(372, 10));
         p->AddTagInt64("QTY", b.Int64(498, 16));
@@ -187,7 +187,7 @@ void RealTimeEvents::OnChanged(std::string_view feed, std::string_view data)
             p->AddTagInt64("PRC", b.Int64(408, 13));
         }
     }
-    p->AddTag("MEDIA", b.Text(68, 2));
+    p->AddTag("MEDIA", Packet::FreeText(b.Text(68, 2)));
     p->AddTag("DATA", DataText(data));
     host_.PostToUi(std::move(p));
     if (feed != "SC4")

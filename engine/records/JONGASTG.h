@@ -22,6 +22,7 @@ struct JONGASTG {
     int targetSplitBase = 0;  // TARGETBJ
     unsigned char skip = 0;
     bool queryInFlight = false;  // one orderable-quantity query at a time
+    bool buyInFlight = false;    // its buy is sent and not yet accepted, refused or timed out
     int orderNo = 0;             // ODRNO
     int orderPrice = 0;
     int orderQty = 0;

@@ -362,7 +362,8 @@ void CStrategyManager::CheckCloseBuy()
         return;
     for (auto it = closeBuys_.rbegin(); it != closeBuys_.rend(); ++it) {
         JONGASTG& s = **it;
-        if (s.skip == 1 || s.endDate < today_ || s.startDate > today_)
+        // A buy on its way counts as placed: a reply slower than one tick must not buy again.
+        if (s.skip == 1 || s.buyInFlight || s.endDate < today_ || s.startDate > today_)
             continue;
         const ov::CPKT* q = Quote(s.code);
         if (!q || q->code != s.code || q->price <= 0 || q->open <= 0)

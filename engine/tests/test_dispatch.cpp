@@ -594,5 +594,177 @@ TEST(OrderReplies, ManualSellMessageShowsThePriceAsSent)
     EXPECT_EQ(r.manager.TradeLog().at(10)->basePrice, 60000);
 }
 
+// --- orders the broker answers late, refuses or limits ---
+
+const char* kAutoBuy10 =
+    "<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>10</QTY><UNITQTY>10</UNITQTY></PKT>";
+const char* kAutoQuery = "<PKT><GBN>1006</GBN><IDX>8</IDX><AUTO>1</AUTO><SEQ>7</SEQ><SHCODE>005930</SHCODE></PKT>";
+const char* kRuleSell = "<PKT><GBN>1006</GBN><MM>1</MM><STEP>CUT</STEP><IDX>2</IDX><QTY>35</QTY><SINCODE>000</"
+                        "SINCODE><LOANDT>0</LOANDT><HOCODE>03</HOCODE><SHCODE>005930</SHCODE></PKT>";
+
+int Requests(const Rig& r, const std::string& tr)
+{
+    int n = 0;
+    for (const auto& q : r.broker.requests)
+        n += q.tr == tr;
+    return n;
+}
+
+// An order the broker accepts after the engine's time-out: the user hears "TIMEOUT", but the
+// order still counts, its acceptance is booked and its sell rule registered, and the strategy
+// does not buy its quantity a second time.
+TEST(OrderReplies, AnOrderAcceptedAfterItsTimeoutIsBookedAndNotOrderedAgain)
+{
+    Rig r;
+    r.Dispatch(kAutoBuy10);
+    r.Dispatch(kAutoQuery);
+    r.Answer("CSPBQ00200", Reply(640).Num(623, 16, 1000).Data());
+    ASSERT_EQ(r.broker.requests.back().tr, "CSPAT00600");
+    const int buyId = r.broker.requests.back().id;
+    r.host.toUi.clear();
+
+    r.now += PacketDispatcher::kRequestTimeoutMs;
+    r.d.SweepTimedOut();
+    ASSERT_EQ(r.host.toUi.size(), 1u);
+    EXPECT_EQ(r.LastUi().GetTag("ERR"), "TIMEOUT");
+    EXPECT_EQ(r.LastUi().GetTag("AUTO"), "1");
+    r.now += PacketDispatcher::kRequestTimeoutMs;
+    r.d.SweepTimedOut();
+    EXPECT_EQ(r.host.toUi.size(), 1u);  // told once
+
+    // The next check finds the quantity on its way: no second buy.
+    r.Dispatch(kAutoQuery);
+    r.Answer("CSPBQ00200", Reply(640).Num(623, 16, 1000).Data());
+    EXPECT_EQ(Requests(r, "CSPAT00600"), 1);
+
+    r.Answer("CSPAT00600", Reply(203).Num(193, 10, 900).Data(), buyId);
+    const AUTOSTG& s = *r.manager.FindAutoBuy(7);
+    EXPECT_EQ(s.boughtQty, 10);
+    EXPECT_EQ(s.pendingQty, 0);
+    EXPECT_EQ(r.manager.TradeLog().count(900), 1u);
+    EXPECT_EQ(r.LastUi().GetTag("ORDNO"), "900");
+    bool rule = false;
+    for (const auto& p : r.host.toRelay)
+        rule = rule || (p.GetTag("IDX") == "5" && p.GetTag("PROC") == "1" && p.GetTag("ODRNO") == "900");
+    EXPECT_TRUE(rule);
+}
+
+// A rule sell that is refused or times out leaves the holding unsold: a holdings query goes
+// first, so the rule re-arms from the broker's quantities (and nothing is resent blindly).
+TEST(OrderReplies, ARefusedOrTimedOutRuleSellAsksForTheHoldingsFirst)
+{
+    enum class End { NoOrderNumber, MessagesThenRelease, TimedOut, SystemError };
+    for (End end : {End::NoOrderNumber, End::MessagesThenRelease, End::TimedOut, End::SystemError}) {
+        Rig r;
+        r.Dispatch("<PKT><GBN>1003</GBN><IDX>103</IDX></PKT>");  // something already waiting
+        r.pending.Append(std::make_unique<ov::EnginePacket>("<PKT><GBN>2001</GBN><RES>CPRC</RES></PKT>"));
+        r.Dispatch(kRuleSell);
+        const int id = r.broker.requests.back().id;
+        switch (end) {
+        case End::NoOrderNumber:
+            r.Answer("CSPAT00600", Reply(203).Data(), id);
+            break;
+        case End::MessagesThenRelease:
+            r.Message(id, "02714", K("매도가능수량이 부족합니다"));
+            r.Release(id);
+            break;
+        case End::TimedOut:
+            r.now += PacketDispatcher::kRequestTimeoutMs;
+            r.d.SweepTimedOut();
+            break;
+        case End::SystemError:
+            r.Message(id, "09999", K("시스템 오류"), true);
+            break;
+        }
+        auto first = r.pending.TakeFront();
+        ASSERT_TRUE(first) << int(end);
+        EXPECT_EQ(first->GetGBN(), 1003) << int(end);
+        EXPECT_EQ(first->GetTag("IDX"), "101") << int(end);
+        EXPECT_EQ(first->GetTag("CALL"), "1") << int(end);
+        EXPECT_EQ(Requests(r, "CSPAT00600"), 1) << int(end);
+        EXPECT_TRUE(r.manager.TradeLog().empty()) << int(end);
+    }
+}
+
+// The library's per-period limit refuses a request before it leaves: the request waits its turn
+// again with its strategy's marks undone, and the limit's notice, which names a slot that was
+// never taken, leaves alone the request that holds that slot by now.
+TEST(OrderReplies, ARateLimitedRequestWaitsAgainAndCountsOnce)
+{
+    Rig r;
+    r.Dispatch(kAutoBuy10);
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>8</SEQ><SHCODE>035720</SHCODE><QTY>10</QTY><UNITQTY>4</"
+               "UNITQTY></PKT>");
+    r.pending.Clear();  // the stocks' first quotes
+    r.Dispatch("<PKT><GBN>1006</GBN><IDX>8</IDX><AUTO>1</AUTO><SEQ>8</SEQ><SHCODE>035720</SHCODE></PKT>");
+    r.Answer("CSPBQ00200", Reply(640).Num(623, 16, 1000).Data());
+    // Strategy 7 asks while the limit holds: refused, the slot the library looked at stays free.
+    r.broker.failWith = PacketDispatcher::kRateLimited;
+    r.Dispatch(kAutoQuery);
+    r.broker.failWith = 0;
+    EXPECT_FALSE(r.manager.FindAutoBuy(7)->queryInFlight);
+    ASSERT_EQ(r.pending.Size(), 1u);
+    // Strategy 8's buy takes that slot; then the limit's notice for the slot arrives.
+    r.Dispatch("<PKT><GBN>1006</GBN><IDX>1</IDX><AUTO>1</AUTO><SEQ>8</SEQ><SHCODE>035720</SHCODE><QTY>4</QTY><PRC>0</"
+               "PRC><HOCODE>03</HOCODE></PKT>");
+    const int buyId = r.broker.requests.back().id;
+    r.Message(buyId, "  -21", K("TR의 시간당 전송제한에 걸렸습니다."), true);
+    EXPECT_EQ(r.manager.FindAutoBuy(8)->pendingQty, 8);  // the reply's buy and this one, once each
+    EXPECT_EQ(r.pending.Size(), 1u);
+    r.Answer("CSPAT00600", Reply(203).Num(193, 10, 901).Data(), buyId);
+    EXPECT_EQ(r.manager.FindAutoBuy(8)->boughtQty, 4);
+    EXPECT_EQ(r.manager.TradeLog().count(901), 1u);
+
+    // The waiting query goes out when its turn comes, and its reply buys.
+    r.d.DispatchPacket(r.pending.TakeFront());
+    ASSERT_EQ(r.broker.requests.back().tr, "CSPBQ00200");
+    r.Answer("CSPBQ00200", Reply(640).Num(623, 16, 1000).Data());
+    EXPECT_EQ(r.broker.requests.back().tr, "CSPAT00600");
+    EXPECT_EQ(r.manager.FindAutoBuy(7)->pendingQty, 10);
+
+    // The broker's own limit notice for a buy in flight: the buy waits again and counts once.
+    const int limitedId = r.broker.requests.back().id;
+    r.Message(limitedId, "00009", K("해당TR은 시간당 전송제한에 걸렸습니다"));
+    EXPECT_EQ(r.manager.FindAutoBuy(7)->pendingQty, 0);
+    r.d.DispatchPacket(r.pending.TakeFront());
+    EXPECT_EQ(r.manager.FindAutoBuy(7)->pendingQty, 10);
+    EXPECT_EQ(Requests(r, "CSPAT00600"), 4);
+}
+
+// A reply is the answer to the request sent under its id, whatever TR code the server wrote.
+TEST(BrokerReplies, AReplyIsReadAsTheAnswerToItsRequest)
+{
+    Rig r;
+    r.Dispatch(kBuy);
+    r.Answer("t0425", Reply(203).Num(193, 10, 12345).Data());
+    EXPECT_EQ(r.LastUi().GetTag("ORDNO"), "12345");
+    EXPECT_EQ(r.manager.TradeLog().count(12345), 1u);
+
+    // Holdings asked, an order number's reply code written: no order is booked from it.
+    r.Dispatch("<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>");
+    r.Answer("CSPAT00600", Reply(203).Num(193, 10, 777).Data());
+    EXPECT_EQ(r.manager.TradeLog().count(777), 0u);
+}
+
+// Texts of the broker cannot add or end tags of the packets that carry them.
+TEST(BrokerReplies, BrokerTextsCannotAddTags)
+{
+    const std::string evil = "</R_MSG><FATAL>1</FATAL><R_MSG>";
+    Rig r;
+    r.Dispatch("<PKT><GBN>1003</GBN><IDX>112</IDX></PKT>");
+    r.Message(0, "00001", evil);
+    ASSERT_FALSE(r.host.toUi.empty());
+    EXPECT_EQ(r.LastUi().GetTag("FATAL"), "");
+    EXPECT_EQ(r.LastUi().GetTag("R_MSG"), ov::EnginePacket::FreeText(evil));
+
+    // An order refused with such words.
+    r.Dispatch(kBuy);
+    const int id = r.broker.requests.back().id;
+    r.Message(id, "02714", "</PKT><ERR>0</ERR>");
+    r.Answer("CSPAT00600", Reply(203).Data(), id);
+    EXPECT_EQ(r.LastUi().GetTag("ERR"), "1");
+    EXPECT_EQ(r.LastUi().GetTag("R_MSG"), ov::EnginePacket::FreeText("</PKT><ERR>0</ERR>"));
+}
+
 }  // namespace
 }  // namespace ove

@@ -244,6 +244,33 @@ TEST_F(LoginView, AccountPageChoosesTheSavedAccountAndSubmitsASavedPassword)
     }
 }
 
+// A restart's (or a saved) account password the broker refused is not submitted again after the
+// box: each submit of a wrong password counts towards locking the account, so the user types it.
+TEST_F(LoginView, ARefusedAccountPasswordIsNotSubmittedAgainByItself)
+{
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "saved");
+        (*frame)->submits.clear();
+        Make("<ACCT>55501012346</ACCT><ACCTPWD>1111</ACCTPWD><RE_ACCTPWD>2222</RE_ACCTPWD>", restart);
+        V().SetAccounts({"55501012345", "55501012346"});
+        V().ShowAccountPage();
+        ASSERT_EQ((*frame)->submits.size(), 1u);
+        // The refusal's box is answered: the frame shows the account page again.
+        V().AccountRefused();
+        V().ShowAccountPage();
+        V().ShowAccountPage();
+        EXPECT_EQ((*frame)->submits.size(), 1u);
+        EXPECT_TRUE(V().Edit(CChildView::IDC_ACCOUNT_PASSWORD).text().isEmpty());
+        EXPECT_EQ(app->Config().GetTag("RE_ACCTPWD"), "");
+        // What the user types goes.
+        V().Edit(CChildView::IDC_ACCOUNT_PASSWORD).setText("3333");
+        V().OnAccount();
+        ASSERT_EQ((*frame)->submits.size(), 2u);
+        EXPECT_EQ((*frame)->submits.back().second.GetTag("ACCTPWD"), "3333");
+        view.reset();
+    }
+}
+
 TEST_F(LoginView, EscAsksToExitAndEnterSubmitsTheVisiblePage)
 {
     Make("<OVE_ID>demo0001</OVE_ID><OVE_PWD>pw1</OVE_PWD><OVE_CERT>c1</OVE_CERT>");

@@ -170,6 +170,41 @@ TEST(RealTimeEvents, TheDataBlockCannotAddTags)
     EXPECT_EQ(rig.host.toUi[0].GetText().find('\0'), std::string::npos);
 }
 
+// The text fields of order events are the broker's free text: a "</PKT>" in the stock code or
+// a tag in the fill's fields cannot push the later tags out of the packet or add new ones.
+TEST(RealTimeEvents, TextFieldsCannotAddOrHideTags)
+{
+    RealTimeRig rig;
+    Reply sc0(700);
+    sc0.Put(68, "<X").Put(245, "01").Num(247, 10, 321).Put(297, "A</PKT>  ").Num(346, 16, 35).Num(362, 13, 70000);
+    sc0.Put(376, "00").Put(385, "</LOANDT").Put(634, "2");
+    rig.events.OnRecord("SC0", sc0.Data());
+    std::string fill = Fill(4711, 10, 70000);
+    fill.replace(68, 2, "<A");
+    fill.replace(686, 1, ">");
+    rig.events.OnRecord("SC1", fill);
+    Reply changed(700);
+    changed.Put(68, "<M").Put(547, "A</PKT>  ").Put(686, "<");
+    rig.events.OnRecord("SC2", changed.Data());
+
+    ASSERT_EQ(rig.host.toUi.size(), 3u);
+    const auto& a = rig.host.toUi[0];
+    EXPECT_EQ(a.GetTag("ORDNO"), "321");
+    EXPECT_EQ(a.GetTag("QTY"), "35");
+    EXPECT_EQ(a.GetTag("PRC"), "70000");
+    EXPECT_EQ(a.GetTag("LOANDT"), ov::EnginePacket::FreeText("</LOANDT"));
+    EXPECT_EQ(a.GetTag("MEDIA"), ov::EnginePacket::FreeText("<X"));
+    const std::string che = rig.host.toUi[1].GetTag("CHE");
+    EXPECT_EQ(che.find('<'), std::string::npos) << che;
+    EXPECT_EQ(che.find('>'), std::string::npos) << che;
+    EXPECT_EQ(rig.host.toUi[1].GetTag("RES"), "SC1");
+    const auto& c = rig.host.toUi[2];
+    EXPECT_EQ(c.GetTag("MEDIA"), ov::EnginePacket::FreeText("<M"));
+    EXPECT_NE(c.GetTag("DATA", "absent"), "absent");
+    for (const auto& p : rig.host.toUi)
+        EXPECT_EQ(p.GetText().find("</PKT>"), p.GetText().size() - 6) << p.GetText();
+}
+
 TEST(RealTimeEvents, ShortRecordsReadMissingFieldsAsZeroOrEmpty)
 {
     // Each record is cut in a fresh buffer of its own length, so a read past it is caught.

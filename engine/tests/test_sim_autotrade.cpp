@@ -2,6 +2,11 @@
 // in at ovsim's broker, whose order desk takes the orders, sends their acceptances and fills, and
 // moves prices by trade records. The periodic ticks are forced by the test (one call = one tick),
 // so what a tick does and what the next one does not are checked without waiting on a clock.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
 #include "engine/PriceHelpers.h"
 #include "engine/tests/InProcessEngineTest.h"
 #include "platform/text/Codepage.h"
@@ -25,7 +30,41 @@ protected:
         std::ofstream(dir / "broker/replies/CSPBQ00200.txt")
             << "kind=B\nmessage=00136 조회가 완료되었습니다.\ndata=" << data << "\n";
     }
-    void AttachToBroker() override { desk = std::make_unique<SimOrderDesk>(*script, *sim, 1001); }
+    void AttachToBroker() override
+    {
+        desk = std::make_unique<SimOrderDesk>(*script, *sim, 1001);
+        // A test may have the broker refuse new orders or hold its answers back (a slow broker);
+        // the rest goes to the desk.
+        auto deskOrder = script->onNewOrder;
+        script->onNewOrder = [this, deskOrder](const SimTrRequest& req, std::string& message, std::string& data) {
+            if (refuseOrders > 0) {
+                --refuseOrders;
+                ++refused;
+                message = SimBrokerScript::Utf8ToCp949("02714 주문가능수량이 부족합니다.");
+                return true;
+            }
+            {
+                std::unique_lock lock(gate);
+                ++ordersArrived;
+                opened.wait(lock, [&] { return !holdOrders; });
+            }
+            return deskOrder(req, message, data);
+        };
+    }
+    // The broker answers the new orders it holds back.
+    void OpenGate()
+    {
+        {
+            std::lock_guard lock(gate);
+            holdOrders = false;
+        }
+        opened.notify_all();
+    }
+    void TearDown() override
+    {
+        OpenGate();
+        InProcessEngineTest::TearDown();
+    }
     void DetachFromBroker() override { desk.reset(); }
 
     CStrategyManager& Manager() { return frame->Core().Manager(); }
@@ -150,7 +189,65 @@ protected:
         ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
     }
 
+    // The relay server drops the engine's session; the keep-alive tick connects again and the
+    // logon reply loads the member's rules.
+    void Reconnect()
+    {
+        {
+            std::lock_guard lock(frame->EngineMutex());
+            Manager().FindSellRule("005930", 0)->stopSold = -7;  // gone with the reload
+        }
+        relay->CloseSessions();
+        ASSERT_TRUE(test::PumpUntil([&] { return !frame->Relay().IsConnected(); }, 5s));
+        ovp::SendMessage(frame->handle(), ovp::WM_TIMER, CMainFrame::kTimerKeepAlive, 0);
+        ASSERT_TRUE(test::PumpUntil(
+            [&] {
+                std::lock_guard lock(frame->EngineMutex());
+                const MMSTG* r = Manager().FindSellRule("005930", 0);
+                return r && r->stopSold != -7;
+            },
+            5s));
+        // Its quote queries go first, so that the day's quotes are the last word.
+        ASSERT_TRUE(test::PumpUntil(
+            [&] {
+                frame->Core().OnDrainOne();
+                std::lock_guard lock(frame->EngineMutex());
+                return frame->Pending().Size() == 0 && frame->Core().Dispatcher().InFlight() == 0;
+            },
+            10s));
+    }
+    // The member adds a close-price buy `seq` of `qty` shares of 035720 for today.
+    void AddCloseBuyToday(int seq, int qty)
+    {
+        int today = 0;
+        {
+            std::lock_guard lock(frame->EngineMutex());
+            today = Manager().Today();
+        }
+        ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5004</GBN><PROC>1</PROC><SEQ>" + std::to_string(seq) +
+                                        "</SEQ><SHCODE>035720</SHCODE><ST>" + std::to_string(today) + "</ST><ED>" +
+                                        std::to_string(today) + "</ED><QTY>" + std::to_string(qty) + "</QTY></PKT>"),
+                  1);
+        ASSERT_TRUE(test::PumpUntil(
+            [&] {
+                std::lock_guard lock(frame->EngineMutex());
+                return Manager().FindCloseBuy(seq) != nullptr;
+            },
+            5s));
+    }
+
     std::unique_ptr<SimOrderDesk> desk;
+    std::atomic<int> refuseOrders{0};
+    std::atomic<int> refused{0};
+    std::mutex gate;
+    std::condition_variable opened;
+    bool holdOrders = false;
+    int ordersArrived = 0;
+    int OrdersArrived()
+    {
+        std::lock_guard lock(gate);
+        return ordersArrived;
+    }
 };
 
 TEST_F(AutoTrade, AQuoteUnderTheStopSellsTheHoldingOnTheNextTickAndOnlyOnce)
@@ -357,21 +454,7 @@ TEST_F(AutoTrade, AScriptedDayLosesNothing)
     // of status 42 asks for the open orders, the second runs the close-price check, which asks
     // for the orderable quantity and buys 3 shares at the price plus 1 % on the tick (51,000 ->
     // 51,510 -> 51,500); a status outside the closing period ends the pass.
-    int today = 0;
-    {
-        std::lock_guard lock(frame->EngineMutex());
-        today = Manager().Today();
-    }
-    ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5004</GBN><PROC>1</PROC><SEQ>41</SEQ><SHCODE>035720</SHCODE><ST>" +
-                                    std::to_string(today) + "</ST><ED>" + std::to_string(today) +
-                                    "</ED><QTY>3</QTY></PKT>"),
-              1);
-    ASSERT_TRUE(test::PumpUntil(
-        [&] {
-            std::lock_guard lock(frame->EngineMutex());
-            return Manager().FindCloseBuy(41) != nullptr;
-        },
-        5s));
+    AddCloseBuyToday(41, 3);
     {
         std::lock_guard lock(frame->EngineMutex());
         Manager().marketStatus = 42;
@@ -423,6 +506,207 @@ TEST_F(AutoTrade, AScriptedDayLosesNothing)
     EXPECT_EQ(sorted(UiFills()), sorted(want));
     EXPECT_EQ(sorted(Relay(5005, "ODRNO")), sorted(want));
     EXPECT_EQ(desk->Fills().size(), 3u);
+}
+
+// A relay reconnect reloads the member's rules: the holdings are relinked and their quotes watched
+// again at once, so the stop-loss sells after two reconnects as before them.
+TEST_F(AutoTrade, TheStopLossStillSellsAfterRelayReconnects)
+{
+    OpenMarket(true);
+    for (int round = 1; round <= 2; ++round) {
+        Reconnect();
+        std::lock_guard lock(frame->EngineMutex());
+        const CJanData* h = Manager().Holding("005930", 0);
+        ASSERT_TRUE(h);
+        EXPECT_TRUE(h->rule) << round;
+        EXPECT_EQ(h->stopLine, 9700);
+        EXPECT_TRUE(Manager().Quote("005930")) << round;
+    }
+    SellAtTheStop();
+    ASSERT_EQ(desk->Orders().size(), 1u);
+    EXPECT_EQ(desk->Orders()[0].qty, 35);
+    frame->Core().OnHoldingsTick();
+    Settle();
+    EXPECT_EQ(desk->Orders().size(), 1u);
+}
+
+// A close-price buy whose acceptance is slower than the next 5-second tick is not bought again.
+TEST_F(AutoTrade, ASlowCloseBuyReplyDoesNotBuyTwice)
+{
+    OpenMarket();
+    AddCloseBuyToday(41, 100);
+    Quote("035720", 51000);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        Manager().marketStatus = 42;
+        frame->Pending().Clear();
+    }
+    {
+        std::lock_guard lock(gate);
+        holdOrders = true;
+    }
+    frame->Core().OnClosingTick();  // the pass starts
+    frame->Core().OnClosingTick();  // asks, and buys from the answer
+    ASSERT_TRUE(test::PumpUntil([&] { return OrdersArrived() == 1; }, 10s));
+    for (int i = 0; i < 3; ++i) {
+        frame->Core().OnClosingTick();  // the buy is still on its way
+        Settle();
+    }
+    OpenGate();
+    ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
+    frame->Core().OnClosingTick();
+    Settle();
+    EXPECT_EQ(OrdersArrived(), 1);
+    ASSERT_EQ(desk->Orders().size(), 1u);
+    EXPECT_EQ(desk->Orders()[0].qty, 100);
+    EXPECT_EQ(Requests("CSPBQ00200").size(), 1u);
+}
+
+// A stop-loss sell the broker refuses: the engine asks for the holdings first, the rule re-arms
+// from the broker's quantity and the next tick sells; nothing is resent blindly.
+TEST_F(AutoTrade, ARefusedStopLossSellReArmsFromTheBrokersHoldings)
+{
+    OpenMarket(true);
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        frame->Pending().Clear();
+    }
+    refuseOrders = 1;
+    Quote("005930", 9690);
+    frame->Core().OnHoldingsTick();
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            for (const auto& p : endpoint.Packets(1006))
+                if (p.GetTag("STEP") == "CUT" && !p.GetTag("ERR").empty())
+                    return true;
+            return false;
+        },
+        10s));
+    EXPECT_EQ(refused, 1);
+    frame->Core().OnHoldingsTick();  // nothing to sell until the broker's numbers are back
+    Settle();
+    EXPECT_EQ(refused + static_cast<int>(desk->Orders().size()), 1);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            frame->Core().OnDrainOne();
+            std::lock_guard lock(frame->EngineMutex());
+            const CJanData* h = Manager().Holding("005930", 0);
+            return h && h->rule && h->sellableQty == 35;
+        },
+        10s));
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        frame->Pending().Clear();
+    }
+    SellAtTheStop();
+    ASSERT_EQ(desk->Orders().size(), 1u);
+    EXPECT_EQ(desk->Orders()[0].qty, 35);
+}
+
+// A day of the engine alone (nobody asks for the holdings), with two relay reconnects and the
+// library's per-second limit on the orderable-quantity query, which three strategies asking on
+// every tick keep meeting.
+class EngineDay : public AutoTrade {
+protected:
+    void PrepareBroker() override
+    {
+        AutoTrade::PrepareBroker();
+        std::ofstream(dir / "broker/trinfo.dat", std::ios::app) << "CSPBQ00200,B,현물계좌주문가능수량,6,0,0,1,0,1,0\n";
+    }
+    // One second of the engine's checks and two turns of its pending list, every 100 ms.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit)
+    {
+        auto next = std::chrono::steady_clock::now();
+        return test::PumpUntil(
+            [&] {
+                if (std::chrono::steady_clock::now() >= next) {
+                    next += 100ms;
+                    frame->Core().OnAutoBuyTick();
+                    frame->Core().OnHoldingsTick();
+                    frame->Core().OnDrainOne();
+                    frame->Core().OnDrainOne();
+                }
+                return done();
+            },
+            limit);
+    }
+    std::int64_t Bought(int seq)
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        const AUTOSTG* s = Manager().FindAutoBuy(seq);
+        return s ? s->boughtQty : -1;
+    }
+};
+
+TEST_F(EngineDay, EveryStopFiresOnceEveryRuleBuysItsQuantityAndEveryFillReachesTheRelayOnce)
+{
+    OpenMarket(true);
+    Reconnect();
+    // The day's automatic buys: three strategies of 10 shares, 4 at a time, asking on every tick.
+    ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5003</GBN><PROC>3</PROC><SEQ>31</SEQ></PKT>"), 1);
+    for (int seq : {51, 52, 53})
+        ASSERT_EQ(relay->Push(1234, "<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>" + std::to_string(seq) +
+                                        "</SEQ><SHCODE>035720</SHCODE><QTY>10</QTY><UNITQTY>4</UNITQTY><SEC>0</"
+                                        "SEC><APRC>50000</APRC><BPRC>52000</BPRC></PKT>"),
+                  1);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            std::lock_guard lock(frame->EngineMutex());
+            return !Manager().FindAutoBuy(31) && Manager().FindAutoBuy(51) && Manager().FindAutoBuy(52) &&
+                   Manager().FindAutoBuy(53);
+        },
+        5s));
+    Quote("035720", 51000, 51100, 51000);
+    Quote("005930", 9950);
+
+    ASSERT_TRUE(RunUntil([&] { return Bought(51) == 10 && Bought(52) == 10 && Bought(53) == 10; }, 60s))
+        << Bought(51) << " " << Bought(52) << " " << Bought(53);
+    RunUntil([] { return false; }, 1s);  // a second more buys nothing
+    std::map<std::string, std::int64_t> ordered;
+    for (const auto& o : desk->Orders())
+        ordered[o.code] += o.qty;
+    EXPECT_EQ(ordered["035720"], 30);
+    EXPECT_EQ(ordered.count("005930"), 0u);
+    for (const auto& o : desk->Orders())
+        EXPECT_TRUE(Booked(o.orderNo)) << o.orderNo;
+    EXPECT_EQ(desk->FillAll(), static_cast<int>(desk->Orders().size()));
+    ASSERT_TRUE(test::PumpUntil([&] { return Relay(5005, "ODRNO").size() == desk->Fills().size(); }, 10s));
+
+    // The relay server goes away and comes back again; then the stock falls under the stop.
+    Reconnect();
+    Quote("035720", 53000, 53100, 53000);  // above every buy's bound
+    Quote("005930", 9690);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (const auto& o : desk->Orders())
+                if (o.code == "005930")
+                    return true;
+            return false;
+        },
+        10s));
+    RunUntil([] { return false; }, 1s);
+    int sells = 0;
+    for (const auto& o : desk->Orders())
+        if (o.code == "005930") {
+            ++sells;
+            EXPECT_EQ(o.side, '1');
+            EXPECT_EQ(o.qty, 35);
+        }
+    EXPECT_EQ(sells, 1);
+    EXPECT_TRUE(Booked(desk->Orders().back().orderNo));
+    EXPECT_EQ(desk->FillAll(), 1);
+
+    // Every fill reached the relay server once.
+    std::vector<std::string> fills;
+    for (const auto& f : desk->Fills())
+        fills.push_back(std::to_string(f.orderNo));
+    ASSERT_TRUE(test::PumpUntil([&] { return Relay(5005, "ODRNO").size() == fills.size(); }, 10s));
+    Settle();
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(Relay(5005, "ODRNO")), sorted(fills));
 }
 
 }  // namespace

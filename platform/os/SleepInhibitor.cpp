@@ -1,0 +1,91 @@
+#include "platform/os/SleepInhibitor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+
+namespace ovp {
+namespace {
+
+constexpr int kCallTimeoutMs = 5000;
+
+QDBusConnection Bus(const QString& address)
+{
+    if (address.isEmpty())
+        return QDBusConnection::systemBus();
+    return QDBusConnection::connectToBus(address, QStringLiteral("ovp-sleep-inhibitor:") + address);
+}
+
+}  // namespace
+
+SleepInhibitor::SleepInhibitor(QString who, QString why, QString busAddress)
+    : who_(std::move(who)), why_(std::move(why)), busAddress_(std::move(busAddress))
+{}
+
+SleepInhibitor::~SleepInhibitor()
+{
+    Release();
+}
+
+SleepInhibitor::State SleepInhibitor::Acquire()
+{
+    if (fd_ >= 0)
+        return state_;
+    QDBusConnection bus = Bus(busAddress_);
+    if (!bus.isConnected()) {
+        error_ = QStringLiteral("no D-Bus system bus (%1)").arg(bus.lastError().message());
+        state_ = State::Unavailable;
+        return state_;
+    }
+    struct Try {
+        const char* what;
+        const char* mode;
+        State state;
+    };
+    // Delay mode exists for sleep and shutdown only.
+    for (const Try& t : {Try{"sleep:idle", "block", State::Blocking}, Try{"sleep", "delay", State::Delaying}}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+        call << QString::fromLatin1(t.what) << who_ << why_ << QString::fromLatin1(t.mode);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+            const auto lock = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().at(0));
+            if (lock.isValid()) {
+                // Our own copy: the reply's goes with it.
+                fd_ = ::fcntl(lock.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+                if (fd_ >= 0) {
+                    state_ = t.state;
+                    error_.clear();
+                    return state_;
+                }
+            }
+            error_ = QStringLiteral("logind's answer carried no lock");
+            continue;
+        }
+        error_ = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+        // Nobody answers for logind: the second mode would fare no better.
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+            break;
+    }
+    state_ = State::Unavailable;
+    return state_;
+}
+
+void SleepInhibitor::Release()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    state_ = State::Released;
+}
+
+}  // namespace ovp

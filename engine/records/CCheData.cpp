@@ -1,29 +1,30 @@
 #include "engine/records/CCheData.h"
 
-#include "common/records/RecordLine.h"
+#include "common/records/AccountLines.h"
 
 namespace ove {
 
 std::string CCheData::ToText() const
 {
-    ov::RecordLine l;
-    l.Text(code)
-        .Int(orderNo)
-        .Text(text1)
-        .Int(orderQty)
-        .Int(orderPrice)
-        .Int(execQty)
-        .Int(execPrice)
-        .Int(remainQty)
-        .Int(parentOrderNo)
-        .Int(orderTime)
-        .Text(text2)
-        .Text(code2)
-        .Int(currentPrice)
-        .Text(code3)
-        .Int(number)
-        .Text(text3);
-    return l.Take();
+    namespace f = ov::lines::order;
+    return ov::lines::LineWriter(f::kTable.size())
+        .Put(f::code, code)
+        .Put(f::orderNo, orderNo)
+        .Put(f::side, text1)
+        .Put(f::orderQty, orderQty)
+        .Put(f::orderPrice, orderPrice)
+        .Put(f::filledQty, execQty)
+        .Put(f::fillPrice, execPrice)
+        .Put(f::openQty, remainQty)
+        .Put(f::parentOrderNo, parentOrderNo)
+        .Put(f::orderTime, orderTime)
+        .Put(f::media, text2)
+        .Put(f::field11, code2)
+        .Put(f::priceSeed, currentPrice)
+        .Put(f::field13, code3)
+        .Put(f::loanDate, number)
+        .Put(f::field15, text3)
+        .Take();
 }
 
 }  // namespace ove

@@ -1,102 +1,71 @@
 #include "engine/records/CMMData.h"
 
-#include "common/records/RecordLine.h"
+#include "common/records/AccountLines.h"
 
 namespace ove {
+namespace {
+
+namespace f = ov::lines::strategy;
+
+// One list of the record's members against the table, for writing and for reading back.
+template <class Record, class Each>
+void Fields(Record& r, Each&& each)
+{
+    each(f::code, r.code);
+    each(f::field1, r.number2);
+    each(f::strategyNo, r.strategyNo);
+    each(f::name, r.name);
+    each(f::field4, r.text5);
+    each(f::remainingQty, r.qtyToGo);
+    each(f::availableQty, r.number7);
+    each(f::field7, r.number8);
+    each(f::creditCode, r.creditCode);
+    each(f::loanDate, r.loanDate);
+    each(f::priceSeed, r.number11);
+    each(f::execNote, r.orderKind);
+    each(f::startDate, r.startDate);
+    each(f::endDate, r.endDate);
+    each(f::targetQty, r.strategyQty);
+    each(f::buyLow, r.lowerBound);
+    each(f::buyHigh, r.upperBound);
+    each(f::splitBuyCount, r.count);
+    each(f::splitBuySeconds, r.interval);
+    each(f::targetPct, r.targetPercent);
+    each(f::stopPct, r.stopPercent);
+    each(f::holdType, r.holdKind);
+    each(f::holdValue, r.holdValue);
+    each(f::firstSellPct, r.targetSplitBase);
+    each(f::splitSellCount, r.splitCount);
+    each(f::splitSellSeconds, r.splitInterval);
+    each(f::field26, r.text27);
+    each(f::orderNo, r.orderNo);
+    each(f::orderDate, r.date);
+    each(f::orderTime, r.time);
+    each(f::side, r.side);
+    each(f::field31, r.text32);
+    each(f::orderQty, r.orderQty);
+    each(f::buyPrice, r.basePrice);
+    each(f::execQty, r.number35);
+    each(f::execPrice, r.number36);
+    each(f::execTime, r.number37);
+    each(f::confirmText, r.text38);
+    each(f::field38, r.text39);
+    each(f::logStrategyNo, r.orderStrategyNo);
+}
+
+}  // namespace
 
 std::string CMMData::ToText() const
 {
-    ov::RecordLine l;
-    l.Text(code)
-        .Int(number2)
-        .Int(strategyNo)
-        .Text(name)
-        .Text(text5)
-        .Int(qtyToGo)
-        .Int(number7)
-        .Int(number8)
-        .Text(creditCode)
-        .Int(loanDate)
-        .Int(number11)
-        .Text(orderKind)
-        .Int(startDate)
-        .Int(endDate)
-        .Int(strategyQty)
-        .Int(lowerBound)
-        .Int(upperBound)
-        .Int(count)
-        .Int(interval)
-        .Fixed2(targetPercent)
-        .Fixed2(stopPercent)
-        .Int(holdKind)
-        .Fixed2(holdValue)
-        .Int(targetSplitBase)
-        .Int(splitCount)
-        .Int(splitInterval)
-        .Text(text27)
-        .Int(orderNo)
-        .Int(date)
-        .Int(time)
-        .Int(side)
-        .Text(text32)
-        .Int(orderQty)
-        .Int(basePrice)
-        .Int(number35)
-        .Int(number36)
-        .Int(number37)
-        .Text(text38)
-        .Text(text39)
-        .Int(orderStrategyNo);
-    return l.Take();
+    ov::lines::LineWriter w(f::kTable.size());
+    Fields(*this, [&](auto field, const auto& value) { w.Put(field, value); });
+    return w.Take();
 }
 
 void CMMData::Parse(std::string_view line)
 {
-    const auto p = ov::RecordLine::Split(line, false);
-    auto s = [&](int field) { return std::string(ov::RecordLine::Piece(p, field - 1)); };
-    auto i = [&](int field) { return ov::RecordLine::ReadInt(ov::RecordLine::Piece(p, field - 1)); };
-    auto q = [&](int field) { return ov::RecordLine::ReadInt64(ov::RecordLine::Piece(p, field - 1)); };
-    auto d = [&](int field) { return ov::RecordLine::ReadDouble(ov::RecordLine::Piece(p, field - 1)); };
-    code = s(1);
-    number2 = i(2);
-    strategyNo = i(3);
-    name = s(4);
-    text5 = s(5);
-    qtyToGo = q(6);
-    number7 = i(7);
-    number8 = i(8);
-    creditCode = s(9);
-    loanDate = i(10);
-    number11 = i(11);
-    orderKind = s(12);
-    startDate = i(13);
-    endDate = i(14);
-    strategyQty = q(15);
-    lowerBound = i(16);
-    upperBound = i(17);
-    count = i(18);
-    interval = i(19);
-    targetPercent = d(20);
-    stopPercent = d(21);
-    holdKind = i(22);
-    holdValue = d(23);
-    targetSplitBase = i(24);
-    splitCount = i(25);
-    splitInterval = i(26);
-    text27 = s(27);
-    orderNo = i(28);
-    date = i(29);
-    time = i(30);
-    side = i(31);
-    text32 = s(32);
-    orderQty = q(33);
-    basePrice = i(34);
-    number35 = i(35);
-    number36 = i(36);
-    number37 = i(37);
-    text38 = s(38);
-    text39 = s(39);
-    orderStrategyNo = i(40);
+    const ov::lines::LineReader<char> r(line);
+    Fields(*this, [&](auto field, auto& value) { r.Read(field, value); });
 }
 
 }  // namespace ove

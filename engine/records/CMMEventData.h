@@ -1,6 +1,7 @@
 #pragma once
 // A rule event (a hold line raised, an automatic buy placed), built on the spot and sent at once
 // as the DATA of kind 1002 with RES "OV1" to the user interface and the relay server.
+#include <cstdint>
 #include <string>
 
 namespace ove {
@@ -16,7 +17,7 @@ public:
     int values[8] = {};
     char flag15 = '0';
     char flag16 = '0';
-    int qty = 0;
+    std::int64_t qty = 0;
     int price = 0;
     char flag19 = '0';
 

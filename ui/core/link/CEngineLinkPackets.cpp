@@ -274,7 +274,7 @@ void CEngineLink::OnList(const ov::Packet& p)
             totals_.todayProfit = f.Int64(2);
             totals_.todaySales = f.Int64(3);
             totals_.buyable = f.Int64(4);
-            totals_.totalEvaluation = f.Int(5);
+            totals_.totalEvaluation = f.Int64(5);
             totals_.gameMoney = f.Int64(6);
         }
         host_.Pause(10ms);

@@ -6,23 +6,24 @@ namespace ovui {
 
 void CCheData::Parse(std::u16string_view line, const ov::HubView* master)
 {
+    namespace o = ov::lines::order;
     const RecordFields f(line);
-    code = f.Text(0);
-    orderNo = f.Int(1);
-    side = f.Text(2);
-    orderQty = f.Int(3);
-    orderPrice = f.Int(4);
-    filledQty = f.Int(5);
-    fillPrice = f.Int(6);
-    openQty = f.Int(7);
-    field8 = f.Int(8);
-    field9 = f.Int(9);
-    media = f.Text(10);
-    field11 = f.Text(11);
-    priceSeed = f.Int(12);
-    field13 = f.Text(13);
-    loanDate = f.Int(14);
-    field15 = f.Text(15);
+    f.Read(o::code, code);
+    f.Read(o::orderNo, orderNo);
+    f.Read(o::side, side);
+    f.Read(o::orderQty, orderQty);
+    f.Read(o::orderPrice, orderPrice);
+    f.Read(o::filledQty, filledQty);
+    f.Read(o::fillPrice, fillPrice);
+    f.Read(o::openQty, openQty);
+    f.Read(o::parentOrderNo, field8);
+    f.Read(o::orderTime, field9);
+    f.Read(o::media, media);
+    f.Read(o::field11, field11);
+    f.Read(o::priceSeed, priceSeed);
+    f.Read(o::field13, field13);
+    f.Read(o::loanDate, loanDate);
+    f.Read(o::field15, field15);
     ApplyStockMaster(master, code, priceSeed, name, market, etfFlag, quote);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// One order of the day, executed or open, as the engine's order line reports it (16 fields; the
-// fields the user interface does not read are carried as received), with the stock master's name
-// and market and a quote snapshot. Owned by the engine link. Plain data, no lock.
+// One order of the day, executed or open, as the engine's order line reports it (16 fields, read
+// through the shared line table; the fields the user interface does not read are carried as received), with the stock
+// master's name and market and a quote snapshot. Owned by the engine link. Plain data, no lock.
+#include <cstdint>
 #include <string>
 
 #include "common/records/CPKT.h"
@@ -17,11 +18,11 @@ public:
     std::u16string code;
     int orderNo = 0;
     std::u16string side;  // a name containing "매도" for sells; in a fill event a one-character code
-    int orderQty = 0;
+    std::int64_t orderQty = 0;
     int orderPrice = 0;
-    int filledQty = 0;
+    std::int64_t filledQty = 0;
     int fillPrice = 0;
-    int openQty = 0;
+    std::int64_t openQty = 0;
     int field8 = 0;
     int field9 = 0;
     std::u16string media;

@@ -8,31 +8,31 @@ namespace ovui {
 
 void CJanData::Parse(std::u16string_view line, const ov::HubView* master)
 {
+    namespace h = ov::lines::holding;
     const RecordFields f(line);
-    code = f.Text(0);
-    loanDate = f.Int(1);
-    expiryDate = f.Int(2);
-    purchaseAmount = f.Int64(3);
-    avgPrice = f.Int(4);
-    // The engine writes the quantities as 32-bit numbers.
-    qty = f.Int(5);
-    sellableQty = f.Int(6);
-    holdType = f.Int(7);
-    targetPct = f.Double(8);
-    stopPct = f.Double(9);
-    holdPct = f.Double(10);
-    targetPrice = f.Int(11);
-    stopPrice = f.Int(12);
-    holdPrice = f.Int(13);
-    splitCount = f.Int(14);
-    splitSeconds = f.Int(15);
-    strategyNo = f.Int(16);
-    priceSeed = f.Int(17);
-    creditCode = f.Text(18);
-    strategyDate = f.Int(19);
-    strategyQty = f.Int(20);
-    firstSellPct = f.Int(21);
-    holdLineOnly = f.Int(22);
+    f.Read(h::code, code);
+    f.Read(h::loanDate, loanDate);
+    f.Read(h::expiryDate, expiryDate);
+    f.Read(h::purchaseAmount, purchaseAmount);
+    f.Read(h::avgPrice, avgPrice);
+    f.Read(h::qty, qty);
+    f.Read(h::sellableQty, sellableQty);
+    f.Read(h::holdType, holdType);
+    f.Read(h::targetPct, targetPct);
+    f.Read(h::stopPct, stopPct);
+    f.Read(h::holdPct, holdPct);
+    f.Read(h::targetPrice, targetPrice);
+    f.Read(h::stopPrice, stopPrice);
+    f.Read(h::holdPrice, holdPrice);
+    f.Read(h::splitCount, splitCount);
+    f.Read(h::splitSeconds, splitSeconds);
+    f.Read(h::strategyNo, strategyNo);
+    f.Read(h::priceSeed, priceSeed);
+    f.Read(h::creditCode, creditCode);
+    f.Read(h::strategyDate, strategyDate);
+    f.Read(h::strategyQty, strategyQty);
+    f.Read(h::firstSellPct, firstSellPct);
+    f.Read(h::holdLineOnly, holdLineOnly);
     ApplyStockMaster(master, code, priceSeed, name, market, etfFlag, quote);
 }
 

@@ -2,6 +2,7 @@
 // One automatic-trading strategy (list 102), close-price-trading strategy (list 105) or order-log
 // entry (list 110), as the engine's 40-field line reports it; fields the user interface does not
 // read are carried as received for the popups that edit them. Owned by the engine link.
+#include <cstdint>
 #include <string>
 
 #include "common/records/CPKT.h"
@@ -20,7 +21,7 @@ public:
     int strategyNo = 0;                 // 2
     std::u16string name;                // 3
     std::u16string field4 = u"0";       // 4
-    int remainingQty = 0;               // 5
+    std::int64_t remainingQty = 0;      // 5
     int availableQty = 0;               // 6
     int field7 = 0;                     // 7
     std::u16string creditCode = u"00";  // 8
@@ -29,7 +30,7 @@ public:
     std::u16string execNote = u"1";     // 11
     int startDate = 0;                  // 12
     int endDate = 0;                    // 13
-    int targetQty = 0;                  // 14
+    std::int64_t targetQty = 0;         // 14
     int buyLow = 0;                     // 15
     int buyHigh = 0;                    // 16
     int splitBuyCount = 0;              // 17
@@ -47,7 +48,7 @@ public:
     int field29 = 0;                    // 29
     int side = 0;                       // 30
     std::u16string field31;             // 31
-    int field32 = 0;                    // 32
+    std::int64_t field32 = 0;           // 32: order quantity
     int buyPrice = 0;                   // 33
     int execQty = 0;                    // 34
     int execPrice = 0;                  // 35

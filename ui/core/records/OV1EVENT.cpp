@@ -6,23 +6,24 @@ namespace ovui {
 
 void OV1EVENT::Parse(std::u16string_view line)
 {
+    namespace e = ov::lines::ruleEvent;
     const RecordFields f(line);
-    kind = f.Char(0);
-    code = f.Text(1);
-    strategyNo = f.Int(2);
-    field3 = f.Int(3);
-    subKind = f.Text(4);
-    field5 = f.Char(5);
-    for (int i = 0; i < 5; ++i)
-        fields6to10[i] = f.Int(6 + static_cast<std::size_t>(i));
-    targetPrice = f.Int(11);
-    holdPrice = f.Int(12);
-    stopPrice = f.Int(13);
-    field14 = f.Char(14);
-    field15 = f.Char(15);
-    qty = f.Int(16);
-    field17 = f.Int(17);
-    field18 = f.Char(18);
+    f.Read(e::kind, kind);
+    f.Read(e::code, code);
+    f.Read(e::strategyNo, strategyNo);
+    f.Read(e::date, field3);
+    f.Read(e::subKind, subKind);
+    f.Read(e::field5, field5);
+    for (std::size_t i = 0; i < 5; ++i)
+        f.Read(e::kValues[i], fields6to10[i]);
+    f.Read(e::targetPrice, targetPrice);
+    f.Read(e::holdPrice, holdPrice);
+    f.Read(e::stopPrice, stopPrice);
+    f.Read(e::field14, field14);
+    f.Read(e::field15, field15);
+    f.Read(e::qty, qty);
+    f.Read(e::price, field17);
+    f.Read(e::field18, field18);
 }
 
 }  // namespace ovui

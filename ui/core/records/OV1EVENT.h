@@ -2,6 +2,7 @@
 // One rule event of the engine (1002 with RES "OV1"): a hold line set for a holding ('1'), an
 // order a strategy placed ('2') or another event ('3'), as the engine's 19-field line reports it.
 // No stock-master step. Plain data.
+#include <cstdint>
 #include <string>
 
 namespace ovui {
@@ -22,7 +23,7 @@ public:
     int stopPrice = 0;        // 13
     char16_t field14 = u'0';  // 14
     char16_t field15 = u'0';  // 15
-    int qty = 0;              // 16
+    std::int64_t qty = 0;     // 16
     int field17 = 0;          // 17
     char16_t field18 = u'0';  // 18
 };

@@ -5,13 +5,6 @@
 
 namespace ovui {
 
-RecordFields::RecordFields(std::u16string_view line) : pieces_(ov::RecordLine::Split(line, false)) {}
-
-std::u16string_view RecordFields::Piece(std::size_t i) const
-{
-    return ov::RecordLine::Piece(pieces_, i);
-}
-
 std::u16string RecordFields::Text(std::size_t i) const
 {
     return std::u16string(Piece(i));

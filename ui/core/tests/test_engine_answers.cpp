@@ -341,6 +341,19 @@ TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
     EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{1, 2, 3, 4, 5, 6, 7}));
 }
 
+TEST_F(EngineAnswers, BalanceAmountsAboveTwoToTheThirtyFirstReadWhole)
+{
+    // Seven amounts, the evaluation (sixth) and the game money above what 32 bits hold.
+    link.SetShownList(101);
+    ov::Packet p(1003);
+    p.AddTagInt64("IDX", 101);
+    p.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000));
+    p.AddTag("DATA1", u"|3000000001|3000000002|3000000003|3000000004|3000000005|3000000006|3000000007");
+    link.ProcessPacket(p);
+    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{3000000001, 3000000002, 3000000003, 3000000004, 3000000005,
+                                                     3000000006, 3000000007}));
+}
+
 TEST_F(EngineAnswers, ListAnswersTellTheWindowsTheirListChanged)
 {
     const std::u16string strategy = u"005930|0|7|x|0|0|0|0|00|0|70000|1|0|0|10|69000|71000";

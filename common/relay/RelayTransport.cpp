@@ -123,6 +123,14 @@ int RelayTransport::SendFrame(std::string_view utf8)
     return static_cast<int>(n);
 }
 
+void RelayTransport::Flush(int timeoutMs)
+{
+    if (!socket_ || !connected_)
+        return;
+    socket_->flush();
+    while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(timeoutMs)) {}
+}
+
 RelayTransport::Tick RelayTransport::KeepAliveTick()
 {
     if (!connected_)

@@ -79,9 +79,14 @@ void RelayTransport::OnConnected()
 void RelayTransport::OnError(QAbstractSocket::SocketError)
 {
     const bool wasConnecting = connecting_;
+    const bool was = connected_;
     MarkLost();
     if (wasConnecting && events_.connectFailed)
         events_.connectFailed();
+    // A peer that closes is reported here first (the disconnect that follows finds the connection
+    // already lost), so the loss is told from here.
+    if (was && events_.lost)
+        events_.lost(Lost::PeerClosed);
 }
 
 void RelayTransport::MarkLost()

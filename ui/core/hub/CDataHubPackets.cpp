@@ -240,23 +240,26 @@ void CDataHub::OnStockMaster(const ov::Packet& p)
         PacketPtr stock;
     };
     std::vector<Added> added;
-    std::map<std::u16string_view, std::size_t, std::less<>> addedAt;  // views into the added packets
-    std::unordered_map<const ov::Packet*, PacketPtr> replaced;        // held packet -> its new text
+    std::unordered_map<const ov::Packet*, PacketPtr> replaced;  // held packet -> its new text
     auto stocks = stocks_;
     for (const auto& line : Lines(data)) {
         auto stock = std::make_shared<const ov::Packet>(line);
         auto code = stock->GetTag("SHCODE");
         if (auto it = stocks.find(code); it != stocks.end()) {
             // The new text takes the old one's place in the name order; readers keep their snapshot.
-            if (auto a = addedAt.find(code); a != addedAt.end())
-                added[a->second].stock = stock;  // sent twice in one master
-            else
-                replaced[stocks_.at(code).get()] = stock;
+            if (auto held = stocks_.find(code); held != stocks_.end()) {
+                replaced[held->second.get()] = stock;
+            } else {
+                // Sent twice in one master (rare): the first copy's entry takes the new text.
+                for (auto& a : added)
+                    if (a.stock == it->second)
+                        a.stock = stock;
+            }
             it->second = std::move(stock);
             continue;
         }
-        stocks.emplace(code, stock);
-        addedAt.emplace(std::u16string_view(stocks.find(code)->first), added.size());
+        // Masters come in code order: the end is the usual place (a wrong hint costs an ordinary insert).
+        stocks.emplace_hint(stocks.end(), std::move(code), stock);
         added.push_back({NameKey(stock->GetTag("HNAME")), std::move(stock)});
     }
     if (added.empty() && replaced.empty())

@@ -53,18 +53,34 @@ function(ov_fuzz_core target)
   endif()
 endfunction()
 
-# ov_add_fuzz(NAME name SOURCES ... LIBS ...): a libFuzzer target (OV_FUZZ builds only; scripts/fuzz
-# builds and runs every one of them).
+# ov_add_fuzz(NAME name SOURCES ... LIBS ...): a libFuzzer target (OV_FUZZ builds; scripts/fuzz
+# builds and runs every one of them). In the test build the same entry point gets a main that
+# replays the inputs kept in corpus/<name> beside the target's source (seeds and the inputs that
+# once crashed it), as a test of the same name: the targets keep compiling and their findings stay
+# mended.
 function(ov_add_fuzz)
   cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(NOT OV_FUZZ)
-    return()
+  if(OV_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${F_NAME})
+  elseif(OV_TESTS)
+    add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/platform/fuzz/ReplayMain.cpp)
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
+    if(OV_SANITIZE STREQUAL "address")
+      add_test(NAME ${F_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test $<TARGET_FILE:${F_NAME}> ${corpus}
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    else()
+      add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${corpus} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    endif()
+    set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime/${F_NAME}")
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtime/${F_NAME})
+    file(CHMOD ${CMAKE_BINARY_DIR}/runtime/${F_NAME} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endif()
-  add_executable(${F_NAME} ${F_SOURCES})
-  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
-  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${F_NAME})
 endfunction()
 
 # The build's targets of `dir` and of every folder below it, in `out`.

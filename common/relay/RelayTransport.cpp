@@ -79,9 +79,14 @@ void RelayTransport::OnConnected()
 void RelayTransport::OnError(QAbstractSocket::SocketError)
 {
     const bool wasConnecting = connecting_;
+    const bool was = connected_;
     MarkLost();
     if (wasConnecting && events_.connectFailed)
         events_.connectFailed();
+    // A peer that closes is reported here first (the disconnect that follows finds the connection
+    // already lost), so the loss is told from here.
+    if (was && events_.lost)
+        events_.lost(Lost::PeerClosed);
 }
 
 void RelayTransport::MarkLost()
@@ -121,6 +126,14 @@ int RelayTransport::SendFrame(std::string_view utf8)
         return -1;
     }
     return static_cast<int>(n);
+}
+
+void RelayTransport::Flush(int timeoutMs)
+{
+    if (!socket_ || !connected_)
+        return;
+    socket_->flush();
+    while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(timeoutMs)) {}
 }
 
 RelayTransport::Tick RelayTransport::KeepAliveTick()

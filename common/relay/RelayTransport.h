@@ -46,6 +46,8 @@ public:
     // Writes the text and one NUL as one frame, after every frame queued before it. The byte
     // count with the NUL, or -1 when not connected.
     int SendFrame(std::string_view utf8);
+    // Writes out what is queued, waiting up to `timeoutMs` (before the program ends).
+    void Flush(int timeoutMs);
 
     // The keep-alive timer's tick. SendKeepAlive: the session sends its keep-alive now.
     // Reconnect: not connected, or the keep-alive of the last tick got no byte back (the

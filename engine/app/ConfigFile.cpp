@@ -154,38 +154,12 @@ bool ConfigFile::KeepUnreadableAside(std::filesystem::path& keptAt)
         unreadable_.reset();  // gone or replaced since: nothing of the old file is left to keep
         return true;
     }
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    for (int n = 0; n < 100; ++n) {
-        std::filesystem::path aside = file_;
-        aside += std::string(".unreadable-") + stamp + (n ? "-" + std::to_string(n) : std::string());
-        // Never over another kept file: link() fails when the name is taken, rename() would not.
-        if (::link(file_.c_str(), aside.c_str()) == 0) {
-            ::unlink(file_.c_str());
-            keptAt = aside;
-            unreadable_.reset();
-            return true;
-        }
-        if (errno == EEXIST)
-            continue;
-        // Not a file that can be linked (a fifo on some file systems, a folder): move it instead,
-        // after one more check that the name is free.
-        if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
-            struct stat taken {};
-            if (::lstat(aside.c_str(), &taken) == 0)
-                continue;
-            if (::rename(file_.c_str(), aside.c_str()) == 0) {
-                keptAt = aside;
-                unreadable_.reset();
-                return true;
-            }
-        }
+    const auto aside = ovp::KeepFileAside(file_);
+    if (!aside)
         return false;
-    }
-    return false;
+    keptAt = *aside;
+    unreadable_.reset();
+    return true;
 }
 
 ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSecrets* secrets)

@@ -47,7 +47,9 @@ void COSocket::OnFrame(std::string_view utf8)
     auto packet = std::make_unique<ov::EnginePacket>(ov::RelayFramer::ToEnginePacket(utf8));
     const int kind = packet->GetGBN();
     if (!IsRelayInKind(kind)) {
-        std::fprintf(stderr, "OVE1: relay packet of kind %d dropped\n", kind);
+        dropped_.note([kind](unsigned skipped) {
+            std::fprintf(stderr, "OVE1: relay packet of kind %d dropped (%u more unlogged)\n", kind, skipped);
+        });
         return;
     }
     dispatch_(std::move(packet));

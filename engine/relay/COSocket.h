@@ -11,6 +11,7 @@
 
 #include "common/packet/Packet.h"
 #include "common/relay/RelayTransport.h"
+#include "platform/os/RateLimitedLog.h"
 
 namespace ove {
 
@@ -45,6 +46,7 @@ private:
     const int memberSeq_;
     Dispatch dispatch_;
     ov::RelayTransport transport_;
+    ovp::RateLimitedLog dropped_;  // kinds the relay may not send: the relay can send them at will
 };
 
 }  // namespace ove

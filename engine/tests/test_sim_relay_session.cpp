@@ -6,6 +6,10 @@
 
 #include <QCoreApplication>
 
+#include <fstream>
+
+#include <unistd.h>
+
 #include <QTcpServer>
 #include "common/tests/RelayStreamTables.h"
 #include "engine/app/CMainFrame.h"
@@ -125,6 +129,30 @@ TEST_F(RelaySession, FrameInThreeChunksIsDispatchedOnceAndOrderKindsAreDropped)
     for (int kind : {1006, 998, 1003, 1001})
         EXPECT_EQ(Dispatched(kind), 0) << kind;
     EXPECT_EQ(Dispatched(5002), 1);
+
+    // A relay that sends such kinds without end gets a few lines in the log, not one per packet.
+    std::fflush(stderr);
+    char logName[] = "/tmp/relay-drops-XXXXXX";
+    const int log = ::mkstemp(logName);
+    ASSERT_GE(log, 0);
+    const int savedErr = ::dup(2);
+    ::dup2(log, 2);
+    for (int n = 0; n < 300; ++n)
+        relay.Push(1234, "<PKT><GBN>1006</GBN><IDX>1</IDX></PKT>");
+    relay.Push(1234, "<PKT><GBN>900000</GBN><DT>20261214090001</DT></PKT>");
+    const bool marker = test::PumpUntil([&] { return Dispatched(900000) == 2; }, 10s);
+    std::fflush(stderr);
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+    std::ifstream in(logName);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        lines += line.find("relay packet of kind 1006 dropped") != std::string::npos;
+    ::close(log);
+    ::unlink(logName);
+    ASSERT_TRUE(marker);
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 10);
     EXPECT_EQ(ov::EnginePacket(dispatched[1]).GetTag("HNAME"), "\xBB\xEF\xBC\xBA\xC0\xFC\xC0\xDA");  // CP949
 }
 

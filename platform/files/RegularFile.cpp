@@ -1,6 +1,7 @@
 #include "platform/files/RegularFile.h"
 
 #include <cerrno>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +60,37 @@ FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, st
         return FileRead::TooLarge;
     }
     return FileRead::Ok;
+}
+
+std::optional<std::filesystem::path> KeepFileAside(const std::filesystem::path& file)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    for (int n = 0; n < 100; ++n) {
+        std::filesystem::path aside = file;
+        aside += std::string(".unreadable-") + stamp + (n ? "-" + std::to_string(n) : std::string());
+        // Never over another kept file: link() fails when the name is taken, rename() would not.
+        if (::link(file.c_str(), aside.c_str()) == 0) {
+            ::unlink(file.c_str());
+            return aside;
+        }
+        if (errno == EEXIST)
+            continue;
+        // Not a file that can be linked (a fifo on some file systems, a folder): move it instead,
+        // after one more check that the name is free.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
+            struct stat taken {};
+            if (::lstat(aside.c_str(), &taken) == 0)
+                continue;
+            if (::rename(file.c_str(), aside.c_str()) == 0)
+                return aside;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 int OpenRegularFileForUpdate(const std::filesystem::path& file, int mode)

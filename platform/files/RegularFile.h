@@ -4,6 +4,7 @@
 // cannot hold start-up, and anything but a regular file is refused. Any thread; blocks on disk.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace ovp {
@@ -20,6 +21,12 @@ enum class FileRead {
 // Symlinks are followed, as for any settings file that a user may have linked elsewhere.
 FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes,
                          int* error = nullptr);
+
+// Moves a file that could not be read out of the way, so that a save under its name never writes
+// over it: it becomes "<name>.unreadable-<local time>" (with "-1", "-2"... when that is taken; an
+// existing file is never replaced). Whatever the file is (a fifo, a folder, a link) it is moved as
+// it is. The new path, or nothing when it could not be moved (then nothing changed).
+std::optional<std::filesystem::path> KeepFileAside(const std::filesystem::path& file);
 
 // Opens an existing or new file for reading and writing as ReadRegularFile does (no blocking, no
 // symlink followed, regular files only); -1 with errno set otherwise (ENOTSUP: not regular).

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case FrameKind::WindowList:
             if (auto list = ParseWindowList(frame)) {
-                if (EncodeWindowList(*list) != frame.body)
+                if (auto encoded = EncodeWindowList(*list);
+                    !std::equal(encoded.begin(), encoded.end(), frame.body.begin(), frame.body.end()))
                     __builtin_trap();
             }
             break;

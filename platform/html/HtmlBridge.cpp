@@ -112,7 +112,10 @@ void HtmlBridge::invoke(int callId, const QString& method, const QStringList& ar
 {
     const QString origin = WebOrigin(page_.url());
     if (origin.isEmpty() || !config_.allowedOrigins.contains(origin) || !config_.commands.contains(method)) {
-        qWarning("HTML bridge: call of \"%s\" from \"%s\" refused", qUtf8Printable(method), qUtf8Printable(origin));
+        refusals_.note([&](unsigned skipped) {
+            qWarning("HTML bridge: call of \"%s\" from \"%s\" refused (%u more unlogged)", qUtf8Printable(method),
+                     qUtf8Printable(origin), skipped);
+        });
         emit refused(origin, method);
         return;
     }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "platform/html/HtmlBridgeHandler.h"
+#include "platform/os/RateLimitedLog.h"
 
 class QWebEnginePage;
 
@@ -50,6 +51,7 @@ private:
     QWebEnginePage& page_;
     HtmlBridgeHandler& handler_;
     HtmlBridgeConfig config_;
+    RateLimitedLog refusals_;  // a page can call as often as it likes
 };
 
 }  // namespace ovp

@@ -194,6 +194,36 @@ TEST(HtmlView, BridgeAnswersOnlyPagesOfTheAllowedOrigins)
     }
 }
 
+namespace refusedLines {
+int count = 0;
+void Note(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.startsWith("HTML bridge: call"))
+        ++count;
+}
+}  // namespace refusedLines
+
+TEST(HtmlView, AFloodOfRefusedCallsLogsOnlyAFewLines)
+{
+    // A page of a foreign origin that calls in a loop: every call is refused, but the log gets a
+    // few lines, the last of them counting what it left out.
+    EchoHandler handler;
+    HtmlView view(HtmlView::Kind::Dialog);
+    HtmlBridge* bridge = view.enableBridge(DialogConfig({BundledPageScheme::origin()}), handler);
+    ASSERT_NE(bridge, nullptr);
+    int refused = 0;
+    QObject::connect(bridge, &HtmlBridge::refused, [&] { ++refused; });
+    refusedLines::count = 0;
+    const QtMessageHandler before = qInstallMessageHandler(refusedLines::Note);
+    for (int i = 0; i < 500; ++i)
+        bridge->invoke(i, "Echo", {"x"});
+    qInstallMessageHandler(before);
+    EXPECT_EQ(refused, 500);
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_GE(refusedLines::count, 1);
+    EXPECT_LE(refusedLines::count, 10);
+}
+
 TEST(HtmlView, BrowserPanelHasNoBridgeAndNoContextMenu)
 {
     PageServer server(ProbePage().toStdString());

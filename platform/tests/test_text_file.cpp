@@ -4,12 +4,15 @@
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 namespace {
@@ -76,6 +79,44 @@ TEST_F(TextFileTest, ReadsWhatOlderFilesHold)
     EXPECT_FALSE(TextFile::Read(dir_ / "absent"));
     EXPECT_EQ(TextFile::SplitLines(u""), std::vector<std::u16string>{});
     EXPECT_EQ(TextFile::SplitLines(u"a\n\nb"), (std::vector<std::u16string>{u"a", u"", u"b"}));
+}
+
+TEST_F(TextFileTest, ReadsOnlyRegularFilesWithinTheLimit)
+{
+    // What a user or a hostile program may leave under a settings file's name: a fifo nobody
+    // writes (an open that waits would hold start-up), an endless device, a folder, a huge file.
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero.cfg");
+    fs::create_directory(dir_ / "folder.cfg");
+    {
+        std::ofstream(dir_ / "huge.cfg") << "x";
+        fs::resize_file(dir_ / "huge.cfg", TextFile::kMaxBytes + 1);  // sparse: no disk used
+    }
+    struct Case {
+        fs::path file;
+        ovp::FileRead result;
+    } cases[] = {
+        {file_, ovp::FileRead::NotRegular},
+        {dir_ / "zero.cfg", ovp::FileRead::NotRegular},
+        {dir_ / "folder.cfg", ovp::FileRead::NotRegular},
+        {dir_ / "huge.cfg", ovp::FileRead::TooLarge},
+        {dir_ / "absent.cfg", ovp::FileRead::Missing},
+    };
+    for (const Case& c : cases) {
+        auto read = std::async(std::launch::async, [&] {
+            ovp::FileRead result = ovp::FileRead::Ok;
+            const bool got = TextFile::Read(c.file, nullptr, &result).has_value();
+            return std::make_pair(got, result);
+        });
+        if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Release a reader stuck in opening the fifo, so the test ends with its failure.
+            ::close(::open(c.file.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << c.file << ": the read waited";
+        }
+        const auto [got, result] = read.get();
+        EXPECT_FALSE(got) << c.file;
+        EXPECT_EQ(result, c.result) << c.file;
+    }
 }
 
 TEST(TextCompare, FoldsCaseOnlyWhereTheTextHasIt)

@@ -1,8 +1,6 @@
 #include "platform/text/TextFile.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "platform/files/RegularFile.h"
 #include "platform/text/Codepage.h"
 
 namespace ovp {
@@ -11,13 +9,15 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
-std::optional<std::string> ReadBytes(const std::filesystem::path& file)
+// Whatever sits under the name: a fifo or a device must neither hold the program nor fill its
+// memory, so only a regular file within the limit is read.
+std::optional<std::string> ReadBytes(const std::filesystem::path& file, FileRead* result)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    const FileRead read = ReadRegularFile(file, bytes, TextFile::kMaxBytes);
+    if (result)
+        *result = read;
+    if (read != FileRead::Ok)
         return std::nullopt;
     return bytes;
 }
@@ -49,9 +49,9 @@ std::basic_string<Char> WithCrlf(std::basic_string_view<Char> text)
 
 }  // namespace
 
-std::optional<std::u16string> TextFile::Read(const std::filesystem::path& file, TextEncoding* found)
+std::optional<std::u16string> TextFile::Read(const std::filesystem::path& file, TextEncoding* found, FileRead* result)
 {
-    std::optional<std::string> bytes = ReadBytes(file);
+    std::optional<std::string> bytes = ReadBytes(file, result);
     if (!bytes)
         return std::nullopt;
     std::string_view b = *bytes;

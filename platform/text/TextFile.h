@@ -3,6 +3,8 @@
 // mark and CR LF line ends (grid layouts), and UTF-8 (packet lists, presets). Reading tells the
 // form by the byte-order mark; without one the file is UTF-8. Writing replaces the file
 // atomically with the mode given. Any thread; calls block on the disk.
+// Only regular files are read, opened without waiting (a fifo under the name cannot hold the
+// caller), and only up to kMaxBytes.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include <sys/types.h>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/RegularFile.h"
 
 namespace ovp {
 
@@ -28,9 +31,14 @@ enum class LineEnds {
 
 class TextFile {
 public:
-    // The file's text, or nothing when it cannot be read. Bad sequences become U+FFFD.
-    // `found` receives the form the file was in.
-    static std::optional<std::u16string> Read(const std::filesystem::path& file, TextEncoding* found = nullptr);
+    static constexpr std::size_t kMaxBytes = std::size_t(16) << 20;
+
+    // The file's text, or nothing when it cannot be read (missing, not a regular file, larger
+    // than kMaxBytes, unreadable). Bad sequences become U+FFFD.
+    // `found` receives the form the file was in, `result` why nothing was read (a missing file is
+    // not an unreadable one).
+    static std::optional<std::u16string> Read(const std::filesystem::path& file, TextEncoding* found = nullptr,
+                                              FileRead* result = nullptr);
     static std::optional<std::string> ReadUtf8(const std::filesystem::path& file, TextEncoding* found = nullptr);
 
     // Replaces the file; false when it cannot be written (the old file then stays).

@@ -331,6 +331,7 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
                 SetTimer(kAttachEngine, 500);
         })
         .On<msg::CloseApp>([this](ovp::WPARAM, ovp::LPARAM) {
+            app_.Link().ExpectEngineEnd();  // the engine's own exit asks this; its end is no loss
             ovp::PostMessage(handle(), ovp::WM_CLOSE);
             return ovp::LRESULT(0);
         })
@@ -613,6 +614,7 @@ void CMainFrame::CloseEngineBounded()
     const pid_t pid = link.EnginePid();
     if (!ovp::IsWindow(engine))
         return;
+    link.ExpectEngineEnd();
     // The engine saves and closes in its handler; neither the answer nor its end is waited for
     // longer than the bound, so a stuck engine cannot keep this program from ending.
     ovp::SendMessageTimeout(engine, ov::link::UM_CLOSE_APP, 0, 0, kEngineCloseWait, nullptr);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "common/ui/COVVisualManager.h"
 #include "platform/dynlib/NativeName.h"
@@ -194,6 +195,7 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
     }
     LoadConfig();
     mainFrame_->CentreAndRaise();
+    TellHubFileNotices();
     Trace("main window shown");
     return true;
 }
@@ -253,19 +255,58 @@ ov::Packet& COV2App::Settings()
 
 void COV2App::LoadConfig()
 {
-    config_->LoadConfig();
+    // A load that migrates older settings saves them at once.
+    if (config_->LoadConfig() == COV2Config::LoadResult::Loaded && config_->LastSave() &&
+        *config_->LastSave() != COV2Config::SaveResult::Saved)
+        TellConfigNotSaved();
 }
 
 void COV2App::SaveConfig()
 {
     if (config_->SaveConfig() != COV2Config::SaveResult::Saved)
+        TellConfigNotSaved();
+}
+
+void COV2App::TellConfigNotSaved()
+{
+    Trace("config.dat could not be saved");
+    Notice(u"환경파일을 저장할수 없습니다.");
+    if (!std::exchange(toldConfigNotSaved_, true))
         AppMessageBox(u"환경파일을 저장할수 없습니다.", ovp::MB_OK);
+}
+
+void COV2App::TellHubFileNotices()
+{
+    for (const auto& text : dataHub_->TakeFileNotices()) {
+        Trace(ovp::Utf16ToUtf8(text));
+        Notice(text);
+        AppMessageBox(text, ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
+    }
+}
+
+void COV2App::Notice(std::u16string_view text)
+{
+    {
+        std::lock_guard l(logStripLock_);
+        if (!ovp::IsWindow(logStrip_)) {
+            pendingNotices_.emplace_back(text);
+            return;
+        }
+    }
+    Log(kNoticeLevel, text);
 }
 
 void COV2App::SetLogStrip(ovp::Hwnd strip)
 {
-    std::lock_guard l(logStripLock_);
-    logStrip_ = strip;
+    std::vector<std::u16string> pending;
+    {
+        std::lock_guard l(logStripLock_);
+        logStrip_ = strip;
+        if (ovp::IsWindow(strip))
+            pending.swap(pendingNotices_);
+    }
+    for (const auto& text : pending)
+        Log(kNoticeLevel, text);
 }
 
 void COV2App::PostLog(int level, std::u16string_view text, bool send)

@@ -49,6 +49,7 @@ public:
     static constexpr std::string_view kInstanceName = "OV2_ByGraywell";
     static constexpr std::string_view kProgramName = "OV2";
     static constexpr std::size_t kMaxLogChars = 1023;
+    static constexpr int kNoticeLevel = 3;  // the level of the program's own notices in the log strip
 
     explicit COV2App(std::filesystem::path programFolder);
     ~COV2App();
@@ -72,12 +73,17 @@ public:
     void LogAndSendF(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void SetLogStrip(ovp::Hwnd strip);
     void Trace(const std::string& line) const;
+    // A line the user must see in the log strip even when it is written before the strip is
+    // wired (start-up): it then waits for SetLogStrip. Any thread.
+    void Notice(std::u16string_view text);
 
     // The decoder library's GB_DEC; empty when it is not bound. Any thread.
     std::u16string DecodeData(const std::u16string& text) const;
 
     // --- settings (GUI thread) ---
     ov::Packet& Settings();
+    // A failed save of config.dat (also the one that follows the load of an older file) is told
+    // in the log strip every time and in a box once a run.
     void LoadConfig();
     void SaveConfig();
 
@@ -117,6 +123,9 @@ private:
     void CreateFonts();
     bool BindDecoder();
     void PostLog(int level, std::u16string_view text, bool send);
+    void TellConfigNotSaved();
+    // What the data hub found of its files at start-up: in the log strip and a box, once.
+    void TellHubFileNotices();
     void VLog(int level, bool send, const char* format, va_list args);
 
     const std::filesystem::path folder_;
@@ -133,6 +142,8 @@ private:
     mutable std::mutex decodeLock_;  // the decoder returns a buffer of its own
     mutable std::mutex logStripLock_;
     ovp::Hwnd logStrip_{};
+    std::vector<std::u16string> pendingNotices_;  // under logStripLock_
+    bool toldConfigNotSaved_ = false;
     QStyle* visualManager_ = nullptr;
     bool trace_ = false;
 };

@@ -16,6 +16,7 @@ COV2Config::~COV2Config() = default;
 COV2Config::LoadResult COV2Config::LoadConfig()
 {
     ov::EnginePacket image;
+    lastSave_.reset();
     switch (file_->Load(image, nullptr)) {
     case ove::ConfigFile::LoadResult::Missing:
         settings_.SetText(u"<PKT></PKT>");
@@ -42,15 +43,18 @@ COV2Config::LoadResult COV2Config::LoadConfig()
 COV2Config::SaveResult COV2Config::SaveConfig()
 {
     const ov::EnginePacket image(ovp::Utf16ToCp949(settings_.GetText()));
+    lastSave_ = SaveResult::WriteFailed;
     switch (file_->Save(image, nullptr).result) {
     case ove::ConfigFile::SaveResult::Saved:
-        return SaveResult::Saved;
+        lastSave_ = SaveResult::Saved;
+        break;
     case ove::ConfigFile::SaveResult::TooLarge:
-        return SaveResult::TooLarge;
+        lastSave_ = SaveResult::TooLarge;
+        break;
     case ove::ConfigFile::SaveResult::WriteFailed:
-        return SaveResult::WriteFailed;
+        break;
     }
-    return SaveResult::WriteFailed;
+    return *lastSave_;
 }
 
 }  // namespace ovui

@@ -6,6 +6,7 @@
 // and a failed load never leads to a save. User-interface thread only.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "common/packet/Packet.h"
 
@@ -32,10 +33,13 @@ public:
     // An oversize text or a failed write keeps the old file; the caller shows
     // "환경파일을 저장할수 없습니다.".
     SaveResult SaveConfig();
+    // The result of the last save, also of the one LoadConfig made; none before any save.
+    std::optional<SaveResult> LastSave() const { return lastSave_; }
 
 private:
     std::unique_ptr<ove::ConfigFile> file_;
     ov::Packet settings_{0};
+    std::optional<SaveResult> lastSave_;
 };
 
 }  // namespace ovui

@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "common/numbers/DecimalParse.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/Codepage.h"
-#include "platform/text/TextCompare.h"
 #include "platform/text/TextFile.h"
 
 namespace ovui {
@@ -26,10 +27,10 @@ int DatePlusDays(int year, int month, int day, int hour, int minute, int second,
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
-std::vector<ov::Packet> ReadPacketLines(const std::filesystem::path& file, bool needClose)
+std::vector<ov::Packet> ReadPacketLines(const std::filesystem::path& file, bool needClose, ovp::FileRead& result)
 {
     std::vector<ov::Packet> out;
-    const auto text = ovp::TextFile::Read(file);
+    const auto text = ovp::TextFile::Read(file, nullptr, &result);
     if (!text)
         return out;
     for (const auto& line : ovp::TextFile::SplitLines(*text)) {
@@ -38,6 +39,11 @@ std::vector<ov::Packet> ReadPacketLines(const std::filesystem::path& file, bool 
         out.emplace_back(line);  // '%' becomes the full-width sign
     }
     return out;
+}
+
+bool Unreadable(ovp::FileRead result)
+{
+    return result != ovp::FileRead::Ok && result != ovp::FileRead::Missing;
 }
 
 template <class List, class Text>
@@ -336,7 +342,15 @@ void CDataHub::RemoveClosePriceStock(std::u16string_view code)
 void CDataHub::SetMarketStatus(int market, int status)
 {
     std::unique_lock l(data_);
-    marketStatus_[market] = status;
+    SetMarketStatusLocked(market, status);
+}
+
+void CDataHub::SetMarketStatusLocked(int market, int status)
+{
+    if (auto it = marketStatus_.find(market); it != marketStatus_.end())
+        it->second = status;
+    else if (marketStatus_.size() < kMaxMarkets)
+        marketStatus_.emplace(market, status);
 }
 
 void CDataHub::SetViewMode(int mode)
@@ -522,46 +536,63 @@ std::vector<CDataHub::RecordView> CDataHub::Records() const
 
 // --- files --------------------------------------------------------------------------------------
 
+bool CDataHub::KeepUnreadable(const char* name, const char16_t* what, ovp::FileRead result)
+{
+    if (!Unreadable(result))
+        return true;
+    const std::filesystem::path file = folder_ / name;
+    const std::u16string shown = ovp::Utf8ToUtf16(name);
+    std::u16string notice = std::u16string(what) + u" 파일(" + shown + u")을 읽을 수 없습니다.\n";
+    const auto aside = ovp::KeepFileAside(file);
+    if (aside)
+        notice += u"읽지 못한 파일은 " + ovp::Utf8ToUtf16(aside->filename().string()) + u" 으로 보관했습니다.";
+    else
+        notice += u"이 파일은 종료할 때 저장하지 않습니다.";
+    std::lock_guard l(noticeLock_);
+    fileNotices_.push_back(std::move(notice));
+    return aside.has_value();
+}
+
+std::vector<std::u16string> CDataHub::TakeFileNotices()
+{
+    std::lock_guard l(noticeLock_);
+    return std::exchange(fileNotices_, {});
+}
+
 void CDataHub::LoadOvaCfg()
 {
-    auto list = ReadPacketLines(folder_ / "ova.cfg", false);
+    ovp::FileRead result = ovp::FileRead::Ok;
+    auto list = ReadPacketLines(folder_ / "ova.cfg", false, result);
+    saveOva_ = KeepUnreadable("ova.cfg", u"종목 목록", result);
     std::unique_lock l(data_);
     ovaList_ = std::move(list);
 }
 
 void CDataHub::LoadRecent()
 {
+    ovp::FileRead result = ovp::FileRead::Ok;
     std::vector<PacketPtr> list;
-    for (auto& p : ReadPacketLines(folder_ / "sch.dat", true))
+    for (auto& p : ReadPacketLines(folder_ / "sch.dat", true, result))
         list.push_back(std::make_shared<const ov::Packet>(std::move(p)));
+    saveRecent_ = KeepUnreadable("sch.dat", u"최근 종목", result);
     std::unique_lock l(data_);
     recent_ = std::move(list);
 }
 
 void CDataHub::SaveOvaCfg() const
 {
+    if (!saveOva_)
+        return;
     std::shared_lock l(data_);
     WritePacketLines(folder_ / "ova.cfg", ovaList_, [](const ov::Packet& p) { return p.GetText(); });
 }
 
 void CDataHub::SaveRecent() const
 {
+    if (!saveRecent_)
+        return;
     std::shared_lock l(data_);
     WritePacketLines(folder_ / "sch.dat", recent_, [](const PacketPtr& p) { return p->GetText(); });
-}
-
-void CDataHub::AddStockLocked(PacketPtr stock)
-{
-    if (firstLogin_) {
-        stocksByName_.push_back(std::move(stock));
-        return;
-    }
-    const auto name = ovp::Utf16ToUtf8(stock->GetTag("HNAME"));
-    auto it = stocksByName_.begin();
-    for (; it != stocksByName_.end(); ++it)
-        if (ovp::CompareNoCase(ovp::Utf16ToUtf8((*it)->GetTag("HNAME")), name) > 0)
-            break;
-    stocksByName_.insert(it, std::move(stock));
 }
 
 }  // namespace ovui

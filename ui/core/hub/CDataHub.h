@@ -28,6 +28,7 @@
 #include "common/records/CAlmPrcData.h"
 #include "common/records/COVData.h"
 #include "common/records/HubView.h"
+#include "platform/files/RegularFile.h"
 
 namespace ovui {
 
@@ -57,6 +58,12 @@ public:
 
     static constexpr std::size_t kMaxRecent = 30;
     static constexpr std::size_t kMaxProcessed = 1000;
+    // The most entries the relay's data may make in a map keyed by what it sends: codes beyond
+    // these are dropped (the market has two markets of note, a few hundred indexes and a few
+    // thousand stocks), codes held are still updated.
+    static constexpr std::size_t kMaxMarkets = 64;
+    static constexpr std::size_t kMaxIndexes = 1024;
+    static constexpr std::size_t kMaxRecords = 10000;
 
     // Reads ova.cfg and sch.dat from `programFolder`; `today` is YYYYMMDD of the local date.
     CDataHub(std::filesystem::path programFolder, Windows& windows, int today);
@@ -158,6 +165,11 @@ public:
     void ForEachRecord(const std::function<void(ov::COVData&)>& f);
     std::vector<ov::Packet> OvaList() const;
 
+    // A file that was there but could not be read is moved aside at construction
+    // ("<name>.unreadable-<time>") and never written over; when it cannot be moved the hub does not
+    // save that file. What the user must be told of it, once (any thread).
+    std::vector<std::u16string> TakeFileNotices();
+
     void SaveOvaCfg() const;
     void SaveRecent() const;
 
@@ -188,10 +200,13 @@ private:
     };
 
     void SetServerTimeLocked(const std::u16string& text);
-    void AddStockLocked(PacketPtr stock);
+    void SetMarketStatusLocked(int market, int status);
     void Retire(std::unique_ptr<ov::Packet> packet);
     void LoadOvaCfg();
     void LoadRecent();
+    // After a read that failed for another reason than a missing file: the file is kept aside and
+    // the user's notice noted; false when it could not be kept (the file must not be saved).
+    bool KeepUnreadable(const char* name, const char16_t* what, ovp::FileRead result);
     void ThreadProc();
 
     const std::filesystem::path folder_;
@@ -217,6 +232,7 @@ private:
     int arrival_ = 0;
     std::map<std::u16string, PacketPtr, std::less<>> stocks_;
     std::vector<PacketPtr> stocksByName_;
+    std::vector<std::string> nameKeys_;  // the names of stocksByName_ as compared (dispatch thread only)
     std::map<std::u16string, std::unique_ptr<ov::COVData>, std::less<>> records_;
     std::map<std::u16string, std::u16string, std::less<>> indexes_;
     std::vector<std::u16string> dates_;
@@ -227,6 +243,10 @@ private:
     std::map<std::u16string, std::u16string, std::less<>> memos_;
     std::vector<ov::Packet> closePrices_;
     std::vector<ov::Packet> ovaList_;
+    bool saveOva_ = true;     // false: ova.cfg could not be read nor kept aside
+    bool saveRecent_ = true;  // the same for sch.dat
+    std::mutex noticeLock_;
+    std::vector<std::u16string> fileNotices_;
 
     std::mutex queueLock_;
     std::condition_variable queueWake_;

@@ -1,8 +1,11 @@
 // The data hub's handling of relay packets, one kind per function. Runs on the dispatch thread
 // under packetMutex_; collections change under data_, which is released before a window is told.
+#include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 #include "common/numbers/DecimalParse.h"
+#include "platform/text/Codepage.h"
 #include "platform/text/TextCompare.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/records/RecordFields.h"
@@ -37,6 +40,17 @@ RecordFields Fields(std::u16string_view line)
     if (!line.empty() && line.front() == u'|')
         line.remove_prefix(1);
     return RecordFields(line);
+}
+
+// A name as the name order compares it: UTF-8 with ASCII letters folded to lower case, so that a
+// plain byte comparison orders as the case-free comparison of the names does.
+std::string NameKey(std::u16string_view name)
+{
+    std::string key = ovp::Utf16ToUtf8(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return key;
 }
 
 bool IsCategory(int kind)
@@ -112,7 +126,7 @@ void CDataHub::OnLogin(const ov::Packet& p)
         std::unique_lock l(data_);
         for (const auto& line : Lines(p.GetTag("JIF"))) {
             const auto f = Fields(line);
-            marketStatus_[f.Int(0)] = f.Int(1);
+            SetMarketStatusLocked(f.Int(0), f.Int(1));
         }
         const auto mys = p.GetTag("MYS");
         if (mys.size() >= 6)
@@ -181,12 +195,16 @@ void CDataHub::OnRealTime(const ov::Packet& p)
         const auto data = p.GetTag("DATA");
         const auto f = Fields(data);
         std::unique_lock l(data_);
-        marketStatus_[f.Int(0)] = f.Int(1);
+        SetMarketStatusLocked(f.Int(0), f.Int(1));
         return;
     }
     if (res == u"JISU") {
+        const auto code = p.GetTag("UPCODE");
         std::unique_lock l(data_);
-        indexes_[p.GetTag("UPCODE")] = p.GetText();
+        if (auto it = indexes_.find(code); it != indexes_.end())
+            it->second = p.GetText();
+        else if (indexes_.size() < kMaxIndexes)
+            indexes_.emplace(code, p.GetText());
         return;
     }
     if (!ovp::EqualsNoCase(res, u"CPRC"))
@@ -212,23 +230,80 @@ void CDataHub::OnRealTime(const ov::Packet& p)
 
 void CDataHub::OnStockMaster(const ov::Packet& p)
 {
+    // Only this thread (under packetMutex_) writes the master, so it reads it without data_ and
+    // builds the new map and name order aside; readers wait only for the swap. Each name is
+    // converted once, and the new stocks go in by one sort and one merge, which leaves the same
+    // order as inserting them one by one after the equal names already there.
     const auto data = windows_.DecodeData(p.GetTag("DATA"));
-    std::unique_lock l(data_);
+    struct Added {
+        std::string key;
+        PacketPtr stock;
+    };
+    std::vector<Added> added;
+    std::unordered_map<const ov::Packet*, PacketPtr> replaced;  // held packet -> its new text
+    auto stocks = stocks_;
     for (const auto& line : Lines(data)) {
         auto stock = std::make_shared<const ov::Packet>(line);
-        const auto code = stock->GetTag("SHCODE");
-        auto it = stocks_.find(code);
-        if (it != stocks_.end()) {
+        auto code = stock->GetTag("SHCODE");
+        if (auto it = stocks.find(code); it != stocks.end()) {
             // The new text takes the old one's place in the name order; readers keep their snapshot.
-            for (auto& s : stocksByName_)
-                if (s == it->second)
-                    s = stock;
+            if (auto held = stocks_.find(code); held != stocks_.end()) {
+                replaced[held->second.get()] = stock;
+            } else {
+                // Sent twice in one master (rare): the first copy's entry takes the new text.
+                for (auto& a : added)
+                    if (a.stock == it->second)
+                        a.stock = stock;
+            }
             it->second = std::move(stock);
+            continue;
+        }
+        // Masters come in code order: the end is the usual place (a wrong hint costs an ordinary insert).
+        stocks.emplace_hint(stocks.end(), std::move(code), stock);
+        added.push_back({NameKey(stock->GetTag("HNAME")), std::move(stock)});
+    }
+    if (added.empty() && replaced.empty())
+        return;
+
+    std::vector<PacketPtr> byName;
+    std::vector<std::string> keys;
+    byName.reserve(stocksByName_.size() + added.size());
+    keys.reserve(stocksByName_.size() + added.size());
+    auto keepHeld = [&](std::size_t i) {
+        const auto r = replaced.find(stocksByName_[i].get());
+        if (r == replaced.end()) {
+            byName.push_back(stocksByName_[i]);
+            keys.push_back(nameKeys_[i]);
         } else {
-            stocks_.emplace(code, stock);
-            AddStockLocked(std::move(stock));
+            byName.push_back(r->second);
+            keys.push_back(NameKey(r->second->GetTag("HNAME")));
+        }
+    };
+    auto addNew = [&](Added& a) {
+        byName.push_back(std::move(a.stock));
+        keys.push_back(std::move(a.key));
+    };
+    std::size_t i = 0;
+    if (!firstLogin_) {
+        std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) { return a.key < b.key; });
+        for (auto& a : added) {
+            while (i < stocksByName_.size() && !(a.key < nameKeys_[i]))
+                keepHeld(i++);
+            addNew(a);
         }
     }
+    while (i < stocksByName_.size())
+        keepHeld(i++);
+    if (firstLogin_)
+        for (auto& a : added)  // during the first load the stocks are only appended
+            addNew(a);
+    {
+        std::unique_lock l(data_);
+        stocks_.swap(stocks);
+        stocksByName_.swap(byName);
+    }
+    nameKeys_.swap(keys);
+    // The old map and order are freed here, outside the lock.
 }
 
 void CDataHub::OnCategoryRecord(const ov::Packet& p, int kind)
@@ -245,6 +320,8 @@ void CDataHub::OnCategoryRecord(const ov::Packet& p, int kind)
     if (it != records_.end()) {
         it->second->Update(p, HeldView(*this));
     } else {
+        if (records_.size() >= kMaxRecords)
+            return;
         const HeldView view(*this);
         it = records_.emplace(code, std::make_unique<ov::COVData>(p, view)).first;
     }

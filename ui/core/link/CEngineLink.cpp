@@ -10,6 +10,7 @@
 #include "platform/process/ProcessControl.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
+#include "ui/core/link/EngineWatch.h"
 
 namespace ovui {
 namespace {
@@ -17,10 +18,14 @@ using namespace std::chrono_literals;
 constexpr auto kEndGrace = 5s;
 }  // namespace
 
-CEngineLink::CEngineLink(Settings settings, Host& host) : settings_(std::move(settings)), host_(host) {}
+CEngineLink::CEngineLink(Settings settings, Host& host)
+    : settings_(std::move(settings)), host_(host),
+      watch_(std::make_unique<EngineWatch>([this](pid_t pid) { OnEngineEnded(pid); }))
+{}
 
 CEngineLink::~CEngineLink()
 {
+    watch_.reset();
     StopThread();
 }
 
@@ -103,6 +108,7 @@ bool CEngineLink::EndEngine()
         engineWnd_ = {};
         enginePid_ = 0;
     }
+    WatchEngine(0);  // an end asked for is no loss
     // Only the engine this link started or attached; its window must be gone before a new one is
     // looked for, or the dying one would be found again.
     if (pid <= 0 || !ovp::TerminateProcess(pid))
@@ -146,10 +152,13 @@ int CEngineLink::LaunchLocked(int restart)
         }
     }
     if (found) {
-        std::lock_guard l(state_);
-        engineWnd_ = found;
-        enginePid_ = pid;
-        readyEngine_.reset();  // each attach (a relay login leads to one) runs the ready step again
+        {
+            std::lock_guard l(state_);
+            engineWnd_ = found;
+            enginePid_ = pid;
+            readyEngine_.reset();  // each attach (a relay login leads to one) runs the ready step again
+        }
+        WatchEngine(pid);
     } else {
         token = ov::EngineTokenFile::NewToken();
         const std::vector<std::string> args{settings_.relayHost, std::to_string(settings_.relayPort),
@@ -170,10 +179,13 @@ int CEngineLink::LaunchLocked(int restart)
             enginePid_ = 0;
             return -1;
         }
-        std::lock_guard l(state_);
-        engineWnd_ = found;
-        enginePid_ = pid;
-        readyEngine_.reset();
+        {
+            std::lock_guard l(state_);
+            engineWnd_ = found;
+            enginePid_ = pid;
+            readyEngine_.reset();
+        }
+        WatchEngine(pid);
     }
     host_.EngineAttached();
     return 0;
@@ -216,24 +228,33 @@ int CEngineLink::SendPacket(const ov::Packet& packet)
     }
     // The engine was logged in and has gone: one restart, then the login question again. The
     // packet given here is not sent (the user decides whether to place an order again).
+    RestartLostEngine(&packet);
+    return -1;
+}
+
+void CEngineLink::RestartLostEngine(const ov::Packet* dropped)
+{
+    auto reportDropped = [&] {
+        if (dropped)
+            ReportDropped(*dropped);
+    };
     host_.Log(0, u"증권사 접속 프로그램이 종료되었습다. 다시연결을 시도 합니다.");
     std::unique_lock launch(launch_, std::try_to_lock);
     if (!launch.owns_lock()) {
-        ReportDropped(packet);
-        return -1;  // another thread is bringing the engine back
+        reportDropped();
+        return;  // another thread is bringing the engine back
     }
     if (LaunchLocked(1) == -1) {
         launch.unlock();
-        ReportDropped(packet);
+        reportDropped();
         host_.EngineLost();
-        return -1;
+        return;
     }
     launch.unlock();
     ov::Packet login(1001);
     login.AddTagInt64("OVSEQ", settings_.memberSeq);
     SendPacket(login);
-    ReportDropped(packet);
-    return -1;
+    reportDropped();
 }
 
 }  // namespace ovui

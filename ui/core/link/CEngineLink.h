@@ -42,6 +42,10 @@
 #include "ui/core/records/CMultiMM.h"
 
 namespace ovui {
+class EngineWatch;
+}
+
+namespace ovui {
 
 class CEngineLink {
 public:
@@ -182,6 +186,10 @@ public:
 
     // Ends the engine this link started or attached and waits for it; false when there was none.
     bool EndEngine();
+    // The engine is about to end on purpose (the program asked it to close, or it asked the
+    // program to): its end is not taken for a loss. Until the next attach the engine is watched
+    // no longer; a send that then finds it gone still restarts it.
+    void ExpectEngineEnd();
     // Forgets the engine window (the engine's fatal disconnect), so the next send restarts it.
     void ForgetEngineWindow();
     // Tests: an engine endpoint this link did not start (a window that takes copy-data).
@@ -205,6 +213,14 @@ private:
     void OnQuoteSnapshots(const ov::Packet& p);
     void OnKeepAlive(const ov::Packet& p);
     void RestartAfterLoss();
+    // Watching the engine process (CEngineLinkWatch.cpp): its end is told at once and it is
+    // restarted as after a send that found it gone.
+    void WatchEngine(pid_t pid);
+    void OnEngineEnded(pid_t pid);
+    // The engine has gone: told in the log, one restart with the restart flag, then the login
+    // question. On failure the user is told and the program closes (Host::EngineLost). `dropped`,
+    // when given, is reported as not sent before the loss or after the login question.
+    void RestartLostEngine(const ov::Packet* dropped);
     void Send1003(int idx, int call = -1);
     void Log(int level, const std::u16string& text);
     std::u16string StockName(const ov::Packet& p) const;
@@ -251,6 +267,8 @@ private:
     std::deque<std::unique_ptr<ov::Packet>> processed_;
     std::atomic<bool> run_{false};
     std::thread thread_;
+    // Last, so it goes first: its thread calls into the link.
+    std::unique_ptr<EngineWatch> watch_;
 };
 
 }  // namespace ovui

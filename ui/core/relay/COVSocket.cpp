@@ -2,12 +2,23 @@
 
 #include <QThread>
 
-#include <cstdio>
-
 namespace ovui {
 
 COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit)
-    : deliver_(std::move(deliver)), onConnected_(std::move(connected)), framer_(receiveLimit)
+    : deliver_(std::move(deliver)), onConnected_(std::move(connected)),
+      transport_("OV2",
+                 ov::RelayTransport::Events{
+                     .connected =
+                         [this] {
+                             connected_ = true;
+                             if (onConnected_)
+                                 onConnected_();
+                         },
+                     .frame = [this](std::string_view utf8) { OnFrame(utf8); },
+                     .connectFailed = [this] { connected_ = false; },
+                     .lost = [this](ov::RelayTransport::Lost) { connected_ = false; },
+                 },
+                 receiveLimit)
 {}
 
 COVSocket::~COVSocket()
@@ -18,30 +29,13 @@ COVSocket::~COVSocket()
 void COVSocket::Close()
 {
     connected_ = false;
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-        // Deleted later: Close may run inside one of the socket's own signals.
-        socket_.release()->deleteLater();
-    }
-    framer_.Reset();
+    transport_.Close();
 }
 
 void COVSocket::Connect(const std::string& host, int port)
 {
-    Close();
-    socket_ = std::make_unique<QTcpSocket>();
-    socket_->setReadBufferSize(0);
-    QObject::connect(socket_.get(), &QTcpSocket::connected, this, [this] {
-        connected_ = true;
-        if (onConnected_)
-            onConnected_();
-    });
-    QObject::connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
-    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, this,
-                     [this](QAbstractSocket::SocketError) { connected_ = false; });
-    QObject::connect(socket_.get(), &QTcpSocket::disconnected, this, [this] { connected_ = false; });
-    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    connected_ = false;
+    transport_.Connect(host, port);
 }
 
 int COVSocket::SendPacket(const ov::Packet& packet)
@@ -49,7 +43,8 @@ int COVSocket::SendPacket(const ov::Packet& packet)
     if (!connected_)
         return -1;
     std::string frame = ov::RelayFramer::Encode(packet);
-    const int size = static_cast<int>(frame.size());
+    frame.pop_back();  // the transport ends the frame itself
+    const int size = static_cast<int>(frame.size()) + 1;
     if (QThread::currentThread() == thread()) {
         Write(frame);
     } else {
@@ -61,50 +56,36 @@ int COVSocket::SendPacket(const ov::Packet& packet)
 
 void COVSocket::Write(const std::string& frame)
 {
-    if (!socket_ || !connected_)
-        return;
-    if (socket_->write(frame.data(), static_cast<qint64>(frame.size())) != static_cast<qint64>(frame.size()))
-        connected_ = false;
+    if (transport_.SendFrame(frame) < 0)
+        connected_ = transport_.IsConnected();
+}
+
+ov::RelayTransport::Tick COVSocket::KeepAliveTick()
+{
+    const auto tick = transport_.KeepAliveTick();
+    connected_ = transport_.IsConnected();
+    return tick;
 }
 
 void COVSocket::Flush(int timeoutMs)
 {
-    if (!socket_ || !connected_)
-        return;
-    socket_->flush();
-    while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(timeoutMs)) {}
+    transport_.Flush(timeoutMs);
 }
 
-void COVSocket::OnReadyRead()
+void COVSocket::OnFrame(std::string_view utf8)
 {
-    char chunk[4096];
-    while (socket_ && socket_->bytesAvailable() > 0) {
-        const qint64 n = socket_->read(chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        if (framer_.Append(chunk, static_cast<std::size_t>(n)) == ov::RelayFramer::Result::Overflow) {
-            std::fprintf(stderr, "OV2: relay frame over the receive limit; connection dropped\n");
-            Close();
-            return;
-        }
-        std::string_view text;
-        while (framer_.Next(text) == ov::RelayFramer::Result::Frame) {
-            auto packet = std::make_unique<ov::Packet>(ov::RelayFramer::ToPacket(text));
-            // Bytes before "<PKT>" go; a frame without it is dropped.
-            const auto& t = packet->GetText();
-            const auto at = t.find(u"<PKT>");
-            if (at == std::u16string::npos)
-                continue;
-            if (at > 0) {
-                const std::u16string rest = t.substr(at);
-                packet->SetText(rest);
-            }
-            if (deliver_)
-                deliver_(std::move(packet));
-            if (!socket_)
-                return;  // the receiver closed the connection
-        }
+    auto packet = std::make_unique<ov::Packet>(ov::RelayFramer::ToPacket(utf8));
+    // Bytes before "<PKT>" go; a frame without it is dropped.
+    const auto& t = packet->GetText();
+    const auto at = t.find(u"<PKT>");
+    if (at == std::u16string::npos)
+        return;
+    if (at > 0) {
+        const std::u16string rest = t.substr(at);
+        packet->SetText(rest);
     }
+    if (deliver_)
+        deliver_(std::move(packet));
 }
 
 }  // namespace ovui

@@ -1,20 +1,21 @@
 #pragma once
-// The user interface's TCP connection to the relay server: connects, sends each packet as its
-// UTF-8 text and one NUL, cuts the received stream at the NULs into packets and hands each to
-// `deliver`. Owned and used on the GUI thread; SendPacket may be called from any thread (the
-// frame is handed to the GUI thread whole, so two senders never interleave and Qt writes a frame
-// that the kernel takes in parts to its end). The receive buffer is capped: a peer that never
-// ends a frame gets its connection dropped, and the session reconnects.
+// The user interface's TCP connection to the relay server, on the transport the engine's session
+// uses too (common/relay/RelayTransport): connects, sends each packet as its UTF-8 text and one
+// NUL, cuts the received stream at the NULs into packets and hands each to `deliver`; the receive
+// buffer is capped (a peer that never ends a frame gets its connection dropped), and the
+// keep-alive timing notices a connection that stays open but carries nothing. Owned and used on
+// the GUI thread; SendPacket may be called from any thread (the frame is handed to the GUI thread
+// whole, so two senders never interleave).
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <QObject>
-#include <QTcpSocket>
 
 #include "common/packet/Packet.h"
 #include "common/packet/RelayFramer.h"
+#include "common/relay/RelayTransport.h"
 
 namespace ovui {
 
@@ -31,20 +32,22 @@ public:
     // The frame's byte count (text + NUL), or -1 when not connected.
     int SendPacket(const ov::Packet& packet);
     bool IsConnected() const { return connected_; }
+    // The keep-alive timer's tick (GUI thread): SendKeepAlive, or Reconnect when the connection is
+    // gone or a whole keep-alive period brought no byte (then it was dropped just now).
+    ov::RelayTransport::Tick KeepAliveTick();
     // Writes out what is buffered, waiting up to `timeoutMs`: before the program ends, so the
     // last packets (the STOP report) leave. GUI thread.
     void Flush(int timeoutMs);
     void Close();
 
 private:
-    void OnReadyRead();
+    void OnFrame(std::string_view utf8);
     void Write(const std::string& frame);
 
     Deliver deliver_;
     Connected onConnected_;
-    std::unique_ptr<QTcpSocket> socket_;
-    ov::RelayFramer framer_;
-    std::atomic<bool> connected_{false};
+    ov::RelayTransport transport_;
+    std::atomic<bool> connected_{false};  // the transport's state, for senders on other threads
 };
 
 }  // namespace ovui

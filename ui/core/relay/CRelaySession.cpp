@@ -41,7 +41,9 @@ void CRelaySession::KeepAlive()
 {
     if (!socket_)
         return;
-    if (socket_->IsConnected()) {
+    // The transport also drops a connection that stayed open but brought nothing for a whole
+    // keep-alive period: it is told and logged in again like any other loss.
+    if (socket_->KeepAliveTick() == ov::RelayTransport::Tick::SendKeepAlive) {
         socket_->SendPacket(ov::Packet(ov::link::kind::kKeepAlive));
         if (owner_.EngineLoggedIn() && !owner_.HubLoggedIn()) {
             owner_.ClearIncoming();

@@ -1,9 +1,9 @@
 #pragma once
 // The relay-server session of the user interface: connects, logs in on every connect, sends the
 // keep-alive 900000 every 10 seconds while connected (and the login again while the engine is
-// logged in but the hub is not), and after a loss writes one log line and reconnects a second
-// later. Its timers (11001 connect, 11002 keep-alive) run on the platform clock, so tests move
-// time by hand. GUI thread only.
+// logged in but the hub is not), and after a loss (closed, overflowing, or silent for a whole
+// keep-alive period) writes one log line and reconnects a second later. Its timers (11001 connect, 11002 keep-alive)
+// run on the platform clock, so tests move time by hand. GUI thread only.
 #include <memory>
 #include <string>
 

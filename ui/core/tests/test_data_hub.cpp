@@ -5,10 +5,18 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "platform/text/Codepage.h"
+#include "platform/text/TextCompare.h"
+#include "platform/text/TextFile.h"
 #include "ui/core/hub/CDataHub.h"
 
 namespace ovui {
@@ -230,6 +238,104 @@ TEST_F(DataHub, StockMasterNameOrderAndReplacement)
     EXPECT_EQ(hub.FindStock(u"999999"), nullptr);
 }
 
+TEST_F(DataHub, ALargeMasterKeepsReadersWaitingOnlyBriefly)
+{
+    // 20,000 new stocks while a reader on another thread keeps reading the hub, as the GUI thread
+    // does: it never waits for the whole master, and the order is by name without regard to case.
+    CDataHub hub(folder, windows, 20261214);
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN></PKT>"));
+    constexpr int kStocks = 20000;
+    std::u16string lines;
+    std::uint32_t seed = 12345;
+    const char16_t* words[] = {u"삼성", u"Kodex", u"KODEX", u"tiger", u"현대", u"에스케이", u"LG", u"카카오"};
+    for (int n = 0; n < kStocks; ++n) {
+        seed = seed * 1103515245 + 12345;
+        char code[8];
+        std::snprintf(code, sizeof code, "%06d", n);
+        lines += u"<PKT><SHCODE>" + ovp::Utf8ToUtf16(code) + u"</SHCODE><HNAME>" + words[(seed >> 16) % 8] +
+                 ovp::Utf8ToUtf16(std::to_string(seed % 100000)) + u"</HNAME></PKT>\n";
+    }
+    const ov::Packet master(u"<PKT><GBN>3002</GBN><DATA>" + lines + u"</DATA></PKT>");
+    std::atomic<bool> done{false};
+    std::thread dispatch([&] {
+        hub.ProcessPacket(master);
+        done = true;
+    });
+    std::chrono::steady_clock::duration longest{};
+    long reads = 0;
+    while (!done) {
+        const auto t0 = std::chrono::steady_clock::now();
+        (void)hub.FindStock(u"000001");
+        (void)hub.Category();
+        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+        ++reads;
+    }
+    dispatch.join();
+    EXPECT_LT(longest, 250ms) << reads << " reads";
+    const auto byName = hub.StocksByName();
+    ASSERT_EQ(byName.size(), std::size_t(kStocks));
+    EXPECT_TRUE(std::is_sorted(byName.begin(), byName.end(), [](const auto& a, const auto& b) {
+        return ovp::CompareNoCase(ovp::Utf16ToUtf8(a->GetTag("HNAME")), ovp::Utf16ToUtf8(b->GetTag("HNAME"))) < 0;
+    }));
+    EXPECT_EQ(hub.FindStock(u"019999")->GetTag("SHCODE"), u"019999");
+}
+
+TEST_F(DataHub, CodesFromTheRelayFillItsMapsOnlyUpToACap)
+{
+    // A relay that sends ever new index codes, market numbers and stocks of the category on
+    // screen: the maps stop growing at their caps, and the entries already held still update.
+    CDataHub hub(folder, windows, 20261214);
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN></PKT>"));
+    const auto index = [](int n, int price) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%03d", n);
+        return ov::Packet(u"<PKT><GBN>2002</GBN><RES>JISU</RES><UPCODE>" + ovp::Utf8ToUtf16(code) + u"</UPCODE><P>" +
+                          ovp::Utf8ToUtf16(std::to_string(price)) + u"</P></PKT>");
+    };
+    const auto market = [](int n, int status) {
+        return ov::Packet(u"<PKT><GBN>2002</GBN><RES>JIF</RES><DATA>" + ovp::Utf8ToUtf16(std::to_string(n)) + u"|" +
+                          ovp::Utf8ToUtf16(std::to_string(status)) + u"</DATA></PKT>");
+    };
+    hub.ProcessPacket(index(1, 1));
+    hub.ProcessPacket(market(1, 21));
+    struct Case {
+        const char* what;
+        int sent;
+        std::function<void(int)> send;
+        std::function<std::size_t()> held;
+        std::size_t cap;
+    } cases[] = {
+        {"indexes", 3000, [&](int n) { hub.ProcessPacket(index(1000 + n, n)); },
+         [&] {
+             std::size_t k = 0;
+             for (int n = 0; n < 3000; ++n)
+                 k += hub.IndexText(index(1000 + n, 0).GetTag("UPCODE")).empty() ? 0 : 1;
+             return k + 1;
+         },
+         CDataHub::kMaxIndexes},
+        {"markets", 3000, [&](int n) { hub.ProcessPacket(market(100 + n, 21)); },
+         [&] { return hub.MarketStatus().size(); }, CDataHub::kMaxMarkets},
+        {"records", CDataHub::kMaxRecords + 500,
+         [&](int n) {
+             char code[8];
+             std::snprintf(code, sizeof code, "%06d", n);
+             hub.ProcessPacket(
+                 P(u"<PKT><GBN>3007</GBN><CPKT>1</CPKT><SHCODE>" + ovp::Utf8ToUtf16(code) + u"</SHCODE></PKT>"));
+         },
+         [&] { return hub.Records().size(); }, CDataHub::kMaxRecords},
+    };
+    for (const Case& c : cases) {
+        for (int n = 0; n < c.sent; ++n)
+            c.send(n);
+        EXPECT_EQ(c.held(), c.cap) << c.what;
+    }
+    // What was held before the flood still takes its updates.
+    hub.ProcessPacket(index(1, 777));
+    EXPECT_NE(hub.IndexText(u"001").find(u"<P>777</P>"), std::u16string::npos);
+    hub.ProcessPacket(market(1, 41));
+    EXPECT_EQ(hub.MarketStatus().at(1), 41);
+}
+
 TEST_F(DataHub, GroupUpdatesHitTheGroupTheyName)
 {
     CDataHub hub(folder, windows, 20261214);
@@ -333,6 +439,55 @@ TEST_F(DataHub, FilesAndRecentStocks)
     EXPECT_EQ(reread.Recent().size(), 30u);
     EXPECT_EQ(reread.Recent().back()->GetTag("SHCODE"), u"000005");
     EXPECT_EQ(reread.OvaList()[0].GetTag("A"), u"1％");
+}
+
+TEST_F(DataHub, AnUnreadableFileIsKeptAsideAndNeverWrittenOver)
+{
+    // A file that is there but cannot be read (too large, a folder, a fifo) is not a missing one:
+    // what it holds must survive the save at exit, and the user hears of it once.
+    const auto huge = [](const fs::path& f) {
+        std::ofstream(f) << "x";
+        fs::resize_file(f, ovp::TextFile::kMaxBytes + 1);  // sparse: no disk used
+    };
+    const auto folderOf = [](const fs::path& f) { fs::create_directory(f); };
+    const auto fifo = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        fs::file_type kept;
+    } cases[] = {
+        {"sch.dat", huge, fs::file_type::regular},
+        {"ova.cfg", huge, fs::file_type::regular},
+        {"sch.dat", folderOf, fs::file_type::directory},
+        {"ova.cfg", fifo, fs::file_type::fifo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make(folder / c.name);
+        std::vector<std::u16string> notices;
+        {
+            CDataHub hub(folder, windows, 20261214);
+            notices = hub.TakeFileNotices();
+            EXPECT_TRUE(hub.TakeFileNotices().empty());  // told once
+            ov::Packet s(3002);
+            s.AddTag("SHCODE", u"005930");
+            hub.AddRecentStock(s);
+        }
+        std::vector<fs::path> kept;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().starts_with(std::string(c.name) + ".unreadable-"))
+                kept.push_back(e.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kept);
+        if (c.kept == fs::file_type::regular)
+            EXPECT_EQ(fs::file_size(kept[0]), ovp::TextFile::kMaxBytes + 1);
+        // The new file was written in its place.
+        EXPECT_EQ(fs::symlink_status(folder / c.name).type(), fs::file_type::regular);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(ovp::Utf8ToUtf16(kept[0].filename().string())), std::u16string::npos);
+    }
 }
 
 }  // namespace

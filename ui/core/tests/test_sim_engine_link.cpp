@@ -8,9 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+
 #include "common/link/WindowNames.h"
 #include "engine/tests/SimTestSupport.h"
 #include "engine/tests/UiEndpoint.h"
+#include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/text/Codepage.h"
@@ -198,6 +201,8 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     Started(link);
     const pid_t first = link.EnginePid();
     link.SetLogin(1);
+    // Not watched (as while the program closes it): the next send finds it gone.
+    link.ExpectEngineEnd();
     ASSERT_TRUE(ovp::TerminateProcess(first));
     ASSERT_TRUE(ovp::WaitForProcess(first, 5s));
     ASSERT_TRUE(ove::test::PumpUntil([&] { return !ovp::IsWindow(link.EngineWindow()); }, 10s));
@@ -222,6 +227,47 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     ASSERT_TRUE(ui.WaitPieces(before + 1));
     EXPECT_NE(ui.Pieces()[before].bytes.find("<GBN>1001</GBN>"), std::string::npos);
     EXPECT_EQ(RunningEngines(), 1u);
+}
+
+// An engine killed outright, logged in or still logging in, is noticed by its end alone: no send,
+// no timer (the clock stands still), and it is told and started again at once.
+TEST_F(EngineLink, AKilledEngineIsToldAndRestartedAtOnce)
+{
+    ovp::ManualClock clock;
+    ovp::SetClockForTesting(&clock);
+    for (int login : {1, 0}) {
+        SCOPED_TRACE(login ? "logged in" : "before its login");
+        UiEndpoint ui;
+        RecordingHost host;
+        CEngineLink link(Settings(), host);
+        link.SetMainWindow(ui.hwnd());
+        ASSERT_EQ(link.LaunchEngine(0), 0);
+        Started(link);
+        const pid_t first = link.EnginePid();
+        link.SetLogin(login);
+        const std::size_t before = ui.Pieces().size();
+        ASSERT_EQ(::kill(first, SIGKILL), 0);
+        ASSERT_TRUE(ove::test::PumpUntil(
+            [&] { return host.Events().size() >= 3 && link.EnginePid() != first && link.EnginePid() > 0; }, 60s));
+        const pid_t second = link.EnginePid();
+        Started(link);
+        EXPECT_EQ(CommandLineOf(second).back(), "1");
+        const std::vector<std::string> expected{
+            "attached", "log 0 증권사 접속 프로그램이 종료되었습다. 다시연결을 시도 합니다.", "attached"};
+        EXPECT_EQ(host.Events(), expected);
+        // The new engine got the login question and answered it.
+        ASSERT_TRUE(ui.WaitPieces(before + 1));
+        EXPECT_NE(ui.Pieces()[before].bytes.find("<GBN>1001</GBN>"), std::string::npos);
+        EXPECT_EQ(RunningEngines(), 1u);
+        // An end asked for is no loss: nothing is restarted.
+        link.ExpectEngineEnd();
+        ASSERT_TRUE(ovp::TerminateProcess(second));
+        ASSERT_TRUE(ovp::WaitForProcess(second, 5s));
+        ove::test::PumpUntil([] { return false; }, 300ms);
+        EXPECT_EQ(host.Events().size(), expected.size());
+        EXPECT_EQ(link.EnginePid(), second);
+    }
+    ovp::SetClockForTesting(nullptr);
 }
 
 // The relay's 07:30 answer starts the engine afresh once that day, however many answers fall in

@@ -3,6 +3,7 @@
 // UTF-8 bytes, pushed packets delivered, and a frame past the receive cap closing the connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/clock/Clock.h"
@@ -88,6 +89,11 @@ TEST_F(RelaySession, LoginKeepAliveAndReconnect)
     EXPECT_EQ(KeepAlives(1), 0u);
     clock.advance(1ms);
     ASSERT_TRUE(Until([&] { return KeepAlives(1) == 1; }));
+    // Its answer arrives before the next tick (a keep-alive without one ends the connection).
+    ASSERT_TRUE(Until([&] {
+        return std::count_if(host.delivered.begin(), host.delivered.end(),
+                             [](const auto& t) { return ov::Packet(t).GetGBN() == 900000; }) == 1;
+    }));
     clock.advance(10s);
     ASSERT_TRUE(Until([&] { return KeepAlives(1) == 2; }));
 
@@ -136,6 +142,32 @@ TEST_F(RelaySession, PushedPacketsAndTheReceiveCap)
     ASSERT_TRUE(Until([&] { return host.logs.size() >= 2; }));
     clock.advance(1s);
     ASSERT_TRUE(Until([&] { return !Texts(*relay, 2).empty(); }));
+}
+
+TEST_F(RelaySession, ARelayThatFallsSilentIsLeftAndLoggedInAgain)
+{
+    // The connection stays open but the server answers nothing, not even the keep-alive: after a
+    // whole keep-alive period without a byte the session drops it, tells the user and logs in anew.
+    CRelaySession session("127.0.0.1", relay->Port(), 1234, host);
+    session.Start();
+    ASSERT_TRUE(Until([&] { return !host.delivered.empty(); }));  // the login answer
+    relay->SetFaults(RelayFaults{.silent = true});
+    // Bytes the server sent before it fell silent may still arrive during the first period; the
+    // connection is dropped at the latest one whole period after them.
+    for (std::size_t tick = 1; tick <= 3 && host.logs.size() < 2; ++tick) {
+        clock.advance(10s);
+        Until([&] { return KeepAlives(1) == tick || host.logs.size() >= 2; });
+        ovp::test::ServeFor(100ms);
+    }
+    ASSERT_GE(KeepAlives(1), 1u);
+    ASSERT_TRUE(Until([&] { return host.logs.size() >= 2; }));
+    EXPECT_EQ(host.logs[1], "0 오르반트레이더와의 접속이 끊겼습니다. 1초후 재접속합니다.");
+    EXPECT_FALSE(session.IsConnected());
+    relay->SetFaults(RelayFaults{});
+    clock.advance(1s);
+    ASSERT_TRUE(Until([&] { return !Texts(*relay, 2).empty(); }));
+    EXPECT_EQ(Texts(*relay, 2).front(), kLogin);
+    ASSERT_TRUE(Until([&] { return session.IsConnected() && host.delivered.size() >= 2; }));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// The engine link's watch of the engine process: an engine that ends without being asked to (a
+// crash, a kill) is told at once and started again, whether or not it had logged in, instead of
+// being found gone only when the next packet is sent.
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/link/EngineWatch.h"
+
+namespace ovui {
+
+void CEngineLink::WatchEngine(pid_t pid)
+{
+    watch_->Watch(pid);
+}
+
+void CEngineLink::ExpectEngineEnd()
+{
+    WatchEngine(0);
+}
+
+void CEngineLink::OnEngineEnded(pid_t pid)
+{
+    {
+        std::lock_guard l(state_);
+        if (pid != enginePid_)
+            return;       // replaced or ended on purpose meanwhile
+        engineWnd_ = {};  // its window went with it
+    }
+    RestartLostEngine(nullptr);
+}
+
+}  // namespace ovui

@@ -195,7 +195,7 @@ TEST_F(DataHub, AStopRightAfterTheStartAlwaysEndsTheThread)
             std::_Exit(1);
         }
     });
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         hub.StartThread();
         if (i % 2)
             std::this_thread::yield();

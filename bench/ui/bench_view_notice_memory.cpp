@@ -5,8 +5,13 @@
 // stocks at 2,000 quotes a second for OV_BENCH_SECONDS (60 by default) seconds, pushed into the
 // view's queue as the relay socket does.
 //
-// Counters: rss_growth_mb (resident memory after the feed, before the box closes, less before it),
-// handled (packets the view's worker handled during the feed), fed (quotes pushed).
+// Counters, taken after the feed while the box is still open, less before it: heap_growth_mb (bytes
+// the allocator has handed out and not had back: what the program holds), rss_growth_mb (resident
+// memory, which also counts what the allocator keeps for reuse); handled (packets the view's
+// worker handled during the feed), fed (quotes pushed). Run each benchmark in a process of its
+// own (--benchmark_filter), so that one's allocator warm-up does not fall into the other's figures,
+// with MALLOC_ARENA_MAX=1: the allocator's count covers its main arena only, and the feeder's
+// thread would otherwise allocate from one of its own.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/ui/Ov2InProcess.h"
@@ -32,6 +38,11 @@
 namespace {
 using namespace std::chrono_literals;
 ovui::COV2App* app = nullptr;
+
+double HeapMb()
+{
+    return static_cast<double>(::mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
 
 double ResidentMb()
 {
@@ -80,15 +91,17 @@ void Run(benchmark::State& state, bool noticeOpen)
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::atomic<long> fed{0};
-        double before = 0, after = 0;
+        double before = 0, after = 0, heapBefore = 0, heapAfter = 0;
         std::size_t handled = 0;
         auto feedAndMeasure = [&] {
             before = ResidentMb();
+            heapBefore = HeapMb();
             const std::size_t handledBefore = view.ProcessedCount();
             std::thread feeder([&] { Feed(view, done, fed); });
             ovp::test::ServeUntil([&] { return done.load(); }, std::chrono::seconds(Seconds() + 30));
             feeder.join();
             after = ResidentMb();
+            heapAfter = HeapMb();
             handled = view.ProcessedCount() - handledBefore;
         };
         if (noticeOpen) {
@@ -110,6 +123,7 @@ void Run(benchmark::State& state, bool noticeOpen)
         }
         state.SetIterationTime(Seconds());
         state.counters["rss_growth_mb"] = after - before;
+        state.counters["heap_growth_mb"] = heapAfter - heapBefore;
         state.counters["handled"] = static_cast<double>(handled);
         state.counters["fed"] = static_cast<double>(fed.load());
     }

@@ -8,13 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
-#include "platform/process/ProgramFolder.h"
+#include "bench/ui/Ov2InProcess.h"
 #include "platform/text/Codepage.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/app/CChildView.h"
@@ -23,7 +19,6 @@
 #include "ui/core/hub/CDataHub.h"
 
 namespace {
-namespace fs = std::filesystem;
 ovui::COV2App* app = nullptr;
 
 ov::Packet Tick(int i)
@@ -61,31 +56,16 @@ BENCHMARK(BM_HubBareDispatch);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("OV2_TEST_ANSWERS", "", 1);
-    QApplication qapp(argc, argv);
-    const fs::path folder = fs::temp_directory_path() / ("bench-main-view-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::create_symlink(ovp::ProgramFolder() / "libOVCommDEC.so", folder / "libOVCommDEC.so");
-    int code = 1;
-    {
-        ovui::COV2App ov2(folder);
+    const int code = ovbench::RunBenchmarksInOv2(argc, argv, "bench-main-view", [](ovui::COV2App& ov2) {
         app = &ov2;
-        if (ov2.InitInstance({"127.0.0.1", "1", "1234"})) {
-            ov::Packet master(3002);
-            master.AddTag("DATA",
-                          ovp::Utf8ToUtf16(ovdec::Encode(
-                              "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n")));
-            ov2.Hub().ProcessPacket(master);
-            ov2.MainFrame()->View().ProcessPacket(
-                ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
-            benchmark::Initialize(&argc, argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            code = 0;
-        }
-        app = nullptr;
-    }
-    fs::remove_all(folder);
+        ov::Packet master(3002);
+        master.AddTag("DATA",
+                      ovp::Utf8ToUtf16(ovdec::Encode(
+                          "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n")));
+        ov2.Hub().ProcessPacket(master);
+        ov2.MainFrame()->View().ProcessPacket(
+            ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+    });
+    app = nullptr;
     return code;
 }

@@ -1,6 +1,7 @@
 #include "platform/shell/QtDialogService.h"
 
-#include <future>
+#include "platform/shell/ProgramClosing.h"
+
 #include <map>
 #include <memory>
 
@@ -133,19 +134,10 @@ int QtDialogService::messageBox(QWidget* owner, const QString& text, const QStri
     }
     if (QThread::currentThread() == app->thread())
         return ShowBox(owner, text, caption, type);
-    // The GUI thread shows it; the worker waits on a promise, which also hands the answer over.
-    auto answer = std::make_shared<std::promise<int>>();
-    std::future<int> future = answer->get_future();
+    // The GUI thread shows it while the worker waits; once the program closes it is refused at once.
     QPointer<QWidget> guardedOwner(owner);
-    QMetaObject::invokeMethod(
-        app,
-        [answer, guardedOwner, text, caption, type] { answer->set_value(ShowBox(guardedOwner, text, caption, type)); },
-        Qt::QueuedConnection);
-    try {
-        return future.get();
-    } catch (const std::future_error&) {
-        return 0;  // the application ended before it could show the box
-    }
+    return AskOnGuiThread([guardedOwner, text, caption, type] { return ShowBox(guardedOwner, text, caption, type); },
+                          type);
 }
 
 QStringList QtDialogService::nameFilters(const QString& windowsFilter)

@@ -128,7 +128,7 @@ TEST_F(LoggedInChain, TheRealEngineLogsInAndTheRequestsFollowInOrder)
     const std::size_t notice = at(4000, consent);
     ASSERT_LT(notice, packets.size()) << ov2->Log();
     EXPECT_EQ(RelayServer::Tag(packets[category].text, "IDX"), "3009");
-    EXPECT_GE(packets[notice].atMs - packets[index].atMs, 2850);
+    EXPECT_GE(packets[notice].atMs - packets[index].atMs, 3800);  // 4 s, timers up to 5 % early
     // The step ran once, though the engine reported its verified account on its own and again in
     // answer to a hello sent while it was logging in. (8007 also goes out on the frame's consent
     // timer, so only the index subscription is counted.)

@@ -66,7 +66,7 @@ TEST_F(StartChain, ALoggedInEngineLeadsToTheRequestsInOrderAndItsPacketsArriveWh
     Ov2 ov2(folder, "ov2", Args(), {{"OVTE_HELLO_BYTES", "10000"}, {"OVTE_RELAY_BYTES", "100000"}});
     ASSERT_TRUE(WaitUiKind(4000)) << ov2.Log();
     const auto packets = UiPackets();
-    // 3021, the category request 3014, 8007 and, 3 s later, 4000, in this order after the
+    // 3021, the category request 3014, 8007 and, 4 s later, 4000, in this order after the
     // engine's login.
     auto at = [&](int kind, std::size_t from = 0) { return Find(packets, kind, from); };
     const std::size_t index = at(3021);
@@ -77,8 +77,9 @@ TEST_F(StartChain, ALoggedInEngineLeadsToTheRequestsInOrderAndItsPacketsArriveWh
     const std::size_t notice = at(4000, consent);
     ASSERT_LT(notice, packets.size()) << ov2.Log();
     EXPECT_EQ(RelayServer::Tag(packets[category].text, "IDX"), "3009");
-    // Three seconds on the window timer (coarse timers may fire up to 5 % early).
-    EXPECT_GE(packets[notice].atMs - packets[index].atMs, 2850);
+    // A second's pause and three seconds on the window timer (coarse timers may fire up to 5 %
+    // early).
+    EXPECT_GE(packets[notice].atMs - packets[index].atMs, 3800);
     // The 10,000-byte answer came in three pieces and made one packet: one engine-ready step.
     const auto kinds = UiKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 1);

@@ -1,12 +1,11 @@
 #include "ui/app/AppBridge.h"
 
-#include <thread>
-
 #include <QCoreApplication>
 
 #include "common/link/StockCodeParam.h"
 #include "common/link/WindowMessages.h"
 #include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
@@ -121,9 +120,11 @@ std::u16string AppBridge::DecodeData(const std::u16string& text)
     return app_.DecodeData(text);
 }
 
+// The workers' pauses (the engine's launch, the night wait) end when the program closes, so
+// their threads can be joined at once.
 void AppBridge::Pause(std::chrono::milliseconds d)
 {
-    std::this_thread::sleep_for(d);
+    ovp::PauseUnlessClosing(d);
 }
 
 void AppBridge::Log(int level, const std::u16string& text)

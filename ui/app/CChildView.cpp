@@ -339,7 +339,7 @@ void CChildView::StopWorker()
     if (worker_.joinable())
         worker_.join();
     std::lock_guard l(queueLock_);
-    queue_.clear();
+    queue_.Clear();
     processed_.clear();
 }
 
@@ -349,9 +349,22 @@ void CChildView::PushPacket(std::unique_ptr<ov::Packet> packet)
         return;
     {
         std::lock_guard l(queueLock_);
-        queue_.push_back(std::move(packet));
+        if (!queue_.Push(std::move(packet)))
+            return;
     }
     queueWake_.notify_one();
+}
+
+std::size_t CChildView::QueuedCount() const
+{
+    std::lock_guard l(queueLock_);
+    return queue_.Size();
+}
+
+std::size_t CChildView::DroppedCount() const
+{
+    std::lock_guard l(queueLock_);
+    return queue_.Dropped();
 }
 
 std::size_t CChildView::ProcessedCount() const
@@ -366,11 +379,10 @@ void CChildView::WorkerProc()
         std::unique_ptr<ov::Packet> packet;
         {
             std::unique_lock l(queueLock_);
-            queueWake_.wait(l, [this] { return !run_ || !queue_.empty(); });
+            queueWake_.wait(l, [this] { return !run_ || !queue_.Empty(); });
             if (!run_)
                 return;
-            packet = std::move(queue_.front());
-            queue_.pop_front();
+            packet = queue_.Pop();
         }
         ProcessPacket(*packet);
         std::lock_guard l(queueLock_);

@@ -8,8 +8,9 @@
 //
 // Threads: the widget, its panes and its controls live on the GUI thread. PushPacket may be
 // called from any thread; the worker takes packets one at a time and reaches the GUI only by
-// posting (a header repaint) or, for a notice the user must close before the next packet, by a
-// send made with no lock held. The GUI thread never waits for the worker's lock. Panes whose own
+// posting (a header repaint, a notice or page to show). It never waits for a box the user has
+// open, so the feed goes on behind it and the view's queue stays bounded (ViewQueue). The GUI
+// thread never waits for the worker's lock. Panes whose own
 // windows are not built yet stand as named frames (PaneFrame) until their code installs them.
 #include <QFont>
 #include <QPixmap>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,7 @@
 #include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ViewLayout.h"
+#include "ui/app/CChildView/ViewQueue.h"
 #include "ui/app/PaneSlots.h"
 
 namespace ov {
@@ -94,8 +97,12 @@ public:
     void StartWorker();
     // Clears the run flag, wakes the worker and joins it; packets left are deleted.
     void StopWorker();
-    // Hands a packet to the worker (any thread, never blocks).
+    // Hands a packet to the worker (any thread, never blocks). A waiting quote of the same stock
+    // and feed is replaced; past the queue's cap the packet is dropped.
     void PushPacket(std::unique_ptr<ov::Packet> packet);
+    // Packets waiting for the worker now, and those dropped at the cap so far.
+    std::size_t QueuedCount() const;
+    std::size_t DroppedCount() const;
     // Handles one packet on the calling thread (the worker, or a test).
     void ProcessPacket(const ov::Packet& packet);
     std::size_t ProcessedCount() const;
@@ -126,6 +133,10 @@ public:
     void SetReplayPlayer(ovp::Hwnd player);
     void SetTrainingFrame(ovp::Hwnd frame);
     void SetPracticeFrame(ovp::Hwnd frame);
+    // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
+    // the page's HTML dialog, which needs a web engine, with a runner of their own.
+    void ShowBox(std::unique_ptr<ov::Packet> box);
+    void SetPageRunnerForTesting(std::function<void(const ov::Packet&)> runner) { pageRunner_ = std::move(runner); }
     // The holding of the current stock the view chose (GUI thread).
     const std::optional<CJanData>& CurrentHolding() const { return holding_; }
 
@@ -238,9 +249,14 @@ private:
     std::u16string currentCodeCopy_;
     Routed routed_;
 
+    // Notices and pages waiting for the one on show (GUI thread).
+    std::deque<std::unique_ptr<ov::Packet>> boxes_;
+    bool boxOpen_ = false;
+    std::function<void(const ov::Packet&)> pageRunner_;
+
     mutable std::mutex queueLock_;
     std::condition_variable queueWake_;
-    std::deque<std::unique_ptr<ov::Packet>> queue_;
+    ViewQueue queue_;
     std::deque<std::unique_ptr<ov::Packet>> processed_;
     std::size_t processedTotal_ = 0;
     std::atomic<bool> run_{true};

@@ -20,6 +20,7 @@
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/AppBridge.h"
 #include "ui/app/CChildView.h"
@@ -40,6 +41,7 @@ constexpr ovp::UINT_PTR kConnectRelay = 11001;
 // A 2144 text the engine split is put back together up to this size; beyond it is dropped.
 constexpr std::size_t kMaxRelayText = 8u << 20;
 constexpr auto kEngineCloseWait = 10s;
+constexpr ovp::UINT kLiveMovedSettle = 150;  // ms without a move before the program hears of it
 }  // namespace
 
 // The relay session's questions, answered from the hub, the link and the frame.
@@ -223,7 +225,7 @@ void CMainFrame::resizeEvent(QResizeEvent*)
         view_->setGeometry(ClientRect());
     // Of the sizing border only the inner 3 pixels stay part of the window.
     ov::ApplySizableFrameRegion(*this);
-    TellLiveProgram(ov::link::kCopyLiveFrameMoved);
+    TellLiveProgramMovedSoon();
 }
 
 void CMainFrame::paintEvent(QPaintEvent*)
@@ -267,7 +269,14 @@ void CMainFrame::mousePressEvent(QMouseEvent* e)
 
 void CMainFrame::moveEvent(QMoveEvent*)
 {
-    TellLiveProgram(ov::link::kCopyLiveFrameMoved);
+    TellLiveProgramMovedSoon();
+}
+
+void CMainFrame::TellLiveProgramMovedSoon()
+{
+    // A drag makes a move event per step; the program hears once when they stop, and the frame
+    // does not wait on the program for each.
+    SetTimer(kLiveFrameMoved, kLiveMovedSettle);
 }
 
 void CMainFrame::TellLiveProgram(ovp::WPARAM code)
@@ -340,6 +349,8 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             lastPress_ = {~quint64(0), QPoint()};
         })
         .On<msg::EngineAttached>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kBalanceDelay, 60000); })
+        .On<msg::FrameLiveRequest>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::Packet> request) { DeliverRelayPacket(std::move(request)); })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
         .Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
 }
@@ -379,6 +390,10 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         app_.Link().SendPacket(query);
         return;
     }
+    case kLiveFrameMoved:
+        KillTimer(id);
+        TellLiveProgram(ov::link::kCopyLiveFrameMoved);
+        return;
     case kLiveSupervision:
         if (app_.liveAgree == u"N")
             SendToRelay(ov::Packet(8007));
@@ -566,6 +581,17 @@ void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
     if (!packet)
         return;
     const int kind = packet->GetGBN();
+    if (kind == 8004) {
+        // Its consent box must not run inside the socket's read handler.
+        ovp::Post<msg::FrameLiveRequest>(handle(), 0, std::move(packet));
+        return;
+    }
+    DeliverRelayPacket(std::move(packet));
+}
+
+void CMainFrame::DeliverRelayPacket(std::unique_ptr<ov::Packet> packet)
+{
+    const int kind = packet->GetGBN();
     dispatch_->SetRunning(app_.liveRunning);
     delivering_ = kind;
     dispatch_->Deliver(std::move(packet));
@@ -662,6 +688,8 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         closing_ = true;
     }
     e->accept();
+    // From here no question of a worker waits for an answer and no worker pause outlasts the close.
+    ovp::BeginClosing();
     if (relay_)
         relay_->Flush(2000);
     view_->StopWorker();

@@ -42,6 +42,9 @@ public:
         kBalanceDelay = 11005,
         kBalanceRefresh = 11006,
         kLiveSupervision = 11007,
+        // The end of a move or size of the frame: one 2148 to the live-broadcast program per
+        // move, however many move events the drag made.
+        kLiveFrameMoved = 11008,
     };
     static constexpr int kClientWidth = 1274;
     static constexpr int kClientHeight = 920;
@@ -84,7 +87,8 @@ public:
     // One whole packet of the engine: 8003 to the relay server, 1007 to the view, the rest to the
     // engine link's queue (public for in-process tests).
     void OnEnginePacket(std::unique_ptr<ov::Packet> packet);
-    // A packet of the relay socket, routed to its receivers (public for in-process tests).
+    // A packet of the relay socket, routed to its receivers (public for in-process tests); a
+    // broadcast request (8004) is posted to the frame and handled when the read has returned.
     void OnRelayPacket(std::unique_ptr<ov::Packet> packet);
     // The exit popup's packet from the engine link's totals: PROFIT, PROFITRT, WW 520, HH 370.
     ov::Packet ExitPacket() const;
@@ -105,6 +109,8 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
+    // Routes a relay packet now (OnRelayPacket, or the posted 8004).
+    void DeliverRelayPacket(std::unique_ptr<ov::Packet> packet);
     class RelayHost;
     class RelayTargets;
     void OnTimer(ovp::UINT_PTR id);
@@ -122,6 +128,7 @@ private:
     void SendStop();
     void ForwardRelayText(std::u16string text);
     void TellLiveProgram(ovp::WPARAM code);
+    void TellLiveProgramMovedSoon();
     bool FromEngine(ovp::Hwnd sender) const;
     void CloseEngineBounded();
 

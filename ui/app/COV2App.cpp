@@ -15,6 +15,7 @@
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/AnswerListDialogService.h"
 #include "platform/shell/DialogService.h"
+#include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/AppBridge.h"
 #include "ui/app/CChildView.h"
@@ -202,6 +203,8 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
 
 int COV2App::ExitInstance()
 {
+    // Whatever ended the event loop, the workers joined below must not wait for the GUI thread.
+    ovp::BeginClosing();
     if (bridge_) {
         bridge_->SetWindows({}, {});
         bridge_->SetStockList({});
@@ -355,10 +358,19 @@ void COV2App::LogAndSendF(int level, const char* format, ...)
 
 std::u16string COV2App::DecodeData(const std::u16string& text) const
 {
+    // The decoder is not safe for two callers at once and hands back a buffer of its own: one
+    // call at a time, the result copied before the next may overwrite it.
+    std::lock_guard l(decodeLock_);
     if (!decode_)
         return {};
     const char16_t* out = decode_(text.c_str());
     return out ? std::u16string(out) : std::u16string();
+}
+
+void COV2App::SetDecoderForTesting(const char16_t* (*decode)(const char16_t*))
+{
+    std::lock_guard l(decodeLock_);
+    decode_ = decode;
 }
 
 }  // namespace ovui

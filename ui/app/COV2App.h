@@ -77,8 +77,9 @@ public:
     // wired (start-up): it then waits for SetLogStrip. Any thread.
     void Notice(std::u16string_view text);
 
-    // The decoder library's GB_DEC; empty when it is not bound. Any thread.
+    // The decoder library's GB_DEC; empty when it is not bound. Any thread, one call at a time.
     std::u16string DecodeData(const std::u16string& text) const;
+    void SetDecoderForTesting(const char16_t* (*decode)(const char16_t*));
 
     // --- settings (GUI thread) ---
     ov::Packet& Settings();

@@ -23,6 +23,10 @@ using CloseApp = ovp::ValueMessage<UM_CLOSE_APP>;                    // the prog
 using DropdownState = ovp::ValueMessage<UM_DROPDOWN_STATE>;          // wParam: the open drop list
 using EngineAttached = ovp::ValueMessage<UM_ENGINE_ATTACHED>;        // balance refresh timers
 using CloseDropdown = ovp::ValueMessage<UM_CLOSE_DROPDOWN>;          // to the open drop list
+// A relay broadcast request (8004), handled after the socket's read has returned: its consent box
+// runs a nested loop in which the link may drop and the socket be replaced.
+inline constexpr ovp::UINT UM_FRAME_LIVE_REQUEST = ovp::WM_APP + 0x124;
+using FrameLiveRequest = ovp::OwnedMessage<UM_FRAME_LIVE_REQUEST, ov::Packet>;
 
 // To the main view.
 using ViewPacket = ovp::ValueMessage<UM_PACKET>;  // 1 relay login done, 1001 engine ready, 3014 category
@@ -50,14 +54,14 @@ using OrderQuantity = ovp::OwnedMessage<UM_PACKET, ov::Packet>;
 using Log = ovp::OwnedMessage<UM_LOG, ov::Packet>;
 
 // The view's own: its worker asks the GUI thread to repaint the stock header, and to show a
-// notice while the worker waits (sent).
+// notice or a page (posted: the worker goes on while the user reads).
 inline constexpr ovp::UINT UM_VIEW_HEADER = ovp::WM_APP + 0x120;
 inline constexpr ovp::UINT UM_VIEW_NOTICE = ovp::WM_APP + 0x121;
 using ViewHeader = ovp::ValueMessage<UM_VIEW_HEADER>;
-using ViewNotice = ovp::BorrowedMessage<UM_VIEW_NOTICE, const ov::Packet>;
-// A web page (4001) the GUI thread shows in a modal HTML dialog while the worker waits (sent).
+using ViewNotice = ovp::OwnedMessage<UM_VIEW_NOTICE, ov::Packet>;
+// A web page (4001) the GUI thread shows in a modal HTML dialog (posted).
 inline constexpr ovp::UINT UM_VIEW_WEB_PAGE = ovp::WM_APP + 0x122;
-using ViewWebPage = ovp::BorrowedMessage<UM_VIEW_WEB_PAGE, const ov::Packet>;
+using ViewWebPage = ovp::OwnedMessage<UM_VIEW_WEB_PAGE, ov::Packet>;
 // A material text (3013) of the current stock, for the material and memo pane on the GUI thread.
 inline constexpr ovp::UINT UM_VIEW_MATERIAL = ovp::WM_APP + 0x130;
 using ViewMaterial = ovp::OwnedMessage<UM_VIEW_MATERIAL, ov::Packet>;

@@ -90,10 +90,18 @@ void CSocWnd::SaveMemo()
     if (page_ != 2)
         return;
     memo_ = Shown();
+    // A memo is kept per stock: with no stock there is nothing to store it under (the text stays
+    // in the pane).
+    if (code_.empty())
+        return;
     ov::Packet request(3026);
     request.AddTag("SHCODE", code_);
-    // Free text may not open or close tags of the relay's packets.
-    request.AddTag("MEMO", ov::Packet::FreeText(memo_));
+    // Free text may not open or close tags of the relay's packets, nor hold "$@$", which parts the
+    // memos in the login answer: its '@' goes full-width, as '<', '>' and '%' do.
+    std::u16string text = memo_;
+    for (std::size_t at = 0; (at = text.find(u"$@$", at)) != std::u16string::npos; at += 2)
+        text[at + 1] = u'\uFF20';
+    request.AddTag("MEMO", ov::Packet::FreeText(text));
     const bool inList = link_.hub.SetMemo(code_, memo_);
     link_.Send(request);
     if (inList && link_.hub.ViewMode() == 1)

@@ -10,6 +10,8 @@
 #include "platform/files/IniFile.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
+
+#include "platform/shell/ProgramClosing.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/core/hub/CDataHub.h"
@@ -90,8 +92,38 @@ void CChildView::OpenClosingSearch()
     OpenModeless(app_, *this, ov::COVDlg::kTemplateResizable, ov::COVDlg::kPageLoader, p);
 }
 
+void CChildView::ShowBox(std::unique_ptr<ov::Packet> box)
+{
+    // A flood of notices cannot stack boxes without end: a few wait their turn, the rest go.
+    constexpr std::size_t kMaxWaiting = 16;
+    if (boxes_.size() >= kMaxWaiting) {
+        app_.Trace("notice " + std::to_string(box->GetGBN()) + " dropped: too many waiting");
+        return;
+    }
+    boxes_.push_back(std::move(box));
+    if (boxOpen_)
+        return;  // the open one's loop shows it when it ends
+    boxOpen_ = true;
+    // A close (the engine's tray exit, a refused login) may come inside a box's loop: what waits
+    // then is not shown any more.
+    while (!boxes_.empty() && !ovp::Closing()) {
+        const std::unique_ptr<ov::Packet> next = std::move(boxes_.front());
+        boxes_.pop_front();
+        if (next->GetGBN() == 4001)
+            ShowWebPage(*next);
+        else
+            AppMessageBox(next->GetTag("MSG", next->GetTag("DATA")), 0);
+    }
+    boxes_.clear();
+    boxOpen_ = false;
+}
+
 void CChildView::ShowWebPage(const ov::Packet& page)
 {
+    if (pageRunner_) {
+        pageRunner_(page);
+        return;
+    }
     ov::Packet p(page.GetText());
     p.SetTag("CMSG", u"-");
     ov::COVDlg dlg(ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageLoader, this, LinksOf(app_, handle()));

@@ -75,17 +75,11 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             update(0, 25, kHeaderClipRight, 34);
             ++routed_.header;
         })
-        .On<msg::ViewWebPage>([this](ovp::WPARAM, const ov::Packet& page) {
-            ShowWebPage(page);
-            return ovp::LRESULT(1);
-        })
+        .On<msg::ViewWebPage>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> page) { ShowBox(std::move(page)); })
         .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
         .On<ov::UmDialogPacket>(
             [this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) { OnPageCommand(std::move(command)); })
-        .On<msg::ViewNotice>([this](ovp::WPARAM, const ov::Packet& notice) {
-            AppMessageBox(notice.GetTag("MSG", notice.GetTag("DATA")), 0);
-            return ovp::LRESULT(1);
-        })
+        .On<msg::ViewNotice>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> notice) { ShowBox(std::move(notice)); })
         .OnValue(ov::WM_COMMAND, [this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id & 0xFFFF)); })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
         .Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
@@ -113,8 +107,9 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         frame->SendToRelay(index);
         RequestCategory();
         frame->SendToRelay(ov::Packet(8007));
-        // The notice comes 3 s later (timer 2015); no pause on this thread before it.
-        SetTimer(kTimerNotice, 3000);
+        // The notice comes 4 s later (a second's pause, then timer 2015's three); the pause is
+        // the timer's, not a sleep of this thread.
+        SetTimer(kTimerNotice, 4000);
         SaveScreenshotLater();
         break;
     }

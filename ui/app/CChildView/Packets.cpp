@@ -1,8 +1,8 @@
 // The main view's packet handling, on the view's worker: a stock snapshot makes a stock current,
 // the feed of the current stock drives the order book, the header and the chart page, chart data
-// goes to the chart it names, a notice is shown while the worker waits. The panes' models take
-// their part on this thread; the GUI thread is only posted to (a header repaint), or sent to with
-// no lock held (a notice the user closes before the next packet).
+// goes to the chart it names, a notice or page is posted to the GUI thread to show. The panes'
+// models take their part on this thread; the GUI thread is only posted to, never waited for while
+// a box is open.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -47,9 +47,9 @@ void CChildView::ProcessPacket(const ov::Packet& p)
         OnNotice(p);
         return;
     case 4001:
-        // As a notice: the worker holds no lock and waits while the GUI thread shows the page.
+        // As a notice: the GUI thread shows the page; the worker goes on.
         ++routed_.notices;
-        ovp::Send<msg::ViewWebPage>(handle(), 0, p);
+        ovp::Post<msg::ViewWebPage>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
         return;
     case 3001:
         // Replay data: the player takes a copy while it is open.
@@ -201,12 +201,12 @@ bool CChildView::SendToWindow(const std::atomic<std::uint64_t>& window, const ov
 
 void CChildView::OnNotice(const ov::Packet& p)
 {
-    ov::Packet notice(p.GetText());
-    notice.SetTag("TIT", u"공지사항");
+    auto notice = std::make_unique<ov::Packet>(p.GetText());
+    notice->SetTag("TIT", u"공지사항");
     ++routed_.notices;
-    // The worker holds no lock here: the GUI thread shows the notice and the worker waits, so the
-    // packets behind it are handled after the user closed it, in their order.
-    ovp::Send<msg::ViewNotice>(handle(), 0, notice);
+    // The GUI thread shows it; the worker goes on, so the feed behind it neither waits for the user
+    // nor piles up.
+    ovp::Post<msg::ViewNotice>(handle(), 0, std::move(notice));
 }
 
 void CChildView::PublishHeader()

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QRegion>
 #include <QStyle>
 
@@ -251,6 +252,17 @@ TEST_F(Frame, TheLiveProgramHearsOfTheMouseComingOverTheFrame)
     EXPECT_EQ(Main().FrameMovedNotices(), before + 1);
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return ReadAll(log).find("copydata 2148") != std::string::npos; }, 10s))
         << ReadAll(log);
+    // A drag moves the frame step by step: the program hears once, when the moves stop.
+    const int beforeDrag = Main().FrameMovedNotices();
+    const QPoint from = Main().pos();
+    for (int i = 1; i <= 20; ++i) {
+        QMoveEvent move(from + QPoint(i, i), from + QPoint(i - 1, i - 1));
+        QApplication::sendEvent(&Main(), &move);
+    }
+    EXPECT_EQ(Main().FrameMovedNotices(), beforeDrag);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return Main().FrameMovedNotices() == beforeDrag + 1; }));
+    ovp::test::ServeFor(400ms);
+    EXPECT_EQ(Main().FrameMovedNotices(), beforeDrag + 1);
     // The program closes: it tells the frame, which ends it.
     app->liveAgree = u"N";
     ovp::PostMessage(live, ovp::WM_CLOSE);

@@ -210,8 +210,8 @@ TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)
     EXPECT_TRUE(frame.Popups().empty());
 }
 
-// A notice the user reads while the worker waits: shown on the GUI thread, and the packets behind
-// it are handled after it was closed, in their order.
+// A notice the user reads: shown on the GUI thread, and the packets behind it are handled while it
+// is open (the worker does not wait for the user).
 class ReadingUser final : public ovp::DialogService {
 public:
     explicit ReadingUser(CChildView& view) : view_(view) {}
@@ -219,7 +219,9 @@ public:
     {
         onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         shown = text;
-        std::this_thread::sleep_for(200ms);  // the user reads; the worker must not go on
+        // The user reads; the worker goes on meanwhile.
+        for (int i = 0; i < 1000 && view_.CurrentCode() != u"000660"; ++i)
+            std::this_thread::sleep_for(10ms);
         codeWhileOpen = view_.CurrentCode();
         return ovp::IDOK;
     }
@@ -238,7 +240,7 @@ private:
     CChildView& view_;
 };
 
-TEST_F(MainView, ANoticeIsShownOnTheGuiThreadAndThePacketsBehindItWait)
+TEST_F(MainView, ANoticeIsShownOnTheGuiThreadAndThePacketsBehindItGoOn)
 {
     CChildView& view = View();
     view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
@@ -246,11 +248,11 @@ TEST_F(MainView, ANoticeIsShownOnTheGuiThreadAndThePacketsBehindItWait)
     ovp::SetDialogServiceForTesting(&user);
     view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>4000</GBN><MSG>장 시작 안내</MSG></PKT>")));
     view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>")));
-    EXPECT_TRUE(ovp::test::ServeUntil([&] { return view.CurrentCode() == u"000660"; }, 10s));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return !user.codeWhileOpen.empty(); }, 20s));
     ovp::SetDialogServiceForTesting(nullptr);
     EXPECT_TRUE(user.onGuiThread);
     EXPECT_EQ(user.shown, QStringLiteral("장 시작 안내"));
-    EXPECT_EQ(user.codeWhileOpen, u"005930");
+    EXPECT_EQ(user.codeWhileOpen, u"000660");
 }
 
 TEST_F(MainView, APressOutsideTheOpenDropListClosesIt)

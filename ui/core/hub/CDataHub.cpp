@@ -85,8 +85,13 @@ void CDataHub::StartThread()
 
 void CDataHub::StopThread()
 {
-    if (!run_.exchange(false))
-        return;
+    {
+        // Under the queue's lock: a thread between its look at the flag and its wait would
+        // otherwise miss the wake-up and never end.
+        std::lock_guard l(queueLock_);
+        if (!run_.exchange(false))
+            return;
+    }
     queueWake_.notify_all();
     // The handler never waits for the GUI thread (it only posts), so the join is bounded by one
     // packet's handling.

@@ -35,10 +35,12 @@ void CEngineLink::Wire(Windows* windows, Hub* hub)
     hub_ = hub;
 }
 
-void CEngineLink::AttachForTesting(ovp::Hwnd engine)
+void CEngineLink::AttachForTesting(ovp::Hwnd engine, pid_t pid)
 {
     std::lock_guard l(state_);
     engineWnd_ = engine;
+    if (pid > 0)
+        enginePid_ = pid;
 }
 
 void CEngineLink::ForgetEngineWindow()
@@ -85,6 +87,18 @@ ovp::Hwnd CEngineLink::WindowOf(pid_t pid) const
         if (w.hwnd.pid() == static_cast<std::uint32_t>(pid))
             return w.hwnd;
     return {};
+}
+
+ovp::Hwnd CEngineLink::WaitForWindowOf(pid_t pid)
+{
+    if (pid <= 0)
+        return {};
+    ovp::Hwnd found = WindowOf(pid);
+    for (int i = 0; !found && i < settings_.maxPauses && ovp::IsProcessAlive(pid); ++i) {
+        host_.Pause(1s);
+        found = WindowOf(pid);
+    }
+    return found;
 }
 
 bool CEngineLink::PresentToken(ovp::Hwnd engine, const std::string& token)
@@ -144,7 +158,17 @@ int CEngineLink::LaunchLocked(int restart)
         pid = enginePid_;
     }
     if (pid > 0 && ovp::IsProcessAlive(pid)) {
-        found = WindowOf(pid);
+        // The engine this link runs. While it has no window (it is starting, or its window is
+        // gone) it is waited for as a fresh one is; one that never shows it is ended before
+        // another is started: two engines would trade the same account.
+        found = WaitForWindowOf(pid);
+        if (!found) {
+            if (ovp::IsProcessAlive(pid) && ovp::TerminateProcess(pid))
+                ovp::WaitForProcess(pid, kEndGrace);
+            std::lock_guard l(state_);
+            engineWnd_ = {};
+            enginePid_ = 0;
+        }
     } else if (auto entry = ov::EngineTokenFile::Read(settings_.memberSeq)) {
         if (ovp::Hwnd w = WindowOf(entry->pid); w && PresentToken(w, entry->token)) {
             found = w;
@@ -164,12 +188,7 @@ int CEngineLink::LaunchLocked(int restart)
         const std::vector<std::string> args{settings_.relayHost, std::to_string(settings_.relayPort),
                                             std::to_string(settings_.memberSeq), std::to_string(restart)};
         pid = ovp::StartProgram(program, args, {"OVE1_UI_TOKEN=" + token}, &ec);
-        for (int i = 0; pid > 0 && i < settings_.maxPauses && !found; ++i) {
-            host_.Pause(1s);
-            found = WindowOf(pid);
-            if (!found && !ovp::IsProcessAlive(pid))
-                break;
-        }
+        found = WaitForWindowOf(pid);
         if (!found || !PresentToken(found, token)) {
             if (pid > 0 && ovp::IsProcessAlive(pid) && ovp::TerminateProcess(pid))
                 ovp::WaitForProcess(pid, kEndGrace);

@@ -193,11 +193,15 @@ public:
     // Forgets the engine window (the engine's fatal disconnect), so the next send restarts it.
     void ForgetEngineWindow();
     // Tests: an engine endpoint this link did not start (a window that takes copy-data).
-    void AttachForTesting(ovp::Hwnd engine);
+    // Tests: the engine window (and, when given, the process) the link knows.
+    void AttachForTesting(ovp::Hwnd engine, pid_t pid = 0);
 
 private:
     int LaunchLocked(int restart);
     ovp::Hwnd WindowOf(pid_t pid) const;
+    // The window of the engine process once it has shown it: pauses (1 s each, up to maxPauses)
+    // while the process lives without one.
+    ovp::Hwnd WaitForWindowOf(pid_t pid);
     bool PresentToken(ovp::Hwnd engine, const std::string& token);
     void ReportDropped(const ov::Packet& packet);
     void ThreadProc();
@@ -245,7 +249,7 @@ private:
     Hub* hub_ = nullptr;
 
     std::mutex handling_;  // one packet handled at a time (the dispatch thread's; never the GUI's)
-    int restartDate_ = 0;  // the day of the last 07:30 restart
+    int restartDate_ = 0;  // the local day (yyyymmdd) of the last 07:30 restart
 
     mutable std::mutex lists_;  // the records, totals and the balance pane's texts below
     std::map<std::u16string, CJanData> balances_;

@@ -17,6 +17,9 @@ namespace ovui {
 namespace {
 
 using namespace std::chrono_literals;
+// The daily restart is due from 07:30 local time for this many minutes (keep-alive answers come
+// every 10 s; a link down for the first minute still restarts the engine that morning).
+constexpr int kDailyRestartMinutes = 5;
 
 // The pieces of a list answer's DATA, cut at "\n".
 std::vector<std::u16string_view> Lines(std::u16string_view data)
@@ -547,12 +550,15 @@ void CEngineLink::OnKeepAlive(const ov::Packet& p)
     const std::u16string dt = p.GetTag("DT");
     if (hub_)
         hub_->SetServerTime(dt);
-    // The engine starts afresh for the day at 07:30 server time, once that day, however many
-    // keep-alive answers fall in that minute.
-    if (dt.size() >= 12 && dt.substr(8, 4) == u"0730") {
-        const int date = ov::ParseDecimalInt32(std::u16string_view(dt).substr(0, 8));
-        if (date != restartDate_) {
-            restartDate_ = date;
+    // The engine starts afresh for the day near 07:30 local time, at most once a local day, however
+    // many keep-alive answers fall then. The relay's DT only triggers the check: what it says of
+    // the time or the date decides nothing, so the relay cannot make the engine restart at will.
+    const std::tm now = ovp::CurrentClock().localTime();
+    const int minute = now.tm_hour * 60 + now.tm_min;
+    if (minute >= 7 * 60 + 30 && minute < 7 * 60 + 30 + kDailyRestartMinutes) {
+        const int today = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
+        if (today != restartDate_) {
+            restartDate_ = today;
             if (EndEngine()) {
                 host_.Pause(2s);
                 LaunchEngine(1);

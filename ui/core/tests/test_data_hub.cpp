@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -184,6 +186,29 @@ TEST_F(DataHub, ACategoryChangeKeepsQueuedPacketsOfOtherKinds)
     hub.StopThread();
     EXPECT_TRUE(hub.LoggedIn());         // the login reply was handled
     EXPECT_TRUE(hub.Records().empty());  // the old category's record was not
+}
+
+// The stop may come at any point of the thread's way into its wait: it always ends.
+TEST_F(DataHub, AStopRightAfterTheStartAlwaysEndsTheThread)
+{
+    CDataHub hub(folder, windows, 20261214);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 6000 && !done; ++i)
+            std::this_thread::sleep_for(10ms);
+        if (!done) {
+            std::fprintf(stderr, "HANG: the hub's thread missed its stop\n");
+            std::_Exit(1);
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        hub.StartThread();
+        if (i % 2)
+            std::this_thread::yield();
+        hub.StopThread();
+    }
+    done = true;
+    watchdog.join();
 }
 
 TEST_F(DataHub, AlarmRequestTable)

@@ -5,6 +5,8 @@
 // the restart flag, and the missing program.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -270,9 +272,9 @@ TEST_F(EngineLink, AKilledEngineIsToldAndRestartedAtOnce)
     ovp::SetClockForTesting(nullptr);
 }
 
-// The relay's 07:30 answer starts the engine afresh once that day, however many answers fall in
-// that minute; the engine's broker loss (1004 FATAL 99999) restarts it exactly once, and the
-// balance request goes to the new one.
+// The engine starts afresh near 07:30 local time once that local day, whatever the relay's DT
+// says of the time or the date (it only triggers the check); the engine's broker loss (1004
+// FATAL 99999) restarts it exactly once, and the balance request goes to the new one.
 TEST_F(EngineLink, TheDailyRestartAndTheBrokerLossRestartTheEngineOnce)
 {
     UiEndpoint ui;
@@ -281,18 +283,52 @@ TEST_F(EngineLink, TheDailyRestartAndTheBrokerLossRestartTheEngineOnce)
     link.SetMainWindow(ui.hwnd());
     ASSERT_EQ(link.LaunchEngine(0), 0);
     Started(link);
-    const pid_t first = link.EnginePid();
+    pid_t engine = link.EnginePid();
 
-    link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>20261214073005</DT></PKT>"));
-    const pid_t second = link.EnginePid();
-    Started(link);
-    ASSERT_GT(second, 0);
-    EXPECT_NE(second, first);
-    EXPECT_FALSE(ovp::IsProcessAlive(first));
-    EXPECT_EQ(CommandLineOf(second).back(), "1");
-    link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>20261214073015</DT></PKT>"));
-    link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>20261214073112</DT></PKT>"));
-    EXPECT_EQ(link.EnginePid(), second);
+    // A keep-alive answer with DT `dt` while the local clock reads `local` (yyyy mm dd hh mi ss).
+    auto keepAlive = [&](std::u16string dt, std::array<int, 6> local) {
+        std::tm t{};
+        t.tm_year = local[0] - 1900;
+        t.tm_mon = local[1] - 1;
+        t.tm_mday = local[2];
+        t.tm_hour = local[3];
+        t.tm_min = local[4];
+        t.tm_sec = local[5];
+        t.tm_isdst = -1;
+        ovp::ManualClock clock(0, static_cast<std::int64_t>(std::mktime(&t)));
+        ovp::SetClockForTesting(&clock);
+        link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>" + dt + u"</DT></PKT>"));
+        ovp::SetClockForTesting(nullptr);
+    };
+    struct Case {
+        std::u16string dt;
+        std::array<int, 6> local;
+        bool restart;
+    };
+    const Case cases[] = {
+        {u"20261214073005", {2026, 12, 14, 7, 30, 5}, true},
+        {u"20261214073015", {2026, 12, 14, 7, 30, 15}, false},  // the same minute
+        {u"20261215073015", {2026, 12, 14, 7, 30, 25}, false},  // the relay claims another day
+        {u"20261216073000", {2026, 12, 14, 7, 31, 12}, false},  // and again
+        {u"20261215073000", {2026, 12, 15, 9, 0, 0}, false},    // the relay's 07:30, not ours
+        {u"20261216093000", {2026, 12, 16, 7, 30, 40}, true},   // our 07:30 of a new day
+        {u"20261216093010", {2026, 12, 16, 7, 30, 50}, false},
+    };
+    for (const Case& c : cases) {
+        keepAlive(c.dt, c.local);
+        const pid_t now = link.EnginePid();
+        if (c.restart) {
+            Started(link);
+            ASSERT_GT(now, 0) << ovp::Utf16ToUtf8(c.dt);
+            EXPECT_NE(now, engine) << ovp::Utf16ToUtf8(c.dt);
+            EXPECT_FALSE(ovp::IsProcessAlive(engine));
+            EXPECT_EQ(CommandLineOf(now).back(), "1");
+        } else {
+            EXPECT_EQ(now, engine) << ovp::Utf16ToUtf8(c.dt);
+        }
+        engine = link.EnginePid();
+    }
+    const pid_t second = engine;
 
     // (At night the five-minute wait goes through the host's pause, short here.)
     link.SetLogin(1);
@@ -306,6 +342,28 @@ TEST_F(EngineLink, TheDailyRestartAndTheBrokerLossRestartTheEngineOnce)
     // Attached to the new engine, which the balance request went to.
     EXPECT_TRUE(ovp::IsWindow(link.EngineWindow()));
     EXPECT_EQ(link.EngineWindow().pid(), static_cast<std::uint32_t>(third));
+}
+
+// The engine this link knows lives on without a window (starting, or its window gone): it is
+// waited for, then ended before another is started; there are never two engines at once.
+TEST_F(EngineLink, AKnownEngineWithoutAWindowIsEndedBeforeAnotherStarts)
+{
+    UiEndpoint ui;
+    RecordingHost host;
+    CEngineLink::Settings settings = Settings();
+    settings.maxPauses = 100;  // 10 s here: the silent one is waited for as long, a fresh one starts within it
+    CEngineLink link(settings, host);
+    link.SetMainWindow(ui.hwnd());
+    std::error_code ec;
+    const pid_t silent = ovp::StartProgram("/bin/sleep", {"600"}, {}, &ec);
+    ASSERT_GT(silent, 0) << ec.message();
+    started.push_back(silent);
+    link.AttachForTesting({}, silent);
+    ASSERT_EQ(link.LaunchEngine(0), 0);
+    Started(link);
+    EXPECT_NE(link.EnginePid(), silent);
+    EXPECT_FALSE(ovp::IsProcessAlive(silent));
+    EXPECT_EQ(RunningEngines(), 1u);
 }
 
 TEST_F(EngineLink, WithoutTheEngineNothingIsSent)

@@ -150,6 +150,24 @@ TEST_F(MemoPane, EditSurvivesPageSwitchesAndSaveSends3026)
     EXPECT_EQ(Received(3026).front(),
               "<PKT><GBN>3026</GBN><SHCODE>005930</SHCODE><MEMO>목표 ＜80,000＞ 매도</MEMO></PKT>");
     EXPECT_EQ(hub->Memos().at(u"005930"), u"목표 <80,000> 매도");
+
+    // "$@$" parts the memos of the login answer: inside a memo it goes out with a full-width '@'.
+    pane->Editor()->setPlainText(QStringLiteral("1차$@$2차 $@$@$"));
+    pane.Send(ov::WM_COMMAND, CSocWnd::kSave);
+    ASSERT_TRUE(WaitReceived(3026, 2));
+    EXPECT_EQ(Received(3026).back(),
+              "<PKT><GBN>3026</GBN><SHCODE>005930</SHCODE><MEMO>1차$＠$2차 $＠$＠$</MEMO></PKT>");
+
+    // Without a stock nothing is sent nor stored; the text stays in the pane.
+    pane->SetMaterial(u"", u"");
+    pane->SelectPage(2);
+    pane->Editor()->setPlainText(QStringLiteral("어느 종목?"));
+    const std::size_t memos = hub->Memos().size();
+    pane.Send(ov::WM_COMMAND, CSocWnd::kSave);
+    ovp::test::ServeFor(300ms);
+    EXPECT_EQ(Received(3026).size(), 2u);
+    EXPECT_EQ(hub->Memos().size(), memos);
+    EXPECT_EQ(pane->Shown(), u"어느 종목?");
 }
 
 TEST_F(MemoPane, ClickInTheHeaderChoosesThePage)

@@ -1,0 +1,46 @@
+#pragma once
+// The benchmarks of a program that runs OV2 in its own process: OV2 started as it starts
+// (offscreen, a relay address where nobody answers, its questions answered from an empty list) in a
+// fresh folder with the decoder beside it; `ready` prepares it, then every registered benchmark runs.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/process/ProgramFolder.h"
+#include "ui/app/COV2App.h"
+
+namespace ovbench {
+
+inline int RunBenchmarksInOv2(int argc, char** argv, const std::string& name,
+                              const std::function<void(ovui::COV2App&)>& ready)
+{
+    namespace fs = std::filesystem;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("OV2_TEST_ANSWERS", "", 1);
+    QApplication qapp(argc, argv);
+    const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::create_symlink(ovp::ProgramFolder() / "libOVCommDEC.so", folder / "libOVCommDEC.so");
+    int code = 1;
+    {
+        ovui::COV2App ov2(folder);
+        if (ov2.InitInstance({"127.0.0.1", "1", "1234"})) {
+            ready(ov2);
+            benchmark::Initialize(&argc, argv);
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            code = 0;
+        }
+    }
+    fs::remove_all(folder);
+    return code;
+}
+
+}  // namespace ovbench

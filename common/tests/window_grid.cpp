@@ -26,6 +26,7 @@
 using namespace gridtest;
 using namespace std::chrono_literals;
 using windowtest::Click;
+using windowtest::DoubleClick;
 using windowtest::SaveGrab;
 
 namespace {
@@ -522,18 +523,6 @@ TEST(GridWindow, TipsThroughASharedToolTipControlAndTheOwnersImageList)
 }
 
 namespace {
-
-void DoubleClick(QWidget* w, QPoint at)
-{
-    const QPointF p(at);
-    const QPointF g = w->mapToGlobal(p);
-    QMouseEvent press(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release2(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    for (QMouseEvent* e : {&press, &release, &dbl, &release2})
-        QApplication::sendEvent(w, e);
-}
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint at)
 {

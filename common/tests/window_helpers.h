@@ -1,6 +1,6 @@
 #pragma once
 // What the common library's window tests share: saving a grab where OV_SCREENSHOT_DIR says (and
-// nowhere when it is unset), and a mouse click sent straight to a widget.
+// nowhere when it is unset), and a mouse click or double click sent straight to a widget.
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -25,6 +25,19 @@ inline void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), button, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+// A left double click as Qt delivers it: press, release, double-click press, release.
+inline void DoubleClick(QWidget* w, QPoint at)
+{
+    const QPointF p(at);
+    const QPointF g = w->mapToGlobal(p);
+    QMouseEvent press(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release2(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &release, &dbl, &release2})
+        QApplication::sendEvent(w, e);
 }
 
 }  // namespace windowtest

@@ -70,6 +70,7 @@ public:
     std::vector<std::shared_ptr<const Packet>> selected;
     std::vector<AlarmPriceSuggestion> alarms;
     std::vector<int> commands;
+    std::vector<std::u16string> doubleClicks;
     Receiver() { Create(); }
     ~Receiver() override { Destroy(); }
 
@@ -80,6 +81,8 @@ protected:
             .On<UmSelectStock>([&](ovp::WPARAM, std::unique_ptr<GridMessage> m) { selected.push_back(m->master); })
             .On<UmSetAlarmPrice>([&](ovp::WPARAM, std::unique_ptr<AlarmPriceSuggestion> a) { alarms.push_back(*a); })
             .On<GridCommand>([&](ovp::WPARAM id, ovp::LPARAM) { commands.push_back(static_cast<int>(id)); })
+            .On<UmTileDoubleClick>(
+                [&](ovp::WPARAM, std::unique_ptr<TileDoubleClick> d) { doubleClicks.push_back(d->code); })
             .Or([] { return ovp::LRESULT(0); });
     }
 };
@@ -165,6 +168,34 @@ TEST(StockTile, ClicksSelectByCodeAndSuggestAlarmPrices)
     click(QPoint(50, 130));
     EXPECT_EQ(pane.alarms.size(), 1u);
     EXPECT_EQ(mainView.selected.size(), 3u);
+}
+
+// A double click is one click (the stock selected once, in the alarm list the price suggested
+// once) and a double-click notice to the pane with the stock's code.
+TEST(StockTile, ADoubleClickIsOneClickAndANotice)
+{
+    FakeHub hub;
+    hub.Add(u"005930", u"삼성전자");
+    struct Case {
+        int category;
+        QPoint at;
+        std::size_t alarms;
+    };
+    for (const Case& c : {Case{0, QPoint(50, 60), 0}, Case{kAlarmCategory, QPoint(50, 10 + 101 / 2), 1}}) {
+        Receiver mainView, pane;
+        ovp::test::Offscreen<CSTKItem> tile(hub);
+        tile->resize(200, 200);
+        tile->mainView = mainView.handle();
+        tile->stockPane = pane.handle();
+        tile->category = c.category;
+        tile->SetStock(Fixture());
+        windowtest::DoubleClick(tile.get(), c.at);
+        ovp::test::ServeFor(0ms);
+        EXPECT_EQ(mainView.selected.size(), 1u) << c.category;
+        EXPECT_EQ(pane.alarms.size(), c.alarms) << c.category;
+        ASSERT_EQ(pane.doubleClicks.size(), 1u) << c.category;
+        EXPECT_EQ(pane.doubleClicks[0], u"005930");
+    }
 }
 
 TEST(StockTile, FlatOrEmptySeriesDrawsNoBars)

@@ -454,4 +454,13 @@ void CSTKItem::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void CSTKItem::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The press before it was the click (its actions ran once); the second press of a double
+    // click only tells the pane.
+    if (event->button() != Qt::LeftButton || !data_ || !data_->valid)
+        return;
+    ovp::Post<UmTileDoubleClick>(stockPane, 0, std::make_unique<TileDoubleClick>(TileDoubleClick{data_->shcode}));
+}
+
 }  // namespace ov::tiles

@@ -5,8 +5,9 @@
 // hub's record (TileData) handed over whole, so the hub's worker may replace the record at any
 // time. A left click selects the stock at the main view by its code's master packet; in the
 // alarm-list category a click into the price box also suggests that price as an alarm price,
-// with the stock's code (never a pointer to the record). A right click opens the category's
-// context menu for the stock. Resting over a strip cell puts the cell's number in the tile's
+// with the stock's code (never a pointer to the record). A double click is that click once and a
+// double-click notice to the stock-list pane. A right click opens the category's context menu
+// for the stock. Resting over a strip cell puts the cell's number in the tile's
 // tooltip, which shows after a second. The hover's 100-ms tick runs only while the cursor is over
 // the tile (an idle view of thousands of tiles ticks nowhere).
 #include <array>
@@ -34,6 +35,15 @@ struct AlarmPriceSuggestion {
 };
 using UmSetAlarmPrice = ovp::OwnedMessage<ov::link::UM_SET_ALARM_PRICE, AlarmPriceSuggestion>;
 
+// A double click on a tile, to the stock-list pane (the list's double-click notice, as the grid
+// gives its parent): the stock's code. The click before it did the click's actions once (the
+// stock selected, the alarm price suggested); the double click does not repeat them.
+struct TileDoubleClick {
+    std::u16string code;
+};
+inline constexpr ovp::UINT UM_TILE_DOUBLE_CLICK = ovp::WM_APP + 0x21B;
+using UmTileDoubleClick = ovp::OwnedMessage<UM_TILE_DOUBLE_CLICK, TileDoubleClick>;
+
 inline constexpr int kAlarmCategory = 3010;
 inline constexpr ovp::UINT_PTR kHoverTimer = 12545;
 
@@ -50,7 +60,7 @@ public:
     int category = 0;     // the hub's current category
     int tradingDate = 0;  // YYYYMMDD: a registration date in its month is red
     ovp::Hwnd mainView;   // gets UM_SELECT_STOCK
-    ovp::Hwnd stockPane;  // gets UM_SET_ALARM_PRICE
+    ovp::Hwnd stockPane;  // gets UM_SET_ALARM_PRICE and UM_TILE_DOUBLE_CLICK
 
     // What a right click shows (the category's pop-up of menu 368); the chosen command goes to
     // the main view. A plain Qt menu by default; tests put their own.
@@ -69,6 +79,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;

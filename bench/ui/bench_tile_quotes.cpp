@@ -141,7 +141,7 @@ struct Rig {
         pane->RequestCategory();
         ok = ok && ServeUntil([&] { return host.completed > before; }, 30s);
         ServeFor(100ms);
-        tiles = static_cast<int>(pane->Tiles()->ShownTiles().size());
+        tiles = static_cast<int>(pane->Tiles()->Records().size());
     }
     ~Rig()
     {

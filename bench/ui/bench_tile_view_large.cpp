@@ -78,7 +78,7 @@ void BM_IdleTileView2500(benchmark::State& state)
     view.Rebuild(Records(), 3004);
     Settle();
     IdleLoop(state);
-    state.counters["tiles"] = static_cast<double>(view.ShownTiles().size());
+    state.counters["tiles"] = static_cast<double>(view.Records().size());
 }
 BENCHMARK(BM_IdleTileView2500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -416,8 +416,11 @@ TEST(TileView, ScrollBarsMoveTheTiles)
     EXPECT_TRUE(v.isEnabled());
     EXPECT_EQ(v.maximum(), 1995 - 400);
     EXPECT_FALSE(h.isEnabled());  // the width always fits
-    const CSTKItem* first = view->ShownTiles().front();
-    EXPECT_EQ(first->geometry().topLeft(), QPoint(5, 5));
+    // The top of the first row, from the first tile that has a window (two tiles a row).
+    const auto firstRowTop = [&] {
+        return view->ShownTiles().front()->geometry().top() - 180 * (view->FirstShown() / 2);
+    };
+    EXPECT_EQ(view->ShownTiles().front()->geometry().topLeft(), QPoint(5, 5));
     const QImage top = view.Grab();
     windowtest::SaveGrab(top, "tile_view_scroll_top.png");
     // The tiles' grey between two rows, up to the bar.
@@ -454,13 +457,13 @@ TEST(TileView, ScrollBarsMoveTheTiles)
         s.act();
         EXPECT_EQ(view->ScrollY(), s.pos) << s.what;
         EXPECT_EQ(v.value(), s.pos) << s.what;
-        EXPECT_EQ(first->geometry().top(), 5 - s.pos) << s.what;
+        EXPECT_EQ(firstRowTop(), 5 - s.pos) << s.what;
     }
     // A sort keeps the scroll position: the tiles are placed from it.
     view->sortKey = 1;
     view->sortDirection = 0;
     view->LayoutTiles();
-    EXPECT_EQ(view->ShownTiles().front()->geometry().top(), 5 - 1195);
+    EXPECT_EQ(firstRowTop(), 5 - 1195);
     windowtest::SaveGrab(view.Grab(), "tile_view_scrolled.png");
 
     // A category that fits: back to the top, the vertical bar disabled.
@@ -611,8 +614,9 @@ TEST(TileView, AnIdleViewOfManyTilesRunsNothingAndMakesOneWindowATile)
             records.push_back(d);
         }
         view->Rebuild(records, 3007);
-        ASSERT_EQ(view->ShownTiles().size(), 1000u);
-        EXPECT_EQ(view->Canvas().findChildren<ovp::WidgetWindow*>().size(), 1000u);
+        ASSERT_EQ(view->Records().size(), 1000u);
+        EXPECT_EQ(view->Canvas().findChildren<ovp::WidgetWindow*>().size(),
+                  view->ShownTiles().size() + static_cast<std::size_t>(view->SpareCount()));
         EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
         const auto armed = [&] {
             int n = 0;
@@ -637,4 +641,65 @@ TEST(TileView, AnIdleViewOfManyTilesRunsNothingAndMakesOneWindowATile)
         EXPECT_EQ(armed(), 0);
     }
     ovp::SetClockForTesting(nullptr);
+}
+
+// A category of thousands of stocks: only the rows in view and a page above and below it have
+// tile windows; the others keep their records, which take new snapshots and show when scrolled
+// to.
+TEST(TileView, ManyRecordsHaveWindowsOnlyNearTheView)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVTile> view(hub);
+    // Two tiles a row in a canvas 400 high: rows start at 5, 185, 365, ...
+    view->resize(300 + view->VerticalBar().sizeHint().width(), 400 + view->HorizontalBar().sizeHint().height());
+    ASSERT_EQ(view->Canvas().height(), 400);
+    std::vector<std::shared_ptr<const TileData>> records;
+    for (int i = 0; i < 2500; ++i) {
+        auto d = Fixture();
+        d->shcode = u"A" + Num(100000 + i);
+        d->order = i;
+        records.push_back(d);
+    }
+    view->Rebuild(records, 3007);
+    const auto windows = [&] { return view->Canvas().findChildren<CSTKItem*>().size(); };
+    ASSERT_EQ(view->Records().size(), 2500u);
+    // At the top: the rows starting above 400 + 400 (five rows, ten tiles), all the windows there are.
+    EXPECT_EQ(view->FirstShown(), 0);
+    EXPECT_EQ(view->ShownTiles().size(), 10u);
+    EXPECT_EQ(windows(), 10u);
+    for (std::size_t k = 0; k < view->ShownTiles().size(); ++k)
+        EXPECT_EQ(view->ShownTiles()[k]->Data(), view->Records()[k].get()) << k;
+    EXPECT_EQ(view->Scroller().contentHeight, 5 + 1250 * 180 + 20 - 10 + 180);
+
+    // A new snapshot of a stock far down the list, which has no window.
+    const std::shared_ptr<const TileData> lastBefore = view->Records().back();
+    auto fresh = std::make_shared<TileData>(*lastBefore);
+    fresh->hname = u"새 스냅샷";
+    EXPECT_EQ(view->RefreshStocks({{fresh->shcode, fresh}}), 1);
+    EXPECT_EQ(view->Records().back().get(), fresh.get());
+
+    // To the end: the last tile has its window, placed in view and drawn; the windows stay few.
+    QScrollBar& v = view->VerticalBar();
+    v.setSliderPosition(v.maximum());
+    ASSERT_EQ(view->ScrollY(), v.maximum());
+    const CSTKItem* last = view->ShownTiles().back();
+    EXPECT_EQ(view->FirstShown() + static_cast<int>(view->ShownTiles().size()), 2500);
+    EXPECT_EQ(last->Data(), fresh.get());
+    EXPECT_TRUE(last->isVisible());
+    // (The right column reaches a few pixels under the bar, as at the top.)
+    EXPECT_GE(last->geometry().top(), 0);
+    EXPECT_LE(last->geometry().bottom(), view->Canvas().height());
+    EXPECT_LE(windows(), 16u);
+    const QImage shot = view.Grab().convertToFormat(QImage::Format_RGB32);
+    const QImage face = const_cast<CSTKItem*>(last)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect seen = last->geometry() & view->Canvas().rect();
+    EXPECT_EQ(shot.copy(seen), face.copy(seen.translated(-last->geometry().topLeft())));
+    EXPECT_NE(face.pixelColor(face.width() / 2, face.height() / 2), QColor(218, 218, 218));
+    windowtest::SaveGrab(shot, "tile_view_many_end.png");
+
+    // Back to the top: the first tiles show their own records again.
+    v.setSliderPosition(0);
+    EXPECT_EQ(view->FirstShown(), 0);
+    EXPECT_EQ(view->ShownTiles().front()->Data(), view->Records().front().get());
+    EXPECT_LE(windows(), 16u);
 }

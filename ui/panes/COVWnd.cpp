@@ -299,12 +299,7 @@ void COVWnd::RefreshTiles()
     std::map<std::u16string, std::shared_ptr<const ov::tiles::TileData>, std::less<>> byCode;
     for (auto& t : CategoryTiles())
         byCode.emplace(t->shcode, t);
-    for (ov::tiles::CSTKItem* tile : tiles_->ShownTiles()) {
-        if (!tile->Data())
-            continue;
-        if (auto it = byCode.find(tile->Data()->shcode); it != byCode.end())
-            tile->SetStock(it->second);
-    }
+    tiles_->RefreshStocks(byCode);
 }
 
 void COVWnd::ShowList()

@@ -2,10 +2,12 @@
 // The tile view of the stock-list pane: the hub's current category as rows of stock tiles in the
 // chosen order. The tiles sit on a canvas beside a vertical and a horizontal scroll bar, which a
 // CContentScroller keeps (disabled while the tiles fit); the bars and the wheel scroll the
-// canvas in steps of 60 pixels. Tile windows come from a pool: a new category hides and
-// detaches every tile and takes as many as it has records, so switching categories creates no
-// windows once the pool is big enough. The records arrive as snapshots (TileData) taken under the
-// hub's lock.
+// canvas in steps of 60 pixels. The view keeps every record of the category, in display order;
+// tile windows exist only for the rows in view and a page above and below it, and follow the
+// view as it scrolls (a category of thousands of stocks shows as quickly as one of a few
+// hundred). Tile windows come from a pool: a new category hides and detaches every tile, and
+// the rows in reach take them back, so switching categories creates no windows once the pool
+// is big enough. The records arrive as snapshots (TileData) taken under the hub's lock.
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,8 +26,9 @@ public:
     void Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, int category);
     // Sorts and places the shown tiles.
     void LayoutTiles();
-    // New snapshots of some stocks (their quotes changed): each shown tile of one of them takes
-    // its new snapshot and repaints; the order stays. Returns the tiles refreshed.
+    // New snapshots of some stocks (their quotes changed): each record of one of them takes its
+    // new snapshot, and its tile, if it has a window, repaints; the order stays. Returns the
+    // records refreshed.
     int RefreshStocks(const std::map<std::u16string, std::shared_ptr<const TileData>, std::less<>>& records);
 
     int sortKey = 0;
@@ -35,7 +38,12 @@ public:
     ovp::Hwnd stockPane;
 
     int Category() const { return category_; }
+    // Every record of the category in display order (null: an empty tile).
+    const std::vector<std::shared_ptr<const TileData>>& Records() const { return records_; }
+    // The tile windows: those of the records from FirstShown() on, in display order (the rows in
+    // view and a page above and below it).
     const std::vector<CSTKItem*>& ShownTiles() const { return shown_; }
+    int FirstShown() const { return first_; }
     int SpareCount() const { return static_cast<int>(spare_.size()); }
     int ContentHeight() const { return contentHeight_; }
     int ScrollY() const { return scroller_.yPos; }
@@ -48,12 +56,18 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
 
 private:
+    CSTKItem* NewTile();
     CSTKItem* TakeTile();
     void ReturnAllTiles();
+    // Gives windows to the records whose rows are in view or within a page of it (from the pool,
+    // or new), places them, and returns the others to the pool; sets the content's height.
+    void PlaceWindows();
+    friend class TileScrollWindow;
     // A bar's action as the scroller's request.
     void OnBarAction(Qt::Orientation which, int action);
 
@@ -61,9 +75,11 @@ private:
     QWidget* canvas_;  // children: deleted with the view
     COVScrollBar* vbar_;
     COVScrollBar* hbar_;
-    std::unique_ptr<WidgetScrollWindow> scrollWindow_;
+    std::unique_ptr<ScrollWindow> scrollWindow_;
     CContentScroller scroller_;
-    std::vector<CSTKItem*> shown_;  // children of the canvas
+    std::vector<std::shared_ptr<const TileData>> records_;  // display order
+    std::vector<CSTKItem*> shown_;  // children of the canvas: the windows of records_[first_...]
+    int first_ = 0;
     std::vector<CSTKItem*> spare_;
     int category_ = 0;
     int contentWidth_ = 600;

@@ -92,11 +92,12 @@ TEST(TileStress, QuotesAtAThousandASecondWhileTilesRepaintAndCategoriesSwitch)
 
         // Once the last quotes are handled, every tile shows its stock's last price.
         const auto tilesSettled = [&] {
-            const auto& tiles = pane.Tiles()->ShownTiles();
+            // Every record, with a tile window or not.
+            const auto& tiles = pane.Tiles()->Records();
             if (tiles.empty())
                 return false;
-            for (const ov::tiles::CSTKItem* tile : tiles) {
-                const ov::tiles::TileData* d = tile->Data();
+            for (const auto& tile : tiles) {
+                const ov::tiles::TileData* d = tile.get();
                 if (!d || !d->quote)
                     return false;
                 const int stock = feed.Model().Find(ovp::Utf16ToUtf8(d->shcode));

@@ -2,6 +2,8 @@
 // under packetMutex_; collections change under data_, which is released before a window is told.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <numeric>
 #include <unordered_map>
 
 #include "common/numbers/DecimalParse.h"
@@ -14,11 +16,11 @@ namespace ovui {
 namespace {
 using namespace std::chrono_literals;
 
-// The lines of a line list (cut at "\n", empty lines skipped), as copies: the lists are read
-// straight from a packet's tag.
-std::vector<std::u16string> Lines(std::u16string_view text)
+// Calls `each` with every line of a line list (cut at "\n", a trailing "\r" dropped, empty lines
+// skipped) as a view into `text`.
+template <class Each>
+void ForEachLine(std::u16string_view text, Each&& each)
 {
-    std::vector<std::u16string> out;
     std::size_t start = 0;
     while (start <= text.size()) {
         auto nl = text.find(u'\n', start);
@@ -28,10 +30,42 @@ std::vector<std::u16string> Lines(std::u16string_view text)
         if (!line.empty() && line.back() == u'\r')
             line.remove_suffix(1);
         if (!line.empty())
-            out.emplace_back(line);
+            each(line);
         start = nl + 1;
     }
+}
+
+// The lines of a line list, as copies: the lists are read straight from a packet's tag.
+std::vector<std::u16string> Lines(std::u16string_view text)
+{
+    std::vector<std::u16string> out;
+    ForEachLine(text, [&](std::u16string_view line) { out.emplace_back(line); });
     return out;
+}
+
+// A tag's value in a packet's text as Packet::GetTag reads it with no default (from the first
+// opening mark to the first closing mark; empty when either is missing or the closing one stands
+// first), as a view: a master reads two tags of every one of its many lines.
+std::u16string_view TagView(std::u16string_view text, std::u16string_view open, std::u16string_view close)
+{
+    const auto at = text.find(open);
+    if (at == std::u16string_view::npos)
+        return {};
+    const auto start = at + open.size();
+    const auto end = text.find(close);
+    if (end == std::u16string_view::npos || end < start)
+        return {};
+    return text.substr(start, end - start);
+}
+
+std::u16string_view CodeOf(const ov::Packet& stock)
+{
+    return TagView(stock.GetText(), u"<SHCODE>", u"</SHCODE>");
+}
+
+std::u16string_view NameOf(const ov::Packet& stock)
+{
+    return TagView(stock.GetText(), u"<HNAME>", u"</HNAME>");
 }
 
 // A line's fields; one leading '|' is skipped.
@@ -242,9 +276,9 @@ void CDataHub::OnStockMaster(const ov::Packet& p)
     std::vector<Added> added;
     std::unordered_map<const ov::Packet*, PacketPtr> replaced;  // held packet -> its new text
     auto stocks = stocks_;
-    for (const auto& line : Lines(data)) {
+    ForEachLine(data, [&](std::u16string_view line) {
         auto stock = std::make_shared<const ov::Packet>(line);
-        auto code = stock->GetTag("SHCODE");
+        const auto code = CodeOf(*stock);
         if (auto it = stocks.find(code); it != stocks.end()) {
             // The new text takes the old one's place in the name order; readers keep their snapshot.
             if (auto held = stocks_.find(code); held != stocks_.end()) {
@@ -256,12 +290,12 @@ void CDataHub::OnStockMaster(const ov::Packet& p)
                         a.stock = stock;
             }
             it->second = std::move(stock);
-            continue;
+            return;
         }
         // Masters come in code order: the end is the usual place (a wrong hint costs an ordinary insert).
-        stocks.emplace_hint(stocks.end(), std::move(code), stock);
-        added.push_back({NameKey(stock->GetTag("HNAME")), std::move(stock)});
-    }
+        stocks.emplace_hint(stocks.end(), std::u16string(code), stock);
+        added.push_back({NameKey(NameOf(*stock)), std::move(stock)});
+    });
     if (added.empty() && replaced.empty())
         return;
 
@@ -276,7 +310,7 @@ void CDataHub::OnStockMaster(const ov::Packet& p)
             keys.push_back(nameKeys_[i]);
         } else {
             byName.push_back(r->second);
-            keys.push_back(NameKey(r->second->GetTag("HNAME")));
+            keys.push_back(NameKey(NameOf(*r->second)));
         }
     };
     auto addNew = [&](Added& a) {
@@ -285,8 +319,16 @@ void CDataHub::OnStockMaster(const ov::Packet& p)
     };
     std::size_t i = 0;
     if (!firstLogin_) {
-        std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) { return a.key < b.key; });
-        for (auto& a : added) {
+        // Positions are sorted rather than the entries, which are costly to move; equal names keep
+        // the master's order.
+        std::vector<std::uint32_t> order(added.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = added[a].key.compare(added[b].key);
+            return c < 0 || (c == 0 && a < b);
+        });
+        for (const auto n : order) {
+            auto& a = added[n];
             while (i < stocksByName_.size() && !(a.key < nameKeys_[i]))
                 keepHeld(i++);
             addNew(a);

@@ -16,6 +16,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "ui/trading/tests/trading_test_helpers.h"
 #include "platform/text/Codepage.h"
 #include "ui/trading/BuyConfirmRules.h"
 #include "ui/trading/CPopBuyConfirm.h"
@@ -24,16 +25,8 @@
 namespace ovui {
 namespace {
 
-void SaveShot(const QImage& img, const char* name)
-{
-    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-        img.save(QString::fromUtf8(dir) + "/" + name);
-}
-
-std::u16string U(const QString& s)
-{
-    return s.toStdU16String();
-}
+using ovui::trading_test::SaveShot;
+using ovui::trading_test::U;
 
 // The order as the buy panel hands it to the confirmation.
 ov::Packet Order(const char16_t* target = u"3.00", const char16_t* extra = u"")

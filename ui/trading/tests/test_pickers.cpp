@@ -17,6 +17,7 @@
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVEdit.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "ui/trading/tests/trading_test_helpers.h"
 #include "platform/text/Codepage.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
@@ -26,16 +27,8 @@
 namespace ovui {
 namespace {
 
-void SaveShot(const QImage& img, const char* name)
-{
-    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-        img.save(QString::fromUtf8(dir) + "/" + name);
-}
-
-std::u16string U(const QString& s)
-{
-    return s.toStdU16String();
-}
+using ovui::trading_test::SaveShot;
+using ovui::trading_test::U;
 
 ov::Packet Request(const std::u16string& title, int base, int upper, int lower, int current, int market, int etf)
 {

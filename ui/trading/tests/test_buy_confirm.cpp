@@ -16,11 +16,11 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
-#include "ui/trading/tests/trading_test_helpers.h"
 #include "platform/text/Codepage.h"
 #include "ui/trading/BuyConfirmRules.h"
 #include "ui/trading/CPopBuyConfirm.h"
 #include "ui/trading/SpinArrows.h"
+#include "ui/trading/tests/trading_test_helpers.h"
 
 namespace ovui {
 namespace {

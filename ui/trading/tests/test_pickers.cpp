@@ -17,12 +17,12 @@
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVEdit.h"
 #include "platform/testing/OffscreenWindow.h"
-#include "ui/trading/tests/trading_test_helpers.h"
 #include "platform/text/Codepage.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
 #include "ui/trading/PriceLadder.h"
 #include "ui/trading/QuantityPresets.h"
+#include "ui/trading/tests/trading_test_helpers.h"
 
 namespace ovui {
 namespace {

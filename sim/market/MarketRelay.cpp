@@ -30,11 +30,12 @@ std::set<std::string> CodeList(const std::string& text)
 
 }  // namespace
 
-struct MarketRelay::State {
+struct MarketRelay::State : std::enable_shared_from_this<MarketRelay::State> {
     RelayServer* relay = nullptr;
     MarketFeed* feed = nullptr;
     mutable std::mutex lock;
     std::map<int, Interest> sessions;
+    std::unique_ptr<MarketCharts> charts;
 
     void OnPacket(int session, const std::string& text);
     void OnEvent(const MarketEvent& e);
@@ -60,6 +61,27 @@ MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed) : state_(std::mak
         if (auto s = weak.lock())
             s->OnEvent(e);
     });
+    // Each new minute of the market clock goes to every session as the server's minute event.
+    state_->charts = std::make_unique<MarketCharts>(feed);
+    state_->charts->SetMinuteListener([weak](int hhmm00) {
+        auto s = weak.lock();
+        if (!s)
+            return;
+        const std::string text = MarketCharts::MinuteEvent(hhmm00);
+        std::vector<int> to;
+        {
+            std::lock_guard l(s->lock);
+            for (const auto& entry : s->sessions)
+                to.push_back(entry.first);
+        }
+        for (int session : to)
+            s->Push(session, text);
+    });
+}
+
+MarketCharts& MarketRelay::Charts()
+{
+    return *state_->charts;
 }
 
 MarketRelay::~MarketRelay()
@@ -189,17 +211,15 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         break;
     }
     case 3011: {
-        // Chart data of a stock: day bars up to today's trade, whatever the period asked.
-        const int stock = model.Find(tag("STKCD"));
-        if (stock < 0)
-            break;
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
         localtime_r(&t, &tm);
         const int today = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
-        const int count = std::clamp(std::atoi(tag("CNT").c_str()), 0, 2000);
-        Push(session, marketwire::ChartPacket(model.Stocks()[std::size_t(stock)], model.Quote(stock), tag("TM"),
-                                              std::atoi(tag("CHART_ID").c_str()), count, today));
+        std::weak_ptr<State> weak = shared_from_this();
+        charts->Answer(text, today, [weak, session](const std::string& answer) {
+            if (auto s = weak.lock())
+                s->Push(session, answer);
+        });
         break;
     }
     case 3024: {

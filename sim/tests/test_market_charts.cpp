@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <set>
 
-#include "RelayTestClient.h"
+#include "MarketSession.h"
 #include "sim/market/MarketCharts.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -41,28 +41,7 @@ std::vector<Bar> Bars(const std::string& answer)
 
 class MarketCharts_ : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        MarketConfig c;
-        c.seed = 11;
-        c.stocks = 200;
-        c.rate = 10;
-        feed_ = std::make_unique<MarketFeed>(c);
-        relay_ = std::make_unique<RelayServer>(RelayOptions{});
-        market_ = std::make_unique<MarketRelay>(*relay_, *feed_);
-        client_ = std::make_unique<RelayTestClient>(relay_->Port());
-        client_->Send("<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>1234</OVSEQ><MOBILE>2</MOBILE></PKT>");
-        ASSERT_TRUE(client_->WaitFor([](auto& ps) {
-            return std::any_of(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3002; });
-        }));
-    }
-    void TearDown() override
-    {
-        feed_->Stop();
-        client_.reset();
-        market_.reset();
-        relay_.reset();
-    }
+    void SetUp() override { ASSERT_TRUE(session_.loggedIn); }
     // Sends a request and waits for the next 3011 (or for `marker`, a 3003 snapshot sent behind
     // it, when no answer is due).
     std::string Ask(const std::string& tags)
@@ -84,10 +63,10 @@ protected:
         return found;
     }
 
-    std::unique_ptr<MarketFeed> feed_;
-    std::unique_ptr<RelayServer> relay_;
-    std::unique_ptr<MarketRelay> market_;
-    std::unique_ptr<RelayTestClient> client_;
+    MarketSession session_{11, 200, 10};
+    std::unique_ptr<MarketFeed>& feed_ = session_.feed;
+    std::unique_ptr<MarketRelay>& market_ = session_.market;
+    std::unique_ptr<RelayTestClient>& client_ = session_.client;
 };
 
 }  // namespace

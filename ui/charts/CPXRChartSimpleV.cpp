@@ -18,12 +18,29 @@ using Repaint = ovp::ValueMessage<ov::link::UM_PACKET>;
 }  // namespace
 
 CPXRChartSimpleV::CPXRChartSimpleV(QSize size, std::function<int()> tradingDate, QWidget* parent)
-    : ovp::WidgetWindow({}, "CPXRChartSimpleV", parent), chartWidth(size.width()), chartHeight(size.height()),
-      unitWidth((size.width() - 20) / 12), centreX(leftMargin + 6 * ((size.width() - 20) / 12)),
-      tradingDate_(std::move(tradingDate))
+    : ovp::WidgetWindow({}, "CPXRChartSimpleV", parent), tradingDate_(std::move(tradingDate))
 {
-    resize(size);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (!size.isEmpty()) {
+        LayOut(size);
+        resize(size);
+    }
+}
+
+void CPXRChartSimpleV::LayOut(QSize size)
+{
+    chartWidth = size.width();
+    chartHeight = size.height();
+    unitWidth = (chartWidth - 20) / 12;
+    centreX = leftMargin + 6 * unitWidth;
+}
+
+void CPXRChartSimpleV::resizeEvent(QResizeEvent* e)
+{
+    // The chart keeps the size it was first laid out for; a later size only scales it.
+    if (chartWidth == 0 && !size().isEmpty())
+        LayOut(size());
+    ovp::WidgetWindow::resizeEvent(e);
 }
 
 void CPXRChartSimpleV::OnPxrPacket(const ov::Packet& packet)

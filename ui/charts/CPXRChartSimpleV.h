@@ -19,8 +19,8 @@ namespace ovui::charts {
 
 class CPXRChartSimpleV : public ovp::WidgetWindow {
 public:
-    // `size` is the creation size the chart is laid out for; `tradingDate` gives the hub's date
-    // (YYYYMMDD) for the keys of live samples.
+    // `size` is the creation size the chart is laid out for (an empty one: the first size the
+    // window is given); `tradingDate` gives the hub's date (YYYYMMDD) for the keys of live samples.
     CPXRChartSimpleV(QSize size, std::function<int()> tradingDate, QWidget* parent = nullptr);
 
     // A relay reply: a 3015 replaces the samples by its DATA lines "YYYYMMDDHHMMSS|B|A" (a line with
@@ -40,10 +40,10 @@ public:
 
     static constexpr int leftMargin = 20;
     static constexpr int topMargin = 15;
-    const int chartWidth;
-    const int chartHeight;
-    const int unitWidth;
-    const int centreX;
+    int chartWidth = 0;
+    int chartHeight = 0;
+    int unitWidth = 0;
+    int centreX = leftMargin;
 
     static inline const QColor kGrid{217, 217, 217};
     static inline const QColor kAxes{179, 179, 179};
@@ -53,8 +53,11 @@ public:
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    void LayOut(QSize size);
+
     std::function<int()> tradingDate_;
     mutable std::mutex lock_;
     std::vector<ov::PXR> samples_;

@@ -152,7 +152,9 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
             if (n->low == 0 || price < n->low)
                 n->low = price;
             n->close = price;
-            n->volume += q.tradeVolume;
+            // The bars of a reply already count the trade of the snapshot that comes with it.
+            if (live)
+                n->volume += q.tradeVolume;
             break;
         }
         if (e.barAdded || price != lastPrice) {

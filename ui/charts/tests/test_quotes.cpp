@@ -206,7 +206,8 @@ TEST(ChartModel, ReplyPeriodSetsTheSeriesAndLoadsTheQuote)
     EXPECT_EQ(model.Period(), "m1");
     EXPECT_EQ(model.Series().period, "m1");
     EXPECT_EQ(model.viewEndSetting, 400);
-    EXPECT_EQ(Bars(model.Series()), "90100:500/500/500/500/100 90200:510/515/510/515/103 ");
+    // The reply's bars count the snapshot's trade already: its quantity is not added again.
+    EXPECT_EQ(Bars(model.Series()), "90100:500/500/500/500/100 90200:510/515/510/515/100 ");
     ASSERT_TRUE(model.StockRecord());
     EXPECT_EQ(model.Series().market, 1);
     EXPECT_EQ(model.Quote().price, 515);

@@ -37,6 +37,30 @@ void SetPercentages(ov::TICK& bar)
     }
 }
 
+// The moving averages of the `newest` newest bars only, by CalcMovingAverages' rule (a bar gets
+// its n-bar average once n older bars exist): a quote changes the newest bar and what it adds
+// are new newest bars, so a tick costs the same however long the series is.
+void RefreshNewestAverages(ov::CChartSeries& s, int newest)
+{
+    static constexpr int kPeriods[5] = {5, 10, 20, 60, 120};
+    const int count = s.GetTickCount();
+    for (int i = 0; i < std::min(newest, count); ++i) {
+        ov::TICK& b = *s.GetTickAt(i);
+        double* averages[5] = {&b.ma5, &b.ma10, &b.ma20, &b.ma60, &b.ma120};
+        std::int64_t sum = 0;
+        int summed = 0;
+        for (int k = 0; k < 5; ++k) {
+            const int n = kPeriods[k];
+            *averages[k] = 0.0;
+            if (count - i <= n)
+                continue;
+            for (; summed < n; ++summed)
+                sum += s.GetTickAt(i + summed)->close;
+            *averages[k] = static_cast<double>(sum) / n;
+        }
+    }
+}
+
 void Rescale(ov::CChartSeries& s)
 {
     s.viewEnd = std::min(s.viewEnd, s.GetTickCount());
@@ -67,6 +91,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
                 n->volume = 1;
             }
             SetPercentages(*n);
+            RefreshNewestAverages(s, 1);
             if (price != lastPrice) {
                 e.changed = true;
                 if (n->high > s.maxPrice || n->low < s.minPrice) {
@@ -87,7 +112,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
             bar->prevClose = q.sign <= 3 ? price - q.change : price + q.change;
             SetPercentages(*bar);
             s.AddNewestTick(std::move(bar));
-            s.CalcMovingAverages();
+            RefreshNewestAverages(s, 1);
             Rescale(s);
             e.barAdded = e.rescaled = e.changed = true;
         }
@@ -105,7 +130,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
             bar->prevClose = n->close;
             SetPercentages(*bar);
             s.AddNewestTick(std::move(bar));
-            s.CalcMovingAverages();
+            RefreshNewestAverages(s, 1);
             Rescale(s);
             e.barAdded = e.rescaled = e.changed = true;
         } else {
@@ -131,6 +156,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
         const int span = MinuteSpan(period);
         std::int64_t t = MakeTime(n->date, n->time);
         const std::int64_t now = MakeTime(tradingDate, q.time);
+        int added = 0;
         // A quote at or before the newest bar's own time belongs to it.
         while (true) {
             if (t < now)
@@ -144,6 +170,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
                 s.AddNewestTick(std::move(bar));
                 n = s.GetTickAt(0);
                 e.barAdded = true;
+                ++added;
                 continue;
             }
             if (n->open == 0)
@@ -158,7 +185,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
             break;
         }
         if (e.barAdded || price != lastPrice) {
-            s.CalcMovingAverages();
+            RefreshNewestAverages(s, added + 1);
             Rescale(s);
             e.rescaled = e.changed = true;
         }

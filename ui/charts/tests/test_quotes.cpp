@@ -195,6 +195,42 @@ TEST(ChartQuote, WeekAndMonthBars)
     }
 }
 
+TEST(ChartQuote, TheNewestAveragesMatchAFullRecount)
+{
+    // 130 one-minute bars, then trades that move the newest bar and open new ones.
+    std::string text;
+    for (int i = 0; i < 130; ++i) {
+        const int minute = 9 * 60 + 130 - i, close = 1000 + (i * 37) % 50;
+        text += "20240105|" + std::to_string(minute / 60 * 10000 + minute % 60 * 100) + "|" + std::to_string(close) +
+                "|" + std::to_string(close) + "|" + std::to_string(close) + "|" + std::to_string(close) + "|10\n";
+    }
+    ov::CChartSeries s(u"005930");
+    s.ParseChartData(U(text));
+    s.CalcMovingAverages();
+    s.SetViewRange(60, 0);
+    int last = 0;
+    for (int t = 111100, price = 990; t < 111700; t += 45, price += 7)
+        ApplyQuoteToSeries(s, Quote(t, price, 990, price, 990, 1, 100), "m1", true, 20240105, true, last);
+    ASSERT_GT(s.GetTickCount(), 135);
+    ov::CChartSeries full(u"005930");
+    std::u16string again;
+    for (int i = s.GetTickCount() - 1; i >= 0; --i) {
+        const ov::TICK& b = *s.GetTickAt(i);
+        again = U(std::to_string(b.date) + "|" + std::to_string(b.time) + "|" + std::to_string(b.open) + "|" +
+                  std::to_string(b.high) + "|" + std::to_string(b.low) + "|" + std::to_string(b.close) + "|1\n") +
+                again;
+    }
+    full.ParseChartData(again);
+    full.CalcMovingAverages();
+    ASSERT_EQ(full.GetTickCount(), s.GetTickCount());
+    for (int i = 0; i < s.GetTickCount(); ++i) {
+        const ov::TICK &a = *s.GetTickAt(i), &b = *full.GetTickAt(i);
+        EXPECT_DOUBLE_EQ(a.ma5, b.ma5) << i;
+        EXPECT_DOUBLE_EQ(a.ma20, b.ma20) << i;
+        EXPECT_DOUBLE_EQ(a.ma120, b.ma120) << i;
+    }
+}
+
 TEST(ChartModel, ReplyPeriodSetsTheSeriesAndLoadsTheQuote)
 {
     test::ChartTestHost host;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include <QCursor>
 #include <QImage>
 #include <QPainter>
 
@@ -112,6 +113,52 @@ const ov::TICK* COVBaseChart::TickAtX(int x, int* outIndex) const
     return series->GetTickAt(index);
 }
 
+const ov::TICK* COVBaseChart::TickAtCursor() const
+{
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (!layout_.frame.Contains(QPoint(at.x(), layout_.plot.top + 2)))
+        return nullptr;
+    return TickAtX(at.x());
+}
+
+std::int64_t COVBaseChart::ValueAtCursor() const
+{
+    if (!series || series->GetTickCount() == 0)
+        return 0;
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    return ValueAtPoint(at.x(), at.y());
+}
+
+std::pair<QString, QString> COVBaseChart::MeasureLabels(std::int64_t a, std::int64_t b)
+{
+    QString first = Commas(a);
+    if (a != 0)
+        first += QString::asprintf("(%.2f%%)", (b - a) * 100.0 / a);
+    return {first, Commas(b)};
+}
+
+void COVBaseChart::BeginMeasure(int screenX, int screenY)
+{
+    measureAnchor_ = mapFromGlobal(QPoint(screenX, screenY));
+    measureLast_ = QPoint(-1, -1);
+    measuring_ = true;
+}
+
+void COVBaseChart::TrackMeasure(int screenX, int screenY)
+{
+    if (!measuring_)
+        return;
+    measureLast_ = mapFromGlobal(QPoint(screenX, screenY));
+    update();
+}
+
+void COVBaseChart::EndMeasure()
+{
+    measuring_ = false;
+    measureLast_ = QPoint(-1, -1);
+    update();
+}
+
 void COVBaseChart::paintEvent(QPaintEvent*)
 {
     // Drawn whole into an off-screen image, then shown at once: no flicker.
@@ -119,8 +166,20 @@ void COVBaseChart::paintEvent(QPaintEvent*)
     buffer.fill(Qt::white);
     {
         QPainter p(&buffer);
-        QtChartCanvas canvas(p);
+        QtChartCanvas qt(p);
+        ChartCanvas& canvas = qt;
         Draw(canvas);
+        if (measuring_ && measureLast_.x() >= 0) {
+            // The line from the anchor to the mouse, with the value at each end.
+            const QPoint a = measureAnchor_, b = measureLast_;
+            canvas.Line(a, b, colors::kLine);
+            const auto [first, second] = MeasureLabels(ValueAtPoint(a.x(), a.y()), ValueAtPoint(b.x(), b.y()));
+            const int w1 = canvas.TextSize(first).width(), w2 = canvas.TextSize(second).width();
+            const int x1 = b.x() < a.x() ? a.x() + 2 : a.x() - 2 - w1;
+            const int x2 = b.x() > a.x() ? b.x() + 2 : b.x() - 2 - w2;
+            canvas.Text({x1, a.y() - 10, x1 + w1, a.y() + 10}, first, kLeft | kVCenter, colors::kLine);
+            canvas.Text({x2, b.y() - 10, x2 + w2, b.y() + 10}, second, kLeft | kVCenter, colors::kLine);
+        }
     }
     QPainter(this).drawImage(0, 0, buffer);
 }

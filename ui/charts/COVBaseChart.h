@@ -38,6 +38,19 @@ public:
 
     // The bar under a client x and its index (-1 and null outside the bars).
     const ov::TICK* TickAtX(int x, int* outIndex = nullptr) const;
+    // The bar under the mouse cursor when it lies in the frame, else null.
+    const ov::TICK* TickAtCursor() const;
+    // The value under the mouse cursor; 0 without bars.
+    virtual std::int64_t ValueAtCursor() const;
+
+    // The measuring line the user drags over the pane, in screen coordinates: the press, then each
+    // move while the button is held. It is drawn over the pane until the next repaint of its data.
+    void BeginMeasure(int screenX, int screenY);
+    void TrackMeasure(int screenX, int screenY);
+    void EndMeasure();
+    // The two labels of a measure from value a to value b: "a(change%)" and "b" (no percentage
+    // from a base of 0).
+    static std::pair<QString, QString> MeasureLabels(std::int64_t a, std::int64_t b);
     void InvalidateChart() { update(); }
 
     const PaneLayout& Layout() const { return layout_; }
@@ -60,6 +73,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
     PaneLayout layout_;
+    QPoint measureAnchor_;
+    QPoint measureLast_{-1, -1};
+    bool measuring_ = false;
 };
 
 }  // namespace ovui::charts

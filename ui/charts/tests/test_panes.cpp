@@ -102,6 +102,23 @@ TEST(CandlePane, MovingAverageLinesBridgeBarsWithoutOne)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "20"), texts.end());
 }
 
+TEST(CandlePane, MeasureLabelsAndValuesUnderAPoint)
+{
+    EXPECT_EQ(COVBaseChart::MeasureLabels(10000, 10500), std::make_pair(QString("10,000(5.00%)"), QString("10,500")));
+    EXPECT_EQ(COVBaseChart::MeasureLabels(12000, 9000), std::make_pair(QString("12,000(-25.00%)"), QString("9,000")));
+    // An O chart or an empty pane reads 0 at its anchor: no percentage from it.
+    EXPECT_EQ(COVBaseChart::MeasureLabels(0, 500), std::make_pair(QString("0"), QString("500")));
+    Drawn<COVChartCandle> d;
+    Load(d.series, {{10000, 10500, 9900, 10400, 1}});
+    d.Draw();
+    const Box& plot = d.pane->Layout().plot;
+    EXPECT_EQ(d.pane->ValueAtPoint(0, plot.top), d.series.maxPrice);
+    EXPECT_EQ(d.pane->ValueAtPoint(0, plot.bottom), d.series.minPrice);
+    int index = -1;
+    EXPECT_EQ(d.pane->TickAtX(plot.left + 1, &index), d.series.GetTickAt(0));
+    EXPECT_EQ(index, 0);
+}
+
 TEST(VolumePane, UpOnlyWhenTheVolumeGrew)
 {
     Drawn<COVChartVolume> d;

@@ -101,7 +101,7 @@ struct MarketCharts::State {
     std::map<int, std::vector<Minute>> minutes;  // per stock, oldest first
     std::map<int, std::int64_t> lastVolume;      // per stock: the day's volume at its last trade
     int lastMinute = -1;
-    std::function<void(int)> minuteListener;
+    RelayServer* relay = nullptr;
     MarketChartFaults faults;
     // Delayed answers, sent by one thread that ends with this object.
     std::condition_variable wake;
@@ -111,7 +111,7 @@ struct MarketCharts::State {
 
     void OnTrade(const MarketQuote& q)
     {
-        std::function<void(int)> notify;
+        bool newMinute = false;
         const int minute = q.time / 100 * 100;
         {
             std::lock_guard l(lock);
@@ -125,13 +125,13 @@ struct MarketCharts::State {
             m.low = std::min(m.low, q.price);
             m.close = q.price;
             m.volume += std::max<std::int64_t>(traded, 0);
-            if (minute != lastMinute) {
+            if (minute != lastMinute && !stopping) {
                 lastMinute = minute;
-                notify = minuteListener;
+                newMinute = true;
             }
         }
-        if (notify)
-            notify(minute);
+        if (newMinute)
+            relay->Push(0, MinuteEvent(minute));
     }
 
     void RunSender()
@@ -182,8 +182,10 @@ std::optional<MarketChartFaults> MarketChartFaults::From(SimOptions& options, st
     return f;
 }
 
-MarketCharts::MarketCharts(MarketFeed& feed) : feed_(feed), state_(std::make_shared<State>())
+MarketCharts::MarketCharts(RelayServer& relay, MarketFeed& feed)
+    : feed_(feed), state_(std::make_shared<State>()), relay_(relay)
 {
+    state_->relay = &relay;
     std::weak_ptr<State> weak = state_;
     feed.AddListener([weak](const MarketEvent& e) {
         if (e.kind != MarketEvent::Kind::Trade || e.quote.step < 0)
@@ -192,10 +194,18 @@ MarketCharts::MarketCharts(MarketFeed& feed) : feed_(feed), state_(std::make_sha
             s->OnTrade(e.quote);
     });
     state_->sender = std::thread([s = state_.get()] { s->RunSender(); });
+    handler_ = relay.AddKindHandler(3011, [this, &relay](int session, const std::string& text) {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        const int today = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+        Answer(text, today, [&relay, session](const std::string& answer) { relay.PushTo(session, answer); });
+    });
 }
 
 MarketCharts::~MarketCharts()
 {
+    relay_.RemoveKindHandler(handler_);
     {
         std::lock_guard l(state_->lock);
         state_->stopping = true;
@@ -208,12 +218,6 @@ void MarketCharts::SetFaults(MarketChartFaults faults)
 {
     std::lock_guard l(state_->lock);
     state_->faults = faults;
-}
-
-void MarketCharts::SetMinuteListener(std::function<void(int)> listener)
-{
-    std::lock_guard l(state_->lock);
-    state_->minuteListener = std::move(listener);
 }
 
 std::string MarketCharts::MinuteEvent(int hhmm00)

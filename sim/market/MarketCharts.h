@@ -3,8 +3,10 @@
 // trades it played today, gathered minute by minute as they happen; the reverse chart ("PXR")
 // gives each day a seeded value 0..370. A request without CNT gets the period's default count.
 // For tests of the clients a fault switch drops, delays or damages the answer, or answers with a
-// chart id nobody asked for. It also tells its owner when the market clock enters a new minute.
-// Thread-safe: trades arrive on the feed's thread, requests on the relay's.
+// chart id nobody asked for. Each new minute of the market clock goes to every session as the
+// server's minute event (999 MINUTE). A part of the market at the relay (MarketRelay holds it); it
+// answers from construction to destruction. Trades arrive on the feed's thread, requests on the
+// relay's.
 #pragma once
 
 #include <condition_variable>
@@ -20,6 +22,7 @@
 
 #include "sim/market/MarketFeed.h"
 
+class RelayServer;
 class SimOptions;
 
 struct MarketChartFaults {
@@ -34,12 +37,12 @@ class MarketCharts {
 public:
     static constexpr int kUnknownChartId = 99999;
 
-    explicit MarketCharts(MarketFeed& feed);
+    MarketCharts(RelayServer& relay, MarketFeed& feed);
     ~MarketCharts();
+    MarketCharts(const MarketCharts&) = delete;
+    MarketCharts& operator=(const MarketCharts&) = delete;
 
     void SetFaults(MarketChartFaults faults);
-    // HHMM00 of each new minute of the market clock, on the feed's thread.
-    void SetMinuteListener(std::function<void(int hhmm00)> listener);
 
     // Answers a 3011 request through `send` (now, or later for a delay); nothing for an unknown
     // stock or a dropped answer. `today` is YYYYMMDD.
@@ -61,4 +64,6 @@ private:
 
     MarketFeed& feed_;
     std::shared_ptr<State> state_;
+    RelayServer& relay_;
+    int handler_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sim/market/MarketCharts.h"
 #include "sim/market/MarketWire.h"
 #include "sim/relay/RelayServer.h"
 
@@ -30,12 +31,11 @@ std::set<std::string> CodeList(const std::string& text)
 
 }  // namespace
 
-struct MarketRelay::State : std::enable_shared_from_this<MarketRelay::State> {
+struct MarketRelay::State {
     RelayServer* relay = nullptr;
     MarketFeed* feed = nullptr;
     mutable std::mutex lock;
     std::map<int, Interest> sessions;
-    std::unique_ptr<MarketCharts> charts;
 
     void OnPacket(int session, const std::string& text);
     void OnEvent(const MarketEvent& e);
@@ -48,7 +48,8 @@ struct MarketRelay::State : std::enable_shared_from_this<MarketRelay::State> {
     }
 };
 
-MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed) : state_(std::make_shared<State>())
+MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed)
+    : state_(std::make_shared<State>()), charts_(std::make_unique<MarketCharts>(relay, feed))
 {
     state_->relay = &relay;
     state_->feed = &feed;
@@ -61,27 +62,11 @@ MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed) : state_(std::mak
         if (auto s = weak.lock())
             s->OnEvent(e);
     });
-    // Each new minute of the market clock goes to every session as the server's minute event.
-    state_->charts = std::make_unique<MarketCharts>(feed);
-    state_->charts->SetMinuteListener([weak](int hhmm00) {
-        auto s = weak.lock();
-        if (!s)
-            return;
-        const std::string text = MarketCharts::MinuteEvent(hhmm00);
-        std::vector<int> to;
-        {
-            std::lock_guard l(s->lock);
-            for (const auto& entry : s->sessions)
-                to.push_back(entry.first);
-        }
-        for (int session : to)
-            s->Push(session, text);
-    });
 }
 
 MarketCharts& MarketRelay::Charts()
 {
-    return *state_->charts;
+    return *charts_;
 }
 
 MarketRelay::~MarketRelay()
@@ -208,18 +193,6 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                       model.Time());
         Push(session, marketwire::CategoryEndPacket(int(stocks.size()), when));
-        break;
-    }
-    case 3011: {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        const int today = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
-        std::weak_ptr<State> weak = shared_from_this();
-        charts->Answer(text, today, [weak, session](const std::string& answer) {
-            if (auto s = weak.lock())
-                s->Push(session, answer);
-        });
         break;
     }
     case 3024: {

@@ -9,9 +9,13 @@
 
 namespace ovp::detail {
 
+// Asked per thread, at its first wait: whether the thread it waits for can run while it spins is
+// a matter of the cores this thread may use. A process-wide answer took whichever thread asked
+// first, so one thread held to a single core stopped every spinner of the program, and a
+// thread held to one core still spun when another had asked first.
 bool SpinningPays()
 {
-    static const bool pays = [] {
+    thread_local const bool pays = [] {
         if (std::thread::hardware_concurrency() <= 1)
             return false;
         cpu_set_t set;

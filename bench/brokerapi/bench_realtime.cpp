@@ -12,12 +12,21 @@
 //  - BM_PlainSendToQtThread: a plain thread's cross-thread SendMessage rate to a window on a
 //    thread waiting in a Qt event loop (the goal: records/s at least 0.8x of these sends/s);
 //  - BM_PlainSendOfAFreshBlockToQtThread: the same, the record block filled before each send;
-//  - BM_PacedPlainSendToQtThread: those sends paced as the paced dispatch.
+//  - BM_PacedPlainSendToQtThread: those sends paced as the paced dispatch;
+//  - BM_PacedTcpReadByPollingThread: the same frames, paced the same way, over a loopback TCP
+//    connection to a thread that only waits in poll() and reads them: what any reader of the feed
+//    pays on this machine for the wake-up and the socket alone, the floor under the paced
+//    dispatch's pct_total.
 // Counters: records/s, and per record the CPU of the product's threads (library_us: every thread
 // but the benchmark's own and ovsim's), of the Qt thread (qt_us) and of the whole process
 // (cpu_us); the paced benchmarks report shares of a core instead (pct_*).
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -525,6 +534,101 @@ void BM_PacedPlainSendToQtThread(benchmark::State& state)
     engine.run([&] { window.reset(); });
 }
 
+// The floor: the paced dispatch's frames over a loopback TCP connection (no delay, as the
+// library's) to a plain thread that waits in poll() and reads whatever has arrived, nothing else;
+// pct_reader is that thread, pct_writer the pacing thread that writes each frame.
+void BM_PacedTcpReadByPollingThread(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long perFrame = state.range(1);
+    const auto frames = Frames(kWindows, perFrame);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener);
+        state.SkipWithError("no loopback listener");
+        return;
+    }
+    const int writer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected = ::connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int reader = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    ::close(listener);
+    if (reader < 0) {
+        ::close(writer);
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    const int one = 1;
+    ::setsockopt(writer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::atomic<long> received{0};
+    std::atomic<bool> stop{false};
+    std::atomic<long> readerTid{0};
+    std::thread readerThread([&] {
+        readerTid = ThreadId();
+        std::vector<char> buffer(64 * 1024);
+        pollfd p{reader, POLLIN, 0};
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::recv(reader, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n > 0)
+                received.fetch_add(n, std::memory_order_relaxed);
+            else if (n == 0)
+                return;
+        }
+    });
+    while (!readerTid.load())
+        std::this_thread::yield();
+    const long writerTid = ThreadId();
+    long frame = 0, bytesSent = 0;
+    auto send = [&](long i) {
+        const std::string& f = frames[std::size_t(i % long(frames.size()))];
+        for (std::size_t off = 0; off < f.size();) {
+            const ssize_t n = ::send(writer, f.data() + off, f.size() - off, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            off += std::size_t(n);
+        }
+        bytesSent += long(f.size());
+    };
+    for (auto _ : state) {
+        Pace(kWarmUpSeconds, rate, perFrame, frame, send);
+        // Whatever the warm-up sent arrives first.
+        for (int i = 0; i < 1000 && received.load() < bytesSent; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const long sentBefore = bytesSent;
+        const long receivedBefore = received.load();
+        const auto start = ovbench::OwnThreadsCpuNs();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const long framesBefore = frame;
+        Pace(kPacedSeconds, rate, perFrame, frame, send);
+        const auto end = ovbench::OwnThreadsCpuNs();
+        const double wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
+        // The last frame may still be on its way; it is not counted as CPU.
+        for (int i = 0; i < 1000 && received.load() < bytesSent; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::map<long, std::int64_t> s, e;
+        for (long tid : {readerTid.load(), writerTid}) {
+            s[tid] = start.count(tid) ? start.at(tid) : 0;
+            e[tid] = end.count(tid) ? end.at(tid) : 0;
+        }
+        state.SetIterationTime(wallNs / 1e9);
+        ReportShares(state, s, e, wallNs, {{readerTid.load(), "reader"}, {writerTid, "writer"}}, "other");
+        const long sent = bytesSent - sentBefore;
+        state.counters["arrived"] = sent > 0 ? double(received.load() - receivedBefore) / double(sent) : 1.0;
+        state.counters["records/s"] = double((frame - framesBefore) * perFrame) * 1e9 / wallNs;
+    }
+    stop = true;
+    ::shutdown(writer, SHUT_RDWR);
+    readerThread.join();
+    ::close(writer);
+    ::close(reader);
+}
+
 void PacedArgs(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"rate", "per_frame"});
@@ -581,5 +685,6 @@ BENCHMARK(BM_PlainSendToQtThread)->UseRealTime();
 BENCHMARK(BM_PlainSendOfAFreshBlockToQtThread)->UseRealTime();
 BENCHMARK(BM_PacedDispatchToQtThread)->Apply(PacedArgs);
 BENCHMARK(BM_PacedPlainSendToQtThread)->Apply(PacedArgs);
+BENCHMARK(BM_PacedTcpReadByPollingThread)->Apply(PacedArgs);
 
 OV_BENCHMARK_MAIN_WITH_QT()

@@ -54,7 +54,7 @@ public:
     {
         using namespace std::chrono;
         preempted = false;
-        if (st.budgetNs <= 0 || st.pause.active(start))
+        if (st.budgetNs <= 0 || !ovp::detail::SpinningPays() || st.pause.active(start))
             return false;
         std::int64_t& budgetNs = st.budgetNs;
         const auto until = start + nanoseconds(budgetNs);

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "TestWindow.h"
+#include "platform/window/SpinRules.h"
 #include "platform/window/ThreadQueue.h"
 #include "platform/window/Window.h"
 
@@ -674,6 +677,38 @@ TEST(SpinPause, ALoneLossPausesBrieflyAndLossesInARowReachTheLongPause)
     pause.lostCore(now);
     EXPECT_TRUE(pause.active(now + 999us));
     EXPECT_FALSE(pause.active(now + 1ms));
+}
+
+// Whether spinning can pay is each thread's own question: a thread held to a single core keeps the
+// thread it waits for from running while it spins; one with two cores does not, whichever thread of
+// the process asked first.
+TEST(SpinningPays, EachThreadByTheCoresItMayUse)
+{
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof usable, &usable), 0);
+    if (CPU_COUNT(&usable) < 2)
+        GTEST_SKIP() << "needs two usable cores";
+    int oneCore = 0;
+    while (!CPU_ISSET(oneCore, &usable))
+        ++oneCore;
+    const struct {
+        bool pinned;
+        bool pays;
+    } cases[] = {{true, false}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        bool pays = !c.pays;
+        std::thread([&] {
+            if (c.pinned) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(oneCore, &one);
+                ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof one, &one), 0);
+            }
+            pays = ovp::detail::SpinningPays();
+        }).join();
+        EXPECT_EQ(pays, c.pays) << (c.pinned ? "a thread held to one core" : "a thread with every core");
+    }
 }
 
 // A wait's budget after a block: a wake within the longest spin earns four times its wait; a later

@@ -75,7 +75,7 @@ private:
     std::int64_t nextNs_ = kMinNoSpinNs;
 };
 
-// False with a single usable core.
+// False when the calling thread has a single usable core (each thread's own answer).
 bool SpinningPays();
 
 // Whether a spinner that found a gap between two looks (longer than kPreemptedGapNs) lost its

@@ -1,5 +1,7 @@
+// The queue of one thread: what is queued, served and dropped. How its owner is woken, how it
+// spins before it blocks and the descriptors it watches are in ThreadQueueWake.cpp,
+// ThreadQueueSpin.cpp and ThreadQueueWatch.cpp.
 #include "platform/window/ThreadQueue.h"
-#include "platform/window/SpinRules.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +10,6 @@
 
 #include <cerrno>
 
-#include <sched.h>
-#include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -78,23 +77,6 @@ void WakeOnClock(void* context)
     static_cast<ThreadQueue*>(context)->clockMoved();
 }
 
-// Spinning before a block: a thread that waits for another thread's answer, or an idle loop
-// thread between two messages, usually hears back within microseconds when both run at once, and
-// falling asleep costs more than that twice over (the futex wait, the waker's futex wake and the
-// scheduler's wake-up latency). So the waiter first watches the wake counter for a bounded while,
-// under the rules of SpinRules.h.
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-    asm volatile("yield" ::: "memory");
-#else
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-#endif
-}
-
 // A sent lParam is most often the address of the sender's data (a record block, a request), which
 // the window procedure reads at once, and whose lines the sender's core has just written. Asking
 // for its first two lines as the message is taken overlaps their move between the cores with the
@@ -139,20 +121,6 @@ void DispatchPost(const PostedMessage& m)
 
 }  // namespace
 
-bool SpinningPays()
-{
-    static const bool pays = [] {
-        if (std::thread::hardware_concurrency() <= 1)
-            return false;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1)
-            return false;
-        return true;
-    }();
-    return pays;
-}
-
 std::size_t SendList::size() const
 {
     std::size_t n = 0;
@@ -188,16 +156,6 @@ SentRef SendList::remove(const SentMessage* s)
         return SentRef::adopt(it);
     }
     return {};
-}
-
-bool LostCoreToAnotherThread(long& seen)
-{
-    rusage usage{};
-    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
-        return true;
-    const bool switched = usage.ru_nivcsw != seen;
-    seen = usage.ru_nivcsw;
-    return switched;
 }
 
 ThreadQueue::ThreadQueue()
@@ -236,237 +194,6 @@ ThreadQueue* ThreadQueue::currentIfAny()
 }
 
 // --- any thread ---------------------------------------------------------------------------------
-
-// The owner decides to block under mu_ after counting itself in blockedWaiters_ and then looking
-// at wakeSeq_ and the counts; a waker changes those first and then looks at blockedWaiters_. All
-// of it sequentially consistent, so at least one of the two sees the other: the owner sees the
-// wake and does not block, or the waker sees the owner and notifies it.
-bool ThreadQueue::wakeLocked(bool forWaiter)
-{
-    bool notify = false;
-    if (forWaiter || idleWaiting_.load()) {
-        wakeSeq_.fetch_add(1);
-        notify = blockedWaiters_.load() > 0;
-    }
-    if (server_)
-        server_->requestServe();
-    return notify;
-}
-
-void ThreadQueue::bumpAndWake()
-{
-    wakeSeq_.fetch_add(1);
-    if (blockedWaiters_.load() == 0)
-        return;  // spinning or busy: it sees the counter by itself
-    // The owner counted itself under mu_ and holds mu_ until it waits on cv_: once we get mu_,
-    // the notify cannot fall between its last look and its wait.
-    {
-        std::lock_guard lock(mu_);
-    }
-    notifyOwner();
-}
-
-void ThreadQueue::notifyOwner()
-{
-    cv_.notify_one();
-    // The owner sets pollWaiting_ before it counts itself blocked, and wakeFd_ before either.
-    if (pollWaiting_.load()) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(wakeFd_.load(), &one, sizeof one);
-    }
-}
-
-template <class Pred>
-bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
-                             std::optional<std::chrono::steady_clock::time_point> deadline, Pred woken)
-{
-    if (watches_.empty()) {
-        blockedWaiters_.fetch_add(1);
-        bool inTime = true;
-        if (!deadline)
-            cv_.wait(lock, woken);
-        else
-            inTime = cv_.wait_until(lock, *deadline, woken);
-        blockedWaiters_.fetch_sub(1);
-        return inTime;
-    }
-    // Watching descriptors: poll() on them and on wakeFd_, which wakers write instead of notifying
-    // cv_. The counter of an eventfd keeps a wake that comes before the poll.
-    pollWaiting_.store(true);
-    blockedWaiters_.fetch_add(1);
-    bool inTime = true;
-    for (;;) {
-        if (woken())
-            break;
-        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
-            inTime = false;
-            break;
-        }
-        lock.unlock();
-        pollSet_.clear();
-        pollSet_.push_back(pollfd{wakeFd_.load(), POLLIN, 0});
-        for (const auto& w : watches_)
-            if (!w->busy && !w->removed)
-                pollSet_.push_back(pollfd{w->fd, POLLIN, 0});
-        timespec limit{};
-        if (deadline) {
-            const auto left = std::max<std::int64_t>(
-                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - std::chrono::steady_clock::now())
-                       .count());
-            limit.tv_sec = time_t(left / 1'000'000'000);
-            limit.tv_nsec = long(left % 1'000'000'000);
-        }
-        const int n = ::ppoll(pollSet_.data(), nfds_t(pollSet_.size()), deadline ? &limit : nullptr, nullptr);
-        bool fdReady = false;
-        if (n > 0) {
-            if (pollSet_[0].revents) {
-                std::uint64_t count;
-                [[maybe_unused]] auto r = ::read(pollSet_[0].fd, &count, sizeof count);
-            }
-            fdReady = markReadyWatches(1);
-        }
-        lock.lock();
-        if (fdReady)
-            break;
-    }
-    blockedWaiters_.fetch_sub(1);
-    pollWaiting_.store(false);
-    return inTime;
-}
-
-bool ThreadQueue::markReadyWatches(std::size_t from)
-{
-    bool any = false;
-    for (std::size_t i = from; i < pollSet_.size(); ++i) {
-        if (!pollSet_[i].revents)
-            continue;
-        for (const auto& w : watches_)
-            if (w->fd == pollSet_[i].fd && !w->removed)
-                w->revents = pollSet_[i].revents;
-        any = true;
-    }
-    watchReady_ = watchReady_ || any;
-    return any;
-}
-
-bool ThreadQueue::lookAtWatches()
-{
-    lastWatchLook_ = std::chrono::steady_clock::now();
-    pollSet_.clear();
-    for (const auto& w : watches_)
-        if (!w->busy && !w->removed)
-            pollSet_.push_back(pollfd{w->fd, POLLIN, 0});
-    if (pollSet_.empty() || ::poll(pollSet_.data(), nfds_t(pollSet_.size()), 0) <= 0)
-        return false;
-    return markReadyWatches(0);
-}
-
-bool ThreadQueue::serveReadyWatches()
-{
-    if (!watchReady_)
-        return false;
-    watchReady_ = false;
-    bool ran = false;
-    // ready may watch or unwatch (this one or others): work on a copy of the list.
-    const auto snapshot = watches_;
-    for (const auto& w : snapshot) {
-        if (!w->revents || w->busy || w->removed)
-            continue;
-        w->revents = 0;
-        w->busy = true;
-        struct NotBusy {
-            FdWatch& w;
-            ~NotBusy() { w.busy = false; }
-        } guard{*w};
-        w->ready();
-        ran = true;
-    }
-    if (ran && server_)
-        server_->resumePaused();
-    return ran;
-}
-
-bool ThreadQueue::serveWatchNow(int fd)
-{
-    bool busy = false;
-    for (const auto& w : watches_) {
-        if (w->fd != fd || w->removed)
-            continue;
-        busy = busy || w->busy;
-        if (!w->busy) {
-            w->revents = POLLIN;
-            watchReady_ = true;
-        }
-    }
-    if (busy)
-        return false;
-    // What the handler posts meanwhile is served right after it, without a wake event of its own
-    // (wakers do not post one while qtWakePending_ is ours, as in lingerForWork). A loop that the
-    // handler runs gives the flag back before it blocks (releaseHeldWake), so it misses nothing.
-    holdingWake_ = !qtWakePending_.exchange(true);
-    serveReadyWatches();
-    if (holdingWake_) {
-        holdingWake_ = false;
-        qtWakePending_.store(false);
-        if (server_ && (sendCount_.load() != 0 || postCount_.load() != 0))
-            server_->serveNow();
-    }
-    return true;
-}
-
-void ThreadQueue::releaseHeldWake()
-{
-    if (!holdingWake_)
-        return;
-    holdingWake_ = false;
-    qtWakePending_.store(false);
-    if (sendCount_.load() != 0 || postCount_.load() != 0) {
-        std::lock_guard lock(mu_);
-        if (server_)
-            server_->requestServe();
-    }
-}
-
-void ThreadQueue::watchFd(int fd, std::function<void()> ready, std::function<void()> released)
-{
-    if (wakeFd_.load() < 0)
-        wakeFd_.store(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    auto w = std::make_shared<FdWatch>();
-    w->fd = fd;
-    w->ready = std::move(ready);
-    w->released = std::move(released);
-    watches_.push_back(std::move(w));
-    lastWatchLook_ = std::chrono::steady_clock::now();
-    if (server_)
-        server_->syncWatches();
-}
-
-void ThreadQueue::unwatchFd(int fd)
-{
-    for (auto it = watches_.begin(); it != watches_.end();) {
-        if ((*it)->fd == fd) {
-            (*it)->removed = true;
-            it = watches_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (server_)
-        server_->syncWatches();
-}
-
-void ThreadQueue::releaseWatches()
-{
-    while (!watches_.empty()) {
-        auto w = watches_.back();
-        watches_.pop_back();
-        w->removed = true;
-        if (server_)
-            server_->syncWatches();
-        if (w->released)
-            w->released();
-    }
-}
 
 template <class Queue, class Item>
 bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
@@ -580,18 +307,6 @@ ThreadQueue::Pending ThreadQueue::pending()
     return {sends_.size(), posts_.size(), timers_.size()};
 }
 
-void ThreadQueue::wakeWaiter()
-{
-    bumpAndWake();
-}
-
-void ThreadQueue::clockMoved()
-{
-    std::lock_guard lock(mu_);
-    if (!timers_.empty() && wakeLocked(false))
-        notifyOwner();
-}
-
 void ThreadQueue::complete(SentMessage& s, LRESULT result, bool handled)
 {
     s.result = result;
@@ -703,59 +418,6 @@ bool ThreadQueue::waitServingSends(const std::function<bool()>& done,
         lock.unlock();
         learnWake(replySpinNs_, spinStart);
     }
-}
-
-bool ThreadQueue::spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
-                              std::optional<std::chrono::steady_clock::time_point> deadline)
-{
-    using namespace std::chrono;
-    spinPreempted_ = false;
-    if (budgetNs <= 0 || !SpinningPays() || (deadline && *deadline <= start) || spinPause_.active(start))
-        return false;
-    auto until = start + nanoseconds(budgetNs);
-    if (deadline && *deadline < until)
-        until = *deadline;
-    auto last = start;
-    for (unsigned i = 1;; ++i) {
-        if (wakeSeq_.load(std::memory_order_acquire) != seq) {
-            if (i >= 16)
-                budgetNs = SpinBudgetFor(steady_clock::now() - start);
-            // The wake came through the queue: the descriptors can wait a little longer.
-            watchLookTurns_ = std::min(watchLookTurns_ * 2, kMaxWatchLookTurns);
-            return true;
-        }
-        CpuRelax();
-        if (i % 16 == 0) {
-            // A look at the descriptors is a system call, dearer than many turns of the spin:
-            // looked at every 16 turns while they are what wakes this thread, less and less often
-            // while its wakes come through the queue (a feed's records), so that the look does not
-            // slow the very hand-off the spin is for.
-            if (!watches_.empty() && i % watchLookTurns_ == 0 && lookAtWatches()) {
-                watchLookTurns_ = kMinWatchLookTurns;
-                return true;
-            }
-            const auto now = steady_clock::now();
-            if (now >= until)
-                return false;
-            if (now - last > nanoseconds(kPreemptedGapNs) && LostCoreToAnotherThread(involuntarySwitches_)) {
-                // Others want this core: give it back, and do not spin again for a while. A
-                // thread that keeps spinning on a saturated machine uses up its share and then
-                // waits a whole scheduling round each time; one that blocks is woken promptly.
-                spinPreempted_ = true;
-                spinPause_.lostCore(now);
-                return false;
-            }
-            last = now;
-            // No sched_yield here: on a saturated core it hands the core to a busy thread for a
-            // whole time slice (milliseconds), where blocking would have been woken at once.
-        }
-    }
-}
-
-void ThreadQueue::learnWake(std::int64_t& budgetNs, std::chrono::steady_clock::time_point start)
-{
-    budgetNs = SpinBudgetAfterBlock(budgetNs, std::chrono::steady_clock::now() - start, spinPreempted_);
-    spinPreempted_ = false;
 }
 
 std::optional<std::int64_t> ThreadQueue::nextTimerDue()
@@ -933,32 +595,6 @@ bool ThreadQueue::serveBatch()
             return false;
         }
     }
-}
-
-// Waking a thread out of its Qt event loop costs a posted event, a write to the loop's wake-up
-// descriptor and a pass of the loop on both sides, several times a plain hand-off. When messages
-// come one after the other (a feed sending record after record), the thread therefore looks a
-// short while for the next one before it goes back to the loop, under the same rules as any spin
-// here. No handler runs while it looks, so a nested loop never misses a wake.
-bool ThreadQueue::lingerForWork()
-{
-    if (!SpinningPays())
-        return false;
-    // While qtWakePending_ is ours, wakers do not post: they bump wakeSeq_ (idleWaiting_).
-    if (qtWakePending_.exchange(true))
-        return false;  // a wake event is on its way anyway
-    idleWaiting_.store(true);
-    const std::uint64_t seq = wakeSeq_.load();
-    bool work = sendCount_.load() != 0 || postCount_.load() != 0;
-    if (!work) {
-        work = spinForWake(seq, qtSpinNs_, std::chrono::steady_clock::now(), std::nullopt);
-        if (!work)
-            qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);  // nothing came: look shorter next time
-    }
-    idleWaiting_.store(false);
-    qtWakePending_.store(false);
-    // Whatever was queued while we held qtWakePending_ and did not move wakeSeq_ shows in the counts.
-    return work || sendCount_.load() != 0 || postCount_.load() != 0;
 }
 
 void ThreadQueue::detachQt()

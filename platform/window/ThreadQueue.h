@@ -256,7 +256,7 @@ private:
     bool wakeLocked(bool forWaiter);
     template <class Queue, class Item>
     bool pushAndWake(Queue& queue, Item item, bool forWaiter);
-    // Before blocking, the owner watches for a wake a short while (see SpinningPays in the .cpp):
+    // Before blocking, the owner watches for a wake a short while (see ThreadQueueSpin.cpp):
     // a hand-off between threads that are both awake then costs no sleep and no futex wake-up.
     // True when the wake came; the budget adapts to how long wakes take (owner thread only).
     bool spinForWake(std::uint64_t seq, std::int64_t& budgetNs, std::chrono::steady_clock::time_point start,
@@ -284,9 +284,8 @@ private:
     // be held (see BlockOwner).
     void bumpAndWake();
     // Blocks the owner on cv_ until woken() or the deadline; mu_ is held by lock.
-    template <class Pred>
     bool blockOwner(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::steady_clock::time_point> deadline,
-                    Pred woken);
+                    const std::function<bool()>& woken);
 
     const std::thread::id owner_;
     // What a sender touches on the receiver's side, in one cache line: the mutex, the sends and

@@ -339,75 +339,34 @@ void CChildView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CChildView::StartWorker()
 {
-    if (worker_.joinable())
-        return;
-    run_ = true;
-    worker_ = std::thread([this] { WorkerProc(); });
+    worker_.Start();
 }
 
 void CChildView::StopWorker()
 {
-    {
-        std::lock_guard l(queueLock_);
-        run_ = false;
-    }
-    queueWake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
-    std::lock_guard l(queueLock_);
-    queue_.Clear();
-    processed_.clear();
+    worker_.Stop();
+    worker_.ClearWaiting();
+    worker_.ClearKept();
 }
 
 void CChildView::PushPacket(std::unique_ptr<ov::Packet> packet)
 {
-    if (!packet)
-        return;
-    {
-        std::lock_guard l(queueLock_);
-        if (!queue_.Push(std::move(packet)))
-            return;
-    }
-    queueWake_.notify_one();
+    worker_.Push(std::move(packet));
 }
 
 std::size_t CChildView::QueuedCount() const
 {
-    std::lock_guard l(queueLock_);
-    return queue_.Size();
+    return worker_.Waiting();
 }
 
 std::size_t CChildView::DroppedCount() const
 {
-    std::lock_guard l(queueLock_);
-    return queue_.Dropped();
+    return worker_.Refused();
 }
 
 std::size_t CChildView::ProcessedCount() const
 {
-    std::lock_guard l(queueLock_);
-    return processedTotal_;
-}
-
-void CChildView::WorkerProc()
-{
-    for (;;) {
-        std::unique_ptr<ov::Packet> packet;
-        {
-            std::unique_lock l(queueLock_);
-            queueWake_.wait(l, [this] { return !run_ || !queue_.Empty(); });
-            if (!run_)
-                return;
-            packet = queue_.Pop();
-        }
-        ProcessPacket(*packet);
-        std::lock_guard l(queueLock_);
-        processed_.push_back(std::move(packet));
-        ++processedTotal_;
-        // Handled packets are kept a while, the oldest deleted beyond the thousandth.
-        while (processed_.size() > kMaxProcessed)
-            processed_.pop_front();
-    }
+    return worker_.Handled();
 }
 
 }  // namespace ovui

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketWorker.h"
 #include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ViewLayout.h"
@@ -92,7 +93,7 @@ public:
         kClosePrice = 113,
         kMenuButton = 124,
     };
-    static constexpr std::size_t kMaxProcessed = 1000;
+    static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
     static constexpr double kInitialSplitRatio = 0.577;
 
     CChildView(COV2App& app, QWidget* parent);
@@ -238,7 +239,6 @@ private:
     // Sends the packet to the replay player or the training frame while it is open.
     bool SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p);
     void PublishHeader();
-    void WorkerProc();
 
     void DrawStockHeader(class QPainter& p, bool background);
     void CreatePanes();
@@ -284,14 +284,9 @@ private:
     bool boxOpen_ = false;
     std::function<void(const ov::Packet&)> pageRunner_;
 
-    mutable std::mutex queueLock_;
-    std::condition_variable queueWake_;
-    ViewQueue queue_;
-    std::deque<std::unique_ptr<ov::Packet>> processed_;
-    std::size_t processedTotal_ = 0;
-    std::atomic<bool> run_{true};
     std::atomic<std::uint64_t> player_{0}, training_{0}, practice_{0};  // window handles
-    std::thread worker_;
+    // Last: it stops before the state its handler reaches goes.
+    ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };
 
 }  // namespace ovui

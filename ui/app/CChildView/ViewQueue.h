@@ -2,7 +2,8 @@
 // The main view's queue of packets waiting for its worker. Quotes are a feed: only a stock's
 // latest one matters, so a quote of a code and feed (RES) that is still waiting is replaced where
 // it stands by the later one; everything else keeps its place in order. A cap bounds what a flood
-// can hold: past it a new packet is dropped and counted. Not thread-safe (the view locks it).
+// can hold: past it a new packet is dropped and counted. Not thread-safe (the view's worker locks
+// it).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -11,20 +12,21 @@
 #include <unordered_map>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketWorker.h"
 
 namespace ovui {
 
-class ViewQueue {
+class ViewQueue final : public ov::PacketQueue {
 public:
     static constexpr std::size_t kMaxPackets = 4096;
 
     // False when the packet was dropped (the queue is full).
-    bool Push(std::unique_ptr<ov::Packet> packet);
-    std::unique_ptr<ov::Packet> Pop();
-    bool Empty() const { return entries_.empty(); }
-    std::size_t Size() const { return entries_.size(); }
+    bool Push(std::unique_ptr<ov::Packet> packet) override;
+    std::unique_ptr<ov::Packet> Pop() override;
+    bool Empty() const override { return entries_.empty(); }
+    std::size_t Size() const override { return entries_.size(); }
     std::size_t Dropped() const { return dropped_; }
-    void Clear();
+    void Clear() override;
 
 private:
     struct Entry {

@@ -28,6 +28,7 @@
 #include "platform/shell/ProgramClosing.h"
 #include "platform/testing/ModalLoopDialogService.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "platform/testing/Watchdog.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CChildView/ViewQueue.h"
@@ -43,37 +44,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Question = ovp::ModalLoopDialogService::Question;
 
-// Ends the test program when what it guards does not finish in time: a hang shows as a failure
-// instead of blocking the run.
-class Watchdog {
-public:
-    Watchdog(std::chrono::seconds limit, std::string what)
-        : thread_([this, limit, what = std::move(what)] {
-              std::unique_lock l(lock_);
-              if (!wake_.wait_for(l, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "HANG: %s did not end within %llds\n", what.c_str(),
-                               static_cast<long long>(limit.count()));
-                  std::fflush(stderr);
-                  std::_Exit(1);
-              }
-          })
-    {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard l(lock_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
-};
+using ovp::test::Watchdog;
 
 ov::Packet P(std::u16string_view text)
 {

@@ -78,68 +78,24 @@ CDataHub::~CDataHub()
 
 void CDataHub::StartThread()
 {
-    if (run_.exchange(true))
-        return;
-    thread_ = std::thread([this] { ThreadProc(); });
+    worker_.Start();
 }
 
 void CDataHub::StopThread()
 {
-    {
-        // Under the queue's lock: a thread between its look at the flag and its wait would
-        // otherwise miss the wake-up and never end.
-        std::lock_guard l(queueLock_);
-        if (!run_.exchange(false))
-            return;
-    }
-    queueWake_.notify_all();
-    // The handler never waits for the GUI thread (it only posts), so the join is bounded by one
+    // The handler never waits for the GUI thread (it only posts), so the stop is bounded by one
     // packet's handling.
-    if (thread_.joinable())
-        thread_.join();
+    worker_.Stop();
 }
 
 void CDataHub::Push(std::unique_ptr<ov::Packet> packet)
 {
-    if (!packet)
-        return;
-    {
-        std::lock_guard l(queueLock_);
-        incoming_.push_back(std::move(packet));
-    }
-    queueWake_.notify_one();
+    worker_.Push(std::move(packet));
 }
 
 void CDataHub::ClearIncoming()
 {
-    std::lock_guard l(queueLock_);
-    incoming_.clear();
-}
-
-void CDataHub::Retire(std::unique_ptr<ov::Packet> packet)
-{
-    std::lock_guard l(queueLock_);
-    processed_.push_back(std::move(packet));
-    while (processed_.size() > kMaxProcessed)
-        processed_.pop_front();
-}
-
-void CDataHub::ThreadProc()
-{
-    while (run_) {
-        std::unique_ptr<ov::Packet> packet;
-        {
-            std::unique_lock l(queueLock_);
-            // A wake-up in place of the 1-ms poll: the same one-at-a-time order, no idle spinning.
-            queueWake_.wait(l, [this] { return !run_ || !incoming_.empty(); });
-            if (!run_)
-                break;
-            packet = std::move(incoming_.front());
-            incoming_.pop_front();
-        }
-        ProcessPacket(*packet);
-        Retire(std::move(packet));
-    }
+    worker_.ClearWaiting();
 }
 
 // --- HubView ------------------------------------------------------------------------------------

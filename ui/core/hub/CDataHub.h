@@ -9,10 +9,7 @@
 // the hub tells a window anything (Windows is called with no lock held). Windows get identifiers
 // (stock codes) or packets they own, never pointers into lists the hub replaces; the stock master
 // and the recent list are handed out as snapshots the reader co-owns.
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,10 +18,10 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketWorker.h"
 #include "common/records/CAlmPrcData.h"
 #include "common/records/COVData.h"
 #include "common/records/HubView.h"
@@ -57,7 +54,7 @@ public:
     };
 
     static constexpr std::size_t kMaxRecent = 30;
-    static constexpr std::size_t kMaxProcessed = 1000;
+    static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
     // The most entries the relay's data may make in a map keyed by what it sends: codes beyond
     // these are dropped (the market has two markets of note, a few hundred indexes and a few
     // thousand stocks), codes held are still updated.
@@ -201,13 +198,11 @@ private:
 
     void SetServerTimeLocked(const std::u16string& text);
     void SetMarketStatusLocked(int market, int status);
-    void Retire(std::unique_ptr<ov::Packet> packet);
     void LoadOvaCfg();
     void LoadRecent();
     // After a read that failed for another reason than a missing file: the file is kept aside and
     // the user's notice noted; false when it could not be kept (the file must not be saved).
     bool KeepUnreadable(const char* name, const char16_t* what, ovp::FileRead result);
-    void ThreadProc();
 
     const std::filesystem::path folder_;
     Windows& windows_;
@@ -248,12 +243,8 @@ private:
     std::mutex noticeLock_;
     std::vector<std::u16string> fileNotices_;
 
-    std::mutex queueLock_;
-    std::condition_variable queueWake_;
-    std::deque<std::unique_ptr<ov::Packet>> incoming_;
-    std::deque<std::unique_ptr<ov::Packet>> processed_;
-    std::atomic<bool> run_{false};
-    std::thread thread_;
+    // Last: it stops before the state its handler reaches goes.
+    ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }};
 };
 
 }  // namespace ovui

@@ -29,6 +29,31 @@ CEngineLink::~CEngineLink()
     StopThread();
 }
 
+void CEngineLink::StartThread()
+{
+    worker_.Start();
+}
+
+void CEngineLink::StopThread()
+{
+    worker_.Stop();
+}
+
+bool CEngineLink::Running() const
+{
+    return worker_.Running();
+}
+
+void CEngineLink::Push(std::unique_ptr<ov::Packet> packet)
+{
+    worker_.Push(std::move(packet));
+}
+
+std::size_t CEngineLink::ProcessedCount() const
+{
+    return worker_.Kept();
+}
+
 void CEngineLink::Wire(Windows* windows, Hub* hub)
 {
     windows_ = windows;

@@ -19,21 +19,19 @@
 // told anything or a packet is sent; windows get copies of the records and keys to look them up.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/types.h>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketWorker.h"
 #include "common/records/HubView.h"
 #include "platform/window/Hwnd.h"
 #include "ui/core/records/CCheData.h"
@@ -111,7 +109,7 @@ public:
         friend bool operator==(const Totals&, const Totals&) = default;
     };
 
-    static constexpr std::size_t kMaxProcessed = 1000;
+    static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
 
     struct Settings {
         std::filesystem::path programFolder;
@@ -143,7 +141,7 @@ public:
     // while stopping) by StopThread or the destructor.
     void StartThread();
     void StopThread();
-    bool Running() const { return run_; }
+    bool Running() const;
     // An engine answer or a routed relay packet (any thread).
     void Push(std::unique_ptr<ov::Packet> packet);
     // Handles one packet on the calling thread (the dispatch thread, or a test).
@@ -204,7 +202,6 @@ private:
     ovp::Hwnd WaitForWindowOf(pid_t pid);
     bool PresentToken(ovp::Hwnd engine, const std::string& token);
     void ReportDropped(const ov::Packet& packet);
-    void ThreadProc();
 
     // Handlers (CEngineLinkPackets.cpp), on the dispatch thread.
     void OnLoginState(const ov::Packet& p);
@@ -265,12 +262,8 @@ private:
     std::u16string selectedBalanceKey_;
     std::atomic<int> shownList_{0};
 
-    mutable std::mutex queueLock_;
-    std::condition_variable queueWake_;
-    std::deque<std::unique_ptr<ov::Packet>> incoming_;
-    std::deque<std::unique_ptr<ov::Packet>> processed_;
-    std::atomic<bool> run_{false};
-    std::thread thread_;
+    // The dispatch thread: after the state its handler reaches, so it stops first.
+    ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }};
     // Last, so it goes first: its thread calls into the link.
     std::unique_ptr<EngineWatch> watch_;
 };

@@ -1,65 +1,9 @@
-// The engine link's dispatch thread and its record lists: the queue of engine answers, the lists
-// the answers replace, the account totals, and the reads the windows make (always copies, taken
-// under the list lock, so a list replaced on the dispatch thread never pulls a record from under
-// a window).
+// The engine link's record lists: the lists the engine's answers replace, the account totals, and
+// the reads the windows make (always copies, taken under the list lock, so a list replaced on the
+// dispatch thread never pulls a record from under a window).
 #include "ui/core/link/CEngineLink.h"
 
 namespace ovui {
-
-void CEngineLink::StartThread()
-{
-    if (run_.exchange(true))
-        return;
-    thread_ = std::thread([this] { ThreadProc(); });
-}
-
-void CEngineLink::StopThread()
-{
-    {
-        std::lock_guard l(queueLock_);
-        run_ = false;
-    }
-    queueWake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
-}
-
-void CEngineLink::Push(std::unique_ptr<ov::Packet> packet)
-{
-    if (!packet)
-        return;
-    {
-        std::lock_guard l(queueLock_);
-        incoming_.push_back(std::move(packet));
-    }
-    queueWake_.notify_one();
-}
-
-std::size_t CEngineLink::ProcessedCount() const
-{
-    std::lock_guard l(queueLock_);
-    return processed_.size();
-}
-
-void CEngineLink::ThreadProc()
-{
-    for (;;) {
-        std::unique_ptr<ov::Packet> packet;
-        {
-            std::unique_lock l(queueLock_);
-            queueWake_.wait(l, [this] { return !run_ || !incoming_.empty(); });
-            if (!run_)
-                return;
-            packet = std::move(incoming_.front());
-            incoming_.pop_front();
-        }
-        ProcessPacket(*packet);
-        std::lock_guard l(queueLock_);
-        processed_.push_back(std::move(packet));
-        while (processed_.size() > kMaxProcessed)
-            processed_.pop_front();
-    }
-}
 
 void CEngineLink::ClearList(int list)
 {

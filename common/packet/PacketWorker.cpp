@@ -1,0 +1,138 @@
+#include "common/packet/PacketWorker.h"
+
+#include <utility>
+
+namespace ov {
+
+bool PacketFifo::Push(std::unique_ptr<Packet> packet)
+{
+    packets_.push_back(std::move(packet));
+    return true;
+}
+
+std::unique_ptr<Packet> PacketFifo::Pop()
+{
+    if (packets_.empty())
+        return nullptr;
+    std::unique_ptr<Packet> p = std::move(packets_.front());
+    packets_.pop_front();
+    return p;
+}
+
+PacketWorker::PacketWorker(Handler handler, std::unique_ptr<PacketQueue> queue, std::size_t kept)
+    : handler_(std::move(handler)), keep_(kept), queue_(std::move(queue))
+{}
+
+PacketWorker::~PacketWorker()
+{
+    Stop();
+}
+
+void PacketWorker::Start()
+{
+    std::lock_guard c(control_);
+    {
+        std::lock_guard l(lock_);
+        if (run_)
+            return;
+        run_ = true;
+    }
+    thread_ = std::thread([this] { Run(); });
+}
+
+void PacketWorker::Stop()
+{
+    std::lock_guard c(control_);
+    {
+        std::lock_guard l(lock_);
+        run_ = false;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool PacketWorker::Running() const
+{
+    std::lock_guard l(lock_);
+    return run_;
+}
+
+bool PacketWorker::Push(std::unique_ptr<Packet> packet)
+{
+    if (!packet)
+        return false;
+    {
+        std::lock_guard l(lock_);
+        if (!queue_->Push(std::move(packet))) {
+            ++refused_;
+            return false;
+        }
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void PacketWorker::ClearWaiting()
+{
+    std::lock_guard l(lock_);
+    queue_->Clear();
+}
+
+void PacketWorker::ClearKept()
+{
+    std::deque<std::unique_ptr<Packet>> old;
+    {
+        std::lock_guard l(lock_);
+        old.swap(kept_);
+    }
+}
+
+std::size_t PacketWorker::Waiting() const
+{
+    std::lock_guard l(lock_);
+    return queue_->Size();
+}
+
+std::size_t PacketWorker::Kept() const
+{
+    std::lock_guard l(lock_);
+    return kept_.size();
+}
+
+std::uint64_t PacketWorker::Handled() const
+{
+    std::lock_guard l(lock_);
+    return handled_;
+}
+
+std::uint64_t PacketWorker::Refused() const
+{
+    std::lock_guard l(lock_);
+    return refused_;
+}
+
+void PacketWorker::Run()
+{
+    std::unique_ptr<Packet> done;
+    for (;;) {
+        std::unique_ptr<Packet> packet;
+        {
+            std::unique_lock l(lock_);
+            if (done) {
+                kept_.push_back(std::move(done));
+                ++handled_;
+                while (kept_.size() > keep_)
+                    kept_.pop_front();
+            }
+            wake_.wait(l, [this] { return !run_ || !queue_->Empty(); });
+            if (!run_)
+                return;
+            packet = queue_->Pop();
+        }
+        handler_(*packet);
+        done = std::move(packet);
+    }
+}
+
+}  // namespace ov

@@ -1,0 +1,208 @@
+// The packet worker: packets handled once each in their order, the last thousand kept, a stop at
+// any moment of the thread's life that always ends it, and a queue that may refuse.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/packet/PacketWorker.h"
+#include "platform/testing/Watchdog.h"
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<Packet> Numbered(int n)
+{
+    std::u16string text = u"<PKT><SEQ>";
+    for (char c : std::to_string(n))
+        text += char16_t(c);
+    return std::make_unique<Packet>(text + u"</SEQ></PKT>");
+}
+
+// What the handler saw, and a way to wait for it without sleeping.
+struct Seen {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> seqs;
+
+    void Add(const Packet& p)
+    {
+        {
+            std::lock_guard l(lock);
+            seqs.push_back(static_cast<int>(p.GetTagInt64("SEQ", -1)));
+        }
+        changed.notify_all();
+    }
+    bool WaitFor(std::size_t n)
+    {
+        std::unique_lock l(lock);
+        return changed.wait_for(l, 30s, [&] { return seqs.size() >= n; });
+    }
+    std::vector<int> Copy()
+    {
+        std::lock_guard l(lock);
+        return seqs;
+    }
+};
+
+TEST(PacketWorker, HandlesEveryPacketOnceInOrderAndKeepsTheLastThousand)
+{
+    Seen seen;
+    PacketWorker worker([&](const Packet& p) { seen.Add(p); });
+    constexpr int kPackets = 2500;
+    // Packets pushed before the start wait for it; the rest arrive while it runs, from four threads
+    // each in its own order.
+    for (int i = 0; i < 100; ++i)
+        worker.Push(Numbered(i));
+    EXPECT_EQ(worker.Waiting(), 100u);
+    worker.Start();
+    std::vector<std::thread> pushers;
+    for (int t = 0; t < 4; ++t)
+        pushers.emplace_back([&, t] {
+            for (int i = 100 + t; i < kPackets; i += 4)
+                worker.Push(Numbered(i));
+        });
+    for (auto& t : pushers)
+        t.join();
+    ASSERT_TRUE(seen.WaitFor(kPackets));
+    worker.Stop();
+
+    const std::vector<int> seqs = seen.Copy();
+    ASSERT_EQ(seqs.size(), std::size_t(kPackets));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(seqs[i], i);
+    std::vector<int> lastOfPusher(4, -1);
+    std::vector<bool> got(kPackets, false);
+    for (int s : seqs) {
+        ASSERT_GE(s, 0);
+        EXPECT_FALSE(got[s]) << s << " handled twice";
+        got[s] = true;
+        if (s >= 100) {
+            EXPECT_GT(s, lastOfPusher[s % 4]) << "out of its pusher's order";
+            lastOfPusher[s % 4] = s;
+        }
+    }
+    EXPECT_EQ(worker.Handled(), std::uint64_t(kPackets));
+    EXPECT_EQ(worker.Kept(), PacketWorker::kKept);
+    EXPECT_EQ(worker.Waiting(), 0u);
+    worker.ClearKept();
+    EXPECT_EQ(worker.Kept(), 0u);
+}
+
+// The stop may come at any point of the thread's way into its wait, or while it is idle in it:
+// it always ends the thread. Half the rounds stop it just as it goes idle after a packet, with a
+// different short delay each round, so the stops sweep the moments between its look at the flag
+// and its wait.
+TEST(PacketWorker, StopsThousandsOfTimesWhileIdle)
+{
+    ovp::test::Watchdog watch(60s, "a stop of the packet worker");
+    std::atomic<int> handled{0};
+    PacketWorker worker([&](const Packet&) { handled.fetch_add(1, std::memory_order_release); });
+    constexpr int kRounds = 2000;
+    for (int i = 0; i < kRounds; ++i) {
+        worker.Start();
+        EXPECT_TRUE(worker.Running());
+        if (i % 2) {
+            const int before = handled.load(std::memory_order_acquire);
+            worker.Push(Numbered(i));
+            while (handled.load(std::memory_order_acquire) == before) {}
+        }
+        for (volatile int k = 0; k < (i * 37) % 61 * 4; k = k + 1) {}
+        worker.Stop();
+        EXPECT_FALSE(worker.Running());
+    }
+    EXPECT_EQ(handled.load(), kRounds / 2);
+    // Stopping a stopped worker is harmless; packets a stop left waiting are served at the next start.
+    worker.Stop();
+    worker.Push(Numbered(-1));
+    worker.Push(Numbered(-2));
+    worker.Start();
+    while (handled.load(std::memory_order_acquire) < kRounds / 2 + 2) {}
+    worker.Stop();
+    EXPECT_EQ(worker.Handled(), std::uint64_t(kRounds / 2 + 2));
+}
+
+// A stop while a packet is in hand lets that packet finish and leaves the rest waiting; dropping
+// them leaves nothing for the next start.
+TEST(PacketWorker, AStopFinishesThePacketInHandAndKeepsTheRestWaiting)
+{
+    std::mutex lock;
+    std::condition_variable cv;
+    bool inHandler = false, release = false;
+    std::vector<int> seqs;
+    PacketWorker worker([&](const Packet& p) {
+        std::unique_lock l(lock);
+        seqs.push_back(static_cast<int>(p.GetTagInt64("SEQ", -1)));
+        inHandler = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return release; });
+    });
+    for (int i = 0; i < 3; ++i)
+        worker.Push(Numbered(i));
+    worker.Start();
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return inHandler; }));
+    }
+    std::thread stopper([&] { worker.Stop(); });
+    // The stop waits for the handler; the handler is let go once the flag is down.
+    while (worker.Running())
+        std::this_thread::yield();
+    {
+        std::lock_guard l(lock);
+        release = true;
+    }
+    cv.notify_all();
+    stopper.join();
+    EXPECT_EQ(seqs, std::vector<int>{0});
+    EXPECT_EQ(worker.Handled(), 1u);
+    EXPECT_EQ(worker.Waiting(), 2u);
+    worker.ClearWaiting();
+    EXPECT_EQ(worker.Waiting(), 0u);
+}
+
+// An owner's queue that holds at most two packets: what it refuses is counted, never handled.
+class TwoPlaces final : public PacketQueue {
+public:
+    bool Push(std::unique_ptr<Packet> p) override
+    {
+        if (fifo_.Size() >= 2)
+            return false;
+        return fifo_.Push(std::move(p));
+    }
+    std::unique_ptr<Packet> Pop() override { return fifo_.Pop(); }
+    bool Empty() const override { return fifo_.Empty(); }
+    std::size_t Size() const override { return fifo_.Size(); }
+    void Clear() override { fifo_.Clear(); }
+
+private:
+    PacketFifo fifo_;
+};
+
+TEST(PacketWorker, AQueueOfItsOwnMayRefusePackets)
+{
+    Seen seen;
+    PacketWorker worker([&](const Packet& p) { seen.Add(p); }, std::make_unique<TwoPlaces>(), 1);
+    const bool accepted[] = {worker.Push(Numbered(1)), worker.Push(Numbered(2)), worker.Push(Numbered(3)),
+                             worker.Push(nullptr)};
+    EXPECT_TRUE(accepted[0]);
+    EXPECT_TRUE(accepted[1]);
+    EXPECT_FALSE(accepted[2]);
+    EXPECT_FALSE(accepted[3]);  // null is not a packet, nor a refusal of one
+    EXPECT_EQ(worker.Refused(), 1u);
+    worker.Start();
+    ASSERT_TRUE(seen.WaitFor(2));
+    worker.Stop();
+    EXPECT_EQ(seen.Copy(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(worker.Kept(), 1u);  // the owner's own window of kept packets
+}
+
+}  // namespace
+}  // namespace ov

@@ -69,7 +69,7 @@ void BM_LinkPieces(benchmark::State& state)
     NullTransport t;
     ove::UiLink link(t, "token");
     link.NoteUiWindow(ovp::Hwnd::make(1, 1));
-    ov::EnginePacket p(1003);
+    ov::EnginePacket p(ov::kind::kQuery);
     p.AddTag("DATA", std::string(static_cast<std::size_t>(state.range(0)), 'd'));
     for (auto _ : state)
         benchmark::DoNotOptimize(link.SendPacketToUi(p));

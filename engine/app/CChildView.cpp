@@ -152,7 +152,7 @@ void CChildView::OnLogin()
             return;
         }
     }
-    ov::EnginePacket p(1);
+    ov::EnginePacket p(ov::kind::kLoginForm);
     p.SetFreeTag("OVE_ID", Ansi(userId_->text()));
     p.SetFreeTag("OVE_PWD", Ansi(password_->text()));
     p.SetFreeTag("OVE_CERT", Ansi(certPassword_->text()));
@@ -163,7 +163,7 @@ void CChildView::OnLogin()
     SetConfigText("RE_PWD", password_->text());
     SetConfigText("RE_CERT", certPassword_->text());
     loginSubmitted_ = true;
-    ovp::Send<ov::link::EngineLoginSubmit>(frame_, 1, p);
+    ovp::Send<ov::link::EngineLoginSubmit>(frame_, ov::link::kLoginSubmit, p);
 }
 
 void CChildView::OnAccount()
@@ -174,13 +174,13 @@ void CChildView::OnAccount()
         accountPassword_->setFocus();
         return;
     }
-    ov::EnginePacket p(2);
+    ov::EnginePacket p(ov::kind::kAccountForm);
     p.SetFreeTag("ACCT", Ansi(account));
     p.SetFreeTag("ACCTPWD", Ansi(password));
     p.AddTagInt64("SAVEYN", saveAccountPassword_->GetCheck() ? 1 : 0);
     if (!app_.Restart())
         SetConfigText("RE_ACCTPWD", password);
-    ovp::Send<ov::link::EngineLoginSubmit>(frame_, 2, p);
+    ovp::Send<ov::link::EngineLoginSubmit>(frame_, ov::link::kAccountSubmit, p);
 }
 
 void CChildView::SetAccounts(const std::vector<std::string>& accounts)

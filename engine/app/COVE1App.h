@@ -65,7 +65,7 @@ private:
     std::filesystem::path folder_;
     ConfigSecrets* secrets_;
     bool restart_ = false;
-    ov::EnginePacket config_{0};
+    ov::EnginePacket config_{ov::kind::kPlain};
     std::unique_ptr<ConfigFile> file_;
     std::recursive_mutex appMutex_;  // guards config.dat
     ovp::DynamicLibrary decoder_;

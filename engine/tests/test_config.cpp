@@ -156,7 +156,7 @@ TEST_F(ConfigFileTest, ReadsWhatTheUserInterfaceWrote)
 {
     WriteRaw(UiImage("<PKT><GBN>0</GBN><SSEC>20</SSEC><ACCT>12345678901</ACCT></PKT>", key));
     ConfigFile cfg(file, key);
-    ov::EnginePacket p(0);
+    ov::EnginePacket p(ov::kind::kPlain);
     EXPECT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(p.GetTag("SSEC"), "20");
     EXPECT_EQ(p.GetTag("ACCT"), "12345678901");
@@ -182,12 +182,12 @@ TEST_F(ConfigFileTest, RefusedFilesKeepTheStartValue)
     for (const auto& c : cases) {
         WriteRaw(c.bytes);
         ConfigFile cfg(file, key);
-        ov::EnginePacket p(0);
+        ov::EnginePacket p(ov::kind::kPlain);
         EXPECT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored) << c.what;
         EXPECT_EQ(p.GetText(), "<PKT><GBN>0</GBN></PKT>") << c.what;
     }
     fs::remove(file);
-    ov::EnginePacket p(0);
+    ov::EnginePacket p(ov::kind::kPlain);
     EXPECT_EQ(ConfigFile(file, key).Load(p, nullptr), ConfigFile::LoadResult::Missing);
     EXPECT_EQ(p.GetText(), "<PKT></PKT>");
 }
@@ -195,7 +195,7 @@ TEST_F(ConfigFileTest, RefusedFilesKeepTheStartValue)
 TEST_F(ConfigFileTest, OversizeTextIsRefusedAndTheOldFileKept)
 {
     ConfigFile cfg(file, key);
-    ov::EnginePacket p(0);
+    ov::EnginePacket p(ov::kind::kPlain);
     p.SetTag("A", "1");
     ASSERT_EQ(cfg.Save(p, nullptr).result, ConfigFile::SaveResult::Saved);
     const std::string before = ReadRaw();
@@ -211,7 +211,7 @@ TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreNotTheFile)
 {
     ConfigFile cfg(file, key);
     MemorySecrets secrets;
-    ov::EnginePacket p(0);
+    ov::EnginePacket p(ov::kind::kPlain);
     p.SetTag("OVE_ID", "trader1");
     p.SetTag("OVE_PWD", "pw-broker");
     p.SetTag("ACCTPWD", "4321");
@@ -225,7 +225,7 @@ TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreNotTheFile)
         EXPECT_EQ(plain.find(secret), std::string::npos) << secret;
     EXPECT_EQ(secrets.items["OVE_PWD"], "pw-broker");
 
-    ov::EnginePacket loaded(0);
+    ov::EnginePacket loaded(ov::kind::kPlain);
     ASSERT_EQ(cfg.Load(loaded, &secrets), ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(loaded.GetTag("OVE_PWD"), "pw-broker");
     EXPECT_EQ(loaded.GetTag("RE_PWD"), "pw-restart");
@@ -266,7 +266,7 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
         fs::create_directories(dir);
         c.make();
         ConfigFile cfg(file, key);
-        ov::EnginePacket p(0);
+        ov::EnginePacket p(ov::kind::kPlain);
         ASSERT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored) << c.what;
         p.SetTag("B", "2");
         const auto report = cfg.Save(p, nullptr);
@@ -295,7 +295,7 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
     fs::create_directories(dir);
     WriteRaw(good.substr(0, 20));
     ConfigFile cfg(file, key);
-    ov::EnginePacket p(0);
+    ov::EnginePacket p(ov::kind::kPlain);
     ASSERT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored);
     const fs::path fresh = dir / "fresh";
     std::ofstream(fresh, std::ios::binary) << good;
@@ -311,13 +311,13 @@ TEST_F(ConfigFileTest, SavedPasswordsComeBackExactlyAsTyped)
     MemorySecrets secrets;
     const std::string typed[] = {"Pa<ss>1", "<OVE_AUTOLOGIN>1</OVE_AUTOLOGIN>", "\xB0\xA1<\xB3\xAA>", "plain"};
     for (const auto& t : typed) {
-        ov::EnginePacket p(0);
+        ov::EnginePacket p(ov::kind::kPlain);
         p.SetFreeTag("OVE_PWD", t);
         p.SetFreeTag("ACCTPWD", t);
         cfg.Save(p, &secrets);
         EXPECT_EQ(secrets.items["OVE_PWD"], t);
         EXPECT_EQ(secrets.items["ACCTPWD"], t);
-        ov::EnginePacket loaded(0);
+        ov::EnginePacket loaded(ov::kind::kPlain);
         ASSERT_EQ(cfg.Load(loaded, &secrets), ConfigFile::LoadResult::Loaded);
         EXPECT_EQ(loaded.GetTag("OVE_AUTOLOGIN", "(none)"), "(none)") << t;
         EXPECT_EQ(ConfigFile::PlainSecret(loaded.GetTag("OVE_PWD")), t);

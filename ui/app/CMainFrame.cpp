@@ -14,6 +14,7 @@
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowNames.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -70,7 +71,7 @@ public:
     void ToPlayer(std::unique_ptr<ov::Packet> p) override
     {
         // No replay player is open in this program yet (PlayerExists is false).
-        app_.Trace("replay packet " + std::to_string(p->GetGBN()) + " dropped");
+        app_.Trace("replay packet " + std::to_string(ov::ToInt(p->GetGBN())) + " dropped");
     }
     bool ViewExists() const override { return frame_.view_ != nullptr; }
     bool PlayerExists() const override { return false; }
@@ -314,7 +315,7 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
         })
         .On<msg::FrameLoginRefused>([this](ovp::WPARAM code, ovp::LPARAM) {
-            if (code != 1)
+            if (code != msg::kLoginRefused)
                 return;
             app_.Trace("relay login refused");
             AppMessageBox(u"LOGIN 실패", ovp::MB_OK);
@@ -336,7 +337,7 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
                 relay_->SendPacket(*p);
         })
         .On<msg::AttachEngine>([this](ovp::WPARAM w, ovp::LPARAM) {
-            if (w == 5)
+            if (w == msg::kAttachSoon)
                 SetTimer(kAttachEngine, 500);
         })
         .On<msg::CloseApp>([this](ovp::WPARAM, ovp::LPARAM) {
@@ -384,8 +385,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         SetTimer(kBalanceRefresh, 300000);
         return;
     case kBalanceRefresh: {
-        ov::Packet query(ov::link::kind::kQuery);
-        query.AddTagInt64("IDX", 101);
+        ov::Packet query(ov::kind::kQuery);
+        query.AddTagInt64("IDX", ov::lists::kBalance);
         query.AddTagInt64("CALL", 1);
         app_.Link().SendPacket(query);
         return;
@@ -396,7 +397,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         return;
     case kLiveSupervision:
         if (app_.liveAgree == u"N")
-            SendToRelay(ov::Packet(8007));
+            SendToRelay(ov::Packet(ov::kind::kLiveConsent));
         // With the consent given and the broadcast program gone, it is started again, not
         // broadcasting.
         if (app_.liveAgree == u"Y" && !liveProgram_->IsRunning()) {
@@ -446,7 +447,7 @@ void CMainFrame::StartAttach()
             AppMessageBox(u"API 연결을 확인해 주세요", ovp::MB_OK);
         } else {
             link.StartThread();  // never a second dispatch thread
-            ov::Packet hello(ov::link::kind::kHello);
+            ov::Packet hello(ov::kind::kHello);
             hello.AddTagInt64("OVSEQ", member);
             link.SendPacket(hello);
             app_.Trace("1001 sent to the engine");
@@ -511,7 +512,7 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
         const auto started = liveProgram_->Started(sender, cd.dwData, bytes);
         if (!started)
             return 0;
-        ov::Packet report(8005);
+        ov::Packet report(ov::kind::kLiveStarted);
         report.AddTagInt64("MBRNO", app_.memberSeq);
         report.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
         report.AddTag("STAT", u"START");
@@ -557,10 +558,10 @@ void CMainFrame::ForwardRelayText(std::u16string text)
 void CMainFrame::OnEnginePacket(std::unique_ptr<ov::Packet> packet)
 {
     switch (packet->GetGBN()) {
-    case ov::link::kind::kHoldingsForRelay:
+    case ov::kind::kHoldingsForRelay:
         SendToRelay(*packet);
         return;
-    case ov::link::kind::kOrderableQty:
+    case ov::kind::kPractice:
         view_->PushPacket(std::move(packet));
         return;
     default:
@@ -572,7 +573,7 @@ void CMainFrame::OnEngineAnswer(std::unique_ptr<ov::Packet> packet)
 {
     // Login state, events, lists, messages and order answers are handled on the link's own
     // dispatch thread; it tells the frame and the view by posting.
-    app_.Trace("engine packet " + std::to_string(packet->GetGBN()));
+    app_.Trace("engine packet " + std::to_string(ov::ToInt(packet->GetGBN())));
     app_.Link().Push(std::move(packet));
 }
 
@@ -580,8 +581,8 @@ void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
 {
     if (!packet)
         return;
-    const int kind = packet->GetGBN();
-    if (kind == 8004) {
+    const ov::PacketKind kind = packet->GetGBN();
+    if (kind == ov::kind::kLiveRequest) {
         // Its consent box must not run inside the socket's read handler.
         ovp::Post<msg::FrameLiveRequest>(handle(), 0, std::move(packet));
         return;
@@ -591,13 +592,13 @@ void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
 
 void CMainFrame::DeliverRelayPacket(std::unique_ptr<ov::Packet> packet)
 {
-    const int kind = packet->GetGBN();
+    const ov::PacketKind kind = packet->GetGBN();
     dispatch_->SetRunning(app_.liveRunning);
     delivering_ = kind;
     dispatch_->Deliver(std::move(packet));
-    if (kind == 8004 || kind == 8007)
+    if (kind == ov::kind::kLiveRequest || kind == ov::kind::kLiveConsent)
         SyncLiveState();
-    delivering_ = 0;
+    delivering_ = {};
 }
 
 void CMainFrame::SyncLiveState()
@@ -605,7 +606,7 @@ void CMainFrame::SyncLiveState()
     const RelayDispatch::LiveState& live = dispatch_->State();
     app_.liveRunning = live.running;
     app_.liveEventSeq = live.eventSeq;
-    if (delivering_ != 8007)
+    if (delivering_ != ov::kind::kLiveConsent)
         return;  // the consent texts change with a consent packet only
     app_.liveAgree = live.agree;
     app_.liveDisagree = live.disagree;
@@ -650,7 +651,7 @@ void CMainFrame::CloseEngineBounded()
 
 void CMainFrame::SendStop()
 {
-    ov::Packet stop(8006);
+    ov::Packet stop(ov::kind::kLiveStopped);
     stop.AddTagInt64("MBRNO", app_.memberSeq);
     stop.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
     stop.AddTag("STAT", u"STOP");
@@ -660,7 +661,7 @@ void CMainFrame::SendStop()
 ov::Packet CMainFrame::ExitPacket() const
 {
     const CEngineLink::Totals totals = app_.Link().GetTotals();
-    ov::Packet packet(0);
+    ov::Packet packet(ov::kind::kPlain);
     packet.AddTagInt64("PROFIT", totals.todayProfit);
     packet.AddTag("PROFITRT", totals.estimatedAssets == 0
                                   ? std::u16string(u"0.00")

@@ -25,7 +25,7 @@ void PendingOrderBook::OnPacket(const ov::Packet& packet)
 {
     std::lock_guard l(lock_);
     ++packets_;
-    if (packet.GetGBN() == 3003)
+    if (packet.GetGBN() == ov::kind::kStockSnapshot)
         code_ = packet.GetTag("SHCODE");
 }
 
@@ -72,7 +72,7 @@ void PendingOrderEntry::SetStock(std::shared_ptr<const ov::Packet> stock, bool r
         code_ = stock->GetTag("SHCODE");
         l.unlock();
         if (link_.HasSocket()) {
-            ov::Packet request(3003);
+            ov::Packet request(ov::kind::kStockSnapshot);
             request.AddTag("SHCODE", stock->GetTag("SHCODE"));
             request.AddTag("P_SHOCODE", old);
             request.AddTag("MARKET", stock->GetTag("MARKET"));

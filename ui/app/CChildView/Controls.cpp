@@ -158,7 +158,7 @@ void CChildView::OnCommand(int id)
         if (live)
             return;
         // The engine writes its settings first, so the file read here is the one it keeps.
-        ov::Packet save(998);
+        ov::Packet save(ov::kind::kSettings);
         save.AddTag("CMD", u"SAVE");
         app_.Link().SendPacket(save);
         app_.LoadConfig();

@@ -38,7 +38,7 @@ public:
 
 private:
     std::unique_ptr<ove::ConfigFile> file_;
-    ov::Packet settings_{0};
+    ov::Packet settings_{ov::kind::kPlain};
     std::optional<SaveResult> lastSave_;
 };
 

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "common/config/ConfigFile.h"
 #include "common/link/EngineFrameMessages.h"
 #include "engine/app/COVE1App.h"
-#include "engine/app/ConfigFile.h"
 #include "engine/app/EngineResources.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
@@ -136,7 +136,7 @@ std::string CChildView::ConfigText(const char* tag) const
 {
     // Passwords keep '<' and '>' as their full-width forms in the packet; the field shows them
     // as typed.
-    return ConfigFile::PlainSecret(app_.Config().GetTag(tag));
+    return ov::ConfigFile::PlainSecret(app_.Config().GetTag(tag));
 }
 
 void CChildView::SetConfigText(const char* tag, const QString& text)

@@ -9,10 +9,10 @@
 
 #include <cstdio>
 
+#include "common/config/ConfigFile.h"
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
 #include "engine/app/COVE1App.h"
-#include "engine/app/ConfigFile.h"
 #include "engine/app/EngineResources.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
@@ -250,9 +250,9 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
     ov::EnginePacket& config = app_.Config();
     if (kind == ov::link::kLoginSubmit) {
         // Typed texts arrive as free text; the broker gets them as typed.
-        brokerId_ = ConfigFile::PlainSecret(p.GetTag("OVE_ID"));
-        brokerPwd_ = ConfigFile::PlainSecret(p.GetTag("OVE_PWD"));
-        certPwd_ = ConfigFile::PlainSecret(p.GetTag("OVE_CERT"));
+        brokerId_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_ID"));
+        brokerPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_PWD"));
+        certPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_CERT"));
         if (!app_.Restart()) {
             if (TagIsOne(p, "OVE_IDSAVE")) {
                 CopyFree(config, p, "OVE_ID");
@@ -271,8 +271,8 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
         }
         ovp::SetTimer(handle(), kTimerBrokerLogin, 1000);
     } else if (kind == ov::link::kAccountSubmit) {
-        account_ = ConfigFile::PlainSecret(p.GetTag("ACCT"));
-        accountPwd_ = ConfigFile::PlainSecret(p.GetTag("ACCTPWD"));
+        account_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCT"));
+        accountPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCTPWD"));
         {
             std::lock_guard lock(engineMutex_);
             auto& d = Core().Dispatcher();

@@ -21,7 +21,7 @@
 #include "engine/tests/SimTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"

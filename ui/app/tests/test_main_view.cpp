@@ -192,7 +192,7 @@ TEST_F(MainView, ChartDataGoesToTheChartItsIdNames)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " CHART_ID " << c.chartId);
         const long chart = r.chart, balance = r.balanceCharts, pop = r.popouts;
-        ov::Packet p(c.kind);
+        ov::Packet p(ov::PacketKind{c.kind});
         p.AddTagInt64("CHART_ID", c.chartId);
         view.ProcessPacket(p);
         EXPECT_EQ(r.chart - chart, c.chart);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/config/PlatformConfigSecrets.h"
 #include "engine/app/COVE1App.h"
 #include "engine/app/EngineArgs.h"
-#include "engine/app/PlatformConfigSecrets.h"
 #include "platform/process/ProgramFolder.h"
 
 int main(int argc, char** argv)
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     // Qt took the desktop's locale; numbers in packets, record lines and config.dat are written
     // and read with '.', so the C library's number conversions keep the "C" rules.
     std::setlocale(LC_NUMERIC, "C");
-    ove::PlatformConfigSecrets secrets(args->memberSeq);
+    ov::PlatformConfigSecrets secrets(args->memberSeq);
     ove::COVE1App app(*args, ovp::ProgramFolder(), &secrets);
     return app.Run();
 }

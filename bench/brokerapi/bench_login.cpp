@@ -28,7 +28,7 @@
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "platform/clock/Clock.h"
-#include "platform/sysinfo/FakeSystemInfo.h"
+#include "platform/testing/FakeSystemInfo.h"
 #include "securechannel/CyphaneS.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"

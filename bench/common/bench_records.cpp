@@ -28,7 +28,7 @@ std::string QuoteList(int row)
 
 void BM_StockListToQuotes(benchmark::State& state)
 {
-    ov::Packet reply(3004);
+    ov::Packet reply(ov::CategoryKind(ov::category::kSurge));
     std::string data;
     for (int r = 0; r < kRows; ++r)
         data += QuoteList(r) + "\n";
@@ -62,7 +62,7 @@ void BM_CategoryListToRecords(benchmark::State& state)
         candles += std::to_string(20240104 - d) + "|10000|10100|9900|10050|123456\n";
     std::vector<ov::Packet> entries;
     for (int r = 0; r < kRows; ++r) {
-        ov::Packet p(3004);
+        ov::Packet p(ov::CategoryKind(ov::category::kSurge));
         p.AddTag("SHCODE", U(std::to_string(100000 + r)));
         p.AddTag("HNAME", u"종목");
         p.AddTagInt64("MARKET", 1);

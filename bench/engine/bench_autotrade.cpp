@@ -81,7 +81,7 @@ void BM_StrategyPass(benchmark::State& state)
     CStrategyManager m;
     Fill(m, 2000, 2500);
     std::size_t posted = 0;
-    m.SetPoster([&](int, std::unique_ptr<ov::EnginePacket>) { ++posted; });
+    m.SetPoster([&](ov::PacketKind, std::unique_ptr<ov::EnginePacket>) { ++posted; });
     for (auto _ : state)
         m.CheckHoldings();
     if (posted)
@@ -109,7 +109,7 @@ BENCHMARK(BM_QuoteReadLoop)->Unit(benchmark::kMicrosecond);
 
 class Host final : public EngineHost {
 public:
-    ov::EnginePacket config{0};
+    ov::EnginePacket config{ov::kind::kPlain};
     ovp::Hwnd FrameWindow() override { return {}; }
     void PostToUi(std::unique_ptr<ov::EnginePacket>) override {}
     void SendToRelay(const ov::EnginePacket&) override {}
@@ -220,7 +220,7 @@ void BM_TradeToStopSell(benchmark::State& state)
         w.dispatcher.account = BrokerAccount{"demo0001", "55501012345", "0000"};
     }
     const ovp::Hwnd frame = w.handle();
-    w.manager.SetPoster([&w, frame](int, std::unique_ptr<ov::EnginePacket> p) {
+    w.manager.SetPoster([&w, frame](ov::PacketKind, std::unique_ptr<ov::EnginePacket> p) {
         w.commands.push_back(std::move(p));
         ovp::PostMessage(frame, kCommand, 0, 0);
     });

@@ -2,7 +2,7 @@
 // the whole log), config.dat images, and a large packet cut into link pieces.
 #include <benchmark/benchmark.h>
 
-#include "engine/app/ConfigFile.h"
+#include "common/config/ConfigFile.h"
 #include "engine/link/UiLink.h"
 #include "engine/records/CMMData.h"
 
@@ -43,7 +43,7 @@ BENCHMARK(BM_TradeLogLineParse);
 
 void BM_ConfigImage(benchmark::State& state)
 {
-    ove::ConfigFile file("/nonexistent/config.dat", ove::ConfigFile::BuildKey("OrbanV", 1234));
+    ov::ConfigFile file("/nonexistent/config.dat", ov::ConfigFile::BuildKey("OrbanV", 1234));
     const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
     for (auto _ : state)
         benchmark::DoNotOptimize(file.Encrypt(text));
@@ -69,7 +69,7 @@ void BM_LinkPieces(benchmark::State& state)
     NullTransport t;
     ove::UiLink link(t, "token");
     link.NoteUiWindow(ovp::Hwnd::make(1, 1));
-    ov::EnginePacket p(1003);
+    ov::EnginePacket p(ov::kind::kQuery);
     p.AddTag("DATA", std::string(static_cast<std::size_t>(state.range(0)), 'd'));
     for (auto _ : state)
         benchmark::DoNotOptimize(link.SendPacketToUi(p));

@@ -70,14 +70,14 @@ struct Rig {
     NullHost host;
     Engine engine;
     ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
-    ov::Packet settings{0};
+    ov::Packet settings{ov::kind::kPlain};
     ovui::BuyInputs in;
     ovui::BuyContext ctx;
     Rig()
     {
         link.AttachForTesting(engine.hwnd());
         settings.AddTagInt64("BUYCF", 0);
-        auto stock = std::make_shared<ov::Packet>(0);
+        auto stock = std::make_shared<ov::Packet>(ov::kind::kPlain);
         stock->AddTag("SHCODE", u"005930");
         stock->AddTag("HNAME", u"삼성전자");
         stock->AddTagInt64("MARKET", 1);

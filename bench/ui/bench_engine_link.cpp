@@ -73,7 +73,7 @@ struct LinkRig {
         poster = std::make_unique<Poster>(window.handle());
         link.Wire(poster.get(), nullptr);
         link.SetShownList(101);
-        ov::Packet balance(1003);
+        ov::Packet balance(ov::kind::kQuery);
         balance.AddTagInt64("IDX", 101);
         balance.AddTag("DATA", u"005930|0|0|7010000|70100|100|100|-1|3|-3|-3|0|0|0|10|30|0|70100|00|0|0|0|0");
         link.ProcessPacket(balance);
@@ -126,7 +126,7 @@ void BM_BareQueueToGuiThread(benchmark::State& state)
                 p = std::move(queue.front());
                 queue.pop_front();
             }
-            ovp::PostMessage(to, ov::link::UM_PACKET, p->GetGBN());
+            ovp::PostMessage(to, ov::link::UM_PACKET, static_cast<ovp::WPARAM>(p->GetGBN()));
         }
     });
     for (auto _ : state) {

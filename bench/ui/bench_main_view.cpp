@@ -58,7 +58,7 @@ int main(int argc, char** argv)
 {
     const int code = ovbench::RunBenchmarksInOv2(argc, argv, "bench-main-view", [](ovui::COV2App& ov2) {
         app = &ov2;
-        ov::Packet master(3002);
+        ov::Packet master(ov::kind::kStockMaster);
         master.AddTag("DATA",
                       ovp::Utf8ToUtf16(ovdec::Encode(
                           "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n")));

@@ -15,7 +15,7 @@
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "platform/clock/Clock.h"
-#include "platform/sysinfo/FakeSystemInfo.h"
+#include "platform/testing/FakeSystemInfo.h"
 #include "platform/text/Codepage.h"
 #include "securechannel/CyphaneS.h"
 #include "sim/broker/SimBrokerScript.h"

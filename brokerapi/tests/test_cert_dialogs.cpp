@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "brokerapi/login/CCertErrorDlg.h"
-#include "platform/shell/RecordingUrlOpener.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/RecordingUrlOpener.h"
+#include "platform/testing/ScriptedDialogService.h"
 
 using namespace vexa;
 

@@ -17,7 +17,7 @@
 #include "brokerapi/tests/LibraryCopySupport.h"
 #include "brokerapi/tests/PumpTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
 

@@ -16,8 +16,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/IniFile.h"
 #include "platform/ipc/CrossProcess.h"
-#include "platform/shell/ScriptedDialogService.h"
-#include "platform/sysinfo/FakeSystemInfo.h"
+#include "platform/testing/FakeSystemInfo.h"
+#include "platform/testing/ScriptedDialogService.h"
 #include "platform/text/Codepage.h"
 
 using namespace vexa;

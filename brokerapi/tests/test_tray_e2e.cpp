@@ -4,9 +4,9 @@
 
 #include "LoginTestSupport.h"
 #include "platform/files/IniFile.h"
-#include "platform/shell/ScriptedDialogService.h"
-#include "platform/shell/ScriptedTrayIcon.h"
-#include "platform/shell/ScriptedTrayService.h"
+#include "platform/testing/ScriptedDialogService.h"
+#include "platform/testing/ScriptedTrayIcon.h"
+#include "platform/testing/ScriptedTrayService.h"
 
 using namespace vexa;
 using namespace vexa::test;

@@ -9,6 +9,7 @@
 namespace ov::link {
 
 using ovp::UINT;
+using ovp::WPARAM;
 
 inline constexpr UINT UM_CLOSE_DROPDOWN = 1034;
 inline constexpr UINT UM_OPEN_STOCK_SEARCH = 2025;
@@ -41,6 +42,13 @@ inline constexpr UINT UM_TRAINING_CLOSED = 2155;
 inline constexpr UINT UM_OPEN_QLM = 2156;
 inline constexpr UINT UM_QLM_CLOSED = 2157;
 inline constexpr UINT UM_SPLITTER_MOVED = 10779;
+
+// UM_PACKET's wParam to the stock-list pane: what changed, with lParam as noted.
+inline constexpr ovp::WPARAM kListLoginDone = 1;          // lParam 1 on the first relay login
+inline constexpr ovp::WPARAM kListQuote = 2002;           // lParam: the stock (PackStockCode)
+inline constexpr ovp::WPARAM kListComplete = 3014;        // lParam: the list's END
+inline constexpr ovp::WPARAM kListGroupsReloaded = 3023;  // lParam: the favourites category
+inline constexpr ovp::WPARAM kListStrip = 3024;           // lParam: the stock (PackStockCode)
 
 // The engine's own, in-process only: the login window's submits (wParam 1 login, 2 account), sent
 // with a packet the sender keeps. The system sends them as UM_PACKET too; they have a number of

@@ -47,28 +47,40 @@ std::basic_string<Ch> Ascii(std::string_view ascii)
     return out;
 }
 
+// "<tag>" or "</tag>" spelled in the packet's characters: on the stack for the tag names the
+// system uses, on the heap only for a longer one.
 template <class Ch>
-std::basic_string<Ch> OpenMark(std::string_view tag)
-{
-    std::basic_string<Ch> m;
-    m.reserve(tag.size() + 2);
-    m.push_back(Ch('<'));
-    AppendAscii(m, tag);
-    m.push_back(Ch('>'));
-    return m;
-}
+class Mark {
+public:
+    Mark(std::string_view tag, bool closing)
+    {
+        size_ = tag.size() + (closing ? 3 : 2);
+        Ch* out = buffer_;
+        if (size_ > kInline) {
+            spill_.resize(size_);
+            out = spill_.data();
+        }
+        Ch* at = out;
+        *at++ = Ch('<');
+        if (closing)
+            *at++ = Ch('/');
+        for (char c : tag)
+            *at++ = static_cast<Ch>(static_cast<unsigned char>(c));
+        *at = Ch('>');
+        data_ = out;
+    }
+    Mark(const Mark&) = delete;
+    Mark& operator=(const Mark&) = delete;
 
-template <class Ch>
-std::basic_string<Ch> CloseMark(std::string_view tag)
-{
-    std::basic_string<Ch> m;
-    m.reserve(tag.size() + 3);
-    m.push_back(Ch('<'));
-    m.push_back(Ch('/'));
-    AppendAscii(m, tag);
-    m.push_back(Ch('>'));
-    return m;
-}
+    std::basic_string_view<Ch> view() const { return {data_, size_}; }
+
+private:
+    static constexpr std::size_t kInline = 48;
+    Ch buffer_[kInline];
+    std::basic_string<Ch> spill_;
+    const Ch* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 template <class Ch>
 std::basic_string<Ch> Element(std::string_view tag, std::basic_string_view<Ch> value)
@@ -163,10 +175,10 @@ constexpr std::string_view kEnd<char> = "</PKT>";
 }  // namespace
 
 template <class Ch>
-BasicPacket<Ch>::BasicPacket(int kind)
+BasicPacket<Ch>::BasicPacket(PacketKind kind)
 {
     text_ = Ascii<Ch>("<PKT><GBN>");
-    AppendAscii(text_, std::to_string(kind));
+    AppendAscii(text_, std::to_string(ToInt(kind)));
     AppendAscii(text_, "</GBN></PKT>");
 }
 
@@ -196,20 +208,28 @@ void BasicPacket<Ch>::AddTagInt64(std::string_view tag, std::int64_t value)
 }
 
 template <class Ch>
-typename BasicPacket<Ch>::String BasicPacket<Ch>::GetTag(std::string_view tag, View def) const
+typename BasicPacket<Ch>::View BasicPacket<Ch>::GetTagView(std::string_view tag, View def) const
 {
     // Both marks are searched from the start of the text: the first opening and the first closing
     // mark, whatever lies between them.
-    std::size_t open = Find(text_, OpenMark<Ch>(tag));
-    if (open == String::npos)
-        return String(def);
-    std::size_t valueStart = text_.find(Ch('>'), open) + 1;
-    std::size_t close = Find(text_, CloseMark<Ch>(tag));
-    if (close == String::npos)
-        return String(def);
+    const View text(text_);
+    const Mark<Ch> open(tag, false);
+    const std::size_t openAt = Find(text, open.view());
+    if (openAt == View::npos)
+        return def;
+    const std::size_t valueStart = openAt + open.view().size();
+    const std::size_t close = Find(text, Mark<Ch>(tag, true).view());
+    if (close == View::npos)
+        return def;
     if (close < valueStart)
-        return String();
-    return text_.substr(valueStart, close - valueStart);
+        return View();
+    return text.substr(valueStart, close - valueStart);
+}
+
+template <class Ch>
+typename BasicPacket<Ch>::String BasicPacket<Ch>::GetTag(std::string_view tag, View def) const
+{
+    return String(GetTagView(tag, def));
 }
 
 template <class Ch>
@@ -259,9 +279,9 @@ void BasicPacket<Ch>::SetTagInt64(std::string_view tag, std::int64_t value)
 }
 
 template <class Ch>
-int BasicPacket<Ch>::GetGBN() const
+PacketKind BasicPacket<Ch>::GetGBN() const
 {
-    return static_cast<int>(GetTagInt64("GBN", 0));
+    return PacketKind{static_cast<int>(GetTagInt64("GBN", 0))};
 }
 
 template <class Ch>

@@ -1,12 +1,14 @@
 #pragma once
 // The text packet, the one message type between windows, worker threads, the two programs and the
 // relay server: "<PKT>", elements "<TAG>value</TAG>" in insertion order, "</PKT>"; its kind is the
-// decimal number in GBN. `Packet` holds UTF-16 (user interface, launcher), `EnginePacket` holds
+// decimal number in GBN (PacketKind). `Packet` holds UTF-16 (user interface, launcher), `EnginePacket` holds
 // CP949 bytes (engine, broker library); both keep the same rules. A packet has no lock: one thread
 // owns it and hands it over whole (std::unique_ptr); it never throws on malformed text.
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/packet/PacketKind.h"
 
 namespace ov {
 
@@ -19,7 +21,10 @@ public:
     // An empty text: adding to it is ignored (there is no "</PKT>" to insert before).
     BasicPacket() = default;
     // "<PKT><GBN>kind</GBN></PKT>".
-    explicit BasicPacket(int kind);
+    explicit BasicPacket(PacketKind kind);
+    // A kind is named (common/link/PacketKinds.h), never a bare number; 0 would otherwise pass as
+    // a null text.
+    BasicPacket(int) = delete;
     // The whole text, with every '%' stored as the full-width percent sign.
     explicit BasicPacket(View text);
 
@@ -35,6 +40,9 @@ public:
     // The text between the first "<tag>" and the first "</tag>"; `def` when either is missing;
     // empty when the closing mark stands first.
     String GetTag(std::string_view tag, View def = {}) const;
+    // GetTag without a copy: a view into the packet's text (or `def`), valid until the packet
+    // changes. Reading a tag allocates nothing.
+    View GetTagView(std::string_view tag, View def = {}) const;
     // The tag's value without ',' read as a decimal integer (blanks, sign, digits; 0 when there
     // are none; saturated at the 64-bit range); `def` when the tag is missing.
     std::int64_t GetTagInt64(std::string_view tag, std::int64_t def) const;
@@ -48,7 +56,7 @@ public:
     void SetFreeTag(std::string_view tag, View value) { SetTag(tag, FreeText(value)); }
 
     // GBN with default 0, cut to 32 bits.
-    int GetGBN() const;
+    PacketKind GetGBN() const;
 
     // Nothing when `source` is null or its text lacks the bare tag name; else SetTag with the
     // source's value (empty when the name occurs there only inside a longer word).

@@ -1,6 +1,7 @@
 #include "common/records/CAlmPrcData.h"
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 
 namespace ov {
 
@@ -45,8 +46,8 @@ std::unique_ptr<Packet> CAlmPrcData::CheckPrice(const Packet& quotePacket)
         quote = std::make_unique<CPKT>(&quotePacket);
 
     auto announce = [this](int price) {
-        auto out = std::make_unique<Packet>(0);
-        out->AddTagInt64("IDX", 3010);
+        auto out = std::make_unique<Packet>(ov::kind::kPlain);
+        out->AddTagInt64("IDX", alert::kPriceAlarm);
         out->AddTag("SHCODE", shcode);
         out->AddTagInt64("PRC", price);
         return out;

@@ -88,7 +88,7 @@ public:
 
     void Add(const std::u16string& code, const std::u16string& name)
     {
-        auto p = std::make_shared<Packet>(0);
+        auto p = std::make_shared<Packet>(ov::kind::kPlain);
         p->AddTag("SHCODE", code);
         p->AddTag("HNAME", name);
         p->AddTag("CPRC", u"100");

@@ -297,7 +297,7 @@ using namespace ov::picker;
 
 StockPtr S(const char16_t* code, const char16_t* name)
 {
-    auto p = std::make_shared<Packet>(0);
+    auto p = std::make_shared<Packet>(ov::kind::kPlain);
     p->AddTag("SHCODE", code);
     p->AddTag("HNAME", name);
     return p;

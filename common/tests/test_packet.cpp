@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/packet/Packet.h"
@@ -173,7 +174,7 @@ TYPED_TEST(PacketRules, BuildTable)
     using P = TypeParam;
     for (const BuildCase& c : kBuildCases) {
         SCOPED_TRACE(c.name);
-        P p = c.kind ? P(*c.kind) : P(T<P>(c.text));
+        P p = c.kind ? P(PacketKind{*c.kind}) : P(T<P>(c.text));
         for (const Op& op : c.ops) {
             switch (op.kind) {
             case Op::Add:
@@ -215,8 +216,35 @@ TYPED_TEST(PacketRules, ReadTable)
         SCOPED_TRACE(c.name);
         P p(T<P>(c.text));
         EXPECT_EQ(Utf8<P>(p.GetTag(c.tag, T<P>(c.def))), c.expected);
+        // The view reads by the same rules, and a found value lies inside the packet's own text.
+        const typename P::String def = T<P>(c.def);
+        const typename P::View view = p.GetTagView(c.tag, def);
+        EXPECT_EQ(Utf8<P>(typename P::String(view)), c.expected);
+        if (!view.empty() && view.data() != def.data()) {
+            EXPECT_GE(view.data(), p.GetText().data());
+            EXPECT_LE(view.data() + view.size(), p.GetText().data() + p.GetText().size());
+        }
     }
 }
+
+// A tag name longer than the marks kept on the stack reads as a short one does.
+TYPED_TEST(PacketRules, LongTagNames)
+{
+    using P = TypeParam;
+    const std::string name(70, 'T');
+    P p(PacketKind{1});
+    p.AddTag(name, T<P>("long"));
+    p.AddTag("S", T<P>("short"));
+    EXPECT_EQ(Utf8<P>(typename P::String(p.GetTagView(name))), "long");
+    EXPECT_EQ(Utf8<P>(p.GetTag("S")), "short");
+    EXPECT_EQ(Utf8<P>(typename P::String(p.GetTagView(name + "X", T<P>("d")))), "d");
+}
+
+// A packet is built from a named kind; a bare number (0 above all, which would pass as a null
+// text) does not compile.
+static_assert(std::is_constructible_v<Packet, PacketKind> && std::is_constructible_v<EnginePacket, PacketKind>);
+static_assert(!std::is_constructible_v<Packet, int> && !std::is_constructible_v<EnginePacket, int>);
+static_assert(!std::is_convertible_v<int, PacketKind>);
 
 TYPED_TEST(PacketRules, NumberTable)
 {
@@ -242,7 +270,7 @@ TYPED_TEST(PacketRules, KindIsTheFirstGbnCutTo32Bits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(P(T<P>(c.text)).GetGBN(), c.kind);
+        EXPECT_EQ(ToInt(P(T<P>(c.text)).GetGBN()), c.kind);
     }
 }
 

@@ -37,7 +37,7 @@ public:
 
     void AddStock(const std::u16string& code, const std::u16string& name, int market, int kprc)
     {
-        auto p = std::make_shared<Packet>(0);
+        auto p = std::make_shared<Packet>(ov::kind::kPlain);
         p->AddTag("SHCODE", code);
         p->AddTag("HNAME", name);
         p->AddTagInt64("MARKET", market);
@@ -70,7 +70,7 @@ std::string Sparse(const std::string& first5, const std::string& code, char sep)
 
 Packet QuotePacket(const std::string& code, const std::string& data, std::int64_t btot = 0, std::int64_t stot = 0)
 {
-    Packet p(2002);
+    Packet p(ov::kind::kQuote);
     p.AddTag("STKCD", U(code));
     p.AddTag("DATA", U(data));
     p.AddTagInt64("BTOT", btot);
@@ -174,7 +174,7 @@ TEST(CPKT, EveryFieldLandsInItsMember)
     EXPECT_EQ(q.btot, 123);
     EXPECT_EQ(q.stot, 4'000'000'000LL);
 
-    EnginePacket e(2002);
+    EnginePacket e(ov::kind::kQuote);
     e.AddTag("STKCD", "005930");
     e.AddTag("DATA", List(70100, "005930", 70000, 70500, 69900));
     e.AddTagInt64("STOT", 4'000'000'000LL);
@@ -244,7 +244,7 @@ TEST(OrderBookRecords, HogaTimeAndPxrKey)
 
 Packet CategoryEntry(const std::string& code, const std::string& name, int prc, const std::string& quoteList)
 {
-    Packet p(3004);
+    Packet p(CategoryKind(category::kSurge));
     p.AddTag("SHCODE", U(code));
     if (!name.empty())
         p.AddTag("HNAME", U(name));
@@ -298,7 +298,7 @@ TEST(COVData, UpdateNeedsTheTextCpktAnywhere)
 {
     FakeHub hub;
     COVData record(CategoryEntry("000660", "SK", 100, List(100, "000660")), hub);
-    Packet without(3004);
+    Packet without(CategoryKind(category::kSurge));
     without.AddTag("SHCODE", u"000660");
     without.AddTagInt64("PRC", 555);
     without.AddTag("DT", u"20991231");
@@ -430,13 +430,13 @@ TEST(CAlmPrcData, TextFormAndUpdate)
     }
 
     plain.hit1 = 1;
-    Packet other(0);
+    Packet other(ov::kind::kPlain);
     other.AddTag("SHCODE", u"000660");
     other.AddTagInt64("PRC", 1);
     plain.Update(other);
     EXPECT_EQ(plain.prc, 5000);  // another stock's packet is ignored
 
-    Packet same(0);
+    Packet same(ov::kind::kPlain);
     same.AddTag("SHCODE", u"005930");
     same.AddTagInt64("PRC1", 6500);
     plain.Update(same);

@@ -152,12 +152,12 @@ TEST(RelayFramer, FramesBeforeAnOverflowArriveHoweverTheReadsFall)
 
 TEST(RelayFramer, EncodeWritesUtf8AndOneNul)
 {
-    Packet ui(1);
+    Packet ui(ov::kind::kRelayLogin);
     ui.AddTag("HNAME", u"삼성");
     const std::string expected = std::string("<PKT><GBN>1</GBN><HNAME>삼성</HNAME></PKT>") + '\0';
     EXPECT_EQ(RelayFramer::Encode(ui), expected);
 
-    EnginePacket engine(1);
+    EnginePacket engine(ov::kind::kRelayLogin);
     engine.AddTag("HNAME", ovp::Utf8ToCp949("삼성"));
     EXPECT_EQ(RelayFramer::Encode(engine), expected);
 }
@@ -166,7 +166,7 @@ TEST(RelayFramer, CutTextsBecomePacketsOfEitherVariant)
 {
     const std::string text = "<PKT><GBN>7</GBN><HNAME>카카오</HNAME><R>5%</R></PKT>";
     const Packet ui = RelayFramer::ToPacket(text);
-    EXPECT_EQ(ui.GetGBN(), 7);
+    EXPECT_EQ(ui.GetGBN(), PacketKind{7});
     EXPECT_EQ(ui.GetTag("HNAME"), u"카카오");
     EXPECT_EQ(ui.GetTag("R"), u"5\uFF05");
     const EnginePacket engine = RelayFramer::ToEnginePacket(text);

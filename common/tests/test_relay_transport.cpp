@@ -37,7 +37,7 @@ private:
     void OnFrame(std::string_view utf8)
     {
         const Packet p = RelayFramer::ToPacket(utf8);
-        if (p.GetGBN() == 1006) {
+        if (p.GetGBN() == ov::kind::kOrderCommand) {
             ++refused;
             return;
         }

@@ -274,7 +274,7 @@ TEST(PastTime, KeptDateRequestAndRecentRemoval)
     EXPECT_LT(text.find(u"CHK"), text.find(u"HTIME"));
 
     auto stock = [](const char16_t* code, const char16_t* name) {
-        auto s = std::make_shared<Packet>(0);
+        auto s = std::make_shared<Packet>(ov::kind::kPlain);
         s->AddTag("SHCODE", code);
         s->AddTag("HNAME", name);
         return std::shared_ptr<const Packet>(s);

@@ -61,7 +61,7 @@ protected:
     {
         return ovp::MessageRouter(msg, w, l)
             .On<UmDialogPacket>([this](ovp::WPARAM wp, std::unique_ptr<Packet> p) {
-                if (wp == 1000)
+                if (wp == kPageCommandPacket)
                     pagePackets.push_back(p->GetText());
             })
             .OnValue(link::UM_POPUP_OPENED, [this](ovp::WPARAM, ovp::LPARAM) { ++opened; })
@@ -105,7 +105,7 @@ bool SearchPageReady(COVDlg& dlg)
 
 Packet SearchPacket(const std::string& url)
 {
-    Packet p(0);
+    Packet p(ov::kind::kPlain);
     p.AddTag("XX", u"100");
     p.AddTag("YY", u"100");
     p.AddTag("DLGTIT", u"종가검색기");
@@ -160,7 +160,7 @@ TEST_F(HtmlDialog, PageOfTheServiceOriginReadsThePacketAndItsCommand27ReachesThe
     Eval(dlg, Q("document.querySelector('button[data-code=\"000660\"]').click(), 'ok'"));
     ASSERT_TRUE(Until([&] { return main->pagePackets.size() == 1; }, 20s));
     const Packet got{std::u16string_view(main->pagePackets[0])};
-    EXPECT_EQ(got.GetGBN(), 1000);
+    EXPECT_EQ(got.GetGBN(), kind::kPageCommand);
     EXPECT_EQ(got.GetTagInt64("CMD", 0), 27);
     const QString text = QString::fromStdU16String(main->pagePackets[0]);
     EXPECT_EQ(COVDlg::TagValue(text, Q("종목코드")), Q("000660"));
@@ -184,7 +184,7 @@ TEST_F(HtmlDialog, PageOfTheServiceOriginReadsThePacketAndItsCommand27ReachesThe
 TEST_F(HtmlDialog, CalendarPageOpensTheServicesCalendarOfThePacketsMonth)
 {
     COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageCalendar, nullptr, LinksTo(web->Origin() + "/"));
-    Packet p(0);
+    Packet p(ov::kind::kPlain);
     p.AddTag("XX", u"100");
     p.AddTag("YY", u"100");
     p.AddTag("DLGTIT", u"재료달력");
@@ -253,7 +253,7 @@ TEST_F(HtmlDialog, PagesOfOtherOriginsGetNoCalls)
 TEST_F(HtmlDialog, ModelessCommandsAnswerTheRelayAndClose)
 {
     COVDlg dlg(COVDlg::kTemplateNoCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));
-    Packet p(0);
+    Packet p(ov::kind::kPlain);
     p.AddTag("DLGTIT", u"동의창");
     p.AddTag("WW", u"800");
     p.AddTag("HH", u"602");
@@ -285,7 +285,7 @@ TEST_F(HtmlDialog, CancelFollowsCmsg)
         if (c.answer)
             boxes.answerMessageBox(*c.answer);
         COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));
-        Packet p(0);
+        Packet p(ov::kind::kPlain);
         p.AddTag("CMSG", c.cmsg);
         int result = -1;
         bool stillOpen = false;
@@ -315,7 +315,7 @@ TEST_F(HtmlDialog, OkSecClosesWithOkOnTheClockAndCloseEndsTheEngine)
     ovp::SetClockForTesting(&clock);
     {
         COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));
-        Packet p(0);
+        Packet p(ov::kind::kPlain);
         p.AddTag("OKSEC", u"5");
         bool openAt4s = false;
         QTimer::singleShot(0, [&] {
@@ -330,7 +330,7 @@ TEST_F(HtmlDialog, OkSecClosesWithOkOnTheClockAndCloseEndsTheEngine)
     {
         // No placement tags: the template's size stays. Closing the window ends the engine.
         COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));
-        Packet p(0);
+        Packet p(ov::kind::kPlain);
         p.AddTag("OKSEC", u"0");
         QTimer::singleShot(0, [&] {
             clock.advance(60s);
@@ -351,7 +351,7 @@ TEST_F(HtmlDialog, PageCommandsOfAModalDialog)
 {
     ASSERT_TRUE(main->Publish());
     COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin()));
-    Packet p(0);
+    Packet p(ov::kind::kPlain);
     QTimer::singleShot(0, [&] {
         for (const char* text :
              {"<PKT><GBN>1000</GBN><CMD>29</CMD></PKT>", "<PKT><GBN>1000</GBN><CMD>99</CMD></PKT>",
@@ -378,7 +378,7 @@ TEST_F(HtmlDialog, TheDefaultDialogCarriesTheScriptsAndItsScriptErrorsGoSilent)
     {
         COVDlg dlg;
         EXPECT_EQ(dlg.size(), QSize(464, 284));
-        Packet p(0);
+        Packet p(ov::kind::kPlain);
         p.AddTag("DLGTIT", u"기본 대화상자");
         ASSERT_TRUE(dlg.CreateModeless(&p, true));
         EXPECT_EQ(dlg.windowTitle(), Q("기본 대화상자"));
@@ -415,7 +415,7 @@ TEST(NameDialog, EmptyStaysOpenTextIsWrittenCancelChangesNothing)
     ovp::test::OffscreenApp();
     {
         CDlgNm dlg;
-        Packet p(0);
+        Packet p(ov::kind::kPlain);
         p.AddTag("TIT", u"그룹 이름");
         p.AddTag("PV", u"관심종목");
         bool stayedOpen = false;
@@ -435,7 +435,7 @@ TEST(NameDialog, EmptyStaysOpenTextIsWrittenCancelChangesNothing)
     }
     {
         CDlgNm dlg;
-        Packet p(0);
+        Packet p(ov::kind::kPlain);
         p.AddTag("PV", u"a");
         const std::u16string before = p.GetText();
         QTimer::singleShot(0, [&] {

@@ -34,7 +34,7 @@ public:
 
     Hub()
     {
-        auto p = std::make_shared<Packet>(0);
+        auto p = std::make_shared<Packet>(ov::kind::kPlain);
         p->AddTag("SHCODE", u"005930");
         p->AddTag("HNAME", u"삼성전자");
         samsung = p;
@@ -108,7 +108,7 @@ TEST(PastTimePicker, EveryMinuteAsksForTheCategoryBeforeThePastTime)
     for (const Step& st : steps) {
         picker->Minutes()->setCurrentRow(st.row);
         if (st.answer)
-            hub.codes[kPastTimeCategory] = st.answer;
+            hub.codes[category::kPastTime] = st.answer;
     }
     ASSERT_EQ(hub.sent.size(), 4u);
     for (const std::u16string& text : hub.sent)
@@ -150,7 +150,7 @@ TEST(PastTimePicker, DatesMinutesAndTheRequest)
     const auto found = picker->Minutes()->findItems(QStringLiteral("10:05"), Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     picker->Minutes()->setCurrentItem(found[0]);
-    EXPECT_EQ(hub.category, kPastTimeCategory);
+    EXPECT_EQ(hub.category, category::kPastTime);
     EXPECT_EQ(hub.pastTime, u"20261211100500");
     ASSERT_EQ(hub.sent.size(), 1u);
     const Packet sent(hub.sent[0]);

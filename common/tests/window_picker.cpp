@@ -29,7 +29,7 @@ namespace {
 
 StockPtr S(const char16_t* code, const char16_t* name)
 {
-    auto p = std::make_shared<Packet>(0);
+    auto p = std::make_shared<Packet>(ov::kind::kPlain);
     p->AddTag("SHCODE", code);
     p->AddTag("HNAME", name);
     return p;

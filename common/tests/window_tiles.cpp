@@ -159,7 +159,7 @@ TEST(StockTile, ClicksSelectByCodeAndSuggestAlarmPrices)
     EXPECT_EQ(mainView.selected[0], hub.master[u"005930"]);
     EXPECT_TRUE(pane.alarms.empty());  // not the alarm list
     // The alarm list: the price under the cursor goes to the pane with the code.
-    tile->category = kAlarmCategory;
+    tile->category = category::kAlarms;
     click(QPoint(50, 10 + 101 / 2));
     ASSERT_EQ(pane.alarms.size(), 1u);
     EXPECT_EQ(pane.alarms[0].code, u"005930");
@@ -181,7 +181,7 @@ TEST(StockTile, ADoubleClickIsOneClickAndANotice)
         QPoint at;
         std::size_t alarms;
     };
-    for (const Case& c : {Case{0, QPoint(50, 60), 0}, Case{kAlarmCategory, QPoint(50, 10 + 101 / 2), 1}}) {
+    for (const Case& c : {Case{0, QPoint(50, 60), 0}, Case{category::kAlarms, QPoint(50, 10 + 101 / 2), 1}}) {
         Receiver mainView, pane;
         ovp::test::Offscreen<CSTKItem> tile(hub);
         tile->resize(200, 200);
@@ -258,7 +258,7 @@ TEST(TileView, PoolPlacementAndHeaderCategory)
 
     // The header category: header tiles in 190-pixel cells, and the sort key becomes the
     // registration date, newest first, for good.
-    view->Rebuild(records, kHeaderCategory);
+    view->Rebuild(records, category::kMaterial);
     EXPECT_EQ(view->sortKey, 5);
     EXPECT_EQ(view->sortDirection, 1);
     EXPECT_EQ(view->ShownTiles()[0]->Data()->hname, u"SK하이닉스");

@@ -73,7 +73,7 @@ void CBasePopWnd::ApplyPacket(const Packet& p)
 {
     if (!modal) {
         if (!ownPacket_)
-            ownPacket_ = std::make_unique<Packet>(0);
+            ownPacket_ = std::make_unique<Packet>(ov::kind::kPlain);
         ownPacket_->SetText(p.GetText());
         packet = ownPacket_.get();
     }

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "common/config/ConfigFile.h"
 #include "common/link/EngineFrameMessages.h"
 #include "engine/app/COVE1App.h"
-#include "engine/app/ConfigFile.h"
 #include "engine/app/EngineResources.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
@@ -136,7 +136,7 @@ std::string CChildView::ConfigText(const char* tag) const
 {
     // Passwords keep '<' and '>' as their full-width forms in the packet; the field shows them
     // as typed.
-    return ConfigFile::PlainSecret(app_.Config().GetTag(tag));
+    return ov::ConfigFile::PlainSecret(app_.Config().GetTag(tag));
 }
 
 void CChildView::SetConfigText(const char* tag, const QString& text)
@@ -152,7 +152,7 @@ void CChildView::OnLogin()
             return;
         }
     }
-    ov::EnginePacket p(1);
+    ov::EnginePacket p(ov::kind::kLoginForm);
     p.SetFreeTag("OVE_ID", Ansi(userId_->text()));
     p.SetFreeTag("OVE_PWD", Ansi(password_->text()));
     p.SetFreeTag("OVE_CERT", Ansi(certPassword_->text()));
@@ -163,7 +163,7 @@ void CChildView::OnLogin()
     SetConfigText("RE_PWD", password_->text());
     SetConfigText("RE_CERT", certPassword_->text());
     loginSubmitted_ = true;
-    ovp::Send<ov::link::EngineLoginSubmit>(frame_, 1, p);
+    ovp::Send<ov::link::EngineLoginSubmit>(frame_, ov::link::kLoginSubmit, p);
 }
 
 void CChildView::OnAccount()
@@ -174,13 +174,13 @@ void CChildView::OnAccount()
         accountPassword_->setFocus();
         return;
     }
-    ov::EnginePacket p(2);
+    ov::EnginePacket p(ov::kind::kAccountForm);
     p.SetFreeTag("ACCT", Ansi(account));
     p.SetFreeTag("ACCTPWD", Ansi(password));
     p.AddTagInt64("SAVEYN", saveAccountPassword_->GetCheck() ? 1 : 0);
     if (!app_.Restart())
         SetConfigText("RE_ACCTPWD", password);
-    ovp::Send<ov::link::EngineLoginSubmit>(frame_, 2, p);
+    ovp::Send<ov::link::EngineLoginSubmit>(frame_, ov::link::kAccountSubmit, p);
 }
 
 void CChildView::SetAccounts(const std::vector<std::string>& accounts)

@@ -4,7 +4,7 @@
 // page (account list, account password, "거래비밀번호저장", "등록"), each drawn on its bitmap. It
 // fills itself from the configuration packet on timer 10111, logs in by itself when the automatic
 // login or a restart asks for it, and hands every submit to the frame as a packet sent with
-// EngineLoginSubmit (wParam 1 login, 2 account). GUI thread only.
+// EngineLoginSubmit (wParam kLoginSubmit, kAccountSubmit). GUI thread only.
 #include <string>
 #include <vector>
 

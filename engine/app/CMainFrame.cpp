@@ -9,9 +9,10 @@
 
 #include <cstdio>
 
+#include "common/config/ConfigFile.h"
 #include "common/link/PacketKinds.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/app/COVE1App.h"
-#include "engine/app/ConfigFile.h"
 #include "engine/app/EngineResources.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
@@ -192,12 +193,12 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
     // Every packet of our user interface names the window replies go to, also one of a kind the
     // engine has no use for (the practice-mode requests): the window that spoke last is the one.
     link_.NoteUiWindow(sender);
-    const int kind = packet->GetGBN();
+    const ov::PacketKind kind = packet->GetGBN();
     if (!ov::link::IsUiToEngineKind(kind)) {
-        std::fprintf(stderr, "OVE1: packet of kind %d from the user interface dropped\n", kind);
+        std::fprintf(stderr, "OVE1: packet of kind %d from the user interface dropped\n", ov::ToInt(kind));
         return 0;
     }
-    if (kind == 1003)
+    if (kind == ov::kind::kQuery)
         QueueUiQuery(std::move(packet));
     else
         DispatchPacket(std::move(packet), sender);
@@ -215,8 +216,8 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
 {
     if (!packet)
         return;
-    const int kind = packet->GetGBN();
-    if (kind == 998) {
+    const ov::PacketKind kind = packet->GetGBN();
+    if (kind == ov::kind::kSettings) {
         // Settings touch the secret store and may ask the user: never under the engine mutex.
         if (onDispatch)
             onDispatch(*packet);
@@ -229,17 +230,17 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
     std::lock_guard lock(engineMutex_);
     if (onDispatch)
         onDispatch(*packet);
-    if (kind == 1001 && sender)
+    if (kind == ov::kind::kHello && sender)
         link_.NoteUiWindow(sender);
     Core().Dispatch(std::move(packet));
 }
 
 void CMainFrame::OnEnginePacket(ovp::WPARAM kind, std::unique_ptr<ov::EnginePacket> packet)
 {
-    if (kind == ov::link::kind::kOrderEvent) {
+    if (ov::PacketKind{static_cast<int>(kind)} == ov::kind::kOrderEvent) {
         relay_.SendPacket(*packet);
         PostToUi(std::move(packet));
-    } else if (kind == ov::link::kind::kOrderCommand) {
+    } else if (ov::PacketKind{static_cast<int>(kind)} == ov::kind::kOrderCommand) {
         DispatchPacket(std::move(packet), {});
     }
 }
@@ -247,11 +248,11 @@ void CMainFrame::OnEnginePacket(ovp::WPARAM kind, std::unique_ptr<ov::EnginePack
 void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
 {
     ov::EnginePacket& config = app_.Config();
-    if (kind == 1) {
+    if (kind == ov::link::kLoginSubmit) {
         // Typed texts arrive as free text; the broker gets them as typed.
-        brokerId_ = ConfigFile::PlainSecret(p.GetTag("OVE_ID"));
-        brokerPwd_ = ConfigFile::PlainSecret(p.GetTag("OVE_PWD"));
-        certPwd_ = ConfigFile::PlainSecret(p.GetTag("OVE_CERT"));
+        brokerId_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_ID"));
+        brokerPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_PWD"));
+        certPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_CERT"));
         if (!app_.Restart()) {
             if (TagIsOne(p, "OVE_IDSAVE")) {
                 CopyFree(config, p, "OVE_ID");
@@ -269,9 +270,9 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
             }
         }
         ovp::SetTimer(handle(), kTimerBrokerLogin, 1000);
-    } else if (kind == 2) {
-        account_ = ConfigFile::PlainSecret(p.GetTag("ACCT"));
-        accountPwd_ = ConfigFile::PlainSecret(p.GetTag("ACCTPWD"));
+    } else if (kind == ov::link::kAccountSubmit) {
+        account_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCT"));
+        accountPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCTPWD"));
         {
             std::lock_guard lock(engineMutex_);
             auto& d = Core().Dispatcher();
@@ -285,8 +286,8 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
             else
                 config.RemoveTag("ACCTPWD");
         }
-        auto check = std::make_unique<ov::EnginePacket>(1003);
-        check->AddTagInt64("IDX", 112);
+        auto check = std::make_unique<ov::EnginePacket>(ov::kind::kQuery);
+        check->AddTagInt64("IDX", ov::lists::kAccountAmounts);
         check->AddTagInt64("CERT", 1);
         DispatchPacket(std::move(check), {});
     }
@@ -302,13 +303,13 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         break;
     case kTimerKeepAlive:
         if (relay_.KeepAliveDue())
-            relay_.SendPacket(ov::EnginePacket(ov::link::kind::kKeepAlive));
+            relay_.SendPacket(ov::EnginePacket(ov::kind::kKeepAlive));
         else
             relay_.ConnectServer(app_.Args().host, app_.Args().port);
         ++keepAliveTicks_;
         if (keepAliveTicks_ % 3 == 0 && BrokerConnected()) {
             // The broker's server time about every 30 s while its connection stands.
-            DispatchPacket(std::make_unique<ov::EnginePacket>(kServerTimeQuery), {});
+            DispatchPacket(std::make_unique<ov::EnginePacket>(ov::kind::kServerTime), {});
         }
         break;
     case kTimerBrokerLogin:

@@ -36,8 +36,6 @@ public:
     static constexpr ovp::UINT_PTR kTimerFirstConnect = 3015;
     static constexpr ovp::UINT_PTR kTimerKeepAlive = 3016;
     static constexpr ovp::UINT_PTR kTimerBrokerLogin = 3102;
-    // The engine's own packet kind for the broker's server-time query (t0167).
-    static constexpr int kServerTimeQuery = 999;
     static constexpr std::string_view kClassName = ov::link::kEngineFrameClass;
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 360;

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include "common/config/ConfigSecrets.h"
 #include "common/session/EngineTokenFile.h"
 #include "engine/app/CMainFrame.h"
-#include "engine/app/ConfigSecrets.h"
 #include "engine/link/UiTransport.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/files/IniFile.h"
@@ -31,18 +31,18 @@ int EngineMessageBox(const std::string& text, unsigned type)
                                                   type);
 }
 
-COVE1App::COVE1App(EngineArgs args, std::filesystem::path programFolder, ConfigSecrets* secrets)
+COVE1App::COVE1App(EngineArgs args, std::filesystem::path programFolder, ov::ConfigSecrets* secrets)
     : args_(std::move(args)), folder_(std::move(programFolder)), secrets_(secrets), restart_(args_.restart)
 {
-    file_ = std::make_unique<ConfigFile>(folder_ / "config.dat",
-                                         ConfigFile::BuildKey(KeyPrefixSetting(folder_), args_.memberSeq));
+    file_ = std::make_unique<ov::ConfigFile>(folder_ / "config.dat",
+                                             ov::ConfigFile::BuildKey(KeyPrefixSetting(folder_), args_.memberSeq));
 }
 
 COVE1App::~COVE1App() = default;
 
 std::string COVE1App::KeyPrefixSetting(const std::filesystem::path& programFolder)
 {
-    return ConfigFile::KeyPrefixSetting(programFolder);
+    return ov::ConfigFile::KeyPrefixSetting(programFolder);
 }
 
 void COVE1App::LoadConfig()
@@ -51,16 +51,16 @@ void COVE1App::LoadConfig()
     file_->Load(config_, secrets_);
 }
 
-ConfigFile::SaveReport COVE1App::SaveConfig()
+ov::ConfigFile::SaveReport COVE1App::SaveConfig()
 {
-    ConfigFile::SaveReport report;
+    ov::ConfigFile::SaveReport report;
     {
         std::lock_guard lock(appMutex_);
         report = file_->Save(config_, secrets_);
     }
-    if (report.result == ConfigFile::SaveResult::TooLarge)
+    if (report.result == ov::ConfigFile::SaveResult::TooLarge)
         std::fprintf(stderr, "OVE1: settings too large for config.dat; the file was kept as it was\n");
-    else if (report.result == ConfigFile::SaveResult::WriteFailed)
+    else if (report.result == ov::ConfigFile::SaveResult::WriteFailed)
         std::fprintf(stderr, "OVE1: config.dat could not be written\n");
     if (!report.keptAside.empty() && !toldKeptAside_) {
         toldKeptAside_ = true;

@@ -14,15 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "common/config/ConfigFile.h"
 #include "common/packet/Packet.h"
-#include "engine/app/ConfigFile.h"
 #include "engine/app/EngineArgs.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/ipc/InstanceLock.h"
 
 namespace ove {
-
-class ConfigSecrets;
 
 class COVE1App {
 public:
@@ -31,7 +29,7 @@ public:
     // The exit code when the runtime folder (or a lock file in it) is refused.
     static constexpr int kExitRuntimeFolderRefused = 3;
 
-    COVE1App(EngineArgs args, std::filesystem::path programFolder, ConfigSecrets* secrets);
+    COVE1App(EngineArgs args, std::filesystem::path programFolder, ov::ConfigSecrets* secrets);
     ~COVE1App();
 
     // The whole run: start-up, the event loop, the end. Returns the process's exit code.
@@ -46,7 +44,7 @@ public:
     // config.dat under the application mutex. SaveConfig tells the user (once a run) when the
     // passwords they asked to save cannot be kept for want of a secret service.
     void LoadConfig();
-    ConfigFile::SaveReport SaveConfig();
+    ov::ConfigFile::SaveReport SaveConfig();
 
     // The decoder library's text-to-text entry; the copy is ours.
     std::string DecodeServerData(const std::string& encoded) const;
@@ -63,10 +61,10 @@ private:
 
     EngineArgs args_;
     std::filesystem::path folder_;
-    ConfigSecrets* secrets_;
+    ov::ConfigSecrets* secrets_;
     bool restart_ = false;
-    ov::EnginePacket config_{0};
-    std::unique_ptr<ConfigFile> file_;
+    ov::EnginePacket config_{ov::kind::kPlain};
+    std::unique_ptr<ov::ConfigFile> file_;
     std::recursive_mutex appMutex_;  // guards config.dat
     ovp::DynamicLibrary decoder_;
     const char* (*decode_)(const char*) = nullptr;

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/TrField.h"
 
@@ -160,8 +161,8 @@ std::string T1101(std::string_view code)
 std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
 {
     const std::int64_t idx = o.GetTagInt64("IDX", 0);
-    const bool order = idx >= 1 && idx <= 4;
-    if (!order && idx != 8)
+    const bool order = idx >= ov::command::kBuy && idx <= ov::command::kCancel;
+    if (!order && idx != ov::command::kOrderableQty)
         return std::nullopt;
     // The field widths of the blocks the order becomes.
     struct Numeric {

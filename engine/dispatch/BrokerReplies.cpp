@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
@@ -114,7 +115,7 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
     }
 
     // The broker's words are free text: they must not add or end tags of the packet.
-    auto notice = std::make_unique<Packet>(1004);
+    auto notice = std::make_unique<Packet>(ov::kind::kMessage);
     notice->AddTag("R_CODE", Packet::FreeText(code));
     if (systemError)
         notice->AddTagInt64("FATAL", 1);
@@ -163,7 +164,7 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
             auto prev = manager_.PreviousHoldings().find(key);
             if (prev != manager_.PreviousHoldings().end() &&
                 (prev->second->targetLine != h->targetLine || prev->second->stopLine != h->stopLine)) {
-                auto notice = std::make_unique<Packet>(1004);
+                auto notice = std::make_unique<Packet>(ov::kind::kMessage);
                 notice->AddTag("R_CODE", AnsiText(h->holdingQty > prev->second->holdingQty ? "추가매수" : "전략설정"));
                 notice->AddTag("R_MSG",
                                Packet::FreeText(h->name + AnsiText(" 목표가 ") + FormatNumberWithCommas(h->targetLine) +
@@ -177,8 +178,8 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     }
     host_.SendHeldCodes(std::move(codes));
     if (!r.nextKey.empty()) {
-        auto next = std::make_unique<Packet>(1003);
-        next->AddTagInt64("IDX", 101);
+        auto next = std::make_unique<Packet>(ov::kind::kQuery);
+        next->AddTagInt64("IDX", ov::lists::kBalance);
         next->AddTagInt64("CALL", 1);
         next->AddTag("NEXT", r.nextKey);
         pending_.PushFront(std::move(next));
@@ -189,8 +190,8 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     amounts[3] = r.amount3;
     amounts[6] = r.amount6;
     manager_.PurgeUnlinkedRules();
-    auto check = std::make_unique<Packet>(1003);
-    check->AddTagInt64("IDX", 112);
+    auto check = std::make_unique<Packet>(ov::kind::kQuery);
+    check->AddTagInt64("IDX", ov::lists::kAccountAmounts);
     DispatchPacket(std::move(check));
     firstLoad = false;
 }
@@ -218,7 +219,7 @@ void PacketDispatcher::OnAccountCheckReply(PacketPtr p, const ReplyBlock& b)
         }
         accountConfirmed = true;
         host_.OnAccountConfirmed(restart);
-        auto hello = std::make_unique<Packet>(1001);
+        auto hello = std::make_unique<Packet>(ov::kind::kHello);
         hello->AddTagInt64("IsLogin", loginFlag ? 1 : 0);
         hello->AddTagInt64("CERT", 1);
         host_.PostToUi(std::move(hello));
@@ -234,8 +235,8 @@ void PacketDispatcher::OnAccountCheckReply(PacketPtr p, const ReplyBlock& b)
     amounts[7] = r.amount7;
     amounts[6] = r.amount6;
     p.reset();
-    auto report = std::make_unique<Packet>(1003);
-    report->AddTagInt64("IDX", 101);
+    auto report = std::make_unique<Packet>(ov::kind::kQuery);
+    report->AddTagInt64("IDX", ov::lists::kBalance);
     DispatchPacket(std::move(report));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/app/COVE1App.h"
 #include "engine/link/UiLink.h"
@@ -21,9 +22,10 @@ EngineCore::EngineCore(Parts parts, BrokerApi* broker)
     manager_.SetDecoder([this](const std::string& s) { return parts_.app.DecodeServerData(s); });
     // The checks run on the timer thread: their orders and rule events reach the frame's handler
     // as posted packets, so the broker is called on the main thread only.
-    manager_.SetPoster([frame = parts_.frame, um = parts_.umPacket](int kind, std::unique_ptr<ov::EnginePacket> p) {
-        ovp::PostMessageOwned(frame, um, static_cast<ovp::WPARAM>(kind), std::move(p));
-    });
+    manager_.SetPoster(
+        [frame = parts_.frame, um = parts_.umPacket](ov::PacketKind kind, std::unique_ptr<ov::EnginePacket> p) {
+            ovp::PostMessageOwned(frame, um, static_cast<ovp::WPARAM>(ov::ToInt(kind)), std::move(p));
+        });
 }
 
 EngineCore::~EngineCore()
@@ -135,8 +137,8 @@ void EngineCore::OnClosingTick()
     // The first tick of the closing period: the open orders are asked again (they hold back a
     // close-price buy of the same stock) and the stocks still to buy are watched.
     manager_.closePass = 1;
-    auto q = std::make_unique<ov::EnginePacket>(1003);
-    q->AddTagInt64("IDX", 104);
+    auto q = std::make_unique<ov::EnginePacket>(ov::kind::kQuery);
+    q->AddTagInt64("IDX", ov::lists::kOpenOrders);
     q->AddTagInt64("CALL", 1);
     parts_.pending.QueueUiQuery(std::move(q));
     std::vector<std::string> watch = manager_.PrepareCloseBuys();
@@ -165,7 +167,7 @@ void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, 
     {
         std::lock_guard lock(parts_.engineMutex);
         if (!broker_->Connect(parts_.frame, BrokerHostSetting(parts_.app.ProgramFolder()))) {
-            auto p = std::make_unique<ov::EnginePacket>(1004);
+            auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
             p->AddTag("R_CODE", "99999");
             p->AddTagInt64("FATAL", 1);
             p->AddTag("R_MSG", AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
@@ -224,7 +226,8 @@ void EngineCore::SendHeldCodes(std::vector<std::string> codes)
 
 void EngineCore::PostRuleEvent(std::unique_ptr<ov::EnginePacket> packet)
 {
-    ovp::PostMessageOwned(parts_.frame, parts_.umPacket, 1002, std::move(packet));
+    ovp::PostMessageOwned(parts_.frame, parts_.umPacket, static_cast<ovp::WPARAM>(ov::ToInt(ov::kind::kOrderEvent)),
+                          std::move(packet));
 }
 
 ov::EnginePacket& EngineCore::Config()

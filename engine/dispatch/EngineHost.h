@@ -43,7 +43,7 @@ public:
     // The notice the user interface shows (kind 3022, R_CODE "5000") with `text` (CP949).
     void SendNotice(const std::string& text)
     {
-        auto p = std::make_unique<ov::EnginePacket>(3022);
+        auto p = std::make_unique<ov::EnginePacket>(ov::kind::kLogLine);
         p->AddTag("R_CODE", "5000");
         p->AddTag("R_MSG", text);
         PostToUi(std::move(p));

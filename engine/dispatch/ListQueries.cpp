@@ -2,6 +2,7 @@
 // turned into broker requests.
 #include <cstdio>
 
+#include "common/packet/PacketSubCodes.h"
 #include "engine/dispatch/PacketDispatcher.h"
 
 namespace ove {
@@ -11,7 +12,7 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
     const auto idx = p->GetTagInt64("IDX", 0);
     const bool call = p->GetTagInt64("CALL", 0) == 1;
     switch (idx) {
-    case 101:
+    case ov::lists::kBalance:
         if (!call) {
             ReportHoldings(std::move(p));
         } else {
@@ -22,15 +23,15 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
             Issue(std::move(p), "t0424", block);
         }
         break;
-    case 112:
+    case ov::lists::kAccountAmounts:
         Issue(std::move(p), "CSPAQ12200", blocks::CSPAQ12200(account));
         break;
-    case 103: {
+    case ov::lists::kExecuted: {
         const std::string block = blocks::T0425(account, '1', p->GetTag("NEXT"));
         Issue(std::move(p), "t0425", block);
         break;
     }
-    case 104:
+    case ov::lists::kOpenOrders:
         if (call) {
             manager_.openOrderCodes.clear();
             unexecutedOrders.clear();
@@ -41,15 +42,15 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
             host_.PostToUi(std::move(p));
         }
         break;
-    case 102:
+    case ov::lists::kAutoTrading:
         p->SetTag("DATA", manager_.GetAutoBuyList());
         host_.PostToUi(std::move(p));
         break;
-    case 105:
+    case ov::lists::kCloseTrading:
         p->SetTag("DATA", manager_.GetCloseBuyList());
         host_.PostToUi(std::move(p));
         break;
-    case 110:
+    case ov::lists::kOrderLog:
         p->SetTag("DATA", manager_.GetTradeLogList());
         host_.PostToUi(std::move(p));
         break;
@@ -69,7 +70,7 @@ void PacketDispatcher::ReportHoldings(PacketPtr p)
     std::snprintf(amounts, sizeof amounts, "%lld|%lld|%lld|%lld|%lld", static_cast<long long>(this->amounts[1]),
                   static_cast<long long>(this->amounts[2]), static_cast<long long>(this->amounts[3]),
                   static_cast<long long>(this->amounts[4]), static_cast<long long>(this->amounts[5]));
-    p->SetTagInt64("IDX", 101);
+    p->SetTagInt64("IDX", ov::lists::kBalance);
     p->AddTag("DATA1", amounts);
     // Names and texts in the lines come from the broker: free text.
     p->AddTag("DATA", Packet::FreeText(data));

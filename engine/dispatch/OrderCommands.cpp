@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/dispatch/PacketDispatcher.h"
 
 namespace ove {
@@ -10,7 +11,7 @@ namespace ove {
 void PacketDispatcher::OnOrderCommand(PacketPtr p)
 {
     const auto idx = p->GetTagInt64("IDX", 0);
-    if ((idx >= 1 && idx <= 4) || idx == 8) {
+    if ((idx >= ov::command::kBuy && idx <= ov::command::kCancel) || idx == ov::command::kOrderableQty) {
         if (auto why = blocks::ValidateOrder(*p)) {
             // Nothing of a malformed order reaches the broker.
             p->AddTag("R_MSG", *why);
@@ -19,29 +20,29 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
         }
     }
     switch (idx) {
-    case 1:
-    case 2: {
-        const std::string block = blocks::CSPAT00600(account, *p, idx == 1);
-        if (idx == 1 && p->GetTagInt64("AUTO", 0) == 1)
+    case ov::command::kBuy:
+    case ov::command::kSell: {
+        const std::string block = blocks::CSPAT00600(account, *p, idx == ov::command::kBuy);
+        if (idx == ov::command::kBuy && p->GetTagInt64("AUTO", 0) == 1)
             if (auto* s = manager_.FindAutoBuy(static_cast<int>(p->GetTagInt64("SEQ", 0))))
                 s->pendingQty += static_cast<int>(p->GetTagInt64("QTY", 0));
-        if (idx == 1 && p->GetTagInt64("JONGA", 0) == 1)
+        if (idx == ov::command::kBuy && p->GetTagInt64("JONGA", 0) == 1)
             if (auto* s = manager_.FindCloseBuy(static_cast<int>(p->GetTagInt64("SEQ", 0))))
                 s->buyInFlight = true;
         Issue(std::move(p), "CSPAT00600", block);
         break;
     }
-    case 3: {
+    case ov::command::kModify: {
         const std::string block = blocks::CSPAT00700(account, *p);
         Issue(std::move(p), "CSPAT00700", block);
         break;
     }
-    case 4: {
+    case ov::command::kCancel: {
         const std::string block = blocks::CSPAT00800(account, *p);
         Issue(std::move(p), "CSPAT00800", block);
         break;
     }
-    case 5:
+    case ov::command::kSellRule:
         if (p->GetTagInt64("HOLDMM", 0) == 0 && p->GetTagInt64("ISJAN", 0) == 3) {
             p->SetTagInt64("PROC", 2);
             std::string holdValue = p->GetTag("HOLDV");
@@ -59,17 +60,17 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
         host_.SendToRelay(*p);
         host_.PostToUi(std::move(p));
         break;
-    case 6:
+    case ov::command::kAutoBuy:
         host_.SendToRelay(*p);
         host_.PostToUi(std::move(p));
         break;
-    case 7:
+    case ov::command::kCloseBuy:
         host_.SendToRelay(*p);
         if (manager_.closePass)
             AdviseStockRealData(p->GetTag("SHCODE"));
         host_.PostToUi(std::move(p));
         break;
-    case 8: {
+    case ov::command::kOrderableQty: {
         const int seq = static_cast<int>(p->GetTagInt64("SEQ", 0));
         // One orderable-quantity query per strategy at a time: the engine buys from its reply.
         if (p->GetTagInt64("AUTO", 0) == 1) {

@@ -3,6 +3,7 @@
 // back with the broker's words. The orderable-quantity replies are where the engine places its
 // own buy orders, never beyond a strategy's quantity.
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
@@ -44,7 +45,7 @@ void PacketDispatcher::PostBuyEvent(const std::string& code, int seq, const char
     e.values[2] = toBuy;
     e.qty = qty;
     e.price = price;
-    auto ev = std::make_unique<Packet>(1002);
+    auto ev = std::make_unique<Packet>(ov::kind::kOrderEvent);
     ev->AddTag("RES", "OV1");
     ev->AddTag("DATA", e.ToText());
     host_.PostRuleEvent(std::move(ev));
@@ -69,15 +70,15 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
         host_.PostToUi(std::move(p));
         return;
     }
-    if (idx == 1) {
+    if (idx == ov::command::kBuy) {
         const int seq = Int(*p, "SEQ");
         if (p->GetTagInt64("AUTO", 0) == 1) {
             if (AUTOSTG* s = manager_.FindAutoBuy(seq)) {
                 s->pendingQty = std::max(0, s->pendingQty - qty);
                 s->boughtQty += qty;
                 if (s->boughtQty >= s->qty) {
-                    Packet done(1006);
-                    done.AddTagInt64("IDX", 6);
+                    Packet done(ov::kind::kOrderCommand);
+                    done.AddTagInt64("IDX", ov::command::kAutoBuy);
                     done.AddTagInt64("PROC", 3);
                     done.AddTagInt64("SEQNO", s->seq);
                     host_.SendToRelay(done);
@@ -145,15 +146,15 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
             if (h->code == code && (cash ? h->loanDate == 0 : h->loanDate >= manager_.TodayPlus2()))
                 covered = true;
         if (!covered && !manager_.FindSellRule(code, cash ? 0 : 1)) {
-            p->SetTagInt64("GBN", 1006);
-            p->SetTagInt64("IDX", 5);
+            p->SetTagInt64("GBN", ov::ToInt(ov::kind::kOrderCommand));
+            p->SetTagInt64("IDX", ov::command::kSellRule);
             p->SetTag("PROC", "1");
             p->SetTagInt64("LOANDT", cash ? 0 : 1);
             p->SetTagInt64("ODRNO", orderNo);
             host_.SendToRelay(*p);
-            p->SetTagInt64("IDX", 1);
+            p->SetTagInt64("IDX", ov::command::kBuy);
         }
-    } else if (idx == 2) {
+    } else if (idx == ov::command::kSell) {
         const int loanDate = Int(*p, "LOANDT");
         CJanData* h = manager_.Holding(code, loanDate);
         if (p->GetTagInt64("MM", 0) == 1) {
@@ -214,7 +215,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
 
 void PacketDispatcher::OnModifyCancelReply(PacketPtr p, const ReplyBlock& b)
 {
-    const std::string tr = p->GetTagInt64("IDX", 0) == 3 ? "CSPAT00700" : "CSPAT00800";
+    const std::string tr = p->GetTagInt64("IDX", 0) == ov::command::kModify ? "CSPAT00700" : "CSPAT00800";
     p->SetTag("ORDNO", std::to_string(ReadOrderNumber(tr, b)));
     QueueRefresh();
     host_.PostToUi(std::move(p));
@@ -242,15 +243,15 @@ void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode,
         if (n < s->unitQty) {
             s->belowBound = 1;
             if (manager_.Signal(s->code)) {
-                auto msg = std::make_unique<Packet>(1004);
+                auto msg = std::make_unique<Packet>(ov::kind::kMessage);
                 msg->AddTag("MSG", "[" + manager_.SignalName(s->code) + "]" +
                                        AnsiText(" 주문가능 금액 부족으로 자동매수를 SKIP 합니다."));
                 host_.PostToUi(std::move(msg));
             }
             return;
         }
-        auto buy = std::make_unique<Packet>(1006);
-        buy->AddTagInt64("IDX", 1);
+        auto buy = std::make_unique<Packet>(ov::kind::kOrderCommand);
+        buy->AddTagInt64("IDX", ov::command::kBuy);
         buy->AddTagInt64("AUTO", 1);
         buy->AddTag("SEQ", p->GetTag("SEQ"));
         buy->AddTag("SHCODE", s->code);
@@ -275,8 +276,8 @@ void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode,
         if (q <= 0)
             return;
         s->orderQty = static_cast<int>(q);
-        auto buy = std::make_unique<Packet>(1006);
-        buy->AddTagInt64("IDX", 1);
+        auto buy = std::make_unique<Packet>(ov::kind::kOrderCommand);
+        buy->AddTagInt64("IDX", ov::command::kBuy);
         buy->AddTagInt64("JONGA", 1);
         buy->AddTag("SEQ", p->GetTag("SEQ"));
         buy->AddTag("SHCODE", s->code);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 
 namespace ove {
@@ -25,54 +26,54 @@ void PacketDispatcher::DispatchPacket(PacketPtr p)
     if (!p)
         return;
     switch (p->GetGBN()) {
-    case 998:
+    case ov::kind::kSettings:
         if (p->GetTag("CMD") == "SAVE")
             host_.SaveConfig();
         else
             host_.LoadConfig();
         break;
-    case 1001:
+    case ov::kind::kHello:
         p->SetTagInt64("IsLogin", loginFlag ? 1 : 0);
         p->SetTagInt64("CERT", certFlag ? 1 : 0);
         host_.PostToUi(std::move(p));
         break;
-    case 999:
+    case ov::kind::kServerTime:
         Issue(std::move(p), "t0167", blocks::T0167(account));
         break;
-    case 1003:
+    case ov::kind::kQuery:
         OnListQuery(std::move(p));
         break;
-    case 3002:
+    case ov::kind::kSignalList:
         manager_.StoreSignals(p->GetTag("DATA"));
         break;
-    case 2001:
+    case ov::kind::kQuoteQuery:
         if (p->GetTag("RES") == "CPRC") {
             const std::string block = blocks::T1101(p->GetTag("SHCODE"));
             Issue(std::move(p), "t1101", block);
         }
         break;
-    case 2002:
+    case ov::kind::kQuote:
         if (p->GetTag("RES") == "JIF") {
             OnMarketStatus(p->GetTag("DATA"));
             StartClosingPeriod();
         }
         break;
-    case 1006:
+    case ov::kind::kOrderCommand:
         OnOrderCommand(std::move(p));
         break;
-    case 5001:
+    case ov::kind::kEngineLogon:
         OnLogonReply(std::move(p));
         break;
-    case 5002:
+    case ov::kind::kStrategies:
         OnSellRulePush(std::move(p));
         break;
-    case 5003:
+    case ov::kind::kAutoStrategies:
         OnAutoBuyPush(std::move(p));
         break;
-    case 5004:
+    case ov::kind::kCloseStrategies:
         OnCloseBuyPush(std::move(p));
         break;
-    case 900000: {
+    case ov::kind::kKeepAlive: {
         manager_.SetServerDate(p->GetTag("DT"));
         const std::string jif = p->GetTag("JIF");
         if (jif.size() > 10) {
@@ -143,7 +144,7 @@ void PacketDispatcher::Fail(PacketPtr p, std::string_view error, bool settle)
     if (settle)
         Settle(*p);
     // Only the engine's own orderable-quantity queries end silently: nobody waits for them.
-    if (p->GetGBN() == 1006 && p->GetTagInt64("IDX", 0) == 8 &&
+    if (p->GetGBN() == ov::kind::kOrderCommand && p->GetTagInt64("IDX", 0) == ov::command::kOrderableQty &&
         (p->GetTagInt64("AUTO", 0) == 1 || p->GetTagInt64("JONGA", 0) == 1))
         return;
     if (error == "1")
@@ -158,20 +159,21 @@ namespace {
 bool IsOrder(const ov::EnginePacket& p)
 {
     const auto idx = p.GetTagInt64("IDX", 0);
-    return p.GetGBN() == 1006 && idx >= 1 && idx <= 4;
+    return p.GetGBN() == ov::kind::kOrderCommand && idx >= ov::command::kBuy && idx <= ov::command::kCancel;
 }
 
 bool IsRuleSell(const ov::EnginePacket& p)
 {
-    return p.GetGBN() == 1006 && p.GetTagInt64("IDX", 0) == 2 && p.GetTagInt64("MM", 0) == 1;
+    return p.GetGBN() == ov::kind::kOrderCommand && p.GetTagInt64("IDX", 0) == ov::command::kSell &&
+           p.GetTagInt64("MM", 0) == 1;
 }
 
 }  // namespace
 
 void PacketDispatcher::QueueHoldingsFirst()
 {
-    auto q = std::make_unique<Packet>(1003);
-    q->AddTagInt64("IDX", 101);
+    auto q = std::make_unique<Packet>(ov::kind::kQuery);
+    q->AddTagInt64("IDX", ov::lists::kBalance);
     q->AddTagInt64("CALL", 1);
     pending_.PushFront(std::move(q));
 }
@@ -184,7 +186,7 @@ void PacketDispatcher::Requeue(PacketPtr p)
 
 void PacketDispatcher::OnOrderTimedOut(const Packet& p)
 {
-    if (p.GetTagInt64("IDX", 0) == 1 && p.GetTagInt64("JONGA", 0) == 1)
+    if (p.GetTagInt64("IDX", 0) == ov::command::kBuy && p.GetTagInt64("JONGA", 0) == 1)
         if (auto* s = manager_.FindCloseBuy(static_cast<int>(p.GetTagInt64("SEQ", 0))))
             s->buyInFlight = false;
     if (IsRuleSell(p))
@@ -196,23 +198,23 @@ void PacketDispatcher::OnOrderTimedOut(const Packet& p)
 
 void PacketDispatcher::Settle(const Packet& p, bool rearm)
 {
-    if (p.GetGBN() != 1006)
+    if (p.GetGBN() != ov::kind::kOrderCommand)
         return;
     const auto idx = p.GetTagInt64("IDX", 0);
     const int seq = static_cast<int>(p.GetTagInt64("SEQ", 0));
     if (rearm && IsRuleSell(p))
         QueueHoldingsFirst();
-    if (idx == 1 && p.GetTagInt64("JONGA", 0) == 1)
+    if (idx == ov::command::kBuy && p.GetTagInt64("JONGA", 0) == 1)
         if (auto* s = manager_.FindCloseBuy(seq))
             s->buyInFlight = false;
-    if (idx == 8) {
+    if (idx == ov::command::kOrderableQty) {
         if (p.GetTagInt64("AUTO", 0) == 1)
             if (auto* s = manager_.FindAutoBuy(seq))
                 s->queryInFlight = false;
         if (p.GetTagInt64("JONGA", 0) == 1)
             if (auto* s = manager_.FindCloseBuy(seq))
                 s->queryInFlight = false;
-    } else if (idx == 1 && p.GetTagInt64("AUTO", 0) == 1) {
+    } else if (idx == ov::command::kBuy && p.GetTagInt64("AUTO", 0) == 1) {
         if (auto* s = manager_.FindAutoBuy(seq)) {
             s->pendingQty -= static_cast<int>(p.GetTagInt64("QTY", 0));
             if (s->pendingQty < 0)
@@ -287,7 +289,7 @@ void PacketDispatcher::AdviseStockRealData(const std::string& code)
     broker_.AdviseRealData(host_.FrameWindow(), kospi ? "S3_" : "K3_", code);
     broker_.AdviseRealData(host_.FrameWindow(), kospi ? "YS3" : "YK3", code);
     manager_.AddQuote(code);
-    auto q = std::make_unique<Packet>(2001);
+    auto q = std::make_unique<Packet>(ov::kind::kQuoteQuery);
     q->AddTag("RES", "CPRC");
     q->AddTag("SHCODE", code);
     pending_.Append(std::move(q));
@@ -296,7 +298,7 @@ void PacketDispatcher::AdviseStockRealData(const std::string& code)
 void PacketDispatcher::QueueRefresh()
 {
     for (int idx : {104, 101}) {
-        auto q = std::make_unique<Packet>(1003);
+        auto q = std::make_unique<Packet>(ov::kind::kQuery);
         q->AddTagInt64("IDX", idx);
         q->AddTagInt64("CALL", 1);
         pending_.QueueUiQuery(std::move(q));

@@ -1,5 +1,6 @@
 // The relay server's packets: the logon reply that loads every strategy list, and the pushes
 // that change one strategy at a time.
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/dispatch/PacketDispatcher.h"
 
@@ -30,8 +31,8 @@ void PacketDispatcher::OnLogonReply(PacketPtr p)
     for (auto it = closeBuys.rbegin(); it != closeBuys.rend(); ++it) {
         if ((*it)->endDate >= manager_.Today())
             continue;
-        Packet del(1006);
-        del.AddTagInt64("IDX", 7);
+        Packet del(ov::kind::kOrderCommand);
+        del.AddTagInt64("IDX", ov::command::kCloseBuy);
         del.AddTagInt64("PROC", 3);
         del.AddTagInt64("SEQNO", (*it)->seq);
         host_.SendToRelay(del);
@@ -58,23 +59,23 @@ void PacketDispatcher::OnSellRulePush(PacketPtr p)
     if (manager_.ApplySellRuleChange(rule, *p) && rule)
         AdviseStockRealData(rule->code);
     p.reset();
-    auto report = std::make_unique<Packet>(1003);
-    report->AddTagInt64("IDX", 101);
+    auto report = std::make_unique<Packet>(ov::kind::kQuery);
+    report->AddTagInt64("IDX", ov::lists::kBalance);
     DispatchPacket(std::move(report));
 }
 
 void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
 {
     AUTOSTG* s = manager_.MergeAutoBuy(*p);
-    auto list = std::make_unique<Packet>(1003);
-    list->AddTagInt64("IDX", 102);
+    auto list = std::make_unique<Packet>(ov::kind::kQuery);
+    list->AddTagInt64("IDX", ov::lists::kAutoTrading);
     list->AddTag("DATA", manager_.GetAutoBuyList());
     host_.PostToUi(std::move(list));
     if (s) {
         AdviseStockRealData(s->code);
     } else if (p->GetTag("PROC") == "4") {
         if (const auto* signal = manager_.Signal(p->GetTag("SHCODE"))) {
-            auto msg = std::make_unique<Packet>(1004);
+            auto msg = std::make_unique<Packet>(ov::kind::kMessage);
             msg->AddTag("MSG", "[" + signal->GetTag("HNAME") + "]" +
                                    AnsiText(" 매수가 하단이탈로 자동매매에서 제거 하였습니다."));
             host_.PostToUi(std::move(msg));
@@ -86,8 +87,8 @@ void PacketDispatcher::OnCloseBuyPush(PacketPtr p)
 {
     manager_.MergeCloseBuy(*p);
     p.reset();
-    auto list = std::make_unique<Packet>(1003);
-    list->AddTagInt64("IDX", 105);
+    auto list = std::make_unique<Packet>(ov::kind::kQuery);
+    list->AddTagInt64("IDX", ov::lists::kCloseTrading);
     DispatchPacket(std::move(list));
 }
 

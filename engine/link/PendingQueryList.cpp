@@ -7,7 +7,7 @@ std::unique_ptr<ov::EnginePacket> PendingQueryList::QueueUiQuery(std::unique_ptr
     if (!packet)
         return nullptr;
     std::unique_ptr<ov::EnginePacket> replaced;
-    if (packet->GetGBN() == 1003) {
+    if (packet->GetGBN() == ov::kind::kQuery) {
         const auto idx = packet->GetTagInt64("IDX", 0);
         const auto call = packet->GetTagInt64("CALL", 0);
         for (auto it = list_.begin(); it != list_.end(); ++it) {

@@ -174,7 +174,7 @@ std::unique_ptr<ov::EnginePacket> UiLink::TakeMissedNoticeLocked()
     notice->AddTagInt64("MISSED", static_cast<std::int64_t>(missed_));
     std::string kinds;
     for (const auto& [kind, n] : missedKinds_)
-        kinds += (kinds.empty() ? "" : ",") + std::to_string(kind) + ":" + std::to_string(n);
+        kinds += (kinds.empty() ? "" : ",") + std::to_string(ov::ToInt(kind)) + ":" + std::to_string(n);
     notice->AddTag("MISSED_KINDS", kinds);
     std::string lists;
     for (const auto& l : missedLists_)
@@ -299,7 +299,7 @@ std::vector<ov::EnginePacket> UiLink::BuildHeldCodePackets(const std::vector<std
 {
     std::vector<ov::EnginePacket> out;
     auto make = [](const std::string& list) {
-        ov::EnginePacket p(8003);
+        ov::EnginePacket p(ov::kind::kHoldingsForRelay);
         p.AddTagInt64("EVT_SEQ", 1);
         p.AddTag("HOLD_STOCK", list);
         return p;

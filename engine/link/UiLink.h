@@ -44,7 +44,7 @@ public:
     // The notice of packets the user interface missed: kind 1004 as the engine's other messages,
     // R_CODE kMissedCode, R_MSG a text for the user, MISSED the count, MISSED_KINDS "kind:count,..."
     // and MISSED_IDX the lists (1003 IDX values) to ask for again.
-    static constexpr int kMissedKind = 1004;
+    static constexpr ov::PacketKind kMissedKind = ov::kind::kMessage;
     static constexpr std::string_view kMissedCode = "99990";
 
     UiLink(UiTransport& transport, std::string token);
@@ -97,12 +97,12 @@ public:
     // Whether a packet of this kind may be dropped when the queue is over its bound: a later
     // query brings it back. Order results and events, messages, notices and replies to the
     // hello are kept.
-    static bool IsReplaceable(int kind) { return kind == 1003; }
+    static bool IsReplaceable(ov::PacketKind kind) { return kind == ov::kind::kQuery; }
 
 private:
     struct Entry {
         std::unique_ptr<ov::EnginePacket> packet;
-        int kind = 0;
+        ov::PacketKind kind{};
         std::string list;  // IDX of a replaceable packet
         std::size_t bytes = 0;
     };
@@ -134,7 +134,7 @@ private:
     std::size_t outgoingBytes_ = 0;
     std::map<std::string, std::size_t> replaceableQueued_;  // list -> queued replaceable packets
     std::size_t missed_ = 0;
-    std::map<int, std::size_t> missedKinds_;
+    std::map<ov::PacketKind, std::size_t> missedKinds_;
     std::set<std::string> missedLists_;
     std::chrono::milliseconds sendTimeout_ = kSendTimeout;
     bool running_ = false;

@@ -37,7 +37,7 @@ std::string DataText(std::string_view data)
 
 std::unique_ptr<Packet> EventPacket(std::string_view feed)
 {
-    auto p = std::make_unique<Packet>(1002);
+    auto p = std::make_unique<Packet>(ov::kind::kOrderEvent);
     p->AddTag("RES", feed);
     return p;
 }
@@ -141,7 +141,7 @@ void RealTimeEvents::OnFilled(const ReplyBlock& b)
     p->AddTag("CHE", Packet::FreeText(fill.ToText()));
     const int fillTime = ov::ParseDecimalInt32(b.Text(1035, 9));
 
-    Packet report(5005);
+    Packet report(ov::kind::kFillReport);
     const auto& log = manager_.TradeLog();
     if (auto it = log.find(fill.orderNo); it != log.end() && it->second) {
         CMMData& entry = *it->second;

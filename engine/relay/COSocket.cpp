@@ -19,14 +19,14 @@ COSocket::COSocket(int memberSeq, Dispatch dispatch, ConnectFailed connectFailed
                  receiveLimit)
 {}
 
-bool COSocket::IsRelayInKind(int kind)
+bool COSocket::IsRelayInKind(ov::PacketKind kind)
 {
     return ov::link::IsRelayToEngineKind(kind);
 }
 
 ov::EnginePacket COSocket::LogonPacket(int memberSeq)
 {
-    ov::EnginePacket p(ov::link::kind::kEngineLogon);
+    ov::EnginePacket p(ov::kind::kEngineLogon);
     p.AddTagInt64("OVSEQ", memberSeq);
     p.AddTag("SF", "OVE1");
     return p;
@@ -45,10 +45,11 @@ int COSocket::SendPacket(const ov::EnginePacket& packet)
 void COSocket::OnFrame(std::string_view utf8)
 {
     auto packet = std::make_unique<ov::EnginePacket>(ov::RelayFramer::ToEnginePacket(utf8));
-    const int kind = packet->GetGBN();
+    const ov::PacketKind kind = packet->GetGBN();
     if (!IsRelayInKind(kind)) {
         dropped_.note([kind](unsigned skipped) {
-            std::fprintf(stderr, "OVE1: relay packet of kind %d dropped (%u more unlogged)\n", kind, skipped);
+            std::fprintf(stderr, "OVE1: relay packet of kind %d dropped (%u more unlogged)\n", ov::ToInt(kind),
+                         skipped);
         });
         return;
     }

@@ -34,7 +34,7 @@ public:
     bool KeepAliveDue() { return transport_.KeepAliveTick() == ov::RelayTransport::Tick::SendKeepAlive; }
 
     // The kinds the relay server may send to the engine.
-    static bool IsRelayInKind(int kind);
+    static bool IsRelayInKind(ov::PacketKind kind);
     // The logon packet of a member: kind 5001, OVSEQ, SF "OVE1".
     static ov::EnginePacket LogonPacket(int memberSeq);
 

@@ -115,7 +115,7 @@ void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view messag
 
 void BrokerSession::OnBrokerDisconnect()
 {
-    auto p = std::make_unique<ov::EnginePacket>(1004);
+    auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
     p->AddTag("R_CODE", "99999");
     p->AddTagInt64("FATAL", 1);
     p->AddTag("R_MSG", AnsiText("증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다."));

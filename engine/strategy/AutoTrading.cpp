@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/CMMEventData.h"
 #include "engine/strategy/CStrategyManager.h"
@@ -36,7 +37,7 @@ int TruncateToInt(double v)
 
 }  // namespace
 
-void CStrategyManager::Post(int kind, std::unique_ptr<ov::EnginePacket> p) const
+void CStrategyManager::Post(ov::PacketKind kind, std::unique_ptr<ov::EnginePacket> p) const
 {
     if (post_)
         post_(kind, std::move(p));
@@ -54,10 +55,10 @@ const ov::CPKT* CStrategyManager::UsableQuote(const std::string& code, bool pric
 
 void CStrategyManager::PostSell(const CJanData& h, const char* step, std::int64_t qty)
 {
-    auto p = std::make_unique<ov::EnginePacket>(1006);
+    auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
     p->AddTagInt64("MM", 1);
     p->AddTag("STEP", step);
-    p->AddTagInt64("IDX", 2);
+    p->AddTagInt64("IDX", ov::command::kSell);
     p->AddTagInt64("QTY", qty);
     p->AddTag("SINCODE", h.loanDate > 0 ? "103" : "000");
     p->AddTagInt64("LOANDT", h.loanDate);
@@ -67,7 +68,7 @@ void CStrategyManager::PostSell(const CJanData& h, const char* step, std::int64_
     p->AddTag("HNAME", h.name);
     p->AddTagInt64("MARKET", h.market);
     p->AddTagInt64("ETFGUBUN", h.etf);
-    Post(1006, std::move(p));
+    Post(ov::kind::kOrderCommand, std::move(p));
 }
 
 void CStrategyManager::PostHoldEvent(const CJanData& h, int fromPrice)
@@ -82,10 +83,10 @@ void CStrategyManager::PostHoldEvent(const CJanData& h, int fromPrice)
     e.values[5] = h.targetLine;
     e.values[6] = h.holdLine;
     e.values[7] = h.stopLine;
-    auto p = std::make_unique<ov::EnginePacket>(1002);
+    auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
     p->AddTag("RES", "OV1");
     p->AddTag("DATA", e.ToText());
-    Post(1002, std::move(p));
+    Post(ov::kind::kOrderEvent, std::move(p));
 }
 
 void CStrategyManager::CheckHoldings()
@@ -312,13 +313,13 @@ void CStrategyManager::CheckAutoBuy()
             continue;
         if (q->price < s.lowerBound) {
             s.belowBound = 1;
-            auto p = std::make_unique<ov::EnginePacket>(1006);
-            p->AddTagInt64("IDX", 6);
+            auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
+            p->AddTagInt64("IDX", ov::command::kAutoBuy);
             p->AddTagInt64("PROC", 4);
             p->AddTagInt64("SEQNO", s.seq);
             p->AddTag("SHCODE", s.code);
             p->AddTagInt64("KK", 1);
-            Post(1006, std::move(p));
+            Post(ov::kind::kOrderCommand, std::move(p));
             continue;
         }
         if (s.boughtQty >= s.qty)
@@ -327,15 +328,15 @@ void CStrategyManager::CheckAutoBuy()
             ++s.counter;
         if (q->askPrice != 0 && q->askPrice <= s.upperBound && (s.counter == 0 || s.counter > s.interval)) {
             s.counter = 1;
-            auto p = std::make_unique<ov::EnginePacket>(1006);
-            p->AddTagInt64("IDX", 8);
+            auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
+            p->AddTagInt64("IDX", ov::command::kOrderableQty);
             p->AddTagInt64("AUTO", 1);
             p->AddTagInt64("SEQ", s.seq);
             p->AddTagInt64("BS", 2);
             p->AddTag("SHCODE", s.code);
             p->AddTagInt64("SIN", ov::ParseDecimalInt64(s.creditCode));
             p->AddTagInt64("PRC", q->askPrice);
-            Post(1006, std::move(p));
+            Post(ov::kind::kOrderCommand, std::move(p));
         }
     }
 }
@@ -378,14 +379,14 @@ void CStrategyManager::CheckCloseBuy()
         const int market = static_cast<int>(signal->GetTagInt64("MARKET", 0));
         const int etf = static_cast<int>(signal->GetTagInt64("ETFGUBUN", 0));
         s.orderPrice = RoundToTick(raw, market, etf);
-        auto p = std::make_unique<ov::EnginePacket>(1006);
-        p->AddTagInt64("IDX", 8);
+        auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
+        p->AddTagInt64("IDX", ov::command::kOrderableQty);
         p->AddTagInt64("JONGA", 1);
         p->AddTagInt64("SEQ", s.seq);
         p->AddTagInt64("BS", 2);
         p->AddTag("SHCODE", s.code);
         p->AddTagInt64("PRC", s.orderPrice);
-        Post(1006, std::move(p));
+        Post(ov::kind::kOrderCommand, std::move(p));
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/SellSettings.h"
 
@@ -340,8 +341,8 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
 
     if (rule->loanDate != h.loanDate) {
         rule->loanDate = h.loanDate;
-        ov::EnginePacket p(1006);
-        p.AddTagInt64("IDX", 5);
+        ov::EnginePacket p(ov::kind::kOrderCommand);
+        p.AddTagInt64("IDX", ov::command::kSellRule);
         p.AddTag("SHCODE", rule->code);
         p.AddTag("HNAME", h.name);
         p.AddTagInt64("PROC", 5);
@@ -351,8 +352,8 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
     }
     if (rule->qty < h.holdingQty) {
         rule->qty = static_cast<int>(std::min<std::int64_t>(h.holdingQty, INT32_MAX));
-        ov::EnginePacket p(1006);
-        p.AddTagInt64("IDX", 5);
+        ov::EnginePacket p(ov::kind::kOrderCommand);
+        p.AddTagInt64("IDX", ov::command::kSellRule);
         p.AddTag("SHCODE", rule->code);
         p.AddTagInt64("LOANDT", rule->loanDate);
         p.AddTag("HNAME", h.name);
@@ -378,8 +379,8 @@ void CStrategyManager::PurgeUnlinkedRules()
         MMSTG* r = sellRules_[i].get();
         if (r->linked != 0 || r->qty <= 0)
             continue;
-        ov::EnginePacket p(1006);
-        p.AddTagInt64("IDX", 5);
+        ov::EnginePacket p(ov::kind::kOrderCommand);
+        p.AddTagInt64("IDX", ov::command::kSellRule);
         p.AddTagInt64("PROC", 3);
         p.AddTagInt64("SEQNO", r->seqNo);
         p.AddTag("SHCODE", r->code);

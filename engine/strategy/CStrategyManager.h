@@ -42,7 +42,7 @@ public:
 
     // Where the automatic checks' packets go: posted to the frame window and handled later on its
     // thread (kind 1006 an order command, 1002 a rule event). Empty: nothing is posted.
-    using PostPacket = std::function<void(int kind, std::unique_ptr<ov::EnginePacket>)>;
+    using PostPacket = std::function<void(ov::PacketKind kind, std::unique_ptr<ov::EnginePacket>)>;
 
     void SetRelaySend(RelaySend send) { relay_ = std::move(send); }
     void SetPoster(PostPacket post) { post_ = std::move(post); }
@@ -140,7 +140,7 @@ public:
 
 private:
     void SendToRelay(const ov::EnginePacket& p) const;
-    void Post(int kind, std::unique_ptr<ov::EnginePacket> p) const;
+    void Post(ov::PacketKind kind, std::unique_ptr<ov::EnginePacket> p) const;
     // A quote usable by the checks: present, of this code, opened and priced.
     const ov::CPKT* UsableQuote(const std::string& code, bool priceAtLeastOne);
     void PostSell(const CJanData& h, const char* step, std::int64_t qty);

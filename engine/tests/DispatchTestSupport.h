@@ -22,7 +22,7 @@ public:
     std::vector<ov::EnginePacket> toUi, toRelay, ruleEvents;
     std::vector<std::vector<std::string>> heldCodes;
     std::vector<std::string> boxes;
-    ov::EnginePacket config{0};
+    ov::EnginePacket config{ov::kind::kPlain};
     int saves = 0, closingStarts = 0, logonLoaded = 0, confirmed = 0;
     bool saveAccountPassword = false;
 

@@ -22,7 +22,7 @@
 #include "engine/tests/InProcessBroker.h"
 #include "engine/tests/RecordingUi.h"
 #include "engine/tests/SimTestSupport.h"
-#include "platform/sysinfo/FakeSystemInfo.h"
+#include "platform/testing/FakeSystemInfo.h"
 #include "securechannel/CyphaneS.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/SimBrokerScript.h"

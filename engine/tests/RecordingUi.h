@@ -35,7 +35,7 @@ public:
         std::lock_guard lock(m_);
         std::vector<ov::EnginePacket> out;
         for (const auto& t : packets_)
-            if (ov::EnginePacket(t).GetGBN() == kind)
+            if (ov::ToInt(ov::EnginePacket(t).GetGBN()) == kind)
                 out.emplace_back(t);
         return out;
     }

@@ -13,11 +13,12 @@ namespace {
 using test::K;
 
 struct AutoRig : test::Rig {
-    std::vector<std::pair<int, ov::EnginePacket>> posted;
+    std::vector<std::pair<ov::PacketKind, ov::EnginePacket>> posted;
 
     AutoRig()
     {
-        manager.SetPoster([this](int kind, std::unique_ptr<ov::EnginePacket> p) { posted.emplace_back(kind, *p); });
+        manager.SetPoster(
+            [this](ov::PacketKind kind, std::unique_ptr<ov::EnginePacket> p) { posted.emplace_back(kind, *p); });
         manager.marketStatus = 21;
     }
     // A holding of 005930 linked to its rule: base price, sellable quantity, the rule's settings.
@@ -58,7 +59,7 @@ struct AutoRig : test::Rig {
     {
         std::vector<std::string> out;
         for (auto& [kind, p] : posted)
-            if (kind == 1006 && p.GetTag("IDX") == "2")
+            if (kind == ov::kind::kOrderCommand && p.GetTag("IDX") == "2")
                 out.push_back(p.GetTag("STEP") + " " + p.GetTag("QTY"));
         posted.clear();
         return out;
@@ -86,7 +87,7 @@ TEST(AutoSelling, APriceUnderTheStopSellsEverythingOnceAtTheMarket)
     r.manager.CheckHoldings();
     ASSERT_EQ(r.posted.size(), 1u);
     const auto& sell = r.posted[0].second;
-    EXPECT_EQ(r.posted[0].first, 1006);
+    EXPECT_EQ(r.posted[0].first, ov::kind::kOrderCommand);
     EXPECT_EQ(sell.GetTag("MM"), "1");
     EXPECT_EQ(sell.GetTag("STEP"), "CUT");
     EXPECT_EQ(sell.GetTag("IDX"), "2");
@@ -193,7 +194,7 @@ TEST(AutoSelling, SettingOrRaisingTheHoldLineIsARuleEvent)
     r.manager.CheckHoldings();
     std::vector<ov::EnginePacket> events;
     for (auto& [kind, p] : r.posted)
-        if (kind == 1002)
+        if (kind == ov::kind::kOrderEvent)
             events.push_back(p);
     // Set to the target line (from the price), then raised to g - 1 = 3.0 %.
     ASSERT_EQ(events.size(), 2u);

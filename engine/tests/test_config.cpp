@@ -12,8 +12,8 @@
 #include <fstream>
 #include <map>
 
-#include "engine/app/ConfigFile.h"
-#include "engine/app/ConfigSecrets.h"
+#include "common/config/ConfigFile.h"
+#include "common/config/ConfigSecrets.h"
 #include "engine/app/EngineArgs.h"
 
 namespace ove {
@@ -67,7 +67,7 @@ TEST(EngineArgs, UiToken)
     EXPECT_EQ(ParseEngineArgs({"h", "1", "2"}, "a b")->uiToken, "");
 }
 
-class MemorySecrets : public ConfigSecrets {
+class MemorySecrets : public ov::ConfigSecrets {
 public:
     bool available = true;
     std::map<std::string, std::string> items;
@@ -123,14 +123,14 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     fs::path dir, file;
-    const std::string key = ConfigFile::BuildKey(ConfigFile::kDefaultKeyPrefix, 1234);
+    const std::string key = ov::ConfigFile::BuildKey(ov::ConfigFile::kDefaultKeyPrefix, 1234);
 };
 
 TEST_F(ConfigFileTest, KeyAndImageSizes)
 {
-    EXPECT_EQ(ConfigFile::BuildKey("OrbanV", 1234), "OrbanV0000001234");
-    EXPECT_EQ(ConfigFile::BuildKey("ab", 7), "ab    0000000007");
-    ConfigFile cfg(file, key);
+    EXPECT_EQ(ov::ConfigFile::BuildKey("OrbanV", 1234), "OrbanV0000001234");
+    EXPECT_EQ(ov::ConfigFile::BuildKey("ab", 7), "ab    0000000007");
+    ov::ConfigFile cfg(file, key);
     struct Case {
         std::size_t text;
         std::size_t image;
@@ -141,7 +141,7 @@ TEST_F(ConfigFileTest, KeyAndImageSizes)
         {32, 48},
         {33, 48},
         {129519, 129520},
-        {ConfigFile::kMaxText, ConfigFile::kMaxImage},
+        {ov::ConfigFile::kMaxText, ov::ConfigFile::kMaxImage},
     };
     for (const auto& c : cases) {
         const auto image = cfg.Encrypt(std::string(c.text, 'a'));
@@ -149,22 +149,22 @@ TEST_F(ConfigFileTest, KeyAndImageSizes)
         EXPECT_EQ(image->size(), c.image) << c.text;
         EXPECT_EQ(cfg.Decrypt(*image), std::string(c.text, 'a'));
     }
-    EXPECT_FALSE(cfg.Encrypt(std::string(ConfigFile::kMaxText + 1, 'a')));
+    EXPECT_FALSE(cfg.Encrypt(std::string(ov::ConfigFile::kMaxText + 1, 'a')));
 }
 
 TEST_F(ConfigFileTest, ReadsWhatTheUserInterfaceWrote)
 {
     WriteRaw(UiImage("<PKT><GBN>0</GBN><SSEC>20</SSEC><ACCT>12345678901</ACCT></PKT>", key));
-    ConfigFile cfg(file, key);
-    ov::EnginePacket p(0);
-    EXPECT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Loaded);
+    ov::ConfigFile cfg(file, key);
+    ov::EnginePacket p(ov::kind::kPlain);
+    EXPECT_EQ(cfg.Load(p, nullptr), ov::ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(p.GetTag("SSEC"), "20");
     EXPECT_EQ(p.GetTag("ACCT"), "12345678901");
 }
 
 TEST_F(ConfigFileTest, RefusedFilesKeepTheStartValue)
 {
-    const std::string otherMember = UiImage("<PKT><A>1</A></PKT>", ConfigFile::BuildKey("OrbanV", 99));
+    const std::string otherMember = UiImage("<PKT><A>1</A></PKT>", ov::ConfigFile::BuildKey("OrbanV", 99));
     const std::string good = UiImage("<PKT><A>1</A></PKT>", key);
     struct Case {
         const char* what;
@@ -175,32 +175,33 @@ TEST_F(ConfigFileTest, RefusedFilesKeepTheStartValue)
         {"not whole blocks", good.substr(0, 20)},
         {"text without </PKT>", UiImage("settings", key)},
         {"damaged block", std::string(good).replace(0, 16, std::string(16, 'x'))},
-        {"full-size image without any NUL",
-         ConfigFile(file, key).Encrypt(std::string(ConfigFile::kMaxText, 'z'))->substr(0, ConfigFile::kMaxImage - 16) +
-             UiImage(std::string(16, 'z'), key).substr(0, 16)},
+        {"full-size image without any NUL", ov::ConfigFile(file, key)
+                                                    .Encrypt(std::string(ov::ConfigFile::kMaxText, 'z'))
+                                                    ->substr(0, ov::ConfigFile::kMaxImage - 16) +
+                                                UiImage(std::string(16, 'z'), key).substr(0, 16)},
     };
     for (const auto& c : cases) {
         WriteRaw(c.bytes);
-        ConfigFile cfg(file, key);
-        ov::EnginePacket p(0);
-        EXPECT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored) << c.what;
+        ov::ConfigFile cfg(file, key);
+        ov::EnginePacket p(ov::kind::kPlain);
+        EXPECT_EQ(cfg.Load(p, nullptr), ov::ConfigFile::LoadResult::Ignored) << c.what;
         EXPECT_EQ(p.GetText(), "<PKT><GBN>0</GBN></PKT>") << c.what;
     }
     fs::remove(file);
-    ov::EnginePacket p(0);
-    EXPECT_EQ(ConfigFile(file, key).Load(p, nullptr), ConfigFile::LoadResult::Missing);
+    ov::EnginePacket p(ov::kind::kPlain);
+    EXPECT_EQ(ov::ConfigFile(file, key).Load(p, nullptr), ov::ConfigFile::LoadResult::Missing);
     EXPECT_EQ(p.GetText(), "<PKT></PKT>");
 }
 
 TEST_F(ConfigFileTest, OversizeTextIsRefusedAndTheOldFileKept)
 {
-    ConfigFile cfg(file, key);
-    ov::EnginePacket p(0);
+    ov::ConfigFile cfg(file, key);
+    ov::EnginePacket p(ov::kind::kPlain);
     p.SetTag("A", "1");
-    ASSERT_EQ(cfg.Save(p, nullptr).result, ConfigFile::SaveResult::Saved);
+    ASSERT_EQ(cfg.Save(p, nullptr).result, ov::ConfigFile::SaveResult::Saved);
     const std::string before = ReadRaw();
-    p.SetTag("BIG", std::string(ConfigFile::kMaxText, 'x'));
-    EXPECT_EQ(cfg.Save(p, nullptr).result, ConfigFile::SaveResult::TooLarge);
+    p.SetTag("BIG", std::string(ov::ConfigFile::kMaxText, 'x'));
+    EXPECT_EQ(cfg.Save(p, nullptr).result, ov::ConfigFile::SaveResult::TooLarge);
     EXPECT_EQ(ReadRaw(), before);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -209,15 +210,15 @@ TEST_F(ConfigFileTest, OversizeTextIsRefusedAndTheOldFileKept)
 
 TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreNotTheFile)
 {
-    ConfigFile cfg(file, key);
+    ov::ConfigFile cfg(file, key);
     MemorySecrets secrets;
-    ov::EnginePacket p(0);
+    ov::EnginePacket p(ov::kind::kPlain);
     p.SetTag("OVE_ID", "trader1");
     p.SetTag("OVE_PWD", "pw-broker");
     p.SetTag("ACCTPWD", "4321");
     p.SetTag("RE_PWD", "pw-restart");
     const auto report = cfg.Save(p, &secrets);
-    EXPECT_EQ(report.result, ConfigFile::SaveResult::Saved);
+    EXPECT_EQ(report.result, ov::ConfigFile::SaveResult::Saved);
     EXPECT_FALSE(report.secretsNotSaved);
     const std::string plain = cfg.Decrypt(ReadRaw());
     EXPECT_NE(plain.find("trader1"), std::string::npos);
@@ -225,8 +226,8 @@ TEST_F(ConfigFileTest, PasswordsGoToTheSecretStoreNotTheFile)
         EXPECT_EQ(plain.find(secret), std::string::npos) << secret;
     EXPECT_EQ(secrets.items["OVE_PWD"], "pw-broker");
 
-    ov::EnginePacket loaded(0);
-    ASSERT_EQ(cfg.Load(loaded, &secrets), ConfigFile::LoadResult::Loaded);
+    ov::EnginePacket loaded(ov::kind::kPlain);
+    ASSERT_EQ(cfg.Load(loaded, &secrets), ov::ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(loaded.GetTag("OVE_PWD"), "pw-broker");
     EXPECT_EQ(loaded.GetTag("RE_PWD"), "pw-restart");
 
@@ -252,25 +253,26 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
         std::function<void()> make;
         std::string bytes;
     } cases[] = {
-        {"another member's file", [&] { WriteRaw(UiImage("<PKT><A>9</A></PKT>", ConfigFile::BuildKey("OrbanV", 99))); },
-         UiImage("<PKT><A>9</A></PKT>", ConfigFile::BuildKey("OrbanV", 99))},
+        {"another member's file",
+         [&] { WriteRaw(UiImage("<PKT><A>9</A></PKT>", ov::ConfigFile::BuildKey("OrbanV", 99))); },
+         UiImage("<PKT><A>9</A></PKT>", ov::ConfigFile::BuildKey("OrbanV", 99))},
         {"truncated", [&] { WriteRaw(good.substr(0, 20)); }, good.substr(0, 20)},
         {"damaged", [&] { WriteRaw(std::string(good).replace(0, 16, std::string(16, 'x'))); },
          std::string(good).replace(0, 16, std::string(16, 'x'))},
-        {"larger than any image", [&] { WriteRaw(std::string(ConfigFile::kMaxImage + 16, 'q')); },
-         std::string(ConfigFile::kMaxImage + 16, 'q')},
+        {"larger than any image", [&] { WriteRaw(std::string(ov::ConfigFile::kMaxImage + 16, 'q')); },
+         std::string(ov::ConfigFile::kMaxImage + 16, 'q')},
         {"a fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, ""},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         c.make();
-        ConfigFile cfg(file, key);
-        ov::EnginePacket p(0);
-        ASSERT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored) << c.what;
+        ov::ConfigFile cfg(file, key);
+        ov::EnginePacket p(ov::kind::kPlain);
+        ASSERT_EQ(cfg.Load(p, nullptr), ov::ConfigFile::LoadResult::Ignored) << c.what;
         p.SetTag("B", "2");
         const auto report = cfg.Save(p, nullptr);
-        EXPECT_EQ(report.result, ConfigFile::SaveResult::Saved) << c.what;
+        EXPECT_EQ(report.result, ov::ConfigFile::SaveResult::Saved) << c.what;
         ASSERT_FALSE(report.keptAside.empty()) << c.what;
         EXPECT_EQ(report.keptAside.parent_path(), dir);
         EXPECT_EQ(report.keptAside.filename().string().rfind("config.dat.unreadable-", 0), 0u) << c.what;
@@ -294,9 +296,9 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
     fs::remove_all(dir);
     fs::create_directories(dir);
     WriteRaw(good.substr(0, 20));
-    ConfigFile cfg(file, key);
-    ov::EnginePacket p(0);
-    ASSERT_EQ(cfg.Load(p, nullptr), ConfigFile::LoadResult::Ignored);
+    ov::ConfigFile cfg(file, key);
+    ov::EnginePacket p(ov::kind::kPlain);
+    ASSERT_EQ(cfg.Load(p, nullptr), ov::ConfigFile::LoadResult::Ignored);
     const fs::path fresh = dir / "fresh";
     std::ofstream(fresh, std::ios::binary) << good;
     fs::rename(fresh, file);
@@ -307,21 +309,21 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeTheSave)
 // free text, and the login reads them back exactly.
 TEST_F(ConfigFileTest, SavedPasswordsComeBackExactlyAsTyped)
 {
-    ConfigFile cfg(file, key);
+    ov::ConfigFile cfg(file, key);
     MemorySecrets secrets;
     const std::string typed[] = {"Pa<ss>1", "<OVE_AUTOLOGIN>1</OVE_AUTOLOGIN>", "\xB0\xA1<\xB3\xAA>", "plain"};
     for (const auto& t : typed) {
-        ov::EnginePacket p(0);
+        ov::EnginePacket p(ov::kind::kPlain);
         p.SetFreeTag("OVE_PWD", t);
         p.SetFreeTag("ACCTPWD", t);
         cfg.Save(p, &secrets);
         EXPECT_EQ(secrets.items["OVE_PWD"], t);
         EXPECT_EQ(secrets.items["ACCTPWD"], t);
-        ov::EnginePacket loaded(0);
-        ASSERT_EQ(cfg.Load(loaded, &secrets), ConfigFile::LoadResult::Loaded);
+        ov::EnginePacket loaded(ov::kind::kPlain);
+        ASSERT_EQ(cfg.Load(loaded, &secrets), ov::ConfigFile::LoadResult::Loaded);
         EXPECT_EQ(loaded.GetTag("OVE_AUTOLOGIN", "(none)"), "(none)") << t;
-        EXPECT_EQ(ConfigFile::PlainSecret(loaded.GetTag("OVE_PWD")), t);
-        EXPECT_EQ(ConfigFile::PlainSecret(loaded.GetTag("ACCTPWD")), t);
+        EXPECT_EQ(ov::ConfigFile::PlainSecret(loaded.GetTag("OVE_PWD")), t);
+        EXPECT_EQ(ov::ConfigFile::PlainSecret(loaded.GetTag("ACCTPWD")), t);
     }
 }
 

@@ -379,7 +379,7 @@ TEST(OrderReplies, RefusedOrdersBookNothing)
     s.Message(0, "02714", K("잔고가 부족합니다"));
     s.Release(0);
     const auto& back = s.host.toUi.back();
-    EXPECT_EQ(back.GetGBN(), 1006);
+    EXPECT_EQ(back.GetGBN(), ov::kind::kOrderCommand);
     EXPECT_EQ(back.GetTag("ERR"), "1");
     EXPECT_EQ(back.GetTag("R_MSG"), K("잔고가 부족합니다"));
     EXPECT_TRUE(s.manager.TradeLog().empty());
@@ -417,7 +417,7 @@ TEST(OrderReplies, MessagesAndReleasesOncePerRequest)
         r.Message(0, c.code, K(c.text), c.systemError);
         int notices = 0;
         for (const auto& p : r.host.toUi)
-            notices += p.GetGBN() == 1004;
+            notices += p.GetGBN() == ov::kind::kMessage;
         EXPECT_EQ(notices, c.notices) << c.text;
         EXPECT_EQ(static_cast<int>(r.host.boxes.size()), c.boxes) << c.text;
         EXPECT_EQ(r.d.InFlight(), c.left) << c.text;
@@ -678,7 +678,7 @@ TEST(OrderReplies, ARefusedOrTimedOutRuleSellAsksForTheHoldingsFirst)
         }
         auto first = r.pending.TakeFront();
         ASSERT_TRUE(first) << int(end);
-        EXPECT_EQ(first->GetGBN(), 1003) << int(end);
+        EXPECT_EQ(first->GetGBN(), ov::kind::kQuery) << int(end);
         EXPECT_EQ(first->GetTag("IDX"), "101") << int(end);
         EXPECT_EQ(first->GetTag("CALL"), "1") << int(end);
         EXPECT_EQ(Requests(r, "CSPAT00600"), 1) << int(end);

@@ -59,7 +59,7 @@ public:
 
 ov::EnginePacket PacketOfSize(std::size_t size)
 {
-    ov::EnginePacket p(1001);
+    ov::EnginePacket p(ov::kind::kHello);
     const std::size_t base = p.GetText().size() + std::string("<PAD></PAD>").size();
     p.AddTag("PAD", std::string(size - base, 'x'));
     EXPECT_EQ(p.GetText().size(), size);
@@ -174,7 +174,7 @@ TEST(UiLink, RelayCodeKeepsOnePieceAndCodeListsAreSplit)
     std::string all;
     for (const auto& p : packets) {
         EXPECT_LE(p.GetText().size(), 4095u);
-        EXPECT_EQ(p.GetGBN(), 8003);
+        EXPECT_EQ(p.GetGBN(), ov::kind::kHoldingsForRelay);
         EXPECT_EQ(p.GetTag("EVT_SEQ"), "1");
         all += (all.empty() ? "" : ",") + p.GetTag("HOLD_STOCK");
     }
@@ -191,7 +191,7 @@ TEST(UiLink, SenderThreadDeliversPostedPacketsInOrder)
     link.NoteUiWindow(kUi);
     link.Start();
     for (int i = 0; i < 50; ++i) {
-        auto p = std::make_unique<ov::EnginePacket>(1002);
+        auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
         p->AddTagInt64("N", i);
         link.PostToUi(std::move(p));
     }
@@ -206,7 +206,7 @@ TEST(UiLink, SenderThreadDeliversPostedPacketsInOrder)
 
 std::unique_ptr<ov::EnginePacket> Query(int idx, int call, const char* mark)
 {
-    auto p = std::make_unique<ov::EnginePacket>(1003);
+    auto p = std::make_unique<ov::EnginePacket>(ov::kind::kQuery);
     p->AddTagInt64("IDX", idx);
     if (call >= 0)
         p->AddTagInt64("CALL", call);
@@ -223,7 +223,7 @@ TEST(PendingQueryList, LatestListQueryReplacesTheWaitingOne)
     auto replaced = list.QueueUiQuery(Query(102, 0, "second"));  // CALL 0 equals CALL missing
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->GetTag("MARK"), "first");
-    auto order = std::make_unique<ov::EnginePacket>(2001);
+    auto order = std::make_unique<ov::EnginePacket>(ov::kind::kQuoteQuery);
     order->AddTag("MARK", "quote");
     list.Append(std::move(order));
     list.PushFront(Query(101, -1, "next-page"));
@@ -255,12 +255,12 @@ TEST(UiLink, OutgoingQueueIsBoundedAndTheMissedAreTold)
     link.NoteUiWindow(kUi);
     constexpr int kEvents = 5000, kRefreshes = 20000;
     for (int i = 0; i < kRefreshes; ++i) {
-        auto refresh = std::make_unique<ov::EnginePacket>(1003);
+        auto refresh = std::make_unique<ov::EnginePacket>(ov::kind::kQuery);
         refresh->AddTagInt64("IDX", 101 + i % 5);
         refresh->AddTagInt64("SEQ", i);
         link.PostToUi(std::move(refresh));
         if (i % 4 == 0) {
-            auto event = std::make_unique<ov::EnginePacket>(1002);
+            auto event = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
             event->AddTag("RES", "SC1");
             event->AddTagInt64("SEQ", i / 4);
             link.PostToUi(std::move(event));
@@ -272,7 +272,7 @@ TEST(UiLink, OutgoingQueueIsBoundedAndTheMissedAreTold)
 
     // Order events past even the keep bound: the oldest go, and are counted.
     for (std::size_t i = 0; i < UiLink::kKeepQueue; ++i) {
-        auto event = std::make_unique<ov::EnginePacket>(1002);
+        auto event = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
         event->AddTag("RES", "SC0");
         link.PostToUi(std::move(event));
     }
@@ -302,7 +302,7 @@ TEST(UiLink, OutgoingQueueIsBoundedAndTheMissedAreTold)
     EXPECT_FALSE(notice.GetTag("MISSED_IDX").empty());
     std::size_t events = 0;
     for (const auto& p : packets)
-        events += ov::EnginePacket(p).GetGBN() == 1002;
+        events += ov::EnginePacket(p).GetGBN() == ov::kind::kOrderEvent;
     EXPECT_EQ(events + missedEvents, kEvents + UiLink::kKeepQueue)
         << "an order event went neither out nor into the count";
 }

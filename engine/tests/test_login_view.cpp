@@ -192,7 +192,7 @@ TEST_F(LoginView, LoginSubmitStopsAtTheFirstEmptyFieldAndCarriesTheBoxes)
     ASSERT_EQ((*frame)->submits.size(), 1u);
     const auto& [kind, p] = (*frame)->submits.front();
     EXPECT_EQ(kind, 1u);
-    EXPECT_EQ(p.GetGBN(), 1);
+    EXPECT_EQ(p.GetGBN(), ov::kind::kRelayLogin);
     EXPECT_EQ(p.GetTag("OVE_PWD"), Ansi("비번1"));
     EXPECT_EQ(p.GetTag("OVE_IDSAVE"), "1");
     EXPECT_EQ(p.GetTag("OVE_AUTOLOGIN"), "0");

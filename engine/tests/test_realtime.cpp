@@ -57,14 +57,14 @@ TEST(RealTimeEvents, AFillOfALoggedOrderUpdatesItsEntryAndIsReportedOncePerFill)
     EXPECT_EQ(entry.code, "005930");
     EXPECT_EQ(entry.name, AnsiText("삼성전자"));
     const auto& report = rig.host.toRelay.back();
-    EXPECT_EQ(report.GetGBN(), 5005);
+    EXPECT_EQ(report.GetGBN(), ov::kind::kFillReport);
     EXPECT_EQ(report.GetTag("MM_TP"), "CUT");
     EXPECT_EQ(report.GetTag("MM_SEQ"), "7");
     EXPECT_EQ(report.GetTag("ODRNO"), "4711");
     EXPECT_EQ(report.GetTag("DATA"), entry.ToText());
 
     const auto& ui = rig.host.toUi.back();
-    EXPECT_EQ(ui.GetGBN(), 1002);
+    EXPECT_EQ(ui.GetGBN(), ov::kind::kOrderEvent);
     EXPECT_EQ(ui.GetTag("RES"), "SC1");
     CCheData want;
     want.code = "005930";

@@ -51,7 +51,7 @@ struct Frame {
 
 ov::EnginePacket Login(const char* idSave, const char* autoLogin)
 {
-    ov::EnginePacket p(0);
+    ov::EnginePacket p(ov::kind::kPlain);
     p.AddTag("OVE_ID", "trader<ACCT>9</ACCT>");
     p.AddTag("OVE_PWD", "pw");
     p.AddTag("OVE_CERT", "cert");
@@ -94,7 +94,7 @@ TEST(FrameSubmits, AccountSubmitAndTheAccountCheck)
     for (const auto& c : cases) {
         Frame f(false);
         f.app->Config().AddTag("ACCTPWD", "old");
-        ov::EnginePacket p(0);
+        ov::EnginePacket p(ov::kind::kPlain);
         p.AddTag("ACCT", "12345678901");
         p.AddTag("ACCTPWD", "4321");
         p.AddTag("SAVEYN", c.saveYn);
@@ -105,7 +105,7 @@ TEST(FrameSubmits, AccountSubmitAndTheAccountCheck)
         EXPECT_EQ(f.dispatched[0], "<PKT><GBN>1003</GBN><IDX>112</IDX><CERT>1</CERT></PKT>");
     }
     Frame f(false);
-    f.Submit(7, ov::EnginePacket(0));  // another kind: nothing
+    f.Submit(7, ov::EnginePacket(ov::kind::kPlain));  // another kind: nothing
     EXPECT_TRUE(f.dispatched.empty());
 }
 
@@ -113,7 +113,7 @@ TEST(FrameSubmits, SaveAndLoadCommands)
 {
     Frame f(false);
     auto command = [&](const char* cmd) {
-        auto p = std::make_unique<ov::EnginePacket>(998);
+        auto p = std::make_unique<ov::EnginePacket>(ov::kind::kSettings);
         p->AddTag("CMD", cmd);
         f.frame->DispatchPacket(std::move(p), {});
     };

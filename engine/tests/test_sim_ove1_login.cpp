@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include "common/config/ConfigFile.h"
 #include "engine/PriceHelpers.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
-#include "engine/app/ConfigFile.h"
 #include "engine/link/UiLink.h"
 #include "engine/tests/SimBrokerRequests.h"
 #include "engine/tests/SimTestSupport.h"
@@ -159,7 +159,7 @@ protected:
         std::size_t start = 0;
         for (std::size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1) {
             ov::EnginePacket p(all.substr(start, nul - start));
-            if (p.GetGBN() == kind)
+            if (ov::ToInt(p.GetGBN()) == kind)
                 out.push_back(std::move(p));
         }
         return out;
@@ -302,9 +302,9 @@ TEST_F(Ove1Login, ARefusedLoginRemovesTheSavedSecrets)
     left << in.rdbuf();
     // The saved passwords and the automatic login are gone; the id and the account stay.
     EXPECT_EQ(left.str(), "ACCTPWD\n") << left.str();
-    ov::EnginePacket config(0);
-    ConfigFile file(folder / "config.dat", ConfigFile::BuildKey(COVE1App::KeyPrefixSetting(folder), kMember));
-    ASSERT_EQ(file.Load(config, nullptr), ConfigFile::LoadResult::Loaded);
+    ov::EnginePacket config(ov::kind::kPlain);
+    ov::ConfigFile file(folder / "config.dat", ov::ConfigFile::BuildKey(COVE1App::KeyPrefixSetting(folder), kMember));
+    ASSERT_EQ(file.Load(config, nullptr), ov::ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(config.GetTag("OVE_ID"), "demo0001");
     EXPECT_EQ(config.GetTag("OVE_AUTOLOGIN", "absent"), "absent");
     // One login only: nothing tried the refused password again.

@@ -75,7 +75,7 @@ protected:
     {
         int n = 0;
         for (const auto& t : dispatched)
-            n += ov::EnginePacket(t).GetGBN() == kind;
+            n += ov::ToInt(ov::EnginePacket(t).GetGBN()) == kind;
         return n;
     }
 
@@ -302,7 +302,7 @@ TEST(RelaySocket, UnframedInputPastTheCapDropsTheConnection)
     RelayServer relay{RelayOptions{}};
     std::vector<int> dispatched;
     COSocket socket(
-        7, [&](std::unique_ptr<ov::EnginePacket> p) { dispatched.push_back(p->GetGBN()); }, [] {}, 1024);
+        7, [&](std::unique_ptr<ov::EnginePacket> p) { dispatched.push_back(ov::ToInt(p->GetGBN())); }, [] {}, 1024);
     socket.ConnectServer("127.0.0.1", relay.Port());
     // The logon reply first: the server writes it on the session's thread, and a push written
     // before it would swallow it in the flood. (Reply and flood in one read or in two are both in

@@ -21,7 +21,7 @@
 #include "engine/tests/SimTestSupport.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
-#include "platform/shell/ScriptedDialogService.h"
+#include "platform/testing/ScriptedDialogService.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
@@ -113,7 +113,7 @@ protected:
     // The login view's submit: the three texts and its two boxes.
     void SubmitLogin(const std::string& pwd, bool autoLogin)
     {
-        ov::EnginePacket p(1);
+        ov::EnginePacket p(ov::kind::kRelayLogin);
         p.AddTag("OVE_ID", "demo0001");
         p.AddTag("OVE_PWD", pwd);
         p.AddTag("OVE_CERT", "certpw12");

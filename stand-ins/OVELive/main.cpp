@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     // The tests (and a user interface that wants the program gone politely) close it this way.
     ovp::AllowMessageFromOtherProcesses(ovp::WM_CLOSE);
     if (std::string(argv[5]) == "1") {
-        ov::Packet started(0);
+        ov::Packet started(ov::kind::kPlain);
         started.AddTagInt64("WW", 300);
         started.AddTagInt64("HH", 200);
         const auto& text = started.GetText();

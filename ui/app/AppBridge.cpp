@@ -44,7 +44,7 @@ ovp::Hwnd AppBridge::View() const
 
 void AppBridge::LoginRefused()
 {
-    ovp::Post<msg::FrameLoginRefused>(Frame(), 1, 0);
+    ovp::Post<msg::FrameLoginRefused>(Frame(), msg::kLoginRefused, 0);
 }
 
 void AppBridge::SetStockList(ovp::Hwnd list)
@@ -61,31 +61,31 @@ ovp::Hwnd AppBridge::StockList() const
 
 void AppBridge::LoginDone(int firstLogin)
 {
-    ovp::Post<msg::ViewPacket>(View(), 1, firstLogin);
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 1, firstLogin);
+    ovp::Post<msg::ViewPacket>(View(), msg::kViewRelayLoggedIn, firstLogin);
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListLoginDone, firstLogin);
 }
 
 // The stock-list pane folds a burst of these into one refresh of the named stocks' tiles or rows;
 // the code travels by value.
 void AppBridge::QuoteChanged(const std::u16string& code)
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code));
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListQuote, ov::link::PackStockCode(code));
 }
 
 // A stock's strip changed (a refresh's answer): the pane refreshes that stock's tile.
 void AppBridge::PxrChanged(const std::u16string& code)
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3024, ov::link::PackStockCode(code));
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListStrip, ov::link::PackStockCode(code));
 }
 
 void AppBridge::CategoryComplete(int end)
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3014, end);
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListComplete, end);
 }
 
 void AppBridge::FavoritesReloaded()
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, 3023, 3009);
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListGroupsReloaded, ov::category::kFavorites);
 }
 
 void AppBridge::AlarmReached(std::unique_ptr<ov::Packet> notice)
@@ -101,18 +101,18 @@ void AppBridge::ListOfCategoryChanged(int category, bool categoryShown)
     if (categoryShown)
         ovp::Post<msg::ListChanged>(StockList(), 0, 0);
     else
-        ovp::Post<msg::ViewPacket>(View(), 3014, category);
+        ovp::Post<msg::ViewPacket>(View(), msg::kViewShowCategory, category);
     ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(category), 0);
 }
 
 void AppBridge::FavoritesChanged(bool categoryShown)
 {
-    ListOfCategoryChanged(3009, categoryShown);
+    ListOfCategoryChanged(ov::category::kFavorites, categoryShown);
 }
 
 void AppBridge::AlarmsChanged(bool categoryShown)
 {
-    ListOfCategoryChanged(3010, categoryShown);
+    ListOfCategoryChanged(ov::category::kAlarms, categoryShown);
 }
 
 std::u16string AppBridge::DecodeData(const std::u16string& text)
@@ -181,7 +181,7 @@ void AppBridge::EngineRetry()
 
 void AppBridge::EngineReady()
 {
-    ovp::Post<msg::ViewPacket>(View(), 1001, 0);
+    ovp::Post<msg::ViewPacket>(View(), msg::kViewEngineReady, 0);
 }
 
 void AppBridge::Notify(std::unique_ptr<ov::Packet> notice)
@@ -198,7 +198,7 @@ ovp::Hwnd AppBridge::Balance() const
 void AppBridge::BalanceListClear()
 {
     if (const ovp::Hwnd pane = Balance())
-        ovp::Post<msg::BalanceListClear>(pane, 101, 0);
+        ovp::Post<msg::BalanceListClear>(pane, ov::lists::kBalance, 0);
     else
         app_.Trace("balance list cleared (no balance pane)");
 }
@@ -222,7 +222,7 @@ void AppBridge::RecordChanged(int kind, const std::u16string& key)
 void AppBridge::QuotesRefreshed()
 {
     if (const ovp::Hwnd pane = Balance())
-        ovp::Post<msg::BalanceQuotes>(pane, 3025, 0);
+        ovp::Post<msg::BalanceQuotes>(pane, msg::kBalanceQuotesRefreshed, 0);
     else
         app_.Trace("quotes refreshed (no balance pane)");
 }

@@ -139,7 +139,7 @@ private:
     std::unique_ptr<CLiveLink> liveProgram_;
     std::unique_ptr<RelayTargets> relayTargets_;
     std::unique_ptr<RelayDispatch> dispatch_;
-    int delivering_ = 0;  // the kind of the relay packet being routed
+    ov::PacketKind delivering_{};  // the kind of the relay packet being routed
     ov::CMyQueue copyQueue_{kCopyQueueCapacity};
     std::string relayPiece_;  // a 2144 text the engine sent in more than one piece
     std::vector<ovp::Hwnd> popups_;

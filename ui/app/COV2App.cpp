@@ -330,7 +330,7 @@ void COV2App::PostLog(int level, std::u16string_view text, bool send)
     // Before the strip exists nothing is made, so nothing can be left behind.
     if (!ovp::IsWindow(strip))
         return;
-    auto packet = std::make_unique<ov::Packet>(3022);
+    auto packet = std::make_unique<ov::Packet>(ov::kind::kLogLine);
     packet->AddTagInt64("CD", level);
     packet->AddTag("MSG", ov::Packet::FreeText(text));
     ovp::Post<msg::Log>(strip, send ? 1 : 0, std::move(packet));

@@ -33,7 +33,7 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
     };
     l.settings = [&app] { return app.Settings(); };
     l.message = [](ov::Packet& p, QWidget* parent) {
-        return ShowAppMessagePopup(parent, p.GetTag("MSG"), p.GetTag("TIT"), p.GetGBN() == 1 ? 1 : 0);
+        return ShowAppMessagePopup(parent, p.GetTag("MSG"), p.GetTag("TIT"), ov::ToInt(p.GetGBN()) == 1 ? 1 : 0);
     };
     l.stockSearch = [&app](ov::Packet& p, QWidget* parent) {
         return app.Seams().Run(PopupKind::StockSearch, p, parent);

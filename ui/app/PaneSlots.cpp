@@ -31,7 +31,7 @@ void PendingOrderBook::OnPacket(const ov::Packet& packet)
         std::lock_guard l(lock_);
         ++packets_;
     }
-    if (packet.GetGBN() == 3003) {
+    if (packet.GetGBN() == ov::kind::kStockSnapshot) {
         const std::u16string code = packet.GetTag("SHCODE");
         ov::CPKT quote;
         quote.ParseFields(packet.GetTag("CPKT"), u'|');
@@ -42,7 +42,7 @@ void PendingOrderBook::OnPacket(const ov::Packet& packet)
             s.master = std::move(master);
             s.clickedPrice = 0;
         });
-    } else if (packet.GetGBN() == 2002 && packet.GetTag("RES") == u"CPRC") {
+    } else if (packet.GetGBN() == ov::kind::kQuote && packet.GetTag("RES") == u"CPRC") {
         ov::CPKT quote;
         quote.Parse(&packet);
         Change([&](OrderBookState& s) { s.price = quote.price; });
@@ -142,7 +142,7 @@ void PendingOrderEntry::SetStock(std::shared_ptr<const ov::Packet> stock, bool r
         code_ = stock->GetTag("SHCODE");
         l.unlock();
         if (link_.HasSocket()) {
-            ov::Packet request(3003);
+            ov::Packet request(ov::kind::kStockSnapshot);
             request.AddTag("SHCODE", stock->GetTag("SHCODE"));
             request.AddTag("P_SHOCODE", old);
             request.AddTag("MARKET", stock->GetTag("MARKET"));

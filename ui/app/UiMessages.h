@@ -4,6 +4,7 @@
 // unique_ptr; windows travel as handles, never as pointers.
 #include "common/link/WindowMessages.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketSubCodes.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
 
@@ -13,23 +14,28 @@ namespace msg {
 using namespace ov::link;
 
 // To the main frame.
-using FrameLoginRefused = ovp::ValueMessage<UM_PACKET>;              // wParam 1: "LOGIN 실패"
+using FrameLoginRefused = ovp::ValueMessage<UM_PACKET>;              // wParam kLoginRefused: "LOGIN 실패"
 using FrameBalanceTabIdle = ovp::ValueMessage<UM_BALANCE_TAB_IDLE>;  // nothing
 using PopupOpened = ovp::ValueMessage<UM_POPUP_OPENED>;              // wParam: the popup's handle
 using PopupClosed = ovp::ValueMessage<UM_POPUP_CLOSED>;              // wParam: the popup's handle
 using SendServer = ovp::OwnedMessage<UM_SEND_SERVER, ov::Packet>;    // sent on the relay socket
-using AttachEngine = ovp::ValueMessage<UM_ATTACH_ENGINE>;            // wParam 5: attach in 500 ms
+using AttachEngine = ovp::ValueMessage<UM_ATTACH_ENGINE>;            // wParam kAttachSoon: in 500 ms
 using CloseApp = ovp::ValueMessage<UM_CLOSE_APP>;                    // the program closes
 using DropdownState = ovp::ValueMessage<UM_DROPDOWN_STATE>;          // wParam: the open drop list
 using EngineAttached = ovp::ValueMessage<UM_ENGINE_ATTACHED>;        // balance refresh timers
 using CloseDropdown = ovp::ValueMessage<UM_CLOSE_DROPDOWN>;          // to the open drop list
+inline constexpr ovp::WPARAM kLoginRefused = 1;
+inline constexpr ovp::WPARAM kAttachSoon = 5;
 // A relay broadcast request (8004), handled after the socket's read has returned: its consent box
 // runs a nested loop in which the link may drop and the socket be replaced.
 inline constexpr ovp::UINT UM_FRAME_LIVE_REQUEST = ovp::WM_APP + 0x124;
 using FrameLiveRequest = ovp::OwnedMessage<UM_FRAME_LIVE_REQUEST, ov::Packet>;
 
 // To the main view.
-using ViewPacket = ovp::ValueMessage<UM_PACKET>;  // 1 relay login done, 1001 engine ready, 3014 category
+using ViewPacket = ovp::ValueMessage<UM_PACKET>;        // wParam below
+inline constexpr ovp::WPARAM kViewRelayLoggedIn = 1;    // lParam 1 on the first relay login
+inline constexpr ovp::WPARAM kViewEngineReady = 1001;   // the engine reported its login
+inline constexpr ovp::WPARAM kViewShowCategory = 3014;  // lParam: the category to show
 using SelectStock = ovp::BorrowedMessage<UM_SELECT_STOCK, const ov::Packet>;
 using PlayerClosed = ovp::ValueMessage<UM_PLAYER_CLOSED>;
 using RecentStocksChanged = ovp::ValueMessage<UM_RECENT_STOCKS_CHANGED>;
@@ -44,10 +50,12 @@ using OpenQlm = ovp::ValueMessage<UM_OPEN_QLM>;
 using QlmClosed = ovp::ValueMessage<UM_QLM_CLOSED>;
 using SplitterMoved = ovp::ValueMessage<UM_SPLITTER_MOVED>;
 
-// To the balance pane: its list emptied (wParam 101), the quotes of its rows refreshed
-// (wParam 3025); and the orderable-quantity answer to the order-entry container, which owns it.
+// To the balance pane: its list emptied (wParam the list, ov::lists::kBalance), the quotes of its
+// rows refreshed (wParam kBalanceQuotesRefreshed); and the orderable-quantity answer to the
+// order-entry container, which owns it.
 using BalanceListClear = ovp::ValueMessage<UM_BALANCE_LIST_CLEAR>;
 using BalanceQuotes = ovp::ValueMessage<UM_PACKET>;
+inline constexpr ovp::WPARAM kBalanceQuotesRefreshed = 3025;
 using OrderQuantity = ovp::OwnedMessage<UM_PACKET, ov::Packet>;
 
 // To the log strip: wParam 1 also sends the line to the relay server.

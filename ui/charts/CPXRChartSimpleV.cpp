@@ -45,7 +45,7 @@ void CPXRChartSimpleV::resizeEvent(QResizeEvent* e)
 
 void CPXRChartSimpleV::OnPxrPacket(const ov::Packet& packet)
 {
-    if (packet.GetGBN() != 3015)
+    if (packet.GetGBN() != ov::kind::kMiniChart)
         return;
     std::vector<ov::PXR> loaded;
     const std::u16string data = packet.GetTag("DATA");

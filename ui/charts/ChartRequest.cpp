@@ -35,7 +35,7 @@ int ButtonOfPeriod(std::string_view period)
 
 ov::Packet MakeChartRequest(const std::u16string& code, std::string_view period, int chartId)
 {
-    ov::Packet p(3011);
+    ov::Packet p(ov::kind::kChartData);
     p.AddTag("STKCD", code);
     p.AddTag("TM", std::u16string(period.begin(), period.end()));
     p.AddTagInt64("CHART_ID", chartId);

@@ -23,7 +23,7 @@ QString ToQ(const std::u16string& s)
 
 bool PostLog(ovp::Hwnd strip, int level, std::u16string_view text, bool send)
 {
-    auto packet = std::make_unique<ov::Packet>(3022);
+    auto packet = std::make_unique<ov::Packet>(ov::kind::kLogLine);
     packet->AddTagInt64("CD", level);
     packet->AddTag("MSG", text);
     return ovp::Post<UmLog>(strip, send ? 1 : 0, std::move(packet));
@@ -136,7 +136,7 @@ void CLogWnd::OpenPopup()
     if (popup_)
         return;
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-    ov::Packet p(0);
+    ov::Packet p(ov::kind::kPlain);
     p.AddTagInt64("WW", width() + 80);
     p.AddTagInt64("HH", 400);
     p.AddTagInt64("XX", topLeft.x());

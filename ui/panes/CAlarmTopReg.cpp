@@ -173,7 +173,7 @@ void CAlarmTopReg::Register()
         return;
     }
     const std::u16string code = stock_->GetTag("SHCODE");
-    ov::Packet request(3010);
+    ov::Packet request(ov::kind::kAlarmPrice);
     request.AddTag("SHCODE", code);
     request.AddTag("DT", link_.hub.ServerTimeText());
     if (const auto alarm = link_.hub.AlarmPrice(code))

@@ -10,14 +10,14 @@
 namespace ovui {
 
 const std::array<COVMenuWnd::Entry, 8> COVMenuWnd::kEntries{{
-    {101, 32779, u"관심종목", kFavorites},
-    {102, 32780, u"알람종목", kAlarms},
-    {107, 32785, u"종가종목", kClosePrices},
-    {103, 32781, u"급등주", kSurge},
-    {104, 32782, u"박스권", kBox},
-    {105, 32783, u"재료종목", kMaterial},
-    {106, 32784, u"신규상장", kNewListing},
-    {108, 32786, u"현재역상", kCurrent},
+    {101, 32779, u"관심종목", ov::category::kFavorites},
+    {102, 32780, u"알람종목", ov::category::kAlarms},
+    {107, 32785, u"종가종목", ov::category::kClosePrices},
+    {103, 32781, u"급등주", ov::category::kSurge},
+    {104, 32782, u"박스권", ov::category::kBox},
+    {105, 32783, u"재료종목", ov::category::kMaterial},
+    {106, 32784, u"신규상장", ov::category::kNewListing},
+    {108, 32786, u"현재역상", ov::category::kCurrent},
 }};
 
 COVMenuWnd::COVMenuWnd(PaneLink link, std::function<CategoryFilter()> filter, QWidget* parent)

@@ -30,7 +30,8 @@ const char16_t* const kSortLabels[] = {u"종목명", u"역상강도", u"등락�
 
 bool HidesFilters(int category)
 {
-    return category == kFavorites || category == kAlarms || category == kClosePrices;
+    return category == ov::category::kFavorites || category == ov::category::kAlarms ||
+           category == ov::category::kClosePrices;
 }
 }  // namespace
 
@@ -115,7 +116,7 @@ CategoryFilter COVWnd::Filter()
 
 void COVWnd::FillGroupCombo()
 {
-    ov::Packet standard(3009);
+    ov::Packet standard(ov::kind::kWatchGroup);
     standard.AddTagInt64("SEQ", 0);
     standard.AddTag("GRP", u"관심종목");
     standard.AddTag("SHCODES", u"");
@@ -144,7 +145,7 @@ std::optional<ov::Packet> COVWnd::GetSelectedGroup()
 void COVWnd::RequestCategory()
 {
     const int category = link_.hub.Category();
-    if (category == kPastTime) {
+    if (category == ov::category::kPastTime) {
         if (pastTimeRequest)
             pastTimeRequest();
         else
@@ -179,7 +180,7 @@ void COVWnd::OnListComplete()
 {
     KillTimer(kRefreshTimer);
     const int category = link_.hub.Category();
-    timeText_ = FormatListTime(category == kPastTime ? link_.hub.HistoryTime() : link_.hub.LastTime());
+    timeText_ = FormatListTime(category == ov::category::kPastTime ? link_.hub.HistoryTime() : link_.hub.LastTime());
     tiles_->sortKey = 0;
     ShowList();
     timePicker_->FillDates();
@@ -191,7 +192,7 @@ void COVWnd::OnRefreshTimer()
     const std::u16string codes = link_.hub.GetCategoryCodes();
     if (codes.empty())
         return;
-    ov::Packet refresh(3024);
+    ov::Packet refresh(ov::kind::kCategoryRefresh);
     refresh.AddTag("SHCODES", codes);
     link_.Send(refresh);
 }
@@ -199,7 +200,7 @@ void COVWnd::OnRefreshTimer()
 void COVWnd::OnGroupsReloaded()
 {
     FillGroupCombo();
-    if (link_.hub.Category() == kFavorites)
+    if (link_.hub.Category() == ov::category::kFavorites)
         ovp::PostMessage(handle(), ov::link::UM_LIST_CHANGED, 0, 0);
 }
 
@@ -211,7 +212,7 @@ std::vector<ov::grid::RowPtr> COVWnd::CategoryRows(int category)
         byCode[record.shcode] = ov::grid::MakeRow(ov::grid::StockRow::From(record));
         order.push_back(record.shcode);
     });
-    if (category == kFavorites) {
+    if (category == ov::category::kFavorites) {
         order.clear();
         if (const auto group = GetSelectedGroup()) {
             const std::u16string codes = group->GetTag("SHCODES");
@@ -305,10 +306,10 @@ void COVWnd::RefreshTiles()
 void COVWnd::ShowList()
 {
     const int category = link_.hub.Category();
-    const bool favorites = category == kFavorites;
+    const bool favorites = category == ov::category::kFavorites;
     group_->setVisible(favorites);
     plus_->setVisible(favorites);
-    if (category == kAlarms) {
+    if (category == ov::category::kAlarms) {
         alarmBar_->show();
         alarmBar_->Refill();
     } else {
@@ -319,7 +320,7 @@ void COVWnd::ShowList()
     buyStrength_->setVisible(filters);
     refresh_->setVisible(filters);
     Layout();
-    if (category == kCurrent && timePicker_->Dates()->count() > 0) {
+    if (category == ov::category::kCurrent && timePicker_->Dates()->count() > 0) {
         // The picker goes back to the trading date.
         const std::string today = std::to_string(link_.hub.TradingDate());
         timePicker_->selectedDate = std::u16string(today.begin(), today.end());
@@ -354,7 +355,7 @@ void COVWnd::Layout()
     listArea_ = QRect(0, tiles ? 55 : 30, w, std::max(0, height() - (tiles ? 55 : 30)));
     sortBar_ = tiles ? QRect(0, 30, w, 25) : QRect();
     const int category = link_.hub.Category();
-    if (category == kCurrent || category == kPastTime) {
+    if (category == ov::category::kCurrent || category == ov::category::kPastTime) {
         timePicker_->setGeometry(w - 100, 30, 100, std::max(0, height() - 30));
         timePicker_->show();
         listArea_.setRight(listArea_.right() - 100);
@@ -417,13 +418,13 @@ void COVWnd::ClickSortBar(int x)
 
 void COVWnd::OpenWatchListEditor()
 {
-    ov::Packet params(0);
+    ov::Packet params(ov::kind::kPlain);
     params.AddTagInt64("WW", 536);
     params.AddTagInt64("HH", 480);
     if (!watchListEditor || watchListEditor(params) != 1)
         return;
-    ov::Packet request(3023);
-    request.AddTagInt64("IDX", 3009);
+    ov::Packet request(ov::kind::kWatchGroups);
+    request.AddTagInt64("IDX", ov::category::kFavorites);
     request.AddTag("DATA", params.GetTag("DATA"));
     link_.Send(request);
 }
@@ -459,13 +460,13 @@ ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
                  })
         .OnValue(ov::link::UM_PACKET,
                  [this](ovp::WPARAM kind, ovp::LPARAM l) {
-                     if (kind == 1)
+                     if (kind == ov::link::kListLoginDone)
                          OnLoginDone();
-                     else if (kind == 3014)
+                     else if (kind == ov::link::kListComplete)
                          OnListComplete();
-                     else if (kind == 3023 && l == 3009)
+                     else if (kind == ov::link::kListGroupsReloaded && l == ov::category::kFavorites)
                          OnGroupsReloaded();
-                     else if (kind == 2002 || kind == 3024)
+                     else if (kind == ov::link::kListQuote || kind == ov::link::kListStrip)
                          OnQuoteChanged(l);  // a quote or the strip of the stock named
                  })
         .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { RequestCategory(); })

@@ -145,7 +145,7 @@ private:
     ov::CToolTipCtrl* toolTips_ = nullptr;  // shared with the grid
     std::vector<ov::Packet> groups_;
     QString timeText_;
-    ov::Packet sortSettings_{0};
+    ov::Packet sortSettings_{ov::kind::kPlain};
     QRect sortBar_;
     QRect listArea_;
     int marketIndex_ = 2;

@@ -94,7 +94,7 @@ void CSocWnd::SaveMemo()
     // in the pane).
     if (code_.empty())
         return;
-    ov::Packet request(3026);
+    ov::Packet request(ov::kind::kMemo);
     request.AddTag("SHCODE", code_);
     // Free text may not open or close tags of the relay's packets, nor hold "$@$", which parts the
     // memos in the login answer: its '@' goes full-width, as '<', '>' and '%' do.
@@ -105,7 +105,7 @@ void CSocWnd::SaveMemo()
     const bool inList = link_.hub.SetMemo(code_, memo_);
     link_.Send(request);
     if (inList && link_.hub.ViewMode() == 1)
-        ovp::PostMessage(stockList, ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code_));
+        ovp::PostMessage(stockList, ov::link::UM_PACKET, ov::link::kListQuote, ov::link::PackStockCode(code_));
 }
 
 bool CSocWnd::OnClipboardKey(int key)

@@ -7,20 +7,20 @@ bool RequestCategoryList(const PaneLink& link, int category, const CategoryFilte
     if (!link.HasSocket())
         return false;
     const std::u16string previous = link.hub.ResetCategory(category);
-    ov::Packet request(3014);
+    ov::Packet request(ov::kind::kCategoryRequest);
     request.AddTag("P_SHCODES", previous);
     request.AddTagInt64("IDX", category);
     switch (category) {
-    case kFavorites:
+    case ov::category::kFavorites:
         if (filter.group)
             request.CopyTag("SHCODES", &*filter.group);
         else
             request.AddTag("SHCODES", u"");
         break;
-    case kAlarms:
+    case ov::category::kAlarms:
         request.AddTag("SHCODES", link.hub.GetAlarmCodes());
         break;
-    case kClosePrices:
+    case ov::category::kClosePrices:
         request.AddTag("SHCODES", link.hub.GetClosePriceCodes());
         break;
     default:

@@ -9,19 +9,6 @@
 
 namespace ovui {
 
-// The categories of the stock list.
-enum Category : int {
-    kFavorites = 3009,
-    kAlarms = 3010,
-    kClosePrices = 3020,
-    kSurge = 3004,
-    kBox = 3005,
-    kMaterial = 3006,
-    kNewListing = 3008,
-    kCurrent = 3007,
-    kPastTime = 3016,
-};
-
 struct CategoryFilter {
     int market = 2;                   // 0 all, 1 KOSPI, 2 KOSDAQ
     int buyStrength = 0;              // the check box "매수강도적용"

@@ -31,7 +31,7 @@ int CPopMessageBox::RunModal(ov::Packet& packet, QWidget* parent)
 void CPopMessageBox::ApplyPacket(const ov::Packet& p)
 {
     CBasePopWnd::ApplyPacket(p);
-    cancel_->setVisible(p.GetGBN() != 1);
+    cancel_->setVisible(p.GetGBN() != kConfirmOnly);
     update();
 }
 

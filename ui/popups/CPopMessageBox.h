@@ -14,6 +14,8 @@ class CPopMessageBox : public ov::CBasePopWnd {
 public:
     static constexpr int kConfirmId = 101;
     static constexpr int kCancelId = 102;
+    // The packet kind (button mode) that shows "확인" alone.
+    static constexpr ov::PacketKind kConfirmOnly{1};
 
     CPopMessageBox();
 

@@ -17,7 +17,8 @@ namespace ovui {
 
 int ShowMessagePopup(QWidget* parent, std::u16string_view message, std::u16string_view title, int mode)
 {
-    ov::Packet p(mode);
+    // The mode is the packet's kind.
+    ov::Packet p(ov::PacketKind{mode});
     // Free text: a '<' in a message must not end its tag.
     p.SetFreeTag("MSG", message);
     if (!title.empty())

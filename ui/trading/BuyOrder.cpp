@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 
 namespace ovui {
 namespace {
@@ -103,8 +104,8 @@ BuyStep BuyOrder::QueryOrderableQty(const BuyInputs& in, const BuyContext& ctx, 
     }
     BuyStep s;
     s.kind = BuyStep::Kind::Query;
-    s.packet = ov::Packet(1006);
-    s.packet.AddTagInt64("IDX", 8);
+    s.packet = ov::Packet(ov::kind::kOrderCommand);
+    s.packet.AddTagInt64("IDX", ov::command::kOrderableQty);
     s.packet.AddTagInt64("BS", 2);
     s.packet.AddTag("SHCODE", ov::Packet::FreeText(code));
     s.packet.AddTagInt64("SIN", 1);
@@ -160,8 +161,8 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     const std::int64_t upper = StockInt(ctx, "UPLMTPRICE");
     const std::int64_t lower = StockInt(ctx, "DNLMTPRICE");
     const std::int64_t bestOffer = ctx.bestOffer > 0 ? ctx.bestOffer : upper;
-    ov::Packet p(1006);
-    p.AddTagInt64("IDX", 1);
+    ov::Packet p(ov::kind::kOrderCommand);
+    p.AddTagInt64("IDX", ov::command::kBuy);
     p.AddTag("SHCODE", ov::Packet::FreeText(Code(ctx)));
     const std::int64_t price = ov::ParseInt64(in.priceText);
     const std::int64_t qty = ov::ParseInt64(in.qtyText);

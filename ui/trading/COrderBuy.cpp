@@ -235,7 +235,7 @@ int COrderBuy::Tick(std::int64_t price) const
 
 std::int64_t COrderBuy::DefaultAmount() const
 {
-    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     if (s.GetTagInt64("WP", 0) == 1) {
         const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
         const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
@@ -268,7 +268,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     }
     const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
     price_->setText(Commas(q.price));
-    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("TARGET", u"3"))));
     stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("CUT", u"-3"))));
     priceType_->SetCurSelRedraw(0);
@@ -322,7 +322,7 @@ void COrderBuy::OnMarketBox()
 void COrderBuy::OnHoldTypeChange()
 {
     const int type = holdType_->currentIndex() + 1;
-    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     if (type == 3 || type == 7) {
         hold_->EnableEdit(true);
         double v = -ov::ParseDouble(U(target_->text()));
@@ -469,7 +469,7 @@ void COrderBuy::Carry(const BuyStep& step)
         int result = 0;
         {
             CPopBuyConfirm popup(settings_, [this](const std::u16string& text) {
-                ov::Packet p(1);
+                ov::Packet p(ov::PacketKind{1});  // the message popup's mode: the confirm button alone
                 p.SetFreeTag("MSG", text);
                 if (link_.message)
                     link_.message(p, this);
@@ -487,19 +487,19 @@ void COrderBuy::Carry(const BuyStep& step)
 
 void COrderBuy::OnOrder()
 {
-    settings_ = link_.settings ? link_.settings() : ov::Packet(0);
+    settings_ = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     Carry(order_.OnOrder(Inputs(), Context()));
 }
 
 void COrderBuy::QueryOrderableQty()
 {
-    settings_ = link_.settings ? link_.settings() : ov::Packet(0);
+    settings_ = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     Carry(order_.QueryOrderableQty(Inputs(), Context(), false));
 }
 
 void COrderBuy::OnOrderableAnswer(const ov::Packet& answer)
 {
-    settings_ = link_.settings ? link_.settings() : ov::Packet(0);
+    settings_ = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     const BuyOrder::Answer a = order_.OnOrderableAnswer(answer, Inputs(), Context());
     Carry(a.step);
     if (a.rerun)
@@ -508,7 +508,7 @@ void COrderBuy::OnOrderableAnswer(const ov::Packet& answer)
 
 void COrderBuy::RunQuantityPicker()
 {
-    ov::Packet p(0);
+    ov::Packet p(ov::kind::kPlain);
     p.AddTagInt64("WW", 556);
     p.AddTagInt64("HH", 242);
     const QPoint at = mapToGlobal(qtyPicker_->geometry().topRight());
@@ -525,7 +525,7 @@ void COrderBuy::RunQuantityPicker()
     }
     const std::int64_t price = price_->GetInt64();
     if (unit == u"BJ") {
-        const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+        const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
         const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
         const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
         if (base == 0) {
@@ -554,7 +554,7 @@ void COrderBuy::RunPricePicker()
 {
     if (!stock_)
         return;
-    ov::Packet p(0);
+    ov::Packet p(ov::kind::kPlain);
     p.AddTag("TIT", u"매수가선택");
     for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
         p.AddTag(key, ov::Packet::FreeText(stock_->GetTag(key)));
@@ -573,7 +573,7 @@ void COrderBuy::RunStockSearch()
 {
     if (!link_.stockSearch)
         return;
-    ov::Packet p(0);
+    ov::Packet p(ov::kind::kPlain);
     const QPoint at = mapToGlobal(code_->geometry().topRight());
     p.AddTagInt64("XX", at.x());
     p.AddTagInt64("YY", at.y());

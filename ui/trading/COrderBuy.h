@@ -95,7 +95,7 @@ private:
 
     OrderEntryLink& link_;
     std::shared_ptr<const ov::Packet> stock_;
-    ov::Packet settings_{0};
+    ov::Packet settings_{ov::kind::kPlain};
     BuyOrder order_;
     ov::COVEdit *code_, *name_, *qty_, *price_, *target_, *stop_, *hold_;
     ov::COVComboBox *priceType_, *holdType_;

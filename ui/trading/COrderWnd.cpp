@@ -5,6 +5,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/GridActions.h"
 #include "ui/trading/COrderBuy.h"
 
@@ -140,7 +141,7 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
             if (auto master = link_.findStock(stock->GetTag("SHCODE")))
                 curStock_ = std::move(master);
         if (link_.sendRelay) {
-            ov::Packet request(3003);
+            ov::Packet request(ov::kind::kStockSnapshot);
             request.AddTag("SHCODE", ov::Packet::FreeText(stock->GetTag("SHCODE")));
             request.AddTag("P_SHOCODE", ov::Packet::FreeText(old));
             request.AddTag("MARKET", ov::Packet::FreeText(stock->GetTag("MARKET")));
@@ -222,7 +223,8 @@ ovp::LRESULT COrderWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARA
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<UmEnginePacket>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) {
             // Only the buy side's orderable-quantity answer; anything else is dropped unread.
-            if (p->GetGBN() == 1006 && p->GetTagInt64("IDX", 0) == 8 && p->GetTagInt64("BS", 0) != 1)
+            if (p->GetGBN() == ov::kind::kOrderCommand && p->GetTagInt64("IDX", 0) == ov::command::kOrderableQty &&
+                p->GetTagInt64("BS", 0) != 1)
                 buy_->OnOrderableAnswer(*p);
         })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });

@@ -112,7 +112,7 @@ void QuantityPresets::Load(const std::filesystem::path& file)
     if (bytes.size() > 10 && !text.empty() && text.find(u"</PKT>") != std::u16string::npos)
         packet_.SetText(text);
     else
-        packet_ = ov::Packet(0);
+        packet_ = ov::Packet(ov::kind::kPlain);
 }
 
 bool QuantityPresets::Save(const std::filesystem::path& file) const

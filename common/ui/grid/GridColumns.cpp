@@ -8,7 +8,7 @@ namespace ov::grid {
 
 Packet MakeColumnPacket(std::u16string_view label, int width, int order, int fixed, int align)
 {
-    Packet p(0);
+    Packet p(ov::kind::kPlain);
     p.AddTag("TXT", label);
     p.AddTagInt64("WIDTH", width);
     p.AddTagInt64("ALIGN", align);
@@ -59,25 +59,25 @@ std::vector<Packet> StockListColumns(int sub)
     std::vector<Spec> s;
     s.push_back({u"@OV", 32, true});
     s.push_back({u"종목명", 100, false});
-    if (sub == 3004 || sub == 3005 || sub == 3006)
+    if (sub == category::kSurge || sub == category::kBox || sub == category::kMaterial)
         s.push_back({u"임박", 35, true});
     s.push_back({u"역상", 35, true});
-    if (sub == 3010) {
+    if (sub == category::kAlarms) {
         s.push_back({u"알람가1", 80, false});
         s.push_back({u"알람가2", 80, false});
     }
-    if (sub == 3006)
+    if (sub == category::kMaterial)
         s.push_back({u"재료일자", 80, false});
-    if (sub == 3004 || sub == 3005 || sub == 3006)
+    if (sub == category::kSurge || sub == category::kBox || sub == category::kMaterial)
         s.push_back({u"포착가", 80, false});
-    if (sub == 3008)
+    if (sub == category::kNewListing)
         s.push_back({u"상장일", 80, false});
     s.push_back({u"현재가", 80, false});
     s.push_back({u"등락률", 80, false});
     s.push_back({u"대비", 60, false});
     s.push_back({u"거래량", 80, false});
     s.push_back({u"매수강도", 60, false});
-    if (sub == 3009 || sub == 3010 || sub == 3020)
+    if (sub == category::kFavorites || sub == category::kAlarms || sub == category::kClosePrices)
         s.push_back({u"메모", 160, false});
     return Build(s);
 }

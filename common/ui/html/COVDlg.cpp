@@ -224,14 +224,14 @@ void COVDlg::JSPacket(const QString& text)
             End(1);
         } else {
             if (links_.sendToRelay)
-                links_.sendToRelay(Packet(8007));
+                links_.sendToRelay(Packet(ov::kind::kLiveConsent));
             ovp::PostMessage(handle(), ovp::WM_CLOSE, 0, 0);
         }
         break;
     case 27:
         // The main view owns the copy and asks the user before anything is ordered.
         if (links_.mainView)
-            ovp::Post<UmDialogPacket>(links_.mainView, 1000, std::make_unique<Packet>(command));
+            ovp::Post<UmDialogPacket>(links_.mainView, kPageCommandPacket, std::make_unique<Packet>(command));
         break;
     case 28:
         if (modal_) {

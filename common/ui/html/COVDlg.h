@@ -31,11 +31,12 @@ class HtmlView;
 
 namespace ov {
 
-// Command 27 of a page: wParam 1000 and a new packet that the main view owns. The system sends it
+// Command 27 of a page: wParam kPageCommandPacket and a new packet that the main view owns. The system sends it
 // as UM_PACKET; it has a number of its own here, so that UM_PACKET to the main view stays the
 // value message its other senders post.
 inline constexpr ovp::UINT UM_PAGE_COMMAND = ovp::WM_APP + 0x230;
 using UmDialogPacket = ovp::OwnedMessage<UM_PAGE_COMMAND, Packet>;
+inline constexpr ovp::WPARAM kPageCommandPacket = 1000;  // the packet's kind, kind::kPageCommand
 
 class COVDlg : public ovp::WidgetWindow, private ovp::HtmlBridgeHandler {
 public:

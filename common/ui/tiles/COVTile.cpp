@@ -162,7 +162,7 @@ void COVTile::LayoutTiles()
     if (busy_)
         return;
     busy_ = true;
-    if (category_ == kHeaderCategory && sortKey <= 0) {
+    if (category_ == category::kMaterial && sortKey <= 0) {
         // The header tiles sort by registration date, newest first, from now on.
         sortKey = 5;
         sortDirection = 1;
@@ -192,7 +192,7 @@ void COVTile::LayoutTiles()
 
 void COVTile::PlaceWindows()
 {
-    const int h = category_ == kHeaderCategory ? kHeaderTileHeight : kTileHeight;
+    const int h = category_ == category::kMaterial ? kHeaderTileHeight : kTileHeight;
     const std::vector<Box> cells = PlaceTiles(static_cast<int>(records_.size()), contentWidth_, h, scroller_.xPos,
                                               scroller_.yPos, &contentHeight_);
     // The rows that reach into the view or a page above or below it.
@@ -214,7 +214,7 @@ void COVTile::PlaceWindows()
         else
             freed.push_back(shown_[k]);
     }
-    const int headerMode = category_ == kHeaderCategory ? 1 : 0;
+    const int headerMode = category_ == category::kMaterial ? 1 : 0;
     for (int i = first; i < last; ++i) {
         CSTKItem*& tile = windows[static_cast<std::size_t>(i - first)];
         if (!tile) {

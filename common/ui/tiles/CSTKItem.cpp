@@ -444,7 +444,7 @@ void CSTKItem::mousePressEvent(QMouseEvent* event)
         ovp::Post<grid::UmSelectStock>(mainView, 0,
                                        std::make_unique<grid::GridMessage>(grid::GridMessage{master, nullptr, 0}));
     const QPoint at = event->position().toPoint();
-    if (category == kAlarmCategory && areas_.priceBox.Contains(at.x(), at.y())) {
+    if (category == category::kAlarms && areas_.priceBox.Contains(at.x(), at.y())) {
         std::u16string price = PriceAtY(*data_, areas_.pricePlot, at.y());
         std::erase(price, u',');
         if (!price.empty())

@@ -44,7 +44,6 @@ struct TileDoubleClick {
 inline constexpr ovp::UINT UM_TILE_DOUBLE_CLICK = ovp::WM_APP + 0x21B;
 using UmTileDoubleClick = ovp::OwnedMessage<UM_TILE_DOUBLE_CLICK, TileDoubleClick>;
 
-inline constexpr int kAlarmCategory = 3010;
 inline constexpr ovp::UINT_PTR kHoverTimer = 12545;
 
 class CSTKItem : public ovp::WidgetWindow {

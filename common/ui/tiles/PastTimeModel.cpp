@@ -38,9 +38,9 @@ std::u16string KeptDate(const std::vector<std::u16string>& dates, const std::u16
 Packet PastTimeRequest(const std::u16string& codes, int market, int check, const std::u16string& date,
                        const std::u16string& minute)
 {
-    Packet p(kPastTimeRequestKind);  // GBN first
+    Packet p(kind::kCategoryRequest);  // GBN first
     p.AddTag("P_SHCODES", codes);
-    p.AddTagInt64("IDX", kPastTimeCategory);
+    p.AddTagInt64("IDX", category::kPastTime);
     p.AddTagInt64("MARKET", market);
     p.AddTagInt64("CHK", check);
     p.AddTag("HTIME", date + minute + u"00");

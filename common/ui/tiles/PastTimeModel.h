@@ -10,9 +10,6 @@
 
 namespace ov::tiles {
 
-inline constexpr int kPastTimeCategory = 3016;
-inline constexpr int kPastTimeRequestKind = 3014;
-
 // The minutes of a date's trading day as "HH:MM", newest first, from 09:01 to at most 15:31
 // without 15:20-15:30. For the trading date itself the list starts at the server's time (15:31
 // once the server's date has passed the trading date); any other date starts at 15:31.

@@ -46,7 +46,7 @@ void COVTime::FillDates()
         items.push_back(dates_->itemText(i).toStdU16String());
     selectedDate = KeptDate(items, selectedDate);
     dates_->setCurrentIndex(std::max(0, dates_->findText(Q(selectedDate), Qt::MatchExactly)));
-    if (hub_.Category() == 3007)
+    if (hub_.Category() == category::kCurrent)
         OnDateChange();
 }
 
@@ -74,8 +74,8 @@ void COVTime::OnTimeChange()
     // The request asks for the stocks of the category shown before the past-time one. A second
     // minute chosen before the answer to the first (arrow keys in the list) finds the past-time
     // category current and empty: the codes kept from the last other category are asked again.
-    const bool wasPastTime = hub_.Category() == kPastTimeCategory;
-    std::u16string codes = hub_.ResetCategory(kPastTimeCategory);
+    const bool wasPastTime = hub_.Category() == category::kPastTime;
+    std::u16string codes = hub_.ResetCategory(category::kPastTime);
     if (!wasPastTime)
         requestCodes_ = std::move(codes);
     const Packet request = PastTimeRequest(requestCodes_, hub_.Market(), hub_.Check(), d, m);

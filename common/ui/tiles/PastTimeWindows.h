@@ -83,7 +83,7 @@ protected:
 private:
     PastTimeHub& hub_;
     ovp::Hwnd mainView_;
-    Packet stock_{0};
+    Packet stock_{ov::kind::kPlain};
     CBitButton* close_;
 };
 

@@ -99,8 +99,7 @@ std::u16string BarBoxText(const TICK& bar);
 
 inline constexpr int kTileWidth = 145;
 inline constexpr int kTileHeight = 170;
-inline constexpr int kHeaderTileHeight = 190;  // category 3006: tiles in header mode
-inline constexpr int kHeaderCategory = 3006;
+inline constexpr int kHeaderTileHeight = 190;  // category::kMaterial: tiles in header mode
 
 // Where the tiles go in a client area whose right edge is `clientRight`: rows of 145 x h cells
 // from (5, 5) less the scroll positions, 8 px apart in a row and 10 px between rows; a new row

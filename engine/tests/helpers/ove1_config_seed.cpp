@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <string>
 
+#include "common/config/ConfigFile.h"
+#include "common/config/PlatformConfigSecrets.h"
 #include "engine/app/COVE1App.h"
-#include "engine/app/ConfigFile.h"
-#include "engine/app/PlatformConfigSecrets.h"
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--list") {
-        ove::PlatformConfigSecrets secrets(std::stoi(argv[3]));
-        for (auto k : ove::ConfigFile::kSecretKeys)
+        ov::PlatformConfigSecrets secrets(std::stoi(argv[3]));
+        for (auto k : ov::ConfigFile::kSecretKeys)
             if (secrets.Lookup(k))
                 std::printf("%.*s\n", static_cast<int>(k.size()), k.data());
         return 0;
@@ -32,15 +32,15 @@ int main(int argc, char** argv)
             return 2;
         config.SetFreeTag(pair.substr(0, eq), pair.substr(eq + 1));
     }
-    ove::PlatformConfigSecrets secrets(member);
+    ov::PlatformConfigSecrets secrets(member);
     if (!secrets.Available()) {
         std::fprintf(stderr, "ove1_config_seed: no secret service\n");
         return 1;
     }
-    ove::ConfigFile file(folder / "config.dat",
-                         ove::ConfigFile::BuildKey(ove::COVE1App::KeyPrefixSetting(folder), member));
+    ov::ConfigFile file(folder / "config.dat",
+                        ov::ConfigFile::BuildKey(ove::COVE1App::KeyPrefixSetting(folder), member));
     const auto report = file.Save(config, &secrets);
-    if (report.result != ove::ConfigFile::SaveResult::Saved || report.secretsNotSaved) {
+    if (report.result != ov::ConfigFile::SaveResult::Saved || report.secretsNotSaved) {
         std::fprintf(stderr, "ove1_config_seed: not saved\n");
         return 1;
     }

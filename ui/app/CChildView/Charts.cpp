@@ -35,7 +35,8 @@ void CChildView::PopoutsTakeTrade(const ov::Packet& trade)
     const std::u16string code = trade.GetTag("STKCD");
     for (const auto& popout : popouts_.Snapshot())
         if (popout->IsChart() && popout->Code() == code) {
-            ovp::Post<UmPopoutPacket>(popout->Window(), 2002, std::make_unique<ov::Packet>(trade.GetText()));
+            ovp::Post<UmPopoutPacket>(popout->Window(), static_cast<ovp::WPARAM>(ov::kind::kQuote),
+                                      std::make_unique<ov::Packet>(trade.GetText()));
             ++routed_.popouts;
         }
 }
@@ -46,7 +47,7 @@ bool CChildView::PopoutTakesChartData(const ov::Packet& p, const std::u16string&
     if (!popout)
         return false;
     auto copy = std::make_unique<ov::Packet>(p.GetText());
-    if (p.GetGBN() == 3011)
+    if (p.GetGBN() == ov::kind::kChartData)
         copy->SetTag("DATA", decoded);
     return ovp::Post<UmPopoutPacket>(popout->Window(), static_cast<ovp::WPARAM>(p.GetGBN()), std::move(copy));
 }

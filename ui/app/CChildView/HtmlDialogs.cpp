@@ -60,7 +60,7 @@ void OpenModeless(COV2App& app, CChildView& view, int templateId, int page, ov::
 
 ov::Packet DialogPacket(COV2App& app, const char16_t* title, int ww, int hh)
 {
-    ov::Packet p(0);
+    ov::Packet p(ov::kind::kPlain);
     p.AddTagInt64("XX", 100);
     p.AddTagInt64("YY", 100);
     p.AddTag("DLGTIT", title);
@@ -97,7 +97,7 @@ void CChildView::ShowBox(std::unique_ptr<ov::Packet> box)
     // A flood of notices cannot stack boxes without end: a few wait their turn, the rest go.
     constexpr std::size_t kMaxWaiting = 16;
     if (boxes_.size() >= kMaxWaiting) {
-        app_.Trace("notice " + std::to_string(box->GetGBN()) + " dropped: too many waiting");
+        app_.Trace("notice " + std::to_string(ov::ToInt(box->GetGBN())) + " dropped: too many waiting");
         return;
     }
     boxes_.push_back(std::move(box));
@@ -109,7 +109,7 @@ void CChildView::ShowBox(std::unique_ptr<ov::Packet> box)
     while (!boxes_.empty() && !ovp::Closing()) {
         const std::unique_ptr<ov::Packet> next = std::move(boxes_.front());
         boxes_.pop_front();
-        if (next->GetGBN() == 4001)
+        if (next->GetGBN() == ov::kind::kWebPage)
             ShowWebPage(*next);
         else
             AppMessageBox(next->GetTag("MSG", next->GetTag("DATA")), 0);

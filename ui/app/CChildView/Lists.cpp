@@ -1,6 +1,7 @@
 // The main view's personal stock lists: the band's check buttons follow the current stock's place
 // in the watch-list groups, the alarm prices and the close-price list; a changed holding list
 // takes the holding up again; the band's scroll buttons move the category strip.
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/CRoundButton.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView.h"
@@ -41,16 +42,16 @@ void CChildView::OnListChanged(ovp::WPARAM list)
             b->SetCheck(on);
     };
     CDataHub& hub = app_.Hub();
-    if (list == 101 || list == 109) {
+    if (list == ov::lists::kBalance || list == ov::lists::kHoldingChanged) {
         RefindHolding();
-    } else if (list == 102 || list == 105) {
+    } else if (list == ov::lists::kAutoTrading || list == ov::lists::kCloseTrading) {
         if (OrderEntrySlot* entry = OrderEntry())
             entry->OnBalanceChanged();
-    } else if (list == 3009) {
+    } else if (list == ov::category::kFavorites) {
         check(kFavorite, hub.IsFavorite(code));
-    } else if (list == 3010) {
+    } else if (list == ov::category::kAlarms) {
         check(kAlarm, hub.HasAlarmPrice(code));
-    } else if (list == 3020) {
+    } else if (list == ov::category::kClosePrices) {
         check(kClosePrice, hub.IsClosePriceStock(code));
     }
     if (QWidget* book = PaneWidget(Pane::OrderBook))
@@ -59,7 +60,7 @@ void CChildView::OnListChanged(ovp::WPARAM list)
 
 void CChildView::ShowStockChecks()
 {
-    for (ovp::WPARAM list : {3009, 3010, 3020})
+    for (ovp::WPARAM list : {ov::category::kFavorites, ov::category::kAlarms, ov::category::kClosePrices})
         OnListChanged(list);
 }
 

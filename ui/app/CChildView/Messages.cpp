@@ -8,6 +8,7 @@
 
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
@@ -30,15 +31,15 @@ constexpr ovp::UINT_PTR kTimerEngineRetry = 2016;
 const char* OrderNoticeFormat(int idx, bool sell)
 {
     switch (idx) {
-    case 1:
+    case ov::alert::kBuyFill:
         return "[매수체결] %s , %s원,%d주";
-    case 2:
+    case ov::alert::kSellFill:
         return "[매도체결] %s , %s원,%d주";
-    case 3:
+    case ov::alert::kModified:
         return sell ? "[매도정정] %s , %s원,%d주" : "[매수정정] %s , %s원,%d주";
-    case 4:
+    case ov::alert::kCancelled:
         return sell ? "[매도취소] %s , %s원,%d주" : "[매수취소] %s , %s원,%d주";
-    case 9:
+    case ov::alert::kRejected:
         return sell ? "[매도주문거부] %s , %s원,%d주" : "[매수주문거부] %s , %s원,%d주";
     default:
         return nullptr;
@@ -74,31 +75,31 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
 {
     CMainFrame* frame = app_.MainFrame();
     switch (code) {
-    case 1:
+    case msg::kViewRelayLoggedIn:
         // The relay login is done: the watch list is the category on show, then the engine.
-        SelectCategory(3009);
+        SelectCategory(ov::category::kFavorites);
         if (frame)
-            ovp::Post<msg::AttachEngine>(frame->handle(), 5, 0);
+            ovp::Post<msg::AttachEngine>(frame->handle(), msg::kAttachSoon, 0);
         break;
-    case 1001: {
+    case msg::kViewEngineReady: {
         // The order entry takes its lists and chooses its default stock.
         if (OrderEntrySlot* entry = OrderEntry())
             entry->InitPanels();
         app_.Log(2, u"오르반트레이더를 시작합니다.");
         if (!frame)
             break;
-        ov::Packet index(3021);
+        ov::Packet index(ov::kind::kIndexSubscribe);
         index.AddTag("UPCODES", u"001|301");
         frame->SendToRelay(index);
         RequestCategory();
-        frame->SendToRelay(ov::Packet(8007));
+        frame->SendToRelay(ov::Packet(ov::kind::kLiveConsent));
         // The notice comes 4 s later (a second's pause, then timer 2015's three); the pause is
         // the timer's, not a sleep of this thread.
         SetTimer(kTimerNotice, 4000);
         SaveScreenshotLater();
         break;
     }
-    case 3014:
+    case msg::kViewShowCategory:
         SelectCategory(static_cast<int>(lParam));
         break;
     default:
@@ -236,7 +237,7 @@ void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
     const auto stock = app_.Hub().FindStock(notice->GetTag("SHCODE"));
     const int idx = static_cast<int>(notice->GetTagInt64("IDX", 0));
     if (!stock) {
-        if (idx == 1004) {
+        if (idx == ov::alert::kSystem) {
             notice->SetTagInt64("AUTOEXIT", 5);
             if (frame)
                 frame->ShowAlarm(*notice);
@@ -251,7 +252,7 @@ void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
         app_.LogF(1, format, name.c_str(), price.c_str(), static_cast<int>(notice->GetTagInt64("QTY", 0)));
         if (frame)
             frame->ShowAlarm(*notice);
-    } else if (idx == 3010) {
+    } else if (idx == ov::alert::kPriceAlarm) {
         notice->SetTagInt64("AUTOEXIT", 30);
         app_.LogAndSendF(3, "[알람도착] %s 알람가 : %s 원", name.c_str(), price.c_str());
         if (frame)
@@ -279,10 +280,10 @@ void CChildView::OnTimer(ovp::UINT_PTR id)
     }
     case kTimerNotice:
         if (frame)
-            frame->SendToRelay(ov::Packet(4000));
+            frame->SendToRelay(ov::Packet(ov::kind::kAnnouncement));
         break;
     case kTimerEngineRetry: {
-        ov::Packet hello(ov::link::kind::kHello);
+        ov::Packet hello(ov::kind::kHello);
         hello.AddTagInt64("OVSEQ", app_.memberSeq);
         app_.Link().SendPacket(hello);
         break;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/link/PacketKinds.h"
+#include "common/packet/PacketSubCodes.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
@@ -21,46 +22,46 @@ namespace ovui {
 void CChildView::ProcessPacket(const ov::Packet& p)
 {
     switch (p.GetGBN()) {
-    case 3003:
+    case ov::kind::kStockSnapshot:
         OnSnapshot(p);
         return;
-    case ov::link::kind::kQuote:
+    case ov::kind::kQuote:
         OnQuote(p);
         return;
-    case 3011:
-    case 8102:
+    case ov::kind::kChartData:
+    case ov::kind::kChartDrawings:
         OnChartData(p);
         return;
-    case 3013:
+    case ov::kind::kMaterial:
         // Material texts of other stocks are dropped.
         if (p.GetTag("SHCODE") == CurrentCode()) {
             ++routed_.material;
             ovp::Post<msg::ViewMaterial>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
         }
         return;
-    case 3015:
+    case ov::kind::kMiniChart:
         ++routed_.orderBook;
         if (OrderBookSlot* book = OrderBook())
             book->OnPacket(p);
         return;
-    case 4000:
+    case ov::kind::kAnnouncement:
         OnNotice(p);
         return;
-    case 4001:
+    case ov::kind::kWebPage:
         // As a notice: the GUI thread shows the page; the worker goes on.
         ++routed_.notices;
         ovp::Post<msg::ViewWebPage>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
         return;
-    case 3001:
+    case ov::kind::kReplayDay:
         // Replay data: the player takes a copy while it is open.
         if (SendToWindow(player_, p))
             ++routed_.player;
         return;
-    case 6501:
+    case ov::kind::kTraining:
         // Training data: the frame takes what it needs during the call; after it closed, dropped.
         SendToWindow(training_, p);
         return;
-    case 1007:
+    case ov::kind::kPractice:
         OnPracticeResult(p);
         return;
     default:
@@ -103,7 +104,7 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     const int page = chartPage.load();
     CMainFrame* frame = app_.MainFrame();
     if (page >= 1 && page <= 3 && frame) {
-        ov::Packet request(3011);
+        ov::Packet request(ov::kind::kChartData);
         request.AddTag("STKCD", code);
         request.AddTag("TM", page == 3 ? u"PXR" : u"D");
         request.AddTagInt64("CHART_ID", page == 1 ? 1 : page == 2 ? 2 : 7);
@@ -124,7 +125,7 @@ void CChildView::RequestBalanceChart(CMainFrame& frame, int chartId, const std::
     BalanceSlot* balance = BalancePane();
     if (!balance)
         return;
-    ov::Packet request(3011);
+    ov::Packet request(ov::kind::kChartData);
     request.AddTag("STKCD", code);
     request.AddTag("TM", balance->ChartPeriod(chartId));
     request.AddTagInt64("CHART_ID", chartId);
@@ -188,7 +189,7 @@ void CChildView::OnChartData(const ov::Packet& p)
     // The replay player gets every such answer (its own charts' among them) while it is open.
     if (SendToWindow(player_, p))
         ++routed_.player;
-    if ((chartId == 5 || chartId == 6) && p.GetGBN() == 3011) {
+    if ((chartId == 5 || chartId == 6) && p.GetGBN() == ov::kind::kChartData) {
         ++routed_.balanceCharts;
         if (BalanceSlot* balance = BalancePane())
             balance->SetChartData(chartId, data, quote);
@@ -250,7 +251,7 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
     CEngineLink& link = app_.Link();
     const bool ok = p.GetTag("RESULT") == u"OK";
     switch (p.GetTagInt64("IDX", 0)) {
-    case 1:
+    case ov::practice::kSettings:
         if (ok) {
             link.SetGameMoney(p.GetTagInt64("GAMEMONEY", 0));
             app_.Log(5, u"QLM 환경등록이 성공 했습니다.");
@@ -258,7 +259,7 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
             app_.Log(5, u"QLM 환경등록이 실패 했습니다.");
         }
         return;
-    case 2: {
+    case ov::practice::kRegistration: {
         static const char* const kDone[] = {"[QLM] %s(%s) 를 등록 했습니다.", "[QLM] %s(%s) 를 수정 했습니다.",
                                             "[QLM] %s(%s) 를 삭제 했습니다."};
         static const char* const kFailed[] = {"[QLM] %s(%s) 등록에  실패 했습니다.",
@@ -274,7 +275,7 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
             link.SendQlmCodes();
         return;
     }
-    case 3:
+    case ov::practice::kTrades:
         // A series: START empties the list, END closes it, the rest are its trades.
         if (p.GetTagInt64("END", 0) == 1)
             return;
@@ -283,7 +284,7 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
         else
             link.AddQlmTrade(p);
         return;
-    case 4: {
+    case ov::practice::kList: {
         // The records, then each takes the quote of its stock; lines of 10 characters or fewer
         // are skipped.
         auto eachLine = [](const std::u16string& text, auto take) {

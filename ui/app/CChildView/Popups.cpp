@@ -17,7 +17,7 @@ bool CChildView::OnPopupCommand(int id)
         if (app_.liveRunning == 1)
             return true;
         // The engine writes its settings first, so the file read here is the one it keeps.
-        ov::Packet save(998);
+        ov::Packet save(ov::kind::kSettings);
         save.AddTag("CMD", u"SAVE");
         app_.Link().SendPacket(save);
         app_.LoadConfig();

@@ -6,7 +6,7 @@ namespace ovui {
 namespace {
 std::u16string QuoteKey(const ov::Packet& p)
 {
-    if (p.GetGBN() != ov::link::kind::kQuote)
+    if (p.GetGBN() != ov::kind::kQuote)
         return {};
     const std::u16string code = p.GetTag("STKCD");
     if (code.empty())

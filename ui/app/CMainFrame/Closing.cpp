@@ -59,7 +59,7 @@ void CMainFrame::CloseEngineBounded()
 ov::Packet CMainFrame::ExitPacket() const
 {
     const CEngineLink::Totals totals = app_.Link().GetTotals();
-    ov::Packet packet(0);
+    ov::Packet packet(ov::kind::kPlain);
     packet.AddTagInt64("PROFIT", totals.todayProfit);
     packet.AddTag("PROFITRT", totals.estimatedAssets == 0
                                   ? std::u16string(u"0.00")

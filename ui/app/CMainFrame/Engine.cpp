@@ -58,7 +58,7 @@ void CMainFrame::StartAttach()
             AppMessageBox(u"API 연결을 확인해 주세요", ovp::MB_OK);
         } else {
             link.StartThread();  // never a second dispatch thread
-            ov::Packet hello(ov::link::kind::kHello);
+            ov::Packet hello(ov::kind::kHello);
             hello.AddTagInt64("OVSEQ", member);
             link.SendPacket(hello);
             app_.Trace("1001 sent to the engine");
@@ -123,7 +123,7 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
         const auto started = liveProgram_->Started(sender, cd.dwData, bytes);
         if (!started)
             return 0;
-        ov::Packet report(8005);
+        ov::Packet report(ov::kind::kLiveStarted);
         report.AddTagInt64("MBRNO", app_.memberSeq);
         report.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
         report.AddTag("STAT", u"START");
@@ -169,10 +169,10 @@ void CMainFrame::ForwardRelayText(std::u16string text)
 void CMainFrame::OnEnginePacket(std::unique_ptr<ov::Packet> packet)
 {
     switch (packet->GetGBN()) {
-    case ov::link::kind::kHoldingsForRelay:
+    case ov::kind::kHoldingsForRelay:
         SendToRelay(*packet);
         return;
-    case ov::link::kind::kOrderableQty:
+    case ov::kind::kPractice:
         view_->PushPacket(std::move(packet));
         return;
     default:
@@ -184,7 +184,7 @@ void CMainFrame::OnEngineAnswer(std::unique_ptr<ov::Packet> packet)
 {
     // Login state, events, lists, messages and order answers are handled on the link's own
     // dispatch thread; it tells the frame and the view by posting.
-    app_.Trace("engine packet " + std::to_string(packet->GetGBN()));
+    app_.Trace("engine packet " + std::to_string(ov::ToInt(packet->GetGBN())));
     app_.Link().Push(std::move(packet));
 }
 

@@ -233,7 +233,7 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
         })
         .On<msg::FrameLoginRefused>([this](ovp::WPARAM code, ovp::LPARAM) {
-            if (code != 1)
+            if (code != msg::kLoginRefused)
                 return;
             app_.Trace("relay login refused");
             AppMessageBox(u"LOGIN 실패", ovp::MB_OK);
@@ -255,7 +255,7 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
                 relay_->SendPacket(*p);
         })
         .On<msg::AttachEngine>([this](ovp::WPARAM w, ovp::LPARAM) {
-            if (w == 5)
+            if (w == msg::kAttachSoon)
                 SetTimer(kAttachEngine, 500);
         })
         .On<msg::CloseApp>([this](ovp::WPARAM, ovp::LPARAM) {

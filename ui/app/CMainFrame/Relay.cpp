@@ -64,8 +64,8 @@ void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
 {
     if (!packet)
         return;
-    const int kind = packet->GetGBN();
-    if (kind == 8004) {
+    const ov::PacketKind kind = packet->GetGBN();
+    if (kind == ov::kind::kLiveRequest) {
         // Its consent box must not run inside the socket's read handler.
         ovp::Post<msg::FrameLiveRequest>(handle(), 0, std::move(packet));
         return;
@@ -75,13 +75,13 @@ void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
 
 void CMainFrame::DeliverRelayPacket(std::unique_ptr<ov::Packet> packet)
 {
-    const int kind = packet->GetGBN();
+    const ov::PacketKind kind = packet->GetGBN();
     dispatch_->SetRunning(app_.liveRunning);
     delivering_ = kind;
     dispatch_->Deliver(std::move(packet));
-    if (kind == 8004 || kind == 8007)
+    if (kind == ov::kind::kLiveRequest || kind == ov::kind::kLiveConsent)
         SyncLiveState();
-    delivering_ = 0;
+    delivering_ = {};
 }
 
 void CMainFrame::SyncLiveState()
@@ -89,7 +89,7 @@ void CMainFrame::SyncLiveState()
     const RelayDispatch::LiveState& live = dispatch_->State();
     app_.liveRunning = live.running;
     app_.liveEventSeq = live.eventSeq;
-    if (delivering_ != 8007)
+    if (delivering_ != ov::kind::kLiveConsent)
         return;  // the consent texts change with a consent packet only
     app_.liveAgree = live.agree;
     app_.liveDisagree = live.disagree;
@@ -119,7 +119,7 @@ int CMainFrame::ShowAlarm(const ov::Packet& packet)
 
 void CMainFrame::SendStop()
 {
-    ov::Packet stop(8006);
+    ov::Packet stop(ov::kind::kLiveStopped);
     stop.AddTagInt64("MBRNO", app_.memberSeq);
     stop.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
     stop.AddTag("STAT", u"STOP");

@@ -37,7 +37,7 @@ public:
     void ToPlayer(std::unique_ptr<ov::Packet> p) override
     {
         // No replay player is open in this program yet (PlayerExists is false).
-        app_.Trace("replay packet " + std::to_string(p->GetGBN()) + " dropped");
+        app_.Trace("replay packet " + std::to_string(ov::ToInt(p->GetGBN())) + " dropped");
     }
     bool ViewExists() const override { return frame_.view_ != nullptr; }
     bool PlayerExists() const override { return false; }

@@ -16,6 +16,7 @@
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowNames.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -71,8 +72,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         SetTimer(kBalanceRefresh, 300000);
         return;
     case kBalanceRefresh: {
-        ov::Packet query(ov::link::kind::kQuery);
-        query.AddTagInt64("IDX", 101);
+        ov::Packet query(ov::kind::kQuery);
+        query.AddTagInt64("IDX", ov::lists::kBalance);
         query.AddTagInt64("CALL", 1);
         app_.Link().SendPacket(query);
         return;
@@ -83,7 +84,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         return;
     case kLiveSupervision:
         if (app_.liveAgree == u"N")
-            SendToRelay(ov::Packet(8007));
+            SendToRelay(ov::Packet(ov::kind::kLiveConsent));
         // With the consent given and the broadcast program gone, it is started again, not
         // broadcasting.
         if (app_.liveAgree == u"Y" && !liveProgram_->IsRunning()) {

@@ -46,7 +46,7 @@ inline COV2App* StartApp(const std::filesystem::path& folder, std::function<void
 // The stock master as the relay server sends it (3002, encoded): one "<PKT>...</PKT>" a line.
 inline void LoadMaster(COV2App& app, const std::string& lines)
 {
-    ov::Packet list(3002);
+    ov::Packet list(ov::kind::kStockMaster);
     list.AddTag("DATA", ovp::Utf8ToUtf16(ovdec::Encode(lines)));
     app.Hub().ProcessPacket(list);
 }

@@ -332,16 +332,16 @@ TEST(ViewQueue, KeepsTheLastQuoteOfAStockInItsPlaceAndIsBounded)
     for (const auto& want : expected) {
         auto p = q.Pop();
         ASSERT_TRUE(p);
-        const std::u16string got = p->GetGBN() == 2002
+        const std::u16string got = p->GetGBN() == ov::kind::kQuote
                                        ? p->GetTag("STKCD") + u" " + p->GetTag("RES") + u" " + p->GetTag("DATA")
-                                       : ovp::Utf8ToUtf16(std::to_string(p->GetGBN()));
+                                       : ovp::Utf8ToUtf16(std::to_string(ov::ToInt(p->GetGBN())));
         EXPECT_EQ(got, want);
     }
     EXPECT_TRUE(q.Empty());
     // Once taken, a stock's next quote waits again behind what came before it.
     q.Push(std::make_unique<ov::Packet>(P(u"<PKT><GBN>3011</GBN></PKT>")));
     q.Push(Quote(u"005930", 7));
-    EXPECT_EQ(q.Pop()->GetGBN(), 3011);
+    EXPECT_EQ(q.Pop()->GetGBN(), ov::kind::kChartData);
     EXPECT_EQ(q.Pop()->GetTag("STKCD"), u"005930");
 
     // A flood of distinct codes stops at the cap; what is past it is dropped and counted.

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
+#include "common/config/ConfigFile.h"
 #include "common/packet/Packet.h"
-#include "engine/app/ConfigFile.h"
 #include "platform/shell/DialogService.h"
 #include "platform/testing/ScriptedDialogService.h"
 #include "platform/text/TextFile.h"
@@ -57,9 +57,9 @@ TEST(AppNotices, FileTroublesAtStartUpAreToldOnce)
          [](const fs::path& folder) {
              // Settings of an older version at the size limit: the migration makes them larger.
              std::string text = "<PKT><HOLD>1</HOLD><B></B></PKT>";
-             text.insert(text.find("</B>"), std::string(ove::ConfigFile::kMaxText - text.size(), 'b'));
-             ove::ConfigFile file(folder / "config.dat", ove::ConfigFile::BuildKey("OrbanV", 1234));
-             ASSERT_EQ(file.Save(ov::EnginePacket(text), nullptr).result, ove::ConfigFile::SaveResult::Saved);
+             text.insert(text.find("</B>"), std::string(ov::ConfigFile::kMaxText - text.size(), 'b'));
+             ov::ConfigFile file(folder / "config.dat", ov::ConfigFile::BuildKey("OrbanV", 1234));
+             ASSERT_EQ(file.Save(ov::EnginePacket(text), nullptr).result, ov::ConfigFile::SaveResult::Saved);
          },
          QStringLiteral("환경파일을 저장할수 없습니다.")},
         {"sch.dat too large to read",

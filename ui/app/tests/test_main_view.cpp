@@ -98,7 +98,7 @@ protected:
         // The stock master: two stocks, as the relay server sends it (encoded).
         const std::string master = "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n"
                                    "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME></PKT>\n";
-        ov::Packet list(3002);
+        ov::Packet list(ov::kind::kStockMaster);
         list.AddTag("DATA", ovp::Utf8ToUtf16(ovdec::Encode(master)));
         app->Hub().ProcessPacket(list);
         // The frame wires the log strip when it connects; these tests need it at once.
@@ -192,7 +192,7 @@ TEST_F(MainView, ChartDataGoesToTheChartItsIdNames)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " CHART_ID " << c.chartId);
         const long chart = r.chart, balance = r.balanceCharts, pop = r.popouts;
-        ov::Packet p(c.kind);
+        ov::Packet p(ov::PacketKind{c.kind});
         p.AddTagInt64("CHART_ID", c.chartId);
         view.ProcessPacket(p);
         EXPECT_EQ(r.chart - chart, c.chart);
@@ -216,7 +216,7 @@ TEST_F(MainView, NotificationsAreLoggedWithTheirTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        auto notice = std::make_unique<ov::Packet>(2132);
+        auto notice = std::make_unique<ov::Packet>(ov::kind::kPlain);
         notice->AddTag("SHCODE", u"005930");
         notice->AddTagInt64("IDX", c.idx);
         notice->AddTagInt64("ORDGB", c.ordgb);
@@ -227,7 +227,7 @@ TEST_F(MainView, NotificationsAreLoggedWithTheirTexts)
         EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine() == want; }, 5s)) << LastLine().toStdString();
     }
     // A stock outside the master logs nothing.
-    auto unknown = std::make_unique<ov::Packet>(2132);
+    auto unknown = std::make_unique<ov::Packet>(ov::kind::kPlain);
     unknown->AddTag("SHCODE", u"999999");
     unknown->AddTagInt64("IDX", 1);
     ovp::Post<msg::Notify>(View().handle(), 0, std::move(unknown));
@@ -409,7 +409,7 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
     // The frame's first timer starts the link's dispatch thread.
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return link.Running(); }));
     auto holdings = [&](std::u16string amounts) {
-        auto answer = std::make_unique<ov::Packet>(1003);
+        auto answer = std::make_unique<ov::Packet>(ov::kind::kQuery);
         answer->AddTagInt64("IDX", 101);
         answer->AddTag("DATA", BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
                                    BalanceLine(u"000660", 20261215, 500000, 5, 120000) + u"\nshort");
@@ -428,7 +428,7 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
     EXPECT_EQ(link.GetTotals().buyable, 2000000);
     // The exit popup carries the day's profit and its rate against the estimated assets.
     ov::Packet exit = Frame().ExitPacket();
-    EXPECT_EQ(exit.GetGBN(), 0);
+    EXPECT_EQ(exit.GetGBN(), ov::kind::kPlain);
     EXPECT_EQ(exit.GetTagInt64("PROFIT", 0), -12345);
     EXPECT_EQ(exit.GetTag("PROFITRT"), u"-0.25");
     EXPECT_EQ(exit.GetTagInt64("WW", 0), 520);
@@ -449,7 +449,7 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
     EXPECT_EQ(Frame().ExitPacket().GetTagInt64("PROFIT", 0), 700);
 
     // The login state is the link's: logged in without the certificate logs the connection line.
-    auto login = std::make_unique<ov::Packet>(1001);
+    auto login = std::make_unique<ov::Packet>(ov::kind::kHello);
     login->AddTagInt64("IsLogin", 1);
     login->AddTagInt64("CERT", 0);
     Frame().OnEnginePacket(std::move(login));
@@ -497,12 +497,12 @@ TEST_F(MainView, TheEnginesLoginChoosesTheDefaultStockForTheOrderEntry)
     ASSERT_EQ(Entry(view).Code(), u"");  // nothing chose a stock yet
     const auto recent = app->Hub().Recent();
     const std::u16string expected = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
-    ovp::Post<msg::ViewPacket>(view.handle(), 1001, 0);
+    ovp::Post<msg::ViewPacket>(view.handle(), msg::kViewEngineReady, 0);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == expected; }));
     // Already holding a stock, the entry keeps it at the next login.
     Choose(view, *app, u"000660");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"000660"; }));
-    ovp::Post<msg::ViewPacket>(view.handle(), 1001, 0);
+    ovp::Post<msg::ViewPacket>(view.handle(), msg::kViewEngineReady, 0);
     ovp::test::ServeUntil([] { return false; }, 200ms);
     EXPECT_EQ(Entry(view).Code(), u"000660");
     // The chosen stocks went to the recent list, the newest last.
@@ -553,7 +553,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return link.Running(); }));
     const auto& routed = view.RoutedCounts();
     auto balances = [&](std::u16string lines) {
-        auto answer = std::make_unique<ov::Packet>(1003);
+        auto answer = std::make_unique<ov::Packet>(ov::kind::kQuery);
         answer->AddTagInt64("IDX", 101);
         answer->AddTag("DATA", lines);
         const long before = routed.listChanges;

@@ -82,7 +82,7 @@ TEST_F(Seams, ARunnersAnswerAndWhatItWroteReachTheCaller)
 {
     WindowSeams& seams = app->Seams();
     // A popup not built yet answers 0 and leaves the packet alone.
-    ov::Packet untouched(1006);
+    ov::Packet untouched(ov::kind::kOrderCommand);
     EXPECT_EQ(seams.Run(PopupKind::Strategy, untouched, &View()), 0);
     EXPECT_EQ(untouched.GetTag("VV"), u"");
 
@@ -90,7 +90,7 @@ TEST_F(Seams, ARunnersAnswerAndWhatItWroteReachTheCaller)
     seams.SetRunner(PopupKind::PricePicker, picker.Runner());
     for (int answer : {1, 2}) {
         picker.answer = answer;
-        ov::Packet request(0);
+        ov::Packet request(ov::kind::kPlain);
         request.AddTag("TIT", u"알람가선택");
         EXPECT_EQ(seams.Run(PopupKind::PricePicker, request, &View()), answer);
         EXPECT_EQ(request.GetTag("VV"), u"71500");

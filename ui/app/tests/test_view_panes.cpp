@@ -122,11 +122,11 @@ TEST_F(ViewPanes, TheRecentListsChangeRebuildsTheStockButtons)
 TEST_F(ViewPanes, ACategoryNamedToTheViewIsChosenInTheMenu)
 {
     auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
-    ovp::Post<msg::ViewPacket>(View().handle(), 3014, 3020);
+    ovp::Post<msg::ViewPacket>(View().handle(), msg::kViewShowCategory, ov::category::kClosePrices);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3020); }));
     EXPECT_FALSE(menu.IsChecked(3007));
     EXPECT_EQ(app->Hub().Category(), 3020);
-    ovp::Post<msg::ViewPacket>(View().handle(), 3014, 3004);
+    ovp::Post<msg::ViewPacket>(View().handle(), msg::kViewShowCategory, ov::category::kSurge);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }));
     EXPECT_FALSE(menu.IsChecked(3020));
     EXPECT_EQ(app->Hub().Category(), 3004);
@@ -158,7 +158,7 @@ TEST_F(ViewPanes, AnAlarmChangeAsksForTheAlarmCategoryOrSwitchesToIt)
 {
     CDataHub& hub = app->Hub();
     auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
-    ov::Packet registration(3010);
+    ov::Packet registration(ov::kind::kAlarmPrice);
     registration.AddTag("SHCODE", u"005930");
     hub.FillAlarmRequest(registration);  // the hub keeps an empty record for the code
     const auto answer = [&](int seq, int price) {

@@ -19,7 +19,7 @@ public:
     {
         if (code != u"005930")
             return nullptr;
-        auto p = std::make_shared<ov::Packet>(0);
+        auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
         p->AddTag("SHCODE", u"005930");
         p->AddTag("HNAME", u"삼성전자");
         p->AddTag("MARKET", u"1");

@@ -59,7 +59,7 @@ TEST(ChartLadder, OneRuleForTheChartAndTheBackTest)
 
 TEST(ChartLadder, SettingsFromTheConfigurationPacket)
 {
-    ov::Packet config(0);
+    ov::Packet config(ov::kind::kPlain);
     config.AddTag("TR_LIMIT", u"2");
     config.AddTag("TR_MULTI", u"1");
     config.AddTag("TR_TARGET2", u"4.0");

@@ -43,7 +43,7 @@ public:
         if (i < 0)
             return nullptr;
         const MarketStock& s = model_.Stocks()[std::size_t(i)];
-        auto p = std::make_shared<ov::Packet>(0);
+        auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
         p->AddTag("SHCODE", std::u16string(code));
         p->AddTag("HNAME", ovp::Utf8ToUtf16(s.name));
         p->AddTagInt64("MARKET", s.market);
@@ -101,7 +101,7 @@ protected:
         std::thread worker([&] {
             for (std::size_t i = from; i < ps.size(); ++i) {
                 const ov::Packet p(ovp::Utf8ToUtf16(ps[i]));
-                if (p.GetGBN() == 2002 && p.GetTag("RES") == u"CPRC" && p.GetTag("STKCD") == u"005930")
+                if (p.GetGBN() == ov::kind::kQuote && p.GetTag("RES") == u"CPRC" && p.GetTag("STKCD") == u"005930")
                     asks += !slot.ApplyQuote(chartId, p);
             }
         });

@@ -263,7 +263,7 @@ TEST(ChartScreens, EachKindFromFixtureData)
             if (hh >= 15 && mm >= 30)
                 break;
         }
-        ov::Packet reply(3015);
+        ov::Packet reply(ov::kind::kMiniChart);
         reply.AddTag("DATA", data);
         mini->OnPxrPacket(reply);
         ASSERT_GT(mini->Samples().size(), 10u);

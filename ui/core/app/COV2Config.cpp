@@ -1,14 +1,14 @@
 #include "ui/core/app/COV2Config.h"
 
-#include "engine/app/ConfigFile.h"
+#include "common/config/ConfigFile.h"
 #include "platform/text/Codepage.h"
 
 namespace ovui {
 
 COV2Config::COV2Config(const std::filesystem::path& programFolder, int memberSeq)
-    : file_(std::make_unique<ove::ConfigFile>(
+    : file_(std::make_unique<ov::ConfigFile>(
           programFolder / "config.dat",
-          ove::ConfigFile::BuildKey(ove::ConfigFile::KeyPrefixSetting(programFolder), memberSeq)))
+          ov::ConfigFile::BuildKey(ov::ConfigFile::KeyPrefixSetting(programFolder), memberSeq)))
 {}
 
 COV2Config::~COV2Config() = default;
@@ -18,12 +18,12 @@ COV2Config::LoadResult COV2Config::LoadConfig()
     ov::EnginePacket image;
     lastSave_.reset();
     switch (file_->Load(image, nullptr)) {
-    case ove::ConfigFile::LoadResult::Missing:
+    case ov::ConfigFile::LoadResult::Missing:
         settings_.SetText(u"<PKT></PKT>");
         return LoadResult::Missing;
-    case ove::ConfigFile::LoadResult::Ignored:
+    case ov::ConfigFile::LoadResult::Ignored:
         return LoadResult::Ignored;
-    case ove::ConfigFile::LoadResult::Loaded:
+    case ov::ConfigFile::LoadResult::Loaded:
         break;
     }
     settings_.SetText(ovp::Cp949ToUtf16(image.GetText()));
@@ -45,13 +45,13 @@ COV2Config::SaveResult COV2Config::SaveConfig()
     const ov::EnginePacket image(ovp::Utf16ToCp949(settings_.GetText()));
     lastSave_ = SaveResult::WriteFailed;
     switch (file_->Save(image, nullptr).result) {
-    case ove::ConfigFile::SaveResult::Saved:
+    case ov::ConfigFile::SaveResult::Saved:
         lastSave_ = SaveResult::Saved;
         break;
-    case ove::ConfigFile::SaveResult::TooLarge:
+    case ov::ConfigFile::SaveResult::TooLarge:
         lastSave_ = SaveResult::TooLarge;
         break;
-    case ove::ConfigFile::SaveResult::WriteFailed:
+    case ov::ConfigFile::SaveResult::WriteFailed:
         break;
     }
     return *lastSave_;

@@ -10,7 +10,7 @@
 
 #include "common/packet/Packet.h"
 
-namespace ove {
+namespace ov {
 class ConfigFile;
 }
 
@@ -37,8 +37,8 @@ public:
     std::optional<SaveResult> LastSave() const { return lastSave_; }
 
 private:
-    std::unique_ptr<ove::ConfigFile> file_;
-    ov::Packet settings_{0};
+    std::unique_ptr<ov::ConfigFile> file_;
+    ov::Packet settings_{ov::kind::kPlain};
     std::optional<SaveResult> lastSave_;
 };
 

@@ -177,7 +177,7 @@ void CDataHub::AddRecentStock(const ov::Packet& stock)
             }
         }
         if (!found) {
-            auto p = std::make_shared<ov::Packet>(0);
+            auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
             for (const char* tag : {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "ET_SJKRATE"})
                 p->AddTag(tag, stock.GetTag(tag));
             recent_.push_back(std::move(p));

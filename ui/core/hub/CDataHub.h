@@ -209,7 +209,7 @@ private:
 
     std::mutex packetMutex_;  // one packet handled at a time; before data_
     mutable std::shared_mutex data_;
-    int category_ = 3007;
+    int category_ = ov::category::kCurrent;
     int viewMode_ = 0;
     std::u16string lastTime_;
     std::u16string historyTime_;

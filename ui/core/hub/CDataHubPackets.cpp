@@ -43,29 +43,16 @@ std::vector<std::u16string> Lines(std::u16string_view text)
     return out;
 }
 
-// A tag's value in a packet's text as Packet::GetTag reads it with no default (from the first
-// opening mark to the first closing mark; empty when either is missing or the closing one stands
-// first), as a view: a master reads two tags of every one of its many lines.
-std::u16string_view TagView(std::u16string_view text, std::u16string_view open, std::u16string_view close)
-{
-    const auto at = text.find(open);
-    if (at == std::u16string_view::npos)
-        return {};
-    const auto start = at + open.size();
-    const auto end = text.find(close);
-    if (end == std::u16string_view::npos || end < start)
-        return {};
-    return text.substr(start, end - start);
-}
-
+// A stock packet's code and name as views into its text: a master reads two tags of every one of
+// its many lines.
 std::u16string_view CodeOf(const ov::Packet& stock)
 {
-    return TagView(stock.GetText(), u"<SHCODE>", u"</SHCODE>");
+    return stock.GetTagView("SHCODE");
 }
 
 std::u16string_view NameOf(const ov::Packet& stock)
 {
-    return TagView(stock.GetText(), u"<HNAME>", u"</HNAME>");
+    return stock.GetTagView("HNAME");
 }
 
 // A line's fields; one leading '|' is skipped.
@@ -90,15 +77,15 @@ std::string NameKey(std::u16string_view name)
 bool IsCategory(int kind)
 {
     switch (kind) {
-    case 3004:
-    case 3005:
-    case 3006:
-    case 3007:
-    case 3008:
-    case 3009:
-    case 3010:
-    case 3016:
-    case 3020:
+    case ov::category::kSurge:
+    case ov::category::kBox:
+    case ov::category::kMaterial:
+    case ov::category::kCurrent:
+    case ov::category::kNewListing:
+    case ov::category::kFavorites:
+    case ov::category::kAlarms:
+    case ov::category::kPastTime:
+    case ov::category::kClosePrices:
         return true;
     default:
         return false;
@@ -116,28 +103,28 @@ std::shared_ptr<const ov::Packet> CDataHub::HeldView::FindStock(std::u16string_v
 void CDataHub::ProcessPacket(const ov::Packet& p)
 {
     std::lock_guard handling(packetMutex_);
-    const int kind = p.GetGBN();
-    if (kind == 1)
+    const ov::PacketKind kind = p.GetGBN();
+    if (kind == ov::kind::kRelayLogin)
         OnLogin(p);
-    else if (kind == 3014)
+    else if (kind == ov::kind::kCategoryRequest)
         OnListEnd(p);
-    else if (kind == 3002)
+    else if (kind == ov::kind::kStockMaster)
         OnStockMaster(p);
-    else if (IsCategory(kind)) {
-        OnCategoryRecord(p, kind);
-        if (kind == 3009)
+    else if (IsCategory(ov::ToInt(kind))) {
+        OnCategoryRecord(p, ov::ToInt(kind));
+        if (kind == ov::kind::kWatchGroup)
             OnFavoriteUpdate(p);
-        else if (kind == 3010)
+        else if (kind == ov::kind::kAlarmPrice)
             OnAlarmUpdate(p);
-    } else if (kind == 3012)
+    } else if (kind == ov::kind::kTradingDates)
         OnDates(p);
-    else if (kind == 999)
+    else if (kind == ov::kind::kServerTime)
         OnServerEvent(p);
-    else if (kind == 2002)
+    else if (kind == ov::kind::kQuote)
         OnRealTime(p);
-    else if (kind == 3023)
+    else if (kind == ov::kind::kWatchGroups)
         OnFavoriteGroups(p);
-    else if (kind == 3024)
+    else if (kind == ov::kind::kCategoryRefresh)
         OnRefresh(p);
 }
 
@@ -167,7 +154,7 @@ void CDataHub::OnLogin(const ov::Packet& p)
             favorites_.clear();
         for (const auto& line : Lines(mys)) {
             const auto f = Fields(line);
-            ov::Packet g(3009);
+            ov::Packet g(ov::kind::kWatchGroup);
             g.AddTag("SEQ", f.Text(0));
             g.AddTagInt64("SRT", f.Int(1));
             g.AddTag("GRP", f.Text(2));
@@ -190,7 +177,7 @@ void CDataHub::OnLogin(const ov::Packet& p)
             closePrices_.clear();
         for (const auto& line : Lines(jonga == u"\x01" ? u"" : jonga)) {
             const auto f = Fields(line);
-            ov::Packet c(3020);
+            ov::Packet c(ov::kind::kClosePriceList);
             c.AddTag("SHCODE", f.Text(0));
             c.AddTagInt64("SRT", f.Int(1));
             c.AddTag("DT", f.Text(2));
@@ -369,7 +356,7 @@ void CDataHub::OnCategoryRecord(const ov::Packet& p, int kind)
     }
     auto& rec = *it->second;
     rec.order = arrival_++;
-    if (kind == 3010)
+    if (kind == ov::category::kAlarms)
         if (auto a = alarmPrices_.find(code); a != alarmPrices_.end()) {
             rec.prc = a->second->prc;
             rec.prc1 = a->second->prc1;
@@ -387,7 +374,7 @@ void CDataHub::OnFavoriteUpdate(const ov::Packet& p)
     bool shown;
     {
         std::unique_lock l(data_);
-        shown = category_ == 3009;
+        shown = category_ == ov::category::kFavorites;
         // The group the update names; a new group (SEQ 0 here) goes to the first group not yet
         // numbered, never to every one of them.
         for (auto& g : favorites_) {
@@ -427,7 +414,7 @@ void CDataHub::OnAlarmUpdate(const ov::Packet& p)
         if (a == alarmPrices_.end())
             return;
         a->second->Update(p);
-        shown = category_ == 3010;
+        shown = category_ == ov::category::kAlarms;
         if (shown) {
             auto r = records_.find(code);
             if (r == records_.end())
@@ -461,14 +448,14 @@ void CDataHub::OnListEnd(const ov::Packet& p)
 
 void CDataHub::OnFavoriteGroups(const ov::Packet& p)
 {
-    if (p.GetTagInt64("IDX", 0) != 3009)
+    if (p.GetTagInt64("IDX", 0) != ov::category::kFavorites)
         return;
     {
         std::unique_lock l(data_);
         favorites_.clear();
         for (const auto& line : Lines(p.GetTag("DATA"))) {
             const auto f = Fields(line);
-            ov::Packet g(3009);
+            ov::Packet g(ov::kind::kWatchGroup);
             g.AddTagInt64("SRT", f.Int(0));
             g.AddTag("SEQ", f.Text(1));
             g.AddTag("GRP", f.Text(2));

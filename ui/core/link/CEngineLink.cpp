@@ -237,7 +237,7 @@ int CEngineLink::LaunchLocked(int restart)
 
 void CEngineLink::ReportDropped(const ov::Packet& packet)
 {
-    if (packet.GetGBN() == 1006)
+    if (packet.GetGBN() == ov::kind::kOrderCommand)
         host_.OrderNotSent(packet);
 }
 
@@ -295,7 +295,7 @@ void CEngineLink::RestartLostEngine(const ov::Packet* dropped)
         return;
     }
     launch.unlock();
-    ov::Packet login(1001);
+    ov::Packet login(ov::kind::kHello);
     login.AddTagInt64("OVSEQ", settings_.memberSeq);
     SendPacket(login);
     reportDropped();

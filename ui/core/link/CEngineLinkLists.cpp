@@ -1,6 +1,7 @@
 // The engine link's record lists: the lists the engine's answers replace, the account totals, and
 // the reads the windows make (always copies, taken under the list lock, so a list replaced on the
 // dispatch thread never pulls a record from under a window).
+#include "common/packet/PacketSubCodes.h"
 #include "ui/core/link/CEngineLink.h"
 
 namespace ovui {
@@ -75,8 +76,8 @@ void CEngineLink::SendQlmCodes()
         for (const auto& r : qlmRecords_)
             codes += r.code + u"|";
     }
-    ov::Packet p(1007);
-    p.AddTagInt64("IDX", 4);
+    ov::Packet p(ov::kind::kPractice);
+    p.AddTagInt64("IDX", ov::practice::kList);
     p.AddTag("P_SHCODES", codes);
     SendPacket(p);
 }

@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
@@ -70,7 +71,7 @@ void CEngineLink::Log(int level, const std::u16string& text)
 
 void CEngineLink::Send1003(int idx, int call)
 {
-    ov::Packet p(1003);
+    ov::Packet p(ov::kind::kQuery);
     p.AddTagInt64("IDX", idx);
     if (call >= 0)
         p.AddTagInt64("CALL", call);
@@ -92,28 +93,28 @@ void CEngineLink::ProcessPacket(const ov::Packet& p)
 {
     std::lock_guard handling(handling_);
     switch (p.GetGBN()) {
-    case 1001:
+    case ov::kind::kHello:
         OnLoginState(p);
         break;
-    case 1002:
+    case ov::kind::kOrderEvent:
         OnEvent(p);
         break;
-    case 1003:
+    case ov::kind::kQuery:
         OnList(p);
         break;
-    case 1004:
+    case ov::kind::kMessage:
         OnMessage(p);
         break;
-    case 1006:
+    case ov::kind::kOrderCommand:
         OnOrderAnswer(p);
         break;
-    case 2002:
+    case ov::kind::kQuote:
         OnQuote(p);
         break;
-    case 3025:
+    case ov::kind::kBalanceQuotes:
         OnQuoteSnapshots(p);
         break;
-    case 900000:
+    case ov::kind::kKeepAlive:
         OnKeepAlive(p);
         break;
     default:
@@ -155,7 +156,7 @@ void CEngineLink::OnEvent(const ov::Packet& p)
 {
     const std::u16string res = p.GetTag("RES");
     auto notice = [&](int idx) {
-        auto n = std::make_unique<ov::Packet>(0);
+        auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
         n->AddTagInt64("IDX", idx);
         for (const char* tag : {"SHCODE", "QTY", "PRC", "ORDGB"})
             if (p.GetTag(tag, u"\x01") != u"\x01")
@@ -169,25 +170,25 @@ void CEngineLink::OnEvent(const ov::Packet& p)
         fill.Parse(line, hub_);
         if (fill.filledQty <= 0)
             return;
-        auto n = std::make_unique<ov::Packet>(0);
+        auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
         // The fill's side is the order's ORDGB byte, as in the other order events: "1" is a sell.
-        n->AddTagInt64("IDX", fill.side == u"1" ? 2 : 1);
+        n->AddTagInt64("IDX", fill.side == u"1" ? ov::alert::kSellFill : ov::alert::kBuyFill);
         n->AddTag("SHCODE", fill.code);
         n->AddTagInt64("PRC", fill.fillPrice);
         n->AddTagInt64("QTY", fill.filledQty);
         if (windows_)
             windows_->Notify(std::move(n));
     } else if (res == u"SC2") {
-        notice(3);
+        notice(ov::alert::kModified);
     } else if (res == u"SC3") {
-        notice(4);
+        notice(ov::alert::kCancelled);
         host_.Pause(100ms);
         Send1003(104);
         if (windows_)
             windows_->BalanceListClear();
         Send1003(101, 1);
     } else if (res == u"SC4") {
-        notice(9);
+        notice(ov::alert::kRejected);
     } else if (res == u"OV1") {
         OnRuleEvent(p);
     }
@@ -256,7 +257,7 @@ void CEngineLink::OnList(const ov::Packet& p)
             windows_->ListChanged(idx, balancePane, mainView);
     };
     switch (idx) {
-    case 101: {
+    case ov::lists::kBalance: {
         std::map<std::u16string, CJanData> list;
         pieces([&](std::u16string_view piece) {
             CJanData rec;
@@ -284,7 +285,7 @@ void CEngineLink::OnList(const ov::Packet& p)
         tell(true, true);
         break;
     }
-    case 102: {
+    case ov::lists::kAutoTrading: {
         std::map<std::u16string, CMMData> list;
         pieces([&](std::u16string_view piece) {
             CMMData rec;
@@ -300,29 +301,29 @@ void CEngineLink::OnList(const ov::Packet& p)
         tell(true, true);
         break;
     }
-    case 103:
-    case 104: {
+    case ov::lists::kExecuted:
+    case ov::lists::kOpenOrders: {
         std::vector<CCheData> list;
         pieces([&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub_); });
         {
             std::lock_guard l(lists_);
-            (idx == 103 ? fills_ : openOrders_).swap(list);
+            (idx == ov::lists::kExecuted ? fills_ : openOrders_).swap(list);
         }
-        tell(true, idx == 104);
+        tell(true, idx == ov::lists::kOpenOrders);
         break;
     }
-    case 105:
-    case 110: {
+    case ov::lists::kCloseTrading:
+    case ov::lists::kOrderLog: {
         std::vector<CMMData> list;
         pieces([&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub_); });
         {
             std::lock_guard l(lists_);
-            (idx == 105 ? closeStrategies_ : tradeLog_).swap(list);
+            (idx == ov::lists::kCloseTrading ? closeStrategies_ : tradeLog_).swap(list);
         }
-        tell(true, idx == 105);
+        tell(true, idx == ov::lists::kCloseTrading);
         break;
     }
-    case 112: {
+    case ov::lists::kAccountAmounts: {
         RecordFields f(Amounts(data));
         {
             std::lock_guard l(lists_);
@@ -364,8 +365,8 @@ void CEngineLink::OnMessage(const ov::Packet& p)
         return;
     }
     if (code == u"00007") {
-        auto n = std::make_unique<ov::Packet>(0);
-        n->AddTagInt64("IDX", 1004);
+        auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
+        n->AddTagInt64("IDX", ov::alert::kSystem);
         n->AddTag("R_MSG", msg);
         if (windows_)
             windows_->Notify(std::move(n));
@@ -405,7 +406,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
     };
     auto tag = [&](std::string_view t) { return p.GetTag(t); };
     switch (Int(p, "IDX")) {
-    case 1:
+    case ov::command::kBuy:
         if (Int(p, "AUTO") == 1 || Int(p, "JONGA") == 1)
             log(tag("R_MSG"));
         else
@@ -413,20 +414,20 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
                 Commas(tag("PRC")) + u" , 목표 : " + tag("TARGET") + u" , 손절 " + tag("CUT") + u", 1차매도 비중 " +
                 tag("TARGETBJ"));
         break;
-    case 2:
+    case ov::command::kSell:
         if (Int(p, "MM") == 1)
             log(tag("R_MSG"));
         else
             log(u"[매도주문] " + name + u" 를 " + tag("QTY") + u" 주 " + tag("HOCODE_NM") + u" (" + Commas(tag("PRC")) +
                 u")로 주문");
         break;
-    case 3:
+    case ov::command::kModify:
         log(u"[정정주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + Commas(tag("PRC")) + u" 정정");
         break;
-    case 4:
+    case ov::command::kCancel:
         log(u"[취소주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + Commas(tag("QTY")) + u" 주 주문취소");
         break;
-    case 5: {
+    case ov::command::kSellRule: {
         const int holdType = Int(p, "HOLDTP");
         const bool fixedHold = holdType == 4 || holdType == 8;
         if (Int(p, "PROC") == 3) {
@@ -449,7 +450,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         Send1003(101, 1);
         break;
     }
-    case 6: {
+    case ov::command::kAutoBuy: {
         const int proc = Int(p, "PROC");
         if (proc == 3)
             log(u"[자동매매 삭제] " + name + u" 의 자동매매를 삭제하였습니다.");
@@ -461,7 +462,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         Send1003(102);
         break;
     }
-    case 7:
+    case ov::command::kCloseBuy:
         if (Int(p, "PROC") == 3)
             log(u"[종가매매 삭제] " + name + u" 의 종가매매를 삭제하였습니다.");
         else
@@ -469,7 +470,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
                 u" 주 만큼 매수합니다.");
         Send1003(105);
         break;
-    case 8:
+    case ov::command::kOrderableQty:
         if (windows_)
             windows_->OrderQuantity(std::make_unique<ov::Packet>(p));
         break;

@@ -44,7 +44,7 @@ void CRelaySession::KeepAlive()
     // The transport also drops a connection that stayed open but brought nothing for a whole
     // keep-alive period: it is told and logged in again like any other loss.
     if (socket_->KeepAliveTick() == ov::RelayTransport::Tick::SendKeepAlive) {
-        socket_->SendPacket(ov::Packet(ov::link::kind::kKeepAlive));
+        socket_->SendPacket(ov::Packet(ov::kind::kKeepAlive));
         if (owner_.EngineLoggedIn() && !owner_.HubLoggedIn()) {
             owner_.ClearIncoming();
             socket_->SendPacket(RelayLoginPacket(memberSeq_));

@@ -48,7 +48,7 @@ void RelayDispatch::OnLiveRequest(const ov::Packet& p)
     live_.RestoreNotTopmost();
     state_.eventSeq = static_cast<int>(p.GetTagInt64("EVT_SEQ", 0));
     if (p.GetTagInt64("CONFIRM", 0) != 0 && !live_.AskConsent()) {
-        ov::Packet stop(8006);
+        ov::Packet stop(ov::kind::kLiveStopped);
         stop.AddTagInt64("MBRNO", memberSeq_);
         stop.AddTagInt64("EVT_SEQ", state_.eventSeq);
         stop.AddTag("STAT", u"STOP");

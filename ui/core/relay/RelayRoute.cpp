@@ -7,32 +7,32 @@ namespace ovui {
 RelayRoute RouteRelayPacket(const ov::Packet& p, bool viewExists, bool playerExists, std::u16string_view linkCodes)
 {
     RelayRoute r;
-    switch (const int kind = p.GetGBN()) {
-    case 3003:
-    case 3011:
-    case 3013:
-    case 3015:
-    case 4000:
-    case 4001:
-    case 6501:
-    case 8102:
+    switch (const ov::PacketKind kind = p.GetGBN()) {
+    case ov::kind::kStockSnapshot:
+    case ov::kind::kChartData:
+    case ov::kind::kMaterial:
+    case ov::kind::kMiniChart:
+    case ov::kind::kAnnouncement:
+    case ov::kind::kWebPage:
+    case ov::kind::kTraining:
+    case ov::kind::kChartDrawings:
         r.view = true;
         break;
-    case 3001:
-    case 3018:
+    case ov::kind::kReplayDay:
+    case ov::kind::kReplayData:
         r.player = playerExists;
         break;
-    case 3025:
-    case 900000:
+    case ov::kind::kBalanceQuotes:
+    case ov::kind::kKeepAlive:
         r.link = true;
         break;
-    case 8004:
+    case ov::kind::kLiveRequest:
         r.live = true;
         break;
-    case 8007:
+    case ov::kind::kLiveConsent:
         r.consent = true;
         break;
-    case 2002: {
+    case ov::kind::kQuote: {
         const auto res = p.GetTag("RES");
         if (res == u"JIF") {
             r.hub = true;
@@ -57,7 +57,7 @@ RelayRoute RouteRelayPacket(const ov::Packet& p, bool viewExists, bool playerExi
 
 ov::Packet RelayLoginPacket(int memberSeq)
 {
-    ov::Packet p(1);
+    ov::Packet p(ov::kind::kRelayLogin);
     p.AddTag("ID", u"");
     p.AddTagInt64("VER", 2);
     p.AddTagInt64("OVSEQ", memberSeq);

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/app/ConfigFile.h"
+#include "common/config/ConfigFile.h"
 #include "ui/core/app/COV2Args.h"
 #include "ui/core/app/COV2Config.h"
 
@@ -97,9 +97,9 @@ TEST_F(ConfigDat, KoreanPercentAndTheEnginesReader)
     cfg.Settings().SetText(u"<PKT><GBN>0</GBN><NAME>똠방각하</NAME><RATE>5%</RATE></PKT>");
     ASSERT_EQ(cfg.SaveConfig(), COV2Config::SaveResult::Saved);
     // The engine reads what the user interface wrote, in CP949.
-    ove::ConfigFile engine(folder / "config.dat", ove::ConfigFile::BuildKey("OrbanV", 1234));
+    ov::ConfigFile engine(folder / "config.dat", ov::ConfigFile::BuildKey("OrbanV", 1234));
     ov::EnginePacket seen;
-    ASSERT_EQ(engine.Load(seen, nullptr), ove::ConfigFile::LoadResult::Loaded);
+    ASSERT_EQ(engine.Load(seen, nullptr), ov::ConfigFile::LoadResult::Loaded);
     EXPECT_EQ(seen.GetTag("NAME"), "\x8C\x63\xB9\xE6\xB0\xA2\xC7\xCF");  // 똠방각하 in CP949 (똠 is 8C 63)
     EXPECT_EQ(seen.GetTag("RATE"), "5\xA3\xA5");                         // '%' as the full-width sign
     COV2Config back(folder, 1234);
@@ -114,10 +114,10 @@ TEST_F(ConfigDat, TheKeyPrefixSettingIsShared)
     cfg.Settings().SetText(u"<PKT><A>1</A></PKT>");
     ASSERT_EQ(cfg.SaveConfig(), COV2Config::SaveResult::Saved);
     ov::EnginePacket seen;
-    ove::ConfigFile withDefault(folder / "config.dat", ove::ConfigFile::BuildKey("OrbanV", 5));
-    EXPECT_EQ(withDefault.Load(seen, nullptr), ove::ConfigFile::LoadResult::Ignored);
-    ove::ConfigFile withSetting(folder / "config.dat", ove::ConfigFile::BuildKey("Other1", 5));
-    EXPECT_EQ(withSetting.Load(seen, nullptr), ove::ConfigFile::LoadResult::Loaded);
+    ov::ConfigFile withDefault(folder / "config.dat", ov::ConfigFile::BuildKey("OrbanV", 5));
+    EXPECT_EQ(withDefault.Load(seen, nullptr), ov::ConfigFile::LoadResult::Ignored);
+    ov::ConfigFile withSetting(folder / "config.dat", ov::ConfigFile::BuildKey("Other1", 5));
+    EXPECT_EQ(withSetting.Load(seen, nullptr), ov::ConfigFile::LoadResult::Loaded);
 }
 
 TEST_F(ConfigDat, FailedReadsKeepTheSettingsAndTheFile)
@@ -157,11 +157,11 @@ TEST_F(ConfigDat, OversizeTextKeepsTheOldFile)
     const std::string good = FileBytes();
     // The engine's limit: 129,535 bytes of CP949 text. One more is refused.
     const std::size_t frame = std::u16string_view(u"<PKT><B></B></PKT>").size();
-    cfg.Settings().SetText(u"<PKT><B>" + std::u16string(ove::ConfigFile::kMaxText - frame, u'b') + u"</B></PKT>");
+    cfg.Settings().SetText(u"<PKT><B>" + std::u16string(ov::ConfigFile::kMaxText - frame, u'b') + u"</B></PKT>");
     EXPECT_EQ(cfg.SaveConfig(), COV2Config::SaveResult::Saved);
-    cfg.Settings().SetText(u"<PKT><B>" + std::u16string(ove::ConfigFile::kMaxText - frame + 1, u'b') + u"</B></PKT>");
+    cfg.Settings().SetText(u"<PKT><B>" + std::u16string(ov::ConfigFile::kMaxText - frame + 1, u'b') + u"</B></PKT>");
     EXPECT_EQ(cfg.SaveConfig(), COV2Config::SaveResult::TooLarge);
-    EXPECT_EQ(FileBytes().size(), ove::ConfigFile::kMaxImage);
+    EXPECT_EQ(FileBytes().size(), ov::ConfigFile::kMaxImage);
 }
 
 TEST_F(ConfigDat, HoldMigration)

@@ -229,7 +229,7 @@ TEST_F(DataHub, AlarmRequestTable)
         {u"000009", 9500, u"<SEQ>0</SEQ><PRC>9500</PRC>"},
     };
     for (const auto& c : cases) {
-        ov::Packet req(3010);
+        ov::Packet req(ov::kind::kAlarmPrice);
         req.AddTag("SHCODE", c.code);
         req.AddTagInt64("VV", c.vv);
         hub.FillAlarmRequest(req);
@@ -430,7 +430,7 @@ TEST_F(DataHub, FilesAndRecentStocks)
         ASSERT_EQ(hub.OvaList().size(), 1u);
         EXPECT_EQ(hub.OvaList()[0].GetTag("A"), u"1％");
         for (int i = 2; i <= 31; ++i) {
-            ov::Packet s(3002);
+            ov::Packet s(ov::kind::kStockMaster);
             char code[8];
             std::snprintf(code, sizeof code, "%06d", i);
             s.AddTag("SHCODE", ovp::Utf8ToUtf16(code));
@@ -445,7 +445,7 @@ TEST_F(DataHub, FilesAndRecentStocks)
         EXPECT_EQ(recent.back()->GetText(), u"<PKT><GBN>0</GBN><SHCODE>000031</SHCODE><HNAME>종목</HNAME><MARKET></"
                                             u"MARKET><ETFGUBUN></ETFGUBUN><ET_SJKRATE></ET_SJKRATE></PKT>");
         // A code already there moves to the end unchanged.
-        ov::Packet again(0);
+        ov::Packet again(ov::kind::kPlain);
         again.AddTag("SHCODE", u"000005");
         again.AddTag("HNAME", u"바뀐이름");
         hub.AddRecentStock(again);
@@ -496,7 +496,7 @@ TEST_F(DataHub, AnUnreadableFileIsKeptAsideAndNeverWrittenOver)
             CDataHub hub(folder, windows, 20261214);
             notices = hub.TakeFileNotices();
             EXPECT_TRUE(hub.TakeFileNotices().empty());  // told once
-            ov::Packet s(3002);
+            ov::Packet s(ov::kind::kStockMaster);
             s.AddTag("SHCODE", u"005930");
             hub.AddRecentStock(s);
         }

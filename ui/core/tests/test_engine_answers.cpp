@@ -61,7 +61,7 @@ public:
     {
         std::vector<std::string> out;
         for (const auto& p : Packets()) {
-            std::string s = std::to_string(p.GetGBN()) + "/" + std::to_string(p.GetTagInt64("IDX", -1));
+            std::string s = std::to_string(ov::ToInt(p.GetGBN())) + "/" + std::to_string(p.GetTagInt64("IDX", -1));
             if (p.GetTagInt64("CALL", -1) >= 0)
                 s += "/" + std::to_string(p.GetTagInt64("CALL", -1));
             out.push_back(s);
@@ -219,7 +219,7 @@ protected:
     void LoadBalances()
     {
         link.SetShownList(101);
-        ov::Packet p(1003);
+        ov::Packet p(ov::kind::kQuery);
         p.AddTagInt64("IDX", 101);
         p.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000) + u"\n" +
                              Balance(u"005930", 20261215, 500000, 5, 0, 70000) + u"\n" +
@@ -329,7 +329,7 @@ TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
     EXPECT_EQ(link.Balances().size(), 3u);
 
     // Seven amounts: the evaluation and game money are taken too.
-    ov::Packet seven(1003);
+    ov::Packet seven(ov::kind::kQuery);
     seven.AddTagInt64("IDX", 101);
     seven.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000) + u"\n" +
                              Balance(u"005930", 0, 900000, 9, 7, 70000) + u"\n" + Balance(u"05930", 0, 1, 1, 0, 1));
@@ -345,7 +345,7 @@ TEST_F(EngineAnswers, BalanceAmountsAboveTwoToTheThirtyFirstReadWhole)
 {
     // Seven amounts, the evaluation (sixth) and the game money above what 32 bits hold.
     link.SetShownList(101);
-    ov::Packet p(1003);
+    ov::Packet p(ov::kind::kQuery);
     p.AddTagInt64("IDX", 101);
     p.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000));
     p.AddTag("DATA1", u"|3000000001|3000000002|3000000003|3000000004|3000000005|3000000006|3000000007");
@@ -372,7 +372,7 @@ TEST_F(EngineAnswers, ListAnswersTellTheWindowsTheirListChanged)
         {109, strategy, ""},
     };
     for (const auto& c : cases) {
-        ov::Packet p(1003);
+        ov::Packet p(ov::kind::kQuery);
         p.AddTagInt64("IDX", c.idx);
         p.AddTag("DATA", c.data);
         link.ProcessPacket(p);
@@ -594,7 +594,7 @@ TEST_F(EngineAnswers, DispatchThreadKeepsAtMostAThousandHandledPackets)
 {
     link.StartThread();
     for (int i = 0; i < 1100; ++i)
-        link.Push(std::make_unique<ov::Packet>(3022));
+        link.Push(std::make_unique<ov::Packet>(ov::kind::kLogLine));
     for (int i = 0; i < 500 && link.ProcessedCount() < CEngineLink::kMaxProcessed; ++i)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(50ms);
@@ -622,7 +622,7 @@ private:
         {
             if (msg == ov::link::UM_LIST_CHANGED) {
                 owner_.handled += link_.Balances().empty() ? 0 : 1;
-                ov::Packet p(1003);
+                ov::Packet p(ov::kind::kQuery);
                 p.AddTagInt64("IDX", 112);
                 link_.SendPacket(p);
                 return 0;
@@ -645,7 +645,7 @@ TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
     constexpr int kAnswers = 300;
     std::thread producer([&] {
         for (int i = 0; i < kAnswers; ++i) {
-            auto p = std::make_unique<ov::Packet>(1003);
+            auto p = std::make_unique<ov::Packet>(ov::kind::kQuery);
             p->AddTagInt64("IDX", 101);
             p->AddTag("DATA", Balance(u"005930", 0, 1000 + i, 10, 0, 70000));
             link.Push(std::move(p));
@@ -658,7 +658,7 @@ TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
     int sent = 0;
     const bool done = ovp::test::ServeUntil(
         [&] {
-            ov::Packet p(1001);
+            ov::Packet p(ov::kind::kHello);
             p.AddTagInt64("OVSEQ", 42);
             sent += link.SendPacket(p) == 1 ? 1 : 0;
             (void)link.GetTotals();

@@ -114,7 +114,7 @@ protected:
     bool RoundTrip(CEngineLink& link, UiEndpoint& ui)
     {
         const std::size_t before = ui.Pieces().size();
-        ov::Packet p(1001);
+        ov::Packet p(ov::kind::kHello);
         p.AddTagInt64("OVSEQ", 1234);
         p.AddTag("NOTE", u"똠방각하 50%");
         if (link.SendPacket(p) != 1)
@@ -210,7 +210,7 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     ASSERT_TRUE(ove::test::PumpUntil([&] { return !ovp::IsWindow(link.EngineWindow()); }, 10s));
 
     const std::size_t before = ui.Pieces().size();
-    ov::Packet order(1006);
+    ov::Packet order(ov::kind::kOrderCommand);
     order.AddTagInt64("IDX", 1);
     order.AddTag("SHCODE", u"005930");
     EXPECT_EQ(link.SendPacket(order), -1);  // the order itself is not sent again
@@ -374,10 +374,10 @@ TEST_F(EngineLink, WithoutTheEngineNothingIsSent)
     CEngineLink link(Settings(), host);
     link.SetMainWindow(ui.hwnd());
     EXPECT_EQ(link.LaunchEngine(0), -1);
-    ov::Packet order(1006);
+    ov::Packet order(ov::kind::kOrderCommand);
     order.AddTag("SHCODE", u"000660");
     EXPECT_EQ(link.SendPacket(order), -1);  // not logged in: dropped, and the user told
-    ov::Packet query(1003);
+    ov::Packet query(ov::kind::kQuery);
     EXPECT_EQ(link.SendPacket(query), -1);
     const std::vector<std::string> expected{"missing", "order not sent 000660"};
     EXPECT_EQ(host.Events(), expected);

@@ -31,7 +31,7 @@ public:
     bool ViewExists() const override { return view; }
     bool PlayerExists() const override { return player; }
     std::u16string LinkCodes() const override { return u"005930|000660|"; }
-    static std::string Kind(const ov::Packet& p) { return std::to_string(p.GetGBN()); }
+    static std::string Kind(const ov::Packet& p) { return std::to_string(ov::ToInt(p.GetGBN())); }
     std::vector<std::string> got;
     bool view = true;
     bool player = false;

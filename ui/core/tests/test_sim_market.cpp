@@ -105,7 +105,7 @@ TEST_F(MarketAtTheHub, TheMasterACategoryAndItsQuotesReachTheHub)
     // The risers of the whole market, after ten minutes of trading.
     feed->Advance(20 * 600);
     hub->ResetCategory(3004);
-    ov::Packet request(3014);
+    ov::Packet request(ov::kind::kCategoryRequest);
     request.AddTag("P_SHCODES", u"");
     request.AddTag("IDX", u"3004");
     request.AddTag("MARKET", u"0");
@@ -130,7 +130,7 @@ TEST_F(MarketAtTheHub, TheMasterACategoryAndItsQuotesReachTheHub)
     EXPECT_GT(host.quotes, 0);
 
     // The indexes asked for arrive as the market computes them.
-    ov::Packet indexes(3021);
+    ov::Packet indexes(ov::kind::kIndexSubscribe);
     indexes.AddTag("UPCODES", u"001|301");
     ASSERT_GT(session.SendPacket(indexes), 0);
     ASSERT_TRUE(Until([&] { return !hub->IndexText(u"301").empty(); }));

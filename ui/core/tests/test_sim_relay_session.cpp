@@ -81,7 +81,7 @@ TEST_F(RelaySession, LoginKeepAliveAndReconnect)
     EXPECT_EQ(host.logs.front(), "4 오르반트레이더에 로그인 합니다.");
     // The server's login answer arrives.
     ASSERT_TRUE(Until([&] { return !host.delivered.empty(); }));
-    EXPECT_EQ(ov::Packet(host.delivered.front()).GetGBN(), 1);
+    EXPECT_EQ(ov::Packet(host.delivered.front()).GetGBN(), ov::kind::kRelayLogin);
 
     // One keep-alive per 10 seconds of the clock, none before.
     clock.advance(9999ms);
@@ -92,14 +92,14 @@ TEST_F(RelaySession, LoginKeepAliveAndReconnect)
     // Its answer arrives before the next tick (a keep-alive without one ends the connection).
     ASSERT_TRUE(Until([&] {
         return std::count_if(host.delivered.begin(), host.delivered.end(),
-                             [](const auto& t) { return ov::Packet(t).GetGBN() == 900000; }) == 1;
+                             [](const auto& t) { return ov::Packet(t).GetGBN() == ov::kind::kKeepAlive; }) == 1;
     }));
     clock.advance(10s);
     ASSERT_TRUE(Until([&] { return KeepAlives(1) == 2; }));
 
     // A Korean packet leaves as its UTF-8 bytes; the full-width '％' the packet holds is '%' on
     // the wire again.
-    ov::Packet memo(3026);
+    ov::Packet memo(ov::kind::kMemo);
     memo.AddTag("SHCODE", u"005930");
     memo.AddTag("MEMO", u"똠방각하 5%");
     EXPECT_GT(session.SendPacket(memo), 0);
@@ -124,7 +124,7 @@ TEST_F(RelaySession, PushedPacketsAndTheReceiveCap)
     const auto ofKind = [&](int kind) {
         std::vector<std::u16string> out;
         for (const auto& t : host.delivered)
-            if (ov::Packet(t).GetGBN() == kind)
+            if (ov::ToInt(ov::Packet(t).GetGBN()) == kind)
                 out.push_back(t);
         return out;
     };

@@ -72,7 +72,7 @@ TEST_F(LogStrip, LinesFromEveryThreadArriveInTheirOrderWithTheirTime)
         ASSERT_EQ(msg, "스레드 " + std::to_string(t) + " 줄 " + std::to_string(next[t]));
         ++next[t];
         (void)i;
-        EXPECT_EQ(e->GetGBN(), 3022);
+        EXPECT_EQ(e->GetGBN(), ov::kind::kLogLine);
         EXPECT_EQ(e->GetTagInt64("CD", -1), 2);
     }
     const std::tm lt = clock.localTime();

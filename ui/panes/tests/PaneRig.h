@@ -94,7 +94,7 @@ protected:
     {
         socket->Connect("127.0.0.1", relay->Port());
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return socket->IsConnected(); }, 10s));
-        ov::Packet login(1);
+        ov::Packet login(ov::kind::kRelayLogin);
         login.AddTag("OVSEQ", u"1234");
         socket->SendPacket(login);
         // The login's answers end with the trading days: a test's own date list must come after them.

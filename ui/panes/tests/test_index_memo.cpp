@@ -17,7 +17,7 @@ namespace {
 
 std::u16string Jisu(const char16_t* upcode, const char16_t* data)
 {
-    ov::Packet p(2002);
+    ov::Packet p(ov::kind::kQuote);
     p.AddTag("RES", u"JISU");
     p.AddTag("UPCODE", upcode);
     p.AddTag("DATA", data);
@@ -95,7 +95,7 @@ TEST_F(IndexPane, PreviousFromTheStartShowsKosdaqAndTheQuotesComeFromOvsim)
     EXPECT_EQ(empty.pixelColor(2, 12), QColor(226, 226, 226));
 
     Connect();
-    ov::Packet subscribe(3021);
+    ov::Packet subscribe(ov::kind::kIndexSubscribe);
     subscribe.AddTag("UPCODES", u"001|301");
     socket->SendPacket(subscribe);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return !hub->IndexText(u"301").empty(); }, 10s));

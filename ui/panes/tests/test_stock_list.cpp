@@ -319,7 +319,7 @@ TEST_F(StockList, TimePickerAsksForTheCurrentListAtAPastMinute)
     auto& pane = **list;
     (*list)->resize(900, 600);
     // The trading dates as the hub keeps them from their list (3012), newest first.
-    ov::Packet dates3012(3012);
+    ov::Packet dates3012(ov::kind::kTradingDates);
     dates3012.AddTag("DATA", u"20261214\n20261211\n20261210\n");
     hub->ProcessPacket(dates3012);
     Choose(3004);

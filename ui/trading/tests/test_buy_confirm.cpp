@@ -46,7 +46,7 @@ ov::Packet Order(const char16_t* target = u"3.00", const char16_t* extra = u"")
 
 TEST(BuyConfirm, TargetAndStopFromPercentages)
 {
-    const ov::Packet settings(0);
+    const ov::Packet settings(ov::kind::kPlain);
     struct Case {
         const char16_t* target;
         const char16_t* price;
@@ -82,21 +82,21 @@ TEST(BuyConfirm, TargetAndStopFromPercentages)
 
     // Tags the order lacks fall back to the settings, then to the popup's own values.
     ov::Packet bare(u"<PKT><GBN>1006</GBN><PRC>10000</PRC><QTY>7</QTY><MARKET>1</MARKET></PKT>");
-    const ConfirmValues none = FillValues(bare, ov::Packet(0));
+    const ConfirmValues none = FillValues(bare, ov::Packet(ov::kind::kPlain));
     EXPECT_EQ(none.holdRow, 2);
     EXPECT_EQ(none.targetShare, u"50");
     EXPECT_EQ(none.splitCount, u"10");
     EXPECT_EQ(none.splitSeconds, u"30");
-    ov::Packet s(0);
+    ov::Packet s(ov::kind::kPlain);
     s.AddTag("SSEC", u"45");
     s.AddTag("TARGET", u"5");
     const ConfirmValues fromSettings = FillValues(bare, s);
     EXPECT_EQ(fromSettings.splitSeconds, u"45");
     EXPECT_EQ(fromSettings.targetPrice, u"10,500");
-    EXPECT_EQ(HoldFieldFor(bare, ov::Packet(0), 2).text, u"-3.00");
-    EXPECT_FALSE(HoldFieldFor(bare, ov::Packet(0), 0).enabled);
+    EXPECT_EQ(HoldFieldFor(bare, ov::Packet(ov::kind::kPlain), 2).text, u"-3.00");
+    EXPECT_FALSE(HoldFieldFor(bare, ov::Packet(ov::kind::kPlain), 0).enabled);
     ov::Packet fixed = Order();
-    EXPECT_EQ(HoldFieldFor(fixed, ov::Packet(0), 3).text, u"10,050");
+    EXPECT_EQ(HoldFieldFor(fixed, ov::Packet(ov::kind::kPlain), 3).text, u"10,050");
 }
 
 TEST(BuyConfirm, AcceptChecksAndWritesBack)
@@ -195,7 +195,7 @@ TEST(BuyConfirm, RunEnterConfirmsCancelAndEscSendNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.act));
-        ov::Packet settings(0);
+        ov::Packet settings(ov::kind::kPlain);
         ov::Packet order = Order();
         const ov::Packet before = order;
         std::vector<std::u16string> messages;
@@ -272,7 +272,7 @@ TEST(BuyConfirm, CreditMarketAndHeldOrdersLook)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ov::Packet settings(0);
+        ov::Packet settings(ov::kind::kPlain);
         ov::Packet order = Order();
         c.set(order);
         CPopBuyConfirm popup(settings, [](const std::u16string&) {});

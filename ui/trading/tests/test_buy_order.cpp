@@ -14,7 +14,7 @@ namespace {
 
 std::shared_ptr<const ov::Packet> Stock(int upper = 13000, int lower = 7000)
 {
-    auto p = std::make_shared<ov::Packet>(0);
+    auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
     p->AddTag("SHCODE", u"005930");
     p->AddTag("HNAME", u"삼성전자<LOANDT>20260101</LOANDT>");
     p->AddTagInt64("MARKET", 1);
@@ -26,7 +26,7 @@ std::shared_ptr<const ov::Packet> Stock(int upper = 13000, int lower = 7000)
 }
 
 struct Fixture {
-    ov::Packet settings{0};
+    ov::Packet settings{ov::kind::kPlain};
     BuyInputs in;
     BuyContext ctx;
     bool held = false;

@@ -51,7 +51,7 @@ protected:
 
 std::shared_ptr<const ov::Packet> Master(const char16_t* code, const char16_t* name, const char16_t* rate = u"")
 {
-    auto p = std::make_shared<ov::Packet>(0);
+    auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
     p->AddTag("SHCODE", code);
     p->AddTag("HNAME", name);
     p->AddTagInt64("MARKET", 1);
@@ -73,7 +73,7 @@ struct Program {
     std::vector<std::shared_ptr<const ov::Packet>> recent;
     std::vector<ov::Packet> relay, engine;
     std::vector<std::u16string> messages;
-    ov::Packet settings{0};
+    ov::Packet settings{ov::kind::kPlain};
     OrderEntryQuote quote{30000, 30050, std::nullopt};
     OrderEntryAmounts amounts{10000000, 20000000, 20261215};
     bool held = false;
@@ -129,7 +129,7 @@ struct Screen {
     void Choose(const char16_t* code)
     {
         entry->SetStock(program.master.at(code), false);
-        ov::Packet answer(3003);
+        ov::Packet answer(ov::kind::kStockSnapshot);
         answer.AddTag("SHCODE", code);
         std::thread worker([&] { entry->RefreshPanels(answer); });
         worker.join();
@@ -142,7 +142,7 @@ TEST(OrderEntry, StockRequestReloadAndPriceClicks)
 {
     Screen s;
     // A recent-list entry: its master record becomes current; the request names the entry's code.
-    auto entryRecord = std::make_shared<ov::Packet>(0);
+    auto entryRecord = std::make_shared<ov::Packet>(ov::kind::kPlain);
     entryRecord->AddTag("SHCODE", u"005930");
     entryRecord->AddTag("HNAME", u"삼성전자");
     entryRecord->AddTagInt64("MARKET", 1);
@@ -157,7 +157,7 @@ TEST(OrderEntry, StockRequestReloadAndPriceClicks)
     EXPECT_EQ(U(s.buy().Field(COrderBuy::kName)->text()), u"삼성전자");
 
     // The relay's answer reloads the panel from the worker: the quote's price, WON / price shares.
-    ov::Packet answer(3003);
+    ov::Packet answer(ov::kind::kStockSnapshot);
     answer.AddTag("SHCODE", u"005930");
     std::thread worker([&] { s.entry->RefreshPanels(answer); });
     worker.join();

@@ -32,7 +32,7 @@ using ovui::trading_test::U;
 
 ov::Packet Request(const std::u16string& title, int base, int upper, int lower, int current, int market, int etf)
 {
-    ov::Packet p(0);
+    ov::Packet p(ov::kind::kPlain);
     p.AddTag("TIT", title);
     p.AddTagInt64("KPRC", base);
     p.AddTagInt64("UPLMTPRICE", upper);
@@ -291,7 +291,7 @@ TEST_F(PresetFile, QuantityPickerClickEditAndSave)
     ovp::test::Offscreen<Main> main;
     main->resize(800, 600);
     std::filesystem::remove(File());
-    ov::Packet p(0);
+    ov::Packet p(ov::kind::kPlain);
     p.AddTagInt64("WW", 556);
     p.AddTagInt64("HH", 242);
     CPopJU popup(File());
@@ -356,7 +356,7 @@ TEST_F(PresetFile, QuantityPickerClickEditAndSave)
         std::int64_t value;
     };
     for (const Pick& pick : {Pick{18 + 10, u"BJ", 15}, Pick{36 + 3, u"WON", 1000000}}) {
-        ov::Packet q(0);
+        ov::Packet q(ov::kind::kPlain);
         q.AddTagInt64("WW", 556);
         q.AddTagInt64("HH", 242);
         CPopJU again(File());

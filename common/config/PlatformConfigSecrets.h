@@ -4,9 +4,9 @@
 // a secret service answers is asked once and remembered for the run. Main thread.
 #include <optional>
 
-#include "engine/app/ConfigSecrets.h"
+#include "common/config/ConfigSecrets.h"
 
-namespace ove {
+namespace ov {
 
 class PlatformConfigSecrets final : public ConfigSecrets {
 public:
@@ -22,4 +22,4 @@ private:
     std::optional<bool> available_;
 };
 
-}  // namespace ove
+}  // namespace ov

@@ -1,8 +1,8 @@
-#include "engine/app/PlatformConfigSecrets.h"
+#include "common/config/PlatformConfigSecrets.h"
 
 #include "platform/secrets/SecretStore.h"
 
-namespace ove {
+namespace ov {
 namespace {
 constexpr std::string_view kProgram = "OVE1";
 }
@@ -39,4 +39,4 @@ void PlatformConfigSecrets::Remove(std::string_view key)
     ovp::CurrentSecretStore().clear(kProgram, Name(key));
 }
 
-}  // namespace ove
+}  // namespace ov

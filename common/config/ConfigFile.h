@@ -17,7 +17,7 @@
 
 #include "common/packet/Packet.h"
 
-namespace ove {
+namespace ov {
 
 class ConfigSecrets;
 
@@ -81,4 +81,4 @@ private:
     unsigned char key_[16];
 };
 
-}  // namespace ove
+}  // namespace ov

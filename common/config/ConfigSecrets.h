@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ove {
+namespace ov {
 
 class ConfigSecrets {
 public:
@@ -18,4 +18,4 @@ public:
     virtual void Remove(std::string_view key) = 0;
 };
 
-}  // namespace ove
+}  // namespace ov

@@ -1,4 +1,4 @@
-#include "engine/app/ConfigFile.h"
+#include "common/config/ConfigFile.h"
 
 #include <openssl/evp.h>
 
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/app/ConfigSecrets.h"
+#include "common/config/ConfigSecrets.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/RegularFile.h"
@@ -21,7 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-namespace ove {
+namespace ov {
 namespace {
 
 struct CtxFree {
@@ -229,4 +229,4 @@ ConfigFile::LoadResult ConfigFile::Load(ov::EnginePacket& config, ConfigSecrets*
     return LoadResult::Loaded;
 }
 
-}  // namespace ove
+}  // namespace ov

@@ -1,0 +1,54 @@
+#pragma once
+// The sub-codes a packet carries in IDX, named by the kind that carries them. The stock-list
+// categories, which are also kinds, are in PacketKind.h.
+namespace ov {
+
+// The list kinds, one vocabulary across the programs: the IDX of kind::kQuery and its answers, the
+// balance pane's tabs, the account grids' sub-types and the wParam of UM_LIST_CHANGED.
+namespace lists {
+inline constexpr int kBalance = 101;
+inline constexpr int kAutoTrading = 102;
+inline constexpr int kExecuted = 103;
+inline constexpr int kOpenOrders = 104;
+inline constexpr int kCloseTrading = 105;
+inline constexpr int kStockChart = 106;
+inline constexpr int kOChart = 107;
+inline constexpr int kPxrChart = 108;
+inline constexpr int kHoldingChanged = 109;  // re-find the current holding, as after kBalance
+inline constexpr int kOrderLog = 110;
+inline constexpr int kAccountAmounts = 112;
+inline constexpr int kNews = 115;
+}  // namespace lists
+
+// kind::kOrderCommand: what the engine is told to do (and what its echo reports).
+namespace command {
+inline constexpr int kBuy = 1;
+inline constexpr int kSell = 2;
+inline constexpr int kModify = 3;
+inline constexpr int kCancel = 4;
+inline constexpr int kSellRule = 5;      // a holding's sell rule
+inline constexpr int kAutoBuy = 6;       // an automatic-buying registration
+inline constexpr int kCloseBuy = 7;      // a close-price-buying registration
+inline constexpr int kOrderableQty = 8;  // ask the quantity a buy may take, then place it
+}  // namespace command
+
+// kind::kPractice.
+namespace practice {
+inline constexpr int kSettings = 1;      // game money
+inline constexpr int kRegistration = 2;  // register, change or delete a stock
+inline constexpr int kTrades = 3;        // a series of trades: START, the trades, END
+inline constexpr int kList = 4;          // the registrations and their quotes
+}  // namespace practice
+
+// The notification packets the sliding popup shows.
+namespace alert {
+inline constexpr int kBuyFill = 1;
+inline constexpr int kSellFill = 2;
+inline constexpr int kModified = 3;
+inline constexpr int kCancelled = 4;
+inline constexpr int kRejected = 9;
+inline constexpr int kSystem = 1004;
+inline constexpr int kPriceAlarm = 3010;
+}  // namespace alert
+
+}  // namespace ov

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to the testing target (ovtesting, which every test links); include it from there.
-#include "platform/testing/FakeSystemInfo.h"

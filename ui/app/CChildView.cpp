@@ -1,4 +1,6 @@
 #include "ui/app/CChildView.h"
+#include "common/records/COVData.h"
+#include "ui/app/PaneSlots.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -13,7 +13,6 @@
 // open, so the feed goes on behind it and the view's queue stays bounded (ViewQueue). The GUI
 // thread never waits for the worker's lock. Panes whose own windows are not built yet stand as
 // named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
-#include <QFont>
 #include <QPixmap>
 
 #include <array>
@@ -28,11 +27,10 @@
 #include <thread>
 
 #include "common/packet/Packet.h"
-#include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
-#include "ui/app/PaneSlots.h"
+#include "ui/core/records/CJanData.h"
 #include "ui/core/slots/PopoutList.h"
 
 namespace ovp {
@@ -42,6 +40,7 @@ namespace ov {
 namespace grid {
 struct GridMessage;
 }
+class COVData;
 class CBitButton;
 class CMySplitter;
 class CRoundButton;
@@ -49,8 +48,12 @@ class CRoundButton;
 
 namespace ovui {
 
+class BalanceSlot;
+class ChartSlot;
 class COV2App;
 class CMainFrame;
+class OrderBookSlot;
+class OrderEntrySlot;
 
 class CChildView : public ovp::WidgetWindow {
 public:

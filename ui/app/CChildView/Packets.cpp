@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "common/link/PacketKinds.h"
+#include "common/records/COVData.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/PaneSlots.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"

@@ -1,5 +1,4 @@
 #include "ui/app/CChildView.h"
-#include "common/records/COVData.h"
 #include "ui/app/PaneSlots.h"
 
 #include <QMouseEvent>
@@ -215,14 +214,12 @@ void CChildView::resizeEvent(QResizeEvent*)
 
 std::shared_ptr<const CChildView::Header> CChildView::HeaderSnapshot() const
 {
-    std::lock_guard l(headerLock_);
-    return header_;
+    return current_.Header();
 }
 
 std::u16string CChildView::CurrentCode() const
 {
-    std::lock_guard l(headerLock_);
-    return currentCodeCopy_;
+    return current_.Code();
 }
 
 void CChildView::paintEvent(QPaintEvent*)

@@ -28,6 +28,7 @@
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
+#include "ui/app/CChildView/CurrentStock.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/core/records/CJanData.h"
@@ -40,7 +41,6 @@ namespace ov {
 namespace grid {
 struct GridMessage;
 }
-class COVData;
 class CBitButton;
 class CMySplitter;
 class CRoundButton;
@@ -165,12 +165,7 @@ public:
     std::atomic<int> chartPage{1};
 
     // What the band's header draws: a snapshot the worker replaces whole.
-    struct Header {
-        std::u16string code, name;
-        int price = 0, sign = 3, change = 0;
-        double rate = 0;
-        std::int64_t volume = 0, prevVolume = 0;
-    };
+    using Header = StockHeader;
     std::shared_ptr<const Header> HeaderSnapshot() const;
 
 protected:
@@ -231,7 +226,17 @@ private:
     void ShowWebPage(const ov::Packet& page);
     void OnPageCommand(std::unique_ptr<ov::Packet> command);
     // CChildView/Packets.cpp
+    struct KindHandler {
+        int kind;
+        void (CChildView::*handle)(const ov::Packet&);
+    };
+    static const KindHandler kHandlers[];
     void OnSnapshot(const ov::Packet& p);
+    void OnMaterial(const ov::Packet& p);
+    void OnBookData(const ov::Packet& p);
+    void OnWebPage(const ov::Packet& p);
+    void OnReplayData(const ov::Packet& p);
+    void OnTrainingData(const ov::Packet& p);
     void OnQuote(const ov::Packet& p);
     void OnChartData(const ov::Packet& p);
     void OnNotice(const ov::Packet& p);
@@ -274,12 +279,8 @@ private:
     bool painted_ = false;
 
     // The worker's side.
-    std::mutex viewLock_;  // the worker's state below, for one packet at a time
-    std::unique_ptr<ov::COVData> current_;
-    std::u16string currentCode_;
-    mutable std::mutex headerLock_;  // headerSnapshot_ and currentCodeCopy_
-    std::shared_ptr<const Header> header_;
-    std::u16string currentCodeCopy_;
+    std::mutex viewLock_;  // the current stock's record, for one packet at a time
+    CurrentStock current_;
     Routed routed_;
 
     // Notices and pages waiting for the one on show (GUI thread).

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "common/link/PacketKinds.h"
-#include "common/records/COVData.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
@@ -20,54 +19,60 @@
 
 namespace ovui {
 
+// The view's packets by kind; any other kind passes through untouched.
+const CChildView::KindHandler CChildView::kHandlers[] = {
+    {3003, &CChildView::OnSnapshot},       {ov::link::kind::kQuote, &CChildView::OnQuote},
+    {3011, &CChildView::OnChartData},      {8102, &CChildView::OnChartData},
+    {3013, &CChildView::OnMaterial},       {3015, &CChildView::OnBookData},
+    {4000, &CChildView::OnNotice},         {4001, &CChildView::OnWebPage},
+    {3001, &CChildView::OnReplayData},     {6501, &CChildView::OnTrainingData},
+    {1007, &CChildView::OnPracticeResult},
+};
+
 void CChildView::ProcessPacket(const ov::Packet& p)
 {
-    switch (p.GetGBN()) {
-    case 3003:
-        OnSnapshot(p);
-        return;
-    case ov::link::kind::kQuote:
-        OnQuote(p);
-        return;
-    case 3011:
-    case 8102:
-        OnChartData(p);
-        return;
-    case 3013:
-        // Material texts of other stocks are dropped.
-        if (p.GetTag("SHCODE") == CurrentCode()) {
-            ++routed_.material;
-            ovp::Post<msg::ViewMaterial>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+    const int kind = p.GetGBN();
+    for (const KindHandler& h : kHandlers)
+        if (h.kind == kind) {
+            (this->*h.handle)(p);
+            return;
         }
+}
+
+void CChildView::OnMaterial(const ov::Packet& p)
+{
+    // Material texts of other stocks are dropped.
+    if (p.GetTag("SHCODE") != CurrentCode())
         return;
-    case 3015:
-        ++routed_.orderBook;
-        if (OrderBookSlot* book = OrderBook())
-            book->OnPacket(p);
-        return;
-    case 4000:
-        OnNotice(p);
-        return;
-    case 4001:
-        // As a notice: the GUI thread shows the page; the worker goes on.
-        ++routed_.notices;
-        ovp::Post<msg::ViewWebPage>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
-        return;
-    case 3001:
-        // Replay data: the player takes a copy while it is open.
-        if (SendToWindow(player_, p))
-            ++routed_.player;
-        return;
-    case 6501:
-        // Training data: the frame takes what it needs during the call; after it closed, dropped.
-        SendToWindow(training_, p);
-        return;
-    case 1007:
-        OnPracticeResult(p);
-        return;
-    default:
-        return;  // nothing else changes here
-    }
+    ++routed_.material;
+    ovp::Post<msg::ViewMaterial>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+}
+
+void CChildView::OnBookData(const ov::Packet& p)
+{
+    ++routed_.orderBook;
+    if (OrderBookSlot* book = OrderBook())
+        book->OnPacket(p);
+}
+
+void CChildView::OnWebPage(const ov::Packet& p)
+{
+    // As a notice: the GUI thread shows the page; the worker goes on.
+    ++routed_.notices;
+    ovp::Post<msg::ViewWebPage>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+}
+
+void CChildView::OnReplayData(const ov::Packet& p)
+{
+    // The player takes a copy while it is open.
+    if (SendToWindow(player_, p))
+        ++routed_.player;
+}
+
+void CChildView::OnTrainingData(const ov::Packet& p)
+{
+    // The frame takes what it needs during the call; after it closed, the packet is dropped.
+    SendToWindow(training_, p);
 }
 
 void CChildView::OnSnapshot(const ov::Packet& p)
@@ -85,14 +90,7 @@ void CChildView::OnSnapshot(const ov::Packet& p)
         std::lock_guard l(viewLock_);
         ++routed_.orderBook;
         ++routed_.orderEntry;
-        if (!current_)
-            current_ = std::make_unique<ov::COVData>(p, app_.Hub());
-        else
-            current_->Update(p, app_.Hub());
-        current_->shcode = code;
-        if (auto name = p.GetTag("HNAME"); !name.empty())
-            current_->hname = name;
-        currentCode_ = code;
+        current_.TakeSnapshot(p, code, app_.Hub());
     }
     app_.Hub().SetCurrentCode(code);
     PublishHeader();
@@ -142,13 +140,12 @@ void CChildView::OnQuote(const ov::Packet& p)
     bool current = false;
     {
         std::lock_guard l(viewLock_);
-        current = code == currentCode_;
+        current = current_.IsCurrent(code);
         if (current) {
             ++routed_.orderBook;
             if (OrderBookSlot* book = OrderBook())
                 book->OnPacket(p);
-            if (trade && current_) {
-                current_->UpdateQuote(p, app_.Hub());
+            if (trade && current_.TakeTrade(p, app_.Hub())) {
                 if (chartPage.load() == 4)
                     ++routed_.tile;
                 else
@@ -221,28 +218,16 @@ void CChildView::OnNotice(const ov::Packet& p)
 
 void CChildView::PublishHeader()
 {
-    auto header = std::make_shared<Header>();
+    std::shared_ptr<Header> header;
     {
         std::lock_guard l(viewLock_);
-        if (!current_)
-            return;
-        header->code = current_->shcode;
-        header->name = current_->hname;
-        if (current_->quote) {
-            header->price = current_->quote->price;
-            header->sign = current_->quote->sign;
-            header->change = current_->quote->change;
-            header->rate = current_->quote->changeRate;
-            header->volume = current_->quote->volume;
-        }
+        header = current_.MakeHeader();
     }
+    if (!header)
+        return;
     if (auto stock = app_.Hub().FindStock(header->code))
         header->prevVolume = stock->GetTagInt64("JNILVOL", 0);
-    {
-        std::lock_guard l(headerLock_);
-        header_ = std::move(header);
-        currentCodeCopy_ = header_->code;
-    }
+    current_.Publish(std::move(header));
     ovp::Post<msg::ViewHeader>(handle(), 0, 0);
 }
 

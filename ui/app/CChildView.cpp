@@ -58,9 +58,7 @@ CChildView::~CChildView()
 {
     StopWorker();
     // The replay player, the training and the practice frames close with the view.
-    for (const auto& window : {std::cref(player_), std::cref(training_), std::cref(practice_)})
-        if (const ovp::Hwnd w{window.get().load()}; w && ovp::IsWindow(w))
-            ovp::PostMessage(w, ovp::WM_CLOSE, 0, 0);
+    windows_.CloseAll();
     // So do the pop-outs that follow it.
     for (const auto& popout : popouts_.TakeAll())
         if (ovp::IsWindow(popout->Window()))
@@ -155,17 +153,17 @@ BalanceSlot* CChildView::BalancePane() const
 
 void CChildView::SetReplayPlayer(ovp::Hwnd player)
 {
-    player_ = player.value;
+    windows_.Set(OpenWindows::kPlayer, player);
 }
 
 void CChildView::SetTrainingFrame(ovp::Hwnd frame)
 {
-    training_ = frame.value;
+    windows_.Set(OpenWindows::kTraining, frame);
 }
 
 void CChildView::SetPracticeFrame(ovp::Hwnd frame)
 {
-    practice_ = frame.value;
+    windows_.Set(OpenWindows::kPractice, frame);
 }
 
 QWidget* CChildView::Control(int id) const

@@ -29,6 +29,7 @@
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/CurrentStock.h"
+#include "ui/app/CChildView/OpenWindows.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/core/records/CJanData.h"
@@ -243,8 +244,6 @@ private:
     void OnPracticeResult(const ov::Packet& p);
     // Chart data for the balance pane's stock chart (5) or O chart (6).
     void RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code);
-    // Sends the packet to the replay player or the training frame while it is open.
-    bool SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p);
     void PublishHeader();
     void WorkerProc();
 
@@ -294,7 +293,7 @@ private:
     std::deque<std::unique_ptr<ov::Packet>> processed_;
     std::size_t processedTotal_ = 0;
     std::atomic<bool> run_{true};
-    std::atomic<std::uint64_t> player_{0}, training_{0}, practice_{0};  // window handles
+    OpenWindows windows_;
     std::thread worker_;
 };
 

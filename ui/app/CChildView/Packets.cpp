@@ -65,14 +65,14 @@ void CChildView::OnWebPage(const ov::Packet& p)
 void CChildView::OnReplayData(const ov::Packet& p)
 {
     // The player takes a copy while it is open.
-    if (SendToWindow(player_, p))
+    if (windows_.Send(OpenWindows::kPlayer, p))
         ++routed_.player;
 }
 
 void CChildView::OnTrainingData(const ov::Packet& p)
 {
     // The frame takes what it needs during the call; after it closed, the packet is dropped.
-    SendToWindow(training_, p);
+    windows_.Send(OpenWindows::kTraining, p);
 }
 
 void CChildView::OnSnapshot(const ov::Packet& p)
@@ -185,7 +185,7 @@ void CChildView::OnChartData(const ov::Packet& p)
     const std::u16string quote = p.GetTag("CPKT");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The replay player gets every such answer (its own charts' among them) while it is open.
-    if (SendToWindow(player_, p))
+    if (windows_.Send(OpenWindows::kPlayer, p))
         ++routed_.player;
     if ((chartId == 5 || chartId == 6) && p.GetGBN() == 3011) {
         ++routed_.balanceCharts;
@@ -194,16 +194,6 @@ void CChildView::OnChartData(const ov::Packet& p)
     }
     if (PopoutTakesChartData(p, data))
         ++routed_.popouts;
-}
-
-bool CChildView::SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p)
-{
-    const ovp::Hwnd to{window.load()};
-    if (!to || !ovp::IsWindow(to))
-        return false;
-    // No lock is held: the window's thread serves the send while this worker waits.
-    ovp::Send<msg::WindowPacket>(to, static_cast<ovp::WPARAM>(p.GetGBN()), p);
-    return true;
 }
 
 void CChildView::OnNotice(const ov::Packet& p)
@@ -291,7 +281,7 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
                 match->quote = quote;
         });
         link.SetQlmRecords(std::move(records));
-        SendToWindow(practice_, p);
+        windows_.Send(OpenWindows::kPractice, p);
         return;
     }
     default:

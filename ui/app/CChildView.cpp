@@ -1,4 +1,5 @@
 #include "ui/app/CChildView.h"
+#include "ui/app/PaneSlots.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,9 +58,7 @@ CChildView::~CChildView()
 {
     StopWorker();
     // The replay player, the training and the practice frames close with the view.
-    for (const auto& window : {std::cref(player_), std::cref(training_), std::cref(practice_)})
-        if (const ovp::Hwnd w{window.get().load()}; w && ovp::IsWindow(w))
-            ovp::PostMessage(w, ovp::WM_CLOSE, 0, 0);
+    windows_.CloseAll();
     // So do the pop-outs that follow it.
     for (const auto& popout : popouts_.TakeAll())
         if (ovp::IsWindow(popout->Window()))
@@ -117,7 +116,7 @@ ovp::Hwnd CChildView::PaneHandle(Pane pane) const
 
 bool CChildView::InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window)
 {
-    if (worker_.joinable()) {
+    if (worker_.Running()) {
         app_.Trace("a pane offered after the worker started was refused");
         return false;
     }
@@ -154,17 +153,17 @@ BalanceSlot* CChildView::BalancePane() const
 
 void CChildView::SetReplayPlayer(ovp::Hwnd player)
 {
-    player_ = player.value;
+    windows_.Set(OpenWindows::kPlayer, player);
 }
 
 void CChildView::SetTrainingFrame(ovp::Hwnd frame)
 {
-    training_ = frame.value;
+    windows_.Set(OpenWindows::kTraining, frame);
 }
 
 void CChildView::SetPracticeFrame(ovp::Hwnd frame)
 {
-    practice_ = frame.value;
+    windows_.Set(OpenWindows::kPractice, frame);
 }
 
 QWidget* CChildView::Control(int id) const
@@ -213,14 +212,12 @@ void CChildView::resizeEvent(QResizeEvent*)
 
 std::shared_ptr<const CChildView::Header> CChildView::HeaderSnapshot() const
 {
-    std::lock_guard l(headerLock_);
-    return header_;
+    return current_.Header();
 }
 
 std::u16string CChildView::CurrentCode() const
 {
-    std::lock_guard l(headerLock_);
-    return currentCodeCopy_;
+    return current_.Code();
 }
 
 void CChildView::paintEvent(QPaintEvent*)

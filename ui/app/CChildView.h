@@ -13,7 +13,6 @@
 // open, so the feed goes on behind it and the view's queue stays bounded (ViewQueue). The GUI
 // thread never waits for the worker's lock. Panes whose own windows are not built yet stand as
 // named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
-#include <QFont>
 #include <QPixmap>
 
 #include <array>
@@ -31,9 +30,11 @@
 #include "common/packet/PacketWorker.h"
 #include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
+#include "ui/app/CChildView/CurrentStock.h"
+#include "ui/app/CChildView/OpenWindows.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
-#include "ui/app/PaneSlots.h"
+#include "ui/core/records/CJanData.h"
 #include "ui/core/slots/PopoutList.h"
 
 namespace ovp {
@@ -50,8 +51,12 @@ class CRoundButton;
 
 namespace ovui {
 
+class BalanceSlot;
+class ChartSlot;
 class COV2App;
 class CMainFrame;
+class OrderBookSlot;
+class OrderEntrySlot;
 
 class CChildView : public ovp::WidgetWindow {
 public:
@@ -163,12 +168,7 @@ public:
     std::atomic<int> chartPage{1};
 
     // What the band's header draws: a snapshot the worker replaces whole.
-    struct Header {
-        std::u16string code, name;
-        int price = 0, sign = 3, change = 0;
-        double rate = 0;
-        std::int64_t volume = 0, prevVolume = 0;
-    };
+    using Header = StockHeader;
     std::shared_ptr<const Header> HeaderSnapshot() const;
 
 protected:
@@ -229,15 +229,23 @@ private:
     void ShowWebPage(const ov::Packet& page);
     void OnPageCommand(std::unique_ptr<ov::Packet> command);
     // CChildView/Packets.cpp
+    struct KindHandler {
+        ov::PacketKind kind;
+        void (CChildView::*handle)(const ov::Packet&);
+    };
+    static const KindHandler kHandlers[];
     void OnSnapshot(const ov::Packet& p);
+    void OnMaterial(const ov::Packet& p);
+    void OnBookData(const ov::Packet& p);
+    void OnWebPage(const ov::Packet& p);
+    void OnReplayData(const ov::Packet& p);
+    void OnTrainingData(const ov::Packet& p);
     void OnQuote(const ov::Packet& p);
     void OnChartData(const ov::Packet& p);
     void OnNotice(const ov::Packet& p);
     void OnPracticeResult(const ov::Packet& p);
     // Chart data for the balance pane's stock chart (5) or O chart (6).
     void RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code);
-    // Sends the packet to the replay player or the training frame while it is open.
-    bool SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p);
     void PublishHeader();
 
     void DrawStockHeader(class QPainter& p, bool background);
@@ -271,12 +279,8 @@ private:
     bool painted_ = false;
 
     // The worker's side.
-    std::mutex viewLock_;  // the worker's state below, for one packet at a time
-    std::unique_ptr<ov::COVData> current_;
-    std::u16string currentCode_;
-    mutable std::mutex headerLock_;  // headerSnapshot_ and currentCodeCopy_
-    std::shared_ptr<const Header> header_;
-    std::u16string currentCodeCopy_;
+    std::mutex viewLock_;  // the current stock's record, for one packet at a time
+    CurrentStock current_;
     Routed routed_;
 
     // Notices and pages waiting for the one on show (GUI thread).
@@ -284,7 +288,7 @@ private:
     bool boxOpen_ = false;
     std::function<void(const ov::Packet&)> pageRunner_;
 
-    std::atomic<std::uint64_t> player_{0}, training_{0}, practice_{0};  // window handles
+    OpenWindows windows_;  // the replay player, training and practice frames while open
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

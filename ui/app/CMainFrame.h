@@ -21,17 +21,22 @@
 #include <QPoint>
 #include <vector>
 
-#include "common/packet/CMyQueue.h"
-#include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/core/relay/CRelaySession.h"
-#include "ui/core/relay/RelayDispatch.h"
+
+namespace ov {
+class CMyQueue;
+template <class Ch>
+class BasicPacket;
+using Packet = BasicPacket<char16_t>;
+}  // namespace ov
 
 namespace ovui {
 
 class CChildView;
 class CLiveLink;
 class COV2App;
+class CRelaySession;
+class RelayDispatch;
 
 class CMainFrame : public ovp::WidgetWindow {
 public:
@@ -140,7 +145,7 @@ private:
     std::unique_ptr<RelayTargets> relayTargets_;
     std::unique_ptr<RelayDispatch> dispatch_;
     ov::PacketKind delivering_{};  // the kind of the relay packet being routed
-    ov::CMyQueue copyQueue_{kCopyQueueCapacity};
+    std::unique_ptr<ov::CMyQueue> copyQueue_;
     std::string relayPiece_;  // a 2144 text the engine sent in more than one piece
     std::vector<ovp::Hwnd> popups_;
     ovp::Hwnd dropdown_{};

@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "common/ui/COVVisualManager.h"
+#include "platform/dynlib/DynamicLibrary.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/ipc/InstanceLock.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/AnswerListDialogService.h"
 #include "platform/shell/DialogService.h"
@@ -22,6 +24,7 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/UiMessages.h"
+#include "ui/core/app/COV2Args.h"
 #include "ui/core/app/COV2Config.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
@@ -58,7 +61,8 @@ int ShowAppMessagePopup(QWidget* parent, const std::u16string& text, const std::
 }
 
 COV2App::COV2App(std::filesystem::path programFolder)
-    : folder_(std::move(programFolder)), seams_(std::make_unique<WindowSeams>())
+    : folder_(std::move(programFolder)), seams_(std::make_unique<WindowSeams>()),
+      decoder_(std::make_unique<ovp::DynamicLibrary>())
 {
     theApp = this;
     InstallWindowSeams(*this);
@@ -95,7 +99,7 @@ bool COV2App::TakeInstanceLock()
 {
     auto lock = ovp::InstanceLock::TryAcquire(kInstanceName);
     if (lock.held()) {
-        instance_.emplace(std::move(lock));
+        instance_ = std::make_unique<ovp::InstanceLock>(std::move(lock));
         return true;
     }
     const pid_t holder = lock.holderPid();
@@ -114,7 +118,7 @@ bool COV2App::TakeInstanceLock()
             ovp::MB_OK);
     auto again = ovp::InstanceLock::TryAcquireRepeatedly(kInstanceName, ended ? 50 : 1, 100ms);
     if (again.held()) {
-        instance_.emplace(std::move(again));
+        instance_ = std::make_unique<ovp::InstanceLock>(std::move(again));
         return true;
     }
     Trace("runs without the single-instance lock");
@@ -136,11 +140,11 @@ void COV2App::CreateFonts()
 
 bool COV2App::BindDecoder()
 {
-    if (!decoder_.open(ovp::NativeModulePath((folder_ / "OVCommDEC.dll").string()))) {
+    if (!decoder_->open(ovp::NativeModulePath((folder_ / "OVCommDEC.dll").string()))) {
         AppMessageBox(u"OVCommDEC.dll 를 찾을수 없습니다.", ovp::MB_OK);
         return false;
     }
-    decode_ = decoder_.function<const char16_t* (*)(const char16_t*)>("GB_DEC");
+    decode_ = decoder_->function<const char16_t* (*)(const char16_t*)>("GB_DEC");
     if (!decode_) {
         AppMessageBox(u"GB_DEC 함수를 찾을수 없습니다.", ovp::MB_OK);
         return false;

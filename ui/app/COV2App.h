@@ -26,15 +26,18 @@
 
 class QStyle;
 
-#include "common/packet/Packet.h"
-#include "platform/dynlib/DynamicLibrary.h"
-#include "platform/ipc/InstanceLock.h"
 #include "platform/window/Hwnd.h"
-#include "ui/core/app/COV2Args.h"
 
+namespace ov {
+template <class Ch>
+class BasicPacket;
+using Packet = BasicPacket<char16_t>;
+}  // namespace ov
 namespace ovp {
 class AnswerListDialogService;
-}
+class DynamicLibrary;
+class InstanceLock;
+}  // namespace ovp
 
 namespace ovui {
 
@@ -141,14 +144,14 @@ private:
     const std::filesystem::path folder_;
     std::unique_ptr<WindowSeams> seams_;
     std::unique_ptr<ovp::AnswerListDialogService> answers_;
-    std::optional<ovp::InstanceLock> instance_;
+    std::unique_ptr<ovp::InstanceLock> instance_;
     std::unique_ptr<COV2Config> config_;
     std::unique_ptr<AppBridge> bridge_;
     std::unique_ptr<CDataHub> dataHub_;
     std::unique_ptr<LinkHub> linkHub_;
     std::unique_ptr<CEngineLink> engineLink_;
     std::unique_ptr<CMainFrame> mainFrame_;
-    ovp::DynamicLibrary decoder_;
+    std::unique_ptr<ovp::DynamicLibrary> decoder_;
     const char16_t* (*decode_)(const char16_t*) = nullptr;
     mutable std::mutex decodeLock_;  // the decoder returns a buffer of its own
     mutable std::mutex logStripLock_;

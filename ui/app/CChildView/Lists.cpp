@@ -6,6 +6,7 @@
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/PaneSlots.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 

@@ -13,60 +13,67 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/PaneSlots.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 
 namespace ovui {
 
+// The view's packets by kind; any other kind passes through untouched.
+const CChildView::KindHandler CChildView::kHandlers[] = {
+    {ov::kind::kStockSnapshot, &CChildView::OnSnapshot}, {ov::kind::kQuote, &CChildView::OnQuote},
+    {ov::kind::kChartData, &CChildView::OnChartData},    {ov::kind::kChartDrawings, &CChildView::OnChartData},
+    {ov::kind::kMaterial, &CChildView::OnMaterial},      {ov::kind::kMiniChart, &CChildView::OnBookData},
+    {ov::kind::kAnnouncement, &CChildView::OnNotice},    {ov::kind::kWebPage, &CChildView::OnWebPage},
+    {ov::kind::kReplayDay, &CChildView::OnReplayData},   {ov::kind::kTraining, &CChildView::OnTrainingData},
+    {ov::kind::kPractice, &CChildView::OnPracticeResult},
+};
+
 void CChildView::ProcessPacket(const ov::Packet& p)
 {
-    switch (p.GetGBN()) {
-    case ov::kind::kStockSnapshot:
-        OnSnapshot(p);
-        return;
-    case ov::kind::kQuote:
-        OnQuote(p);
-        return;
-    case ov::kind::kChartData:
-    case ov::kind::kChartDrawings:
-        OnChartData(p);
-        return;
-    case ov::kind::kMaterial:
-        // Material texts of other stocks are dropped.
-        if (p.GetTag("SHCODE") == CurrentCode()) {
-            ++routed_.material;
-            ovp::Post<msg::ViewMaterial>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+    const ov::PacketKind kind = p.GetGBN();
+    for (const KindHandler& h : kHandlers)
+        if (h.kind == kind) {
+            (this->*h.handle)(p);
+            return;
         }
+}
+
+void CChildView::OnMaterial(const ov::Packet& p)
+{
+    // Material texts of other stocks are dropped.
+    if (p.GetTag("SHCODE") != CurrentCode())
         return;
-    case ov::kind::kMiniChart:
-        ++routed_.orderBook;
-        if (OrderBookSlot* book = OrderBook())
-            book->OnPacket(p);
-        return;
-    case ov::kind::kAnnouncement:
-        OnNotice(p);
-        return;
-    case ov::kind::kWebPage:
-        // As a notice: the GUI thread shows the page; the worker goes on.
-        ++routed_.notices;
-        ovp::Post<msg::ViewWebPage>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
-        return;
-    case ov::kind::kReplayDay:
-        // Replay data: the player takes a copy while it is open.
-        if (SendToWindow(player_, p))
-            ++routed_.player;
-        return;
-    case ov::kind::kTraining:
-        // Training data: the frame takes what it needs during the call; after it closed, dropped.
-        SendToWindow(training_, p);
-        return;
-    case ov::kind::kPractice:
-        OnPracticeResult(p);
-        return;
-    default:
-        return;  // nothing else changes here
-    }
+    ++routed_.material;
+    ovp::Post<msg::ViewMaterial>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+}
+
+void CChildView::OnBookData(const ov::Packet& p)
+{
+    ++routed_.orderBook;
+    if (OrderBookSlot* book = OrderBook())
+        book->OnPacket(p);
+}
+
+void CChildView::OnWebPage(const ov::Packet& p)
+{
+    // As a notice: the GUI thread shows the page; the worker goes on.
+    ++routed_.notices;
+    ovp::Post<msg::ViewWebPage>(handle(), 0, std::make_unique<ov::Packet>(p.GetText()));
+}
+
+void CChildView::OnReplayData(const ov::Packet& p)
+{
+    // The player takes a copy while it is open.
+    if (windows_.Send(OpenWindows::kPlayer, p))
+        ++routed_.player;
+}
+
+void CChildView::OnTrainingData(const ov::Packet& p)
+{
+    // The frame takes what it needs during the call; after it closed, the packet is dropped.
+    windows_.Send(OpenWindows::kTraining, p);
 }
 
 void CChildView::OnSnapshot(const ov::Packet& p)
@@ -84,14 +91,7 @@ void CChildView::OnSnapshot(const ov::Packet& p)
         std::lock_guard l(viewLock_);
         ++routed_.orderBook;
         ++routed_.orderEntry;
-        if (!current_)
-            current_ = std::make_unique<ov::COVData>(p, app_.Hub());
-        else
-            current_->Update(p, app_.Hub());
-        current_->shcode = code;
-        if (auto name = p.GetTag("HNAME"); !name.empty())
-            current_->hname = name;
-        currentCode_ = code;
+        current_.TakeSnapshot(p, code, app_.Hub());
     }
     app_.Hub().SetCurrentCode(code);
     PublishHeader();
@@ -141,13 +141,12 @@ void CChildView::OnQuote(const ov::Packet& p)
     bool current = false;
     {
         std::lock_guard l(viewLock_);
-        current = code == currentCode_;
+        current = current_.IsCurrent(code);
         if (current) {
             ++routed_.orderBook;
             if (OrderBookSlot* book = OrderBook())
                 book->OnPacket(p);
-            if (trade && current_) {
-                current_->UpdateQuote(p, app_.Hub());
+            if (trade && current_.TakeTrade(p, app_.Hub())) {
                 if (chartPage.load() == 4)
                     ++routed_.tile;
                 else
@@ -187,7 +186,7 @@ void CChildView::OnChartData(const ov::Packet& p)
     const std::u16string quote = p.GetTag("CPKT");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The replay player gets every such answer (its own charts' among them) while it is open.
-    if (SendToWindow(player_, p))
+    if (windows_.Send(OpenWindows::kPlayer, p))
         ++routed_.player;
     if ((chartId == 5 || chartId == 6) && p.GetGBN() == ov::kind::kChartData) {
         ++routed_.balanceCharts;
@@ -196,16 +195,6 @@ void CChildView::OnChartData(const ov::Packet& p)
     }
     if (PopoutTakesChartData(p, data))
         ++routed_.popouts;
-}
-
-bool CChildView::SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p)
-{
-    const ovp::Hwnd to{window.load()};
-    if (!to || !ovp::IsWindow(to))
-        return false;
-    // No lock is held: the window's thread serves the send while this worker waits.
-    ovp::Send<msg::WindowPacket>(to, static_cast<ovp::WPARAM>(p.GetGBN()), p);
-    return true;
 }
 
 void CChildView::OnNotice(const ov::Packet& p)
@@ -220,28 +209,16 @@ void CChildView::OnNotice(const ov::Packet& p)
 
 void CChildView::PublishHeader()
 {
-    auto header = std::make_shared<Header>();
+    std::shared_ptr<Header> header;
     {
         std::lock_guard l(viewLock_);
-        if (!current_)
-            return;
-        header->code = current_->shcode;
-        header->name = current_->hname;
-        if (current_->quote) {
-            header->price = current_->quote->price;
-            header->sign = current_->quote->sign;
-            header->change = current_->quote->change;
-            header->rate = current_->quote->changeRate;
-            header->volume = current_->quote->volume;
-        }
+        header = current_.MakeHeader();
     }
+    if (!header)
+        return;
     if (auto stock = app_.Hub().FindStock(header->code))
         header->prevVolume = stock->GetTagInt64("JNILVOL", 0);
-    {
-        std::lock_guard l(headerLock_);
-        header_ = std::move(header);
-        currentCodeCopy_ = header_->code;
-    }
+    current_.Publish(std::move(header));
     ovp::Post<msg::ViewHeader>(handle(), 0, 0);
 }
 
@@ -305,7 +282,7 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
                 match->quote = quote;
         });
         link.SetQlmRecords(std::move(records));
-        SendToWindow(practice_, p);
+        windows_.Send(OpenWindows::kPractice, p);
         return;
     }
     default:

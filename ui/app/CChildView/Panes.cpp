@@ -10,6 +10,7 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/OrderEntryInstall.h"
+#include "ui/app/PaneSlots.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/CJisuWnd.h"

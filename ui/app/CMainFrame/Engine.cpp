@@ -16,6 +16,8 @@
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowNames.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/CMyQueue.h"
+#include "common/packet/Packet.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -33,6 +35,8 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/live/CLiveLink.h"
+#include "ui/core/relay/CRelaySession.h"
+#include "ui/core/relay/RelayDispatch.h"
 #include "ui/core/relay/RelayRoute.h"
 #include "ui/log/CLogWnd.h"
 
@@ -154,9 +158,9 @@ void CMainFrame::OnEnginePiece(std::string_view bytes)
 {
     // A piece that would carry its packet past the capacity drops that packet, and the queue
     // skips to its end, so the tail of a lost packet is never read as one of its own.
-    if (!copyQueue_.Push(bytes.data(), bytes.size()))
+    if (!copyQueue_->Push(bytes.data(), bytes.size()))
         app_.Trace("an engine packet passed " + std::to_string(kCopyQueueCapacity) + " bytes and was dropped");
-    while (auto packet = copyQueue_.Pop())
+    while (auto packet = copyQueue_->Pop())
         OnEnginePacket(std::move(packet));
 }
 

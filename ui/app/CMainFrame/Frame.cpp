@@ -16,6 +16,8 @@
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowNames.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/CMyQueue.h"
+#include "common/packet/Packet.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -33,6 +35,8 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/live/CLiveLink.h"
+#include "ui/core/relay/CRelaySession.h"
+#include "ui/core/relay/RelayDispatch.h"
 #include "ui/core/relay/RelayRoute.h"
 #include "ui/log/CLogWnd.h"
 
@@ -49,7 +53,8 @@ CMainFrame::CMainFrame(COV2App& app)
       relayHost_(std::make_unique<RelayHost>(*this, app)),
       liveProgram_(std::make_unique<CLiveLink>(app.ProgramFolder(), app.memberSeq)),
       relayTargets_(std::make_unique<RelayTargets>(*this, app)),
-      dispatch_(std::make_unique<RelayDispatch>(*relayTargets_, *relayTargets_, *liveProgram_, app.memberSeq))
+      dispatch_(std::make_unique<RelayDispatch>(*relayTargets_, *relayTargets_, *liveProgram_, app.memberSeq)),
+      copyQueue_(std::make_unique<ov::CMyQueue>(kCopyQueueCapacity))
 {
     // The system draws no frame: the frame paints its own border and sizes itself from it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -16,6 +16,8 @@
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowNames.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/CMyQueue.h"
+#include "common/packet/Packet.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
@@ -34,6 +36,8 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/live/CLiveLink.h"
+#include "ui/core/relay/CRelaySession.h"
+#include "ui/core/relay/RelayDispatch.h"
 #include "ui/core/relay/RelayRoute.h"
 #include "ui/log/CLogWnd.h"
 

@@ -10,6 +10,8 @@
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/slots/MiniChartSlot.h"
+#include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/BookResources.h"
 
 namespace ovui {
@@ -92,7 +94,7 @@ private:
     CDataHub& hub_;
 };
 
-CHogaWnd::CHogaWnd(CDataHub& hub, QWidget* parent)
+CHogaWnd::CHogaWnd(CDataHub& hub, const WindowSeams* seams, QWidget* parent)
     : WidgetWindow({}, "CHogaWnd", parent), model_(hub), fillsHub_(std::make_unique<FillsHub>(hub)),
       shown_(model_.Snapshot()), layout_(MakeLayout(1.0, false)), font9_(ovp::MakeFont(QStringLiteral("돋움"), 9)),
       font8_(ovp::MakeFont(QStringLiteral("돋움"), 8)), fontPrice_(ovp::MakeFont(QStringLiteral("돋움"), 9, 600))
@@ -120,10 +122,14 @@ CHogaWnd::CHogaWnd(CDataHub& hub, QWidget* parent)
     tipWnd_->margin = 3;
     tipWnd_->resize(45, 15);
 
-    auto chart = std::make_unique<QWidget>();
-    chart->setAutoFillBackground(true);
-    chart->setPalette(QPalette(Qt::white));
-    SetMiniChart(std::move(chart));
+    if (seams) {
+        SetMiniChart(seams->Make(ChildKind::BookMiniChart, nullptr));
+    } else {
+        auto chart = std::make_unique<QWidget>();
+        chart->setAutoFillBackground(true);
+        chart->setPalette(QPalette(Qt::white));
+        SetMiniChart(std::move(chart));
+    }
 
     stopMark_ = BookResources().Bitmap(book_res::kStopMarker);
     holdMark_ = BookResources().Bitmap(book_res::kHoldMarker);
@@ -137,6 +143,27 @@ CHogaWnd::CHogaWnd(CDataHub& hub, QWidget* parent)
         if (!repaintPosted_.exchange(true))
             ovp::Post<BookChanged>(self, 0, 0);
     };
+    // The mini chart is a window: its calls wait for the GUI thread, in arrival order.
+    model_.sample = [this](int time, std::int64_t ask, std::int64_t bid) {
+        std::lock_guard l(chartLock_);
+        pendingSamples_.push_back({time, ask, bid});
+    };
+    model_.pxrData = [this](const ov::Packet& p) {
+        {
+            std::lock_guard l(chartLock_);
+            pendingSamples_.clear();  // the day's samples come first
+            pendingPxr_.push_back(p);
+        }
+        model_.changed();
+    };
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameMs);
+    QObject::connect(&frame_, &QTimer::timeout, this, [this] {
+        if (dirty_) {
+            TakeSnapshot();
+            frame_.start();
+        }
+    });
     resize(kDesignWidth, kDesignHeight);
     PlaceChildren();
     SetTimer(kTipTimer, 100);
@@ -145,6 +172,8 @@ CHogaWnd::CHogaWnd(CDataHub& hub, QWidget* parent)
 CHogaWnd::~CHogaWnd()
 {
     model_.changed = nullptr;
+    model_.sample = nullptr;
+    model_.pxrData = nullptr;
     delete tipWnd_;
 }
 
@@ -177,7 +206,15 @@ void CHogaWnd::resizeEvent(QResizeEvent*)
 ovp::LRESULT CHogaWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return ovp::MessageRouter(msg, wParam, lParam)
-        .On<BookChanged>([this](ovp::WPARAM, ovp::LPARAM) { TakeSnapshot(); })
+        .On<BookChanged>([this](ovp::WPARAM, ovp::LPARAM) {
+            repaintPosted_ = false;
+            if (frame_.isActive()) {
+                dirty_ = true;
+            } else {
+                TakeSnapshot();
+                frame_.start();
+            }
+        })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
                      if (id == kTipTimer && isVisible() && window()->isActiveWindow())
@@ -188,7 +225,20 @@ ovp::LRESULT CHogaWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM
 
 void CHogaWnd::TakeSnapshot()
 {
-    repaintPosted_ = false;
+    dirty_ = false;
+    std::vector<std::array<std::int64_t, 3>> samples;
+    std::vector<ov::Packet> pxr;
+    {
+        std::lock_guard l(chartLock_);
+        samples.swap(pendingSamples_);
+        pxr.swap(pendingPxr_);
+    }
+    if (auto* chart = dynamic_cast<MiniChartSlot*>(miniChart_)) {
+        for (const ov::Packet& p : pxr)
+            chart->OnPxrPacket(p);
+        for (const auto& s : samples)
+            chart->AddSample(int(s[0]), s[1], s[2]);
+    }
     auto s = model_.Snapshot();
     if (s->code != shown_->code)
         stopMarkY_ = targetMarkY_ = holdMarkY_ = 0;

@@ -8,38 +8,48 @@
 //
 // Threads: OnPacket runs on the main view's worker and only changes the model, which publishes a
 // copy and asks the window for a repaint by a posted message; everything else, painting included,
-// runs on the GUI thread and reads the latest copy. The window coalesces repaints: a burst of
-// packets between two frames costs one paint.
+// runs on the GUI thread and reads the latest copy. The window takes a new copy and repaints at
+// most once a frame (kFrameMs): a burst of packets between two frames costs one paint.
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QFont>
 #include <QPixmap>
+#include <QTimer>
 
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/tiles/CTipWnd.h"
 #include "platform/window/WidgetWindow.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/trading/BookLayout.h"
 #include "ui/trading/OrderBookModel.h"
 
 namespace ovui {
 
-class CHogaWnd : public ovp::WidgetWindow {
+class WindowSeams;
+
+class CHogaWnd : public ovp::WidgetWindow, public OrderBookSlot {
 public:
     static constexpr ovp::UINT_PTR kTipTimer = 15454;
     static constexpr int kFillsId = 101;
     static constexpr int kTipId = 102;
     static constexpr int kChartId = 103;
+    static constexpr int kFrameMs = 16;
 
-    explicit CHogaWnd(CDataHub& hub, QWidget* parent = nullptr);
+    // The mini chart is the seams' BookMiniChart child when `seams` is given, else an empty frame.
+    explicit CHogaWnd(CDataHub& hub, const WindowSeams* seams = nullptr, QWidget* parent = nullptr);
     ~CHogaWnd() override;
 
     // Any thread (the view's worker): the feed of the shown stock.
-    void OnPacket(const ov::Packet& packet) { model_.OnPacket(packet); }
+    void OnPacket(const ov::Packet& packet) override { model_.OnPacket(packet); }
     // GUI thread: the holding record of the shown stock, a copy (none: no holding).
-    void SetHolding(std::optional<CJanData> holding) { model_.SetHolding(std::move(holding)); }
+    void SetHolding(std::optional<CJanData> holding) override { model_.SetHolding(std::move(holding)); }
+    std::shared_ptr<const OrderBookState> State() const override { return model_.State(); }
     OrderBookModel& Model() { return model_; }
     // The copy the window shows (GUI thread).
     const std::shared_ptr<const BookSnapshot>& Shown() const { return shown_; }
@@ -52,7 +62,7 @@ public:
     // unless a test or the program sets another.
     std::function<int(const std::vector<ov::grid::MenuItem>&, QPoint)> menuRunner;
 
-    // The child at the mini chart's place: an empty frame until a chart is put there.
+    // The child at the mini chart's place; it takes the samples when it is a MiniChartSlot.
     void SetMiniChart(std::unique_ptr<QWidget> chart);
     QWidget* MiniChart() const { return miniChart_; }
     ov::grid::COVListCtrl& FillsList() { return *fillsList_; }
@@ -93,6 +103,12 @@ private:
     std::shared_ptr<const BookSnapshot> shown_;
     std::shared_ptr<const std::vector<ov::grid::RowPtr>> shownFills_;
     std::atomic<bool> repaintPosted_{false};
+    QTimer frame_;        // runs for a frame after a copy was taken
+    bool dirty_ = false;  // a newer copy waits for the frame's end
+    // What the worker left for the mini chart until the GUI thread takes it.
+    std::mutex chartLock_;
+    std::vector<std::array<std::int64_t, 3>> pendingSamples_;
+    std::vector<ov::Packet> pendingPxr_;
     book::Layout layout_;
     double scale_ = 1.0;
     QFont font9_, font8_, fontPrice_;

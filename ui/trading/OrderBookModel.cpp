@@ -89,7 +89,9 @@ ExpectedAuction ParseExpectedAuction(std::u16string_view text, int basePrice)
     return e;
 }
 
-OrderBookModel::OrderBookModel(CDataHub& hub) : hub_(hub), published_(std::make_shared<BookSnapshot>()) {}
+OrderBookModel::OrderBookModel(CDataHub& hub)
+    : hub_(hub), published_(std::make_shared<BookSnapshot>()), state_(std::make_shared<OrderBookState>())
+{}
 
 std::shared_ptr<const BookSnapshot> OrderBookModel::Snapshot() const
 {
@@ -97,12 +99,25 @@ std::shared_ptr<const BookSnapshot> OrderBookModel::Snapshot() const
     return published_;
 }
 
+std::shared_ptr<const OrderBookState> OrderBookModel::State() const
+{
+    std::lock_guard l(publishedLock_);
+    return state_;
+}
+
 void OrderBookModel::Publish()
 {
     ++book_.serial;
     auto copy = std::make_shared<const BookSnapshot>(book_);
+    auto state = std::make_shared<OrderBookState>();
+    state->code = book_.code;
+    state->price = book_.quote.price;
+    state->master = book_.master;
+    state->clickedPrice = book_.clickedPrice;
+    state->holding = book_.holding;
     std::lock_guard l(publishedLock_);
     published_ = std::move(copy);
+    state_ = std::move(state);
 }
 
 void OrderBookModel::SetHolding(std::optional<CJanData> holding)

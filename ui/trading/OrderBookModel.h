@@ -23,6 +23,7 @@
 #include "common/records/HOGA.h"
 #include "common/ui/grid/GridRecords.h"
 #include "ui/core/records/CJanData.h"
+#include "ui/core/slots/PaneSlots.h"
 
 namespace ovui {
 
@@ -87,6 +88,8 @@ public:
     void SetClickedPrice(int price);
 
     std::shared_ptr<const BookSnapshot> Snapshot() const;
+    // What the main view's commands read of it, published with every copy.
+    std::shared_ptr<const OrderBookState> State() const;
 
     // After every published change.
     std::function<void()> changed;
@@ -119,6 +122,7 @@ private:
 
     mutable std::mutex publishedLock_;  // only around the pointer's copy
     std::shared_ptr<const BookSnapshot> published_;
+    std::shared_ptr<const OrderBookState> state_;
 };
 
 }  // namespace ovui

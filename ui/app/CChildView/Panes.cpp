@@ -16,6 +16,7 @@
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/CSchBtnsWnd.h"
 #include "ui/panes/CSocWnd.h"
+#include "ui/trading/CHogaWnd.h"
 
 namespace ovui {
 
@@ -37,11 +38,16 @@ void CChildView::InstallPanes()
     auto memo = std::make_unique<CSocWnd>(link);
     // A saved memo shows in its row of the grid.
     memo->stockList = listPane->handle();
-    // Until their own windows exist, the order book, the order entry, the chart pane and the
-    // balance pane are stand-ins that take the view's calls.
-    InstallPane(Pane::OrderBook,
-                std::make_unique<PendingOrderBook>(
-                    [&hub = app.Hub()](const std::u16string& code) { return hub.FindStock(code); }, nullptr));
+    // The book hands a clicked price to the order entry and its menu's commands to the view.
+    auto book = std::make_unique<CHogaWnd>(app.Hub(), &app.Seams());
+    book->mainView = handle();
+    book->setPrice = [this](int price) {
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->SetPrice(price);
+    };
+    InstallPane(Pane::OrderBook, std::move(book));
+    // Until their own windows exist, the order entry, the chart pane and the balance pane are
+    // stand-ins that take the view's calls.
     InstallPane(Pane::OrderEntry, std::make_unique<PendingOrderEntry>(link, handle(), nullptr));
     InstallPane(Pane::Chart, std::make_unique<PendingChart>(nullptr));
     InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+
+#include <QThread>
 
 #include <QApplication>
 #include <QMouseEvent>
 
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "ui/core/slots/MiniChartSlot.h"
+#include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/CHogaWnd.h"
 #include "ui/trading/tests/BookFixtures.h"
 
@@ -303,6 +308,51 @@ TEST(BookWindow, Screenshot)
     EXPECT_TRUE(red);
     EXPECT_TRUE(green);
     EXPECT_EQ(b.window->FillsList().Model().Rows().size(), 13u);  // the 12 trades and the quote
+}
+
+// The program's mini chart as the factory makes it: a window that takes the book's two calls.
+class MiniChartDouble : public ovp::WidgetWindow, public MiniChartSlot {
+public:
+    explicit MiniChartDouble(QWidget* parent) : WidgetWindow({}, "CPXRChartSimpleV", parent) {}
+    void AddSample(int time, std::int64_t ask, std::int64_t bid) override
+    {
+        EXPECT_TRUE(QThread::currentThread() == thread());
+        calls.push_back("sample " + std::to_string(time) + " " + std::to_string(ask) + " " + std::to_string(bid));
+    }
+    void OnPxrPacket(const ov::Packet& p) override { calls.push_back("pxr " + ovp::Utf16ToUtf8(p.GetTag("DATA"))); }
+    std::vector<std::string> calls;
+};
+
+// From the view's worker the book takes the day's samples and a level update; the mini chart the
+// program's factory made gets both on the GUI thread, in order; the main view's commands read the
+// stock, its price, its master entry and the holding from the book's state.
+TEST(BookWindow, FeedFromTheWorkerReachesTheMiniChartAndTheState)
+{
+    BookHub h({kSamsung});
+    WindowSeams seams;
+    seams.SetFactory(ChildKind::BookMiniChart,
+                     [](QWidget* parent) { return std::make_unique<MiniChartDouble>(parent); });
+    ovp::test::Offscreen<CHogaWnd> book(h.hub, &seams);
+    auto* chart = dynamic_cast<MiniChartDouble*>(book->MiniChart());
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->geometry(), book->CurrentLayout().chart);
+
+    std::thread worker([&] {
+        book->OnPacket(SnapshotPacket(FullBook()));
+        book->OnPacket(
+            ov::Packet(u"<PKT><GBN>3015</GBN><SHCODE>005930</SHCODE><DATA>20261215090000|5|6\n</DATA></PKT>"));
+        book->OnPacket(Feed("005930", "HOGA", LevelLine("093005", {{10050, 10000, 7, 8}}, 70, 80)));
+        book->OnPacket(Feed("005930", "CPRC", QuoteText(Quote{.price = 10050})));
+    });
+    worker.join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return chart->calls.size() == 2; }));
+    EXPECT_EQ(chart->calls, (std::vector<std::string>{"pxr 20261215090000|5|6\n", "sample 93005 70 80"}));
+    const auto state = book->State();
+    EXPECT_EQ(state->code, u"005930");
+    EXPECT_EQ(state->price, 10050);
+    EXPECT_EQ(state->master, h.hub.FindStock(u"005930"));
+    EXPECT_FALSE(state->holding);
+    EXPECT_EQ(book->Shown()->asks[0].price, 10050);
 }
 
 }  // namespace

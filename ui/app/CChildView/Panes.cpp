@@ -42,6 +42,7 @@ void CChildView::InstallPanes()
     auto book = std::make_unique<CHogaWnd>(app.Hub(), &app.Seams());
     book->mainView = handle();
     book->setPrice = [this](int price) {
+        app_.Trace("order book price " + std::to_string(price) + " to the order entry");
         if (OrderEntrySlot* entry = OrderEntry())
             entry->SetPrice(price);
     };

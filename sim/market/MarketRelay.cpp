@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sim/market/MarketCharts.h"
 #include "sim/market/MarketWire.h"
 #include "sim/relay/RelayBook.h"
 #include "sim/relay/RelayServer.h"
@@ -58,7 +59,8 @@ struct MarketRelay::State {
     }
 };
 
-MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed) : state_(std::make_shared<State>())
+MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed)
+    : state_(std::make_shared<State>()), charts_(std::make_unique<MarketCharts>(relay, feed))
 {
     state_->relay = &relay;
     state_->feed = &feed;
@@ -200,17 +202,6 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                       model.Time());
         Push(session, marketwire::CategoryEndPacket(int(stocks.size()), when));
-        break;
-    }
-    case 3011: {
-        // Chart data of a stock: day bars up to today's trade, whatever the period asked.
-        const int stock = model.Find(tag("STKCD"));
-        if (stock < 0)
-            break;
-        const int today = Today();
-        const int count = std::clamp(std::atoi(tag("CNT").c_str()), 0, 2000);
-        Push(session, marketwire::ChartPacket(model.Stocks()[std::size_t(stock)], model.Quote(stock), tag("TM"),
-                                              std::atoi(tag("CHART_ID").c_str()), count, today));
         break;
     }
     case 3024: {

@@ -7,7 +7,8 @@
 // the watch-list group of 3009, the category list of 3014 and the codes of 3024), the order book
 // (2002 HOGA) of the current stock, and every second of market time the indexes of 3021's UPCODES
 // (2002 JISU) and the current stock's expected auction, after-hours and UHO texts (2002 YK, JHO,
-// UHO). Stop the feed before the relay server or this object ends.
+// UHO). Stop the feed before the relay server or this object ends. Further kinds are answered by
+// parts in files of their own (MarketCharts: 3011) through the relay's kind table.
 #pragma once
 
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "sim/market/MarketFeed.h"
 
+class MarketCharts;
 class RelayServer;
 
 class MarketRelay {
@@ -44,4 +46,6 @@ private:
     };
     struct State;
     std::shared_ptr<State> state_;
+    // The parts, each in a file of its own, answering their kinds through the relay's table.
+    std::unique_ptr<MarketCharts> charts_;
 };

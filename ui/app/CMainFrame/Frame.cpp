@@ -279,6 +279,8 @@ void CMainFrame::InstallLogStrip()
     auto strip = std::make_unique<CLogWnd>();
     // A line marked for the server goes out once; while the link is down its send fails.
     strip->sendToRelay = [this](const ov::Packet& p) { return SendToRelay(p) ? 1 : -1; };
+    // The popup's grid keeps its column layout beside the other grids' layouts.
+    strip->layoutFolder = app_.ProgramFolder();
     view_->InstallPane(CChildView::Pane::LogStrip, std::move(strip));
 }
 

@@ -241,6 +241,13 @@ TEST_F(MainView, ALogLineIsCutAt1023Characters)
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine().size() == 1023; }, 5s));
 }
 
+TEST_F(MainView, TheLogPopupKeepsItsColumnLayoutInTheProgramFolder)
+{
+    auto* log = dynamic_cast<CLogWnd*>(app->MainFrame()->View().PaneWidget(CChildView::Pane::LogStrip));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->layoutFolder, app->ProgramFolder());
+}
+
 TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)
 {
     CMainFrame& frame = Frame();

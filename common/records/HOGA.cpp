@@ -1,5 +1,9 @@
 #include "common/records/HOGA.h"
 
+#include <algorithm>
+
+#include "common/numbers/DecimalParse.h"
+
 namespace ov {
 
 std::u16string HOGA::FormatTime(std::u16string_view today) const
@@ -21,6 +25,21 @@ std::u16string HOGA::FormatTime(std::u16string_view today) const
         return out;
     }
     return {};
+}
+
+bool HOGA::Parse(std::u16string_view line)
+{
+    std::u16string_view field[4];
+    for (std::size_t i = 0, at = 0; i < 4 && at <= line.size(); ++i) {
+        const std::size_t bar = std::min(line.find(u'|', at), line.size());
+        field[i] = line.substr(at, bar - at);
+        at = bar + 1;
+    }
+    time.assign(field[0]);
+    price = ParseDecimalInt32(field[1]);
+    qty = ParseDecimalInt32(field[2]);
+    qty2 = ParseDecimalInt32(field[3]);
+    return true;
 }
 
 }  // namespace ov

@@ -8,6 +8,7 @@
 
 #include "sim/market/MarketCharts.h"
 #include "sim/market/MarketWire.h"
+#include "sim/relay/RelayBook.h"
 #include "sim/relay/RelayServer.h"
 
 namespace {
@@ -29,6 +30,15 @@ std::set<std::string> CodeList(const std::string& text)
     return out;
 }
 
+// YYYYMMDD of the local date.
+int Today()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
 }  // namespace
 
 struct MarketRelay::State {
@@ -36,6 +46,7 @@ struct MarketRelay::State {
     MarketFeed* feed = nullptr;
     mutable std::mutex lock;
     std::map<int, Interest> sessions;
+    RelayBook book;  // the current stocks' trades, samples and side texts
 
     void OnPacket(int session, const std::string& text);
     void OnEvent(const MarketEvent& e);
@@ -145,8 +156,11 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
             std::lock_guard l(lock);
             sessions[session].current = stock >= 0 ? code : std::string();
         }
-        if (stock >= 0)
-            Push(session, marketwire::SnapshotPacket(model.Stocks()[std::size_t(stock)], model.Quote(stock)));
+        if (stock < 0)
+            break;
+        Push(session, book.Snapshot(model.Stocks()[std::size_t(stock)], model.Quote(stock)));
+        if (tag("PXR") == "1")
+            Push(session, book.SamplePacket(code, Today()));
         break;
     }
     case 3009: {
@@ -221,6 +235,8 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
 
 void MarketRelay::State::OnEvent(const MarketEvent& e)
 {
+    if (e.kind == MarketEvent::Kind::Trade)
+        book.OnTrade(e.quote);
     std::vector<std::pair<int, std::string>> out;
     {
         std::lock_guard l(lock);
@@ -229,6 +245,12 @@ void MarketRelay::State::OnEvent(const MarketEvent& e)
                 for (const MarketIndexValue& v : e.indexes)
                     if (in.indexes.count(v.upcode))
                         out.emplace_back(session, marketwire::IndexPacket(v));
+                // Every market second the current stock's expected auction and side totals.
+                if (const int stock = feed->Model().Find(in.current); stock >= 0) {
+                    const MarketQuote q = feed->Model().Quote(stock);
+                    for (const char* res : {"YK", "JHO", "UHO"})
+                        out.emplace_back(session, RelayBook::SidePacket(res, q));
+                }
                 continue;
             }
             const std::string& code = e.quote.code;

@@ -1,11 +1,14 @@
 // The simulated market at the relay server. After a user-interface login it sends the stock
-// master (3002); it answers the stock made current (3003) with its snapshot, the balance pane's
-// codes (3025) with their quotes and a category request (3014) with its list. It pushes quotes
+// master (3002); it answers the stock made current (3003) with its snapshot (with the day's recent
+// trades and the side texts of sim/relay/RelayBook.h; with PXR 1 the day's book samples, 3015,
+// follow), the balance pane's codes (3025) with their quotes and a category request (3014) with its
+// list. It pushes quotes
 // (2002 CPRC) of the codes a session registered for (the current stock, the balance pane's codes,
 // the watch-list group of 3009, the category list of 3014 and the codes of 3024), the order book
-// (2002 HOGA) of the current stock, and the indexes of 3021's UPCODES (2002 JISU) every second of
-// market time. Stop the feed before the relay server or this object ends. Further kinds are
-// answered by parts in files of their own (MarketCharts: 3011) through the relay's kind table.
+// (2002 HOGA) of the current stock, and every second of market time the indexes of 3021's UPCODES
+// (2002 JISU) and the current stock's expected auction, after-hours and UHO texts (2002 YK, JHO,
+// UHO). Stop the feed before the relay server or this object ends. Further kinds are answered by
+// parts in files of their own (MarketCharts: 3011) through the relay's kind table.
 #pragma once
 
 #include <map>

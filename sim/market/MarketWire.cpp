@@ -9,24 +9,25 @@
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
 namespace marketwire {
-namespace {
 
 std::string Element(const char* tag, const std::string& value)
 {
     return std::string("<") + tag + ">" + value + "</" + tag + ">";
 }
 
-std::string Fixed2(double v)
-{
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
 std::string Hms(int t)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06d", t);
+    return buf;
+}
+
+namespace {
+
+std::string Fixed2(double v)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
 }
 
@@ -88,7 +89,9 @@ std::string LevelText(const MarketQuote& q)
     for (int k = 0; k < 10; ++k)
         out += "|" + std::to_string(q.askPrices[k]) + "|" + std::to_string(q.bidPrices[k]) + "|" +
                std::to_string(q.askQty[k]) + "|" + std::to_string(q.bidQty[k]);
-    out += "|" + std::to_string(q.askTotal) + "|" + std::to_string(q.bidTotal) + "|1";
+    // Before the open and in the last ten minutes the exchange matches by single-price auction.
+    const int phase = q.time < 90000 || q.time >= 152000 ? 3 : 1;
+    out += "|" + std::to_string(q.askTotal) + "|" + std::to_string(q.bidTotal) + "|" + std::to_string(phase);
     return out;
 }
 

@@ -9,11 +9,16 @@
 
 namespace marketwire {
 
+// "<tag>value</tag>" and "%06d" of a time: the pieces of every packet text.
+std::string Element(const char* tag, const std::string& value);
+std::string Hms(int t);
+
 // The 26-field '|' quote list (the DATA of a relay quote, the CPKT of a snapshot); the last field
 // is the code.
 std::string QuoteText(const MarketQuote& q);
 // Order-book level line: time, then ask, bid, ask quantity, bid quantity of ten levels, the totals
-// of asks and bids and the market phase.
+// of asks and bids and the market phase (3, the expected-auction phase, before 09:00 and from
+// 15:20).
 std::string LevelText(const MarketQuote& q);
 // Index quote list: "|" code, value, sign, change, change rate, volume, traded value.
 std::string IndexText(const MarketIndexValue& v);

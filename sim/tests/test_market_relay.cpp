@@ -92,8 +92,10 @@ TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
     feed_->Advance(500);
     c->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE><MARKET>1</MARKET><SOC>1</SOC>"
             "<PXR>1</PXR></PKT>");
-    ASSERT_TRUE(c->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3003; }));
-    const std::string snap = c->Packets().back();
+    // The snapshot, then (PXR 1) the day's book samples.
+    ASSERT_TRUE(c->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3015; }));
+    const auto answered = c->Packets();
+    const std::string snap = answered[answered.size() - 2];
     const MarketQuote now = feed_->Model().Quote(feed_->Model().Find("005930"));
     EXPECT_EQ(Tag(snap, "SHCODE"), "005930");
     EXPECT_EQ(Tag(snap, "HNAME"), "삼성전자");

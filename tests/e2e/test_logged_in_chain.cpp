@@ -5,7 +5,8 @@
 // requests of the engine's login in their order: the index subscription, the category request,
 // the consent query, and the notice request 3 s later; again after the relay drops the session.
 // The index pane shows the market's indexes once the engine has logged in; the order entry's
-// default stock becomes current through the market's snapshot.
+// default stock becomes current through the market's snapshot and fills the order book, which
+// follows the market's levels and hands a clicked price to the order entry.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -187,6 +188,74 @@ TEST_F(LoggedInChain, TheIndexPaneShowsTheMarketsIndexAfterTheEnginesLogin)
         for (int x = 10; x < 486; ++x)
             header += image.pixelColor(x, y).lightness() < 110;
     EXPECT_GT(header, 150) << "no stock header";
+}
+
+// Under Xvfb: the default stock is asked for once with the tags the relay expects; its snapshot
+// fills the book with the market's ladder (prices drawn in both halves of the price column), the
+// book follows the market's level updates (the ladder's pixels change), and a click on the best
+// ask hands a price on the stock's ticks to the order entry.
+TEST_F(LoggedInChain, TheDefaultStockFillsTheBookWhichFollowsTheMarketAndHandsAClickedPriceOn)
+{
+    Xvfb x;
+    ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
+    auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
+    ASSERT_TRUE(WaitUiKind(3003, 1, 90s)) << ov2->Log();
+    // The book's price column (x 142-204 of the view, the frame's border of 4 around it) in the
+    // ask half and in the bid half: ink of the prices' colours.
+    const auto grab = [&](const std::string& name) {
+        const fs::path file = ScreenshotFile(name);
+        QProcess import;
+        import.start("import", {"-display", x.Display(), "-window", "root", QString::fromStdString(file.string())});
+        import.waitForFinished(20000);
+        return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto ink = [](const QImage& screen, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 4 + 150; x < 4 + 202; ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                n += (c.red() > 150 && c.green() < 100 && c.blue() < 100) ||
+                     (c.blue() > 150 && c.red() < 100 && c.green() < 100);
+            }
+        return n;
+    };
+    QImage first;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            first = grab("book-1.png");
+            return !first.isNull() && ink(first, 4 + 62, 4 + 62 + 400) > 100 && ink(first, 4 + 462, 4 + 62 + 800) > 100;
+        },
+        30s))
+        << ov2->Log();
+    const QRect ladder(4, 4 + 62, 349, 800);
+    ASSERT_TRUE(WaitUntil([&] { return grab("book-2.png").copy(ladder) != first.copy(ladder); }, 30s))
+        << "the book did not follow the market";
+
+    const auto sent = UiPackets();
+    std::vector<std::string> asks;
+    for (const auto& r : sent)
+        if (RelayServer::Kind(r.text) == 3003)
+            asks.push_back(r.text);
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(asks[0], "<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE><MARKET>1</MARKET>"
+                       "<SOC>1</SOC><PXR>1</PXR></PKT>");
+
+    // The best ask is display row 19 of the book, the frame at the screen's origin.
+    QProcess click;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.Display());
+    click.setProcessEnvironment(env);
+    click.start("xdotool",
+                {"mousemove", QString::number(4 + 170), QString::number(4 + 62 + 19 * 20 + 10), "click", "1"});
+    click.waitForFinished(10000);
+    ASSERT_TRUE(ov2->WaitSaid("order book price ", 20s)) << ov2->Log();
+    const std::string log = ov2->Log();
+    const std::size_t at = log.find("order book price ") + std::string("order book price ").size();
+    const int price = std::atoi(log.c_str() + at);
+    const MarketStock& samsung = feed->Model().Stocks()[std::size_t(feed->Model().Find("005930"))];
+    EXPECT_TRUE(samsung.OnTick(price)) << price;
+    EXPECT_GE(price, samsung.lowerLimit);
+    EXPECT_LE(price, samsung.upperLimit);
 }
 
 }  // namespace

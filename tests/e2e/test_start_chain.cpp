@@ -150,7 +150,7 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
     };
     const QColor title(238, 227, 197), dark(64, 64, 64);
     const Probe probes[] = {
-        {"order book title", 100, 72, title},
+        {"order book's ask rows (the book's own window)", 100, 72, QColor(238, 249, 255)},
         {"gap left of the order entry", 350, 300, dark},
         {"order entry's tab strip (its 매도 tab)", 500, 72, QColor(196, 211, 227)},
         {"chart title (order entry ends at 462)", 500, 472, title},

@@ -19,6 +19,7 @@
 #include "ui/panes/CSchBtnsWnd.h"
 #include "ui/panes/CSocWnd.h"
 #include "ui/trading/COrderWnd.h"
+#include "ui/trading/CHogaWnd.h"
 
 namespace ovui {
 
@@ -40,12 +41,18 @@ void CChildView::InstallPanes()
     auto memo = std::make_unique<CSocWnd>(link);
     // A saved memo shows in its row of the grid.
     memo->stockList = listPane->handle();
-    // Until their own windows exist, the order book, the chart pane and the balance pane are
-    // stand-ins that take the view's calls.
-    InstallPane(Pane::OrderBook,
-                std::make_unique<PendingOrderBook>(
-                    [&hub = app.Hub()](const std::u16string& code) { return hub.FindStock(code); }, nullptr));
+    // The book hands a clicked price to the order entry and its menu's commands to the view.
+    auto book = std::make_unique<CHogaWnd>(app.Hub(), &app.Seams());
+    book->mainView = handle();
+    book->setPrice = [this](int price) {
+        app_.Trace("order book price " + std::to_string(price) + " to the order entry");
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->SetPrice(price);
+    };
+    InstallPane(Pane::OrderBook, std::move(book));
     InstallPane(Pane::OrderEntry, MakeOrderEntry(app, *this, link));
+    // Until their own windows exist, the chart pane and the balance pane are stand-ins that take
+    // the view's calls.
     InstallPane(Pane::Chart, std::make_unique<PendingChart>(nullptr));
     InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));

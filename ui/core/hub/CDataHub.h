@@ -117,6 +117,12 @@ public:
     // record takes the memo too, and the result says so (its list row must be redrawn).
     bool SetMemo(std::u16string_view code, const std::u16string& memo);
 
+    // The order book's base check: the stock's master entry takes the base price (KPRC) and the
+    // day's limits (UPLMTPRICE, DNLMTPRICE) as a new entry in the old one's place; readers keep
+    // the entry they hold. Nothing changes when `base` is 0 or less or the code is not in the
+    // master. Returns the entry the master holds afterwards (null when the code is not there).
+    PacketPtr SetBasePrice(std::u16string_view code, int base, int upper, int lower);
+
     // --- reads for windows and tests (copies) ---
     int Category() const;
     bool LoggedIn() const;

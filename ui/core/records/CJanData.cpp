@@ -1,5 +1,6 @@
 #include "ui/core/records/CJanData.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ui/core/records/RecordFields.h"
@@ -39,6 +40,18 @@ void CJanData::Parse(std::u16string_view line, const ov::HubView* master)
 std::u16string CJanData::Key() const
 {
     return BalanceKey(code, loanDate);
+}
+
+bool CJanData::IsTargetPhaseOver() const
+{
+    // The engine writes the mark as a decimal text, so it is compared within half a hundredth.
+    if (std::fabs(stopPct - -99.95) < 0.005)
+        return true;
+    if (holdPrice > 0 && firstSellPct == 0)
+        return true;
+    if (strategyQty == 0)
+        return false;
+    return double(strategyQty - qty) * 100.0 / double(strategyQty) >= double(firstSellPct);
 }
 
 std::u16string BalanceKey(std::u16string_view code, int loanDate)

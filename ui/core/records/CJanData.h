@@ -21,6 +21,9 @@ public:
     void Parse(std::u16string_view line, const ov::HubView* master);
     // "%s_%08d" of the code and the loan date: the key of the engine link's balance map.
     std::u16string Key() const;
+    // The strategy's first target is behind it: its stop rate marks it done (-99.95), or it keeps
+    // a hold price with no first-sell share, or the share sold since the buy reached that share.
+    bool IsTargetPhaseOver() const;
 
     std::u16string code;
     int loanDate = 0;

@@ -1,0 +1,555 @@
+#include "ui/trading/CHogaWnd.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/numbers/NumberText.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridColumns.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/slots/MiniChartSlot.h"
+#include "ui/core/slots/WindowSeams.h"
+#include "ui/trading/BookResources.h"
+
+namespace ovui {
+namespace {
+
+using namespace book;
+constexpr int L = 0, T = 0, R = kDesignWidth, B = kDesignHeight;
+constexpr int w = kQtyCol, p = kPriceCol, h = kRowHeight;
+
+// The model's change, posted once until the window took it.
+using BookChanged = ovp::ValueMessage<ovp::WM_APP + 0x3A1>;
+
+const QColor kPaneBack(222, 222, 222);
+const QColor kBidRow(255, 236, 230), kBidRowFaded(248, 240, 237);
+const QColor kBidCell(253, 216, 207), kBidCellFar(239, 224, 221);
+const QColor kBidBar(235, 213, 215), kBidBarFaded(232, 223, 222);
+const QColor kAskRow(238, 249, 255), kAskRowFaded(243, 247, 250);
+const QColor kAskCell(215, 235, 246), kAskCellFar(224, 232, 235);
+const QColor kAskBar(204, 216, 232), kAskBarFaded(217, 227, 233);
+const QColor kAbove(207, 0, 0), kAboveFaded(212, 148, 155);
+const QColor kBelow(0, 0, 184), kBelowFaded(141, 143, 207);
+const QColor kEven(50, 50, 50), kEvenPriceFaded(128, 128, 128), kQtyFaded(147, 155, 165);
+const QColor kTime(128, 128, 128), kTimeFaded(147, 155, 165);
+const QColor kRed(231, 17, 14), kBlue(30, 40, 235);
+const QColor kSideEven(248, 248, 248), kSideOdd(Qt::white);
+const QColor kFooter(218, 218, 218);
+const QColor kExpect(195, 244, 174);
+const QColor kTipBack(255, 248, 222);
+
+QString Q(const std::u16string& s)
+{
+    return QString::fromStdU16String(s);
+}
+
+QString N(std::int64_t v)
+{
+    return Q(ov::FormatNumberWithCommas(v, true));
+}
+
+QRect Edges(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// Right-aligned text whose cell ends at `right` (exclusive) within row rectangle `row`.
+void TextRight(QPainter& g, int left, int right, const QRect& row, const QString& text)
+{
+    g.drawText(Edges(left, row.top(), right, row.bottom() + 1), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+               text);
+}
+
+QColor PriceColor(int price, int base, bool faded)
+{
+    if (price > base)
+        return faded ? kAboveFaded : kAbove;
+    if (price < base)
+        return faded ? kBelowFaded : kBelow;
+    return faded ? kEvenPriceFaded : kEven;
+}
+
+QColor SignColor(std::int64_t v)
+{
+    return v > 0 ? kRed : kBlue;
+}
+
+}  // namespace
+
+class CHogaWnd::FillsHub final : public ov::grid::GridHub {
+public:
+    explicit FillsHub(CDataHub& hub) : hub_(hub) {}
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return hub_.FindStock(code);
+    }
+    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
+    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
+    void SetContextStock(std::u16string_view code, int price) override { hub_.SetContextStock(code, price); }
+
+private:
+    CDataHub& hub_;
+};
+
+CHogaWnd::CHogaWnd(CDataHub& hub, const WindowSeams* seams, QWidget* parent)
+    : WidgetWindow({}, "CHogaWnd", parent), model_(hub), fillsHub_(std::make_unique<FillsHub>(hub)),
+      shown_(model_.Snapshot()), layout_(MakeLayout(1.0, false)), font9_(ovp::MakeFont(QStringLiteral("돋움"), 9)),
+      font8_(ovp::MakeFont(QStringLiteral("돋움"), 8)), fontPrice_(ovp::MakeFont(QStringLiteral("돋움"), 9, 600))
+{
+    fontPrice_.setPixelSize(12);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    menuRunner = [](const std::vector<ov::grid::MenuItem>& items, QPoint at) {
+        return ov::grid::RunPopupMenu(2, items, at);
+    };
+
+    // The trades: a list without header of price and quantity.
+    fillsList_ = new ov::grid::COVListCtrl(*fillsHub_, ov::grid::LayoutFolders({}, {}), this);
+    fillsList_->Model().kind = ov::grid::kKindFill;
+    fillsList_->SetHeaderVisible(false);
+    fillsList_->Model().DefineColumns(
+        {ov::grid::MakeColumnPacket(u"PRC", w - 10, 0, 0, 0), ov::grid::MakeColumnPacket(u"QTY", w - 10, 1, 0, 0)});
+    fillsList_->setFont(font9_);
+
+    // The tip floats over everything and never takes the focus.
+    tipWnd_ = new ov::tiles::CTipWnd(nullptr);
+    tipWnd_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    tipWnd_->setAttribute(Qt::WA_ShowWithoutActivating);
+    tipWnd_->backColor = kTipBack;
+    tipWnd_->textColor = Qt::black;
+    tipWnd_->margin = 3;
+    tipWnd_->resize(45, 15);
+
+    if (seams) {
+        SetMiniChart(seams->Make(ChildKind::BookMiniChart, nullptr));
+    } else {
+        auto chart = std::make_unique<QWidget>();
+        chart->setAutoFillBackground(true);
+        chart->setPalette(QPalette(Qt::white));
+        SetMiniChart(std::move(chart));
+    }
+
+    stopMark_ = BookResources().Bitmap(book_res::kStopMarker);
+    holdMark_ = BookResources().Bitmap(book_res::kHoldMarker);
+    targetMark_ = BookResources().Bitmap(book_res::kTargetMarker);
+    for (QPixmap* m : {&stopMark_, &holdMark_, &targetMark_})
+        if (!m->isNull())
+            m->setMask(m->createMaskFromColor(Qt::black));
+
+    // The worker's packets reach the window as one posted request until the window took it.
+    model_.changed = [this, self = handle()] {
+        if (!repaintPosted_.exchange(true))
+            ovp::Post<BookChanged>(self, 0, 0);
+    };
+    // The mini chart is a window: its calls wait for the GUI thread, in arrival order.
+    model_.sample = [this](int time, std::int64_t ask, std::int64_t bid) {
+        std::lock_guard l(chartLock_);
+        pendingSamples_.push_back({time, ask, bid});
+    };
+    model_.pxrData = [this](const ov::Packet& p) {
+        {
+            std::lock_guard l(chartLock_);
+            pendingSamples_.clear();  // the day's samples come first
+            pendingPxr_.push_back(p);
+        }
+        model_.changed();
+    };
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameMs);
+    QObject::connect(&frame_, &QTimer::timeout, this, [this] {
+        if (dirty_) {
+            TakeSnapshot();
+            frame_.start();
+        }
+    });
+    resize(kDesignWidth, kDesignHeight);
+    PlaceChildren();
+    SetTimer(kTipTimer, 100);
+}
+
+CHogaWnd::~CHogaWnd()
+{
+    model_.changed = nullptr;
+    model_.sample = nullptr;
+    model_.pxrData = nullptr;
+    delete tipWnd_;
+}
+
+void CHogaWnd::SetMiniChart(std::unique_ptr<QWidget> chart)
+{
+    delete miniChart_;
+    miniChart_ = chart.release();
+    miniChart_->setParent(this);
+    miniChart_->setGeometry(layout_.chart);
+    miniChart_->show();
+}
+
+void CHogaWnd::PlaceChildren()
+{
+    fillsList_->setGeometry(layout_.fills);
+    if (miniChart_)
+        miniChart_->setGeometry(layout_.chart);
+}
+
+void CHogaWnd::resizeEvent(QResizeEvent*)
+{
+    const double s = ScaleFor(height());
+    if (s == 1.0 && scale_ == 1.0)
+        return;
+    layout_ = MakeLayout(s, true);
+    scale_ = s;
+    PlaceChildren();
+}
+
+ovp::LRESULT CHogaWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<BookChanged>([this](ovp::WPARAM, ovp::LPARAM) {
+            repaintPosted_ = false;
+            if (frame_.isActive()) {
+                dirty_ = true;
+            } else {
+                TakeSnapshot();
+                frame_.start();
+            }
+        })
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kTipTimer && isVisible() && window()->isActiveWindow())
+                         CheckHover(mapFromGlobal(QCursor::pos()));
+                 })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void CHogaWnd::TakeSnapshot()
+{
+    dirty_ = false;
+    std::vector<std::array<std::int64_t, 3>> samples;
+    std::vector<ov::Packet> pxr;
+    {
+        std::lock_guard l(chartLock_);
+        samples.swap(pendingSamples_);
+        pxr.swap(pendingPxr_);
+    }
+    if (auto* chart = dynamic_cast<MiniChartSlot*>(miniChart_)) {
+        for (const ov::Packet& p : pxr)
+            chart->OnPxrPacket(p);
+        for (const auto& s : samples)
+            chart->AddSample(int(s[0]), s[1], s[2]);
+    }
+    auto s = model_.Snapshot();
+    if (s->code != shown_->code)
+        stopMarkY_ = targetMarkY_ = holdMarkY_ = 0;
+    if (s->fills != shownFills_) {
+        shownFills_ = s->fills;
+        fillsList_->SetRows(shownFills_ ? *shownFills_ : std::vector<ov::grid::RowPtr>{}, false);
+    }
+    shown_ = std::move(s);
+    update();
+}
+
+void CHogaWnd::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint at = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        const int price = ClickPrice(*shown_, layout_, at, scale_);
+        if (price > 0 && setPrice)
+            setPrice(price);
+    } else if (e->button() == Qt::RightButton) {
+        const int price = MenuPrice(*shown_, layout_, at, scale_);
+        if (price > 0) {
+            model_.SetClickedPrice(price);
+            const int command = menuRunner ? menuRunner(BookMenu(*shown_, price), e->globalPosition().toPoint()) : 0;
+            if (command > 0 && mainView)
+                ovp::PostMessage(mainView, ov::WM_COMMAND, ovp::WPARAM(command), 0);
+        }
+    }
+    WidgetWindow::mousePressEvent(e);
+}
+
+void CHogaWnd::CheckHover(QPoint at)
+{
+    const auto tip = TipAt(*shown_, layout_, at, scale_);
+    if (!tip) {
+        tipWnd_->SetTipText({});
+        return;
+    }
+    const QString text = Q(tip->text);
+    if (text == tipWnd_->Text() && tipWnd_->isVisible())
+        return;
+    tipWnd_->setGeometry(QRect(mapToGlobal(tip->at), QSize(60, 17)));
+    tipWnd_->SetTipText(text);
+}
+
+void CHogaWnd::paintEvent(QPaintEvent*)
+{
+    ++paints_;
+    QPainter g(this);
+    if (height() < kDesignHeight)
+        g.scale(1.0, PaintFactor(scale_));
+    DrawBook(g, *shown_);
+}
+
+void CHogaWnd::DrawBook(QPainter& g, const BookSnapshot& b)
+{
+    g.fillRect(Edges(L, T, R, B), kPaneBack);
+    for (int i = 0; i < 20; ++i)
+        DrawBidRow(g, b, i);
+    for (int i = 0; i < 20; ++i)
+        DrawAskRow(g, b, i);
+    DrawSideLabels(g);
+    DrawSideValues(g, b);
+    DrawFooter(g, b);
+    DrawGrid(g);
+    DrawExpectedBlock(g, b);
+    DrawOpenHighLow(g, b);
+    DrawStrategyMarkers(g, b);
+}
+
+namespace {
+// The bar's width for a quantity: its share of the largest level's, over the inner width.
+int BarWidth(int qty, int maxQty)
+{
+    const int inner = 2 * w - 2;
+    return int(std::min<std::int64_t>(inner, std::int64_t(qty) * inner / maxQty));
+}
+}  // namespace
+
+void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& level, const QRect& row, int priceRight,
+                         int qtyRight, int changeRight, bool faded, bool timeInPriceFont)
+{
+    const QRect cell = Edges(L + 2 * w + 1, row.top(), L + 2 * w + p, row.bottom() + 1);
+    const QFont& priceFont = level.price == b.quote.price ? fontPrice_ : font9_;
+    g.setFont(priceFont);
+    // The day's high and low stand out as a coloured cell on either side.
+    if (level.price == b.quote.high || level.price == b.quote.low) {
+        g.fillRect(cell, level.price == b.quote.high ? kRed : kBlue);
+        g.setPen(Qt::white);
+    } else {
+        g.setPen(PriceColor(level.price, b.basePrice, faded));
+    }
+    TextRight(g, L + 2 * w, priceRight, row, N(level.price));
+    g.setFont(font9_);
+    g.setPen(faded ? kQtyFaded : kEven);
+    TextRight(g, qtyRight - w, qtyRight, row, N(level.qty + level.qty2));
+    if (level.qtyChange == 0) {
+        g.setFont(timeInPriceFont ? priceFont : font8_);
+        g.setPen(faded ? kTimeFaded : kTime);
+        TextRight(g, changeRight - w, changeRight, row, Q(level.FormatTime(b.todayText)));
+    } else {
+        g.setPen(SignColor(level.qtyChange));
+        TextRight(g, changeRight - w, changeRight, row, N(level.qtyChange));
+    }
+}
+
+void CHogaWnd::DrawAskRow(QPainter& g, const BookSnapshot& b, int i)
+{
+    const QRect row = RowRect(19 - i);
+    const bool faded = b.Expecting() && i >= 3;
+    g.fillRect(Edges(L, row.top(), L + 2 * w, row.bottom() + 1), faded ? kAskRowFaded : kAskRow);
+    const QRect cell = Edges(L + 2 * w + 1, row.top(), L + 2 * w + p, row.bottom() + 1);
+    g.fillRect(cell, i < 10 ? kAskCell : kAskCellFar);
+    ov::HOGA level = b.asks[std::size_t(i)];
+    if (level.price == 0)
+        return;
+    level.row = i + 1;
+    level.qty = 0;  // an ask row shows its ask quantity
+    const QRect inner = cell.adjusted(1, 1, -1, -1);
+    if (level.qty2 != 0 && b.maxQty > 0)
+        g.fillRect(
+            Edges(L + 2 * w - 1 - BarWidth(level.qty2, b.maxQty), inner.top(), L + 2 * w - 1, inner.bottom() + 1),
+            faded ? kAskBarFaded : kAskBar);
+    const int priceRight = inner.right() + 1 - 2;
+    DrawLevel(g, b, level, row, priceRight, priceRight - p, priceRight - p - w, faded, false);
+}
+
+void CHogaWnd::DrawBidRow(QPainter& g, const BookSnapshot& b, int i)
+{
+    const QRect row = RowRect(20 + i);
+    const bool faded = b.Expecting() && i >= 3;
+    g.fillRect(Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1), faded ? kBidRowFaded : kBidRow);
+    const QRect cell = Edges(L + 2 * w + 1, row.top(), L + 2 * w + p, row.bottom() + 1);
+    g.fillRect(cell, i < 10 ? kBidCell : kBidCellFar);
+    ov::HOGA level = b.bids[std::size_t(i)];
+    if (level.price == 0)
+        return;
+    level.row = i + 1;
+    level.qty2 = 0;  // a bid row shows its bid quantity
+    const QRect inner = cell.adjusted(1, 1, -1, -1);
+    if (level.qty != 0 && b.maxQty > 0) {
+        const int left = inner.left() + p + 1;
+        g.fillRect(Edges(left, inner.top(), left + BarWidth(level.qty, b.maxQty), inner.bottom() + 1),
+                   faded ? kBidBarFaded : kBidBar);
+    }
+    const int priceRight = inner.left() + p - 4;
+    // The time of a bid row is in the row's price font.
+    DrawLevel(g, b, level, row, priceRight, priceRight + w, priceRight + 2 * w, faded, true);
+}
+
+void CHogaWnd::DrawSideLabels(QPainter& g)
+{
+    static const char16_t* const kLabels[20] = {u"시가", u"고가", u"저가", nullptr,   u"기준가", u"상한가", u"하한가",
+                                                nullptr, nullptr, nullptr, u"목표가", u"손절가", u"보유가", nullptr,
+                                                nullptr, nullptr, nullptr, u"PER",    u"PBR",    u"ROE"};
+    g.setFont(font9_);
+    g.setPen(Qt::black);
+    for (int r = 0; r < 20; ++r) {
+        const QRect row = RowRect(r);
+        g.fillRect(Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1), r % 2 == 0 ? kSideEven : kSideOdd);
+        if (kLabels[r])
+            g.drawText(Edges(R - 50, row.top(), R, row.bottom() + 1),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(kLabels[r]));
+    }
+}
+
+namespace {
+// A value cell of the side panel (R − 2w to R − 60) on its own background.
+void SideValue(QPainter& g, int r, const QColor& back, const QColor& colour, const QString& text)
+{
+    const QRect row = RowRect(r);
+    const QRect cell = Edges(R - 2 * w, row.top(), R - 60, row.bottom() + 1);
+    g.fillRect(cell, back);
+    g.setPen(colour);
+    g.drawText(cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+bool MasterShown(const BookSnapshot& b)
+{
+    return b.master && b.master->GetTag("SHCODE") == b.code;
+}
+}  // namespace
+
+void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
+{
+    if (!MasterShown(b))
+        return;
+    g.setFont(font9_);
+    SideValue(g, 4, Qt::white, kEven, N(b.MasterInt("KPRC")));
+    SideValue(g, 5, kSideEven, kRed, N(b.MasterInt("UPLMTPRICE")));
+    SideValue(g, 6, Qt::white, kBlue, N(b.MasterInt("DNLMTPRICE")));
+    if (b.holding && b.holding->strategyNo > 0) {
+        const CJanData& j = *b.holding;
+        if (j.IsTargetPhaseOver() || j.holdLineOnly == 1) {
+            SideValue(g, 10, Qt::white, kEven, QStringLiteral("- "));
+            SideValue(g, 11, Qt::white, kEven, QStringLiteral("- "));
+        } else {
+            if (j.targetPrice > 0)
+                SideValue(g, 10, Qt::white, kEven, N(j.targetPrice));
+            if (j.stopPrice > 0)
+                SideValue(g, 11, Qt::white, kEven, N(j.stopPrice));
+        }
+        if (j.holdPrice > 0)
+            SideValue(g, 12, Qt::white, kEven, N(j.holdPrice));
+    }
+    SideValue(g, 17, Qt::white, kEven, Q(b.MasterText("PER")));
+    SideValue(g, 18, kSideEven, kEven, Q(b.MasterText("PBR")));
+    SideValue(g, 19, Qt::white, kEven, Q(b.MasterText("ROE")));
+}
+
+void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
+{
+    if (!MasterShown(b))
+        return;
+    g.setFont(font9_);
+    const std::int64_t base = b.MasterInt("KPRC");
+    const int values[3] = {b.quote.open, b.quote.high, b.quote.low};
+    for (int r = 0; r < 3; ++r) {
+        const QColor colour = values[r] > base ? kRed : values[r] < base ? kBlue : kEven;
+        SideValue(g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, N(values[r]));
+    }
+}
+
+void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
+{
+    const int top = T + 40 * h + 5;
+    g.fillRect(Edges(L, top, R, B), kFooter);
+    g.setFont(font9_);
+    const QRect line1 = Edges(L, top, R, top + 15), line2 = Edges(L, top + 15, R, top + 30);
+    auto cell = [&](const QRect& line, int left, int right, const QColor& colour, const QString& text,
+                    Qt::Alignment align = Qt::AlignRight) {
+        g.setPen(colour);
+        g.drawText(Edges(left, line.top(), right, line.bottom() + 1), align | Qt::AlignVCenter | Qt::TextSingleLine,
+                   text);
+    };
+    const int tl = L + 2 * w - 3;  // the time cell's left edge
+    if (b.askTotalChange != 0)
+        cell(line1, L, L + w - 3, SignColor(b.askTotalChange), N(b.askTotalChange));
+    cell(line1, L, L + 2 * w - 3, kBlue, N(b.quote.stot));
+    const QString t = Q(b.timeText);
+    if (t.size() >= 6)
+        cell(line1, tl, L + 2 * w + p, kEven, QStringLiteral("%1:%2:%3").arg(t.mid(0, 2), t.mid(2, 2), t.mid(4, 2)),
+             Qt::AlignHCenter);
+    cell(line1, L + 2 * w + p, L + 2 * w + p + w - 3, kRed, N(b.quote.btot));
+    if (b.bidTotalChange != 0)
+        cell(line1, L + 2 * w + p, L + 2 * w + p + 2 * w - 3, SignColor(b.bidTotalChange), N(b.bidTotalChange));
+
+    cell(line2, tl, L + 2 * w + p, kEven, QStringLiteral("시간외"), Qt::AlignHCenter);
+    if (b.ahBidQty > 0)
+        cell(line2, L + 2 * w + p, L + 2 * w + p + w - 3, kEven, N(b.ahBidQty));
+    if (b.ahBidChange != 0)
+        cell(line2, L + 2 * w + p, L + 2 * w + p + 2 * w - 3, SignColor(b.ahBidChange), N(b.ahBidChange));
+    if (b.ahAskQty > 0)
+        cell(line2, tl - w, tl - 3, kEven, N(b.ahAskQty));
+    if (b.ahAskChange != 0)
+        cell(line2, tl - 2 * w + 6, tl - w + 3, SignColor(b.ahAskChange), N(b.ahAskChange));
+}
+
+void CHogaWnd::DrawGrid(QPainter& g)
+{
+    g.setPen(QPen(Qt::black, 1));
+    g.drawLine(L + 2 * w, T, L + 2 * w, B - 30);
+    g.drawLine(L + 2 * w + p, T, L + 2 * w + p, B - 30);
+    g.drawLine(L, B - 30, R, B - 30);
+    g.drawLine(L, B - 1, R, B - 1);
+    g.drawLine(L, T + 20 * h, R, T + 20 * h);
+    g.setPen(QPen(QColor(127, 127, 127), 1));
+    g.drawLine(L, T + 10 * h, R, T + 10 * h);
+    g.drawLine(L, T + 30 * h, R, T + 30 * h);
+}
+
+void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
+{
+    if (!b.Expecting())
+        return;
+    g.fillRect(layout_.expect, kExpect);
+    g.setFont(font9_);
+    static const char16_t* const kLabels[4] = {u"예상가", u"예상폭", u"예상률", u"예상량"};
+    const ExpectedAuction e = ParseExpectedAuction(b.ykText, b.basePrice);
+    const QColor signColour = e.sign < 3 ? kRed : e.sign > 3 ? kBlue : kEven;
+    const QString values[4] = {N(e.price), N(e.change), Q(ov::FormatFixed2(e.rate, true)), N(e.volume)};
+    for (int k = 0; k < 4; ++k) {
+        const QRect row = RowRect(13 + k);
+        g.setPen(kEven);
+        g.drawText(Edges(R - 50, row.top(), R, row.bottom() + 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QString::fromUtf16(kLabels[k]));
+        g.setPen(k == 3 ? kEven : signColour);
+        g.drawText(Edges(R - 2 * w, row.top(), R - 65, row.bottom() + 1),
+                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, values[k]);
+    }
+}
+
+void CHogaWnd::DrawStrategyMarkers(QPainter& g, const BookSnapshot& b)
+{
+    const Markers m = MarkersOf(b);
+    if (!b.holding || b.holding->strategyNo <= 0) {
+        stopMarkY_ = 0;
+        targetMarkY_ = 1;
+        holdMarkY_ = 0;
+        return;
+    }
+    const CJanData& j = *b.holding;
+    auto draw = [&](bool shown, int price, int& stored, const QPixmap& mark) {
+        if (!shown)
+            return;
+        stored = MarkerTop(b, price);
+        if (stored >= 0)
+            g.drawPixmap(210, stored, mark);
+    };
+    draw(m.stop, j.stopPrice, stopMarkY_, stopMark_);
+    draw(m.target, j.targetPrice, targetMarkY_, targetMark_);
+    draw(m.hold, j.holdPrice, holdMarkY_, holdMark_);
+}
+
+}  // namespace ovui

@@ -9,6 +9,7 @@
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimLoginScript.h"
 #include "sim/broker/SimOrderDesk.h"
+#include "sim/broker/SimOrderableQuantity.h"
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -38,7 +39,8 @@ void Usage()
         "  --broker-feed-ms N  push the registered feed records every N ms\n"
         "  --broker-script FILE  take orders, fill them and play the scripted quotes of FILE\n"
         "                      (sim/data/broker/demo-day.txt); with --broker-fill-ms N orders fill N ms\n"
-        "                      after they are taken (default 500)\n"
+        "                      after they are taken (default 500); with --broker-refuse MSG every new order\n"
+        "                      is refused with the broker message MSG (\"02714 주문가능수량을 초과하였습니다.\")\n"
         "  --kit-store DIR     issue the demo user's certificate (signed by the broker's CA) into the\n"
         "                      certificate kit's store DIR, its key sealed with --kit-password\n"
         "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
@@ -68,6 +70,7 @@ int main(int argc, char** argv)
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
     std::unique_ptr<SimLoginScript> loginScript;
     std::unique_ptr<SimOrderDesk> orderDesk;  // ends before the script it answers through
+    std::unique_ptr<SimOrderableQuantity> orderable;
     std::string marketError;
     const auto marketConfig = MarketFeed::ConfigFrom(options, marketError);
     // One market feeds the relay and the broker, so both see the same prices; declared after the
@@ -97,9 +100,16 @@ int main(int argc, char** argv)
                 if (auto file = options.Get("broker-script")) {
                     orderDesk = std::make_unique<SimOrderDesk>(*brokerScript, *pair);
                     orderDesk->SetFillDelay(std::atoi(options.Get("broker-fill-ms").value_or("500").c_str()));
+                    if (auto refusal = options.Get("broker-refuse"))
+                        orderDesk->RefuseNewOrders(*refusal);
                     if (!orderDesk->Play(*file))
                         throw std::runtime_error("cannot read the broker script " + *file);
                 }
+                // The orderable-quantity queries, priced at the desk's last quote for a market order.
+                std::function<int(const std::string&)> lastPrice;
+                if (orderDesk)
+                    lastPrice = [desk = orderDesk.get()](const std::string& code) { return desk->LastPrice(code); };
+                orderable = std::make_unique<SimOrderableQuantity>(*brokerScript, lastPrice);
                 if (market)
                     marketBroker = std::make_unique<MarketBroker>(*brokerScript, *pair, *market);
             }

@@ -124,6 +124,10 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
     int delay = fillDelayMs_;
     {
         std::lock_guard lock(mu_);
+        if (!refusal_.empty()) {
+            message = refusal_;
+            return true;
+        }
         o.orderNo = nextOrderNo_++;
         orders_.push_back(o);
     }
@@ -137,6 +141,12 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
         wake_.notify_all();
     }
     return true;
+}
+
+void SimOrderDesk::RefuseNewOrders(std::string message)
+{
+    std::lock_guard lock(mu_);
+    refusal_ = SimBrokerScript::Utf8ToCp949(message);
 }
 
 bool SimOrderDesk::Send(const std::string& feed, const std::string& key, const std::string& data)

@@ -59,6 +59,10 @@ public:
     SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int firstOrderNo = 1001);
     ~SimOrderDesk();
 
+    // Refuses every new order with the broker's message `message` ("<5-digit code> <text>", UTF-8)
+    // until called with an empty one; refused orders get no order number and are not kept.
+    void RefuseNewOrders(std::string message);
+
     // 0: fills only when asked; otherwise each order fills this long after it was taken.
     void SetFillDelay(int ms) { fillDelayMs_ = ms; }
 
@@ -104,6 +108,7 @@ private:
     std::condition_variable wake_;
     int nextOrderNo_;
     std::atomic<int> fillDelayMs_{0};
+    std::string refusal_;  // CP949; empty: orders are taken
     std::vector<Order> orders_;
     std::vector<Fill> fills_;
     std::map<std::string, int> lastPrice_;

@@ -14,10 +14,11 @@
 #include "common/records/PXR.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/ChartCanvas.h"
+#include "ui/core/slots/MiniChartSlot.h"
 
 namespace ovui::charts {
 
-class CPXRChartSimpleV : public ovp::WidgetWindow {
+class CPXRChartSimpleV : public ovp::WidgetWindow, public MiniChartSlot {
 public:
     // `size` is the creation size the chart is laid out for (an empty one: the first size the
     // window is given); `tradingDate` gives the hub's date (YYYYMMDD) for the keys of live samples.
@@ -25,9 +26,9 @@ public:
 
     // A relay reply: a 3015 replaces the samples by its DATA lines "YYYYMMDDHHMMSS|B|A" (a line with
     // a key that is not 14 characters or not above 1000 is skipped); any other kind is ignored.
-    void OnPxrPacket(const ov::Packet& packet);
+    void OnPxrPacket(const ov::Packet& packet) override;
     // A live sample, kept only after a loaded day and later than the last sample.
-    void AddSample(int time, std::int64_t b, std::int64_t a);
+    void AddSample(int time, std::int64_t b, std::int64_t a) override;
     std::vector<ov::PXR> Samples() const;
 
     // 09:00 at the top margin, 16:00 at the bottom; times outside that lie at its ends.

@@ -1,0 +1,146 @@
+// ovsim's broker as the engine's orders meet it: the orderable-quantity queries answered from the
+// account's cash where the engine reads the quantity, and the desk's switch that refuses new
+// orders with the broker's message. Requests go in as the broker library frames them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "sim/broker/SimBrokerScript.h"
+#include "sim/broker/SimBrokerServer.h"
+#include "sim/broker/SimOrderDesk.h"
+#include "sim/broker/SimOrderableQuantity.h"
+
+namespace {
+
+// A TR request of `code` with the kind header of kind `kind` (blanks) and the input block.
+SimMessage Request(const std::string& code, char kind, std::size_t kindLength, const std::string& block)
+{
+    std::string h(16, ' ');
+    h.replace(1, 5, code.substr(0, 5));
+    h[6] = 'T';
+    h[7] = kind;
+    h[8] = char(kindLength >> 8);
+    h[9] = char(kindLength & 0xFF);
+    h.replace(10, 5, code.size() > 5 ? code.substr(5, 5) : "#####");
+    h[15] = '#';
+    return {
+        .channel = 0, .requestId = 7, .type = 'E', .frames = 1, .payload = h + std::string(kindLength, ' ') + block};
+}
+
+// A field of `width` characters: `text` right-aligned in zeros.
+std::string Zeros(const std::string& text, std::size_t width)
+{
+    return std::string(width - text.size(), '0') + text;
+}
+
+// The query blocks as the engine builds them for a stock and a price text.
+std::string CashQuery(const std::string& stock, const std::string& price)
+{
+    return "00001" + std::string("2") + std::string(20, ' ') + std::string(8, ' ') + "A" + stock + "     " +
+           Zeros(price, 15) + "40";
+}
+std::string CreditQuery(const std::string& stock, const std::string& price)
+{
+    return "00001" + std::string(20, ' ') + std::string(8, ' ') + "03" + "A" + stock + "     " + Zeros(price, 13);
+}
+
+struct Answer {
+    std::string message, data;
+    bool error = false;
+};
+
+// The reply's message, its data (after the TR header and the kind header) and whether the broker
+// answered with a system error.
+Answer Read(const std::vector<SimBrokerServer::Reply>& replies)
+{
+    Answer a;
+    for (const auto& r : replies) {
+        if (r.type == 'P')
+            a.message += r.payload;
+        else if (r.type == 'Q')
+            a.error = true;
+        else if (r.type == 'E' && r.payload.size() >= 16) {
+            const std::size_t k = (std::size_t(std::uint8_t(r.payload[8])) << 8) | std::uint8_t(r.payload[9]);
+            a.data += r.payload.substr(16 + k);
+        }
+    }
+    return a;
+}
+
+TEST(BrokerOrders, OrderableQuantityQueriesAnswerWhatTheCashBuysWhereTheEngineReadsIt)
+{
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderableQuantity orderable(
+        script, [](const std::string& code) { return code == "005930" ? 71000 : 0; }, 10'000'000);
+    struct Case {
+        const char* what;
+        std::string code, block;
+        std::size_t at;
+        std::string quantity;
+    };
+    const Case cases[] = {
+        {"cash, limit price", "CSPBQ00200", CashQuery("005930", "70000.00"), 623, "142"},
+        {"credit, limit price", "CSPAQ00600", CreditQuery("005930", "70000.00"), 553, "142"},
+        {"cash, a price above the cash", "CSPBQ00200", CashQuery("000660", "20000000.00"), 623, "0"},
+        {"cash, market order at the last price", "CSPBQ00200", CashQuery("005930", "0.00"), 623, "140"},
+        {"credit, market order at the last price", "CSPAQ00600", CreditQuery("005930", "0.00"), 553, "140"},
+        {"market order, no price known", "CSPAQ00600", CreditQuery("000660", "0.00"), 553, "0"},
+        {"blank price", "CSPBQ00200", CashQuery("005930", "").replace(46, 15, std::string(15, ' ')), 623, "140"},
+    };
+    for (const auto& c : cases) {
+        const Answer a = Read(script.Answer(Request(c.code, 'D', 226, c.block)));
+        EXPECT_FALSE(a.error) << c.what;
+        EXPECT_EQ(a.message, "") << c.what;
+        ASSERT_GE(a.data.size(), c.at + 16) << c.what;
+        EXPECT_EQ(a.data.substr(c.at, 16), Zeros(c.quantity, 16)) << c.what;
+    }
+    // Less cash, fewer shares; a block too short to name the stock is refused with a message.
+    orderable.SetCash(1'000'000);
+    EXPECT_EQ(
+        Read(script.Answer(Request("CSPBQ00200", 'D', 226, CashQuery("005930", "70000.00")))).data.substr(623, 16),
+        Zeros("14", 16));
+    const Answer shortBlock = Read(script.Answer(Request("CSPAQ00600", 'D', 226, "00001")));
+    EXPECT_NE(shortBlock.message.find(SimBrokerScript::Utf8ToCp949("주문 내용을 확인해 주세요.")), std::string::npos);
+    EXPECT_EQ(shortBlock.data, "");
+}
+
+// The new-order block as the engine builds it: account, password, stock, quantity, price, side and
+// price type at their offsets.
+std::string NewOrder(const std::string& stock, int qty, int price)
+{
+    std::string b(88, ' ');
+    b.replace(0, 5, "00001");
+    b.replace(33, 12, "A" + stock + "     ");
+    b.replace(45, 16, Zeros(std::to_string(qty), 16));
+    b.replace(61, 13, Zeros(std::to_string(price) + ".00", 13));
+    b[74] = '2';
+    b.replace(75, 2, "00");
+    return b;
+}
+
+TEST(BrokerOrders, TheRefusalSwitchRefusesNewOrdersWithTheBrokersMessageUntilItIsOff)
+{
+    SimBrokerServer server;
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderDesk desk(script, server);
+    const auto order = [&] {
+        return Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder("005930", 10, 70000))));
+    };
+
+    const Answer taken = order();
+    EXPECT_EQ(taken.data.substr(193, 10), "0000001001");
+    EXPECT_NE(taken.message.find(SimBrokerScript::Utf8ToCp949("주문이 완료되었습니다.")), std::string::npos);
+
+    desk.RefuseNewOrders("02714 주문가능수량을 초과하였습니다.");
+    const Answer refused = order();
+    EXPECT_EQ(refused.message, SimBrokerScript::Utf8ToCp949("02714 주문가능수량을 초과하였습니다."));
+    EXPECT_EQ(refused.data, "") << "a refused order has no order number";
+    EXPECT_EQ(desk.Orders().size(), 1u) << "a refused order is not kept";
+
+    desk.RefuseNewOrders("");
+    EXPECT_EQ(order().data.substr(193, 10), "0000001002");
+    EXPECT_EQ(desk.Orders().size(), 2u);
+}
+
+}  // namespace

@@ -271,10 +271,15 @@ TEST(GridWindow, WorkerReplacesTheRowsWhileTheGridSortsPaintsAndIsClicked)
             std::this_thread::sleep_for(1ms);
         }
     });
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    // At least two seconds and enough rounds on both sides to meet each other, however slow the
+    // machine: a loaded one gives fewer rounds in the same time.
+    const auto start = std::chrono::steady_clock::now();
     int round = 0;
     const int columns = static_cast<int>(grid->Model().Columns().size());
-    while (std::chrono::steady_clock::now() < end) {
+    const auto enough = [&] {
+        return std::chrono::steady_clock::now() - start >= 2s && round > 10 && lists.load() > 10;
+    };
+    while (!enough() && std::chrono::steady_clock::now() - start < 60s) {
         ovp::test::ServeFor(0ms);
         grid->Model().HeaderClick(round % columns);
         grid->repaint();

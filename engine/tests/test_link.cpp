@@ -331,7 +331,7 @@ TEST(UiLink, APieceTimedOutDoesNotLeaveHalfAPacket)
                 n = ++pieces;
             }
             if (n == 2)
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));  // stalls past the time-out
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // stalls past the time-out
             return 1;
         }
     } receiver;
@@ -346,7 +346,8 @@ TEST(UiLink, APieceTimedOutDoesNotLeaveHalfAPacket)
 
     PlatformUiTransport transport;
     UiLink link(transport, "token");
-    link.SetSendTimeoutForTesting(std::chrono::milliseconds(150));
+    // Long enough that only the stall passes it, also on a loaded machine.
+    link.SetSendTimeoutForTesting(std::chrono::milliseconds(400));
     link.NoteUiWindow(to);
     const auto first = PacketOfSize(10000), second = PacketOfSize(5000);
     EXPECT_EQ(link.SendPacketToUi(first), -1);  // told: not taken in time

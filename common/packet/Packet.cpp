@@ -3,11 +3,8 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/TextSearch.h"
 
 namespace ov {
 namespace {
@@ -128,41 +125,20 @@ std::size_t Find(std::string_view text, std::string_view needle, std::size_t fro
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
 }
 
-// Index of the first `c` in [from, to) of `text`, or `to`: sixteen bytes at a time, as memchr does
-// for bytes.
-std::size_t FindUnit(const char16_t* text, std::size_t from, std::size_t to, char16_t c)
-{
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-    for (; i + 8 <= to; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-    }
-#endif
-    for (; i < to; ++i) {
-        if (text[i] == c)
-            return i;
-    }
-    return to;
-}
-
 std::size_t Find(std::u16string_view text, std::u16string_view needle, std::size_t from = 0)
 {
-    if (needle.size() < 2)
-        return text.find(needle, from);
-    if (text.size() < needle.size())
-        return std::u16string_view::npos;
-    const char16_t second = needle[1];
-    const std::size_t end = text.size() - needle.size() + 2;  // one past the last possible second unit
-    for (std::size_t i = FindUnit(text.data(), from + 1, end, second); i < end;
-         i = FindUnit(text.data(), i + 1, end, second)) {
-        if (text.compare(i - 1, needle.size(), needle) == 0)
-            return i - 1;
-    }
-    return std::u16string_view::npos;
+    return FindText(text, needle, from);
+}
+
+// Whether `c` stands in `text`: memchr for bytes, eight units at a time for UTF-16.
+bool Holds(std::string_view text, char c)
+{
+    return text.find(c) != std::string_view::npos;
+}
+
+bool Holds(std::u16string_view text, char16_t c)
+{
+    return FindUnit(text, c) != std::u16string_view::npos;
 }
 
 template <class Ch>
@@ -303,7 +279,7 @@ typename BasicPacket<Ch>::String BasicPacket<Ch>::FreeText(View text)
 template <class Ch>
 typename BasicPacket<Ch>::String BasicPacket<Ch>::EscapePercent(View text)
 {
-    if (text.find(Ch('%')) == View::npos)
+    if (!Holds(text, Ch('%')))
         return String(text);
     return ReplaceChars<Ch>(text, Ch('%'), Spelling<Ch>::kPercent, Ch('%'), Spelling<Ch>::kPercent);
 }

@@ -44,7 +44,7 @@ IndexLine MakeIndexLine(std::u16string_view upcode, std::u16string_view packetTe
     return line;
 }
 
-CJisuWnd::CJisuWnd(const CDataHub& hub, QWidget* parent)
+CJisuWnd::CJisuWnd(const PaneData& hub, QWidget* parent)
     : WidgetWindow({}, "CJisuWnd", parent), hub_(hub), font_(ovp::MakeFont(QStringLiteral("굴림"), 9))
 {
     next_ = new ov::CBitButton(this, handle(), kNext, &PaneResources());

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "platform/window/WidgetWindow.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 
 namespace ov {
 class CBitButton;
@@ -32,7 +32,7 @@ public:
     static constexpr int kPrevious = 102;
     static constexpr ovp::UINT_PTR kTimer = 1012;
 
-    CJisuWnd(const CDataHub& hub, QWidget* parent = nullptr);
+    CJisuWnd(const PaneData& hub, QWidget* parent = nullptr);
     ~CJisuWnd() override;
 
     int Counter() const { return counter_; }
@@ -46,7 +46,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    const CDataHub& hub_;
+    const PaneData& hub_;
     ov::CBitButton* next_ = nullptr;
     ov::CBitButton* previous_ = nullptr;
     int counter_ = 0;

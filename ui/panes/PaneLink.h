@@ -1,16 +1,16 @@
 #pragma once
-// What a pane of the main view needs of the program: the data hub it reads (copies and snapshots
-// only) and the relay server it sends to. An empty `send` means there is no relay socket yet.
-// GUI thread.
+// What a pane of the main view needs of the program: the data hub as panes see it (PaneData:
+// copies and snapshots only) and the relay server it sends to. An empty `send` means there is no
+// relay socket yet. GUI thread.
 #include <functional>
 
 #include "common/packet/Packet.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 
 namespace ovui {
 
 struct PaneLink {
-    CDataHub& hub;
+    PaneData& hub;
     // Sends one packet on the relay socket; the byte count, or -1 when it is not connected.
     std::function<int(const ov::Packet&)> send;
 

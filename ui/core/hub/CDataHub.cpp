@@ -1,31 +1,14 @@
 #include "ui/core/hub/CDataHub.h"
 
 #include <chrono>
-#include <ctime>
 #include <utility>
 
-#include "common/numbers/DecimalParse.h"
 #include "platform/files/RegularFile.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/TextFile.h"
 
 namespace ovui {
 namespace {
-
-// YYYYMMDD two days after the given date.
-int DatePlusDays(int year, int month, int day, int hour, int minute, int second, int days)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day + days;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    ::timegm(&tm);  // normalises the day; the zone is irrelevant to a date sum
-    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
-}
 
 std::vector<ov::Packet> ReadPacketLines(const std::filesystem::path& file, bool needClose, ovp::FileRead& result)
 {
@@ -60,9 +43,8 @@ void WritePacketLines(const std::filesystem::path& file, const List& list, Text 
 }  // namespace
 
 CDataHub::CDataHub(std::filesystem::path programFolder, Windows& windows, int today)
-    : folder_(std::move(programFolder)), windows_(windows), tradeDate_(today), serverDate_(today)
+    : folder_(std::move(programFolder)), windows_(windows), clock_(today)
 {
-    datePlus2_ = DatePlusDays(today / 10000, today / 100 % 100, today % 100, 0, 0, 0, 2);
     LoadOvaCfg();
     LoadRecent();
 }
@@ -103,20 +85,19 @@ void CDataHub::ClearIncoming()
 std::shared_ptr<const ov::Packet> CDataHub::FindStock(std::u16string_view code) const
 {
     std::shared_lock l(data_);
-    auto it = stocks_.find(code);
-    return it == stocks_.end() ? nullptr : it->second;
+    return master_.Find(code);
 }
 
 int CDataHub::TradingDate() const
 {
     std::shared_lock l(data_);
-    return tradeDate_;
+    return clock_.TradingDate();
 }
 
 int CDataHub::ServerHour() const
 {
     std::shared_lock l(data_);
-    return serverTime_ / 10000;
+    return clock_.Hour();
 }
 
 // --- operations ---------------------------------------------------------------------------------
@@ -124,40 +105,19 @@ int CDataHub::ServerHour() const
 std::u16string CDataHub::ResetCategory(int category)
 {
     std::unique_lock l(data_);
-    std::u16string codes;
-    for (const auto& [code, record] : records_)
-        codes += code + u"|";
-    records_.clear();
-    category_ = category;
-    return codes;
+    return records_.Reset(category);
 }
 
 std::u16string CDataHub::GetCategoryCodes() const
 {
     std::shared_lock l(data_);
-    std::u16string codes;
-    for (const auto& [code, record] : records_)
-        codes += code + u"|";
-    return codes;
+    return records_.Codes();
 }
 
 void CDataHub::SetServerTime(const std::u16string& text)
 {
     std::unique_lock l(data_);
-    SetServerTimeLocked(text);
-}
-
-void CDataHub::SetServerTimeLocked(const std::u16string& text)
-{
-    if (text.size() <= 13)
-        return;
-    serverTimeText_ = text;
-    auto num = [&](std::size_t at, std::size_t n) {
-        return ov::ParseDecimalInt32(std::u16string_view(text).substr(at, n));
-    };
-    serverDate_ = num(0, 8);
-    serverTime_ = num(8, 6);
-    datePlus2_ = DatePlusDays(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), 2);
+    clock_.Set(text);
 }
 
 void CDataHub::AddRecentStock(const ov::Packet& stock)
@@ -207,7 +167,7 @@ std::vector<CDataHub::PacketPtr> CDataHub::Recent() const
 std::vector<CDataHub::PacketPtr> CDataHub::StocksByName() const
 {
     std::shared_lock l(data_);
-    return stocksByName_;
+    return master_.ByName();
 }
 
 bool CDataHub::CheckMarketStatus() const
@@ -223,81 +183,43 @@ bool CDataHub::CheckMarketStatus() const
 bool CDataHub::IsFavorite(std::u16string_view code) const
 {
     std::shared_lock l(data_);
-    for (const auto& g : favorites_)
-        if (g.GetTag("SHCODES").find(code) != std::u16string::npos)
-            return true;
-    return false;
+    return lists_.IsFavorite(code);
 }
 
 bool CDataHub::HasAlarmPrice(std::u16string_view code) const
 {
     std::shared_lock l(data_);
-    return alarmPrices_.count(code) != 0;
+    return lists_.Alarm(code) != nullptr;
 }
 
 bool CDataHub::IsClosePriceStock(std::u16string_view code) const
 {
     std::shared_lock l(data_);
-    for (const auto& p : closePrices_)
-        if (p.GetTag("SHCODE") == code)
-            return true;
-    return false;
+    return lists_.IsClosePrice(code);
 }
 
-void CDataHub::FillAlarmRequest(ov::Packet& request) const
+void CDataHub::FillAlarmRequest(ov::Packet& request)
 {
-    const auto code = request.GetTag("SHCODE");
-    const auto vv = request.GetTagInt64("VV", 0);
     std::unique_lock l(data_);
-    auto& hub = const_cast<CDataHub&>(*this);
-    auto it = hub.alarmPrices_.find(code);
-    if (it == hub.alarmPrices_.end()) {
-        auto rec = std::make_unique<ov::CAlmPrcData>();
-        rec->shcode = code;
-        hub.alarmPrices_.emplace(code, std::move(rec));
-        request.SetTagInt64("SEQ", 0);
-        request.SetTagInt64("PRC", vv);
-        return;
-    }
-    const auto& rec = *it->second;
-    request.SetTagInt64("SEQ", rec.seq);
-    if (rec.prc == 0) {
-        request.SetTagInt64("PRC", vv);
-    } else if (rec.prc1 == 0) {
-        request.SetTagInt64("PRC", rec.prc);
-        request.SetTagInt64("PRC1", vv);
-    } else {
-        request.SetTagInt64("PRC", rec.prc);
-        request.SetTagInt64("PRC1", rec.prc1);
-        if (rec.prc >= vv)
-            request.SetTagInt64("PRC1", vv);
-        else
-            request.SetTagInt64("PRC", vv);
-    }
+    lists_.FillAlarmRequest(request);
 }
 
 std::u16string CDataHub::GetAlarmCodes() const
 {
     std::shared_lock l(data_);
-    std::u16string codes;
-    for (const auto& [code, rec] : alarmPrices_)
-        codes += code + u"|";
-    return codes;
+    return lists_.AlarmCodes();
 }
 
 std::u16string CDataHub::GetClosePriceCodes() const
 {
     std::shared_lock l(data_);
-    std::u16string codes;
-    for (const auto& p : closePrices_)
-        codes += p.GetTag("SHCODE") + u"|";
-    return codes;
+    return lists_.ClosePriceCodes();
 }
 
 void CDataHub::RemoveClosePriceStock(std::u16string_view code)
 {
     std::unique_lock l(data_);
-    std::erase_if(closePrices_, [&](const ov::Packet& p) { return p.GetTag("SHCODE") == code; });
+    lists_.RemoveClosePrice(code);
 }
 
 void CDataHub::SetMarketStatus(int market, int status)
@@ -325,7 +247,7 @@ void CDataHub::SetViewMode(int mode)
 int CDataHub::Category() const
 {
     std::shared_lock l(data_);
-    return category_;
+    return records_.Category();
 }
 bool CDataHub::LoggedIn() const
 {
@@ -335,17 +257,17 @@ bool CDataHub::LoggedIn() const
 int CDataHub::ServerDate() const
 {
     std::shared_lock l(data_);
-    return serverDate_;
+    return clock_.Date();
 }
 int CDataHub::ServerTime() const
 {
     std::shared_lock l(data_);
-    return serverTime_;
+    return clock_.Time();
 }
 int CDataHub::DatePlus2() const
 {
     std::shared_lock l(data_);
-    return datePlus2_;
+    return clock_.DatePlus2();
 }
 std::u16string CDataHub::HistoryTime() const
 {
@@ -393,7 +315,7 @@ int CDataHub::ContextPrice() const
 std::u16string CDataHub::LastTime() const
 {
     std::shared_lock l(data_);
-    return lastTime_;
+    return clock_.LastTime();
 }
 std::u16string CDataHub::UserInfo() const
 {
@@ -403,20 +325,18 @@ std::u16string CDataHub::UserInfo() const
 std::vector<ov::Packet> CDataHub::Favorites() const
 {
     std::shared_lock l(data_);
-    return favorites_;
+    return lists_.Groups();
 }
 
 std::vector<ov::Packet> CDataHub::FavoritesOrDefault(const ov::Packet& group)
 {
     std::unique_lock l(data_);
-    if (favorites_.empty())
-        favorites_.push_back(group);
-    return favorites_;
+    return lists_.GroupsOrDefault(group);
 }
 std::vector<ov::Packet> CDataHub::ClosePrices() const
 {
     std::shared_lock l(data_);
-    return closePrices_;
+    return lists_.ClosePrices();
 }
 std::vector<std::u16string> CDataHub::Dates() const
 {
@@ -437,23 +357,22 @@ std::vector<ov::Packet> CDataHub::OvaList() const
 void CDataHub::ForEachRecord(const std::function<void(ov::COVData&)>& f)
 {
     std::unique_lock l(data_);
-    for (auto& [code, record] : records_)
-        f(*record);
+    records_.ForEach(f);
 }
 
 std::optional<CDataHub::AlarmView> CDataHub::AlarmPrice(std::u16string_view code) const
 {
     std::shared_lock l(data_);
-    auto it = alarmPrices_.find(code);
-    if (it == alarmPrices_.end())
+    const ov::CAlmPrcData* alarm = lists_.Alarm(code);
+    if (!alarm)
         return std::nullopt;
-    return AlarmView{it->second->seq, it->second->prc, it->second->prc1};
+    return AlarmView{alarm->seq, alarm->prc, alarm->prc1};
 }
 
 std::u16string CDataHub::ServerTimeText() const
 {
     std::shared_lock l(data_);
-    return serverTimeText_;
+    return clock_.Text();
 }
 
 int CDataHub::ViewMode() const
@@ -465,18 +384,18 @@ int CDataHub::ViewMode() const
 bool CDataHub::SetMemo(std::u16string_view code, const std::u16string& memo)
 {
     std::unique_lock l(data_);
-    memos_[std::u16string(code)] = memo;
-    auto r = records_.find(code);
-    if (r == records_.end())
+    lists_.SetMemo(code, memo);
+    ov::COVData* record = records_.Find(code);
+    if (!record)
         return false;
-    r->second->memo = memo;
+    record->memo = memo;
     return true;
 }
 
 std::map<std::u16string, std::u16string> CDataHub::Memos() const
 {
     std::shared_lock l(data_);
-    return {memos_.begin(), memos_.end()};
+    return {lists_.Memos().begin(), lists_.Memos().end()};
 }
 
 std::u16string CDataHub::IndexText(std::u16string_view upcode) const
@@ -489,10 +408,7 @@ std::u16string CDataHub::IndexText(std::u16string_view upcode) const
 std::vector<CDataHub::RecordView> CDataHub::Records() const
 {
     std::shared_lock l(data_);
-    std::vector<RecordView> out;
-    for (const auto& [code, r] : records_)
-        out.push_back({code, r->quote ? r->quote->price : 0, r->prc, r->prc1, r->order, r->memo, r->pxrYmd});
-    return out;
+    return records_.Views();
 }
 
 // --- files --------------------------------------------------------------------------------------

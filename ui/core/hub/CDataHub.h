@@ -1,14 +1,18 @@
 #pragma once
-// The user interface's store of what the relay server sends: the stock master, the records of the
-// stock-list category on screen, the member's watch-list groups, alarm prices, close-price stocks
-// and memos, market status, server clock and the recently viewed stocks; the two files ova.cfg and
-// sch.dat; and the dispatch thread that handles relay packets one at a time (CDataHubPackets.cpp).
+// The user interface's store of what the relay server sends, as a router: the dispatch thread
+// takes relay packets one at a time and hands each, by its kind, to a handler
+// (CDataHubPackets.cpp); the state lives in small owned parts, each plain data under the hub's
+// one lock: the stock master (StockMaster), the records of the stock-list category on screen
+// (CategoryRecords), the member's watch-list groups, alarm prices, close-price stocks and memos
+// (WatchLists) and the server clock (ServerClock); with the market status, the recently viewed
+// stocks and the two files ova.cfg and sch.dat. Panes see it through PaneData.
 //
 // Threads: the dispatch thread writes, the GUI thread reads and calls the operations. Every
 // collection is behind one reader/writer lock, taken by every read and write, and never held while
 // the hub tells a window anything (Windows is called with no lock held). Windows get identifiers
 // (stock codes) or packets they own, never pointers into lists the hub replaces; the stock master
 // and the recent list are handed out as snapshots the reader co-owns.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,16 +26,20 @@
 
 #include "common/packet/Packet.h"
 #include "common/packet/PacketWorker.h"
-#include "common/records/CAlmPrcData.h"
-#include "common/records/COVData.h"
 #include "common/records/HubView.h"
 #include "platform/files/RegularFile.h"
+#include "ui/core/hub/CategoryRecords.h"
+#include "ui/core/hub/PaneData.h"
+#include "ui/core/hub/ServerClock.h"
+#include "ui/core/hub/StockMaster.h"
+#include "ui/core/hub/WatchLists.h"
 
 namespace ovui {
 
-class CDataHub final : public ov::HubView {
+class CDataHub final : public ov::HubView, public PaneData {
 public:
     using PacketPtr = std::shared_ptr<const ov::Packet>;
+    using RecordView = CategoryRecords::RecordView;
 
     // What the hub tells the windows, and what it needs of the application. Called on the
     // dispatch thread with no hub lock held; an implementation posts to the GUI thread.
@@ -60,7 +68,7 @@ public:
     // thousand stocks), codes held are still updated.
     static constexpr std::size_t kMaxMarkets = 64;
     static constexpr std::size_t kMaxIndexes = 1024;
-    static constexpr std::size_t kMaxRecords = 10000;
+    static constexpr std::size_t kMaxRecords = CategoryRecords::kMaxRecords;
 
     // Reads ova.cfg and sch.dat from `programFolder`; `today` is YYYYMMDD of the local date.
     CDataHub(std::filesystem::path programFolder, Windows& windows, int today);
@@ -85,37 +93,27 @@ public:
     // Drops every record of the old category and returns their codes, each followed by "|".
     // Packets already queued are kept: only records of the old category are dropped, as they
     // arrive (they no longer match the current category).
-    std::u16string ResetCategory(int category);
-    std::u16string GetCategoryCodes() const;
+    std::u16string ResetCategory(int category) override;
+    std::u16string GetCategoryCodes() const override;
     void SetServerTime(const std::u16string& text);
-    void AddRecentStock(const ov::Packet& stock);
-    std::vector<PacketPtr> Recent() const;
-    // Removes the newest recent entry of the code (an older duplicate stays).
-    void RemoveRecentStock(std::u16string_view code);
+    void AddRecentStock(const ov::Packet& stock) override;
+    std::vector<PacketPtr> Recent() const override;
+    void RemoveRecentStock(std::u16string_view code) override;
     std::vector<PacketPtr> StocksByName() const;
     bool CheckMarketStatus() const;
-    bool IsFavorite(std::u16string_view code) const;
+    bool IsFavorite(std::u16string_view code) const override;
     bool HasAlarmPrice(std::u16string_view code) const;
-    // A copy of the stored alarm record of a code: its sequence number and two prices.
-    struct AlarmView {
-        int seq = 0;
-        int prc = 0;
-        int prc1 = 0;
-    };
-    std::optional<AlarmView> AlarmPrice(std::u16string_view code) const;
-    // The last server date-time text (YYYYMMDDhhmmss) as received.
-    std::u16string ServerTimeText() const;
-    bool IsClosePriceStock(std::u16string_view code) const;
-    void FillAlarmRequest(ov::Packet& request) const;
-    std::u16string GetAlarmCodes() const;
-    std::u16string GetClosePriceCodes() const;
+    std::optional<AlarmView> AlarmPrice(std::u16string_view code) const override;
+    std::u16string ServerTimeText() const override;
+    bool IsClosePriceStock(std::u16string_view code) const override;
+    void FillAlarmRequest(ov::Packet& request) override;
+    std::u16string GetAlarmCodes() const override;
+    std::u16string GetClosePriceCodes() const override;
     void RemoveClosePriceStock(std::u16string_view code);
     void SetMarketStatus(int market, int status);
-    void SetViewMode(int mode);
-    int ViewMode() const;
-    // Stores the member's memo on a stock; when the category on screen holds the stock, its
-    // record takes the memo too, and the result says so (its list row must be redrawn).
-    bool SetMemo(std::u16string_view code, const std::u16string& memo);
+    void SetViewMode(int mode) override;
+    int ViewMode() const override;
+    bool SetMemo(std::u16string_view code, const std::u16string& memo) override;
 
     // The order book's base check: the stock's master entry takes the base price (KPRC) and the
     // day's limits (UPLMTPRICE, DNLMTPRICE) as a new entry in the old one's place; readers keep
@@ -124,48 +122,34 @@ public:
     PacketPtr SetBasePrice(std::u16string_view code, int base, int upper, int lower);
 
     // --- reads for windows and tests (copies) ---
-    int Category() const;
+    int Category() const override;
     bool LoggedIn() const;
-    int ServerDate() const;
-    int ServerTime() const;
+    int ServerDate() const override;
+    int ServerTime() const override;
     int DatePlus2() const;
-    std::u16string LastTime() const;
-    // HTIME of the last past-time request (YYYYMMDDhhmmss), kept by the time picker.
-    std::u16string HistoryTime() const;
-    void SetHistoryTime(const std::u16string& time);
+    std::u16string LastTime() const override;
+    std::u16string HistoryTime() const override;
+    void SetHistoryTime(const std::u16string& time) override;
     // The stock the main view shows (its snapshot made it current); the chart pane, the news
     // window and the order entry read it. Any thread.
     std::u16string CurrentCode() const;
     void SetCurrentCode(const std::u16string& code);
     // The stock whose context menu was opened last (tiles and grids write it) and its price then;
     // the main view's menu commands act on it. Any thread.
-    void SetContextStock(std::u16string_view code, int price);
+    void SetContextStock(std::u16string_view code, int price) override;
     std::u16string ContextCode() const;
     int ContextPrice() const;
     std::u16string UserInfo() const;
-    std::vector<ov::Packet> Favorites() const;
-    // The watch-list groups; when there is none, `group` becomes the first (the server's first
-    // group update then lands in it).
-    std::vector<ov::Packet> FavoritesOrDefault(const ov::Packet& group);
+    std::vector<ov::Packet> Favorites() const override;
+    // The server's first group update lands in the default group.
+    std::vector<ov::Packet> FavoritesOrDefault(const ov::Packet& group) override;
     std::vector<ov::Packet> ClosePrices() const;
     std::map<std::u16string, std::u16string> Memos() const;
-    std::vector<std::u16string> Dates() const;
+    std::vector<std::u16string> Dates() const override;
     std::map<int, int> MarketStatus() const;
-    std::u16string IndexText(std::u16string_view upcode) const;
-    // A copy of a category record's fields the lists show: price, alarm prices, memo, arrival.
-    struct RecordView {
-        std::u16string code;
-        int price = 0;
-        int prc = 0;
-        int prc1 = 0;
-        int order = 0;
-        std::u16string memo;
-        std::u16string pxrYmd;
-    };
+    std::u16string IndexText(std::u16string_view upcode) const override;
     std::vector<RecordView> Records() const;
-    // Calls `f` with every record of the category on screen, in the records' order, under the
-    // hub's lock: `f` copies what it needs and calls neither the hub nor a window.
-    void ForEachRecord(const std::function<void(ov::COVData&)>& f);
+    void ForEachRecord(const std::function<void(ov::COVData&)>& f) override;
     std::vector<ov::Packet> OvaList() const;
 
     // A file that was there but could not be read is moved aside at construction
@@ -177,11 +161,20 @@ public:
     void SaveRecent() const;
 
 private:
-    // Packet handlers (CDataHubPackets.cpp).
+    // Packet handlers (CDataHubPackets.cpp), one per kind, found in the hub's table of kinds.
+    using Handler = void (CDataHub::*)(const ov::Packet& p);
+    struct Route {
+        int kind;
+        Handler handle;
+    };
+    static const Route kRoutes[];
     void OnLogin(const ov::Packet& p);
     void OnServerEvent(const ov::Packet& p);
     void OnRealTime(const ov::Packet& p);
     void OnStockMaster(const ov::Packet& p);
+    // A record of a stock-list category (the kind is the category).
+    template <int Kind>
+    void OnRecordOf(const ov::Packet& p);
     void OnCategoryRecord(const ov::Packet& p, int kind);
     void OnFavoriteUpdate(const ov::Packet& p);
     void OnAlarmUpdate(const ov::Packet& p);
@@ -195,14 +188,13 @@ private:
     public:
         explicit HeldView(const CDataHub& hub) : hub_(hub) {}
         std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override;
-        int TradingDate() const override { return hub_.tradeDate_; }
-        int ServerHour() const override { return hub_.serverTime_ / 10000; }
+        int TradingDate() const override { return hub_.clock_.TradingDate(); }
+        int ServerHour() const override { return hub_.clock_.Hour(); }
 
     private:
         const CDataHub& hub_;
     };
 
-    void SetServerTimeLocked(const std::u16string& text);
     void SetMarketStatusLocked(int market, int status);
     void LoadOvaCfg();
     void LoadRecent();
@@ -215,34 +207,24 @@ private:
 
     std::mutex packetMutex_;  // one packet handled at a time; before data_
     mutable std::shared_mutex data_;
-    int category_ = ov::category::kCurrent;
+    // The parts, each guarded by data_.
+    StockMaster master_;  // written by the dispatch thread only, which reads it without data_
+    CategoryRecords records_;
+    WatchLists lists_;
+    ServerClock clock_;
+    // The rest of the session: small enough to stay here.
     int viewMode_ = 0;
-    std::u16string lastTime_;
     std::u16string historyTime_;
     std::u16string currentCode_;
     std::u16string contextCode_;
     int contextPrice_ = 0;
     bool firstLogin_ = true;
-    int tradeDate_;
-    int datePlus2_;
-    int serverDate_;
-    int serverTime_ = 0;
-    std::u16string serverTimeText_;
     bool loggedIn_ = false;
     std::u16string userInfo_ = u"<PKT><GBN>0</GBN></PKT>";
-    int arrival_ = 0;
-    std::map<std::u16string, PacketPtr, std::less<>> stocks_;
-    std::vector<PacketPtr> stocksByName_;
-    std::vector<std::string> nameKeys_;  // the names of stocksByName_ as compared (dispatch thread only)
-    std::map<std::u16string, std::unique_ptr<ov::COVData>, std::less<>> records_;
     std::map<std::u16string, std::u16string, std::less<>> indexes_;
     std::vector<std::u16string> dates_;
     std::vector<PacketPtr> recent_;
     std::map<int, int> marketStatus_;
-    std::vector<ov::Packet> favorites_;
-    std::map<std::u16string, std::unique_ptr<ov::CAlmPrcData>, std::less<>> alarmPrices_;
-    std::map<std::u16string, std::u16string, std::less<>> memos_;
-    std::vector<ov::Packet> closePrices_;
     std::vector<ov::Packet> ovaList_;
     bool saveOva_ = true;     // false: ova.cfg could not be read nor kept aside
     bool saveRecent_ = true;  // the same for sch.dat

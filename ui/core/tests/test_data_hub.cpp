@@ -263,6 +263,39 @@ TEST_F(DataHub, StockMasterNameOrderAndReplacement)
     EXPECT_EQ(hub.FindStock(u"999999"), nullptr);
 }
 
+// Masters after the login merge into the name order the earlier ones left: names compared without
+// regard to ASCII case, Latin before Hangul, an equal name after the ones there; a stock sent twice
+// in one master keeps its first place with the later text; a stock sent again later keeps its place.
+TEST_F(DataHub, MastersMergeIntoTheNameOrderTheEarlierOnesLeft)
+{
+    CDataHub hub(folder, windows, 20261214);
+    const auto master = [](std::initializer_list<std::pair<const char16_t*, const char16_t*>> stocks) {
+        std::u16string lines;
+        for (const auto& [code, name] : stocks)
+            lines += u"<PKT><SHCODE>" + std::u16string(code) + u"</SHCODE><HNAME>" + name + u"</HNAME></PKT>\r\n";
+        return P(u"<PKT><GBN>3002</GBN><DATA>" + lines + u"</DATA></PKT>");
+    };
+    hub.ProcessPacket(P(u"<PKT><GBN>1</GBN><RTN>OK</RTN></PKT>"));
+    hub.ProcessPacket(master({{u"000010", u"삼성전자"}, {u"000020", u"KODEX 200"}, {u"000030", u"카카오"}}));
+    hub.ProcessPacket(master({{u"000040", u"kodex 200"},
+                              {u"000050", u"삼성SDI"},
+                              {u"000060", u"Kodex 100"},
+                              {u"000050", u"삼성물산"},
+                              {u"000070", u"LG"}}));
+    hub.ProcessPacket(master({{u"000010", u"삼성전자우"}, {u"000080", u"셀트리온"}, {u"000090", u"kodex 150"}}));
+    std::vector<std::u16string> order, names;
+    for (const auto& s : hub.StocksByName()) {
+        order.push_back(s->GetTag("SHCODE"));
+        names.push_back(s->GetTag("HNAME"));
+    }
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"000060", u"000090", u"000020", u"000040", u"000070", u"000050",
+                                                  u"000010", u"000080", u"000030"}));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Kodex 100", u"kodex 150", u"KODEX 200", u"kodex 200", u"LG",
+                                                  u"삼성물산", u"삼성전자우", u"셀트리온", u"카카오"}));
+    EXPECT_EQ(hub.FindStock(u"000050")->GetTag("HNAME"), u"삼성물산");
+    EXPECT_EQ(hub.StocksByName().size(), 9u);
+}
+
 TEST_F(DataHub, ALargeMasterKeepsReadersWaitingOnlyBriefly)
 {
     // 20,000 new stocks while a reader on another thread keeps reading the hub, as the GUI thread

@@ -1,0 +1,64 @@
+#include "common/packet/TextSearch.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ov {
+namespace {
+
+// Index of the first `c` in [from, to) of `text`, or `to`: sixteen bytes at a time, as memchr does
+// for bytes.
+std::size_t FindIn(const char16_t* text, std::size_t from, std::size_t to, char16_t c)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= to; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    }
+#endif
+    for (; i < to; ++i) {
+        if (text[i] == c)
+            return i;
+    }
+    return to;
+}
+
+}  // namespace
+
+std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from)
+{
+    if (from >= text.size())
+        return std::u16string_view::npos;
+    const std::size_t at = FindIn(text.data(), from, text.size(), c);
+    return at == text.size() ? std::u16string_view::npos : at;
+}
+
+// Marks begin with '<', which stands every few characters in a packet: the needle's second unit,
+// which is rarer, is looked for first.
+std::size_t FindText(std::u16string_view text, std::u16string_view needle, std::size_t from)
+{
+    if (needle.size() < 2) {
+        if (needle.empty())
+            return from <= text.size() ? from : std::u16string_view::npos;
+        return FindUnit(text, needle[0], from);
+    }
+    if (text.size() < needle.size() || from > text.size() - needle.size())
+        return std::u16string_view::npos;
+    const char16_t second = needle[1];
+    const std::size_t end = text.size() - needle.size() + 2;  // one past the last possible second unit
+    for (std::size_t i = FindIn(text.data(), from + 1, end, second); i < end;
+         i = FindIn(text.data(), i + 1, end, second)) {
+        if (std::memcmp(text.data() + i - 1, needle.data(), needle.size() * sizeof(char16_t)) == 0)
+            return i - 1;
+    }
+    return std::u16string_view::npos;
+}
+
+}  // namespace ov

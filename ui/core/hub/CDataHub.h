@@ -164,7 +164,7 @@ private:
     // Packet handlers (CDataHubPackets.cpp), one per kind, found in the hub's table of kinds.
     using Handler = void (CDataHub::*)(const ov::Packet& p);
     struct Route {
-        int kind;
+        ov::PacketKind kind;
         Handler handle;
     };
     static const Route kRoutes[];

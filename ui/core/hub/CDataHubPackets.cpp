@@ -20,29 +20,29 @@ std::shared_ptr<const ov::Packet> CDataHub::HeldView::FindStock(std::u16string_v
 }
 
 const CDataHub::Route CDataHub::kRoutes[] = {
-    {1, &CDataHub::OnLogin},
-    {3014, &CDataHub::OnListEnd},
-    {3002, &CDataHub::OnStockMaster},
-    {3004, &CDataHub::OnRecordOf<3004>},
-    {3005, &CDataHub::OnRecordOf<3005>},
-    {3006, &CDataHub::OnRecordOf<3006>},
-    {3007, &CDataHub::OnRecordOf<3007>},
-    {3008, &CDataHub::OnRecordOf<3008>},
-    {3009, &CDataHub::OnRecordOf<3009>},
-    {3010, &CDataHub::OnRecordOf<3010>},
-    {3016, &CDataHub::OnRecordOf<3016>},
-    {3020, &CDataHub::OnRecordOf<3020>},
-    {3012, &CDataHub::OnDates},
-    {999, &CDataHub::OnServerEvent},
-    {2002, &CDataHub::OnRealTime},
-    {3023, &CDataHub::OnFavoriteGroups},
-    {3024, &CDataHub::OnRefresh},
+    {ov::kind::kRelayLogin, &CDataHub::OnLogin},
+    {ov::kind::kCategoryRequest, &CDataHub::OnListEnd},
+    {ov::kind::kStockMaster, &CDataHub::OnStockMaster},
+    {ov::CategoryKind(ov::category::kSurge), &CDataHub::OnRecordOf<ov::category::kSurge>},
+    {ov::CategoryKind(ov::category::kBox), &CDataHub::OnRecordOf<ov::category::kBox>},
+    {ov::CategoryKind(ov::category::kMaterial), &CDataHub::OnRecordOf<ov::category::kMaterial>},
+    {ov::CategoryKind(ov::category::kCurrent), &CDataHub::OnRecordOf<ov::category::kCurrent>},
+    {ov::CategoryKind(ov::category::kNewListing), &CDataHub::OnRecordOf<ov::category::kNewListing>},
+    {ov::CategoryKind(ov::category::kFavorites), &CDataHub::OnRecordOf<ov::category::kFavorites>},
+    {ov::CategoryKind(ov::category::kAlarms), &CDataHub::OnRecordOf<ov::category::kAlarms>},
+    {ov::CategoryKind(ov::category::kPastTime), &CDataHub::OnRecordOf<ov::category::kPastTime>},
+    {ov::CategoryKind(ov::category::kClosePrices), &CDataHub::OnRecordOf<ov::category::kClosePrices>},
+    {ov::kind::kTradingDates, &CDataHub::OnDates},
+    {ov::kind::kServerTime, &CDataHub::OnServerEvent},
+    {ov::kind::kQuote, &CDataHub::OnRealTime},
+    {ov::kind::kWatchGroups, &CDataHub::OnFavoriteGroups},
+    {ov::kind::kCategoryRefresh, &CDataHub::OnRefresh},
 };
 
 void CDataHub::ProcessPacket(const ov::Packet& p)
 {
     std::lock_guard handling(packetMutex_);
-    const int kind = p.GetGBN();
+    const ov::PacketKind kind = p.GetGBN();
     for (const Route& route : kRoutes)
         if (route.kind == kind) {
             (this->*route.handle)(p);
@@ -54,9 +54,9 @@ template <int Kind>
 void CDataHub::OnRecordOf(const ov::Packet& p)
 {
     OnCategoryRecord(p, Kind);
-    if constexpr (Kind == 3009)
+    if constexpr (Kind == ov::category::kFavorites)
         OnFavoriteUpdate(p);
-    else if constexpr (Kind == 3010)
+    else if constexpr (Kind == ov::category::kAlarms)
         OnAlarmUpdate(p);
 }
 
@@ -158,7 +158,7 @@ void CDataHub::OnCategoryRecord(const ov::Packet& p, int kind)
     ov::COVData* record = records_.Take(p, kind, HeldView(*this));
     if (!record)
         return;
-    if (kind == 3010)
+    if (kind == ov::category::kAlarms)
         if (const ov::CAlmPrcData* alarm = lists_.Alarm(record->shcode)) {
             record->prc = alarm->prc;
             record->prc1 = alarm->prc1;
@@ -173,7 +173,7 @@ void CDataHub::OnFavoriteUpdate(const ov::Packet& p)
     bool shown;
     {
         std::unique_lock l(data_);
-        shown = records_.Shows(3009);
+        shown = records_.Shows(ov::category::kFavorites);
         if (!lists_.TakeGroupUpdate(p))
             return;
     }
@@ -194,7 +194,7 @@ void CDataHub::OnAlarmUpdate(const ov::Packet& p)
         if (!alarm)
             return;
         alarm->Update(p);
-        shown = records_.Shows(3010);
+        shown = records_.Shows(ov::category::kAlarms);
         if (shown) {
             ov::COVData* record = records_.Find(code);
             if (!record)
@@ -228,7 +228,7 @@ void CDataHub::OnListEnd(const ov::Packet& p)
 
 void CDataHub::OnFavoriteGroups(const ov::Packet& p)
 {
-    if (p.GetTagInt64("IDX", 0) != 3009)
+    if (p.GetTagInt64("IDX", 0) != ov::category::kFavorites)
         return;
     {
         std::unique_lock l(data_);

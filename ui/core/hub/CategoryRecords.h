@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketKind.h"
 #include "common/records/COVData.h"
 #include "common/records/HubView.h"
 
@@ -46,7 +47,7 @@ public:
     std::vector<RecordView> Views() const;
 
 private:
-    int category_ = 3007;
+    int category_ = ov::category::kCurrent;
     int arrival_ = 0;
     std::map<std::u16string, std::unique_ptr<ov::COVData>, std::less<>> records_;
 };

@@ -1,5 +1,6 @@
 #include "ui/core/hub/WatchLists.h"
 
+#include "common/packet/PacketKind.h"
 #include "ui/core/hub/HubText.h"
 
 namespace ovui {
@@ -11,7 +12,7 @@ void WatchLists::TakeLogin(const ov::Packet& login, std::u16string_view memos)
         groups_.clear();
     for (const auto& line : Lines(mys)) {
         const auto f = Fields(line);
-        ov::Packet g(3009);
+        ov::Packet g(ov::kind::kWatchGroup);
         g.AddTag("SEQ", f.Text(0));
         g.AddTagInt64("SRT", f.Int(1));
         g.AddTag("GRP", f.Text(2));
@@ -34,7 +35,7 @@ void WatchLists::TakeLogin(const ov::Packet& login, std::u16string_view memos)
         closePrices_.clear();
     for (const auto& line : Lines(jonga == u"\x01" ? u"" : jonga)) {
         const auto f = Fields(line);
-        ov::Packet c(3020);
+        ov::Packet c(ov::kind::kClosePriceList);
         c.AddTag("SHCODE", f.Text(0));
         c.AddTagInt64("SRT", f.Int(1));
         c.AddTag("DT", f.Text(2));
@@ -87,7 +88,7 @@ void WatchLists::ReplaceGroups(std::u16string_view lines)
     groups_.clear();
     for (const auto& line : Lines(lines)) {
         const auto f = Fields(line);
-        ov::Packet g(3009);
+        ov::Packet g(ov::kind::kWatchGroup);
         g.AddTagInt64("SRT", f.Int(0));
         g.AddTag("SEQ", f.Text(1));
         g.AddTag("GRP", f.Text(2));

@@ -21,6 +21,7 @@
 #include <QPoint>
 #include <vector>
 
+#include "common/packet/PacketKind.h"
 #include "platform/window/WidgetWindow.h"
 
 namespace ov {

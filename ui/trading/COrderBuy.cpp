@@ -442,7 +442,8 @@ void COrderBuy::Carry(const BuyStep& step)
     case BuyStep::Kind::None:
         return;
     case BuyStep::Kind::Message: {
-        ov::Packet p(step.box == BuyStep::Box::Ok ? 1 : 0);
+        // The message box's kinds: 1 asks for a confirmation only, 0 is a plain box.
+        ov::Packet p(step.box == BuyStep::Box::Ok ? ov::PacketKind{1} : ov::kind::kPlain);
         p.SetFreeTag("MSG", step.text);
         p.SetFreeTag("TIT", step.title);
         if (link_.message)

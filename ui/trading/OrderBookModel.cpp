@@ -144,18 +144,18 @@ void OrderBookModel::SetClickedPrice(int price)
 
 void OrderBookModel::OnPacket(const ov::Packet& packet)
 {
-    const int kind = packet.GetGBN();
-    if (kind == 3015) {
+    const ov::PacketKind kind = packet.GetGBN();
+    if (kind == ov::kind::kMiniChart) {
         if (pxrData)
             pxrData(packet);
         return;
     }
-    if (kind != 3003 && kind != 2002)
+    if (kind != ov::kind::kStockSnapshot && kind != ov::kind::kQuote)
         return;
     std::optional<std::array<std::int64_t, 3>> sampled;
     {
         std::lock_guard l(lock_);
-        if (kind == 3003) {
+        if (kind == ov::kind::kStockSnapshot) {
             OnSnapshot(packet);
         } else {
             // The feed of another stock (or of none yet) is not this book's.

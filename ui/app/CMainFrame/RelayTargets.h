@@ -8,6 +8,7 @@
 #include "ui/app/COV2App.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/relay/CRelaySession.h"
 #include "ui/core/relay/RelayDispatch.h"
 
 namespace ovui {

@@ -10,7 +10,7 @@ namespace {
 
 ov::Packet Reply(int kind, const char16_t* data)
 {
-    ov::Packet p(kind);
+    ov::Packet p(ov::PacketKind{kind});
     p.AddTag("DATA", data);
     return p;
 }

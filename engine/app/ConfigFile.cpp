@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/EngineLog.h"
 #include "engine/app/ConfigSecrets.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/IniFile.h"
@@ -187,7 +188,7 @@ ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSe
     }
     const auto lock = LockConfig(file_);
     if (!KeepUnreadableAside(report.keptAside)) {
-        std::fprintf(stderr, "OVE1: config.dat could not be read nor kept aside; it is not written over\n");
+        kLog.warn("config.dat could not be read nor kept aside; it is not written over");
         report.result = SaveResult::WriteFailed;
         return report;
     }

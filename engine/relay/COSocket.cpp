@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/link/PacketKinds.h"
+#include "engine/EngineLog.h"
 #include "platform/text/Codepage.h"
 
 namespace ove {
@@ -47,9 +48,7 @@ void COSocket::OnFrame(std::string_view utf8)
     auto packet = std::make_unique<ov::EnginePacket>(ov::RelayFramer::ToEnginePacket(utf8));
     const int kind = packet->GetGBN();
     if (!IsRelayInKind(kind)) {
-        dropped_.note([kind](unsigned skipped) {
-            std::fprintf(stderr, "OVE1: relay packet of kind %d dropped (%u more unlogged)\n", kind, skipped);
-        });
+        dropped_.warn(kLog.name(), "relay packet of kind %d dropped", kind);
         return;
     }
     dispatch_(std::move(packet));

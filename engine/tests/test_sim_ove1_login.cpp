@@ -266,13 +266,9 @@ TEST_F(Ove1Login, SavedLoginRunsTheWholeChainAndPutsTheFrameAway)
 
 TEST_F(Ove1Login, AnUnreachableBrokerIsFatalToTheUiAndTheLibraryIsLoadedAgain)
 {
-    int dead = 0;
-    {
-        SimBrokerServer probe;
-        ASSERT_TRUE(probe.Start());
-        dead = probe.requestPort();
-    }
-    ProbePort(dead);
+    // A port below the kernel's range for automatic ports: no other test's server can be given it
+    // while this one runs (a closed server's port can be, and the engine then reaches that server).
+    ProbePort(1);
     Start(SavedLogin());
     ASSERT_TRUE(Wait([&] { return !UiPackets(1004).empty(); })) << Log();
     const auto fatal = UiPackets(1004).front();

@@ -60,6 +60,10 @@ CChildView::~CChildView()
     for (const auto& window : {std::cref(player_), std::cref(training_), std::cref(practice_)})
         if (const ovp::Hwnd w{window.get().load()}; w && ovp::IsWindow(w))
             ovp::PostMessage(w, ovp::WM_CLOSE, 0, 0);
+    // So do the pop-outs that follow it.
+    for (const auto& popout : popouts_.TakeAll())
+        if (ovp::IsWindow(popout->Window()))
+            ovp::PostMessage(popout->Window(), ovp::WM_CLOSE, 0, 0);
 }
 
 void CChildView::CreatePanes()
@@ -111,14 +115,21 @@ ovp::Hwnd CChildView::PaneHandle(Pane pane) const
     return {};
 }
 
-void CChildView::InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window)
+bool CChildView::InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window)
 {
+    if (worker_.joinable()) {
+        app_.Trace("a pane offered after the worker started was refused");
+        return false;
+    }
     auto& slot = panes_[static_cast<std::size_t>(pane)];
     delete slot;
     window->setParent(this);
     slot = window.release();
     slot->show();
+    if (auto* chart = dynamic_cast<ChartSlot*>(slot))
+        chart->SetPageSink([this](int page) { chartPage = page; });
     MoveChildWindows();
+    return true;
 }
 
 OrderBookSlot* CChildView::OrderBook() const
@@ -129,6 +140,11 @@ OrderBookSlot* CChildView::OrderBook() const
 OrderEntrySlot* CChildView::OrderEntry() const
 {
     return dynamic_cast<OrderEntrySlot*>(PaneWidget(Pane::OrderEntry));
+}
+
+ChartSlot* CChildView::ChartPane() const
+{
+    return dynamic_cast<ChartSlot*>(PaneWidget(Pane::Chart));
 }
 
 BalanceSlot* CChildView::BalancePane() const

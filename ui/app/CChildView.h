@@ -2,16 +2,17 @@
 // The main view: the one client window of the main frame. It owns every pane of the trading screen
 // and lays them out from its client size (CChildView/ViewLayout), paints the caption strip, the
 // band with the current stock's header and the status band, carries the caption, band and
-// status-band controls (CChildView/Controls.cpp), handles the view's window messages
-// (CChildView/Messages.cpp), and runs the packet worker that spreads relay packets over the panes
+// status-band controls (CChildView/Controls.cpp), routes its commands and window messages one
+// line per area to the files of CChildView/ (Routes.cpp), keeps the list of pop-out windows that
+// follow it, and runs the packet worker that spreads relay packets over the panes
 // (CChildView/Packets.cpp).
 //
 // Threads: the widget, its panes and its controls live on the GUI thread. PushPacket may be
 // called from any thread; the worker takes packets one at a time and reaches the GUI only by
 // posting (a header repaint, a notice or page to show). It never waits for a box the user has
 // open, so the feed goes on behind it and the view's queue stays bounded (ViewQueue). The GUI
-// thread never waits for the worker's lock. Panes whose own
-// windows are not built yet stand as named frames (PaneFrame) until their code installs them.
+// thread never waits for the worker's lock. Panes whose own windows are not built yet stand as
+// named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
 #include <QFont>
 #include <QPixmap>
 
@@ -32,7 +33,11 @@
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/app/PaneSlots.h"
+#include "ui/core/slots/PopoutList.h"
 
+namespace ovp {
+class MessageRouter;
+}
 namespace ov {
 namespace grid {
 struct GridMessage;
@@ -119,15 +124,19 @@ public:
     // --- panes ---
     QWidget* PaneWidget(Pane pane) const;
     ovp::Hwnd PaneHandle(Pane pane) const;
-    // Puts a pane's own window in its slot (replacing the named frame); GUI thread. The order
-    // book's and the order entry's slots are filled before the worker starts.
-    void InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window);
+    // Puts a pane's own window in its slot (replacing the named frame); GUI thread. Only before
+    // the worker starts, which reads the slots without a lock: later it is refused (false).
+    bool InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> window);
     QWidget* Control(int id) const;
-    // The calls the view makes on the order book and the order entry (null while a slot holds a
-    // window without them).
+    // The calls the view makes on its panes (null while a slot holds a window without them).
     OrderBookSlot* OrderBook() const;
     OrderEntrySlot* OrderEntry() const;
+    ChartSlot* ChartPane() const;
     BalanceSlot* BalancePane() const;
+    // The pop-out windows that follow the view: they register themselves (any thread).
+    PopoutList& Popouts() { return popouts_; }
+    // The pop-out chart of that chart id whose window exists; none when there is none.
+    ovp::Hwnd FindChartPopup(int chartId) const;
     // The open replay player and training frame (no window: none is open). They take chart and
     // replay data, and training data, sent while the worker waits. Any thread.
     void SetReplayPlayer(ovp::Hwnd player);
@@ -169,10 +178,30 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
+    // CChildView/Routes.cpp: a command or a message goes to the first area that takes it.
+    void OnCommand(int id);
     // CChildView/Controls.cpp
     void CreateControls();
     void PlaceControls();
-    void OnCommand(int id);
+    bool OnWindowCommand(int id);
+    // The areas, each in its file of CChildView/: true when the command was the area's.
+    bool OnStrategyCommand(int id);                 // Strategy.cpp
+    bool OnListCommand(int id);                     // Lists.cpp
+    bool OnChartCommand(int id);                    // Charts.cpp
+    bool OnPopupCommand(int id);                    // Popups.cpp
+    bool OnTrainingCommand(int id);                 // TrainingWindows.cpp
+    bool OnLiveCommand(int id);                     // Live.cpp
+    void RouteViewMessages(ovp::MessageRouter& r);  // Messages.cpp
+    void RouteStrategyMessages(ovp::MessageRouter& r);
+    void RouteListMessages(ovp::MessageRouter& r);
+    void RouteChartMessages(ovp::MessageRouter& r);
+    void RoutePopupMessages(ovp::MessageRouter& r);
+    void RouteTrainingMessages(ovp::MessageRouter& r);
+    void RouteLiveMessages(ovp::MessageRouter& r);
+    // CChildView/Charts.cpp: the worker's packets for the pop-out windows (posted, no lock held).
+    void PopoutsFollowStock(const std::shared_ptr<const ov::Packet>& master);
+    void PopoutsTakeTrade(const ov::Packet& trade);
+    bool PopoutTakesChartData(const ov::Packet& p, const std::u16string& decoded);
     // CChildView/Messages.cpp
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
@@ -236,6 +265,7 @@ private:
     ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
     std::map<int, QWidget*> controls_;
+    PopoutList popouts_;
     ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it
     QPixmap band_, grip_, logo_, brokerMark_;
     bool painted_ = false;

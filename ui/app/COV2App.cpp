@@ -19,6 +19,7 @@
 #include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/AppBridge.h"
+#include "ui/app/AppSeams.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/UiMessages.h"
@@ -26,6 +27,7 @@
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/link/LinkHub.h"
+#include "ui/core/slots/WindowSeams.h"
 #include "ui/popups/CPopEnd.h"
 #include "ui/popups/CPopMessageBox.h"
 #include "ui/popups/UiHelpers.h"
@@ -57,9 +59,11 @@ int ShowAppMessagePopup(QWidget* parent, const std::u16string& text, const std::
     return ShowMessagePopup(over, text, title, mode);
 }
 
-COV2App::COV2App(std::filesystem::path programFolder) : folder_(std::move(programFolder))
+COV2App::COV2App(std::filesystem::path programFolder)
+    : folder_(std::move(programFolder)), seams_(std::make_unique<WindowSeams>())
 {
     theApp = this;
+    InstallWindowSeams(*this);
     const char* trace = std::getenv("OV2_TRACE");
     trace_ = trace && *trace && *trace != '0';
     if (const char* list = std::getenv("OV2_TEST_ANSWERS")) {

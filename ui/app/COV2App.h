@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,7 +43,9 @@ class CEngineLink;
 class CMainFrame;
 class COV2Config;
 class AppBridge;
+class CChildView;
 class LinkHub;
+class WindowSeams;
 
 class COV2App {
 public:
@@ -93,6 +96,9 @@ public:
     CMainFrame* MainFrame() { return mainFrame_.get(); }
     const std::filesystem::path& ProgramFolder() const { return folder_; }
     AppBridge& Bridge() { return *bridge_; }
+    // The popup runners and child-window factories the windows of the lower libraries call
+    // (AppSeams.cpp installs them); from construction to destruction.
+    WindowSeams& Seams() { return *seams_; }
     // True when the program's questions are answered from OV2_TEST_ANSWERS.
     bool AnswersFromList() const { return answers_ != nullptr; }
 
@@ -110,6 +116,9 @@ public:
     int liveRunning = 0;
     std::u16string liveAgree = u"N", liveDisagree = u"N", liveDisabled = u"N";
     int liveEventSeq = 0;
+    // Test seam: called with the main view when its panes are in their slots, before its worker
+    // starts, so a test puts its doubles there (the slots take no window once the worker runs).
+    std::function<void(CChildView&)> installPaneDoubles;
     // Windows that get UM_CLOSE_DROPDOWN when the main view closes open drop lists.
     std::vector<ovp::Hwnd> dropdownOwners;
 
@@ -130,6 +139,7 @@ private:
     void VLog(int level, bool send, const char* format, va_list args);
 
     const std::filesystem::path folder_;
+    std::unique_ptr<WindowSeams> seams_;
     std::unique_ptr<ovp::AnswerListDialogService> answers_;
     std::optional<ovp::InstanceLock> instance_;
     std::unique_ptr<COV2Config> config_;

@@ -1,5 +1,6 @@
 #include "ui/app/PaneSlots.h"
 
+#include "common/records/CPKT.h"
 #include "common/ui/grid/GridActions.h"
 #include "ui/core/hub/CDataHub.h"
 
@@ -19,38 +20,107 @@ PendingBalance::ChartData PendingBalance::LastChartData() const
     return last_;
 }
 
-PendingOrderBook::PendingOrderBook(QWidget* parent) : PaneFrame(QStringLiteral("호가"), "CHogaWnd", parent) {}
+PendingOrderBook::PendingOrderBook(FindStock findStock, QWidget* parent)
+    : PaneFrame(QStringLiteral("호가"), "CHogaWnd", parent), findStock_(std::move(findStock)),
+      state_(std::make_shared<OrderBookState>())
+{}
 
 void PendingOrderBook::OnPacket(const ov::Packet& packet)
 {
-    std::lock_guard l(lock_);
-    ++packets_;
-    if (packet.GetGBN() == 3003)
-        code_ = packet.GetTag("SHCODE");
+    {
+        std::lock_guard l(lock_);
+        ++packets_;
+    }
+    if (packet.GetGBN() == 3003) {
+        const std::u16string code = packet.GetTag("SHCODE");
+        ov::CPKT quote;
+        quote.ParseFields(packet.GetTag("CPKT"), u'|');
+        auto master = findStock_ ? findStock_(code) : nullptr;
+        Change([&](OrderBookState& s) {
+            s.code = code;
+            s.price = quote.price;
+            s.master = std::move(master);
+            s.clickedPrice = 0;
+        });
+    } else if (packet.GetGBN() == 2002 && packet.GetTag("RES") == u"CPRC") {
+        ov::CPKT quote;
+        quote.Parse(&packet);
+        Change([&](OrderBookState& s) { s.price = quote.price; });
+    }
 }
 
 void PendingOrderBook::SetHolding(std::optional<CJanData> holding)
 {
-    std::lock_guard l(lock_);
-    holding_ = std::move(holding);
+    Change([&](OrderBookState& s) { s.holding = std::move(holding); });
 }
 
-std::u16string PendingOrderBook::Code() const
+std::shared_ptr<const OrderBookState> PendingOrderBook::State() const
 {
     std::lock_guard l(lock_);
-    return code_;
+    return state_;
 }
 
-std::optional<CJanData> PendingOrderBook::Holding() const
+void PendingOrderBook::Change(const std::function<void(OrderBookState&)>& change)
 {
     std::lock_guard l(lock_);
-    return holding_;
+    auto next = std::make_shared<OrderBookState>(*state_);
+    change(*next);
+    state_ = std::move(next);
 }
 
 std::int64_t PendingOrderBook::Packets() const
 {
     std::lock_guard l(lock_);
     return packets_;
+}
+
+PendingChart::PendingChart(QWidget* parent) : PaneFrame(QStringLiteral("차트"), "CCTWnd", parent) {}
+
+void PendingChart::OnChartPacket(const ov::Packet& packet)
+{
+    std::lock_guard l(lock_);
+    lastChartId_ = static_cast<int>(packet.GetTagInt64("CHART_ID", 0));
+}
+
+void PendingChart::OnQuote(const ov::Packet&)
+{
+    std::lock_guard l(lock_);
+    ++quotes_;
+}
+
+void PendingChart::SetPageSink(PageSink sink)
+{
+    sink_ = std::move(sink);
+    if (sink_)
+        sink_(Page());
+}
+
+void PendingChart::ShowPage(int page)
+{
+    {
+        std::lock_guard l(lock_);
+        page_ = page;
+    }
+    if (sink_)
+        sink_(page);
+}
+
+int PendingChart::Page() const
+{
+    std::lock_guard l(lock_);
+    return page_;
+}
+
+int PendingChart::LastChartId() const
+{
+    std::lock_guard l(lock_);
+    return lastChartId_;
+}
+
+std::int64_t PendingChart::Quotes() const
+{
+    std::lock_guard l(lock_);
+    return quotes_;
 }
 
 PendingOrderEntry::PendingOrderEntry(PaneLink link, ovp::Hwnd mainView, QWidget* parent)
@@ -123,6 +193,18 @@ void PendingOrderEntry::ShowSelectedOrder(std::optional<ov::grid::AccountRow> or
 {
     std::lock_guard l(lock_);
     order_ = std::move(order);
+}
+
+void PendingOrderEntry::SetPrice(int price)
+{
+    std::lock_guard l(lock_);
+    price_ = price;
+}
+
+int PendingOrderEntry::Price() const
+{
+    std::lock_guard l(lock_);
+    return price_;
 }
 
 std::optional<ov::grid::AccountRow> PendingOrderEntry::SelectedOrder() const

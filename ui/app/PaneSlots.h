@@ -1,10 +1,11 @@
 #pragma once
-// What the main view asks of the order book and the order entry, whose own windows are not built
-// yet. Those windows implement these interfaces when they land; until then their slots hold
-// stand-ins that keep what the rest of the screen relies on: the order entry asks the relay
-// server for a chosen stock's snapshot (3003), puts it in the recent list and picks the default
-// stock once the engine is ready; the order book keeps the current stock's code and holding.
+// The stand-ins of the panes whose own windows are not built yet. Each fills its slot (the
+// interfaces in ui/core/slots/PaneSlots.h) and keeps what the rest of the screen relies on: the
+// order entry asks the relay server for a chosen stock's snapshot (3003), puts it in the recent
+// list and picks the default stock once the engine is ready; the order book keeps the current
+// stock's code, price, master entry and holding; the chart pane tells the page it shows.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,49 +15,10 @@
 #include "common/ui/grid/GridRecords.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/core/records/CJanData.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/PaneLink.h"
 
 namespace ovui {
-
-class OrderBookSlot {
-public:
-    virtual ~OrderBookSlot() = default;
-    // A snapshot (3003), a feed packet of the current stock (2002) or order-book data (3015), on
-    // the view's worker; the book guards what it shares with the GUI thread itself.
-    virtual void OnPacket(const ov::Packet& packet) = 0;
-    // The current stock's holding, or none (GUI thread).
-    virtual void SetHolding(std::optional<CJanData> holding) = 0;
-};
-
-class OrderEntrySlot {
-public:
-    virtual ~OrderEntrySlot() = default;
-    // Makes a stock (its master entry, or a shorter record) the entry's stock (GUI thread).
-    virtual void SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh) = 0;
-    // Reloads the panels from the engine link's records of the stock's SHCODE (any thread).
-    virtual void RefreshPanels(const ov::Packet& stock) = 0;
-    // 1 buy, 2 sell, 3 modify / cancel (GUI thread).
-    virtual void SelectTab(int tab) = 0;
-    // The engine is ready: the panels take their lists and the default stock is chosen.
-    virtual void InitPanels() = 0;
-    // The balance or a strategy list changed (GUI thread).
-    virtual void OnBalanceChanged() = 0;
-    // The modify / cancel panel's order (an open-order row), or none (GUI thread).
-    virtual void ShowSelectedOrder(std::optional<ov::grid::AccountRow> order) = 0;
-};
-
-class BalanceSlot {
-public:
-    virtual ~BalanceSlot() = default;
-    // A chart answer for the balance pane's stock chart (CHART_ID 5) or its O chart (6): the
-    // decoded DATA and the CPKT text, on the view's worker.
-    virtual void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) = 0;
-    // The period text (TM) the chart asks its data in.
-    virtual std::u16string ChartPeriod(int chartId) const = 0;
-    // A trade of the chart's stock (2002 CPRC) on its newest bar; false when it does not fit the
-    // loaded bars, and the view asks for them again.
-    virtual bool ApplyQuote(int chartId, const ov::Packet& trade) = 0;
-};
 
 // The balance pane's slot until its window exists: it keeps the last chart data (tests).
 class PendingBalance final : public PaneFrame, public BalanceSlot {
@@ -77,23 +39,52 @@ private:
     ChartData last_;
 };
 
-// The order book's slot until its window exists.
+// The order book's slot until its window exists: a snapshot makes its stock the book's (its
+// master entry looked up), the stock's trades its price.
 class PendingOrderBook final : public PaneFrame, public OrderBookSlot {
 public:
-    explicit PendingOrderBook(QWidget* parent);
+    using FindStock = std::function<std::shared_ptr<const ov::Packet>(const std::u16string& code)>;
+    PendingOrderBook(FindStock findStock, QWidget* parent);
     void OnPacket(const ov::Packet& packet) override;
     void SetHolding(std::optional<CJanData> holding) override;
+    std::shared_ptr<const OrderBookState> State() const override;
 
     // What it took (tests).
-    std::u16string Code() const;
-    std::optional<CJanData> Holding() const;
+    std::u16string Code() const { return State()->code; }
+    std::optional<CJanData> Holding() const { return State()->holding; }
     std::int64_t Packets() const;
 
 private:
+    // Publishes a changed copy of the state.
+    void Change(const std::function<void(OrderBookState&)>& change);
+
+    FindStock findStock_;
     mutable std::mutex lock_;
-    std::u16string code_;
-    std::optional<CJanData> holding_;
+    std::shared_ptr<const OrderBookState> state_;
     std::int64_t packets_ = 0;
+};
+
+// The chart pane's slot until its window exists: it shows page 1 and keeps what it was given.
+class PendingChart final : public PaneFrame, public ChartSlot {
+public:
+    explicit PendingChart(QWidget* parent);
+    void OnChartPacket(const ov::Packet& packet) override;
+    void OnQuote(const ov::Packet& trade) override;
+    void SetPageSink(PageSink sink) override;
+    // As a click on a page's tab (GUI thread).
+    void ShowPage(int page);
+
+    // What it took (tests).
+    int Page() const;
+    int LastChartId() const;
+    std::int64_t Quotes() const;
+
+private:
+    mutable std::mutex lock_;
+    PageSink sink_;
+    int page_ = 1;
+    int lastChartId_ = 0;
+    std::int64_t quotes_ = 0;
 };
 
 // The order entry's slot until its window exists.
@@ -106,6 +97,9 @@ public:
     void InitPanels() override;
     void OnBalanceChanged() override;
     void ShowSelectedOrder(std::optional<ov::grid::AccountRow> order) override;
+    void SetPrice(int price) override;
+    // No panel is shown: nothing to take over.
+    BuyPanelInputs BuyInputs() const override { return {}; }
 
     // What it holds (tests).
     std::u16string Code() const;
@@ -113,6 +107,7 @@ public:
     std::u16string RefreshedCode() const;
     int BalanceChanges() const;
     std::optional<ov::grid::AccountRow> SelectedOrder() const;
+    int Price() const;
 
 private:
     PaneLink link_;
@@ -124,6 +119,7 @@ private:
     std::u16string refreshed_;
     int balanceChanges_ = 0;
     std::optional<ov::grid::AccountRow> order_;
+    int price_ = 0;
 };
 
 }  // namespace ovui

@@ -12,7 +12,6 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
-#include "ui/core/link/CEngineLink.h"
 
 namespace ovui {
 namespace {
@@ -131,50 +130,25 @@ void CChildView::PlaceControls()
         w->raise();
 }
 
-void CChildView::OnCommand(int id)
+bool CChildView::OnWindowCommand(int id)
 {
     QWidget* frame = window();
     const bool live = app_.liveRunning == 1;
     switch (id) {
-    case kScrollLeft:
-    case kScrollRight:
-        ScrollCategoryMenu(id == kScrollLeft);
-        return;
     case kExit:
         if (app_.MainFrame())
             ovp::SendMessage(app_.MainFrame()->handle(), ovp::WM_CLOSE);
-        return;
+        return true;
     case kMax:
         if (auto* max = dynamic_cast<ov::CBitButton*>(Control(kMax)); max && max->toggleState)
             frame->showMaximized();
         else
             frame->showNormal();
-        return;
+        return true;
     case kMin:
         if (!live)
             frame->showMinimized();
-        return;
-    case kSettings: {
-        if (live)
-            return;
-        // The engine writes its settings first, so the file read here is the one it keeps.
-        ov::Packet save(998);
-        save.AddTag("CMD", u"SAVE");
-        app_.Link().SendPacket(save);
-        app_.LoadConfig();
-        ov::Packet& settings = app_.Settings();
-        settings.SetTagInt64("WW", 560);
-        settings.SetTagInt64("HH", 450);
-        settings.SetTag("TIT", u"환경설정");
-        app_.Trace("settings requested");
-        return;
-    }
-    case kCalendar:
-        OpenCalendar();
-        return;
-    case kCloseSearch:
-        OpenClosingSearch();
-        return;
+        return true;
     default:
         break;
     }
@@ -184,8 +158,9 @@ void CChildView::OnCommand(int id)
                 ovp::IniFile::GetString(app_.ProgramFolder() / "ovtrader.ini", "web", page.key, page.fallback);
             // Only http(s) addresses leave the program, as one argument to the desktop's opener.
             ovp::CurrentUrlOpener().openUrl(QString::fromStdString(url));
-            return;
+            return true;
         }
+    return false;
 }
 
 }  // namespace ovui

@@ -9,7 +9,6 @@
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
 #include "common/ui/CMySplitter.h"
-#include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/html/COVDlg.h"
@@ -47,42 +46,28 @@ const char* OrderNoticeFormat(int idx, bool sell)
 }
 }  // namespace
 
-ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM lParam)
+void CChildView::RouteViewMessages(ovp::MessageRouter& r)
 {
-    return ovp::MessageRouter(m, wParam, lParam)
-        .On<msg::ViewPacket>([this](ovp::WPARAM code, ovp::LPARAM l) { return OnViewPacket(code, l); })
+    r.On<msg::ViewPacket>([this](ovp::WPARAM code, ovp::LPARAM l) { return OnViewPacket(code, l); })
         .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) {
             OnSelectStock(std::move(chosen->master));
         })
-        .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
         .On<ov::grid::UmSelectBalance>(
             [this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) { OnSelectBalance(*chosen); })
         .On<ov::grid::UmShowBalance>(
             [this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> chosen) { OnShowBalance(*chosen); })
         .On<msg::SplitterMoved>([this](ovp::WPARAM w, ovp::LPARAM) { OnSplitterMoved(ovp::Hwnd::fromWParam(w)); })
-        .On<msg::PlayerClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetReplayPlayer({}); })
         .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
-        .On<msg::ListChanged>([this, m, wParam, lParam](ovp::WPARAM list, ovp::LPARAM) {
-            OnListChanged(list);
-            return WidgetWindow::WindowProc(m, wParam, lParam);
-        })
         .On<msg::Notify>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { OnNotify(std::move(p)); })
         .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
-        .On<msg::TrainingClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetTrainingFrame({}); })
-        .On<msg::QlmClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetPracticeFrame({}); })
         .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
             // Only the header's rectangle is drawn again per tick.
             update(0, 25, kHeaderClipRight, 34);
             ++routed_.header;
         })
-        .On<msg::ViewWebPage>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> page) { ShowBox(std::move(page)); })
         .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
-        .On<ov::UmDialogPacket>(
-            [this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) { OnPageCommand(std::move(command)); })
-        .On<msg::ViewNotice>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> notice) { ShowBox(std::move(notice)); })
         .OnValue(ov::WM_COMMAND, [this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id & 0xFFFF)); })
-        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })
-        .Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
+        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); });
 }
 
 ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
@@ -153,37 +138,6 @@ void CChildView::SaveScreenshotLater()
         if (window()->grab().save(file))
             app_.Trace("screenshot saved");
     });
-}
-
-void CChildView::OnListChanged(ovp::WPARAM list)
-{
-    ++routed_.listChanges;
-    const std::u16string code = CurrentCode();
-    auto check = [this](int id, bool on) {
-        if (auto* b = dynamic_cast<ov::CRoundButton*>(Control(id)))
-            b->SetCheck(on);
-    };
-    CDataHub& hub = app_.Hub();
-    if (list == 101 || list == 109) {
-        RefindHolding();
-    } else if (list == 102 || list == 105) {
-        if (OrderEntrySlot* entry = OrderEntry())
-            entry->OnBalanceChanged();
-    } else if (list == 3009) {
-        check(kFavorite, hub.IsFavorite(code));
-    } else if (list == 3010) {
-        check(kAlarm, hub.HasAlarmPrice(code));
-    } else if (list == 3020) {
-        check(kClosePrice, hub.IsClosePriceStock(code));
-    }
-    if (QWidget* book = PaneWidget(Pane::OrderBook))
-        book->update();
-}
-
-void CChildView::ShowStockChecks()
-{
-    for (ovp::WPARAM list : {3009, 3010, 3020})
-        OnListChanged(list);
 }
 
 void CChildView::OnSelectStock(std::shared_ptr<const ov::Packet> stock)

@@ -95,6 +95,7 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     app_.Hub().SetCurrentCode(code);
     PublishHeader();
     SelectAlarmStock(code);
+    PopoutsFollowStock(app_.Hub().FindStock(code));
     // The band's 관/알/종 show whether the stock is a favourite, has alarm prices, is on the
     // close-price list.
     ovp::Post<msg::ViewStock>(handle(), 0, 0);
@@ -150,9 +151,14 @@ void CChildView::OnQuote(const ov::Packet& p)
                     ++routed_.tile;
                 else
                     ++routed_.chart;
+                if (ChartSlot* chart = ChartPane())
+                    chart->OnQuote(p);
             }
         }
     }
+    // Pop-out charts take the trades of their own stock, whichever is current.
+    if (trade)
+        PopoutsTakeTrade(p);
     if (current && trade) {
         PublishHeader();
         // The balance pane's chart on show takes the trade; bars that no longer fit are asked again.
@@ -170,6 +176,8 @@ void CChildView::OnChartData(const ov::Packet& p)
     const int chartId = static_cast<int>(p.GetTagInt64("CHART_ID", 0));
     if (chartId == 1 || chartId == 2 || chartId == 7) {
         ++routed_.chart;
+        if (ChartSlot* chart = ChartPane())
+            chart->OnChartPacket(p);
         return;
     }
     // The other charts take the decoded bars; the pause gives the GUI thread its turn between
@@ -185,8 +193,8 @@ void CChildView::OnChartData(const ov::Packet& p)
         if (BalanceSlot* balance = BalancePane())
             balance->SetChartData(chartId, data, quote);
     }
-    if (chartId >= 10)
-        ++routed_.popouts;  // no pop-out chart registers yet
+    if (PopoutTakesChartData(p, data))
+        ++routed_.popouts;
 }
 
 bool CChildView::SendToWindow(const std::atomic<std::uint64_t>& window, const ov::Packet& p)

@@ -37,16 +37,21 @@ void CChildView::InstallPanes()
     auto memo = std::make_unique<CSocWnd>(link);
     // A saved memo shows in its row of the grid.
     memo->stockList = listPane->handle();
-    // Until their own windows exist, the order book, the order entry and the balance pane are
-    // stand-ins that take the view's calls.
-    InstallPane(Pane::OrderBook, std::make_unique<PendingOrderBook>(nullptr));
+    // Until their own windows exist, the order book, the order entry, the chart pane and the
+    // balance pane are stand-ins that take the view's calls.
+    InstallPane(Pane::OrderBook,
+                std::make_unique<PendingOrderBook>(
+                    [&hub = app.Hub()](const std::u16string& code) { return hub.FindStock(code); }, nullptr));
     InstallPane(Pane::OrderEntry, std::make_unique<PendingOrderEntry>(link, handle(), nullptr));
+    InstallPane(Pane::Chart, std::make_unique<PendingChart>(nullptr));
     InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));
     InstallPane(Pane::StockList, std::move(list));
     InstallPane(Pane::Material, std::move(memo));
     InstallPane(Pane::StockButtons, std::make_unique<CSchBtnsWnd>(link, handle()));
+    if (app.installPaneDoubles)
+        app.installPaneDoubles(*this);
 }
 
 void CChildView::SelectAlarmStock(const std::u16string& code)

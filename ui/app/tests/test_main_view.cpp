@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QThread>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -42,6 +44,45 @@ ov::Packet P(std::u16string_view text)
     return ov::Packet(text);
 }
 
+// A balance pane whose charts keep the last data they took and take a trade only while `fits`;
+// a trade that does not fit makes the view ask for the bars again.
+class BalanceDouble final : public PaneFrame, public BalanceSlot {
+public:
+    BalanceDouble() : PaneFrame(QStringLiteral("잔고"), "CJANWnd", nullptr) {}
+    void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) override
+    {
+        std::lock_guard l(lock_);
+        last_ = {chartId, data, quote};
+    }
+    std::u16string ChartPeriod(int chartId) const override { return chartId == 5 ? u"m1" : u"m3"; }
+    bool ApplyQuote(int, const ov::Packet&) override { return fits; }
+    PendingBalance::ChartData LastChartData() const
+    {
+        std::lock_guard l(lock_);
+        return last_;
+    }
+    std::atomic<bool> fits{true};
+
+private:
+    mutable std::mutex lock_;
+    PendingBalance::ChartData last_;
+};
+
+// The slots hold what these tests read, whatever windows the program puts there: the stand-ins
+// of the order book and the order entry, and the balance double, before the worker starts.
+void InstallDoubles(CChildView& view, COV2App& app)
+{
+    PaneLink link{app.Hub(), [&app](const ov::Packet& p) {
+                      CMainFrame* frame = app.MainFrame();
+                      return frame && frame->SendToRelay(p) ? 0 : -1;
+                  }};
+    view.InstallPane(CChildView::Pane::OrderBook,
+                     std::make_unique<PendingOrderBook>(
+                         [&app](const std::u16string& code) { return app.Hub().FindStock(code); }, nullptr));
+    view.InstallPane(CChildView::Pane::OrderEntry, std::make_unique<PendingOrderEntry>(link, view.handle(), nullptr));
+    view.InstallPane(CChildView::Pane::Balance, std::make_unique<BalanceDouble>());
+}
+
 class MainView : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -52,6 +93,7 @@ protected:
         fs::create_symlink(fs::path(std::getenv("OV_BIN_DIR")) / "libOVCommDEC.so", folder / "libOVCommDEC.so");
         ::setenv("OV2_TEST_ANSWERS", "", 1);
         app = new COV2App(folder);
+        app->installPaneDoubles = [](CChildView& view) { InstallDoubles(view, *app); };
         ASSERT_TRUE(app->InitInstance({"127.0.0.1", "1", "1234"}));
         // The stock master: two stocks, as the relay server sends it (encoded).
         const std::string master = "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n"
@@ -134,11 +176,19 @@ TEST_F(MainView, ChartDataGoesToTheChartItsIdNames)
         long chart, balance, popouts;
     };
     const Case cases[] = {
-        {3011, 1, 1, 0, 0},  {3011, 2, 1, 0, 0},  {3011, 7, 1, 0, 0}, {8102, 2, 1, 0, 0},  // the chart pane
-        {3011, 5, 0, 1, 0},  {3011, 6, 0, 1, 0},  {8102, 5, 0, 0, 0}, {8102, 6, 0, 0, 0},  // balance-pane charts
-        {3011, 10, 0, 0, 1}, {8102, 12, 0, 0, 1},                                          // pop-outs
-        {3011, 3, 0, 0, 0},                                                                // the replay player's
+        {3011, 1, 1, 0, 0},  {3011, 2, 1, 0, 0},  {3011, 7, 1, 0, 0},  {8102, 2, 1, 0, 0},  // the chart pane
+        {3011, 5, 0, 1, 0},  {3011, 6, 0, 1, 0},  {8102, 5, 0, 0, 0},  {8102, 6, 0, 0, 0},  // balance-pane charts
+        {3011, 10, 0, 0, 1}, {8102, 12, 0, 0, 1}, {3011, 11, 0, 0, 0},                      // pop-outs
+        {3011, 3, 0, 0, 0},                                                                 // the replay player's
     };
+    // Pop-out charts 10 and 12 are open (registered); none has the id 11.
+    std::vector<std::unique_ptr<ovp::WidgetWindow>> popouts;
+    std::vector<std::unique_ptr<PopoutList::Registration>> registrations;
+    for (int id : {10, 12}) {
+        popouts.push_back(std::make_unique<ovp::WidgetWindow>(std::string_view{}, kPopoutChartClass));
+        registrations.push_back(std::make_unique<PopoutList::Registration>(
+            view.Popouts(), std::make_shared<Popout>(popouts.back()->handle(), kPopoutChartClass, id)));
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " CHART_ID " << c.chartId);
         const long chart = r.chart, balance = r.balanceCharts, pop = r.popouts;
@@ -189,6 +239,13 @@ TEST_F(MainView, ALogLineIsCutAt1023Characters)
 {
     app->Log(3, std::u16string(2000, u'가'));
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine().size() == 1023; }, 5s));
+}
+
+TEST_F(MainView, TheLogPopupKeepsItsColumnLayoutInTheProgramFolder)
+{
+    auto* log = dynamic_cast<CLogWnd*>(app->MainFrame()->View().PaneWidget(CChildView::Pane::LogStrip));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->layoutFolder, app->ProgramFolder());
 }
 
 TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)
@@ -600,7 +657,7 @@ protected:
 TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheTrainingFrame)
 {
     CChildView& view = View();
-    auto& balance = *dynamic_cast<PendingBalance*>(view.PaneWidget(CChildView::Pane::Balance));
+    auto& balance = *dynamic_cast<BalanceDouble*>(view.PaneWidget(CChildView::Pane::Balance));
     PacketSink player, training;
     view.SetReplayPlayer(player.handle());
     view.SetTrainingFrame(training.handle());
@@ -706,15 +763,6 @@ TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
     EXPECT_EQ(kept[1].quote.price, 71500);
 }
 
-// A balance pane whose charts take no trade: every one makes the view ask for the bars again.
-class FullBalance final : public PaneFrame, public BalanceSlot {
-public:
-    FullBalance() : PaneFrame(QStringLiteral("잔고"), "CJANWnd", nullptr) {}
-    void SetChartData(int, const std::u16string&, const std::u16string&) override {}
-    std::u16string ChartPeriod(int chartId) const override { return chartId == 5 ? u"m1" : u"m3"; }
-    bool ApplyQuote(int, const ov::Packet&) override { return false; }
-};
-
 TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
 {
     CChildView& view = View();
@@ -727,7 +775,9 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
         long snapshotRequests;  // the chart pane's and the balance chart's
         long tickRequests;      // with a balance pane whose chart takes no trade
     };
-    view.InstallPane(CChildView::Pane::Balance, std::make_unique<FullBalance>());
+    // A balance pane whose charts take no trade: every one makes the view ask for the bars again.
+    auto& balance = *dynamic_cast<BalanceDouble*>(view.PaneWidget(CChildView::Pane::Balance));
+    balance.fits = false;
     for (const Case& c : {Case{106, 2, 1}, Case{107, 2, 1}, Case{101, 1, 0}, Case{115, 1, 0}}) {
         SCOPED_TRACE(c.shown);
         link.SetShownList(c.shown);
@@ -739,8 +789,8 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
             P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
         EXPECT_EQ(r.chartRequests, before + c.tickRequests);
     }
-    // The stand-in takes every trade.
-    view.InstallPane(CChildView::Pane::Balance, std::make_unique<PendingBalance>(nullptr));
+    // A pane whose charts take every trade.
+    balance.fits = true;
     link.SetShownList(106);
     const long before = r.chartRequests;
     view.ProcessPacket(

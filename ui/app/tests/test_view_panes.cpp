@@ -7,17 +7,15 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "common/ui/COVEdit.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
-#include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
+#include "ui/app/tests/AppInProcess.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/COVMenuWnd.h"
@@ -34,19 +32,12 @@ class ViewPanes : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = fs::path(std::getenv("OV_BIN_DIR")) / ".." / "ui-app-panes-tmp" / std::to_string(::getpid());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::create_symlink(fs::path(std::getenv("OV_BIN_DIR")) / "libOVCommDEC.so", folder / "libOVCommDEC.so");
-        ::setenv("OV2_TEST_ANSWERS", "", 1);
-        app = new COV2App(folder);
-        ASSERT_TRUE(app->InitInstance({"127.0.0.1", "1", "1234"}));
-        const std::string master =
-            "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN></PKT>\n"
-            "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><MARKET>1</MARKET></PKT>\n";
-        ov::Packet list(3002);
-        list.AddTag("DATA", ovp::Utf8ToUtf16(ovdec::Encode(master)));
-        app->Hub().ProcessPacket(list);
+        folder = test::AppFolder("ui-app-panes-tmp");
+        app = test::StartApp(folder);
+        ASSERT_TRUE(app);
+        test::LoadMaster(
+            *app, "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN></PKT>\n"
+                  "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><MARKET>1</MARKET></PKT>\n");
     }
     static void TearDownTestSuite()
     {

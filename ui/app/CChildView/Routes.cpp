@@ -1,0 +1,28 @@
+// The main view's commands and window messages: each area of the view takes its own in a file of
+// its own (one line here per area), the view's core last.
+#include "common/ui/ControlMessages.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/app/CChildView.h"
+
+namespace ovui {
+
+ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    ovp::MessageRouter r(m, wParam, lParam);
+    RouteStrategyMessages(r);
+    RouteListMessages(r);
+    RouteChartMessages(r);
+    RoutePopupMessages(r);
+    RouteTrainingMessages(r);
+    RouteLiveMessages(r);
+    RouteViewMessages(r);
+    return r.Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
+}
+
+void CChildView::OnCommand(int id)
+{
+    OnWindowCommand(id) || OnStrategyCommand(id) || OnListCommand(id) || OnChartCommand(id) || OnPopupCommand(id) ||
+        OnTrainingCommand(id) || OnLiveCommand(id);
+}
+
+}  // namespace ovui

@@ -1,0 +1,98 @@
+// Closing the program: the exit popup, the STOP report, the engine's bounded end.
+#include "ui/app/CMainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include "common/link/CopyDataCodes.h"
+#include "common/link/PacketKinds.h"
+#include "common/link/WindowNames.h"
+#include "common/numbers/NumberText.h"
+#include "common/ui/CBasePopWnd.h"
+#include "common/ui/FrameBorder.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/ProgramClosing.h"
+#include "platform/text/Codepage.h"
+#include "ui/app/AppBridge.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/LauncherCopy.h"
+#include "ui/app/PaneFrame.h"
+#include "ui/app/UiMessages.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/live/CLiveLink.h"
+#include "ui/core/relay/RelayRoute.h"
+#include "ui/log/CLogWnd.h"
+
+namespace ovui {
+namespace {
+using namespace std::chrono_literals;
+constexpr auto kEngineCloseWait = 10s;
+}  // namespace
+
+void CMainFrame::CloseEngineBounded()
+{
+    CEngineLink& link = app_.Link();
+    const ovp::Hwnd engine = link.EngineWindow();
+    const pid_t pid = link.EnginePid();
+    if (!ovp::IsWindow(engine))
+        return;
+    link.ExpectEngineEnd();
+    // The engine saves and closes in its handler; neither the answer nor its end is waited for
+    // longer than the bound, so a stuck engine cannot keep this program from ending.
+    ovp::SendMessageTimeout(engine, ov::link::UM_CLOSE_APP, 0, 0, kEngineCloseWait, nullptr);
+    if (pid > 0)
+        ovp::WaitForProcess(pid, kEngineCloseWait);
+}
+
+ov::Packet CMainFrame::ExitPacket() const
+{
+    const CEngineLink::Totals totals = app_.Link().GetTotals();
+    ov::Packet packet(0);
+    packet.AddTagInt64("PROFIT", totals.todayProfit);
+    packet.AddTag("PROFITRT", totals.estimatedAssets == 0
+                                  ? std::u16string(u"0.00")
+                                  : ov::FormatFixed2(static_cast<double>(totals.todayProfit) * 100.0 /
+                                                         static_cast<double>(totals.estimatedAssets),
+                                                     false));
+    packet.AddTagInt64("WW", 520);
+    packet.AddTagInt64("HH", 370);
+    return packet;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    if (!closing_) {
+        ov::Packet exit = ExitPacket();
+        app_.Trace("exit popup " + ovp::Utf16ToUtf8(exit.GetText()));
+        // STOP goes out on every attempt, also when the user then stays.
+        SendStop();
+        if (app_.RunExitPopup(exit, view_) != 1) {
+            e->ignore();
+            return;
+        }
+        if (exit.GetTagInt64("APIEND", 0) == 1)
+            CloseEngineBounded();
+        closing_ = true;
+    }
+    e->accept();
+    // From here no question of a worker waits for an answer and no worker pause outlasts the close.
+    ovp::BeginClosing();
+    if (relay_)
+        relay_->Flush(2000);
+    view_->StopWorker();
+    QCoreApplication::quit();
+}
+
+}  // namespace ovui

@@ -1,0 +1,129 @@
+// The main frame's relay session: sending, routing what arrives, the broadcast's state.
+#include "ui/app/CMainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include "common/link/CopyDataCodes.h"
+#include "common/link/PacketKinds.h"
+#include "common/link/WindowNames.h"
+#include "common/numbers/NumberText.h"
+#include "common/ui/CBasePopWnd.h"
+#include "common/ui/FrameBorder.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/process/ProcessControl.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/ProgramClosing.h"
+#include "platform/text/Codepage.h"
+#include "ui/app/AppBridge.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/LauncherCopy.h"
+#include "ui/app/PaneFrame.h"
+#include "ui/app/UiMessages.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/live/CLiveLink.h"
+#include "ui/core/relay/RelayRoute.h"
+#include "ui/log/CLogWnd.h"
+
+namespace ovui {
+
+bool CMainFrame::SendToRelay(const ov::Packet& packet)
+{
+    if (QThread::currentThread() != thread()) {
+        // Off the GUI thread the packet travels whole to the frame, which owns the socket.
+        return ovp::Post<msg::SendServer>(handle(), 0, std::make_unique<ov::Packet>(packet));
+    }
+    return relay_ && relay_->SendPacket(packet) > 0;
+}
+
+bool CMainFrame::RelayConnected() const
+{
+    return relay_ && relay_->IsConnected();
+}
+
+void CMainFrame::ConnectRelay()
+{
+    // The session keeps its own keep-alive and reconnect timers from here on.
+    relay_ = std::make_unique<CRelaySession>(app_.relayHost, app_.relayPort, app_.memberSeq, *relayHost_);
+    app_.SetLogStrip(view_->PaneHandle(CChildView::Pane::LogStrip));
+    relay_->Start();
+    app_.Trace("relay session started");
+}
+
+void CMainFrame::OnRelayPacket(std::unique_ptr<ov::Packet> packet)
+{
+    if (!packet)
+        return;
+    const int kind = packet->GetGBN();
+    if (kind == 8004) {
+        // Its consent box must not run inside the socket's read handler.
+        ovp::Post<msg::FrameLiveRequest>(handle(), 0, std::move(packet));
+        return;
+    }
+    DeliverRelayPacket(std::move(packet));
+}
+
+void CMainFrame::DeliverRelayPacket(std::unique_ptr<ov::Packet> packet)
+{
+    const int kind = packet->GetGBN();
+    dispatch_->SetRunning(app_.liveRunning);
+    delivering_ = kind;
+    dispatch_->Deliver(std::move(packet));
+    if (kind == 8004 || kind == 8007)
+        SyncLiveState();
+    delivering_ = 0;
+}
+
+void CMainFrame::SyncLiveState()
+{
+    const RelayDispatch::LiveState& live = dispatch_->State();
+    app_.liveRunning = live.running;
+    app_.liveEventSeq = live.eventSeq;
+    if (delivering_ != 8007)
+        return;  // the consent texts change with a consent packet only
+    app_.liveAgree = live.agree;
+    app_.liveDisagree = live.disagree;
+    app_.liveDisabled = live.disabled;
+}
+
+void CMainFrame::StopBroadcast()
+{
+    dispatch_->SetRunning(0);
+    app_.liveRunning = 0;
+    liveProgram_->End();
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+    SendStop();
+    view_->MoveChildWindows();
+}
+
+int CMainFrame::ShowAlarm(const ov::Packet& packet)
+{
+    // The sliding alarm comes with the notification popups; until then the line in the log
+    // strip is what the user sees.
+    app_.Trace("alarm " + ovp::Utf16ToUtf8(packet.GetTag("IDX")));
+    return 0;
+}
+
+void CMainFrame::SendStop()
+{
+    ov::Packet stop(8006);
+    stop.AddTagInt64("MBRNO", app_.memberSeq);
+    stop.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
+    stop.AddTag("STAT", u"STOP");
+    SendToRelay(stop);
+}
+
+}  // namespace ovui

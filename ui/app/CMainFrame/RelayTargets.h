@@ -1,0 +1,81 @@
+#pragma once
+// The main frame's relay session host and the targets of its relay routing (private to the
+// frame's files).
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+
+namespace ovui {
+
+// The relay session's questions, answered from the hub, the link and the frame.
+class CMainFrame::RelayHost final : public CRelaySession::Host {
+public:
+    RelayHost(CMainFrame& frame, COV2App& app) : frame_(frame), app_(app) {}
+    void Log(int level, const std::u16string& text) override { app_.Log(level, text); }
+    void ClearIncoming() override { app_.Hub().ClearIncoming(); }
+    bool EngineLoggedIn() override { return app_.Link().IsLogin() != 0; }
+    bool HubLoggedIn() override { return app_.Hub().LoggedIn(); }
+    void Deliver(std::unique_ptr<ov::Packet> packet) override { frame_.OnRelayPacket(std::move(packet)); }
+
+private:
+    CMainFrame& frame_;
+    COV2App& app_;
+};
+
+// Where the relay socket's packets go, and what the broadcast packets do to the frame and view.
+class CMainFrame::RelayTargets final : public RelayDispatch::Targets, public RelayDispatch::Live {
+public:
+    RelayTargets(CMainFrame& frame, COV2App& app) : frame_(frame), app_(app) {}
+    // --- Targets ---
+    void ToHub(std::unique_ptr<ov::Packet> p) override { app_.Hub().Push(std::move(p)); }
+    void ToView(std::unique_ptr<ov::Packet> p) override { frame_.view_->PushPacket(std::move(p)); }
+    void ToLink(std::unique_ptr<ov::Packet> p) override { app_.Link().Push(std::move(p)); }
+    void ToPlayer(std::unique_ptr<ov::Packet> p) override
+    {
+        // No replay player is open in this program yet (PlayerExists is false).
+        app_.Trace("replay packet " + std::to_string(p->GetGBN()) + " dropped");
+    }
+    bool ViewExists() const override { return frame_.view_ != nullptr; }
+    bool PlayerExists() const override { return false; }
+    std::u16string LinkCodes() const override { return app_.Link().CodeList(); }
+    // --- Live ---
+    void RestoreNotTopmost() override
+    {
+        if (frame_.isMinimized())
+            frame_.showNormal();
+        if (frame_.windowFlags() & Qt::WindowStaysOnTopHint) {
+            frame_.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            frame_.show();
+        }
+    }
+    bool AskConsent() override
+    {
+        return ovp::CurrentDialogService().messageBox(&frame_,
+                                                      QStringLiteral("중계방송을 시작하려고 합니다\n동의하십니까?"),
+                                                      QStringLiteral("중계방송 동의"), ovp::MB_YESNO) == ovp::IDYES;
+    }
+    void BringToFrontTopmost() override
+    {
+        frame_.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        frame_.show();
+        frame_.raise();
+        frame_.activateWindow();
+    }
+    void MoveChildWindows() override
+    {
+        frame_.SyncLiveState();
+        frame_.view_->MoveChildWindows();
+    }
+    void StopBroadcast() override { frame_.StopBroadcast(); }
+    int SendToRelay(const ov::Packet& p) override { return frame_.SendToRelay(p) ? 1 : -1; }
+
+private:
+    CMainFrame& frame_;
+    COV2App& app_;
+};
+
+}  // namespace ovui

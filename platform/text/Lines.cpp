@@ -4,7 +4,7 @@ namespace ovp {
 namespace {
 
 template <class Char>
-std::vector<std::basic_string_view<Char>> Split(std::basic_string_view<Char> text, CarriageReturns cr)
+std::vector<std::basic_string_view<Char>> CutLines(std::basic_string_view<Char> text, CarriageReturns cr)
 {
     std::vector<std::basic_string_view<Char>> lines;
     while (!text.empty()) {
@@ -25,12 +25,12 @@ std::vector<std::basic_string_view<Char>> Split(std::basic_string_view<Char> tex
 
 std::vector<std::string_view> SplitLines(std::string_view text, CarriageReturns cr)
 {
-    return Split(text, cr);
+    return CutLines(text, cr);
 }
 
 std::vector<std::u16string_view> SplitLines(std::u16string_view text, CarriageReturns cr)
 {
-    return Split(text, cr);
+    return CutLines(text, cr);
 }
 
 }  // namespace ovp

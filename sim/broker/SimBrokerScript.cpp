@@ -135,6 +135,11 @@ SimBrokerScript::~SimBrokerScript()
         server_->SetMessageHandler({});
 }
 
+void SimBrokerScript::AnswerTr(const std::string& code, char kind, TrAnswer answer)
+{
+    parts_[code] = {kind, std::move(answer)};
+}
+
 void SimBrokerScript::Attach(SimBrokerServer& server)
 {
     server_ = &server;
@@ -255,6 +260,8 @@ std::vector<SimBrokerServer::Reply> SimBrokerScript::Answer(const SimMessage& m)
         s.kind = 'D';
     } else if (req.code == "t0425" && onOrders && onOrders(req, s.data)) {
         s.kind = 'D';
+    } else if (auto part = parts_.find(req.code); part != parts_.end() && part->second.answer(req, s.message, s.data)) {
+        s.kind = part->second.kind;
     } else if (!LoadReply(req.code, s)) {
         frame(3, 'Q', "09999" + Utf8ToCp949("등록되지 않은 TR입니다."), false);
         return out;

@@ -47,6 +47,11 @@ public:
     std::function<bool(std::string& data)> onHoldings;
     // Answers the orders-of-the-day query (t0425) in place of its reply file when it returns true.
     std::function<bool(const SimTrRequest&, std::string& data)> onOrders;
+    // Answers of their own for further TRs, each from the file of the part that plays it: the
+    // answer fills the reply's message and data of block kind `kind` and returns true; false
+    // falls back to the TR's reply file. Set before clients connect.
+    using TrAnswer = std::function<bool(const SimTrRequest&, std::string& message, std::string& data)>;
+    void AnswerTr(const std::string& code, char kind, TrAnswer answer);
 
     // Key length of a feed code whose registrations carry several keys in a row (the feed file
     // sets the lengths of its own codes); call before clients connect.
@@ -68,6 +73,11 @@ public:
     static std::vector<std::string> Split(const std::string& s, char sep);
 
 private:
+    struct TrPart {
+        char kind;
+        TrAnswer answer;
+    };
+    std::map<std::string, TrPart> parts_;  // by TR code; set before clients connect
     struct ReplyScript;
     bool LoadReply(const std::string& code, ReplyScript& out) const;
     int EncryptFlagOf(const std::string& code) const;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sim/market/MarketCharts.h"
 #include "sim/market/MarketWire.h"
 #include "sim/relay/RelayServer.h"
 
@@ -47,7 +48,8 @@ struct MarketRelay::State {
     }
 };
 
-MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed) : state_(std::make_shared<State>())
+MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed)
+    : state_(std::make_shared<State>()), charts_(std::make_unique<MarketCharts>(relay, feed))
 {
     state_->relay = &relay;
     state_->feed = &feed;
@@ -186,20 +188,6 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                       model.Time());
         Push(session, marketwire::CategoryEndPacket(int(stocks.size()), when));
-        break;
-    }
-    case 3011: {
-        // Chart data of a stock: day bars up to today's trade, whatever the period asked.
-        const int stock = model.Find(tag("STKCD"));
-        if (stock < 0)
-            break;
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        const int today = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
-        const int count = std::clamp(std::atoi(tag("CNT").c_str()), 0, 2000);
-        Push(session, marketwire::ChartPacket(model.Stocks()[std::size_t(stock)], model.Quote(stock), tag("TM"),
-                                              std::atoi(tag("CHART_ID").c_str()), count, today));
         break;
     }
     case 3024: {

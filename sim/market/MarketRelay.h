@@ -4,7 +4,8 @@
 // (2002 CPRC) of the codes a session registered for (the current stock, the balance pane's codes,
 // the watch-list group of 3009, the category list of 3014 and the codes of 3024), the order book
 // (2002 HOGA) of the current stock, and the indexes of 3021's UPCODES (2002 JISU) every second of
-// market time. Stop the feed before the relay server or this object ends.
+// market time. Stop the feed before the relay server or this object ends. Further kinds are
+// answered by parts in files of their own (MarketCharts: 3011) through the relay's kind table.
 #pragma once
 
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "sim/market/MarketFeed.h"
 
+class MarketCharts;
 class RelayServer;
 
 class MarketRelay {
@@ -41,4 +43,6 @@ private:
     };
     struct State;
     std::shared_ptr<State> state_;
+    // The parts, each in a file of its own, answering their kinds through the relay's table.
+    std::unique_ptr<MarketCharts> charts_;
 };

@@ -244,6 +244,7 @@ void RelayServer::Handle(Session& s, const std::string& text)
     const int kind = Kind(text);
     bool silent;
     PacketHook hook;
+    std::vector<PacketHook> parts;
     {
         std::lock_guard lock(lock_);
         if (kind == 1 || kind == 5001) {
@@ -253,6 +254,9 @@ void RelayServer::Handle(Session& s, const std::string& text)
         received_.push_back({s.id, s.member, text, NowMs()});
         silent = faults_.silent;
         hook = hook_;
+        for (const KindHandler& h : kindHandlers_)
+            if (h.kind == kind)
+                parts.push_back(h.handler);
         changed_.notify_all();
     }
     if (silent)
@@ -295,6 +299,21 @@ void RelayServer::Handle(Session& s, const std::string& text)
     }
     if (hook)
         hook(s.id, text);
+    for (const PacketHook& part : parts)
+        part(s.id, text);
+}
+
+int RelayServer::AddKindHandler(int kind, PacketHook handler)
+{
+    std::lock_guard lock(lock_);
+    kindHandlers_.push_back({nextKindHandler_, kind, std::move(handler)});
+    return nextKindHandler_++;
+}
+
+void RelayServer::RemoveKindHandler(int id)
+{
+    std::lock_guard lock(lock_);
+    std::erase_if(kindHandlers_, [id](const KindHandler& h) { return h.id == id; });
 }
 
 void RelayServer::SetPacketHook(PacketHook hook)

@@ -76,6 +76,11 @@ public:
     // Set it before clients connect.
     using PacketHook = std::function<void(int session, const std::string& text)>;
     void SetPacketHook(PacketHook hook);
+    // Answers of their own for one kind, each added by the file of the part that plays it (the
+    // market's charts, the replay, ...), called like the hook in the order added. Returns an id
+    // for RemoveKindHandler; add before clients connect.
+    int AddKindHandler(int kind, PacketHook handler);
+    void RemoveKindHandler(int id);
     // Closes every open session (the peer sees the connection drop).
     void CloseSessions();
     int Sessions() const;
@@ -111,6 +116,12 @@ private:
     mutable std::condition_variable changed_;
     RelayFaults faults_;
     PacketHook hook_;
+    struct KindHandler {
+        int id, kind;
+        PacketHook handler;
+    };
+    std::vector<KindHandler> kindHandlers_;
+    int nextKindHandler_ = 1;
     std::vector<Received> received_;
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> threads_;

@@ -384,3 +384,34 @@ TEST_F(MarketAtRelay, AChartRequestIsAnsweredWithDayBarsEndingAtTheLastTrade)
     c->Send("<PKT><GBN>3011</GBN><STKCD>999999</STKCD><TM>D</TM><CHART_ID>1</CHART_ID><CNT>10</CNT></PKT>");
     EXPECT_EQ(Tag(ask("D", 2, 5), "CHART_ID"), "2");
 }
+
+// A part that plays a kind of its own adds its handler to the relay's table: the packets of that
+// kind reach it after the server's own answer, in the order the parts were added, until it is
+// taken off; other kinds never do.
+TEST_F(MarketAtRelay, APartAnswersItsKindThroughTheRelaysTableUntilItIsTakenOff)
+{
+    const auto answer = [this](const std::string& name) {
+        return [this, name](int session, const std::string& text) {
+            relay_->PushTo(session,
+                           "<PKT><GBN>3018</GBN><BY>" + name + "</BY><SEQ>" + Tag(text, "SEQ") + "</SEQ></PKT>");
+        };
+    };
+    const int first = relay_->AddKindHandler(3018, answer("first"));
+    const int second = relay_->AddKindHandler(3018, answer("second"));
+    auto c = LoggedIn();
+    const auto answers = [](const std::vector<std::string>& packets) {
+        std::vector<std::string> by;
+        for (const auto& p : packets)
+            if (RelayServer::Kind(p) == 3018)
+                by.push_back(Tag(p, "BY") + Tag(p, "SEQ"));
+        return by;
+    };
+    c->Send("<PKT><GBN>3018</GBN><SEQ>1</SEQ></PKT>");
+    c->Send("<PKT><GBN>3019</GBN><SEQ>2</SEQ></PKT>");
+    ASSERT_TRUE(c->WaitFor([&](auto& ps) { return answers(ps).size() == 2; }));
+    relay_->RemoveKindHandler(first);
+    c->Send("<PKT><GBN>3018</GBN><SEQ>3</SEQ></PKT>");
+    ASSERT_TRUE(c->WaitFor([&](auto& ps) { return answers(ps).size() == 3; }));
+    relay_->RemoveKindHandler(second);
+    EXPECT_EQ(answers(c->Packets()), (std::vector<std::string>{"first1", "second1", "second3"}));
+}

@@ -52,7 +52,9 @@ void Usage()
         "                      broker's (with --broker-data) clients that registered for them\n"
         "  --market-rate N     trades a second (default 20)\n"
         "  --market-stocks N   stocks in the master (default 2500)\n"
-        "  --market-start T    market time HHMMSS of the first trade (default 090000; the day ends 153000)\n");
+        "  --market-start T    market time HHMMSS of the first trade (default 090000; the day ends 153000)\n"
+        "  --chart-fault F     the market's chart answers: drop, delay (--chart-delay-ms N, default 2000),\n"
+        "                      damage or unknown-id (answered with chart id 99999)\n");
 }
 
 }  // namespace
@@ -108,8 +110,14 @@ int main(int argc, char** argv)
         if (auto port = options.Port("relay-port")) {
             RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or("")};
             auto relay = std::make_unique<RelayServer>(o);
-            if (market)
+            if (market) {
                 marketRelay = std::make_unique<MarketRelay>(*relay, *market);
+                std::string chartError;
+                if (auto faults = MarketChartFaults::From(options, chartError))
+                    marketRelay->Charts().SetFaults(*faults);
+                if (!chartError.empty())
+                    throw std::runtime_error(chartError);
+            }
             servers.push_back(std::move(relay));
         }
         if (auto port = options.Port("web-port")) {

@@ -237,6 +237,52 @@ TEST(PopupBase, EscOnThePopupAfterAKeyTypedIntoAnEdit)
     EXPECT_EQ(popup.DoModalPacket(p, main.get(), false), 2);
 }
 
+// A popup whose default command (a dialog's default button) ends it as OK.
+class DefaultButtonPopup : public TitledPopup {
+public:
+    using TitledPopup::TitledPopup;
+    int commands = 0;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        if (msg == WM_COMMAND && w == 120) {
+            ++commands;
+            EndOK();
+            return 0;
+        }
+        return TitledPopup::WindowProc(msg, w, l);
+    }
+};
+
+TEST(PopupBase, EnterGivesTheDefaultCommandFromThePopupOrAnEdit)
+{
+    ovp::test::Offscreen<Recorder> main;
+    struct Case {
+        int defaultCommand;
+        bool inEdit;
+        int result;
+        int commands;
+    };
+    for (const auto& c : {Case{120, false, 1, 1}, Case{120, true, 1, 1}, Case{0, false, 2, 0}, Case{0, true, 2, 0}}) {
+        DefaultButtonPopup popup(main.handle());
+        popup.defaultCommand = c.defaultCommand;
+        auto* edit = new QLineEdit(&popup);
+        Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
+        QTimer::singleShot(0, [&] {
+            if (c.inEdit)
+                edit->setFocus();
+            SendKey(c.inEdit ? static_cast<QWidget*>(edit) : &popup, Qt::Key_Return);
+            // Without a default command Enter does nothing; ESC ends it then.
+            if (popup.isVisible())
+                SendKey(&popup, Qt::Key_Escape);
+        });
+        QTimer::singleShot(3000, &popup, [&] { popup.EndCancel(); });  // never hang the suite
+        EXPECT_EQ(popup.DoModalPacket(p, main.get(), false), c.result) << c.defaultCommand << c.inEdit;
+        EXPECT_EQ(popup.commands, c.commands);
+    }
+}
+
 TEST(PopupBase, AutoExitOnTheClock)
 {
     ovp::test::OffscreenApp();

@@ -228,6 +228,10 @@ void CBasePopWnd::keyPressEvent(QKeyEvent* e)
         EndCancel();
         return;
     }
+    if (defaultCommand != 0 && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isVisible()) {
+        ovp::SendMessage(handle(), WM_COMMAND, static_cast<ovp::WPARAM>(defaultCommand), 0);
+        return;
+    }
     WidgetWindow::keyPressEvent(e);
 }
 

@@ -67,6 +67,9 @@ public:
     QFont bigTitleFont;
     QColor backColor{201, 192, 172};
     int kind = 0;
+    // The command Enter gives (WM_COMMAND to the popup itself), as a dialog's default button
+    // takes Enter typed anywhere in it; 0 for none. An edit's Enter comes up here too.
+    int defaultCommand = 0;
 
 protected:
     // Timer 9987 of AUTOEXIT: derived popups close themselves here.

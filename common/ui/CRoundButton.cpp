@@ -91,4 +91,10 @@ void CRoundButton::keyReleaseEvent(QKeyEvent* e)
         WidgetWindow::keyReleaseEvent(e);
 }
 
+void CRoundButton::SetText(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
 }  // namespace ov

@@ -20,6 +20,8 @@ public:
     void SetCheck(bool checked);
     bool GetCheck() const { return checked_; }
     QString Text() const { return text_; }
+    // A new caption, drawn at once.
+    void SetText(const QString& text);
 
     int style = 0;
     QColor backColor{238, 227, 197};

@@ -64,6 +64,11 @@ MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed)
     });
 }
 
+MarketCharts& MarketRelay::Charts()
+{
+    return *charts_;
+}
+
 MarketRelay::~MarketRelay()
 {
     state_->relay->SetPacketHook({});

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/market/MarketCharts.h"
 #include "sim/market/MarketFeed.h"
 
 class MarketCharts;
@@ -24,6 +25,9 @@ class MarketRelay {
 public:
     MarketRelay(RelayServer& relay, MarketFeed& feed);
     ~MarketRelay();
+
+    // The chart answers (3011) and their fault switch.
+    MarketCharts& Charts();
 
     // The codes whose quotes go to the session, for tests.
     std::set<std::string> Codes(int session) const;

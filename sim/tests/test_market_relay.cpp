@@ -374,9 +374,9 @@ TEST_F(MarketAtRelay, AChartRequestIsAnsweredWithDayBarsEndingAtTheLastTrade)
         EXPECT_TRUE(s.OnTick(b.open) && s.OnTick(b.close));
     }
     // The period and the id come back as asked; the bars are the same.
-    const std::string again = ask("PXR", 7, 60);
+    const std::string again = ask("D", 7, 60);
     EXPECT_EQ(Tag(again, "CHART_ID"), "7");
-    EXPECT_EQ(Tag(again, "TM"), "PXR");
+    EXPECT_EQ(Tag(again, "TM"), "D");
     const std::string data60 = ovdec::Decode(Tag(again, "DATA")).value_or("");
     EXPECT_EQ(std::count(data60.begin(), data60.end(), '\n'), 60);
     EXPECT_EQ(data.substr(0, data60.size()), data60);

@@ -152,7 +152,7 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
     const Probe probes[] = {
         {"order book title", 100, 72, title},
         {"gap left of the order entry", 350, 300, dark},
-        {"order entry title", 500, 72, title},
+        {"order entry's tab strip (its 매도 tab)", 500, 72, QColor(196, 211, 227)},
         {"chart title (order entry ends at 462)", 500, 472, title},
         {"memo pane's closed tab (chart ends at 662)", 500, 672, QColor(239, 230, 214)},
         {"gap left of the stock list", 633, 300, dark},

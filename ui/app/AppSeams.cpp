@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/app/AppCharts.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/core/slots/WindowSeams.h"
@@ -38,6 +39,7 @@ void InstallWindowSeams(COV2App& app)
     seams.SetFactory(ChildKind::BalancePxrChart, Named(u"PXR차트", ChildKind::BalancePxrChart));
     seams.SetFactory(ChildKind::BalanceNews, Named(u"뉴스", ChildKind::BalanceNews));
     seams.SetFactory(ChildKind::BookMiniChart, Named(u"미니차트", ChildKind::BookMiniChart));
+    InstallChartWindows(app);
 }
 
 }  // namespace ovui

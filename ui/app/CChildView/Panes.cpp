@@ -9,6 +9,7 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/OrderEntryInstall.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/CJisuWnd.h"
@@ -16,6 +17,7 @@
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/CSchBtnsWnd.h"
 #include "ui/panes/CSocWnd.h"
+#include "ui/trading/COrderWnd.h"
 
 namespace ovui {
 
@@ -37,12 +39,12 @@ void CChildView::InstallPanes()
     auto memo = std::make_unique<CSocWnd>(link);
     // A saved memo shows in its row of the grid.
     memo->stockList = listPane->handle();
-    // Until their own windows exist, the order book, the order entry, the chart pane and the
-    // balance pane are stand-ins that take the view's calls.
+    // Until their own windows exist, the order book, the chart pane and the balance pane are
+    // stand-ins that take the view's calls.
     InstallPane(Pane::OrderBook,
                 std::make_unique<PendingOrderBook>(
                     [&hub = app.Hub()](const std::u16string& code) { return hub.FindStock(code); }, nullptr));
-    InstallPane(Pane::OrderEntry, std::make_unique<PendingOrderEntry>(link, handle(), nullptr));
+    InstallPane(Pane::OrderEntry, MakeOrderEntry(app, *this, link));
     InstallPane(Pane::Chart, std::make_unique<PendingChart>(nullptr));
     InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));

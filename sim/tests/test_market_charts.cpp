@@ -1,0 +1,172 @@
+// The market's chart answers at the relay: bars of each period (day, week, month, the minutes of
+// today's trades, the reverse chart's values), the default counts, the minute event, and the fault
+// switch that drops, delays or damages an answer or gives it a chart id nobody asked for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "MarketSession.h"
+#include "sim/market/MarketCharts.h"
+#include "sim/market/MarketFeed.h"
+#include "sim/market/MarketRelay.h"
+#include "sim/relay/RelayServer.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+
+namespace {
+
+std::string Tag(const std::string& text, const char* tag)
+{
+    return RelayServer::Tag(text, tag).value_or("");
+}
+
+struct Bar {
+    int date = 0, time = 0, open = 0, high = 0, low = 0, close = 0;
+    long long volume = 0;
+};
+
+std::vector<Bar> Bars(const std::string& answer)
+{
+    const std::string data = ovdec::Decode(Tag(answer, "DATA")).value_or("");
+    std::vector<Bar> bars;
+    for (std::size_t at = 0, nl; (nl = data.find('\n', at)) != std::string::npos; at = nl + 1) {
+        Bar b;
+        if (std::sscanf(data.substr(at, nl - at).c_str(), "%d|%d|%d|%d|%d|%d|%lld", &b.date, &b.time, &b.open, &b.high,
+                        &b.low, &b.close, &b.volume) == 7)
+            bars.push_back(b);
+    }
+    return bars;
+}
+
+class MarketCharts_ : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session_.loggedIn); }
+    // Sends a request and waits for the next 3011 (or for `marker`, a 3003 snapshot sent behind
+    // it, when no answer is due).
+    std::string Ask(const std::string& tags)
+    {
+        const std::size_t before = client_->Packets().size();
+        client_->Send("<PKT><GBN>3011</GBN><STKCD>005930</STKCD>" + tags + "</PKT>");
+        client_->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>");
+        std::string found;
+        EXPECT_TRUE(client_->WaitFor([&](auto& ps) {
+            for (std::size_t i = before; i < ps.size(); ++i)
+                if (RelayServer::Kind(ps[i]) == 3003)
+                    return true;
+            return false;
+        }));
+        const auto ps = client_->Packets();
+        for (std::size_t i = before; i < ps.size(); ++i)
+            if (RelayServer::Kind(ps[i]) == 3011)
+                found = ps[i];
+        return found;
+    }
+
+    MarketSession session_{11, 200, 10};
+    std::unique_ptr<MarketFeed>& feed_ = session_.feed;
+    std::unique_ptr<MarketRelay>& market_ = session_.market;
+    std::unique_ptr<RelayTestClient>& client_ = session_.client;
+};
+
+}  // namespace
+
+TEST_F(MarketCharts_, DayWeekMonthAndReverseBars)
+{
+    feed_->Advance(2000);
+    const auto days = Bars(Ask("<TM>D</TM><CHART_ID>5</CHART_ID><CNT>1200</CNT>"));
+    ASSERT_EQ(days.size(), 1200u);
+    // Without CNT: the period's default count.
+    EXPECT_EQ(Bars(Ask("<TM>D</TM><CHART_ID>5</CHART_ID>")).size(), 400u);
+    const std::string weekAnswer = Ask("<TM>J</TM><CHART_ID>5</CHART_ID>");
+    EXPECT_EQ(Tag(weekAnswer, "TM"), "J");
+    const auto weeks = Bars(weekAnswer);
+    ASSERT_EQ(weeks.size(), 100u);
+    // The newest week is the days since its Monday added up.
+    EXPECT_EQ(weeks[0].date, days[0].date);
+    EXPECT_EQ(weeks[0].close, days[0].close);
+    std::size_t n = 0;
+    long long volume = 0;
+    int high = 0;
+    while (n < days.size() && days[n].date >= weeks[0].time) {
+        volume += days[n].volume;
+        high = std::max(high, days[n].high);
+        ++n;
+    }
+    EXPECT_EQ(weeks[0].volume, volume);
+    EXPECT_EQ(weeks[0].high, high);
+    EXPECT_EQ(weeks[0].open, days[n - 1].open);
+    EXPECT_EQ(weeks[1].date, days[n].date);
+    const auto months = Bars(Ask("<TM>M</TM><CHART_ID>5</CHART_ID>"));
+    ASSERT_EQ(months.size(), 60u);
+    for (std::size_t i = 1; i < months.size(); ++i)
+        EXPECT_LT(months[i].date / 100, months[i - 1].date / 100);
+    // Reverse-chart values 0..370 a day, the same for the same request.
+    const std::string pxr = Ask("<TM>PXR</TM><CHART_ID>7</CHART_ID><CNT>60</CNT>");
+    EXPECT_EQ(Tag(pxr, "CHART_ID"), "7");
+    const auto values = Bars(pxr);
+    ASSERT_EQ(values.size(), 60u);
+    std::set<int> distinct;
+    for (const Bar& b : values) {
+        EXPECT_GE(b.time, 0);
+        EXPECT_LE(b.time, 370);
+        distinct.insert(b.time);
+    }
+    EXPECT_GT(distinct.size(), 10u);
+    EXPECT_EQ(ovdec::Decode(Tag(Ask("<TM>PXR</TM><CHART_ID>7</CHART_ID><CNT>60</CNT>"), "DATA")),
+              ovdec::Decode(Tag(pxr, "DATA")));
+}
+
+TEST_F(MarketCharts_, MinuteBarsAreTodaysTradesAndTheClockSendsMinuteEvents)
+{
+    // The session's interest starts with a stock made current; ten minutes of trades follow.
+    client_->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>");
+    ASSERT_TRUE(client_->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3003; }));
+    feed_->Advance(6000);
+    const MarketQuote q = feed_->Model().Quote(feed_->Model().Find("005930"));
+    ASSERT_GE(q.step, 0);
+    for (const char* period : {"m1", "m3", "m60"}) {
+        SCOPED_TRACE(period);
+        const auto bars = Bars(Ask(std::string("<TM>") + period + "</TM><CHART_ID>5</CHART_ID>"));
+        ASSERT_FALSE(bars.empty());
+        // Newest first; the newest closes at the last trade; the bars add up to the day's volume.
+        EXPECT_EQ(bars[0].close, q.price);
+        long long volume = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (i > 0)
+                EXPECT_LT(bars[i].time, bars[i - 1].time);
+            EXPECT_EQ(bars[i].time % 100, 0);
+            EXPECT_GE(bars[i].high, std::max(bars[i].open, bars[i].close));
+            EXPECT_LE(bars[i].low, std::min(bars[i].open, bars[i].close));
+            volume += bars[i].volume;
+        }
+        EXPECT_EQ(volume, q.volume);
+        if (std::string(period) == "m60")
+            EXPECT_EQ(bars.size(), 1u);  // 09:00 .. 09:10
+    }
+    const auto ps = client_->Packets();
+    const int minutes = static_cast<int>(std::count_if(ps.begin(), ps.end(), [](const std::string& p) {
+        return RelayServer::Kind(p) == 999 && Tag(p, "EVT") == "MINUTE" && Tag(p, "SVRTIME").size() == 14;
+    }));
+    EXPECT_GE(minutes, 9);
+}
+
+TEST_F(MarketCharts_, FaultSwitch)
+{
+    feed_->Advance(100);
+    const std::string request = "<TM>D</TM><CHART_ID>6</CHART_ID><CNT>100</CNT>";
+    market_->Charts().SetFaults({MarketChartFaults::Mode::Drop});
+    EXPECT_EQ(Ask(request), "");
+    market_->Charts().SetFaults({MarketChartFaults::Mode::UnknownId});
+    EXPECT_EQ(Tag(Ask(request), "CHART_ID"), std::to_string(MarketCharts::kUnknownChartId));
+    market_->Charts().SetFaults({MarketChartFaults::Mode::Damage});
+    const std::string damaged = ovdec::Decode(Tag(Ask(request), "DATA")).value_or("");
+    EXPECT_NE(damaged.find("garbage"), std::string::npos);
+    EXPECT_LT(std::count(damaged.begin(), damaged.end(), '\n'), 100);
+    // A delayed answer comes after the snapshot sent behind it.
+    market_->Charts().SetFaults({MarketChartFaults::Mode::Delay, 50});
+    EXPECT_EQ(Ask(request), "");
+    EXPECT_TRUE(client_->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3011; }));
+    market_->Charts().SetFaults({});
+    EXPECT_EQ(Bars(Ask(request)).size(), 100u);
+}

@@ -1,0 +1,58 @@
+#include "ui/app/AppCharts.h"
+
+#include <memory>
+
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/charts/CJANOVChart.h"
+#include "ui/charts/COVChartWnd.h"
+#include "ui/charts/CPXRChartSimpleV.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/slots/WindowSeams.h"
+
+namespace ovui {
+namespace {
+
+class AppChartHost final : public charts::ChartHost {
+public:
+    explicit AppChartHost(COV2App& app) : app_(app) {}
+    int TradingDate() const override { return app_.Hub().TradingDate(); }
+    int ServerHour() const override { return app_.Hub().ServerHour(); }
+    bool MarketOpen() const override { return app_.Hub().CheckMarketStatus(); }
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return app_.Hub().FindStock(code);
+    }
+    void SendToRelay(const ov::Packet& packet) override
+    {
+        if (CMainFrame* frame = app_.MainFrame())
+            frame->SendToRelay(packet);
+    }
+
+private:
+    COV2App& app_;
+};
+
+}  // namespace
+
+void InstallChartWindows(COV2App& app)
+{
+    auto host = std::make_shared<AppChartHost>(app);
+    WindowSeams& seams = app.Seams();
+    seams.SetFactory(ChildKind::BalanceStockChart, [host](QWidget* parent) -> std::unique_ptr<ovp::WidgetWindow> {
+        auto chart = std::make_unique<charts::COVChartWnd>(*host, 5, parent);
+        chart->SetPeriod("D");
+        return chart;
+    });
+    seams.SetFactory(ChildKind::BalanceOChart, [host](QWidget* parent) -> std::unique_ptr<ovp::WidgetWindow> {
+        auto chart = std::make_unique<charts::CJANOVChart>(*host, parent);
+        chart->SetHeaderVisible(true);
+        return chart;
+    });
+    seams.SetFactory(ChildKind::BookMiniChart, [&app](QWidget* parent) -> std::unique_ptr<ovp::WidgetWindow> {
+        return std::make_unique<charts::CPXRChartSimpleV>(
+            QSize(), [&app] { return app.Hub().TradingDate(); }, parent);
+    });
+}
+
+}  // namespace ovui

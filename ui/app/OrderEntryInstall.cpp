@@ -1,0 +1,46 @@
+#include "ui/app/OrderEntryInstall.h"
+
+#include "ui/app/CChildView.h"
+#include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/WindowSeams.h"
+#include "ui/trading/COrderWnd.h"
+
+namespace ovui {
+
+std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneLink& link)
+{
+    OrderEntryLink l;
+    CDataHub& hub = app.Hub();
+    l.findStock = [&hub](std::u16string_view code) { return hub.FindStock(code); };
+    l.recent = [&hub] { return hub.Recent(); };
+    l.addRecent = [&hub](const ov::Packet& stock) { hub.AddRecentStock(stock); };
+    if (link.HasSocket())
+        l.sendRelay = link.send;
+    l.sendEngine = [&app](const ov::Packet& p) { return app.Link().SendPacket(p); };
+    l.amounts = [&app] {
+        const CEngineLink::Totals t = app.Link().GetTotals();
+        return OrderEntryAmounts{t.buyable, t.estimatedAssets, app.Hub().TradingDate()};
+    };
+    l.holds = [&app](std::u16string_view code, bool credit) { return app.Link().HasBalance(code, credit ? 1 : 0); };
+    l.quote = [&view] {
+        OrderEntryQuote q;
+        if (OrderBookSlot* book = view.OrderBook())
+            q.price = book->State()->price;
+        q.holding = view.CurrentHolding();
+        return q;
+    };
+    l.settings = [&app] { return app.Settings(); };
+    l.message = [](ov::Packet& p, QWidget* parent) {
+        return ShowAppMessagePopup(parent, p.GetTag("MSG"), p.GetTag("TIT"), p.GetGBN() == 1 ? 1 : 0);
+    };
+    l.stockSearch = [&app](ov::Packet& p, QWidget* parent) {
+        return app.Seams().Run(PopupKind::StockSearch, p, parent);
+    };
+    l.mainView = view.handle();
+    l.running = [&app] { return app.Link().Running(); };
+    return std::make_unique<COrderWnd>(std::move(l), nullptr);
+}
+
+}  // namespace ovui

@@ -1,0 +1,49 @@
+#include "ui/charts/CJANOVChart.h"
+
+namespace ovui::charts {
+
+CJANOVChart::CJANOVChart(ChartHost& host, QWidget* parent)
+    : COVChartWnd(host, kChartId, new COVChartOV(), 0.5, parent), oChart_(static_cast<COVChartOV*>(lowerPane))
+{
+    SetPeriod("D");
+}
+
+bool CJANOVChart::PressOnPane(COVBaseChart* pane, QPoint windowPoint)
+{
+    if (pane != oChart_)
+        return false;
+    const QPoint local = oChart_->mapFrom(this, windowPoint);
+    if (!oChart_->Layout().plot.Contains(local))
+        return false;
+    const double value = oChart_->PercentAtClient(local.y());
+    if (value > 0) {
+        oChart_->targetPct = value;
+        targetTrial = !targetTrial;
+    } else if (value < 0) {
+        oChart_->stopPct = value;
+        stopTrial = !stopTrial;
+    }
+    if (value != 0) {
+        if (!targetTrial && !stopTrial)
+            oChart_->ClearTrial();
+        oChart_->InvalidateChart();
+    }
+    return true;
+}
+
+void CJANOVChart::MoveOnPane(COVBaseChart* pane, QPoint windowPoint)
+{
+    if (pane != oChart_)
+        return;
+    const QPoint local = oChart_->mapFrom(this, windowPoint);
+    if (!oChart_->Layout().plot.Contains(local))
+        return;
+    const double p = oChart_->PercentAtClient(local.y());
+    if (p == lastPercent)
+        return;
+    if ((targetTrial && p > 0) || (stopTrial && p < 0))
+        oChart_->RecountHits(p);
+    lastPercent = p;
+}
+
+}  // namespace ovui::charts

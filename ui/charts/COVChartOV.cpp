@@ -1,0 +1,189 @@
+#include "ui/charts/COVChartOV.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <QCursor>
+
+#include "common/charts/CChartSeries.h"
+#include "platform/fonts/FontSubstitutes.h"
+
+namespace ovui::charts {
+
+COVChartOV::COVChartOV(QWidget* parent) : COVBaseChart(parent)
+{
+    kind = 3;
+    targetEdit = new ov::COVEdit(this);
+    stopEdit = new ov::COVEdit(this);
+    targetEdit->SetColors(Qt::white, colors::kUp);
+    stopEdit->SetColors(Qt::white, colors::kDown);
+    targetEdit->setGeometry(width() - 300, 3, 40, 20);
+    stopEdit->setGeometry(width() - 150, 3, 40, 20);
+    targetEdit->hide();
+    stopEdit->hide();
+}
+
+void COVChartOV::CalcLayout()
+{
+    std::unique_lock<ov::CChartSeries> hold;
+    if (series)
+        hold = std::unique_lock<ov::CChartSeries>(*series);
+    layout_ = OChartLayout(width(), height(), axisWidth, timeAxisHeight, headerHeight, hitCellHeight, VisibleBars());
+    layout_.barWidth = layout_.pitch > 2 ? layout_.pitch - 1 : layout_.pitch;
+}
+
+void COVChartOV::resizeEvent(QResizeEvent* e)
+{
+    COVBaseChart::resizeEvent(e);
+    if (headerHeight > 0) {
+        targetEdit->setGeometry(width() - 350, 3, 40, 20);
+        stopEdit->setGeometry(width() - 200, 3, 40, 20);
+        targetEdit->show();
+        stopEdit->show();
+    }
+}
+
+double COVChartOV::PercentAtClient(int y) const
+{
+    return PercentAtY(layout_.plot, pctRange, y);
+}
+
+double COVChartOV::PercentAtPoint(int screenX, int screenY) const
+{
+    return PercentAtClient(mapFromGlobal(QPoint(screenX, screenY)).y());
+}
+
+void COVChartOV::RecountHits(double value)
+{
+    trial_ = value;
+    repaint();
+}
+
+void COVChartOV::ClearTrial()
+{
+    trial_.reset();
+    update();
+}
+
+void COVChartOV::Draw(ChartCanvas& canvas)
+{
+    std::unique_lock<ov::CChartSeries> hold;
+    if (series)
+        hold = std::unique_lock<ov::CChartSeries>(*series);
+    COVBaseChart::Draw(canvas);
+    if (headerHeight <= 0)
+        return;
+    canvas.FillRect({0, 0, width(), headerHeight}, axisColor);
+    canvas.Text({10, 0, 160, headerHeight}, QStringLiteral(">추천목표선"), kLeft | kVCenter, kAxisPen);
+    canvas.Text({160, 0, 310, headerHeight}, QStringLiteral(">추천손절선"), kLeft | kVCenter, kAxisPen);
+    for (const ov::COVEdit* edit : {targetEdit, stopEdit}) {
+        const QRect g = edit->geometry();
+        const QString unit = edit == targetEdit ? QStringLiteral("％이상") : QStringLiteral("％이하");
+        canvas.Text({g.right() + 6, 0, g.right() + 60, headerHeight}, unit, kLeft | kVCenter, kAxisPen);
+    }
+    DrawHitStats(canvas);
+}
+
+void COVChartOV::DrawSeries(ChartCanvas& canvas)
+{
+    COVBaseChart::DrawSeries(canvas);
+    const int count = series ? series->GetTickCount() : 0;
+    if (count < 1 || count > 40000)
+        return;
+    const double targetTest = trial_ && *trial_ > 0 ? *trial_ : targetPct;
+    const double stopTest = trial_ && *trial_ < 0 ? *trial_ : stopPct;
+    hitsTarget = hitsStop = 0;
+    const Box& plot = layout_.plot;
+    const int half = plot.Height() / 2;
+    const int zero = plot.top + half;
+    const double range = std::max(pctRange, 1);
+    auto reach = [&](double pct) {
+        return std::max(1, static_cast<int>(half * std::min(std::fabs(pct), range) / range));
+    };
+    const bool cellTexts = layout_.pitch >= 26 && hitCellHeight > 12;
+    const int end = std::min(series->viewEnd, count);
+    for (int i = end - 1, k = 0; i >= std::max(series->viewStart, 0); --i, ++k) {
+        const ov::TICK& b = *series->GetTickAt(i);
+        const double x = layout_.BarX(k);
+        const int l = static_cast<int>(x), r = static_cast<int>(x + std::max(layout_.barWidth, 1.0));
+        const int hH = reach(b.highPct), hL = reach(b.lowPct);
+        if (b.highPct > 0) {
+            canvas.FillRect({l, zero - hH, r, zero}, colors::kUp);
+            if (b.lowPct > 0)
+                canvas.FillRect({l, zero - hL + 1, r, zero}, kNeutral);
+            else
+                canvas.FillRect({l, zero, r, zero + hL}, colors::kDown);
+        } else {
+            canvas.FillRect({l, zero, r, zero + hL}, colors::kDown);
+            canvas.FillRect({l, zero + 1, r, zero + hH}, kNeutral);
+        }
+        const bool targetHit = b.highPct > targetTest, stopHit = stopTest > b.lowPct;
+        hitsTarget += targetHit;
+        hitsStop += stopHit;
+        const Box targetCell{l, layout_.frame.top + 3, r, layout_.frame.top + 3 + hitCellHeight};
+        const Box stopCell{l, plot.bottom + 3, r, plot.bottom + 3 + hitCellHeight};
+        canvas.FillRect(targetCell, targetHit ? kTarget : kTargetCell);
+        canvas.FillRect(stopCell, stopHit ? kStop : kStopCell);
+        if (cellTexts) {
+            canvas.Text(targetCell, QString::asprintf("%.1f", b.highPct), kHCenter | kVCenter,
+                        targetHit       ? Qt::white
+                        : b.highPct < 0 ? colors::kDown
+                                        : kAxisPen);
+            canvas.Text(stopCell, QString::asprintf("%.1f", b.lowPct), kHCenter | kVCenter,
+                        stopHit        ? Qt::white
+                        : b.lowPct > 0 ? colors::kUp
+                                       : kAxisPen);
+        }
+    }
+    const int yTarget = zero - PercentOffset(plot, pctRange, targetPct);
+    const int yStop = zero - PercentOffset(plot, pctRange, stopPct);
+    canvas.Line({layout_.frame.left, yTarget}, {layout_.frame.right, yTarget}, kTarget);
+    canvas.Line({layout_.frame.left, yStop}, {layout_.frame.right, yStop}, kStop);
+}
+
+void COVChartOV::DrawValueAxis(ChartCanvas& canvas)
+{
+    COVBaseChart::DrawValueAxis(canvas);
+    const Box& a = layout_.valueAxis;
+    for (const AxisTick& t : PercentAxisTicks(layout_.plot, pctRange)) {
+        canvas.Line({a.left, t.y}, {a.left + t.length, t.y}, kAxisPen);
+        if (!t.label.isEmpty())
+            canvas.Text({a.left + 7, t.y - 6, a.right, t.y + 6}, t.label, kLeft | kVCenter, kAxisPen);
+    }
+}
+
+void COVChartOV::DrawHitStats(ChartCanvas& canvas)
+{
+    if (headerHeight <= 0 || !series)
+        return;
+    canvas.SetFont(ovp::MakeFont(QStringLiteral("굴림"), 9, 700));
+    canvas.Text({80, 0, 140, headerHeight}, QString::asprintf("%.2f％ ", series->recTargetPct), kLeft | kVCenter,
+                colors::kUp, axisColor);
+    canvas.Text({230, 0, 290, headerHeight}, QString::asprintf("%.2f％ ", series->recStopPct), kLeft | kVCenter,
+                colors::kDown, axisColor);
+    const int shown = VisibleBars();
+    const std::pair<ov::COVEdit*, int> counts[] = {{targetEdit, hitsTarget}, {stopEdit, hitsStop}};
+    for (const auto& [edit, hits] : counts) {
+        const QRect g = edit->geometry();
+        const int left = g.left() + 2 * g.width() + 5;
+        canvas.Text({left, 0, left + g.width() + 20, headerHeight}, QString::asprintf("%d / %d", hits, shown),
+                    kLeft | kVCenter, edit == targetEdit ? colors::kUp : colors::kDown);
+    }
+    canvas.SetFont(labelFont);
+}
+
+void COVChartOV::SetLineEdits(double value)
+{
+    if (headerHeight < 1)
+        return;
+    targetEdit->show();
+    stopEdit->show();
+    const double target = value > 0 ? value : targetPct;
+    const double stop = value < 0 ? value : stopPct;
+    targetEdit->setText(QString::asprintf("%.2f", std::fabs(target)));
+    stopEdit->setText(QString::asprintf("%.2f", std::fabs(stop)));
+    update();
+}
+
+}  // namespace ovui::charts

@@ -1,0 +1,382 @@
+#include "ui/charts/COVChartWnd.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include "common/link/WindowMessages.h"
+#include "common/ui/ControlMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/Messages.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/charts/COVChartVolume.h"
+#include "ui/charts/ChartRequest.h"
+
+namespace ovui::charts {
+namespace {
+
+using UmPacket = ovp::ValueMessage<ov::link::UM_PACKET>;
+using Command = ovp::ValueMessage<ov::WM_COMMAND>;
+using SplitterMoved = ovp::ValueMessage<ov::link::UM_SPLITTER_MOVED>;
+
+const QColor kBackground{238, 227, 197};
+const QColor kDark{50, 50, 50};
+const char16_t* const kMaNames[5] = {u"5일선", u"10일선", u"20일선", u"60일선", u"120일선"};
+const char16_t* const kPeriodNames[4] = {u"월", u"주", u"일", u"분"};
+
+}  // namespace
+
+std::vector<HeaderPart> HeaderTexts(const ov::CPKT& q, std::int64_t previousVolume)
+{
+    static const char16_t* const kMarks[] = {u" ", u"↑", u"▲", u" ", u"↓", u"▼"};
+    const QString mark = QString::fromStdU16String(kMarks[q.sign >= 1 && q.sign <= 5 ? q.sign : 0]);
+    const QString rate = QString::asprintf(q.changeRate > 0 ? "+%.2f%%" : "%.2f%%", q.changeRate);
+    const QColor color = q.sign > 3 ? colors::kDown : q.sign < 3 ? colors::kUp : kDark;
+    std::vector<HeaderPart> parts;
+    parts.push_back(
+        {Commas(q.price) + QStringLiteral("   ") + mark + Commas(q.change) + QStringLiteral("    ") + rate, color});
+    parts.push_back({Commas(q.volume), kDark});
+    if (previousVolume > 0)
+        parts.push_back({QString::asprintf("%.2f", q.volume * 100.0 / previousVolume) + QStringLiteral("％"),
+                         QColor(128, 128, 128)});
+    return parts;
+}
+
+ScrollState ScrollFor(int count, int viewEnd, int viewStart, int viewStartSetting)
+{
+    const int n = std::max(0, count - viewEnd + viewStart);
+    const int p = static_cast<int>(n / 10.0);
+    ScrollState s;
+    s.page = p;
+    // The last thumb position of a range 0..n+p with page p.
+    s.limit = n + p - std::max(p - 1, 0);
+    s.pos = std::clamp(n + p - viewStartSetting, 0, s.limit);
+    return s;
+}
+
+COVChartWnd::COVChartWnd(ChartHost& host, int chartId, QWidget* parent)
+    : COVChartWnd(host, chartId, new COVChartVolume(), 0.8, parent)
+{}
+
+COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent)
+    : ovp::WidgetWindow({}, "COVChartWnd", parent), model_(std::make_shared<ChartModel>(host, chartId)),
+      defaultSplit_(split)
+{
+    model_->SetWindow(handle());
+    ov::CChartSeries* series = &model_->Series();
+    candlePane = new COVChartCandle(this);
+    candlePane->timeAxisHeight = 20;
+    candlePane->series = series;
+    lowerPane = lower;
+    lowerPane->setParent(this);
+    lowerPane->series = series;
+    if (lowerPane->kind == 0)
+        lowerPane->kind = 2;
+    for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane}) {
+        pane->installEventFilter(this);
+        pane->setMouseTracking(true);
+        pane->show();
+    }
+    splitter = new ov::CMySplitter();
+    splitter->Create(this, handle(), false, candlePane, 0, 3, kBackground, QColor(128, 128, 128));
+    const QFont buttonFont = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    for (int i = 0; i < 4; ++i) {
+        periodButtons[i] = new ov::CRoundButton(QString::fromStdU16String(kPeriodNames[i]), this, handle(), 101 + i);
+        periodButtons[i]->font = buttonFont;
+        periodButtons[i]->resize(25, 22);
+    }
+    minuteCombo = new ov::COVComboBox(this);
+    for (const char* item : {"1분", "3분", "5분", "10분", "30분", "60분"})
+        minuteCombo->addItem(QString::fromUtf8(item));
+    minuteCombo->SetControlFont(buttonFont);
+    minuteCombo->SetCurSelRedraw(0);
+    minuteCombo->resize(50, 20);
+    connect(minuteCombo, &QComboBox::activated, this, [this](int) { OnCommand(kMinuteCombo); });
+    for (int i = 0; i < 5; ++i) {
+        maButtons[i] = new ov::CMAButton(this, handle(), 106 + i);
+        maButtons[i]->faceColor = colors::kMa[i];
+        maButtons[i]->setToolTip(QString::fromStdU16String(kMaNames[i]));
+        maButtons[i]->resize(13, 13);
+    }
+    maButtons[0]->SetCheck(true);
+    maButtons[2]->SetCheck(true);
+    scrollBar = new ov::COVScrollBar(Qt::Horizontal, this);
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this](int) { SetTimer(kScrollTimer, 1); });
+    zoomSlider = new ov::COVSliderCtrl(Qt::Horizontal, this);
+    zoomSlider->setRange(1, 10);
+    zoomSlider->setTickInterval(10);
+    zoomSlider->setSingleStep(1);
+    zoomSlider->setPageStep(10);
+    connect(zoomSlider, &QSlider::valueChanged, this, [this](int) { OnCommand(112); });
+    zoomZone = new ov::CMyZone(this);
+    zoomZone->hide();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    RecalcLayout();
+}
+
+COVChartWnd::~COVChartWnd()
+{
+    // The worker may still hold the model: it must not post to a window that is gone.
+    model_->SetWindow({});
+}
+
+void COVChartWnd::SetCode(const std::u16string& code)
+{
+    model_->SetCode(code);
+}
+
+void COVChartWnd::SetPeriod(std::string_view period)
+{
+    model_->SetPeriod(period);
+    candlePane->period = std::string(period);
+    lowerPane->period = std::string(period);
+    SyncPeriodButtons();
+}
+
+void COVChartWnd::SetHeaderVisible(bool visible)
+{
+    headerVisible = visible;
+    RecalcLayout();
+    update();
+}
+
+void COVChartWnd::RequestData()
+{
+    model_->Host().SendToRelay(MakeChartRequest(model_->Code(), model_->Period(), model_->ChartId()));
+    SyncPeriodButtons();
+}
+
+void COVChartWnd::SyncPeriodButtons()
+{
+    const int chosen = ButtonOfPeriod(model_->Period());
+    for (int i = 0; i < 4; ++i)
+        periodButtons[i]->SetCheck(101 + i == chosen);
+}
+
+void COVChartWnd::OnCommand(int id)
+{
+    if ((id >= kMonthButton && id <= kMinuteButton) || id == kMinuteCombo) {
+        SetPeriod(PeriodOfControl(id, minuteCombo->currentIndex()));
+        RequestData();
+        return;
+    }
+    ov::CChartSeries& s = model_->Series();
+    if (id >= 106 && id <= 110) {
+        {
+            std::scoped_lock hold(s);
+            bool* shown[5] = {&s.showMa5, &s.showMa10, &s.showMa20, &s.showMa60, &s.showMa120};
+            *shown[id - 106] = maButtons[id - 106]->GetCheck();
+            s.viewEnd = std::min(s.viewEnd, s.GetTickCount());
+            s.SetViewRange(s.viewEnd, s.viewStart);
+        }
+        RepaintPanes();
+        return;
+    }
+    if (id == 112) {
+        {
+            std::scoped_lock hold(s);
+            model_->viewEndSetting = zoomSlider->value();
+            if (model_->viewEndSetting - model_->viewStartSetting < 1) {
+                model_->viewStartSetting = 0;
+                model_->viewEndSetting = 1;
+            }
+            s.SetViewRange(model_->viewEndSetting, model_->viewStartSetting);
+        }
+        RepaintPanes();
+    }
+}
+
+void COVChartWnd::ApplyScroll()
+{
+    ov::CChartSeries& s = model_->Series();
+    {
+        std::scoped_lock hold(s);
+        const int position = scrollBar->value();
+        if (position == scrollPos)
+            return;
+        scrollPos = position;
+        model_->viewStartSetting = std::max(0, scrollBar->maximum() - position);
+        model_->viewEndSetting = s.viewEnd + model_->viewStartSetting - s.viewStart;
+        s.SetViewRange(model_->viewEndSetting, model_->viewStartSetting);
+    }
+    RepaintPanes();
+}
+
+void COVChartWnd::OnDataLoaded()
+{
+    ov::CChartSeries& s = model_->Series();
+    {
+        std::scoped_lock hold(s);
+        const std::string period = model_->Period();
+        candlePane->period = period;
+        lowerPane->period = period;
+        const int count = s.GetTickCount();
+        const QSignalBlocker quietSlider(zoomSlider), quietScroll(scrollBar);
+        zoomSlider->setRange(1, std::max(1, count));
+        zoomSlider->setValue(s.viewEnd - s.viewStart);
+        const ScrollState st = ScrollFor(count, s.viewEnd, s.viewStart, model_->viewStartSetting);
+        scrollBar->setRange(0, st.limit);
+        scrollBar->setPageStep(std::max(1, st.page));
+        scrollBar->setValue(st.pos);
+        scrollPos = st.pos;
+    }
+    SyncPeriodButtons();
+    RepaintPanes();
+    update();
+}
+
+void COVChartWnd::RepaintPanes()
+{
+    candlePane->CalcLayout();
+    lowerPane->CalcLayout();
+    candlePane->update();
+    lowerPane->update();
+}
+
+void COVChartWnd::ZoomToDrag(int x)
+{
+    zoomZone->hide();
+    dragging = false;
+    if (std::abs(x - dragStartX) < 3)
+        return;
+    int i1 = -1, i2 = -1;
+    candlePane->TickAtX(dragStartX - candlePane->x(), &i1);
+    candlePane->TickAtX(x - candlePane->x(), &i2);
+    ov::CChartSeries& s = model_->Series();
+    {
+        std::scoped_lock hold(s);
+        const int count = s.GetTickCount();
+        int end = count, start = 0;
+        if (i1 > i2) {
+            end = std::min(count, i1);
+            start = std::max(0, i2);
+        }
+        s.SetViewRange(end, start);
+        const QSignalBlocker quietSlider(zoomSlider), quietScroll(scrollBar);
+        scrollPos = count - end;
+        scrollBar->setValue(scrollPos);
+        zoomSlider->setValue(end - start);
+    }
+    RepaintPanes();
+}
+
+void COVChartWnd::RecalcLayout()
+{
+    const int w = width(), h = height();
+    const int top = headerVisible ? 20 : 0;
+    for (int i = 0; i < 4; ++i)
+        periodButtons[i]->move(3 + 26 * i, top + 3);
+    minuteCombo->move(111, top + 5);
+    int x = w - 15 - 13;
+    for (int i = 4; i >= 0; --i, x -= 15)
+        maButtons[i]->move(x, top + 5);
+    const int chartTop = ChartTop();
+    const int strip = h - 20;
+    const int axis = candlePane->axisWidth;
+    scrollBar->setGeometry(0, strip, std::max(0, w - axis), 20);
+    zoomSlider->setGeometry(std::max(0, w - axis), strip, axis, 20);
+    const double ratio = splitter->ratio > 0 ? splitter->ratio : defaultSplit_;
+    int y = draggedSplit_ >= 0 ? draggedSplit_ : static_cast<int>(h * ratio);
+    y = std::clamp(y, chartTop, std::max(chartTop, strip - 3));
+    splitY = y;
+    splitter->area = rect();
+    candlePane->setGeometry(0, chartTop, w, y - chartTop);
+    splitter->setGeometry(0, y, w, 3);
+    lowerPane->setGeometry(0, y + 3, w, std::max(0, strip - y - 3));
+    RepaintPanes();
+}
+
+void COVChartWnd::resizeEvent(QResizeEvent* e)
+{
+    draggedSplit_ = -1;
+    RecalcLayout();
+    ovp::WidgetWindow::resizeEvent(e);
+}
+
+void COVChartWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBackground);
+    const int top = headerVisible ? 20 : 0;
+    const auto stock = model_->StockRecord();
+    if (headerVisible && stock) {
+        p.fillRect(QRect(0, 0, width(), 20), colors::kAxis);
+        p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+        const QString name = QString::fromStdU16String(stock->GetTag("HNAME"));
+        int x = 10;
+        auto draw = [&](const QString& text, const QColor& color, int gap) {
+            p.setPen(color);
+            p.drawText(QRect(x, 0, 1000, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += p.fontMetrics().horizontalAdvance(text) + gap;
+        };
+        draw(name, kDark, 16);
+        const auto parts = HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0));
+        for (const HeaderPart& part : parts)
+            draw(part.text, part.color, 15);
+    }
+    p.setPen(kDark);
+    p.drawLine(0, top + 29, width(), top + 29);
+}
+
+bool COVChartWnd::PressOnPane(COVBaseChart* pane, QPoint windowPoint)
+{
+    const QPoint local = pane->mapFrom(this, windowPoint);
+    return local.x() < pane->Layout().valueAxis.left;
+}
+
+bool COVChartWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* pane = dynamic_cast<COVBaseChart*>(watched);
+    if (!pane || (pane != candlePane && pane != lowerPane))
+        return ovp::WidgetWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const QPoint at = pane->mapTo(this, m->position().toPoint());
+        if (m->button() == Qt::LeftButton && PressOnPane(pane, at)) {
+            dragging = true;
+            dragStartX = at.x();
+            dragStartY = at.y();
+            zoomZone->setGeometry(at.x(), candlePane->y(), 2, lowerPane->geometry().bottom() - candlePane->y());
+            zoomZone->show();
+            zoomZone->raise();
+        }
+    } else if (event->type() == QEvent::MouseMove) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const QPoint at = pane->mapTo(this, m->position().toPoint());
+        if (dragging) {
+            const int left = std::min(at.x(), dragStartX);
+            zoomZone->setGeometry(left, candlePane->y(), std::max(2, std::abs(at.x() - dragStartX)),
+                                  lowerPane->geometry().bottom() - candlePane->y());
+        }
+        MoveOnPane(pane, at);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (dragging && m->button() == Qt::LeftButton)
+            ZoomToDrag(pane->mapTo(this, m->position().toPoint()).x());
+    }
+    return ovp::WidgetWindow::eventFilter(watched, event);
+}
+
+ovp::LRESULT COVChartWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<UmPacket>([this](ovp::WPARAM, ovp::LPARAM) { OnDataLoaded(); })
+        .On<Command>([this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id)); })
+        .On<SplitterMoved>([this](ovp::WPARAM, ovp::LPARAM) {
+            draggedSplit_ = splitter->y();
+            RecalcLayout();
+        })
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id != kScrollTimer)
+                         return;
+                     KillTimer(kScrollTimer);
+                     ApplyScroll();
+                 })
+        .Or([&] { return ovp::WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+}  // namespace ovui::charts

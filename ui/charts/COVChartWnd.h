@@ -1,0 +1,103 @@
+#pragma once
+// The chart window: a candle pane over a lower pane (volume here, the O chart in CJANOVChart) with
+// a splitter between them, period buttons with the minute combo, moving-average switches, a scroll
+// bar, a zoom slider, drag-to-zoom and an optional header with the stock's name and quote. It asks
+// the relay server for its bars (3011) and shows what its ChartModel holds: the main view's worker
+// loads replies and quotes into the model, which posts this window UM_PACKET (3011 loaded, 2002
+// quote) to repaint. A period change sets the window, both panes and the series together.
+// GUI thread, apart from the model.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ui/CMAButton.h"
+#include "common/ui/CMySplitter.h"
+#include "common/ui/CMyZone.h"
+#include "common/ui/COVComboBox.h"
+#include "common/ui/COVScrollBar.h"
+#include "common/ui/COVSliderCtrl.h"
+#include "common/ui/CRoundButton.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/charts/COVChartCandle.h"
+#include "ui/charts/ChartModel.h"
+
+namespace ovui::charts {
+
+// The texts of the header line after the name: price with the sign mark, change and rate; the
+// volume; the volume against the previous day's, each with its colour.
+struct HeaderPart {
+    QString text;
+    QColor color;
+};
+std::vector<HeaderPart> HeaderTexts(const ov::CPKT& quote, std::int64_t previousVolume);
+
+// The scroll bar of a view: its limit (the last thumb position), page and thumb position.
+struct ScrollState {
+    int limit = 0;
+    int page = 0;
+    int pos = 0;
+};
+ScrollState ScrollFor(int count, int viewEnd, int viewStart, int viewStartSetting);
+
+class COVChartWnd : public ovp::WidgetWindow {
+public:
+    static constexpr int kScrollTimer = 1410;
+
+    COVChartWnd(ChartHost& host, int chartId, QWidget* parent = nullptr);
+    ~COVChartWnd() override;
+
+    // Shared with the main view's worker, which loads replies and quotes into it.
+    const std::shared_ptr<ChartModel>& Model() const { return model_; }
+
+    void SetCode(const std::u16string& code);
+    // Sets the period of the window, its panes and its series.
+    void SetPeriod(std::string_view period);
+    std::string Period() const { return model_->Period(); }
+    void SetHeaderVisible(bool visible);
+    // Asks the relay server for the bars of the code in the period.
+    void RequestData();
+    // The buttons, the combo and the moving-average switches.
+    void OnCommand(int id);
+    void RecalcLayout();
+    void SyncPeriodButtons();
+    void ZoomToDrag(int x);
+    // The scroll bar's thumb moved (what timer 1410 applies).
+    void ApplyScroll();
+
+    COVChartCandle* candlePane = nullptr;
+    COVBaseChart* lowerPane = nullptr;
+    ov::CMySplitter* splitter = nullptr;
+    ov::CRoundButton* periodButtons[4] = {};
+    ov::COVComboBox* minuteCombo = nullptr;
+    ov::CMAButton* maButtons[5] = {};
+    ov::COVScrollBar* scrollBar = nullptr;
+    ov::COVSliderCtrl* zoomSlider = nullptr;
+    ov::CMyZone* zoomZone = nullptr;
+    int splitY = 0;
+    int scrollPos = 0;
+    int dragStartX = 0, dragStartY = 0;
+    bool dragging = false;
+    bool headerVisible = false;
+
+protected:
+    // A window whose lower pane is `lower` and whose splitter starts at `split` of the height.
+    COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent);
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A left press on a pane: true starts a drag-to-zoom at the point (window coordinates).
+    virtual bool PressOnPane(COVBaseChart* pane, QPoint windowPoint);
+    virtual void MoveOnPane(COVBaseChart*, QPoint) {}
+    // The data of the model changed (a load or a quote).
+    void OnDataLoaded();
+    void RepaintPanes();
+    int ChartTop() const { return (headerVisible ? 20 : 0) + 30; }
+
+    std::shared_ptr<ChartModel> model_;
+    double defaultSplit_ = 0.8;
+    int draggedSplit_ = -1;  // the bar's y after a drag, until the next resize
+};
+
+}  // namespace ovui::charts

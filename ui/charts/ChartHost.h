@@ -1,0 +1,23 @@
+#pragma once
+// What a chart window asks of the program: the hub's trading date, the relay clock's hour, whether
+// the market is open, the stock master and the relay socket. The program implements it over its
+// data hub and main frame; tests pass their own. Any thread (the hub guards its data).
+#include <memory>
+#include <string_view>
+
+#include "common/packet/Packet.h"
+
+namespace ovui::charts {
+
+class ChartHost {
+public:
+    virtual ~ChartHost() = default;
+    virtual int TradingDate() const = 0;  // YYYYMMDD
+    virtual int ServerHour() const = 0;
+    virtual bool MarketOpen() const = 0;
+    virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const = 0;
+    // Sends on the relay socket; nothing when there is none.
+    virtual void SendToRelay(const ov::Packet& packet) = 0;
+};
+
+}  // namespace ovui::charts

@@ -1,0 +1,211 @@
+// The chart windows against ovsim's relay and market over loopback: the buttons' requests reach
+// the relay, its answers are decoded and loaded on a worker thread as the main view's worker
+// does, the live trades that follow keep the newest bars, and a stale minute chart asks again only
+// once while its answer is outstanding.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/text/Codepage.h"
+#include "sim/market/MarketFeed.h"
+#include "sim/market/MarketRelay.h"
+#include "sim/relay/RelayServer.h"
+#include "sim/tests/MarketSession.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+#include "ui/charts/BalanceCharts.h"
+#include "ui/charts/CJANOVChart.h"
+#include "ui/charts/COVChartWnd.h"
+#include "ui/charts/ChartRequest.h"
+
+namespace ovui::charts {
+namespace {
+
+int Today()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+// The program's side of the relay: requests go out on the session, the master is ovsim's.
+class RelayHost final : public ChartHost {
+public:
+    RelayHost(RelayTestClient& client, const MarketModel& model) : client_(client), model_(model) {}
+    int TradingDate() const override { return tradingDate; }
+    int ServerHour() const override { return 10; }
+    bool MarketOpen() const override { return true; }
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        const int i = model_.Find(ovp::Utf16ToUtf8(std::u16string(code)));
+        if (i < 0)
+            return nullptr;
+        const MarketStock& s = model_.Stocks()[std::size_t(i)];
+        auto p = std::make_shared<ov::Packet>(0);
+        p->AddTag("SHCODE", std::u16string(code));
+        p->AddTag("HNAME", ovp::Utf8ToUtf16(s.name));
+        p->AddTagInt64("MARKET", s.market);
+        p->AddTagInt64("ETFGUBUN", s.etf);
+        return p;
+    }
+    void SendToRelay(const ov::Packet& packet) override
+    {
+        sent.push_back(packet);
+        client_.Send(ovp::Utf16ToUtf8(packet.GetText()));
+    }
+    int tradingDate = Today();
+    std::vector<ov::Packet> sent;  // GUI thread and the test's worker, one at a time
+
+private:
+    RelayTestClient& client_;
+    const MarketModel& model_;
+};
+
+class ChartsAtRelay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session_.loggedIn);
+        client_->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>");
+        ASSERT_TRUE(client_->WaitFor([](auto& ps) { return !ps.empty() && RelayServer::Kind(ps.back()) == 3003; }));
+        host_ = std::make_unique<RelayHost>(*client_, feed_->Model());
+    }
+    // Waits for the next chart answer after `from` and loads it on a worker thread, as the main
+    // view's worker does (decoded DATA, the CPKT text, the answer's TM).
+    std::size_t LoadNextAnswer(ChartModel& model, std::size_t from)
+    {
+        std::size_t at = 0;
+        EXPECT_TRUE(client_->WaitFor([&](auto& ps) {
+            for (std::size_t i = from; i < ps.size(); ++i)
+                if (RelayServer::Kind(ps[i]) == 3011)
+                    return (at = i), true;
+            return false;
+        }));
+        const ov::Packet answer(ovp::Utf8ToUtf16(client_->Packets()[at]));
+        std::thread worker([&] {
+            const std::string data = ovdec::Decode(ovp::Utf16ToUtf8(answer.GetTag("DATA"))).value_or("");
+            const std::u16string tm = answer.GetTag("TM");
+            model.SetChartData(ovp::Utf8ToUtf16(data), answer.GetTag("CPKT"), std::string(tm.begin(), tm.end()));
+        });
+        worker.join();
+        return at + 1;
+    }
+    // The trades of 005930 that came after `from`, applied on a worker thread; how many of them
+    // asked for the bars again.
+    int ApplyTrades(BalanceCharts& slot, int chartId, std::size_t from, std::size_t* next = nullptr)
+    {
+        const auto ps = client_->Packets();
+        int asks = 0;
+        std::thread worker([&] {
+            for (std::size_t i = from; i < ps.size(); ++i) {
+                const ov::Packet p(ovp::Utf8ToUtf16(ps[i]));
+                if (p.GetGBN() == 2002 && p.GetTag("RES") == u"CPRC" && p.GetTag("STKCD") == u"005930")
+                    asks += !slot.ApplyQuote(chartId, p);
+            }
+        });
+        worker.join();
+        if (next)
+            *next = ps.size();
+        return asks;
+    }
+
+    MarketSession session_{3, 150, 10};
+    std::unique_ptr<MarketFeed>& feed_ = session_.feed;
+    std::unique_ptr<RelayTestClient>& client_ = session_.client;
+    std::unique_ptr<RelayHost> host_;
+};
+
+TEST_F(ChartsAtRelay, ButtonsAskTheRelayAndItsAnswersLoadAndFollowTheTrades)
+{
+    feed_->Advance(3000);  // five minutes of trades
+    ovp::test::Offscreen<COVChartWnd> wnd(*host_, 5);
+    wnd->resize(640, 420);
+    wnd->SetCode(u"005930");
+    BalanceCharts slot;
+    slot.Attach(5, wnd->Model());
+    const MarketModel& m = feed_->Model();
+    const int stock = m.Find("005930");
+    ChartModel& model = *wnd->Model();
+
+    // "일": 1,200 day bars, today's from the last trade.
+    std::size_t from = client_->Packets().size();
+    wnd->OnCommand(kDayButton);
+    from = LoadNextAnswer(model, from);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == 1200; }));
+    EXPECT_EQ(host_->sent.back().GetText(),
+              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>5</CHART_ID><CNT>1200</CNT></PKT>");
+    EXPECT_EQ(model.Series().GetTickAt(0)->close, m.Quote(stock).price);
+    EXPECT_EQ(model.Series().GetTickAt(0)->date, Today());
+    EXPECT_EQ(slot.ChartPeriod(5), u"D");
+
+    // "월": no CNT; the relay's default count of months.
+    wnd->OnCommand(kMonthButton);
+    EXPECT_EQ(host_->sent.back().GetTagInt64("CNT", -1), -1);
+    from = LoadNextAnswer(model, from);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == 60; }));
+    EXPECT_EQ(model.Series().period, "M");
+
+    // "3분": today's trades in three-minute bars.
+    wnd->minuteCombo->setCurrentIndex(1);
+    wnd->OnCommand(kMinuteCombo);
+    EXPECT_EQ(host_->sent.back().GetTag("TM"), u"m3");
+    from = LoadNextAnswer(model, from);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->candlePane->period == "m3"; }));
+    const int loaded = model.Series().GetTickCount();
+    ASSERT_GE(loaded, 2);
+    EXPECT_EQ(slot.ChartPeriod(5), u"m3");
+
+    // Three more minutes of trades, applied as they came: new slots open on the time grid, and
+    // the bars hold the day's volume and its last price.
+    feed_->Advance(1800);
+    const MarketQuote last = m.Quote(stock);
+    ASSERT_TRUE(client_->WaitFor(
+        [&](auto& ps) { return RelayServer::Kind(ps.back()) == 2002 || RelayServer::Kind(ps.back()) == 999; }));
+    ASSERT_TRUE(client_->WaitFor([&](auto& ps) {
+        for (auto it = ps.rbegin(); it != ps.rend(); ++it)
+            if (RelayServer::Kind(*it) == 2002 && RelayServer::Tag(*it, "STKCD") == "005930" &&
+                RelayServer::Tag(*it, "RES") == "CPRC")
+                return RelayServer::Tag(*it, "DATA")->rfind(std::to_string(last.volume)) != std::string::npos;
+        return false;
+    }));
+    EXPECT_EQ(ApplyTrades(slot, 5, from), 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return model.LastPrice() == last.price; }));
+    const ov::CChartSeries& s = model.Series();
+    std::scoped_lock hold(s);
+    EXPECT_GT(s.GetTickCount(), loaded);
+    EXPECT_EQ(s.GetTickAt(0)->close, last.price);
+    long long volume = 0;
+    for (int i = 0; i < s.GetTickCount(); ++i)
+        volume += s.GetTickAt(i)->volume;
+    EXPECT_EQ(volume, last.volume);
+    for (int i = 1; i < s.GetTickCount(); ++i)
+        EXPECT_EQ(s.GetTickAt(i - 1)->time - s.GetTickAt(i)->time == 300 ||
+                      s.GetTickAt(i - 1)->time % 10000 < s.GetTickAt(i)->time % 10000,
+                  true)
+            << s.GetTickAt(i)->time;
+}
+
+TEST_F(ChartsAtRelay, AStaleMinuteOChartAsksOnceWhileItsAnswerIsOutstanding)
+{
+    feed_->Advance(1200);
+    // The hub already on the next day: the relay's minute bars are not today's for it.
+    host_->tradingDate = Today() + 1;
+    ovp::test::Offscreen<CJANOVChart> wnd(*host_);
+    wnd->resize(600, 500);
+    wnd->SetCode(u"005930");
+    BalanceCharts slot;
+    slot.Attach(6, wnd->Model());
+    wnd->OnCommand(kMinuteButton);
+    EXPECT_EQ(host_->sent.back().GetText(),
+              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>6</CHART_ID><CNT>1200</CNT></PKT>");
+    std::size_t from = LoadNextAnswer(*wnd->Model(), client_->Packets().size() - 1);
+    // Many trades: the first asks again, the rest wait for that answer.
+    feed_->Advance(1200);
+    ASSERT_TRUE(client_->WaitFor([&](auto& ps) { return ps.size() > from + 50; }));
+    EXPECT_EQ(ApplyTrades(slot, 6, from, &from), 1);
+}
+
+}  // namespace
+}  // namespace ovui::charts

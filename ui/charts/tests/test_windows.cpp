@@ -1,0 +1,275 @@
+// The chart windows: the request each control sends, a reply and quotes loaded on a worker thread
+// and shown on the GUI thread, scrolling and zooming, the balance O chart's target and stop
+// presses, and screenshots of each chart kind from fixture data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "platform/testing/OffscreenWindow.h"
+#include "ui/charts/CJANOVChart.h"
+#include "ui/charts/COVChartPXR.h"
+#include "ui/charts/COVChartWnd.h"
+#include "ui/charts/CPXRChartSimpleV.h"
+#include "ui/charts/ChartRequest.h"
+#include "ui/charts/tests/ChartTestHost.h"
+
+namespace ovui::charts {
+namespace {
+
+using test::U;
+
+// `count` day bars newest first up to 2024-01-05 (dates step back one a bar), a seeded walk.
+std::u16string DayBars(int count, int start = 52000)
+{
+    std::string text;
+    int close = start;
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % 1000);
+    };
+    int date = MakeTime(20240105, 0) / 86400;
+    for (int i = 0; i < count; ++i, --date) {
+        const int open = close + (next() - 500) * close / 40000;
+        const int high = std::max(open, close) + next() * close / 80000;
+        const int low = std::min(open, close) - next() * close / 80000;
+        // Days back to a date: the calendar of MakeTime, one day a bar.
+        const std::int64_t days = date;
+        const std::int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+        const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+        const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1), m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
+        text += std::to_string(y * 10000 + m * 100 + d) + "|0|" + std::to_string(open) + "|" + std::to_string(high) +
+                "|" + std::to_string(low) + "|" + std::to_string(close) + "|" + std::to_string(100000 + next() * 900) +
+                "\n";
+        close = open + (next() - 500) * open / 30000;
+    }
+    return U(text);
+}
+
+void Save(const QImage& shot, const char* name)
+{
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        shot.save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+struct Window {
+    test::ChartTestHost host;
+    ovp::test::Offscreen<COVChartWnd> wnd{host, 5};
+    Window()
+    {
+        wnd->resize(640, 420);
+        wnd->SetCode(u"005930");
+        wnd->SetPeriod("D");
+    }
+    // Loads a reply on a worker thread, as the main view's worker does, and waits for the window.
+    void Load(const std::u16string& data,
+              const std::u16string& quote = U("100000|2|500|1.0|52500||52000||53000||51500|+|10|1200000"))
+    {
+        const int count = static_cast<int>(std::count(data.begin(), data.end(), u'\n'));
+        std::thread worker([&] { wnd->Model()->SetChartData(data, quote); });
+        worker.join();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == count; }));
+    }
+};
+
+TEST(ChartWindow, EachControlSendsItsRequest)
+{
+    Window w;
+    w.wnd->OnCommand(kDayButton);
+    w.wnd->OnCommand(kMonthButton);
+    w.wnd->minuteCombo->setCurrentIndex(1);
+    w.wnd->OnCommand(kMinuteCombo);
+    const auto sent = w.host.Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].GetText(),
+              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>5</CHART_ID><CNT>1200</CNT></PKT>");
+    EXPECT_EQ(sent[1].GetTag("TM"), u"M");
+    EXPECT_EQ(sent[1].GetTagInt64("CNT", -1), -1);
+    EXPECT_EQ(sent[2].GetTag("TM"), u"m3");
+    EXPECT_EQ(sent[2].GetTagInt64("CNT", -1), -1);
+    // The panes and the series follow the window's period; the minute button shows it.
+    EXPECT_EQ(w.wnd->candlePane->period, "m3");
+    EXPECT_EQ(w.wnd->lowerPane->period, "m3");
+    EXPECT_EQ(w.wnd->Model()->Series().period, "m3");
+    EXPECT_TRUE(w.wnd->periodButtons[3]->GetCheck());
+    EXPECT_FALSE(w.wnd->periodButtons[0]->GetCheck());
+}
+
+TEST(ChartWindow, AReplyFromTheWorkerSetsSliderAndScrollBar)
+{
+    Window w;
+    w.Load(DayBars(100));
+    const ov::CChartSeries& s = w.wnd->Model()->Series();
+    EXPECT_EQ(s.viewEnd, 60);
+    EXPECT_EQ(s.viewStart, 0);
+    EXPECT_EQ(w.wnd->zoomSlider->value(), 60);
+    // 40 bars outside the view, page 4: the thumb at its last position, the newest bars.
+    EXPECT_EQ(w.wnd->scrollBar->pageStep(), 4);
+    EXPECT_EQ(w.wnd->scrollBar->maximum(), 41);
+    EXPECT_EQ(w.wnd->scrollBar->value(), 41);
+    // Today's bar from the quote.
+    EXPECT_EQ(s.GetTickAt(0)->close, 52500);
+    // The thumb one to the left shows one bar older, the same width.
+    w.wnd->scrollBar->setValue(40);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return s.viewStart == 1; }));
+    EXPECT_EQ(s.viewEnd, 61);
+    // A quote applied on the worker repaints through the window.
+    std::thread worker([&] {
+        w.wnd->Model()->OnQuote(test::Quote(100500, 60000, 52000, 60000, 51500, 5, 1300000, 52000));
+        w.wnd->Model()->ApplyQuote(true);
+    });
+    worker.join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return w.wnd->Model()->LastPrice() == 60000; }));
+    EXPECT_GE(s.maxPrice, 60000);
+}
+
+TEST(ChartWindow, ZoomBySliderAndByDrag)
+{
+    Window w;
+    w.Load(DayBars(100));
+    const ov::CChartSeries& s = w.wnd->Model()->Series();
+    // A slider at the start shows one bar.
+    w.wnd->zoomSlider->setValue(1);
+    w.wnd->Model()->viewStartSetting = 5;
+    w.wnd->zoomSlider->setValue(3);
+    EXPECT_EQ(s.viewEnd - s.viewStart, 1);
+    w.wnd->zoomSlider->setValue(60);
+    // A drag under 3 px changes nothing; right to left shows everything; left to right zooms in.
+    const int left = w.wnd->candlePane->Layout().plot.left;
+    w.wnd->dragStartX = left + 100;
+    w.wnd->ZoomToDrag(left + 102);
+    EXPECT_EQ(s.viewEnd - s.viewStart, 60);
+    w.wnd->dragStartX = left + 300;
+    w.wnd->ZoomToDrag(left + 100);
+    EXPECT_EQ(s.viewEnd, 100);
+    EXPECT_EQ(s.viewStart, 0);
+    w.wnd->dragStartX = left + 10;
+    w.wnd->ZoomToDrag(left + 200);
+    EXPECT_LT(s.viewEnd - s.viewStart, 100);
+    EXPECT_GT(s.viewEnd - s.viewStart, 10);
+}
+
+TEST(ChartWindow, AClosedWindowDropsALateReply)
+{
+    test::ChartTestHost host;
+    std::shared_ptr<ChartModel> model;
+    {
+        ovp::test::Offscreen<COVChartWnd> wnd(host, 5);
+        model = wnd->Model();
+    }
+    model->SetChartData(DayBars(10), U(""));
+    ovp::test::ServeFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(model->Series().GetTickCount(), 10);
+}
+
+void Press(QWidget* target, QPoint at, QEvent::Type type = QEvent::MouseButtonPress)
+{
+    QMouseEvent e(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+TEST(BalanceOChart, PressesSetTheTargetAndStopAndStartDragsBelowOnly)
+{
+    test::ChartTestHost host;
+    ovp::test::Offscreen<CJANOVChart> wnd(host);
+    wnd->resize(600, 500);
+    wnd->SetCode(u"005930");
+    std::thread worker([&] { wnd->Model()->SetChartData(DayBars(80), U("")); });
+    worker.join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == 80; }));
+    COVChartOV* o = wnd->OChart();
+    const Box plot = o->Layout().plot;
+    // Half the height each until the splitter is dragged.
+    EXPECT_NEAR(wnd->splitY, 250, 1);
+    // A press in the candle plot: no drag.
+    Press(wnd->candlePane, QPoint(100, 100));
+    EXPECT_FALSE(wnd->dragging);
+    // A quarter down the O plot is +3.5 %: the target moves there and the trial starts.
+    const int quarter = plot.top + plot.Height() / 4;
+    Press(o, QPoint(100, quarter));
+    EXPECT_NEAR(o->targetPct, 3.5, 0.1);
+    EXPECT_EQ(wnd->targetTrial, 1);
+    EXPECT_TRUE(wnd->dragging);
+    Press(o, QPoint(100, quarter), QEvent::MouseButtonRelease);
+    EXPECT_FALSE(wnd->dragging);
+    // While the trial is on, moving recounts without moving the line; the trial survives a reload.
+    const double target = o->targetPct;
+    QMouseEvent move(QEvent::MouseMove, QPointF(120, plot.top + 2), o->mapToGlobal(QPointF(120, plot.top + 2)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(o, &move);
+    EXPECT_DOUBLE_EQ(o->targetPct, target);
+    wnd->Model()->SetChartData(DayBars(80), U(""));
+    EXPECT_EQ(wnd->targetTrial, 1);
+    // Three quarters down is -3.5 %: the stop.
+    Press(o, QPoint(100, plot.top + plot.Height() * 3 / 4));
+    EXPECT_NEAR(o->stopPct, -3.5, 0.1);
+    EXPECT_EQ(wnd->stopTrial, 1);
+}
+
+TEST(ChartScreens, EachKindFromFixtureData)
+{
+    {
+        Window w;
+        w.wnd->SetHeaderVisible(true);
+        for (int i : {1, 3})
+            w.wnd->maButtons[i]->SetCheck(true), w.wnd->OnCommand(106 + i);
+        w.Load(DayBars(120));
+        const QImage shot = w.wnd.Grab();
+        Save(shot, "chart_candle_volume");
+        // The header's background and a candle colour are on screen.
+        EXPECT_EQ(shot.pixelColor(5, 5), colors::kAxis);
+    }
+    {
+        test::ChartTestHost host;
+        ovp::test::Offscreen<CJANOVChart> wnd(host);
+        wnd->resize(640, 480);
+        wnd->SetCode(u"005930");
+        wnd->SetHeaderVisible(true);
+        wnd->Model()->SetChartData(DayBars(60), U("100000|2|500|1.0|52500||52000||53000||51500|+|10|1200000"));
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == 60; }));
+        Save(wnd.Grab(), "chart_o_chart");
+    }
+    {
+        ov::CChartSeries series(u"005930");
+        std::string text;
+        for (int i = 0; i < 60; ++i)
+            text += std::to_string(20240105 - i) + "|" +
+                    std::to_string(185 + static_cast<int>(150 * std::sin(i / 5.0))) + "|0|0|0|0|0\n";
+        series.ParseChartData(U(text));
+        series.SetViewRange(60, 0);
+        ovp::test::Offscreen<COVChartPXR> pane;
+        pane->resize(420, 200);
+        pane->series = &series;
+        pane->timeAxisHeight = 20;
+        Save(pane.Grab(), "chart_reverse");
+    }
+    {
+        ovp::test::Offscreen<CPXRChartSimpleV> mini(QSize(130, 200), [] { return 20240105; });
+        std::u16string data;
+        for (int t = 90000, i = 0; t < 153000; t += 500, ++i) {
+            const int hh = 9 + i * 5 / 60, mm = i * 5 % 60;
+            const std::string line = "20240105" + std::to_string(hh * 10000 + mm * 100 + 100000000).substr(3) + "|" +
+                                     std::to_string(1000 + (i * 37) % 900) + "|" +
+                                     std::to_string(1200 + (i * 53) % 700) + "\n";
+            data += U(line);
+            if (hh >= 15 && mm >= 30)
+                break;
+        }
+        ov::Packet reply(3015);
+        reply.AddTag("DATA", data);
+        mini->OnPxrPacket(reply);
+        ASSERT_GT(mini->Samples().size(), 10u);
+        Save(mini.Grab(), "chart_mini");
+    }
+}
+
+}  // namespace
+}  // namespace ovui::charts

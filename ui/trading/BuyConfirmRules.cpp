@@ -1,0 +1,144 @@
+#include "ui/trading/BuyConfirmRules.h"
+
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+#include "ui/trading/BuyOrder.h"
+
+namespace ovui {
+namespace {
+
+std::u16string Fallback(const ov::Packet& order, const ov::Packet& settings, const char* key, const char16_t* def)
+{
+    constexpr char16_t kAbsent[] = u"\x1";
+    std::u16string v = order.GetTag(key, kAbsent);
+    if (v == kAbsent)
+        v = settings.GetTag(key, kAbsent);
+    return v == kAbsent ? std::u16string(def) : v;
+}
+
+std::int64_t Clamp(std::int64_t v, std::int64_t lo, std::int64_t hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+}  // namespace
+
+int ConfirmTick(const ov::Packet& order, std::int64_t price)
+{
+    if (order.GetTagInt64("ETFGUBUN", 0) >= 1)
+        return 5;
+    return ov::GetTickSize(static_cast<int>(Clamp(price, INT32_MIN, INT32_MAX)),
+                           static_cast<int>(order.GetTagInt64("MARKET", 0)));
+}
+
+std::int64_t ConfirmBase(const ov::Packet& order)
+{
+    const std::int64_t prc = order.GetTagInt64("PRC", 0);
+    return prc != 0 ? prc : order.GetTagInt64("HOPRC", 0);
+}
+
+std::int64_t PriceAtPercent(const ov::Packet& order, double pct)
+{
+    const double b = static_cast<double>(ConfirmBase(order));
+    auto d = static_cast<std::int64_t>(b + b * pct / 100.0);
+    const int tick = ConfirmTick(order, d);
+    if (const std::int64_t r = d % tick; r != 0)
+        d = (tick - r < r) ? d - r + tick : d - r;
+    return d;
+}
+
+std::u16string PercentOf(const ov::Packet& order, std::int64_t price)
+{
+    const std::int64_t b = ConfirmBase(order);
+    if (b <= 0)
+        return {};
+    return ov::FormatFixed2(static_cast<double>(price - b) * 100.0 / static_cast<double>(b), false);
+}
+
+std::u16string FirstTargetQty(std::int64_t qty, std::int64_t share)
+{
+    return ov::FormatNumberWithCommas(qty * share / 100, false);
+}
+
+std::u16string QtyPerSplit(std::int64_t qty, std::int64_t count)
+{
+    return ov::FormatNumberWithCommas(std::max<std::int64_t>(1, qty / (count == 0 ? 1 : count)), false);
+}
+
+ConfirmValues FillValues(const ov::Packet& order, const ov::Packet& settings)
+{
+    ConfirmValues v;
+    const std::int64_t target = PriceAtPercent(order, ov::ParseDouble(Fallback(order, settings, "TARGET", u"3.0")));
+    v.targetPrice = ov::FormatNumberWithCommas(target, false);
+    v.targetPct = PercentOf(order, target);
+    const std::int64_t holdType = ov::ParseInt64(Fallback(order, settings, "HOLDTP", u"3"));
+    v.holdRow = static_cast<int>(Clamp(holdType, 1, 8)) - 1;
+    const std::int64_t stop = PriceAtPercent(order, ov::ParseDouble(Fallback(order, settings, "CUT", u"-3.0")));
+    v.stopPrice = ov::FormatNumberWithCommas(stop, false);
+    v.stopPct = PercentOf(order, stop);
+    v.targetShare = Fallback(order, settings, "TARGETBJ", u"50");
+    v.splitCount = Fallback(order, settings, "SCNT", u"10");
+    v.splitSeconds = Fallback(order, settings, "SSEC", u"30");
+    const std::int64_t qty = order.GetTagInt64("QTY", 0);
+    v.firstQty = FirstTargetQty(qty, ov::ParseInt64(v.targetShare));
+    v.perSplit = ov::FormatNumberWithCommas(qty / std::max<std::int64_t>(1, ov::ParseInt64(v.splitCount)), false);
+    v.held = order.GetTagInt64("ISJAN", 0) == 1;
+    return v;
+}
+
+HoldField HoldFieldFor(const ov::Packet& order, const ov::Packet& settings, int holdRow)
+{
+    const int type = holdRow + 1;
+    if (type == 3 || type == 7)
+        return {true, Fallback(order, settings, "HOLDV", u"-3.00")};
+    if (type == 4 || type == 8) {
+        std::int64_t v = order.GetTagInt64("HOLDV_PRC", 0);
+        if (v == 0)
+            v = order.GetTagInt64("HOPRC", 0);
+        return {true, ov::FormatNumberWithCommas(v, false)};
+    }
+    return {};
+}
+
+ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
+{
+    ConfirmCheck c;
+    if (order.GetTagInt64("ISJAN", 0) == 1) {
+        c.accepted = true;
+        return c;
+    }
+    if (in.holdRow > 3 && ov::ParseInt64(in.firstQty) == 0) {
+        c.message = u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.";
+        return c;
+    }
+    // The values go back as numbers in the packet's form, never as typed text.
+    const double target = ov::ParseDouble(in.targetPct);
+    const double stop = ov::ParseDouble(in.stopPct);
+    order.SetTag("TARGET", ov::FormatFixed2(target, false));
+    order.SetTag("CUT", ov::FormatFixed2(stop, false));
+    const int type = in.holdRow + 1;
+    order.SetTagInt64("HOLDTP", type);
+    if (type == 3 || type == 7) {
+        const double v = ov::ParseDouble(in.holdValue);
+        order.SetTag("HOLDV", ov::FormatFixed2(v > 0 ? -v : v, false));
+    } else if (type == 4 || type == 8) {
+        order.SetTagInt64("HOLDV_PRC", ov::ParseInt64(in.holdValue));
+    }
+    order.SetTagInt64("TARGETBJ", ov::ParseInt64(in.targetShare));
+    order.SetTagInt64("SCNT", ov::ParseInt64(in.splitCount));
+    order.SetTagInt64("SSEC", ov::ParseInt64(in.splitSeconds));
+    if (Round2(target) < 0.1) {
+        c.message = u"목표선은 0% 초과이어야 합니다.";
+        c.focus = ConfirmCheck::Focus::TargetPct;
+        return c;
+    }
+    if (Round2(stop) > -0.1) {
+        c.message = u"손절선은 0% 미만이어야 합니다.";
+        c.focus = ConfirmCheck::Focus::StopPct;
+        return c;
+    }
+    c.accepted = true;
+    return c;
+}
+
+}  // namespace ovui

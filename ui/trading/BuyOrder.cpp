@@ -1,0 +1,275 @@
+#include "ui/trading/BuyOrder.h"
+
+#include <cmath>
+
+#include "common/numbers/NumberText.h"
+
+namespace ovui {
+namespace {
+
+constexpr char16_t kProduct[] = u"오르반트레이더V2";
+constexpr char16_t kOrderError[] = u"주문에러";
+
+std::int64_t SettingInt(const BuyContext& ctx, const char* key, std::int64_t def)
+{
+    return ctx.settings ? ctx.settings->GetTagInt64(key, def) : def;
+}
+
+std::int64_t StockInt(const BuyContext& ctx, const char* key)
+{
+    return ctx.stock ? ctx.stock->GetTagInt64(key, 0) : 0;
+}
+
+BuyStep Message(BuyStep::Box box, std::u16string title, std::u16string text,
+                BuyStep::Focus focus = BuyStep::Focus::None)
+{
+    BuyStep s;
+    s.kind = BuyStep::Kind::Message;
+    s.box = box;
+    s.title = std::move(title);
+    s.text = std::move(text);
+    s.focus = focus;
+    return s;
+}
+
+// What "매수" and "가" do before a stock is loaded: every rule reads the stock's limits.
+BuyStep NoStock()
+{
+    return Message(BuyStep::Box::Ok, kOrderError, u"종목을 선택하세요!");
+}
+
+const PriceType* TypeOfRow(int row)
+{
+    return row >= 0 && row < static_cast<int>(std::size(kPriceTypes)) ? &kPriceTypes[row] : nullptr;
+}
+
+std::u16string Code(const BuyContext& ctx)
+{
+    return ctx.stock->GetTag("SHCODE");
+}
+
+}  // namespace
+
+std::u16string PriceTypeName(std::u16string_view code)
+{
+    for (const PriceType& t : kPriceTypes)
+        if (code == t.code)
+            return t.name;
+    return {};
+}
+
+std::int64_t CashOrderableQty(std::int64_t buyable, std::int64_t price)
+{
+    if (price <= 0)
+        return 0;
+    const auto fee = static_cast<std::int64_t>(static_cast<double>(buyable) * -0.002);
+    const double q = std::floor(static_cast<double>(buyable + fee) / static_cast<double>(price));
+    if (q >= 9.2e18)
+        return INT64_MAX;
+    return static_cast<std::int64_t>(q);
+}
+
+double Round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+void BuyOrder::Reset()
+{
+    creditQty_ = -1;
+    pending_.reset();
+}
+
+BuyStep BuyOrder::QueryOrderableQty(const BuyInputs& in, const BuyContext& ctx, bool buyCall)
+{
+    if (!ctx.stock)
+        return NoStock();
+    const std::int64_t price = in.priceEnabled ? ov::ParseInt64(in.priceText) : StockInt(ctx, "UPLMTPRICE");
+    if (price <= 0)
+        return Message(BuyStep::Box::Ok, kProduct, u"가격을 설정하세요!");
+    if (!in.credit) {
+        BuyStep s;
+        s.kind = BuyStep::Kind::Quantity;
+        s.text = ov::FormatNumberWithCommas(std::max<std::int64_t>(0, CashOrderableQty(ctx.buyable, price)), false);
+        return s;
+    }
+    const std::int64_t queryPrice = in.marketBox ? StockInt(ctx, "UPLMTPRICE") : ov::ParseInt64(in.priceText);
+    const std::u16string code = Code(ctx);
+    if (pending_) {
+        // One query at a time: an order pressed while "가" waits goes out with its answer.
+        if (buyCall && pending_->code == code && pending_->price == queryPrice)
+            pending_->buyCall = true;
+        return {};
+    }
+    BuyStep s;
+    s.kind = BuyStep::Kind::Query;
+    s.packet = ov::Packet(1006);
+    s.packet.AddTagInt64("IDX", 8);
+    s.packet.AddTagInt64("BS", 2);
+    s.packet.AddTag("SHCODE", ov::Packet::FreeText(code));
+    s.packet.AddTagInt64("SIN", 1);
+    s.packet.AddTagInt64("PRC", queryPrice);
+    if (buyCall)
+        s.packet.AddTagInt64("BUYCALL", 1);
+    pending_ = Pending{code, queryPrice, buyCall};
+    return s;
+}
+
+BuyOrder::Answer BuyOrder::OnOrderableAnswer(const ov::Packet& answer, const BuyInputs& in, const BuyContext& ctx)
+{
+    Answer a;
+    if (!pending_ || !ctx.stock)
+        return a;
+    // Only the answer to the query waiting, for the panel's stock and price, counts: an old answer
+    // or one for a stock the user has left places nothing.
+    if (answer.GetTag("SHCODE") != pending_->code || answer.GetTagInt64("PRC", -1) != pending_->price ||
+        pending_->code != Code(ctx))
+        return a;
+    const Pending asked = *pending_;
+    pending_.reset();
+    if (answer.GetTagInt64("ERR", 0) == 1 || answer.GetTag("QTY", u"?") == u"?") {
+        a.step = Message(BuyStep::Box::Ok, kOrderError, u"주문가능수량을 조회하지 못했습니다.");
+        return a;
+    }
+    const std::int64_t qty = answer.GetTagInt64("QTY", 0);
+    if (in.credit) {
+        creditQty_ = qty;
+        if (asked.buyCall) {
+            a.rerun = true;
+            return a;
+        }
+    }
+    a.step.kind = BuyStep::Kind::Quantity;
+    a.step.text = ov::FormatNumberWithCommas(qty, false);
+    return a;
+}
+
+BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
+{
+    if (confirming)
+        return {};
+    if (!ctx.stock)
+        return NoStock();
+    // 1. A credit order needs the broker's orderable quantity first; it follows the answer.
+    if (in.credit && creditQty_ == -1)
+        return QueryOrderableQty(in, ctx, true);
+
+    // 2. The packet up to YMD.
+    const PriceType* type = TypeOfRow(in.priceTypeRow);
+    const bool marketLike = type && type->marketLike;
+    const std::int64_t upper = StockInt(ctx, "UPLMTPRICE");
+    const std::int64_t lower = StockInt(ctx, "DNLMTPRICE");
+    const std::int64_t bestOffer = ctx.bestOffer > 0 ? ctx.bestOffer : upper;
+    ov::Packet p(1006);
+    p.AddTagInt64("IDX", 1);
+    p.AddTag("SHCODE", ov::Packet::FreeText(Code(ctx)));
+    const std::int64_t price = ov::ParseInt64(in.priceText);
+    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    p.AddTagInt64("PRC", price);
+    p.AddTagInt64("QTY", qty);
+    if (type) {
+        p.AddTag("HOCODE", type->code);
+        p.AddTag("HOCODE_NM", type->name);
+    }
+    p.AddTag("SINCODE", in.credit ? u"003" : u"000");
+    p.AddTag("SINCODE_S", in.credit ? u"03" : u"00");
+    p.AddTag("TARGET", ov::FormatFixed2(ov::ParseDouble(in.targetText), true));
+    p.AddTag("CUT", ov::FormatFixed2(ov::ParseDouble(in.cutText), false));
+    const int holdType = in.holdTypeRow + 1;
+    p.AddTagInt64("HOLDTP", holdType);
+    if (holdType == 3 || holdType == 7) {
+        const double v = ov::ParseDouble(in.holdText);
+        p.AddTag("HOLDV", ov::FormatFixed2(v > 0 ? -v : v, false));
+    } else if (holdType == 4 || holdType == 8) {
+        std::int64_t v = ov::ParseInt64(in.holdText);
+        if (v == 0)
+            v = in.marketBox ? bestOffer : price;
+        p.AddTagInt64("HOLDV_PRC", v);
+    }
+    p.AddTagInt64("YMD", ctx.tradeDate);
+
+    // 3. The price within the day's limits, for limit-type orders; a limit price must be there.
+    if (!marketLike) {
+        if (upper != 0 || lower != 0) {
+            if (price > upper)
+                return Message(BuyStep::Box::Order, kOrderError, u"가격범위를 초과했습니다.", BuyStep::Focus::Price);
+            if (price < lower)
+                return Message(BuyStep::Box::Order, kOrderError, u"가격범위를 이탈했습니다.", BuyStep::Focus::Price);
+        }
+        if (price <= 0)
+            return Message(BuyStep::Box::Order, kOrderError, u"가격을 설정하세요!", BuyStep::Focus::Price);
+    }
+    // 4. Market-like orders go without a price.
+    if (marketLike)
+        p.SetTagInt64("PRC", 0);
+    // 5. The split-sell settings.
+    const std::int64_t targetShare = SettingInt(ctx, "TARGETBJ", 50);
+    p.AddTagInt64("TARGETBJ", targetShare);
+    p.AddTagInt64("SCNT", SettingInt(ctx, "SCNT", 10));
+    p.AddTagInt64("SSEC", SettingInt(ctx, "SSEC", 10));
+    // 6. A quantity (a negative one is no quantity either).
+    if (qty <= 0)
+        return Message(BuyStep::Box::Order, kOrderError, u"수량을입력하세요", BuyStep::Focus::Quantity);
+    // 7. Within what the account can buy.
+    const std::int64_t sentPrice = marketLike ? 0 : price;
+    const std::int64_t orderable =
+        in.credit ? creditQty_ : CashOrderableQty(ctx.buyable, sentPrice > 0 ? sentPrice : upper);
+    if (qty > orderable)
+        return Message(BuyStep::Box::Ok, kOrderError, u"주문가능수량을 초과했습니다.", BuyStep::Focus::Quantity);
+    // 8. Whether the account holds the stock already (its strategy then stays).
+    const bool held = ctx.holds && ctx.holds(Code(ctx), in.credit);
+    p.SetTagInt64("ISJAN", held ? 1 : 0);
+
+    // 9-10. The confirmation, when the settings ask for it.
+    if (SettingInt(ctx, "BUYCF", 1) == 1) {
+        const std::int64_t base = sentPrice > 0 ? sentPrice : bestOffer;
+        if (base <= 0)
+            return Message(BuyStep::Box::Ok, kOrderError, u"가격을 설정하세요!", BuyStep::Focus::Price);
+        p.AddTag("TIT", u"매수주문확인");
+        p.AddTagInt64("WW", 510);
+        p.AddTagInt64("HH", 510);
+        p.AddTag("HNAME", ov::Packet::FreeText(ctx.stock->GetTag("HNAME")));
+        p.AddTag("MARKET", ov::Packet::FreeText(ctx.stock->GetTag("MARKET")));
+        p.AddTag("ETFGUBUN", ov::Packet::FreeText(ctx.stock->GetTag("ETFGUBUN")));
+        p.AddTagInt64("CPRC", ctx.currentPrice);
+        p.AddTagInt64("HOPRC", bestOffer);
+        BuyStep s;
+        s.kind = BuyStep::Kind::Confirm;
+        s.packet = std::move(p);
+        return s;
+    }
+
+    // 11. Sent at once.
+    if (!held) {
+        std::int64_t holdTp = holdType;
+        if (holdTp > 4 && qty * targetShare / 100 <= 0) {
+            // A full-sell hold type falls back to its plain form when the first target sells nothing.
+            holdTp -= 4;
+            p.SetTagInt64("HOLDTP", holdTp);
+        }
+        if (holdTp == 4 || holdTp == 8)
+            p.SetTag("HOLDV", p.GetTag("HOLDV_PRC"));
+        if (Round2(ov::ParseDouble(p.GetTag("CUT"))) > 0)
+            return Message(BuyStep::Box::Ok, kProduct, u"손절가설정을 확인하세요");
+    }
+    BuyStep s;
+    s.kind = BuyStep::Kind::Send;
+    s.packet = std::move(p);
+    return s;
+}
+
+ov::Packet BuyOrder::ConfirmAccepted(ov::Packet p)
+{
+    for (const char* tag : {"TIT", "WW", "HH", "CPRC", "HOPRC"})
+        p.RemoveTag(tag);
+    const std::int64_t holdType = p.GetTagInt64("HOLDTP", 0);
+    if (holdType == 4 || holdType == 8)
+        p.SetTag("HOLDV", p.GetTag("HOLDV_PRC"));
+    // What only the confirmation shows does not travel to the engine: a stock name from the relay
+    // server must not reach the order as tags.
+    for (const char* tag : {"HNAME", "MARKET", "ETFGUBUN"})
+        p.RemoveTag(tag);
+    return p;
+}
+
+}  // namespace ovui

@@ -1,0 +1,746 @@
+#include "ui/trading/COrderBuy.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+#include "common/ui/COVCheckbox.h"
+#include "common/ui/COVComboBox.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "ui/trading/CPopBuyConfirm.h"
+#include "ui/trading/CPopJU.h"
+#include "ui/trading/CPopPrc.h"
+#include "ui/trading/SpinArrows.h"
+
+namespace ovui {
+namespace {
+
+const QColor kPanel(246, 214, 209);
+const QColor kUp(231, 17, 14);
+const QColor kDown(30, 40, 235);
+
+QRect R(int l, int t, int r, int b)
+{
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+QString Q(const std::u16string& s)
+{
+    return QString::fromStdU16String(s);
+}
+
+std::u16string U(const QString& s)
+{
+    return s.toStdU16String();
+}
+
+QString Commas(std::int64_t v)
+{
+    return Q(ov::FormatNumberWithCommas(v, false));
+}
+
+QString Fixed(const char* format, double v)
+{
+    return QString::asprintf(format, v);
+}
+
+}  // namespace
+
+COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderBuy", parent), link_(link)
+{
+    const QFont font(QStringLiteral("굴림"), 9);
+    setFont(font);
+    auto edit = [&](const QRect& r, const QColor& text = Qt::black) {
+        auto* e = new ov::COVEdit(this);
+        e->setGeometry(r);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setFrame(false);
+        e->setFont(font);
+        e->SetColors(Qt::white, text);
+        return e;
+    };
+    auto button = [&](const QString& text, int id, const QRect& r, const QColor& face = QColor(237, 237, 237),
+                      const QColor& border = QColor(119, 119, 119), const QColor& textColor = QColor(50, 50, 50)) {
+        auto* b = new ov::CRoundButton(text, this, handle(), id);
+        b->setGeometry(r);
+        b->backColor = face;
+        b->borderColor = border;
+        b->textColor = textColor;
+        b->roundness = 0;
+        b->font = font;
+        b->setProperty("controlId", id);
+        return b;
+    };
+    auto check = [&](const QString& text, int id, const QRect& r, int style) {
+        auto* c = new ov::COVCheckbox(text, this, handle(), id);
+        c->setGeometry(r);
+        c->backColor = kPanel;
+        c->style = style;
+        c->font = font;
+        return c;
+    };
+    auto spin = [&](int id, const QRect& r) {
+        auto* s = new SpinArrows(this, [this, id](int d) { StepSpin(id, d); });
+        s->setGeometry(r);
+        return s;
+    };
+
+    code_ = edit(R(65, 9, 162, 29));
+    code_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    code_->setReadOnly(true);
+    margin_ = button(QStringLiteral("100"), kMargin, R(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
+                     Qt::white);
+    margin_->font = QFont(QStringLiteral("Arial"), 8);
+    name_ = edit(R(187, 9, 274, 29));
+    name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    name_->setReadOnly(true);
+    priceType_ = new ov::COVComboBox(this);
+    priceType_->setGeometry(R(64, 38, 162, 58));
+    for (const PriceType& t : kPriceTypes)
+        priceType_->addItem(QString::fromUtf16(t.name));
+    QObject::connect(priceType_, &QComboBox::activated, priceType_, [this](int) { OnPriceTypeChange(); });
+    cash_ = check(QStringLiteral("현금"), kCash, R(164, 38, 209, 58), 1);
+    cash_->textColor = QColor(230, 30, 9);
+    cash_->font.setBold(true);
+    cash_->SetCheck(true);
+    credit_ = check(QStringLiteral("신용"), kCredit, R(210, 38, 255, 58), 1);
+    qty_ = edit(R(65, 67, 161, 87));
+    qtySpin_ = spin(121, R(163, 67, 176, 87));
+    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, R(183, 67, 203, 87));
+    orderable_ = button(QStringLiteral("가"), kOrderable, R(205, 67, 225, 87));
+    addAmount_ = button(QStringLiteral("배"), kAddAmount, R(227, 67, 247, 87));
+    price_ = edit(R(65, 96, 161, 116));
+    priceSpin_ = spin(122, R(163, 96, 176, 116));
+    pricePicker_ = button(QStringLiteral("원"), kPricePicker, R(183, 96, 203, 116));
+    market_ = check(QStringLiteral("시장가"), kMarketBox, R(206, 96, 266, 116), 0);
+    target_ = edit(R(65, 140, 113, 160), kUp);
+    targetSpin_ = spin(123, R(115, 140, 128, 160));
+    stop_ = edit(R(195, 140, 243, 160), kDown);
+    stopSpin_ = spin(124, R(245, 140, 258, 160));
+    holdType_ = new ov::COVComboBox(this);
+    holdType_->setGeometry(R(64, 169, 161, 189));
+    for (const char16_t* name : kHoldTypeNames)
+        holdType_->addItem(QString::fromUtf16(name));
+    QObject::connect(holdType_, &QComboBox::activated, holdType_, [this](int) { OnHoldTypeChange(); });
+    hold_ = edit(R(164, 169, 241, 189));
+    hold_->disabledBackColor = Qt::white;
+    holdSpin_ = spin(128, R(243, 169, 256, 189));
+    autoBuy_ = button(QStringLiteral("자동매수"), kAutoBuy, R(156, 196, 214, 219), QColor(146, 55, 221),
+                      QColor(91, 37, 134), Qt::white);
+    orderButton_ = button(QStringLiteral("매수"), kOrder, R(218, 196, 276, 219), QColor(241, 21, 84),
+                          QColor(140, 11, 48), Qt::white);
+    strategy_ =
+        button(QStringLiteral("매매전략"), kStrategy, R(10, 260, 68, 279), QColor(241, 241, 241), QColor(91, 91, 91));
+    autoTrade_ =
+        button(QStringLiteral("자동매매"), kAutoTrade, R(10, 318, 68, 337), QColor(241, 241, 241), QColor(91, 91, 91));
+    closeTrade_ =
+        button(QStringLiteral("종가매매"), kCloseTrade, R(10, 346, 68, 365), QColor(241, 241, 241), QColor(91, 91, 91));
+    SelectCash(true);
+    credit_->setEnabled(false);
+    qty_->setText(QStringLiteral("0"));
+    QObject::connect(qty_, &QLineEdit::textChanged, this, [this] { update(R(65, 120, 156, 135)); });
+    QObject::connect(price_, &QLineEdit::textChanged, this, [this] { update(R(65, 120, 156, 135)); });
+}
+
+ov::COVEdit* COrderBuy::Field(int id) const
+{
+    switch (id) {
+    case kCode:
+        return code_;
+    case kName:
+        return name_;
+    case kQty:
+        return qty_;
+    case kPrice:
+        return price_;
+    case kTarget:
+        return target_;
+    case kStop:
+        return stop_;
+    case kHoldValue:
+        return hold_;
+    default:
+        return nullptr;
+    }
+}
+
+ov::COVComboBox* COrderBuy::List(int id) const
+{
+    return id == kPriceType ? priceType_ : id == kHoldType ? holdType_ : nullptr;
+}
+
+ov::COVCheckbox* COrderBuy::Box(int id) const
+{
+    return id == kCash ? cash_ : id == kCredit ? credit_ : id == kMarketBox ? market_ : nullptr;
+}
+
+ov::CRoundButton* COrderBuy::Button(int id) const
+{
+    for (ov::CRoundButton* b : {margin_, orderButton_, qtyPicker_, orderable_, pricePicker_, addAmount_, autoBuy_,
+                                strategy_, autoTrade_, closeTrade_})
+        if (b->property("controlId").toInt() == id)
+            return b;
+    return nullptr;
+}
+
+SpinArrows* COrderBuy::Spin(int id) const
+{
+    switch (id) {
+    case 121:
+        return qtySpin_;
+    case 122:
+        return priceSpin_;
+    case 123:
+        return targetSpin_;
+    case 124:
+        return stopSpin_;
+    case 128:
+        return holdSpin_;
+    default:
+        return nullptr;
+    }
+}
+
+std::u16string COrderBuy::GetCode() const
+{
+    return U(code_->text());
+}
+
+void COrderBuy::SetStockTexts(const std::u16string& code, const std::u16string& name)
+{
+    code_->setText(Q(code));
+    name_->setText(Q(name));
+}
+
+void COrderBuy::SetPrice(int price)
+{
+    price_->setText(Commas(price));
+}
+
+int COrderBuy::Tick(std::int64_t price) const
+{
+    if (!stock_)
+        return 5;
+    if (stock_->GetTagInt64("ETFGUBUN", 0) >= 1)
+        return 5;
+    return ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)),
+                           static_cast<int>(stock_->GetTagInt64("MARKET", 0)));
+}
+
+std::int64_t COrderBuy::DefaultAmount() const
+{
+    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+    if (s.GetTagInt64("WP", 0) == 1) {
+        const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
+        const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
+        return static_cast<std::int64_t>(static_cast<double>(base) * static_cast<double>(s.GetTagInt64("BJ", 10)) /
+                                         100.0);
+    }
+    return s.GetTagInt64("WON", 100000);
+}
+
+void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
+{
+    stock_ = std::move(stock);
+    if (!stock_)
+        return;
+    update();
+    if (!reload)
+        return;
+    // The kept credit quantity and any waiting query belonged to the last load.
+    order_.Reset();
+    std::u16string rate = stock_->GetTag("ET_SJKRATE");
+    if (rate.empty())
+        rate = u"100";
+    // The margin rate's button shows the rate; a stock that allows no credit keeps to cash.
+    margin_->SetText(Q(rate));
+    if (rate == u"100") {
+        SelectCash(true);
+        credit_->setEnabled(false);
+    } else {
+        credit_->setEnabled(true);
+    }
+    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
+    price_->setText(Commas(q.price));
+    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+    target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("TARGET", u"3"))));
+    stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("CUT", u"-3"))));
+    priceType_->SetCurSelRedraw(0);
+    market_->SetCheck(false);
+    price_->EnableEdit(true);
+    const std::int64_t amount = DefaultAmount();
+    if (amount > 0 && q.price > 0)
+        qty_->SetInt64(amount / q.price);
+    else
+        qty_->setText(QStringLiteral("0"));
+    holdType_->SetCurSelRedraw(static_cast<int>(std::clamp<std::int64_t>(s.GetTagInt64("HOLDTP", 1), 1, 8)) - 1);
+    OnHoldTypeChange();
+}
+
+void COrderBuy::SelectCash(bool cash)
+{
+    cash_->SetCheck(cash);
+    credit_->SetCheck(!cash);
+    orderButton_->backColor = cash ? QColor(241, 21, 84) : QColor(30, 40, 235);
+    orderButton_->borderColor = cash ? QColor(140, 11, 48) : QColor(0, 0, 184);
+    orderButton_->SetText(cash ? QStringLiteral("매수") : QStringLiteral("신용매수"));
+}
+
+void COrderBuy::OnPriceTypeChange()
+{
+    const int row = priceType_->currentIndex();
+    const bool noPrice = row == 1 || row == 3 || row == 4 || row == 6;
+    if (noPrice) {
+        price_->EnableEdit(false);
+        price_->setText(QStringLiteral("0"));
+    } else {
+        price_->EnableEdit(true);
+        price_->setText(Commas(link_.quote ? link_.quote().price : 0));
+    }
+    market_->SetCheck(row == 1);
+}
+
+void COrderBuy::OnMarketBox()
+{
+    if (market_->GetCheck()) {
+        priceType_->SetCurSelRedraw(1);
+        price_->EnableEdit(false);
+        price_->setText(QStringLiteral("0"));
+    } else {
+        priceType_->SetCurSelRedraw(0);
+        price_->EnableEdit(true);
+        price_->setText(Commas(link_.quote ? link_.quote().price : 0));
+    }
+}
+
+void COrderBuy::OnHoldTypeChange()
+{
+    const int type = holdType_->currentIndex() + 1;
+    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+    if (type == 3 || type == 7) {
+        hold_->EnableEdit(true);
+        double v = -ov::ParseDouble(U(target_->text()));
+        const std::int64_t setType = s.GetTagInt64("HOLDTP", 1);
+        const double setValue = ov::ParseDouble(s.GetTag("HOLDV", u"0"));
+        if ((setType == 3 || setType == 7) && Round2(setValue) < 0)
+            v = setValue;
+        hold_->setText(Fixed("%.2f", Round2(v)));
+    } else if (type == 4 || type == 8) {
+        hold_->EnableEdit(true);
+        const std::int64_t v = market_->GetCheck() ? (link_.quote ? link_.quote().bestOffer : 0) : price_->GetInt64();
+        hold_->setText(Commas(v));
+    } else {
+        hold_->EnableEdit(false);
+        hold_->setText(QStringLiteral("-"));
+    }
+    holdSpin_->setVisible(type == 3 || type == 4 || type == 7 || type == 8);
+}
+
+void COrderBuy::StepSpin(int id, int d)
+{
+    switch (id) {
+    case 121:
+        qty_->SetInt64(std::max<std::int64_t>(1, qty_->GetInt64() + d));
+        break;
+    case 122: {
+        if (market_->GetCheck() || !stock_)
+            return;
+        std::int64_t p = price_->GetInt64();
+        if (p == 0) {
+            p = link_.quote ? link_.quote().price : 0;
+            price_->SetInt64(p);
+            if (p == 0)
+                return;
+        }
+        // One source for the stock: the panel's own.
+        const std::int64_t up = stock_->GetTagInt64("UPLMTPRICE", 0), down = stock_->GetTagInt64("DNLMTPRICE", 0);
+        p = d > 0 ? std::min(p + Tick(p), up > 0 ? up : INT64_MAX) : std::max(p - Tick(p), down);
+        price_->SetInt64(p);
+        break;
+    }
+    case 123:
+        target_->setText(Fixed("%0.1f", std::max(0.5, Round2(ov::ParseDouble(U(target_->text()))) + 0.5 * d)));
+        break;
+    case 124:
+        stop_->setText(Fixed("%0.1f", std::min(-0.5, Round2(ov::ParseDouble(U(stop_->text()))) + 0.5 * d)));
+        break;
+    case 128: {
+        const int type = holdType_->currentIndex() + 1;
+        if (type == 3 || type == 7) {
+            // Compared after rounding to two decimals: the parse's nudge must not make -0.1 + 0.1
+            // a value below 0.
+            double v = Round2(Round2(ov::ParseDouble(U(hold_->text()))) + 0.1 * d);
+            if (v >= -0.005)
+                v = -0.1;
+            hold_->setText(Fixed("%.2f", v));
+        } else if (type == 4 || type == 8) {
+            const std::int64_t v = hold_->GetInt64();
+            hold_->setText(Commas(std::max<std::int64_t>(0, v + d * Tick(v))));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+BuyInputs COrderBuy::Inputs() const
+{
+    BuyInputs in;
+    in.priceText = U(price_->text());
+    in.qtyText = U(qty_->text());
+    in.priceTypeRow = priceType_->currentIndex();
+    in.credit = credit_->GetCheck();
+    in.marketBox = market_->GetCheck();
+    in.priceEnabled = price_->isEnabled();
+    in.targetText = U(target_->text());
+    in.cutText = U(stop_->text());
+    in.holdText = U(hold_->text());
+    in.holdTypeRow = holdType_->currentIndex();
+    return in;
+}
+
+BuyPanelInputs COrderBuy::Snapshot() const
+{
+    BuyPanelInputs s;
+    s.visible = isVisible();
+    s.code = stock_ ? stock_->GetTag("SHCODE") : std::u16string();
+    s.price = U(price_->text());
+    s.quantity = U(qty_->text());
+    s.target = U(target_->text());
+    s.stop = U(stop_->text());
+    s.holdValue = U(hold_->text());
+    s.credit = credit_->GetCheck();
+    s.holdType = holdType_->currentIndex();
+    return s;
+}
+
+BuyContext COrderBuy::Context() const
+{
+    BuyContext ctx;
+    ctx.stock = stock_;
+    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
+    ctx.currentPrice = q.price;
+    ctx.bestOffer = q.bestOffer;
+    const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
+    ctx.buyable = a.buyable;
+    ctx.tradeDate = a.tradeDate;
+    ctx.settings = &settings_;
+    ctx.holds = link_.holds;
+    return ctx;
+}
+
+void COrderBuy::Carry(const BuyStep& step)
+{
+    switch (step.kind) {
+    case BuyStep::Kind::None:
+        return;
+    case BuyStep::Kind::Message: {
+        ov::Packet p(step.box == BuyStep::Box::Ok ? 1 : 0);
+        p.SetFreeTag("MSG", step.text);
+        p.SetFreeTag("TIT", step.title);
+        if (link_.message)
+            link_.message(p, this);
+        ov::COVEdit* focus = step.focus == BuyStep::Focus::Price      ? price_
+                             : step.focus == BuyStep::Focus::Quantity ? qty_
+                                                                      : nullptr;
+        if (focus) {
+            focus->setFocus();
+            focus->selectAll();
+        }
+        return;
+    }
+    case BuyStep::Kind::Quantity:
+        qty_->setText(Q(step.text));
+        return;
+    case BuyStep::Kind::Query:
+    case BuyStep::Kind::Send:
+        if (link_.sendEngine)
+            link_.sendEngine(step.packet);
+        return;
+    case BuyStep::Kind::Confirm: {
+        ov::Packet order = step.packet;
+        int result = 0;
+        {
+            CPopBuyConfirm popup(settings_, [this](const std::u16string& text) {
+                ov::Packet p(1);
+                p.SetFreeTag("MSG", text);
+                if (link_.message)
+                    link_.message(p, this);
+            });
+            order_.confirming = true;
+            result = popup.DoModalPacket(order, this, false);
+            order_.confirming = false;
+        }
+        if (result == 1 && link_.sendEngine)
+            link_.sendEngine(BuyOrder::ConfirmAccepted(std::move(order)));
+        return;
+    }
+    }
+}
+
+void COrderBuy::OnOrder()
+{
+    settings_ = link_.settings ? link_.settings() : ov::Packet(0);
+    Carry(order_.OnOrder(Inputs(), Context()));
+}
+
+void COrderBuy::QueryOrderableQty()
+{
+    settings_ = link_.settings ? link_.settings() : ov::Packet(0);
+    Carry(order_.QueryOrderableQty(Inputs(), Context(), false));
+}
+
+void COrderBuy::OnOrderableAnswer(const ov::Packet& answer)
+{
+    settings_ = link_.settings ? link_.settings() : ov::Packet(0);
+    const BuyOrder::Answer a = order_.OnOrderableAnswer(answer, Inputs(), Context());
+    Carry(a.step);
+    if (a.rerun)
+        OnOrder();
+}
+
+void COrderBuy::RunQuantityPicker()
+{
+    ov::Packet p(0);
+    p.AddTagInt64("WW", 556);
+    p.AddTagInt64("HH", 242);
+    const QPoint at = mapToGlobal(qtyPicker_->geometry().topRight());
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", at.y());
+    CPopJU picker;
+    if (picker.DoModalPacket(p, this, false) != 1)
+        return;
+    const std::u16string unit = p.GetTag("EA");
+    const std::int64_t vv = p.GetTagInt64("VV", 0);
+    if (unit == u"JU") {
+        qty_->setText(Q(p.GetTag("VV")));
+        return;
+    }
+    const std::int64_t price = price_->GetInt64();
+    if (unit == u"BJ") {
+        const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(0);
+        const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
+        const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
+        if (base == 0) {
+            qty_->setText(QStringLiteral("0"));
+            return;
+        }
+        std::int64_t cash = a.buyable;
+        if (credit_->GetCheck() && stock_) {
+            const std::int64_t rate = stock_->GetTagInt64("ET_SJKRATE", 100);
+            cash += static_cast<std::int64_t>(static_cast<double>(cash * (100 - rate)) / 100.0);
+        }
+        const std::int64_t at = price > 0 ? price : (stock_ ? stock_->GetTagInt64("UPLMTPRICE", 0) : 0);
+        if (at <= 0)
+            return;
+        const auto byShare = static_cast<std::int64_t>(static_cast<double>(vv) / 100.0 * static_cast<double>(base) /
+                                                       static_cast<double>(at));
+        qty_->SetInt64(std::min(byShare, cash / at));
+        return;
+    }
+    if (price <= 0)
+        return;
+    qty_->setText(Q(ov::FormatNumberWithCommas(vv / price, true)));
+}
+
+void COrderBuy::RunPricePicker()
+{
+    if (!stock_)
+        return;
+    ov::Packet p(0);
+    p.AddTag("TIT", u"매수가선택");
+    for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
+        p.AddTag(key, ov::Packet::FreeText(stock_->GetTag(key)));
+    p.AddTagInt64("현재가", link_.quote ? link_.quote().price : 0);
+    p.AddTagInt64("WW", 210);
+    p.AddTagInt64("HH", 310);
+    const QPoint at = mapToGlobal(pricePicker_->geometry().topLeft());
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", std::max(10, at.y() - 155));
+    CPopPrc picker;
+    if (picker.DoModalPacket(p, this, false) == 1)
+        price_->setText(Commas(p.GetTagInt64("VV", 0)));
+}
+
+void COrderBuy::RunStockSearch()
+{
+    if (!link_.stockSearch)
+        return;
+    ov::Packet p(0);
+    const QPoint at = mapToGlobal(code_->geometry().topRight());
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", at.y());
+    if (link_.stockSearch(p, this) != 1 || !link_.findStock)
+        return;
+    if (auto master = link_.findStock(p.GetTag("SHCODE")))
+        ovp::Post<ov::grid::UmSelectStock>(
+            handle(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master, nullptr, 0}));
+}
+
+void COrderBuy::OnCommand(int id)
+{
+    switch (id) {
+    case kQtyPicker:
+        RunQuantityPicker();
+        break;
+    case kOrderable:
+        QueryOrderableQty();
+        break;
+    case kPricePicker:
+        RunPricePicker();
+        break;
+    case kAutoBuy:
+    case kAutoTrade:
+        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_AUTOTRADE, 0, 0);
+        break;
+    case kStrategy:
+        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_STRATEGY, 0, 0);
+        break;
+    case kCloseTrade:
+        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
+        break;
+    case kOrder:
+        OnOrder();
+        break;
+    case kMarketBox:
+        OnMarketBox();
+        break;
+    case kCash:
+        SelectCash(true);
+        break;
+    case kCredit:
+        SelectCash(false);
+        break;
+    case kAddAmount: {
+        const std::int64_t amount = DefaultAmount();
+        const std::int64_t price = link_.quote ? link_.quote().price : 0;
+        if (amount > 0 && price > 0)
+            qty_->SetInt64(qty_->GetInt64() + amount / price);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+ovp::LRESULT COrderBuy::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    if (msg == ov::WM_COMMAND) {
+        OnCommand(static_cast<int>(wParam & 0xFFFF));
+        return 0;
+    }
+    if (msg == ov::link::UM_OPEN_STOCK_SEARCH) {
+        RunStockSearch();
+        return 0;
+    }
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<ov::grid::UmSelectStock>([this](ovp::WPARAM w, std::unique_ptr<ov::grid::GridMessage> m) {
+            // The main view makes the stock current; the panel only passes it on.
+            ovp::Post<ov::grid::UmSelectStock>(link_.mainView, w, std::move(m));
+        })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void COrderBuy::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kPanel);
+    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    const struct {
+        const char* text;
+        QRect r;
+    } labels[] = {
+        {"종목명", R(5, 8, 61, 30)},       {"종류", R(5, 37, 61, 59)},     {"수량", R(5, 66, 61, 88)},
+        {"가격", R(5, 95, 61, 117)},       {"목표가", R(5, 139, 61, 161)}, {"보유선", R(5, 168, 61, 190)},
+        {"손절가", R(136, 139, 192, 161)},
+    };
+    for (const auto& l : labels) {
+        p.fillRect(l.r, QColor(247, 231, 231));
+        p.setPen(QColor(50, 50, 50));
+        p.drawText(l.r, Qt::AlignCenter, QString::fromUtf8(l.text));
+    }
+    const std::int64_t amount = qty_->GetInt64() * price_->GetInt64();
+    p.setPen(QColor(0, 0, 255));
+    p.drawText(R(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter, Q(ov::FormatNumberWithCommas(amount, true)));
+    p.setPen(QColor(132, 132, 132));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(code_->geometry().adjusted(-1, -1, 0, 0));
+    p.drawRect(name_->geometry().adjusted(-23, -1, 0, 0));
+    for (ov::COVEdit* e : {qty_, price_, target_, stop_, hold_})
+        p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
+    const QRect info(QPoint(5, 225), QPoint(width() - 6, 370));
+    p.fillRect(info, QColor(251, 236, 237));
+    p.fillRect(R(10, 230, 68, 249), QColor(241, 241, 241));
+    p.setPen(QColor(50, 50, 50));
+    p.drawText(R(10, 230, 68, 249), Qt::AlignCenter, QStringLiteral("보유정보"));
+    DrawHoldInfo(p);
+}
+
+void COrderBuy::DrawHoldInfo(QPainter& p)
+{
+    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
+    const std::optional<CJanData>& h = q.holding;
+    p.setPen(QColor(50, 50, 50));
+    auto cell = [&](int x, int y, int w, const QString& text, const QColor& colour = QColor(50, 50, 50),
+                    int align = Qt::AlignCenter) {
+        const QRect r(x, y, w, 19);
+        p.setPen(colour);
+        p.drawText(r, align | Qt::AlignVCenter, text);
+        p.setPen(QColor(128, 128, 128));
+        p.drawLine(r.right(), r.top() + 3, r.right(), r.bottom() - 3);
+    };
+    if (!h || (stock_ && h->code != stock_->GetTag("SHCODE"))) {
+        cell(73, 230, 60, QStringLiteral("-"));
+        return;
+    }
+    cell(73, 230, 60, Commas(h->qty) + QStringLiteral("주"));
+    cell(141, 230, 60, Commas(h->avgPrice) + QStringLiteral("원"));
+    if (h->avgPrice > 0) {
+        const double rate = (h->quote.price - h->avgPrice) * 100.0 / h->avgPrice;
+        cell(209, 230, 60, Fixed("%.2f", std::fabs(rate)) + QStringLiteral("%"),
+             rate > 0   ? kUp
+             : rate < 0 ? kDown
+                        : Qt::black);
+    } else {
+        cell(209, 230, 60, QStringLiteral("-"));
+    }
+    if (h->strategyNo > 0) {
+        const bool lineOnly = h->holdLineOnly == 1;
+        cell(73, 260, 86,
+             lineOnly ? QStringLiteral("목표가: -")
+                      : QStringLiteral("목표가: ") + Fixed("%.2f", std::fabs(h->targetPct)) + "%",
+             QColor(50, 50, 50), Qt::AlignLeft);
+        cell(169, 260, 86,
+             lineOnly ? QStringLiteral("손절가: -") : QStringLiteral("손절가: ") + Fixed("%.2f", h->stopPct) + "%",
+             QColor(50, 50, 50), Qt::AlignLeft);
+        QString line;
+        const int t = h->holdType;
+        const QString full = t >= 5 ? QStringLiteral("(완)") : QString();
+        switch (t > 4 ? t - 4 : t) {
+        case 1:
+            line = full + QStringLiteral("자동설정");
+            break;
+        case 2:
+            line = full + QStringLiteral("목표가보유선");
+            break;
+        case 3:
+            line = full + QStringLiteral("최고가대비 ") + Fixed("%.2f", h->holdPct) + "%";
+            break;
+        case 4:
+            line = full + QStringLiteral("고정 ") + Commas(h->holdPrice);
+            break;
+        default:
+            break;
+        }
+        cell(73, 284, 176, QStringLiteral("보유선: ") + line, QColor(50, 50, 50), Qt::AlignLeft);
+    }
+}
+
+}  // namespace ovui

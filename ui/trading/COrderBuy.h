@@ -1,0 +1,108 @@
+#pragma once
+// The buy page of the order entry: the stock, price type, cash or credit, quantity and price with
+// their pickers and arrows, the sell strategy of the bought shares and the order button, over an
+// information area with the account's holding of the stock. The container feeds it the stock
+// (SetData) and the engine's orderable-quantity answers; "매수" goes through BuyOrder and, when the
+// settings ask, the buy confirmation, then to the engine link. GUI thread only.
+#include <memory>
+#include <string>
+
+#include "common/packet/Packet.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/core/slots/PaneSlots.h"
+#include "ui/trading/BuyOrder.h"
+#include "ui/trading/OrderEntryLink.h"
+
+namespace ov {
+class COVEdit;
+class COVComboBox;
+class COVCheckbox;
+class CRoundButton;
+}  // namespace ov
+
+namespace ovui {
+
+class SpinArrows;
+
+class COrderBuy : public ovp::WidgetWindow {
+public:
+    enum Id {
+        kQtyPicker = 101,
+        kOrderable = 102,
+        kPricePicker = 103,
+        kAutoBuy = 104,
+        kOrder = 105,
+        kStrategy = 106,
+        kAutoTrade = 107,
+        kCloseTrade = 108,
+        kCode = 109,
+        kName = 110,
+        kQty = 111,
+        kPriceType = 112,
+        kPrice = 113,
+        kMarketBox = 114,
+        kCash = 115,
+        kCredit = 116,
+        kTarget = 117,
+        kStop = 118,
+        kHoldType = 119,
+        kHoldValue = 120,
+        kMargin = 127,
+        kAddAmount = 129,
+    };
+
+    COrderBuy(OrderEntryLink& link, QWidget* parent);
+
+    // The container's stock (its master entry); reload fills the fields anew.
+    void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
+    void SetStockTexts(const std::u16string& code, const std::u16string& name);
+    void SetPrice(int price);
+    std::u16string GetCode() const;
+    // The engine's 1006 IDX 8 answer, forwarded by the container.
+    void OnOrderableAnswer(const ov::Packet& answer);
+    void OnOrder();
+    void QueryOrderableQty();
+    BuyPanelInputs Snapshot() const;
+    const std::shared_ptr<const ov::Packet>& Stock() const { return stock_; }
+
+    // Controls by id (tests).
+    ov::COVEdit* Field(int id) const;
+    ov::COVComboBox* List(int id) const;
+    ov::COVCheckbox* Box(int id) const;
+    ov::CRoundButton* Button(int id) const;
+    SpinArrows* Spin(int id) const;  // 121-124, 128
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    BuyInputs Inputs() const;
+    BuyContext Context() const;
+    void Carry(const BuyStep& step);
+    void OnCommand(int id);
+    void SelectCash(bool cash);
+    void OnPriceTypeChange();
+    void OnHoldTypeChange();
+    void OnMarketBox();
+    void StepSpin(int id, int direction);
+    void RunQuantityPicker();
+    void RunPricePicker();
+    void RunStockSearch();
+    std::int64_t DefaultAmount() const;
+    void DrawHoldInfo(class QPainter& p);
+    int Tick(std::int64_t price) const;
+
+    OrderEntryLink& link_;
+    std::shared_ptr<const ov::Packet> stock_;
+    ov::Packet settings_{0};
+    BuyOrder order_;
+    ov::COVEdit *code_, *name_, *qty_, *price_, *target_, *stop_, *hold_;
+    ov::COVComboBox *priceType_, *holdType_;
+    ov::COVCheckbox *cash_, *credit_, *market_;
+    ov::CRoundButton *margin_, *orderButton_, *qtyPicker_, *orderable_, *pricePicker_, *addAmount_;
+    ov::CRoundButton *autoBuy_, *strategy_, *autoTrade_, *closeTrade_;
+    SpinArrows *qtySpin_, *priceSpin_, *targetSpin_, *stopSpin_, *holdSpin_;
+};
+
+}  // namespace ovui

@@ -1,0 +1,231 @@
+#include "ui/trading/COrderWnd.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "common/ui/grid/GridActions.h"
+#include "ui/trading/COrderBuy.h"
+
+namespace ovui {
+namespace {
+
+// The engine's packets for the container (the orderable-quantity answer), handed over.
+using UmEnginePacket = ovp::OwnedMessage<ov::link::UM_PACKET, ov::Packet>;
+// The worker's reload, carried out on the GUI thread.
+constexpr ovp::UINT kUmReload = ovp::WM_USER + 0x3A1;
+
+struct Tab {
+    const char* text;
+    QColor fill;
+};
+const Tab kTabs[3] = {
+    {"매수", QColor(246, 214, 209)},
+    {"매도", QColor(196, 211, 227)},
+    {"정정/취소", QColor(216, 224, 195)},
+};
+
+// A panel not built yet: its page in its tab's colour.
+class EmptyPanel : public QWidget {
+public:
+    EmptyPanel(QColor fill, QWidget* parent) : QWidget(parent), fill_(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), fill_); }
+
+private:
+    QColor fill_;
+};
+
+}  // namespace
+
+COrderWnd::COrderWnd(OrderEntryLink link, QWidget* parent)
+    : ovp::WidgetWindow({}, "COrderWnd", parent), link_(std::move(link)), buy_(new COrderBuy(link_, this)),
+      sell_(new EmptyPanel(kTabs[1].fill, this)), modify_(new EmptyPanel(kTabs[2].fill, this))
+{
+    sell_->hide();
+    modify_->hide();
+    buy_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+}
+
+COrderWnd::~COrderWnd() = default;
+
+QWidget* COrderWnd::Panel(int tab) const
+{
+    return tab == 1 ? static_cast<QWidget*>(buy_) : tab == 2 ? sell_ : modify_;
+}
+
+int COrderWnd::TabAt(double x, double w)
+{
+    return x < w / 3.0 ? 1 : x < 2.0 * w / 3.0 ? 2 : 3;
+}
+
+void COrderWnd::SelectTab(int tab)
+{
+    if (tab == curTab_ || tab < 1 || tab > 3)
+        return;
+    curTab_ = tab;
+    for (int t = 1; t <= 3; ++t)
+        if (t != tab)
+            Panel(t)->hide();
+    QWidget* shown = Panel(tab);
+    shown->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    shown->raise();
+    shown->show();
+    repaint(0, 0, width(), kStripHeight);
+}
+
+void COrderWnd::resizeEvent(QResizeEvent*)
+{
+    if (QWidget* shown = Panel(curTab_); shown->isVisible() || curTab_ == 1)
+        shown->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+}
+
+void COrderWnd::mousePressEvent(QMouseEvent* e)
+{
+    const QPointF at = e->position();
+    if (e->button() == Qt::LeftButton && at.y() < kStripHeight)
+        SelectTab(TabAt(at.x(), width()));
+    // Right clicks on the strip are swallowed.
+}
+
+void COrderWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int w = width();
+    const int r1 = static_cast<int>(w / 3.0) - 1;
+    const QRect tabs[3] = {QRect(0, 0, r1, kStripHeight), QRect(r1, 0, r1, kStripHeight),
+                           QRect(2 * r1, 0, w - 2 * r1, kStripHeight)};
+    p.setFont(QFont(QStringLiteral("굴림"), 10, QFont::Bold));
+    for (int i = 0; i < 3; ++i) {
+        p.fillRect(tabs[i], kTabs[i].fill);
+        p.setPen(QColor(50, 50, 50));
+        p.drawText(tabs[i], Qt::AlignCenter, QString::fromUtf8(kTabs[i].text));
+    }
+    p.setPen(QColor(115, 115, 115));
+    p.drawLine(r1, 0, r1, 24);
+    p.drawLine(2 * r1, 0, 2 * r1, 24);
+    switch (curTab_) {
+    case 1:
+        p.drawLine(r1, 24, w, 24);
+        break;
+    case 2:
+        p.drawLine(0, 24, r1, 24);
+        p.drawLine(2 * r1, 24, w, 24);
+        break;
+    default:
+        p.drawLine(0, 24, 2 * r1, 24);
+        break;
+    }
+}
+
+std::u16string COrderWnd::GetCurrentCode() const
+{
+    return buy_->GetCode();
+}
+
+void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
+{
+    if (!stock)
+        return;
+    // The same stock again, whether as the record passed last time or as the master entry that
+    // stood in for it, asks the relay server nothing.
+    if (stock != curStock_ && stock != lastPassed_) {
+        const std::u16string old = GetCurrentCode();
+        curStock_ = stock;
+        lastPassed_ = stock;
+        // A short record (a recent-list entry) stands for its master entry.
+        if (stock->GetText().find(u"UPLMTPRICE") == std::u16string::npos && link_.findStock)
+            if (auto master = link_.findStock(stock->GetTag("SHCODE")))
+                curStock_ = std::move(master);
+        if (link_.sendRelay) {
+            ov::Packet request(3003);
+            request.AddTag("SHCODE", ov::Packet::FreeText(stock->GetTag("SHCODE")));
+            request.AddTag("P_SHOCODE", ov::Packet::FreeText(old));
+            request.AddTag("MARKET", ov::Packet::FreeText(stock->GetTag("MARKET")));
+            request.AddTagInt64("SOC", 1);
+            request.AddTagInt64("PXR", 1);
+            link_.sendRelay(request);
+            if (link_.addRecent)
+                link_.addRecent(*stock);
+        }
+        buy_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
+    }
+    if (refresh)
+        Reload(stock->GetTag("SHCODE"));
+}
+
+void COrderWnd::RefreshPanels(const ov::Packet& stock)
+{
+    {
+        std::lock_guard l(refreshLock_);
+        refreshCode_ = stock.GetTag("SHCODE");
+    }
+    ovp::PostMessage(handle(), kUmReload, 0, 0);
+}
+
+void COrderWnd::Reload(const std::u16string& code)
+{
+    if (link_.running && !link_.running())
+        return;
+    if (!curStock_ || curStock_->GetTag("SHCODE") != code)
+        return;
+    buy_->SetData(curStock_, true);
+}
+
+void COrderWnd::InitPanels()
+{
+    if (!GetCurrentCode().empty() || !link_.findStock)
+        return;
+    const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
+    const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
+    if (auto master = link_.findStock(code))
+        ovp::Post<ov::grid::UmSelectStock>(
+            buy_->handle(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master, nullptr, 0}));
+}
+
+void COrderWnd::OnBalanceChanged()
+{
+    if (curStock_)
+        buy_->SetData(curStock_, false);
+}
+
+void COrderWnd::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
+{
+    selectedOrder_ = std::move(order);
+}
+
+void COrderWnd::SetPrice(int price)
+{
+    if (curTab_ == 1 && buy_->isVisible())
+        buy_->SetPrice(price);
+}
+
+BuyPanelInputs COrderWnd::BuyInputs() const
+{
+    return buy_->Snapshot();
+}
+
+ovp::LRESULT COrderWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    if (msg == kUmReload) {
+        std::u16string code;
+        {
+            std::lock_guard l(refreshLock_);
+            code.swap(refreshCode_);
+        }
+        if (!code.empty())
+            Reload(code);
+        return 0;
+    }
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<UmEnginePacket>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) {
+            // Only the buy side's orderable-quantity answer; anything else is dropped unread.
+            if (p->GetGBN() == 1006 && p->GetTagInt64("IDX", 0) == 8 && p->GetTagInt64("BS", 0) != 1)
+                buy_->OnOrderableAnswer(*p);
+        })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+}  // namespace ovui

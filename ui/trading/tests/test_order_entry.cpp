@@ -1,0 +1,290 @@
+// The order-entry container with the buy panel, on a program double: the 3003 request once per
+// stock, the reload from the worker (defaults from the settings and the quote), the book's price
+// clicks, the default stock, the tab strip, and "매수" through to the engine: direct, confirmed
+// with Enter, cancelled, and on credit after the orderable-quantity answer; a grab of the panel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "common/link/WindowMessages.h"
+#include "common/ui/COVCheckbox.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "ui/trading/COrderBuy.h"
+#include "ui/trading/COrderWnd.h"
+#include "ui/trading/CPopBuyConfirm.h"
+#include "ui/trading/tests/trading_test_helpers.h"
+
+namespace ovui {
+namespace {
+
+using trading_test::SaveShot;
+using trading_test::U;
+using UmEnginePacket = ovp::OwnedMessage<ov::link::UM_PACKET, ov::Packet>;
+
+// The main view as the panels see it: it records the stocks it is asked to make current.
+class MainView : public ovp::WidgetWindow {
+public:
+    std::vector<std::u16string> selected;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> m) {
+                selected.push_back(m->master->GetTag("SHCODE"));
+            })
+            .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
+    }
+};
+
+std::shared_ptr<const ov::Packet> Master(const char16_t* code, const char16_t* name, const char16_t* rate = u"")
+{
+    auto p = std::make_shared<ov::Packet>(0);
+    p->AddTag("SHCODE", code);
+    p->AddTag("HNAME", name);
+    p->AddTagInt64("MARKET", 1);
+    p->AddTagInt64("ETFGUBUN", 0);
+    p->AddTagInt64("UPLMTPRICE", 39000);
+    p->AddTagInt64("DNLMTPRICE", 21000);
+    p->AddTagInt64("KPRC", 30000);
+    if (*rate)
+        p->AddTag("ET_SJKRATE", rate);
+    return p;
+}
+
+// The program as the container sees it.
+struct Program {
+    std::map<std::u16string, std::shared_ptr<const ov::Packet>> master{
+        {u"005930", Master(u"005930", u"삼성전자")},
+        {u"000660", Master(u"000660", u"SK하이닉스", u"45")},
+    };
+    std::vector<std::shared_ptr<const ov::Packet>> recent;
+    std::vector<ov::Packet> relay, engine;
+    std::vector<std::u16string> messages;
+    ov::Packet settings{0};
+    OrderEntryQuote quote{30000, 30050, std::nullopt};
+    OrderEntryAmounts amounts{10000000, 20000000, 20261215};
+    bool held = false;
+
+    OrderEntryLink Link(ovp::Hwnd mainView)
+    {
+        OrderEntryLink l;
+        l.findStock = [this](std::u16string_view code) -> std::shared_ptr<const ov::Packet> {
+            auto it = master.find(std::u16string(code));
+            return it == master.end() ? nullptr : it->second;
+        };
+        l.recent = [this] { return recent; };
+        l.addRecent = [this](const ov::Packet& p) { recent.push_back(std::make_shared<ov::Packet>(p)); };
+        l.sendRelay = [this](const ov::Packet& p) {
+            relay.push_back(p);
+            return 1;
+        };
+        l.sendEngine = [this](const ov::Packet& p) {
+            engine.push_back(p);
+            return 1;
+        };
+        l.amounts = [this] { return amounts; };
+        l.holds = [this](std::u16string_view, bool) { return held; };
+        l.quote = [this] { return quote; };
+        l.settings = [this] { return settings; };
+        // A message box double: a nested loop runs before it answers, as the real box's does.
+        l.message = [this](ov::Packet& p, QWidget*) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+            messages.push_back(p.GetTag("MSG"));
+            return 1;
+        };
+        l.mainView = mainView;
+        l.running = [] { return true; };
+        return l;
+    }
+};
+
+struct Screen {
+    Program program;
+    ovp::test::Offscreen<MainView> main;
+    std::unique_ptr<COrderWnd> entry;
+    Screen()
+    {
+        main->resize(300, 420);
+        entry = std::make_unique<COrderWnd>(program.Link(main.handle()), main.get());
+        entry->setGeometry(0, 0, 280, 400);
+        entry->show();
+    }
+    COrderBuy& buy() const { return *entry->Buy(); }
+    // The stock chosen, then the relay's 3003 answer reloads the panels from the view's worker.
+    void Choose(const char16_t* code)
+    {
+        entry->SetStock(program.master.at(code), false);
+        ov::Packet answer(3003);
+        answer.AddTag("SHCODE", code);
+        std::thread worker([&] { entry->RefreshPanels(answer); });
+        worker.join();
+        ovp::test::ServeUntil([&] { return buy().Stock() == program.master.at(code); });
+    }
+    void Press(int id) const { ovp::SendMessage(buy().handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(id), 0); }
+};
+
+TEST(OrderEntry, StockRequestReloadAndPriceClicks)
+{
+    Screen s;
+    // A recent-list entry: its master record becomes current; the request names the entry's code.
+    auto entryRecord = std::make_shared<ov::Packet>(0);
+    entryRecord->AddTag("SHCODE", u"005930");
+    entryRecord->AddTag("HNAME", u"삼성전자");
+    entryRecord->AddTagInt64("MARKET", 1);
+    s.entry->SetStock(entryRecord, false);
+    s.entry->SetStock(entryRecord, false);
+    ASSERT_EQ(s.program.relay.size(), 1u);
+    EXPECT_EQ(s.program.relay[0].GetText(), u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE>"
+                                            u"<MARKET>1</MARKET><SOC>1</SOC><PXR>1</PXR></PKT>");
+    EXPECT_EQ(s.entry->CurrentStock(), s.program.master.at(u"005930"));
+    EXPECT_EQ(s.program.recent.size(), 1u);
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kCode)->text()), u"005930");
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kName)->text()), u"삼성전자");
+
+    // The relay's answer reloads the panel from the worker: the quote's price, WON / price shares.
+    ov::Packet answer(3003);
+    answer.AddTag("SHCODE", u"005930");
+    std::thread worker([&] { s.entry->RefreshPanels(answer); });
+    worker.join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return s.buy().Stock() != nullptr; }));
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kPrice)->text()), u"30,000");
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kQty)->text()), u"3");
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kTarget)->text()), u"3.0");
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kStop)->text()), u"-3.0");
+    EXPECT_EQ(U(s.buy().Button(COrderBuy::kMargin)->Text()), u"100");
+    EXPECT_FALSE(s.buy().Box(COrderBuy::kCredit)->isEnabled());
+
+    // Another stock: the request names the old code; its margin rate allows credit.
+    s.Choose(u"000660");
+    ASSERT_EQ(s.program.relay.size(), 2u);
+    EXPECT_EQ(s.program.relay[1].GetTag("P_SHOCODE"), u"005930");
+    EXPECT_EQ(U(s.buy().Button(COrderBuy::kMargin)->Text()), u"45");
+    EXPECT_TRUE(s.buy().Box(COrderBuy::kCredit)->isEnabled());
+
+    // A price clicked in the book.
+    s.entry->SetPrice(30050);
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kPrice)->text()), u"30,050");
+    EXPECT_EQ(s.entry->BuyInputs().price, u"30,050");
+    EXPECT_EQ(s.entry->BuyInputs().code, u"000660");
+    s.entry->SelectTab(2);
+    s.entry->SetPrice(29000);
+    EXPECT_EQ(U(s.buy().Field(COrderBuy::kPrice)->text()), u"30,050");
+}
+
+TEST(OrderEntry, DefaultStockAndTheTabStrip)
+{
+    struct Case {
+        bool recent;
+        bool inMaster;
+        std::vector<std::u16string> selected;
+    };
+    for (const Case& c : {Case{false, true, {u"005930"}}, Case{true, true, {u"000660"}}, Case{false, false, {}}}) {
+        Screen s;
+        if (c.recent)
+            s.program.recent.push_back(s.program.master.at(u"000660"));
+        if (!c.inMaster)
+            s.program.master.erase(u"005930");
+        s.entry->InitPanels();
+        ovp::test::ServeFor(std::chrono::milliseconds(0));
+        ovp::test::ServeUntil([&] { return s.main->selected.size() >= c.selected.size(); });
+        EXPECT_EQ(s.main->selected, c.selected);
+    }
+    struct Click {
+        double x, y;
+        int tab;
+    };
+    Screen s;
+    const double w = s.entry->width();
+    for (const Click& c : {Click{w / 3, 10, 2}, Click{w / 3 - 1, 10, 1}, Click{2 * w / 3, 5, 3}, Click{10, 30, 3}}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(c.x, c.y), s.entry->mapToGlobal(QPointF(c.x, c.y)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.entry.get(), &press);
+        EXPECT_EQ(s.entry->Tab(), c.tab) << c.x << "," << c.y;
+    }
+}
+
+TEST(OrderEntry, BuyReachesTheEngineDirectConfirmedAndOnCredit)
+{
+    enum class Path { Direct, ConfirmEnter, ConfirmCancel, Credit, CreditRefused };
+    struct Case {
+        Path path;
+        std::size_t sent;
+        const char* shot;
+    };
+    for (const Case& c : {Case{Path::Direct, 1, "buy-panel.png"}, Case{Path::ConfirmEnter, 1, nullptr},
+                          Case{Path::ConfirmCancel, 0, nullptr}, Case{Path::Credit, 2, nullptr},
+                          Case{Path::CreditRefused, 1, nullptr}}) {
+        SCOPED_TRACE(static_cast<int>(c.path));
+        Screen s;
+        s.program.settings.AddTagInt64("BUYCF", c.path == Path::ConfirmEnter || c.path == Path::ConfirmCancel ? 1 : 0);
+        CJanData holding;
+        holding.code = u"000660";
+        holding.qty = 120;
+        holding.avgPrice = 31000;
+        holding.quote.price = 30000;
+        s.program.quote.holding = holding;
+        s.Choose(u"000660");
+        s.entry->SetPrice(30050);
+        s.buy().Field(COrderBuy::kQty)->setText(QStringLiteral("7"));
+        if (c.path == Path::Credit || c.path == Path::CreditRefused)
+            s.Press(COrderBuy::kCredit);
+        if (c.shot)
+            SaveShot(s.entry->grab().toImage(), c.shot);
+        if (c.path == Path::ConfirmEnter || c.path == Path::ConfirmCancel) {
+            QTimer::singleShot(0, [&] {
+                CPopBuyConfirm* popup = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* p = dynamic_cast<CPopBuyConfirm*>(w); p && p->isVisible())
+                        popup = p;
+                ASSERT_NE(popup, nullptr);
+                QKeyEvent key(QEvent::KeyPress, c.path == Path::ConfirmEnter ? Qt::Key_Return : Qt::Key_Escape,
+                              Qt::NoModifier);
+                QCoreApplication::sendEvent(popup, &key);
+            });
+        }
+        s.Press(COrderBuy::kOrder);
+        if (c.path == Path::Credit || c.path == Path::CreditRefused) {
+            ASSERT_EQ(s.program.engine.size(), 1u);
+            const ov::Packet& query = s.program.engine[0];
+            EXPECT_EQ(query.GetTagInt64("IDX", 0), 8);
+            ov::Packet answer = query;
+            answer.AddTag(c.path == Path::Credit ? "QTY" : "ERR", c.path == Path::Credit ? u"500" : u"1");
+            ovp::Post<UmEnginePacket>(s.entry->handle(), 0, std::make_unique<ov::Packet>(answer));
+            ovp::test::ServeUntil([&] { return s.program.engine.size() > 1 || !s.program.messages.empty(); });
+        }
+        ASSERT_EQ(s.program.engine.size(), c.sent);
+        if (c.path == Path::CreditRefused) {
+            EXPECT_EQ(s.program.messages, std::vector<std::u16string>{u"주문가능수량을 조회하지 못했습니다."});
+            continue;
+        }
+        if (c.sent == 0)
+            continue;
+        const ov::Packet& order = s.program.engine.back();
+        EXPECT_EQ(order.GetTagInt64("IDX", 0), 1);
+        EXPECT_EQ(order.GetTag("SHCODE"), u"000660");
+        EXPECT_EQ(order.GetTagInt64("PRC", 0), 30050);
+        EXPECT_EQ(order.GetTagInt64("QTY", 0), 7);
+        EXPECT_EQ(order.GetTag("SINCODE"), c.path == Path::Credit ? u"003" : u"000");
+        for (const char* tag : {"TIT", "WW", "HH", "CPRC", "HOPRC", "HNAME"})
+            EXPECT_EQ(order.GetTag(tag, u"none"), u"none") << tag;
+        EXPECT_TRUE(s.program.messages.empty());
+    }
+}
+
+}  // namespace
+}  // namespace ovui

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/log/Log.h"
 #include "platform/text/Codepage.h"
 
 namespace vexa {
@@ -80,23 +81,10 @@ int ApiErrors::CopyMessage(int code, char* out, int size)
 
 void ApiErrors::Trace(int, const char* format, ...)
 {
-    if (!format)
-        return;
-    char line[1024];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
+    ovp::log::WriteV(ovp::log::Level::Warning, "VexaAPI", format, args);
     va_end(args);
-    if (n < 0)
-        return;
-    std::size_t len = std::min(std::size_t(n), sizeof line - 1);
-    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
-        --len;
-    // One write per line, so lines of two threads never interleave.
-    std::string out = "VexaAPI: ";
-    out.append(line, len);
-    out.push_back('\n');
-    std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 }  // namespace vexa

@@ -15,7 +15,8 @@ public:
     // `HNX_GetErrorMessage`: clears `size` bytes of `out`, copies the text cut to size - 1 bytes
     // and returns the number of bytes written. Null or non-positive sizes write nothing.
     static int CopyMessage(int code, char* out, int size);
-    // A diagnostic line of the library (UTF-8, printf format, at most 1 KiB), written to stderr.
+    // A diagnostic line of the library (UTF-8, printf format, at most 1 KiB), written to the log as
+    // "VexaAPI: ...".
     // Never given a secret: passwords, keys and plaintext stay out of every format and argument.
     static void Trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 };

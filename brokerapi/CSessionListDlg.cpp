@@ -12,6 +12,7 @@
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/QtText.h"
 #include "platform/window/Window.h"
 
 namespace vexa {
@@ -19,11 +20,6 @@ namespace {
 
 constexpr std::size_t kEntry = 35;
 constexpr std::size_t kFirstEntry = 65;
-
-QString Q(const std::string& cp949)
-{
-    return QString::fromUtf8(ovp::Cp949ToUtf8(cp949));
-}
 
 void Put(char* dst, std::size_t n, const std::string& v)
 {
@@ -88,7 +84,9 @@ CSessionListDlg::CSessionListDlg(std::string_view reply, int maxSessions, ovp::H
     }
     list_->setColumnHidden(2, true);
     for (const auto& r : rows_) {
-        auto* item = new QTreeWidgetItem(list_, {QString(), Q(r.date), Q(r.sessionKey), Q(r.time), Q(r.pcAddress)});
+        auto* item =
+            new QTreeWidgetItem(list_, {QString(), ovp::Cp949ToQString(r.date), ovp::Cp949ToQString(r.sessionKey),
+                                        ovp::Cp949ToQString(r.time), ovp::Cp949ToQString(r.pcAddress)});
         item->setCheckState(0, Qt::Unchecked);
         for (int c = 1; c < 5; ++c)
             item->setTextAlignment(c, Qt::AlignCenter);

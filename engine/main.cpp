@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/config/PlatformConfigSecrets.h"
+#include "engine/EngineLog.h"
 #include "engine/app/COVE1App.h"
 #include "engine/app/EngineArgs.h"
 #include "platform/process/ProgramFolder.h"
@@ -21,8 +22,8 @@ int main(int argc, char** argv)
     if (!args)
         return 2;
     if (args->tokenOnCommandLine)
-        std::fprintf(stderr, "OVE1: a token on the command line is readable by every local user and is not used; "
-                             "pass it in OVE1_UI_TOKEN\n");
+        ove::kLog.warn("a token on the command line is readable by every local user and is not used; "
+                       "pass it in OVE1_UI_TOKEN");
     // The token is not handed on to programs this engine might start.
     ::unsetenv("OVE1_UI_TOKEN");
     QApplication qapp(argc, argv);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "brokerapi/ApiErrors.h"
 #include "brokerapi/CCommGateWnd.h"
@@ -40,6 +41,107 @@ void TakeLimits(TrRequest& r, const TrInfoRecord& info)
     r.marketKind = info.marketKind;
     r.baseSeconds = info.baseSeconds;
     r.tenMinuteLimit = info.tenMinuteLimit;
+}
+
+// Why a request is refused before it leaves: the code the caller gets and the trace line.
+struct Refusal {
+    int code;
+    const char* trace;
+};
+
+// Credentials, the account password and orders never travel in clear, whatever the TR
+// information or the caller asked for. Orders are signed the same way: the file may add signing,
+// never take it away; only the user's own no-signing mark in the id information does.
+void RaiseProtection(TrRequest& r, const IdInfoMap& idInfo)
+{
+    if (TrInfoMap::MustEncrypt(r.code))
+        r.encrypt = 1;
+    if (TrInfoMap::MustSign(r.code)) {
+        const IdInfoRecord* user = idInfo.Find(Login().userId);
+        r.sign = user && user->noSigning == 1 ? 0 : 1;
+    }
+}
+
+// A TR that names an account goes only for an account of this login; `productCode` receives that
+// account's product code.
+std::optional<Refusal> MatchAccount(const TrRequest& r, const std::uint8_t* block, int length,
+                                    const LoginSession& login, std::string& productCode)
+{
+    if (r.accountOffset < 0)
+        return std::nullopt;
+    if (login.quoteOnly)
+        return Refusal{-8, "이 함수는 시세 전용은 사용할 수 없습니다.\n"};
+    if (login.accounts.empty())
+        return Refusal{-25, "이 함수는 계좌가 있어야 사용이 가능합니다.\n"};
+    if (r.accountOffset + 11 <= length)
+        for (const auto& a : login.accounts)
+            if (std::memcmp(block + r.accountOffset, a.number, 11) == 0) {
+                productCode.assign(a.productCode, 3);
+                return std::nullopt;
+            }
+    return Refusal{-9, "해당하는 계좌를 가지고 있지 않아서 해당 함수를 사용할 수 없습니다.\n"};
+}
+
+// The per-period and ten-minute limits, unless the user is exempt. A TR that reaches its
+// ten-minute limit is slowed down five times from then on.
+std::optional<Refusal> CheckRateLimits(TrRequest& r, const LoginSession& login, SessionInfo& s, const IdInfoMap& idInfo,
+                                       TrInfoMap& trInfo, CTRCountLimiter& limiter)
+{
+    if (r.next && r.perPeriod != -1 && r.perPeriod < 5)
+        r.perPeriod = 5;
+    bool limit = true;
+    if (const IdInfoRecord* user = idInfo.Find(login.userId)) {
+        s.rateLimitSwitch = user->rateLimitExempt ? 0 : 1;
+        limit = !user->rateLimitExempt;
+    } else if (s.rateLimitSwitch == 0) {
+        limit = false;
+    }
+    if (!limit || r.perPeriod == -1)
+        return std::nullopt;
+    switch (limiter.Check(r.code, r.perPeriod, r.baseSeconds, r.tenMinuteLimit)) {
+    case CTRCountLimiter::kTooFast:
+        return Refusal{-21, "해당TR은 시간당 전송제한에 걸렸습니다.\n"};
+    case CTRCountLimiter::kTenMinuteLimit:
+        if (TrInfoRecord* info = trInfo.Find(r.code)) {
+            info->baseSeconds *= 5;
+            info->tenMinuteLimit = 0;
+        }
+        return Refusal{-34, "해당TR은 10분내 최대 전송 가능 횟수를 초과하였습니다.\n"};
+    default:
+        return std::nullopt;
+    }
+}
+
+// The header and the converted block; the new-order TR goes out under its signed form's code.
+Bytes BuildPayload(const TrRequest& r, const std::uint8_t* block, int length, const std::string& productCode,
+                   const std::string& userData, int& sequence)
+{
+    TrHeaderFields f;
+    f.trCode = r.code == "CSPAT00600" ? std::string_view("CSPAT00601") : std::string_view(r.code);
+    f.kind = r.kind;
+    f.trName = r.trName;
+    f.next = r.next != 0;
+    f.continuationKey = r.continuationKey;
+    f.productCode = productCode;
+    f.userData = userData;
+    f.signMarker = r.sign ? TrRequestHeader::kSigned : TrRequestHeader::kNotAsked;
+    Bytes payload = TrRequestHeader::Build(f, sequence);
+    if (length > 0)
+        payload.insert(payload.end(), block, block + length);
+    return payload;
+}
+
+// A request that asked for a signature and cannot have one still goes, marked unsigned, for the
+// server to judge; false then, and the caller hears of it.
+bool AttachSignature(Bytes& payload, OrderSigner* signer)
+{
+    Bytes signature;
+    if (signer && signer->Ready() && signer->Sign(ByteView(payload).subspan(16), signature)) {
+        payload.insert(payload.end(), signature.begin(), signature.end());
+        return true;
+    }
+    payload[0] = TrRequestHeader::kSignFailed;
+    return false;
 }
 
 }  // namespace
@@ -191,18 +293,8 @@ int CRequestCore::RequestDataEx(ovp::Hwnd window, const char* trCode, const void
 
 int CRequestCore::SendTRRequest(TrRequest r)
 {
-    // Credentials, the account password and orders never travel in clear, whatever the TR
-    // information or the caller asked for.
-    if (TrInfoMap::MustEncrypt(r.code))
-        r.encrypt = 1;
+    RaiseProtection(r, idInfo_);
     const ovp::Hwnd w = r.window;
-    // Orders are signed the same way: the file may add signing, never take it away; only the
-    // user's own no-signing mark in the id information does.
-    if (TrInfoMap::MustSign(r.code)) {
-        const IdInfoRecord* user = idInfo_.Find(Login().userId);
-        r.sign = user && user->noSigning == 1 ? 0 : 1;
-    }
-
     const int id = slots_.Alloc();
     if (id < 0)
         return Fail(-1, w, -13, "비어있는 Request ID 가 없습니다.\n");
@@ -223,80 +315,17 @@ int CRequestCore::SendTRRequest(TrRequest r)
         length = 0;
 
     std::string productCode;
-    if (r.accountOffset >= 0) {
-        if (login.quoteOnly)
-            return Fail(id, w, -8, "이 함수는 시세 전용은 사용할 수 없습니다.\n");
-        if (login.accounts.empty())
-            return Fail(id, w, -25, "이 함수는 계좌가 있어야 사용이 가능합니다.\n");
-        const AccountRecord* match = nullptr;
-        if (r.accountOffset + 11 <= length)
-            for (const auto& a : login.accounts)
-                if (std::memcmp(block + r.accountOffset, a.number, 11) == 0) {
-                    match = &a;
-                    break;
-                }
-        if (!match)
-            return Fail(id, w, -9, "해당하는 계좌를 가지고 있지 않아서 해당 함수를 사용할 수 없습니다.\n");
-        productCode.assign(match->productCode, 3);
-    }
-
-    if (r.next && r.perPeriod != -1 && r.perPeriod < 5)
-        r.perPeriod = 5;
-
-    bool limit = true;
-    if (const IdInfoRecord* user = idInfo_.Find(login.userId)) {
-        s.rateLimitSwitch = user->rateLimitExempt ? 0 : 1;
-        limit = !user->rateLimitExempt;
-    } else if (s.rateLimitSwitch == 0) {
-        limit = false;
-    }
-    if (limit && r.perPeriod != -1) {
-        switch (limiter_.Check(r.code, r.perPeriod, r.baseSeconds, r.tenMinuteLimit)) {
-        case CTRCountLimiter::kTooFast:
-            return Fail(id, w, -21, "해당TR은 시간당 전송제한에 걸렸습니다.\n");
-        case CTRCountLimiter::kTenMinuteLimit:
-            if (TrInfoRecord* info = trInfo_.Find(r.code)) {
-                info->baseSeconds *= 5;
-                info->tenMinuteLimit = 0;
-            }
-            return Fail(id, w, -34, "해당TR은 10분내 최대 전송 가능 횟수를 초과하였습니다.\n");
-        default:
-            break;
-        }
-    }
-
+    if (const auto refused = MatchAccount(r, block, length, login, productCode))
+        return Fail(id, w, refused->code, refused->trace);
+    if (const auto refused = CheckRateLimits(r, login, s, idInfo_, trInfo_, limiter_))
+        return Fail(id, w, refused->code, refused->trace);
     if ((r.marketKind == 4 && !s.overseasFutures) || (r.marketKind == 5 && !s.fx))
         return Fail(id, w, -6, nullptr);
 
-    const std::string sendCode = r.code == "CSPAT00600" ? std::string("CSPAT00601") : r.code;
-    TrHeaderFields f;
-    f.trCode = sendCode;
-    f.kind = r.kind;
-    f.trName = r.trName;
-    f.next = r.next != 0;
-    f.continuationKey = r.continuationKey;
-    f.productCode = productCode;
-    f.userData = userData_;
-    f.signMarker = r.sign ? TrRequestHeader::kSigned : TrRequestHeader::kNotAsked;
-    Bytes payload = TrRequestHeader::Build(f, sequence_);
-    if (length > 0)
-        payload.insert(payload.end(), block, block + length);
+    Bytes payload = BuildPayload(r, block, length, productCode, userData_, sequence_);
     const std::uint8_t flags = std::uint8_t((r.compress ? 0x20 : 0) | (r.encrypt ? 0x10 : 0));
-
     slots_.Take(id, w, r.timeoutSeconds, ovp::TickMs());
-
-    // A request that asked for a signature and cannot have one still goes, marked unsigned, for
-    // the server to judge; the caller hears of it below.
-    bool signatureMissing = false;
-    if (r.sign) {
-        Bytes signature;
-        if (signer_ && signer_->Ready() && signer_->Sign(ByteView(payload).subspan(16), signature)) {
-            payload.insert(payload.end(), signature.begin(), signature.end());
-        } else {
-            payload[0] = TrRequestHeader::kSignFailed;
-            signatureMissing = true;
-        }
-    }
+    const bool signatureMissing = r.sign && !AttachSignature(payload, signer_);
 
     const int rc = t_.sendTR ? t_.sendTR(flags, std::uint8_t(id), payload) : -2;
     if (rc < 0) {

@@ -1,13 +1,14 @@
 #include "brokerapi/requests/IdInfoMap.h"
 
 #include "brokerapi/requests/InfoFileFields.h"
+#include "platform/text/Lines.h"
 
 namespace vexa {
 
 void IdInfoMap::Load(std::string_view fileText)
 {
     records_.clear();
-    for (std::string_view line : InfoFileFields::Lines(fileText)) {
+    for (std::string_view line : ovp::SplitLines(fileText)) {
         if (line.empty() || line.front() == '#')
             continue;
         const auto f = InfoFileFields::Split(line);

@@ -5,23 +5,6 @@
 
 namespace vexa {
 
-std::vector<std::string_view> InfoFileFields::Lines(std::string_view text)
-{
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        out.push_back(line);
-        start = end + 1;
-    }
-    return out;
-}
-
 std::vector<std::string_view> InfoFileFields::Split(std::string_view line)
 {
     std::vector<std::string_view> out;

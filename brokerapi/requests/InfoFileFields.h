@@ -9,8 +9,6 @@ namespace vexa {
 
 class InfoFileFields {
 public:
-    // The lines of a text separated by line feeds (a carriage return before one is dropped).
-    static std::vector<std::string_view> Lines(std::string_view text);
     static std::vector<std::string_view> Split(std::string_view line);
     static std::string_view Trim(std::string_view s);
     static int Number(std::string_view s);

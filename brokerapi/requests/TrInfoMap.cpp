@@ -1,6 +1,7 @@
 #include "brokerapi/requests/TrInfoMap.h"
 
 #include "brokerapi/requests/InfoFileFields.h"
+#include "platform/text/Lines.h"
 
 #include <span>
 
@@ -9,7 +10,7 @@ namespace vexa {
 void TrInfoMap::Load(std::string_view fileText, bool noSigning)
 {
     records_.clear();
-    for (std::string_view line : InfoFileFields::Lines(fileText)) {
+    for (std::string_view line : ovp::SplitLines(fileText)) {
         if (InfoFileFields::Trim(line).empty())
             continue;
         const auto f = InfoFileFields::Split(line);

@@ -475,6 +475,36 @@ TEST_F(Requests, RateLimitsThroughTheEntries)
     EXPECT_EQ(Session().rateLimitSwitch, 0);
 }
 
+// A continuation request is allowed at least five per period whatever its TR's own limit; a user
+// without id information is limited only while the session's switch is on.
+TEST_F(Requests, RateLimitsOfContinuationsAndOfUsersWithoutIdInformation)
+{
+    ClockScope scope(3'000'000);
+    const int switchBefore = Session().rateLimitSwitch;
+    struct Case {
+        const char* code;
+        int next;
+        int rateSwitch;
+        std::vector<bool> sent;  // each request, all within one period
+    } cases[] = {
+        {"t2001", 0, 1, {true, false}},
+        {"t2002", 1, 1, {true, true, true, true, true, false}},
+        {"t2003", 0, 0, {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        PutTr(c.code, 'A', -1, 0, 0, 1, 1);
+        Session().rateLimitSwitch = c.rateSwitch;
+        for (std::size_t i = 0; i < c.sent.size(); ++i) {
+            const int rc = core->Request(caller.handle(), c.code, "0123456789", 10, c.next, nullptr, 30);
+            EXPECT_EQ(rc >= 0, c.sent[i]) << c.code << " request " << i;
+            if (!c.sent[i]) {
+                EXPECT_EQ(rc, -21) << c.code;
+            }
+        }
+    }
+    Session().rateLimitSwitch = switchBefore;
+}
+
 TEST_F(Requests, SendFailureFreesTheSlotAndReportsIt)
 {
     PutTr("t1101", 'A', -1);

@@ -15,6 +15,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/RegularFile.h"
+#include "platform/log/Log.h"
 #include "platform/os/UniqueFd.h"
 
 #include <cerrno>
@@ -23,6 +24,9 @@
 
 namespace ov {
 namespace {
+
+// config.dat belongs to the engine: its lines speak as the engine.
+constexpr ovp::log::Source kLog{"OVE1"};
 
 struct CtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -187,7 +191,7 @@ ConfigFile::SaveReport ConfigFile::Save(const ov::EnginePacket& config, ConfigSe
     }
     const auto lock = LockConfig(file_);
     if (!KeepUnreadableAside(report.keptAside)) {
-        std::fprintf(stderr, "OVE1: config.dat could not be read nor kept aside; it is not written over\n");
+        kLog.warn("config.dat could not be read nor kept aside; it is not written over");
         report.result = SaveResult::WriteFailed;
         return report;
     }

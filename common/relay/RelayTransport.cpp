@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/log/Log.h"
+
 namespace ov {
 namespace {
 
@@ -143,7 +145,8 @@ RelayTransport::Tick RelayTransport::KeepAliveTick()
     if (keepAliveOutstanding_ && !receivedSinceKeepAlive_) {
         // The server answers every keep-alive; a whole period without a byte is a connection
         // that stays open but no longer carries anything.
-        std::fprintf(stderr, "%s: relay server silent for a keep-alive period; connection dropped\n", logName_.c_str());
+        ovp::log::Write(ovp::log::Level::Warning, logName_,
+                        "relay server silent for a keep-alive period; connection dropped");
         Drop(Lost::Silent);
         return Tick::Reconnect;
     }
@@ -186,8 +189,8 @@ bool RelayTransport::Receive(const char* data, std::size_t n)
                 return true;  // the session closed or reconnected: the rest belonged to the old stream
         }
         if (overflow) {
-            std::fprintf(stderr, "%s: relay sent too much without ending a packet; connection dropped\n",
-                         logName_.c_str());
+            ovp::log::Write(ovp::log::Level::Warning, logName_,
+                            "relay sent too much without ending a packet; connection dropped");
             Drop(Lost::Overflow);
             return false;
         }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/log/Log.h"
 #include "platform/os/RuntimeFolder.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/process/ProcessControl.h"
@@ -97,7 +98,7 @@ std::optional<EngineTokenFile::Entry> EngineTokenFile::Read(int memberSeq)
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
         st.st_size <= 0 || static_cast<std::size_t>(st.st_size) > kMaxFile) {
-        std::fprintf(stderr, "engine token file %s refused: not a private file of this user\n", path.c_str());
+        ovp::log::kPlatform.warn("engine token file %s refused: not a private file of this user", path.c_str());
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(st.st_size), '\0');

@@ -34,6 +34,7 @@
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/FrameBorder.h"
+#include "common/ui/QtColor.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
 
@@ -530,6 +531,21 @@ TEST(SkinnedControls, ButtonsArePressedFromTheKeyboard)
         }
     }
     EXPECT_TRUE(check->GetCheck());
+}
+
+TEST(SkinnedControls, ColourNumbersAreRedGreenBlue)
+{
+    // The high byte is no colour; a blue-green-red reading (as some toolkits keep them) would
+    // swap red and blue.
+    const struct {
+        std::uint32_t rgb;
+        QColor colour;
+    } cases[] = {
+        {0xFF0000, QColor(255, 0, 0)},     {0x0000FF, QColor(0, 0, 255)},   {0x123456, QColor(0x12, 0x34, 0x56)},
+        {0xFFFFFF, QColor(255, 255, 255)}, {0xFF00FF00, QColor(0, 255, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToQColor(c.rgb), c.colour) << std::hex << c.rgb;
 }
 
 TEST(SkinnedControls, RoundButtonShadesAndLook)

@@ -7,15 +7,10 @@
 #include <QPushButton>
 
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 #include "platform/window/Messages.h"
 
 namespace ov {
-namespace {
-QString ToQ(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), qsizetype(s.size()));
-}
-}  // namespace
 
 CDlgNm::CDlgNm(QWidget* parent) : ovp::WidgetWindow({}, "CDlgNm", parent)
 {
@@ -46,8 +41,8 @@ CDlgNm::~CDlgNm()
 int CDlgNm::DoModalPacket(Packet* p)
 {
     packet_ = p;
-    setWindowTitle(p ? ToQ(p->GetTag("TIT")) : QString());
-    edit_->setText(p ? ToQ(p->GetTag("PV")) : QString());
+    setWindowTitle(p ? ovp::ToQString(p->GetTag("TIT")) : QString());
+    edit_->setText(p ? ovp::ToQString(p->GetTag("PV")) : QString());
     SetTimer(kFocusTimer, 500);
     setWindowModality(Qt::ApplicationModal);
     show();

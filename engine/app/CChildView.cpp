@@ -11,6 +11,7 @@
 #include "engine/app/EngineResources.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/QtText.h"
 
 namespace ove {
 namespace {
@@ -22,16 +23,6 @@ const QRect kBanner(QPoint(170, 156), QPoint(414, 240));  // (170,156)-(415,241)
 QRect Rect(int l, int t, int r, int b)
 {
     return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
-}
-
-QString Utf(const std::string& cp949)
-{
-    return QString::fromStdString(ovp::Cp949ToUtf8(cp949));
-}
-
-std::string Ansi(const QString& text)
-{
-    return ovp::Utf8ToCp949(text.toStdString());
 }
 
 }  // namespace
@@ -141,7 +132,7 @@ std::string CChildView::ConfigText(const char* tag) const
 
 void CChildView::SetConfigText(const char* tag, const QString& text)
 {
-    app_.Config().SetFreeTag(tag, Ansi(text));
+    app_.Config().SetFreeTag(tag, ovp::QStringToCp949(text));
 }
 
 void CChildView::OnLogin()
@@ -153,9 +144,9 @@ void CChildView::OnLogin()
         }
     }
     ov::EnginePacket p(ov::kind::kLoginForm);
-    p.SetFreeTag("OVE_ID", Ansi(userId_->text()));
-    p.SetFreeTag("OVE_PWD", Ansi(password_->text()));
-    p.SetFreeTag("OVE_CERT", Ansi(certPassword_->text()));
+    p.SetFreeTag("OVE_ID", ovp::QStringToCp949(userId_->text()));
+    p.SetFreeTag("OVE_PWD", ovp::QStringToCp949(password_->text()));
+    p.SetFreeTag("OVE_CERT", ovp::QStringToCp949(certPassword_->text()));
     p.AddTagInt64("OVE_IDSAVE", saveId_->GetCheck() ? 1 : 0);
     p.AddTagInt64("OVE_AUTOLOGIN", autoLogin_->GetCheck() ? 1 : 0);
     // The data of an automatic login after a restart by the user interface.
@@ -175,8 +166,8 @@ void CChildView::OnAccount()
         return;
     }
     ov::EnginePacket p(ov::kind::kAccountForm);
-    p.SetFreeTag("ACCT", Ansi(account));
-    p.SetFreeTag("ACCTPWD", Ansi(password));
+    p.SetFreeTag("ACCT", ovp::QStringToCp949(account));
+    p.SetFreeTag("ACCTPWD", ovp::QStringToCp949(password));
     p.AddTagInt64("SAVEYN", saveAccountPassword_->GetCheck() ? 1 : 0);
     if (!app_.Restart())
         SetConfigText("RE_ACCTPWD", password);
@@ -187,7 +178,7 @@ void CChildView::SetAccounts(const std::vector<std::string>& accounts)
 {
     accounts_->clear();
     for (const std::string& a : accounts)
-        accounts_->addItem(Utf(a));
+        accounts_->addItem(ovp::Cp949ToQString(a));
 }
 
 void CChildView::ShowAccountPage()
@@ -199,17 +190,17 @@ void CChildView::ShowAccountPage()
         w->show();
     if (accounts_->count() > 0) {
         accounts_->setCurrentIndex(0);
-        const int saved = accounts_->findText(Utf(app_.Config().GetTag("ACCT")), Qt::MatchExactly);
+        const int saved = accounts_->findText(ovp::Cp949ToQString(app_.Config().GetTag("ACCT")), Qt::MatchExactly);
         if (saved >= 0)
             accounts_->setCurrentIndex(saved);
     }
     if (accountRefused_) {
         FocusAccountPassword();
     } else if (app_.Restart()) {
-        accountPassword_->setText(Utf(ConfigText("RE_ACCTPWD")));
+        accountPassword_->setText(ovp::Cp949ToQString(ConfigText("RE_ACCTPWD")));
         OnAccount();
     } else {
-        accountPassword_->setText(Utf(ConfigText("ACCTPWD")));
+        accountPassword_->setText(ovp::Cp949ToQString(ConfigText("ACCTPWD")));
         if (!accountPassword_->text().isEmpty()) {
             saveAccountPassword_->SetCheck(true);
             OnAccount();
@@ -247,9 +238,9 @@ void CChildView::OnTimer()
             app_.ClearRestart();
         } else {
             autoLogin_->SetCheck(true);
-            userId_->setText(Utf(ConfigText("RE_ID")));
-            password_->setText(Utf(ConfigText("RE_PWD")));
-            certPassword_->setText(Utf(ConfigText("RE_CERT")));
+            userId_->setText(ovp::Cp949ToQString(ConfigText("RE_ID")));
+            password_->setText(ovp::Cp949ToQString(ConfigText("RE_PWD")));
+            certPassword_->setText(ovp::Cp949ToQString(ConfigText("RE_CERT")));
             HideLoginEdits(true);
             repaint();
             OnLogin();
@@ -258,11 +249,11 @@ void CChildView::OnTimer()
     }
     if (config.GetTag("OVE_ID").empty() || config.GetTag("OVE_PWD").empty() || config.GetTag("OVE_CERT").empty())
         config.RemoveTag("OVE_AUTOLOGIN");
-    userId_->setText(Utf(ConfigText("OVE_ID")));
+    userId_->setText(ovp::Cp949ToQString(ConfigText("OVE_ID")));
     if (!userId_->text().isEmpty())
         saveId_->SetCheck(true);
-    password_->setText(Utf(ConfigText("OVE_PWD")));
-    certPassword_->setText(Utf(ConfigText("OVE_CERT")));
+    password_->setText(ovp::Cp949ToQString(ConfigText("OVE_PWD")));
+    certPassword_->setText(ovp::Cp949ToQString(ConfigText("OVE_CERT")));
     if (config.GetTagInt64("OVE_AUTOLOGIN", 0) == 1) {
         autoLogin_->SetCheck(true);
         HideLoginEdits(true);

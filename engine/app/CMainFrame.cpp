@@ -12,6 +12,7 @@
 #include "common/config/ConfigFile.h"
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
+#include "engine/EngineLog.h"
 #include "engine/app/COVE1App.h"
 #include "engine/app/EngineResources.h"
 #include "platform/ipc/CrossProcess.h"
@@ -93,13 +94,11 @@ bool CMainFrame::CreateFrame()
     ovp::AllowMessageFromOtherProcesses(UM_CLOSE_APP, [this](std::uint32_t pid) {
         if (link_.IsTrustedProcess(pid) || IsEngineProcess(pid))
             return true;
-        refusals_.note([pid](unsigned skipped) {
-            std::fprintf(stderr, "OVE1: close message from process %u refused (%u more unlogged)\n", pid, skipped);
-        });
+        refusals_.warn(kLog.name(), "close message from process %u refused", pid);
         return false;
     });
     if (!Publish()) {
-        std::fprintf(stderr, "OVE1: the frame could not be published\n");
+        kLog.warn("the frame could not be published");
         return false;
     }
     // The tray icon's only command is the exit; a desktop without a notification area has no
@@ -181,11 +180,7 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
     if (cd.dwData != UiLink::kPacketCode)
         return 0;
     if (!link_.IsTrusted(sender)) {
-        refusals_.note([&](unsigned skipped) {
-            std::fprintf(stderr,
-                         "OVE1: copy-data from process %u refused: it did not present the token (%u more unlogged)\n",
-                         sender.pid(), skipped);
-        });
+        refusals_.warn(kLog.name(), "copy-data from process %u refused: it did not present the token", sender.pid());
         return 0;
     }
     // The user interface sends the text with its closing NUL; the packet ends there.
@@ -195,7 +190,7 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
     link_.NoteUiWindow(sender);
     const ov::PacketKind kind = packet->GetGBN();
     if (!ov::link::IsUiToEngineKind(kind)) {
-        std::fprintf(stderr, "OVE1: packet of kind %d from the user interface dropped\n", ov::ToInt(kind));
+        kLog.warn("packet of kind %d from the user interface dropped", ov::ToInt(kind));
         return 0;
     }
     if (kind == ov::kind::kQuery)
@@ -371,7 +366,7 @@ void CMainFrame::PutAway()
 {
     if (tray_ && tray_->isShown()) {
         hide();
-        std::fprintf(stderr, "OVE1: the frame is hidden behind its notification-area icon\n");
+        kLog.info("the frame is hidden behind its notification-area icon");
         return;
     }
     // A frame that is on screen stays there, smaller; one that is not is not brought up.
@@ -379,7 +374,7 @@ void CMainFrame::PutAway()
     view_->hide();
     setFixedSize(kSmallWidth, kSmallHeight);
     update();
-    std::fprintf(stderr, "OVE1: no notification area: the frame stays as a small window\n");
+    kLog.info("no notification area: the frame stays as a small window");
 }
 
 void CMainFrame::BringBack()

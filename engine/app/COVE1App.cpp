@@ -13,6 +13,7 @@
 
 #include "common/config/ConfigSecrets.h"
 #include "common/session/EngineTokenFile.h"
+#include "engine/EngineLog.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/link/UiTransport.h"
 #include "platform/dynlib/NativeName.h"
@@ -59,12 +60,12 @@ ov::ConfigFile::SaveReport COVE1App::SaveConfig()
         report = file_->Save(config_, secrets_);
     }
     if (report.result == ov::ConfigFile::SaveResult::TooLarge)
-        std::fprintf(stderr, "OVE1: settings too large for config.dat; the file was kept as it was\n");
+        kLog.warn("settings too large for config.dat; the file was kept as it was");
     else if (report.result == ov::ConfigFile::SaveResult::WriteFailed)
-        std::fprintf(stderr, "OVE1: config.dat could not be written\n");
+        kLog.warn("config.dat could not be written");
     if (!report.keptAside.empty() && !toldKeptAside_) {
         toldKeptAside_ = true;
-        std::fprintf(stderr, "OVE1: config.dat could not be read; it was kept as %s\n", report.keptAside.c_str());
+        kLog.warn("config.dat could not be read; it was kept as %s", report.keptAside.c_str());
         EngineMessageBox("설정 파일(config.dat)을 읽을 수 없어 새 설정으로 저장했습니다.\n읽지 못한 파일은 " +
                              report.keptAside.filename().string() + " 으로 보관했습니다.",
                          ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
@@ -144,7 +145,7 @@ bool COVE1App::TakeInstanceLock()
         instance_.emplace(std::move(again));
         return true;
     }
-    std::fprintf(stderr, "OVE1: runs without the single-instance lock\n");
+    kLog.warn("runs without the single-instance lock");
     return true;  // start-up goes on, as the system does after a failed kill
 }
 
@@ -170,7 +171,7 @@ int COVE1App::Run()
     } catch (const std::system_error& e) {
         // Another user's folder, a symlink or a planted lock file: nothing of ours can be shared
         // safely there, so the engine does not start.
-        std::fprintf(stderr, "OVE1: %s\n", e.what());
+        kLog.warn("%s", e.what());
         EngineMessageBox(std::string("실행 폴더를 안전하게 사용할 수 없어 프로그램을 종료합니다.\n") + e.what(),
                          ovp::MB_OK | ovp::MB_ICONSTOP);
         return kExitRuntimeFolderRefused;
@@ -196,7 +197,7 @@ int COVE1App::Run()
     } tokenFile{args_.memberSeq,
                 !args_.uiToken.empty() && ov::EngineTokenFile::Write(args_.memberSeq, {::getpid(), args_.uiToken})};
     frame.show();
-    std::fprintf(stderr, "OVE1: running as member %d\n", args_.memberSeq);
+    kLog.info("running as member %d", args_.memberSeq);
     const int code = QApplication::exec();
     frame.Destroy();
     return code;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/EngineLog.h"
 #include "platform/dynlib/NativeName.h"
 
 namespace ove {
@@ -67,7 +68,7 @@ bool CBrokerDll::Load(const std::filesystem::path& folder)
         return false;
     Free();
     if (!lib_.open(LibraryPath(folder))) {
-        std::fprintf(stderr, "OVE1: %s\n", lib_.error().c_str());
+        kLog.warn("%s", lib_.error().c_str());
         return false;
     }
     return true;
@@ -96,7 +97,7 @@ bool CBrokerDll::OnOwnerThread() const
 {
     if (std::this_thread::get_id() == owner_)
         return true;
-    std::fprintf(stderr, "OVE1: broker library called off the main thread; call refused\n");
+    kLog.warn("broker library called off the main thread; call refused");
     return false;
 }
 

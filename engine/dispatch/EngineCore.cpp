@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/packet/PacketSubCodes.h"
+#include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
 #include "engine/app/COVE1App.h"
 #include "engine/link/UiLink.h"
@@ -77,7 +78,7 @@ bool EngineCore::ReloadBroker()
     }
     if (!LoadBroker())
         return false;
-    std::fprintf(stderr, "OVE1: the broker library is loaded again\n");
+    kLog.info("the broker library is loaded again");
     return true;
 }
 
@@ -299,14 +300,14 @@ void EngineCore::KeepAwake()
         return;
     switch (now) {
     case ovp::SleepInhibitor::State::Blocking:
-        std::fprintf(stderr, "OVE1: the machine is kept awake while the engine trades (logind block lock)\n");
+        kLog.info("the machine is kept awake while the engine trades (logind block lock)");
         break;
     case ovp::SleepInhibitor::State::Delaying:
-        std::fprintf(stderr, "OVE1: logind refused a block lock; a suspend is only delayed while the engine trades\n");
+        kLog.warn("logind refused a block lock; a suspend is only delayed while the engine trades");
         break;
     default:
-        std::fprintf(stderr, "OVE1: no logind (%s): the machine may sleep while the engine trades\n",
-                     awake_->lastError().toUtf8().constData());
+        kLog.warn("no logind (%s): the machine may sleep while the engine trades",
+                  awake_->lastError().toUtf8().constData());
         break;
     }
 }

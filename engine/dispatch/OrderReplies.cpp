@@ -31,35 +31,204 @@ double Dbl(const ov::EnginePacket& p, std::string_view tag)
     return ov::ParseDecimalDouble(p.GetTag(tag));
 }
 
-}  // namespace
-
-void PacketDispatcher::PostBuyEvent(const std::string& code, int seq, const char* orderKind, int toBuy, int qty,
-                                    int price)
+// A rule event of kind '2': an automatic ("O") or close-price ("S") buy was placed.
+void PostBuyEvent(EngineHost& host, CStrategyManager& manager, const std::string& code, int seq, const char* orderKind,
+                  int toBuy, int qty, int price)
 {
     CMMEventData e;
     e.kind = '2';
     e.code = code;
     e.ruleNo = seq;
-    e.date = manager_.Today();
+    e.date = manager.Today();
     e.orderKind = orderKind;
     e.values[2] = toBuy;
     e.qty = qty;
     e.price = price;
-    auto ev = std::make_unique<Packet>(ov::kind::kOrderEvent);
+    auto ev = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
     ev->AddTag("RES", "OV1");
     ev->AddTag("DATA", e.ToText());
-    host_.PostRuleEvent(std::move(ev));
+    host.PostRuleEvent(std::move(ev));
 }
+
+// An order the broker accepted (it has an order number), and what each step of its booking reads.
+struct AcceptedOrder {
+    ov::EnginePacket& p;
+    EngineHost& host;
+    CStrategyManager& manager;
+    int orderNo;
+    std::string code;
+    std::string name;
+    bool named;  // a stock of the signal list: the user hears of the order by name
+    int qty;
+
+    void Tell(const char* utf8Format, const std::string& stockCode, long long n) const
+    {
+        if (named)
+            p.SetTag("R_MSG", Fmt(utf8Format, name, stockCode, n));
+    }
+    CMMData& NewEntry(const std::string& entryCode) const
+    {
+        CMMData& t = manager.TradeLogEntry(orderNo);
+        t.code = entryCode;
+        t.orderNo = orderNo;
+        return t;
+    }
+};
+
+// A buy of an automatic-buy strategy: counts the quantity, and a strategy that has bought all it
+// may is deleted at the relay server.
+void BookAutoBuy(const AcceptedOrder& o)
+{
+    AUTOSTG* s = o.manager.FindAutoBuy(Int(o.p, "SEQ"));
+    if (!s)
+        return;
+    s->pendingQty = std::max(0, s->pendingQty - o.qty);
+    s->boughtQty += o.qty;
+    if (s->boughtQty >= s->qty) {
+        ov::EnginePacket done(ov::kind::kOrderCommand);
+        done.AddTagInt64("IDX", ov::command::kAutoBuy);
+        done.AddTagInt64("PROC", 3);
+        done.AddTagInt64("SEQNO", s->seq);
+        o.host.SendToRelay(done);
+        o.Tell("%s(%s) 총%lld주 자동매수 주문 완료!", o.code, s->boughtQty);
+    } else {
+        PostBuyEvent(o.host, o.manager, s->code, s->seq, "O", s->qty - s->boughtQty, o.qty, 0);
+        o.Tell("%s(%s) %lld주 자동매수 주문", o.code, o.qty);
+    }
+    CMMData& t = o.NewEntry(s->code);
+    t.orderKind = "O";
+    CopySellSettings(*s, t);
+    t.lowerBound = s->lowerBound;
+    t.upperBound = s->upperBound;
+    t.count = s->count;
+    t.interval = s->interval;
+    t.orderStrategyNo = s->seq;
+    t.orderQty = o.qty;
+    t.side = 2;
+}
+
+// A buy of a close-price strategy: the strategy keeps the order number and skips its day.
+void BookCloseBuy(const AcceptedOrder& o)
+{
+    JONGASTG* s = o.manager.FindCloseBuy(Int(o.p, "SEQ"));
+    if (!s)
+        return;
+    s->buyInFlight = false;
+    s->orderNo = o.orderNo;
+    PostBuyEvent(o.host, o.manager, s->code, s->seq, "S", 0, o.qty, Int(o.p, "PRC"));
+    s->skip = 1;
+    CMMData& t = o.NewEntry(s->code);
+    t.orderKind = "S";
+    t.startDate = s->startDate;
+    t.endDate = s->endDate;
+    CopySellSettings(*s, t);
+    t.orderStrategyNo = s->seq;
+    t.orderQty = o.qty;
+    t.side = 2;
+    o.Tell("%s(%s) %lld주 종가매수 주문", o.code, o.qty);
+}
+
+// The user's own buy, with the sell settings the order entry sent along.
+void BookManualBuy(const AcceptedOrder& o)
+{
+    CMMData& t = o.NewEntry(o.code);
+    t.orderKind = "N";
+    t.targetPercent = Dbl(o.p, "TARGET");
+    t.stopPercent = Dbl(o.p, "CUT");
+    t.holdKind = Int(o.p, "HOLDTP");
+    t.holdValue = Dbl(o.p, "HOLDV");
+    t.splitCount = Int(o.p, "SCNT");
+    t.splitInterval = Int(o.p, "SSEC");
+    t.orderStrategyNo = 0;
+    t.side = 2;
+    t.orderQty = o.qty;
+    o.Tell("%s(%s) %lld주 주문이 완료되었습니다.", o.code, o.qty);
+}
+
+// A first buy of a stock that no holding covers and no rule sells gets a sell rule at the relay
+// server; the packet is lent for that and goes on as the buy it was.
+void RegisterSellRuleOfFirstBuy(const AcceptedOrder& o)
+{
+    const std::string credit = o.p.GetTag("SINCODE", "000");
+    const bool cash = credit == "000";
+    bool covered = false;
+    for (const auto& [key, h] : o.manager.CurrentHoldings())
+        if (h->code == o.code && (cash ? h->loanDate == 0 : h->loanDate >= o.manager.TodayPlus2()))
+            covered = true;
+    if (covered || o.manager.FindSellRule(o.code, cash ? 0 : 1))
+        return;
+    o.p.SetTagInt64("GBN", ov::ToInt(ov::kind::kOrderCommand));
+    o.p.SetTagInt64("IDX", ov::command::kSellRule);
+    o.p.SetTag("PROC", "1");
+    o.p.SetTagInt64("LOANDT", cash ? 0 : 1);
+    o.p.SetTagInt64("ODRNO", o.orderNo);
+    o.host.SendToRelay(o.p);
+    o.p.SetTagInt64("IDX", ov::command::kBuy);
+}
+
+// A sell of a sell rule (its target, stop or hold line): the rule counts what it sold and the
+// relay server hears of the order.
+void BookRuleSell(const AcceptedOrder& o, CJanData* h)
+{
+    MMSTG* rule = h ? o.manager.FindSellRule(o.code, Int(o.p, "LOANDT")) : nullptr;
+    if (!h || !rule)
+        return;
+    o.p.SetTagInt64("SEQNO", rule->seqNo);
+    const std::string step = o.p.GetTag("STEP");
+    const char* what = nullptr;
+    if (step == "TARGET") {
+        o.p.SetTagInt64("TQTY", o.qty);
+        what = "%s(%s) %lld주 목표가 매도 주문";
+    } else if (step == "CUT") {
+        rule->stopSold += o.qty;
+        o.p.SetTagInt64("CQTY", o.qty);
+        what = "%s(%s) %lld주 손절가 매도 주문";
+    } else if (step == "HOLD") {
+        rule->holdSold += o.qty;
+        o.p.SetTagInt64("HQTY", o.qty);
+        what = "%s(%s) %lld주 보유가 매도 주문";
+    }
+    if (what)
+        o.Tell(what, rule->code, o.qty);
+    CMMData& t = o.NewEntry(rule->code);
+    CopySellSettings(*rule, t);
+    t.orderStrategyNo = rule->seqNo;
+    t.basePrice = h->basePrice;
+    t.loanDate = h->loanDate;
+    t.orderQty = o.qty;
+    t.side = 1;
+    o.host.SendToRelay(o.p);
+}
+
+// The user's own sell of a holding; the message shows the price as sent.
+void BookManualSell(const AcceptedOrder& o, const CJanData* h)
+{
+    if (!h)
+        return;
+    CMMData& t = o.NewEntry(o.code);
+    t.orderKind = "S";
+    t.date = o.manager.Today();
+    t.time = o.manager.TimeOfDay();
+    t.number8 = h->basePrice;
+    t.basePrice = h->basePrice;
+    t.loanDate = Int(o.p, "LOANDT");
+    t.orderQty = o.qty;
+    t.orderStrategyNo = 0;
+    t.side = 1;
+    if (o.named) {
+        const std::string prc = o.p.GetTag("PRC");
+        const std::string priceText = ov::ParseDecimalInt64(prc) == 0 ? AnsiText("시장가") : prc + AnsiText("원");
+        std::string msg = Fmt("%s(%s) %lld주 ", o.name, o.code, o.qty);
+        o.p.SetTag("R_MSG", msg + priceText + AnsiText(" 매도 주문 완료"));
+    }
+}
+
+}  // namespace
 
 void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const std::string& message)
 {
     const int orderNo = ReadOrderNumber("CSPAT00600", b);
     p->SetTag("ORDNO", std::to_string(orderNo));
-    const auto idx = p->GetTagInt64("IDX", 0);
-    const std::string code = p->GetTag("SHCODE");
-    const std::string name = manager_.SignalName(code);
-    const bool named = manager_.Signal(code) != nullptr;
-    const int qty = Int(*p, "QTY");
     if (orderNo <= 0) {
         // Refused: no strategy, rule or trade-log entry changes, nothing goes to the relay server.
         // ERR as for any failed request: an order number of 0 must not read as an accepted order.
@@ -70,145 +239,33 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
         host_.PostToUi(std::move(p));
         return;
     }
-    if (idx == ov::command::kBuy) {
-        const int seq = Int(*p, "SEQ");
-        if (p->GetTagInt64("AUTO", 0) == 1) {
-            if (AUTOSTG* s = manager_.FindAutoBuy(seq)) {
-                s->pendingQty = std::max(0, s->pendingQty - qty);
-                s->boughtQty += qty;
-                if (s->boughtQty >= s->qty) {
-                    Packet done(ov::kind::kOrderCommand);
-                    done.AddTagInt64("IDX", ov::command::kAutoBuy);
-                    done.AddTagInt64("PROC", 3);
-                    done.AddTagInt64("SEQNO", s->seq);
-                    host_.SendToRelay(done);
-                    if (named)
-                        p->SetTag("R_MSG", Fmt("%s(%s) 총%lld주 자동매수 주문 완료!", name, code, s->boughtQty));
-                } else {
-                    PostBuyEvent(s->code, s->seq, "O", s->qty - s->boughtQty, qty, 0);
-                    if (named)
-                        p->SetTag("R_MSG", Fmt("%s(%s) %lld주 자동매수 주문", name, code, qty));
-                }
-                CMMData& t = manager_.TradeLogEntry(orderNo);
-                t.code = s->code;
-                t.orderNo = orderNo;
-                t.orderKind = "O";
-                CopySellSettings(*s, t);
-                t.lowerBound = s->lowerBound;
-                t.upperBound = s->upperBound;
-                t.count = s->count;
-                t.interval = s->interval;
-                t.orderStrategyNo = s->seq;
-                t.orderQty = qty;
-                t.side = 2;
-            }
-        } else if (p->GetTagInt64("JONGA", 0) == 1) {
-            if (JONGASTG* s = manager_.FindCloseBuy(seq)) {
-                s->buyInFlight = false;
-                s->orderNo = orderNo;
-                PostBuyEvent(s->code, s->seq, "S", 0, qty, Int(*p, "PRC"));
-                s->skip = 1;
-                CMMData& t = manager_.TradeLogEntry(orderNo);
-                t.code = s->code;
-                t.orderNo = orderNo;
-                t.orderKind = "S";
-                t.startDate = s->startDate;
-                t.endDate = s->endDate;
-                CopySellSettings(*s, t);
-                t.orderStrategyNo = s->seq;
-                t.orderQty = qty;
-                t.side = 2;
-                if (named)
-                    p->SetTag("R_MSG", Fmt("%s(%s) %lld주 종가매수 주문", name, code, qty));
-            }
-        } else {
-            CMMData& t = manager_.TradeLogEntry(orderNo);
-            t.code = code;
-            t.orderNo = orderNo;
-            t.orderKind = "N";
-            t.targetPercent = Dbl(*p, "TARGET");
-            t.stopPercent = Dbl(*p, "CUT");
-            t.holdKind = Int(*p, "HOLDTP");
-            t.holdValue = Dbl(*p, "HOLDV");
-            t.splitCount = Int(*p, "SCNT");
-            t.splitInterval = Int(*p, "SSEC");
-            t.orderStrategyNo = 0;
-            t.side = 2;
-            t.orderQty = qty;
-            if (named)
-                p->SetTag("R_MSG", Fmt("%s(%s) %lld주 주문이 완료되었습니다.", name, code, qty));
-        }
-        // A first buy of a stock that no holding covers and no rule sells gets a sell rule.
-        const std::string credit = p->GetTag("SINCODE", "000");
-        const bool cash = credit == "000";
-        bool covered = false;
-        for (const auto& [key, h] : manager_.CurrentHoldings())
-            if (h->code == code && (cash ? h->loanDate == 0 : h->loanDate >= manager_.TodayPlus2()))
-                covered = true;
-        if (!covered && !manager_.FindSellRule(code, cash ? 0 : 1)) {
-            p->SetTagInt64("GBN", ov::ToInt(ov::kind::kOrderCommand));
-            p->SetTagInt64("IDX", ov::command::kSellRule);
-            p->SetTag("PROC", "1");
-            p->SetTagInt64("LOANDT", cash ? 0 : 1);
-            p->SetTagInt64("ODRNO", orderNo);
-            host_.SendToRelay(*p);
-            p->SetTagInt64("IDX", ov::command::kBuy);
-        }
-    } else if (idx == ov::command::kSell) {
-        const int loanDate = Int(*p, "LOANDT");
-        CJanData* h = manager_.Holding(code, loanDate);
-        if (p->GetTagInt64("MM", 0) == 1) {
-            MMSTG* rule = h ? manager_.FindSellRule(code, loanDate) : nullptr;
-            if (h && rule) {
-                p->SetTagInt64("SEQNO", rule->seqNo);
-                const std::string step = p->GetTag("STEP");
-                const char* what = nullptr;
-                if (step == "TARGET") {
-                    p->SetTagInt64("TQTY", qty);
-                    what = "%s(%s) %lld주 목표가 매도 주문";
-                } else if (step == "CUT") {
-                    rule->stopSold += qty;
-                    p->SetTagInt64("CQTY", qty);
-                    what = "%s(%s) %lld주 손절가 매도 주문";
-                } else if (step == "HOLD") {
-                    rule->holdSold += qty;
-                    p->SetTagInt64("HQTY", qty);
-                    what = "%s(%s) %lld주 보유가 매도 주문";
-                }
-                if (what && named)
-                    p->SetTag("R_MSG", Fmt(what, name, rule->code, qty));
-                CMMData& t = manager_.TradeLogEntry(orderNo);
-                t.code = rule->code;
-                t.orderNo = orderNo;
-                CopySellSettings(*rule, t);
-                t.orderStrategyNo = rule->seqNo;
-                t.basePrice = h->basePrice;
-                t.loanDate = h->loanDate;
-                t.orderQty = qty;
-                t.side = 1;
-                host_.SendToRelay(*p);
-            }
-        } else if (h) {
-            CMMData& t = manager_.TradeLogEntry(orderNo);
-            t.code = code;
-            t.orderNo = orderNo;
-            t.orderKind = "S";
-            t.date = manager_.Today();
-            t.time = manager_.TimeOfDay();
-            t.number8 = h->basePrice;
-            t.basePrice = h->basePrice;
-            t.loanDate = loanDate;
-            t.orderQty = qty;
-            t.orderStrategyNo = 0;
-            t.side = 1;
-            if (named) {
-                const std::string prc = p->GetTag("PRC");
-                const std::string priceText =
-                    ov::ParseDecimalInt64(prc) == 0 ? AnsiText("시장가") : prc + AnsiText("원");
-                std::string msg = Fmt("%s(%s) %lld주 ", name, code, qty);
-                p->SetTag("R_MSG", msg + priceText + AnsiText(" 매도 주문 완료"));
-            }
-        }
+    const std::string code = p->GetTag("SHCODE");
+    const AcceptedOrder o{*p,
+                          host_,
+                          manager_,
+                          orderNo,
+                          code,
+                          manager_.SignalName(code),
+                          manager_.Signal(code) != nullptr,
+                          Int(*p, "QTY")};
+    switch (p->GetTagInt64("IDX", 0)) {
+    case ov::command::kBuy:  // a buy, by who placed it
+        if (p->GetTagInt64("AUTO", 0) == 1)
+            BookAutoBuy(o);
+        else if (p->GetTagInt64("JONGA", 0) == 1)
+            BookCloseBuy(o);
+        else
+            BookManualBuy(o);
+        RegisterSellRuleOfFirstBuy(o);
+        break;
+    case ov::command::kSell:  // a sell of a holding, by a sell rule or by the user
+        if (CJanData* h = manager_.Holding(code, Int(*p, "LOANDT")); p->GetTagInt64("MM", 0) == 1)
+            BookRuleSell(o, h);
+        else
+            BookManualSell(o, h);
+        break;
+    default:
+        break;
     }
     host_.PostToUi(std::move(p));
 }

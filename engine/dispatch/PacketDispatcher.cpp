@@ -4,6 +4,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
 
 namespace ove {
@@ -127,8 +128,7 @@ void PacketDispatcher::Issue(PacketPtr p, std::string_view trCode, const std::st
     if (slot.packet) {
         // The library reused an id whose request was never answered: that request will get no
         // reply now, so its sender hears so instead of waiting for ever.
-        std::fprintf(stderr, "OVE1: request id %d reused before its reply; the older request is answered TIMEOUT\n",
-                     id);
+        kLog.warn("request id %d reused before its reply; the older request is answered TIMEOUT", id);
         PacketPtr old = std::move(slot.packet);
         Fail(std::move(old), "TIMEOUT");
     }

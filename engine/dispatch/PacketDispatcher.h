@@ -119,8 +119,6 @@ private:
     void OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const std::string& message);
     void OnModifyCancelReply(PacketPtr p, const ReplyBlock& b);
     void OnOrderableQtyReply(PacketPtr p, std::string_view trCode, const ReplyBlock& b);
-    // A rule event of kind '2': an automatic ("O") or close-price ("S") buy was placed.
-    void PostBuyEvent(const std::string& code, int seq, const char* orderKind, int toBuy, int qty, int price);
 
     EngineHost& host_;
     BrokerApi& broker_;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "engine/EngineLog.h"
 #include "platform/process/ProcessControl.h"
 
 namespace ove {
@@ -19,10 +20,7 @@ bool UiLink::PresentToken(ovp::Hwnd sender, std::string_view token)
 {
     if (!sender || token_.empty() || token.size() != token_.size() ||
         CRYPTO_memcmp(token.data(), token_.data(), token_.size()) != 0) {
-        tokenRefusals_.note([&](unsigned skipped) {
-            std::fprintf(stderr, "OVE1: link token refused from process %u (%u more unlogged)\n", sender.pid(),
-                         skipped);
-        });
+        tokenRefusals_.warn(kLog.name(), "link token refused from process %u", sender.pid());
         return false;
     }
     const std::uint64_t started = ovp::ProcessStartTime(static_cast<pid_t>(sender.pid()));
@@ -239,7 +237,7 @@ ovp::Hwnd UiLink::ResolveTarget()
     // presented the token (a stranger's window of the same title gets nothing).
     const ovp::Hwnd found = transport_.FindUiWindow();
     if (!found || !IsTrusted(found)) {
-        std::fprintf(stderr, "OVE1: user interface window gone; packet not sent\n");
+        kLog.warn("user interface window gone; packet not sent");
         return {};
     }
     NoteUiWindow(found);
@@ -273,8 +271,7 @@ std::intptr_t UiLink::SendPieces(const ov::EnginePacket& packet, ovp::WPARAM cod
         result = r;
     }
     if (failed) {
-        std::fprintf(stderr, "OVE1: copy-data to the user interface not taken in time (code %lu)\n",
-                     static_cast<unsigned long>(code));
+        kLog.warn("copy-data to the user interface not taken in time (code %lu)", static_cast<unsigned long>(code));
         return -1;
     }
     return result;
@@ -288,8 +285,7 @@ std::intptr_t UiLink::SendPacketToUi(const ov::EnginePacket& packet)
 std::intptr_t UiLink::SendPacketToUiSync(const ov::EnginePacket& packet)
 {
     if (packet.GetText().size() + 1 > kMaxPiece) {
-        std::fprintf(stderr, "OVE1: relay packet of %zu bytes does not fit one piece; not sent\n",
-                     packet.GetText().size());
+        kLog.warn("relay packet of %zu bytes does not fit one piece; not sent", packet.GetText().size());
         return -1;
     }
     return SendPieces(packet, kRelayCode);

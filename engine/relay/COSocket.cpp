@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/link/PacketKinds.h"
+#include "engine/EngineLog.h"
 #include "platform/text/Codepage.h"
 
 namespace ove {
@@ -47,10 +48,7 @@ void COSocket::OnFrame(std::string_view utf8)
     auto packet = std::make_unique<ov::EnginePacket>(ov::RelayFramer::ToEnginePacket(utf8));
     const ov::PacketKind kind = packet->GetGBN();
     if (!IsRelayInKind(kind)) {
-        dropped_.note([kind](unsigned skipped) {
-            std::fprintf(stderr, "OVE1: relay packet of kind %d dropped (%u more unlogged)\n", ov::ToInt(kind),
-                         skipped);
-        });
+        dropped_.warn(kLog.name(), "relay packet of kind %d dropped", ov::ToInt(kind));
         return;
     }
     dispatch_(std::move(packet));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
@@ -69,6 +70,91 @@ typename std::vector<std::unique_ptr<T>>::iterator FindLast(std::vector<std::uni
             return it;
     }
     return v.end();
+}
+
+// --- the steps of a sell-rule push (MergeSellRule), by its PROC ---
+
+// What an added and a changed rule read alike.
+void ReadSellRuleSettings(MMSTG& r, const ov::EnginePacket& p, const std::string& code, int loanDate)
+{
+    r.code = code;
+    r.loanDate = loanDate;
+    r.cut = TagDouble(p, "CUT");
+    r.target = TagDouble(p, "TARGET");
+    r.holdKind = TagInt(p, "HOLDTP");
+    r.holdValue = TagDouble(p, "HOLDV");
+    r.holdMode = TagInt(p, "HOLDMM");
+    r.orderNo = TagInt(p, "ODRNO");
+    r.splitCount = TagInt(p, "SCNT");
+    r.targetSplitBase = TagInt(p, "TARGETBJ");
+    r.targetQty = TagInt(p, "TARGETQTY");
+}
+
+// An added rule (PROC 1) takes every setting anew. Without a stop, a target or a hold mode it
+// sells by its hold line alone; a hold line of kind 3 is a price, of kind 4 HOLDV's whole part.
+void ReadAddedSellRule(MMSTG& r, const ov::EnginePacket& p, const ov::EnginePacket& config, const std::string& code,
+                       int loanDate)
+{
+    ReadSellRuleSettings(r, p, code, loanDate);
+    r.seqNo = TagInt(p, "SEQ");
+    r.holdPrice = 0;
+    r.splitInterval = HasTag(p, "SSEC") ? TagInt(p, "SSEC") : HasTag(config, "SSEC") ? TagInt(config, "SSEC") : 30;
+    r.unitQty = TagInt(p, "UNITQTY", 1);
+    if (r.cut == 0.0 && r.target == 0.0 && r.holdMode == 0)
+        r.holdMode = 1;
+    if (r.holdMode == 1) {
+        if (r.holdKind == 3)
+            r.holdPrice = TagInt(p, "HOLDPRC", 1);
+        else if (r.holdKind == 4)
+            r.holdPrice = Truncate(r.holdValue);
+    }
+}
+
+// A changed rule (PROC 2): its number comes as SEQNO, and what the push leaves out reads as 0.
+void ReadChangedSellRule(MMSTG& r, const ov::EnginePacket& p, const std::string& code, int loanDate)
+{
+    ReadSellRuleSettings(r, p, code, loanDate);
+    r.seqNo = TagInt(p, "SEQNO");
+    r.splitInterval = TagInt(p, "SSEC");
+    r.unitQty = TagInt(p, "UNITQTY");
+}
+
+// A changed rule's hold price, and the hold line of the holdings that follow the rule when the
+// price is one the rule sells by.
+void MoveHoldLine(MMSTG& r, const ov::EnginePacket& p, CStrategyManager::Holdings& current)
+{
+    auto linkHoldings = [&](int line) {
+        for (auto& [k, h] : current)
+            if (h->ruleNumber == r.seqNo) {
+                h->holdLine = line;
+                h->rule = &r;
+            }
+    };
+    if ((r.holdMode == 1 && r.holdKind == 3) || (r.holdMode != 1 && r.holdKind == 3 && r.holdPrice > 0)) {
+        r.highPrice = TagInt(p, "HHPRC");
+        r.holdPrice = TagInt(p, "HOLDPRC");
+        linkHoldings(r.holdPrice);
+    } else if (r.holdMode == 1 && r.holdKind == 4) {
+        r.holdPrice = static_cast<int>(ov::ParseDecimalInt32(p.GetTag("HOLDV")));
+        linkHoldings(r.holdPrice);
+    } else if (r.holdMode != 1 && r.holdKind == 4 && r.holdPrice > 0) {
+        r.holdPrice = TagInt(p, "HOLDPRC");
+    }
+}
+
+// A deleted rule (PROC 3, by SEQNO: the later of two with that number); no holding keeps a
+// pointer to it.
+void DeleteSellRule(std::vector<std::unique_ptr<MMSTG>>& rules, int seqNo,
+                    std::initializer_list<CStrategyManager::Holdings*> holdings)
+{
+    auto it = FindLast(rules, [&](const MMSTG& r) { return r.seqNo == seqNo; });
+    if (it == rules.end())
+        return;
+    for (auto* m : holdings)
+        for (auto& [k, h] : *m)
+            if (h->rule == it->get())
+                h->rule = nullptr;
+    rules.erase(it);
 }
 
 }  // namespace
@@ -412,78 +498,19 @@ MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::Engi
             r = fresh.get();
             sellRules_.push_back(std::move(fresh));
         }
-        r->cut = TagDouble(p, "CUT");
-        r->holdKind = TagInt(p, "HOLDTP");
-        r->holdValue = TagDouble(p, "HOLDV");
-        r->holdPrice = 0;
-        r->loanDate = loanDate;
-        r->orderNo = TagInt(p, "ODRNO");
-        r->splitCount = TagInt(p, "SCNT");
-        r->seqNo = TagInt(p, "SEQ");
-        r->code = code;
-        r->splitInterval = HasTag(p, "SSEC") ? TagInt(p, "SSEC") : HasTag(config, "SSEC") ? TagInt(config, "SSEC") : 30;
-        r->target = TagDouble(p, "TARGET");
-        r->targetSplitBase = TagInt(p, "TARGETBJ");
-        r->targetQty = TagInt(p, "TARGETQTY");
-        r->unitQty = TagInt(p, "UNITQTY", 1);
-        r->holdMode = TagInt(p, "HOLDMM");
-        if (r->cut == 0.0 && r->target == 0.0 && r->holdMode == 0)
-            r->holdMode = 1;
-        if (r->holdMode == 1) {
-            if (r->holdKind == 3)
-                r->holdPrice = TagInt(p, "HOLDPRC", 1);
-            else if (r->holdKind == 4)
-                r->holdPrice = Truncate(r->holdValue);
-        }
+        ReadAddedSellRule(*r, p, config, code, loanDate);
         return r;
     }
     if (proc == "2") {
         MMSTG* r = FindSellRule(code, loanDate);
         if (!r)
             return nullptr;
-        r->cut = TagDouble(p, "CUT");
-        r->holdKind = TagInt(p, "HOLDTP");
-        r->holdValue = TagDouble(p, "HOLDV");
-        r->loanDate = loanDate;
-        r->orderNo = TagInt(p, "ODRNO");
-        r->splitCount = TagInt(p, "SCNT");
-        r->seqNo = TagInt(p, "SEQNO");
-        r->code = code;
-        r->splitInterval = TagInt(p, "SSEC");
-        r->target = TagDouble(p, "TARGET");
-        r->targetSplitBase = TagInt(p, "TARGETBJ");
-        r->targetQty = TagInt(p, "TARGETQTY");
-        r->unitQty = TagInt(p, "UNITQTY");
-        r->holdMode = TagInt(p, "HOLDMM");
-        auto linkHoldings = [&](int line) {
-            for (auto& [k, h] : current_)
-                if (h->ruleNumber == r->seqNo) {
-                    h->holdLine = line;
-                    h->rule = r;
-                }
-        };
-        if ((r->holdMode == 1 && r->holdKind == 3) || (r->holdMode != 1 && r->holdKind == 3 && r->holdPrice > 0)) {
-            r->highPrice = TagInt(p, "HHPRC");
-            r->holdPrice = TagInt(p, "HOLDPRC");
-            linkHoldings(r->holdPrice);
-        } else if (r->holdMode == 1 && r->holdKind == 4) {
-            r->holdPrice = static_cast<int>(ov::ParseDecimalInt32(p.GetTag("HOLDV")));
-            linkHoldings(r->holdPrice);
-        } else if (r->holdMode != 1 && r->holdKind == 4 && r->holdPrice > 0) {
-            r->holdPrice = TagInt(p, "HOLDPRC");
-        }
+        ReadChangedSellRule(*r, p, code, loanDate);
+        MoveHoldLine(*r, p, current_);
         return r;
     }
     if (proc == "3") {
-        const int seqNo = TagInt(p, "SEQNO");
-        auto it = FindLast(sellRules_, [&](const MMSTG& r) { return r.seqNo == seqNo; });
-        if (it != sellRules_.end()) {
-            for (auto* m : {&current_, &previous_})
-                for (auto& [k, h] : *m)
-                    if (h->rule == it->get())
-                        h->rule = nullptr;
-            sellRules_.erase(it);
-        }
+        DeleteSellRule(sellRules_, TagInt(p, "SEQNO"), {&current_, &previous_});
         return nullptr;
     }
     if (proc == "5")

@@ -594,6 +594,112 @@ TEST(OrderReplies, ManualSellMessageShowsThePriceAsSent)
     EXPECT_EQ(r.manager.TradeLog().at(10)->basePrice, 60000);
 }
 
+// Every accepted new order is booked by who placed it: the user's buy or sell, an automatic
+// buy, a close-price buy, a sell rule's target, stop or hold sell. What the user hears, the
+// trade-log entry, what the relay server is told and the rule events, one row each.
+TEST(OrderReplies, AnAcceptedOrderIsBookedByWhoPlacedIt)
+{
+    enum Setup { None = 0, CashHolding = 1, CreditHolding = 2, SellRule = 4, AutoBuy = 8, CloseBuy = 16 };
+    struct Case {
+        const char* what;
+        int setup;
+        const char* order;  // the 1006 packet's tags after GBN
+        const char* told;   // R_MSG, UTF-8
+        const char* kind;   // the trade-log entry's order kind ("1": none given); null: no entry
+        int side, strategy;
+        const char* relay;  // "IDX/PROC/LOANDT " of each packet to the relay server
+        std::size_t ruleEvents;
+    } cases[] = {
+        {"user's buy", None, "<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC><TARGET>5</TARGET>",
+         "삼성전자(005930) 10주 주문이 완료되었습니다.", "N", 2, 0, "5/1/0 ", 0},
+        {"user's buy of a held stock", CashHolding, "<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC>",
+         "삼성전자(005930) 10주 주문이 완료되었습니다.", "N", 2, 0, "", 0},
+        {"user's buy of a stock a rule sells", SellRule, "<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>0</PRC>",
+         "삼성전자(005930) 10주 주문이 완료되었습니다.", "N", 2, 0, "", 0},
+        {"user's credit buy of a cash-held stock", CashHolding,
+         "<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>0</PRC><SINCODE>003</SINCODE>",
+         "삼성전자(005930) 10주 주문이 완료되었습니다.", "N", 2, 0, "5/1/1 ", 0},
+        {"user's buy of a stock not among the signals", None,
+         "<IDX>1</IDX><SHCODE>000660</SHCODE><QTY>10</QTY><PRC>0</PRC>", "", "N", 2, 0, "5/1/0 ", 0},
+        {"automatic buy, part", AutoBuy, "<IDX>1</IDX><AUTO>1</AUTO><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>4</QTY>",
+         "삼성전자(005930) 4주 자동매수 주문", "O", 2, 7, "5/1/0 ", 1},
+        {"automatic buy, the last part", AutoBuy,
+         "<IDX>1</IDX><AUTO>1</AUTO><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>10</QTY>",
+         "삼성전자(005930) 총10주 자동매수 주문 완료!", "O", 2, 7, "6/3/ 5/1/0 ", 0},
+        {"automatic buy of a deleted strategy", None,
+         "<IDX>1</IDX><AUTO>1</AUTO><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>4</QTY>", "", nullptr, 0, 0, "5/1/0 ", 0},
+        {"close-price buy", CloseBuy,
+         "<IDX>1</IDX><JONGA>1</JONGA><SEQ>3</SEQ><SHCODE>005930</SHCODE><QTY>40</QTY><PRC>70700</PRC>",
+         "삼성전자(005930) 40주 종가매수 주문", "S", 2, 3, "5/1/0 ", 1},
+        {"rule's target sell", CashHolding | SellRule,
+         "<IDX>2</IDX><MM>1</MM><STEP>TARGET</STEP><SHCODE>005930</SHCODE><QTY>35</QTY><LOANDT>0</LOANDT>",
+         "삼성전자(005930) 35주 목표가 매도 주문", "1", 1, 9, "2//0 ", 0},
+        {"rule's stop sell", CashHolding | SellRule,
+         "<IDX>2</IDX><MM>1</MM><STEP>CUT</STEP><SHCODE>005930</SHCODE><QTY>35</QTY><LOANDT>0</LOANDT>",
+         "삼성전자(005930) 35주 손절가 매도 주문", "1", 1, 9, "2//0 ", 0},
+        {"rule's hold sell", CashHolding | SellRule,
+         "<IDX>2</IDX><MM>1</MM><STEP>HOLD</STEP><SHCODE>005930</SHCODE><QTY>35</QTY><LOANDT>0</LOANDT>",
+         "삼성전자(005930) 35주 보유가 매도 주문", "1", 1, 9, "2//0 ", 0},
+        {"rule's sell of a holding gone", SellRule,
+         "<IDX>2</IDX><MM>1</MM><STEP>CUT</STEP><SHCODE>005930</SHCODE><QTY>35</QTY><LOANDT>0</LOANDT>", "", nullptr, 0,
+         0, "", 0},
+        {"user's sell", CashHolding, "<IDX>2</IDX><SHCODE>005930</SHCODE><QTY>3</QTY><PRC>0</PRC><LOANDT>0</LOANDT>",
+         "삼성전자(005930) 3주 시장가 매도 주문 완료", "S", 1, 0, "", 0},
+        {"user's sell of a holding gone", None,
+         "<IDX>2</IDX><SHCODE>005930</SHCODE><QTY>3</QTY><PRC>0</PRC><LOANDT>0</LOANDT>", "", nullptr, 0, 0, "", 0},
+    };
+    constexpr int kOrderNo = 4321;
+    for (const auto& c : cases) {
+        Rig r;
+        for (int loan : {0, 1}) {
+            if (!(c.setup & (loan ? CreditHolding : CashHolding)))
+                continue;
+            auto h = std::make_unique<CJanData>();
+            h->code = "005930";
+            h->basePrice = 60000;
+            h->loanDate = loan ? r.manager.TodayPlus2() : 0;
+            r.manager.CurrentHoldings()[CStrategyManager::HoldingKey("005930", h->loanDate)] = std::move(h);
+        }
+        if (c.setup & SellRule)
+            r.manager.MergeSellRule(
+                ov::EnginePacket(
+                    "<PKT><PROC>1</PROC><SEQ>9</SEQ><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><CUT>3</CUT></PKT>"),
+                ov::EnginePacket(""));
+        if (c.setup & AutoBuy)
+            r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>005930</SHCODE><QTY>10</QTY><UNITQTY>4</"
+                       "UNITQTY></PKT>");
+        if (c.setup & CloseBuy)
+            r.Dispatch("<PKT><GBN>5004</GBN><PROC>1</PROC><SEQ>3</SEQ><SHCODE>005930</SHCODE><QTY>100</QTY></PKT>");
+        r.host.toRelay.clear();
+        r.host.ruleEvents.clear();
+        r.Dispatch(std::string("<PKT><GBN>1006</GBN>") + c.order + "</PKT>");
+        ASSERT_EQ(r.broker.requests.back().tr, "CSPAT00600") << c.what;
+        r.Answer("CSPAT00600", Reply(203).Num(193, 10, kOrderNo).Data());
+
+        const ov::EnginePacket& reply = r.LastUi();
+        EXPECT_EQ(reply.GetTag("ORDNO"), std::to_string(kOrderNo)) << c.what;
+        EXPECT_EQ(reply.GetTag("ERR"), "") << c.what;
+        EXPECT_EQ(reply.GetTag("R_MSG"), K(c.told)) << c.what;
+        if (c.kind) {
+            ASSERT_EQ(r.manager.TradeLog().count(kOrderNo), 1u) << c.what;
+            const CMMData& e = *r.manager.TradeLog().at(kOrderNo);
+            EXPECT_EQ(e.orderKind, c.kind) << c.what;
+            EXPECT_EQ(e.code, reply.GetTag("SHCODE")) << c.what;
+            EXPECT_EQ(e.side, c.side) << c.what;
+            EXPECT_EQ(e.orderStrategyNo, c.strategy) << c.what;
+            EXPECT_EQ(e.orderQty, reply.GetTagInt64("QTY", -1)) << c.what;
+        } else {
+            EXPECT_EQ(r.manager.TradeLog().count(kOrderNo), 0u) << c.what;
+        }
+        std::string relay;
+        for (const auto& p : r.host.toRelay)
+            relay += p.GetTag("IDX") + "/" + p.GetTag("PROC") + "/" + p.GetTag("LOANDT") + " ";
+        EXPECT_EQ(relay, c.relay) << c.what;
+        EXPECT_EQ(r.host.ruleEvents.size(), c.ruleEvents) << c.what;
+        EXPECT_EQ(reply.GetTag("IDX"), std::string(c.order).substr(5, 1)) << c.what;  // the reply keeps its sub-code
+    }
+}
+
 // --- orders the broker answers late, refuses or limits ---
 
 const char* kAutoBuy10 =

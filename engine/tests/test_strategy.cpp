@@ -137,6 +137,88 @@ TEST(StrategyManager, PurgeFinishesRulesWithoutAHolding)
     EXPECT_NE(held.rule, nullptr);
 }
 
+// A sell-rule push by PROC, straight into the manager: 1 adds (or renews) a rule, 2 changes one
+// and moves the hold line of the holdings that follow it, 3 deletes, 5 finds, 6 sets the
+// quantities. Each row starts from one added rule, number 9, and a holding that follows it.
+TEST(StrategyManager, SellRuleMergeByProc)
+{
+    const std::string head = "<PKT><SHCODE>005930</SHCODE><LOANDT>0</LOANDT>";
+    const std::string kind3 = head + "<PROC>1</PROC><SEQ>9</SEQ><HOLDTP>3</HOLDTP><HOLDPRC>9500</HOLDPRC></PKT>";
+    const std::string kind4 = head + "<PROC>1</PROC><SEQ>9</SEQ><HOLDTP>4</HOLDTP><HOLDV>5000.7</HOLDV></PKT>";
+    const std::string change = head + "<PROC>2</PROC><SEQNO>9</SEQNO>";
+    struct Case {
+        const char* what;
+        std::string added, push;
+        bool returned;
+        std::size_t rules;
+        int holdMode, holdPrice, highPrice, splitInterval, unitQty, qty, targetQty, holdLine;
+    } cases[] = {
+        {"add, hold line only", kind3, "", true, 1, 1, 9500, 0, 30, 1, 0, 0, 0},
+        {"add, hold price absent", head + "<PROC>1</PROC><SEQ>9</SEQ><HOLDTP>3</HOLDTP></PKT>", "", true, 1, 1, 1, 0,
+         30, 1, 0, 0, 0},
+        {"add with a stop",
+         head + "<PROC>1</PROC><SEQ>9</SEQ><CUT>-3</CUT><SSEC>15</SSEC><UNITQTY>4</UNITQTY>"
+                "<HOLDTP>3</HOLDTP><HOLDPRC>9500</HOLDPRC></PKT>",
+         "", true, 1, 0, 0, 0, 15, 4, 0, 0, 0},
+        {"change to a hold price", kind3,
+         change + "<HOLDMM>1</HOLDMM><HOLDTP>3</HOLDTP><HHPRC>12000</HHPRC><HOLDPRC>9900</HOLDPRC></PKT>", true, 1, 1,
+         9900, 12000, 0, 0, 0, 0, 9900},
+        {"change to HOLDV's whole part", kind4,
+         change + "<HOLDMM>1</HOLDMM><HOLDTP>4</HOLDTP><HOLDV>5200</HOLDV></PKT>", true, 1, 1, 5200, 0, 0, 0, 0, 0,
+         5200},
+        {"change of a priced rule out of hold mode", kind3,
+         change + "<HOLDMM>0</HOLDMM><HOLDTP>3</HOLDTP><HOLDPRC>9700</HOLDPRC><CUT>-3</CUT></PKT>", true, 1, 0, 9700, 0,
+         0, 0, 0, 0, 9700},
+        {"change of kind 4 out of hold mode", kind4,
+         change + "<HOLDMM>0</HOLDMM><HOLDTP>4</HOLDTP><HOLDPRC>5100</HOLDPRC><CUT>-3</CUT></PKT>", true, 1, 0, 5100, 0,
+         0, 0, 0, 0, 0},
+        {"change of an unpriced rule", head + "<PROC>1</PROC><SEQ>9</SEQ><CUT>-3</CUT><HOLDTP>3</HOLDTP></PKT>",
+         change + "<HOLDMM>0</HOLDMM><HOLDTP>3</HOLDTP><HOLDPRC>9700</HOLDPRC></PKT>", true, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"change of a rule that does not exist", kind3,
+         "<PKT><SHCODE>035720</SHCODE><LOANDT>0</LOANDT><PROC>2</PROC><SEQNO>9</SEQNO></PKT>", false, 1, 1, 9500, 0, 30,
+         1, 0, 0, 0},
+        {"quantities", kind3, head + "<PROC>6</PROC><TARGETQTY>1000</TARGETQTY><QTY>50</QTY><UNITQTY>5</UNITQTY></PKT>",
+         true, 1, 1, 9500, 0, 30, 5, 50, 1000, 0},
+        {"quantities of a rule that does not exist", kind3,
+         "<PKT><SHCODE>005930</SHCODE><LOANDT>1</LOANDT><PROC>6</PROC><QTY>50</QTY></PKT>", false, 1, 1, 9500, 0, 30, 1,
+         0, 0, 0},
+        {"find", kind3, head + "<PROC>5</PROC></PKT>", true, 1, 1, 9500, 0, 30, 1, 0, 0, 0},
+        {"delete", kind3, head + "<PROC>3</PROC><SEQNO>9</SEQNO></PKT>", false, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"delete of another number", kind3, head + "<PROC>3</PROC><SEQNO>8</SEQNO></PKT>", false, 1, 1, 9500, 0, 30, 1,
+         0, 0, 0},
+        {"unknown PROC", kind3, head + "<PROC>7</PROC></PKT>", false, 1, 1, 9500, 0, 30, 1, 0, 0, 0},
+    };
+    const ov::EnginePacket config("");
+    for (const auto& c : cases) {
+        Rig r;
+        CJanData& h = Hold(r, "005930", 0, 10000, 5);
+        h.ruleNumber = 9;
+        MMSTG* added = r.manager.MergeSellRule(ov::EnginePacket(c.added), config);
+        ASSERT_NE(added, nullptr) << c.what;
+        h.rule = added;
+        MMSTG* got = c.push.empty() ? added : r.manager.MergeSellRule(ov::EnginePacket(c.push), config);
+        ASSERT_EQ(r.manager.SellRules().size(), c.rules) << c.what;
+        EXPECT_EQ(got != nullptr, c.returned) << c.what;
+        if (c.rules == 0) {
+            EXPECT_EQ(h.rule, nullptr) << c.what;  // no holding points at a deleted rule
+            continue;
+        }
+        const MMSTG& rule = *r.manager.SellRules()[0];
+        if (got)
+            EXPECT_EQ(got, &rule) << c.what;
+        EXPECT_EQ(h.rule, &rule) << c.what;
+        EXPECT_EQ(rule.seqNo, 9) << c.what;
+        EXPECT_EQ(rule.holdMode, c.holdMode) << c.what;
+        EXPECT_EQ(rule.holdPrice, c.holdPrice) << c.what;
+        EXPECT_EQ(rule.highPrice, c.highPrice) << c.what;
+        EXPECT_EQ(rule.splitInterval, c.splitInterval) << c.what;
+        EXPECT_EQ(rule.unitQty, c.unitQty) << c.what;
+        EXPECT_EQ(rule.qty, c.qty) << c.what;
+        EXPECT_EQ(rule.targetQty, c.targetQty) << c.what;
+        EXPECT_EQ(h.holdLine, c.holdLine) << c.what;
+    }
+}
+
 TEST(StrategyPushes, SellRuleByProc)
 {
     Rig r;

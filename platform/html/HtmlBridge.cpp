@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 
 #include "platform/html/WebOrigin.h"
+#include "platform/log/Log.h"
 
 namespace ovp {
 namespace {
@@ -74,7 +75,7 @@ QString ChannelClientSource()
 {
     QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!f.open(QIODevice::ReadOnly)) {
-        qWarning("qwebchannel.js not found among the Qt resources: HTML pages get no bridge");
+        log::kPlatform.warn("qwebchannel.js not found among the Qt resources: HTML pages get no bridge");
         return {};
     }
     return QString::fromUtf8(f.readAll());
@@ -112,10 +113,8 @@ void HtmlBridge::invoke(int callId, const QString& method, const QStringList& ar
 {
     const QString origin = WebOrigin(page_.url());
     if (origin.isEmpty() || !config_.allowedOrigins.contains(origin) || !config_.commands.contains(method)) {
-        refusals_.note([&](unsigned skipped) {
-            qWarning("HTML bridge: call of \"%s\" from \"%s\" refused (%u more unlogged)", qUtf8Printable(method),
-                     qUtf8Printable(origin), skipped);
-        });
+        refusals_.warn("", "HTML bridge: call of \"%s\" from \"%s\" refused", qUtf8Printable(method),
+                       qUtf8Printable(origin));
         emit refused(origin, method);
         return;
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/html/BundledPageScheme.h"
+#include "platform/log/Log.h"
 
 namespace ovp {
 
@@ -36,8 +37,8 @@ protected:
             ++silenced;
             return;
         }
-        std::fprintf(stderr, "script error: %s (%s:%d)\n", message.toUtf8().constData(), source.toUtf8().constData(),
-                     line);
+        log::kPlatform.warn("script error: %s (%s:%d)", message.toUtf8().constData(), source.toUtf8().constData(),
+                            line);
     }
 };
 

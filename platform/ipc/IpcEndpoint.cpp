@@ -22,6 +22,7 @@
 
 #include "platform/ipc/IpcSocket.h"
 #include "platform/ipc/SocketWait.h"
+#include "platform/log/Log.h"
 #include "platform/os/RuntimeFolder.h"
 #include "platform/window/Messages.h"
 #include "platform/window/ThreadQueue.h"
@@ -158,12 +159,12 @@ IpcEndpoint* IpcEndpoint::get()
         try {
             folder = RuntimeFolder() / "ipc";
         } catch (const std::exception& e) {
-            qWarning("windows of other processes are out of reach: %s", e.what());
+            log::kPlatform.warn("windows of other processes are out of reach: %s", e.what());
             return;
         }
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            qWarning("windows of other processes are out of reach: cannot create %s: %s", folder.c_str(),
-                     std::strerror(errno));
+            log::kPlatform.warn("windows of other processes are out of reach: cannot create %s: %s", folder.c_str(),
+                                std::strerror(errno));
             return;
         }
         // Never destroyed: connection threads may still serve while the process exits.
@@ -190,8 +191,8 @@ bool IpcEndpoint::start()
     for (;;) {
         UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) {
-            qWarning("windows of other processes are out of reach: cannot open %s: %s", lockPath.c_str(),
-                     std::strerror(errno));
+            log::kPlatform.warn("windows of other processes are out of reach: cannot open %s: %s", lockPath.c_str(),
+                                std::strerror(errno));
             return false;
         }
         while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
@@ -206,7 +207,7 @@ bool IpcEndpoint::start()
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.native().size() >= sizeof addr.sun_path) {
-        qWarning("windows of other processes are out of reach: socket path too long: %s", path.c_str());
+        log::kPlatform.warn("windows of other processes are out of reach: socket path too long: %s", path.c_str());
         return false;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
@@ -214,8 +215,8 @@ bool IpcEndpoint::start()
     listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listener_.get(), 64) != 0) {
-        qWarning("windows of other processes are out of reach: cannot listen on %s: %s", path.c_str(),
-                 std::strerror(errno));
+        log::kPlatform.warn("windows of other processes are out of reach: cannot listen on %s: %s", path.c_str(),
+                            std::strerror(errno));
         return false;
     }
     std::thread([this] { acceptLoop(); }).detach();
@@ -234,7 +235,7 @@ void IpcEndpoint::acceptLoop()
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
             }
-            qWarning("window endpoint stops accepting: %s", std::strerror(errno));
+            log::kPlatform.warn("window endpoint stops accepting: %s", std::strerror(errno));
             return;
         }
         ucred cred{};
@@ -243,9 +244,10 @@ void IpcEndpoint::acceptLoop()
             continue;
         if (cred.uid != self) {
             refusals_.note([&](unsigned skipped) {
-                qWarning("window endpoint refused process %d of user %u: only this user's processes may connect "
-                         "(%u more refused unlogged)",
-                         int(cred.pid), unsigned(cred.uid), skipped);
+                log::kPlatform.warn(
+                    "window endpoint refused process %d of user %u: only this user's processes may connect "
+                    "(%u more refused unlogged)",
+                    int(cred.pid), unsigned(cred.uid), skipped);
             });
             continue;
         }
@@ -254,8 +256,9 @@ void IpcEndpoint::acceptLoop()
         link->pid = std::uint32_t(cred.pid);
         if (!admit(link)) {
             refusals_.note([&](unsigned skipped) {
-                qWarning("window endpoint refused process %d: too many connections (%u more refused unlogged)",
-                         int(cred.pid), skipped);
+                log::kPlatform.warn(
+                    "window endpoint refused process %d: too many connections (%u more refused unlogged)",
+                    int(cred.pid), skipped);
             });
             continue;
         }
@@ -372,15 +375,56 @@ bool NoWait(int, short)
     return false;
 }
 
+// Lines of connections dropped for what their peer sent: any peer can send such at will.
+void NoteDropped(RateLimitedLog& log, std::uint32_t peerPid, IpcSocket::ReadResult r)
+{
+    log.warn("", "window endpoint dropped process %u: %s", peerPid,
+             r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame");
+}
+
+void NoteMalformedRequest(RateLimitedLog& log, std::uint32_t peerPid, FrameKind kind)
+{
+    log.warn("", "window endpoint dropped process %u: malformed request of kind %u", peerPid, unsigned(kind));
+}
+
 }  // namespace
 
 void IpcEndpoint::serve(UniqueFd conn, Connection& link)
 {
-    const std::uint32_t peerPid = link.pid;
-    const std::uint32_t self = detail::CurrentProcessId();
     IpcSocket socket(std::move(conn));
     IpcFrame request;
     std::vector<char> reply;
+    bool haveFrame = false;  // a frame that a window's thread read and handed back
+    for (;;) {
+        if (!haveFrame && !readRequest(socket, request, link))
+            return;
+        haveFrame = false;
+        FrameKind replyKind = FrameKind::Result;
+        reply.clear();
+        const Hwnd target = IsWindowRequest(request.kind) ? WindowRequestTarget(request, link.pid) : Hwnd{};
+        if (target && target.pid() == detail::CurrentProcessId()) {
+            switch (deliver(target, socket, request, link, replyKind, reply)) {
+            case Delivered::Write:
+                break;
+            case Delivered::HandedBack:
+                continue;
+            case Delivered::HandedBackWithFrame:
+                haveFrame = true;
+                continue;
+            case Delivered::End:
+                return;
+            }
+        } else if (!handle(request, link.pid, replyKind, reply)) {
+            NoteMalformedRequest(refusals_, link.pid, request.kind);
+            return;
+        }
+        if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest))
+            return;
+    }
+}
+
+bool IpcEndpoint::readRequest(IpcSocket& socket, IpcFrame& request, Connection& link)
+{
     // The whole frame has one deadline, counted from its first byte: a peer sending one byte just
     // before each wait would run out would otherwise hold the connection for ever.
     std::optional<std::chrono::steady_clock::time_point> frameDeadline;
@@ -396,122 +440,99 @@ void IpcEndpoint::serve(UniqueFd conn, Connection& link)
             frameDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_frameMs.load());
         return WaitUntil(fd, events, *frameDeadline);
     };
-    auto dropped = [&](IpcSocket::ReadResult r) {
-        refusals_.note([&](unsigned skipped) {
-            qWarning("window endpoint dropped process %u: %s (%u more unlogged)", peerPid,
-                     r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame", skipped);
-        });
-    };
-    auto malformedRequest = [&] {
-        refusals_.note([&](unsigned skipped) {
-            qWarning("window endpoint dropped process %u: malformed request of kind %u (%u more unlogged)", peerPid,
-                     unsigned(request.kind), skipped);
-        });
-    };
-    bool haveFrame = false;  // a frame that a window's thread read and handed back
-    for (;;) {
-        if (!haveFrame) {
-            setIdle(link, true);
-            frameDeadline.reset();
-            idleTimeOut = false;
-            auto r = socket.readFrame(request, waitFirst, waitRest);
-            setIdle(link, false);
-            if (r == IpcSocket::ReadResult::Closed)
-                return;
-            if (idleTimeOut)
-                return;  // a quiet close: the peer reconnects when it has something to say
-            if (r != IpcSocket::ReadResult::Frame) {
-                dropped(r);
-                return;
-            }
-        }
-        haveFrame = false;
-        FrameKind replyKind = FrameKind::Result;
-        reply.clear();
-        const Hwnd target = IsWindowRequest(request.kind) ? WindowRequestTarget(request, peerPid) : Hwnd{};
-        if (target && target.pid() == self) {
-            // Delivered on the window's thread, which may keep the connection (see Lent).
-            auto lent = std::make_shared<Lent>();
-            bool ok = false, answered = false, lentOut = false;
-            LRESULT unused = 0;
-            const bool ran = detail::RunOnWindowThread(
-                target,
-                [&]() -> LRESULT {
-                    ok = handle(request, peerPid, replyKind, reply);
-                    auto* queue = detail::ThreadQueue::currentIfAny();
-                    if (!ok || !queue || !queue->servesWatches())
-                        return 0;
-                    answered = true;
-                    if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, NoWait))
-                        return 0;
-                    lent->endpoint = this;
-                    lent->link = &link;
-                    lent->socket = &socket;
-                    lent->frame = &request;
-                    lent->peerPid = peerPid;
-                    lent->lastNs = std::int64_t(MonotonicNs());
-                    queue->watchFd(
-                        socket.fd(), [this, lent] { serveLent(lent); },
-                        [this, lent] { giveBack(*lent, Lent::Released, 0, false); });
-                    lentOut = true;
-                    return 0;
-                },
-                &unused);
-            if (ran && !ok) {
-                malformedRequest();
-                return;
-            }
-            if (ran && answered && !lentOut)
-                return;  // the answer could not go out whole
-            if (!ran) {
-                ResultBody body{std::uint32_t(ResultStatus::NoWindow), 0, 0};
-                auto bytes = BytesOf(body);
-                reply.assign(bytes.begin(), bytes.end());
-            } else if (lentOut) {
-                // Wait until it comes back, keeping the limits meanwhile.
-                enum { None, Idle, FrameTime } limit = None;
-                std::unique_lock lock(lent->mu);
-                for (;;) {
-                    const int idleMs = g_idleMs.load(), frameMs = g_frameMs.load();
-                    const auto period = std::chrono::milliseconds(std::clamp(std::min(idleMs, frameMs) / 4, 5, 1000));
-                    if (lent->cv.wait_for(lock, period, [&] { return lent->back != Lent::No; }))
-                        break;
-                    if (limit != None)
-                        continue;  // shut down already: the window's thread is about to see it
-                    const auto now = std::int64_t(MonotonicNs());
-                    const std::int64_t since = lent->frameSinceNs.load();
-                    if (since && now - since > std::int64_t(frameMs) * 1'000'000)
-                        limit = FrameTime;
-                    else if (!since && !lent->handling.load() &&
-                             now - lent->lastNs.load() > std::int64_t(idleMs) * 1'000'000)
-                        limit = Idle;
-                    if (limit != None)
-                        ::shutdown(socket.fd(), SHUT_RDWR);
-                }
-                const int back = lent->back;
-                const auto ended = lent->ended;
-                lock.unlock();
-                if (back == Lent::Frame) {
-                    haveFrame = true;
-                    continue;
-                }
-                if (back == Lent::Released)
-                    continue;
-                if (limit == FrameTime)
-                    dropped(IpcSocket::ReadResult::TimedOut);
-                else if (limit == None && ended != IpcSocket::ReadResult::Closed)
-                    dropped(ended);
-                return;
-            } else {
-                // Answered on the window's thread, written here.
-            }
-        } else if (!handle(request, peerPid, replyKind, reply)) {
-            malformedRequest();
-            return;
-        }
-        if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, WaitFrameRest))
-            return;
+    setIdle(link, true);
+    const auto r = socket.readFrame(request, waitFirst, waitRest);
+    setIdle(link, false);
+    if (r == IpcSocket::ReadResult::Closed || idleTimeOut)
+        return false;  // after an idle time a quiet close: the peer reconnects when it has something to say
+    if (r != IpcSocket::ReadResult::Frame) {
+        NoteDropped(refusals_, link.pid, r);
+        return false;
     }
+    return true;
+}
+
+IpcEndpoint::Delivered IpcEndpoint::deliver(Hwnd target, IpcSocket& socket, IpcFrame& request, Connection& link,
+                                            FrameKind& replyKind, std::vector<char>& reply)
+{
+    const std::uint32_t peerPid = link.pid;
+    // Delivered on the window's thread, which may keep the connection (see Lent).
+    auto lent = std::make_shared<Lent>();
+    bool ok = false, answered = false, lentOut = false;
+    LRESULT unused = 0;
+    const bool ran = detail::RunOnWindowThread(
+        target,
+        [&]() -> LRESULT {
+            ok = handle(request, peerPid, replyKind, reply);
+            auto* queue = detail::ThreadQueue::currentIfAny();
+            if (!ok || !queue || !queue->servesWatches())
+                return 0;
+            answered = true;
+            if (!socket.writeFrame(replyKind, std::string_view(reply.data(), reply.size()), {}, NoWait))
+                return 0;
+            lent->endpoint = this;
+            lent->link = &link;
+            lent->socket = &socket;
+            lent->frame = &request;
+            lent->peerPid = peerPid;
+            lent->lastNs = std::int64_t(MonotonicNs());
+            queue->watchFd(
+                socket.fd(), [this, lent] { serveLent(lent); },
+                [this, lent] { giveBack(*lent, Lent::Released, 0, false); });
+            lentOut = true;
+            return 0;
+        },
+        &unused);
+    if (ran && !ok) {
+        NoteMalformedRequest(refusals_, peerPid, request.kind);
+        return Delivered::End;
+    }
+    if (ran && answered && !lentOut)
+        return Delivered::End;  // the answer could not go out whole
+    if (!ran) {
+        ResultBody body{std::uint32_t(ResultStatus::NoWindow), 0, 0};
+        auto bytes = BytesOf(body);
+        reply.assign(bytes.begin(), bytes.end());
+        return Delivered::Write;
+    }
+    if (lentOut)
+        return awaitGiveBack(*lent, socket, peerPid);
+    return Delivered::Write;  // answered on the window's thread, written here
+}
+
+IpcEndpoint::Delivered IpcEndpoint::awaitGiveBack(Lent& lent, IpcSocket& socket, std::uint32_t peerPid)
+{
+    // Wait until it comes back, keeping the limits meanwhile.
+    enum { None, Idle, FrameTime } limit = None;
+    std::unique_lock lock(lent.mu);
+    for (;;) {
+        const int idleMs = g_idleMs.load(), frameMs = g_frameMs.load();
+        const auto period = std::chrono::milliseconds(std::clamp(std::min(idleMs, frameMs) / 4, 5, 1000));
+        if (lent.cv.wait_for(lock, period, [&] { return lent.back != Lent::No; }))
+            break;
+        if (limit != None)
+            continue;  // shut down already: the window's thread is about to see it
+        const auto now = std::int64_t(MonotonicNs());
+        const std::int64_t since = lent.frameSinceNs.load();
+        if (since && now - since > std::int64_t(frameMs) * 1'000'000)
+            limit = FrameTime;
+        else if (!since && !lent.handling.load() && now - lent.lastNs.load() > std::int64_t(idleMs) * 1'000'000)
+            limit = Idle;
+        if (limit != None)
+            ::shutdown(socket.fd(), SHUT_RDWR);
+    }
+    const int back = lent.back;
+    const auto ended = lent.ended;
+    lock.unlock();
+    if (back == Lent::Frame)
+        return Delivered::HandedBackWithFrame;
+    if (back == Lent::Released)
+        return Delivered::HandedBack;
+    if (limit == FrameTime)
+        NoteDropped(refusals_, peerPid, IpcSocket::ReadResult::TimedOut);
+    else if (limit == None && ended != IpcSocket::ReadResult::Closed)
+        NoteDropped(refusals_, peerPid, ended);
+    return Delivered::End;
 }
 
 void IpcEndpoint::serveLent(const std::shared_ptr<Lent>& lentPtr)
@@ -605,10 +626,7 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
         if (!target || target.pid() != self)
             return answer(ResultStatus::NoWindow, 0);
         if (!isAllowedFromOutside(m->msg, peerPid)) {
-            refusals_.note([&](unsigned skipped) {
-                qWarning("window endpoint refused message 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
-                         skipped);
-            });
+            refusals_.warn("", "window endpoint refused message 0x%x from process %u", m->msg, peerPid);
             return answer(ResultStatus::Refused, 0);
         }
         if (request.kind == FrameKind::Post) {
@@ -640,10 +658,7 @@ bool IpcEndpoint::handle(const IpcFrame& request, std::uint32_t peerPid, FrameKi
         if (!m || m->reserved != 0)
             return false;
         if (!isAllowedFromOutside(m->msg, peerPid)) {
-            refusals_.note([&](unsigned skipped) {
-                qWarning("window endpoint refused broadcast 0x%x from process %u (%u more unlogged)", m->msg, peerPid,
-                         skipped);
-            });
+            refusals_.warn("", "window endpoint refused broadcast 0x%x from process %u", m->msg, peerPid);
             return answer(ResultStatus::Refused, 0);
         }
         return answer(ResultStatus::Ok, postToPublished(m->msg, WPARAM(m->wParam), LPARAM(m->lParam)));

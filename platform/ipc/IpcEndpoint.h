@@ -25,6 +25,8 @@
 
 namespace ovp::ipc {
 
+class IpcSocket;
+
 class IpcEndpoint {
 public:
     // The endpoint, started on the first call; null when it cannot run (no usable runtime folder),
@@ -84,6 +86,15 @@ private:
     bool start();
     void acceptLoop();
     void serve(UniqueFd conn, Connection& link);
+    // The steps of serve. The next request, waited for within the idle and frame limits; false
+    // when the connection ends.
+    bool readRequest(IpcSocket& socket, IpcFrame& request, Connection& link);
+    // A request for a window of this process, handled on that window's thread, which may keep the
+    // connection for a while (see Lent).
+    enum class Delivered { Write, HandedBack, HandedBackWithFrame, End };
+    Delivered deliver(Hwnd target, IpcSocket& socket, IpcFrame& request, Connection& link, FrameKind& replyKind,
+                      std::vector<char>& reply);
+    Delivered awaitGiveBack(Lent& lent, IpcSocket& socket, std::uint32_t peerPid);
     // Handles one request; false when the frame is malformed (the connection is then dropped).
     bool handle(const IpcFrame& request, std::uint32_t peerPid, FrameKind& replyKind, std::vector<char>& reply);
     // On a window's thread: the next request of a lent connection has arrived (or part of it).

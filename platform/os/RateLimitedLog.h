@@ -3,7 +3,12 @@
 // dropped frames): at most `burst` lines per `period`; what is held back is counted and the count
 // given to the next line that goes out. Any thread.
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
+#include <string_view>
+
+#include "platform/log/Log.h"
 
 namespace ovp {
 
@@ -40,7 +45,41 @@ public:
         return true;
     }
 
+    // The usual line: a warning of `source` through the log, "<text> (N more unlogged)".
+    bool warn(std::string_view source, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        va_list args;
+        va_start(args, format);
+        const bool written = warnV(Clock::now(), source, format, args);
+        va_end(args);
+        return written;
+    }
+    bool warnAt(Clock::time_point now, std::string_view source, const char* format, ...)
+        __attribute__((format(printf, 4, 5)))
+    {
+        va_list args;
+        va_start(args, format);
+        const bool written = warnV(now, source, format, args);
+        va_end(args);
+        return written;
+    }
+
 private:
+    bool warnV(Clock::time_point now, std::string_view source, const char* format, va_list args)
+    {
+        return note(
+            [&](unsigned skipped) {
+                char text[1024];
+                va_list copy;
+                va_copy(copy, args);
+                const int n = std::vsnprintf(text, sizeof text, format, copy);
+                va_end(copy);
+                if (n >= 0)
+                    log::Writef(log::Level::Warning, source, "%s (%u more unlogged)", text, skipped);
+            },
+            now);
+    }
+
     std::mutex mutex_;
     const int burst_;
     const std::chrono::milliseconds period_;

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/log/Log.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/process/CommandLine.h"
 
@@ -183,7 +184,7 @@ pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::
                    const std::vector<std::string>& extraEnvironment, std::error_code* error)
 {
     if (!program.is_absolute()) {
-        qWarning("refused to start \"%s\": a program is started by its absolute path only", program.c_str());
+        log::kPlatform.warn("refused to start \"%s\": a program is started by its absolute path only", program.c_str());
         SetError(error, EINVAL);
         return 0;
     }
@@ -225,7 +226,7 @@ pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::
     int err = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (err != 0) {
-        qWarning("cannot start \"%s\": %s", path.c_str(), std::strerror(err));
+        log::kPlatform.warn("cannot start \"%s\": %s", path.c_str(), std::strerror(err));
         SetError(error, err);
         return 0;
     }
@@ -349,7 +350,7 @@ bool TerminateProcess(pid_t pid)
     if (!pidfd)
         return false;
     if (!IsOurUser(pid)) {
-        qWarning("refused to end process %d: it belongs to another user", int(pid));
+        log::kPlatform.warn("refused to end process %d: it belongs to another user", int(pid));
         return false;
     }
     return PidfdKill(pidfd.get());

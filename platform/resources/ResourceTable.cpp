@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/log/Log.h"
+
 namespace ovp {
 namespace {
 
@@ -60,7 +62,7 @@ void ResourceTable::ReportMissing(ResourceKind kind, int id, std::string_view wh
     if (handler)
         handler(what);
     else
-        std::fprintf(stderr, "%s\n", what.c_str());
+        log::kPlatform.warn("%s", what.c_str());
 }
 
 QString ResourceTable::BitmapPath(const ResourceEntry& e) const

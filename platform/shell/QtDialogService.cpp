@@ -1,5 +1,6 @@
 #include "platform/shell/QtDialogService.h"
 
+#include "platform/log/Log.h"
 #include "platform/shell/ProgramClosing.h"
 
 #include <map>
@@ -129,7 +130,7 @@ int QtDialogService::messageBox(QWidget* owner, const QString& text, const QStri
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) {
-        qWarning("message box \"%s\" not shown: no QApplication", qUtf8Printable(caption));
+        log::kPlatform.warn("message box \"%s\" not shown: no QApplication", qUtf8Printable(caption));
         return 0;
     }
     if (QThread::currentThread() == app->thread())

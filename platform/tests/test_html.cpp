@@ -16,6 +16,7 @@
 #include "platform/html/BundledPageScheme.h"
 #include "platform/html/HtmlView.h"
 #include "platform/html/WebOrigin.h"
+#include "platform/testing/RecordingLogSink.h"
 #include "platform/tests/QStringPrinter.h"
 #include "platform/tests/QtEventWait.h"
 
@@ -194,15 +195,6 @@ TEST(HtmlView, BridgeAnswersOnlyPagesOfTheAllowedOrigins)
     }
 }
 
-namespace refusedLines {
-int count = 0;
-void Note(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    if (text.startsWith("HTML bridge: call"))
-        ++count;
-}
-}  // namespace refusedLines
-
 TEST(HtmlView, AFloodOfRefusedCallsLogsOnlyAFewLines)
 {
     // A page of a foreign origin that calls in a loop: every call is refused, but the log gets a
@@ -213,15 +205,13 @@ TEST(HtmlView, AFloodOfRefusedCallsLogsOnlyAFewLines)
     ASSERT_NE(bridge, nullptr);
     int refused = 0;
     QObject::connect(bridge, &HtmlBridge::refused, [&] { ++refused; });
-    refusedLines::count = 0;
-    const QtMessageHandler before = qInstallMessageHandler(refusedLines::Note);
+    ovp::test::RecordingLogSink log;
     for (int i = 0; i < 500; ++i)
         bridge->invoke(i, "Echo", {"x"});
-    qInstallMessageHandler(before);
     EXPECT_EQ(refused, 500);
     EXPECT_TRUE(handler.calls.empty());
-    EXPECT_GE(refusedLines::count, 1);
-    EXPECT_LE(refusedLines::count, 10);
+    EXPECT_GE(log.count("HTML bridge: call"), 1);
+    EXPECT_LE(log.count("HTML bridge: call"), 10);
 }
 
 TEST(HtmlView, BrowserPanelHasNoBridgeAndNoContextMenu)

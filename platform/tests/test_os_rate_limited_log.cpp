@@ -27,8 +27,9 @@ TEST(RateLimitedLog, AtMostABurstPerPeriodAndTheRestCounted)
         unsigned told = 99;
         const bool written = log.note([&](unsigned skipped) { told = skipped; }, t0 + c.at);
         EXPECT_EQ(written, c.written) << c.at.count();
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(told, c.skipped) << c.at.count();
+        }
     }
     // A flood of a million refusals writes a handful of lines.
     int lines = 0;

@@ -1,6 +1,7 @@
 // Conversions between CP949, UTF-8 and UTF-16: round trips of the characters the broker's texts
 // use, and bad input reported with its offset instead of crashing.
 #include "platform/text/Codepage.h"
+#include "platform/text/QtText.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,27 @@ TEST(Codepage, CharactersWithoutCp949FormBecomeQuestionMarks)
     // A fresh call starts clean: the result is not sticky between calls.
     ovp::Cp949ToUtf8("fine", &r);
     EXPECT_TRUE(r.ok);
+}
+
+TEST(QtText, EveryFormToQtAndBack)
+{
+    struct Case {
+        std::u16string utf16;
+        std::string cp949;
+    } cases[] = {
+        {u"", ""},
+        {u"삼성전자", "\xBB\xEF\xBC\xBA\xC0\xFC\xC0\xDA"},
+        {u"A|1,000", "A|1,000"},
+        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},  // a NUL inside is kept
+    };
+    for (const auto& c : cases) {
+        const QString q = ovp::ToQString(c.utf16);
+        EXPECT_EQ(q.size(), qsizetype(c.utf16.size()));
+        EXPECT_EQ(ovp::FromQString(q), c.utf16);
+        EXPECT_EQ(ovp::Cp949ToQString(c.cp949), q);
+        EXPECT_EQ(ovp::QStringToCp949(q), c.cp949);
+    }
+    EXPECT_EQ(ovp::Cp949ToQString("a\xFF"), QString::fromUtf16(u"a\xFFFD"));  // a bad sequence
 }
 
 }  // namespace

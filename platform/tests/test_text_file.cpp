@@ -1,6 +1,7 @@
 // Text files of the user-interface program: UTF-16LE with BOM and CR LF, and UTF-8, read by
 // their byte-order mark; and the case-free comparisons.
 #include "platform/tests/ScratchFileTest.h"
+#include "platform/text/Lines.h"
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFile.h"
 
@@ -79,6 +80,39 @@ TEST_F(TextFileTest, ReadsWhatOlderFilesHold)
     EXPECT_FALSE(TextFile::Read(dir_ / "absent"));
     EXPECT_EQ(TextFile::SplitLines(u""), std::vector<std::u16string>{});
     EXPECT_EQ(TextFile::SplitLines(u"a\n\nb"), (std::vector<std::u16string>{u"a", u"", u"b"}));
+}
+
+TEST(Lines, OneSplitterForFilesAndAnswers)
+{
+    using Cr = ovp::CarriageReturns;
+    using V = std::vector<std::string_view>;
+    struct Case {
+        std::string_view text;
+        Cr cr;
+        V lines;
+    } cases[] = {
+        {"", Cr::Drop, {}},
+        {"\n", Cr::Drop, {""}},
+        {"a", Cr::Drop, {"a"}},
+        {"a\n", Cr::Drop, {"a"}},  // a final line end starts no empty line
+        {"a\n\nb", Cr::Drop, {"a", "", "b"}},
+        {"a\r\nb\r\n", Cr::Drop, {"a", "b"}},
+        {"a\r\r\nb", Cr::Drop, {"a", "b"}},  // CR CR LF of older files
+        {"a\rb\n", Cr::Drop, {"a\rb"}},      // a CR inside a line is no line end
+        {"\r\n", Cr::Drop, {""}},
+        {"a\r\nb\r", Cr::Keep, {"a\r", "b\r"}},
+        {"x|1\ny|2\n", Cr::Keep, {"x|1", "y|2"}},
+        {"\n\n", Cr::Keep, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ovp::SplitLines(c.text, c.cr), c.lines) << testing::PrintToString(std::string(c.text));
+        // The same rules for UTF-16 text.
+        const std::u16string wide(c.text.begin(), c.text.end());
+        const auto wideLines = ovp::SplitLines(std::u16string_view(wide), c.cr);
+        ASSERT_EQ(wideLines.size(), c.lines.size());
+        for (std::size_t i = 0; i < wideLines.size(); ++i)
+            EXPECT_EQ(std::u16string(wideLines[i]), std::u16string(c.lines[i].begin(), c.lines[i].end()));
+    }
 }
 
 TEST_F(TextFileTest, ReadsOnlyRegularFilesWithinTheLimit)

@@ -2,6 +2,7 @@
 
 #include "platform/files/RegularFile.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/Lines.h"
 
 namespace ovp {
 namespace {
@@ -125,18 +126,8 @@ bool TextFile::WriteUtf8(const std::filesystem::path& file, std::string_view tex
 
 std::vector<std::u16string> TextFile::SplitLines(std::u16string_view text)
 {
-    std::vector<std::u16string> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find(u'\n');
-        std::u16string_view line = text.substr(0, end);
-        while (line.ends_with(u'\r'))
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (end == std::u16string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
+    const auto views = ovp::SplitLines(text);
+    return {views.begin(), views.end()};
 }
 
 }  // namespace ovp

@@ -47,8 +47,7 @@ public:
     static bool WriteUtf8(const std::filesystem::path& file, std::string_view text, TextEncoding encoding,
                           LineEnds ends = LineEnds::AsGiven, mode_t mode = kSharedFileMode);
 
-    // Lines split at LF with every CR at a line's end removed (so CR CR LF, as older layout files
-    // have, reads like CR LF); a final line end does not start an empty line.
+    // The file's lines as SplitLines (platform/text/Lines.h) cuts them, each a string of its own.
     static std::vector<std::u16string> SplitLines(std::u16string_view text);
 };
 

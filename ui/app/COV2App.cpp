@@ -14,6 +14,7 @@
 #include "platform/dynlib/NativeName.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/ipc/InstanceLock.h"
+#include "platform/log/Log.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/AnswerListDialogService.h"
 #include "platform/shell/DialogService.h"
@@ -38,6 +39,7 @@ namespace ovui {
 namespace {
 using namespace std::chrono_literals;
 std::atomic<COV2App*> theApp{nullptr};
+constexpr ovp::log::Source kLog{"OV2"};
 }  // namespace
 
 int AppMessageBox(const std::u16string& text, unsigned type)
@@ -91,8 +93,7 @@ void COV2App::Trace(const std::string& line) const
 {
     if (!trace_)
         return;
-    std::fprintf(stderr, "OV2: %s\n", line.c_str());
-    std::fflush(stderr);
+    kLog.write(ovp::log::Level::Trace, line);
 }
 
 bool COV2App::TakeInstanceLock()
@@ -158,7 +159,7 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
         if (!TakeInstanceLock())
             return false;
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "OV2: %s\n", e.what());
+        kLog.warn("%s", e.what());
         AppMessageBox(u"실행 폴더를 안전하게 사용할 수 없어 프로그램을 종료합니다.", ovp::MB_OK | ovp::MB_ICONSTOP);
         return false;
     }

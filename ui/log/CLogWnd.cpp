@@ -7,19 +7,12 @@
 #include "common/ui/CBitButton.h"
 #include "platform/clock/Clock.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 #include "platform/window/Messages.h"
 #include "ui/log/CPopLog.h"
 #include "ui/log/LogResources.h"
 
 namespace ovui {
-namespace {
-
-QString ToQ(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), qsizetype(s.size()));
-}
-
-}  // namespace
 
 bool PostLog(ovp::Hwnd strip, int level, std::u16string_view text, bool send)
 {
@@ -120,9 +113,10 @@ void CLogWnd::paintEvent(QPaintEvent*)
     p.setPen(Qt::black);
     // Vertically centred in the line area with its top lowered by 4 pixels.
     const QRect text = line.adjusted(0, 4, 0, 0);
-    p.drawText(text.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ToQ(e.GetTag("TM")));
+    p.drawText(text.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               ovp::ToQString(e.GetTag("TM")));
     p.drawText(text.adjusted(5 + 64, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               ToQ(e.GetTag("MSG")));
+               ovp::ToQString(e.GetTag("MSG")));
 }
 
 void CLogWnd::mousePressEvent(QMouseEvent* e)

@@ -6,17 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ui/QtColor.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridModel.h"
 
 namespace ov::grid {
 
 namespace {
-
-QColor ToQColor(Rgb c)
-{
-    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-}
 
 // A press closer than this to a column's right border drags the border.
 constexpr int kBorderGrip = 3;

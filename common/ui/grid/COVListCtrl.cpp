@@ -11,21 +11,13 @@
 #include <optional>
 
 #include "common/ui/CommonResources.h"
+#include "common/ui/QtColor.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 
 namespace ov::grid {
 
 namespace {
-
-QColor ToQColor(Rgb c)
-{
-    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-}
-
-QString ToQString(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 Qt::Alignment ToQt(Align a)
 {
@@ -74,7 +66,7 @@ int RunPopupMenu(int, const std::vector<MenuItem>& items, QPoint at)
             menu.addSeparator();
             continue;
         }
-        QAction* a = menu.addAction(ToQString(i.text));
+        QAction* a = menu.addAction(ovp::ToQString(i.text));
         a->setData(i.id);
         a->setEnabled(!i.disabled);
     }
@@ -423,7 +415,7 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
             const QRect textRect = TextRect(c, cell);
             p.setPen(ToQColor(content.color));
             p.drawText(textRect, ToQt(content.align) | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(ToQString(content.text), Qt::ElideRight, textRect.width()));
+                       p.fontMetrics().elidedText(ovp::ToQString(content.text), Qt::ElideRight, textRect.width()));
         }
     }
 }
@@ -546,7 +538,7 @@ QString COVListCtrl::CellText(int r, int c) const
     if (!PaintsRows(model_.kind, model_.subType()) || !model_.Rows()[r])
         return {};
     const Cell content = model_.CellAt(r, c);
-    return content.badge >= 0 ? QString() : ToQString(content.text);
+    return content.badge >= 0 ? QString() : ovp::ToQString(content.text);
 }
 
 QString COVListCtrl::TipAt(QPoint pos) const
@@ -576,7 +568,7 @@ QString COVListCtrl::TipAt(QPoint pos) const
         const std::u16string& label = model_.Columns()[i].label;
         if (cell.isEmpty() || isAction(i))
             continue;
-        lines << (label.empty() ? cell : ToQString(label) + QStringLiteral(": ") + cell);
+        lines << (label.empty() ? cell : ovp::ToQString(label) + QStringLiteral(": ") + cell);
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -17,20 +17,12 @@
 #include "platform/html/WebOrigin.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
+#include "platform/text/QtText.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
 
 namespace ov {
 namespace {
-
-QString ToQ(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), qsizetype(s.size()));
-}
-std::u16string FromQ(const QString& s)
-{
-    return s.toStdU16String();
-}
 
 // Window sizes of the three templates (309 x 175/176 dialog units of the system's dialog font).
 QSize TemplateSize(int templateId)
@@ -160,7 +152,7 @@ void COVDlg::Init()
                      {QStringLiteral("ServiceAddress"), ServiceOrigin().isEmpty() ? QString() : links_.serviceAddress}};
     std::map<QString, QString> table;
     if (packet_) {
-        const QString text = ToQ(packet_->GetText());
+        const QString text = ovp::ToQString(packet_->GetText());
         for (const QString& name : TagNames(text))
             table[name] = TagValue(text, name);
     }
@@ -169,7 +161,7 @@ void COVDlg::Init()
     view_->load(ovp::BundledPageScheme::url(QString::number(htmlId_) + QStringLiteral(".html")));
 
     if (packet_) {
-        setWindowTitle(ToQ(packet_->GetTag("DLGTIT")));
+        setWindowTitle(ovp::ToQString(packet_->GetTag("DLGTIT")));
         if (const auto sec = packet_->GetTagInt64("OKSEC", 0); sec > 0)
             SetTimer(kOkTimer, static_cast<ovp::UINT>(sec * 1000));
         Place();
@@ -206,17 +198,17 @@ QString COVDlg::call(const QString& method, const QStringList& args)
 
 QString COVDlg::CallPacket() const
 {
-    return packet_ ? ToQ(packet_->GetText()) : QString();
+    return packet_ ? ovp::ToQString(packet_->GetText()) : QString();
 }
 
 QString COVDlg::CallValue(const QString& tag) const
 {
-    return packet_ ? TagValue(ToQ(packet_->GetText()), tag) : QString();
+    return packet_ ? TagValue(ovp::ToQString(packet_->GetText()), tag) : QString();
 }
 
 void COVDlg::JSPacket(const QString& text)
 {
-    const Packet command{std::u16string_view(FromQ(text))};
+    const Packet command{std::u16string_view(ovp::FromQString(text))};
     const auto cmd = command.GetTagInt64("CMD", 0);
     switch (cmd) {
     case 19:
@@ -331,7 +323,7 @@ void COVDlg::OnCancel()
         End(2);
         return;
     }
-    const QString question = ToQ(packet_->GetTag("CMSG"));
+    const QString question = ovp::ToQString(packet_->GetTag("CMSG"));
     if (question.isEmpty())
         return;
     if (question == QLatin1String("-")) {

@@ -8,21 +8,13 @@
 
 #include <algorithm>
 
+#include "common/ui/QtColor.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 
 namespace ov {
 
 namespace {
-
-QColor ToQColor(ListColor c)
-{
-    return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF));
-}
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 Qt::Alignment AlignOf(int format)
 {
@@ -212,7 +204,7 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
     QRect highlightRect;
     if (highlighted && !columns_.empty()) {
         const QRect first = LabelRect(row, 0);
-        const int textWidth = p.fontMetrics().horizontalAdvance(Q(list_.GetItemText(row, 0))) + offset;
+        const int textWidth = p.fontMetrics().horizontalAdvance(ovp::ToQString(list_.GetItemText(row, 0))) + offset;
         switch (highlightExtent) {
         case 0: {
             // The text's label starts after the state image and the item's image.
@@ -280,7 +272,7 @@ void ListCtrlExView::PaintRow(QPainter& p, int row)
             p.restore();
             continue;
         }
-        const QString s = Q(list_.GetItemText(row, c));
+        const QString s = ovp::ToQString(list_.GetItemText(row, c));
         if (s.isEmpty())
             continue;
         // The first column's text half the offset in on the left; the others the offset on both
@@ -438,7 +430,7 @@ void LineCellEditor::Begin(int row, int column, const std::u16string& text, bool
     if (!view_.GetCellRect(row, column, &cell))
         return;
     if (setText)
-        edit_->setText(Q(text));
+        edit_->setText(ovp::ToQString(text));
     edit_->setGeometry(cell);
     edit_->show();
     edit_->raise();

@@ -8,17 +8,9 @@
 
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 
 namespace ov::picker {
-
-namespace {
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
 
 CStkListWnd::CStkListWnd(CStkWnd& picker) : ovp::WidgetWindow({}, "SCH-LIST", &picker), picker_(picker)
 {
@@ -170,7 +162,7 @@ void CStkListWnd::paintEvent(QPaintEvent*)
         const auto text = [&](const QRect& cell, const char* tag, Qt::Alignment align) {
             const QRect in = cell.adjusted(6, 0, -6, 0);
             p.drawText(in, align | Qt::AlignVCenter | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(Q(rows_[r]->GetTag(tag)), Qt::ElideRight, in.width()));
+                       p.fontMetrics().elidedText(ovp::ToQString(rows_[r]->GetTag(tag)), Qt::ElideRight, in.width()));
         };
         text(name, "HNAME", Qt::AlignLeft);
         text(code, "SHCODE", Qt::AlignRight);

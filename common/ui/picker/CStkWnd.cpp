@@ -7,15 +7,11 @@
 #include <algorithm>
 
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 
 namespace ov::picker {
 
 namespace {
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 std::optional<NavKey> Nav(int key)
 {
@@ -56,7 +52,7 @@ CStkWnd::CStkWnd(ovp::Hwnd owner, ovp::Hwnd mainWindow, QWidget* parent, int sea
     edit_->installEventFilter(this);
     // Latin letters are typed upper-case.
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString up = Q(UpperLatin(t.toStdU16String()));
+        const QString up = ovp::ToQString(UpperLatin(t.toStdU16String()));
         if (up != t) {
             const int pos = edit_->cursorPosition();
             edit_->setText(up);
@@ -101,7 +97,7 @@ void CStkWnd::ShowStockName(const Packet& stock)
     const std::u16string& name = stock.GetTag("HNAME");
     if (name.empty())
         return;
-    edit_->setText(Q(name));
+    edit_->setText(ovp::ToQString(name));
     SetTimer(kFocusTimer, 500);
 }
 
@@ -135,7 +131,7 @@ void CStkWnd::SelectStock(const StockPtr& stock)
         return;
     if (c.hidePicker)
         hide();
-    edit_->setText(Q(c.editText));
+    edit_->setText(ovp::ToQString(c.editText));
     ovp::Post<UmPickerSelect>(owner_, 0, std::make_unique<PickedStock>(PickedStock{stock, c.lParam}));
     SetTimer(kFocusTimer, 200);
 }

@@ -8,8 +8,10 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/ui/CommonResources.h"
+#include "common/ui/QtColor.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 
 namespace ov::tiles {
 
@@ -18,16 +20,6 @@ namespace {
 const QColor kUp(231, 17, 14);
 const QColor kDown(30, 40, 235);
 const QColor kBack(218, 218, 218);
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QColor FromRgb(std::uint32_t c)
-{
-    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-}
 
 QRect ToRect(const Box& b)
 {
@@ -345,7 +337,7 @@ void CSTKItem::DrawChart(QPainter& p)
         const int y = yOf(price);
         p.setPen(QColor(160, 1, 35));
         p.drawLine(plot.left, y, plot.right, y);
-        const QString text = Q(FormatNumberWithCommas(price, true));
+        const QString text = ovp::ToQString(FormatNumberWithCommas(price, true));
         const int th = fm.height();
         const QRect box(QPoint(plot.left, y - (th - 4) / 2),
                         QPoint(plot.left + fm.horizontalAdvance(text) + 1, y + th - 4));
@@ -394,11 +386,11 @@ void CSTKItem::DrawInfo(QPainter& p)
     const auto line = [&](QRect r, const std::u16string& text, QColor colour) {
         p.setPen(colour);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(Q(text), Qt::ElideRight, r.width()));
+                   p.fontMetrics().elidedText(ovp::ToQString(text), Qt::ElideRight, r.width()));
     };
     line(QRect(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)), NameLine(d), QColor(50, 50, 50));
     line(QRect(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)), PriceLine(*d.quote),
-         FromRgb(SignColour(d.quote->sign)));
+         ToQColor(SignColour(d.quote->sign)));
 }
 
 void CSTKItem::DrawHeader(QPainter& p)
@@ -409,13 +401,13 @@ void CSTKItem::DrawHeader(QPainter& p)
     p.setFont(textFont_);
     p.setPen(QColor(50, 50, 50));
     p.drawText(QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(d.soc));
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(d.soc));
     if (d.regdt.size() >= 8) {
         const std::u16string monthDay = d.regdt.substr(4, 2) + u"/" + d.regdt.substr(6, 2);
         const bool thisMonth = ParseInt64(d.regdt.substr(0, 6)) == tradingDate / 100;
         p.setPen(thisMonth ? QColor(207, 0, 0) : QColor(128, 128, 128));
         p.drawText(QRect(QPoint(5, 23), QPoint(areas_.tile.right + 3, 39)),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(monthDay));
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(monthDay));
     }
 }
 

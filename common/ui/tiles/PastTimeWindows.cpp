@@ -6,17 +6,9 @@
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 
 namespace ov::tiles {
-
-namespace {
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
 
 // --- COVTime ------------------------------------------------------------------------------------
 
@@ -38,14 +30,14 @@ void COVTime::FillDates()
     if (dates_->findText(today, Qt::MatchExactly) < 0) {
         dates_->clear();
         for (const std::u16string& d : dates)
-            dates_->addItem(Q(d));
+            dates_->addItem(ovp::ToQString(d));
     }
     // The kept date is looked for among the combo's items (kept when today's date was there).
     std::vector<std::u16string> items;
     for (int i = 0; i < dates_->count(); ++i)
         items.push_back(dates_->itemText(i).toStdU16String());
     selectedDate = KeptDate(items, selectedDate);
-    dates_->setCurrentIndex(std::max(0, dates_->findText(Q(selectedDate), Qt::MatchExactly)));
+    dates_->setCurrentIndex(std::max(0, dates_->findText(ovp::ToQString(selectedDate), Qt::MatchExactly)));
     if (hub_.Category() == category::kCurrent)
         OnDateChange();
 }
@@ -58,7 +50,7 @@ void COVTime::OnDateChange()
     selectedDate = d;
     for (const std::u16string& m :
          MinuteList(dates_->currentText().toInt(), hub_.TradingDate(), hub_.ServerDate(), hub_.ServerHhmm()))
-        minutes_->addItem(Q(m));
+        minutes_->addItem(ovp::ToQString(m));
 }
 
 void COVTime::OnTimeChange()
@@ -138,7 +130,7 @@ void CClosableButton::paintEvent(QPaintEvent*)
     p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
     p.setPen(Qt::black);
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(Q(name), Qt::ElideRight, text.width()));
+               p.fontMetrics().elidedText(ovp::ToQString(name), Qt::ElideRight, text.width()));
 }
 
 void CClosableButton::mousePressEvent(QMouseEvent* event)

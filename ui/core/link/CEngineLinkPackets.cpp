@@ -9,6 +9,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/Lines.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/records/OV1EVENT.h"
@@ -22,20 +23,10 @@ using namespace std::chrono_literals;
 // every 10 s; a link down for the first minute still restarts the engine that morning).
 constexpr int kDailyRestartMinutes = 5;
 
-// The pieces of a list answer's DATA, cut at "\n".
+// The pieces of a list answer's DATA, cut at "\n"; a CR in one is the engine's data.
 std::vector<std::u16string_view> Lines(std::u16string_view data)
 {
-    std::vector<std::u16string_view> out;
-    std::size_t start = 0;
-    while (start <= data.size()) {
-        const std::size_t end = data.find(u'\n', start);
-        const std::size_t stop = end == std::u16string_view::npos ? data.size() : end;
-        out.push_back(data.substr(start, stop - start));
-        if (end == std::u16string_view::npos)
-            break;
-        start = end + 1;
-    }
-    return out;
+    return ovp::SplitLines(data, ovp::CarriageReturns::Keep);
 }
 
 std::u16string Commas(const std::u16string& number)
@@ -60,6 +51,73 @@ std::u16string_view Amounts(const std::u16string& text)
     if (!v.empty() && v.front() == u'|')
         v.remove_prefix(1);
     return v;
+}
+
+// --- the steps of a list answer (OnList): its records, read aside before they are swapped in ---
+
+// Calls each(piece) for the records of a list answer's DATA: pieces of more than ten characters
+// (shorter ones are empty or cut).
+template <class Each>
+void ForEachRecord(std::u16string_view data, Each each)
+{
+    for (std::u16string_view piece : Lines(data))
+        if (piece.size() > 10)
+            each(piece);
+}
+
+// The holdings by key; a record whose code is not six characters is dropped, and a key seen
+// again is read over the first record.
+std::map<std::u16string, CJanData> ReadBalances(std::u16string_view data, const ov::HubView* hub)
+{
+    std::map<std::u16string, CJanData> list;
+    ForEachRecord(data, [&](std::u16string_view piece) {
+        CJanData rec;
+        rec.Parse(piece, hub);
+        if (rec.code.size() != 6)
+            return;
+        auto [it, inserted] = list.try_emplace(rec.Key(), rec);
+        if (!inserted)
+            it->second.Parse(piece, hub);
+    });
+    return list;
+}
+
+// The automatic-buy strategies by code; a code seen again is read over the first record.
+std::map<std::u16string, CMMData> ReadAutoStrategies(std::u16string_view data, const ov::HubView* hub)
+{
+    std::map<std::u16string, CMMData> list;
+    ForEachRecord(data, [&](std::u16string_view piece) {
+        CMMData rec;
+        rec.Parse(piece, hub);
+        auto [it, inserted] = list.try_emplace(rec.code, rec);
+        if (!inserted)
+            it->second.Parse(piece, hub);
+    });
+    return list;
+}
+
+// Fills, open orders, close-price strategies, the trade log: every record, in order.
+template <class Record>
+std::vector<Record> ReadRecords(std::u16string_view data, const ov::HubView* hub)
+{
+    std::vector<Record> list;
+    ForEachRecord(data, [&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub); });
+    return list;
+}
+
+// The summary amounts in their order: purchase, estimated assets, today's profit and sales,
+// buyable, evaluation, game money. The amounts-only answer leaves the evaluation alone: it is
+// the link's own sum of the holdings' quotes.
+void TakeTotals(const RecordFields& f, bool withEvaluation, CEngineLink::Totals& totals)
+{
+    totals.totalPurchase = f.Int64(0);
+    totals.estimatedAssets = f.Int64(1);
+    totals.todayProfit = f.Int64(2);
+    totals.todaySales = f.Int64(3);
+    totals.buyable = f.Int64(4);
+    if (withEvaluation)
+        totals.totalEvaluation = f.Int64(5);
+    totals.gameMoney = f.Int64(6);
 }
 
 }  // namespace
@@ -247,99 +305,55 @@ void CEngineLink::OnList(const ov::Packet& p)
         return;
     const int idx = Int(p, "IDX");
     const std::u16string data = p.GetTag("DATA");
-    auto pieces = [&](auto each) {
-        for (std::u16string_view piece : Lines(data))
-            if (piece.size() > 10)
-                each(piece);
-    };
-    auto tell = [&](bool balancePane, bool mainView) {
-        if (windows_)
-            windows_->ListChanged(idx, balancePane, mainView);
-    };
+    bool mainView = true;  // the balance pane is told of every list
     switch (idx) {
     case ov::lists::kBalance: {
-        std::map<std::u16string, CJanData> list;
-        pieces([&](std::u16string_view piece) {
-            CJanData rec;
-            rec.Parse(piece, hub_);
-            if (rec.code.size() != 6)
-                return;
-            auto [it, inserted] = list.try_emplace(rec.Key(), rec);
-            if (!inserted)
-                it->second.Parse(piece, hub_);
-        });
+        auto list = ReadBalances(data, hub_);
         const std::u16string amounts = p.GetTag("DATA1");
-        RecordFields f(Amounts(amounts));
+        const RecordFields f(Amounts(amounts));
         {
             std::lock_guard l(lists_);
             balances_.swap(list);
-            totals_.totalPurchase = f.Int64(0);
-            totals_.estimatedAssets = f.Int64(1);
-            totals_.todayProfit = f.Int64(2);
-            totals_.todaySales = f.Int64(3);
-            totals_.buyable = f.Int64(4);
-            totals_.totalEvaluation = f.Int64(5);
-            totals_.gameMoney = f.Int64(6);
+            TakeTotals(f, true, totals_);
         }
         host_.Pause(10ms);
-        tell(true, true);
         break;
     }
     case ov::lists::kAutoTrading: {
-        std::map<std::u16string, CMMData> list;
-        pieces([&](std::u16string_view piece) {
-            CMMData rec;
-            rec.Parse(piece, hub_);
-            auto [it, inserted] = list.try_emplace(rec.code, rec);
-            if (!inserted)
-                it->second.Parse(piece, hub_);
-        });
-        {
-            std::lock_guard l(lists_);
-            autoStrategies_.swap(list);
-        }
-        tell(true, true);
+        auto list = ReadAutoStrategies(data, hub_);
+        std::lock_guard l(lists_);
+        autoStrategies_.swap(list);
         break;
     }
     case ov::lists::kExecuted:
     case ov::lists::kOpenOrders: {
-        std::vector<CCheData> list;
-        pieces([&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub_); });
-        {
-            std::lock_guard l(lists_);
-            (idx == ov::lists::kExecuted ? fills_ : openOrders_).swap(list);
-        }
-        tell(true, idx == ov::lists::kOpenOrders);
+        auto list = ReadRecords<CCheData>(data, hub_);
+        std::lock_guard l(lists_);
+        (idx == ov::lists::kExecuted ? fills_ : openOrders_).swap(list);
+        mainView = idx == ov::lists::kOpenOrders;
         break;
     }
     case ov::lists::kCloseTrading:
     case ov::lists::kOrderLog: {
-        std::vector<CMMData> list;
-        pieces([&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub_); });
-        {
-            std::lock_guard l(lists_);
-            (idx == ov::lists::kCloseTrading ? closeStrategies_ : tradeLog_).swap(list);
-        }
-        tell(true, idx == ov::lists::kCloseTrading);
+        auto list = ReadRecords<CMMData>(data, hub_);
+        std::lock_guard l(lists_);
+        (idx == ov::lists::kCloseTrading ? closeStrategies_ : tradeLog_).swap(list);
+        mainView = idx == ov::lists::kCloseTrading;
         break;
     }
     case ov::lists::kAccountAmounts: {
-        RecordFields f(Amounts(data));
-        {
-            std::lock_guard l(lists_);
-            totals_.totalPurchase = f.Int64(0);
-            totals_.estimatedAssets = f.Int64(1);
-            totals_.todayProfit = f.Int64(2);
-            totals_.todaySales = f.Int64(3);
-            totals_.buyable = f.Int64(4);
-            totals_.gameMoney = f.Int64(6);
-        }
-        tell(true, false);
+        const RecordFields f(Amounts(data));
+        std::lock_guard l(lists_);
+        TakeTotals(f, false, totals_);
+        mainView = false;
         break;
     }
     default:
-        break;
+        return;
     }
+    // Told with no lock held: a window reads the new list at once.
+    if (windows_)
+        windows_->ListChanged(idx, true, mainView);
 }
 
 void CEngineLink::OnMessage(const ov::Packet& p)

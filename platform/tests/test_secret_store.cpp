@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -35,7 +37,7 @@ protected:
     void SetUp() override
     {
         dir_ = fs::temp_directory_path() / ("secret-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        RemoveFolder();
         fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -44,7 +46,20 @@ protected:
         peer_ = fs::path(bin) / "secret_store_peer";
         ASSERT_TRUE(fs::exists(peer_)) << peer_;
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { RemoveFolder(); }
+    // The keyring of a session that just ended may still write its last files into the folder
+    // while it goes: removal is tried again until the folder is gone (or five seconds passed).
+    void RemoveFolder()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+            if (!ec)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "could not remove " << dir_;
+    }
 
     // Runs a command with a clean environment of its own (a fresh home and runtime folder, no
     // display, no session bus of the caller), collecting its output.

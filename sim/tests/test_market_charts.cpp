@@ -163,8 +163,9 @@ TEST_F(MarketCharts_, FaultSwitch)
     const std::string damaged = ovdec::Decode(Tag(Ask(request), "DATA")).value_or("");
     EXPECT_NE(damaged.find("garbage"), std::string::npos);
     EXPECT_LT(std::count(damaged.begin(), damaged.end(), '\n'), 100);
-    // A delayed answer comes after the snapshot sent behind it.
-    market_->Charts().SetFaults({MarketChartFaults::Mode::Delay, 50});
+    // A delayed answer comes after the snapshot sent behind it: the delay is long enough that a
+    // loaded machine still answers the snapshot first.
+    market_->Charts().SetFaults({MarketChartFaults::Mode::Delay, 1500});
     EXPECT_EQ(Ask(request), "");
     EXPECT_TRUE(client_->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3011; }));
     market_->Charts().SetFaults({});

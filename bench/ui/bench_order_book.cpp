@@ -28,6 +28,7 @@
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/tests/QuietHubWindows.h"
 #include "ui/trading/CHogaWnd.h"
 
 namespace {
@@ -37,21 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 1000;
 
-class QuietWindows : public ovui::CDataHub::Windows {
-public:
-    void LoginRefused() override {}
-    void LoginDone(int) override {}
-    void QuoteChanged(const std::u16string&) override {}
-    void AlarmReached(std::unique_ptr<ov::Packet>) override {}
-    void FavoritesChanged(bool) override {}
-    void AlarmsChanged(bool) override {}
-    void CategoryComplete(int) override {}
-    void FavoritesReloaded() override {}
-    void PxrChanged(const std::u16string&) override {}
-    void Log(int, const std::u16string&) override {}
-    std::u16string DecodeData(const std::u16string& text) override { return text; }
-    void Pause(std::chrono::milliseconds) override {}
-};
+using QuietWindows = ovui::QuietHubWindows;
 
 void ServeFor(std::chrono::milliseconds d)
 {

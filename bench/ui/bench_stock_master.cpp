@@ -17,24 +17,11 @@
 #include "platform/text/Codepage.h"
 #include "platform/text/TextCompare.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/tests/QuietHubWindows.h"
 
 namespace {
 
-class NoWindows : public ovui::CDataHub::Windows {
-public:
-    void LoginRefused() override {}
-    void LoginDone(int) override {}
-    void QuoteChanged(const std::u16string&) override {}
-    void AlarmReached(std::unique_ptr<ov::Packet>) override {}
-    void FavoritesChanged(bool) override {}
-    void AlarmsChanged(bool) override {}
-    void CategoryComplete(int) override {}
-    void FavoritesReloaded() override {}
-    void PxrChanged(const std::u16string&) override {}
-    void Log(int, const std::u16string&) override {}
-    std::u16string DecodeData(const std::u16string& text) override { return text; }
-    void Pause(std::chrono::milliseconds) override {}
-};
+using NoWindows = ovui::QuietHubWindows;
 
 // Names as the market has them: Korean and Latin words, upper and lower case, numbers.
 std::vector<std::u16string> Names(int count)

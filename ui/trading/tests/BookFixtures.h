@@ -12,6 +12,7 @@
 #include "common/packet/Packet.h"
 #include "platform/text/Codepage.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/tests/QuietHubWindows.h"
 
 namespace ovui::booktest {
 
@@ -21,21 +22,7 @@ inline std::u16string U(const std::string& s)
 }
 
 // The hub as the program runs it, without a window: the decoder is the identity.
-class QuietWindows : public CDataHub::Windows {
-public:
-    void LoginRefused() override {}
-    void LoginDone(int) override {}
-    void QuoteChanged(const std::u16string&) override {}
-    void AlarmReached(std::unique_ptr<ov::Packet>) override {}
-    void FavoritesChanged(bool) override {}
-    void AlarmsChanged(bool) override {}
-    void CategoryComplete(int) override {}
-    void FavoritesReloaded() override {}
-    void PxrChanged(const std::u16string&) override {}
-    void Log(int, const std::u16string&) override {}
-    std::u16string DecodeData(const std::u16string& text) override { return text; }
-    void Pause(std::chrono::milliseconds) override {}
-};
+using QuietWindows = QuietHubWindows;
 
 struct MasterStock {
     std::string code, name;

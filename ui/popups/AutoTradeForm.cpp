@@ -56,7 +56,7 @@ bool AutoTradeForm::Load()
     holdEntry_ = hold >= 1 && hold <= 8 ? static_cast<int>(hold - 1) : -1;
 
     SetText(kFirstSell, Pick("TARGETBJ", u"50"));
-    SetCommas(kFirstQty, static_cast<std::int32_t>(static_cast<double>(Int(kQty) * Int(kFirstSell)) / 100.0));
+    SetCommas(kFirstQty, FirstSellQty());
     SetText(kSellSplits, Pick("SCNT", u"10"));
     SetText(kSellSec, Pick("SSEC", u"30"));
 
@@ -64,7 +64,7 @@ bool AutoTradeForm::Load()
     const std::u16string sin = p_.GetTag("SINCODE_S");
     credit_ = !sin.empty() && sin != u"0" && sin != u"00";
     deleteShown_ = p_.GetTagInt64("SEQNO", 0) != 0;
-    for (int id : {kAmount, kPerSplit, kFirstQty})
+    for (int id : {int(kAmount), int(kPerSplit), int(kFirstQty)})
         Field(id).enabled = false;
     SelectHoldEntry(holdEntry_);
     return true;
@@ -74,12 +74,11 @@ void AutoTradeForm::Recompute(int kind)
 {
     const std::int64_t q = Int(kQty);
     const std::int64_t top = std::max(Int(kHigh), Int(kLow));
-    const auto firstSell = [&] { return static_cast<std::int32_t>(static_cast<double>(Int(kFirstSell) * q) / 100.0); };
     switch (kind) {
     case 0:
         SetCommas(kAmount, top * q);
         Recompute(1);
-        SetCommas(kFirstQty, firstSell());
+        SetCommas(kFirstQty, FirstSellQty());
         break;
     case 1: {
         std::int64_t c = Int(kSplits);
@@ -90,7 +89,7 @@ void AutoTradeForm::Recompute(int kind)
         break;
     }
     case 2:
-        SetCommas(kFirstQty, firstSell());
+        SetCommas(kFirstQty, FirstSellQty());
         break;
     case 4:
         SetCommas(kLow, RangeLow(Int(kHigh)));
@@ -103,10 +102,6 @@ void AutoTradeForm::Recompute(int kind)
 void AutoTradeForm::KeyUp(int id)
 {
     switch (id) {
-    case kQty:
-        SetCommas(kQty, Int(kQty));
-        Recompute(0);
-        break;
     case kHigh:
     case kLow:
         SetCommas(id, Int(id));
@@ -116,13 +111,7 @@ void AutoTradeForm::KeyUp(int id)
         Recompute(1);
         break;
     case kSplitSec:
-    case kSellSplits:
-    case kSellSec:
         ClampCount(id, false);
-        break;
-    case kFirstSell:
-        SetCommas(id, std::clamp<std::int64_t>(Int(id), 0, 100));
-        Recompute(2);
         break;
     case kRange:
         if (Int(kRange) <= 0)
@@ -130,6 +119,7 @@ void AutoTradeForm::KeyUp(int id)
         Recompute(4);
         break;
     default:
+        RegistrationForm::KeyUp(id);
         break;
     }
 }
@@ -137,32 +127,12 @@ void AutoTradeForm::KeyUp(int id)
 void AutoTradeForm::Arrow(int arrow, int delta)
 {
     switch (arrow) {
-    case 132:
-        StepCount(kQty, delta);
-        Recompute(0);
-        break;
     case 135:
         StepCount(kSplits, delta);
         Recompute(1);
         break;
     case 136:
         StepCount(kSplitSec, delta);
-        break;
-    case 140:
-        StepCount(kSellSplits, delta);
-        break;
-    case 141:
-        StepCount(kSellSec, delta);
-        break;
-    case 139:
-        SetCommas(kFirstSell, std::clamp<std::int64_t>(Int(kFirstSell) + StepOf<std::int64_t>(delta, 5), 0, 100));
-        Recompute(2);
-        break;
-    case 137:
-        StepPercent(kTarget, delta, 0.5);
-        break;
-    case 138:
-        StepPercent(kStop, delta, 0.5);
         break;
     case 146:
         SetFixed2(kRange, std::clamp(Decimal(kRange) + StepOf(delta, 0.5), 0.0, 100.0), true);
@@ -200,14 +170,9 @@ void AutoTradeForm::Arrow(int arrow, int delta)
         break;
     }
     default:
+        RegistrationForm::Arrow(arrow, delta);
         break;
     }
-}
-
-void AutoTradeForm::FocusLost(int id)
-{
-    if (id == kTarget || id == kStop)
-        SignRules(kTarget, kStop);
 }
 
 void AutoTradeForm::SelectHoldEntry(int entry)
@@ -248,16 +213,7 @@ FormOutcome AutoTradeForm::Ok()
     p_.SetTagInt64("APRC", Int(kLow));
     p_.SetTagInt64("CNT", Int(kSplits));
     p_.SetTagInt64("SEC", Int(kSplitSec));
-    p_.SetTagInt64("HOLDTP", h);
-    if (h == 3 || h == 7)
-        p_.SetTag("HOLDV", ov::FormatFixed2(Decimal(kHold), false));
-    else if (h == 4 || h == 8)
-        p_.SetTagInt64("HOLDV", Int(kHold));
-    p_.SetTag("CUT", ov::FormatFixed2(Decimal(kStop), false));
-    p_.SetTag("TARGET", ov::FormatFixed2(Decimal(kTarget), false));
-    p_.SetTagInt64("TARGETBJ", Int(kFirstSell));
-    p_.SetTagInt64("SCNT", Int(kSellSplits));
-    p_.SetTagInt64("SSEC", Int(kSellSec));
+    WriteSellSide(h, true);
     p_.SetTag("SINCODE_S", credit_ ? u"01" : u"00");
     if (p_.GetTagInt64("QTY", 0) == 0)
         return {u"수량을 입력하세요", kQty, 0};

@@ -3,44 +3,21 @@
 // and the range percent on the tick grid, the quantity from the amount, split buying, the sell
 // side (target, hold line, stop, first sell, split sells) and the credit box; OK writes the chosen
 // values into the caller's packet in a fixed order for the engine.
-#include "ui/popups/StrategyForm.h"
+#include "ui/popups/RegistrationForm.h"
 
 namespace ovui {
 
-class AutoTradeForm : public StrategyForm {
+class AutoTradeForm : public RegistrationForm {
 public:
-    enum Id {
-        kQty = 101,
-        kAmount = 102,
-        kHigh = 103,
-        kLow = 104,
-        kSplits = 105,
-        kSplitSec = 106,
-        kPerSplit = 107,
-        kTarget = 109,
-        kHoldList = 110,
-        kHold = 111,
-        kStop = 113,
-        kFirstSell = 114,
-        kFirstQty = 115,
-        kSellSplits = 116,
-        kSellSec = 117,
-        kCancel = 119,
-        kOk = 120,
-        kPicker = 131,
-        kCredit = 142,
-        kDelete = 143,
-        kRange = 145,
-    };
+    enum Id { kHigh = 103, kLow = 104, kSplits = 105, kSplitSec = 106, kPerSplit = 107, kCredit = 142, kRange = 145 };
 
-    using StrategyForm::StrategyForm;
+    using RegistrationForm::RegistrationForm;
 
     // False when no price is known (the popup then ends with 2 before it is shown).
     bool Load();
 
     void KeyUp(int id) override;
     void Arrow(int arrow, int delta) override;
-    void FocusLost(int id) override;
     void SelectHoldEntry(int entry) override;
     FormOutcome Ok() override;
     std::u16string DeleteQuestion() const override;
@@ -56,7 +33,7 @@ public:
     unsigned OkBorder() const { return credit_ ? 0x0000B8 : 0x535353; }
 
     // Recomputation after a change: 0 quantity, 1 split count, 2 first sell percent, 4 range.
-    void Recompute(int kind);
+    void Recompute(int kind) override;
 
 private:
     std::int64_t RangeLow(std::int64_t high) const;

@@ -90,65 +90,17 @@ void ClosingTradeForm::Recompute(int kind)
     if (kind == 0)
         SetCommas(kAmount, q * p_.GetTagInt64("UPLMTPRICE", 0));
     if (kind == 0 || kind == 2)
-        SetCommas(kFirstQty, static_cast<std::int32_t>(static_cast<double>(Int(kFirstSell) * q) / 100.0));
-}
-
-void ClosingTradeForm::KeyUp(int id)
-{
-    switch (id) {
-    case kQty:
-        SetCommas(kQty, Int(kQty));
-        Recompute(0);
-        break;
-    case kFirstSell:
-        SetCommas(id, std::clamp<std::int64_t>(Int(id), 0, 100));
-        Recompute(2);
-        break;
-    case kSellSplits:
-    case kSellSec:
-        ClampCount(id, false);
-        break;
-    default:
-        break;
-    }
+        SetCommas(kFirstQty, FirstSellQty());
 }
 
 void ClosingTradeForm::Arrow(int arrow, int delta)
 {
-    switch (arrow) {
-    case 132:
-        StepCount(kQty, delta);
-        Recompute(0);
-        break;
-    case 137:
-        StepPercent(kTarget, delta, 0.5);
-        break;
-    case 138:
-        StepPercent(kStop, delta, 0.5);
-        break;
-    case 139:
-        SetCommas(kFirstSell, std::clamp<std::int64_t>(Int(kFirstSell) + StepOf<std::int64_t>(delta, 5), 0, 100));
-        Recompute(2);
-        break;
-    case 140:
-        StepCount(kSellSplits, delta);
-        break;
-    case 141:
-        StepCount(kSellSec, delta);
-        break;
-    case 142:
-        if (const int h = HoldType(); h == 3 || h == 7)
-            StepHoldPercent(kHold, delta);
-        break;
-    default:
-        break;
+    if (arrow != 142) {
+        RegistrationForm::Arrow(arrow, delta);
+        return;
     }
-}
-
-void ClosingTradeForm::FocusLost(int id)
-{
-    if (id == kTarget || id == kStop)
-        SignRules(kTarget, kStop);
+    if (const int h = HoldType(); h == 3 || h == 7)
+        StepHoldPercent(kHold, delta);
 }
 
 void ClosingTradeForm::SelectHoldEntry(int entry)
@@ -178,14 +130,7 @@ FormOutcome ClosingTradeForm::Ok()
     const int h = HoldType();
     if ((h == 5 || h == 6 || h == 7) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
-    p_.SetTagInt64("HOLDTP", h);
-    if (h == 3 || h == 7)
-        p_.SetTag("HOLDV", ov::FormatFixed2(Decimal(kHold), false));
-    p_.SetTag("CUT", ov::FormatFixed2(Decimal(kStop), false));
-    p_.SetTag("TARGET", ov::FormatFixed2(Decimal(kTarget), false));
-    p_.SetTagInt64("TARGETBJ", Int(kFirstSell));
-    p_.SetTagInt64("SCNT", Int(kSellSplits));
-    p_.SetTagInt64("SSEC", Int(kSellSec));
+    WriteSellSide(h, false);
     if (p_.GetTagInt64("QTY", 0) == 0)
         return {u"수량을 입력해 주세요", kQty, 0};
     return {{}, 0, 1};

@@ -3,38 +3,19 @@
 // day's upper limit price, the buy period of two dates, the sell side as in automatic trading
 // with six hold types (the fixed hold lines are not offered); OK writes the chosen values into
 // the caller's packet in a fixed order for the engine.
-#include "ui/popups/StrategyForm.h"
+#include "ui/popups/RegistrationForm.h"
 
 namespace ovui {
 
-class ClosingTradeForm : public StrategyForm {
+class ClosingTradeForm : public RegistrationForm {
 public:
-    enum Id {
-        kQty = 101,
-        kAmount = 102,
-        kStart = 103,
-        kEnd = 104,
-        kTarget = 109,
-        kHoldList = 110,
-        kHold = 111,
-        kStop = 113,
-        kFirstSell = 114,
-        kFirstQty = 115,
-        kSellSplits = 116,
-        kSellSec = 117,
-        kCancel = 119,
-        kOk = 120,
-        kPicker = 131,
-        kDelete = 143,
-    };
+    enum Id { kStart = 103, kEnd = 104 };
 
-    using StrategyForm::StrategyForm;
+    using RegistrationForm::RegistrationForm;
 
     void Load();
 
-    void KeyUp(int id) override;
     void Arrow(int arrow, int delta) override;
-    void FocusLost(int id) override;
     void SelectHoldEntry(int entry) override;
     int HoldType() const override;
     FormOutcome Ok() override;
@@ -58,7 +39,7 @@ public:
     // A date of eight digits that is a day of the calendar, else 0.
     static int ValidDate(std::u16string_view yyyymmdd);
 
-    void Recompute(int kind);
+    void Recompute(int kind) override;
 
 private:
     int start_ = 0;

@@ -157,6 +157,33 @@ TEST(StrategyPopups, AutoTradingThroughItsControls)
     SaveShot(shot, "strategy-auto-new.png");
 }
 
+// Enter typed in an edit confirms (OK is the default button) with the typed text; ESC cancels.
+TEST(StrategyPopups, EnterConfirmsAndEscCancels)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        Boxes boxes;
+        ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>1</PROC><UPLMTPRICE>13000</UPLMTPRICE></PKT>");
+        CPopJonga popup(boxes.Context());
+        const int result = RunOpen(popup, p, main.get(), [&] {
+            QWidget* target = &popup;
+            if (key == Qt::Key_Return) {
+                popup.Edit(101)->setFocus();
+                popup.Edit(101)->setText(QStringLiteral("12"));
+                target = popup.Edit(101);
+            } else {
+                popup.setFocus();
+            }
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+        });
+        EXPECT_EQ(result, key == Qt::Key_Return ? 1 : 2);
+        EXPECT_EQ(p.GetTag("QTY"), key == Qt::Key_Return ? u"12" : u"");
+        EXPECT_TRUE(main->isEnabled());
+    }
+}
+
 TEST(StrategyPopups, DeleteAsksAndCancelLeavesThePacket)
 {
     ovp::test::Offscreen<Main> main;

@@ -16,7 +16,7 @@
 namespace ovui {
 namespace {
 
-StrategyContext Context(COV2App& app, const ov::Packet& p)
+StrategyContext StrategyContextOf(COV2App& app, const ov::Packet& p)
 {
     StrategyContext c;
     c.settings = app.Settings();
@@ -43,10 +43,10 @@ StrategyContext Context(COV2App& app, const ov::Packet& p)
 }
 
 template <class Popup>
-WindowSeams::Runner RunnerOf(COV2App& app)
+WindowSeams::Runner StrategyRunnerOf(COV2App& app)
 {
     return [&app](ov::Packet& packet, QWidget* parent) {
-        Popup popup(Context(app, packet));
+        Popup popup(StrategyContextOf(app, packet));
         return popup.DoModalPacket(packet, parent, false);
     };
 }
@@ -56,9 +56,9 @@ WindowSeams::Runner RunnerOf(COV2App& app)
 void InstallStrategyRunners(COV2App& app)
 {
     WindowSeams& seams = app.Seams();
-    seams.SetRunner(PopupKind::Strategy, RunnerOf<CPopSTG>(app));
-    seams.SetRunner(PopupKind::AutoTrade, RunnerOf<CPopAuto>(app));
-    seams.SetRunner(PopupKind::ClosingTrade, RunnerOf<CPopJonga>(app));
+    seams.SetRunner(PopupKind::Strategy, StrategyRunnerOf<CPopSTG>(app));
+    seams.SetRunner(PopupKind::AutoTrade, StrategyRunnerOf<CPopAuto>(app));
+    seams.SetRunner(PopupKind::ClosingTrade, StrategyRunnerOf<CPopJonga>(app));
 }
 
 }  // namespace ovui

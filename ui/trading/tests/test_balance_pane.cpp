@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "common/link/WindowMessages.h"
@@ -142,6 +144,7 @@ TEST(BalancePane, EachTabAsksForItsContent)
         ASSERT_NE(content, nullptr);
         EXPECT_TRUE(content->isVisible());
         EXPECT_EQ(content->geometry().top(), c.summary ? 75 : 25);
+        SaveShot(p.pane->grab().toImage(), ("balance_tab_" + std::to_string(c.tab) + ".png").c_str());
     }
 }
 
@@ -201,6 +204,39 @@ TEST(BalancePane, SummaryValuesAndColours)
         EXPECT_EQ(cells[0].colour, neutral);
         EXPECT_EQ(cells[7].value, ov::FormatNumberWithCommas(c.t.buyable, false));
     }
+}
+
+// The engine link's thread announces list after list while the user clicks the tabs: every
+// announcement is a post, so neither side waits for the other, and the pane ends on the last tab
+// with its list rebuilt from the last copies.
+TEST(BalancePane, ListChangesStreamWhileTheUserClicksTheTabs)
+{
+    Pane p;
+    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000")};
+    p.program.lists[104] = {};
+    std::atomic<int> posted{0};
+    const ovp::Hwnd pane = p.pane->handle();
+    std::thread link([&] {
+        for (int i = 0; i < 300; ++i) {
+            for (int kind : {101, 104, 112, 101})
+                ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(kind), 0);
+            ovp::PostMessage(pane, ov::link::UM_PACKET, 3025, 0);
+            ++posted;
+        }
+    });
+    for (int round = 0; round < 20; ++round)
+        for (int tab : {104, 101, 110, 106, 101}) {
+            p.pane->OnTab(tab);
+            Pane::Drain();
+        }
+    ovp::test::ServeUntil([&] { return posted == 300; });
+    link.join();
+    Pane::Drain();
+    EXPECT_EQ(p.program.shown, 101);
+    EXPECT_GT(p.program.openOrdersChanged, 0);
+    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    EXPECT_EQ(p.pane->List()->Model().Rows().size(), 1u);
+    EXPECT_EQ(p.program.codeList, u"005930|");
 }
 
 }  // namespace

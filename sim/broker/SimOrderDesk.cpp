@@ -89,6 +89,12 @@ SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int
         data = OrdersData(req.body.size() > 34 ? req.body[34] : '1');
         return true;
     };
+    script_.AnswerTr("CSPAT00700", 'B', [this](const SimTrRequest& req, std::string& message, std::string& data) {
+        return OnChange(req, message, data, true);
+    });
+    script_.AnswerTr("CSPAT00800", 'B', [this](const SimTrRequest& req, std::string& message, std::string& data) {
+        return OnChange(req, message, data, false);
+    });
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -143,6 +149,57 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
     return true;
 }
 
+// The converted modify / cancel block: the original order number at 5, the stock ("A" and six
+// digits) from 43, the quantity from 55; a modification's price type at 71 and price (two
+// decimals) from 74.
+bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::string& data, bool modify)
+{
+    const std::string& b = req.body;
+    const int originalNo = std::atoi(Trimmed(b, 5, 10).c_str());
+    const std::int64_t qty = std::atoll(Trimmed(b, 55, 16).c_str());
+    Order original, change;
+    bool refused = false;
+    {
+        std::lock_guard lock(mu_);
+        auto it = std::find_if(orders_.begin(), orders_.end(), [&](const Order& o) { return o.orderNo == originalNo; });
+        if (it == orders_.end() || it->Open() <= 0 || qty <= 0) {
+            message = SimBrokerScript::Utf8ToCp949(modify ? "02703 정정할 주문이 없습니다."
+                                                          : "02704 취소할 주문이 없습니다.");
+            return true;  // refused: a message without an order number
+        }
+        original = *it;
+        change = *it;
+        change.orderNo = nextOrderNo_++;
+        change.qty = std::min(qty, it->Open());
+        change.filled = 0;
+        change.cancelled = 0;
+        if (modify) {
+            change.hocode = b.size() > 72 ? b.substr(71, 2) : it->hocode;
+            change.price = std::atoi(Trimmed(b, 74, 10).c_str());
+        }
+        refused = refuseChanges_;
+        if (!refused) {
+            it->cancelled += change.qty;
+            if (modify)
+                orders_.push_back(change);
+        }
+    }
+    const int at = modify ? 170 : 193;
+    data = Block(at + 10).Put(0, std::string(at, '0')).Num(at, 10, change.orderNo).Take();
+    message =
+        SimBrokerScript::Utf8ToCp949(modify ? "00132 정정주문이 완료되었습니다." : "00156 취소주문이 완료되었습니다.");
+    // The confirmation follows the answer, on the desk's thread.
+    std::lock_guard lock(mu_);
+    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, original, change, modify, refused] {
+        if (refused)
+            Send("SC4", "", RefusalRecord(original, change.qty, change.price));
+        else
+            Send(modify ? "SC2" : "SC3", "", ChangeRecord(original, change, modify));
+    });
+    wake_.notify_all();
+    return true;
+}
+
 void SimOrderDesk::RefuseNewOrders(std::string message)
 {
     std::lock_guard lock(mu_);
@@ -174,12 +231,12 @@ bool SimOrderDesk::FillOrder(int orderNo)
     {
         std::lock_guard lock(mu_);
         auto it = std::find_if(orders_.begin(), orders_.end(), [&](const Order& x) { return x.orderNo == orderNo; });
-        if (it == orders_.end() || it->filled >= it->qty)
+        if (it == orders_.end() || it->Open() <= 0)
             return false;
-        qty = it->qty - it->filled;
+        qty = it->Open();
         const auto last = lastPrice_.find(it->code);
         price = it->price > 0 ? it->price : last != lastPrice_.end() ? last->second : 0;
-        it->filled = it->qty;
+        it->filled += qty;
         o = *it;
         fills_.push_back({orderNo, qty, price});
         if (keepsPositions_) {
@@ -203,7 +260,7 @@ int SimOrderDesk::FillAll()
     {
         std::lock_guard lock(mu_);
         for (const auto& o : orders_)
-            if (o.filled < o.qty)
+            if (o.Open() > 0)
                 open.push_back(o.orderNo);
     }
     int n = 0;
@@ -254,7 +311,7 @@ std::string SimOrderDesk::OrdersData(char filter) const
     std::lock_guard lock(mu_);
     std::vector<const Order*> rows;
     for (const auto& o : orders_)
-        if (filter != '2' || o.filled < o.qty)
+        if (filter != '2' || o.Open() > 0)
             rows.push_back(&o);
     Block b(168 + 196 * rows.size());
     b.Num(163, 5, std::int64_t(rows.size()));
@@ -271,7 +328,7 @@ std::string SimOrderDesk::OrdersData(char filter) const
             .Num(at + 45, 9, o.price)
             .Num(at + 55, 9, o.filled)
             .Num(at + 65, 9, fill != fills_.rend() ? fill->price : 0)
-            .Num(at + 75, 9, o.qty - o.filled)
+            .Num(at + 75, 9, o.Open())
             .Num(at + 106, 10, 0)
             .Put(at + 169, o.hocode)
             .Num(at + 172, 8, last != lastPrice_.end() ? last->second : 0);
@@ -414,11 +471,37 @@ std::string SimOrderDesk::FillRecord(const Order& o, std::int64_t qty, int price
         .Num(437, 13, price)
         .Put(529, o.hocode)
         .Put(547, "A" + o.code + "  ")
-        .Num(569, 16, o.qty - o.filled)
+        .Num(569, 16, o.Open())
         .Put(686, std::string(1, o.side))
         .Put(689, "00 ")
         .Num(696, 8, 0)
         .Put(1035, time.substr(0, 9))
+        .Take();
+}
+
+std::string SimOrderDesk::ChangeRecord(const Order& original, const Order& change, bool modify)
+{
+    Block b(1044);
+    b.Put(68, "HT").Num(362, 10, change.orderNo).Num(372, 10, original.orderNo);
+    if (modify)
+        b.Num(450, 16, change.qty).Num(466, 16, change.price);
+    else
+        b.Num(482, 16, change.qty).Num(408, 13, original.price);
+    return b.Put(529, change.hocode)
+        .Put(547, "A" + original.code + "  ")
+        .Put(686, std::string(1, original.side))
+        .Take();
+}
+
+std::string SimOrderDesk::RefusalRecord(const Order& original, std::int64_t qty, int price)
+{
+    return Block(1044)
+        .Put(68, "HT")
+        .Num(372, 10, original.orderNo)
+        .Num(408, 13, price)
+        .Num(498, 16, qty)
+        .Put(547, "A" + original.code + "  ")
+        .Put(686, std::string(1, original.side))
         .Take();
 }
 

@@ -8,6 +8,10 @@
 // Fills come when asked (Fill, FillAll) or, with a fill delay, that long after the order on the
 // desk's own thread. Once given a position (Hold, or a script's "hold" line) the desk keeps the
 // account's holdings, changed by every fill, and answers the holdings query (t0424) with them.
+// A modification (CSPAT00700) or cancellation (CSPAT00800) of an open order takes its quantity
+// off that order, answers with a new order number and confirms with SC2 / SC3 (SC4 while changes
+// are refused); a modification becomes an open order of its own. The orders query (t0425)
+// answers from the desk.
 // A script plays a day from a file:
 //   hold <code> <qty> <base price>  (at once, on the first pass only)
 //   <ms after start> quote <code> <price> [open=N] [ask=N] [bid=N] [feed=S3_|K3_]
@@ -48,6 +52,8 @@ public:
         int price = 0;       // 0 for a market order
         std::string hocode;  // "00" limit, "03" market
         std::int64_t filled = 0;
+        std::int64_t cancelled = 0;  // taken off by modifications and cancellations
+        std::int64_t Open() const { return qty - filled - cancelled; }
     };
     struct Fill {
         int orderNo = 0;
@@ -62,6 +68,9 @@ public:
     // Refuses every new order with the broker's message `message` ("<5-digit code> <text>", UTF-8)
     // until called with an empty one; refused orders get no order number and are not kept.
     void RefuseNewOrders(std::string message);
+
+    // Refuses modifications and cancellations (the refusal record SC4) while on.
+    void RefuseChanges(bool refuse) { refuseChanges_ = refuse; }
 
     // 0: fills only when asked; otherwise each order fills this long after it was taken.
     void SetFillDelay(int ms) { fillDelayMs_ = ms; }
@@ -94,11 +103,16 @@ public:
     static std::string AcceptRecord(const Order& o);
     static std::string FillRecord(const Order& o, std::int64_t qty, int price, const std::string& hhmmssmmm);
     static std::string TradeRecord(const Quote& q, const std::string& hhmmss);
+    // The confirmation of a modification (SC2) or cancellation (SC3) of `original` by the order
+    // `change` (its new number, quantity and price), and the refusal of either (SC4).
+    static std::string ChangeRecord(const Order& original, const Order& change, bool modify);
+    static std::string RefusalRecord(const Order& original, std::int64_t qty, int price);
     // One script line into a quote; false when it is not a quote line.
     static bool ParseQuote(const std::string& line, Quote& q, int& atMs);
 
 private:
     bool OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data);
+    bool OnChange(const SimTrRequest& req, std::string& message, std::string& data, bool modify);
     bool Send(const std::string& feed, const std::string& key, const std::string& data);
     void Run();
 
@@ -108,6 +122,7 @@ private:
     std::condition_variable wake_;
     int nextOrderNo_;
     std::atomic<int> fillDelayMs_{0};
+    std::atomic<bool> refuseChanges_{false};
     std::string refusal_;  // CP949; empty: orders are taken
     std::vector<Order> orders_;
     std::vector<Fill> fills_;

@@ -1,6 +1,7 @@
 // ovsim's broker as the engine's orders meet it: the orderable-quantity queries answered from the
-// account's cash where the engine reads the quantity, and the desk's switch that refuses new
-// orders with the broker's message. Requests go in as the broker library frames them.
+// account's cash where the engine reads the quantity, the desk's switch that refuses new orders
+// with the broker's message, and modifications and cancellations of open orders with their
+// confirmation records where the engine reads them. Requests go in as the broker library frames them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,6 +142,79 @@ TEST(BrokerOrders, TheRefusalSwitchRefusesNewOrdersWithTheBrokersMessageUntilItI
     desk.RefuseNewOrders("");
     EXPECT_EQ(order().data.substr(193, 10), "0000001002");
     EXPECT_EQ(desk.Orders().size(), 2u);
+}
+
+// The modify (CSPAT00700) and cancel (CSPAT00800) blocks as the converter hands them on: the
+// original order number, account, password, stock, quantity; a modification's price type, order
+// type and price.
+std::string ChangeOrder(int originalNo, const std::string& stock, int qty, const std::string& hocode, int price)
+{
+    std::string b = "00001" + Zeros(std::to_string(originalNo), 10) + std::string(20, ' ') + std::string(8, ' ') + "A" +
+                    stock + "     " + Zeros(std::to_string(qty), 16);
+    if (!hocode.empty())
+        b += hocode + "0" + Zeros(std::to_string(price) + ".00", 13);
+    return b;
+}
+
+TEST(BrokerOrders, ModificationsAndCancellationsChangeTheOpenOrdersAndAreConfirmedWhereTheEngineReads)
+{
+    SimBrokerServer server;
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderDesk desk(script, server);
+    ASSERT_EQ(Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder("005930", 10, 70000)))).data.substr(193, 10),
+              "0000001001");
+    auto open = [&](int no) {
+        for (const auto& o : desk.Orders())
+            if (o.orderNo == no)
+                return o.Open();
+        return std::int64_t(-1);
+    };
+
+    // Four shares to market: a new open order, taken off the original.
+    const Answer modified =
+        Read(script.Answer(Request("CSPAT00700", 'B', 154, ChangeOrder(1001, "005930", 4, "03", 0))));
+    EXPECT_EQ(modified.data.substr(170, 10), "0000001002");
+    EXPECT_EQ(open(1001), 6);
+    ASSERT_EQ(desk.Orders().size(), 2u);
+    EXPECT_EQ(desk.Orders()[1].hocode, "03");
+    EXPECT_EQ(open(1002), 4);
+
+    // The rest of the original cancelled: only the modification stays open.
+    const Answer cancelled =
+        Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "005930", 6, "", 0))));
+    EXPECT_EQ(cancelled.data.substr(193, 10), "0000001003");
+    EXPECT_EQ(open(1001), 0);
+    const std::string openOrders = desk.OrdersData('2');
+    EXPECT_EQ(openOrders.substr(163, 5), "00001");
+    EXPECT_EQ(openOrders.substr(168, 10), "0000001002");
+
+    // An order that is not open, or changes while they are refused: the desk keeps its orders.
+    const Answer none = Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "005930", 1, "", 0))));
+    EXPECT_EQ(none.data, "");
+    EXPECT_NE(none.message.find(SimBrokerScript::Utf8ToCp949("취소할 주문이 없습니다.")), std::string::npos);
+    desk.RefuseChanges(true);
+    Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1002, "005930", 4, "", 0))));
+    EXPECT_EQ(open(1002), 4);
+
+    // The records at the offsets the engine reads: new and original number, quantity and price.
+    SimOrderDesk::Order original{.orderNo = 1001, .code = "005930", .side = '2', .qty = 10, .price = 70000};
+    SimOrderDesk::Order change = original;
+    change.orderNo = 1002;
+    change.qty = 4;
+    change.price = 70500;
+    const std::string sc2 = SimOrderDesk::ChangeRecord(original, change, true);
+    EXPECT_EQ(sc2.substr(362, 10), "0000001002");
+    EXPECT_EQ(sc2.substr(372, 10), "0000001001");
+    EXPECT_EQ(sc2.substr(450, 16), Zeros("4", 16));
+    EXPECT_EQ(sc2.substr(466, 16), Zeros("70500", 16));
+    EXPECT_EQ(sc2.substr(547, 7), "A005930");
+    EXPECT_EQ(sc2.substr(686, 1), "2");
+    const std::string sc3 = SimOrderDesk::ChangeRecord(original, change, false);
+    EXPECT_EQ(sc3.substr(482, 16), Zeros("4", 16));
+    EXPECT_EQ(sc3.substr(408, 13), Zeros("70000", 13));
+    const std::string sc4 = SimOrderDesk::RefusalRecord(original, 4, 0);
+    EXPECT_EQ(sc4.substr(372, 10), "0000001001");
+    EXPECT_EQ(sc4.substr(498, 16), Zeros("4", 16));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/app/OrderEntryInstall.h"
 
+#include "common/packet/PacketSubCodes.h"
+#include "ui/app/AccountRows.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/core/hub/CDataHub.h"
@@ -31,6 +33,8 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
         q.holding = view.CurrentHolding();
         return q;
     };
+    l.balances = [&app] { return app.Link().Balances(); };
+    l.openOrders = [&app] { return ListRows(app.Link(), ov::lists::kOpenOrders); };
     l.settings = [&app] { return app.Settings(); };
     l.message = [](ov::Packet& p, QWidget* parent) {
         return ShowAppMessagePopup(parent, p.GetTag("MSG"), p.GetTag("TIT"), ov::ToInt(p.GetGBN()) == 1 ? 1 : 0);

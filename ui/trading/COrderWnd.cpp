@@ -8,6 +8,8 @@
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/GridActions.h"
 #include "ui/trading/COrderBuy.h"
+#include "ui/trading/COrderModify.h"
+#include "ui/trading/COrderSell.h"
 
 namespace ovui {
 namespace {
@@ -27,23 +29,11 @@ const Tab kTabs[3] = {
     {"정정/취소", QColor(216, 224, 195)},
 };
 
-// A panel not built yet: its page in its tab's colour.
-class EmptyPanel : public QWidget {
-public:
-    EmptyPanel(QColor fill, QWidget* parent) : QWidget(parent), fill_(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), fill_); }
-
-private:
-    QColor fill_;
-};
-
 }  // namespace
 
 COrderWnd::COrderWnd(OrderEntryLink link, QWidget* parent)
     : ovp::WidgetWindow({}, "COrderWnd", parent), link_(std::move(link)), buy_(new COrderBuy(link_, this)),
-      sell_(new EmptyPanel(kTabs[1].fill, this)), modify_(new EmptyPanel(kTabs[2].fill, this))
+      sell_(new COrderSell(link_, this)), modify_(new COrderModify(link_, this))
 {
     sell_->hide();
     modify_->hide();
@@ -54,7 +44,7 @@ COrderWnd::~COrderWnd() = default;
 
 QWidget* COrderWnd::Panel(int tab) const
 {
-    return tab == 1 ? static_cast<QWidget*>(buy_) : tab == 2 ? sell_ : modify_;
+    return tab == 1 ? static_cast<QWidget*>(buy_) : tab == 2 ? static_cast<QWidget*>(sell_) : modify_;
 }
 
 int COrderWnd::TabAt(double x, double w)
@@ -152,6 +142,8 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
                 link_.addRecent(*stock);
         }
         buy_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
+        sell_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
+        modify_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
     }
     if (refresh)
         Reload(stock->GetTag("SHCODE"));
@@ -173,10 +165,13 @@ void COrderWnd::Reload(const std::u16string& code)
     if (!curStock_ || curStock_->GetTag("SHCODE") != code)
         return;
     buy_->SetData(curStock_, true);
+    sell_->SetData(curStock_, true);
+    modify_->SetStockInfo(curStock_, true);
 }
 
 void COrderWnd::InitPanels()
 {
+    modify_->FillOrderList();
     if (!GetCurrentCode().empty() || !link_.findStock)
         return;
     const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
@@ -188,19 +183,31 @@ void COrderWnd::InitPanels()
 
 void COrderWnd::OnBalanceChanged()
 {
-    if (curStock_)
+    if (curStock_) {
         buy_->SetData(curStock_, false);
+        sell_->SetData(curStock_, false);
+    }
+}
+
+void COrderWnd::OnOpenOrdersChanged()
+{
+    modify_->FillOrderList();
 }
 
 void COrderWnd::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
 {
-    selectedOrder_ = std::move(order);
+    selectedOrder_ = order;
+    modify_->ShowSelectedOrder(std::move(order));
 }
 
 void COrderWnd::SetPrice(int price)
 {
     if (curTab_ == 1 && buy_->isVisible())
         buy_->SetPrice(price);
+    else if (curTab_ == 2 && sell_->isVisible())
+        sell_->SetPrice(price);
+    else if (curTab_ == 3 && modify_->isVisible())
+        modify_->SetPrice(price);
 }
 
 BuyPanelInputs COrderWnd::BuyInputs() const

@@ -2,8 +2,8 @@
 // The order-entry area of the main view: a 25-pixel tab strip ("매수", "매도", "정정/취소") over
 // the three panels, one shown. It keeps the entry's stock for the panels, tells the relay server
 // which stock the user looks at (3003), feeds the buy panel, takes the order book's price clicks
-// and the engine's orderable-quantity answers (UM_PACKET with 1006 IDX 8). The sell and the
-// modify / cancel panels are not built yet: their tabs show empty pages.
+// and the engine's orderable-quantity answers (UM_PACKET with 1006 IDX 8), and hands the sell panel
+// the view's holding and the modify / cancel panel the open orders and the order chosen.
 //
 // GUI thread, except RefreshPanels, which the view's worker may call: it hands the code over and
 // the panels reload on the GUI thread.
@@ -20,6 +20,8 @@
 namespace ovui {
 
 class COrderBuy;
+class COrderSell;
+class COrderModify;
 
 class COrderWnd : public ovp::WidgetWindow, public OrderEntrySlot {
 public:
@@ -40,6 +42,10 @@ public:
     std::u16string GetCurrentCode() const;
     int Tab() const { return curTab_; }
     COrderBuy* Buy() const { return buy_; }
+    COrderSell* Sell() const { return sell_; }
+    COrderModify* Modify() const { return modify_; }
+    // The engine link's open orders changed: the modify / cancel panel's list is rebuilt.
+    void OnOpenOrdersChanged();
     const std::shared_ptr<const ov::Packet>& CurrentStock() const { return curStock_; }
     // The tab a click at x of the strip chooses (W the client width).
     static int TabAt(double x, double w);
@@ -56,8 +62,8 @@ private:
 
     OrderEntryLink link_;
     COrderBuy* buy_;
-    QWidget* sell_;
-    QWidget* modify_;
+    COrderSell* sell_;
+    COrderModify* modify_;
     int curTab_ = 1;
     std::shared_ptr<const ov::Packet> curStock_;
     std::shared_ptr<const ov::Packet> lastPassed_;  // what SetStock was given, when curStock_ is its master

@@ -6,12 +6,14 @@
 // on the GUI thread; an empty one means "not there" (no relay socket, no popup).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/ui/grid/GridRecords.h"
 #include "platform/window/Hwnd.h"
 #include "ui/core/records/CJanData.h"
 
@@ -40,6 +42,9 @@ struct OrderEntryLink {
     std::function<OrderEntryAmounts()> amounts;
     std::function<bool(std::u16string_view code, bool credit)> holds;  // CEngineLink::HasBalance
     std::function<OrderEntryQuote()> quote;
+    // Copies of the engine link's balances (by "%s_%08d" key) and of its open orders as list rows.
+    std::function<std::map<std::u16string, CJanData>()> balances;
+    std::function<std::vector<ov::grid::AccountRow>()> openOrders;
     std::function<ov::Packet()> settings;
     // The program's message box on `packet` (GBN 1: "확인" only, else both buttons; MSG, TIT).
     std::function<int(ov::Packet& packet, QWidget* parent)> message;

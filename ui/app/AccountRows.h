@@ -1,0 +1,22 @@
+#pragma once
+// The engine link's records as rows of the account lists: each record's fields in the places of
+// its line, with the stock's name and quote, so the grids read them as they read the engine's
+// lines. Copies taken from the link's copies; any thread.
+#include <vector>
+
+#include "common/ui/grid/GridRecords.h"
+#include "ui/core/records/CCheData.h"
+#include "ui/core/records/CJanData.h"
+#include "ui/core/records/CMMData.h"
+
+namespace ovui {
+
+class CEngineLink;
+
+ov::grid::AccountRow HoldingRow(const CJanData& h);
+ov::grid::AccountRow OrderRow(const CCheData& o);
+ov::grid::AccountRow StrategyRow(const CMMData& m);
+// The rows of one list (101-105, 110, 114); none for another kind.
+std::vector<ov::grid::AccountRow> ListRows(const CEngineLink& link, int kind);
+
+}  // namespace ovui

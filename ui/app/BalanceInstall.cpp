@@ -1,0 +1,65 @@
+#include "ui/app/BalanceInstall.h"
+
+#include "common/ui/grid/GridModel.h"
+#include "ui/app/AccountRows.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/WindowSeams.h"
+#include "ui/trading/CJANWnd.h"
+#include "ui/trading/COrderWnd.h"
+
+namespace ovui {
+namespace {
+
+// The data hub as the balance list's clicks and menus see it.
+class BalanceGridHub final : public ov::grid::GridHub {
+public:
+    explicit BalanceGridHub(CDataHub& hub) : hub_(hub) {}
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return hub_.FindStock(code);
+    }
+    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
+    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
+    void SetContextStock(std::u16string_view code, int price) override { hub_.SetContextStock(code, price); }
+
+private:
+    CDataHub& hub_;
+};
+
+}  // namespace
+
+std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneLink& link)
+{
+    BalanceLink l;
+    CEngineLink& engine = app.Link();
+    l.sendEngine = [&engine](const ov::Packet& p) { return engine.SendPacket(p); };
+    if (link.HasSocket())
+        l.sendRelay = link.send;
+    l.shownList = [&engine] { return engine.ShownList(); };
+    l.setShownList = [&engine](int list) { engine.SetShownList(list); };
+    l.setCodeList = [&engine](std::u16string codes) { engine.SetCodeList(std::move(codes)); };
+    l.rows = [&engine](int kind) { return ListRows(engine, kind); };
+    l.totals = [&engine] {
+        const CEngineLink::Totals t = engine.GetTotals();
+        return BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
+                             t.todaySales,    t.estimatedAssets, t.buyable};
+    };
+    l.tradeDate = [&app] { return app.Hub().TradingDate(); };
+    l.currentCode = [&view] {
+        auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry());
+        return entry ? entry->GetCurrentCode() : std::u16string();
+    };
+    l.openOrdersChanged = [&view] {
+        if (auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry()))
+            entry->OnOpenOrdersChanged();
+    };
+    l.gridHub = std::make_shared<BalanceGridHub>(app.Hub());
+    l.seams = &app.Seams();
+    l.mainView = view.handle();
+    return std::make_unique<CJANWnd>(std::move(l), ov::grid::LayoutFolders(app.ProgramFolder()), nullptr);
+}
+
+}  // namespace ovui

@@ -1,0 +1,437 @@
+#include "ui/trading/CJANWnd.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/COVListCtrl.h"
+#include "ui/charts/COVChartWnd.h"
+#include "ui/core/slots/WindowSeams.h"
+
+namespace ovui {
+namespace {
+
+const QColor kBack(201, 192, 172);
+const QColor kLine(131, 114, 79);
+const QColor kUp(231, 17, 14);
+const QColor kDown(30, 40, 235);
+const QColor kNeutral(50, 50, 50);
+
+constexpr int kTabWidth = 72, kTabStep = 71, kRowSpan = 643;
+constexpr int kScrollLeft = 202, kScrollRight = 203, kRefresh = 101;
+
+const char* TabCaption(int id)
+{
+    switch (id) {
+    case 101:
+        return "계좌잔고";
+    case 102:
+        return "자동매매";
+    case 103:
+        return "체결현황";
+    case 104:
+        return "미체결현황";
+    case 105:
+        return "종가매매";
+    case 106:
+        return "종목차트";
+    case 107:
+        return "O차트";
+    case 110:
+        return "O주문내역";
+    default:
+        return "뉴스";
+    }
+}
+
+QColor SignColour(std::int64_t v)
+{
+    return v > 0 ? kUp : v < 0 ? kDown : kNeutral;
+}
+
+bool IsListKind(int kind)
+{
+    return kind != 106 && kind != 107 && kind != 108 && kind != 115;
+}
+
+}  // namespace
+
+std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t)
+{
+    auto commas = [](std::int64_t v) { return ov::FormatNumberWithCommas(v, false); };
+    const std::int64_t profit = t.totalEvaluation - t.totalPurchase;
+    // No purchase, no rate: 0.00 in the neutral colour.
+    const double rate =
+        t.totalPurchase > 0 ? static_cast<double>(profit) * 100.0 / static_cast<double>(t.totalPurchase) : 0.0;
+    const QColor profitColour = t.totalPurchase > 0 ? SignColour(profit) : kNeutral;
+    return {{
+        {u" 총매입", commas(t.totalPurchase), kNeutral},
+        {u" 총손익", commas(profit), SignColour(profit)},
+        {u" 당일손익", commas(t.todayProfit), SignColour(t.todayProfit)},
+        {u" 당일매도", commas(t.todaySales), kNeutral},
+        {u" 총평가", commas(t.totalEvaluation), kNeutral},
+        {u" 수익률(％)", ov::FormatFixed2(rate, false), profitColour},
+        {u" 추정자산", commas(t.estimatedAssets), kNeutral},
+        {u" 매수가능액", commas(t.buyable), kNeutral},
+    }};
+}
+
+CJANMenuWnd::CJANMenuWnd(std::function<void(int)> onTab, QWidget* parent) : QWidget(parent), onTab_(std::move(onTab)) {}
+
+void CJANMenuWnd::Check(int id)
+{
+    checked_ = id;
+    update();
+}
+
+void CJANMenuWnd::Scroll(int command)
+{
+    if (command == kScrollLeft) {
+        if (kRowSpan - offset_ > width())
+            offset_ += kTabStep;
+    } else {
+        offset_ -= std::min(offset_, kTabStep);
+    }
+    update();
+}
+
+int CJANMenuWnd::TabAt(QPoint p) const
+{
+    for (int i = 0; i < 9; ++i)
+        if (QRect(3 + i * kTabStep - offset_, 3, kTabWidth, 23).contains(p))
+            return kTabIds[i];
+    return 0;
+}
+
+void CJANMenuWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBack);
+    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    for (int i = 0; i < 9; ++i) {
+        const QRect r(3 + i * kTabStep - offset_, 3, kTabWidth, 23);
+        const bool on = kTabIds[i] == checked_;
+        p.fillRect(r, on ? QColor(241, 234, 217) : QColor(214, 205, 190));
+        p.setPen(on ? kLine : QColor(170, 160, 140));
+        p.drawRect(r.adjusted(0, 0, -1, 0));
+        p.setPen(kNeutral);
+        p.drawText(r, Qt::AlignCenter, QString::fromUtf8(TabCaption(kTabIds[i])));
+    }
+}
+
+void CJANMenuWnd::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        if (const int id = TabAt(e->position().toPoint()); id && onTab_)
+            onTab_(id);
+}
+
+CJANSumWnd::CJANSumWnd(std::function<BalanceTotals()> totals, std::function<void()> onRefresh, QWidget* parent)
+    : ovp::WidgetWindow({}, "CJANSumWnd", parent), totals_(std::move(totals)), onRefresh_(std::move(onRefresh))
+{
+    refresh_ = new ov::CRoundButton(QStringLiteral("조회"), this, handle(), kRefresh);
+    refresh_->backColor = QColor(241, 234, 217);
+    refresh_->borderColor = kLine;
+    refresh_->textColor = kNeutral;
+    refresh_->font = QFont(QStringLiteral("굴림"), 9);
+}
+
+void CJANSumWnd::resizeEvent(QResizeEvent*)
+{
+    refresh_->setGeometry(width() - 48, 1, 47, 47);
+}
+
+ovp::LRESULT CJANSumWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    if (msg == ov::WM_COMMAND && (wParam & 0xFFFF) == kRefresh) {
+        if (onRefresh_)
+            onRefresh_();
+        return 0;
+    }
+    return WidgetWindow::WindowProc(msg, wParam, lParam);
+}
+
+void CJANSumWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    const int labelX[4] = {0, 154, 289, 443};
+    const int valueX[4] = {68, 223, 357, 511};
+    const int valueEnd[4] = {154, 289, 443, width() - 50};
+    const auto cells = SummaryCells(totals_ ? totals_() : BalanceTotals{});
+    for (int i = 0; i < 8; ++i) {
+        const int col = i % 4, top = (i / 4) * 25;
+        const QRect label(labelX[col], top, valueX[col] - labelX[col], 25);
+        const QRect value(valueX[col], top, valueEnd[col] - valueX[col], 25);
+        p.fillRect(label, QColor(232, 232, 232));
+        p.setPen(QColor(160, 160, 160));
+        p.drawRect(label.adjusted(0, 0, 0, -1));
+        p.drawRect(value.adjusted(0, 0, -1, -1));
+        p.setPen(kNeutral);
+        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdU16String(cells[i].label));
+        p.setPen(cells[i].colour);
+        p.drawText(value.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdU16String(cells[i].value));
+    }
+}
+
+CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidget* parent)
+    : ovp::WidgetWindow({}, "CJANWnd", parent), link_(std::move(link))
+{
+    auto arrow = [&](const QString& text, int id) {
+        auto* b = new ov::CRoundButton(text, this, handle(), id);
+        b->backColor = QColor(214, 205, 190);
+        b->borderColor = kLine;
+        b->textColor = kNeutral;
+        b->font = QFont(QStringLiteral("굴림"), 8);
+        return b;
+    };
+    scrollLeft_ = arrow(QStringLiteral("◀"), kScrollLeft);
+    scrollRight_ = arrow(QStringLiteral("▶"), kScrollRight);
+    summary_ = new CJANSumWnd(
+        link_.totals, [this] { OnRefresh(); }, this);
+    list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
+    list_->Model().kind = ov::grid::kKindAccount;
+    list_->SetGridType(ov::lists::kBalance);
+    list_->setFont(QFont(QStringLiteral("굴림"), 9));
+    list_->mainView = link_.mainView;
+    list_->parentWindow = handle();
+    // The charts and the news panel, hidden until their tab is chosen.
+    if (link_.seams) {
+        stockChart_ = link_.seams->Make(ChildKind::BalanceStockChart, this);
+        oChart_ = link_.seams->Make(ChildKind::BalanceOChart, this);
+        pxrChart_ = link_.seams->Make(ChildKind::BalancePxrChart, this);
+        news_ = link_.seams->Make(ChildKind::BalanceNews, this);
+        for (auto* w : {stockChart_.get(), oChart_.get(), pxrChart_.get(), news_.get()})
+            w->hide();
+        if (auto* c = dynamic_cast<charts::COVChartWnd*>(stockChart_.get()))
+            charts_.Attach(5, c->Model());
+        if (auto* c = dynamic_cast<charts::COVChartWnd*>(oChart_.get()))
+            charts_.Attach(6, c->Model());
+    }
+    tabBar_ = new CJANMenuWnd([this](int id) { OnTab(id); }, this);
+    // The pane starts on the balance list.
+    const int previous = link_.shownList ? link_.shownList() : 0;
+    if (link_.setShownList)
+        link_.setShownList(ov::lists::kBalance);
+    tabBar_->Check(ov::lists::kBalance);
+    if (previous != ov::lists::kBalance)
+        ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, ov::lists::kBalance, 0);
+}
+
+CJANWnd::~CJANWnd() = default;
+
+QWidget* CJANWnd::Content(int kind) const
+{
+    switch (kind) {
+    case 106:
+        return stockChart_.get();
+    case 107:
+        return oChart_.get();
+    case 108:
+        return pxrChart_.get();
+    case 115:
+        return news_.get();
+    default:
+        return list_;
+    }
+}
+
+int CJANWnd::Shown() const
+{
+    return link_.shownList ? link_.shownList() : tabBar_->Checked();
+}
+
+void CJANWnd::SetChartData(int chartId, const std::u16string& data, const std::u16string& quote)
+{
+    charts_.SetChartData(chartId, data, quote);
+}
+
+std::u16string CJANWnd::ChartPeriod(int chartId) const
+{
+    return charts_.ChartPeriod(chartId);
+}
+
+bool CJANWnd::ApplyQuote(int chartId, const ov::Packet& trade)
+{
+    return charts_.ApplyQuote(chartId, trade);
+}
+
+void CJANWnd::OnTab(int id)
+{
+    const int previous = Shown();
+    if (link_.setShownList)
+        link_.setShownList(id);
+    tabBar_->Check(id);
+    if (previous != id)
+        ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, static_cast<ovp::WPARAM>(id), 0);
+}
+
+void CJANWnd::OnRefresh()
+{
+    ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST_CLEAR, ov::lists::kBalance, 0);
+    ov::Packet p(ov::kind::kQuery);
+    p.AddTagInt64("IDX", ov::lists::kBalance);
+    p.AddTagInt64("CALL", 1);
+    if (link_.sendEngine)
+        link_.sendEngine(p);
+}
+
+void CJANWnd::SendChartRequest(QWidget* chart, int chartId)
+{
+    const std::u16string code = link_.currentCode ? link_.currentCode() : std::u16string();
+    std::u16string period = u"m1";
+    if (auto* c = dynamic_cast<charts::COVChartWnd*>(chart)) {
+        c->SetCode(code);
+        const std::string tm = c->Period();
+        period.assign(tm.begin(), tm.end());
+    }
+    ov::Packet p(ov::kind::kChartData);
+    p.AddTag("STKCD", ov::Packet::FreeText(code));
+    p.AddTag("TM", period);
+    p.AddTagInt64("CHART_ID", chartId);
+    p.AddTagInt64("CNT", 1200);
+    if (link_.sendRelay)
+        link_.sendRelay(p);
+}
+
+QWidget* CJANWnd::Visible() const
+{
+    for (QWidget* w : {static_cast<QWidget*>(list_), Content(106), Content(107), Content(108), Content(115)})
+        if (w && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void CJANWnd::Layout()
+{
+    const int w = width(), h = height();
+    tabBar_->setGeometry(0, 0, std::max(0, w - 50), kTabHeight - 1);
+    scrollLeft_->setGeometry(w - 43, 2, 17, 20);
+    scrollRight_->setGeometry(w - 25, 2, 17, 20);
+    const bool balance = Shown() == ov::lists::kBalance;
+    summary_->setVisible(balance);
+    summary_->setGeometry(0, kTabHeight, std::min(w, 640), kSummaryHeight);
+    // One content top for switching and resizing alike, and every content window placed.
+    const int top = balance ? kTabHeight + kSummaryHeight : kTabHeight;
+    const QRect area(0, top, w, std::max(0, h - top));
+    for (QWidget* c : {static_cast<QWidget*>(list_), Content(106), Content(107), Content(108), Content(115)})
+        if (c)
+            c->setGeometry(area);
+}
+
+void CJANWnd::SwitchContent()
+{
+    const int kind = Shown();
+    Layout();
+    QWidget* shown = Content(kind);
+    for (QWidget* c : {static_cast<QWidget*>(list_), Content(106), Content(107), Content(108), Content(115)})
+        if (c && c != shown)
+            c->hide();
+    if (!IsListKind(kind)) {
+        if (shown)
+            shown->show();
+        if (kind == 106 || kind == 107)
+            SendChartRequest(shown, kind == 106 ? 5 : 6);
+        return;
+    }
+    ov::Packet p(ov::kind::kQuery);
+    p.AddTagInt64("IDX", kind);
+    if (kind == ov::lists::kOrderLog) {
+        const int date = link_.tradeDate ? link_.tradeDate() : 0;
+        p.AddTagInt64("FROMDT", date);
+        p.AddTagInt64("TODT", date);
+    }
+    list_->SetRows({}, false);
+    list_->Model().SaveLayout();
+    list_->SetGridType(kind);
+    list_->show();
+    if (link_.sendEngine)
+        link_.sendEngine(p);
+}
+
+void CJANWnd::Rebuild(int kind)
+{
+    if (kind == ov::lists::kOpenOrders && link_.openOrdersChanged)
+        link_.openOrdersChanged();
+    if (kind == ov::lists::kAccountAmounts && summary_->isVisible())
+        summary_->update();
+    if (kind != Shown() || !IsListKind(kind))
+        return;
+    std::vector<ov::grid::RowPtr> rows;
+    std::u16string codes;
+    for (ov::grid::AccountRow& row : link_.rows ? link_.rows(kind) : std::vector<ov::grid::AccountRow>{}) {
+        codes += row.Text(0);
+        codes += u'|';
+        rows.push_back(ov::grid::MakeRow(std::move(row)));
+    }
+    list_->SetRows(std::move(rows), true);
+    if (kind == ov::lists::kBalance)
+        summary_->update();
+    ov::Packet p(ov::kind::kBalanceQuotes);
+    p.AddTag("SHCODES", ov::Packet::FreeText(codes));
+    if (link_.sendRelay)
+        link_.sendRelay(p);
+    if (link_.setCodeList)
+        link_.setCodeList(codes);
+}
+
+ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    const int kind = static_cast<int>(wParam);
+    switch (msg) {
+    case ov::link::UM_BALANCE_LIST:
+        SwitchContent();
+        return 0;
+    case ov::link::UM_LIST_CHANGED:
+        Rebuild(kind);
+        return 0;
+    case ov::link::UM_BALANCE_LIST_CLEAR:
+        if (kind == Shown() && list_->isVisible())
+            list_->SetRows({}, false);
+        return 0;
+    case ov::link::UM_PACKET:
+        // Quotes refreshed (3025) or one record changed (1002, 2002): the shown list's rows anew
+        // from fresh copies, then the summary.
+        if (IsListKind(Shown()) && list_->isVisible() && link_.rows) {
+            std::vector<ov::grid::RowPtr> rows;
+            for (ov::grid::AccountRow& row : link_.rows(Shown()))
+                rows.push_back(ov::grid::MakeRow(std::move(row)));
+            list_->SetRows(std::move(rows), true);
+        }
+        if (Shown() == ov::lists::kBalance)
+            summary_->update();
+        return 0;
+    case ov::WM_COMMAND:
+        if ((wParam & 0xFFFF) == kScrollLeft || (wParam & 0xFFFF) == kScrollRight)
+            tabBar_->Scroll(static_cast<int>(wParam & 0xFFFF));
+        return 0;
+    default:
+        break;
+    }
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<ov::grid::UmGridDoubleClick>([](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage>) {
+            // The click before it did the row's action; the double click adds none.
+        })
+        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void CJANWnd::resizeEvent(QResizeEvent*)
+{
+    Layout();
+}
+
+void CJANWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBack);
+    p.setPen(kLine);
+    p.drawLine(0, 24, width(), 24);
+}
+
+}  // namespace ovui

@@ -1,0 +1,162 @@
+#pragma once
+// The balance pane: a tab bar ("계좌잔고", "자동매매", "체결현황", "미체결현황", "종가매매",
+// "종목차트", "O차트", "O주문내역", "뉴스") over one content area that shows an account list, the
+// stock chart, the O chart or the news panel, with the summary strip of the account's totals above
+// the balance list. A list tab asks the engine for its list (1003); each rebuild of the shown
+// list asks the relay server for its stocks' quotes (3025) and tells the engine link which codes
+// these are; the chart tabs ask for their bars (3011). The engine link's changes arrive as posted
+// messages (the list changed, emptied, its quotes refreshed, one record changed); the rows are
+// copies taken then, never records of the link's lists. Its charts and news panel come from the
+// program's factories. GUI thread, except the chart calls of BalanceSlot (the view's worker).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QWidget>
+
+#include "common/packet/Packet.h"
+#include "common/ui/grid/GridRecords.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/charts/BalanceCharts.h"
+#include "ui/core/slots/PaneSlots.h"
+
+namespace ov {
+class CRoundButton;
+namespace grid {
+class COVListCtrl;
+struct LayoutFolders;
+}  // namespace grid
+}  // namespace ov
+
+namespace ovui {
+
+class WindowSeams;
+
+// The engine link's totals the summary strip shows.
+struct BalanceTotals {
+    std::int64_t totalPurchase = 0;
+    std::int64_t totalEvaluation = 0;
+    std::int64_t todayProfit = 0;
+    std::int64_t todaySales = 0;
+    std::int64_t estimatedAssets = 0;
+    std::int64_t buyable = 0;
+};
+
+// One cell of the summary strip: its label, its value as shown and the value's colour.
+struct SummaryCell {
+    const char16_t* label;
+    std::u16string value;
+    QColor colour;
+};
+// Row 1 then row 2, left to right.
+std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t);
+
+// What the pane needs of the program. Every member is called on the GUI thread.
+struct BalanceLink {
+    std::function<int(const ov::Packet&)> sendEngine;  // CEngineLink::SendPacket
+    std::function<int(const ov::Packet&)> sendRelay;   // empty: no relay socket
+    std::function<int()> shownList;                    // the engine link's shown list
+    std::function<void(int)> setShownList;
+    std::function<void(std::u16string)> setCodeList;
+    // Copies of the engine link's list of that kind (101-105, 110) as rows.
+    std::function<std::vector<ov::grid::AccountRow>(int list)> rows;
+    std::function<BalanceTotals()> totals;
+    std::function<int()> tradeDate;               // yyyymmdd
+    std::function<std::u16string()> currentCode;  // the order entry's stock
+    std::function<void()> openOrdersChanged;      // the modify / cancel panel's list anew
+    std::shared_ptr<ov::grid::GridHub> gridHub;   // the list's stock master (never null)
+    const WindowSeams* seams = nullptr;           // the chart and news windows
+    ovp::Hwnd mainView;
+};
+
+// The tab bar: nine tabs in a row that scrolls sideways by 71 pixels.
+class CJANMenuWnd : public QWidget {
+public:
+    static constexpr int kTabIds[9] = {101, 102, 103, 104, 105, 106, 107, 110, 115};
+    CJANMenuWnd(std::function<void(int)> onTab, QWidget* parent);
+    void Check(int id);
+    int Checked() const { return checked_; }
+    // Scrolls the row (command 202 to the left, 203 back).
+    void Scroll(int command);
+    int Offset() const { return offset_; }
+    // The tab at a point of the bar, 0 for none.
+    int TabAt(QPoint p) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    std::function<void(int)> onTab_;
+    int checked_ = 0;
+    int offset_ = 0;
+};
+
+// The summary strip: eight cells in two rows and "조회".
+class CJANSumWnd : public ovp::WidgetWindow {
+public:
+    CJANSumWnd(std::function<BalanceTotals()> totals, std::function<void()> onRefresh, QWidget* parent);
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    std::function<BalanceTotals()> totals_;
+    std::function<void()> onRefresh_;
+    ov::CRoundButton* refresh_;
+};
+
+class CJANWnd : public ovp::WidgetWindow, public BalanceSlot {
+public:
+    CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidget* parent);
+    ~CJANWnd() override;
+
+    // BalanceSlot (the view's worker).
+    void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) override;
+    std::u16string ChartPeriod(int chartId) const override;
+    bool ApplyQuote(int chartId, const ov::Packet& trade) override;
+
+    // A click on a tab (as the tab bar's command).
+    void OnTab(int id);
+    // The refresh button.
+    void OnRefresh();
+
+    CJANMenuWnd* TabBar() const { return tabBar_; }
+    CJANSumWnd* Summary() const { return summary_; }
+    ov::grid::COVListCtrl* List() const { return list_; }
+    QWidget* Content(int kind) const;  // 106, 107, 108, 115: the chart or news window
+
+    // The content area's top: below the summary strip while the balance list shows.
+    static constexpr int kTabHeight = 25;
+    static constexpr int kSummaryHeight = 50;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    int Shown() const;
+    void SwitchContent();
+    void Rebuild(int kind);
+    void Layout();
+    QWidget* Visible() const;
+    void SendChartRequest(QWidget* chart, int chartId);
+
+    BalanceLink link_;
+    charts::BalanceCharts charts_;
+    CJANMenuWnd* tabBar_;
+    CJANSumWnd* summary_;
+    ov::CRoundButton* scrollLeft_;
+    ov::CRoundButton* scrollRight_;
+    ov::grid::COVListCtrl* list_;
+    std::unique_ptr<ovp::WidgetWindow> stockChart_, oChart_, pxrChart_, news_;
+};
+
+}  // namespace ovui

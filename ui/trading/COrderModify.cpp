@@ -1,0 +1,317 @@
+#include "ui/trading/COrderModify.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+#include "common/ui/COVCheckbox.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/COVListCtrl.h"
+#include "ui/trading/CPopOrderConfirm.h"
+#include "ui/trading/PanelControls.h"
+#include "ui/trading/SpinArrows.h"
+
+namespace ovui {
+namespace {
+
+const QColor kPanel(216, 224, 195);
+
+QRect R(int l, int t, int r, int b)
+{
+    return PanelRect(l, t, r, b);
+}
+
+QString Q(const std::u16string& s)
+{
+    return QString::fromStdU16String(s);
+}
+
+std::u16string U(const QString& s)
+{
+    return s.toStdU16String();
+}
+
+}  // namespace
+
+// The stock master as the order list's clicks need it.
+class COrderModify::Hub final : public ov::grid::GridHub {
+public:
+    explicit Hub(OrderEntryLink& link) : link_(link) {}
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return link_.findStock ? link_.findStock(code) : nullptr;
+    }
+    bool IsFavorite(std::u16string_view) const override { return false; }
+    bool IsClosePriceStock(std::u16string_view) const override { return false; }
+    void SetContextStock(std::u16string_view, int) override {}
+
+private:
+    OrderEntryLink& link_;
+};
+
+COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
+    : ovp::WidgetWindow({}, "COrderModify", parent), link_(link), hub_(std::make_unique<Hub>(link))
+{
+    const QFont font(QStringLiteral("굴림"), 9);
+    setFont(font);
+    const PanelControls make{this, handle(), font, kPanel};
+    auto edit = [&](const QRect& r) { return make.Edit(r); };
+    auto button = [&](const QString& text, int id, const QRect& r, const QColor& face, const QColor& border,
+                      const QColor& textColor) { return make.Button(text, id, r, face, border, textColor); };
+    auto check = [&](const QString& text, int id, const QRect& r) { return make.Check(text, id, r, 0); };
+    code_ = edit(R(65, 9, 162, 29));
+    code_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    code_->setReadOnly(true);
+    name_ = edit(R(187, 9, 274, 29));
+    name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    name_->setReadOnly(true);
+    orderNo_ = edit(R(65, 38, 172, 58));
+    orderNo_->setReadOnly(true);
+    qty_ = edit(R(65, 67, 152, 87));
+    price_ = edit(R(65, 96, 152, 116));
+    qtySpin_ = new SpinArrows(this, [this](int d) { StepSpin(121, d); });
+    qtySpin_->setGeometry(R(154, 67, 167, 87));
+    priceSpin_ = new SpinArrows(this, [this](int d) { StepSpin(122, d); });
+    priceSpin_->setGeometry(R(154, 96, 167, 116));
+    allQty_ = check(QStringLiteral("전량"), kAllQty, R(198, 67, 243, 87));
+    // Wide enough for its caption in this font.
+    market_ = check(QStringLiteral("시장가"), kMarketBox, R(172, 96, 236, 116));
+    modify_ = button(QStringLiteral("정정"), kModify, R(218, 151, 276, 174), QColor(75, 178, 71), QColor(56, 97, 34),
+                     Qt::white);
+    cancel_ = button(QStringLiteral("취소"), kCancel, R(156, 151, 214, 174), QColor(197, 161, 72), QColor(108, 87, 34),
+                     Qt::white);
+    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, R(175, 67, 195, 87), QColor(237, 237, 237),
+                        QColor(119, 119, 119), QColor(50, 50, 50));
+    margin_ = button(QString(), kMargin, R(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61), Qt::white);
+    margin_->font = QFont(QStringLiteral("Arial"), 8);
+
+    list_ = new ov::grid::COVListCtrl(*hub_, ov::grid::LayoutFolders({}, {}), this);
+    list_->Model().kind = ov::grid::kKindAccount;
+    list_->SetGridType(ov::grid::kSubModifyOrders);
+    list_->setFont(font);
+    list_->mainView = link_.mainView;
+    list_->parentWindow = handle();
+}
+
+COrderModify::~COrderModify() = default;
+
+void COrderModify::resizeEvent(QResizeEvent*)
+{
+    list_->setGeometry(R(5, 185, std::max(10, width() - 5), std::max(190, height() - 4)));
+}
+
+ov::COVEdit* COrderModify::Field(int id) const
+{
+    switch (id) {
+    case kCode:
+        return code_;
+    case kName:
+        return name_;
+    case kOrderNo:
+        return orderNo_;
+    case kQty:
+        return qty_;
+    case kPrice:
+        return price_;
+    default:
+        return nullptr;
+    }
+}
+
+ov::COVCheckbox* COrderModify::Box(int id) const
+{
+    return id == kAllQty ? allQty_ : id == kMarketBox ? market_ : nullptr;
+}
+
+ov::CRoundButton* COrderModify::Button(int id) const
+{
+    for (ov::CRoundButton* b : {modify_, cancel_, qtyPicker_, margin_})
+        if (b->property("controlId").toInt() == id)
+            return b;
+    return nullptr;
+}
+
+SpinArrows* COrderModify::Spin(int id) const
+{
+    return id == 121 ? qtySpin_ : id == 122 ? priceSpin_ : nullptr;
+}
+
+std::int64_t COrderModify::QuotePrice() const
+{
+    return link_.quote ? link_.quote().price : 0;
+}
+
+void COrderModify::SetStockTexts(const std::u16string& code, const std::u16string& name)
+{
+    code_->setText(Q(code));
+    name_->setText(Q(name));
+}
+
+void COrderModify::SetPrice(int price)
+{
+    price_->SetInt64(price);
+}
+
+void COrderModify::FillOrderList()
+{
+    std::vector<ov::grid::RowPtr> rows;
+    if (link_.openOrders)
+        for (ov::grid::AccountRow& row : link_.openOrders())
+            rows.push_back(ov::grid::MakeRow(std::move(row)));
+    list_->SetRows(std::move(rows), false);
+    ClearOrder();
+}
+
+void COrderModify::ClearOrder()
+{
+    selected_.reset();
+    orderNo_->clear();
+    qty_->clear();
+    price_->clear();
+}
+
+void COrderModify::SetStockInfo(std::shared_ptr<const ov::Packet> stock, bool refresh)
+{
+    stock_ = std::move(stock);
+    if (!refresh || !stock_)
+        return;
+    margin_->SetText(Q(stock_->GetTag("ET_SJKRATE")));
+    market_->SetCheck(false);
+    allQty_->SetCheck(false);
+    for (ov::COVEdit* e : {qty_, price_})
+        e->EnableEdit(true);
+    qtySpin_->setEnabled(true);
+    priceSpin_->setEnabled(true);
+    if (selected_)
+        ShowOrder();
+}
+
+void COrderModify::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
+{
+    selected_ = std::move(order);
+    ShowOrder();
+}
+
+void COrderModify::ShowOrder()
+{
+    market_->setEnabled(true);
+    if (!selected_ || !stock_ || selected_->Text(1).empty() || selected_->Text(0) != stock_->GetTag("SHCODE")) {
+        ClearOrder();
+        return;
+    }
+    orderNo_->setText(Q(ov::FormatNumberWithCommas(selected_->Int64(1), true)));
+    qty_->SetInt64(selected_->Int64(7));
+    price_->SetInt64(selected_->Int64(4));
+    // An after-hours single-price order cannot become a market order.
+    if (selected_->Text(11) == u"82")
+        market_->setEnabled(false);
+}
+
+void COrderModify::StepSpin(int id, int d)
+{
+    if (id == 121) {
+        std::int64_t q = std::max<std::int64_t>(1, qty_->GetInt64() + d);
+        if (selected_)
+            q = std::min(q, std::max<std::int64_t>(1, selected_->Int64(7)));
+        qty_->SetInt64(q);
+        return;
+    }
+    if (market_->GetCheck() || !stock_)
+        return;
+    if (const std::int64_t p = StepOrderPrice(*stock_, price_->GetInt64(), QuotePrice(), d); p > 0)
+        price_->SetInt64(p);
+}
+
+ModifyInputs COrderModify::Inputs() const
+{
+    return ModifyInputs{U(qty_->text()), U(price_->text()), market_->GetCheck()};
+}
+
+ModifyContext COrderModify::Context(const ov::Packet& settings) const
+{
+    return ModifyContext{selected_, stock_, &settings};
+}
+
+void COrderModify::Carry(const OrderStep& step, bool modify)
+{
+    CarryOrderStep(step, link_, this, price_, qty_, [this, modify](ov::Packet& order) {
+        if (modify) {
+            CPopModifyConfirm popup;
+            return popup.DoModalPacket(order, this, false);
+        }
+        CPopCancleConfirm popup;
+        return popup.DoModalPacket(order, this, false);
+    });
+}
+
+void COrderModify::OnModifyOrder()
+{
+    const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    Carry(ModifyOnOrder(Inputs(), Context(settings)), true);
+}
+
+void COrderModify::OnCancelOrder()
+{
+    const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    Carry(CancelOnOrder(Inputs(), Context(settings)), false);
+}
+
+void COrderModify::OnCommand(int id)
+{
+    switch (id) {
+    case kModify:
+        OnModifyOrder();
+        break;
+    case kCancel:
+        OnCancelOrder();
+        break;
+    case kMarketBox: {
+        const bool market = market_->GetCheck();
+        if (market)
+            price_->setText(QStringLiteral("0"));
+        else
+            price_->SetInt64(QuotePrice());
+        price_->EnableEdit(!market);
+        priceSpin_->setEnabled(!market);
+        break;
+    }
+    case kAllQty:
+        if (!selected_ || !stock_ || selected_->Text(0) != stock_->GetTag("SHCODE"))
+            break;
+        if (allQty_->GetCheck())
+            qty_->SetInt64(selected_->Int64(7));
+        qty_->EnableEdit(!allQty_->GetCheck());
+        qtySpin_->setEnabled(!allQty_->GetCheck());
+        break;
+    default:
+        break;
+    }
+}
+
+ovp::LRESULT COrderModify::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return PanelWindowProc(
+        this, handle(), link_, code_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void COrderModify::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kPanel);
+    PaintPanelLabels(p, QColor(234, 235, 220), {"종목명", "주문번호", "수량", "가격"});
+    p.setPen(QColor(132, 132, 132));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(code_->geometry().adjusted(-1, -1, 0, 0));
+    p.drawRect(name_->geometry().adjusted(-23, -1, 0, 0));
+    p.drawRect(orderNo_->geometry().adjusted(-1, -1, 1, 0));
+    for (ov::COVEdit* e : {qty_, price_})
+        p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
+}
+
+}  // namespace ovui

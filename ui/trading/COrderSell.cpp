@@ -1,0 +1,493 @@
+#include "ui/trading/COrderSell.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+#include "common/ui/COVCheckbox.h"
+#include "common/ui/COVComboBox.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "ui/trading/CPopJU.h"
+#include "ui/trading/CPopOrderConfirm.h"
+#include "ui/trading/CPopPrc.h"
+#include "ui/trading/PanelControls.h"
+#include "ui/trading/SpinArrows.h"
+
+namespace ovui {
+namespace {
+
+const QColor kPanel(196, 211, 227);
+const QColor kInfo(230, 238, 245);
+const QColor kUp(231, 17, 14);
+const QColor kDown(30, 40, 235);
+
+QRect R(int l, int t, int r, int b)
+{
+    return PanelRect(l, t, r, b);
+}
+
+QString Q(const std::u16string& s)
+{
+    return QString::fromStdU16String(s);
+}
+
+std::u16string U(const QString& s)
+{
+    return s.toStdU16String();
+}
+
+QString Commas(std::int64_t v)
+{
+    return Q(ov::FormatNumberWithCommas(v, true));
+}
+
+}  // namespace
+
+COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderSell", parent), link_(link)
+{
+    const QFont font(QStringLiteral("굴림"), 9);
+    setFont(font);
+    const PanelControls make{this, handle(), font, kPanel};
+    auto edit = [&](const QRect& r) { return make.Edit(r); };
+    auto button = [&](const QString& text, int id, const QRect& r, const QColor& face, const QColor& border,
+                      const QColor& textColor = QColor(50, 50, 50)) {
+        return make.Button(text, id, r, face, border, textColor);
+    };
+    auto check = [&](const QString& text, int id, const QRect& r, int style) { return make.Check(text, id, r, style); };
+    auto combo = [&](const QRect& r) {
+        auto* c = new ov::COVComboBox(this);
+        c->setGeometry(r);
+        return c;
+    };
+    const QColor grey(237, 237, 237), greyBorder(119, 119, 119), light(241, 241, 241), lightBorder(91, 91, 91);
+
+    code_ = edit(R(65, 9, 162, 29));
+    code_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    code_->setReadOnly(true);
+    name_ = edit(R(187, 9, 274, 29));
+    name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    name_->setReadOnly(true);
+    qty_ = edit(R(65, 67, 161, 87));
+    price_ = edit(R(65, 96, 161, 116));
+    qtySpin_ = new SpinArrows(this, [this](int d) { StepSpin(121, d); });
+    qtySpin_->setGeometry(R(163, 67, 176, 87));
+    priceSpin_ = new SpinArrows(this, [this](int d) { StepSpin(122, d); });
+    priceSpin_->setGeometry(R(163, 96, 176, 116));
+    loanDate_ = combo(R(64, 125, 161, 145));
+    QObject::connect(loanDate_, &QComboBox::activated, loanDate_, [this](int row) { ChooseLoanDate(row); });
+    repay_ = combo(R(164, 125, 261, 145));
+    for (const RepayType& t : kRepayTypes)
+        repay_->addItem(QString::fromUtf16(t.name));
+    repay_->SetCurSelRedraw(0);
+    priceType_ = combo(R(64, 38, 162, 58));
+    for (const PriceType& t : kPriceTypes)
+        priceType_->addItem(QString::fromUtf16(t.name));
+    QObject::connect(priceType_, &QComboBox::activated, priceType_, [this](int row) { ChoosePriceType(row); });
+    market_ = check(QStringLiteral("시장가"), kMarketBox, R(206, 96, 266, 116), 0);
+    cash_ = check(QStringLiteral("현금"), kCash, R(164, 38, 209, 58), 1);
+    cash_->textColor = QColor(230, 30, 9);
+    cash_->font.setBold(true);
+    credit_ = check(QStringLiteral("신용"), kCredit, R(210, 38, 255, 58), 1);
+    orderButton_ = button(QStringLiteral("매도"), kOrder, R(218, 196, 276, 219), QColor(53, 99, 217),
+                          QColor(24, 53, 217), Qt::white);
+    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, R(183, 67, 203, 87), grey, greyBorder);
+    allQty_ = button(QStringLiteral("가"), kAllQty, R(205, 67, 225, 87), grey, greyBorder);
+    pricePicker_ = button(QStringLiteral("원"), kPricePicker, R(183, 96, 203, 116), grey, greyBorder);
+    strategy_ = button(QStringLiteral("매매전략"), kStrategy, R(10, 260, 68, 279), light, lightBorder);
+    autoTrade_ = button(QStringLiteral("자동매매"), kAutoTrade, R(10, 318, 68, 337), light, lightBorder);
+    closeTrade_ = button(QStringLiteral("종가매매"), kCloseTrade, R(10, 346, 68, 365), light, lightBorder);
+    margin_ = button(QStringLiteral("100"), kMargin, R(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
+                     Qt::white);
+    margin_->font = QFont(QStringLiteral("Arial"), 8);
+    SelectCash(true);
+}
+
+ov::COVEdit* COrderSell::Field(int id) const
+{
+    return id == kCode ? code_ : id == kName ? name_ : id == kQty ? qty_ : id == kPrice ? price_ : nullptr;
+}
+
+ov::COVComboBox* COrderSell::List(int id) const
+{
+    return id == kPriceType ? priceType_ : id == kLoanDate ? loanDate_ : id == kRepay ? repay_ : nullptr;
+}
+
+ov::COVCheckbox* COrderSell::Box(int id) const
+{
+    return id == kCash ? cash_ : id == kCredit ? credit_ : id == kMarketBox ? market_ : nullptr;
+}
+
+ov::CRoundButton* COrderSell::Button(int id) const
+{
+    for (ov::CRoundButton* b :
+         {margin_, orderButton_, qtyPicker_, allQty_, pricePicker_, strategy_, autoTrade_, closeTrade_})
+        if (b->property("controlId").toInt() == id)
+            return b;
+    return nullptr;
+}
+
+SpinArrows* COrderSell::Spin(int id) const
+{
+    return id == 121 ? qtySpin_ : id == 122 ? priceSpin_ : nullptr;
+}
+
+void COrderSell::SetStockTexts(const std::u16string& code, const std::u16string& name)
+{
+    code_->setText(Q(code));
+    name_->setText(Q(name));
+}
+
+void COrderSell::SetPrice(int price)
+{
+    price_->setText(Commas(price));
+}
+
+std::int64_t COrderSell::QuotePrice() const
+{
+    return link_.quote ? link_.quote().price : 0;
+}
+
+void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
+{
+    stock_ = std::move(stock);
+    if (!stock_)
+        return;
+    // The view's holding, when it is one of this stock; a loan chosen in the list stays chosen
+    // until the next reload.
+    if (reload || !holding_) {
+        std::optional<CJanData> h = link_.quote ? link_.quote().holding : std::nullopt;
+        holding_ = h && h->code == stock_->GetTag("SHCODE") ? h : std::nullopt;
+    } else if (link_.balances) {
+        // The same holding's newest figures.
+        const auto balances = link_.balances();
+        const auto found = balances.find(holding_->Key());
+        holding_ = found != balances.end() ? std::optional(found->second) : std::nullopt;
+    }
+    update();
+    if (!reload)
+        return;
+    margin_->SetText(Q(stock_->GetTag("ET_SJKRATE", u"100")));
+    loanDate_->clear();
+    loanDate_->SetCurSelRedraw(-1);
+    repay_->SetCurSelRedraw(-1);
+    price_->clear();
+    qty_->clear();
+    if (holding_) {
+        // The stock's loans, oldest first.
+        std::set<int> dates;
+        if (link_.balances)
+            for (const auto& [key, b] : link_.balances())
+                if (b.code == holding_->code && b.loanDate > 0)
+                    dates.insert(b.loanDate);
+        for (int d : dates)
+            loanDate_->addItem(QString::number(d));
+        if (holding_->loanDate < 1) {
+            SelectCash(true);
+        } else {
+            loanDate_->SetCurSelRedraw(loanDate_->findText(QString::number(holding_->loanDate)));
+            if (const int row = RepayRowOfCreditCode(holding_->creditCode); row >= 0)
+                repay_->SetCurSelRedraw(row);
+            cash_->SetCheck(false);
+            credit_->SetCheck(true);
+        }
+        qty_->SetInt64(holding_->sellableQty);
+        price_->SetInt64(QuotePrice());
+        price_->EnableEdit(true);
+        priceSpin_->setEnabled(true);
+        market_->SetCheck(false);
+    }
+    OnMarketBox();
+}
+
+void COrderSell::SelectCash(bool cash)
+{
+    cash_->SetCheck(cash);
+    credit_->SetCheck(!cash);
+    if (cash) {
+        loanDate_->SetCurSelRedraw(-1);
+        repay_->SetCurSelRedraw(-1);
+    } else if (loanDate_->count() > 0) {
+        loanDate_->SetCurSelRedraw(0);
+        repay_->SetCurSelRedraw(1);
+    }
+}
+
+void COrderSell::OnMarketBox()
+{
+    const bool market = market_->GetCheck();
+    priceType_->SetCurSelRedraw(market ? 1 : 0);
+    price_->EnableEdit(!market);
+    priceSpin_->setEnabled(!market);
+    if (market)
+        price_->setText(QStringLiteral("0"));
+    else
+        price_->SetInt64(QuotePrice());
+}
+
+void COrderSell::ChoosePriceType(int row)
+{
+    priceType_->SetCurSelRedraw(row);
+    const bool noPrice = row == 1 || row == 3 || row == 4 || row == 6;
+    price_->EnableEdit(!noPrice);
+    if (noPrice)
+        price_->setText(QStringLiteral("0"));
+    else
+        price_->SetInt64(QuotePrice());
+    market_->SetCheck(row == 1);
+}
+
+void COrderSell::ChooseLoanDate(int row)
+{
+    loanDate_->SetCurSelRedraw(row);
+    if (loanDate_->count() == 0 || row < 0 || !stock_ || !link_.balances)
+        return;
+    const auto balances = link_.balances();
+    const auto found = balances.find(stock_->GetTag("SHCODE") + u"_" + U(loanDate_->itemText(row)));
+    if (found == balances.end())
+        return;
+    holding_ = found->second;
+    qty_->SetInt64(holding_->sellableQty);
+    update();
+}
+
+void COrderSell::StepSpin(int id, int d)
+{
+    if (id == 121) {
+        qty_->SetInt64(std::max<std::int64_t>(1, qty_->GetInt64() + d));
+        return;
+    }
+    if (market_->GetCheck() || !stock_)
+        return;
+    // One source for the stock: the panel's own.
+    if (const std::int64_t p = StepOrderPrice(*stock_, price_->GetInt64(), QuotePrice(), d); p > 0)
+        price_->SetInt64(p);
+}
+
+SellInputs COrderSell::Inputs() const
+{
+    SellInputs in;
+    in.qtyText = U(qty_->text());
+    in.priceText = U(price_->text());
+    in.priceTypeRow = priceType_->currentIndex();
+    in.credit = credit_->GetCheck();
+    in.repayRow = repay_->currentIndex();
+    in.loanDateText = loanDate_->currentIndex() >= 0 ? U(loanDate_->currentText()) : std::u16string();
+    return in;
+}
+
+SellContext COrderSell::Context() const
+{
+    SellContext ctx;
+    ctx.stock = stock_;
+    ctx.holding = holding_;
+    if (link_.balances)
+        ctx.balances = link_.balances();
+    ctx.currentPrice = QuotePrice();
+    // The quote's best bid, as the holding's quote carries it.
+    ctx.bestBid = holding_ ? holding_->quote.bidPrice : 0;
+    return ctx;
+}
+
+void COrderSell::OnOrder()
+{
+    SellContext ctx = Context();
+    const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    ctx.settings = &settings;
+    CarryOrderStep(SellOnOrder(Inputs(), ctx), link_, this, price_, qty_, [this](ov::Packet& order) {
+        CPopSellConfirm popup;
+        return popup.DoModalPacket(order, this, false);
+    });
+}
+
+void COrderSell::RunQuantityPicker()
+{
+    ov::Packet p(ov::kind::kPlain);
+    p.AddTagInt64("WW", 556);
+    p.AddTagInt64("HH", 242);
+    const QPoint at = mapToGlobal(qtyPicker_->geometry().topRight());
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", at.y());
+    CPopJU picker;
+    if (picker.DoModalPacket(p, this, false) != 1)
+        return;
+    if (!holding_) {
+        qty_->setText(QStringLiteral("0"));
+        return;
+    }
+    const std::u16string unit = p.GetTag("EA");
+    const std::int64_t vv = p.GetTagInt64("VV", 0);
+    std::int64_t qty = 0;
+    if (unit == u"JU") {
+        qty = vv;
+    } else if (unit == u"BJ") {
+        qty = static_cast<std::int64_t>(static_cast<double>(holding_->qty) * static_cast<double>(vv) / 100.0);
+    } else {
+        const std::int64_t price = price_->GetInt64();
+        if (price < 1)
+            return;
+        qty = vv / price;
+    }
+    qty_->SetInt64(std::min(qty, holding_->sellableQty));
+}
+
+void COrderSell::RunPricePicker()
+{
+    const auto master = link_.findStock ? link_.findStock(U(code_->text())) : nullptr;
+    if (!master)
+        return;
+    ov::Packet p(ov::kind::kPlain);
+    p.AddTag("TIT", u"매도가선택");
+    for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
+        p.AddTag(key, ov::Packet::FreeText(master->GetTag(key)));
+    p.AddTagInt64("현재가", QuotePrice());
+    p.AddTagInt64("WW", 210);
+    p.AddTagInt64("HH", 310);
+    const QPoint at = mapToGlobal(pricePicker_->geometry().topLeft());
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", std::max(10, at.y() - 155));
+    CPopPrc picker;
+    if (picker.DoModalPacket(p, this, false) == 1)
+        price_->SetInt64(p.GetTagInt64("VV", 0));
+}
+
+void COrderSell::OnCommand(int id)
+{
+    switch (id) {
+    case kOrder:
+        OnOrder();
+        break;
+    case kCash:
+        SelectCash(true);
+        break;
+    case kCredit:
+        SelectCash(false);
+        break;
+    case kMarketBox:
+        OnMarketBox();
+        break;
+    case kAllQty:
+        if (holding_)
+            qty_->SetInt64(holding_->sellableQty);
+        else
+            qty_->clear();
+        break;
+    case kQtyPicker:
+        RunQuantityPicker();
+        break;
+    case kPricePicker:
+        RunPricePicker();
+        break;
+    case kStrategy:
+        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_STRATEGY, 0, 0);
+        break;
+    case kAutoTrade:
+        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_AUTOTRADE, 0, 0);
+        break;
+    case kCloseTrade:
+        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+ovp::LRESULT COrderSell::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return PanelWindowProc(
+        this, handle(), link_, code_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
+void COrderSell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kPanel);
+    PaintPanelLabels(p, QColor(230, 230, 239), {"종목명", "종류", "수량", "가격", "대출일"});
+    p.setPen(QColor(132, 132, 132));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(code_->geometry().adjusted(-1, -1, 0, 0));
+    p.drawRect(name_->geometry().adjusted(-23, -1, 0, 0));
+    for (ov::COVEdit* e : {qty_, price_})
+        p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
+    const QRect info(QPoint(5, 225), QPoint(width() - 6, 370));
+    p.fillRect(info, kInfo);
+    const QRect header(info.left() + 5, info.top() + 5, 58, 19);
+    p.fillRect(header, QColor(241, 241, 241));
+    p.setPen(QColor(50, 50, 50));
+    p.drawText(header, Qt::AlignCenter, QStringLiteral("보유정보"));
+    DrawHoldInfo(p);
+}
+
+void COrderSell::DrawHoldInfo(QPainter& p)
+{
+    auto cell = [&](int x, int y, int w, const QString& text, const QColor& colour = QColor(50, 50, 50),
+                    int align = Qt::AlignCenter, bool separator = true) {
+        const QRect r(x, y, w, 19);
+        p.setPen(colour);
+        p.drawText(r, align | Qt::AlignVCenter, text);
+        if (separator) {
+            p.setPen(QColor(128, 128, 128));
+            p.drawLine(r.right(), r.top() + 3, r.right(), r.bottom() - 3);
+        }
+    };
+    if (!holding_) {
+        cell(73, 230, 60, QStringLiteral("-"), QColor(50, 50, 50), Qt::AlignCenter, false);
+        return;
+    }
+    const CJanData& h = *holding_;
+    cell(73, 230, 60, Commas(h.qty) + QStringLiteral("주"));
+    cell(141, 230, 60, Commas(h.avgPrice) + QStringLiteral("원"));
+    // No average price, no rate: the rate is drawn only over a price above 0.
+    if (h.avgPrice > 0) {
+        const double rate = (h.quote.price - h.avgPrice) * 100.0 / h.avgPrice;
+        cell(209, 230, 60, Q(ov::FormatFixed2(rate, true)) + QStringLiteral("%"),
+             rate > 0   ? kUp
+             : rate < 0 ? kDown
+                        : Qt::black,
+             Qt::AlignCenter, false);
+    } else {
+        cell(209, 230, 60, QStringLiteral("-"), QColor(50, 50, 50), Qt::AlignCenter, false);
+    }
+    if (h.strategyNo <= 0)
+        return;
+    const bool lineOnly = h.holdLineOnly == 1;
+    cell(73, 260, 86,
+         lineOnly ? QStringLiteral("목표가: -")
+                  : QStringLiteral("목표가: ") + Q(ov::FormatFixed2(h.targetPct, true)) + "%",
+         QColor(50, 50, 50), Qt::AlignLeft);
+    cell(169, 260, 86,
+         lineOnly ? QStringLiteral("손절가: -")
+                  : QStringLiteral("손절가: ") + Q(ov::FormatFixed2(h.stopPct, false)) + "%",
+         QColor(50, 50, 50), Qt::AlignLeft, false);
+    const int t = h.holdType;
+    const QString done = t >= 5 ? QStringLiteral("(완)") : QString();
+    QString line;
+    switch (t > 4 ? t - 4 : t) {
+    case 1:
+        line = QStringLiteral("자동설정");
+        break;
+    case 2:
+        line = QStringLiteral("목표가보유선");
+        break;
+    case 3:
+        line = QStringLiteral("최고가대비 %1%").arg(QString::asprintf("%.2f", h.holdPct));
+        break;
+    case 4:
+        line = QStringLiteral("고정 ") + Commas(h.holdPrice);
+        break;
+    default:
+        break;
+    }
+    if (!line.isEmpty())
+        cell(73, 284, 176, QStringLiteral("보유선: ") + done + line, QColor(50, 50, 50), Qt::AlignLeft, false);
+}
+
+}  // namespace ovui

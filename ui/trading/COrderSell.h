@@ -1,0 +1,97 @@
+#pragma once
+// The sell page of the order entry: the stock, price type, cash or credit (with the loan date and
+// the repayment type), quantity and price with their pickers and arrows, over an information area
+// with the holding and its strategy lines. "매도" goes through SellOnOrder and, when SELLCF asks,
+// the sell confirmation, then to the engine link. The holding is a copy of the one the main view
+// chose (or of another loan of the same stock chosen in the loan-date list). GUI thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/packet/Packet.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/trading/OrderEntryLink.h"
+#include "ui/trading/SellOrder.h"
+
+namespace ov {
+class COVEdit;
+class COVComboBox;
+class COVCheckbox;
+class CRoundButton;
+}  // namespace ov
+
+namespace ovui {
+
+class SpinArrows;
+
+class COrderSell : public ovp::WidgetWindow {
+public:
+    enum Id {
+        kQtyPicker = 101,
+        kAllQty = 102,
+        kPricePicker = 103,
+        kOrder = 105,
+        kStrategy = 106,
+        kAutoTrade = 107,
+        kCloseTrade = 108,
+        kCode = 109,
+        kName = 110,
+        kQty = 111,
+        kPriceType = 112,
+        kPrice = 113,
+        kMarketBox = 114,
+        kCash = 115,
+        kCredit = 116,
+        kLoanDate = 117,
+        kRepay = 126,
+        kMargin = 127,
+    };
+
+    COrderSell(OrderEntryLink& link, QWidget* parent);
+
+    // The container's stock; reload fills the form anew from the view's holding.
+    void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
+    void SetStockTexts(const std::u16string& code, const std::u16string& name);
+    void SetPrice(int price);
+    void OnOrder();
+    const std::optional<CJanData>& Holding() const { return holding_; }
+    const std::shared_ptr<const ov::Packet>& Stock() const { return stock_; }
+
+    // Controls by id (tests).
+    ov::COVEdit* Field(int id) const;
+    ov::COVComboBox* List(int id) const;
+    ov::COVCheckbox* Box(int id) const;
+    ov::CRoundButton* Button(int id) const;
+    SpinArrows* Spin(int id) const;  // 121, 122
+    void Command(int id) { OnCommand(id); }
+    void ChooseLoanDate(int row);
+    void ChoosePriceType(int row);
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    SellInputs Inputs() const;
+    SellContext Context() const;
+    void OnCommand(int id);
+    void OnMarketBox();
+    void SelectCash(bool cash);
+    void StepSpin(int id, int direction);
+    void RunQuantityPicker();
+    void RunPricePicker();
+    void DrawHoldInfo(class QPainter& p);
+    std::int64_t QuotePrice() const;
+
+    OrderEntryLink& link_;
+    std::shared_ptr<const ov::Packet> stock_;
+    std::optional<CJanData> holding_;
+    ov::COVEdit *code_, *name_, *qty_, *price_;
+    ov::COVComboBox *priceType_, *loanDate_, *repay_;
+    ov::COVCheckbox *cash_, *credit_, *market_;
+    ov::CRoundButton *margin_, *orderButton_, *qtyPicker_, *allQty_, *pricePicker_;
+    ov::CRoundButton *strategy_, *autoTrade_, *closeTrade_;
+    SpinArrows *qtySpin_, *priceSpin_;
+};
+
+}  // namespace ovui

@@ -1,0 +1,179 @@
+#include "ui/trading/SellOrder.h"
+
+#include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
+
+namespace ovui {
+namespace {
+
+constexpr char16_t kProduct[] = u"오르반트레이더V2";
+constexpr char16_t kOrderError[] = u"주문에러";
+
+OrderStep Message(std::u16string title, std::u16string text, OrderStep::Focus focus)
+{
+    OrderStep s;
+    s.kind = OrderStep::Kind::Message;
+    s.box = OrderStep::Box::Ok;
+    s.title = std::move(title);
+    s.text = std::move(text);
+    s.focus = focus;
+    return s;
+}
+
+// Confirmed when the setting is 1 (its default), sent at once otherwise.
+OrderStep ConfirmOrSend(ov::Packet packet, const ov::Packet* settings, const char* setting)
+{
+    OrderStep s;
+    s.kind = (settings ? settings->GetTagInt64(setting, 1) : 1) == 1 ? OrderStep::Kind::Confirm : OrderStep::Kind::Send;
+    s.packet = s.kind == OrderStep::Kind::Send ? ForEngine(std::move(packet)) : std::move(packet);
+    return s;
+}
+
+void CopyFromStock(ov::Packet& p, const ov::Packet& stock, std::initializer_list<const char*> tags)
+{
+    for (const char* tag : tags)
+        p.AddTag(tag, ov::Packet::FreeText(stock.GetTag(tag)));
+}
+
+// The price types that carry the typed price: 지정가, 조건부지정가, 시간외단일가.
+bool SendsPrice(std::u16string_view hocode)
+{
+    return hocode == u"00" || hocode == u"05" || hocode == u"82";
+}
+
+// The order is the panel's only while it belongs to the panel's stock.
+bool OrderOfStock(const ModifyContext& ctx)
+{
+    return ctx.order && ctx.stock && ctx.order->Text(0) == ctx.stock->GetTag("SHCODE");
+}
+
+}  // namespace
+
+int RepayRowOfCreditCode(std::u16string_view creditCode)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kRepayTypes)); ++i)
+        if (creditCode == kRepayTypes[i].creditCode)
+            return i;
+    return -1;
+}
+
+OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
+{
+    if (!ctx.holding || !ctx.stock)
+        return {};
+    ov::Packet p(ov::kind::kOrderCommand);
+    p.AddTagInt64("IDX", ov::command::kSell);
+    p.AddTagInt64("WW", 510);
+    p.AddTagInt64("HH", 330);
+    p.AddTag("TIT", u"매도주문확인");
+    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    p.AddTagInt64("QTY", qty);
+    const bool repayChosen = in.repayRow >= 0 && in.repayRow < static_cast<int>(std::size(kRepayTypes));
+    if (in.credit) {
+        if (repayChosen)
+            p.AddTag("SINCODE", kRepayTypes[in.repayRow].sincode);
+        if (!in.loanDateText.empty())
+            p.AddTag("LOANDT", ov::Packet::FreeText(in.loanDateText));
+    } else {
+        p.AddTag("SINCODE", u"000");
+    }
+    std::u16string hocode;
+    if (in.priceTypeRow >= 0 && in.priceTypeRow < static_cast<int>(std::size(kPriceTypes))) {
+        hocode = kPriceTypes[in.priceTypeRow].code;
+        p.AddTag("HOCODE", hocode);
+    }
+    const std::int64_t price = ov::ParseInt64(in.priceText);
+    if (SendsPrice(hocode))
+        p.AddTagInt64("PRC", price);
+    p.AddTag("HOCODE_NM", PriceTypeName(hocode));
+    CopyFromStock(p, *ctx.stock, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"});
+    p.AddTagInt64("CPRC", ctx.currentPrice);
+    p.AddTagInt64("HOPRC", ctx.bestBid);
+
+    // A quantity at or below 0 (a sign typed) is refused as 0 is: the field is chosen again.
+    if (qty <= 0)
+        return Message({}, {}, OrderStep::Focus::Quantity);
+    if (qty > ctx.holding->sellableQty)
+        return Message(kOrderError, u"매도가능수량을 초과했습니다.", OrderStep::Focus::Quantity);
+    // A credit sell names its loan and how it is repaid: without them the engine would sell the
+    // loan's shares as a cash order.
+    if (in.credit && (!repayChosen || in.loanDateText.empty()))
+        return Message(kOrderError, u"신용매도는 상환구분과 대출일을 선택하세요!", OrderStep::Focus::None);
+    if (SendsPrice(hocode) && price <= 0)
+        return Message(kOrderError, u"가격을 설정하세요!", OrderStep::Focus::Price);
+    const std::u16string key = BalanceKey(p.GetTag("SHCODE"), static_cast<int>(p.GetTagInt64("LOANDT", 0)));
+    const auto found = ctx.balances.find(key);
+    if (found == ctx.balances.end() || key != ctx.holding->Key())
+        return Message(kOrderError, u"매도가능종목이 아닙니다.\n잔고를 확인해주세요!", OrderStep::Focus::None);
+    return ConfirmOrSend(std::move(p), ctx.settings, "SELLCF");
+}
+
+OrderStep CancelOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
+{
+    if (!OrderOfStock(ctx))
+        return {};
+    ov::Packet p(ov::kind::kOrderCommand);
+    p.AddTagInt64("IDX", ov::command::kCancel);
+    p.AddTag("ODRNO", ov::Packet::FreeText(ctx.order->Text(1)));
+    p.AddTag("SHCODE", ov::Packet::FreeText(ctx.stock->GetTag("SHCODE")));
+    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    p.AddTagInt64("QTY", qty);
+    p.AddTag("ORDGB", ov::Packet::FreeText(ctx.order->Text(2)));
+    // Above the unfilled quantity is sent as typed; at or below 0 is not a quantity.
+    if (qty <= 0)
+        return Message(kProduct, u"취소할 수량을 입력하세요!", OrderStep::Focus::Quantity);
+    if ((ctx.settings ? ctx.settings->GetTagInt64("CANCLECF", 1) : 1) == 1) {
+        p.AddTagInt64("WW", 510);
+        p.AddTagInt64("HH", 330);
+        p.AddTag("TIT", u"주문취소확인");
+        CopyFromStock(p, *ctx.stock, {"HNAME", "MARKET", "ETFGUBUN"});
+    }
+    return ConfirmOrSend(std::move(p), ctx.settings, "CANCLECF");
+}
+
+OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
+{
+    if (!OrderOfStock(ctx))
+        return {};
+    ov::Packet p(ov::kind::kOrderCommand);
+    p.AddTagInt64("IDX", ov::command::kModify);
+    p.AddTag("ODRNO", ov::Packet::FreeText(ctx.order->Text(1)));
+    p.AddTag("SHCODE", ov::Packet::FreeText(ctx.stock->GetTag("SHCODE")));
+    p.AddTag("ORDGB", ov::Packet::FreeText(ctx.order->Text(2)));
+    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    p.AddTagInt64("QTY", qty);
+    std::int64_t price = 0;
+    if (in.marketBox) {
+        p.AddTag("HOCODE", u"03");
+        p.AddTagInt64("PRC", 0);
+    } else {
+        price = ov::ParseInt64(in.priceText);
+        p.AddTag("HOCODE", ov::Packet::FreeText(ctx.order->Text(11)));
+        p.AddTagInt64("PRC", price);
+    }
+    if (price == ctx.order->Int64(4))
+        return Message(kProduct, u"정정가격이 원주문가격과 같습니다.!\n수량정정시에는 주문취소를 사용하십시요!",
+                       OrderStep::Focus::Price);
+    // The same checks as a new order: a quantity and, for a limit price, a price above 0.
+    if (qty <= 0)
+        return Message(kProduct, u"정정할 수량을 입력하세요!", OrderStep::Focus::Quantity);
+    if (!in.marketBox && price <= 0)
+        return Message(kProduct, u"가격을 설정하세요!", OrderStep::Focus::Price);
+    p.AddTag("BS", ov::Packet::FreeText(ctx.order->Text(2)));
+    if ((ctx.settings ? ctx.settings->GetTagInt64("MODIFYCF", 1) : 1) == 1) {
+        p.AddTagInt64("WW", 510);
+        p.AddTagInt64("HH", 330);
+        p.AddTag("TIT", u"주문정정확인");
+        CopyFromStock(p, *ctx.stock, {"HNAME", "MARKET", "ETFGUBUN"});
+    }
+    return ConfirmOrSend(std::move(p), ctx.settings, "MODIFYCF");
+}
+
+ov::Packet ForEngine(ov::Packet order)
+{
+    for (const char* tag : {"WW", "HH", "TIT", "HOCODE_NM", "HNAME", "MARKET", "ETFGUBUN", "CPRC", "HOPRC"})
+        order.RemoveTag(tag);
+    return order;
+}
+
+}  // namespace ovui

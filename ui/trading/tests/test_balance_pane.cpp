@@ -1,0 +1,243 @@
+// The balance pane on a program double: what each tab asks for (the engine's lists, the chart
+// data, nothing for the tab already chosen), the shown list rebuilt from the link's copies with
+// its stocks' quotes asked and its codes handed to the link, the open-order list's change passed to
+// the modify / cancel panel, the refresh button, the summary strip's values and colours; a grab.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/GridModel.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "ui/core/slots/WindowSeams.h"
+#include "ui/trading/CJANWnd.h"
+#include "ui/trading/tests/trading_test_helpers.h"
+
+namespace ovui {
+namespace {
+
+using trading_test::SaveShot;
+
+class NoHub final : public ov::grid::GridHub {
+public:
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
+    bool IsFavorite(std::u16string_view) const override { return false; }
+    bool IsClosePriceStock(std::u16string_view) const override { return false; }
+    void SetContextStock(std::u16string_view, int) override {}
+};
+
+ov::grid::AccountRow Holding(const char16_t* code, const char16_t* name, const char16_t* qty, const char16_t* avg)
+{
+    ov::grid::AccountRow row;
+    row.fields = {code, u"0", u"0",  u"0",  avg,  qty,  qty,   u"1", u"3.00", u"-3.00", u"-3.00", u"0",
+                  u"0", u"0", u"10", u"30", u"0", u"0", u"00", u"0", u"0",    u"50",    u"0"};
+    row.stockName = name;
+    return row;
+}
+
+struct Program {
+    std::vector<ov::Packet> engine, relay;
+    int shown = 0;
+    std::u16string codeList;
+    std::map<int, std::vector<ov::grid::AccountRow>> lists;
+    BalanceTotals totals;
+    int openOrdersChanged = 0;
+    WindowSeams seams;
+
+    BalanceLink Link()
+    {
+        BalanceLink l;
+        l.sendEngine = [this](const ov::Packet& p) {
+            engine.push_back(p);
+            return 1;
+        };
+        l.sendRelay = [this](const ov::Packet& p) {
+            relay.push_back(p);
+            return 1;
+        };
+        l.shownList = [this] { return shown; };
+        l.setShownList = [this](int k) { shown = k; };
+        l.setCodeList = [this](std::u16string c) { codeList = std::move(c); };
+        l.rows = [this](int k) { return lists[k]; };
+        l.totals = [this] { return totals; };
+        l.tradeDate = [] { return 20261215; };
+        l.currentCode = [] { return std::u16string(u"005930"); };
+        l.openOrdersChanged = [this] { ++openOrdersChanged; };
+        l.gridHub = std::make_shared<NoHub>();
+        l.seams = &seams;
+        return l;
+    }
+};
+
+struct Pane {
+    Program program;
+    ovp::test::Offscreen<QWidget> main;
+    CJANWnd* pane;
+    Pane()
+    {
+        main->resize(700, 300);
+        pane = new CJANWnd(program.Link(), ov::grid::LayoutFolders({}, {}), main.get());
+        pane->setGeometry(0, 0, 700, 300);
+        pane->show();
+        // The first list is asked for once the pane runs.
+        ovp::test::ServeUntil([&] { return !program.engine.empty(); });
+    }
+    // Handles what is posted to the pane by now (its messages are events of the GUI thread).
+    static void Drain()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    void Post(ovp::UINT msg, int kind) const
+    {
+        ovp::PostMessage(pane->handle(), msg, static_cast<ovp::WPARAM>(kind), 0);
+        Drain();
+    }
+};
+
+TEST(BalancePane, EachTabAsksForItsContent)
+{
+    Pane p;
+    ASSERT_EQ(p.program.engine.size(), 1u);
+    EXPECT_EQ(p.program.engine[0].GetText(), u"<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>");
+    EXPECT_EQ(p.program.shown, 101);
+    struct Case {
+        int tab;
+        std::u16string engine;  // the 1003 sent, empty for none
+        std::u16string relay;   // the 3011 sent, empty for none
+        bool summary;
+    };
+    const Case cases[] = {
+        {101, u"", u"", true},  // the tab already chosen
+        {110, u"<PKT><GBN>1003</GBN><IDX>110</IDX><FROMDT>20261215</FROMDT><TODT>20261215</TODT></PKT>", u"", false},
+        {106, u"", u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>5</CHART_ID><CNT>1200</CNT></PKT>",
+         false},
+        {107, u"", u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>6</CHART_ID><CNT>1200</CNT></PKT>",
+         false},
+        {115, u"", u"", false},
+        {104, u"<PKT><GBN>1003</GBN><IDX>104</IDX></PKT>", u"", false},
+        {101, u"<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>", u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        const std::size_t engineBefore = p.program.engine.size(), relayBefore = p.program.relay.size();
+        p.pane->OnTab(c.tab);
+        Pane::Drain();
+        EXPECT_EQ(p.program.shown, c.tab);
+        EXPECT_EQ(p.pane->TabBar()->Checked(), c.tab);
+        EXPECT_EQ(p.program.engine.size(), engineBefore + (c.engine.empty() ? 0 : 1));
+        if (!c.engine.empty() && p.program.engine.size() > engineBefore)
+            EXPECT_EQ(p.program.engine.back().GetText(), c.engine);
+        EXPECT_EQ(p.program.relay.size(), relayBefore + (c.relay.empty() ? 0 : 1));
+        if (!c.relay.empty() && p.program.relay.size() > relayBefore)
+            EXPECT_EQ(p.program.relay.back().GetText(), c.relay);
+        EXPECT_EQ(p.pane->Summary()->isVisible(), c.summary);
+        // The content shown, and one content top for every window.
+        QWidget* content = p.pane->Content(c.tab);
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(content->isVisible());
+        EXPECT_EQ(content->geometry().top(), c.summary ? 75 : 25);
+        SaveShot(p.pane->grab().toImage(), ("balance_tab_" + std::to_string(c.tab) + ".png").c_str());
+    }
+}
+
+TEST(BalancePane, ListsRebuildTheirRowsAndAskForTheirQuotes)
+{
+    Pane p;
+    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
+                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
+    p.program.lists[104] = {};
+    p.program.totals = {3720000, 3900000, 12000, 0, 10000000, 6000000};
+    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    ovp::test::ServeUntil([&] { return !p.program.relay.empty(); });
+    EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
+    ASSERT_EQ(p.program.relay.size(), 1u);
+    EXPECT_EQ(p.program.relay[0].GetText(), u"<PKT><GBN>3025</GBN><SHCODES>005930|000660|</SHCODES></PKT>");
+    EXPECT_EQ(p.program.codeList, u"005930|000660|");
+    SaveShot(p.pane->grab().toImage(), "balance_pane.png");
+
+    // Another kind than the shown one leaves the list alone; 104 still reaches the modify panel.
+    p.Post(ov::link::UM_LIST_CHANGED, 104);
+    ovp::test::ServeUntil([&] { return p.program.openOrdersChanged > 0; });
+    EXPECT_EQ(p.program.openOrdersChanged, 1);
+    EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
+    EXPECT_EQ(p.program.relay.size(), 1u);
+
+    // The refresh button empties the list at once and asks the engine again.
+    p.pane->OnRefresh();
+    ovp::test::ServeUntil([&] { return p.pane->List()->Model().Rows().empty(); });
+    EXPECT_TRUE(p.pane->List()->Model().Rows().empty());
+    EXPECT_EQ(p.program.engine.back().GetText(), u"<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>");
+    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    ovp::test::ServeUntil([&] { return p.pane->List()->Model().Rows().size() == 2; });
+    EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
+}
+
+TEST(BalancePane, SummaryValuesAndColours)
+{
+    const QColor red(231, 17, 14), blue(30, 40, 235), neutral(50, 50, 50);
+    struct Case {
+        BalanceTotals t;
+        std::u16string profit, rate;
+        QColor profitColour, todayColour;
+    };
+    const Case cases[] = {
+        {{1000000, 1100000, 5000, 200000, 9000000, 3000000}, u"100,000", u"10.00", red, red},
+        {{1000000, 950000, -7000, 0, 9000000, 3000000}, u"-50,000", u"-5.00", blue, blue},
+        {{0, 0, 0, 0, 5000000, 5000000}, u"0", u"0.00", neutral, neutral},
+    };
+    for (const Case& c : cases) {
+        const auto cells = SummaryCells(c.t);
+        EXPECT_EQ(std::u16string(cells[0].label), u" 총매입");
+        EXPECT_EQ(cells[1].value, c.profit);
+        EXPECT_EQ(cells[1].colour, c.profitColour);
+        EXPECT_EQ(cells[2].colour, c.todayColour);
+        EXPECT_EQ(cells[5].value, c.rate);
+        EXPECT_EQ(cells[5].colour, c.profitColour);
+        EXPECT_EQ(cells[0].colour, neutral);
+        EXPECT_EQ(cells[7].value, ov::FormatNumberWithCommas(c.t.buyable, false));
+    }
+}
+
+// The engine link's thread announces list after list while the user clicks the tabs: every
+// announcement is a post, so neither side waits for the other, and the pane ends on the last tab
+// with its list rebuilt from the last copies.
+TEST(BalancePane, ListChangesStreamWhileTheUserClicksTheTabs)
+{
+    Pane p;
+    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000")};
+    p.program.lists[104] = {};
+    std::atomic<int> posted{0};
+    const ovp::Hwnd pane = p.pane->handle();
+    std::thread link([&] {
+        for (int i = 0; i < 300; ++i) {
+            for (int kind : {101, 104, 112, 101})
+                ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(kind), 0);
+            ovp::PostMessage(pane, ov::link::UM_PACKET, 3025, 0);
+            ++posted;
+        }
+    });
+    for (int round = 0; round < 20; ++round)
+        for (int tab : {104, 101, 110, 106, 101}) {
+            p.pane->OnTab(tab);
+            Pane::Drain();
+        }
+    ovp::test::ServeUntil([&] { return posted == 300; });
+    link.join();
+    Pane::Drain();
+    EXPECT_EQ(p.program.shown, 101);
+    EXPECT_GT(p.program.openOrdersChanged, 0);
+    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    EXPECT_EQ(p.pane->List()->Model().Rows().size(), 1u);
+    EXPECT_EQ(p.program.codeList, u"005930|");
+}
+
+}  // namespace
+}  // namespace ovui

@@ -6,6 +6,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "platform/files/IniFile.h"
 #include "platform/text/Codepage.h"
+#include "ui/app/AppCharts.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -18,8 +19,8 @@
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/CSchBtnsWnd.h"
 #include "ui/panes/CSocWnd.h"
-#include "ui/trading/COrderWnd.h"
 #include "ui/trading/CHogaWnd.h"
+#include "ui/trading/COrderWnd.h"
 
 namespace ovui {
 
@@ -51,9 +52,8 @@ void CChildView::InstallPanes()
     };
     InstallPane(Pane::OrderBook, std::move(book));
     InstallPane(Pane::OrderEntry, MakeOrderEntry(app, *this, link));
-    // Until their own windows exist, the chart pane and the balance pane are stand-ins that take
-    // the view's calls.
-    InstallPane(Pane::Chart, std::make_unique<PendingChart>(nullptr));
+    InstallPane(Pane::Chart, MakeChartPane(app));
+    // Until its own window exists, the balance pane is a stand-in that takes the view's calls.
     InstallPane(Pane::Balance, std::make_unique<PendingBalance>(nullptr));
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));

@@ -3,7 +3,10 @@
 // switch sets against the chart answer, and never under a code that is not a stock code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "MarketSession.h"
@@ -22,6 +25,14 @@ std::string Ask(int chartId, bool drawings, const char* code = "005930")
 {
     return "<PKT><GBN>3011</GBN><STKCD>" + std::string(code) + "</STKCD><TM>D</TM><CHART_ID>" +
            std::to_string(chartId) + "</CHART_ID>" + (drawings ? "<MBRDATA>1</MBRDATA>" : "") + "<CNT>30</CNT></PKT>";
+}
+
+// Waits for a condition that no packet to the client announces (a save has no answer).
+bool Until(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
 }
 
 // Logs a second session on as another member.
@@ -65,7 +76,7 @@ TEST_F(Store, SavedPerMemberAndStockAndSentWithTheChartThatAsks)
     ASSERT_TRUE(session.loggedIn);
     session.client->Send(kSave);
     // The packet's own OVSEQ names no one: the session's member (1234) owns the set.
-    ASSERT_TRUE(session.client->WaitFor([&](auto&) { return drawings->Stored(1234, "005930").has_value(); }));
+    ASSERT_TRUE(Until([&] { return drawings->Stored(1234, "005930").has_value(); }));
     EXPECT_EQ(*drawings->Stored(1234, "005930"), kStored);
     EXPECT_FALSE(drawings->Stored(77, "005930"));
     std::size_t from = session.client->Packets().size();
@@ -98,7 +109,7 @@ TEST_F(Store, TheSetsOutliveARestartAndNoCodeNamesAnotherFile)
     hostile.replace(hostile.find("005930"), 6, "../../x");
     session.client->Send(hostile);
     session.client->Send("<PKT><GBN>8102</GBN><SHCODE>000660</SHCODE><CAN>x</CAN></PKT>");
-    ASSERT_TRUE(session.client->WaitFor([&](auto&) { return drawings->Stored(1234, "000660").has_value(); }));
+    ASSERT_TRUE(Until([&] { return drawings->Stored(1234, "000660").has_value(); }));
     // A new store over the same folder, as after an ovsim restart.
     drawings.reset();
     RelayDrawings again(*session.relay, folder);
@@ -115,7 +126,7 @@ TEST_F(Store, TheSetsOutliveARestartAndNoCodeNamesAnotherFile)
 TEST_F(Store, TheSwitchSendsTheDrawingsBeforeAfterOrAtTheNextStock)
 {
     session.client->Send(kSave);
-    ASSERT_TRUE(session.client->WaitFor([&](auto&) { return drawings->Stored(1234, "005930").has_value(); }));
+    ASSERT_TRUE(Until([&] { return drawings->Stored(1234, "005930").has_value(); }));
     const struct {
         RelayDrawings::Order order;
         std::vector<int> kinds;

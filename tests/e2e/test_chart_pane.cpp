@@ -6,22 +6,34 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include "tests/e2e/LoggedInChain.h"
 
 namespace {
 
 using namespace e2e;
 
-// The chart pane in the view (1,274 x 920), on the screen within the frame's 4-pixel border.
-constexpr int kBorder = 4;
-const QRect kPane(kBorder + 352, kBorder + 462, 280, 200);
+// The chart pane (280 x 200 in the view) on the screen, wherever the window manager put the
+// frame: the tab strip's top line, the one 280-pixel run of its grey; empty when not on screen.
+QRect FindPane(const QImage& screen)
+{
+    const QColor top(115, 115, 115);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0, run = 0; x < screen.width(); ++x) {
+            run = screen.pixelColor(x, y) == top ? run + 1 : 0;
+            if (run == 280 && (x + 1 == screen.width() || screen.pixelColor(x + 1, y) != top))
+                return QRect(x + 1 - 280, y, 280, 200);
+        }
+    return {};
+}
 
 // Pixels of the up and down colours in the pane below its tab strip.
-int ChartInk(const QImage& screen)
+int ChartInk(const QImage& screen, const QRect& pane)
 {
     int n = 0;
-    for (int y = kPane.top() + 25; y <= kPane.bottom(); ++y)
-        for (int x = kPane.left(); x <= kPane.right(); ++x) {
+    for (int y = pane.top() + 25; y <= std::min(pane.bottom(), screen.height() - 1); ++y)
+        for (int x = pane.left(); x <= pane.right(); ++x) {
             const QColor c = screen.pixelColor(x, y);
             n += c == QColor(231, 17, 14) || c == QColor(30, 40, 235);
         }
@@ -52,16 +64,18 @@ TEST_F(LoggedInChain, TheChartPaneDrawsTheRelaysBarsAndFollowsTheMarket)
         return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
     };
     QImage first;
+    QRect pane;
     ASSERT_TRUE(WaitUntil(
         [&] {
             first = grab("chart-pane-1.png");
-            return !first.isNull() && ChartInk(first) > 200;
+            pane = first.isNull() ? QRect() : FindPane(first);
+            return !pane.isNull() && ChartInk(first, pane) > 200;
         },
         30s))
         << "no candles in the chart pane\n"
         << ov2->Log();
     // The market trades on: today's candle changes.
-    ASSERT_TRUE(WaitUntil([&] { return grab("chart-pane-2.png").copy(kPane) != first.copy(kPane); }, 30s))
+    ASSERT_TRUE(WaitUntil([&] { return grab("chart-pane-2.png").copy(pane) != first.copy(pane); }, 30s))
         << "the chart did not follow the market";
 
     // The O chart's tab, the middle third of the strip right of the tile's 30 px.
@@ -76,7 +90,7 @@ TEST_F(LoggedInChain, TheChartPaneDrawsTheRelaysBarsAndFollowsTheMarket)
     EXPECT_EQ(chartAsks().back(),
               "<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>2</CHART_ID><CNT>400</CNT></PKT>");
     // The O chart's bars and cells in the up and down colours.
-    ASSERT_TRUE(WaitUntil([&] { return ChartInk(grab("chart-pane-o.png")) > 200; }, 30s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return ChartInk(grab("chart-pane-o.png"), pane) > 200; }, 30s)) << ov2->Log();
 }
 
 }  // namespace

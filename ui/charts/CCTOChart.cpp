@@ -55,6 +55,8 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     for (ov::COVEdit* edit : {targetEdit, stopEdit}) {
         edit->setFont(arial);
         edit->setAlignment(Qt::AlignRight);
+        // "30.00" has to fit the small field.
+        edit->setTextMargins(1, 0, 1, 0);
     }
     // Each edit commits its own line, by Enter or by leaving it.
     connect(targetEdit, &QLineEdit::editingFinished, this, [this] { CommitTarget(); });
@@ -118,8 +120,8 @@ void CCTOChart::RecalcLayout()
     zoomSlider->setGeometry(std::max(0, cx - 60), cy - 20, 60, 20);
     rangeSlider->setGeometry(std::max(0, cx - 20), kHeader, 20, std::max(1, cy - 35 - kHeader));
     const int mid = cx / 2;
-    targetEdit->setGeometry(4, 3, 30, 17);
-    stopEdit->setGeometry(mid + 3, 3, 30, 17);
+    targetEdit->setGeometry(4, 3, 35, 17);
+    stopEdit->setGeometry(mid + 3, 3, 35, 17);
     const QRect plot = Plot();
     crossV->y = plot.top();
     crossH->x = plot.left();

@@ -84,7 +84,7 @@ TEST_F(LoggedInChain, TheChartPaneDrawsTheRelaysBarsAndFollowsTheMarket)
     env.insert("DISPLAY", x.Display());
     click.setProcessEnvironment(env);
     click.start("xdotool",
-                {"mousemove", QString::number(kPane.left() + 150), QString::number(kPane.top() + 10), "click", "1"});
+                {"mousemove", QString::number(pane.left() + 150), QString::number(pane.top() + 10), "click", "1"});
     click.waitForFinished(10000);
     ASSERT_TRUE(WaitUntil([&] { return chartAsks().size() >= 2; }, 20s)) << ov2->Log();
     EXPECT_EQ(chartAsks().back(),

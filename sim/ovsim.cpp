@@ -13,6 +13,7 @@
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
+#include "sim/relay/RelayDrawings.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/web/WebServer.h"
 
@@ -55,6 +56,8 @@ void Usage()
         "  --market-rate N     trades a second (default 20)\n"
         "  --market-stocks N   stocks in the master (default 2500)\n"
         "  --market-start T    market time HHMMSS of the first trade (default 090000; the day ends 153000)\n"
+        "  --drawings-order O  the stored chart drawings (8102) come after the chart answer (after, the\n"
+        "                      default), before it, or after the session's next stock change (next-stock)\n"
         "  --chart-fault F     the market's chart answers: drop, delay (--chart-delay-ms N, default 2000),\n"
         "                      damage or unknown-id (answered with chart id 99999)\n");
 }
@@ -78,6 +81,7 @@ int main(int argc, char** argv)
     std::unique_ptr<MarketFeed> market;
     std::unique_ptr<MarketBroker> marketBroker;
     std::unique_ptr<MarketRelay> marketRelay;
+    std::unique_ptr<RelayDrawings> drawings;  // ends before the relay it answers through
     if (marketConfig && marketError.empty())
         market = std::make_unique<MarketFeed>(*marketConfig);
     try {
@@ -127,6 +131,15 @@ int main(int argc, char** argv)
                     marketRelay->Charts().SetFaults(*faults);
                 if (!chartError.empty())
                     throw std::runtime_error(chartError);
+            }
+            drawings = std::make_unique<RelayDrawings>(*relay, o.dataFolder);
+            if (auto order = options.Get("drawings-order")) {
+                if (*order == "before")
+                    drawings->SetOrder(RelayDrawings::Order::BeforeChart);
+                else if (*order == "next-stock")
+                    drawings->SetOrder(RelayDrawings::Order::AfterNextStock);
+                else if (*order != "after")
+                    throw std::runtime_error("--drawings-order takes after, before or next-stock");
             }
             servers.push_back(std::move(relay));
         }

@@ -303,11 +303,21 @@ void RelayServer::Handle(Session& s, const std::string& text)
         part(s.id, text);
 }
 
-int RelayServer::AddKindHandler(int kind, PacketHook handler)
+int RelayServer::AddKindHandler(int kind, PacketHook handler, bool first)
 {
     std::lock_guard lock(lock_);
-    kindHandlers_.push_back({nextKindHandler_, kind, std::move(handler)});
+    kindHandlers_.insert(first ? kindHandlers_.begin() : kindHandlers_.end(),
+                         {nextKindHandler_, kind, std::move(handler)});
     return nextKindHandler_++;
+}
+
+int RelayServer::MemberOf(int session) const
+{
+    std::lock_guard lock(lock_);
+    for (const auto& s : sessions_)
+        if (s->id == session)
+            return s->member;
+    return 0;
 }
 
 void RelayServer::RemoveKindHandler(int id)

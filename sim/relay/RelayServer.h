@@ -78,12 +78,14 @@ public:
     void SetPacketHook(PacketHook hook);
     // Answers of their own for one kind, each added by the file of the part that plays it (the
     // market's charts, the replay, ...), called like the hook in the order added. Returns an id
-    // for RemoveKindHandler; add before clients connect.
-    int AddKindHandler(int kind, PacketHook handler);
+    // for RemoveKindHandler; add before clients connect. `first` puts it before those added so far.
+    int AddKindHandler(int kind, PacketHook handler, bool first = false);
     void RemoveKindHandler(int id);
     // Closes every open session (the peer sees the connection drop).
     void CloseSessions();
     int Sessions() const;
+    // The member a session logged on as; 0 before its logon or for an unknown session.
+    int MemberOf(int session) const;
 
     // Tag value of a packet text, the simulator's own reading: the text between the first
     // "<tag>" and the following "</tag>"; none when absent.

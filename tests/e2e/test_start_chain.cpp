@@ -153,7 +153,7 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
         {"order book's ask rows (the book's own window)", 100, 72, QColor(238, 249, 255)},
         {"gap left of the order entry", 350, 300, dark},
         {"order entry's tab strip (its 매도 tab)", 500, 72, QColor(196, 211, 227)},
-        {"chart title (order entry ends at 462)", 500, 472, title},
+        {"chart pane's current tab, the stock chart's (order entry ends at 462)", 392, 465, QColor(255, 248, 222)},
         {"memo pane's closed tab (chart ends at 662)", 500, 672, QColor(239, 230, 214)},
         {"gap left of the stock list", 633, 300, dark},
         {"stock list's top band", 900, 72, QColor(201, 192, 172)},

@@ -4,6 +4,7 @@
 
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
+#include "ui/charts/CCTWnd.h"
 #include "ui/charts/CJANOVChart.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/CPXRChartSimpleV.h"
@@ -28,12 +29,32 @@ public:
         if (CMainFrame* frame = app_.MainFrame())
             frame->SendToRelay(packet);
     }
+    std::u16string CurrentCode() const override { return app_.Hub().CurrentCode(); }
+    std::u16string DecodeData(std::u16string_view encoded) const override
+    {
+        return app_.DecodeData(std::u16string(encoded));
+    }
 
 private:
     COV2App& app_;
 };
 
+// The pane keeps its host alive: the host is made first and dies last.
+struct HostHolder {
+    std::shared_ptr<AppChartHost> host;
+};
+
+class AppChartPane final : private HostHolder, public charts::CCTWnd {
+public:
+    explicit AppChartPane(std::shared_ptr<AppChartHost> h) : HostHolder{std::move(h)}, charts::CCTWnd(*host) {}
+};
+
 }  // namespace
+
+std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app)
+{
+    return std::make_unique<AppChartPane>(std::make_shared<AppChartHost>(app));
+}
 
 void InstallChartWindows(COV2App& app)
 {

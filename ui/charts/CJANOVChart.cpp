@@ -46,4 +46,19 @@ void CJANOVChart::MoveOnPane(COVBaseChart* pane, QPoint windowPoint)
     lastPercent = p;
 }
 
+void CJANOVChart::TrackLower(QPoint at, const ov::TICK& bar)
+{
+    const QPoint local = oChart_->mapFrom(this, at);
+    const Box& plot = oChart_->Layout().plot;
+    if (!plot.Contains(local)) {
+        COVChartWnd::TrackLower(at, bar);
+        return;
+    }
+    crossH->ShowAt(crossH->x, at.y());
+    MoveOnPane(oChart_, at);
+    valueTip->setGeometry(oChart_->x() + plot.right + 2, at.y() - 7, 55, 15);
+    valueTip->SetTipText(QString::asprintf("%.1f", oChart_->PercentAtClient(local.y())) + QStringLiteral("％"));
+    valueTip->raise();
+}
+
 }  // namespace ovui::charts

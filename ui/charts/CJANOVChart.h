@@ -3,7 +3,8 @@
 // half the height each until the user drags the splitter. A press above 0 % in the O chart's plot
 // places the target line there and turns the target trial on or off; while it is on, moving over
 // the O chart re-marks the hit cells for the percentage under the mouse (the line stays). The stop
-// works the same below 0 %. Drag-to-zoom starts only in the O chart's plot. GUI thread, apart from
+// works the same below 0 %. Drag-to-zoom starts only in the O chart's plot. Over the O chart's plot
+// the cursor shows only the horizontal guide and the percentage under it. GUI thread, apart from
 // the model (see COVChartWnd).
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/COVChartWnd.h"
@@ -24,6 +25,8 @@ public:
 protected:
     bool PressOnPane(COVBaseChart* pane, QPoint windowPoint) override;
     void MoveOnPane(COVBaseChart* pane, QPoint windowPoint) override;
+    // Over the O chart's plot: the horizontal guide and the percentage under the cursor.
+    void TrackLower(QPoint at, const ov::TICK& bar) override;
 
 private:
     COVChartOV* oChart_;

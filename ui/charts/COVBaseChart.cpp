@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "common/charts/CChartSeries.h"
@@ -137,10 +139,31 @@ std::pair<QString, QString> COVBaseChart::MeasureLabels(std::int64_t a, std::int
     return {first, Commas(b)};
 }
 
+void COVBaseChart::InvalidateChart()
+{
+    measuring_ = false;
+    background_ = QImage();
+    update();
+}
+
+void COVBaseChart::CaptureBackground()
+{
+    // The pane as it is now, drawn once into the snapshot the measuring line is laid over.
+    background_ = QImage(size(), QImage::Format_RGB32);
+    background_.fill(Qt::white);
+    QPainter p(&background_);
+    QtChartCanvas qt(p);
+    Draw(qt);
+    ++drawCount;
+    measureLast_ = QPoint(-1, -1);
+}
+
 void COVBaseChart::BeginMeasure(int screenX, int screenY)
 {
     measureAnchor_ = mapFromGlobal(QPoint(screenX, screenY));
     measureLast_ = QPoint(-1, -1);
+    measureLabelRect1 = measureLabelRect2 = QRect();
+    CaptureBackground();
     measuring_ = true;
 }
 
@@ -148,40 +171,74 @@ void COVBaseChart::TrackMeasure(int screenX, int screenY)
 {
     if (!measuring_)
         return;
-    measureLast_ = mapFromGlobal(QPoint(screenX, screenY));
+    const QPoint a = measureAnchor_, b = mapFromGlobal(QPoint(screenX, screenY));
+    measureLast_ = b;
+    // Each label in a box of its text's size, centred on its point's y: the anchor's on the side
+    // away from the end point, the end point's on the side away from the anchor.
+    const auto [first, second] = MeasureLabels(ValueAtPoint(a.x(), a.y()), ValueAtPoint(b.x(), b.y()));
+    const QFontMetrics metrics(labelFont);
+    const int w1 = std::min(200, metrics.horizontalAdvance(first)),
+              w2 = std::min(200, metrics.horizontalAdvance(second));
+    const int x1 = b.x() < a.x() ? a.x() + 2 : a.x() - 2 - w1;
+    const int x2 = b.x() > a.x() ? b.x() + 2 : b.x() - 2 - w2;
+    measureLabelRect1 = QRect(x1, a.y() - 10, w1, 20);
+    measureLabelRect2 = QRect(x2, b.y() - 10, w2, 20);
     update();
 }
 
 void COVBaseChart::EndMeasure()
 {
-    measuring_ = false;
+    InvalidateChart();
     measureLast_ = QPoint(-1, -1);
-    update();
+}
+
+void COVBaseChart::mousePressEvent(QMouseEvent* e)
+{
+    if (measureWithMouse && e->button() == Qt::LeftButton) {
+        const QPoint at = e->globalPosition().toPoint();
+        BeginMeasure(at.x(), at.y());
+    }
+    ovp::WidgetWindow::mousePressEvent(e);
+}
+
+void COVBaseChart::mouseMoveEvent(QMouseEvent* e)
+{
+    if (measuring_ && (e->buttons() & Qt::LeftButton)) {
+        const QPoint at = e->globalPosition().toPoint();
+        TrackMeasure(at.x(), at.y());
+    }
+    ovp::WidgetWindow::mouseMoveEvent(e);
 }
 
 void COVBaseChart::paintEvent(QPaintEvent*)
 {
+    QPainter out(this);
+    if (measuring_ && !background_.isNull()) {
+        // The snapshot with the line from the anchor to the mouse and the value at each end.
+        out.drawImage(0, 0, background_);
+        if (measureLast_.x() < 0)
+            return;
+        const auto [first, second] = MeasureLabels(ValueAtPoint(measureAnchor_.x(), measureAnchor_.y()),
+                                                   ValueAtPoint(measureLast_.x(), measureLast_.y()));
+        QtChartCanvas qt(out);
+        ChartCanvas& canvas = qt;
+        canvas.SetFont(labelFont);
+        canvas.Line(measureAnchor_, measureLast_, colors::kLine);
+        const QRect r1 = measureLabelRect1, r2 = measureLabelRect2;
+        canvas.Text({r1.left(), r1.top(), r1.right() + 1, r1.bottom() + 1}, first, kLeft | kVCenter, colors::kLine);
+        canvas.Text({r2.left(), r2.top(), r2.right() + 1, r2.bottom() + 1}, second, kLeft | kVCenter, colors::kLine);
+        return;
+    }
     // Drawn whole into an off-screen image, then shown at once: no flicker.
     QImage buffer(size(), QImage::Format_RGB32);
     buffer.fill(Qt::white);
     {
         QPainter p(&buffer);
         QtChartCanvas qt(p);
-        ChartCanvas& canvas = qt;
-        Draw(canvas);
-        if (measuring_ && measureLast_.x() >= 0) {
-            // The line from the anchor to the mouse, with the value at each end.
-            const QPoint a = measureAnchor_, b = measureLast_;
-            canvas.Line(a, b, colors::kLine);
-            const auto [first, second] = MeasureLabels(ValueAtPoint(a.x(), a.y()), ValueAtPoint(b.x(), b.y()));
-            const int w1 = canvas.TextSize(first).width(), w2 = canvas.TextSize(second).width();
-            const int x1 = b.x() < a.x() ? a.x() + 2 : a.x() - 2 - w1;
-            const int x2 = b.x() > a.x() ? b.x() + 2 : b.x() - 2 - w2;
-            canvas.Text({x1, a.y() - 10, x1 + w1, a.y() + 10}, first, kLeft | kVCenter, colors::kLine);
-            canvas.Text({x2, b.y() - 10, x2 + w2, b.y() + 10}, second, kLeft | kVCenter, colors::kLine);
-        }
+        Draw(qt);
+        ++drawCount;
     }
-    QPainter(this).drawImage(0, 0, buffer);
+    out.drawImage(0, 0, buffer);
 }
 
 void COVBaseChart::resizeEvent(QResizeEvent* e)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QImage>
 
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/ChartCanvas.h"
@@ -44,14 +45,23 @@ public:
     virtual std::int64_t ValueAtCursor() const;
 
     // The measuring line the user drags over the pane, in screen coordinates: the press, then each
-    // move while the button is held. It is drawn over the pane until the next repaint of its data.
+    // move while the button is held. The press takes a snapshot of the pane (CaptureBackground);
+    // each move draws the line and its two labels over that snapshot, so a drag never draws the
+    // chart again. It stays until the next repaint of the data (InvalidateChart) or EndMeasure.
+    void CaptureBackground();
     void BeginMeasure(int screenX, int screenY);
     void TrackMeasure(int screenX, int screenY);
     void EndMeasure();
+    bool Measuring() const { return measuring_; }
+    QPoint MeasureAnchor() const { return measureAnchor_; }
+    QPoint MeasureLast() const { return measureLast_; }
+    // Where the labels at the anchor and at the end point were drawn (client coordinates).
+    QRect measureLabelRect1, measureLabelRect2;
     // The two labels of a measure from value a to value b: "a(change%)" and "b" (no percentage
     // from a base of 0).
     static std::pair<QString, QString> MeasureLabels(std::int64_t a, std::int64_t b);
-    void InvalidateChart() { update(); }
+    // Repaints the whole pane from its data (a measuring line ends).
+    void InvalidateChart();
 
     const PaneLayout& Layout() const { return layout_; }
 
@@ -65,14 +75,22 @@ public:
     int axisWidth = 70;
     int timeAxisHeight = 0;
     std::string period = "D";
+    int controlId = 0;
+    // True: the left button drags the measuring line over this pane (the owner's drawing tool).
+    bool measureWithMouse = false;
+    // Full draws of the pane so far (a drag over the snapshot adds none).
+    int drawCount = 0;
 
 protected:
     // The visible bar count, the view clamped to the bars (lock held by the caller).
     int VisibleBars() const;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
 
     PaneLayout layout_;
+    QImage background_;
     QPoint measureAnchor_;
     QPoint measureLast_{-1, -1};
     bool measuring_ = false;

@@ -7,7 +7,9 @@
 #include <QCursor>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/Window.h"
 
 namespace ovui::charts {
 
@@ -22,6 +24,12 @@ COVChartOV::COVChartOV(QWidget* parent) : COVBaseChart(parent)
     stopEdit->setGeometry(width() - 150, 3, 40, 20);
     targetEdit->hide();
     stopEdit->hide();
+    const std::pair<ov::COVEdit*, int> edits[] = {{targetEdit, kTargetEditId}, {stopEdit, kStopEditId}};
+    for (const auto& [edit, id] : edits)
+        connect(edit, &QLineEdit::editingFinished, this, [this, id = id] {
+            if (owner)
+                ovp::SendMessage(owner, ov::WM_COMMAND, static_cast<ovp::WPARAM>(id), 0);
+        });
 }
 
 void COVChartOV::CalcLayout()
@@ -64,6 +72,25 @@ void COVChartOV::ClearTrial()
 {
     trial_.reset();
     update();
+}
+
+std::pair<int, int> COVChartOV::CountHits() const
+{
+    if (!series)
+        return {0, 0};
+    std::scoped_lock hold(*series);
+    const double targetTest = trial_ && *trial_ > 0 ? *trial_ : targetPct;
+    const double stopTest = trial_ && *trial_ < 0 ? *trial_ : stopPct;
+    const int count = series->GetTickCount();
+    std::pair<int, int> hits{0, 0};
+    if (count < 1 || count > 40000)
+        return hits;
+    for (int i = std::max(series->viewStart, 0); i < std::min(series->viewEnd, count); ++i) {
+        const ov::TICK& b = *series->GetTickAt(i);
+        hits.first += b.highPct > targetTest;
+        hits.second += stopTest > b.lowPct;
+    }
+    return hits;
 }
 
 void COVChartOV::Draw(ChartCanvas& canvas)

@@ -6,6 +6,7 @@
 // and stop, two edit fields for trial percentages and the hit counts. RecountHits marks the cells
 // for a trial value without moving the lines. GUI thread.
 #include <optional>
+#include <utility>
 
 #include "common/ui/COVEdit.h"
 #include "ui/charts/COVBaseChart.h"
@@ -28,6 +29,9 @@ public:
     // targetPct and stopPct stay. ClearTrial returns to them.
     void RecountHits(double value);
     void ClearTrial();
+    // The visible days whose high passed the target and whose low went under the stop (a trial
+    // value in place of its own line), as the cells mark them.
+    std::pair<int, int> CountHits() const;
     void DrawHitStats(ChartCanvas& canvas);
     // Shows the edit fields with the target and stop, or the trial value in place of one of them.
     void SetLineEdits(double value);
@@ -39,8 +43,12 @@ public:
     int hitsStop = 0;
     double targetPct = 3.0;
     double stopPct = -3.0;
+    static constexpr int kTargetEditId = 101, kStopEditId = 102;
     ov::COVEdit* targetEdit = nullptr;  // control id 101
     ov::COVEdit* stopEdit = nullptr;    // control id 102
+    // Hears WM_COMMAND with the edit's id when the user finishes typing in one (Enter or leaving
+    // it); the owner takes the value.
+    ovp::Hwnd owner;
 
     static inline const QColor kNeutral{210, 210, 210};
     static inline const QColor kAxisPen{50, 50, 50};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -14,6 +15,7 @@
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartVolume.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/ChartTips.h"
 
 namespace ovui::charts {
 namespace {
@@ -24,6 +26,8 @@ using SplitterMoved = ovp::ValueMessage<ov::link::UM_SPLITTER_MOVED>;
 
 const QColor kBackground{238, 227, 197};
 const QColor kDark{50, 50, 50};
+const QColor kGuide{203, 23, 67};
+const QColor kTip{255, 223, 114};
 const char16_t* const kMaNames[5] = {u"5일선", u"10일선", u"20일선", u"60일선", u"120일선"};
 const char16_t* const kPeriodNames[4] = {u"월", u"주", u"일", u"분"};
 
@@ -57,6 +61,19 @@ ScrollState ScrollFor(int count, int viewEnd, int viewStart, int viewStartSettin
     return s;
 }
 
+int SyncViewControls(const ov::CChartSeries& s, int viewStartSetting, QSlider* zoom, QScrollBar* scroll)
+{
+    const int count = s.GetTickCount();
+    const QSignalBlocker quietSlider(zoom), quietScroll(scroll);
+    zoom->setRange(1, std::max(1, count));
+    zoom->setValue(s.viewEnd - s.viewStart);
+    const ScrollState st = ScrollFor(count, s.viewEnd, s.viewStart, viewStartSetting);
+    scroll->setRange(0, st.limit);
+    scroll->setPageStep(std::max(1, st.page));
+    scroll->setValue(st.pos);
+    return st.pos;
+}
+
 COVChartWnd::COVChartWnd(ChartHost& host, int chartId, QWidget* parent)
     : COVChartWnd(host, chartId, new COVChartVolume(), 0.8, parent)
 {}
@@ -69,12 +86,14 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, doub
     ov::CChartSeries* series = &model_->Series();
     candlePane = new COVChartCandle(this);
     candlePane->timeAxisHeight = 20;
+    candlePane->controlId = kCandleId;
     candlePane->series = series;
     lowerPane = lower;
     lowerPane->setParent(this);
     lowerPane->series = series;
     if (lowerPane->kind == 0)
         lowerPane->kind = 2;
+    lowerPane->controlId = kLowerId;
     for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane}) {
         pane->installEventFilter(this);
         pane->setMouseTracking(true);
@@ -94,6 +113,7 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, doub
     minuteCombo->SetControlFont(buttonFont);
     minuteCombo->SetCurSelRedraw(0);
     minuteCombo->resize(50, 20);
+    minuteCombo->frameColor = QColor(131, 131, 131);
     connect(minuteCombo, &QComboBox::activated, this, [this](int) { OnCommand(kMinuteCombo); });
     for (int i = 0; i < 5; ++i) {
         maButtons[i] = new ov::CMAButton(this, handle(), 106 + i);
@@ -113,8 +133,27 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, doub
     connect(zoomSlider, &QSlider::valueChanged, this, [this](int) { OnCommand(112); });
     zoomZone = new ov::CMyZone(this);
     zoomZone->hide();
+    crossV = new ov::CMyLine();
+    crossV->Create(this, true, 1, 1, kGuide);
+    crossH = new ov::CMyLine();
+    crossH->Create(this, false, 1, 1, kGuide);
+    dragMarker = new ov::CMyLine();
+    dragMarker->Create(this, true, 1, 2, colors::kLine);
+    for (ov::CMyLine* line : {crossV, crossH, dragMarker})
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dateTip = new ov::tiles::CTipWnd(this);
+    valueTip = new ov::tiles::CTipWnd(this);
+    barTip = new ov::tiles::CTipWnd(this);
+    for (ov::tiles::CTipWnd* tip : {dateTip, valueTip, barTip}) {
+        tip->backColor = tip == barTip ? QColor(240, 240, 240) : kTip;
+        tip->hide();
+    }
+    dateTip->resize(70, 15);
+    valueTip->resize(55, 15);
+    barTip->resize(200, 225);
     setAttribute(Qt::WA_OpaquePaintEvent);
     RecalcLayout();
+    SetTimer(kTrackTimer, 5);
 }
 
 COVChartWnd::~COVChartWnd()
@@ -139,6 +178,17 @@ void COVChartWnd::SetPeriod(std::string_view period)
 void COVChartWnd::SetHeaderVisible(bool visible)
 {
     headerVisible = visible;
+    RecalcLayout();
+    update();
+}
+
+void COVChartWnd::SetControlsShown(bool shown)
+{
+    controlsShown_ = shown;
+    for (QWidget* w : std::initializer_list<QWidget*>{periodButtons[0], periodButtons[1], periodButtons[2],
+                                                      periodButtons[3], minuteCombo, maButtons[0], maButtons[1],
+                                                      maButtons[2], maButtons[3], maButtons[4]})
+        w->setVisible(shown);
     RecalcLayout();
     update();
 }
@@ -213,15 +263,7 @@ void COVChartWnd::OnDataLoaded()
         const std::string period = model_->Period();
         candlePane->period = period;
         lowerPane->period = period;
-        const int count = s.GetTickCount();
-        const QSignalBlocker quietSlider(zoomSlider), quietScroll(scrollBar);
-        zoomSlider->setRange(1, std::max(1, count));
-        zoomSlider->setValue(s.viewEnd - s.viewStart);
-        const ScrollState st = ScrollFor(count, s.viewEnd, s.viewStart, model_->viewStartSetting);
-        scrollBar->setRange(0, st.limit);
-        scrollBar->setPageStep(std::max(1, st.page));
-        scrollBar->setValue(st.pos);
-        scrollPos = st.pos;
+        scrollPos = SyncViewControls(s, model_->viewStartSetting, zoomSlider, scrollBar);
     }
     SyncPeriodButtons();
     RepaintPanes();
@@ -232,8 +274,8 @@ void COVChartWnd::RepaintPanes()
 {
     candlePane->CalcLayout();
     lowerPane->CalcLayout();
-    candlePane->update();
-    lowerPane->update();
+    candlePane->InvalidateChart();
+    lowerPane->InvalidateChart();
 }
 
 void COVChartWnd::ZoomToDrag(int x)
@@ -286,7 +328,109 @@ void COVChartWnd::RecalcLayout()
     candlePane->setGeometry(0, chartTop, w, y - chartTop);
     splitter->setGeometry(0, y, w, 3);
     lowerPane->setGeometry(0, y + 3, w, std::max(0, strip - y - 3));
+    crossV->y = dragMarker->y = chartTop;
+    crossH->x = 0;
+    crossV->setGeometry(crossV->x, chartTop, 1, std::max(1, strip - chartTop));
+    crossH->setGeometry(0, crossH->y, std::max(1, w - axis), 1);
+    dragMarker->setGeometry(dragMarker->x, chartTop, 2, std::max(1, strip - chartTop));
     RepaintPanes();
+}
+
+QRect COVChartWnd::CandleArea() const
+{
+    const QRect g = candlePane->geometry();
+    return QRect(g.left(), g.top(), candlePane->Layout().valueAxis.left, g.height());
+}
+
+QRect COVChartWnd::LowerArea() const
+{
+    const QRect g = lowerPane->geometry();
+    return QRect(g.left(), g.top(), lowerPane->Layout().valueAxis.left, g.height());
+}
+
+void COVChartWnd::HideGuides()
+{
+    crossV->Hide();
+    crossH->Hide();
+}
+
+void COVChartWnd::ClearTips()
+{
+    dateTip->SetTipText({});
+    valueTip->SetTipText({});
+}
+
+void COVChartWnd::UpdateTooltip()
+{
+    // Only for the window the user works in: a chart behind another window keeps still.
+    if (!isVisible() || !window()->isActiveWindow())
+        return;
+    TrackCursor(mapFromGlobal(QCursor::pos()));
+}
+
+void COVChartWnd::ShowGuides(QPoint at, const ov::TICK& bar, const QRect& area, const QString& value)
+{
+    crossV->ShowAt(at.x(), crossV->y);
+    crossH->ShowAt(crossH->x, at.y());
+    const QRect candle = CandleArea();
+    dateTip->move(at.x() - 30, candle.bottom() + 1 - 18);
+    dateTip->SetTipText(DateTipText(bar, Period()));
+    dateTip->raise();
+    valueTip->setGeometry(area.right() + 1 + 2, at.y() - 7, 55, 15);
+    valueTip->SetTipText(value);
+    valueTip->raise();
+}
+
+void COVChartWnd::TrackLower(QPoint at, const ov::TICK& bar)
+{
+    const QPoint local = lowerPane->mapFrom(this, at);
+    const std::int64_t volume = lowerPane->ValueAtPoint(local.x(), local.y());
+    if (volume < 1) {
+        ClearTips();
+        HideGuides();
+        return;
+    }
+    ShowGuides(at, bar, LowerArea(), Commas(volume));
+}
+
+void COVChartWnd::TrackCursor(QPoint at)
+{
+    const QRect candle = CandleArea(), lower = LowerArea();
+    if (at.y() < candle.top() || at.y() > lower.bottom())
+        return;
+    bool tipShown = false;
+    if (dragging) {
+        HideGuides();
+    } else {
+        const QPoint inCandle = candlePane->mapFrom(this, at);
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        const ov::TICK* bar = candlePane->TickAtX(inCandle.x());
+        const bool overCandle = candle.contains(at), overLower = lower.contains(at);
+        if (!bar) {
+            ClearTips();
+            HideGuides();
+        } else if (at == lastCursor && overCandle &&
+                   PriceOnBar(*bar, static_cast<double>(candlePane->ValueAtPoint(inCandle.x(), inCandle.y())))) {
+            // The mouse rests on a candle: its prices in a box beside the cursor.
+            const int x = at.x() + 5 + 150 > width() ? at.x() - 155 : at.x() + 5;
+            barTip->setGeometry(x, at.y() + 5, 150, 90);
+            barTip->SetTipText(BarTipText(*bar, Period()));
+            barTip->raise();
+            tipShown = true;
+        } else if (overCandle) {
+            const std::int64_t price = candlePane->ValueAtPoint(inCandle.x(), inCandle.y());
+            if (price > 0)
+                ShowGuides(at, *bar, candle, Commas(price));
+        } else if (overLower) {
+            TrackLower(at, *bar);
+        } else {
+            crossH->Hide();
+        }
+    }
+    if (!tipShown)
+        barTip->SetTipText({});
+    lastCursor = at;
 }
 
 void COVChartWnd::resizeEvent(QResizeEvent* e)
@@ -317,6 +461,8 @@ void COVChartWnd::paintEvent(QPaintEvent*)
         for (const HeaderPart& part : parts)
             draw(part.text, part.color, 15);
     }
+    if (!controlsShown_)
+        return;
     p.setPen(kDark);
     p.drawLine(0, top + 29, width(), top + 29);
 }
@@ -371,6 +517,8 @@ ovp::LRESULT COVChartWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPA
         })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kTrackTimer)
+                         UpdateTooltip();
                      if (id != kScrollTimer)
                          return;
                      KillTimer(kScrollTimer);

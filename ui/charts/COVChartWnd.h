@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "common/ui/CMAButton.h"
+#include "common/ui/CMyLine.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/CMyZone.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVScrollBar.h"
 #include "common/ui/COVSliderCtrl.h"
 #include "common/ui/CRoundButton.h"
+#include "common/ui/tiles/CTipWnd.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/COVChartCandle.h"
 #include "ui/charts/ChartModel.h"
@@ -39,10 +41,15 @@ struct ScrollState {
     int pos = 0;
 };
 ScrollState ScrollFor(int count, int viewEnd, int viewStart, int viewStartSetting);
+// The zoom slider (1..bar count at the visible count) and the scroll bar (ScrollFor) of a loaded
+// series, set without their signals (series lock held); the thumb position.
+int SyncViewControls(const ov::CChartSeries& s, int viewStartSetting, QSlider* zoom, QScrollBar* scroll);
 
 class COVChartWnd : public ovp::WidgetWindow {
 public:
     static constexpr int kScrollTimer = 1410;
+    static constexpr int kTrackTimer = 1411;  // cursor tracking, every 5 ms
+    static constexpr int kCandleId = 2014, kLowerId = 2015;
 
     COVChartWnd(ChartHost& host, int chartId, QWidget* parent = nullptr);
     ~COVChartWnd() override;
@@ -55,6 +62,9 @@ public:
     void SetPeriod(std::string_view period);
     std::string Period() const { return model_->Period(); }
     void SetHeaderVisible(bool visible);
+    // Without the period buttons, the minute combo and the average switches (the main view's
+    // chart tabs, which always show days), the charts start 3 px below the top.
+    void SetControlsShown(bool shown);
     // Asks the relay server for the bars of the code in the period.
     void RequestData();
     // The buttons, the combo and the moving-average switches.
@@ -64,6 +74,10 @@ public:
     void ZoomToDrag(int x);
     // The scroll bar's thumb moved (what timer 1410 applies).
     void ApplyScroll();
+    // Cursor tracking (timer 1411): while the window's top-level window is active, follows the
+    // mouse with the guides and tips (TrackCursor with the cursor in window coordinates).
+    void UpdateTooltip();
+    void TrackCursor(QPoint at);
 
     COVChartCandle* candlePane = nullptr;
     COVBaseChart* lowerPane = nullptr;
@@ -74,6 +88,13 @@ public:
     ov::COVScrollBar* scrollBar = nullptr;
     ov::COVSliderCtrl* zoomSlider = nullptr;
     ov::CMyZone* zoomZone = nullptr;
+    ov::CMyLine* crossV = nullptr;
+    ov::CMyLine* crossH = nullptr;
+    ov::CMyLine* dragMarker = nullptr;
+    ov::tiles::CTipWnd* dateTip = nullptr;   // id 113
+    ov::tiles::CTipWnd* valueTip = nullptr;  // id 114
+    ov::tiles::CTipWnd* barTip = nullptr;    // id 115
+    QPoint lastCursor{-1, -1};
     int splitY = 0;
     int scrollPos = 0;
     int dragStartX = 0, dragStartY = 0;
@@ -90,13 +111,24 @@ protected:
     // A left press on a pane: true starts a drag-to-zoom at the point (window coordinates).
     virtual bool PressOnPane(COVBaseChart* pane, QPoint windowPoint);
     virtual void MoveOnPane(COVBaseChart*, QPoint) {}
+    // The cursor (window coordinates) over the lower pane's area with `bar` under it; the volume
+    // chart shows the guides and the volume under the cursor.
+    virtual void TrackLower(QPoint at, const ov::TICK& bar);
+    // The candle and lower areas in window coordinates: each pane less its value axis.
+    QRect CandleArea() const;
+    QRect LowerArea() const;
+    void HideGuides();
+    void ClearTips();
+    // Both guides at the point, the bar's date under it and `value` beside the value axis.
+    void ShowGuides(QPoint at, const ov::TICK& bar, const QRect& area, const QString& value);
     // The data of the model changed (a load or a quote).
     void OnDataLoaded();
     void RepaintPanes();
-    int ChartTop() const { return (headerVisible ? 20 : 0) + 30; }
+    int ChartTop() const { return (headerVisible ? 20 : 0) + (controlsShown_ ? 30 : 3); }
 
     std::shared_ptr<ChartModel> model_;
     double defaultSplit_ = 0.8;
+    bool controlsShown_ = true;
     int draggedSplit_ = -1;  // the bar's y after a drag, until the next resize
 };
 

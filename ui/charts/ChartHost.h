@@ -1,8 +1,10 @@
 #pragma once
 // What a chart window asks of the program: the hub's trading date, the relay clock's hour, whether
-// the market is open, the stock master and the relay socket. The program implements it over its
-// data hub and main frame; tests pass their own. Any thread (the hub guards its data).
+// the market is open, the stock master, the current stock, the relay socket and its decoder. The
+// program implements it over its data hub and main frame; tests pass their own. Any thread (the
+// hub guards its data).
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/packet/Packet.h"
@@ -18,6 +20,10 @@ public:
     virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const = 0;
     // Sends on the relay socket; nothing when there is none.
     virtual void SendToRelay(const ov::Packet& packet) = 0;
+    // The stock the main view shows.
+    virtual std::u16string CurrentCode() const = 0;
+    // The DATA of a chart answer as text (the relay encodes it).
+    virtual std::u16string DecodeData(std::u16string_view encoded) const = 0;
 };
 
 }  // namespace ovui::charts

@@ -6,6 +6,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "platform/files/IniFile.h"
 #include "platform/text/Codepage.h"
+#include "ui/app/AppCharts.h"
 #include "ui/app/BalanceInstall.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
@@ -53,8 +54,7 @@ void CChildView::InstallPanes()
     };
     InstallPane(Pane::OrderBook, std::move(book));
     InstallPane(Pane::OrderEntry, MakeOrderEntry(app, *this, link));
-    // Until its own window exists, the chart pane is a stand-in that takes the view's calls.
-    InstallPane(Pane::Chart, std::make_unique<PendingChart>(nullptr));
+    InstallPane(Pane::Chart, MakeChartPane(app));
     InstallPane(Pane::Balance, MakeBalancePane(app, *this, link));
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));

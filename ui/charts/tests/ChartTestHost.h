@@ -32,6 +32,13 @@ public:
         std::lock_guard l(lock);
         sent.push_back(packet);
     }
+    std::u16string CurrentCode() const override
+    {
+        std::lock_guard l(lock);
+        return currentCode;
+    }
+    // Chart answers in tests carry their bars as plain text.
+    std::u16string DecodeData(std::u16string_view encoded) const override { return std::u16string(encoded); }
     std::vector<ov::Packet> Sent() const
     {
         std::lock_guard l(lock);
@@ -41,6 +48,7 @@ public:
     int tradingDate = 20240105;
     int serverHour = 10;
     bool marketOpen = true;
+    std::u16string currentCode = u"005930";
     mutable std::mutex lock;
     std::vector<ov::Packet> sent;
 };

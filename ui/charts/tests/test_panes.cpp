@@ -6,6 +6,9 @@
 #include <array>
 #include <string>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "common/charts/CChartSeries.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/charts/COVChartCandle.h"
@@ -117,6 +120,53 @@ TEST(CandlePane, MeasureLabelsAndValuesUnderAPoint)
     int index = -1;
     EXPECT_EQ(d.pane->TickAtX(plot.left + 1, &index), d.series.GetTickAt(0));
     EXPECT_EQ(index, 0);
+}
+
+TEST(CandlePane, AMeasuringDragDrawsOverOneSnapshotUntilTheDataRepaints)
+{
+    Drawn<COVChartCandle> d;
+    Load(d.series, {{10000, 10500, 9900, 10400, 1}, {10400, 10600, 10000, 10100, 1}});
+    d.pane->measureWithMouse = true;
+    d.pane.Grab();
+    const Box plot = d.pane->Layout().plot;
+    const QPoint anchor(plot.left + 100, plot.top + plot.Height() / 2), left(plot.left + 20, plot.top + 10);
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), d.pane->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(d.pane.get(), &e);
+    };
+    // The press takes the snapshot (one draw); the moves with the button held draw over it.
+    const int before = d.pane->drawCount;
+    mouse(QEvent::MouseButtonPress, anchor, Qt::LeftButton);
+    EXPECT_TRUE(d.pane->Measuring());
+    EXPECT_EQ(d.pane->MeasureAnchor(), anchor);
+    EXPECT_EQ(d.pane->drawCount, before + 1);
+    for (int dx : {30, 60, -80}) {
+        mouse(QEvent::MouseMove, anchor + QPoint(dx, -20), Qt::LeftButton);
+        d.pane.Grab();
+    }
+    EXPECT_EQ(d.pane->drawCount, before + 1);
+    // The end point left of the anchor: the anchor's label right of it, the end's left of the end.
+    EXPECT_EQ(d.pane->MeasureLast(), anchor + QPoint(-80, -20));
+    EXPECT_EQ(d.pane->measureLabelRect1.left(), anchor.x() + 2);
+    EXPECT_EQ(d.pane->measureLabelRect2.right() + 1, anchor.x() - 80 - 2);
+    EXPECT_EQ(d.pane->measureLabelRect1.center().y(), anchor.y() - 1);
+    // The line is on screen in the measuring colour.
+    const QImage shot = d.pane->grab().toImage();
+    const QPoint mid = anchor + QPoint(-40, -10);
+    bool lineSeen = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        lineSeen |= shot.pixelColor(mid.x(), mid.y() + dy) == colors::kLine;
+    EXPECT_TRUE(lineSeen);
+    // Moving without the button, or after the data repaints, draws no line.
+    d.pane->InvalidateChart();
+    EXPECT_FALSE(d.pane->Measuring());
+    mouse(QEvent::MouseMove, anchor + QPoint(10, 10), Qt::NoButton);
+    d.pane.Grab();
+    EXPECT_GT(d.pane->drawCount, before + 1);
+    // A pane the owner did not give the tool to measures nothing on a press.
+    d.pane->measureWithMouse = false;
+    mouse(QEvent::MouseButtonPress, anchor, Qt::LeftButton);
+    EXPECT_FALSE(d.pane->Measuring());
 }
 
 TEST(VolumePane, UpOnlyWhenTheVolumeGrew)

@@ -55,6 +55,11 @@ public:
         sent.push_back(packet);
         client_.Send(ovp::Utf16ToUtf8(packet.GetText()));
     }
+    std::u16string CurrentCode() const override { return u"005930"; }
+    std::u16string DecodeData(std::u16string_view encoded) const override
+    {
+        return ovp::Utf8ToUtf16(ovdec::Decode(ovp::Utf16ToUtf8(std::u16string(encoded))).value_or(""));
+    }
     int tradingDate = Today();
     std::vector<ov::Packet> sent;  // GUI thread and the test's worker, one at a time
 

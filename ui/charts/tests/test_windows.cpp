@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/charts/CJANOVChart.h"
 #include "ui/charts/COVChartPXR.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/CPXRChartSimpleV.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/ChartTips.h"
 #include "ui/charts/tests/ChartTestHost.h"
 
 namespace ovui::charts {
@@ -212,6 +214,143 @@ TEST(BalanceOChart, PressesSetTheTargetAndStopAndStartDragsBelowOnly)
     Press(o, QPoint(100, plot.top + plot.Height() * 3 / 4));
     EXPECT_NEAR(o->stopPct, -3.5, 0.1);
     EXPECT_EQ(wnd->stopTrial, 1);
+}
+
+TEST(ChartTips, DateAndBarTexts)
+{
+    ov::TICK bar;
+    bar.date = 20240105;
+    bar.time = 93000;
+    bar.open = 50000, bar.high = 51500, bar.low = 49000, bar.close = 51000, bar.prevClose = 50000;
+    bar.volume = 1234567;
+    const struct {
+        const char* period;
+        int time;
+        const char16_t* date;
+    } dates[] = {
+        {"D", 93000, u"2024/01/05"},     {"M", 0, u"2024/01"}, {"J", 202401, u"2024/01"}, {"m5", 93000, u"01/05 09:30"},
+        {"m60", 150000, u"01/05 15:00"},
+    };
+    for (const auto& c : dates) {
+        bar.time = c.time;
+        EXPECT_EQ(DateTipText(bar, c.period), QString::fromStdU16String(c.date)) << c.period;
+    }
+    bar.time = 93000;
+    EXPECT_EQ(BarTipText(bar, "D"),
+              QStringLiteral("날짜 : 2024/01/05\n시가 : 50,000 (0.00%)\n고가 : 51,500 (3.00%)\n"
+                             "저가 : 49,000 (-2.00%)\n종가 : 51,000 (2.00%)\n거래량 : 1,234,567\n"));
+    EXPECT_TRUE(BarTipText(bar, "m1").startsWith(QStringLiteral("날짜 : 2024/01/05 09:30\n")));
+    // No previous close: no percentage from 0.
+    bar.prevClose = 0;
+    EXPECT_TRUE(BarTipText(bar, "D").contains(QStringLiteral("종가 : 51,000 (0.00%)")));
+    // On the bar: between the low and the high, a hair beyond each.
+    EXPECT_TRUE(PriceOnBar(bar, 49000 * (1 - 0.000009)));
+    EXPECT_FALSE(PriceOnBar(bar, 48990));
+    EXPECT_FALSE(PriceOnBar(bar, 51510));
+}
+
+TEST(ChartWindow, TheCursorMovesTheGuidesAndTips)
+{
+    Window w;
+    w.Load(DayBars(100));
+    w.wnd.Grab();
+    const ov::CChartSeries& s = w.wnd->Model()->Series();
+    EXPECT_EQ(w.wnd->candlePane->controlId, COVChartWnd::kCandleId);
+    EXPECT_EQ(w.wnd->lowerPane->controlId, COVChartWnd::kLowerId);
+    EXPECT_EQ(w.wnd->minuteCombo->frameColor, QColor(131, 131, 131));
+    COVChartCandle* candle = w.wnd->candlePane;
+    const PaneLayout& l = candle->Layout();
+    // The newest bar's centre, at its close.
+    const ov::TICK& newest = *s.GetTickAt(0);
+    const int x = static_cast<int>(l.BarX(s.viewEnd - s.viewStart - 1) + l.pitch / 2);
+    const QPoint onClose = candle->mapTo(w.wnd.get(), QPoint(x, candle->ValueToY(newest.close)));
+    // A first visit: both guides at the cursor, the date under it and the price beside the axis.
+    w.wnd->TrackCursor(onClose);
+    EXPECT_FALSE(w.wnd->crossV->isHidden());
+    EXPECT_EQ(w.wnd->crossV->geometry().left(), onClose.x());
+    EXPECT_EQ(w.wnd->crossH->geometry().top(), onClose.y());
+    EXPECT_EQ(w.wnd->dateTip->Text(), DateTipText(newest, "D"));
+    const QPoint local = candle->mapFrom(w.wnd.get(), onClose);
+    EXPECT_EQ(w.wnd->valueTip->Text(), Commas(candle->ValueAtPoint(local.x(), local.y())));
+    EXPECT_EQ(w.wnd->valueTip->geometry().left(), l.valueAxis.left + 2);
+    EXPECT_TRUE(w.wnd->barTip->isHidden());
+    // Resting there on the candle: the bar tooltip beside the cursor.
+    w.wnd->TrackCursor(onClose);
+    EXPECT_EQ(w.wnd->barTip->Text(), BarTipText(newest, "D"));
+    EXPECT_EQ(w.wnd->barTip->geometry().size(), QSize(150, 90));
+    EXPECT_LT(w.wnd->barTip->geometry().left(), onClose.x());  // no room on the right
+    // Moving on clears it; over the volume pane the tip shows the volume under the cursor.
+    COVBaseChart* volume = w.wnd->lowerPane;
+    const QPoint overVolume = volume->mapTo(w.wnd.get(), QPoint(x, volume->Layout().plot.bottom - 2));
+    w.wnd->TrackCursor(overVolume);
+    EXPECT_TRUE(w.wnd->barTip->isHidden());
+    const QPoint inVolume = volume->mapFrom(w.wnd.get(), overVolume);
+    EXPECT_EQ(w.wnd->valueTip->Text(), Commas(volume->ValueAtPoint(inVolume.x(), inVolume.y())));
+    EXPECT_EQ(w.wnd->crossH->geometry().top(), overVolume.y());
+    // Over the value axis the horizontal guide goes; during a drag both guides go.
+    w.wnd->TrackCursor(QPoint(l.valueAxis.left + 10, onClose.y()));
+    EXPECT_TRUE(w.wnd->crossH->isHidden());
+    w.wnd->dragging = true;
+    w.wnd->TrackCursor(onClose);
+    EXPECT_TRUE(w.wnd->crossV->isHidden());
+    w.wnd->dragging = false;
+    // Above the chart area nothing changes.
+    w.wnd->TrackCursor(onClose);
+    w.wnd->TrackCursor(QPoint(onClose.x(), 5));
+    EXPECT_EQ(w.wnd->lastCursor, onClose);
+}
+
+TEST(BalanceOChart, TheCursorOverTheOChartShowsItsPercentage)
+{
+    test::ChartTestHost host;
+    ovp::test::Offscreen<CJANOVChart> wnd(host);
+    wnd->resize(600, 500);
+    wnd->Model()->SetChartData(DayBars(80), U(""));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == 80; }));
+    wnd.Grab();
+    COVChartOV* o = wnd->OChart();
+    const Box plot = o->Layout().plot;
+    const QPoint at = o->mapTo(wnd.get(), QPoint(plot.left + 50, plot.top + plot.Height() / 4));
+    const int vertical = wnd->crossV->geometry().left();
+    wnd->TrackCursor(at);
+    EXPECT_FALSE(wnd->crossH->isHidden());
+    EXPECT_EQ(wnd->crossH->geometry().top(), at.y());
+    EXPECT_EQ(wnd->crossV->geometry().left(), vertical);
+    EXPECT_EQ(wnd->valueTip->Text(), QStringLiteral("3.5％"));
+    EXPECT_EQ(wnd->valueTip->geometry().topLeft(), QPoint(plot.right + 2, at.y() - 7));
+}
+
+// Records the commands a window hears.
+class CommandLog : public ovp::WidgetWindow {
+public:
+    std::vector<int> ids;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override
+    {
+        if (msg == ov::WM_COMMAND)
+            ids.push_back(static_cast<int>(wParam));
+        return ovp::WidgetWindow::WindowProc(msg, wParam, lParam);
+    }
+};
+
+TEST(OChartPane, FinishingAnEditTellsTheOwnerItsId)
+{
+    ovp::test::Offscreen<COVChartOV> o;
+    CommandLog owner;
+    o->owner = owner.handle();
+    o->headerHeight = 25;
+    o->resize(500, 200);
+    o->SetLineEdits(0);
+    EXPECT_EQ(o->targetEdit->text(), QStringLiteral("3.00"));
+    EXPECT_EQ(o->stopEdit->text(), QStringLiteral("3.00"));
+    for (ov::COVEdit* edit : {o->targetEdit, o->stopEdit}) {
+        edit->setText(QStringLiteral("2.5"));
+        emit edit->editingFinished();
+    }
+    EXPECT_EQ(owner.ids, (std::vector<int>{COVChartOV::kTargetEditId, COVChartOV::kStopEditId}));
+    EXPECT_EQ(COVChartOV::kTargetEditId, 101);
+    EXPECT_EQ(COVChartOV::kStopEditId, 102);
 }
 
 TEST(ChartScreens, EachKindFromFixtureData)

@@ -1,0 +1,75 @@
+#pragma once
+// The main view's O-chart tab (chart id 2): the O chart of the stock's days under a 40-px header
+// with the target and stop edits, the hit counts and the recommended values, a vertical slider for
+// the percent range, a scroll bar and a zoom slider. A load puts the lines on the recommended
+// values. A press above 0 % in the plot places the target line there and turns the target trial on
+// or off (below 0 %: the stop); while a trial is on, the cells, counts and edit follow the
+// percentage under the mouse and the line stays. Typing a value and pressing Enter or leaving the
+// edit places that line (target 0..30, stop -30..0) and ends its trial. GUI thread, apart from the
+// model (see COVChartWnd).
+#include <memory>
+
+#include "common/ui/CMyLine.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/COVScrollBar.h"
+#include "common/ui/COVSliderCtrl.h"
+#include "common/ui/tiles/CTipWnd.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/charts/COVChartOV.h"
+#include "ui/charts/ChartModel.h"
+
+namespace ovui::charts {
+
+class CCTOChart : public ovp::WidgetWindow {
+public:
+    static constexpr int kChartId = 2;
+    static constexpr int kHeader = 40;
+
+    explicit CCTOChart(ChartHost& host, QWidget* parent = nullptr);
+    ~CCTOChart() override;
+
+    const std::shared_ptr<ChartModel>& Model() const { return model_; }
+    // The edits: 0 the lines' values, > 0 a trial target, < 0 a trial stop (shown without sign).
+    void SetLineEdits(double p);
+    void CommitTarget();
+    void CommitStop();
+    // The percent range of the axis (the vertical slider's 1..30).
+    void SetRange(int range);
+    // Cursor tracking in tab coordinates (timer 1411 reads the cursor while the tab is active).
+    void TrackCursor(QPoint at);
+    // A press in tab coordinates: places the target or stop line when it lies in the plot.
+    void PressAt(QPoint at);
+
+    COVChartOV* oChart = nullptr;
+    ov::COVEdit* targetEdit = nullptr;
+    ov::COVEdit* stopEdit = nullptr;
+    ov::COVScrollBar* scrollBar = nullptr;
+    ov::COVSliderCtrl* zoomSlider = nullptr;
+    ov::COVSliderCtrl* rangeSlider = nullptr;
+    ov::CMyLine* crossV = nullptr;
+    ov::CMyLine* crossH = nullptr;
+    ov::tiles::CTipWnd* dateTip = nullptr;
+    ov::tiles::CTipWnd* percentTip = nullptr;
+    int targetTrial = 0;
+    int stopTrial = 0;
+    double lastPercent = -1.0;
+    int pctRange = 7;
+    int scrollPos = 0;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void RecalcLayout();
+    void OnDataLoaded();
+    void ApplyView(int end, int start);
+    // The O chart's plot in tab coordinates.
+    QRect Plot() const;
+
+    std::shared_ptr<ChartModel> model_;
+};
+
+}  // namespace ovui::charts

@@ -1,0 +1,62 @@
+#pragma once
+// The main view's chart pane: a 25-px strip of tabs over the window of the current tab: the stock
+// tile (tab 4, the icon at the left, shown at first when there is one, else the stock chart), the
+// stock chart (1), the O chart (2) and the reverse chart (3). Picking a chart tab asks the relay server for its bars
+// (3011 with the tab's chart id: D/400 for 1 and 2, PXR for 3); picking the current tab does nothing. The view's worker
+// hands the pane the chart answers of ids 1, 2 and 7, which load into the tab of that id whether it is shown or not,
+// and the current stock's trades, which go to the tab on show. Worker calls touch only the tabs' models; the windows
+// repaint on the GUI thread. The pane tells the view which page it shows through the page sink.
+#include <atomic>
+#include <memory>
+
+#include "platform/window/WidgetWindow.h"
+#include "ui/charts/CCTChart.h"
+#include "ui/charts/CCTOChart.h"
+#include "ui/core/slots/PaneSlots.h"
+
+namespace ovui::charts {
+
+class CCTWnd : public ovp::WidgetWindow, public ChartSlot {
+public:
+    static constexpr int kStripHeight = 25;
+    static constexpr int kTileTabWidth = 30;
+
+    // `tile` (may be null) is the stock tile the program makes for page 4; the pane owns it.
+    CCTWnd(ChartHost& host, QWidget* tile = nullptr, QWidget* parent = nullptr);
+
+    // Shows a tab (1..4) and asks for its bars; the current tab again does nothing.
+    void SelectTab(int tab);
+    int CurrentTab() const { return tab_.load(); }
+    // The tab under x in a strip `width` wide: the tile's drawn 30 px, then three equal tabs.
+    static int TabAtX(int x, int width);
+
+    void OnChartPacket(const ov::Packet& packet) override;
+    void OnQuote(const ov::Packet& trade) override;
+    void SetPageSink(PageSink sink) override;
+
+    CCTChart* stockTab = nullptr;
+    CCTOChart* oTab = nullptr;
+    CCTRChart* reverseTab = nullptr;
+    QWidget* tile = nullptr;
+    // Strip paints so far (a click on the current tab adds none).
+    int stripPaints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    QWidget* TabWindow(int tab) const;
+    void PlaceCurrent();
+    // The model of a chart id (1, 2 or 7), null for another.
+    ChartModel* ModelOf(int chartId) const;
+
+    ChartHost& host_;
+    std::atomic<int> tab_{1};
+    PageSink sink_;
+    // Read by the worker: set before it runs, never changed.
+    std::shared_ptr<ChartModel> models_[3];
+};
+
+}  // namespace ovui::charts

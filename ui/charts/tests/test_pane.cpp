@@ -1,0 +1,276 @@
+// The main view's chart pane: which tab a click picks, the request each tab sends, answers from
+// the view's worker routed by chart id to shown and hidden tabs alike, trades only to the tab on
+// show (an equal price repaints nothing), the O tab's typed and clicked lines, the layout after a
+// resize, and a screenshot of each tab.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "platform/testing/OffscreenWindow.h"
+#include "ui/charts/CCTWnd.h"
+#include "ui/charts/tests/ChartTestHost.h"
+
+namespace ovui::charts {
+namespace {
+
+using test::U;
+
+// `count` day bars newest first from 2024-01-05 back (one a day, within the month's 31 days and
+// then the previous months as plain numbers; the pane reads only their order), with a wave.
+std::u16string Days(int count, int base = 50000)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const int date = 20240105 - (i / 28) * 100 - i % 28;
+        const int close = base + ((i * 37) % 23 - 11) * base / 400;
+        const int open = close - ((i * 13) % 9 - 4) * base / 500;
+        const int high = std::max(open, close) + (i % 5 + 1) * base / 300;
+        const int low = std::min(open, close) - (i % 7 + 1) * base / 300;
+        text += std::to_string(date) + "|" + std::to_string(100 + (i * 53) % 270) + "|" + std::to_string(open) + "|" +
+                std::to_string(high) + "|" + std::to_string(low) + "|" + std::to_string(close) + "|" +
+                std::to_string(200000 + (i * 7919) % 500000) + "\n";
+    }
+    return U(text);
+}
+
+ov::Packet Answer(int chartId, const std::u16string& data, const char16_t* code = u"005930",
+                  ov::PacketKind kind = ov::kind::kChartData)
+{
+    ov::Packet p(kind);
+    p.AddTagInt64("CHART_ID", chartId);
+    p.AddTag("STKCD", code);
+    p.AddTag("DATA", data);
+    p.AddTag("CPKT", u"100000|2|500|1.0|50500||50000||51000||49500|+|10|1200000");
+    return p;
+}
+
+ov::Packet Trade(int price)
+{
+    ov::Packet p(ov::kind::kQuote);
+    p.AddTag("RES", u"CPRC");
+    p.AddTag("STKCD", u"005930");
+    p.AddTag("DATA", U("100500|2|500|1.0|" + std::to_string(price) + "||50000||" + std::to_string(price + 100) +
+                       "||49500|+|5|1300000"));
+    return p;
+}
+
+// Serves what is queued (posted messages, pending repaints) without grabbing, which would paint.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        ovp::test::ServeFor(std::chrono::milliseconds(0));
+}
+
+struct Pane {
+    test::ChartTestHost host;
+    ovp::test::Offscreen<CCTWnd> pane{host, new QWidget()};
+    std::vector<int> pages;
+    Pane()
+    {
+        host.tradingDate = 20240105;
+        pane->resize(420, 360);
+        pane->SetPageSink([this](int page) { pages.push_back(page); });
+    }
+    // Hands an answer over on a worker thread, as the view does, and waits for the tab's window.
+    void Deliver(const ov::Packet& answer, const std::function<bool()>& shown)
+    {
+        std::thread worker([&] { pane->OnChartPacket(answer); });
+        worker.join();
+        ASSERT_TRUE(ovp::test::ServeUntil(shown));
+    }
+};
+
+TEST(ChartPane, AClickPicksTheTabDrawnUnderIt)
+{
+    const struct {
+        int x, width, tab;
+    } cases[] = {
+        {10, 420, 4},  {29, 420, 4},  {30, 420, 1},  {40, 420, 1}, {159, 420, 1}, {160, 420, 2},
+        {289, 420, 2}, {290, 420, 3}, {419, 420, 3}, {35, 80, 1},  {47, 80, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CCTWnd::TabAtX(c.x, c.width), c.tab) << c.x << " of " << c.width;
+}
+
+TEST(ChartPane, EachTabAsksForItsBarsOnceWhenPicked)
+{
+    Pane p;
+    EXPECT_EQ(p.pages, std::vector<int>{4});
+    EXPECT_FALSE(p.pane->tile->isHidden());
+    EXPECT_EQ(p.pane->tile->geometry(), QRect(2, 27, 416, 331));
+    // A click at x 40 in the strip is on the stock chart's tab.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(40, 10), p.pane->mapToGlobal(QPointF(40, 10)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.pane.get(), &click);
+    EXPECT_EQ(p.pane->CurrentTab(), 1);
+    Settle();
+    // The current tab again: no request, no repaint of the strip.
+    const int paints = p.pane->stripPaints;
+    EXPECT_GT(paints, 0);
+    p.pane->SelectTab(1);
+    Settle();
+    EXPECT_EQ(p.pane->stripPaints, paints);
+    p.pane->SelectTab(2);
+    p.pane->SelectTab(3);
+    p.pane->SelectTab(4);
+    const auto sent = p.host.Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].GetText(),
+              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>1</CHART_ID><CNT>400</CNT></PKT>");
+    EXPECT_EQ(sent[1].GetText(),
+              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>2</CHART_ID><CNT>400</CNT></PKT>");
+    EXPECT_EQ(sent[2].GetText(), u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>PXR</TM><CHART_ID>7</CHART_ID></PKT>");
+    EXPECT_EQ(p.pages, (std::vector<int>{4, 1, 2, 3, 4}));
+    EXPECT_TRUE(p.pane->stockTab->isHidden());
+    EXPECT_TRUE(p.pane->reverseTab->isHidden());
+    // A pane without a tile opens on the stock chart.
+    test::ChartTestHost host;
+    ovp::test::Offscreen<CCTWnd> bare(host);
+    EXPECT_EQ(bare->CurrentTab(), 1);
+    EXPECT_FALSE(bare->stockTab->isHidden());
+}
+
+TEST(ChartPane, AnswersGoToTheTabOfTheirIdShownOrNot)
+{
+    Pane p;
+    p.pane->SelectTab(1);
+    // The O tab's answer while the stock chart is shown still loads the O tab.
+    p.Deliver(Answer(2, Days(80)), [&] { return p.pane->oTab->zoomSlider->maximum() == 80; });
+    EXPECT_EQ(p.pane->oTab->Model()->Code(), u"005930");
+    EXPECT_EQ(p.pane->stockTab->Model()->Series().GetTickCount(), 0);
+    // The lines start on the recommended values; 30 days are shown.
+    const ov::CChartSeries& o = p.pane->oTab->Model()->Series();
+    EXPECT_DOUBLE_EQ(p.pane->oTab->oChart->targetPct, o.recTargetPct);
+    EXPECT_EQ(o.viewEnd - o.viewStart, 30);
+    p.Deliver(Answer(7, Days(50)), [&] { return p.pane->reverseTab->zoomSlider->maximum() == 50; });
+    EXPECT_EQ(p.pane->reverseTab->lowerPane->kind, 4);
+    // Another kind or an id of no tab changes nothing.
+    p.pane->OnChartPacket(Answer(1, Days(10), u"005930", ov::kind::kChartDrawings));
+    p.pane->OnChartPacket(Answer(9, Days(10)));
+    p.pane->OnChartPacket(Answer(5, Days(10)));
+    EXPECT_EQ(p.pane->stockTab->Model()->Series().GetTickCount(), 0);
+}
+
+TEST(ChartPane, TradesReachOnlyTheTabOnShowAndAnEqualPriceRepaintsNothing)
+{
+    Pane p;
+    p.pane->SelectTab(1);
+    p.Deliver(Answer(1, Days(60)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 60; });
+    p.Deliver(Answer(7, Days(60)), [&] { return p.pane->reverseTab->zoomSlider->maximum() == 60; });
+    std::thread([&] { p.pane->OnQuote(Trade(50700)); }).join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->stockTab->Model()->LastPrice() == 50700; }));
+    Settle();
+    const int paints = p.pane->stockTab->candlePane->drawCount;
+    // The same price again: the bar takes it, nothing is drawn again.
+    std::thread([&] { p.pane->OnQuote(Trade(50700)); }).join();
+    Settle();
+    EXPECT_EQ(p.pane->stockTab->candlePane->drawCount, paints);
+    // The hidden reverse tab took none of it; once shown, its own last price lets it repaint.
+    EXPECT_EQ(p.pane->reverseTab->Model()->LastPrice(), 50500);
+    p.pane->SelectTab(3);
+    std::thread([&] { p.pane->OnQuote(Trade(50700)); }).join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->reverseTab->Model()->LastPrice() == 50700; }));
+    EXPECT_EQ(p.pane->stockTab->Model()->Series().GetTickAt(0)->close, 50700);
+    // The tile's page takes no trade into a chart.
+    p.pane->SelectTab(4);
+    std::thread([&] { p.pane->OnQuote(Trade(51000)); }).join();
+    EXPECT_EQ(p.pane->reverseTab->Model()->LastPrice(), 50700);
+}
+
+TEST(ChartPane, TheShownTabFollowsTheResizedPane)
+{
+    Pane p;
+    p.pane->SelectTab(2);
+    p.pane->resize(600, 500);
+    EXPECT_EQ(p.pane->oTab->geometry(), QRect(0, 25, 600, 475));
+    EXPECT_EQ(p.pane->oTab->oChart->geometry(), QRect(0, 40, 580, 415));
+    EXPECT_EQ(p.pane->oTab->rangeSlider->geometry().left(), 580);
+    p.pane->SelectTab(1);
+    p.pane->resize(500, 400);
+    EXPECT_EQ(p.pane->stockTab->geometry(), QRect(0, 25, 500, 375));
+    EXPECT_EQ(p.pane->stockTab->scrollBar->geometry().bottom(), 374);
+}
+
+TEST(OChartTab, TypedAndClickedLines)
+{
+    Pane p;
+    p.pane->SelectTab(2);
+    CCTOChart* o = p.pane->oTab;
+    p.Deliver(Answer(2, Days(80)), [&] { return o->zoomSlider->maximum() == 80; });
+    // Typed values, committed by the edit they were typed in.
+    const struct {
+        bool target;
+        const char* text;
+        double line;
+        const char* shown;
+    } typed[] = {
+        {true, "45", 30.0, "30.00"},   {true, "2.5", 2.5, "2.50"},   {true, "-4", 0.0, "0.00"},
+        {true, "abc", 0.0, "0.00"},    {false, "2.5", -2.5, "2.50"}, {false, "-2.5", -2.5, "2.50"},
+        {false, "45", -30.0, "30.00"}, {false, "x", 0.0, "0.00"},
+    };
+    for (const auto& c : typed) {
+        ov::COVEdit* edit = c.target ? o->targetEdit : o->stopEdit;
+        edit->setText(QString::fromUtf8(c.text));
+        emit edit->editingFinished();
+        EXPECT_DOUBLE_EQ(c.target ? o->oChart->targetPct : o->oChart->stopPct, c.line) << c.text;
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown)) << c.text;
+    }
+    // A click on 0 % changes nothing; above it places the target and starts the trial.
+    p.pane.Grab();
+    const QRect plot(o->oChart->x() + o->oChart->Layout().plot.left, o->oChart->y() + o->oChart->Layout().plot.top,
+                     o->oChart->Layout().plot.Width(), o->oChart->Layout().plot.Height());
+    o->oChart->targetPct = 3.0;
+    o->PressAt(QPoint(plot.left() + 50, plot.top() - 5));
+    EXPECT_EQ(o->targetTrial, 0);
+    o->PressAt(QPoint(plot.left() + 50, plot.top() + plot.height() / 4));
+    EXPECT_NEAR(o->oChart->targetPct, 3.5, 0.1);
+    EXPECT_EQ(o->targetTrial, 1);
+    // In the trial, the mouse writes its percentage into the edit; the line stays.
+    const double line = o->oChart->targetPct;
+    o->TrackCursor(QPoint(plot.left() + 60, plot.top() + 2));
+    EXPECT_GT(o->targetEdit->text().toDouble(), 6.5);
+    EXPECT_DOUBLE_EQ(o->oChart->targetPct, line);
+    EXPECT_FALSE(o->crossV->isHidden());
+    EXPECT_TRUE(o->percentTip->Text().endsWith(QStringLiteral("％")));
+    // A typed value ends the trial.
+    o->targetEdit->setText(QStringLiteral("4"));
+    emit o->targetEdit->editingFinished();
+    EXPECT_EQ(o->targetTrial, 0);
+    EXPECT_DOUBLE_EQ(o->oChart->targetPct, 4.0);
+    // The range slider sets the O chart's axis.
+    o->rangeSlider->setValue(12);
+    EXPECT_EQ(o->oChart->pctRange, 12);
+}
+
+void Save(const QImage& shot, const char* name)
+{
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        shot.save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+TEST(ChartPaneScreens, EachTab)
+{
+    Pane p;
+    p.pane->resize(420, 420);
+    Save(p.pane.Grab(), "pane_tile");
+    p.pane->SelectTab(1);
+    p.Deliver(Answer(1, Days(120)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 120; });
+    const QImage stock = p.pane.Grab();
+    Save(stock, "pane_stock_chart");
+    EXPECT_EQ(stock.pixelColor(50, 12), QColor(255, 248, 222));  // the current tab
+    EXPECT_EQ(stock.pixelColor(10, 20), QColor(239, 230, 214));  // the tile's tab behind it
+    p.pane->SelectTab(2);
+    p.Deliver(Answer(2, Days(120)), [&] { return p.pane->oTab->zoomSlider->maximum() == 120; });
+    Save(p.pane.Grab(), "pane_o_chart");
+    p.pane->SelectTab(3);
+    p.Deliver(Answer(7, Days(120)), [&] { return p.pane->reverseTab->zoomSlider->maximum() == 120; });
+    Save(p.pane.Grab(), "pane_reverse_chart");
+}
+
+}  // namespace
+}  // namespace ovui::charts

@@ -14,6 +14,7 @@
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/web/UpdateSite.h"
 #include "sim/web/WebServer.h"
 
 #include <csignal>
@@ -56,7 +57,42 @@ void Usage()
         "  --market-stocks N   stocks in the master (default 2500)\n"
         "  --market-start T    market time HHMMSS of the first trade (default 090000; the day ends 153000)\n"
         "  --chart-fault F     the market's chart answers: drop, delay (--chart-delay-ms N, default 2000),\n"
-        "                      damage or unknown-id (answered with chart id 99999)\n");
+        "                      damage or unknown-id (answered with chart id 99999)\n"
+        "  --update-dir DIR    serve the launcher's signed update manifest at /update/manifest.txt, listing\n"
+        "                      the files of DIR named by --update-files (default OV2) and starting OV2 with\n"
+        "                      the relay's host and port and member --update-member (default 1234);\n"
+        "                      --update-bom 0 leaves out the byte-order mark; --update-fault F: 404,\n"
+        "                      truncated, no-length, wrong-size, wrong-digest, bad-signature, dotdot-entry,\n"
+        "                      absolute-entry or oversized-entry\n");
+}
+
+// The launcher's update site on the web server: the files of dir named by --update-files, the
+// EXEC record pointing at the relay server started before it.
+std::unique_ptr<UpdateSite> MakeUpdateSite(SimOptions& options, WebServer& web, const std::string& dir,
+                                           const std::vector<std::unique_ptr<SimServer>>& servers)
+{
+    UpdateSiteOptions o;
+    for (const auto& server : servers)
+        if (server->Name() == "relay")
+            o.relayPort = server->Port();
+    o.member = options.Get("update-member").value_or("1234");
+    o.byteOrderMark = options.Get("update-bom").value_or("1") != "0";
+    auto site = std::make_unique<UpdateSite>(web, o);
+    std::string names = options.Get("update-files").value_or("OV2");
+    for (std::size_t start = 0; start <= names.size();) {
+        std::size_t end = names.find(',', start);
+        if (end == std::string::npos)
+            end = names.size();
+        const std::string name = names.substr(start, end - start);
+        if (!name.empty() && !site->PublishFile(name, std::filesystem::path(dir) / name))
+            throw std::runtime_error("update: cannot read " + (std::filesystem::path(dir) / name).string());
+        start = end + 1;
+    }
+    UpdateFault fault = UpdateFault::None;
+    if (auto name = options.Get("update-fault"); name && !ParseUpdateFault(*name, fault))
+        throw std::runtime_error("unknown --update-fault " + *name);
+    site->SetFault(fault);
+    return site;
 }
 
 }  // namespace
@@ -66,6 +102,8 @@ int main(int argc, char** argv)
     SimOptions options(argc, argv);
     const BrokerIdentity broker = FixtureCertificates::MakeBroker();  // fresh keys on every start
 
+    // Declared before the servers, so it ends after the web server that calls into it.
+    std::unique_ptr<UpdateSite> updateSite;
     std::vector<std::unique_ptr<SimServer>> servers;
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
     std::unique_ptr<SimLoginScript> loginScript;
@@ -132,7 +170,10 @@ int main(int argc, char** argv)
         }
         if (auto port = options.Port("web-port")) {
             WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
-            servers.push_back(std::make_unique<WebServer>(o));
+            auto web = std::make_unique<WebServer>(o);
+            if (auto dir = options.Get("update-dir"))
+                updateSite = MakeUpdateSite(options, *web, *dir, servers);
+            servers.push_back(std::move(web));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovsim: %s\n", e.what());

@@ -67,6 +67,10 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
         OnSettingsTimer();
         return 0;
     }
+    if (msg == ovp::WM_TIMER && wParam == kShownTimer) {
+        UpdateOnceShown();
+        return 0;
+    }
     if (msg == ovp::WM_TIMER && wParam == kCloseTimer) {
         KillTimer(kCloseTimer);
         CloseLauncher();
@@ -91,6 +95,21 @@ void CChildView::OnSettingsTimer()
     if (fd >= 0)
         ::close(fd);
     app_.SetSettingsPath(ini);
+    UpdateOnceShown();
+}
+
+// The update holds the UI thread until it ends: it starts once the window is on the screen, so
+// the user sees the window and its progress meanwhile (a window system that never says so gets
+// two seconds).
+void CChildView::UpdateOnceShown()
+{
+    const QWindow* shown = window()->windowHandle();
+    if ((!shown || !shown->isExposed()) && ++shownChecks_ < 100) {
+        SetTimer(kShownTimer, 20);
+        return;
+    }
+    KillTimer(kShownTimer);
+    window()->repaint();  // drawn now: no queued paint runs until the update ends
     ApplyUpdateManifest(app_.ManifestUrl());
 }
 

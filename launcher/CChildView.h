@@ -31,7 +31,7 @@ public:
     static constexpr int kWidth = 780;
     static constexpr int kHeight = 420;
     enum : int { kCloseButton = 106, kRemoteSupportButton = 107, kBrowser = 108 };
-    enum : unsigned { kCloseTimer = 1015, kSettingsTimer = 1016 };
+    enum : unsigned { kCloseTimer = 1015, kSettingsTimer = 1016, kShownTimer = 1017 };
 
     CChildView(COV2RunApp& app, ovp::WidgetWindow& frame);
     ~CChildView() override;
@@ -53,6 +53,7 @@ protected:
 
 private:
     void OnSettingsTimer();
+    void UpdateOnceShown();
     void CloseLauncher();
 
     COV2RunApp& app_;
@@ -67,6 +68,7 @@ private:
     ov::CBitButton* close_ = nullptr;
     ov::CBitButton* remoteSupport_ = nullptr;
     std::unique_ptr<ManifestUpdate> update_;
+    int shownChecks_ = 0;
     int done_ = 0;
     int total_ = 0;
     QString notice_;

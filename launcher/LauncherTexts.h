@@ -6,7 +6,7 @@
 namespace ov2run::text {
 
 inline constexpr std::u16string_view kManifestFailed =
-    u"업데이트 정보를 받지 못했습니다. 지금 설치된 프로그램으로 시작합니다.";
+    u"업데이트 정보를 받지 못했습니다. 잠시 후 다시 실행해 주십시오.";
 inline constexpr std::u16string_view kBadSignature = u"업데이트 정보의 서명이 올바르지 않아 업데이트하지 않았습니다.";
 inline constexpr std::u16string_view kFileFailed = u"%1 파일을 업데이트하지 못했습니다. 이전 파일을 그대로 사용합니다.";
 inline constexpr std::u16string_view kExecRefused =

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -77,22 +78,24 @@ std::unique_ptr<UpdateSite> MakeUpdateSite(SimOptions& options, WebServer& web, 
             o.relayPort = server->Port();
     o.member = options.Get("update-member").value_or("1234");
     o.byteOrderMark = options.Get("update-bom").value_or("1") != "0";
-    auto site = std::make_unique<UpdateSite>(web, o);
-    std::string names = options.Get("update-files").value_or("OV2");
+    if (auto name = options.Get("update-fault"); name && !ParseUpdateFault(*name, o.fault))
+        throw std::runtime_error("unknown --update-fault " + *name);
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::string names = options.Get("update-files").value_or("OV2");
     for (std::size_t start = 0; start <= names.size();) {
         std::size_t end = names.find(',', start);
         if (end == std::string::npos)
             end = names.size();
         const std::string name = names.substr(start, end - start);
-        if (!name.empty() && !site->PublishFile(name, std::filesystem::path(dir) / name))
-            throw std::runtime_error("update: cannot read " + (std::filesystem::path(dir) / name).string());
         start = end + 1;
+        if (name.empty())
+            continue;
+        std::ifstream in(std::filesystem::path(dir) / name, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("update: cannot read " + (std::filesystem::path(dir) / name).string());
+        files.emplace_back(name, std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
-    UpdateFault fault = UpdateFault::None;
-    if (auto name = options.Get("update-fault"); name && !ParseUpdateFault(*name, fault))
-        throw std::runtime_error("unknown --update-fault " + *name);
-    site->SetFault(fault);
-    return site;
+    return std::make_unique<UpdateSite>(web, o, std::move(files));
 }
 
 }  // namespace

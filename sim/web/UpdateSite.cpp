@@ -107,12 +107,15 @@ bool ParseUpdateFault(const std::string& name, UpdateFault& fault)
     return true;
 }
 
-UpdateSite::UpdateSite(WebServer& server, UpdateSiteOptions options) : server_(server), options_(std::move(options))
+UpdateSite::UpdateSite(WebServer& server, UpdateSiteOptions options,
+                       std::vector<std::pair<std::string, std::string>> files)
+    : server_(server), options_(std::move(options))
 {
-    {
-        std::lock_guard lock(mutex_);
-        Rebuild();
+    for (auto& [name, bytes] : files) {
+        files_[name] = std::make_shared<const std::string>(std::move(bytes));
+        AddArchiveRoute(name);
     }
+    SetFault(options_.fault);
     server_.AddRoute(kManifestPath, [this](const WebServer::Request&) {
         std::lock_guard lock(mutex_);
         return WebServer::Reply{200, manifest_, "text/plain; charset=utf-8"};
@@ -133,6 +136,11 @@ void UpdateSite::Publish(const std::string& name, std::string bytes)
         archives_.erase(name);
         Rebuild();
     }
+    AddArchiveRoute(name);
+}
+
+void UpdateSite::AddArchiveRoute(const std::string& name)
+{
     server_.AddRoute(kFilesPath + name + ".zip", [this, name](const WebServer::Request&) {
         return WebServer::Reply{200, Archive(name), "application/zip"};
     });

@@ -41,11 +41,15 @@ struct UpdateSiteOptions {
     std::string member = "1234";
     std::string execFile = "OV2";  // the EXEC record's program
     bool byteOrderMark = true;     // the manifest starts with a UTF-8 byte-order mark
+    UpdateFault fault = UpdateFault::None;
 };
 
 class UpdateSite {
 public:
-    UpdateSite(WebServer& server, UpdateSiteOptions options);
+    // Serves the manifest of `files` (name, bytes) from the start: a launcher that asks at once
+    // gets the whole manifest.
+    UpdateSite(WebServer& server, UpdateSiteOptions options,
+               std::vector<std::pair<std::string, std::string>> files = {});
     ~UpdateSite();
 
     // Publishes a file under its name (replacing an earlier one of that name), from bytes or
@@ -61,6 +65,7 @@ public:
 
 private:
     void Rebuild();  // under mutex_
+    void AddArchiveRoute(const std::string& name);
     std::string Archive(const std::string& name);
 
     WebServer& server_;

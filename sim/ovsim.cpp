@@ -15,12 +15,14 @@
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayDrawings.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/web/UpdateSite.h"
 #include "sim/web/WebServer.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -59,7 +61,44 @@ void Usage()
         "  --drawings-order O  the stored chart drawings (8102) come after the chart answer (after, the\n"
         "                      default), before it, or after the session's next stock change (next-stock)\n"
         "  --chart-fault F     the market's chart answers: drop, delay (--chart-delay-ms N, default 2000),\n"
-        "                      damage or unknown-id (answered with chart id 99999)\n");
+        "                      damage or unknown-id (answered with chart id 99999)\n"
+        "  --update-dir DIR    serve the launcher's signed update manifest at /update/manifest.txt, listing\n"
+        "                      the files of DIR named by --update-files (default OV2) and starting OV2 with\n"
+        "                      the relay's host and port and member --update-member (default 1234);\n"
+        "                      --update-bom 0 leaves out the byte-order mark; --update-fault F: 404,\n"
+        "                      truncated, no-length, wrong-size, wrong-digest, bad-signature, dotdot-entry,\n"
+        "                      absolute-entry or oversized-entry\n");
+}
+
+// The launcher's update site on the web server: the files of dir named by --update-files, the
+// EXEC record pointing at the relay server started before it.
+std::unique_ptr<UpdateSite> MakeUpdateSite(SimOptions& options, WebServer& web, const std::string& dir,
+                                           const std::vector<std::unique_ptr<SimServer>>& servers)
+{
+    UpdateSiteOptions o;
+    for (const auto& server : servers)
+        if (server->Name() == "relay")
+            o.relayPort = server->Port();
+    o.member = options.Get("update-member").value_or("1234");
+    o.byteOrderMark = options.Get("update-bom").value_or("1") != "0";
+    if (auto name = options.Get("update-fault"); name && !ParseUpdateFault(*name, o.fault))
+        throw std::runtime_error("unknown --update-fault " + *name);
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::string names = options.Get("update-files").value_or("OV2");
+    for (std::size_t start = 0; start <= names.size();) {
+        std::size_t end = names.find(',', start);
+        if (end == std::string::npos)
+            end = names.size();
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        std::ifstream in(std::filesystem::path(dir) / name, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("update: cannot read " + (std::filesystem::path(dir) / name).string());
+        files.emplace_back(name, std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+    return std::make_unique<UpdateSite>(web, o, std::move(files));
 }
 
 }  // namespace
@@ -69,6 +108,8 @@ int main(int argc, char** argv)
     SimOptions options(argc, argv);
     const BrokerIdentity broker = FixtureCertificates::MakeBroker();  // fresh keys on every start
 
+    // Declared before the servers, so it ends after the web server that calls into it.
+    std::unique_ptr<UpdateSite> updateSite;
     std::vector<std::unique_ptr<SimServer>> servers;
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
     std::unique_ptr<SimLoginScript> loginScript;
@@ -145,7 +186,10 @@ int main(int argc, char** argv)
         }
         if (auto port = options.Port("web-port")) {
             WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
-            servers.push_back(std::make_unique<WebServer>(o));
+            auto web = std::make_unique<WebServer>(o);
+            if (auto dir = options.Get("update-dir"))
+                updateSite = MakeUpdateSite(options, *web, *dir, servers);
+            servers.push_back(std::move(web));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovsim: %s\n", e.what());

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/html/BundledPageScheme.h"
+#include "platform/html/WebOrigin.h"
 #include "platform/log/Log.h"
 
 namespace ovp {
@@ -26,8 +27,18 @@ public:
     explicit Page(QObject* parent) : QWebEnginePage(parent) {}
     bool silent = false;
     int silenced = 0;
+    QString origin;  // empty: any
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!origin.isEmpty() && WebOrigin(url) != origin) {
+            log::kPlatform.warn("browser panel: %s refused, not of %s", url.toString().toUtf8().constData(),
+                                origin.toUtf8().constData());
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override
     {
@@ -44,10 +55,8 @@ protected:
 
 HtmlView::HtmlView(Kind kind, QWidget* parent) : QWebEngineView(parent), kind_(kind)
 {
-    if (kind_ == Kind::Dialog) {
-        page_ = new Page(this);
-        setPage(page_);
-    }
+    page_ = new Page(this);
+    setPage(page_);
     if (kind_ == Kind::BrowserPanel)
         setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -77,6 +86,12 @@ HtmlBridge* HtmlView::enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& h
     script.setSourceCode(bridge_->pageScript());
     p->scripts().insert(script);
     return bridge_;
+}
+
+void HtmlView::restrictToOrigin(const QString& origin)
+{
+    if (kind_ == Kind::BrowserPanel)
+        page_->origin = origin;
 }
 
 void HtmlView::setSilent(bool silent)

@@ -33,6 +33,10 @@ public:
     // outcome is ignored, as the system ignores a page that is not ready.
     void callScript(const QString& function, const QString& argument);
 
+    // A browser panel then shows pages of that origin only (WebOrigin form): navigations and
+    // frames elsewhere are refused. Before the first load.
+    void restrictToOrigin(const QString& origin);
+
     // A dialog view's page reports each script error on the program's error output with its
     // source and line; silent, it only counts them. Other console lines are not reported.
     void setSilent(bool silent);

@@ -92,12 +92,13 @@ WebServer::WebServer(WebOptions options)
     server_->set_pre_routing_handler([state = state_](const httplib::Request& req, httplib::Response& res) {
         Request request = Record(req);
         Handler handler;
-        std::chrono::milliseconds delay;
+        std::chrono::milliseconds delay{0};
         {
             std::lock_guard lock(state->mutex);
             state->requests.push_back(request);
             state->changed.notify_all();
-            delay = state->faults.delay;
+            if (req.path.starts_with(state->faults.pathPrefix))
+                delay = state->faults.delay;
             if (auto it = state->routes.find(req.path); it != state->routes.end())
                 handler = it->second;
         }
@@ -111,12 +112,14 @@ WebServer::WebServer(WebOptions options)
         return httplib::Server::HandlerResponse::Handled;
     });
     // The faults act on every answer: the routes', the folder's and the refusals.
-    server_->set_post_routing_handler([state = state_](const httplib::Request&, httplib::Response& res) {
+    server_->set_post_routing_handler([state = state_](const httplib::Request& req, httplib::Response& res) {
         WebFaults faults;
         {
             std::lock_guard lock(state->mutex);
             faults = state->faults;
         }
+        if (!req.path.starts_with(faults.pathPrefix))
+            return;
         if (faults.status)
             res.status = faults.status;
         ShapeBody(res, faults);

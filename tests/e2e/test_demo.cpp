@@ -42,7 +42,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder / "home");
         folder = fs::canonical(folder);
-        for (const char* program : {"OV2", "OVE1", "ovsim"})
+        for (const char* program : {"OV2Run", "OV2", "OVE1", "ovsim"})
             fs::create_hard_link(Bin() / program, folder / program);
         for (const char* lib : {"libovplatform.so", "libovhtml.so", "libOVCommDEC.so", "libVexaAPI.so",
                                 "libCyphaneS.so", "libSKCommIF.so"})

@@ -1,8 +1,8 @@
-// The launcher copy is put in place only when it passes the updater's CRC check against the
-// manifest value the launcher left beside it; it is written under a temporary name and renamed,
-// and a copy that fails the check leaves the launcher as it was.
+// The launcher copy is put in place only when the signed update manifest that the launcher left
+// beside it vouches for it (signature under the built-in key, the copy's size and SHA-256); it is
+// written under a temporary name and renamed, the previous launcher is kept, and a copy that fails
+// the check leaves the launcher as it was.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "common/update/UpdateCheck.h"
+#include "sim/web/UpdateSite.h"
 #include "ui/app/LauncherCopy.h"
 
 namespace ovui {
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 
 void Write(const fs::path& p, const std::string& bytes)
 {
-    std::ofstream(p, std::ios::binary) << bytes;
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 std::string Read(const fs::path& p)
 {
@@ -27,9 +29,12 @@ std::string Read(const fs::path& p)
     s << in.rdbuf();
     return s.str();
 }
-unsigned long Crc(const std::string& s)
+// A manifest as the launcher leaves it: its record of the copy with that size and digest.
+std::string Manifest(const std::string& copy, const std::string& name = "OV2RunN.exe")
 {
-    return crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+    return "\xEF\xBB\xBF<PKT><RTN>OK</RTN></PKT><PKT><TYPE>FILE</TYPE><DIR>APPPATH</DIR><FILE>" + name +
+           "</FILE><SIZE>" + std::to_string(copy.size()) + "</SIZE><SHA256>" + ov::update::Sha256Hex(copy) +
+           "</SHA256></PKT>";
 }
 
 class LauncherCopy : public ::testing::Test {
@@ -46,49 +51,56 @@ protected:
     fs::path folder;
 };
 
-TEST_F(LauncherCopy, OnlyACopyThatPassesTheCheckReplacesTheLauncher)
+TEST_F(LauncherCopy, OnlyACopyThatTheSignedManifestVouchesForReplacesTheLauncher)
 {
     const std::string fresh = "new launcher \x01\x02\xff";
-    const unsigned long crc = Crc(fresh);
+    const std::string good = Manifest(fresh);
     struct Case {
         const char* what;
         bool writeCopy;
-        std::string crcText;  // "-" for no CRC file
+        std::string manifest;   // "-" for none
+        std::string signature;  // "-" for none
         LauncherCopyResult result;
         bool replaced;
     };
     const Case cases[] = {
-        {"no copy", false, std::to_string(crc), LauncherCopyResult::NothingToDo, false},
-        {"no manifest value", true, "-", LauncherCopyResult::Refused, false},
-        {"empty manifest value", true, "", LauncherCopyResult::Refused, false},
-        {"another file's value", true, std::to_string(crc ^ 1), LauncherCopyResult::Refused, false},
-        {"the unsigned value", true, std::to_string(crc), LauncherCopyResult::Replaced, true},
-        {"the signed value of the same bits", true, std::to_string(static_cast<std::int32_t>(crc)),
-         LauncherCopyResult::Replaced, true},
+        {"no copy", false, good, SignUpdateManifest(good), LauncherCopyResult::NothingToDo, false},
+        {"no manifest", true, "-", "-", LauncherCopyResult::Refused, false},
+        {"no signature", true, good, "-", LauncherCopyResult::Refused, false},
+        {"a signature of other bytes", true, good, SignUpdateManifest(good + " "), LauncherCopyResult::Refused, false},
+        {"another file's digest", true, Manifest("tampered"), SignUpdateManifest(Manifest("tampered")),
+         LauncherCopyResult::Refused, false},
+        {"no record of the copy", true, Manifest(fresh, "OV2"), SignUpdateManifest(Manifest(fresh, "OV2")),
+         LauncherCopyResult::Refused, false},
+        {"vouched for", true, good, SignUpdateManifest(good), LauncherCopyResult::Replaced, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        for (const char* name : {"OV2Run", "OV2RunN", "OV2RunN.manifest", "OV2RunN.manifest.sig", "OV2Run.old"})
+            fs::remove(folder / name);
         Write(folder / "OV2Run", "old launcher");
-        fs::remove(folder / "OV2RunN");
-        fs::remove(folder / "OV2RunN.crc");
         if (c.writeCopy)
             Write(folder / "OV2RunN", fresh);
-        if (c.crcText != "-")
-            Write(folder / "OV2RunN.crc", c.crcText);
+        if (c.manifest != "-")
+            Write(folder / "OV2RunN.manifest", c.manifest);
+        if (c.signature != "-")
+            Write(folder / "OV2RunN.manifest.sig", c.signature);
         EXPECT_EQ(InstallLauncherCopy(folder), c.result);
         EXPECT_EQ(Read(folder / "OV2Run"), c.replaced ? fresh : "old launcher");
-        if (c.replaced)
+        EXPECT_EQ(fs::exists(folder / "OV2Run.old"), c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(Read(folder / "OV2Run.old"), "old launcher");
             EXPECT_EQ(fs::status(folder / "OV2Run").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+        }
         // Nothing is left under a temporary name.
-        std::size_t files = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
-            ++files;
-        EXPECT_EQ(files, 1u + (c.writeCopy ? 1u : 0u) + (c.crcText != "-" ? 1u : 0u));
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
 }
 
 TEST(ManifestCrc, ReadAsTheUpdaterReadsIt)
 {
+    using ov::update::ParseManifestCrc;
     EXPECT_EQ(ParseManifestCrc("3735928559"), 3735928559ul);
     EXPECT_EQ(ParseManifestCrc("-559038737"), 3735928559ul);  // the same 32 bits, signed
     EXPECT_EQ(ParseManifestCrc(" +12abc"), 12ul);

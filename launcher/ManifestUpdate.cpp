@@ -1,0 +1,300 @@
+#include "launcher/ManifestUpdate.h"
+
+#include <QString>
+
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+
+#include "common/update/UpdateCheck.h"
+#include "launcher/LauncherTexts.h"
+#include "launcher/UpdateFiles.h"
+#include "platform/dynlib/NativeName.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/log/Log.h"
+
+namespace ov2run {
+namespace fs = std::filesystem;
+using ov::Packet;
+
+namespace {
+
+// No unpacked file may be larger than this, whatever a record says.
+constexpr std::uint64_t kMaxFileBytes = 1ull << 30;
+
+std::string Utf8(std::u16string_view text)
+{
+    return QString::fromStdU16String(std::u16string(text)).toStdString();
+}
+
+std::u16string Format(std::u16string_view pattern, const std::string& arg)
+{
+    return QString::fromStdU16String(std::u16string(pattern)).arg(QString::fromStdString(arg)).toStdU16String();
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Within(const fs::path& folder, const fs::path& path)
+{
+    auto f = folder.begin(), p = path.begin();
+    for (; f != folder.end(); ++f, ++p)
+        if (p == path.end() || *f != *p)
+            return false;
+    return p != path.end();
+}
+
+}  // namespace
+
+fs::path PathInFolder(const fs::path& folder, std::u16string_view name)
+{
+    std::string native = ovp::NativeFilePath(Utf8(name));  // '\' -> '/', X.exe -> X
+    if (native.empty() || native.front() == '/' || (native.size() > 1 && native[1] == ':'))
+        return {};
+    const fs::path relative(native);
+    for (const auto& part : relative)
+        if (part == ".." || part == ".")
+            return {};
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(folder, ec);
+    if (ec)
+        return {};
+    // Links on the way (a linked sub-folder, the file itself) must not lead out of the folder.
+    const fs::path resolved = fs::weakly_canonical(base / relative, ec);
+    if (ec || !Within(base, resolved))
+        return {};
+    return base / relative.lexically_normal();
+}
+
+fs::path CheckManifestEntry(const Packet& record, const Folders& folders)
+{
+    if (record.GetTag("TYPE") != u"FILE")
+        return {};
+    const std::u16string dir = record.GetTag("DIR");
+    fs::path folder;
+    if (dir == u"APPPATH") {
+        folder = folders.program;
+    } else if (dir == u"DESKTOP") {
+        folder = folders.desktop;
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+    } else {
+        // "SYSTEM" included: the launcher installs nothing outside the user's own folders.
+        return {};
+    }
+    if (record.GetTag("REG") == u"Y")
+        return {};  // no COM servers to register here: such a file is not installed at all
+    const fs::path path = PathInFolder(folder, record.GetTagView("FILE"));
+    if (path.empty())
+        return {};
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return path;
+    if (const auto digest = ov::update::RecordDigest(record)) {
+        const auto sha = ov::update::FileSha256Hex(path);
+        if (!sha)
+            return {};  // unreadable: it stays
+        std::error_code sizeError;
+        return *sha == digest->sha256 && fs::file_size(path, sizeError) == digest->size ? fs::path() : path;
+    }
+    const std::string crcText = Utf8(record.GetTagView("CRC"));
+    if (crcText.empty())
+        return {};
+    const auto crc = ov::update::FileCrc32(path);
+    if (!crc)
+        return {};
+    const auto expected = ov::update::ParseManifestCrc(crcText);
+    return expected && *expected == *crc ? fs::path() : path;
+}
+
+std::optional<std::vector<std::string>> ExecArguments(std::u16string_view params)
+{
+    const QStringList tokens = QString::fromStdU16String(std::u16string(params)).split(' ', Qt::SkipEmptyParts);
+    if (tokens.size() != 3)
+        return std::nullopt;
+    const auto digits = [](const QString& t, int maxLength) {
+        if (t.isEmpty() || t.size() > maxLength)
+            return false;
+        for (QChar c : t)
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return false;
+        return true;
+    };
+    const QString& host = tokens[0];
+    bool hostOk = !host.isEmpty() && host.size() <= 253 && host[0] != u'-';
+    for (QChar qc : host) {
+        const char16_t c = qc.unicode();
+        hostOk = hostOk && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                            c == u'.' || c == u'-');
+    }
+    if (!hostOk || !digits(tokens[1], 5) || tokens[1].toInt() < 1 || tokens[1].toInt() > 65535 ||
+        !digits(tokens[2], 18))
+        return std::nullopt;
+    return std::vector<std::string>{host.toStdString(), tokens[1].toStdString(), tokens[2].toStdString()};
+}
+
+ManifestUpdate::ManifestUpdate(Folders folders, UpdateHooks hooks)
+    : folders_(std::move(folders)), hooks_(std::move(hooks))
+{}
+
+bool ManifestUpdate::Run(const QUrl& manifestUrl)
+{
+    PrivateFolder temp(folders_.program);
+    QUrl signatureUrl = manifestUrl;
+    signatureUrl.setPath(manifestUrl.path() + QStringLiteral(".sig"));
+    std::string why;
+    if (!temp.ok() || !DownloadHttpFile(manifestUrl, temp.path() / "manifest", &why) ||
+        !DownloadHttpFile(signatureUrl, temp.path() / "manifest.sig", &why)) {
+        kLog.warn("update: no manifest from %s: %s", manifestUrl.toString().toUtf8().constData(), why.c_str());
+        Tell(std::u16string(text::kManifestFailed));
+        return false;
+    }
+    return Apply(ReadAll(temp.path() / "manifest"), ReadAll(temp.path() / "manifest.sig"));
+}
+
+bool ManifestUpdate::Apply(std::string_view manifestBytes, std::string_view signatureText)
+{
+    if (!ov::update::VerifyManifestSignature(manifestBytes, signatureText)) {
+        kLog.warn("update: the manifest's signature does not hold; nothing is updated");
+        Tell(std::u16string(text::kBadSignature));
+        return false;
+    }
+    records_ = ov::update::SplitManifest(ov::update::DecodeManifest(manifestBytes));
+    if (records_.empty() || records_.front().GetTag("RTN") != u"OK")
+        return false;
+    for (const Packet& record : records_) {
+        const fs::path path = CheckManifestEntry(record, folders_);
+        Step();
+        if (!path.empty())
+            UpdateFile(record, path);
+        if (record.GetTag("TYPE") == u"FILE")
+            Step();
+    }
+    KeepLauncherCopyCheck(manifestBytes, signatureText);
+    for (const Packet& record : records_)
+        StartExecRecord(record);
+    return true;
+}
+
+void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
+{
+    const std::string name = target.filename().string();
+    std::string why;
+    const auto digest = ov::update::RecordDigest(record);
+    PrivateFolder temp(target.parent_path());
+    const fs::path archive = temp.path() / (name + ".zip");
+    const fs::path unpacked = temp.path() / name;
+    if (!digest)
+        why = "the record carries no size and SHA-256";
+    else if (digest->size > kMaxFileBytes)
+        why = "the record's size is over the limit";
+    else if (!temp.ok())
+        why = "cannot make a private folder beside " + target.string();
+    if (why.empty() && DownloadHttpFile(QUrl(QString::fromStdU16String(record.GetTag("URL"))), archive, &why) &&
+        UnzipToPath(archive, unpacked, digest->size, &why)) {
+        const auto crc = ov::update::ParseManifestCrc(Utf8(record.GetTagView("CRC")));
+        const auto fileCrc = ov::update::FileCrc32(unpacked);
+        if (!ov::update::FileMatches(unpacked, *digest))
+            why = "the unpacked file does not match its size and SHA-256";
+        else if (crc && (!fileCrc || *crc != *fileCrc))
+            why = "the unpacked file does not match its CRC";
+    } else if (why.empty()) {
+        why = "download failed";
+    }
+    if (why.empty()) {
+        // The new file takes the old one's permissions; a new program file is executable.
+        struct stat old {};
+        mode_t mode = 0644;
+        if (::stat(target.c_str(), &old) == 0)
+            mode = old.st_mode & 07777 & ~mode_t(06000);
+        else
+            for (const Packet& r : records_)
+                if (r.GetTag("TYPE") == u"EXEC" && PathInFolder(folders_.program, r.GetTagView("FILE")) == target)
+                    mode = 0755;
+        std::error_code ec;
+        // The path is checked again just before the rename: a link planted meanwhile does not
+        // redirect it.
+        if (::chmod(unpacked.c_str(), mode) != 0 ||
+            PathInFolder(target.parent_path(), target.filename().u16string()) != target)
+            why = "cannot place the file";
+        else
+            fs::rename(unpacked, target, ec);
+        if (ec)
+            why = ec.message();
+    }
+    if (!why.empty()) {
+        ++failed_;
+        refused_.insert(target);
+        kLog.warn("update: %s not updated: %s", target.c_str(), why.c_str());
+        Tell(Format(text::kFileFailed, name));
+        return;
+    }
+    ++replaced_;
+    kLog.info("update: %s updated", target.c_str());
+}
+
+// The user interface installs a new launcher copy only when the signed manifest vouches for it:
+// the manifest and its signature are left beside the copy for that check.
+void ManifestUpdate::KeepLauncherCopyCheck(std::string_view manifestBytes, std::string_view signatureText)
+{
+    const fs::path copy = fs::path(ovp::NativeProgramPath((folders_.program / "OV2RunN.exe").string()));
+    for (const Packet& r : records_)
+        if (r.GetTag("TYPE") == u"FILE" && r.GetTag("DIR") == u"APPPATH" &&
+            PathInFolder(folders_.program, r.GetTagView("FILE")) == copy) {
+            ovp::AtomicFile::Replace(folders_.program / "OV2RunN.manifest", manifestBytes, ovp::kSharedFileMode);
+            ovp::AtomicFile::Replace(folders_.program / "OV2RunN.manifest.sig", signatureText, ovp::kSharedFileMode);
+            return;
+        }
+}
+
+void ManifestUpdate::StartExecRecord(const Packet& record)
+{
+    if (record.GetTag("TYPE") != u"EXEC")
+        return;
+    const fs::path program = PathInFolder(folders_.program, record.GetTagView("FILE"));
+    std::error_code ec;
+    if (program.empty() || !fs::is_regular_file(program, ec))
+        return;  // a missing program starts nothing and sets no close timer
+    // Only a file that the signed manifest lists for the program folder runs: the one it
+    // vouches for, or the copy that was there before when this run could not update it.
+    bool listed = false;
+    for (const Packet& r : records_) {
+        if (r.GetTag("TYPE") != u"FILE" || r.GetTag("DIR") != u"APPPATH" ||
+            PathInFolder(folders_.program, r.GetTagView("FILE")) != program)
+            continue;
+        const auto digest = ov::update::RecordDigest(r);
+        listed = refused_.contains(program) || (digest && ov::update::FileMatches(program, *digest));
+    }
+    const auto args = ExecArguments(record.GetTagView("PARAMS"));
+    if (!listed || !args) {
+        kLog.warn("update: %s not started: %s", program.c_str(),
+                  listed ? "its parameters are not a relay host, port and member number"
+                         : "the manifest does not vouch for it");
+        Tell(Format(text::kExecRefused, program.filename().string()));
+        return;
+    }
+    if (hooks_.start && hooks_.start(program, *args) > 0) {
+        ++started_;
+        kLog.info("update: started %s", program.c_str());
+    }
+}
+
+void ManifestUpdate::Step()
+{
+    ++done_;
+    if (hooks_.progress)
+        hooks_.progress(done_, total());
+}
+
+void ManifestUpdate::Tell(const std::u16string& text)
+{
+    kLog.warn("%s", Utf8(text).c_str());
+    if (hooks_.tell)
+        hooks_.tell(text);
+}
+
+}  // namespace ov2run

@@ -1,0 +1,145 @@
+#include "launcher/UpdateFiles.h"
+
+#include <minizip/unzip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/net/HttpDownload.h"
+
+namespace ov2run {
+namespace fs = std::filesystem;
+
+PrivateFolder::PrivateFolder(const fs::path& near)
+{
+    std::string pattern = (near / ".OV2Run-XXXXXX").string();
+    if (::mkdtemp(pattern.data()))  // mode 0700, made by this call alone
+        path_ = pattern;
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    std::error_code ec;
+    if (!path_.empty())
+        fs::remove_all(path_, ec);
+}
+
+bool DownloadHttpFile(const QUrl& url, const fs::path& target, std::string* why)
+{
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        if (why)
+            *why = "not an http address: " + url.toString().toStdString();
+        return false;
+    }
+    const ovp::DownloadResult r = ovp::DownloadToFile(url, QString::fromStdString(target.string()));
+    if (!r.ok && why)
+        *why = r.error.toStdString();
+    return r.ok;
+}
+
+namespace {
+
+// A name that would leave the folder it is unpacked into, were the names used.
+bool EscapingName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+        return true;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool Fail(std::string* why, std::string text)
+{
+    if (why)
+        *why = std::move(text);
+    return false;
+}
+
+// One entry into a fresh target file; the current entry of `zip` is open.
+bool ExtractCurrent(unzFile zip, const fs::path& target, std::uint64_t maxBytes, std::string* why)
+{
+    std::error_code ec;
+    fs::remove(target, ec);  // an earlier entry's bytes; the last entry is the file
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Fail(why, "cannot create " + target.string() + ": " + std::strerror(errno));
+    std::vector<char> block(64 * 1024);
+    std::uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, block.data(), unsigned(block.size()));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ok = Fail(why, "damaged archive entry");
+            break;
+        }
+        total += std::uint64_t(n);
+        if (total > maxBytes) {
+            ok = Fail(why, "archive entry larger than " + std::to_string(maxBytes) + " bytes");
+            break;
+        }
+        if (::write(fd, block.data(), std::size_t(n)) != n) {
+            ok = Fail(why, "cannot write " + target.string() + ": " + std::strerror(errno));
+            break;
+        }
+    }
+    // The entry's own CRC-32 is compared when it is closed after a full read.
+    if (unzCloseCurrentFile(zip) != UNZ_OK && ok)
+        ok = Fail(why, "archive entry fails its CRC");
+    if (::fsync(fd) != 0 && ok)
+        ok = Fail(why, "cannot write " + target.string());
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool UnzipToPath(const fs::path& archive, const fs::path& target, std::uint64_t maxBytes, std::string* why)
+{
+    unzFile zip = unzOpen64(archive.c_str());
+    if (!zip)
+        return Fail(why, "not a readable archive");
+    bool ok = true;
+    int entries = 0;
+    for (int rc = unzGoToFirstFile(zip); ok && rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        char name[1024] = {};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            ok = Fail(why, "damaged archive directory");
+            break;
+        }
+        if (EscapingName(name))
+            ok = Fail(why, std::string("archive entry leaves its folder: ") + name);
+        else if (info.uncompressed_size > maxBytes)
+            ok = Fail(why, "archive entry larger than " + std::to_string(maxBytes) + " bytes");
+        else if (unzOpenCurrentFile(zip) != UNZ_OK)
+            ok = Fail(why, "damaged archive entry");
+        else
+            ok = ExtractCurrent(zip, target, maxBytes, why);
+        ++entries;
+    }
+    unzClose(zip);
+    if (ok && entries == 0)
+        ok = Fail(why, "empty archive");
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(target, ec);
+    }
+    return ok;
+}
+
+}  // namespace ov2run

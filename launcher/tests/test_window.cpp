@@ -1,0 +1,151 @@
+// The launcher's window in this process (offscreen), against ovsim's update site: "OV2.ini" is made
+// 100 ms after the start when missing and left alone when present; the update draws its progress
+// bar and starts the program; the window closes a second after the start; Esc and the close button
+// close it; the remote-support button opens the configured address; the browser panel shows the
+// service's page.
+#include <algorithm>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "common/ui/ControlMessages.h"
+#include "launcher/CChildView.h"
+#include "launcher/CMainFrame.h"
+#include "launcher/COV2RunApp.h"
+#include "launcher/tests/LauncherTestSupport.h"
+#include "platform/html/HtmlView.h"
+#include "platform/shell/UrlOpener.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/testing/RecordingUrlOpener.h"
+#include "platform/window/Messages.h"
+
+namespace ov2run {
+namespace {
+using namespace test;
+using namespace std::chrono_literals;
+
+TEST(LauncherWindow, MakesItsSettingsUpdatesDrawsProgressStartsTheProgramAndCloses)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const fs::path folder = FreshFolder("window-update");
+    Write(folder / "OV2", StandIn("v1"));
+    fs::permissions(folder / "OV2", fs::perms::owner_all);
+
+    COV2RunApp app(folder, {site.update.ManifestUrl()});
+    CMainFrame frame(app);
+    frame.show();
+    CChildView& view = frame.View();
+    EXPECT_FALSE(fs::exists(folder / "OV2.ini"));
+    // Made by the start-up timer; the update runs right after it in the same handler.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return fs::exists(folder / "OV2.ini") && view.ProgressWidth() > 0; }, 30s));
+    EXPECT_EQ(app.SettingsPath(), folder / "OV2.ini");
+    EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
+    // The bar is full, drawn in its green inside its rectangle.
+    const QImage shot = frame.grab().toImage();
+    EXPECT_EQ(view.ProgressWidth(), 240);
+    EXPECT_EQ(shot.pixelColor(521, 224), QColor(11, 226, 1));
+    EXPECT_EQ(shot.pixelColor(759, 224), QColor(11, 226, 1));
+    EXPECT_NE(shot.pixelColor(521, 227), QColor(11, 226, 1));
+    // The frame of the view: RGB(58,58,58) from 1 px inside the edge, under the panels' edges.
+    for (const QPoint at : {QPoint(1, 100), QPoint(2, 100), QPoint(600, 1), QPoint(600, 2), QPoint(778, 300)})
+        EXPECT_EQ(shot.pixelColor(at), QColor(58, 58, 58)) << at.x() << "," << at.y();
+    EXPECT_EQ(shot.pixelColor(0, 100), QColor(Qt::white));
+    // Closed a second after the program started.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 10s));
+    fs::remove_all(folder);
+}
+
+TEST(LauncherWindow, EscTheCloseButtonAndRemoteSupport)
+{
+    Site site;  // publishes nothing: the update starts no program and the window stays open
+    const fs::path folder = FreshFolder("window-input");
+    const std::string ini =
+        "[web]\nServiceUrl=" + site.web.Origin() + "/\nRemoteSupportUrl=https://support.example.com/ov2?c=1\n";
+    Write(folder / "OV2.ini", ini);
+    site.web.AddPage("/ovrun.aspx", "<html><head><title>service page</title></head><body>오르반</body></html>");
+    ovp::RecordingUrlOpener opener;
+    ovp::SetUrlOpenerForTesting(&opener);
+
+    struct Case {
+        const char* what;
+        std::function<void(CChildView&)> act;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Esc",
+         [](CChildView& v) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&v, &esc);
+         },
+         true},
+        {"close button", [](CChildView& v) { ovp::SendMessage(v.handle(), ov::WM_COMMAND, CChildView::kCloseButton); },
+         true},
+        {"remote support",
+         [](CChildView& v) { ovp::SendMessage(v.handle(), ov::WM_COMMAND, CChildView::kRemoteSupportButton); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        COV2RunApp app(folder, {site.update.ManifestUrl()});
+        CMainFrame frame(app);
+        frame.show();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !app.SettingsPath().empty(); }, 30s));
+        c.act(frame.View());
+        ovp::test::ServeFor(50ms);
+        EXPECT_EQ(frame.isVisible(), !c.closes);
+    }
+    // The existing settings file is left as it was.
+    EXPECT_EQ(Read(folder / "OV2.ini"), ini);
+    ASSERT_EQ(opener.requests().size(), 1u);
+    EXPECT_EQ(opener.requests()[0].url, "https://support.example.com/ov2?c=1");
+    ovp::SetUrlOpenerForTesting(nullptr);
+    fs::remove_all(folder);
+}
+
+TEST(LauncherWindow, TheBrowserPanelShowsTheServicePageOnly)
+{
+    Site site;
+    site.web.AddPage("/ovrun.aspx", "<html><head><title>service page</title></head><body>오르반</body></html>");
+    const fs::path folder = FreshFolder("window-page");
+    Write(folder / "OV2.ini", "[web]\nServiceUrl=" + site.web.Origin() + "/\n");
+    COV2RunApp app(folder, {site.update.ManifestUrl()});
+    CMainFrame frame(app);
+    frame.show();
+    ovp::HtmlView& browser = *frame.View().Browser();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return browser.title() == "service page"; }, 60s));
+    const auto requests = site.web.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const WebServer::Request& r) { return r.target == "/ovrun.aspx?sf=OVE1"; }));
+    // A page of another origin is not shown.
+    WebServer other(WebOptions{});
+    other.AddPage("/elsewhere", "<html><head><title>elsewhere</title></head></html>");
+    browser.setUrl(QUrl(QString::fromStdString(other.Origin() + "/elsewhere")));
+    ovp::test::ServeFor(1000ms);
+    EXPECT_EQ(browser.title(), "service page");
+    EXPECT_TRUE(other.Requests().empty());
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ov2run
+
+// Chromium inside Qt WebEngine frees some objects through a base pointer of another size, which
+// AddressSanitizer reports as a new/delete type mismatch in code that is not ours.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Chromium's sandbox cannot start for root, which is who runs the tests in CI.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    ovp::HtmlView::prepareApplication();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -29,6 +29,7 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
+#include "ui/app/StrategyRunners.h"
 #include "ui/app/UiMessages.h"
 #include "ui/app/tests/AppInProcess.h"
 #include "ui/core/hub/CDataHub.h"
@@ -37,6 +38,7 @@
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/popups/CPopMessageBox.h"
+#include "ui/popups/StrategyPopup.h"
 #include "ui/trading/CPopPrc.h"
 
 namespace ovui {
@@ -583,6 +585,65 @@ TEST_F(ViewCommands, TheMembersListsChangeAtOnceAndTellTheRelay)
     EXPECT_NE(relay[1].find(u"<SHCODE>DEL</SHCODE>"), std::u16string::npos);
     EXPECT_FALSE(hub.HasAlarmPrice(u"005930"));
     EXPECT_FALSE(Checked(CChildView::kAlarm));
+}
+
+// The real popups, as the program installs their runners: the user confirms the sell strategy
+// opened from the book's menu and the close-price trading opened by the buy panel's button; the
+// engine gets what each popup left.
+TEST_F(ViewCommands, TheRealPopupsConfirmedReachTheEngine)
+{
+    InstallStrategyRunners(*app);
+    Balances(BalanceLine());
+    List(105, u"");
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        int ok;
+        const char16_t* kind;
+    } cases[] = {
+        {"sell strategy", [&] { Command(32808); }, 119, u"<GBN>1006</GBN><IDX>5</IDX>"},
+        {"close-price trading", [&] { Message(ov::link::UM_OPEN_CLOSE_TRADE); }, 120, u"<GBN>1006</GBN><IDX>7</IDX>"},
+    };
+    for (const Case& c : cases) {
+        int pressed = 0;
+        std::vector<std::u16string> said;
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto* box = dynamic_cast<CPopMessageBox*>(w); box && box->packet) {
+                    said.push_back(box->packet->GetTag("MSG"));
+                    box->ConfirmButton()->click();
+                    return;
+                }
+                if (auto* popup = dynamic_cast<StrategyPopup*>(w)) {
+                    if (pressed++ == 0)
+                        popup->Command(c.ok);
+                    else
+                        popup->EndCancel();
+                    return;
+                }
+            }
+        });
+        user.start();
+        c.open();
+        ASSERT_TRUE(ovp::test::ServeUntil(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && dynamic_cast<StrategyPopup*>(w))
+                        return false;
+                return pressed > 0;
+            },
+            10s))
+            << c.name;
+        user.stop();
+        const auto sent = engine->TakeOrders();
+        ASSERT_EQ(sent.size(), 1u) << c.name << (said.empty() ? "" : ": " + ovp::Utf16ToUtf8(said.back()));
+        EXPECT_NE(sent[0].find(c.kind), std::u16string::npos) << ovp::Utf16ToUtf8(sent[0]);
+        EXPECT_NE(sent[0].find(u"<SHCODE>005930</SHCODE>"), std::u16string::npos) << ovp::Utf16ToUtf8(sent[0]);
+    }
 }
 
 // The band's menu button offers the eight categories at the cursor (the real menu, grabbed into

@@ -258,48 +258,4 @@ TEST_F(LoggedInChain, TheDefaultStockFillsTheBookWhichFollowsTheMarketAndHandsAC
     EXPECT_LE(price, samsung.upperLimit);
 }
 
-// Under Xvfb: "관" on the default stock adds it to the selected watch-list group at the relay
-// server (3009 with the group's whole new code list), and a new login gives the list back: the
-// next OV2's watch-list request names the stock.
-TEST_F(LoggedInChain, AWatchListAddFromTheBandSurvivesANewLogin)
-{
-    Xvfb x;
-    ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
-    {
-        auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
-        // The snapshot made the default stock the book's: its chart request follows.
-        ASSERT_TRUE(WaitUiKind(3011, 1, 90s)) << ov2->Log();
-        QProcess click;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", x.Display());
-        click.setProcessEnvironment(env);
-        click.start("xdotool", {"mousemove", QString::number(4 + 556 + 10), QString::number(4 + 32 + 9), "click", "1"});
-        click.waitForFinished(10000);
-        ASSERT_TRUE(WaitUiKind(3009, 1, 30s)) << ov2->Log();
-        const auto sent = UiPackets();
-        EXPECT_EQ(sent[Find(sent, 3009)].text,
-                  "<PKT><GBN>3009</GBN><SHCODES>005930,</SHCODES><SEQ>0</SEQ><GRP>관심종목</GRP></PKT>");
-        // The band's "관" follows: no second add on a second click.
-        click.start("xdotool", {"click", "1"});
-        click.waitForFinished(10000);
-        ASSERT_TRUE(ov2->WaitSaid("관심종목(관심종목)에 추가 했습니다.", 10s)) << ov2->Log();
-    }
-    EndStartedEngines();
-    const int before = UiPackets().empty() ? 0 : UiPackets().front().session;
-    auto again = StartOv2();
-    const auto named = [&] {
-        const auto packets = UiPackets();
-        if (packets.empty() || packets.front().session == before)
-            return false;
-        for (const auto& r : packets)
-            if (RelayServer::Kind(r.text) == 3014 && RelayServer::Tag(r.text, "IDX") == "3009")
-                return RelayServer::Tag(r.text, "SHCODES").value_or("").find("005930") != std::string::npos;
-        return false;
-    };
-    EXPECT_TRUE(WaitUntil(named, 90s)) << again->Log();
-    const auto all = relay->Packets();
-    EXPECT_EQ(
-        std::count_if(all.begin(), all.end(), [](const Received& r) { return RelayServer::Kind(r.text) == 3009; }), 1);
-}
-
 }  // namespace

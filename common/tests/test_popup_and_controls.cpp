@@ -533,6 +533,30 @@ TEST(SkinnedControls, ButtonsArePressedFromTheKeyboard)
     EXPECT_TRUE(check->GetCheck());
 }
 
+// A double click on a push button is one click: the owner is asked once (a popup the button
+// opens opens once); two separate clicks are two.
+TEST(SkinnedControls, ADoubleClickOnARoundButtonClicksOnce)
+{
+    ovp::test::Offscreen<Recorder> owner;
+    auto* round = new CRoundButton(QStringLiteral("매매전략"), owner.get(), owner.handle(), 106);
+    round->resize(58, 19);
+    const QPointF at(10, 10);
+    const auto mouse = [&](QEvent::Type type) {
+        QMouseEvent e(type, at, round->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(round, &e);
+    };
+    // As the system delivers a double click: press, release, double click, release.
+    mouse(QEvent::MouseButtonPress);
+    mouse(QEvent::MouseButtonRelease);
+    mouse(QEvent::MouseButtonDblClick);
+    mouse(QEvent::MouseButtonRelease);
+    EXPECT_EQ(owner->got.size(), 1u);
+    mouse(QEvent::MouseButtonPress);
+    mouse(QEvent::MouseButtonRelease);
+    EXPECT_EQ(owner->got.size(), 2u);
+}
+
 TEST(SkinnedControls, ColourNumbersAreRedGreenBlue)
 {
     // The high byte is no colour; a blue-green-red reading (as some toolkits keep them) would

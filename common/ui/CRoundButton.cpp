@@ -1,5 +1,7 @@
 #include "common/ui/CRoundButton.h"
 
+#include <utility>
+
 #include "common/ui/ButtonKeys.h"
 
 #include <QMouseEvent>
@@ -79,8 +81,18 @@ void CRoundButton::Click()
 
 void CRoundButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (std::exchange(doubleClick_, false))
+        return;
+    if (rect().contains(e->position().toPoint()))
         Click();
+}
+
+void CRoundButton::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        doubleClick_ = true;
 }
 
 void CRoundButton::keyReleaseEvent(QKeyEvent* e)

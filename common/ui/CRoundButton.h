@@ -36,6 +36,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // The second press of a double click is no new press: its release clicks nothing, so a
+    // double click asks its owner once (a popup the button opens opens once).
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     // Space (and Enter on a push button) presses the control when it has the focus.
     void keyReleaseEvent(QKeyEvent*) override;
 
@@ -48,6 +51,7 @@ private:
     ovp::Hwnd owner_;
     int controlId_;
     bool checked_ = false;
+    bool doubleClick_ = false;  // the release ahead ends a double click
 };
 
 }  // namespace ov

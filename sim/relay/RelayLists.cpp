@@ -96,18 +96,77 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
         break;
     }
     case 3010: {
-        // A registration gets the next sequence number (a removal names SHCODE "DEL": no answer).
+        // A registration gets the next sequence number and is kept; a removal names SHCODE "DEL"
+        // and the record's SEQ, and has no answer.
         const std::string code = Tag(text, "SHCODE").value_or("");
-        if (code.empty() || code == "DEL")
-            break;
         std::string seq = Tag(text, "SEQ").value_or("0");
-        if (seq == "0" || seq.empty()) {
+        if (code == "DEL") {
             std::lock_guard l(lock_);
-            seq = std::to_string(nextAlarmSeq_++);
+            auto& kept = alarms_[member];
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                if (it->second.substr(0, it->second.find('|')) == seq) {
+                    kept.erase(it);
+                    break;
+                }
+            break;
         }
-        Send(s, "<PKT>" + El("GBN", "3010") + El("SEQ", seq) + El("SHCODE", code) + El("DT", Now()) +
-                    El("PRC", Tag(text, "PRC").value_or("0")) + El("DT1", Now()) +
-                    El("PRC1", Tag(text, "PRC1").value_or("0")) + "</PKT>");
+        if (code.empty())
+            break;
+        const std::string now = Now(), prc = Tag(text, "PRC").value_or("0"), prc1 = Tag(text, "PRC1").value_or("0");
+        {
+            std::lock_guard l(lock_);
+            if (seq == "0" || seq.empty())
+                seq = std::to_string(nextAlarmSeq_++);
+            alarms_[member][code] = seq + "|" + code + "|" + now + "|" + prc + "|" + now + "|" + prc1;
+        }
+        Send(s, "<PKT>" + El("GBN", "3010") + El("SEQ", seq) + El("SHCODE", code) + El("DT", now) + El("PRC", prc) +
+                    El("DT1", now) + El("PRC1", prc1) + "</PKT>");
+        break;
+    }
+    case 3009: {
+        // One group's new code list: kept in the member's group lines (SRT|SEQ|GRP|SHCODES) and
+        // echoed.
+        const std::string seq = Tag(text, "SEQ").value_or("0"), codes = Tag(text, "SHCODES").value_or("");
+        std::string srt = "0", grp = Tag(text, "GRP").value_or("");
+        {
+            std::lock_guard l(lock_);
+            auto found = groups_.find(member);
+            std::string lines = found != groups_.end() ? found->second : MemberFile(member, "groups.txt");
+            std::string out;
+            bool kept = false;
+            for (const std::string& line : Split(lines, '\n')) {
+                std::vector<std::string> f = Split(line + "|", '|');
+                f.resize(4);
+                if (f[1] == seq) {
+                    srt = f[0];
+                    f[3] = codes;
+                    kept = true;
+                }
+                out += f[0] + "|" + f[1] + "|" + f[2] + "|" + f[3] + "\n";
+            }
+            if (!kept)
+                out += srt + "|" + seq + "|" + grp + "|" + codes + "\n";
+            groups_[member] = out;
+        }
+        Send(s, "<PKT>" + El("GBN", "3009") + El("SEQ", seq) + El("SRT", srt) + El("GRP", grp) + El("SHCODES", codes) +
+                    "</PKT>");
+        break;
+    }
+    case 3020: {
+        // A close-price stock added at SRT, or removed with FLAG "DEL"; kept and echoed.
+        const std::string code = Tag(text, "SHCODE").value_or("");
+        if (code.empty())
+            break;
+        const bool remove = Tag(text, "FLAG").value_or("") == "DEL";
+        {
+            std::lock_guard l(lock_);
+            auto& kept = closePrices_[member];
+            std::erase_if(kept, [&](const std::string& line) { return line.substr(0, line.find('|')) == code; });
+            if (!remove)
+                kept.push_back(code + "|" + Tag(text, "SRT").value_or("0") + "|" + Now().substr(0, 8));
+        }
+        Send(s, "<PKT>" + El("GBN", "3020") + El("SHCODE", code) + El("SRT", Tag(text, "SRT").value_or("0")) +
+                    (remove ? El("FLAG", "DEL") : std::string()) + "</PKT>");
         break;
     }
     case 3021: {
@@ -129,4 +188,37 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
     default:
         break;  // 3026 (memo) and the rest are recorded only
     }
+}
+
+std::string RelayServer::MemberLists(int member) const
+{
+    std::string groups, alarms, closes;
+    {
+        std::lock_guard l(lock_);
+        if (auto g = groups_.find(member); g != groups_.end())
+            groups = g->second;
+        if (auto a = alarms_.find(member); a != alarms_.end())
+            for (const auto& [code, line] : a->second)
+                alarms += line + "\n";
+        if (auto c = closePrices_.find(member); c != closePrices_.end())
+            for (const std::string& line : c->second)
+                closes += line + "\n";
+    }
+    if (groups.empty())
+        groups = MemberFile(member, "groups.txt");
+    // The login's groups are "SEQ|SRT|GRP|SHCODES", the group list's "SRT|SEQ|GRP|SHCODES".
+    std::string mys;
+    for (const std::string& line : Split(groups, '\n')) {
+        std::vector<std::string> f = Split(line + "|", '|');
+        f.resize(4);
+        mys += f[1] + "|" + f[0] + "|" + f[2] + "|" + f[3] + "\n";
+    }
+    std::string out;
+    if (!mys.empty())
+        out += El("MYS", mys);
+    if (!alarms.empty())
+        out += El("ALM", alarms);
+    if (!closes.empty())
+        out += El("JONGA", closes);
+    return out;
 }

@@ -273,7 +273,7 @@ void RelayServer::Handle(Session& s, const std::string& text)
             return;
         }
         Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "OK") + Element("DT", Now()) +
-                    Element("JIF", options_.marketStatus) + "</PKT>");
+                    Element("JIF", options_.marketStatus) + MemberLists(s.member) + "</PKT>");
         signals();
         Send(s, "<PKT>" + Element("GBN", "3012") + Element("DATA", TradingDates(std::time(nullptr))) + "</PKT>");
         break;

@@ -107,6 +107,8 @@ private:
     // list refresh (3024), memos (3026), alarm prices (3010) and the indexes (3021), from the
     // member's fixtures; categories and indexes only while no market plays.
     void HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays);
+    // The login answer's MYS, ALM and JONGA tags from the lists kept (empty tags left out).
+    std::string MemberLists(int member) const;
 
     RelayOptions options_;
     int listenFd_ = -1;
@@ -129,5 +131,10 @@ private:
     std::vector<std::thread> threads_;
     int nextSession_ = 1;
     std::map<int, std::string> groups_;  // member -> the watch-list groups' line list (3023)
+    // The member's own lists as the user interface changed them, given back in the next login:
+    // alarm prices (3010, "SEQ|SHCODE|DT|PRC|DT1|PRC1" by code) and close-price stocks (3020,
+    // "SHCODE|SRT|DT" in order).
+    std::map<int, std::map<std::string, std::string>> alarms_;
+    std::map<int, std::vector<std::string>> closePrices_;
     int nextAlarmSeq_ = 1;
 };

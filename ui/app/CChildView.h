@@ -14,6 +14,7 @@
 // thread never waits for the worker's lock. Panes whose own windows are not built yet stand as
 // named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
 #include <QPixmap>
+#include <QPoint>
 
 #include <array>
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "common/packet/Packet.h"
 #include "common/packet/PacketWorker.h"
@@ -36,6 +38,7 @@
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/core/records/CJanData.h"
 #include "ui/core/slots/PopoutList.h"
+#include "ui/core/slots/WindowSeams.h"
 
 namespace ovp {
 class MessageRouter;
@@ -43,7 +46,8 @@ class MessageRouter;
 namespace ov {
 namespace grid {
 struct GridMessage;
-}
+struct MenuItem;
+}  // namespace grid
 class CBitButton;
 class CMySplitter;
 class CRoundButton;
@@ -154,6 +158,14 @@ public:
     void SetPageRunnerForTesting(std::function<void(const ov::Packet&)> runner) { pageRunner_ = std::move(runner); }
     // The holding of the current stock the view chose (GUI thread).
     const std::optional<CJanData>& CurrentHolding() const { return holding_; }
+    // Runs the band's category menu at a screen point and returns the chosen command, 0 for none;
+    // a plain Qt menu unless a test sets another (GUI thread).
+    std::function<int(const std::vector<ov::grid::MenuItem>&, QPoint)> menuRunner;
+    static const std::vector<ov::grid::MenuItem>& CategoryMenuItems();
+    // Where the view's commands send to the relay server: the frame's session unless a test sets
+    // another sink (GUI thread).
+    bool SendToRelay(const ov::Packet& packet);
+    void SetRelaySinkForTesting(std::function<bool(const ov::Packet&)> sink) { relaySink_ = std::move(sink); }
 
     // --- the current stock (any thread; copies) ---
     std::u16string CurrentCode() const;
@@ -187,6 +199,8 @@ private:
     bool OnWindowCommand(int id);
     // The areas, each in its file of CChildView/: true when the command was the area's.
     bool OnStrategyCommand(int id);                 // Strategy.cpp
+    bool OnBookCommand(int id);                     // BookMenu.cpp
+    bool OnListEditCommand(int id);                 // ListCommands.cpp
     bool OnListCommand(int id);                     // Lists.cpp
     bool OnChartCommand(int id);                    // Charts.cpp
     bool OnPopupCommand(int id);                    // Popups.cpp
@@ -199,6 +213,25 @@ private:
     void RoutePopupMessages(ovp::MessageRouter& r);
     void RouteTrainingMessages(ovp::MessageRouter& r);
     void RouteLiveMessages(ovp::MessageRouter& r);
+    // CChildView/Strategy.cpp: the registration popups (one open at a time) and the deletions.
+    void OpenCurrentStrategy();
+    void OpenBookStockPopup(PopupKind kind);
+    void OpenStrategyPopup(const std::u16string& code, int loanDate);
+    void OpenAutoTradePopup(const std::u16string& code, int price);
+    void OpenClosingTradePopup(const std::u16string& code, int price);
+    void DeleteStrategy(int command);
+    // CChildView/BookMenu.cpp and ListCommands.cpp: the member's lists.
+    void SendAlarmPrice(const std::u16string& code, int price);
+    std::u16string BookCode() const;
+    void SetBandCheck(int id, bool on);
+    void LogListChange(const char* format, const std::u16string& code, const std::u16string& group);
+    bool SendGroupChange(const std::u16string& code, bool add);
+    bool AddToWatchList(const std::u16string& code);
+    void OnRemoveWatch();
+    void OnAlarmToggle();
+    void OnRemoveAlarm();
+    bool AddToClosePriceList(const std::u16string& code);
+    void OnRemoveClosePrice();
     // CChildView/Charts.cpp: the worker's packets for the pop-out windows (posted, no lock held).
     void PopoutsFollowStock(const std::shared_ptr<const ov::Packet>& master);
     void PopoutsTakeTrade(const ov::Packet& trade);
@@ -268,6 +301,7 @@ private:
 
     COV2App& app_;
     std::optional<CJanData> holding_;  // GUI thread
+    bool registrationOpen_ = false;    // a registration popup or deletion question is open
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
     ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
@@ -287,6 +321,7 @@ private:
     std::deque<std::unique_ptr<ov::Packet>> boxes_;
     bool boxOpen_ = false;
     std::function<void(const ov::Packet&)> pageRunner_;
+    std::function<bool(const ov::Packet&)> relaySink_;
 
     OpenWindows windows_;  // the replay player, training and practice frames while open
     // Last: it stops before the state its handler reaches goes.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
 #include "common/ui/html/COVDlg.h"
 #include "platform/files/IniFile.h"
 #include "platform/text/Codepage.h"
@@ -134,14 +135,15 @@ void CChildView::OnPageCommand(std::unique_ptr<ov::Packet> command)
 {
     if (command->GetTagInt64("CMD", 0) != 27)
         return;
-    // The close-price trading popup, in which the user confirms, is not built yet: the request
-    // is only noted. Nothing is ever ordered on a page's behalf.
+    // The page only opens the close-price trading popup: the user confirms there, so nothing is
+    // ever ordered on a page's behalf.
     const QString text = QString::fromStdU16String(command->GetText());
     const QString code = ov::COVDlg::TagValue(text, QStringLiteral("종목코드"));
     QString price = ov::COVDlg::TagValue(text, QStringLiteral("현재가"));
     if (price.isEmpty())
         price = ov::COVDlg::TagValue(text, QStringLiteral("전일종가"));
     app_.Trace("page asks for close-price trading of " + code.toStdString() + " at " + price.toStdString());
+    OpenClosingTradePopup(code.toStdU16String(), static_cast<int>(ov::ParseInt64(price.toStdU16String())));
 }
 
 }  // namespace ovui

@@ -21,8 +21,8 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
 
 void CChildView::OnCommand(int id)
 {
-    OnWindowCommand(id) || OnStrategyCommand(id) || OnListCommand(id) || OnChartCommand(id) || OnPopupCommand(id) ||
-        OnTrainingCommand(id) || OnLiveCommand(id);
+    OnWindowCommand(id) || OnStrategyCommand(id) || OnBookCommand(id) || OnListCommand(id) || OnListEditCommand(id) ||
+        OnChartCommand(id) || OnPopupCommand(id) || OnTrainingCommand(id) || OnLiveCommand(id);
 }
 
 }  // namespace ovui

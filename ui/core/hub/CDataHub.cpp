@@ -222,6 +222,25 @@ void CDataHub::RemoveClosePriceStock(std::u16string_view code)
     lists_.RemoveClosePrice(code);
 }
 
+std::optional<ov::Packet> CDataHub::ChangeGroupCodes(const ov::Packet& selected,
+                                                     const std::function<bool(std::u16string& codes)>& edit)
+{
+    std::unique_lock l(data_);
+    return lists_.ChangeGroupCodes(selected, edit);
+}
+
+std::optional<ov::Packet> CDataHub::AppendClosePrice(std::u16string_view code)
+{
+    std::unique_lock l(data_);
+    return lists_.AppendClosePrice(code);
+}
+
+bool CDataHub::RemoveAlarm(std::u16string_view code)
+{
+    std::unique_lock l(data_);
+    return lists_.RemoveAlarm(code);
+}
+
 void CDataHub::SetMarketStatus(int market, int status)
 {
     std::unique_lock l(data_);

@@ -187,4 +187,45 @@ std::u16string WatchLists::Memo(std::u16string_view code) const
     return m == memos_.end() ? std::u16string() : m->second;
 }
 
+std::optional<ov::Packet> WatchLists::ChangeGroupCodes(const ov::Packet& selected,
+                                                       const std::function<bool(std::u16string& codes)>& edit)
+{
+    const auto seq = selected.GetTagInt64("SEQ", 0);
+    const auto name = selected.GetTag("GRP");
+    ov::Packet* held = nullptr;
+    for (auto& g : groups_)
+        if (g.GetTagInt64("SEQ", 0) == seq && g.GetTag("GRP") == name) {
+            held = &g;
+            break;
+        }
+    ov::Packet group = held ? *held : selected;
+    std::u16string codes = group.GetTag("SHCODES");
+    if (!edit(codes))
+        return std::nullopt;
+    group.SetTag("SHCODES", codes);
+    if (held)
+        *held = group;
+    return group;
+}
+
+bool WatchLists::RemoveAlarm(std::u16string_view code)
+{
+    auto it = alarms_.find(code);
+    if (it == alarms_.end())
+        return false;
+    alarms_.erase(it);
+    return true;
+}
+
+std::optional<ov::Packet> WatchLists::AppendClosePrice(std::u16string_view code)
+{
+    if (IsClosePrice(code))
+        return std::nullopt;
+    ov::Packet entry(ov::kind::kClosePriceList);
+    entry.AddTag("SHCODE", code);
+    entry.AddTagInt64("SRT", static_cast<std::int64_t>(closePrices_.size()));
+    closePrices_.push_back(entry);
+    return entry;
+}
+
 }  // namespace ovui

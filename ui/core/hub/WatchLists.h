@@ -1,8 +1,10 @@
 #pragma once
 // The member's own lists the relay keeps: the watch-list groups, the alarm prices, the close-price
 // stocks and the memos on stocks. Plain data: the hub's lock guards it.
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,10 @@ public:
     // The groups' lines of a group list (3023).
     void ReplaceGroups(std::u16string_view lines);
     bool IsFavorite(std::u16string_view code) const;
+    // The SHCODES of the group `selected` names (its SEQ and GRP) changed by `edit`; a group no
+    // longer held is changed in `selected` alone. The group's new packet; none when `edit` declined.
+    std::optional<ov::Packet> ChangeGroupCodes(const ov::Packet& selected,
+                                               const std::function<bool(std::u16string& codes)>& edit);
 
     // --- alarm prices ---
     ov::CAlmPrcData* Alarm(std::u16string_view code);
@@ -36,12 +42,16 @@ public:
     // Fills SEQ, PRC and PRC1 of an alarm request for SHCODE at the price VV; a code without an
     // alarm record gets an empty one.
     void FillAlarmRequest(ov::Packet& request);
+    // Drops the stock's alarm record; false when there was none.
+    bool RemoveAlarm(std::u16string_view code);
 
     // --- close-price stocks ---
     const std::vector<ov::Packet>& ClosePrices() const { return closePrices_; }
     bool IsClosePrice(std::u16string_view code) const;
     std::u16string ClosePriceCodes() const;
     void RemoveClosePrice(std::u16string_view code);
+    // Appends the stock at the list's end (SRT the count before); none when it is listed.
+    std::optional<ov::Packet> AppendClosePrice(std::u16string_view code);
 
     // --- memos ---
     void SetMemo(std::u16string_view code, const std::u16string& memo);

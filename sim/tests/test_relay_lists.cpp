@@ -1,0 +1,91 @@
+// The relay server keeps what the user interface changes in the member's own lists and gives it
+// back in the next login: a watch-list group's codes (3009, echoed), alarm prices (3010, numbered
+// and echoed; removed by SHCODE "DEL" and the SEQ) and close-price stocks (3020, echoed; removed
+// by FLAG "DEL").
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "sim/relay/RelayServer.h"
+#include "sim/tests/RelayTestClient.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Login(RelayServer& relay)
+{
+    RelayTestClient c(relay.Port());
+    EXPECT_TRUE(c.Send("<PKT><GBN>1</GBN><ID></ID><OVSEQ>1234</OVSEQ></PKT>"));
+    std::string answer;
+    EXPECT_TRUE(c.WaitFor([&](const std::vector<std::string>& got) {
+        for (const auto& p : got)
+            if (RelayServer::Kind(p) == 1)
+                answer = p;
+        return !answer.empty();
+    }));
+    return answer;
+}
+
+TEST(RelayLists, TheMembersChangesComeBackWithTheNextLogin)
+{
+    const fs::path data = fs::temp_directory_path() / ("relay-lists-" + std::to_string(::getpid()));
+    fs::create_directories(data / "1234");
+    std::ofstream(data / "1234" / "groups.txt") << "0|5|내관심|005930,\n1|6|둘째|\n";
+    RelayOptions options;
+    options.dataFolder = data;
+    RelayServer relay(options);
+
+    EXPECT_EQ(RelayServer::Tag(Login(relay), "MYS"), "5|0|내관심|005930,\n6|1|둘째|\n");
+    {
+        RelayTestClient c(relay.Port());
+        c.Send("<PKT><GBN>1</GBN><ID></ID><OVSEQ>1234</OVSEQ></PKT>");
+        c.Send("<PKT><GBN>3009</GBN><SHCODES>005930,000660,</SHCODES><SEQ>5</SEQ><GRP>내관심</GRP></PKT>");
+        c.Send("<PKT><GBN>3010</GBN><SHCODE>000660</SHCODE><DT>20261215100000</DT><VV>181000</VV><SEQ>0</SEQ>"
+               "<PRC>181000</PRC></PKT>");
+        c.Send("<PKT><GBN>3020</GBN><SHCODE>000660</SHCODE><SRT>0</SRT></PKT>");
+        ASSERT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
+            int echoes = 0;
+            for (const auto& p : got)
+                echoes += RelayServer::Kind(p) == 3009 || RelayServer::Kind(p) == 3010 || RelayServer::Kind(p) == 3020;
+            return echoes == 3;
+        }));
+        for (const auto& p : c.Packets()) {
+            if (RelayServer::Kind(p) == 3009) {
+                EXPECT_EQ(p, "<PKT><GBN>3009</GBN><SEQ>5</SEQ><SRT>0</SRT><GRP>내관심</GRP>"
+                             "<SHCODES>005930,000660,</SHCODES></PKT>");
+            } else if (RelayServer::Kind(p) == 3010) {
+                EXPECT_EQ(RelayServer::Tag(p, "SEQ"), "1");
+            } else if (RelayServer::Kind(p) == 3020) {
+                EXPECT_EQ(p, "<PKT><GBN>3020</GBN><SHCODE>000660</SHCODE><SRT>0</SRT></PKT>");
+            }
+        }
+    }
+    const std::string second = Login(relay);
+    EXPECT_EQ(RelayServer::Tag(second, "MYS"), "5|0|내관심|005930,000660,\n6|1|둘째|\n");
+    const std::string alarm = RelayServer::Tag(second, "ALM").value_or("");
+    EXPECT_EQ(alarm.substr(0, 9), "1|000660|") << alarm;
+    EXPECT_NE(alarm.find("|181000|"), std::string::npos) << alarm;
+    EXPECT_EQ(RelayServer::Tag(second, "JONGA").value_or("").substr(0, 9), "000660|0|");
+
+    {
+        RelayTestClient c(relay.Port());
+        c.Send("<PKT><GBN>1</GBN><ID></ID><OVSEQ>1234</OVSEQ></PKT>");
+        c.Send("<PKT><GBN>3010</GBN><DT>20261215100000</DT><SEQ>1</SEQ><PRC>181000</PRC><SHCODE>DEL</SHCODE></PKT>");
+        c.Send("<PKT><GBN>3020</GBN><SHCODE>000660</SHCODE><SRT>0</SRT><FLAG>DEL</FLAG></PKT>");
+        ASSERT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
+            for (const auto& p : got)
+                if (RelayServer::Kind(p) == 3020)
+                    return true;
+            return false;
+        }));
+    }
+    const std::string third = Login(relay);
+    EXPECT_FALSE(RelayServer::Tag(third, "ALM"));
+    EXPECT_FALSE(RelayServer::Tag(third, "JONGA"));
+    fs::remove_all(data);
+}
+
+}  // namespace

@@ -11,7 +11,6 @@ inline constexpr std::u16string_view kBadSignature = u"업데이트 정보의 �
 inline constexpr std::u16string_view kFileFailed = u"%1 파일을 업데이트하지 못했습니다. 이전 파일을 그대로 사용합니다.";
 inline constexpr std::u16string_view kExecRefused =
     u"%1 프로그램을 시작하지 않았습니다. 실행 정보를 확인할 수 없습니다.";
-inline constexpr std::u16string_view kRunAsRoot = u"OV2Run은 관리자(root) 권한으로 실행할 수 없습니다.";
 inline constexpr std::u16string_view kSocketInit = u"Windows 소켓을 초기화하지 못했습니다.";
 inline constexpr std::u16string_view kRemoteSupport = u"원격지원";
 

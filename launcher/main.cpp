@@ -1,18 +1,13 @@
 // OV2Run, the launcher: "OV2Run [manifest address]". It brings the program folder up to date from
 // the signed update manifest and starts the user-interface program that the manifest names.
 #include <QApplication>
-#include <QMessageBox>
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "launcher/COV2RunApp.h"
-#include "launcher/LauncherTexts.h"
 #include "platform/html/HtmlView.h"
 #include "platform/process/ProgramFolder.h"
 
@@ -30,15 +25,6 @@ int main(int argc, char** argv)
     ovp::HtmlView::prepareApplication();
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    // The launcher writes and starts programs from the network: never with the powers of root.
-    // Machines where only root exists (containers, CI) say so with OV2RUN_ALLOW_ROOT=1.
-    if (::geteuid() == 0 && qEnvironmentVariable("OV2RUN_ALLOW_ROOT") != QLatin1String("1")) {
-        const QString text = QString::fromStdU16String(std::u16string(ov2run::text::kRunAsRoot));
-        std::fprintf(stderr, "OV2Run: %s\n", text.toUtf8().constData());
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            QMessageBox::critical(nullptr, QStringLiteral("OV2Run"), text);
-        return 2;
-    }
     ov2run::COV2RunApp app(ovp::ProgramFolder(), std::move(args));
     return app.Run();
 }

@@ -19,17 +19,13 @@ struct Outcome {
 };
 
 // OV2Run from `folder` with the manifest's address, headless; waits for it to end by itself.
-Outcome RunLauncher(const fs::path& folder, const std::string& manifestUrl, bool allowRoot = true)
+Outcome RunLauncher(const fs::path& folder, const std::string& manifestUrl)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    if (allowRoot)
-        env.insert("OV2RUN_ALLOW_ROOT", "1");
-    else
-        env.remove("OV2RUN_ALLOW_ROOT");
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString((folder / "OV2Run").string()), {QString::fromStdString(manifestUrl)});
     Outcome o;
@@ -97,22 +93,6 @@ TEST(OV2Run, AFailedDownloadKeepsTheOldProgramAndSaysSo)
     EXPECT_NE(o.errors.find("OV2 파일을 업데이트하지 못했습니다. 이전 파일을 그대로 사용합니다."), std::string::npos)
         << o.errors;
     EXPECT_EQ(StartedWith(folder), "127.0.0.1\n8484\n1234\n");
-    fs::remove_all(folder);
-}
-
-TEST(OV2Run, RefusesToRunAsRoot)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root";
-    Site site;
-    site.update.Publish("OV2", StandIn("v2"));
-    const fs::path folder = ProgramFolder("program-root");
-    const Outcome o = RunLauncher(folder, site.update.ManifestUrl(), false);
-    ASSERT_TRUE(o.finished);
-    EXPECT_EQ(o.exitCode, 2);
-    EXPECT_NE(o.errors.find("관리자(root) 권한으로 실행할 수 없습니다"), std::string::npos) << o.errors;
-    EXPECT_FALSE(fs::exists(folder / "OV2"));
-    EXPECT_TRUE(site.web.Requests().empty());
     fs::remove_all(folder);
 }
 

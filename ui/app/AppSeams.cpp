@@ -5,6 +5,7 @@
 #include "ui/app/AppCharts.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
+#include "ui/app/SearchRunners.h"
 #include "ui/app/StrategyRunners.h"
 #include "ui/core/slots/WindowSeams.h"
 
@@ -42,6 +43,7 @@ void InstallWindowSeams(COV2App& app)
     seams.SetFactory(ChildKind::BookMiniChart, Named(u"미니차트", ChildKind::BookMiniChart));
     InstallChartWindows(app);
     InstallStrategyRunners(app);
+    InstallSearchRunners(app);
 }
 
 }  // namespace ovui

@@ -7,6 +7,7 @@
 #include "ui/app/COV2App.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/popups/CPopAuto.h"
 #include "ui/popups/CPopJonga.h"

@@ -441,6 +441,7 @@ protected:
         if (e->type() != type())
             return QObject::event(e);
         eventPending.store(false);
+        look_.workCame(spin_.budgetNs, std::chrono::steady_clock::now());
         for (;;) {
             while (served_ != requests.load()) {
                 ++served_;
@@ -450,10 +451,10 @@ protected:
             if (!linger || eventPending.exchange(true))
                 return true;
             bool preempted = false;
-            const bool caught =
-                ovbench::Spin::Watch(requests, served_, spin_, std::chrono::steady_clock::now(), preempted);
+            const auto start = std::chrono::steady_clock::now();
+            const bool caught = ovbench::Spin::Watch(requests, served_, spin_, start, preempted);
             if (!caught)
-                spin_.budgetNs = std::max(spin_.budgetNs / 2, ovbench::Spin::kMinSpinNs);
+                look_.missed(spin_.budgetNs, start, preempted);
             eventPending.store(false);
             if (!caught && served_ == requests.load())
                 return true;
@@ -463,6 +464,7 @@ protected:
 private:
     std::uint64_t served_ = 0;
     ovbench::Spin::State spin_;
+    ovp::detail::LookAfterBatch look_;
 };
 
 void HandoffToQtThread(benchmark::State& state, bool linger)

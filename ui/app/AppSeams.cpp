@@ -5,6 +5,7 @@
 #include "ui/app/AppCharts.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
+#include "ui/app/StrategyRunners.h"
 #include "ui/core/slots/WindowSeams.h"
 
 namespace ovui {
@@ -40,6 +41,7 @@ void InstallWindowSeams(COV2App& app)
     seams.SetFactory(ChildKind::BalanceNews, Named(u"뉴스", ChildKind::BalanceNews));
     seams.SetFactory(ChildKind::BookMiniChart, Named(u"미니차트", ChildKind::BookMiniChart));
     InstallChartWindows(app);
+    InstallStrategyRunners(app);
 }
 
 }  // namespace ovui

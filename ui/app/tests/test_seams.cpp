@@ -84,7 +84,7 @@ TEST_F(Seams, ARunnersAnswerAndWhatItWroteReachTheCaller)
     WindowSeams& seams = app->Seams();
     // A popup not built yet answers 0 and leaves the packet alone.
     ov::Packet untouched(ov::kind::kOrderCommand);
-    EXPECT_EQ(seams.Run(PopupKind::Strategy, untouched, &View()), 0);
+    EXPECT_EQ(seams.Run(PopupKind::WatchListEditor, untouched, &View()), 0);
     EXPECT_EQ(untouched.GetTag("VV"), u"");
 
     PopupDouble picker;

@@ -1,0 +1,64 @@
+#include "ui/app/StrategyRunners.h"
+
+#include <QDate>
+
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/WindowSeams.h"
+#include "ui/popups/CPopAuto.h"
+#include "ui/popups/CPopJonga.h"
+#include "ui/popups/CPopSTG.h"
+#include "ui/trading/CPopJU.h"
+
+namespace ovui {
+namespace {
+
+StrategyContext Context(COV2App& app, const ov::Packet& p)
+{
+    StrategyContext c;
+    c.settings = app.Settings();
+    c.estimatedAssets = app.Link().GetTotals().estimatedAssets;
+    // The book's quote counts only for the popup's own stock: another stock's price would move
+    // its range or refuse its target.
+    if (CMainFrame* frame = app.MainFrame())
+        if (OrderBookSlot* book = frame->View().OrderBook()) {
+            const auto state = book->State();
+            if (state->price > 0 && (state->code == p.GetTag("SHCODE") || p.GetTag("SHCODE").empty()))
+                c.currentPrice = state->price;
+        }
+    c.serverDate = app.Hub().ServerDate();
+    const QDate today = QDate::currentDate();
+    c.today = today.year() * 10000 + today.month() * 100 + today.day();
+    c.message = [](QWidget* parent, std::u16string_view text, std::u16string_view title, int mode) {
+        return ShowAppMessagePopup(parent, std::u16string(text), std::u16string(title), mode);
+    };
+    c.pickQuantity = [](ov::Packet& packet, QWidget* parent) {
+        CPopJU picker;
+        return picker.DoModalPacket(packet, parent, false);
+    };
+    return c;
+}
+
+template <class Popup>
+WindowSeams::Runner RunnerOf(COV2App& app)
+{
+    return [&app](ov::Packet& packet, QWidget* parent) {
+        Popup popup(Context(app, packet));
+        return popup.DoModalPacket(packet, parent, false);
+    };
+}
+
+}  // namespace
+
+void InstallStrategyRunners(COV2App& app)
+{
+    WindowSeams& seams = app.Seams();
+    seams.SetRunner(PopupKind::Strategy, RunnerOf<CPopSTG>(app));
+    seams.SetRunner(PopupKind::AutoTrade, RunnerOf<CPopAuto>(app));
+    seams.SetRunner(PopupKind::ClosingTrade, RunnerOf<CPopJonga>(app));
+}
+
+}  // namespace ovui

@@ -1,0 +1,199 @@
+#include "ui/popups/ClosingTradeForm.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/numbers/NumberText.h"
+
+namespace ovui {
+namespace {
+
+// The hold types the list offers, in its order.
+constexpr int kOffered[] = {1, 2, 3, 5, 6, 7};
+
+}  // namespace
+
+int ClosingTradeForm::EntryOfHoldType(std::int64_t holdType)
+{
+    if (holdType == 4)
+        holdType = 3;
+    else if (holdType == 8)
+        holdType = 7;
+    for (int e = 0; e < static_cast<int>(std::size(kOffered)); ++e)
+        if (kOffered[e] == holdType)
+            return e;
+    return 2;
+}
+
+int ClosingTradeForm::HoldTypeOfEntry(int entry)
+{
+    return entry >= 0 && entry < static_cast<int>(std::size(kOffered)) ? kOffered[entry] : 3;
+}
+
+int ClosingTradeForm::HoldType() const
+{
+    return HoldTypeOfEntry(holdEntry_);
+}
+
+int ClosingTradeForm::ValidDate(std::u16string_view text)
+{
+    if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    const auto v = static_cast<int>(ov::ParseInt64(text));
+    const std::chrono::year_month_day day{std::chrono::year(v / 10000), std::chrono::month(unsigned(v / 100 % 100)),
+                                          std::chrono::day(unsigned(v % 100))};
+    return day.ok() ? v : 0;
+}
+
+void ClosingTradeForm::Load()
+{
+    const std::int64_t upper = p_.GetTagInt64("UPLMTPRICE", 0);
+    if (p_.GetTagInt64("PROC", 0) == 1) {
+        // Without the day's upper limit there is no price to divide by: 0 shares, which OK refuses.
+        SetCommas(kQty, upper > 0 ? Amount() / upper : 0);
+        deleteShown_ = false;
+    } else {
+        SetCommas(kQty, p_.GetTagInt64("QTY", 0));
+    }
+    SetCommas(kAmount, Int(kQty) * upper);
+
+    start_ = end_ = ctx_.today;
+    const std::int64_t st = p_.GetTagInt64("ST", ctx_.serverDate);
+    if (st >= 0 && st <= 99999999) {
+        char16_t digits[9];
+        for (int i = 7, v = static_cast<int>(st); i >= 0; --i, v /= 10)
+            digits[i] = static_cast<char16_t>(u'0' + v % 10);
+        if (const int d = ValidDate(std::u16string_view(digits, 8)))
+            start_ = d;
+    }
+    if (const int d = ValidDate(p_.GetTag("ED")))
+        end_ = d;
+
+    SetText(kTarget, Pick("TARGET", u"3.0"));
+    SetText(kStop, Pick("CUT", u"-3.0"));
+    holdEntries_ = {kHoldTypeNames[0], kHoldTypeNames[1], kHoldTypeNames[2],
+                    kHoldTypeNames[4], kHoldTypeNames[5], kHoldTypeNames[6]};
+    holdEntry_ = EntryOfHoldType(ov::ParseInt64(Pick("HOLDTP", u"3")));
+    SignRules(kTarget, kStop);
+
+    SetText(kFirstSell, Pick("TARGETBJ", u"50"));
+    SetText(kSellSplits, Pick("SCNT", u"10"));
+    SetText(kSellSec, Pick("SSEC", u"30"));
+    Recompute(2);
+    Field(kFirstQty).enabled = false;
+    SelectHoldEntry(holdEntry_);
+}
+
+void ClosingTradeForm::Recompute(int kind)
+{
+    const std::int64_t q = Int(kQty);
+    if (kind == 0)
+        SetCommas(kAmount, q * p_.GetTagInt64("UPLMTPRICE", 0));
+    if (kind == 0 || kind == 2)
+        SetCommas(kFirstQty, static_cast<std::int32_t>(static_cast<double>(Int(kFirstSell) * q) / 100.0));
+}
+
+void ClosingTradeForm::KeyUp(int id)
+{
+    switch (id) {
+    case kQty:
+        SetCommas(kQty, Int(kQty));
+        Recompute(0);
+        break;
+    case kFirstSell:
+        SetCommas(id, std::clamp<std::int64_t>(Int(id), 0, 100));
+        Recompute(2);
+        break;
+    case kSellSplits:
+    case kSellSec:
+        ClampCount(id, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void ClosingTradeForm::Arrow(int arrow, int delta)
+{
+    switch (arrow) {
+    case 132:
+        StepCount(kQty, delta);
+        Recompute(0);
+        break;
+    case 137:
+        StepPercent(kTarget, delta, 0.5);
+        break;
+    case 138:
+        StepPercent(kStop, delta, 0.5);
+        break;
+    case 139:
+        SetCommas(kFirstSell, std::clamp<std::int64_t>(Int(kFirstSell) + StepOf<std::int64_t>(delta, 5), 0, 100));
+        Recompute(2);
+        break;
+    case 140:
+        StepCount(kSellSplits, delta);
+        break;
+    case 141:
+        StepCount(kSellSec, delta);
+        break;
+    case 142:
+        if (const int h = HoldType(); h == 3 || h == 7)
+            StepHoldPercent(kHold, delta);
+        break;
+    default:
+        break;
+    }
+}
+
+void ClosingTradeForm::FocusLost(int id)
+{
+    if (id == kTarget || id == kStop)
+        SignRules(kTarget, kStop);
+}
+
+void ClosingTradeForm::SelectHoldEntry(int entry)
+{
+    holdEntry_ = entry;
+    const int h = HoldType();
+    FormField& hold = Field(kHold);
+    hold.enabled = h == 3 || h == 7;
+    hold.text = hold.enabled ? Pick("HOLDV", u"-3.00") : u"-";
+    SetArrow(142, true, hold.enabled);
+}
+
+void ClosingTradeForm::PickedQuantity(const ov::Packet& answer)
+{
+    const std::int64_t price = p_.GetTagInt64("CPRC", 0);
+    if (answer.GetTag("EA") != u"JU" && price <= 0)
+        return;
+    ApplyPickedQuantity(answer, price);
+    Recompute(0);
+}
+
+FormOutcome ClosingTradeForm::Ok()
+{
+    p_.SetTagInt64("QTY", Int(kQty));
+    p_.SetTagInt64("ST", start_);
+    p_.SetTagInt64("ED", end_);
+    const int h = HoldType();
+    if ((h == 5 || h == 6 || h == 7) && Int(kFirstQty) == 0)
+        return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
+    p_.SetTagInt64("HOLDTP", h);
+    if (h == 3 || h == 7)
+        p_.SetTag("HOLDV", ov::FormatFixed2(Decimal(kHold), false));
+    p_.SetTag("CUT", ov::FormatFixed2(Decimal(kStop), false));
+    p_.SetTag("TARGET", ov::FormatFixed2(Decimal(kTarget), false));
+    p_.SetTagInt64("TARGETBJ", Int(kFirstSell));
+    p_.SetTagInt64("SCNT", Int(kSellSplits));
+    p_.SetTagInt64("SSEC", Int(kSellSec));
+    if (p_.GetTagInt64("QTY", 0) == 0)
+        return {u"수량을 입력해 주세요", kQty, 0};
+    return {{}, 0, 1};
+}
+
+std::u16string ClosingTradeForm::DeleteQuestion() const
+{
+    return p_.GetTag("HNAME") + u"의 종가매수를 삭제하시겠습니까?";
+}
+
+}  // namespace ovui

@@ -1,0 +1,263 @@
+#include "ui/popups/HoldingStrategyForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numbers/NumberText.h"
+
+namespace ovui {
+
+std::int64_t HoldingStrategyForm::Quantity() const
+{
+    const std::int64_t managed = p_.GetTagInt64("MQTY", 0);
+    return managed != 0 ? managed : p_.GetTagInt64("QTY", 0);
+}
+
+std::int64_t HoldingStrategyForm::PriceAt(std::int64_t base, double percent) const
+{
+    return OnGrid(static_cast<std::int64_t>(static_cast<double>(base) * percent / 100.0 + static_cast<double>(base)));
+}
+
+std::u16string HoldingStrategyForm::Percent(std::int64_t price, std::int64_t base)
+{
+    // Without a buy price there is no percentage to show.
+    if (base <= 0)
+        return u"0.00";
+    return ov::FormatFixed2(static_cast<double>(price - base) * 100.0 / static_cast<double>(base), false);
+}
+
+void HoldingStrategyForm::UpdateFirstQty()
+{
+    SetCommas(kFirstQty, static_cast<std::int64_t>(static_cast<double>(Quantity()) * Decimal(kWeight) / 100.0));
+}
+
+void HoldingStrategyForm::UpdatePerSplit()
+{
+    std::int64_t count = Int(kSellSplits);
+    if (count == 0)
+        count = 1;
+    SetCommas(kPerSplit, std::max<std::int64_t>(1, Quantity() / count));
+}
+
+void HoldingStrategyForm::Load()
+{
+    const std::int64_t base = p_.GetTag("HOCODE") == u"03" ? p_.GetTagInt64("HOPRC", 0) : p_.GetTagInt64("BPRC", 0);
+    const double target = ov::ParseDouble(Pick("TARGET", u"3.0"));
+    const std::int64_t targetPrice = PriceAt(base, target);
+    SetCommas(kTargetPrice, Has("TARGETPRC") ? p_.GetTagInt64("TARGETPRC", 0) : targetPrice);
+    SetText(kTargetPct, Has("TARGET") ? p_.GetTag("TARGET") : Percent(targetPrice, base));
+
+    holdEntries_ = kHoldTypeNames;
+    const std::int64_t hold = ov::ParseInt64(Pick("HOLDTP", u"1"));
+    holdEntry_ = hold >= 1 && hold <= 8 ? static_cast<int>(hold - 1) : -1;
+
+    const double stop = ov::ParseDouble(Pick("CUT", u"-3.0"));
+    const std::int64_t stopPrice = PriceAt(base, stop);
+    SetCommas(kStopPrice, Has("CUTPRC") ? p_.GetTagInt64("CUTPRC", 0) : stopPrice);
+    SetText(kStopPct, Has("CUT") ? p_.GetTag("CUT") : Percent(stopPrice, base));
+
+    SetText(kWeight, Pick("TARGETBJ", u"50"));
+    SetText(kSellSplits, Pick("SCNT", u"10"));
+    SetText(kSellSec, Pick("SSEC", u"30"));
+    UpdateFirstQty();
+    UpdatePerSplit();
+    Field(kFirstQty).enabled = false;
+    Field(kPerSplit).enabled = false;
+    Field(kPerSplit).shown = false;
+    SelectHoldEntry(holdEntry_);
+    deleteShown_ = p_.GetTagInt64("SEQNO", 0) != 0;
+    if (HoldLineActive()) {
+        for (int id : {kTargetPrice, kTargetPct, kStopPrice, kStopPct, kWeight, kSellSplits, kSellSec})
+            Field(id).enabled = false;
+        for (int arrow : {112, 113, 114, 115, 116})
+            SetArrow(arrow, false, true);
+    }
+}
+
+void HoldingStrategyForm::RecalcPrices(int mode)
+{
+    const std::int64_t base = p_.GetTagInt64("BPRC", 1);
+    switch (mode) {
+    case 0:
+        SetText(kTargetPct, Percent(Int(kTargetPrice), base));
+        break;
+    case 1:
+        SetText(kStopPct, Percent(Int(kStopPrice), base));
+        break;
+    case 2:
+        SetCommas(kTargetPrice, PriceAt(base, Decimal(kTargetPct)));
+        RecalcPrices(0);
+        break;
+    case 3:
+        SetCommas(kStopPrice, PriceAt(base, Decimal(kStopPct)));
+        RecalcPrices(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void HoldingStrategyForm::KeyUp(int id)
+{
+    switch (id) {
+    case kTargetPrice:
+        SetCommas(id, Int(id));
+        RecalcPrices(0);
+        break;
+    case kStopPrice:
+        SetCommas(id, Int(id));
+        RecalcPrices(1);
+        break;
+    case kWeight:
+        SetCommas(id, std::clamp<std::int64_t>(Int(id), 0, 100));
+        UpdateFirstQty();
+        break;
+    case kSellSplits:
+        ClampCount(id, true);
+        UpdatePerSplit();
+        break;
+    case kSellSec:
+        ClampCount(id, true);
+        break;
+    case kHold:
+        if (const int h = HoldType(); h == 4 || h == 8)
+            SetCommas(id, Int(id), true);
+        break;
+    default:
+        break;
+    }
+}
+
+void HoldingStrategyForm::EnterOrTab(int id)
+{
+    if (id == kTargetPct)
+        RecalcPrices(2);
+    else if (id == kStopPct)
+        RecalcPrices(3);
+}
+
+void HoldingStrategyForm::FocusLost(int id)
+{
+    EnterOrTab(id);
+}
+
+void HoldingStrategyForm::Arrow(int arrow, int delta)
+{
+    if (!ArrowEnabled(arrow))
+        return;
+    const auto stepPrice = [&](int id) {
+        const std::int64_t v = Int(id);
+        SetCommas(id, std::max<std::int64_t>(0, v + StepOf<std::int64_t>(delta, Tick(v))));
+    };
+    switch (arrow) {
+    case 112:
+        stepPrice(kTargetPrice);
+        RecalcPrices(0);
+        break;
+    case 113:
+        stepPrice(kStopPrice);
+        RecalcPrices(1);
+        break;
+    case 120: {
+        const int h = HoldType();
+        if (h == 3 || h == 7) {
+            StepHoldPercent(kHold, delta);
+            p_.SetTag("HOLDV", Text(kHold));
+        } else if (h == 4 || h == 8) {
+            stepPrice(kHold);
+            p_.SetTagInt64("HOLDPRCF", Int(kHold));
+        }
+        break;
+    }
+    case 114:
+        SetCommas(kWeight, std::clamp<std::int64_t>(Int(kWeight) + StepOf<std::int64_t>(delta, 1), 1, 100));
+        UpdateFirstQty();
+        break;
+    case 115:
+        SetCommas(kSellSplits, std::max<std::int64_t>(1, Int(kSellSplits) + StepOf<std::int64_t>(delta, 1)));
+        UpdatePerSplit();
+        break;
+    case 116:
+        SetCommas(kSellSec, std::max<std::int64_t>(1, Int(kSellSec) + StepOf<std::int64_t>(delta, 1)));
+        break;
+    default:
+        break;
+    }
+}
+
+void HoldingStrategyForm::SelectHoldEntry(int entry)
+{
+    holdEntry_ = entry;
+    const int h = HoldType();
+    FormField& hold = Field(kHold);
+    if (h == 3 || h == 7) {
+        hold.enabled = true;
+        const std::int64_t given = p_.GetTagInt64("HOLDTP", 0);
+        const std::u16string settings =
+            HasTag(ctx_.settings, "HOLDV") ? ctx_.settings.GetTag("HOLDV") : std::u16string(u"-3.00");
+        hold.text = (given == 3 || given == 7) && Has("HOLDV") ? p_.GetTag("HOLDV") : settings;
+    } else if (h == 4 || h == 8) {
+        hold.enabled = true;
+        std::int64_t fixed = p_.GetTagInt64("HOLDV_PRC", 0);
+        if (fixed == 0)
+            fixed = OnGrid(p_.GetTagInt64("BPRC", 0));
+        hold.text = ov::FormatNumberWithCommas(fixed, true);
+    } else {
+        hold.enabled = false;
+        hold.text = u"-";
+    }
+    SetArrow(120, true, hold.enabled);
+}
+
+FormOutcome HoldingStrategyForm::Ok()
+{
+    const int h = HoldType();
+    const bool fixed = h == 4 || h == 8;
+    const bool percent = h == 3 || h == 7;
+    if (p_.GetTagInt64("HOLDPRC", 0) >= 2) {
+        p_.SetTagInt64("HOLDTP", h);
+        if (fixed && ctx_.currentPrice && Int(kHold) > *ctx_.currentPrice)
+            return {u"보유가가 현재가 보다 높습니다.", kHold, 0};
+        if (percent) {
+            p_.SetTag("HOLDV", ov::FormatFixed2(-std::fabs(Decimal(kHold)), false));
+            p_.SetTagInt64("HOLDPRC", 1);
+        } else if (fixed) {
+            p_.SetTagInt64("HOLDV", Int(kHold));
+            p_.SetTagInt64("HOLDPRC", Int(kHold));
+        }
+        return {{}, 0, 1};
+    }
+    p_.SetTag("TARGET", Text(kTargetPct));
+    p_.SetTag("CUT", Text(kStopPct));
+    p_.SetTagInt64("HOLDTP", h);
+    p_.SetTag("HOLDTP_NM", holdEntry_ >= 0 ? kHoldTypeNames[static_cast<std::size_t>(holdEntry_)] : u"");
+    if (percent)
+        p_.SetTag("HOLDV", ov::FormatFixed2(-std::fabs(Decimal(kHold)), false));
+    if (fixed) {
+        p_.SetTagInt64("HOLDV", Int(kHold));
+        if (Int(kHold) > Int(kTargetPrice))
+            return {u"보유가가 목표가보다 높습니다.", kHold, 0};
+    }
+    // While a hold line is active the target, stop and sell fields are shown but not editable:
+    // checks of what the user cannot change would leave only cancel.
+    const bool editable = !HoldLineActive();
+    if (editable && h >= 5 && h <= 8 && Int(kFirstQty) == 0)
+        return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", kWeight, 0};
+    p_.SetTagInt64("TARGETBJ", Int(kWeight));
+    p_.SetTagInt64("SCNT", Int(kSellSplits));
+    p_.SetTagInt64("SSEC", Int(kSellSec));
+    if (editable && ctx_.currentPrice && p_.GetTagInt64("PROC", 0) < 3) {
+        if (Int(kStopPrice) > *ctx_.currentPrice)
+            return {u"손절가가 현재가보다 높습니다.", kStopPrice, 0};
+        if (Int(kTargetPrice) < *ctx_.currentPrice)
+            return {u"목표가가 현재가보다 낮습니다.", kTargetPrice, 0};
+    }
+    return {{}, 0, 1};
+}
+
+std::u16string HoldingStrategyForm::DeleteQuestion() const
+{
+    return p_.GetTag("HNAME") + u"의 전략을 삭제하시겠습니까?";
+}
+
+}  // namespace ovui

@@ -1,0 +1,170 @@
+#include "ui/popups/StrategyForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+
+namespace ovui {
+
+const std::vector<std::u16string> kHoldTypeNames = {
+    u"자동설정",     u"목표가보유선",     u"최고가대비",     u"고정보유선",
+    u"(완)자동설정", u"(완)목표가보유선", u"(완)최고가대비", u"(완)고정보유선",
+};
+
+StrategyForm::StrategyForm(ov::Packet& packet, StrategyContext context) : p_(packet), ctx_(std::move(context)) {}
+
+std::u16string StrategyForm::Text(int id) const
+{
+    const auto it = fields_.find(id);
+    return it == fields_.end() ? std::u16string() : it->second.text;
+}
+
+std::int64_t StrategyForm::Int(int id) const
+{
+    return ov::ParseInt64(Text(id));
+}
+
+double StrategyForm::Decimal(int id) const
+{
+    return ov::ParseDouble(Text(id));
+}
+
+bool StrategyForm::HasTag(const ov::Packet& p, std::string_view key)
+{
+    std::u16string open = u"<";
+    open.append(key.begin(), key.end());
+    open += u'>';
+    return p.GetText().find(open) != std::u16string::npos;
+}
+
+bool StrategyForm::Has(std::string_view key) const
+{
+    return HasTag(p_, key);
+}
+
+std::u16string StrategyForm::Pick(std::string_view key, std::u16string_view def) const
+{
+    if (Has(key))
+        return p_.GetTag(key);
+    if (HasTag(ctx_.settings, key))
+        return ctx_.settings.GetTag(key);
+    return std::u16string(def);
+}
+
+void StrategyForm::SetCommas(int id, std::int64_t value, bool noSign)
+{
+    SetText(id, ov::FormatNumberWithCommas(value, noSign));
+}
+
+void StrategyForm::SetFixed2(int id, double value, bool absolute)
+{
+    SetText(id, ov::FormatFixed2(value, absolute));
+}
+
+int StrategyForm::Market() const
+{
+    return static_cast<int>(p_.GetTagInt64("MARKET", 0));
+}
+
+int StrategyForm::Etf() const
+{
+    return static_cast<int>(p_.GetTagInt64("ETFGUBUN", 0));
+}
+
+int StrategyForm::Tick(std::int64_t price) const
+{
+    return Etf() > 0 ? 5 : ov::GetTickSize(static_cast<int>(price), Market());
+}
+
+std::int64_t StrategyForm::OnGrid(std::int64_t price) const
+{
+    return ov::RoundToTick(static_cast<int>(price), Market(), Etf());
+}
+
+void StrategyForm::ClampCount(int id, bool zeroToOne)
+{
+    std::int64_t v = Int(id);
+    if (v > 999)
+        v = 999;
+    else if (v < 0 || (zeroToOne && v == 0))
+        v = 1;
+    SetCommas(id, v);
+}
+
+void StrategyForm::StepCount(int id, int delta)
+{
+    std::int64_t v = Int(id) + StepOf<std::int64_t>(delta, 1);
+    if (v <= 0)
+        v = 1;
+    SetCommas(id, v);
+}
+
+void StrategyForm::StepPercent(int id, int delta, double step)
+{
+    SetFixed2(id, Decimal(id) + StepOf(delta, step));
+}
+
+void StrategyForm::StepHoldPercent(int id, int delta)
+{
+    double v = Decimal(id) + StepOf(delta, 0.1);
+    if (v >= 0)
+        v = -0.1;
+    SetFixed2(id, v);
+}
+
+void StrategyForm::SignRules(int target, int stop)
+{
+    SetFixed2(target, Decimal(target), true);
+    SetFixed2(stop, -std::fabs(Decimal(stop)));
+}
+
+std::int64_t StrategyForm::Amount() const
+{
+    if (ctx_.settings.GetTagInt64("WP", 0) == 1) {
+        const double bj = static_cast<double>(ctx_.settings.GetTagInt64("BJ", 10));
+        return static_cast<std::int64_t>(static_cast<double>(ctx_.estimatedAssets) * (bj / 100.0));
+    }
+    return ctx_.settings.GetTagInt64("WON", 100000);
+}
+
+void StrategyForm::ApplyPickedQuantity(const ov::Packet& answer, std::int64_t price)
+{
+    const std::u16string unit = answer.GetTag("EA");
+    if (unit == u"JU") {
+        SetText(101, answer.GetTag("VV"));
+        return;
+    }
+    std::int64_t amount = answer.GetTagInt64("VV", 0);
+    if (unit == u"BJ")
+        amount = static_cast<std::int64_t>(static_cast<double>(ctx_.estimatedAssets) *
+                                           static_cast<double>(answer.GetTagInt64("VV", 0)) / 100.0);
+    if (price > 0)
+        SetCommas(101, static_cast<std::int32_t>(amount / price), true);
+}
+
+void StrategyForm::SetArrow(int arrow, bool enabled, bool shown)
+{
+    arrows_[arrow] = {enabled, shown};
+}
+
+bool StrategyForm::ArrowEnabled(int arrow) const
+{
+    const auto it = arrows_.find(arrow);
+    return it == arrows_.end() || it->second.first;
+}
+
+bool StrategyForm::ArrowShown(int arrow) const
+{
+    const auto it = arrows_.find(arrow);
+    return it == arrows_.end() || it->second.second;
+}
+
+FormOutcome StrategyForm::ConfirmDelete()
+{
+    p_.SetTagInt64("PROC", 3);
+    return {{}, 0, 1};
+}
+
+}  // namespace ovui

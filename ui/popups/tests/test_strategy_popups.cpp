@@ -1,0 +1,305 @@
+// The three strategy popups as windows: a popup with no price ends before it shows; the controls
+// reach the rules (a key released in an edit, an arrow, the hold list, the credit box, the
+// quantity picker); OK, delete and cancel end it as the caller expects, a refused OK keeps it open
+// with the focus on the edit; grabs of each, new and stored.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <cstdlib>
+#include <vector>
+
+#include "common/ui/COVCheckbox.h"
+#include "common/ui/COVComboBox.h"
+#include "common/ui/COVEdit.h"
+#include "common/ui/CRoundButton.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "ui/popups/CPopAuto.h"
+#include "ui/popups/CPopJonga.h"
+#include "ui/popups/CPopSTG.h"
+#include "ui/trading/SpinArrows.h"
+
+namespace ovui {
+namespace {
+
+class Main : public ovp::WidgetWindow {};
+
+void SaveShot(const QImage& img, const char* name)
+{
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        img.save(QString::fromUtf8(dir) + "/" + name);
+}
+
+// The message box and the picker as the program's behave: each runs a nested loop before it
+// answers; the questions are kept.
+struct Boxes {
+    std::vector<std::u16string> messages;
+    std::vector<std::u16string> titles;
+    int answer = 1;
+    ov::Packet picked{ov::kind::kPlain};
+
+    static void Loop()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    StrategyContext Context(const std::u16string& settings = u"<WON>1000000</WON>")
+    {
+        StrategyContext c;
+        c.settings = ov::Packet(u"<PKT><GBN>0</GBN>" + settings + u"</PKT>");
+        c.serverDate = 20261214;
+        c.today = 20261215;
+        c.message = [this](QWidget*, std::u16string_view text, std::u16string_view title, int) {
+            Loop();
+            messages.emplace_back(text);
+            titles.emplace_back(title);
+            return answer;
+        };
+        c.pickQuantity = [this](ov::Packet& p, QWidget*) {
+            Loop();
+            p = picked;
+            return 1;
+        };
+        return c;
+    }
+};
+
+void KeyUp(QWidget* w, int key = Qt::Key_0)
+{
+    QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// Runs the popup on the packet; `inside` acts while it is open, then the popup must have ended.
+int RunOpen(StrategyPopup& popup, ov::Packet& p, QWidget* parent, const std::function<void()>& inside)
+{
+    QTimer::singleShot(0, &popup, inside);
+    QTimer::singleShot(5000, &popup, [&] { popup.EndCancel(); });  // never hang the suite
+    return popup.DoModalPacket(p, parent, false);
+}
+
+TEST(StrategyPopups, NoPriceEndsAtOnceWithTheParentEnabled)
+{
+    ovp::test::Offscreen<Main> main;
+    Boxes boxes;
+    ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>6</IDX><SHCODE>005930</SHCODE></PKT>");
+    CPopAuto popup(boxes.Context());
+    EXPECT_EQ(popup.DoModalPacket(p, main.get(), false), 2);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(p.GetTag("BPRC"), u"");
+}
+
+TEST(StrategyPopups, AutoTradingThroughItsControls)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    Boxes boxes;
+    ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME>"
+                 u"<BPRC>10000</BPRC><MARKET>1</MARKET></PKT>");
+    CPopAuto popup(boxes.Context());
+    QImage shot;
+    const int result = RunOpen(popup, p, main.get(), [&] {
+        EXPECT_FALSE(main->isEnabled());
+        shot = popup.grab().toImage();
+        // New: no delete button, OK and cancel side by side.
+        EXPECT_FALSE(popup.Button(143)->isVisible());
+        EXPECT_EQ(popup.Button(119)->geometry(), QRect(127, 424, 118, 32));
+        EXPECT_EQ(popup.Button(120)->geometry(), QRect(251, 424, 118, 32));
+        EXPECT_EQ(popup.Edit(101)->text(), QStringLiteral("100"));
+        EXPECT_EQ(popup.Edit(104)->text(), QStringLiteral("9,900"));
+        // A typed split count clamped as the key comes up.
+        popup.Edit(105)->setText(QStringLiteral("1500"));
+        KeyUp(popup.Edit(105));
+        EXPECT_EQ(popup.Edit(105)->text(), QStringLiteral("999"));
+        // The upper arrow of the quantity.
+        popup.Arrows(132)->Click(1);
+        EXPECT_EQ(popup.Edit(101)->text(), QStringLiteral("101"));
+        EXPECT_EQ(popup.Edit(102)->text(), QStringLiteral("1,010,000"));
+        // The hold list: a type without a value hides the arrow.
+        popup.HoldList()->setCurrentIndex(0);
+        emit popup.HoldList()->activated(0);
+        EXPECT_FALSE(popup.Edit(111)->isEnabled());
+        EXPECT_FALSE(popup.Arrows(144)->isVisible());
+        // The credit box relabels OK.
+        popup.CreditBox()->SetCheck(true);
+        popup.Command(142);
+        EXPECT_EQ(popup.Button(120)->Text(), QStringLiteral("신용자동매수"));
+        // The picker's answer in shares.
+        boxes.picked = ov::Packet(u"<PKT><GBN>0</GBN><EA>JU</EA><VV>40</VV></PKT>");
+        popup.Command(131);
+        EXPECT_EQ(popup.Edit(101)->text(), QStringLiteral("40"));
+        EXPECT_EQ(popup.Edit(107)->text(), QStringLiteral("1"));
+        // No quantity: refused, the focus on the quantity, still open.
+        popup.Edit(101)->setText(QStringLiteral("0"));
+        popup.Command(120);
+        EXPECT_TRUE(popup.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), popup.Edit(101));
+        popup.Edit(101)->setText(QStringLiteral("40"));
+        popup.Command(120);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(main->isEnabled());
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0], u"수량을 입력하세요");
+    EXPECT_EQ(boxes.titles[0], u"오르반트레이더V2");
+    EXPECT_EQ(p.GetTag("QTY"), u"40");
+    EXPECT_EQ(p.GetTag("CNT"), u"999");
+    EXPECT_EQ(p.GetTag("HOLDTP"), u"1");
+    EXPECT_EQ(p.GetTag("SINCODE_S"), u"01");
+    EXPECT_EQ(p.GetTag("TIT"), u"자동매매설정");
+    EXPECT_EQ(popup.size(), QSize(510, 470));
+    SaveShot(shot, "strategy-auto-new.png");
+}
+
+TEST(StrategyPopups, DeleteAsksAndCancelLeavesThePacket)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    struct Case {
+        int answer;
+        int result;
+        std::u16string proc;
+    };
+    for (const Case& c : {Case{1, 1, u"3"}, Case{2, 2, u"2"}}) {
+        Boxes boxes;
+        boxes.answer = c.answer;
+        ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>2</PROC><SEQNO>9</SEQNO><SHCODE>035720</SHCODE>"
+                     u"<HNAME>카카오</HNAME><BPRC>52000</BPRC><APRC>51000</APRC><QTY>20</QTY><MARKET>1</MARKET>"
+                     u"<SINCODE_S>01</SINCODE_S><ET_SJKRATE>100</ET_SJKRATE><HOLDTP>8</HOLDTP>"
+                     u"<HOLDV_PRC>50500</HOLDV_PRC></PKT>");
+        CPopAuto popup(boxes.Context());
+        QImage shot;
+        const int result = RunOpen(popup, p, main.get(), [&] {
+            shot = popup.grab().toImage();
+            EXPECT_TRUE(popup.Button(143)->isVisible());
+            EXPECT_FALSE(popup.CreditBox()->isVisible());
+            EXPECT_EQ(popup.Edit(111)->text(), QStringLiteral("50,500"));
+            popup.Command(143);
+            if (c.answer != 1) {
+                EXPECT_TRUE(popup.isVisible());
+                popup.Command(119);
+            }
+        });
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0], u"카카오의 자동매수를 삭제하시겠습니까?");
+        EXPECT_EQ(boxes.titles[0], u"자동매수삭제확인");
+        EXPECT_EQ(p.GetTag("PROC"), c.proc);
+        if (c.result == 2) {
+            // Only what loading adds: the title, the size and the resolved price moved last.
+            EXPECT_EQ(p.GetTag("QTY"), u"20");
+            EXPECT_EQ(p.GetTag("HOLDTP"), u"8");
+        } else {
+            SaveShot(shot, "strategy-auto-stored.png");
+        }
+    }
+}
+
+TEST(StrategyPopups, ClosePriceTradingWithItsDates)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    struct Case {
+        std::u16string packet;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {u"<PROC>1</PROC><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><UPLMTPRICE>13000</UPLMTPRICE>"
+         u"<CPRC>10000</CPRC><MARKET>1</MARKET>",
+         "strategy-close-new.png"},
+        {u"<PROC>2</PROC><SEQNO>3</SEQNO><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><QTY>50</QTY>"
+         u"<UPLMTPRICE>13000</UPLMTPRICE><ST>20261201</ST><ED>20261231</ED><HOLDTP>7</HOLDTP><HOLDV>-2.00</HOLDV>",
+         "strategy-close-stored.png"},
+    };
+    for (const Case& c : cases) {
+        Boxes boxes;
+        ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>7</IDX>" + c.packet + u"</PKT>");
+        CPopJonga popup(boxes.Context());
+        QImage shot;
+        const bool fresh = c.packet.find(u"SEQNO") == std::u16string::npos;
+        const int result = RunOpen(popup, p, main.get(), [&] {
+            shot = popup.grab().toImage();
+            EXPECT_EQ(popup.Button(143)->isVisible(), !fresh);
+            EXPECT_EQ(popup.Button(120)->Text(), QStringLiteral("종가매수"));
+            EXPECT_EQ(popup.HoldList()->count(), 6);
+            if (fresh) {
+                EXPECT_EQ(popup.Edit(101)->text(), QStringLiteral("76"));
+                EXPECT_EQ(popup.StartPicker()->date(), QDate(2026, 12, 14));
+                popup.EndPicker()->setDate(QDate(2027, 1, 8));
+            } else {
+                EXPECT_EQ(popup.StartPicker()->date(), QDate(2026, 12, 1));
+                EXPECT_EQ(popup.EndPicker()->date(), QDate(2026, 12, 31));
+                EXPECT_EQ(popup.Edit(111)->text(), QStringLiteral("-2.00"));
+                EXPECT_TRUE(popup.Arrows(142)->isVisible());
+            }
+            popup.Command(120);
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(p.GetTag("ST"), fresh ? u"20261214" : u"20261201");
+        EXPECT_EQ(p.GetTag("ED"), fresh ? u"20270108" : u"20261231");
+        EXPECT_EQ(p.GetTag("HOLDTP"), fresh ? u"3" : u"7");
+        SaveShot(shot, c.shot);
+    }
+}
+
+TEST(StrategyPopups, HoldingStrategyNewAndWithAnActiveHoldLine)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    {
+        Boxes boxes;
+        ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME>"
+                     u"<BPRC>10000</BPRC><QTY>100</QTY><MARKET>1</MARKET></PKT>");
+        CPopSTG popup(boxes.Context(u""));
+        QImage shot;
+        const int result = RunOpen(popup, p, main.get(), [&] {
+            shot = popup.grab().toImage();
+            EXPECT_FALSE(popup.Button(118)->isVisible());
+            EXPECT_EQ(popup.Button(117)->geometry(), QRect(133, 341, 118, 32));
+            EXPECT_EQ(popup.Button(119)->geometry(), QRect(257, 341, 118, 32));
+            EXPECT_EQ(popup.Edit(101)->text(), QStringLiteral("10,300"));
+            // Enter in the target percentage puts the price in step and does not end the popup.
+            popup.Edit(102)->setText(QStringLiteral("5"));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(popup.Edit(102), &enter);
+            EXPECT_EQ(popup.Edit(101)->text(), QStringLiteral("10,500"));
+            EXPECT_TRUE(popup.isVisible());
+            popup.Command(119);
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(p.GetTag("TARGET"), u"5.00");
+        EXPECT_EQ(p.GetTag("HOLDTP_NM"), u"자동설정");
+        SaveShot(shot, "strategy-holding-new.png");
+    }
+    {
+        Boxes boxes;
+        ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>2</PROC><SEQNO>7</SEQNO><SHCODE>005930</SHCODE>"
+                     u"<HNAME>삼성전자</HNAME><BPRC>10000</BPRC><QTY>100</QTY><MARKET>1</MARKET><HOLDTP>3</HOLDTP>"
+                     u"<HOLDV>-2.00</HOLDV><HOLDPRC>2</HOLDPRC><TARGET>3.00</TARGET></PKT>");
+        CPopSTG popup(boxes.Context(u""));
+        QImage shot;
+        const int result = RunOpen(popup, p, main.get(), [&] {
+            shot = popup.grab().toImage();
+            EXPECT_FALSE(popup.Edit(101)->isEnabled());
+            EXPECT_FALSE(popup.Arrows(112)->isEnabled());
+            EXPECT_TRUE(popup.Edit(104)->isEnabled());
+            popup.Arrows(120)->Click(1);
+            EXPECT_EQ(popup.Edit(104)->text(), QStringLiteral("-1.90"));
+            popup.Command(119);
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(p.GetTag("HOLDV"), u"-1.90");
+        EXPECT_EQ(p.GetTag("HOLDPRC"), u"1");
+        SaveShot(shot, "strategy-holding-holdline.png");
+    }
+}
+
+}  // namespace
+}  // namespace ovui

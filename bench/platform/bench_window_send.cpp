@@ -151,13 +151,15 @@ void BM_SendMessageToQtThread(benchmark::State& state)
 class HandoffChannel {
 public:
     explicit HandoffChannel(bool spin) : toPeer_(spin), toCaller_(spin, spin ? &ovbench::ThreadSpinState() : nullptr) {}
-    // The answering side: answers calls until leave() (then tells the caller it is out).
+    // The answering side: answers calls until leave() (then tells the caller it is out). What it
+    // has taken is counted across its turns: a call made before the thread came (back) into serve
+    // is already on the counter, and a count read at the start would wait for the next one, for
+    // ever (both threads asleep, as one run of this baseline was once found).
     void serve()
     {
-        std::uint64_t seen = toPeer_.seen();
         for (;;) {
-            toPeer_.wait(seen);
-            seen = toPeer_.seen();
+            toPeer_.wait(taken_);
+            taken_ = toPeer_.seen();
             if (leave_.load()) {
                 leave_ = false;
                 toCaller_.wake();
@@ -191,6 +193,7 @@ public:
 
 private:
     Waker toPeer_, toCaller_;
+    std::uint64_t taken_ = 0;  // the answering thread's
     std::atomic<bool> leave_{false};
     WPARAM arg_ = 0;
     LRESULT result_ = 0;

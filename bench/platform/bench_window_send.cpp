@@ -332,7 +332,7 @@ private:
 };
 
 // The send and its same-wait hand-off in one run, between the same two threads, in alternating
-// slices of a few hundred calls each (the side that goes first alternates too). A call between
+// slices of 64 calls each (the side that goes first alternates too). A call between
 // two threads goes one of a few ways on this host, and each lasts far longer than a slice, as
 // long as the two threads stay where the scheduler put them: both threads on cores of their own,
 // each catching the other in its spin (a microsecond or two); both on one core, every call a sleep
@@ -346,7 +346,7 @@ private:
 // share of sampled calls answered on the caller's own core (send_same_core, handoff_same_core).
 void BM_SendVsHandoffPaired(benchmark::State& state)
 {
-    constexpr int kSlice = 256;
+    constexpr int kSlice = 64;
     TurnTakingPeer peer;
     const clockid_t callerClock = ovbench::CurrentThreadClock();
     struct Side {

@@ -7,11 +7,20 @@
 //    against a Qt event posted to an object on that thread that answers the same way and, like
 //    the window core, looks briefly for the next request before going back to its loop
 //    (BM_HandoffToQtThreadLingering); the plain posted event each time stays as a second line.
+//  - the send and the spin-then-block hand-off between the same two threads, taking turns in
+//    short slices within each repetition (BM_SendVsHandoffPaired), so that both meet the host in
+//    the same state; the figure the goal is judged by.
 // The goal: the send costs at most twice its equivalent hand-off, in time and in CPU.
 // Counters per operation: cpu_us (this process), caller_us and receiver_us (the two threads),
 // cores (CPU over wall time).
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <QCoreApplication>
@@ -37,13 +46,22 @@ constexpr UINT WM_PING = WM_USER + 1;
 constexpr UINT WM_STOP = WM_USER + 2;
 
 class Echo : public Window {
+public:
+    // The core the echo answered the last sampled ping on (every 16th argument).
+    int lastCpu() const { return cpu_.load(std::memory_order_relaxed); }
+
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override
     {
         if (msg == WM_STOP)
             PostQuitMessage(0);
+        if (msg == WM_PING && (wParam & 15) == 0)
+            cpu_.store(::sched_getcpu(), std::memory_order_relaxed);
         return msg == WM_PING ? LRESULT(wParam) + 1 : 0;
     }
+
+private:
+    std::atomic<int> cpu_{-1};
 };
 
 // A thread that owns an echo window and runs its message loop: this layer's own (qt = false) or
@@ -60,7 +78,9 @@ public:
             {
                 std::lock_guard lock(m);
                 hwnd_ = h;
+                echo_ = &echo;
                 clock_ = ovbench::CurrentThreadClock();
+                tid_ = ::gettid();
             }
             cv.notify_one();
             if (qt)
@@ -89,12 +109,16 @@ public:
     }
     Hwnd hwnd() const { return hwnd_; }
     clockid_t clock() const { return clock_; }
+    pid_t tid() const { return tid_; }
+    int lastCpu() const { return echo_->lastCpu(); }
 
 private:
     std::thread thread_;
     QThread* qthread_ = nullptr;
     Hwnd hwnd_;
+    Echo* echo_ = nullptr;
     clockid_t clock_{};
+    pid_t tid_ = 0;
 };
 
 void SendLoop(benchmark::State& state, bool qt)
@@ -122,45 +146,100 @@ void BM_SendMessageToQtThread(benchmark::State& state)
     SendLoop(state, true);
 }
 
-// The same request and answer between two plain threads, both sides waiting through a Waker.
+// The same request and answer between two plain threads, both sides waiting through a Waker; the
+// caller's wait keeps its thread's spin state from one run to the next, as a sender's does.
+class HandoffChannel {
+public:
+    explicit HandoffChannel(bool spin) : toPeer_(spin), toCaller_(spin, spin ? &ovbench::ThreadSpinState() : nullptr) {}
+    // The answering side: answers calls until leave() (then tells the caller it is out). What it
+    // has taken is counted across its turns: a call made before the thread came (back) into serve
+    // is already on the counter, and a count read at the start would wait for the next one, for
+    // ever (both threads asleep, as one run of this baseline was once found).
+    void serve()
+    {
+        for (;;) {
+            toPeer_.wait(taken_);
+            taken_ = toPeer_.seen();
+            if (leave_.load()) {
+                leave_ = false;
+                toCaller_.wake();
+                return;
+            }
+            if ((arg_ & 15) == 0)
+                cpu_.store(::sched_getcpu(), std::memory_order_relaxed);
+            result_ = LRESULT(arg_) + 1;
+            toCaller_.wake();
+        }
+    }
+    // The calling side.
+    LRESULT call(WPARAM arg)
+    {
+        arg_ = arg;
+        const auto seen = toCaller_.seen();
+        toPeer_.wake();
+        toCaller_.wait(seen);
+        return result_;
+    }
+    // Has serve() return, and waits until it has.
+    void leave()
+    {
+        const auto seen = toCaller_.seen();
+        leave_ = true;
+        toPeer_.wake();
+        toCaller_.wait(seen);
+    }
+    // The core the last sampled call (every 16th argument) was answered on.
+    int lastCpu() const { return cpu_.load(std::memory_order_relaxed); }
+
+private:
+    Waker toPeer_, toCaller_;
+    std::uint64_t taken_ = 0;  // the answering thread's
+    std::atomic<bool> leave_{false};
+    WPARAM arg_ = 0;
+    LRESULT result_ = 0;
+    std::atomic<int> cpu_{-1};
+};
+
+class HandoffPeer {
+public:
+    explicit HandoffPeer(bool spin) : channel_(spin)
+    {
+        thread_ = std::thread([this] {
+            clock_ = ovbench::CurrentThreadClock();
+            started_ = true;
+            channel_.serve();
+        });
+        while (!started_.load())
+            std::this_thread::yield();
+    }
+    ~HandoffPeer()
+    {
+        channel_.leave();
+        thread_.join();
+    }
+    LRESULT call(WPARAM arg) { return channel_.call(arg); }
+    clockid_t clock() const { return clock_; }
+
+private:
+    HandoffChannel channel_;
+    std::thread thread_;
+    clockid_t clock_{};
+    std::atomic<bool> started_{false};
+};
+
 void Handoff(benchmark::State& state, bool spin)
 {
-    Waker toPeer(spin), toCaller(spin);
-    std::atomic<bool> stop{false};
-    WPARAM arg = 0;
-    LRESULT result = 0;
-    std::atomic<clockid_t> peerClock{};
-    std::thread peer([&] {
-        peerClock = ovbench::CurrentThreadClock();
-        std::uint64_t seen = toPeer.seen();
-        for (;;) {
-            toPeer.wait(seen);
-            seen = toPeer.seen();
-            if (stop.load())
-                return;
-            result = LRESULT(arg) + 1;
-            toCaller.wake();
-        }
-    });
-    while (!peerClock.load())
-        std::this_thread::yield();
+    HandoffPeer peer(spin);
     CpuMeter cpu;
     cpu.addThread("caller", ovbench::CurrentThreadClock());
-    cpu.addThread("receiver", peerClock.load());
+    cpu.addThread("receiver", peer.clock());
     WPARAM i = 0;
     for (auto _ : state) {
-        arg = i;
-        const auto seen = toCaller.seen();
-        toPeer.wake();
-        toCaller.wait(seen);
-        if (result != LRESULT(i) + 1)
+        if (peer.call(i) != LRESULT(i) + 1)
             state.SkipWithError("wrong result");
         ++i;
     }
     cpu.report(state);
-    stop = true;
-    toPeer.wake();
-    peer.join();
 }
 
 void BM_HandoffSpinThenBlock(benchmark::State& state)
@@ -170,6 +249,165 @@ void BM_HandoffSpinThenBlock(benchmark::State& state)
 void BM_HandoffBlockAtOnce(benchmark::State& state)
 {
     Handoff(state, false);
+}
+
+// How often a thread of this process has blocked so far (its voluntary switches).
+long VoluntarySwitches(pid_t tid)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
+    long n = 0;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1)
+                break;
+        std::fclose(f);
+    }
+    return n;
+}
+
+long CallerVoluntarySwitches()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// One answering thread that takes turns: it owns an echo window and answers sends in its message
+// loop, or leaves the loop and answers hand-offs through a Waker, as its caller asks.
+class TurnTakingPeer {
+public:
+    TurnTakingPeer()
+    {
+        thread_ = std::thread([this] {
+            Echo echo;
+            echo_ = &echo;
+            clock_ = ovbench::CurrentThreadClock();
+            hwnd_ = echo.Create();
+            tid_ = ::gettid();
+            for (;;) {
+                RunMessageLoop();  // until the caller's WM_STOP
+                if (stop_.load())
+                    return;
+                channel_.serve();
+            }
+        });
+        while (!tid_.load())
+            std::this_thread::yield();
+    }
+    ~TurnTakingPeer()
+    {
+        answerSends(true);
+        stop_ = true;
+        SendMessage(hwnd_, WM_STOP);
+        thread_.join();
+    }
+    // Moves the peer to answering sends (its message loop) or hand-offs, if it is not there.
+    void answerSends(bool sends)
+    {
+        if (sends == inLoop_)
+            return;
+        inLoop_ = sends;
+        if (sends)
+            channel_.leave();  // sends queue until it is back in its loop
+        else
+            SendMessage(hwnd_, WM_STOP);  // it leaves its loop once this is answered
+    }
+    LRESULT send(WPARAM arg) { return SendMessage(hwnd_, WM_PING, arg); }
+    LRESULT handoff(WPARAM arg) { return channel_.call(arg); }
+    clockid_t clock() const { return clock_; }
+    pid_t tid() const { return tid_; }
+    int lastSendCpu() const { return echo_->lastCpu(); }
+    int lastHandoffCpu() const { return channel_.lastCpu(); }
+
+private:
+    HandoffChannel channel_{true};
+    std::atomic<bool> stop_{false};
+    bool inLoop_ = true;  // answering sends (the caller's view)
+    std::thread thread_;
+    Echo* echo_ = nullptr;
+    Hwnd hwnd_;
+    clockid_t clock_{};
+    std::atomic<pid_t> tid_{0};
+};
+
+// The send and its same-wait hand-off in one run, between the same two threads, in alternating
+// slices of 64 calls each (the side that goes first alternates too). A call between
+// two threads goes one of a few ways on this host, and each lasts far longer than a slice, as
+// long as the two threads stay where the scheduler put them: both threads on cores of their own,
+// each catching the other in its spin (a microsecond or two); both on one core, every call a sleep
+// and a wake-up; or a pause after a lost core (see SpinRules.h). Measured with threads of their
+// own, one after the other, a repetition of either side landed in whichever way its own threads
+// had fallen into, and the ratio of the medians told the host's state more than the code. Here the
+// caller and the answering thread are the same for both sides, so both meet the same placement.
+// Counters per call, per side: wall time (send_us, handoff_us, ratio), the CPU of both threads
+// (send_cpu_us, handoff_cpu_us, cpu_ratio), the blocks of the two threads (send_blocks,
+// handoff_blocks: 0 when both catch each other spinning, 2 when both sleep every call) and the
+// share of sampled calls answered on the caller's own core (send_same_core, handoff_same_core).
+void BM_SendVsHandoffPaired(benchmark::State& state)
+{
+    constexpr int kSlice = 64;
+    TurnTakingPeer peer;
+    const clockid_t callerClock = ovbench::CurrentThreadClock();
+    struct Side {
+        std::int64_t wallNs = 0, cpuNs = 0;
+        long blocks = 0;
+        long sampled = 0, sameCore = 0;
+    } send, handoff;
+    WPARAM i = 0;
+    bool ok = true;
+    auto slice = [&](Side& side, auto&& call, auto&& lastCpu) {
+        const long blocks0 = CallerVoluntarySwitches() + VoluntarySwitches(peer.tid());
+        const std::int64_t cpu0 = ovbench::ClockNs(callerClock) + ovbench::ClockNs(peer.clock());
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < kSlice; ++k, ++i) {
+            ok = ok && call(i) == LRESULT(i) + 1;
+            if ((i & 15) == 0) {
+                ++side.sampled;
+                side.sameCore += lastCpu() == ::sched_getcpu();
+            }
+        }
+        side.wallNs +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+        side.cpuNs += ovbench::ClockNs(callerClock) + ovbench::ClockNs(peer.clock()) - cpu0;
+        side.blocks += CallerVoluntarySwitches() + VoluntarySwitches(peer.tid()) - blocks0;
+    };
+    auto sendSlice = [&] {
+        peer.answerSends(true);
+        slice(
+            send, [&](WPARAM a) { return peer.send(a); }, [&] { return peer.lastSendCpu(); });
+    };
+    auto handoffSlice = [&] {
+        peer.answerSends(false);
+        slice(
+            handoff, [&](WPARAM a) { return peer.handoff(a); }, [&] { return peer.lastHandoffCpu(); });
+    };
+    bool sendFirst = true;
+    for (auto _ : state) {
+        if (sendFirst) {
+            sendSlice();
+            handoffSlice();
+        } else {
+            handoffSlice();
+            sendSlice();
+        }
+        sendFirst = !sendFirst;
+    }
+    if (!ok)
+        state.SkipWithError("wrong result");
+    const double calls = double(state.iterations()) * kSlice;
+    if (calls <= 0 || handoff.wallNs <= 0 || handoff.cpuNs <= 0)
+        return;
+    state.counters["send_us"] = double(send.wallNs) / calls / 1000.0;
+    state.counters["handoff_us"] = double(handoff.wallNs) / calls / 1000.0;
+    state.counters["ratio"] = double(send.wallNs) / double(handoff.wallNs);
+    state.counters["send_cpu_us"] = double(send.cpuNs) / calls / 1000.0;
+    state.counters["handoff_cpu_us"] = double(handoff.cpuNs) / calls / 1000.0;
+    state.counters["cpu_ratio"] = double(send.cpuNs) / double(handoff.cpuNs);
+    state.counters["send_blocks"] = double(send.blocks) / calls;
+    state.counters["handoff_blocks"] = double(handoff.blocks) / calls;
+    state.counters["send_same_core"] = send.sampled ? double(send.sameCore) / double(send.sampled) : 0.0;
+    state.counters["handoff_same_core"] = handoff.sampled ? double(handoff.sameCore) / double(handoff.sampled) : 0.0;
 }
 
 // A receiver in a Qt event loop: the request is a posted Qt event, handled by an object living
@@ -206,6 +444,7 @@ protected:
         if (e->type() != type())
             return QObject::event(e);
         eventPending.store(false);
+        look_.workCame(spin_.budgetNs, std::chrono::steady_clock::now());
         for (;;) {
             while (served_ != requests.load()) {
                 ++served_;
@@ -215,10 +454,10 @@ protected:
             if (!linger || eventPending.exchange(true))
                 return true;
             bool preempted = false;
-            const bool caught =
-                ovbench::Spin::Watch(requests, served_, spin_, std::chrono::steady_clock::now(), preempted);
+            const auto start = std::chrono::steady_clock::now();
+            const bool caught = ovbench::Spin::Watch(requests, served_, spin_, start, preempted);
             if (!caught)
-                spin_.budgetNs = std::max(spin_.budgetNs / 2, ovbench::Spin::kMinSpinNs);
+                look_.missed(spin_.budgetNs, start, preempted);
             eventPending.store(false);
             if (!caught && served_ == requests.load())
                 return true;
@@ -228,11 +467,12 @@ protected:
 private:
     std::uint64_t served_ = 0;
     ovbench::Spin::State spin_;
+    ovp::detail::LookAfterBatch look_;
 };
 
 void HandoffToQtThread(benchmark::State& state, bool linger)
 {
-    Waker toCaller(true);
+    Waker toCaller(true, &ovbench::ThreadSpinState());
     QThread* thread = QThread::create([] { QEventLoop().exec(); });
     thread->start();
     QtAnswerer answerer;
@@ -323,6 +563,7 @@ void BM_PostMessageThroughput(benchmark::State& state)
 BENCHMARK(BM_HandoffBlockAtOnce)->UseRealTime();
 BENCHMARK(BM_HandoffSpinThenBlock)->UseRealTime();
 BENCHMARK(BM_SendMessageCrossThread)->UseRealTime();
+BENCHMARK(BM_SendVsHandoffPaired)->UseRealTime();
 BENCHMARK(BM_HandoffToQtThread)->UseRealTime();
 BENCHMARK(BM_HandoffToQtThreadLingering)->UseRealTime();
 BENCHMARK(BM_SendMessageToQtThread)->UseRealTime();

@@ -82,9 +82,20 @@ public:
     }
 };
 
+// The spin state of the calling thread, kept for its whole life as the window core keeps each
+// thread's (its budgets, its pause after a lost core): a baseline whose waiting thread is the
+// benchmark's own thread carries it from one repetition to the next, as the product's side does.
+inline Spin::State& ThreadSpinState()
+{
+    thread_local Spin::State state;
+    return state;
+}
+
 class Waker {
 public:
-    explicit Waker(bool spin) : spin_(spin) {}
+    // `state`: the waiting thread's spin state when it outlives this waker (ThreadSpinState());
+    // else the waker keeps its own.
+    explicit Waker(bool spin, Spin::State* state = nullptr) : spin_(spin), st_(state ? state : &own_) {}
 
     std::uint64_t seen() const { return seq_.load(std::memory_order_acquire); }
 
@@ -105,14 +116,14 @@ public:
         using namespace std::chrono;
         const auto start = steady_clock::now();
         bool preempted = false;
-        if (spin_ && Spin::Watch(seq_, seen, spin, start, preempted))
+        if (spin_ && Spin::Watch(seq_, seen, *st_, start, preempted))
             return;
         std::unique_lock lock(mu_);
         blocked_.fetch_add(1);
         cv_.wait(lock, [&] { return seq_.load() != seen; });
         blocked_.fetch_sub(1);
         lock.unlock();
-        spin.budgetNs = ovp::detail::SpinBudgetAfterBlock(spin.budgetNs, steady_clock::now() - start, preempted);
+        st_->budgetNs = ovp::detail::SpinBudgetAfterBlock(st_->budgetNs, steady_clock::now() - start, preempted);
     }
 
 private:
@@ -121,7 +132,8 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::atomic<int> blocked_{0};
-    Spin::State spin;  // the waiting thread's only
+    Spin::State own_;
+    Spin::State* st_;  // the waiting thread's only
 };
 
 }  // namespace ovbench

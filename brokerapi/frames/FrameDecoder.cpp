@@ -19,13 +19,15 @@ std::optional<Bytes> FrameDecoder::Decode(ByteView inner, std::size_t room, Fram
     auto view = WireFrame::ParseInner(inner);
     if (!view)
         return std::nullopt;
-    Bytes payload(view->payload.begin(), view->payload.end());
+    // Read where it lies: a copy is made only by a step that changes it.
+    ByteView payload = view->payload;
+    Bytes decompressed;
+    Bytes decrypted;
     bool bad = false;
     if (view->flags & wire::kCompressed) {
-        Bytes out;
-        switch (LzoCodec::Decompress(payload, room, out)) {
+        switch (LzoCodec::Decompress(payload, room, decompressed)) {
         case LzoCodec::Result::Ok:
-            payload = std::move(out);
+            payload = decompressed;
             break;
         case LzoCodec::Result::Overflow:
             return std::nullopt;
@@ -35,14 +37,13 @@ std::optional<Bytes> FrameDecoder::Decode(ByteView inner, std::size_t room, Fram
         }
     }
     if (!bad && decrypt && (view->flags & wire::kEncrypted)) {
-        Bytes out;
-        if (cipher && cipher->established() && cipher->decrypt(payload, out))
-            payload = std::move(out);
+        if (cipher && cipher->established() && cipher->decrypt(payload, decrypted))
+            payload = decrypted;
         else
             bad = true;
     }
     if (bad)
-        payload.clear();
+        payload = {};
     return WireFrame::BuildInner(view->flags, view->requestId, view->type, payload);
 }
 

@@ -29,11 +29,15 @@ Bytes LzoCodec::Compress(ByteView in)
 LzoCodec::Result LzoCodec::Decompress(ByteView in, std::size_t room, Bytes& out)
 {
     Init();
-    out.resize(room);
+    // Into a room left unfilled, then only what came out is copied: a real-time frame gives 10 KiB
+    // of room for a record of a hundred bytes or so, and filling the room with zeros first cost
+    // every frame a pass over 10 KiB (and the reader's first-level cache with it). The decoder
+    // only ever reads back what it has written itself.
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(room);
     lzo_uint outLen = room;
-    const int rc = lzo1x_decompress_safe(in.data(), in.size(), out.data(), &outLen, nullptr);
+    const int rc = lzo1x_decompress_safe(in.data(), in.size(), buffer.get(), &outLen, nullptr);
     if (rc == LZO_E_OK) {
-        out.resize(outLen);
+        out.assign(buffer.get(), buffer.get() + outLen);
         return Result::Ok;
     }
     out.clear();

@@ -737,3 +737,37 @@ TEST(SpinBudget, AWakeLaterThanTheLongestSpinLeavesNoSpin)
         EXPECT_EQ(SpinBudgetAfterBlock(c.budgetNs, c.took, c.preempted), c.next)
             << c.budgetNs << " ns, a wake after " << c.took.count() << " ns" << (c.preempted ? ", lost core" : "");
 }
+
+// A Qt loop's thread looks for more work after a batch. A look that found nothing leaves no look
+// after the next batches (a feed's messages a tenth of a millisecond apart cost a look each
+// before: at least 2 us of spinning a message), until a batch starts within the longest spin of the
+// last look's start; a look that lost its core halves the budget.
+TEST(SpinBudget, ALookAfterABatchThatFoundNothingLeavesNoLookUntilWorkComesQuickly)
+{
+    using Clock = ovp::detail::LookAfterBatch::Clock;
+    const Clock::time_point t0{std::chrono::seconds(1000)};
+    const struct {
+        const char* what;
+        std::int64_t budgetNs;
+        bool preempted;
+        std::chrono::nanoseconds nextBatchAfter;  // from the look's start
+        std::int64_t afterMiss, afterNextBatch;
+    } cases[] = {
+        {"a steady feed", 50'000, false, 100us, 0, 0},
+        {"work soon after the look", 50'000, false, 10us, 0, 40'000},
+        {"work just within the longest spin", 8'000, false, 50us, 0, 50'000},
+        {"a lost core", 8'000, true, 100us, 4'000, 4'000},
+        {"a skipped look, then quick work", 0, false, 3us, 0, 12'000},
+    };
+    for (const auto& c : cases) {
+        ovp::detail::LookAfterBatch look;
+        std::int64_t budget = c.budgetNs;
+        look.missed(budget, t0, c.preempted);
+        EXPECT_EQ(budget, c.afterMiss) << c.what;
+        look.workCame(budget, t0 + c.nextBatchAfter);
+        EXPECT_EQ(budget, c.afterNextBatch) << c.what;
+        // Work that finds a budget in place changes nothing.
+        look.workCame(budget, t0 + c.nextBatchAfter + 1s);
+        EXPECT_EQ(budget, c.afterNextBatch) << c.what;
+    }
+}

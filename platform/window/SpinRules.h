@@ -75,6 +75,40 @@ private:
     std::int64_t nextNs_ = kMinNoSpinNs;
 };
 
+// A thread that goes back to an event loop after a batch (a Qt loop's thread) does not block in a
+// wait of ours: it looks a short while for more work first, and the wake that would end a wait is
+// the next batch's start. Under the rules above: a look that caught work adapts its budget in the
+// spin; one that found nothing gives way to no look at all after the next batches (a feed's
+// messages a tenth of a millisecond apart would otherwise cost a look each) until work comes
+// within the longest spin of the last look's start again; one that lost its core halves it.
+class LookAfterBatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The look that started at lookStart (or was skipped then, its budget being 0) found nothing.
+    void missed(std::int64_t& budgetNs, Clock::time_point lookStart, bool preempted)
+    {
+        if (preempted) {
+            budgetNs = std::max(budgetNs / 2, kMinSpinNs);
+            return;
+        }
+        budgetNs = 0;
+        missedAt_ = lookStart;
+    }
+    // A batch starts at now, woken by work that came after the last look.
+    void workCame(std::int64_t& budgetNs, Clock::time_point now)
+    {
+        if (missedAt_ == Clock::time_point{})
+            return;
+        if (budgetNs == 0)
+            budgetNs = SpinBudgetAfterBlock(0, now - missedAt_, false);
+        missedAt_ = {};
+    }
+
+private:
+    Clock::time_point missedAt_{};
+};
+
 // False when the calling thread has a single usable core (each thread's own answer).
 bool SpinningPays();
 

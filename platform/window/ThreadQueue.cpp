@@ -573,6 +573,7 @@ bool ThreadQueue::serveBatch()
 {
     using namespace std::chrono;
     const auto start = steady_clock::now();
+    qtLook_.workCame(qtSpinNs_, start);
     int n = 0;
     for (;;) {
         for (; n < 1024; ++n) {

@@ -315,6 +315,7 @@ private:
     alignas(64) std::int64_t replySpinNs_;  // spin budget of waitServingSends (owner thread only)
     std::int64_t idleSpinNs_;               // spin budget of runLoop's idle wait (owner thread only)
     std::int64_t qtSpinNs_;                 // spin budget of lingerForWork (owner thread only)
+    LookAfterBatch qtLook_;                 // how lingerForWork's budget learns (owner thread only)
     bool spinPreempted_ = false;            // the last spin lost its core (owner thread only)
     SpinPause spinPause_;                   // after a lost core (owner thread only)
     long involuntarySwitches_ = 0;          // see LostCoreToAnotherThread (owner thread only)

@@ -98,9 +98,11 @@ bool ThreadQueue::lingerForWork()
     const std::uint64_t seq = wakeSeq_.load();
     bool work = sendCount_.load() != 0 || postCount_.load() != 0;
     if (!work) {
-        work = spinForWake(seq, qtSpinNs_, std::chrono::steady_clock::now(), std::nullopt);
+        const auto start = std::chrono::steady_clock::now();
+        work = spinForWake(seq, qtSpinNs_, start, std::nullopt);
         if (!work)
-            qtSpinNs_ = std::max(qtSpinNs_ / 2, kMinSpinNs);  // nothing came: look shorter next time
+            qtLook_.missed(qtSpinNs_, start, spinPreempted_);
+        spinPreempted_ = false;
     }
     idleWaiting_.store(false);
     qtWakePending_.store(false);

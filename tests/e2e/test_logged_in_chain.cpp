@@ -11,96 +11,11 @@
 
 #include <QImage>
 
-#include "sim/broker/FixtureCertificates.h"
-#include "sim/broker/SimBrokerScript.h"
-#include "sim/broker/SimBrokerServer.h"
-#include "sim/broker/SimLoginScript.h"
-#include "sim/market/MarketBroker.h"
-#include "sim/market/MarketFeed.h"
-#include "sim/market/MarketRelay.h"
-#include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/LoggedInChain.h"
 
 namespace {
 
 using namespace e2e;
-
-class LoggedInChain : public ChainTest {
-protected:
-    static const BrokerIdentity& Identity()
-    {
-        static const BrokerIdentity identity = FixtureCertificates::MakeBroker();
-        return identity;
-    }
-
-    void SetUp() override
-    {
-        ChainTest::SetUp();
-        const fs::path src = std::getenv("OV_SOURCE_DIR");
-        fs::create_hard_link(Bin() / "OVE1", folder / "OVE1");
-        fs::create_symlink(Bin() / "libSKCommIF.so", folder / "libSKCommIF.so");
-        fs::create_directories(folder / "home");
-        ASSERT_TRUE(IssueKitCertificate(Identity().authority, folder / "kit", "demo0001", "certpw12", 365L * 86400));
-        std::ofstream(folder / "VexaCA.pem") << Identity().authority.CertPem();
-        std::ofstream(folder / "ovtrader.ini") << "[config]\nBrokerHost=127.0.0.1\n";
-
-        // ovsim as the demo runs it: the broker pair with its fixtures and login, the relay
-        // server, one market feeding both.
-        MarketConfig market;
-        market.rate = 50;
-        feed = std::make_unique<MarketFeed>(market);
-        broker = std::make_unique<SimBrokerServer>(SimBrokerOptions{}, &Identity());
-        script = std::make_unique<SimBrokerScript>(src / "sim/data/broker");
-        script->Attach(*broker);
-        login = std::make_unique<SimLoginScript>(src / "sim/data/broker", Identity().authority);
-        login->Attach(*broker, script.get());
-        marketBroker = std::make_unique<MarketBroker>(*script, *broker, *feed);
-        ASSERT_TRUE(broker->Start());
-        // The engine's library connects to a fixed port; its port probe finds the broker's.
-        std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << broker->requestPort() << "\n";
-        relay = std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay"});
-        marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
-        feed->Start();
-    }
-    void TearDown() override
-    {
-        if (feed)
-            feed->Stop();
-        marketRelay.reset();
-        ChainTest::TearDown();
-        marketBroker.reset();
-        login.reset();
-        script.reset();
-        broker.reset();
-        feed.reset();
-    }
-
-    // OV2 in a D-Bus session of its own whose keyring holds the engine's saved login; the engine
-    // OV2 starts inherits the session.
-    std::unique_ptr<Ov2> StartOv2(std::vector<std::pair<QString, QString>> env = {})
-    {
-        const std::string seed = "\"$SEED\" \"$DIR\" " + std::to_string(kMember) +
-                                 " OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12 OVE_AUTOLOGIN=1"
-                                 " ACCT=55501012345 ACCTPWD=0000";
-        const std::string script =
-            "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " + seed +
-            " || exit 8; exec \"$@\"";
-        env.insert(env.end(), {{"HOME", QString::fromStdString((folder / "home").string())},
-                               {"DIR", QString::fromStdString(folder.string())},
-                               {"SEED", QString::fromStdString((Bin() / "ove1_config_seed").string())},
-                               {"SKCOMMIF_HOME", QString::fromStdString((folder / "kit").string())},
-                               {"OVE1_TEST_ANSWERS", "1,1,1,1"}});
-        return std::make_unique<Ov2>(
-            folder, "ov2", Args(), env,
-            std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c", script, "sh"});
-    }
-
-    std::unique_ptr<MarketFeed> feed;
-    std::unique_ptr<SimBrokerServer> broker;
-    std::unique_ptr<SimBrokerScript> script;
-    std::unique_ptr<SimLoginScript> login;
-    std::unique_ptr<MarketBroker> marketBroker;
-    std::unique_ptr<MarketRelay> marketRelay;
-};
 
 TEST_F(LoggedInChain, TheRealEngineLogsInAndTheRequestsFollowInOrder)
 {

@@ -283,6 +283,54 @@ TEST(PopupBase, EnterGivesTheDefaultCommandFromThePopupOrAnEdit)
     }
 }
 
+// A modal popup disables its parent, which sends the focus of the parent's window on to the next
+// control outside the parent (here a bitmap button, as the main view's exit button). Enter that
+// ends the popup goes down on the popup; its release then comes to whatever holds the focus, and
+// a later Enter goes there too: neither may press that button, and the focus is back where the
+// user left it.
+TEST(PopupBase, EnterThatEndsAPopupPressesNothingBehindIt)
+{
+    ovp::test::Offscreen<Recorder> main;
+    main->setGeometry(0, 0, 400, 300);
+    auto* panel = new QWidget(main.get());
+    panel->setGeometry(0, 0, 200, 100);
+    auto* edit = new QLineEdit(panel);
+    auto* exit = new CBitButton(main.get(), main.handle(), 104);
+    exit->LoadFaceBitmap(IDB_COMBO_ARROW);
+    exit->move(300, 0);
+    panel->show();
+    exit->show();
+    main->activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::focusWidget() == edit; }));
+
+    DefaultButtonPopup popup(main.handle());
+    popup.defaultCommand = 120;
+    Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
+    QTimer::singleShot(0, [&] {
+        // On a desktop the popup's activation comes after the parent is disabled, so the focus of
+        // the main window moves on to the next control (here the button); the offscreen platform
+        // activates at once, so the move is made here as the desktop makes it.
+        exit->setFocus();
+        SendKey(&popup, Qt::Key_Return);
+        // The release of that Enter comes to the control that holds the focus behind the popup.
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(exit, &up);
+    });
+    QTimer::singleShot(3000, &popup, [&] { popup.EndCancel(); });  // never hang the suite
+    ASSERT_EQ(popup.DoModalPacket(p, panel, false), 1);
+    ovp::test::ServeUntil([&] { return QApplication::focusWidget() == edit; }, 1s);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    if (QWidget* now = QApplication::focusWidget()) {  // the user's next Enter
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent again(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(now, &down);
+        QCoreApplication::sendEvent(now, &again);
+    }
+    ovp::test::ServeFor(0ms);
+    EXPECT_TRUE(main->got.empty()) << main->got.size();
+}
+
 TEST(PopupBase, AutoExitOnTheClock)
 {
     ovp::test::OffscreenApp();
@@ -496,17 +544,27 @@ TEST(SkinnedControls, BitButtonFacesToggleAndPressOffset)
     EXPECT_EQ(owner->got.back(), std::make_pair(WM_COMMAND, static_cast<ovp::WPARAM>(79)));
 }
 
+// One button of each kind, telling the recorder: 81 bitmap, 82 round, 83 check square, 84 check box.
+struct FourButtons {
+    ovp::test::Offscreen<Recorder> owner;
+    CBitButton* bit = new CBitButton(owner.get(), owner.handle(), 81);
+    CRoundButton* round = new CRoundButton(QStringLiteral("매수"), owner.get(), owner.handle(), 82);
+    CMAButton* ma = new CMAButton(owner.get(), owner.handle(), 83);
+    COVCheckbox* check = new COVCheckbox(QStringLiteral("자동"), owner.get(), owner.handle(), 84);
+    FourButtons() { bit->LoadFaceBitmap(IDB_COMBO_ARROW); }
+};
+
 // The buttons are reached by Tab and pressed from the keyboard when the key goes up: the bitmap
 // buttons by Enter, the round and check buttons by Space (the round ones by Enter too); other keys
 // do nothing; a check box toggles.
 TEST(SkinnedControls, ButtonsArePressedFromTheKeyboard)
 {
-    ovp::test::Offscreen<Recorder> owner;
-    auto* bit = new CBitButton(owner.get(), owner.handle(), 81);
-    bit->LoadFaceBitmap(IDB_COMBO_ARROW);
-    auto* round = new CRoundButton(QStringLiteral("매수"), owner.get(), owner.handle(), 82);
-    auto* ma = new CMAButton(owner.get(), owner.handle(), 83);
-    auto* check = new COVCheckbox(QStringLiteral("자동"), owner.get(), owner.handle(), 84);
+    FourButtons b;
+    auto& owner = b.owner;
+    CBitButton* bit = b.bit;
+    CRoundButton* round = b.round;
+    CMAButton* ma = b.ma;
+    COVCheckbox* check = b.check;
     struct Case {
         QWidget* button;
         int key;
@@ -555,6 +613,42 @@ TEST(SkinnedControls, ADoubleClickOnARoundButtonClicksOnce)
     mouse(QEvent::MouseButtonPress);
     mouse(QEvent::MouseButtonRelease);
     EXPECT_EQ(owner->got.size(), 2u);
+}
+
+// A button acts on a key's release only when it saw the key go down: a release whose press went
+// to another window (Enter on a popup that closed on it) clicks nothing, nor one whose press came
+// before the button lost the focus.
+TEST(SkinnedControls, AReleaseWithoutItsPressOnTheButtonClicksNothing)
+{
+    FourButtons b;
+    auto& owner = b.owner;
+    CBitButton* bit = b.bit;
+    CRoundButton* round = b.round;
+    CMAButton* ma = b.ma;
+    COVCheckbox* check = b.check;
+    struct Case {
+        QWidget* button;
+        int key;
+        bool pressedThenFocusLost;
+    };
+    const Case cases[] = {
+        {bit, Qt::Key_Return, false}, {round, Qt::Key_Return, false}, {round, Qt::Key_Space, false},
+        {ma, Qt::Key_Space, false},   {check, Qt::Key_Space, false},  {bit, Qt::Key_Return, true},
+        {round, Qt::Key_Space, true}, {check, Qt::Key_Space, true},
+    };
+    for (const Case& c : cases) {
+        owner->got.clear();
+        if (c.pressedThenFocusLost) {
+            QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QCoreApplication::sendEvent(c.button, &down);
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(c.button, &out);
+        }
+        QKeyEvent up(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.button, &up);
+        EXPECT_TRUE(owner->got.empty()) << &c - cases;
+    }
+    EXPECT_FALSE(check->GetCheck());
 }
 
 TEST(SkinnedControls, ColourNumbersAreRedGreenBlue)

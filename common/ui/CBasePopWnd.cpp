@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -107,6 +108,10 @@ int CBasePopWnd::DoModalPacket(Packet& p, QWidget* parent, bool keepParentEnable
     setCursor(Qt::ArrowCursor);
     CreatePopup(QRect(0, 0, static_cast<int>(p.GetTagInt64("WW", 500)), static_cast<int>(p.GetTagInt64("HH", 500))),
                 parent, "OV-POPUP");
+    // Disabling the parent moves the focus of its window on to the next control outside it (the
+    // main view's exit button, for one); when the popup ends the focus goes back where the user
+    // left it, or a later Enter or Space would press that control.
+    const QPointer<QWidget> hadFocus = QApplication::focusWidget();
     ApplyPacket(p);
     if (parent && !keepParentEnabled)
         parent->setEnabled(false);
@@ -118,6 +123,8 @@ int CBasePopWnd::DoModalPacket(Packet& p, QWidget* parent, bool keepParentEnable
         parent->setEnabled(true);
     if (parent)
         parent->activateWindow();
+    if (hadFocus && hadFocus != this && !isAncestorOf(hadFocus) && hadFocus->isEnabled() && hadFocus->isVisible())
+        hadFocus->setFocus(Qt::ActiveWindowFocusReason);
     return result;
 }
 

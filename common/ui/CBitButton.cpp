@@ -116,18 +116,26 @@ static bool PressesBitButton(const QKeyEvent& e)
 
 void CBitButton::keyPressEvent(QKeyEvent* e)
 {
-    if (PressesBitButton(*e))
+    if (PressesBitButton(*e)) {
+        key_.Down(*e);
         Press();
-    else
+    } else {
         WidgetWindow::keyPressEvent(e);
+    }
 }
 
 void CBitButton::keyReleaseEvent(QKeyEvent* e)
 {
-    if (PressesBitButton(*e))
+    if (PressesBitButton(*e) && key_.Up(*e))
         Release(true);
     else
         WidgetWindow::keyReleaseEvent(e);
+}
+
+void CBitButton::focusOutEvent(QFocusEvent* e)
+{
+    key_.Forget();
+    WidgetWindow::focusOutEvent(e);
 }
 
 }  // namespace ov

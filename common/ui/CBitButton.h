@@ -4,6 +4,7 @@
 // A click sends WM_COMMAND (its id) to the owner window. GUI thread only.
 #include <QPixmap>
 
+#include "common/ui/ButtonKeys.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/window/WidgetWindow.h"
 
@@ -41,6 +42,7 @@ protected:
     // Enter presses a button that has the focus (Tab gives it; a click does not take it).
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     void Press();
@@ -49,6 +51,7 @@ private:
     ovp::Hwnd owner_;
     QPixmap face_;
     int pressCount_ = 0;
+    ButtonKey key_;  // the pressing key it saw go down
 };
 
 }  // namespace ov

@@ -52,12 +52,24 @@ void CMAButton::mouseReleaseEvent(QMouseEvent* e)
         Click();
 }
 
+void CMAButton::keyPressEvent(QKeyEvent* e)
+{
+    key_.Down(*e);
+    WidgetWindow::keyPressEvent(e);
+}
+
 void CMAButton::keyReleaseEvent(QKeyEvent* e)
 {
-    if (PressesButton(*e))
+    if (key_.Up(*e))
         Click();
     else
         WidgetWindow::keyReleaseEvent(e);
+}
+
+void CMAButton::focusOutEvent(QFocusEvent* e)
+{
+    key_.Forget();
+    WidgetWindow::focusOutEvent(e);
 }
 
 }  // namespace ov

@@ -92,13 +92,25 @@ void COVCheckbox::mouseReleaseEvent(QMouseEvent* e)
         Click();
 }
 
+void COVCheckbox::keyPressEvent(QKeyEvent* e)
+{
+    key_.Down(*e);
+    WidgetWindow::keyPressEvent(e);
+}
+
 void COVCheckbox::keyReleaseEvent(QKeyEvent* e)
 {
     // Space only: Enter belongs to the dialog's default button, not to a check box.
-    if (PressesButton(*e) && e->key() == Qt::Key_Space)
+    if (e->key() == Qt::Key_Space && key_.Up(*e))
         Click();
     else
         WidgetWindow::keyReleaseEvent(e);
+}
+
+void COVCheckbox::focusOutEvent(QFocusEvent* e)
+{
+    key_.Forget();
+    WidgetWindow::focusOutEvent(e);
 }
 
 }  // namespace ov

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 
+#include "common/ui/ButtonKeys.h"
 #include "platform/window/WidgetWindow.h"
 
 namespace ov {
@@ -28,7 +29,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     // Space (and Enter on a push button) presses the control when it has the focus.
+    void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     void Click();
@@ -39,6 +42,7 @@ private:
     ovp::Hwnd owner_;
     int controlId_;
     bool checked_ = false;
+    ButtonKey key_;  // the pressing key it saw go down
 };
 
 }  // namespace ov

@@ -95,9 +95,15 @@ void CRoundButton::mouseDoubleClickEvent(QMouseEvent* e)
         doubleClick_ = true;
 }
 
+void CRoundButton::keyPressEvent(QKeyEvent* e)
+{
+    key_.Down(*e);
+    WidgetWindow::keyPressEvent(e);
+}
+
 void CRoundButton::keyReleaseEvent(QKeyEvent* e)
 {
-    if (PressesButton(*e))
+    if (key_.Up(*e))
         Click();
     else
         WidgetWindow::keyReleaseEvent(e);
@@ -107,6 +113,12 @@ void CRoundButton::SetText(const QString& text)
 {
     text_ = text;
     update();
+}
+
+void CRoundButton::focusOutEvent(QFocusEvent* e)
+{
+    key_.Forget();
+    WidgetWindow::focusOutEvent(e);
 }
 
 }  // namespace ov

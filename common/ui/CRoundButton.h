@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+#include "common/ui/ButtonKeys.h"
 #include "platform/window/WidgetWindow.h"
 
 namespace ov {
@@ -40,7 +41,9 @@ protected:
     // double click asks its owner once (a popup the button opens opens once).
     void mouseDoubleClickEvent(QMouseEvent*) override;
     // Space (and Enter on a push button) presses the control when it has the focus.
+    void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     void Click();
@@ -52,6 +55,7 @@ private:
     int controlId_;
     bool checked_ = false;
     bool doubleClick_ = false;  // the release ahead ends a double click
+    ButtonKey key_;             // the pressing key it saw go down
 };
 
 }  // namespace ov

@@ -113,7 +113,7 @@ SimOrderDesk::~SimOrderDesk()
 
 // The converted new-order block as the broker receives it: the account from offset 5, the stock
 // ("A" and six digits) from 33, the quantity from 45, the price from 61, the side at 74 and the
-// price type from 75.
+// price type from 75, the credit code from 83.
 bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data)
 {
     Order o;
@@ -123,6 +123,7 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
     o.price = std::atoi(Trimmed(b, 61, 10).c_str());
     o.side = b.size() > 74 ? b[74] : '2';
     o.hocode = b.size() > 76 ? b.substr(75, 2) : "00";
+    o.credit = b.size() > 85 ? b.substr(83, 3) : "000";
     if (o.code.size() != 6 || o.qty <= 0) {
         message = SimBrokerScript::Utf8ToCp949("02701 주문 내용을 확인해 주세요.");
         return true;  // refused: a message without an order number

@@ -51,6 +51,7 @@ public:
         std::int64_t qty = 0;
         int price = 0;       // 0 for a market order
         std::string hocode;  // "00" limit, "03" market
+        std::string credit;  // "000" cash; "003" and others a credit buy
         std::int64_t filled = 0;
         std::int64_t cancelled = 0;  // taken off by modifications and cancellations
         std::int64_t Open() const { return qty - filled - cancelled; }

@@ -40,13 +40,14 @@ struct Anchor {
     int market;
     int etf;
     int prevClose;
+    int marginRate;
 };
 // The stocks the fixtures and the demo name, so the market quotes them too.
 const Anchor kAnchors[] = {
-    {"005930", "삼성전자", 1, 0, 71500},
-    {"000660", "SK하이닉스", 1, 0, 125000},
-    {"035720", "카카오", 1, 0, 48000},
-    {"069500", "KODEX 200", 1, 1, 35000},
+    {"005930", "삼성전자", 1, 0, 71500, 40},
+    {"000660", "SK하이닉스", 1, 0, 125000, 40},
+    {"035720", "카카오", 1, 0, 48000, 50},
+    {"069500", "KODEX 200", 1, 1, 35000, 100},
 };
 
 // A price on the stock's tick grid at or below `price`.
@@ -133,6 +134,7 @@ std::vector<MarketStock> MakeStockMaster(std::uint64_t seed, int count)
         s.market = a.market;
         s.etf = a.etf;
         s.prevClose = a.prevClose;
+        s.marginRate = a.marginRate;
         s.weight = 100.0;  // the most traded, so a screen that shows them moves
         s.prevVolume = 10000000;
         finish(std::move(s));

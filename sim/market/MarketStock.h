@@ -18,6 +18,7 @@ struct MarketStock {
     int lowerLimit = 0;  // the lowest price on a tick within -30 % of prevClose
     double weight = 1;   // share of the market's trades and of its index
     std::int64_t prevVolume = 0;
+    int marginRate = 100;  // ET_SJKRATE: the deposit rate of a credit buy in percent; 100 allows no credit
 
     // The price step from `price` up to the next valid price, and down to the one below.
     int TickUp(int price) const;

@@ -132,7 +132,8 @@ std::string StockText(const MarketStock& s)
     return "<PKT>" + Element("SHCODE", s.code) + Element("HNAME", s.name) +
            Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
            Element("KPRC", std::to_string(s.prevClose)) + Element("UPLMTPRICE", std::to_string(s.upperLimit)) +
-           Element("DNLMTPRICE", std::to_string(s.lowerLimit)) + "</PKT>";
+           Element("DNLMTPRICE", std::to_string(s.lowerLimit)) + Element("ET_SJKRATE", std::to_string(s.marginRate)) +
+           "</PKT>";
 }
 
 std::string QuotePacket(const MarketQuote& q)

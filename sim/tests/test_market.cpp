@@ -361,4 +361,6 @@ TEST(MarketWire, QuoteListAndTradeRecordCarryTheSameTrade)
     EXPECT_NE(lines.find("<SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN>"
                          "<KPRC>71500</KPRC><UPLMTPRICE>92900</UPLMTPRICE><DNLMTPRICE>50100</DNLMTPRICE>"),
               std::string::npos);
+    // Its deposit rate allows a credit buy.
+    EXPECT_NE(lines.find("<DNLMTPRICE>50100</DNLMTPRICE><ET_SJKRATE>40</ET_SJKRATE>"), std::string::npos);
 }

@@ -44,6 +44,7 @@ protected:
         login = std::make_unique<SimLoginScript>(src / "sim/data/broker", Identity().authority);
         login->Attach(*broker, script.get());
         marketBroker = std::make_unique<MarketBroker>(*script, *broker, *feed);
+        PrepareBroker();
         ASSERT_TRUE(broker->Start());
         // The engine's library connects to a fixed port; its port probe finds the broker's.
         std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << broker->requestPort() << "\n";
@@ -51,6 +52,9 @@ protected:
         marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
         feed->Start();
     }
+    // More of ovsim's broker before it starts (its script and server are made).
+    virtual void PrepareBroker() {}
+
     void TearDown() override
     {
         if (feed)

@@ -17,6 +17,8 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
     CDataHub& hub = app.Hub();
     l.findStock = [&hub](std::u16string_view code) { return hub.FindStock(code); };
     l.recent = [&hub] { return hub.Recent(); };
+    l.stocksByName = [&hub] { return hub.StocksByName(); };
+    l.marketHasStatus = [&hub](int market) { return hub.MarketStatus().count(market) > 0; };
     l.addRecent = [&hub](const ov::Packet& stock) { hub.AddRecentStock(stock); };
     if (link.HasSocket())
         l.sendRelay = link.send;
@@ -26,6 +28,12 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
         return OrderEntryAmounts{t.buyable, t.estimatedAssets, app.Hub().TradingDate()};
     };
     l.holds = [&app](std::u16string_view code, bool credit) { return app.Link().HasBalance(code, credit ? 1 : 0); };
+    l.autoTrade = [&app](std::u16string_view code) -> std::optional<CMMData> {
+        const auto all = app.Link().AutoStrategies();
+        const auto it = all.find(std::u16string(code));
+        return it == all.end() ? std::nullopt : std::optional<CMMData>(it->second);
+    };
+    l.closeTrade = [&app](std::u16string_view code) { return app.Link().FindJonga(code); };
     l.quote = [&view] {
         OrderEntryQuote q;
         if (OrderBookSlot* book = view.OrderBook())
@@ -43,6 +51,11 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
         return app.Seams().Run(PopupKind::StockSearch, p, parent);
     };
     l.mainView = view.handle();
+    // The view is built inside the frame, before the program holds the frame.
+    if (auto* frame = dynamic_cast<ovp::Window*>(view.window()))
+        l.mainFrame = frame->handle();
+    l.addDropdownOwner = [&app](ovp::Hwnd owner) { app.dropdownOwners.push_back(owner); };
+    l.gulim9 = app.fontGulim9;
     l.running = [&app] { return app.Link().Running(); };
     return std::make_unique<COrderWnd>(std::move(l), nullptr);
 }

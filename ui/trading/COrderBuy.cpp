@@ -8,11 +8,14 @@
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
 #include "common/ui/COVCheckbox.h"
+#include "common/ui/COVCombo.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "ui/trading/CPopBuyConfirm.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
@@ -54,7 +57,7 @@ QString Fixed(const char* format, double v)
 
 COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderBuy", parent), link_(link)
 {
-    const QFont font(QStringLiteral("굴림"), 9);
+    const QFont font = link_.gulim9;
     setFont(font);
     auto edit = [&](const QRect& r, const QColor& text = Qt::black) {
         auto* e = new ov::COVEdit(this);
@@ -91,15 +94,20 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
         return s;
     };
 
-    code_ = edit(R(65, 9, 162, 29));
-    code_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    code_->setReadOnly(true);
+    codePicker_ = new ov::picker::CStkWnd(handle(), link_.mainFrame, this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
+    codePicker_->setGeometry(R(65, 9, 162, 29));
     margin_ = button(QStringLiteral("100"), kMargin, R(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
                      Qt::white);
     margin_->font = QFont(QStringLiteral("Arial"), 8);
-    name_ = edit(R(187, 9, 274, 29));
-    name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    name_->setReadOnly(true);
+    namePicker_ = new ov::picker::CStkWnd(handle(), link_.mainFrame, this);
+    namePicker_->setGeometry(R(187, 9, 274, 29));
+    for (ov::picker::CStkWnd* picker : {codePicker_, namePicker_}) {
+        // Tab moves the focus on, and a choice leaves the picker shown.
+        picker->codeMode = 1;
+        picker->Edit()->setFont(font);
+        if (link_.addDropdownOwner)
+            link_.addDropdownOwner(picker->handle());
+    }
     priceType_ = new ov::COVComboBox(this);
     priceType_->setGeometry(R(64, 38, 162, 58));
     for (const PriceType& t : kPriceTypes)
@@ -115,6 +123,8 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, R(183, 67, 203, 87));
     orderable_ = button(QStringLiteral("가"), kOrderable, R(205, 67, 225, 87));
     addAmount_ = button(QStringLiteral("배"), kAddAmount, R(227, 67, 247, 87));
+    // "미수" is never offered: the box exists hidden and unchecked, and no order reads it.
+    check(QStringLiteral("미수"), kUnpaid, R(252, 67, 297, 87), 0)->hide();
     price_ = edit(R(65, 96, 161, 116));
     priceSpin_ = spin(122, R(163, 96, 176, 116));
     pricePicker_ = button(QStringLiteral("원"), kPricePicker, R(183, 96, 203, 116));
@@ -130,6 +140,10 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     QObject::connect(holdType_, &QComboBox::activated, holdType_, [this](int) { OnHoldTypeChange(); });
     hold_ = edit(R(164, 169, 241, 189));
     hold_->disabledBackColor = Qt::white;
+    // A list in the hold value's place, never shown.
+    auto* unusedList = new ov::COVCombo(this);
+    unusedList->Create(R(164, 169, 241, 189));
+    unusedList->hide();
     holdSpin_ = spin(128, R(243, 169, 256, 189));
     autoBuy_ = button(QStringLiteral("자동매수"), kAutoBuy, R(156, 196, 214, 219), QColor(146, 55, 221),
                       QColor(91, 37, 134), Qt::white);
@@ -151,10 +165,6 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
 ov::COVEdit* COrderBuy::Field(int id) const
 {
     switch (id) {
-    case kCode:
-        return code_;
-    case kName:
-        return name_;
     case kQty:
         return qty_;
     case kPrice:
@@ -168,6 +178,11 @@ ov::COVEdit* COrderBuy::Field(int id) const
     default:
         return nullptr;
     }
+}
+
+ov::picker::CStkWnd* COrderBuy::Picker(int id) const
+{
+    return id == kCode ? codePicker_ : id == kName ? namePicker_ : nullptr;
 }
 
 ov::COVComboBox* COrderBuy::List(int id) const
@@ -209,13 +224,21 @@ SpinArrows* COrderBuy::Spin(int id) const
 
 std::u16string COrderBuy::GetCode() const
 {
-    return U(code_->text());
+    return U(codePicker_->GetText());
 }
 
 void COrderBuy::SetStockTexts(const std::u16string& code, const std::u16string& name)
 {
-    code_->setText(Q(code));
-    name_->setText(Q(name));
+    codePicker_->Edit()->setText(Q(code));
+    namePicker_->Edit()->setText(Q(name));
+}
+
+void COrderBuy::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
+                               std::vector<std::shared_ptr<const ov::Packet>> recent)
+{
+    namePicker_->stockList = byName;
+    codePicker_->stockList = std::move(byName);
+    codePicker_->recentList = std::move(recent);
 }
 
 void COrderBuy::SetPrice(int price)
@@ -250,6 +273,10 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     stock_ = std::move(stock);
     if (!stock_)
         return;
+    // Copies: the engine link replaces its lists while the panel shows them.
+    const std::u16string code = stock_->GetTag("SHCODE");
+    autoRecord_ = link_.autoTrade ? link_.autoTrade(code) : std::nullopt;
+    closeRecord_ = link_.closeTrade ? link_.closeTrade(code) : std::nullopt;
     update();
     if (!reload)
         return;
@@ -271,9 +298,12 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("TARGET", u"3"))));
     stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("CUT", u"-3"))));
-    priceType_->SetCurSelRedraw(0);
-    market_->SetCheck(false);
-    price_->EnableEdit(true);
+    // Back to a limit order only while the hub knows the state of the stock's market.
+    if (link_.marketHasStatus && link_.marketHasStatus(static_cast<int>(stock_->GetTagInt64("MARKET", 0)))) {
+        priceType_->SetCurSelRedraw(0);
+        market_->SetCheck(false);
+        price_->EnableEdit(true);
+    }
     const std::int64_t amount = DefaultAmount();
     if (amount > 0 && q.price > 0)
         qty_->SetInt64(amount / q.price);
@@ -575,14 +605,14 @@ void COrderBuy::RunStockSearch()
     if (!link_.stockSearch)
         return;
     ov::Packet p(ov::kind::kPlain);
-    const QPoint at = mapToGlobal(code_->geometry().topRight());
+    const QPoint at = mapToGlobal(codePicker_->geometry().topRight());
     p.AddTagInt64("XX", at.x());
     p.AddTagInt64("YY", at.y());
     if (link_.stockSearch(p, this) != 1 || !link_.findStock)
         return;
     if (auto master = link_.findStock(p.GetTag("SHCODE")))
-        ovp::Post<ov::grid::UmSelectStock>(
-            handle(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master, nullptr, 0}));
+        ovp::Post<ov::picker::UmPickerSelect>(
+            handle(), 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
 }
 
 void COrderBuy::OnCommand(int id)
@@ -642,9 +672,12 @@ ovp::LRESULT COrderBuy::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARA
         return 0;
     }
     return ovp::MessageRouter(msg, wParam, lParam)
-        .On<ov::grid::UmSelectStock>([this](ovp::WPARAM w, std::unique_ptr<ov::grid::GridMessage> m) {
+        .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM w, std::unique_ptr<ov::picker::PickedStock> picked) {
             // The main view makes the stock current; the panel only passes it on.
-            ovp::Post<ov::grid::UmSelectStock>(link_.mainView, w, std::move(m));
+            if (picked->stock)
+                ovp::Post<ov::grid::UmSelectStock>(link_.mainView, w,
+                                                   std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{
+                                                       picked->stock, nullptr, static_cast<int>(picked->tag)}));
         })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
@@ -672,8 +705,8 @@ void COrderBuy::paintEvent(QPaintEvent*)
     p.drawText(R(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter, Q(ov::FormatNumberWithCommas(amount, true)));
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(code_->geometry().adjusted(-1, -1, 0, 0));
-    p.drawRect(name_->geometry().adjusted(-23, -1, 0, 0));
+    p.drawRect(codePicker_->geometry().adjusted(-1, -1, 0, 0));
+    p.drawRect(namePicker_->geometry().adjusted(-23, -1, 0, 0));
     for (ov::COVEdit* e : {qty_, price_, target_, stop_, hold_})
         p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
     const QRect info(QPoint(5, 225), QPoint(width() - 6, 370));
@@ -697,6 +730,7 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
         p.setPen(QColor(128, 128, 128));
         p.drawLine(r.right(), r.top() + 3, r.right(), r.bottom() - 3);
     };
+    DrawAutoRows(cell);
     if (!h || (stock_ && h->code != stock_->GetTag("SHCODE"))) {
         cell(73, 230, 60, QStringLiteral("-"));
         return;
@@ -741,6 +775,29 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
             break;
         }
         cell(73, 284, 176, QStringLiteral("보유선: ") + line, QColor(50, 50, 50), Qt::AlignLeft);
+    }
+}
+
+template <class Cell>
+void COrderBuy::DrawAutoRows(Cell& cell) const
+{
+    const QColor text(50, 50, 50);
+    // Beside "자동매매": the buying range (high ~ low) and the shares bought of the target.
+    if (autoRecord_) {
+        const CMMData& a = *autoRecord_;
+        cell(73, 318, 128, Commas(a.buyHigh) + QStringLiteral(" ~ ") + Commas(a.buyLow), text, Qt::AlignCenter);
+        cell(211, 318, 128, QStringLiteral("%1/%2주").arg(a.targetQty - a.remainingQty).arg(a.targetQty), text,
+             Qt::AlignLeft);
+    }
+    // Beside "종가매매": the days (month.day) and the shares.
+    if (closeRecord_) {
+        const CMMData& c = *closeRecord_;
+        auto day = [](int yyyymmdd) {
+            const QString d = QString::asprintf("%08d", yyyymmdd);
+            return d.mid(4, 2) + QStringLiteral(".") + d.mid(6, 2);
+        };
+        cell(73, 346, 128, day(c.startDate) + QStringLiteral(" ~ ") + day(c.endDate), text, Qt::AlignCenter);
+        cell(211, 346, 128, QStringLiteral("%1주").arg(c.targetQty), text, Qt::AlignLeft);
     }
 }
 

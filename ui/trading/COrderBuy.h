@@ -5,7 +5,9 @@
 // (SetData) and the engine's orderable-quantity answers; "매수" goes through BuyOrder and, when the
 // settings ask, the buy confirmation, then to the engine link. GUI thread only.
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
@@ -14,6 +16,9 @@
 #include "ui/trading/OrderEntryLink.h"
 
 namespace ov {
+namespace picker {
+class CStkWnd;
+}
 class COVEdit;
 class COVComboBox;
 class COVCheckbox;
@@ -47,6 +52,7 @@ public:
         kStop = 118,
         kHoldType = 119,
         kHoldValue = 120,
+        kUnpaid = 125,
         kMargin = 127,
         kAddAmount = 129,
     };
@@ -56,6 +62,9 @@ public:
     // The container's stock (its master entry); reload fills the fields anew.
     void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
     void SetStockTexts(const std::u16string& code, const std::u16string& name);
+    // The pickers' lists: the stock master by name (both), the recent stocks (the code picker).
+    void SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
+                        std::vector<std::shared_ptr<const ov::Packet>> recent);
     void SetPrice(int price);
     std::u16string GetCode() const;
     // The engine's 1006 IDX 8 answer, forwarded by the container.
@@ -66,6 +75,7 @@ public:
     const std::shared_ptr<const ov::Packet>& Stock() const { return stock_; }
 
     // Controls by id (tests).
+    ov::picker::CStkWnd* Picker(int id) const;  // 109, 110
     ov::COVEdit* Field(int id) const;
     ov::COVComboBox* List(int id) const;
     ov::COVCheckbox* Box(int id) const;
@@ -91,13 +101,19 @@ private:
     void RunStockSearch();
     std::int64_t DefaultAmount() const;
     void DrawHoldInfo(class QPainter& p);
+    // The automatic-trading and close-price-trading rows of the information area.
+    template <class Cell>
+    void DrawAutoRows(Cell& cell) const;
     int Tick(std::int64_t price) const;
 
     OrderEntryLink& link_;
     std::shared_ptr<const ov::Packet> stock_;
     ov::Packet settings_{ov::kind::kPlain};
     BuyOrder order_;
-    ov::COVEdit *code_, *name_, *qty_, *price_, *target_, *stop_, *hold_;
+    // The stock's automatic-trading and close-price-trading records as the last SetData read them.
+    std::optional<CMMData> autoRecord_, closeRecord_;
+    ov::picker::CStkWnd *codePicker_, *namePicker_;
+    ov::COVEdit *qty_, *price_, *target_, *stop_, *hold_;
     ov::COVComboBox *priceType_, *holdType_;
     ov::COVCheckbox *cash_, *credit_, *market_;
     ov::CRoundButton *margin_, *orderButton_, *qtyPicker_, *orderable_, *pricePicker_, *addAmount_;

@@ -7,6 +7,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "ui/trading/COrderBuy.h"
 #include "ui/trading/COrderModify.h"
 #include "ui/trading/COrderSell.h"
@@ -35,6 +36,10 @@ COrderWnd::COrderWnd(OrderEntryLink link, QWidget* parent)
     : ovp::WidgetWindow({}, "COrderWnd", parent), link_(std::move(link)), buy_(new COrderBuy(link_, this)),
       sell_(new COrderSell(link_, this)), modify_(new COrderModify(link_, this))
 {
+    // The strip's font: the program's Gulim at 10 points, bold.
+    tabFont_ = link_.gulim9;
+    tabFont_.setPointSize(10);
+    tabFont_.setWeight(QFont::Bold);
     sell_->hide();
     modify_->hide();
     buy_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
@@ -88,7 +93,7 @@ void COrderWnd::paintEvent(QPaintEvent*)
     const int r1 = static_cast<int>(w / 3.0) - 1;
     const QRect tabs[3] = {QRect(0, 0, r1, kStripHeight), QRect(r1, 0, r1, kStripHeight),
                            QRect(2 * r1, 0, w - 2 * r1, kStripHeight)};
-    p.setFont(QFont(QStringLiteral("굴림"), 10, QFont::Bold));
+    p.setFont(tabFont_);
     for (int i = 0; i < 3; ++i) {
         p.fillRect(tabs[i], kTabs[i].fill);
         p.setPen(QColor(50, 50, 50));
@@ -172,13 +177,15 @@ void COrderWnd::Reload(const std::u16string& code)
 void COrderWnd::InitPanels()
 {
     modify_->FillOrderList();
+    const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
+    buy_->SetPickerLists(link_.stocksByName ? link_.stocksByName() : std::vector<std::shared_ptr<const ov::Packet>>{},
+                         recent);
     if (!GetCurrentCode().empty() || !link_.findStock)
         return;
-    const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
     const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
     if (auto master = link_.findStock(code))
-        ovp::Post<ov::grid::UmSelectStock>(
-            buy_->handle(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master, nullptr, 0}));
+        ovp::Post<ov::picker::UmPickerSelect>(
+            buy_->handle(), 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
 }
 
 void COrderWnd::OnBalanceChanged()

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include <QFont>
+
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/core/slots/PaneSlots.h"
@@ -70,6 +72,7 @@ private:
     std::optional<ov::grid::AccountRow> selectedOrder_;
     std::mutex refreshLock_;
     std::u16string refreshCode_;  // handed from the worker
+    QFont tabFont_;
 };
 
 }  // namespace ovui

@@ -12,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include <QFont>
+
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/Hwnd.h"
 #include "ui/core/records/CJanData.h"
+#include "ui/core/records/CMMData.h"
 
 class QWidget;
 
@@ -36,11 +39,18 @@ struct OrderEntryAmounts {
 struct OrderEntryLink {
     std::function<std::shared_ptr<const ov::Packet>(std::u16string_view code)> findStock;
     std::function<std::vector<std::shared_ptr<const ov::Packet>>()> recent;
+    // The stock master sorted by name, for the stock pickers' lists.
+    std::function<std::vector<std::shared_ptr<const ov::Packet>>()> stocksByName;
+    // Whether the data hub holds a status of the market a stock names (its MARKET).
+    std::function<bool(int market)> marketHasStatus;
     std::function<void(const ov::Packet&)> addRecent;
     std::function<int(const ov::Packet&)> sendRelay;   // empty: no relay socket object
     std::function<int(const ov::Packet&)> sendEngine;  // CEngineLink::SendPacket
     std::function<OrderEntryAmounts()> amounts;
     std::function<bool(std::u16string_view code, bool credit)> holds;  // CEngineLink::HasBalance
+    // The stock's automatic-trading and close-price-trading records (copies), when it has them.
+    std::function<std::optional<CMMData>(std::u16string_view code)> autoTrade;
+    std::function<std::optional<CMMData>(std::u16string_view code)> closeTrade;
     std::function<OrderEntryQuote()> quote;
     // Copies of the engine link's balances (by "%s_%08d" key) and of its open orders as list rows.
     std::function<std::map<std::u16string, CJanData>()> balances;
@@ -51,6 +61,12 @@ struct OrderEntryLink {
     // The stock search popup (SHCODE on result 1); empty until it is built.
     std::function<int(ov::Packet& packet, QWidget* parent)> stockSearch;
     ovp::Hwnd mainView;
+    // The main frame: it closes an open drop list of a stock picker on a click elsewhere.
+    ovp::Hwnd mainFrame;
+    // Adds a window to those the main view tells to close their drop lists.
+    std::function<void(ovp::Hwnd)> addDropdownOwner;
+    // The program's 9-point Gulim (fontGulim9).
+    QFont gulim9{QStringLiteral("굴림"), 9};
     // Whether the data hub's and the engine link's workers run (panels reload only then).
     std::function<bool()> running;
 };

@@ -91,6 +91,10 @@ bool CMainFrame::CreateFrame()
     // Focus given to the frame goes to the view.
     setFocusProxy(view_);
     view_->show();
+    // The keyboard focus starts in the view. Left to the toolkit, an activated window without a
+    // focused widget gives it to the first control Tab reaches, the exit button, and Enter would
+    // then ask to close the program.
+    view_->setFocus();
     SetTimer(kStartWorkers, 1000);
     SetWindowText(ov::link::kUiMainTitle);
     SetTimer(kLauncherCopy, 120000);

@@ -83,6 +83,20 @@ void Click(QWidget& w, QEvent::Type type, QPoint at)
     QApplication::sendEvent(&w, &e);
 }
 
+// Shown and active, the main window holds the keyboard focus in its view, not on a button that
+// Tab reaches (the exit button comes first of those): Enter must not ask to close the program.
+// First of the suite: it looks at the focus the frame starts with.
+TEST_F(Frame, TheKeyboardFocusStartsInTheViewNotOnTheExitButton)
+{
+    CMainFrame& frame = Main();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == &frame; }));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, &View()) << focused->metaObject()->className();
+}
+
 TEST_F(Frame, TheBorderIsPaintedCutTo3PixelsAndItsBandsSizeTheFrame)
 {
     CMainFrame& frame = Main();

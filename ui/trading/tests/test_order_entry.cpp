@@ -10,16 +10,19 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <vector>
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/COVCheckbox.h"
+#include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/trading/COrderBuy.h"
 #include "ui/trading/COrderWnd.h"
@@ -77,6 +80,9 @@ struct Program {
     OrderEntryQuote quote{30000, 30050, std::nullopt};
     OrderEntryAmounts amounts{10000000, 20000000, 20261215};
     bool held = false;
+    std::map<int, int> marketStatus{{1, 21}};
+    std::optional<CMMData> autoTrade, closeTrade;
+    std::vector<ovp::Hwnd> dropdownOwners;
 
     OrderEntryLink Link(ovp::Hwnd mainView)
     {
@@ -86,6 +92,18 @@ struct Program {
             return it == master.end() ? nullptr : it->second;
         };
         l.recent = [this] { return recent; };
+        l.stocksByName = [this] {
+            std::vector<std::shared_ptr<const ov::Packet>> byName;
+            for (const auto& [code, p] : master)
+                byName.push_back(p);
+            std::sort(byName.begin(), byName.end(),
+                      [](const auto& a, const auto& b) { return a->GetTag("HNAME") < b->GetTag("HNAME"); });
+            return byName;
+        };
+        l.marketHasStatus = [this](int market) { return marketStatus.count(market) > 0; };
+        l.autoTrade = [this](std::u16string_view) { return autoTrade; };
+        l.closeTrade = [this](std::u16string_view) { return closeTrade; };
+        l.addDropdownOwner = [this](ovp::Hwnd h) { dropdownOwners.push_back(h); };
         l.addRecent = [this](const ov::Packet& p) { recent.push_back(std::make_shared<ov::Packet>(p)); };
         l.sendRelay = [this](const ov::Packet& p) {
             relay.push_back(p);
@@ -153,8 +171,8 @@ TEST(OrderEntry, StockRequestReloadAndPriceClicks)
                                             u"<MARKET>1</MARKET><SOC>1</SOC><PXR>1</PXR></PKT>");
     EXPECT_EQ(s.entry->CurrentStock(), s.program.master.at(u"005930"));
     EXPECT_EQ(s.program.recent.size(), 1u);
-    EXPECT_EQ(U(s.buy().Field(COrderBuy::kCode)->text()), u"005930");
-    EXPECT_EQ(U(s.buy().Field(COrderBuy::kName)->text()), u"삼성전자");
+    EXPECT_EQ(U(s.buy().Picker(COrderBuy::kCode)->GetText()), u"005930");
+    EXPECT_EQ(U(s.buy().Picker(COrderBuy::kName)->GetText()), u"삼성전자");
 
     // The relay's answer reloads the panel from the worker: the quote's price, WON / price shares.
     ov::Packet answer(ov::kind::kStockSnapshot);
@@ -283,6 +301,84 @@ TEST(OrderEntry, BuyReachesTheEngineDirectConfirmedAndOnCredit)
         for (const char* tag : {"TIT", "WW", "HH", "CPRC", "HOPRC", "HNAME"})
             EXPECT_EQ(order.GetTag(tag, u"none"), u"none") << tag;
         EXPECT_TRUE(s.program.messages.empty());
+    }
+}
+
+// The stock pickers: the lists the container hands them once the engine is ready, a code typed
+// into the code picker chooses the stock through the main view, and the main view may close their
+// drop lists.
+TEST(OrderEntry, StockPickersChooseThroughTheMainView)
+{
+    Screen s;
+    s.program.recent.push_back(s.program.master.at(u"000660"));
+    s.entry->InitPanels();
+    ov::picker::CStkWnd* code = s.buy().Picker(COrderBuy::kCode);
+    ov::picker::CStkWnd* name = s.buy().Picker(COrderBuy::kName);
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(code->stockList.size(), 2u);
+    EXPECT_EQ(name->stockList.size(), 2u);
+    ASSERT_EQ(code->recentList.size(), 1u);
+    EXPECT_EQ(code->recentList[0]->GetTag("SHCODE"), u"000660");
+    EXPECT_EQ(s.program.dropdownOwners, (std::vector<ovp::Hwnd>{code->handle(), name->handle()}));
+    EXPECT_TRUE(code->SearchButton()->isVisible());
+    EXPECT_FALSE(name->SearchButton()->isVisible());
+    // The default stock (the recent one) went to the main view; then a code typed and its key up.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return s.main->selected.size() == 1; }));
+    code->Edit()->setText(QStringLiteral("005930"));
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
+    QCoreApplication::sendEvent(code->Edit(), &up);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return s.main->selected.size() == 2; }));
+    EXPECT_EQ(s.main->selected[1], u"005930");
+    EXPECT_TRUE(code->isVisible()) << "a choice leaves the picker shown";
+}
+
+// The reload returns to a limit order only while the hub knows the state of the stock's market;
+// the information area shows the stock's automatic-trading and close-price-trading records, read
+// again on a balance change.
+TEST(OrderEntry, MarketStateAndTheAutomaticTradingRows)
+{
+    for (const bool status : {true, false}) {
+        Screen s;
+        if (!status)
+            s.program.marketStatus.clear();
+        s.Choose(u"005930");
+        s.buy().Box(COrderBuy::kMarketBox)->SetCheck(true);  // as a click leaves it
+        s.Press(COrderBuy::kMarketBox);
+        ASSERT_EQ(s.buy().List(COrderBuy::kPriceType)->currentIndex(), 1);
+        s.Choose(u"000660");
+        EXPECT_EQ(s.buy().List(COrderBuy::kPriceType)->currentIndex(), status ? 0 : 1) << status;
+        EXPECT_EQ(s.buy().Box(COrderBuy::kMarketBox)->GetCheck(), !status) << status;
+    }
+
+    Screen s;
+    s.Choose(u"005930");
+    const QImage before = s.buy().grab().toImage();
+    CMMData autoTrade;
+    autoTrade.buyHigh = 31000;
+    autoTrade.buyLow = 29000;
+    autoTrade.targetQty = 100;
+    autoTrade.remainingQty = 40;
+    CMMData closeTrade;
+    closeTrade.startDate = 20261214;
+    closeTrade.endDate = 20261218;
+    closeTrade.targetQty = 30;
+    s.program.autoTrade = autoTrade;
+    s.program.closeTrade = closeTrade;
+    s.entry->OnBalanceChanged();
+    const QImage after = s.buy().grab().toImage();
+    SaveShot(after, "buy-panel-auto-rows.png");
+    // Ink beside "자동매매" (y 318) and "종가매매" (y 346) only once the records are there.
+    auto ink = [](const QImage& img, int y) {
+        int n = 0;
+        for (int yy = y; yy < y + 19; ++yy)
+            for (int x = 73; x < std::min(339, img.width()); ++x)
+                n += img.pixelColor(x, yy).lightness() < 110;
+        return n;
+    };
+    for (int y : {318, 346}) {
+        EXPECT_EQ(ink(before, y), 0) << y;
+        EXPECT_GT(ink(after, y), 30) << y;
     }
 }
 

@@ -5,22 +5,24 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "brokerapi/BrokerResources.h"
 #include "brokerapi/CNoticeDlg.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
+#include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/connection/PortProber.h"
+#include "brokerapi/login/CLoginSequenceWnd.h"
+#include "brokerapi/realtime/CRealTimeFeed.h"
+#include "brokerapi/requests/CRequestCore.h"
+#include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/service/CServiceRequests.h"
 #include "common/link/WindowNames.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
-#include "platform/shell/TrayService.h"
 #include "platform/text/Codepage.h"
 
 #include <QGuiApplication>
-#include <QPixmap>
 #include <QScreen>
 #include <QThread>
 
@@ -39,14 +41,30 @@ bool SameNoCase(const std::string& a, const std::string& b)
 
 }  // namespace
 
-CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile) : settings_(std::move(iniFile))
+CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile)
+    : session_(Session()), loginSession_(vexa::Login()), cert_(CCertModule::Instance()), settings_(std::move(iniFile)),
+      tray_(settings_, session_, [this](int command) { OnTrayCommand(command); })
 {
-    requests_ = std::make_unique<CRequestCore>(CRequestCore::TransportOf(*this));
-    requests_->AttachReplies(*this);
-    auto rt = CRealTimeFeed::TransportOf(*this);
+    // The request side sends through the request connection and takes the reply frames; the
+    // real-time side sends on the real-time connection and takes its records.
+    CRequestCore::Transport rq;
+    rq.sendTR = [this](std::uint8_t flags, std::uint8_t id, ByteView payload) { return SendTR(flags, id, payload); };
+    rq.manager = [this] { return handle(); };
+    rq.messageBase = [this] { return messageBase_; };
+    rq.traceLocalError = [this](std::uint8_t id, int code) { request_.trace().copyLocalError(id, code); };
+    requests_ = std::make_unique<CRequestCore>(std::move(rq), session_, loginSession_);
+    replySink = [this](ByteView inner) { requests_->OnPacket(inner); };
+
+    CRealTimeFeed::Transport rt;
+    rt.hasSocket = [this] { return realTime_.HasSocket(); };
+    rt.sendRealText = [this](char type, ByteView text) { realTime_.SendRealText(type, text); };
+    rt.sendFrame = [this](char type, ByteView payload) { realTime_.SendFrame(wire::kFragmentLast, 0, type, payload); };
+    rt.manager = [this] { return handle(); };
+    rt.messageBase = [this] { return messageBase_; };
     rt.localError = [this](ovp::Hwnd window, int code) { requests_->PostLocalError(-1, window, code); };
-    realtime_ = std::make_unique<CRealTimeFeed>(rt);
-    realtime_->AttachRecords(*this);
+    realtime_ = std::make_unique<CRealTimeFeed>(std::move(rt), session_, loginSession_);
+    realTime_.SetRealTimeSink([this](ByteView inner) { realtime_->OnFrame(inner); });
+
     services_ = std::make_unique<CServiceRequests>(*this);
 }
 
@@ -54,7 +72,6 @@ CCommGateWnd::~CCommGateWnd()
 {
     services_.reset();
     notice_.reset();
-    tray_.reset();
     request_.Disconnect();
     realTime_.Disconnect();
     Destroy();
@@ -159,8 +176,8 @@ int CCommGateWnd::ConnectBoth(ConnectRecord& rec, const std::string& name, int t
     const bool trace = settings_.packetTrace();
     request_.trace().setEnabled(trace);
     realTime_.trace().setEnabled(trace);
-    Session().connectServer = name.substr(0, 128);
-    Session().connectPort = rec.port;
+    session_.connectServer = name.substr(0, 128);
+    session_.connectPort = rec.port;
     PortProber::ClearCache();
     if (attemptObserver)
         attemptObserver(name);
@@ -198,10 +215,10 @@ int CCommGateWnd::RunFallbacks(ConnectRecord& rec, int timeoutMs, int largestPac
 int CCommGateWnd::Finish(int result)
 {
     UpdateTrayIcon(result == 0 ? 0 : 1);
-    Session().lastError = result;
+    session_.lastError = result;
     if (result == 0) {
         if (auto a = request_.LocalAddress())
-            Session().SetLocalAddress((*a >> 24) & 0xFF, (*a >> 16) & 0xFF, (*a >> 8) & 0xFF, *a & 0xFF);
+            session_.SetLocalAddress((*a >> 24) & 0xFF, (*a >> 16) & 0xFF, (*a >> 8) & 0xFF, *a & 0xFF);
     }
     return result == 0 ? 1 : 0;
 }
@@ -230,7 +247,7 @@ int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int me
             ovp::CountPublishedWindows(ov::link::kBrokerManagerClass) - (ovp::IsWindow(handle()) ? 1 : 0);
         const int limit = SameNoCase(name, ep.vipHost1) || SameNoCase(name, ep.vipHost2) ? 20 : 10;
         if (others >= limit) {
-            Session().lastError = -29;
+            session_.lastError = -29;
             return 0;
         }
     }
@@ -239,14 +256,14 @@ int CCommGateWnd::Connect(ovp::Hwnd client, const char* server, int port, int me
             name.replace(at, ep.legacySuffix.size(), ep.currentSuffix);
     }
     const bool loopback = name == "127.0.0.1";
-    Session().testServer = false;
+    session_.testServer = false;
     if (settings_.useEtcServer() == 1 || loopback) {
         // as given
     } else if (SameNoCase(name, ep.demoHost)) {
         name = ovp::CurrentClock().localTime().tm_sec % 2 == 0 ? ep.demoAddress1 : ep.demoAddress2;
     } else if (SameNoCase(name, ep.testHost)) {
         name = ep.testAddress;
-        Session().testServer = true;
+        session_.testServer = true;
     } else if (SameNoCase(name, ep.vipHost2)) {
         name = ep.vipAddress2;
     } else {
@@ -352,7 +369,7 @@ void CCommGateWnd::OnOwnLoginRecord(std::string_view code, std::string_view data
 {
     const bool byLocation = code == "LOC";
     // The demo server and the broker's own desk tools do not act on location notices.
-    if (byLocation && (Session().serverType == 1 || Session().serviceLetter == 'a' || Session().serviceLetter == 'v'))
+    if (byLocation && (session_.serverType == 1 || session_.serviceLetter == 'a' || session_.serviceLetter == 'v'))
         return;
     auto notice = std::make_unique<DuplicateLoginNotice>();
     std::memset(notice->bytes, ' ', sizeof notice->bytes);
@@ -414,83 +431,14 @@ void CCommGateWnd::OnServerNotice(const std::string& mstData)
     notice_->raise();
 }
 
-std::pair<int, std::string> CCommGateWnd::TrayIconOf(int state, int year, int month, int day)
-{
-    int icon;
-    const char* label;
-    switch (state) {
-    case 0:
-    case 2:
-        icon = 13004;
-        label = "온라인";
-        break;
-    case 5:
-        icon = 13009;
-        label = "사용불가";
-        break;
-    case 6:
-        icon = 13008;
-        label = "버전확인필수";
-        break;
-    case 7:
-    case 8:
-        icon = 13006;
-        label = "버전확인";
-        break;
-    case 9:
-        icon = 13007;
-        label = "공지확인";
-        break;
-    default:
-        icon = 13003;
-        label = "오프라인";
-        break;
-    }
-    char tip[160];
-    std::snprintf(tip, sizeof tip, "할덴투자증권(%s)_%04d%02d%02d", label, year, month, day);
-    return {icon, tip};
-}
-
-namespace {
-
-// The library file's date, shown in the tray tooltip; today when the file cannot be read.
-std::tm LibraryFileDate()
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path file = fs::path(Session().libraryFolder) / "libVexaAPI.so";
-    auto t = fs::last_write_time(file, ec);
-    if (ec)
-        return ovp::CurrentClock().localTime();
-    const auto sys = std::chrono::file_clock::to_sys(t);
-    const std::time_t tt =
-        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
-    std::tm out{};
-    localtime_r(&tt, &out);
-    return out;
-}
-
-}  // namespace
-
 void CCommGateWnd::UpdateTrayIcon(int state)
 {
-    if (settings_.showTray() == 0)
-        return;
-    trayState_ = state;
-    // The tray lives on the desktop's thread; a manager on any other thread keeps the state only.
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
-        return;
-    if (!tray_)
-        tray_ = ovp::CurrentTrayService().createIcon();
-    if (!tray_)
-        return;
-    InstallTrayMenu();
-    const std::tm date = LibraryFileDate();
-    const auto [icon, tip] = TrayIconOf(state, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
-    tray_->setIcon(icon, QIcon(BrokerResources().Bitmap(icon)));
-    tray_->setToolTip(QString::fromUtf8(tip));
-    tray_->show();
+    tray_.Update(state, TrayMenuReady());
+}
+
+bool CCommGateWnd::TrayMenuReady() const
+{
+    return loginWnd_ && !loginWnd_->versionText(0).empty();
 }
 
 }  // namespace vexa

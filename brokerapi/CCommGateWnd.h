@@ -9,19 +9,20 @@
 #include <string>
 
 #include "brokerapi/ApiSettings.h"
+#include "brokerapi/GateTray.h"
 #include "brokerapi/ManagerMessages.h"
 #include "brokerapi/connection/CCommConnection.h"
-#include "brokerapi/login/CLoginSequenceWnd.h"
-#include "brokerapi/realtime/CRealTimeFeed.h"
-#include "brokerapi/requests/CRequestCore.h"
+#include "brokerapi/login/LoginOptions.h"
 #include "platform/window/Window.h"
 
-namespace ovp {
-class TrayIcon;
-}
-
 namespace vexa {
+class CCertModule;
+class CLoginSequenceWnd;
+struct LoginSession;
+struct SessionInfo;
 class CNoticeDlg;
+class CRealTimeFeed;
+class CRequestCore;
 class CServiceRequests;
 }  // namespace vexa
 
@@ -67,9 +68,12 @@ public:
 
     // Tray states: 1 offline (also 3 and unknown), 0/2 online, 5 unusable, 6/7/8 version, 9 notice.
     void UpdateTrayIcon(int state);
-    int trayState() const { return trayState_; }
+    int trayState() const { return tray_.state(); }
     // Icon resource and tooltip (UTF-8) of a state, with the library file's date.
-    static std::pair<int, std::string> TrayIconOf(int state, int year, int month, int day);
+    static std::pair<int, std::string> TrayIconOf(int state, int year, int month, int day)
+    {
+        return GateTray::IconOf(state, year, month, day);
+    }
 
     // A server notice ("MST" data, or "MS1" data after its 10-byte prefix): queued to the manager
     // as WM_HNX_SHOWNOTICE; kind '2' shows the notice popup, kept hidden between notices.
@@ -91,6 +95,12 @@ public:
     void Shutdown(bool unloading);
     // The tray menu's commands: the developer tool, the version and the notice dialogs.
     void OnTrayCommand(int command);
+
+    // The process's session values, login session and certificate module, which the manager hands
+    // to the parts it makes.
+    SessionInfo& session() { return session_; }
+    LoginSession& loginSession() { return loginSession_; }
+    CCertModule& cert() { return cert_; }
 
     CCommConnection& requestConnection() { return request_; }
     CCommConnection& realTimeConnection() { return realTime_; }
@@ -115,9 +125,12 @@ private:
     // "EXT" and "LOC" records: the same user ID logged in elsewhere.
     void OnOwnLoginRecord(std::string_view code, std::string_view data);
     void OnDuplicateLogin(const DuplicateLoginNotice& notice);
-    // The tray's right-click menu, once a login brought a version text.
-    void InstallTrayMenu();
+    // The tray's menu has what to show: a login brought a version text.
+    bool TrayMenuReady() const;
 
+    SessionInfo& session_;
+    LoginSession& loginSession_;
+    CCertModule& cert_;
     ApiSettings settings_;
     CCommConnection request_{0};
     CCommConnection realTime_{1};
@@ -126,15 +139,14 @@ private:
     ovp::Hwnd client_{};
     ovp::UINT traceWindowMsg_ = 0;
     ovp::UINT tracedeskMsg_ = 0;
-    int trayState_ = 1;
-    std::unique_ptr<ovp::TrayIcon> tray_;  // only where the thread has a desktop
-    std::unique_ptr<CNoticeDlg> notice_;   // created with the first server notice
+    GateTray tray_;
+    std::unique_ptr<CNoticeDlg> notice_;  // created with the first server notice
     std::unique_ptr<CRequestCore> requests_;
     std::unique_ptr<CRealTimeFeed> realtime_;
     std::unique_ptr<CServiceRequests> services_;
     // Last, so the login window goes before the request side it releases slots of.
     ovp::Hwnd loginClient_{};
-    CLoginSequenceWnd::Options lastLogin_;
+    LoginOptions lastLogin_;
     std::unique_ptr<CLoginSequenceWnd> loginWnd_;
 };
 

@@ -10,7 +10,7 @@
 
 #include <QWidget>
 
-#include "brokerapi/SessionCloseList.h"
+#include "brokerapi/base/SessionCloseList.h"
 #include "platform/window/WidgetWindow.h"
 
 class QTreeWidget;

@@ -6,22 +6,18 @@
 
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/CNoticeDlg.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
+#include "brokerapi/login/CLoginSequenceWnd.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "brokerapi/report/UsageReport.h"
 #include "brokerapi/service/CServiceRequests.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/DialogService.h"
-#include "platform/shell/TrayIcon.h"
 #include "platform/text/Codepage.h"
 
 namespace vexa {
 namespace {
-
-constexpr int kMenuTracedesk = 32771;
-constexpr int kMenuVersion = 32773;
-constexpr int kMenuNotice = 32774;
 
 std::string TrimRight(std::string s)
 {
@@ -40,40 +36,25 @@ void CCommGateWnd::Shutdown(bool unloading)
     services_->UnlinkChartLibrary();
     if (!unloading)
         SendUsageReport(*this);
-    if (tray_)
-        tray_->hide();
-    tray_.reset();
-}
-
-void CCommGateWnd::InstallTrayMenu()
-{
-    // The menu has nothing to show before a login brought the version text.
-    if (!loginWnd_ || loginWnd_->versionText(0).empty()) {
-        tray_->setMenu({});
-        return;
-    }
-    tray_->setMenu({{kMenuVersion, QString::fromUtf8("버전 정보...")},
-                    {kMenuNotice, QString::fromUtf8("공지 사항...")},
-                    {kMenuTracedesk, QString::fromUtf8("Tracedesk 실행...")}});
-    tray_->setCommandHandler([this](int command) { OnTrayCommand(command); });
+    tray_.Remove();
 }
 
 void CCommGateWnd::OnTrayCommand(int command)
 {
-    if (command == kMenuTracedesk) {
+    if (command == GateTray::kMenuTracedesk) {
         // The broker's developer tool; where it is not installed nothing starts, silently.
         std::error_code ec;
-        ovp::StartProgram(std::filesystem::path(Session().libraryFolder) / ovp::NativeProgramPath("Tracedesk.exe"), {},
+        ovp::StartProgram(std::filesystem::path(session_.libraryFolder) / ovp::NativeProgramPath("Tracedesk.exe"), {},
                           &ec);
         return;
     }
-    if (command != kMenuVersion && command != kMenuNotice)
+    if (command != GateTray::kMenuVersion && command != GateTray::kMenuNotice)
         return;
     if (!loginWnd_)
         return;
     auto utf8 = [](const std::string& cp949) { return ovp::Cp949ToUtf8(TrimRight(cp949)); };
     const CLoginSequenceWnd& l = *loginWnd_;
-    if (command == kMenuVersion) {
+    if (command == GateTray::kMenuVersion) {
         CNoticeDlg dlg(CNoticeDlg::Version);
         dlg.setText(CNoticeDlg::VersionText(l.outdatedLevel(), LibraryVersion(), utf8(l.versionText(0)),
                                             utf8(l.versionText(1)), utf8(l.versionText(2))));

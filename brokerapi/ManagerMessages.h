@@ -3,8 +3,8 @@
 // declared once for the sender and the handler (see platform/window/TypedMessage.h).
 #include <string>
 
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/HnxRecords.h"
 #include "brokerapi/frames/WireFrame.h"
 #include "platform/window/TypedMessage.h"
 

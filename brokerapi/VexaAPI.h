@@ -2,7 +2,7 @@
 // The exported functions of libVexaAPI.so, for callers that link or dlopen the library. Call every
 // function on the thread that loaded the library (it owns the manager window); results arrive as
 // messages at the message base given to HNX_Connect. Texts are NUL-terminated CP949 bytes.
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
 #include "platform/window/Hwnd.h"
 
 #define HNX_API extern "C" __attribute__((visibility("default")))

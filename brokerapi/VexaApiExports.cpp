@@ -10,12 +10,14 @@
 #include <memory>
 #include <utility>
 
-#include "brokerapi/ApiErrors.h"
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/frames/LzoCodec.h"
 #include "brokerapi/login/AccountGetters.h"
+#include "brokerapi/realtime/CRealTimeFeed.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/service/CServiceRequests.h"
 #include "platform/shell/DialogService.h"

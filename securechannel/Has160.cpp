@@ -1,4 +1,5 @@
 #include "securechannel/Has160.h"
+#include "securechannel/LittleEndian.h"
 
 #include <openssl/crypto.h>
 
@@ -11,18 +12,6 @@ namespace {
 inline std::uint32_t Rotl(std::uint32_t x, int n)
 {
     return (x << n) | (x >> (32 - n));
-}
-
-inline std::uint32_t Load32(const std::uint8_t* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);  // the standard reads words little-endian, as the host does
-    return v;
-}
-
-inline void Store32(std::uint8_t* p, std::uint32_t v)
-{
-    std::memcpy(p, &v, 4);
 }
 
 inline std::uint32_t F1(std::uint32_t x, std::uint32_t y, std::uint32_t z)

@@ -1,4 +1,5 @@
 #include "securechannel/Rc5.h"
+#include "securechannel/LittleEndian.h"
 
 #include <openssl/crypto.h>
 
@@ -19,19 +20,6 @@ inline std::uint32_t Rotr(std::uint32_t x, std::uint32_t n)
 {
     n &= 31;
     return n ? (x >> n) | (x << (32 - n)) : x;
-}
-
-inline std::uint32_t Load32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-inline void Store32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
 }
 
 }  // namespace

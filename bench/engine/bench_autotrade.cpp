@@ -20,7 +20,7 @@
 #include <mutex>
 
 #include "bench/support/QtBenchMain.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/realtime/CRealTimeFeed.h"
 #include "engine/dispatch/PacketDispatcher.h"
 #include "engine/realtime/RealTimeEvents.h"

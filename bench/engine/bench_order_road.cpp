@@ -22,8 +22,9 @@
 #include "bench/support/CpuMeter.h"
 
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/requests/OrderSigner.h"
 #include "engine/app/CMainFrame.h"

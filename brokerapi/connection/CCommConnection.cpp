@@ -15,9 +15,9 @@
 #include <condition_variable>
 #include <cstring>
 
-#include "brokerapi/ApiErrors.h"
 #include "brokerapi/ManagerMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/connection/NameResolver.h"
 #include "brokerapi/connection/PortProber.h"
 #include "brokerapi/frames/FragmentPlan.h"

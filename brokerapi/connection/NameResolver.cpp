@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/dynlib/NativeName.h"
 

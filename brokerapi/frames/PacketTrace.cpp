@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "brokerapi/ApiErrors.h"
+#include "brokerapi/base/ApiErrors.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/window/Window.h"
 

@@ -5,18 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
-#include <vector>
+
+#include "brokerapi/base/Bytes.h"
 
 namespace vexa {
-
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
-inline ByteView AsBytes(std::string_view s)
-{
-    return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
 
 namespace wire {
 inline constexpr std::uint8_t kStx = 0x02;

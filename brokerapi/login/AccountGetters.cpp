@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "brokerapi/ApiErrors.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/requests/LoginSession.h"
 
 namespace vexa {

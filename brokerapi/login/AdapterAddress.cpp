@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/login/LoginIni.h"
 #include "brokerapi/requests/LoginSession.h"
 

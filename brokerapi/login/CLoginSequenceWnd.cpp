@@ -9,18 +9,20 @@
 #include <cstring>
 #include <memory>
 
-#include "brokerapi/ApiErrors.h"
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/CSessionListDlg.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/login/AdapterAddress.h"
 #include "brokerapi/login/CCertErrorDlg.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "brokerapi/login/LoginBlocks.h"
 #include "brokerapi/login/LoginIni.h"
+#include "brokerapi/realtime/CRealTimeFeed.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/IniFile.h"
@@ -73,7 +75,8 @@ const char* const kCertInitFailed = "공인인증 모듈 초기화에 실패했�
 
 }  // namespace
 
-CLoginSequenceWnd::CLoginSequenceWnd(CCommGateWnd& gate) : gate_(gate)
+CLoginSequenceWnd::CLoginSequenceWnd(CCommGateWnd& gate)
+    : gate_(gate), session_(gate.session()), loginSession_(gate.loginSession()), cert_(gate.cert())
 {
     ids_.fill(-1);
 }
@@ -101,7 +104,7 @@ bool CLoginSequenceWnd::Start(const Options& options, bool keepRedirected)
     certSerial_.clear();
 
     QueryMacAddress();
-    std::string mac = Login().adapterAddress;
+    std::string mac = loginSession_.adapterAddress;
     while (!mac.empty() && mac.back() == ' ')
         mac.pop_back();
     running_ = true;
@@ -119,13 +122,13 @@ bool CLoginSequenceWnd::Start(const Options& options, bool keepRedirected)
 
 bool CLoginSequenceWnd::StartChannel()
 {
-    const LoginSession& l = Login();
+    const LoginSession& l = loginSession_;
     // The user ID and the password go into the handshake as 8-byte blank-padded fields.
     std::string user = Pad8(l.userId), password = Pad8(l.password);
     const int id = gate_.StartSecureChannel(handle(), user, password);
     OPENSSL_cleanse(password.data(), password.size());
     if (id < 0) {
-        Session().lastError = id;
+        session_.lastError = id;
         return false;
     }
     handshakeId_ = id;
@@ -185,7 +188,7 @@ void CLoginSequenceWnd::OnSecureChannel(int result, int error)
     if (!running_)
         return;
     if (result != 0) {
-        Session().lastError = error;
+        session_.lastError = error;
         End("5000", ApiErrors::Text(error));
         return;
     }
@@ -364,7 +367,7 @@ void CLoginSequenceWnd::RequestIdInfo()
 
 bool CLoginSequenceWnd::OnProductionHost() const
 {
-    const std::string& server = Session().connectServer;
+    const std::string& server = session_.connectServer;
     const EndpointSettings ep = gate_.settings().endpoints();
     if (SameNoCase(server, ep.primaryHost))
         return true;
@@ -379,7 +382,7 @@ bool CLoginSequenceWnd::OnProductionHost() const
 
 bool CLoginSequenceWnd::OnDemoHost() const
 {
-    const std::string& server = Session().connectServer;
+    const std::string& server = session_.connectServer;
     const EndpointSettings ep = gate_.settings().endpoints();
     return SameNoCase(server, ep.demoHost) || SameNoCase(server, ep.demoAddress1) ||
            SameNoCase(server, ep.demoAddress2);
@@ -449,17 +452,17 @@ void CLoginSequenceWnd::OnVersion(std::string_view data)
 
 void CLoginSequenceWnd::RequestSessionCount()
 {
-    const SessionInfo& s = Session();
+    const SessionInfo& s = session_;
     if (OnDemoHost() || s.serviceLetter == 'v' || s.serviceLetter == 'a' ||
         ovp::IniFile::GetInt(gate_.settings().file(), "API", "CHECK_MULTISESSION", 0) == 1)
         return RequestRedirect();
-    if (!Send(kSessionCount, "t0262", login::SessionCountBlock(Login().userId, s.mediaLetter), 'C', true))
+    if (!Send(kSessionCount, "t0262", login::SessionCountBlock(loginSession_.userId, s.mediaLetter), 'C', true))
         EndUtf8("5301", "서버에 접속세션수 요쳥에 대한 전송이 실패하였습니다.");
 }
 
 void CLoginSequenceWnd::OnSessionCount(std::string_view data)
 {
-    const IdInfoRecord* user = gate_.requests().idInfo().Find(Login().userId);
+    const IdInfoRecord* user = gate_.requests().idInfo().Find(loginSession_.userId);
     if (user && user->barredCode == 1)
         return EndUtf8("8100", "해당 아이디는 API 이용이 제한됩니다.\n상세한 문의는 콜센터로 전화주시기 부탁드립니다.");
     const int sessionLimit = user ? user->maxSessions : 3;
@@ -504,7 +507,7 @@ void CLoginSequenceWnd::RequestForceClose()
 {
     while (closeIndex_ < closeList_.count) {
         const SessionEntry& e = closeList_.entries[closeIndex_];
-        if (Send(kForceClose, "t0260", login::ForceCloseBlock(Login().userId, e), 'C', true))
+        if (Send(kForceClose, "t0260", login::ForceCloseBlock(loginSession_.userId, e), 'C', true))
             return;
         ++closeIndex_;
     }
@@ -532,7 +535,7 @@ void CLoginSequenceWnd::OnCloseConfirmReply()
 
 void CLoginSequenceWnd::RequestRedirect()
 {
-    const SessionInfo& s = Session();
+    const SessionInfo& s = session_;
     const EndpointSettings ep = gate_.settings().endpoints();
     const std::string& server = s.connectServer;
     const bool skip = gate_.settings().useEtcServer() == 1 || OnDemoHost() || SameNoCase(server, ep.testHost) ||
@@ -542,14 +545,15 @@ void CLoginSequenceWnd::RequestRedirect()
                       (ep.fallbackAddresses.size() > 1 && SameNoCase(server, ep.fallbackAddresses[1]));
     if (skip)
         return RequestLogin();
-    if (!Send(kRedirect, "t0913", login::RedirectBlock(Login().userId, s.mediaLetter, s.localAddressPadded), 'C', true))
+    if (!Send(kRedirect, "t0913", login::RedirectBlock(loginSession_.userId, s.mediaLetter, s.localAddressPadded), 'C',
+              true))
         RequestLogin();
 }
 
 void CLoginSequenceWnd::OnRedirect(std::string_view data)
 {
     const login::RedirectReply r = login::ReadRedirect(data);
-    const SessionInfo& s = Session();
+    const SessionInfo& s = session_;
     if (!r.redirect || r.code.find("0000") == std::string::npos || r.server.empty() ||
         SameNoCase(r.server, s.connectServer) || redirected_)
         return RequestLogin();
@@ -569,7 +573,7 @@ void CLoginSequenceWnd::OnRedirect(std::string_view data)
 
 char CLoginSequenceWnd::QuoteFlag() const
 {
-    const SessionInfo& s = Session();
+    const SessionInfo& s = session_;
     char flag = options_.quoteOnly || s.testServer ? '1' : '0';
     if (s.serviceLetter != '0')
         flag = s.serviceLetter;
@@ -578,8 +582,8 @@ char CLoginSequenceWnd::QuoteFlag() const
 
 void CLoginSequenceWnd::RequestLogin()
 {
-    SessionInfo& s = Session();
-    LoginSession& l = Login();
+    SessionInfo& s = session_;
+    LoginSession& l = loginSession_;
     const LoginIni ini = LoginIni::Read();
     privateAddress_ = ini.usePrivIp ? std::optional<std::string>(ini.setPrivIp) : std::nullopt;
     if (options_.serverType == 8) {
@@ -621,7 +625,7 @@ void CLoginSequenceWnd::OnLoginReply(std::string_view data)
     // A free member cannot use the library: the flag ends the login before anything is kept.
     if (r.IsFreeMember())
         return EndUtf8("8001", "프리멤버는 사용이 불가능합니다.");
-    LoginSession& l = Login();
+    LoginSession& l = loginSession_;
     l.sessionCode13 = r.code13;
     l.sessionCode6 = r.code6;
     l.sessionText20 = r.text20;
@@ -680,7 +684,7 @@ void CLoginSequenceWnd::OnType2Reply(std::string_view data)
     switch (r.letter) {
     case '0':
         for (int i = 0; i < 5; ++i)
-            Login().branch[std::size_t(i)] = r.branch[i];
+            loginSession_.branch[std::size_t(i)] = r.branch[i];
         return;  // the message of the request goes on
     case '1':
         return EndUtf8("9001", "최초접속입니다.新PLUME에서 비밀번호를 변경하시기 바랍니다.");
@@ -703,28 +707,28 @@ void CLoginSequenceWnd::AfterLogin()
         return;
     }
     if (options_.serverType == 1) {
-        CCertModule::Instance().Reset();
+        cert_.Reset();
         return RequestAccountList();
     }
     if (wrongPasswordCount_ > 4) {
         ShowCertErrorDialog(3);
         return EndUtf8("2004", "공인인증 비밀번호가 5회 오류 발생하였습니다.");
     }
-    if (Session().testServer)
+    if (session_.testServer)
         return RequestAccountList();
     ovp::Post<HnxCertStep>(handle());
 }
 
 void CLoginSequenceWnd::SelectAndSign()
 {
-    CCertModule& cert = CCertModule::Instance();
-    const SessionInfo& s = Session();
+    CCertModule& cert = cert_;
+    const SessionInfo& s = session_;
     const int init = cert.Init(s.libraryFolder, s.commonFolder);
     if (init != 0) {
-        Session().lastError = init == -1 ? -18 : -19;
+        session_.lastError = init == -1 ? -18 : -19;
         return EndUtf8("2006", kCertInitFailed);
     }
-    const LoginSession& l = Login();
+    const LoginSession& l = loginSession_;
     // The choice and the password prompt wait for the user.
     int sel = 0;
     {
@@ -770,7 +774,7 @@ void CLoginSequenceWnd::SelectAndSign()
 
 void CLoginSequenceWnd::RequestCertLogin(char letter, std::string_view signature)
 {
-    const LoginSession& l = Login();
+    const LoginSession& l = loginSession_;
     std::string code = l.sessionCode8;
     const bool blank = code.find_first_not_of(' ') == std::string::npos;
     const std::string block =
@@ -826,7 +830,7 @@ void CLoginSequenceWnd::OnCertLoginReply(std::string_view data)
 void CLoginSequenceWnd::SendPublicKey()
 {
     std::string key;
-    const int rc = CCertModule::Instance().ExtractPublicKey(key);
+    const int rc = cert_.ExtractPublicKey(key);
     if (rc == -1)
         return EndUtf8("2006", kCertInitFailed);
     if (rc != 0)
@@ -837,7 +841,7 @@ void CLoginSequenceWnd::SendPublicKey()
     const std::string payload = len + key;
     const int id = gate_.SendPublicKeyPacket(handle(), AsBytes(payload));
     if (id < 0) {
-        Session().lastError = -1;
+        session_.lastError = -1;
         return EndUtf8("2010", "[공인인증] 공개키 전송에 실패했습니다.");
     }
     publicKeyId_ = id;
@@ -848,21 +852,21 @@ void CLoginSequenceWnd::SendPublicKey()
 
 void CLoginSequenceWnd::RequestAccountList()
 {
-    const SessionInfo& s = Session();
+    const SessionInfo& s = session_;
     bool sent;
     if (options_.serverType == 0)
-        sent = SendEx(kAccountList, "t0901", login::AccountListBlock(Login().userId, s.mediaLetter, s.freeCapture != 0),
-                      'D', "t0901");
+        sent = SendEx(kAccountList, "t0901",
+                      login::AccountListBlock(loginSession_.userId, s.mediaLetter, s.freeCapture != 0), 'D', "t0901");
     else
-        sent = SendEx(kAccountList, "CACBQ90250", login::AccountListBlock(Login().userId, s.mediaLetter, false), 'B',
-                      "CACBQ90250");
+        sent = SendEx(kAccountList, "CACBQ90250", login::AccountListBlock(loginSession_.userId, s.mediaLetter, false),
+                      'B', "CACBQ90250");
     if (!sent)
         EndUtf8("5003", "서버에 계좌리스트 요청에 대한 전송이 실패했습니다.");
 }
 
 void CLoginSequenceWnd::OnAccountList(std::string_view data)
 {
-    LoginSession& l = Login();
+    LoginSession& l = loginSession_;
     const login::AccountListReply r = login::ReadAccountList(data);
     if (r.tooShort || r.count == 0 || (r.result == '0' && r.accounts.empty())) {
         l.accounts.clear();
@@ -872,7 +876,7 @@ void CLoginSequenceWnd::OnAccountList(std::string_view data)
         l.accounts.clear();
         return EndUtf8("8003", "수신된 계좌 리스트에 오류가 발생하였습니다.");
     }
-    SessionInfo& s = Session();
+    SessionInfo& s = session_;
     const int both = ovp::IniFile::GetInt(gate_.settings().file(), "API", "CHECK_OVSFO", 0) == 1 ? 1 : 0;
     s.overseasFutures = s.fx = both;
     l.accounts = r.accounts;
@@ -883,8 +887,8 @@ void CLoginSequenceWnd::OnAccountList(std::string_view data)
 
 void CLoginSequenceWnd::RequestLoginInfo()
 {
-    const SessionInfo& s = Session();
-    const LoginSession& l = Login();
+    const SessionInfo& s = session_;
+    const LoginSession& l = loginSession_;
     loginInfoSent_ = true;
     if (!Send(kLoginInfo, "t0213",
               login::LoginInfoBlock(l.userId, QuoteFlag(), s.mediaLetter, l.sessionCode6, l.publicAddress,
@@ -895,7 +899,7 @@ void CLoginSequenceWnd::RequestLoginInfo()
 
 void CLoginSequenceWnd::OnLoginInfo(std::string_view data)
 {
-    LoginSession& l = Login();
+    LoginSession& l = loginSession_;
     if (data.size() > 14) {
         l.loginTimeText = std::string(data.substr(0, 14));
         l.loginTick = ovp::TickMs();
@@ -912,7 +916,7 @@ void CLoginSequenceWnd::RequestTRInfo()
                        : options_.serverType == 1 ? "/vexaapi/demo.trinfo.dat"
                                                   : "/vexaapi/trinfo.dat";
     // The _KELTON_ mode (media code "20", letter 't') has a file of its own.
-    if (Session().mediaCode == "20" && Session().mediaLetter == 't')
+    if (session_.mediaCode == "20" && session_.mediaLetter == 't')
         path = "/vexaapi/trinfo_kelton.dat";
     if (!Send(kTrInfo, "c0003", path, ' ', false))
         EndUtf8("5004", "서버에 TR 정보 요청에 대한 전송이 실패하였습니다.");
@@ -920,7 +924,7 @@ void CLoginSequenceWnd::RequestTRInfo()
 
 void CLoginSequenceWnd::OnTRInfo(std::string_view data)
 {
-    const IdInfoRecord* user = gate_.requests().idInfo().Find(Login().userId);
+    const IdInfoRecord* user = gate_.requests().idInfo().Find(loginSession_.userId);
     gate_.requests().trInfo().Load(data, user && user->noSigning == 1);
     Finish();
 }
@@ -928,7 +932,7 @@ void CLoginSequenceWnd::OnTRInfo(std::string_view data)
 void CLoginSequenceWnd::Finish()
 {
     End("0000", Cp("로그인 성공"), true);
-    const LoginSession& l = Login();
+    const LoginSession& l = loginSession_;
     gate_.SendSessionPacket(AsBytes(login::SessionPacket(l.userId, l.loginTimeText, l.sessionCode6)));
     gate_.realtime().RegisterNoticeFeeds(1);
 }
@@ -979,9 +983,9 @@ void CLoginSequenceWnd::End(const char* code, const std::string& text, bool succ
     handshakeId_ = -1;
     // The login password has served; a failed login keeps no certificate password either.
     if (success)
-        Login().WipePassword();
+        loginSession_.WipePassword();
     else
-        Login().WipePasswords();
+        loginSession_.WipePasswords();
     gate_.NotifyLoginResult(code, text, success);
 }
 

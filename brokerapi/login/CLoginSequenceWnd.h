@@ -12,15 +12,19 @@
 #include <string>
 #include <string_view>
 
-#include "brokerapi/HnxRecords.h"
 #include "brokerapi/ManagerMessages.h"
-#include "brokerapi/SessionCloseList.h"
+#include "brokerapi/base/HnxRecords.h"
+#include "brokerapi/base/SessionCloseList.h"
+#include "brokerapi/login/LoginOptions.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/Window.h"
 
 namespace vexa {
 
+class CCertModule;
 class CCommGateWnd;
+struct LoginSession;
+struct SessionInfo;
 
 inline constexpr ovp::UINT WM_HNX_CERTSTEP = 1403;
 // Posted by the login to itself, so certificate selection runs after the current reply's handling.
@@ -28,11 +32,7 @@ using HnxCertStep = ovp::ValueMessage<WM_HNX_CERTSTEP>;
 
 class CLoginSequenceWnd : public ovp::Window {
 public:
-    struct Options {
-        int serverType = 0;  // 0 real, 1 demo, 2 third kind, 8/9 quote-only
-        bool quoteOnly = false;
-        bool showCertDialogs = false;
-    };
+    using Options = LoginOptions;
 
     explicit CLoginSequenceWnd(CCommGateWnd& gate);
     ~CLoginSequenceWnd() override;
@@ -136,6 +136,10 @@ private:
     };
 
     CCommGateWnd& gate_;
+    // The process's values, handed over by the manager.
+    SessionInfo& session_;
+    LoginSession& loginSession_;
+    CCertModule& cert_;
     Options options_;
     bool accountListFirst_ = false;
     bool redirected_ = false;

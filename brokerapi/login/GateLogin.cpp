@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
+#include "brokerapi/login/CLoginSequenceWnd.h"
+#include "brokerapi/realtime/CRealTimeFeed.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/service/CServiceRequests.h"
 
@@ -14,7 +17,7 @@ namespace vexa {
 int CCommGateWnd::Login(ovp::Hwnd client, const char* userId, const char* password, const char* certPassword,
                         int serverType, int showCertDialogs)
 {
-    SessionInfo& s = Session();
+    SessionInfo& s = session_;
     CLoginSequenceWnd::Options o;
     const bool noCertPassword = !certPassword || !*certPassword;
     if (s.adminMode) {
@@ -33,7 +36,7 @@ int CCommGateWnd::Login(ovp::Hwnd client, const char* userId, const char* passwo
 
     requests_->trInfo().Clear();
     requests_->idInfo().Clear();
-    LoginSession& l = vexa::Login();
+    LoginSession& l = loginSession_;
     l.loginSucceeded = false;
     l.WipePasswords();
     l.userId = std::string(userId ? userId : "").substr(0, 8);
@@ -65,7 +68,7 @@ int CCommGateWnd::Relogin()
 {
     requests_->trInfo().Clear();
     requests_->idInfo().Clear();
-    LoginSession& l = vexa::Login();
+    LoginSession& l = loginSession_;
     l.loginSucceeded = false;
     l.loginInProgress = true;
     if (!loginWnd_ || !loginWnd_->Start(lastLogin_, true)) {
@@ -77,13 +80,12 @@ int CCommGateWnd::Relogin()
 
 void CCommGateWnd::NotifyLoginResult(const std::string& code, const std::string& text, bool success)
 {
-    LoginSession& l = vexa::Login();
+    LoginSession& l = loginSession_;
     l.loginSucceeded = success;
     l.loginInProgress = false;
-    if (success && Session().serverType != 1 && !Session().quoteOnlyPartner)
+    if (success && session_.serverType != 1 && !session_.quoteOnlyPartner)
         services_->LinkChartLibrary();
-    if (tray_)
-        InstallTrayMenu();  // the menu comes with the version text of this login
+    tray_.RefreshMenu(TrayMenuReady());  // the menu comes with the version text of this login
     const ovp::Hwnd client = loginClient_;
     loginClient_ = {};
     if (ovp::IsWindow(client))

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brokerapi/SessionCloseList.h"
+#include "brokerapi/base/SessionCloseList.h"
 #include "brokerapi/requests/LoginSession.h"
 
 namespace vexa::login {

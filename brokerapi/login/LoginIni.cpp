@@ -1,6 +1,6 @@
 #include "brokerapi/login/LoginIni.h"
 
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "platform/files/IniFile.h"
 
 namespace vexa {

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "brokerapi/ApiErrors.h"
-#include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/HnxRecords.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/HnxRecords.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/realtime/RealRecordSplitter.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "platform/window/Window.h"
@@ -16,33 +15,17 @@
 namespace vexa {
 namespace {}  // namespace
 
-CRealTimeFeed::CRealTimeFeed(Transport transport) : t_(std::move(transport)) {}
-
-CRealTimeFeed::Transport CRealTimeFeed::TransportOf(CCommGateWnd& m)
-{
-    Transport t;
-    t.hasSocket = [&m] { return m.realTimeConnection().HasSocket(); };
-    t.sendRealText = [&m](char type, ByteView text) { m.realTimeConnection().SendRealText(type, text); };
-    t.sendFrame = [&m](char type, ByteView payload) {
-        m.realTimeConnection().SendFrame(wire::kFragmentLast, 0, type, payload);
-    };
-    t.manager = [&m] { return m.handle(); };
-    t.messageBase = [&m] { return m.messageBase(); };
-    return t;
-}
-
-void CRealTimeFeed::AttachRecords(CCommGateWnd& manager)
-{
-    manager.realTimeConnection().SetRealTimeSink([this](ByteView inner) { OnFrame(inner); });
-}
+CRealTimeFeed::CRealTimeFeed(Transport transport, SessionInfo& session, LoginSession& login)
+    : t_(std::move(transport)), session_(session), loginSession_(login)
+{}
 
 int CRealTimeFeed::AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength)
 {
-    if (!Session().adminMode && !Login().loginSucceeded) {
+    if (!session_.adminMode && !loginSession_.loginSucceeded) {
         ApiErrors::Trace(0, "이 함수는 로그인을 해야 사용할 수 있습니다.\n");
         if (t_.localError)
             t_.localError(window, -7);
-        Session().lastError = -7;
+        session_.lastError = -7;
         return 0;
     }
     if (!t_.hasSocket || !t_.hasSocket())
@@ -90,7 +73,7 @@ int CRealTimeFeed::UnadviseWindow(ovp::Hwnd window)
 
 int CRealTimeFeed::Logout()
 {
-    const LoginSession& l = Login();
+    const LoginSession& l = loginSession_;
     for (const auto& a : l.accounts)
         SendAccountRealUnadvise(AsBytes(std::string_view(a.number, 11)));
     char user[64];
@@ -109,7 +92,7 @@ int CRealTimeFeed::RegisterOwnFeeds()
 
 void CRealTimeFeed::RegisterNoticeFeeds(int flag)
 {
-    SessionInfo& s = Session();
+    SessionInfo& s = session_;
     if (s.notifyFlag == flag)
         return;
     s.notifyFlag = flag;

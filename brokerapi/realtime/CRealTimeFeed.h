@@ -10,13 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/frames/WireFrame.h"
 #include "brokerapi/realtime/CRealRegistry.h"
+#include "brokerapi/requests/LoginSession.h"
 #include "platform/window/Hwnd.h"
 
 namespace vexa {
-
-class CCommGateWnd;
 
 class CRealTimeFeed {
 public:
@@ -31,10 +31,8 @@ public:
         // Refusal of an advise without login: a system-error message to the window.
         std::function<void(ovp::Hwnd window, int code)> localError;
     };
-    explicit CRealTimeFeed(Transport transport);
-    // Sends on the manager's real-time connection and takes over its received records.
-    static Transport TransportOf(CCommGateWnd& manager);
-    void AttachRecords(CCommGateWnd& manager);
+    // The manager wires it to its real-time connection (CCommGateWnd.cpp).
+    CRealTimeFeed(Transport transport, SessionInfo& session = Session(), LoginSession& login = Login());
 
     int AdviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength);
     int UnadviseRealData(ovp::Hwnd window, const char* code, const char* keys, int keyLength);
@@ -61,6 +59,8 @@ public:
 
 private:
     Transport t_;
+    SessionInfo& session_;
+    LoginSession& loginSession_;
     CRealRegistry registry_;
     std::atomic<int> messageBase_{1024};
     // The match list, kept from record to record by the thread that receives them (one at a time),

@@ -6,8 +6,9 @@
 #include <ctime>
 
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/login/LibraryVersion.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Codepage.h"
@@ -299,8 +300,8 @@ std::string UsageReport::TrUsageBlock(std::string_view userId, std::string_view 
 
 bool SendUsageReport(CCommGateWnd& manager)
 {
-    const SessionInfo& s = Session();
-    const LoginSession& l = Login();
+    const SessionInfo& s = manager.session();
+    const LoginSession& l = manager.loginSession();
     if (gReportSent || (s.serverType != 0 && s.serverType != 1) || !l.loginSucceeded)
         return false;
     gReportSent = true;

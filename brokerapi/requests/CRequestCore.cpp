@@ -6,10 +6,9 @@
 #include <cstring>
 #include <optional>
 
-#include "brokerapi/ApiErrors.h"
-#include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/orders/CConvertTR.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/requests/TrRequestHeader.h"
@@ -52,12 +51,12 @@ struct Refusal {
 // Credentials, the account password and orders never travel in clear, whatever the TR
 // information or the caller asked for. Orders are signed the same way: the file may add signing,
 // never take it away; only the user's own no-signing mark in the id information does.
-void RaiseProtection(TrRequest& r, const IdInfoMap& idInfo)
+void RaiseProtection(TrRequest& r, const IdInfoMap& idInfo, const LoginSession& login)
 {
     if (TrInfoMap::MustEncrypt(r.code))
         r.encrypt = 1;
     if (TrInfoMap::MustSign(r.code)) {
-        const IdInfoRecord* user = idInfo.Find(Login().userId);
+        const IdInfoRecord* user = idInfo.Find(login.userId);
         r.sign = user && user->noSigning == 1 ? 0 : 1;
     }
 }
@@ -114,9 +113,11 @@ std::optional<Refusal> CheckRateLimits(TrRequest& r, const LoginSession& login, 
 
 // The header and the converted block; the new-order TR goes out under its signed form's code.
 Bytes BuildPayload(const TrRequest& r, const std::uint8_t* block, int length, const std::string& productCode,
-                   const std::string& userData, int& sequence)
+                   const std::string& userData, const SessionInfo& session, const LoginSession& login, int& sequence)
 {
     TrHeaderFields f;
+    f.session = &session;
+    f.login = &login;
     f.trCode = r.code == "CSPAT00600" ? std::string_view("CSPAT00601") : std::string_view(r.code);
     f.kind = r.kind;
     f.trName = r.trName;
@@ -146,25 +147,10 @@ bool AttachSignature(Bytes& payload, OrderSigner* signer)
 
 }  // namespace
 
-CRequestCore::CRequestCore(Transport transport)
-    : t_(std::move(transport)),
+CRequestCore::CRequestCore(Transport transport, SessionInfo& session, LoginSession& login)
+    : t_(std::move(transport)), session_(session), loginSession_(login),
       replies_(slots_, messages_, [this](ovp::Hwnd w, int kind, ovp::LPARAM l) { return Post(w, kind, l); })
 {}
-
-CRequestCore::Transport CRequestCore::TransportOf(CCommGateWnd& m)
-{
-    Transport t;
-    t.sendTR = [&m](std::uint8_t flags, std::uint8_t id, ByteView payload) { return m.SendTR(flags, id, payload); };
-    t.manager = [&m] { return m.handle(); };
-    t.messageBase = [&m] { return m.messageBase(); };
-    t.traceLocalError = [&m](std::uint8_t id, int code) { m.requestConnection().trace().copyLocalError(id, code); };
-    return t;
-}
-
-void CRequestCore::AttachReplies(CCommGateWnd& manager)
-{
-    manager.replySink = [this](ByteView inner) { OnPacket(inner); };
-}
 
 bool CRequestCore::Post(ovp::Hwnd window, int kind, ovp::LPARAM lParam)
 {
@@ -204,7 +190,7 @@ int CRequestCore::Request(ovp::Hwnd window, const char* trCode, const void* data
     const TrInfoRecord* info = trInfo_.Find(code);
     TrInfoRecord fallback;
     if (!info) {
-        if (Session().serverType == 2 && (code.size() == 5 || code.size() == 10)) {
+        if (session_.serverType == 2 && (code.size() == 5 || code.size() == 10)) {
             fallback.code = code;
             fallback.kind = code.size() == 5 ? 'A' : 'B';
             if (code.size() == 10)
@@ -293,14 +279,14 @@ int CRequestCore::RequestDataEx(ovp::Hwnd window, const char* trCode, const void
 
 int CRequestCore::SendTRRequest(TrRequest r)
 {
-    RaiseProtection(r, idInfo_);
+    RaiseProtection(r, idInfo_, loginSession_);
     const ovp::Hwnd w = r.window;
     const int id = slots_.Alloc();
     if (id < 0)
         return Fail(-1, w, -13, "비어있는 Request ID 가 없습니다.\n");
 
-    SessionInfo& s = Session();
-    const LoginSession& login = Login();
+    SessionInfo& s = session_;
+    const LoginSession& login = loginSession_;
     if (!login.loginInProgress && !login.loginSucceeded && !s.adminMode)
         return Fail(id, w, -7, "이 함수는 로그인을 해야 사용할 수 있습니다.\n");
 
@@ -322,7 +308,7 @@ int CRequestCore::SendTRRequest(TrRequest r)
     if ((r.marketKind == 4 && !s.overseasFutures) || (r.marketKind == 5 && !s.fx))
         return Fail(id, w, -6, nullptr);
 
-    Bytes payload = BuildPayload(r, block, length, productCode, userData_, sequence_);
+    Bytes payload = BuildPayload(r, block, length, productCode, userData_, session_, loginSession_, sequence_);
     const std::uint8_t flags = std::uint8_t((r.compress ? 0x20 : 0) | (r.encrypt ? 0x10 : 0));
     slots_.Take(id, w, r.timeoutSeconds, ovp::TickMs());
     const bool signatureMissing = r.sign && !AttachSignature(payload, signer_);

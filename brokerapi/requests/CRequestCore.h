@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/requests/CTRCountLimiter.h"
 #include "brokerapi/requests/IdInfoMap.h"
+#include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/requests/MessageBlocks.h"
 #include "brokerapi/requests/OrderSigner.h"
 #include "brokerapi/requests/ReplyAssembler.h"
@@ -19,8 +21,6 @@
 #include "brokerapi/requests/TrInfoMap.h"
 
 namespace vexa {
-
-class CCommGateWnd;
 
 // Everything SendTRRequest decides a request by, after an entry chose its settings.
 struct TrRequest {
@@ -46,10 +46,9 @@ public:
         // The trace copy of a local error.
         std::function<void(std::uint8_t requestId, int code)> traceLocalError;
     };
-    explicit CRequestCore(Transport transport);
-    // Sends through the manager's request connection and takes over its reply frames.
-    static Transport TransportOf(CCommGateWnd& manager);
-    void AttachReplies(CCommGateWnd& manager);
+    // The manager wires it to its request connection and hands it the reply frames
+    // (CCommGateWnd.cpp).
+    CRequestCore(Transport transport, SessionInfo& session = Session(), LoginSession& login = Login());
 
     int Request(ovp::Hwnd window, const char* trCode, const void* data, int length, int next,
                 const char* continuationKey, int timeoutSeconds);
@@ -86,6 +85,8 @@ private:
     int Fail(int requestId, ovp::Hwnd window, int code, const char* trace);
 
     Transport t_;
+    SessionInfo& session_;
+    LoginSession& loginSession_;
     RequestSlots slots_;
     MessageBlocks messages_;
     ReplyAssembler replies_;

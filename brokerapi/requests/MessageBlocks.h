@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
 
 namespace vexa {
 

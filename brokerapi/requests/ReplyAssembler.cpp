@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "brokerapi/ApiErrors.h"
+#include "brokerapi/base/ApiErrors.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
 #include "brokerapi/frames/WireFrame.h"
 #include "platform/window/Hwnd.h"
 

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/requests/LoginSession.h"
 
 namespace vexa {
 namespace {
 
-bool HasExtension()
+bool HasExtension(const SessionInfo& s, const LoginSession& l)
 {
-    return Session().serverType == 2 && !Login().branch[3].empty();
+    return s.serverType == 2 && !l.branch[3].empty();
 }
 
 // Left-aligned, cut at the width; shorter values leave the blanks that are there.
@@ -36,8 +36,8 @@ std::string Sequence(int& counter)
 
 void FillB(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 {
-    const SessionInfo& s = Session();
-    const LoginSession& l = Login();
+    const SessionInfo& s = *f.session;
+    const LoginSession& l = *f.login;
     Put(h, 0, s.mediaLetter);
     Put(h, 2, 6, l.sessionCode6);
     Put(h, 13, 7, Sequence(seq));
@@ -56,7 +56,7 @@ void FillB(std::uint8_t* h, const TrHeaderFields& f, int& seq)
     if (!f.userData.empty())
         Put(h, 98, 26, f.userData);
     Put(h, 124, 12, l.adapterAddress);
-    if (HasExtension()) {
+    if (HasExtension(s, l)) {
         Put(h, 88, '1');
         // The extension replaces the product code by the processing branch.
         std::memset(h + 54, ' ', 3);
@@ -75,8 +75,8 @@ void FillB(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 
 void FillC(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 {
-    const SessionInfo& s = Session();
-    const LoginSession& l = Login();
+    const SessionInfo& s = *f.session;
+    const LoginSession& l = *f.login;
     Put(h, 0, f.next ? 'Y' : 'N');
     Put(h, 1, 5, f.trName);
     Put(h, 6, s.mediaLetter);
@@ -93,8 +93,8 @@ void FillC(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 
 void FillD(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 {
-    const SessionInfo& s = Session();
-    const LoginSession& l = Login();
+    const SessionInfo& s = *f.session;
+    const LoginSession& l = *f.login;
     Put(h, 0, s.mediaLetter);
     Put(h, 1, 6, l.sessionCode6);
     Put(h, 11, 7, Sequence(seq));
@@ -116,8 +116,8 @@ void FillD(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 
 void FillE(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 {
-    const SessionInfo& s = Session();
-    const LoginSession& l = Login();
+    const SessionInfo& s = *f.session;
+    const LoginSession& l = *f.login;
     Put(h, 0, s.mediaLetter);
     Put(h, 12, 7, Sequence(seq));
     Put(h, 19, 2, s.mediaCode);
@@ -134,13 +134,13 @@ void FillE(std::uint8_t* h, const TrHeaderFields& f, int& seq)
 
 }  // namespace
 
-int TrRequestHeader::KindHeaderLength(char kind)
+int TrRequestHeader::KindHeaderLength(char kind, const SessionInfo& session, const LoginSession& login)
 {
     switch (kind) {
     case 'A':
         return 10;
     case 'B':
-        return HasExtension() ? 210 : 154;
+        return HasExtension(session, login) ? 210 : 154;
     case 'C':
         return 100;
     case 'D':
@@ -154,7 +154,7 @@ int TrRequestHeader::KindHeaderLength(char kind)
 
 Bytes TrRequestHeader::Build(const TrHeaderFields& f, int& sequence)
 {
-    const int k = KindHeaderLength(f.kind);
+    const int k = KindHeaderLength(f.kind, *f.session, *f.login);
     Bytes out(std::size_t(16 + k), ' ');
     std::uint8_t* t = out.data();
     t[0] = f.signMarker;
@@ -173,8 +173,8 @@ Bytes TrRequestHeader::Build(const TrHeaderFields& f, int& sequence)
     switch (f.kind) {
     case 'A':
         Put(h, 0, f.next ? '1' : '0');
-        Put(h, 1, Session().mediaLetter);
-        Put(h, 2, 8, Login().userId);
+        Put(h, 1, f.session->mediaLetter);
+        Put(h, 2, 8, f.login->userId);
         break;
     case 'B':
         FillB(h, f, sequence);

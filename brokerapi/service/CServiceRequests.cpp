@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
@@ -144,7 +145,7 @@ int CServiceRequests::RealTimeConditionSearch(ovp::Hwnd window, const char* path
         manager_.requests().PostLocalError(-1, window, -27);
         return -27;
     }
-    *free = ConditionKey(Login().userId, std::uint64_t(ovp::TickMs()));
+    *free = ConditionKey(manager_.loginSession().userId, std::uint64_t(ovp::TickMs()));
     std::string bytes;
     bool cancelled = false;
     if (!ReadConditionFile(path, bytes, cancelled)) {
@@ -185,7 +186,7 @@ void CServiceRequests::RemoveAllConditions()
 int CServiceRequests::ChartNotLinked(ovp::Hwnd window)
 {
     // The demo server has no chart data; elsewhere the chart library is simply missing.
-    const int code = Session().serverType == 1 ? -32 : -31;
+    const int code = manager_.session().serverType == 1 ? -32 : -31;
     manager_.requests().PostLocalError(-1, window, code);
     return code;
 }
@@ -261,7 +262,7 @@ void CServiceRequests::LinkChartLibrary()
         chartLinked_ = true;
         return;
     }
-    const std::filesystem::path folder = std::filesystem::path(Session().libraryFolder) / "Chart";
+    const std::filesystem::path folder = std::filesystem::path(manager_.session().libraryFolder) / "Chart";
     // Loaded by absolute path; its own dependencies come through its run path.
     if (!chartLib_.open(folder / "libPlotwick.so"))
         return;

@@ -14,6 +14,7 @@
 #include "brokerapi/CCommGateWnd.h"
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/login/LibraryVersion.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/FakeSystemInfo.h"
 #include "platform/text/Codepage.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "brokerapi/HnxRecords.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/HnxRecords.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/tests/PumpTestSupport.h"

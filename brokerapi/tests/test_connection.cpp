@@ -12,9 +12,10 @@
 #include <thread>
 
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/connection/NameResolver.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/tests/PumpTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "securechannel/CyphaneS.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/login/AdapterAddress.h"
 #include "brokerapi/login/LoginBlocks.h"

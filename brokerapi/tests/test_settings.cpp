@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "brokerapi/ApiErrors.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "platform/text/Codepage.h"
 
 using namespace vexa;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
 #include "platform/window/Hwnd.h"
 
 namespace ove {

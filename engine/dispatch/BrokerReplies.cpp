@@ -45,17 +45,14 @@ void PacketDispatcher::OnBrokerData(std::uintptr_t wParam, std::intptr_t lParam)
 void PacketDispatcher::OnDataReply(const vexa::TrReplyBlock& reply)
 {
     const int id = reply.requestId;
-    auto it = requests_.find(id);
-    if (it == requests_.end()) {
-        QueueRelease(id);
-        return;
-    }
-    PacketPtr p = std::move(it->second.packet);
-    const std::string message = std::move(it->second.lastMessage);
-    // The reply answers the request sent under its id, whatever TR code the server wrote in it.
-    const std::string tr = std::move(it->second.trCode);
-    requests_.erase(it);
+    auto request = book_.TakeRequest(id);
     QueueRelease(id);
+    if (!request)
+        return;
+    PacketPtr p = std::move(request->packet);
+    const std::string message = std::move(request->lastMessage);
+    // The reply answers the request sent under its id, whatever TR code the server wrote in it.
+    const std::string tr = std::move(request->trCode);
     if (!p)
         return;
 
@@ -80,14 +77,13 @@ void PacketDispatcher::OnDataReply(const vexa::TrReplyBlock& reply)
 
 void PacketDispatcher::OnRelease(int id)
 {
-    if (released_.erase(id))
+    if (book_.ForgetReleased(id))
         return;  // its data came and its release is queued, or its message owns the slot
     // Answered by messages only (a refused order): the sender gets its packet back with the
     // broker's words, and the library's slot is released once.
     if (PacketPtr p = Take(id))
         Fail(std::move(p), "1");
-    releaseQueue_.push_back(id);
-    released_.insert(id);
+    QueueRelease(id);
 }
 
 void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
@@ -99,19 +95,13 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
     // A local error of the library answers a request call that already returned it (and was
     // handled there); its id names a slot that was never taken, which a later request may hold
     // by now, so nothing kept under that id is touched.
-    bool local = false;
-    if (systemError)
-        if (auto due = localErrorsDue_.find(ov::ParseDecimalInt32(code)); due != localErrorsDue_.end()) {
-            localErrorsDue_.erase(due);
-            local = true;
-        }
+    const bool local = systemError && book_.TakeLocalError(ov::ParseDecimalInt32(code));
     const int id = local ? -1 : m->requestId;
-    auto entry = requests_.find(id);
-    if (entry != requests_.end()) {
-        entry->second.lastMessage = text;
+    if (RequestBook::Request* entry = book_.Find(id)) {
+        entry->lastMessage = text;
         // A refused request that is answered at its release carries the broker's words.
-        if (entry->second.packet)
-            entry->second.packet->SetFreeTag("R_MSG", text);
+        if (entry->packet)
+            entry->packet->SetFreeTag("R_MSG", text);
     }
 
     // The broker's words are free text: they must not add or end tags of the packet.
@@ -143,7 +133,7 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
         if (PacketPtr p = Take(id))
             Settle(*p);
         if (id >= 0)
-            released_.insert(id);
+            book_.MarkReleased(id);
     }
     broker_.ReleaseMessageData(m);
 }

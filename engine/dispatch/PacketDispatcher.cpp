@@ -22,70 +22,83 @@ std::int64_t PacketDispatcher::Now() const
         .count();
 }
 
+const PacketDispatcher::Route PacketDispatcher::kRoutes[] = {
+    {ov::kind::kSettings, &PacketDispatcher::OnSettings},
+    {ov::kind::kHello, &PacketDispatcher::OnHello},
+    {ov::kind::kServerTime, &PacketDispatcher::OnServerTimeQuery},
+    {ov::kind::kQuery, &PacketDispatcher::OnListQuery},
+    {ov::kind::kSignalList, &PacketDispatcher::OnSignalList},
+    {ov::kind::kQuoteQuery, &PacketDispatcher::OnQuoteQuery},
+    {ov::kind::kQuote, &PacketDispatcher::OnQuoteFeed},
+    {ov::kind::kOrderCommand, &PacketDispatcher::OnOrderCommand},
+    {ov::kind::kEngineLogon, &PacketDispatcher::OnLogonReply},
+    {ov::kind::kStrategies, &PacketDispatcher::OnSellRulePush},
+    {ov::kind::kAutoStrategies, &PacketDispatcher::OnAutoBuyPush},
+    {ov::kind::kCloseStrategies, &PacketDispatcher::OnCloseBuyPush},
+    {ov::kind::kKeepAlive, &PacketDispatcher::OnKeepAlive},
+};
+
 void PacketDispatcher::DispatchPacket(PacketPtr p)
 {
     if (!p)
         return;
-    switch (p->GetGBN()) {
-    case ov::kind::kSettings:
-        if (p->GetTag("CMD") == "SAVE")
-            host_.SaveConfig();
-        else
-            host_.LoadConfig();
-        break;
-    case ov::kind::kHello:
-        p->SetTagInt64("IsLogin", loginFlag ? 1 : 0);
-        p->SetTagInt64("CERT", certFlag ? 1 : 0);
-        host_.PostToUi(std::move(p));
-        break;
-    case ov::kind::kServerTime:
-        Issue(std::move(p), "t0167", blocks::T0167(account));
-        break;
-    case ov::kind::kQuery:
-        OnListQuery(std::move(p));
-        break;
-    case ov::kind::kSignalList:
-        manager_.StoreSignals(p->GetTag("DATA"));
-        break;
-    case ov::kind::kQuoteQuery:
-        if (p->GetTag("RES") == "CPRC") {
-            const std::string block = blocks::T1101(p->GetTag("SHCODE"));
-            Issue(std::move(p), "t1101", block);
+    // Kinds not in the table (1002, 1004, 1005 and unknown ones) end here.
+    const ov::PacketKind kind = p->GetGBN();
+    for (const Route& route : kRoutes)
+        if (route.kind == kind) {
+            (this->*route.handle)(std::move(p));
+            return;
         }
-        break;
-    case ov::kind::kQuote:
-        if (p->GetTag("RES") == "JIF") {
-            OnMarketStatus(p->GetTag("DATA"));
-            StartClosingPeriod();
-        }
-        break;
-    case ov::kind::kOrderCommand:
-        OnOrderCommand(std::move(p));
-        break;
-    case ov::kind::kEngineLogon:
-        OnLogonReply(std::move(p));
-        break;
-    case ov::kind::kStrategies:
-        OnSellRulePush(std::move(p));
-        break;
-    case ov::kind::kAutoStrategies:
-        OnAutoBuyPush(std::move(p));
-        break;
-    case ov::kind::kCloseStrategies:
-        OnCloseBuyPush(std::move(p));
-        break;
-    case ov::kind::kKeepAlive: {
-        manager_.SetServerDate(p->GetTag("DT"));
-        const std::string jif = p->GetTag("JIF");
-        if (jif.size() > 10) {
-            OnMarketStatus(jif);
-            StartClosingPeriod();
-        }
-        break;
-    }
-    default:
-        // 1002, 1004, 1005 and unknown kinds end here.
-        break;
+}
+
+void PacketDispatcher::OnSettings(PacketPtr p)
+{
+    if (p->GetTag("CMD") == "SAVE")
+        host_.SaveConfig();
+    else
+        host_.LoadConfig();
+}
+
+void PacketDispatcher::OnHello(PacketPtr p)
+{
+    p->SetTagInt64("IsLogin", loginFlag ? 1 : 0);
+    p->SetTagInt64("CERT", certFlag ? 1 : 0);
+    host_.PostToUi(std::move(p));
+}
+
+void PacketDispatcher::OnServerTimeQuery(PacketPtr p)
+{
+    Issue(std::move(p), "t0167", blocks::T0167(account));
+}
+
+void PacketDispatcher::OnSignalList(PacketPtr p)
+{
+    manager_.StoreSignals(p->GetTag("DATA"));
+}
+
+void PacketDispatcher::OnQuoteQuery(PacketPtr p)
+{
+    if (p->GetTag("RES") != "CPRC")
+        return;
+    const std::string block = blocks::T1101(p->GetTag("SHCODE"));
+    Issue(std::move(p), "t1101", block);
+}
+
+void PacketDispatcher::OnQuoteFeed(PacketPtr p)
+{
+    if (p->GetTag("RES") != "JIF")
+        return;
+    OnMarketStatus(p->GetTag("DATA"));
+    StartClosingPeriod();
+}
+
+void PacketDispatcher::OnKeepAlive(PacketPtr p)
+{
+    manager_.SetServerDate(p->GetTag("DT"));
+    const std::string jif = p->GetTag("JIF");
+    if (jif.size() > 10) {
+        OnMarketStatus(jif);
+        StartClosingPeriod();
     }
 }
 
@@ -111,8 +124,8 @@ void PacketDispatcher::StartClosingPeriod()
 void PacketDispatcher::Issue(PacketPtr p, std::string_view trCode, const std::string& block)
 {
     const int id = broker_.Request(host_.FrameWindow(), trCode, block);
-    if (id < 0 && localErrorsDue_.size() < 1024)
-        localErrorsDue_.insert(id);
+    if (id < 0)
+        book_.NoteLocalError(id);
     if (id == kRateLimited) {
         // Nothing went out: the request waits its turn again.
         Requeue(std::move(p));
@@ -122,21 +135,12 @@ void PacketDispatcher::Issue(PacketPtr p, std::string_view trCode, const std::st
         Fail(std::move(p), "1");
         return;
     }
-    // A new request under this id: its release is not queued yet.
-    released_.erase(id);
-    auto& slot = requests_[id];
-    if (slot.packet) {
+    if (PacketPtr older = book_.Add(id, std::move(p), trCode, Now())) {
         // The library reused an id whose request was never answered: that request will get no
         // reply now, so its sender hears so instead of waiting for ever.
         kLog.warn("request id %d reused before its reply; the older request is answered TIMEOUT", id);
-        PacketPtr old = std::move(slot.packet);
-        Fail(std::move(old), "TIMEOUT");
+        Fail(std::move(older), "TIMEOUT");
     }
-    slot.packet = std::move(p);
-    slot.trCode = std::string(trCode);
-    slot.sentAt = Now();
-    slot.lastMessage.clear();
-    slot.timedOut = false;
 }
 
 void PacketDispatcher::Fail(PacketPtr p, std::string_view error, bool settle)
@@ -223,51 +227,19 @@ void PacketDispatcher::Settle(const Packet& p, bool rearm)
     }
 }
 
-PacketDispatcher::PacketPtr PacketDispatcher::Take(int requestId)
-{
-    auto it = requests_.find(requestId);
-    if (it == requests_.end())
-        return nullptr;
-    PacketPtr p = std::move(it->second.packet);
-    requests_.erase(it);
-    return p;
-}
-
-void PacketDispatcher::QueueRelease(int requestId)
-{
-    if (!released_.insert(requestId).second)
-        return;
-    releaseQueue_.push_back(requestId);
-}
-
 void PacketDispatcher::ReleaseOne()
 {
-    if (releaseQueue_.empty())
-        return;
-    const int id = releaseQueue_.front();
-    releaseQueue_.pop_front();
-    broker_.ReleaseRequestData(id);
+    if (const auto id = book_.NextRelease())
+        broker_.ReleaseRequestData(*id);
 }
 
 void PacketDispatcher::SweepTimedOut()
 {
-    const std::int64_t now = Now();
-    for (auto it = requests_.begin(); it != requests_.end();) {
-        if (now - it->second.sentAt < kRequestTimeoutMs || it->second.timedOut) {
-            ++it;
-            continue;
-        }
-        if (it->second.packet && IsOrder(*it->second.packet)) {
-            // The broker may accept it yet: its acceptance is booked when it comes.
-            it->second.timedOut = true;
-            OnOrderTimedOut(*it->second.packet);
-            ++it;
-            continue;
-        }
-        PacketPtr p = std::move(it->second.packet);
-        it = requests_.erase(it);
-        if (p)
-            Fail(std::move(p), "TIMEOUT");
+    for (auto& expired : book_.TakeExpired(Now(), kRequestTimeoutMs, IsOrder)) {
+        if (expired.kept)
+            OnOrderTimedOut(*expired.kept);
+        else
+            Fail(std::move(expired.taken), "TIMEOUT");
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The engine's one entry for packets (CMainFrame::DispatchPacket forwards here) and for the broker
-// library's replies. It routes by kind (GBN) and sub-code (IDX); the handling lives in the files
-// beside this one: list queries, order commands, relay packets, broker replies, order replies.
-// It owns the request map (request id -> the packet that caused it), the release queue, the
-// account amounts and the flags of the account check.
+// library's replies, as a router: a packet goes to the handler its kind (GBN) names in the
+// dispatcher's table, a broker reply to the handler of what was asked; the handling lives in the
+// files beside this one: list queries, order commands, relay packets, broker replies, order
+// replies. Its state is in owned parts: the book of requests (request id -> the packet that caused
+// it) and releases (RequestBook), the strategies (CStrategyManager, borrowed) and the account
+// amounts and the flags of the account check below.
 //
 // Threads and locks: every entry runs on the main thread with the engine mutex held (the frame
 // takes it); the broker library is called only from here. Packets are handed over whole: what is
@@ -13,16 +15,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
 #include "common/packet/Packet.h"
 #include "engine/broker/BrokerApi.h"
 #include "engine/broker/RequestBlocks.h"
 #include "engine/dispatch/EngineHost.h"
+#include "engine/dispatch/RequestBook.h"
 #include "engine/link/PendingQueryList.h"
 #include "engine/strategy/CStrategyManager.h"
 
@@ -67,17 +68,17 @@ public:
     bool firstLoad = true;
     std::array<std::int64_t, 8> amounts{};  // 1-7 used
     std::string unexecutedOrders;
-    std::size_t InFlight() const { return requests_.size(); }
-    const std::deque<int>& ReleaseQueue() const { return releaseQueue_; }
+    std::size_t InFlight() const { return book_.Size(); }
+    const std::deque<int>& ReleaseQueue() const { return book_.ReleaseQueue(); }
 
 private:
-    struct Request {
-        PacketPtr packet;
-        std::string trCode;  // what was asked: the reply is read as the answer to this
-        std::int64_t sentAt = 0;
-        std::string lastMessage;  // the broker's last message text for this request
-        bool timedOut = false;    // an order whose sender was already told "TIMEOUT"
+    // The handlers of packets, one per kind, found in the dispatcher's table of kinds.
+    using Handler = void (PacketDispatcher::*)(PacketPtr p);
+    struct Route {
+        ov::PacketKind kind;
+        Handler handle;
     };
+    static const Route kRoutes[];
 
     // --- issuing ---
     void Issue(PacketPtr packet, std::string_view trCode, const std::string& block);
@@ -94,17 +95,24 @@ private:
     // refused it, with its strategy's marks undone so that it counts once when sent again.
     void Requeue(PacketPtr p);
     void QueueHoldingsFirst();
-    PacketPtr Take(int requestId);
-    void QueueRelease(int requestId);
+    PacketPtr Take(int requestId) { return book_.Take(requestId); }
+    void QueueRelease(int requestId) { book_.QueueRelease(requestId); }
     std::int64_t Now() const;
 
     // --- handlers (one file each) ---
-    void OnListQuery(PacketPtr p);     // 1003
-    void OnOrderCommand(PacketPtr p);  // 1006
-    void OnLogonReply(PacketPtr p);    // 5001
-    void OnSellRulePush(PacketPtr p);  // 5002
-    void OnAutoBuyPush(PacketPtr p);   // 5003
-    void OnCloseBuyPush(PacketPtr p);  // 5004
+    void OnSettings(PacketPtr p);         // save or load the settings
+    void OnHello(PacketPtr p);            // the login flags, back to the user interface
+    void OnServerTimeQuery(PacketPtr p);  // the broker's server time
+    void OnSignalList(PacketPtr p);       // the day's signal stocks
+    void OnQuoteQuery(PacketPtr p);       // a watched stock's quote (CPRC)
+    void OnQuoteFeed(PacketPtr p);        // the market status (JIF)
+    void OnKeepAlive(PacketPtr p);        // the relay's keep-alive: server date, market status
+    void OnListQuery(PacketPtr p);        // 1003
+    void OnOrderCommand(PacketPtr p);     // 1006
+    void OnLogonReply(PacketPtr p);       // 5001
+    void OnSellRulePush(PacketPtr p);     // 5002
+    void OnAutoBuyPush(PacketPtr p);      // 5003
+    void OnCloseBuyPush(PacketPtr p);     // 5004
     void OnMarketStatus(std::string_view record);
     void StartClosingPeriod();
     void ReportHoldings(PacketPtr p);
@@ -125,14 +133,7 @@ private:
     CStrategyManager& manager_;
     PendingQueryList& pending_;
     Clock clock_;
-    std::map<int, Request> requests_;
-    std::deque<int> releaseQueue_;
-    // Ids whose release is already queued (or owned by a system-error message), so the library's
-    // own release notice does not release them a second time.
-    std::set<int> released_;
-    // The library's local errors still to come: each negative result of a request call is also
-    // posted as a system-error message, whose id names a slot that was never taken.
-    std::multiset<int> localErrorsDue_;
+    RequestBook book_;
 };
 
 }  // namespace ove

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
 #include "common/numbers/DecimalParse.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/realtime/CRealTimeFeed.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "engine/broker/BrokerApi.h"
 
 namespace ove::test {

@@ -12,10 +12,11 @@
 #include <QApplication>
 
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/HnxMessages.h"
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/HnxMessages.h"
+#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/login/LibraryVersion.h"
+#include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"

@@ -2,7 +2,7 @@
 // reports, trade feeds into the quote snapshots, short records read inside their length.
 #include <gtest/gtest.h>
 
-#include "brokerapi/HnxRecords.h"
+#include "brokerapi/base/HnxRecords.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/realtime/RealTimeEvents.h"
 #include "engine/records/CCheData.h"

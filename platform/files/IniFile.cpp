@@ -12,12 +12,12 @@
 #include "platform/files/FolderLock.h"
 #include "platform/files/RegularFile.h"
 #include "platform/text/TextCompare.h"
+#include "platform/text/TextFile.h"
 
 namespace ovp {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\v\f";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // Far more than any settings file holds; a larger one is not read (nor written over).
 constexpr std::size_t kMaxIniBytes = std::size_t(16) << 20;
 

@@ -31,7 +31,7 @@ namespace ovp {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Through syscall(): the C library's header of this release declares them without C linkage.
 int PidfdOpen(pid_t pid)
@@ -299,14 +299,14 @@ bool WaitForProcess(pid_t pid, std::chrono::milliseconds timeout, int* exitCode)
     }
     UniqueFd pidfd(PidfdOpen(pid));
     if (pidfd) {
-        std::optional<Clock::time_point> deadline;
+        std::optional<SteadyClock::time_point> deadline;
         if (timeout.count() >= 0)
-            deadline = Clock::now() + timeout;
+            deadline = SteadyClock::now() + timeout;
         for (;;) {
             int ms = -1;
             if (deadline) {
                 ms = int(std::max<long long>(
-                    0, std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count()));
+                    0, std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count()));
             }
             pollfd p{pidfd.get(), POLLIN, 0};
             int n = ::poll(&p, 1, ms);
@@ -319,9 +319,9 @@ bool WaitForProcess(pid_t pid, std::chrono::milliseconds timeout, int* exitCode)
         }
     } else if (errno != ESRCH) {
         // No pidfd (an old kernel): look every few milliseconds.
-        auto deadline = Clock::now() + timeout;
+        auto deadline = SteadyClock::now() + timeout;
         while (IsProcessAlive(pid)) {
-            if (timeout.count() >= 0 && Clock::now() >= deadline)
+            if (timeout.count() >= 0 && SteadyClock::now() >= deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

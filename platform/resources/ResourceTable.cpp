@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include <QPixmap>
+#include <QString>
+
 #include "platform/log/Log.h"
 
 namespace ovp {

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include <QPixmap>
+// Declared only: a caller that draws a bitmap includes <QPixmap> itself.
+class QPixmap;
+class QString;
 
 namespace ovp {
 

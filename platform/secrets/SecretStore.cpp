@@ -5,22 +5,17 @@
 
 namespace ovp {
 namespace {
-SecretStore& Real()
-{
-    static KeyringSecretStore real;
-    return real;
-}
-CurrentService<SecretStore> g_service(&Real);
+CurrentService<SecretStore> g_secrets(&RealService<SecretStore, KeyringSecretStore>);
 }  // namespace
 
 SecretStore& CurrentSecretStore()
 {
-    return g_service.get();
+    return g_secrets.get();
 }
 
 void SetSecretStoreForTesting(SecretStore* store)
 {
-    g_service.setForTesting(store);
+    g_secrets.setForTesting(store);
 }
 
 }  // namespace ovp

@@ -27,4 +27,13 @@ private:
     std::atomic<Interface*> test_{nullptr};
 };
 
+// The real implementation `Real` of `Interface`, made on first use (a function-local static, so
+// its construction is thread-safe): CurrentService<I> current(&RealService<I, Impl>);
+template <class Interface, class Real>
+Interface& RealService()
+{
+    static Real real;
+    return real;
+}
+
 }  // namespace ovp

@@ -5,22 +5,17 @@
 
 namespace ovp {
 namespace {
-DialogService& Real()
-{
-    static QtDialogService real;
-    return real;
-}
-CurrentService<DialogService> g_service(&Real);
+CurrentService<DialogService> g_dialogs(&RealService<DialogService, QtDialogService>);
 }  // namespace
 
 DialogService& CurrentDialogService()
 {
-    return g_service.get();
+    return g_dialogs.get();
 }
 
 void SetDialogServiceForTesting(DialogService* service)
 {
-    g_service.setForTesting(service);
+    g_dialogs.setForTesting(service);
 }
 
 }  // namespace ovp

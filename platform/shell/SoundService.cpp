@@ -7,22 +7,22 @@
 
 namespace ovp {
 namespace {
-SoundService& Real()
+SoundService& RealSounds()
 {
     static ProcessSoundService real(QCoreApplication::applicationDirPath() + QLatin1String("/sounds"));
     return real;
 }
-CurrentService<SoundService> g_service(&Real);
+CurrentService<SoundService> g_sounds(&RealSounds);
 }  // namespace
 
 SoundService& CurrentSoundService()
 {
-    return g_service.get();
+    return g_sounds.get();
 }
 
 void SetSoundServiceForTesting(SoundService* service)
 {
-    g_service.setForTesting(service);
+    g_sounds.setForTesting(service);
 }
 
 }  // namespace ovp

@@ -5,22 +5,17 @@
 
 namespace ovp {
 namespace {
-TrayService& Real()
-{
-    static QtTrayService real;
-    return real;
-}
-CurrentService<TrayService> g_service(&Real);
+CurrentService<TrayService> g_tray(&RealService<TrayService, QtTrayService>);
 }  // namespace
 
 TrayService& CurrentTrayService()
 {
-    return g_service.get();
+    return g_tray.get();
 }
 
 void SetTrayServiceForTesting(TrayService* service)
 {
-    g_service.setForTesting(service);
+    g_tray.setForTesting(service);
 }
 
 }  // namespace ovp

@@ -7,12 +7,7 @@
 
 namespace ovp {
 namespace {
-UrlOpener& Real()
-{
-    static DesktopUrlOpener real;
-    return real;
-}
-CurrentService<UrlOpener> g_service(&Real);
+CurrentService<UrlOpener> g_urlOpener(&RealService<UrlOpener, DesktopUrlOpener>);
 }  // namespace
 
 bool UrlOpener::isOpenable(const QString& url)
@@ -28,12 +23,12 @@ bool UrlOpener::isOpenable(const QString& url)
 
 UrlOpener& CurrentUrlOpener()
 {
-    return g_service.get();
+    return g_urlOpener.get();
 }
 
 void SetUrlOpenerForTesting(UrlOpener* opener)
 {
-    g_service.setForTesting(opener);
+    g_urlOpener.setForTesting(opener);
 }
 
 }  // namespace ovp

@@ -24,14 +24,14 @@
 namespace ovp {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\n";
+constexpr std::string_view kFieldBlanks = " \t\r\n";
 
-std::string Trim(std::string_view s)
+std::string TrimField(std::string_view s)
 {
-    std::size_t first = s.find_first_not_of(kBlanks);
+    std::size_t first = s.find_first_not_of(kFieldBlanks);
     if (first == std::string_view::npos)
         return {};
-    return std::string(s.substr(first, s.find_last_not_of(kBlanks) - first + 1));
+    return std::string(s.substr(first, s.find_last_not_of(kFieldBlanks) - first + 1));
 }
 
 // The value of the first "key<blanks>: value" line of a /proc file.
@@ -41,8 +41,8 @@ std::string ProcField(const std::filesystem::path& file, std::string_view key)
     std::string line;
     while (std::getline(in, line)) {
         std::size_t colon = line.find(':');
-        if (colon != std::string::npos && Trim(std::string_view(line).substr(0, colon)) == key)
-            return Trim(std::string_view(line).substr(colon + 1));
+        if (colon != std::string::npos && TrimField(std::string_view(line).substr(0, colon)) == key)
+            return TrimField(std::string_view(line).substr(colon + 1));
     }
     return {};
 }
@@ -60,7 +60,7 @@ std::map<std::string, std::string> ReadOsRelease(const std::filesystem::path& ro
         std::size_t eq = l.find('=');
         if (l.starts_with('#') || eq == std::string_view::npos)
             continue;
-        std::string key = Trim(l.substr(0, eq));
+        std::string key = TrimField(l.substr(0, eq));
         std::string_view raw = l.substr(eq + 1);
         std::string value;
         if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
@@ -71,7 +71,7 @@ std::map<std::string, std::string> ReadOsRelease(const std::filesystem::path& ro
                 value += raw[i];
             }
         } else {
-            value = Trim(raw);
+            value = TrimField(raw);
         }
         fields[key] = value;
     }

@@ -5,22 +5,17 @@
 
 namespace ovp {
 namespace {
-const SystemInfo& Real()
-{
-    static const LinuxSystemInfo real;
-    return real;
-}
-CurrentService<const SystemInfo> g_service(&Real);
+CurrentService<const SystemInfo> g_systemInfo(&RealService<const SystemInfo, const LinuxSystemInfo>);
 }  // namespace
 
 const SystemInfo& CurrentSystemInfo()
 {
-    return g_service.get();
+    return g_systemInfo.get();
 }
 
 void SetSystemInfoForTesting(const SystemInfo* info)
 {
-    g_service.setForTesting(info);
+    g_systemInfo.setForTesting(info);
 }
 
 }  // namespace ovp

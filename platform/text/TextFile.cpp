@@ -7,7 +7,6 @@
 namespace ovp {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
 // Whatever sits under the name: a fifo or a device must neither hold the program nor fill its

@@ -18,6 +18,9 @@
 
 namespace ovp {
 
+// The UTF-8 byte-order mark, which text and settings files may start with.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 enum class TextEncoding {
     Utf8,        // no byte-order mark
     Utf8Bom,     // EF BB BF first

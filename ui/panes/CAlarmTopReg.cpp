@@ -22,7 +22,7 @@
 
 namespace ovui {
 namespace {
-const QColor kBack(201, 192, 172);
+const QColor kBarBack(201, 192, 172);
 // The relay's price fields are 32-bit: a larger price would reach the server wrapped.
 constexpr std::int64_t kMaxPrice = std::numeric_limits<std::int32_t>::max();
 }  // namespace
@@ -258,7 +258,7 @@ ovp::LRESULT CAlarmTopReg::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
 void CAlarmTopReg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kBack);
+    p.fillRect(rect(), kBarBack);
     p.setPen(QColor(128, 128, 128));
     for (QWidget* w : {static_cast<QWidget*>(name_), static_cast<QWidget*>(first_), static_cast<QWidget*>(second_)})
         p.drawRect(w->geometry().adjusted(-1, -1, 0, 0));

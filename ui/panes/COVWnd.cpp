@@ -25,7 +25,7 @@
 namespace ovui {
 namespace {
 const QColor kBand(201, 192, 172);
-const QColor kBack(234, 234, 234);
+const QColor kListBack(234, 234, 234);
 const char16_t* const kSortLabels[] = {u"종목명", u"역상강도", u"등락률", u"거래량"};
 
 bool HidesFilters(int category)
@@ -492,7 +492,7 @@ void COVWnd::mousePressEvent(QMouseEvent* e)
 void COVWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kBack);
+    p.fillRect(rect(), kListBack);
     p.fillRect(QRect(0, 0, width(), 30), kBand);
     p.setPen(QColor(131, 114, 79));
     p.drawLine(0, 29, width() - 1, 29);
@@ -509,7 +509,7 @@ void COVWnd::paintEvent(QPaintEvent*)
     }
     if (link_.hub.ViewMode() != 0 || sortBar_.isEmpty())
         return;
-    p.fillRect(sortBar_, kBack);
+    p.fillRect(sortBar_, kListBack);
     p.setPen(QColor(160, 160, 160));
     p.drawLine(sortBar_.left(), sortBar_.bottom(), sortBar_.right(), sortBar_.bottom());
     const int direction = SortDirection();

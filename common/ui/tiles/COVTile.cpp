@@ -8,7 +8,7 @@
 namespace ov::tiles {
 
 namespace {
-const QColor kBack(218, 218, 218);
+const QColor kTileBack(218, 218, 218);
 }  // namespace
 
 // The canvas scrolled as any widget is; then the rows that came into reach get their windows.
@@ -42,7 +42,7 @@ COVTile::COVTile(grid::GridHub& hub, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_->setAutoFillBackground(true);
     QPalette pal = canvas_->palette();
-    pal.setColor(QPalette::Window, kBack);
+    pal.setColor(QPalette::Window, kTileBack);
     canvas_->setPalette(pal);
     scrollWindow_ = std::make_unique<TileScrollWindow>(*this, *canvas_, *hbar_, *vbar_);
     scroller_.window = scrollWindow_.get();
@@ -247,7 +247,7 @@ void COVTile::PlaceWindows()
 void COVTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kBack);
+    p.fillRect(rect(), kTileBack);
 }
 
 void COVTile::resizeEvent(QResizeEvent*)

@@ -19,7 +19,7 @@ namespace {
 
 const QColor kUp(231, 17, 14);
 const QColor kDown(30, 40, 235);
-const QColor kBack(218, 218, 218);
+const QColor kItemBack(218, 218, 218);
 
 QRect ToRect(const Box& b)
 {
@@ -259,7 +259,7 @@ void CSTKItem::resizeEvent(QResizeEvent*)
 void CSTKItem::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kBack);
+    p.fillRect(rect(), kItemBack);
     DrawChart(p);
     DrawStrip(p);
     DrawInfo(p);
@@ -351,7 +351,7 @@ void CSTKItem::DrawChart(QPainter& p)
 
 void CSTKItem::DrawStrip(QPainter& p)
 {
-    p.fillRect(ToRect(areas_.strip), kBack);
+    p.fillRect(ToRect(areas_.strip), kItemBack);
     const int w = StripCellWidth(areas_.tile.Width());
     const int y = areas_.tile.bottom - 11;
     for (int i = 0; i < 10; ++i)
@@ -367,7 +367,7 @@ void CSTKItem::DrawStrip(QPainter& p)
 
 void CSTKItem::DrawInfo(QPainter& p)
 {
-    p.fillRect(ToRect(areas_.info), kBack);
+    p.fillRect(ToRect(areas_.info), kItemBack);
     if (!data_ || !data_->valid || !data_->quote || data_->shcode.empty())
         return;
     const TileData& d = *data_;

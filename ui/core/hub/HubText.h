@@ -5,28 +5,19 @@
 #include <string_view>
 #include <vector>
 
-#include "common/packet/TextSearch.h"
+#include "platform/text/Lines.h"
 #include "ui/core/records/RecordFields.h"
 
 namespace ovui {
 
-// Calls `each` with every line of a line list (cut at "\n", a trailing "\r" dropped, empty lines
-// skipped) as a view into `text`.
+// Calls `each` with every line of a line list (the one line rule, platform/text/Lines.h, with
+// empty lines skipped) as a view into `text`.
 template <class Each>
 void ForEachLine(std::u16string_view text, Each&& each)
 {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto nl = ov::FindUnit(text, u'\n', start);
-        if (nl == std::u16string_view::npos)
-            nl = text.size();
-        auto line = text.substr(start, nl - start);
-        if (!line.empty() && line.back() == u'\r')
-            line.remove_suffix(1);
+    for (std::u16string_view line : ovp::SplitLines(text))
         if (!line.empty())
             each(line);
-        start = nl + 1;
-    }
 }
 
 // The lines of a line list, as copies: the lists are read straight from a packet's tag.

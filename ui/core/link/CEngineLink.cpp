@@ -60,48 +60,9 @@ void CEngineLink::Wire(Windows* windows, Hub* hub)
     hub_ = hub;
 }
 
-void CEngineLink::AttachForTesting(ovp::Hwnd engine, pid_t pid)
-{
-    std::lock_guard l(state_);
-    engineWnd_ = engine;
-    if (pid > 0)
-        enginePid_ = pid;
-}
-
-void CEngineLink::ForgetEngineWindow()
-{
-    std::lock_guard l(state_);
-    engineWnd_ = {};
-}
-
 void CEngineLink::SetMainWindow(ovp::Hwnd mainWnd)
 {
-    std::lock_guard l(state_);
-    mainWnd_ = mainWnd;
-}
-
-void CEngineLink::SetLogin(int isLogin)
-{
-    std::lock_guard l(state_);
-    isLogin_ = isLogin;
-}
-
-int CEngineLink::IsLogin() const
-{
-    std::lock_guard l(state_);
-    return isLogin_;
-}
-
-ovp::Hwnd CEngineLink::EngineWindow() const
-{
-    std::lock_guard l(state_);
-    return engineWnd_;
-}
-
-pid_t CEngineLink::EnginePid() const
-{
-    std::lock_guard l(state_);
-    return enginePid_;
+    endpoint_.SetMainWindow(mainWnd);
 }
 
 ovp::Hwnd CEngineLink::WindowOf(pid_t pid) const
@@ -128,11 +89,7 @@ ovp::Hwnd CEngineLink::WaitForWindowOf(pid_t pid)
 
 bool CEngineLink::PresentToken(ovp::Hwnd engine, const std::string& token)
 {
-    ovp::Hwnd from;
-    {
-        std::lock_guard l(state_);
-        from = mainWnd_;
-    }
+    const ovp::Hwnd from = endpoint_.MainWindow();
     ovp::LRESULT result = 0;
     std::lock_guard t(transport_);
     return ovp::SendCopyData(engine, from, ov::link::kCopyToken, token, kSendTimeout, &result) && result == 1;
@@ -140,13 +97,7 @@ bool CEngineLink::PresentToken(ovp::Hwnd engine, const std::string& token)
 
 bool CEngineLink::EndEngine()
 {
-    pid_t pid;
-    {
-        std::lock_guard l(state_);
-        pid = enginePid_;
-        engineWnd_ = {};
-        enginePid_ = 0;
-    }
+    const pid_t pid = endpoint_.Forget();
     WatchEngine(0);  // an end asked for is no loss
     // Only the engine this link started or attached; its window must be gone before a new one is
     // looked for, or the dying one would be found again.
@@ -174,14 +125,10 @@ int CEngineLink::LaunchLocked(int restart)
         EndEngine();
 
     ovp::Hwnd found;
-    pid_t pid = 0;
     std::string token;
     // The engine this link runs already, or the one a previous user interface of this user
     // started (its token file names the process).
-    {
-        std::lock_guard l(state_);
-        pid = enginePid_;
-    }
+    pid_t pid = endpoint_.Pid();
     if (pid > 0 && ovp::IsProcessAlive(pid)) {
         // The engine this link runs. While it has no window (it is starting, or its window is
         // gone) it is waited for as a fresh one is; one that never shows it is ended before
@@ -190,9 +137,7 @@ int CEngineLink::LaunchLocked(int restart)
         if (!found) {
             if (ovp::IsProcessAlive(pid) && ovp::TerminateProcess(pid))
                 ovp::WaitForProcess(pid, kEndGrace);
-            std::lock_guard l(state_);
-            engineWnd_ = {};
-            enginePid_ = 0;
+            endpoint_.Forget();
         }
     } else if (auto entry = ov::EngineTokenFile::Read(settings_.memberSeq)) {
         if (ovp::Hwnd w = WindowOf(entry->pid); w && PresentToken(w, entry->token)) {
@@ -201,12 +146,7 @@ int CEngineLink::LaunchLocked(int restart)
         }
     }
     if (found) {
-        {
-            std::lock_guard l(state_);
-            engineWnd_ = found;
-            enginePid_ = pid;
-            readyEngine_.reset();  // each attach (a relay login leads to one) runs the ready step again
-        }
+        endpoint_.Attach(found, pid);  // each attach (a relay login leads to one) runs the ready step again
         WatchEngine(pid);
     } else {
         token = ov::EngineTokenFile::NewToken();
@@ -218,17 +158,10 @@ int CEngineLink::LaunchLocked(int restart)
             if (pid > 0 && ovp::IsProcessAlive(pid) && ovp::TerminateProcess(pid))
                 ovp::WaitForProcess(pid, kEndGrace);
             host_.ShowEngineNotStarted();
-            std::lock_guard l(state_);
-            engineWnd_ = {};
-            enginePid_ = 0;
+            endpoint_.Forget();
             return -1;
         }
-        {
-            std::lock_guard l(state_);
-            engineWnd_ = found;
-            enginePid_ = pid;
-            readyEngine_.reset();
-        }
+        endpoint_.Attach(found, pid);
         WatchEngine(pid);
     }
     host_.EngineAttached();
@@ -243,15 +176,7 @@ void CEngineLink::ReportDropped(const ov::Packet& packet)
 
 int CEngineLink::SendPacket(const ov::Packet& packet)
 {
-    ovp::Hwnd engine;
-    ovp::Hwnd from;
-    int isLogin;
-    {
-        std::lock_guard l(state_);
-        engine = engineWnd_;
-        from = mainWnd_;
-        isLogin = isLogin_;
-    }
+    const auto [engine, from, isLogin] = endpoint_.SendTarget();
     if (engine && ovp::IsWindow(engine)) {
         std::string bytes = ovp::Utf16ToCp949(packet.GetText());
         bytes.push_back('\0');

@@ -6,16 +6,18 @@
 // packets as copy-data 2027 (CP949 text with its NUL). A window of any other process that claims
 // the engine's title is never used, and only processes this link started or attached are ended.
 //
-// The engine's answers (and the relay quotes of the balance rows) are handled on the link's own
-// dispatch thread (CEngineLinkPackets.cpp): they keep the account records and totals, and tell
-// the windows what changed through Windows.
+// The link is a router: the engine's answers (and the relay quotes of the balance rows) are handled
+// on its own dispatch thread, each by the handler its kind names in the link's table
+// (CEngineLinkPackets.cpp). The state lives in small owned parts: what the link knows of the
+// engine (EngineEndpoint), the account records and totals (LinkLists) and the day's restart
+// (DailyRestart); the windows are told what changed through Windows.
 //
 // Threads: SendPacket and LaunchEngine may be called from any thread. The transport lock is held
 // only around one copy-data send, never while the caller is told anything, so a thread that
 // handles the engine's answers can never deadlock with the GUI thread sending. A launch (which
 // pauses up to 31 seconds) runs on one thread at a time; a send that finds a launch running on
 // another thread does not wait for it: its packet is reported as not sent.
-// The record lists are replaced whole under one list lock, which is never held while a window is
+// The record lists are replaced whole under their own lock, which is never held while a window is
 // told anything or a packet is sent; windows get copies of the records and keys to look them up.
 #include <atomic>
 #include <chrono>
@@ -34,10 +36,8 @@
 #include "common/packet/PacketWorker.h"
 #include "common/records/HubView.h"
 #include "platform/window/Hwnd.h"
-#include "ui/core/records/CCheData.h"
-#include "ui/core/records/CJanData.h"
-#include "ui/core/records/CMMData.h"
-#include "ui/core/records/CMultiMM.h"
+#include "ui/core/link/EngineEndpoint.h"
+#include "ui/core/link/LinkLists.h"
 
 namespace ovui {
 class EngineWatch;
@@ -97,17 +97,7 @@ public:
         virtual int DatePlus2() const = 0;
     };
 
-    // The account totals of the balance pane's summary strip, in won.
-    struct Totals {
-        std::int64_t totalPurchase = 0;    // " 총매입"
-        std::int64_t estimatedAssets = 0;  // " 추정자산"
-        std::int64_t todayProfit = 0;      // " 당일손익"
-        std::int64_t todaySales = 0;       // " 당일매도"
-        std::int64_t buyable = 0;          // " 매수가능액"
-        std::int64_t totalEvaluation = 0;  // " 총평가"
-        std::int64_t gameMoney = 0;
-        friend bool operator==(const Totals&, const Totals&) = default;
-    };
+    using Totals = LinkTotals;
 
     static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
 
@@ -148,39 +138,39 @@ public:
     void ProcessPacket(const ov::Packet& packet);
     std::size_t ProcessedCount() const;
 
-    // --- record lists (any thread; copies) ---
-    void ClearList(int list);
-    void RecalcTotals();
-    std::optional<CMMData> FindJonga(std::u16string_view code) const;
+    // --- record lists (any thread; copies, see LinkLists) ---
+    void ClearList(int list) { lists_.Clear(list); }
+    void RecalcTotals() { lists_.RecalcTotals(); }
+    std::optional<CMMData> FindJonga(std::u16string_view code) const { return lists_.FindJonga(code); }
     bool HasBalance(std::u16string_view code, int flag) const;
     void SendQlmCodes();
-    std::map<std::u16string, CJanData> Balances() const;
-    std::vector<CCheData> Fills() const;
-    std::vector<CCheData> OpenOrders() const;
-    std::map<std::u16string, CMMData> AutoStrategies() const;
-    std::vector<CMMData> CloseStrategies() const;
-    std::vector<CMMData> TradeLog() const;
-    std::vector<CMultiMM> QlmRecords() const;
-    void SetQlmRecords(std::vector<CMultiMM> records);
+    std::map<std::u16string, CJanData> Balances() const { return lists_.Balances(); }
+    std::vector<CCheData> Fills() const { return lists_.Fills(); }
+    std::vector<CCheData> OpenOrders() const { return lists_.OpenOrders(); }
+    std::map<std::u16string, CMMData> AutoStrategies() const { return lists_.AutoStrategies(); }
+    std::vector<CMMData> CloseStrategies() const { return lists_.CloseStrategies(); }
+    std::vector<CMMData> TradeLog() const { return lists_.TradeLog(); }
+    std::vector<CMultiMM> QlmRecords() const { return lists_.QlmRecords(); }
+    void SetQlmRecords(std::vector<CMultiMM> records) { lists_.SetQlmRecords(std::move(records)); }
     // The practice mode's trade list (the main view fills it from the engine's series) and game
     // money (from its settings answer).
-    std::vector<ov::Packet> QlmTrades() const;
-    void ClearQlmTrades();
-    void AddQlmTrade(const ov::Packet& trade);
-    void SetGameMoney(std::int64_t money);
-    Totals GetTotals() const;
+    std::vector<ov::Packet> QlmTrades() const { return lists_.QlmTrades(); }
+    void ClearQlmTrades() { lists_.ClearQlmTrades(); }
+    void AddQlmTrade(const ov::Packet& trade) { lists_.AddQlmTrade(trade); }
+    void SetGameMoney(std::int64_t money) { lists_.SetGameMoney(money); }
+    Totals GetTotals() const { return lists_.Totals(); }
     // The balance pane's selected list (101-107, 110, 115) and the codes of its rows ("A|B|").
-    void SetShownList(int list) { shownList_ = list; }
-    int ShownList() const { return shownList_; }
-    void SetCodeList(std::u16string codes);
-    std::u16string CodeList() const;
-    void SetSelectedBalanceKey(std::u16string key);
-    std::u16string SelectedBalanceKey() const;
+    void SetShownList(int list) { lists_.SetShownList(list); }
+    int ShownList() const { return lists_.ShownList(); }
+    void SetCodeList(std::u16string codes) { lists_.SetCodeList(std::move(codes)); }
+    std::u16string CodeList() const { return lists_.CodeList(); }
+    void SetSelectedBalanceKey(std::u16string key) { lists_.SetSelectedBalanceKey(std::move(key)); }
+    std::u16string SelectedBalanceKey() const { return lists_.SelectedBalanceKey(); }
 
-    void SetLogin(int isLogin);
-    int IsLogin() const;
-    ovp::Hwnd EngineWindow() const;
-    pid_t EnginePid() const;
+    void SetLogin(int isLogin) { endpoint_.SetLogin(isLogin); }
+    int IsLogin() const { return endpoint_.IsLogin(); }
+    ovp::Hwnd EngineWindow() const { return endpoint_.Window(); }
+    pid_t EnginePid() const { return endpoint_.Pid(); }
 
     // Ends the engine this link started or attached and waits for it; false when there was none.
     bool EndEngine();
@@ -189,10 +179,9 @@ public:
     // no longer; a send that then finds it gone still restarts it.
     void ExpectEngineEnd();
     // Forgets the engine window (the engine's fatal disconnect), so the next send restarts it.
-    void ForgetEngineWindow();
-    // Tests: an engine endpoint this link did not start (a window that takes copy-data).
-    // Tests: the engine window (and, when given, the process) the link knows.
-    void AttachForTesting(ovp::Hwnd engine, pid_t pid = 0);
+    void ForgetEngineWindow() { endpoint_.ForgetWindow(); }
+    // Tests: the engine window (and, when given, the process) the link knows, one it did not start.
+    void AttachForTesting(ovp::Hwnd engine, pid_t pid = 0) { endpoint_.AttachForTesting(engine, pid); }
 
 private:
     int LaunchLocked(int restart);
@@ -203,7 +192,14 @@ private:
     bool PresentToken(ovp::Hwnd engine, const std::string& token);
     void ReportDropped(const ov::Packet& packet);
 
-    // Handlers (CEngineLinkPackets.cpp), on the dispatch thread.
+    // Handlers (CEngineLinkPackets.cpp), on the dispatch thread, one per kind, found in the
+    // link's table of kinds.
+    using Handler = void (CEngineLink::*)(const ov::Packet& p);
+    struct Route {
+        ov::PacketKind kind;
+        Handler handle;
+    };
+    static const Route kRoutes[];
     void OnLoginState(const ov::Packet& p);
     void OnEvent(const ov::Packet& p);
     void OnRuleEvent(const ov::Packet& p);
@@ -229,12 +225,7 @@ private:
     const Settings settings_;
     Host& host_;
 
-    mutable std::mutex state_;  // the fields below
-    ovp::Hwnd mainWnd_{};
-    ovp::Hwnd engineWnd_{};
-    pid_t enginePid_ = 0;
-    int isLogin_ = 0;
-    std::optional<ovp::Hwnd> readyEngine_;  // the engine the view was told is ready, since its attach
+    EngineEndpoint endpoint_;
 
     // One copy-data send at a time, so pieces of two packets never mix. Re-entrant: while a send
     // waits for the engine, its thread serves the sends made to its windows, and a handler of
@@ -245,22 +236,9 @@ private:
     Windows* windows_ = nullptr;
     Hub* hub_ = nullptr;
 
-    std::mutex handling_;  // one packet handled at a time (the dispatch thread's; never the GUI's)
-    int restartDate_ = 0;  // the local day (yyyymmdd) of the last 07:30 restart
-
-    mutable std::mutex lists_;  // the records, totals and the balance pane's texts below
-    std::map<std::u16string, CJanData> balances_;
-    std::vector<CCheData> fills_;
-    std::vector<CCheData> openOrders_;
-    std::map<std::u16string, CMMData> autoStrategies_;
-    std::vector<CMMData> closeStrategies_;
-    std::vector<CMMData> tradeLog_;
-    std::vector<CMultiMM> qlmRecords_;
-    std::vector<ov::Packet> qlmTrades_;
-    Totals totals_;
-    std::u16string codeList_;
-    std::u16string selectedBalanceKey_;
-    std::atomic<int> shownList_{0};
+    std::mutex handling_;        // one packet handled at a time (the dispatch thread's; never the GUI's)
+    DailyRestart dailyRestart_;  // the dispatch thread's
+    LinkLists lists_;
 
     // The dispatch thread: after the state its handler reaches, so it stops first.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }};

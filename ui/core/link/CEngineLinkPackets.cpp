@@ -1,7 +1,8 @@
-// The handling of one engine answer (or relay quote) on the engine link's dispatch thread: login
-// state, order and rule events, list answers, engine messages, order answers, quotes of the
-// balance rows and the relay server's keep-alive answer. Lists are built aside and swapped in
-// under the list lock; windows are told afterwards, with no lock held.
+// The handling of one engine answer (or relay quote) on the engine link's dispatch thread, found
+// by its kind in the link's table: login state, order and rule events, list answers, engine
+// messages, order answers, quotes of the balance rows and the relay server's keep-alive answer.
+// Lists are read aside and swapped in by LinkLists; windows are told afterwards, with no lock
+// held.
 #include <chrono>
 #include <ctime>
 
@@ -9,7 +10,6 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
 #include "platform/clock/Clock.h"
-#include "platform/text/Lines.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/records/OV1EVENT.h"
@@ -19,15 +19,6 @@ namespace ovui {
 namespace {
 
 using namespace std::chrono_literals;
-// The daily restart is due from 07:30 local time for this many minutes (keep-alive answers come
-// every 10 s; a link down for the first minute still restarts the engine that morning).
-constexpr int kDailyRestartMinutes = 5;
-
-// The pieces of a list answer's DATA, cut at "\n"; a CR in one is the engine's data.
-std::vector<std::u16string_view> Lines(std::u16string_view data)
-{
-    return ovp::SplitLines(data, ovp::CarriageReturns::Keep);
-}
 
 std::u16string Commas(const std::u16string& number)
 {
@@ -44,83 +35,37 @@ int Int(const ov::Packet& p, std::string_view tag)
     return static_cast<int>(p.GetTagInt64(tag, 0));
 }
 
-// The amounts of a 1003 answer, one leading '|' skipped.
-std::u16string_view Amounts(const std::u16string& text)
+// The market status of a keep-alive answer's JIF, one leading '|' skipped.
+std::u16string_view MarketStatus(std::u16string_view v)
 {
-    std::u16string_view v = text;
     if (!v.empty() && v.front() == u'|')
         v.remove_prefix(1);
     return v;
 }
 
-// --- the steps of a list answer (OnList): its records, read aside before they are swapped in ---
-
-// Calls each(piece) for the records of a list answer's DATA: pieces of more than ten characters
-// (shorter ones are empty or cut).
-template <class Each>
-void ForEachRecord(std::u16string_view data, Each each)
-{
-    for (std::u16string_view piece : Lines(data))
-        if (piece.size() > 10)
-            each(piece);
-}
-
-// The holdings by key; a record whose code is not six characters is dropped, and a key seen
-// again is read over the first record.
-std::map<std::u16string, CJanData> ReadBalances(std::u16string_view data, const ov::HubView* hub)
-{
-    std::map<std::u16string, CJanData> list;
-    ForEachRecord(data, [&](std::u16string_view piece) {
-        CJanData rec;
-        rec.Parse(piece, hub);
-        if (rec.code.size() != 6)
-            return;
-        auto [it, inserted] = list.try_emplace(rec.Key(), rec);
-        if (!inserted)
-            it->second.Parse(piece, hub);
-    });
-    return list;
-}
-
-// The automatic-buy strategies by code; a code seen again is read over the first record.
-std::map<std::u16string, CMMData> ReadAutoStrategies(std::u16string_view data, const ov::HubView* hub)
-{
-    std::map<std::u16string, CMMData> list;
-    ForEachRecord(data, [&](std::u16string_view piece) {
-        CMMData rec;
-        rec.Parse(piece, hub);
-        auto [it, inserted] = list.try_emplace(rec.code, rec);
-        if (!inserted)
-            it->second.Parse(piece, hub);
-    });
-    return list;
-}
-
-// Fills, open orders, close-price strategies, the trade log: every record, in order.
-template <class Record>
-std::vector<Record> ReadRecords(std::u16string_view data, const ov::HubView* hub)
-{
-    std::vector<Record> list;
-    ForEachRecord(data, [&](std::u16string_view piece) { list.emplace_back().Parse(piece, hub); });
-    return list;
-}
-
-// The summary amounts in their order: purchase, estimated assets, today's profit and sales,
-// buyable, evaluation, game money. The amounts-only answer leaves the evaluation alone: it is
-// the link's own sum of the holdings' quotes.
-void TakeTotals(const RecordFields& f, bool withEvaluation, CEngineLink::Totals& totals)
-{
-    totals.totalPurchase = f.Int64(0);
-    totals.estimatedAssets = f.Int64(1);
-    totals.todayProfit = f.Int64(2);
-    totals.todaySales = f.Int64(3);
-    totals.buyable = f.Int64(4);
-    if (withEvaluation)
-        totals.totalEvaluation = f.Int64(5);
-    totals.gameMoney = f.Int64(6);
-}
-
 }  // namespace
+
+const CEngineLink::Route CEngineLink::kRoutes[] = {
+    {ov::kind::kHello, &CEngineLink::OnLoginState},
+    {ov::kind::kOrderEvent, &CEngineLink::OnEvent},
+    {ov::kind::kQuery, &CEngineLink::OnList},
+    {ov::kind::kMessage, &CEngineLink::OnMessage},
+    {ov::kind::kOrderCommand, &CEngineLink::OnOrderAnswer},
+    {ov::kind::kQuote, &CEngineLink::OnQuote},
+    {ov::kind::kBalanceQuotes, &CEngineLink::OnQuoteSnapshots},
+    {ov::kind::kKeepAlive, &CEngineLink::OnKeepAlive},
+};
+
+void CEngineLink::ProcessPacket(const ov::Packet& p)
+{
+    std::lock_guard handling(handling_);
+    const ov::PacketKind kind = p.GetGBN();
+    for (const Route& route : kRoutes)
+        if (route.kind == kind) {
+            (this->*route.handle)(p);
+            return;
+        }
+}
 
 void CEngineLink::Log(int level, const std::u16string& text)
 {
@@ -147,55 +92,24 @@ std::u16string CEngineLink::StockName(const ov::Packet& p) const
     return {};
 }
 
-void CEngineLink::ProcessPacket(const ov::Packet& p)
+bool CEngineLink::HasBalance(std::u16string_view code, int flag) const
 {
-    std::lock_guard handling(handling_);
-    switch (p.GetGBN()) {
-    case ov::kind::kHello:
-        OnLoginState(p);
-        break;
-    case ov::kind::kOrderEvent:
-        OnEvent(p);
-        break;
-    case ov::kind::kQuery:
-        OnList(p);
-        break;
-    case ov::kind::kMessage:
-        OnMessage(p);
-        break;
-    case ov::kind::kOrderCommand:
-        OnOrderAnswer(p);
-        break;
-    case ov::kind::kQuote:
-        OnQuote(p);
-        break;
-    case ov::kind::kBalanceQuotes:
-        OnQuoteSnapshots(p);
-        break;
-    case ov::kind::kKeepAlive:
-        OnKeepAlive(p);
-        break;
-    default:
-        break;
-    }
+    return lists_.HasBalance(code, flag, hub_ ? hub_->DatePlus2() : 0);
+}
+
+void CEngineLink::SendQlmCodes()
+{
+    ov::Packet p(ov::kind::kPractice);
+    p.AddTagInt64("IDX", ov::practice::kList);
+    p.AddTag("P_SHCODES", lists_.QlmCodes());
+    SendPacket(p);
 }
 
 void CEngineLink::OnLoginState(const ov::Packet& p)
 {
     const int isLogin = Int(p, "IsLogin");
     const bool certified = isLogin != 0 && Int(p, "CERT") == 1;
-    // The engine reports its verified account on its own and in answer to every hello; an answer
-    // to a retry hello sent while it was still logging in must not start the engine-ready step a
-    // second time. Each attach (after every relay login) runs the step again.
-    bool firstReady = false;
-    {
-        std::lock_guard l(state_);
-        isLogin_ = isLogin;
-        if (!certified)
-            readyEngine_.reset();
-        else if (readyEngine_ != engineWnd_)
-            firstReady = true, readyEngine_ = engineWnd_;
-    }
+    const bool firstReady = endpoint_.TakeLoginState(isLogin, certified);
     if (isLogin == 0) {
         if (windows_)
             windows_->EngineRetry();
@@ -260,20 +174,8 @@ void CEngineLink::OnRuleEvent(const ov::Packet& p)
     std::shared_ptr<const ov::Packet> stock = hub_ ? hub_->FindStock(ev.code) : nullptr;
     const std::u16string name = stock ? stock->GetTag("HNAME") : std::u16string();
     if (ev.kind == u'1') {
-        std::vector<std::u16string> changed;
-        {
-            std::lock_guard l(lists_);
-            for (auto& [key, b] : balances_) {
-                if (b.strategyNo != ev.strategyNo)
-                    continue;
-                b.targetPrice = ev.targetPrice;
-                b.stopPrice = ev.stopPrice;
-                b.holdPrice = ev.holdPrice;
-                changed.push_back(key);
-            }
-        }
-        for (const auto& key : changed) {
-            if (windows_ && shownList_ == 101)
+        for (const auto& key : lists_.TakeRuleEvent(ev)) {
+            if (windows_ && lists_.ShownList() == ov::lists::kBalance)
                 windows_->RecordChanged(1002, key);
             if (ev.holdPrice > 0 && stock)
                 Log(3, u"[" + name + u"]보유가 :  " + Commas(ev.holdPrice) + u" 설정");
@@ -281,13 +183,8 @@ void CEngineLink::OnRuleEvent(const ov::Packet& p)
     } else if (ev.kind == u'2') {
         std::u16string label;
         if (ev.subKind == u"W") {
-            bool automatic;
-            {
-                std::lock_guard l(lists_);
-                automatic = autoStrategies_.count(ev.code) > 0;
-            }
-            if (automatic && shownList_ == 102)
-                Send1003(102);
+            if (lists_.HasAutoStrategy(ev.code) && lists_.ShownList() == ov::lists::kAutoTrading)
+                Send1003(ov::lists::kAutoTrading);
             label = u"자동매수 : ";
         } else if (ev.subKind == u"S") {
             label = u"종가주문 : ";
@@ -304,53 +201,13 @@ void CEngineLink::OnList(const ov::Packet& p)
     if (Int(p, "ERR") == 1)
         return;
     const int idx = Int(p, "IDX");
-    const std::u16string data = p.GetTag("DATA");
-    bool mainView = true;  // the balance pane is told of every list
-    switch (idx) {
-    case ov::lists::kBalance: {
-        auto list = ReadBalances(data, hub_);
-        const std::u16string amounts = p.GetTag("DATA1");
-        const RecordFields f(Amounts(amounts));
-        {
-            std::lock_guard l(lists_);
-            balances_.swap(list);
-            TakeTotals(f, true, totals_);
-        }
-        host_.Pause(10ms);
-        break;
-    }
-    case ov::lists::kAutoTrading: {
-        auto list = ReadAutoStrategies(data, hub_);
-        std::lock_guard l(lists_);
-        autoStrategies_.swap(list);
-        break;
-    }
-    case ov::lists::kExecuted:
-    case ov::lists::kOpenOrders: {
-        auto list = ReadRecords<CCheData>(data, hub_);
-        std::lock_guard l(lists_);
-        (idx == ov::lists::kExecuted ? fills_ : openOrders_).swap(list);
-        mainView = idx == ov::lists::kOpenOrders;
-        break;
-    }
-    case ov::lists::kCloseTrading:
-    case ov::lists::kOrderLog: {
-        auto list = ReadRecords<CMMData>(data, hub_);
-        std::lock_guard l(lists_);
-        (idx == ov::lists::kCloseTrading ? closeStrategies_ : tradeLog_).swap(list);
-        mainView = idx == ov::lists::kCloseTrading;
-        break;
-    }
-    case ov::lists::kAccountAmounts: {
-        const RecordFields f(Amounts(data));
-        std::lock_guard l(lists_);
-        TakeTotals(f, false, totals_);
-        mainView = false;
-        break;
-    }
-    default:
+    if (!lists_.TakeList(idx, p.GetTag("DATA"), p.GetTag("DATA1"), hub_))
         return;
-    }
+    if (idx == ov::lists::kBalance)
+        host_.Pause(10ms);
+    // The balance pane is told of every list, the main view of those it shows.
+    const bool mainView =
+        idx != ov::lists::kExecuted && idx != ov::lists::kOrderLog && idx != ov::lists::kAccountAmounts;
     // Told with no lock held: a window reads the new list at once.
     if (windows_)
         windows_->ListChanged(idx, true, mainView);
@@ -498,64 +355,18 @@ void CEngineLink::OnQuote(const ov::Packet& p)
     if (p.GetTag("RES") != u"CPRC")
         return;
     const std::u16string code = p.GetTag("STKCD");
-    std::vector<std::u16string> changed;
-    const int shown = shownList_;
-    {
-        std::lock_guard l(lists_);
-        if (shown == 101) {
-            for (auto& [key, b] : balances_)
-                if (b.code == code) {
-                    b.quote.Parse(&p);
-                    changed.push_back(key);
-                }
-        } else if (shown == 102) {
-            if (auto it = autoStrategies_.find(code); it != autoStrategies_.end()) {
-                it->second.quote.Parse(&p);
-                changed.push_back(code);
-            }
-        } else if (shown == 105) {
-            for (auto& r : closeStrategies_)
-                if (r.code == code) {
-                    r.quote.Parse(&p);
-                    changed.push_back(code);
-                    break;
-                }
-        }
-    }
-    for (const auto& key : changed)
+    const int shown = lists_.ShownList();
+    for (const auto& key : lists_.TakeQuote(p, code, shown))
         if (windows_)
             windows_->RecordChanged(2002, key);
-    if (shown == 101)
-        RecalcTotals();
+    if (shown == ov::lists::kBalance)
+        lists_.RecalcTotals();
 }
 
 void CEngineLink::OnQuoteSnapshots(const ov::Packet& p)
 {
-    const std::u16string data = p.GetTag("DATA");
-    const int shown = shownList_;
-    {
-        std::lock_guard l(lists_);
-        for (std::u16string_view piece : Lines(data)) {
-            if (piece.size() < 6)
-                continue;
-            const std::u16string code(piece.substr(piece.size() - 6));
-            if (shown == 101) {
-                for (auto& [key, b] : balances_)
-                    if (b.code == code)
-                        b.quote.ParseFields(piece, u'|');
-            } else if (shown == 102) {
-                if (auto it = autoStrategies_.find(code); it != autoStrategies_.end())
-                    it->second.quote.ParseFields(piece, u'|');
-            } else if (shown == 105) {
-                for (auto& r : closeStrategies_)
-                    if (r.code == code) {
-                        r.quote.ParseFields(piece, u'|');
-                        break;
-                    }
-            }
-        }
-    }
-    RecalcTotals();
+    lists_.TakeQuoteSnapshots(p.GetTag("DATA"), lists_.ShownList());
+    lists_.RecalcTotals();
     if (windows_)
         windows_->QuotesRefreshed();
 }
@@ -565,24 +376,16 @@ void CEngineLink::OnKeepAlive(const ov::Packet& p)
     const std::u16string dt = p.GetTag("DT");
     if (hub_)
         hub_->SetServerTime(dt);
-    // The engine starts afresh for the day near 07:30 local time, at most once a local day, however
-    // many keep-alive answers fall then. The relay's DT only triggers the check: what it says of
-    // the time or the date decides nothing, so the relay cannot make the engine restart at will.
+    // The engine starts afresh for the day near 07:30 local time (DailyRestart). The relay's DT
+    // only triggers the check: what it says of the time or the date decides nothing.
     const std::tm now = ovp::CurrentClock().localTime();
-    const int minute = now.tm_hour * 60 + now.tm_min;
-    if (minute >= 7 * 60 + 30 && minute < 7 * 60 + 30 + kDailyRestartMinutes) {
-        const int today = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
-        if (today != restartDate_) {
-            restartDate_ = today;
-            if (EndEngine()) {
-                host_.Pause(2s);
-                LaunchEngine(1);
-            }
-        }
+    if (dailyRestart_.Due(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min) && EndEngine()) {
+        host_.Pause(2s);
+        LaunchEngine(1);
     }
     const std::u16string jif = p.GetTag("JIF");
     if (!jif.empty() && hub_) {
-        RecordFields f(Amounts(jif));
+        RecordFields f(MarketStatus(jif));
         hub_->SetMarketStatus(f.Int(0), f.Int(1));
     }
 }

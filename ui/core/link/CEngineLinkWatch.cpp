@@ -18,12 +18,8 @@ void CEngineLink::ExpectEngineEnd()
 
 void CEngineLink::OnEngineEnded(pid_t pid)
 {
-    {
-        std::lock_guard l(state_);
-        if (pid != enginePid_)
-            return;       // replaced or ended on purpose meanwhile
-        engineWnd_ = {};  // its window went with it
-    }
+    if (!endpoint_.Ended(pid))
+        return;  // replaced or ended on purpose meanwhile
     RestartLostEngine(nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "brokerapi/SessionInfo.h"
+#include "brokerapi/base/SessionInfo.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "brokerapi/ApiErrors.h"
+#include "brokerapi/base/ApiErrors.h"
 
 #include <algorithm>
 #include <cstdarg>

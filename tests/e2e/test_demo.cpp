@@ -116,7 +116,9 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
             {"OV2_SCREENSHOT", QString::fromStdString(shot.string())},
             {"OV2_SCREENSHOT_MS", "7000"}});
     const auto log = [&] { return demo->Log(); };
-    ASSERT_TRUE(demo->WaitSaid("log 4 오르반트레이더 로그인 성공", 60s)) << log();
+    // The launcher checks the program folder against the manifest (digests of the sanitized
+    // programs) before OV2 starts: on a loaded machine that alone can take a minute.
+    ASSERT_TRUE(demo->WaitSaid("log 4 오르반트레이더 로그인 성공", 150s)) << log();
     // The engine OV2 started waits on its login page; OV2 asks it for its login meanwhile.
     QString window;
     ASSERT_TRUE(WaitUntil([&] { return !(window = EngineWindow()).isEmpty(); }, 60s)) << log();

@@ -151,6 +151,8 @@ public:
     // --- record lists (any thread; copies) ---
     void ClearList(int list);
     void RecalcTotals();
+    // The holdings at their current quotes, in won.
+    static std::int64_t Evaluation(const std::map<std::u16string, CJanData>& balances);
     std::optional<CMMData> FindJonga(std::u16string_view code) const;
     bool HasBalance(std::u16string_view code, int flag) const;
     void SendQlmCodes();

@@ -33,16 +33,22 @@ void CEngineLink::ClearList(int list)
     }
 }
 
+std::int64_t CEngineLink::Evaluation(const std::map<std::u16string, CJanData>& balances)
+{
+    std::int64_t evaluation = 0;
+    for (const auto& [key, b] : balances)
+        evaluation += static_cast<std::int64_t>(b.quote.price) * b.qty;
+    return evaluation;
+}
+
 void CEngineLink::RecalcTotals()
 {
     std::lock_guard l(lists_);
     const std::int64_t previous = totals_.totalEvaluation;
     std::int64_t purchase = 0;
-    std::int64_t evaluation = 0;
-    for (const auto& [key, b] : balances_) {
+    for (const auto& [key, b] : balances_)
         purchase += b.purchaseAmount;
-        evaluation += static_cast<std::int64_t>(b.quote.price) * b.qty;
-    }
+    const std::int64_t evaluation = Evaluation(balances_);
     totals_.totalPurchase = purchase;
     totals_.totalEvaluation = evaluation;
     if (previous > 0)

@@ -8,6 +8,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/AccountLines.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Lines.h"
 #include "platform/window/Window.h"
@@ -105,19 +106,17 @@ std::vector<Record> ReadRecords(std::u16string_view data, const ov::HubView* hub
     return list;
 }
 
-// The summary amounts in their order: purchase, estimated assets, today's profit and sales,
-// buyable, evaluation, game money. The amounts-only answer leaves the evaluation alone: it is
-// the link's own sum of the holdings' quotes.
-void TakeTotals(const RecordFields& f, bool withEvaluation, CEngineLink::Totals& totals)
+// The engine's account amounts. The evaluation is not among them (the link sums it from the
+// holdings' quotes) and the game money belongs to the practice account: both stay as they are.
+void TakeTotals(std::u16string_view text, CEngineLink::Totals& totals)
 {
-    totals.totalPurchase = f.Int64(0);
-    totals.estimatedAssets = f.Int64(1);
-    totals.todayProfit = f.Int64(2);
-    totals.todaySales = f.Int64(3);
-    totals.buyable = f.Int64(4);
-    if (withEvaluation)
-        totals.totalEvaluation = f.Int64(5);
-    totals.gameMoney = f.Int64(6);
+    namespace a = ov::lines::amounts;
+    const ov::lines::LineReader<char16_t> r(text);
+    r.Read(a::totalPurchase, totals.totalPurchase);
+    r.Read(a::estimatedAssets, totals.estimatedAssets);
+    r.Read(a::todayProfit, totals.todayProfit);
+    r.Read(a::todaySales, totals.todaySales);
+    r.Read(a::buyable, totals.buyable);
 }
 
 }  // namespace
@@ -310,11 +309,11 @@ void CEngineLink::OnList(const ov::Packet& p)
     case ov::lists::kBalance: {
         auto list = ReadBalances(data, hub_);
         const std::u16string amounts = p.GetTag("DATA1");
-        const RecordFields f(Amounts(amounts));
         {
             std::lock_guard l(lists_);
             balances_.swap(list);
-            TakeTotals(f, true, totals_);
+            TakeTotals(Amounts(amounts), totals_);
+            totals_.totalEvaluation = Evaluation(balances_);
         }
         host_.Pause(10ms);
         break;
@@ -342,9 +341,8 @@ void CEngineLink::OnList(const ov::Packet& p)
         break;
     }
     case ov::lists::kAccountAmounts: {
-        const RecordFields f(Amounts(data));
         std::lock_guard l(lists_);
-        TakeTotals(f, false, totals_);
+        TakeTotals(Amounts(data), totals_);
         mainView = false;
         break;
     }

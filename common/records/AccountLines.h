@@ -283,6 +283,20 @@ inline constexpr std::array kTable{Info(code),
 static_assert(kTable.size() == 40 && Dense(kTable));
 }  // namespace strategy
 
+// The account amounts of the holdings answer, in won: what the engine knows from the broker and
+// the balance pane's summary strip shows. The total evaluation is not among them: the user
+// interface sums it from the holdings' own quotes.
+namespace amounts {
+inline constexpr Int64Field totalPurchase{0, "totalPurchase"};
+inline constexpr Int64Field estimatedAssets{1, "estimatedAssets"};
+inline constexpr Int64Field todayProfit{2, "todayProfit"};  // realised profit of the day
+inline constexpr Int64Field todaySales{3, "todaySales"};
+inline constexpr Int64Field buyable{4, "buyable"};
+inline constexpr std::array kTable{Info(totalPurchase), Info(estimatedAssets), Info(todayProfit), Info(todaySales),
+                                   Info(buyable)};
+static_assert(kTable.size() == 5 && Dense(kTable));
+}  // namespace amounts
+
 // One rule event: a hold line raised ('1'), an order a strategy placed ('2').
 namespace ruleEvent {
 inline constexpr CharField kind{0, "kind"};

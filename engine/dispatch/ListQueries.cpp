@@ -1,8 +1,7 @@
 // Kind 1003: the user interface's list and account queries, answered from the engine's state or
 // turned into broker requests.
-#include <cstdio>
-
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/AccountLines.h"
 #include "engine/dispatch/PacketDispatcher.h"
 
 namespace ove {
@@ -59,6 +58,18 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
     }
 }
 
+std::string PacketDispatcher::AmountsLine(const std::array<std::int64_t, 8>& amounts)
+{
+    namespace a = ov::lines::amounts;
+    ov::lines::LineWriter w(a::kTable.size());
+    w.Put(a::totalPurchase, amounts[1])
+        .Put(a::estimatedAssets, amounts[2])
+        .Put(a::todayProfit, amounts[3])
+        .Put(a::todaySales, amounts[4])
+        .Put(a::buyable, amounts[5]);
+    return w.Take();
+}
+
 void PacketDispatcher::ReportHoldings(PacketPtr p)
 {
     std::string data;
@@ -66,12 +77,8 @@ void PacketDispatcher::ReportHoldings(PacketPtr p)
         data += h->ToText();
         data += '\n';
     }
-    char amounts[160];
-    std::snprintf(amounts, sizeof amounts, "%lld|%lld|%lld|%lld|%lld", static_cast<long long>(this->amounts[1]),
-                  static_cast<long long>(this->amounts[2]), static_cast<long long>(this->amounts[3]),
-                  static_cast<long long>(this->amounts[4]), static_cast<long long>(this->amounts[5]));
     p->SetTagInt64("IDX", ov::lists::kBalance);
-    p->AddTag("DATA1", amounts);
+    p->AddTag("DATA1", AmountsLine(amounts));
     // Names and texts in the lines come from the broker: free text.
     p->AddTag("DATA", Packet::FreeText(data));
     host_.PostToUi(std::move(p));

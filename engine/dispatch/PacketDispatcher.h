@@ -59,6 +59,8 @@ public:
     void OnRequestTimeout(int requestId);
     // Queues the open-orders and holdings queries (one waiting query of each at most).
     void QueueRefresh();
+    // The holdings answer's account amounts (amounts 1-5) as the user interface reads them.
+    static std::string AmountsLine(const std::array<std::int64_t, 8>& amounts);
 
     // --- state the frame and the tests read or set ---
     BrokerAccount account;

@@ -1,9 +1,9 @@
 #include "ui/core/link/LinkLists.h"
 
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/AccountLines.h"
 #include "platform/text/Lines.h"
 #include "ui/core/records/OV1EVENT.h"
-#include "ui/core/records/RecordFields.h"
 
 namespace ovui {
 namespace {
@@ -74,19 +74,26 @@ std::vector<Record> ReadRecords(std::u16string_view data, const ov::HubView* hub
     return list;
 }
 
-// The summary amounts in their order: purchase, estimated assets, today's profit and sales,
-// buyable, evaluation, game money. The amounts-only answer leaves the evaluation alone: it is
-// the link's own sum of the holdings' quotes.
-void TakeTotals(const RecordFields& f, bool withEvaluation, LinkTotals& totals)
+// The engine's account amounts. The evaluation is not among them (the link sums it from the
+// holdings' quotes) and the game money belongs to the practice account: both stay as they are.
+void TakeTotals(std::u16string_view text, LinkTotals& totals)
 {
-    totals.totalPurchase = f.Int64(0);
-    totals.estimatedAssets = f.Int64(1);
-    totals.todayProfit = f.Int64(2);
-    totals.todaySales = f.Int64(3);
-    totals.buyable = f.Int64(4);
-    if (withEvaluation)
-        totals.totalEvaluation = f.Int64(5);
-    totals.gameMoney = f.Int64(6);
+    namespace a = ov::lines::amounts;
+    const ov::lines::LineReader<char16_t> r(text);
+    r.Read(a::totalPurchase, totals.totalPurchase);
+    r.Read(a::estimatedAssets, totals.estimatedAssets);
+    r.Read(a::todayProfit, totals.todayProfit);
+    r.Read(a::todaySales, totals.todaySales);
+    r.Read(a::buyable, totals.buyable);
+}
+
+// The holdings at their current quotes, in won.
+std::int64_t Evaluation(const std::map<std::u16string, CJanData>& balances)
+{
+    std::int64_t evaluation = 0;
+    for (const auto& [key, b] : balances)
+        evaluation += static_cast<std::int64_t>(b.quote.price) * b.qty;
+    return evaluation;
 }
 
 }  // namespace
@@ -96,10 +103,10 @@ bool LinkLists::TakeList(int idx, std::u16string_view data, std::u16string_view 
     switch (idx) {
     case ov::lists::kBalance: {
         auto list = ReadBalances(data, hub);
-        const RecordFields f(Amounts(amounts));
         std::lock_guard l(lock_);
         balances_.swap(list);
-        TakeTotals(f, true, totals_);
+        TakeTotals(Amounts(amounts), totals_);
+        totals_.totalEvaluation = Evaluation(balances_);
         return true;
     }
     case ov::lists::kAutoTrading: {
@@ -123,9 +130,8 @@ bool LinkLists::TakeList(int idx, std::u16string_view data, std::u16string_view 
         return true;
     }
     case ov::lists::kAccountAmounts: {
-        const RecordFields f(Amounts(data));
         std::lock_guard l(lock_);
-        TakeTotals(f, false, totals_);
+        TakeTotals(Amounts(data), totals_);
         return true;
     }
     default:
@@ -241,11 +247,9 @@ void LinkLists::RecalcTotalsLocked()
 {
     const std::int64_t previous = totals_.totalEvaluation;
     std::int64_t purchase = 0;
-    std::int64_t evaluation = 0;
-    for (const auto& [key, b] : balances_) {
+    for (const auto& [key, b] : balances_)
         purchase += b.purchaseAmount;
-        evaluation += static_cast<std::int64_t>(b.quote.price) * b.qty;
-    }
+    const std::int64_t evaluation = Evaluation(balances_);
     totals_.totalPurchase = purchase;
     totals_.totalEvaluation = evaluation;
     if (previous > 0)

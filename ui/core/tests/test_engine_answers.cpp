@@ -5,6 +5,7 @@
 // while the GUI thread sends (and the windows are told synchronously) must not deadlock.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
 #include <future>
 #include <map>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "common/link/WindowMessages.h"
+#include "engine/dispatch/PacketDispatcher.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -301,12 +303,12 @@ TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
     ASSERT_EQ(balances.size(), 3u);
     EXPECT_EQ(balances.at(u"005930_20261215").name, u"삼성전자");
     EXPECT_EQ(balances.at(u"035720_20261220").quote.price, 50000);
-    // Five amounts: the evaluation and the game money read as 0.
+    // The engine's five amounts; the evaluation is the holdings' own: 15 x 70,000 + 6 x 50,000.
     auto totals = link.GetTotals();
-    EXPECT_EQ(totals, (CEngineLink::Totals{1800000, 5000000, 12000, 34000, 2000000, 0, 0}));
+    EXPECT_EQ(totals, (CEngineLink::Totals{1800000, 5000000, 12000, 34000, 2000000, 1350000, 0}));
     EXPECT_EQ(windows.Take(), (std::vector<std::string>{"changed 101 pane view"}));
 
-    // The first recalculation only sets the evaluation: 15 x 70,000 + 6 x 50,000.
+    // A recalculation with unchanged quotes changes nothing.
     link.RecalcTotals();
     totals = link.GetTotals();
     EXPECT_EQ(totals.totalEvaluation, 1350000);
@@ -328,7 +330,9 @@ TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
     link.ProcessPacket(P(u"<GBN>1003</GBN><IDX>101</IDX><ERR>1</ERR><DATA></DATA>"));
     EXPECT_EQ(link.Balances().size(), 3u);
 
-    // Seven amounts: the evaluation and game money are taken too.
+    // Fields beyond the five amounts are not amounts: the evaluation stays the holdings' own and
+    // the practice account's game money stays as it was.
+    link.SetGameMoney(5000000000);
     ov::Packet seven(ov::kind::kQuery);
     seven.AddTagInt64("IDX", 101);
     seven.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000) + u"\n" +
@@ -338,20 +342,37 @@ TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
     const auto again = link.Balances();
     ASSERT_EQ(again.size(), 1u);  // the same key twice is one record; a 5-character code is dropped
     EXPECT_EQ(again.begin()->second.qty, 9);
-    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{1, 2, 3, 4, 5, 9 * 70000, 5000000000}));
 }
 
-TEST_F(EngineAnswers, BalanceAmountsAboveTwoToTheThirtyFirstReadWhole)
+// The engine's holdings answer, as its writer puts the account amounts, read by the link: every
+// amount lands in the summary's member it names (64-bit, signed), the evaluation is the holdings'
+// sum at their quotes and the game money is left alone.
+TEST_F(EngineAnswers, HoldingsAnswerAmountsReachTheSummaryAsTheEngineWroteThem)
 {
-    // Seven amounts, the evaluation (sixth) and the game money above what 32 bits hold.
+    struct Case {
+        std::array<std::int64_t, 8> engine;  // the engine's account amounts 1-7
+        CEngineLink::Totals shown;
+    };
+    const std::int64_t evaluation = 10 * 70000;
+    const std::int64_t money = 5000000000;
+    const Case cases[] = {
+        {{0, 1800000, 5000000, 12000, 34000, 2000000, 777, 888},
+         {1800000, 5000000, 12000, 34000, 2000000, evaluation, money}},
+        {{0, 3000000001, 3000000002, -3000000003, 3000000004, 3000000005, 3000000006, 3000000007},
+         {3000000001, 3000000002, -3000000003, 3000000004, 3000000005, evaluation, money}},
+        {{}, {0, 0, 0, 0, 0, evaluation, money}},
+    };
     link.SetShownList(101);
-    ov::Packet p(ov::kind::kQuery);
-    p.AddTagInt64("IDX", 101);
-    p.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000));
-    p.AddTag("DATA1", u"|3000000001|3000000002|3000000003|3000000004|3000000005|3000000006|3000000007");
-    link.ProcessPacket(p);
-    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{3000000001, 3000000002, 3000000003, 3000000004, 3000000005,
-                                                     3000000006, 3000000007}));
+    for (const auto& c : cases) {
+        link.SetGameMoney(money);
+        ov::Packet p(ov::kind::kQuery);
+        p.AddTagInt64("IDX", 101);
+        p.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000));
+        p.AddTag("DATA1", ovp::Utf8ToUtf16(ove::PacketDispatcher::AmountsLine(c.engine)));
+        link.ProcessPacket(p);
+        EXPECT_EQ(link.GetTotals(), c.shown) << ove::PacketDispatcher::AmountsLine(c.engine);
+    }
 }
 
 TEST_F(EngineAnswers, ListAnswersTellTheWindowsTheirListChanged)
@@ -384,7 +405,7 @@ TEST_F(EngineAnswers, ListAnswersTellTheWindowsTheirListChanged)
     EXPECT_EQ(link.OpenOrders().size(), 2u);
     EXPECT_EQ(link.CloseStrategies().size(), 1u);
     EXPECT_EQ(link.TradeLog().size(), 2u);
-    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{10, 20, 30, 40, 50, 0, 70}));
+    EXPECT_EQ(link.GetTotals(), (CEngineLink::Totals{10, 20, 30, 40, 50, 0, 0}));
     ASSERT_TRUE(link.FindJonga(u"005930"));
     EXPECT_EQ(link.FindJonga(u"005930")->buyHigh, 71000);
     EXPECT_FALSE(link.FindJonga(u"035720"));

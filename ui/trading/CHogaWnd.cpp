@@ -8,6 +8,7 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridColumns.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/slots/MiniChartSlot.h"
@@ -41,14 +42,9 @@ const QColor kFooter(218, 218, 218);
 const QColor kExpect(195, 244, 174);
 const QColor kTipBack(255, 248, 222);
 
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
-
 QString N(std::int64_t v)
 {
-    return Q(ov::FormatNumberWithCommas(v, true));
+    return ovp::ToQString(ov::FormatNumberWithCommas(v, true));
 }
 
 QRect Edges(int left, int top, int right, int bottom)
@@ -276,7 +272,7 @@ void CHogaWnd::CheckHover(QPoint at)
         tipWnd_->SetTipText({});
         return;
     }
-    const QString text = Q(tip->text);
+    const QString text = ovp::ToQString(tip->text);
     if (text == tipWnd_->Text() && tipWnd_->isVisible())
         return;
     tipWnd_->setGeometry(QRect(mapToGlobal(tip->at), QSize(60, 17)));
@@ -337,7 +333,7 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
     if (level.qtyChange == 0) {
         g.setFont(timeInPriceFont ? priceFont : font8_);
         g.setPen(faded ? kTimeFaded : kTime);
-        TextRight(g, changeRight - w, changeRight, row, Q(level.FormatTime(b.todayText)));
+        TextRight(g, changeRight - w, changeRight, row, ovp::ToQString(level.FormatTime(b.todayText)));
     } else {
         g.setPen(SignColor(level.qtyChange));
         TextRight(g, changeRight - w, changeRight, row, N(level.qtyChange));
@@ -443,9 +439,9 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
         if (j.holdPrice > 0)
             SideValue(g, 12, Qt::white, kEven, N(j.holdPrice));
     }
-    SideValue(g, 17, Qt::white, kEven, Q(b.MasterText("PER")));
-    SideValue(g, 18, kSideEven, kEven, Q(b.MasterText("PBR")));
-    SideValue(g, 19, Qt::white, kEven, Q(b.MasterText("ROE")));
+    SideValue(g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
+    SideValue(g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
+    SideValue(g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
 }
 
 void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
@@ -477,7 +473,7 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
     if (b.askTotalChange != 0)
         cell(line1, L, L + w - 3, SignColor(b.askTotalChange), N(b.askTotalChange));
     cell(line1, L, L + 2 * w - 3, kBlue, N(b.quote.stot));
-    const QString t = Q(b.timeText);
+    const QString t = ovp::ToQString(b.timeText);
     if (t.size() >= 6)
         cell(line1, tl, L + 2 * w + p, kEven, QStringLiteral("%1:%2:%3").arg(t.mid(0, 2), t.mid(2, 2), t.mid(4, 2)),
              Qt::AlignHCenter);
@@ -518,7 +514,7 @@ void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
     static const char16_t* const kLabels[4] = {u"예상가", u"예상폭", u"예상률", u"예상량"};
     const ExpectedAuction e = ParseExpectedAuction(b.ykText, b.basePrice);
     const QColor signColour = e.sign < 3 ? kRed : e.sign > 3 ? kBlue : kEven;
-    const QString values[4] = {N(e.price), N(e.change), Q(ov::FormatFixed2(e.rate, true)), N(e.volume)};
+    const QString values[4] = {N(e.price), N(e.change), ovp::ToQString(ov::FormatFixed2(e.rate, true)), N(e.volume)};
     for (int k = 0; k < 4; ++k) {
         const QRect row = RowRect(13 + k);
         g.setPen(kEven);

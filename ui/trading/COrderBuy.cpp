@@ -16,6 +16,7 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/text/QtText.h"
 #include "ui/trading/CPopBuyConfirm.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
@@ -33,11 +34,6 @@ QRect R(int l, int t, int r, int b)
     return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
-
 std::u16string U(const QString& s)
 {
     return s.toStdU16String();
@@ -45,7 +41,7 @@ std::u16string U(const QString& s)
 
 QString Commas(std::int64_t v)
 {
-    return Q(ov::FormatNumberWithCommas(v, false));
+    return ovp::ToQString(ov::FormatNumberWithCommas(v, false));
 }
 
 QString Fixed(const char* format, double v)
@@ -229,8 +225,8 @@ std::u16string COrderBuy::GetCode() const
 
 void COrderBuy::SetStockTexts(const std::u16string& code, const std::u16string& name)
 {
-    codePicker_->Edit()->setText(Q(code));
-    namePicker_->Edit()->setText(Q(name));
+    codePicker_->Edit()->setText(ovp::ToQString(code));
+    namePicker_->Edit()->setText(ovp::ToQString(name));
 }
 
 void COrderBuy::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
@@ -286,7 +282,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     if (rate.empty())
         rate = u"100";
     // The margin rate's button shows the rate; a stock that allows no credit keeps to cash.
-    margin_->SetText(Q(rate));
+    margin_->SetText(ovp::ToQString(rate));
     if (rate == u"100") {
         SelectCash(true);
         credit_->setEnabled(false);
@@ -488,7 +484,7 @@ void COrderBuy::Carry(const BuyStep& step)
         return;
     }
     case BuyStep::Kind::Quantity:
-        qty_->setText(Q(step.text));
+        qty_->setText(ovp::ToQString(step.text));
         return;
     case BuyStep::Kind::Query:
     case BuyStep::Kind::Send:
@@ -551,7 +547,7 @@ void COrderBuy::RunQuantityPicker()
     const std::u16string unit = p.GetTag("EA");
     const std::int64_t vv = p.GetTagInt64("VV", 0);
     if (unit == u"JU") {
-        qty_->setText(Q(p.GetTag("VV")));
+        qty_->setText(ovp::ToQString(p.GetTag("VV")));
         return;
     }
     const std::int64_t price = price_->GetInt64();
@@ -578,7 +574,7 @@ void COrderBuy::RunQuantityPicker()
     }
     if (price <= 0)
         return;
-    qty_->setText(Q(ov::FormatNumberWithCommas(vv / price, true)));
+    qty_->setText(ovp::ToQString(ov::FormatNumberWithCommas(vv / price, true)));
 }
 
 void COrderBuy::RunPricePicker()
@@ -702,7 +698,8 @@ void COrderBuy::paintEvent(QPaintEvent*)
     }
     const std::int64_t amount = qty_->GetInt64() * price_->GetInt64();
     p.setPen(QColor(0, 0, 255));
-    p.drawText(R(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter, Q(ov::FormatNumberWithCommas(amount, true)));
+    p.drawText(R(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
+               ovp::ToQString(ov::FormatNumberWithCommas(amount, true)));
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
     p.drawRect(codePicker_->geometry().adjusted(-1, -1, 0, 0));

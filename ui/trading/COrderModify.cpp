@@ -12,6 +12,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "platform/text/QtText.h"
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
@@ -24,11 +25,6 @@ const QColor kPanel(216, 224, 195);
 QRect R(int l, int t, int r, int b)
 {
     return PanelRect(l, t, r, b);
-}
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
 }
 
 std::u16string U(const QString& s)
@@ -148,8 +144,8 @@ std::int64_t COrderModify::QuotePrice() const
 
 void COrderModify::SetStockTexts(const std::u16string& code, const std::u16string& name)
 {
-    code_->setText(Q(code));
-    name_->setText(Q(name));
+    code_->setText(ovp::ToQString(code));
+    name_->setText(ovp::ToQString(name));
 }
 
 void COrderModify::SetPrice(int price)
@@ -180,7 +176,7 @@ void COrderModify::SetStockInfo(std::shared_ptr<const ov::Packet> stock, bool re
     stock_ = std::move(stock);
     if (!refresh || !stock_)
         return;
-    margin_->SetText(Q(stock_->GetTag("ET_SJKRATE")));
+    margin_->SetText(ovp::ToQString(stock_->GetTag("ET_SJKRATE")));
     market_->SetCheck(false);
     allQty_->SetCheck(false);
     for (ov::COVEdit* e : {qty_, price_})
@@ -204,7 +200,7 @@ void COrderModify::ShowOrder()
         ClearOrder();
         return;
     }
-    orderNo_->setText(Q(ov::FormatNumberWithCommas(selected_->Int64(1), true)));
+    orderNo_->setText(ovp::ToQString(ov::FormatNumberWithCommas(selected_->Int64(1), true)));
     qty_->SetInt64(selected_->Int64(7));
     price_->SetInt64(selected_->Int64(4));
     // An after-hours single-price order cannot become a market order.

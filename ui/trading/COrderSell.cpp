@@ -15,6 +15,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "platform/text/QtText.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/CPopPrc.h"
@@ -34,11 +35,6 @@ QRect R(int l, int t, int r, int b)
     return PanelRect(l, t, r, b);
 }
 
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
-
 std::u16string U(const QString& s)
 {
     return s.toStdU16String();
@@ -46,7 +42,7 @@ std::u16string U(const QString& s)
 
 QString Commas(std::int64_t v)
 {
-    return Q(ov::FormatNumberWithCommas(v, true));
+    return ovp::ToQString(ov::FormatNumberWithCommas(v, true));
 }
 
 }  // namespace
@@ -141,8 +137,8 @@ SpinArrows* COrderSell::Spin(int id) const
 
 void COrderSell::SetStockTexts(const std::u16string& code, const std::u16string& name)
 {
-    code_->setText(Q(code));
-    name_->setText(Q(name));
+    code_->setText(ovp::ToQString(code));
+    name_->setText(ovp::ToQString(name));
 }
 
 void COrderSell::SetPrice(int price)
@@ -174,7 +170,7 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     update();
     if (!reload)
         return;
-    margin_->SetText(Q(stock_->GetTag("ET_SJKRATE", u"100")));
+    margin_->SetText(ovp::ToQString(stock_->GetTag("ET_SJKRATE", u"100")));
     loanDate_->clear();
     loanDate_->SetCurSelRedraw(-1);
     repay_->SetCurSelRedraw(-1);
@@ -448,7 +444,7 @@ void COrderSell::DrawHoldInfo(QPainter& p)
     // No average price, no rate: the rate is drawn only over a price above 0.
     if (h.avgPrice > 0) {
         const double rate = (h.quote.price - h.avgPrice) * 100.0 / h.avgPrice;
-        cell(209, 230, 60, Q(ov::FormatFixed2(rate, true)) + QStringLiteral("%"),
+        cell(209, 230, 60, ovp::ToQString(ov::FormatFixed2(rate, true)) + QStringLiteral("%"),
              rate > 0   ? kUp
              : rate < 0 ? kDown
                         : Qt::black,
@@ -461,11 +457,11 @@ void COrderSell::DrawHoldInfo(QPainter& p)
     const bool lineOnly = h.holdLineOnly == 1;
     cell(73, 260, 86,
          lineOnly ? QStringLiteral("목표가: -")
-                  : QStringLiteral("목표가: ") + Q(ov::FormatFixed2(h.targetPct, true)) + "%",
+                  : QStringLiteral("목표가: ") + ovp::ToQString(ov::FormatFixed2(h.targetPct, true)) + "%",
          QColor(50, 50, 50), Qt::AlignLeft);
     cell(169, 260, 86,
          lineOnly ? QStringLiteral("손절가: -")
-                  : QStringLiteral("손절가: ") + Q(ov::FormatFixed2(h.stopPct, false)) + "%",
+                  : QStringLiteral("손절가: ") + ovp::ToQString(ov::FormatFixed2(h.stopPct, false)) + "%",
          QColor(50, 50, 50), Qt::AlignLeft, false);
     const int t = h.holdType;
     const QString done = t >= 5 ? QStringLiteral("(완)") : QString();

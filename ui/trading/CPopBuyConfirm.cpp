@@ -9,6 +9,7 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "platform/text/QtText.h"
 #include "ui/trading/BuyOrder.h"
 #include "ui/trading/SpinArrows.h"
 
@@ -18,11 +19,6 @@ namespace {
 const QColor kBrown(136, 75, 45);
 constexpr int kFirstEdit = 108;
 constexpr int kFirstSpin = 137;
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
 
 std::u16string U(const QString& s)
 {
@@ -126,16 +122,16 @@ void CPopBuyConfirm::FillValues()
     if (!packet)
         return;
     const ConfirmValues v = ovui::FillValues(*packet, settings_);
-    Edit(108)->setText(Q(v.targetPrice));
-    Edit(109)->setText(Q(v.targetPct));
+    Edit(108)->setText(ovp::ToQString(v.targetPrice));
+    Edit(109)->setText(ovp::ToQString(v.targetPct));
     holdList_->SetCurSelRedraw(v.holdRow);
-    Edit(112)->setText(Q(v.stopPrice));
-    Edit(113)->setText(Q(v.stopPct));
-    Edit(114)->setText(Q(v.targetShare));
-    Edit(116)->setText(Q(v.splitCount));
-    Edit(117)->setText(Q(v.splitSeconds));
-    Edit(115)->setText(Q(v.firstQty));
-    Edit(118)->setText(Q(v.perSplit));
+    Edit(112)->setText(ovp::ToQString(v.stopPrice));
+    Edit(113)->setText(ovp::ToQString(v.stopPct));
+    Edit(114)->setText(ovp::ToQString(v.targetShare));
+    Edit(116)->setText(ovp::ToQString(v.splitCount));
+    Edit(117)->setText(ovp::ToQString(v.splitSeconds));
+    Edit(115)->setText(ovp::ToQString(v.firstQty));
+    Edit(118)->setText(ovp::ToQString(v.perSplit));
     OnHoldTypeChange();
     held_ = v.held;
     if (held_) {
@@ -167,7 +163,7 @@ void CPopBuyConfirm::OnHoldTypeChange()
         return;
     const HoldField f = HoldFieldFor(*packet, settings_, holdList_->currentIndex());
     Edit(111)->EnableEdit(f.enabled);
-    Edit(111)->setText(Q(f.text));
+    Edit(111)->setText(ovp::ToQString(f.text));
 }
 
 void CPopBuyConfirm::StepPrice(int priceId, int pctId, int direction)
@@ -177,7 +173,7 @@ void CPopBuyConfirm::StepPrice(int priceId, int pctId, int direction)
     const std::int64_t price = Edit(priceId)->GetInt64();
     const std::int64_t next = price + direction * ConfirmTick(*packet, price);
     Edit(priceId)->SetInt64(next);
-    Edit(pctId)->setText(Q(PercentOf(*packet, next)));
+    Edit(pctId)->setText(ovp::ToQString(PercentOf(*packet, next)));
 }
 
 void CPopBuyConfirm::RecalcQuantities(int which)
@@ -186,9 +182,9 @@ void CPopBuyConfirm::RecalcQuantities(int which)
         return;
     const std::int64_t qty = packet->GetTagInt64("QTY", 0);
     if (which == 2)
-        Edit(115)->setText(Q(FirstTargetQty(qty, Edit(114)->GetInt64())));
+        Edit(115)->setText(ovp::ToQString(FirstTargetQty(qty, Edit(114)->GetInt64())));
     else
-        Edit(118)->setText(Q(QtyPerSplit(qty, Edit(116)->GetInt64())));
+        Edit(118)->setText(ovp::ToQString(QtyPerSplit(qty, Edit(116)->GetInt64())));
 }
 
 void CPopBuyConfirm::KeyUp(int id)
@@ -200,9 +196,9 @@ void CPopBuyConfirm::KeyUp(int id)
         std::int64_t v = e->GetInt64();
         if (v < 0)
             v = 1;
-        e->setText(Q(ov::FormatNumberWithCommas(v, false)));
+        e->setText(ovp::ToQString(ov::FormatNumberWithCommas(v, false)));
         e->MoveCaretToEnd();
-        Edit(id + 1)->setText(Q(PercentOf(*packet, v)));
+        Edit(id + 1)->setText(ovp::ToQString(PercentOf(*packet, v)));
         break;
     }
     case 109:
@@ -212,14 +208,14 @@ void CPopBuyConfirm::KeyUp(int id)
         const int price =
             ov::RoundToTick(static_cast<int>(b + b * pct / 100.0), static_cast<int>(packet->GetTagInt64("MARKET", 0)),
                             static_cast<int>(packet->GetTagInt64("ETFGUBUN", 0)));
-        Edit(id - 1)->setText(Q(ov::FormatNumberWithCommas(price, false)));
+        Edit(id - 1)->setText(ovp::ToQString(ov::FormatNumberWithCommas(price, false)));
         break;
     }
     case 114:
     case 116:
     case 117: {
         const std::int64_t lo = id == 114 ? 0 : 1, hi = id == 114 ? 100 : 999;
-        e->setText(Q(ov::FormatNumberWithCommas(std::clamp(e->GetInt64(), lo, hi), false)));
+        e->setText(ovp::ToQString(ov::FormatNumberWithCommas(std::clamp(e->GetInt64(), lo, hi), false)));
         e->MoveCaretToEnd();
         if (id != 117)
             RecalcQuantities(id == 114 ? 2 : 3);
@@ -358,22 +354,23 @@ void CPopBuyConfirm::paintEvent(QPaintEvent* e)
     const ov::Packet& o = *packet;
     const std::u16string hocode = o.GetTag("HOCODE");
     p.setPen(QColor(50, 50, 50));
-    p.drawText(valueRect(0), Qt::AlignLeft | Qt::AlignVCenter, Q(o.GetTag("HNAME")));
-    const int nameWidth = p.fontMetrics().horizontalAdvance(Q(o.GetTag("HNAME")));
+    p.drawText(valueRect(0), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(o.GetTag("HNAME")));
+    const int nameWidth = p.fontMetrics().horizontalAdvance(ovp::ToQString(o.GetTag("HNAME")));
     p.setPen(QColor(128, 128, 128));
     p.drawText(valueRect(0).adjusted(nameWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral(" %1").arg(Q(o.GetTag("SHCODE"))));
+               QStringLiteral(" %1").arg(ovp::ToQString(o.GetTag("SHCODE"))));
     p.setPen(QColor(50, 50, 50));
-    p.drawText(valueRect(1), Qt::AlignLeft | Qt::AlignVCenter, Q(PriceTypeName(hocode)));
+    p.drawText(valueRect(1), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(PriceTypeName(hocode)));
     p.setPen(kBrown);
     const std::int64_t qty = o.GetTagInt64("QTY", 0);
-    p.drawText(valueRect(2), Qt::AlignLeft | Qt::AlignVCenter, Q(ov::FormatNumberWithCommas(qty, true)));
+    p.drawText(valueRect(2), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(ov::FormatNumberWithCommas(qty, true)));
     const bool market = hocode == u"03";
     p.drawText(valueRect(3), Qt::AlignLeft | Qt::AlignVCenter,
-               market ? QStringLiteral("-") : Q(ov::FormatNumberWithCommas(o.GetTagInt64("PRC", 0), true)));
+               market ? QStringLiteral("-")
+                      : ovp::ToQString(ov::FormatNumberWithCommas(o.GetTagInt64("PRC", 0), true)));
     const std::int64_t amount = qty * (market ? o.GetTagInt64("HOPRC", 0) : o.GetTagInt64("PRC", 0));
     p.drawText(valueRect(9), Qt::AlignLeft | Qt::AlignVCenter,
-               (market ? QStringLiteral("약 ") : QString()) + Q(ov::FormatNumberWithCommas(amount, true)));
+               (market ? QStringLiteral("약 ") : QString()) + ovp::ToQString(ov::FormatNumberWithCommas(amount, true)));
     DrawCaption(p, QStringLiteral("매수주문확인"));
 }
 

@@ -18,8 +18,7 @@
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopBuyConfirm.h"
-#include "ui/trading/CPopJU.h"
-#include "ui/trading/CPopPrc.h"
+#include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
 
 namespace ovui {
@@ -536,13 +535,7 @@ void COrderBuy::OnOrderableAnswer(const ov::Packet& answer)
 void COrderBuy::RunQuantityPicker()
 {
     ov::Packet p(ov::kind::kPlain);
-    p.AddTagInt64("WW", 556);
-    p.AddTagInt64("HH", 242);
-    const QPoint at = mapToGlobal(qtyPicker_->geometry().topRight());
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", at.y());
-    CPopJU picker;
-    if (picker.DoModalPacket(p, this, false) != 1)
+    if (RunQuantityPopup(this, qtyPicker_, p) != 1)
         return;
     const std::u16string unit = p.GetTag("EA");
     const std::int64_t vv = p.GetTagInt64("VV", 0);
@@ -581,19 +574,9 @@ void COrderBuy::RunPricePicker()
 {
     if (!stock_)
         return;
-    ov::Packet p(ov::kind::kPlain);
-    p.AddTag("TIT", u"매수가선택");
-    for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
-        p.AddTag(key, ov::Packet::FreeText(stock_->GetTag(key)));
-    p.AddTagInt64("현재가", link_.quote ? link_.quote().price : 0);
-    p.AddTagInt64("WW", 210);
-    p.AddTagInt64("HH", 310);
-    const QPoint at = mapToGlobal(pricePicker_->geometry().topLeft());
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", std::max(10, at.y() - 155));
-    CPopPrc picker;
-    if (picker.DoModalPacket(p, this, false) == 1)
-        price_->setText(Commas(p.GetTagInt64("VV", 0)));
+    if (const auto price =
+            RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.quote ? link_.quote().price : 0))
+        price_->setText(Commas(*price));
 }
 
 void COrderBuy::RunStockSearch()

@@ -16,9 +16,7 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/text/QtText.h"
-#include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopOrderConfirm.h"
-#include "ui/trading/CPopPrc.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
 
@@ -306,13 +304,7 @@ void COrderSell::OnOrder()
 void COrderSell::RunQuantityPicker()
 {
     ov::Packet p(ov::kind::kPlain);
-    p.AddTagInt64("WW", 556);
-    p.AddTagInt64("HH", 242);
-    const QPoint at = mapToGlobal(qtyPicker_->geometry().topRight());
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", at.y());
-    CPopJU picker;
-    if (picker.DoModalPacket(p, this, false) != 1)
+    if (RunQuantityPopup(this, qtyPicker_, p) != 1)
         return;
     if (!holding_) {
         qty_->setText(QStringLiteral("0"));
@@ -339,19 +331,8 @@ void COrderSell::RunPricePicker()
     const auto master = link_.findStock ? link_.findStock(U(code_->text())) : nullptr;
     if (!master)
         return;
-    ov::Packet p(ov::kind::kPlain);
-    p.AddTag("TIT", u"매도가선택");
-    for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
-        p.AddTag(key, ov::Packet::FreeText(master->GetTag(key)));
-    p.AddTagInt64("현재가", QuotePrice());
-    p.AddTagInt64("WW", 210);
-    p.AddTagInt64("HH", 310);
-    const QPoint at = mapToGlobal(pricePicker_->geometry().topLeft());
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", std::max(10, at.y() - 155));
-    CPopPrc picker;
-    if (picker.DoModalPacket(p, this, false) == 1)
-        price_->SetInt64(p.GetTagInt64("VV", 0));
+    if (const auto price = RunPricePopup(this, pricePicker_, u"매도가선택", *master, QuotePrice()))
+        price_->SetInt64(*price);
 }
 
 void COrderSell::OnCommand(int id)

@@ -12,6 +12,8 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "ui/trading/CPopJU.h"
+#include "ui/trading/CPopPrc.h"
 
 namespace ovui {
 
@@ -144,6 +146,36 @@ void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<con
         p.drawText(r, Qt::AlignCenter, QString::fromUtf8(label));
         y += 29;
     }
+}
+
+int RunQuantityPopup(QWidget* panel, const QWidget* anchor, ov::Packet& answer)
+{
+    answer.AddTagInt64("WW", 556);
+    answer.AddTagInt64("HH", 242);
+    const QPoint at = panel->mapToGlobal(anchor->geometry().topRight());
+    answer.AddTagInt64("XX", at.x());
+    answer.AddTagInt64("YY", at.y());
+    CPopJU picker;
+    return picker.DoModalPacket(answer, panel, false);
+}
+
+std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor, std::u16string_view title,
+                                          const ov::Packet& stock, std::int64_t quote)
+{
+    ov::Packet p(ov::kind::kPlain);
+    p.AddTag("TIT", std::u16string(title));
+    for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
+        p.AddTag(key, ov::Packet::FreeText(stock.GetTag(key)));
+    p.AddTagInt64("현재가", quote);
+    p.AddTagInt64("WW", 210);
+    p.AddTagInt64("HH", 310);
+    const QPoint at = panel->mapToGlobal(anchor->geometry().topLeft());
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", std::max(10, at.y() - 155));
+    CPopPrc picker;
+    if (picker.DoModalPacket(p, panel, false) != 1)
+        return std::nullopt;
+    return p.GetTagInt64("VV", 0);
 }
 
 }  // namespace ovui

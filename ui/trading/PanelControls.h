@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <string_view>
 
 #include <QColor>
 #include <QFont>
@@ -57,6 +59,15 @@ void CarryOrderStep(const OrderStep& step, const OrderEntryLink& link, QWidget* 
 ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLink& link, const ov::COVEdit* codeField,
                              const std::function<void(int)>& onCommand, ovp::UINT msg, ovp::WPARAM wParam,
                              ovp::LPARAM lParam, const std::function<ovp::LRESULT()>& fallback);
+
+// The quantity picker opened at the right of `anchor`; 1 when the user picked (its unit "EA" and
+// value "VV" in `answer`).
+int RunQuantityPopup(QWidget* panel, const QWidget* anchor, ov::Packet& answer);
+
+// The price picker titled `title` over `stock`'s price range around `quote`, opened beside
+// `anchor`; the price picked, or nothing when the user cancelled.
+std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor, std::u16string_view title,
+                                          const ov::Packet& stock, std::int64_t quote);
 
 // The label boxes down the panel's left edge, 29 pixels apart from y 8.
 void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels);

@@ -49,6 +49,16 @@ void AddHoldValue(ov::Packet& p, int holdType, double value)
         p.AddTag("HOLDV", Fixed2(value));
 }
 
+// The stored hold value a popup starts from: a fixed hold price as HOLDV_PRC (whole won), else the
+// rate as HOLDV in two decimals.
+void AddStoredHoldValue(ov::Packet& p, int holdType, double value)
+{
+    if (FixedPriceHold(holdType))
+        p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(value));
+    else
+        p.AddTag("HOLDV", Fixed2(value));
+}
+
 // An automatic-trading strategy's values after its hold line, as its change and its deletion
 // repeat them.
 void AddAutoTradeValues(ov::Packet& p, const CMMData& r)
@@ -119,10 +129,7 @@ ov::Packet StrategyParams(const CJanData& h, const ov::Packet& master, int serve
         p.AddTagInt64("TARGETPRC", h.targetPrice);
         p.AddTagInt64("CUTPRC", h.stopPrice);
         p.AddTagInt64("HOLDPRC", h.holdPrice);
-        if (FixedPriceHold(h.holdType))
-            p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(h.holdPct));
-        else
-            p.AddTag("HOLDV", Fixed2(h.holdPct));
+        AddStoredHoldValue(p, h.holdType, h.holdPct);
         p.AddTagInt64("YMD", h.strategyDate);
         p.AddTagInt64("SCNT", h.splitCount);
         p.AddTagInt64("SSEC", h.splitSeconds);
@@ -232,10 +239,7 @@ ov::Packet CloseTradeParams(int price, const std::optional<CMMData>& record, con
         p.AddTagInt64("ST", r.startDate);
         p.AddTagInt64("ED", r.endDate);
         p.AddTagInt64("HOLDTP", r.holdType);
-        if (FixedPriceHold(r.holdType))
-            p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(r.holdValue));
-        else
-            p.AddTag("HOLDV", Fixed2(r.holdValue));
+        AddStoredHoldValue(p, r.holdType, r.holdValue);
     } else {
         p.AddTagInt64("PROC", 1);
     }

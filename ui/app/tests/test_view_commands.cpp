@@ -36,6 +36,7 @@
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/core/slots/WindowSeams.h"
+#include "ui/core/tests/CopyDataEngine.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/popups/CPopMessageBox.h"
 #include "ui/popups/StrategyPopup.h"
@@ -47,67 +48,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A window on its own thread that takes copy-data as the engine does and keeps the packets.
-class FakeEngine {
+class FakeEngine : public test::CopyDataEngine {
 public:
-    FakeEngine()
-    {
-        std::promise<ovp::Hwnd> ready;
-        auto got = ready.get_future();
-        thread_ = std::thread([this, &ready] {
-            Win w(*this);
-            w.Create("engine", "FakeEngine");
-            ready.set_value(w.handle());
-            ovp::RunMessageLoop();
-            w.Destroy();
-        });
-        hwnd_ = got.get();
-    }
-    ~FakeEngine()
-    {
-        ovp::PostMessage(hwnd_, kQuit);
-        thread_.join();
-    }
-    ovp::Hwnd hwnd() const { return hwnd_; }
     // The texts of the 1006 packets taken since the last call.
     std::vector<std::u16string> TakeOrders()
     {
-        std::lock_guard l(lock_);
         std::vector<std::u16string> out;
-        for (const auto& p : packets_)
+        for (const auto& p : Take())
             if (p.GetGBN() == ov::kind::kOrderCommand)
                 out.push_back(p.GetText());
-        packets_.clear();
         return out;
     }
-
-private:
-    static constexpr ovp::UINT kQuit = ovp::WM_APP + 1;
-    class Win : public ovp::Window {
-    public:
-        explicit Win(FakeEngine& owner) : owner_(owner) {}
-        ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-        {
-            if (msg == kQuit) {
-                ovp::PostQuitMessage(0);
-                return 0;
-            }
-            if (msg == ovp::WM_COPYDATA) {
-                auto* cd = reinterpret_cast<const ovp::COPYDATASTRUCT*>(l);
-                std::string bytes(static_cast<const char*>(cd->lpData), cd->cbData);
-                if (!bytes.empty() && bytes.back() == '\0')
-                    bytes.pop_back();
-                std::lock_guard lock(owner_.lock_);
-                owner_.packets_.emplace_back(ovp::Cp949ToUtf16(bytes));
-                return 1;
-            }
-            return Window::WindowProc(msg, w, l);
-        }
-        FakeEngine& owner_;
-    };
-    std::mutex lock_;
-    std::vector<ov::Packet> packets_;
-    ovp::Hwnd hwnd_{};
-    std::thread thread_;
 };
 
 // The order book as the commands read it: a state the test sets.

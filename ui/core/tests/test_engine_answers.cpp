@@ -20,6 +20,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/tests/CopyDataEngine.h"
 
 namespace ovui {
 namespace {
@@ -27,37 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A window on its own thread that takes copy-data as the engine does and keeps the packets.
-class FakeEngine {
+class FakeEngine : public test::CopyDataEngine {
 public:
-    FakeEngine()
-    {
-        std::promise<ovp::Hwnd> ready;
-        auto got = ready.get_future();
-        thread_ = std::thread([this, &ready] {
-            Win w(*this);
-            w.Create("engine", "FakeEngine");
-            ready.set_value(w.handle());
-            ovp::RunMessageLoop();
-            w.Destroy();
-        });
-        hwnd_ = got.get();
-    }
-    ~FakeEngine()
-    {
-        ovp::PostMessage(hwnd_, kQuit);
-        thread_.join();
-    }
-    ovp::Hwnd hwnd() const { return hwnd_; }
-    std::vector<ov::Packet> Packets()
-    {
-        std::lock_guard l(lock_);
-        return packets_;
-    }
-    void Clear()
-    {
-        std::lock_guard l(lock_);
-        packets_.clear();
-    }
     // The kind and IDX (and CALL when present) of every packet: "1003/101", "1003/101/1".
     std::vector<std::string> Summary()
     {
@@ -70,35 +42,6 @@ public:
         }
         return out;
     }
-
-private:
-    static constexpr ovp::UINT kQuit = ovp::WM_APP + 1;
-    class Win : public ovp::Window {
-    public:
-        explicit Win(FakeEngine& owner) : owner_(owner) {}
-        ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-        {
-            if (msg == kQuit) {
-                ovp::PostQuitMessage(0);
-                return 0;
-            }
-            if (msg == ovp::WM_COPYDATA) {
-                auto* cd = reinterpret_cast<const ovp::COPYDATASTRUCT*>(l);
-                std::string bytes(static_cast<const char*>(cd->lpData), cd->cbData);
-                if (!bytes.empty() && bytes.back() == '\0')
-                    bytes.pop_back();
-                std::lock_guard lock(owner_.lock_);
-                owner_.packets_.emplace_back(ovp::Cp949ToUtf16(bytes));
-                return 1;
-            }
-            return Window::WindowProc(msg, w, l);
-        }
-        FakeEngine& owner_;
-    };
-    std::mutex lock_;
-    std::vector<ov::Packet> packets_;
-    ovp::Hwnd hwnd_{};
-    std::thread thread_;
 };
 
 class Host : public CEngineLink::Host {

@@ -1,0 +1,88 @@
+#pragma once
+// An engine window for tests of the user interface's side: a window of its own on its own thread
+// (as the engine's is in another process) that keeps every packet copied to it.
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/packet/Packet.h"
+#include "platform/text/Codepage.h"
+#include "platform/window/Window.h"
+
+namespace ovui::test {
+
+class CopyDataEngine {
+public:
+    CopyDataEngine()
+    {
+        std::promise<ovp::Hwnd> ready;
+        auto got = ready.get_future();
+        thread_ = std::thread([this, &ready] {
+            Win w(*this);
+            w.Create("engine", "FakeEngine");
+            ready.set_value(w.handle());
+            ovp::RunMessageLoop();
+            w.Destroy();
+        });
+        hwnd_ = got.get();
+    }
+    ~CopyDataEngine()
+    {
+        ovp::PostMessage(hwnd_, kQuit);
+        thread_.join();
+    }
+    CopyDataEngine(const CopyDataEngine&) = delete;
+    CopyDataEngine& operator=(const CopyDataEngine&) = delete;
+
+    ovp::Hwnd hwnd() const { return hwnd_; }
+    std::vector<ov::Packet> Packets()
+    {
+        std::lock_guard l(lock_);
+        return packets_;
+    }
+    void Clear()
+    {
+        std::lock_guard l(lock_);
+        packets_.clear();
+    }
+    // The packets taken since the last call.
+    std::vector<ov::Packet> Take()
+    {
+        std::lock_guard l(lock_);
+        return std::exchange(packets_, {});
+    }
+
+private:
+    static constexpr ovp::UINT kQuit = ovp::WM_APP + 1;
+    class Win : public ovp::Window {
+    public:
+        explicit Win(CopyDataEngine& owner) : owner_(owner) {}
+        ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+        {
+            if (msg == kQuit) {
+                ovp::PostQuitMessage(0);
+                return 0;
+            }
+            if (msg == ovp::WM_COPYDATA) {
+                auto* cd = reinterpret_cast<const ovp::COPYDATASTRUCT*>(l);
+                std::string bytes(static_cast<const char*>(cd->lpData), cd->cbData);
+                if (!bytes.empty() && bytes.back() == '\0')
+                    bytes.pop_back();
+                std::lock_guard lock(owner_.lock_);
+                owner_.packets_.emplace_back(ovp::Cp949ToUtf16(bytes));
+                return 1;
+            }
+            return Window::WindowProc(msg, w, l);
+        }
+        CopyDataEngine& owner_;
+    };
+    std::mutex lock_;
+    std::vector<ov::Packet> packets_;
+    ovp::Hwnd hwnd_{};
+    std::thread thread_;
+};
+
+}  // namespace ovui::test

@@ -378,8 +378,10 @@ bool NoWait(int, short)
 // Lines of connections dropped for what their peer sent: any peer can send such at will.
 void NoteDropped(RateLimitedLog& log, std::uint32_t peerPid, IpcSocket::ReadResult r)
 {
-    log.warn("", "window endpoint dropped process %u: %s", peerPid,
-             r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time" : "malformed frame");
+    const char* why = r == IpcSocket::ReadResult::TimedOut ? "frame not complete in time"
+                      : r == IpcSocket::ReadResult::Failed ? "the connection failed (the peer ended or reset it)"
+                                                           : "malformed frame";
+    log.warn("", "window endpoint dropped process %u: %s", peerPid, why);
 }
 
 void NoteMalformedRequest(RateLimitedLog& log, std::uint32_t peerPid, FrameKind kind)

@@ -78,8 +78,9 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, QWidget* parent)
     : COVChartWnd(host, chartId, new COVChartVolume(), 0.8, parent)
 {}
 
-COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent)
-    : ovp::WidgetWindow({}, "COVChartWnd", parent), model_(std::make_shared<ChartModel>(host, chartId)),
+COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
+                         std::string_view className)
+    : ovp::WidgetWindow({}, className, parent), model_(std::make_shared<ChartModel>(host, chartId)),
       defaultSplit_(split)
 {
     model_->SetWindow(handle());

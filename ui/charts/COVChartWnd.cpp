@@ -397,6 +397,15 @@ void COVChartWnd::TrackLower(QPoint at, const ov::TICK& bar)
 void COVChartWnd::TrackCursor(QPoint at)
 {
     const QRect candle = CandleArea(), lower = LowerArea();
+    // A zoom drag lives in the plot it started in (a little above it and at its left edge too):
+    // the mouse leaving it ends the drag there, as a release would.
+    if (dragging) {
+        const QRect plot = dragPane_ == lowerPane ? lower : candle;
+        if (!plot.adjusted(-1, -15, 0, 0).contains(at)) {
+            ZoomToDrag(std::clamp(at.x(), plot.left(), plot.right()));
+            return;
+        }
+    }
     if (at.y() < candle.top() || at.y() > lower.bottom())
         return;
     bool tipShown = false;
@@ -484,6 +493,7 @@ bool COVChartWnd::eventFilter(QObject* watched, QEvent* event)
         const QPoint at = pane->mapTo(this, m->position().toPoint());
         if (m->button() == Qt::LeftButton && PressOnPane(pane, at)) {
             dragging = true;
+            dragPane_ = pane;
             dragStartX = at.x();
             dragStartY = at.y();
             zoomZone->setGeometry(at.x(), candlePane->y(), 2, lowerPane->geometry().bottom() - candlePane->y());

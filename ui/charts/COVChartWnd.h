@@ -130,7 +130,8 @@ protected:
     std::shared_ptr<ChartModel> model_;
     double defaultSplit_ = 0.8;
     bool controlsShown_ = true;
-    int draggedSplit_ = -1;  // the bar's y after a drag, until the next resize
+    int draggedSplit_ = -1;             // the bar's y after a drag, until the next resize
+    COVBaseChart* dragPane_ = nullptr;  // where the zoom drag started
 };
 
 }  // namespace ovui::charts

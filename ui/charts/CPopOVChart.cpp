@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -393,6 +395,133 @@ void CPopOVChart::OnOwnCommand(int id)
     default:
         SetTool(id);
     }
+}
+
+void CPopOVChart::AddLine(COVBaseChart* pane, ChartLine line)
+{
+    pane->chartLines.push_back(std::move(line));
+    drawingsKnown_ = true;
+    pane->InvalidateChart();
+}
+
+bool CPopOVChart::PressOnPane(COVBaseChart* pane, QPoint windowPoint)
+{
+    if (tool_ == kPointer)
+        return COVChartWnd::PressOnPane(pane, windowPoint);
+    const QPoint local = pane->mapFrom(this, windowPoint);
+    if (!pane->Layout().plot.Contains(local))
+        return false;
+    ChartLine line;
+    const std::string period = model_->Period();
+    line.x = std::u16string(1, static_cast<char16_t>(period.empty() ? u'D' : period[0]));
+    switch (tool_) {
+    case kHorizontal:
+        line.type = u'H';
+        line.price1 = pane->ValueAtPoint(local.x(), local.y());
+        AddLine(pane, std::move(line));
+        break;
+    case kMultiBuy: {
+        if (pane != candlePane)
+            break;
+        // One multi-buy line at a time: the new one takes the first one's place.
+        line.type = u'M';
+        line.price1 = pane->ValueAtPoint(local.x(), local.y());
+        auto& lines = pane->chartLines;
+        if (auto it = std::find_if(lines.begin(), lines.end(), [](const ChartLine& l) { return l.type == u'M'; });
+            it != lines.end())
+            lines.erase(it);
+        AddLine(pane, std::move(line));
+        SetTool(kPointer);
+        break;
+    }
+    case kVertical: {
+        ov::CChartSeries& s = model_->Series();
+        {
+            std::scoped_lock hold(s);
+            const ov::TICK* bar = candlePane->TickAtX(candlePane->mapFrom(this, windowPoint).x());
+            if (!bar)
+                break;
+            line.type = u'V';
+            line.date1 = bar->date;
+            line.time1 = bar->time;
+        }
+        AddLine(lowerPane, line);
+        AddLine(candlePane, std::move(line));
+        break;
+    }
+    default:
+        // The segment: the pane's measuring line follows the mouse until the release.
+        break;
+    }
+    return false;
+}
+
+void CPopOVChart::EndSegment(COVBaseChart* pane)
+{
+    const QPoint a = pane->MeasureAnchor(), b = pane->MeasureLast();
+    pane->EndMeasure();
+    if (b.x() < 0)
+        return;
+    ChartLine line;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        const ov::TICK* first = pane->TickAtX(a.x());
+        const ov::TICK* second = pane->TickAtX(b.x());
+        // A segment needs a bar under each end.
+        if (!first || !second)
+            return;
+        const std::string period = model_->Period();
+        line.type = u'L';
+        line.x = std::u16string(1, static_cast<char16_t>(period.empty() ? u'D' : period[0]));
+        line.price1 = pane->ValueAtPoint(a.x(), a.y());
+        line.date1 = first->date;
+        line.time1 = first->time;
+        line.price2 = pane->ValueAtPoint(b.x(), b.y());
+        line.date2 = second->date;
+        line.time2 = second->time;
+    }
+    AddLine(pane, std::move(line));
+}
+
+COVBaseChart* CPopOVChart::PaneUnderCursor() const
+{
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (CandleArea().contains(at))
+        return candlePane;
+    if (LowerArea().contains(at))
+        return lowerPane;
+    return nullptr;
+}
+
+bool CPopOVChart::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* pane = dynamic_cast<COVBaseChart*>(watched);
+    if (pane && (pane == candlePane || pane == lowerPane)) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && tool_ != kPointer) {
+            SetTool(kPointer);
+            RepaintPanes();
+        } else if (event->type() == QEvent::MouseButtonRelease && tool_ == kSegment && pane->Measuring() &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            EndSegment(pane);
+        }
+    }
+    return COVChartWnd::eventFilter(watched, event);
+}
+
+void CPopOVChart::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete) {
+        // The newest line of the pane under the mouse goes.
+        if (COVBaseChart* pane = PaneUnderCursor(); pane && !pane->chartLines.empty()) {
+            pane->chartLines.pop_back();
+            drawingsKnown_ = true;
+            pane->InvalidateChart();
+        }
+        return;
+    }
+    COVChartWnd::keyPressEvent(e);
 }
 
 void CPopOVChart::RecalcLayout()

@@ -94,9 +94,17 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The pointer tool zooms; a drawing tool draws on the candle or volume plot instead.
+    bool PressOnPane(COVBaseChart* pane, QPoint windowPoint) override;
 
 private:
     void OnOwnCommand(int id);
+    // A line drawn on a pane: kept, repainted, worth saving.
+    void AddLine(COVBaseChart* pane, ChartLine line);
+    void EndSegment(COVBaseChart* pane);
+    COVBaseChart* PaneUnderCursor() const;
     void RequestBars(bool withDrawings);
     void AfterLoad();
     void ApplyTrade(const ov::Packet& p);

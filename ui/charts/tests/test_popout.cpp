@@ -10,6 +10,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <map>
@@ -307,6 +310,103 @@ TEST(PopOVChart, TradesOfItsStockMoveTheNewestBarAndAnEqualPriceRepaintsNothing)
     p.Post(2002, Trade(50900));
     EXPECT_EQ(newest(), 50900);
     EXPECT_GT(p.window->candlePane->drawCount, draws);
+}
+
+void Mouse(COVBaseChart* pane, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent e(type, QPointF(at), pane->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QApplication::sendEvent(pane, &e);
+}
+
+TEST(PopOVChart, TheDrawingToolsMakeTheirLinesAndTheSaveCarriesThem)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    p.Post(8102, Drawings(10, nullptr, u"", u"1"));
+    CPopOVChart& w = *p.window;
+    COVBaseChart* candle = w.candlePane;
+    COVBaseChart* volume = w.lowerPane;
+    const Box plot = candle->Layout().plot;
+    const QPoint at(plot.left + plot.Width() / 2, plot.top + plot.Height() / 3);
+    const std::int64_t price = candle->ValueAtPoint(at.x(), at.y());
+    ASSERT_GT(price, 0);
+    const auto [date, time] = [&] {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        const ov::TICK* bar = candle->TickAtX(at.x());
+        return std::pair(bar->date, bar->time);
+    }();
+
+    // Each tool's press on the candle plot: the line it leaves and the tool after it.
+    struct Case {
+        int tool;
+        std::u16string candleText, volumeText;
+        int toolAfter;
+    };
+    const std::u16string h =
+        u"H|D|" + U(QString::asprintf("%012lld", static_cast<long long>(price)).toStdString()) + u"|||||$";
+    const std::u16string m = u"M" + h.substr(1);
+    const std::u16string v =
+        u"V|D||" + U(std::to_string(date)) + u"|" + U(QString::asprintf("%06d", time).toStdString()) + u"|||$";
+    const Case cases[] = {
+        {CPopOVChart::kHorizontal, h, u"", CPopOVChart::kHorizontal},
+        {CPopOVChart::kMultiBuy, h + m, u"", CPopOVChart::kPointer},
+        // A second multi-buy line replaces the first.
+        {CPopOVChart::kMultiBuy, h + m, u"", CPopOVChart::kPointer},
+        {CPopOVChart::kVertical, h + m + v, v, CPopOVChart::kVertical},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ovp::SendMessage(w.handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(c.tool), 0);
+        Mouse(candle, QEvent::MouseButtonPress, at);
+        Mouse(candle, QEvent::MouseButtonRelease, at);
+        EXPECT_EQ(LinesStorageText(candle->chartLines), c.candleText);
+        EXPECT_EQ(LinesStorageText(volume->chartLines), c.volumeText);
+        EXPECT_EQ(w.Tool(), c.toolAfter);
+        EXPECT_FALSE(w.dragging) << "a drawing tool never zooms";
+    }
+    // The segment: pressed at one bar, released at another, both ends at their bars and values.
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kSegment, 0);
+    const QPoint end(plot.left + plot.Width() * 3 / 4, plot.top + plot.Height() * 2 / 3);
+    Mouse(candle, QEvent::MouseButtonPress, at);
+    Mouse(candle, QEvent::MouseMove, end);
+    Mouse(candle, QEvent::MouseButtonRelease, end);
+    ASSERT_EQ(candle->chartLines.size(), 4u);
+    const ChartLine& seg = candle->chartLines.back();
+    EXPECT_EQ(seg.type, u'L');
+    EXPECT_EQ(seg.price1, price);
+    EXPECT_EQ(seg.date1, date);
+    EXPECT_EQ(seg.price2, candle->ValueAtPoint(end.x(), end.y()));
+    EXPECT_GT(seg.date2, date);
+    // The right button returns to the pointer.
+    Mouse(candle, QEvent::MouseButtonPress, at, Qt::RightButton);
+    EXPECT_EQ(w.Tool(), CPopOVChart::kPointer);
+    // Delete takes the newest line of the pane under the mouse.
+    QCursor::setPos(candle->mapToGlobal(at));
+    if (QCursor::pos() == candle->mapToGlobal(at)) {
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(&w, &del);
+        EXPECT_EQ(candle->chartLines.size(), 3u);
+    }
+    // Clear empties the candle and volume panes, not the O chart's.
+    w.OChart()->chartLines.push_back(*ChartLine::Parse(u"H|D|000000000003||||||"));
+    const std::u16string kept = LinesStorageText(candle->chartLines);
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kClear, 0);
+    EXPECT_TRUE(candle->chartLines.empty());
+    EXPECT_TRUE(volume->chartLines.empty());
+    EXPECT_EQ(w.OChart()->chartLines.size(), 1u);
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
+    Mouse(candle, QEvent::MouseButtonPress, at);
+    // Saved at the change of stock, in the storage text.
+    p.Select(u"000660", u"SK하이닉스");
+    const auto saved = p.Sent(ov::kind::kChartDrawings);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].GetTag("CAN"), h);
+    EXPECT_EQ(saved[0].GetTag("VOL"), u"");
+    EXPECT_EQ(saved[0].GetTag("OV"), u"H|D|000000000003|||||$");
+    (void)kept;
 }
 
 }  // namespace

@@ -390,6 +390,8 @@ TEST(PopOVChart, TheDrawingToolsMakeTheirLinesAndTheSaveCarriesThem)
         QApplication::sendEvent(&w, &del);
         EXPECT_EQ(candle->chartLines.size(), 3u);
     }
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + "/popout-drawings.png");
     // Clear empties the candle and volume panes, not the O chart's.
     w.OChart()->chartLines.push_back(*ChartLine::Parse(u"H|D|000000000003||||||"));
     const std::u16string kept = LinesStorageText(candle->chartLines);

@@ -2,13 +2,17 @@
 
 #include <memory>
 
+#include "common/ui/grid/GridActions.h"
+#include "platform/window/TypedMessage.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/charts/CCTWnd.h"
 #include "ui/charts/CJANOVChart.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/CPXRChartSimpleV.h"
+#include "ui/charts/CPopOVChart.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/WindowSeams.h"
 
 namespace ovui {
@@ -49,7 +53,33 @@ public:
     explicit AppChartPane(std::shared_ptr<AppChartHost> h) : HostHolder{std::move(h)}, charts::CCTWnd(*host) {}
 };
 
+class AppPopout final : private HostHolder, public charts::CPopOVChart {
+public:
+    AppPopout(std::shared_ptr<AppChartHost> h, charts::PopChartServices services, int chartId)
+        : HostHolder{std::move(h)}, charts::CPopOVChart(*host, std::move(services), chartId)
+    {}
+};
+
 }  // namespace
+
+ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
+                          const std::shared_ptr<const ov::Packet>& master)
+{
+    charts::PopChartServices services;
+    services.popouts = &popouts;
+    services.config = [&app](std::string_view key) { return app.Settings().GetTag(key); };
+    services.setConfig = [&app](std::string_view key, const std::u16string& value) {
+        app.Settings().SetTag(key, value);
+    };
+    services.saveConfig = [&app] { app.SaveConfig(); };
+    services.toEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); };
+    auto* popout = new AppPopout(std::make_shared<AppChartHost>(app), std::move(services), chartId);
+    popout->show();
+    if (master)
+        ovp::Post<ov::grid::UmSelectStock>(
+            popout->handle(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master, {}, 0}));
+    return popout->handle();
+}
 
 std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app)
 {

@@ -5,6 +5,7 @@
 // market status and stock master, and the main frame's relay socket. GUI thread, at start-up.
 #include <memory>
 
+#include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 
 namespace ovui {
@@ -12,6 +13,13 @@ namespace ovui {
 class COV2App;
 
 void InstallChartWindows(COV2App& app);
+
+class PopoutList;
+
+// A pop-out O chart with that chart id, in the view's pop-out list, shown on `master` (none: no
+// stock yet). It closes and frees itself. GUI thread.
+ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
+                          const std::shared_ptr<const ov::Packet>& master);
 
 // The main view's chart pane (stock chart, O chart, reverse chart, stock tile) over the same host.
 std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app);

@@ -78,8 +78,9 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, QWidget* parent)
     : COVChartWnd(host, chartId, new COVChartVolume(), 0.8, parent)
 {}
 
-COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent)
-    : ovp::WidgetWindow({}, "COVChartWnd", parent), model_(std::make_shared<ChartModel>(host, chartId)),
+COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
+                         std::string_view className)
+    : ovp::WidgetWindow({}, className, parent), model_(std::make_shared<ChartModel>(host, chartId)),
       defaultSplit_(split)
 {
     model_->SetWindow(handle());
@@ -396,6 +397,15 @@ void COVChartWnd::TrackLower(QPoint at, const ov::TICK& bar)
 void COVChartWnd::TrackCursor(QPoint at)
 {
     const QRect candle = CandleArea(), lower = LowerArea();
+    // A zoom drag lives in the plot it started in (a little above it and at its left edge too):
+    // the mouse leaving it ends the drag there, as a release would.
+    if (dragging) {
+        const QRect plot = dragPane_ == lowerPane ? lower : candle;
+        if (!plot.adjusted(-1, -15, 0, 0).contains(at)) {
+            ZoomToDrag(std::clamp(at.x(), plot.left(), plot.right()));
+            return;
+        }
+    }
     if (at.y() < candle.top() || at.y() > lower.bottom())
         return;
     bool tipShown = false;
@@ -483,6 +493,7 @@ bool COVChartWnd::eventFilter(QObject* watched, QEvent* event)
         const QPoint at = pane->mapTo(this, m->position().toPoint());
         if (m->button() == Qt::LeftButton && PressOnPane(pane, at)) {
             dragging = true;
+            dragPane_ = pane;
             dragStartX = at.x();
             dragStartY = at.y();
             zoomZone->setGeometry(at.x(), candlePane->y(), 2, lowerPane->geometry().bottom() - candlePane->y());

@@ -69,7 +69,7 @@ public:
     void RequestData();
     // The buttons, the combo and the moving-average switches.
     void OnCommand(int id);
-    void RecalcLayout();
+    virtual void RecalcLayout();
     void SyncPeriodButtons();
     void ZoomToDrag(int x);
     // The scroll bar's thumb moved (what timer 1410 applies).
@@ -103,7 +103,8 @@ public:
 
 protected:
     // A window whose lower pane is `lower` and whose splitter starts at `split` of the height.
-    COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent);
+    COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
+                std::string_view className = "COVChartWnd");
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -123,13 +124,14 @@ protected:
     void ShowGuides(QPoint at, const ov::TICK& bar, const QRect& area, const QString& value);
     // The data of the model changed (a load or a quote).
     void OnDataLoaded();
-    void RepaintPanes();
+    virtual void RepaintPanes();
     int ChartTop() const { return (headerVisible ? 20 : 0) + (controlsShown_ ? 30 : 3); }
 
     std::shared_ptr<ChartModel> model_;
     double defaultSplit_ = 0.8;
     bool controlsShown_ = true;
-    int draggedSplit_ = -1;  // the bar's y after a drag, until the next resize
+    int draggedSplit_ = -1;             // the bar's y after a drag, until the next resize
+    COVBaseChart* dragPane_ = nullptr;  // where the zoom drag started
 };
 
 }  // namespace ovui::charts

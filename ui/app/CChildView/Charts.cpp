@@ -3,13 +3,20 @@
 // the pop-out list's lock is never held while a window is reached.
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/app/AppCharts.h"
 #include "ui/app/CChildView.h"
+#include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
 
 namespace ovui {
 
-bool CChildView::OnChartCommand(int)
+bool CChildView::OnChartCommand(int id)
 {
-    return false;
+    if (id != kOChart)
+        return false;
+    // As many as the user likes, each with its own chart id, on the view's stock.
+    OpenChartPopout(app_, popouts_, popouts_.NextChartId(), app_.Hub().FindStock(app_.Hub().CurrentCode()));
+    return true;
 }
 
 void CChildView::RouteChartMessages(ovp::MessageRouter&) {}
@@ -25,8 +32,8 @@ void CChildView::PopoutsFollowStock(const std::shared_ptr<const ov::Packet>& mas
     for (const auto& popout : popouts_.Snapshot()) {
         if (!popout->follow)
             continue;
-        ovp::Post<ov::grid::UmSelectStock>(popout->Window(), 0,
-                                           std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master}));
+        ovp::Post<ov::grid::UmSelectStock>(
+            popout->Window(), 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master, {}, 0}));
     }
 }
 

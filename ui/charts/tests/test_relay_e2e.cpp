@@ -1,22 +1,33 @@
 // The chart windows against ovsim's relay and market over loopback: the buttons' requests reach
 // the relay, its answers are decoded and loaded on a worker thread as the main view's worker
 // does, the live trades that follow keep the newest bars, and a stale minute chart asks again only
-// once while its answer is outstanding.
+// once while its answer is outstanding; lines drawn in a pop-out chart are kept by the relay and
+// come back with the stock, after the relay restarts over its data folder too.
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <thread>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
 
+#include <ctime>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
+#include "platform/window/TypedMessage.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
+#include "sim/relay/RelayDrawings.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/tests/MarketSession.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/charts/BalanceCharts.h"
 #include "ui/charts/CJANOVChart.h"
 #include "ui/charts/COVChartWnd.h"
+#include "ui/charts/CPopOVChart.h"
 #include "ui/charts/ChartRequest.h"
 
 namespace ovui::charts {
@@ -210,6 +221,66 @@ TEST_F(ChartsAtRelay, AStaleMinuteOChartAsksOnceWhileItsAnswerIsOutstanding)
     feed_->Advance(1200);
     ASSERT_TRUE(client_->WaitFor([&](auto& ps) { return ps.size() > from + 50; }));
     EXPECT_EQ(ApplyTrades(slot, 6, from, &from), 1);
+}
+
+TEST_F(ChartsAtRelay, APopOutsLinesAreKeptAtTheRelayAndComeBackAfterItRestarts)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("popout-drawings-" + std::to_string(::getpid()));
+    auto drawings = std::make_unique<RelayDrawings>(*session_.relay, folder);
+    PopoutList list;
+    auto master = host_->FindStock(u"005930");
+    // What the view's worker does for a pop-out: its answers posted to it by chart id.
+    auto deliver = [&](CPopOVChart& w, std::size_t from, int kind) {
+        std::size_t at = 0;
+        EXPECT_TRUE(client_->WaitFor([&](auto& ps) {
+            for (std::size_t i = from; i < ps.size(); ++i)
+                if (RelayServer::Kind(ps[i]) == kind)
+                    return (at = i), true;
+            return false;
+        }));
+        auto p = std::make_unique<ov::Packet>(ovp::Utf8ToUtf16(client_->Packets()[at]));
+        EXPECT_EQ(p->GetTagInt64("CHART_ID", 0), w.ChartId());
+        if (kind == 3011)
+            p->SetTag("DATA", host_->DecodeData(p->GetTag("DATA")));
+        const ovp::Hwnd target = w.handle();
+        std::thread([&] { ovp::Post<UmPopoutPacket>(target, static_cast<ovp::WPARAM>(kind), std::move(p)); }).join();
+        ovp::test::ServeFor(std::chrono::milliseconds(0));
+    };
+    auto open = [&](int chartId) {
+        PopChartServices services;
+        services.popouts = &list;
+        auto* w = new CPopOVChart(*host_, std::move(services), chartId);
+        w->resize(980, 720);
+        w->show();
+        const std::size_t from = client_->Packets().size();
+        w->SelectStock(master);
+        deliver(*w, from, 3011);
+        deliver(*w, from, 8102);
+        return QPointer<CPopOVChart>(w);
+    };
+
+    QPointer<CPopOVChart> first = open(10);
+    ASSERT_TRUE(first->candlePane->chartLines.empty());
+    ovp::SendMessage(first->handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
+    const Box plot = first->candlePane->Layout().plot;
+    const QPointF at(plot.left + plot.Width() / 2, plot.top + plot.Height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, first->candlePane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(first->candlePane, &press);
+    ASSERT_EQ(first->candlePane->chartLines.size(), 1u);
+    const std::vector<ChartLine> drawn = first->candlePane->chartLines;
+    ovp::SendMessage(first->handle(), ov::WM_COMMAND, CPopOVChart::kExit, 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return first.isNull(); }));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return drawings->Stored(1234, "005930").has_value(); }));
+
+    // The relay restarts over its folder; a new pop-out on the stock gets the line back.
+    drawings.reset();
+    drawings = std::make_unique<RelayDrawings>(*session_.relay, folder);
+    QPointer<CPopOVChart> second = open(11);
+    EXPECT_EQ(second->candlePane->chartLines, drawn);
+    delete second.data();
+    drawings.reset();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

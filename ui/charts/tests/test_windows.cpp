@@ -249,6 +249,32 @@ TEST(ChartTips, DateAndBarTexts)
     EXPECT_FALSE(PriceOnBar(bar, 51510));
 }
 
+TEST(ChartWindow, LeavingThePlotEndsTheZoomDragWhereTheMouseLeft)
+{
+    Window w;
+    w.Load(DayBars(100));
+    const ov::CChartSeries& s = w.wnd->Model()->Series();
+    COVChartCandle* candle = w.wnd->candlePane;
+    const Box plot = candle->Layout().plot;
+    const int y = plot.top + plot.Height() / 2;
+    auto at = [&](int x, int dy) { return candle->mapTo(w.wnd.get(), QPoint(x, y + dy)); };
+    const int shown = s.viewEnd - s.viewStart;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(plot.left + 20, y),
+                      candle->mapToGlobal(QPointF(plot.left + 20, y)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(candle, &press);
+    ASSERT_TRUE(w.wnd->dragging);
+    // Inside the plot, and a little above it, the drag goes on.
+    w.wnd->TrackCursor(at(plot.left + 150, 0));
+    w.wnd->TrackCursor(at(plot.left + 150, -(y - plot.top) - 10));
+    EXPECT_TRUE(w.wnd->dragging);
+    EXPECT_EQ(s.viewEnd - s.viewStart, shown);
+    // Out of it at the top: the drag ends there and zooms to the bars dragged over.
+    w.wnd->TrackCursor(at(plot.left + 150, -(y - plot.top) - 40));
+    EXPECT_FALSE(w.wnd->dragging);
+    EXPECT_TRUE(w.wnd->zoomZone->isHidden());
+    EXPECT_LT(s.viewEnd - s.viewStart, shown);
+}
+
 TEST(ChartWindow, TheCursorMovesTheGuidesAndTips)
 {
     Window w;

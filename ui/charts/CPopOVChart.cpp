@@ -1,0 +1,672 @@
+#include "ui/charts/CPopOVChart.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "common/link/WindowMessages.h"
+#include "common/ui/COVSliderCtrl.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/Messages.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/charts/COVChartVolume.h"
+#include "ui/charts/ChartRequest.h"
+
+namespace ovui::charts {
+namespace {
+
+using Command = ovp::ValueMessage<ov::WM_COMMAND>;
+using SplitterMoved = ovp::ValueMessage<ov::link::UM_SPLITTER_MOVED>;
+
+const QColor kBackground{238, 227, 197};
+const QColor kTitle{64, 64, 64};
+const QColor kBand{255, 248, 222};
+const QColor kGrey{128, 128, 128};
+const QColor kDark{50, 50, 50};
+// The frame a pop-out's placement allows for on each side.
+constexpr int kFrame = 4;
+constexpr int kDefaultWidth = 974, kDefaultHeight = 720;
+constexpr int kDefaultDisplayCount = 270;
+constexpr const char* kMaTags[5] = {"MA5", "MA10", "MA20", "MA60", "MA120"};
+constexpr const char* kPaneTags[3] = {"CAN", "VOL", "OV"};
+
+std::u16string Padded(std::int64_t value, int width)
+{
+    const std::string text = std::to_string(value);
+    std::u16string out(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), u'0');
+    out.append(text.begin(), text.end());
+    return out;
+}
+
+}  // namespace
+
+QRect PopChartPlacement(std::u16string_view stored, QSize desktop)
+{
+    const int W = desktop.width(), H = desktop.height();
+    int w = kDefaultWidth + 2 * kFrame, h = kDefaultHeight + 2 * kFrame;
+    const QStringList fields = QString::fromUtf16(stored.data(), static_cast<qsizetype>(stored.size())).split(u',');
+    if (fields.size() == 4) {
+        bool okW = false, okH = false;
+        const int sw = fields[2].trimmed().toInt(&okW), sh = fields[3].trimmed().toInt(&okH);
+        // A size that small is a window lost off the desktop, not a choice: the default serves.
+        if (okW && okH && sw >= 100 && sh >= 100) {
+            w = sw;
+            h = sh;
+        }
+    }
+    QRect r;
+    if (w > W + 2 * kFrame)
+        r.setRect(0, 0, W, 0);
+    else
+        r.setRect((W - w) / 2, 0, w, 0);
+    if (h > H) {
+        r.setTop(0);
+        r.setHeight(H - 50);
+    } else {
+        r.setTop((H - h) / 2);
+        r.setHeight(h);
+    }
+    return r;
+}
+
+std::u16string LinesStorageText(const std::vector<ChartLine>& lines)
+{
+    std::u16string out;
+    for (const ChartLine& l : lines) {
+        const bool price1 = l.type == u'H' || l.type == u'M' || l.type == u'L';
+        const bool date1 = l.type == u'V' || l.type == u'L';
+        const bool second = l.type == u'L';
+        out += l.type;
+        out += u'|' + l.x + u'|';
+        out += (price1 ? Padded(l.price1, 12) : u"") + u'|';
+        out += (date1 ? Padded(l.date1, 8) : u"") + u'|';
+        out += (date1 ? Padded(l.time1, 6) : u"") + u'|';
+        out += (second ? Padded(l.price2, 12) : u"") + u'|';
+        out += (second ? Padded(l.date2, 8) : u"") + u'|';
+        out += (second ? Padded(l.time2, 6) : u"") + u'$';
+    }
+    return out;
+}
+
+std::vector<ChartLine> LinesFromStorage(std::u16string_view text)
+{
+    std::vector<ChartLine> lines;
+    while (!text.empty()) {
+        const std::size_t at = text.find(u'$');
+        const std::u16string_view record = text.substr(0, at);
+        text = at == text.npos ? std::u16string_view() : text.substr(at + 1);
+        // Records of ten characters or fewer carry no line.
+        if (record.size() <= 10)
+            continue;
+        if (auto line = ChartLine::Parse(record))
+            lines.push_back(std::move(*line));
+    }
+    return lines;
+}
+
+CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId)
+    : COVChartWnd(host, chartId, new COVChartVolume(), 0.55, nullptr, kClassName), services_(std::move(services))
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("OV차트"));
+    // The window applies what the view posts itself; the model tells it nothing.
+    model_->SetWindow({});
+    const std::u16string count = services_.config ? services_.config("PopChartDisplayCount") : std::u16string();
+    const int shown = count.empty() ? kDefaultDisplayCount : QString::fromStdU16String(count).toInt();
+    model_->viewEndSetting = std::max(5, shown);
+    SetPeriod("D");
+
+    oChart_ = new COVChartOV(this);
+    oChart_->series = &model_->Series();
+    oChart_->kind = 3;
+    oChart_->axisColor = QColor(255, 248, 222);
+    oChart_->pctRange = 7;
+    oChart_->hitCellHeight = 16;
+    oChart_->headerHeight = 30;
+    oChart_->show();
+    candlePane->axisColor = lowerPane->axisColor = QColor(255, 248, 222);
+    splitter2_ = new ov::CMySplitter();
+    splitter2_->Create(this, handle(), false, lowerPane, 0, 3, kBackground, kGrey);
+
+    const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    const std::pair<int, const char*> title[4] = {{kExit, "EXIT"}, {kMax, "MAX"}, {kMin, "MIN"}, {kPin, "PIN"}};
+    for (int i = 0; i < 4; ++i) {
+        titleButtons_[i] = new ov::CRoundButton(QString::fromUtf8(title[i].second), this, handle(), title[i].first);
+        titleButtons_[i]->font = font;
+        titleButtons_[i]->resize(38, 20);
+    }
+    titleButtons_[3]->SetCheck(true);
+    const std::pair<int, const char*> tools[6] = {{kPointer, "+"},  {kHorizontal, "─"}, {kSegment, "╱"},
+                                                  {kVertical, "│"}, {kClear, "지움"},   {kMultiBuy, "M"}};
+    static_assert(kPointer < kMultiBuy && kClear < kExit);
+    for (int i = 0; i < 6; ++i) {
+        toolButtons_[i] = new ov::CRoundButton(QString::fromUtf8(tools[i].second), this, handle(), tools[i].first);
+        toolButtons_[i]->font = font;
+        toolButtons_[i]->resize(i == 4 ? 28 : 25, 22);
+    }
+    codeField_ = new ov::COVEdit(this);
+    nameField_ = new ov::COVEdit(this);
+    for (ov::COVEdit* field : {codeField_, nameField_}) {
+        field->setReadOnly(true);
+        field->setFont(font);
+    }
+    codeField_->setText(QStringLiteral("000000"));
+    pctSlider_ = new ov::COVSliderCtrl(Qt::Vertical, this);
+    pctSlider_->setRange(1, 30);
+    pctSlider_->setSingleStep(1);
+    pctSlider_->setPageStep(1);
+    pctSlider_->setValue(7);
+    connect(pctSlider_, &QSlider::valueChanged, this, [this](int value) {
+        oChart_->pctRange = value;
+        oChart_->SetLineEdits(0);
+        oChart_->InvalidateChart();
+    });
+    SetTool(kPointer);
+
+    if (services_.popouts)
+        registration_.emplace(*services_.popouts, std::make_shared<Popout>(handle(), kClassName, chartId));
+    // Where the window opens: the stored size, centred on the desktop.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen ? screen->availableGeometry().size() : QSize(1280, 1024);
+    setGeometry(PopChartPlacement(services_.config ? services_.config("PopChartSize") : u"", desktop));
+    RecalcLayout();
+}
+
+CPopOVChart::~CPopOVChart() = default;
+
+void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
+{
+    if (!master)
+        return;
+    const std::u16string code = master->GetTag("SHCODE");
+    if (code.empty())
+        return;
+    // The lines belong to the stock they were drawn on: kept on the server, gone from the panes.
+    SaveDrawings();
+    for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane, static_cast<COVBaseChart*>(oChart_)})
+        pane->chartLines.clear();
+    drawingsKnown_ = false;
+    model_->SetCode(code);
+    if (registration_)
+        registration_->Entry().SetCode(code);
+    const std::u16string name = master->GetTag("HNAME");
+    codeField_->setText(QString::fromStdU16String(code));
+    nameField_->setText(QString::fromStdU16String(name));
+    setWindowTitle(
+        QStringLiteral("O차트 %1(%2)").arg(QString::fromStdU16String(name), QString::fromStdU16String(code)));
+    RequestBars(true);
+    RepaintPanes();
+    update();
+}
+
+void CPopOVChart::RequestBars(bool withDrawings)
+{
+    ov::Packet request = MakeChartRequest(model_->Code(), model_->Period(), model_->ChartId());
+    if (withDrawings) {
+        request.AddTagInt64("MBRDATA", 1);
+        drawingsAsked_.push_back(model_->Code());
+        // A server that never answers must not make the list grow without end.
+        if (drawingsAsked_.size() > 16)
+            drawingsAsked_.pop_front();
+    }
+    model_->Host().SendToRelay(request);
+}
+
+void CPopOVChart::TakePacket(int kind, const ov::Packet& p)
+{
+    if (kind == static_cast<int>(ov::kind::kChartData)) {
+        // An answer for a stock the window has left meanwhile is not this stock's bars.
+        const std::u16string code = p.GetTag("STKCD");
+        if (!code.empty() && code != model_->Code())
+            return;
+        const std::u16string tm = p.GetTag("TM");
+        model_->SetChartData(p.GetTag("DATA"), p.GetTag("CPKT"), std::string(tm.begin(), tm.end()));
+        AfterLoad();
+    } else if (kind == static_cast<int>(ov::kind::kChartDrawings)) {
+        LoadDrawings(p);
+    } else if (kind == static_cast<int>(ov::kind::kQuote)) {
+        ApplyTrade(p);
+    }
+}
+
+void CPopOVChart::AfterLoad()
+{
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        oChart_->targetPct = s.recTargetPct;
+        oChart_->stopPct = s.recStopPct;
+        oChart_->period = model_->Period();
+    }
+    oChart_->SetLineEdits(0);
+    OnDataLoaded();
+}
+
+void CPopOVChart::ApplyTrade(const ov::Packet& p)
+{
+    if (p.GetTag("STKCD") != model_->Code())
+        return;
+    const int before = model_->LastPrice();
+    int bars = 0, visible = 0;
+    model_->OnQuote(ov::CPKT(&p));
+    if (model_->ApplyQuote(true) == 0) {
+        // The bars no longer fit the day (a new trading day): ask for them again.
+        RequestBars(false);
+        return;
+    }
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        bars = s.GetTickCount();
+        visible = s.viewEnd - s.viewStart;
+    }
+    // A price that did not move repaints only the header band; a day chart showing many bars
+    // waits for the next load or scroll.
+    const std::string period = model_->Period();
+    const bool moved = model_->LastPrice() != before;
+    const bool weekOrMonth = period == "J" || period == "M";
+    const bool busy = candlePane->Measuring() || lowerPane->Measuring() || tool_ == kMultiBuy;
+    if (moved && !weekOrMonth && !busy && (period != "D" || visible < 150) && bars > 0)
+        RepaintPanes();
+    update(QRect(0, kTitleHeight, width(), kHeaderHeight));
+}
+
+void CPopOVChart::SaveDrawings()
+{
+    const std::u16string code = model_->Code();
+    // Nothing was drawn for no stock, and lines never loaded would overwrite the stored ones.
+    if (code == u"000000" || !drawingsKnown_)
+        return;
+    ov::Packet save(ov::kind::kChartDrawings);
+    save.AddTag("SHCODE", code);
+    const std::vector<ChartLine>* lists[3] = {&candlePane->chartLines, &lowerPane->chartLines, &oChart_->chartLines};
+    for (int i = 0; i < 3; ++i)
+        save.AddTag(kPaneTags[i], LinesStorageText(*lists[i]));
+    for (int i = 0; i < 5; ++i)
+        save.AddTagInt64(kMaTags[i], maButtons[i]->GetCheck() ? 1 : 0);
+    model_->Host().SendToRelay(save);
+}
+
+void CPopOVChart::LoadDrawings(const ov::Packet& p)
+{
+    if (p.GetGBN() != ov::kind::kChartDrawings)
+        return;
+    // Only the answer to this stock's request: a late one for the stock before would put its
+    // lines on this one, and one not asked for would add to them.
+    if (drawingsAsked_.empty())
+        return;
+    const std::u16string asked = std::move(drawingsAsked_.front());
+    drawingsAsked_.pop_front();
+    const std::u16string code = p.GetTag("SHCODE");
+    if (asked != model_->Code() || (!code.empty() && code != asked))
+        return;
+    COVBaseChart* panes[3] = {candlePane, lowerPane, oChart_};
+    for (int i = 0; i < 3; ++i)
+        panes[i]->chartLines = LinesFromStorage(p.GetTag(kPaneTags[i]));
+    ov::CChartSeries& s = model_->Series();
+    {
+        std::scoped_lock hold(s);
+        bool* shown[5] = {&s.showMa5, &s.showMa10, &s.showMa20, &s.showMa60, &s.showMa120};
+        for (int i = 0; i < 5; ++i) {
+            // An average the answer does not name keeps its switch.
+            const std::int64_t v = p.GetTagInt64(kMaTags[i], -1);
+            if (v < 0)
+                continue;
+            *shown[i] = v == 1;
+            maButtons[i]->SetCheck(v == 1);
+        }
+        s.viewEnd = std::min(s.viewEnd, s.GetTickCount());
+        s.SetViewRange(s.viewEnd, s.viewStart);
+    }
+    drawingsKnown_ = true;
+    RepaintPanes();
+}
+
+void CPopOVChart::Exit()
+{
+    SaveDrawings();
+    int shown = 0;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        shown = s.viewEnd - s.viewStart;
+    }
+    if (services_.setConfig && shown >= 5)
+        services_.setConfig("PopChartDisplayCount", QString::number(shown).toStdU16String());
+    if (services_.saveConfig)
+        services_.saveConfig();
+    // The engine reads config.dat again, so it works with what was just written.
+    if (services_.toEngine) {
+        ov::Packet load(ov::kind::kSettings);
+        load.AddTag("CMD", u"LOAD");
+        services_.toEngine(load);
+    }
+    close();
+}
+
+void CPopOVChart::SetTool(int tool)
+{
+    tool_ = tool;
+    static constexpr int kToolIds[6] = {kPointer, kHorizontal, kSegment, kVertical, kClear, kMultiBuy};
+    for (int i = 0; i < 6; ++i)
+        if (toolButtons_[i] && kToolIds[i] != kClear)
+            toolButtons_[i]->SetCheck(kToolIds[i] == tool);
+    candlePane->measureWithMouse = lowerPane->measureWithMouse = tool == kSegment;
+    HideGuides();
+}
+
+void CPopOVChart::OnOwnCommand(int id)
+{
+    switch (id) {
+    case kExit:
+        Exit();
+        return;
+    case kMax:
+        if (isMaximized()) {
+            showNormal();
+            titleButtons_[1]->SetCheck(false);
+        } else {
+            showMaximized();
+            titleButtons_[1]->SetCheck(true);
+        }
+        return;
+    case kMin:
+        showMinimized();
+        return;
+    case kPin:
+        titleButtons_[3]->SetCheck(!titleButtons_[3]->GetCheck());
+        return;
+    case kClear:
+        candlePane->chartLines.clear();
+        lowerPane->chartLines.clear();
+        drawingsKnown_ = true;
+        RepaintPanes();
+        return;
+    default:
+        SetTool(id);
+    }
+}
+
+void CPopOVChart::AddLine(COVBaseChart* pane, ChartLine line)
+{
+    pane->chartLines.push_back(std::move(line));
+    drawingsKnown_ = true;
+    pane->InvalidateChart();
+}
+
+bool CPopOVChart::PressOnPane(COVBaseChart* pane, QPoint windowPoint)
+{
+    if (tool_ == kPointer)
+        return COVChartWnd::PressOnPane(pane, windowPoint);
+    const QPoint local = pane->mapFrom(this, windowPoint);
+    if (!pane->Layout().plot.Contains(local))
+        return false;
+    ChartLine line;
+    const std::string period = model_->Period();
+    line.x = std::u16string(1, static_cast<char16_t>(period.empty() ? u'D' : period[0]));
+    switch (tool_) {
+    case kHorizontal:
+        line.type = u'H';
+        line.price1 = pane->ValueAtPoint(local.x(), local.y());
+        AddLine(pane, std::move(line));
+        break;
+    case kMultiBuy: {
+        if (pane != candlePane)
+            break;
+        // One multi-buy line at a time: the new one takes the first one's place.
+        line.type = u'M';
+        line.price1 = pane->ValueAtPoint(local.x(), local.y());
+        auto& lines = pane->chartLines;
+        if (auto it = std::find_if(lines.begin(), lines.end(), [](const ChartLine& l) { return l.type == u'M'; });
+            it != lines.end())
+            lines.erase(it);
+        AddLine(pane, std::move(line));
+        SetTool(kPointer);
+        break;
+    }
+    case kVertical: {
+        ov::CChartSeries& s = model_->Series();
+        {
+            std::scoped_lock hold(s);
+            const ov::TICK* bar = candlePane->TickAtX(candlePane->mapFrom(this, windowPoint).x());
+            if (!bar)
+                break;
+            line.type = u'V';
+            line.date1 = bar->date;
+            line.time1 = bar->time;
+        }
+        AddLine(lowerPane, line);
+        AddLine(candlePane, std::move(line));
+        break;
+    }
+    default:
+        // The segment: the pane's measuring line follows the mouse until the release.
+        break;
+    }
+    return false;
+}
+
+void CPopOVChart::EndSegment(COVBaseChart* pane)
+{
+    const QPoint a = pane->MeasureAnchor(), b = pane->MeasureLast();
+    pane->EndMeasure();
+    if (b.x() < 0)
+        return;
+    ChartLine line;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        const ov::TICK* first = pane->TickAtX(a.x());
+        const ov::TICK* second = pane->TickAtX(b.x());
+        // A segment needs a bar under each end.
+        if (!first || !second)
+            return;
+        const std::string period = model_->Period();
+        line.type = u'L';
+        line.x = std::u16string(1, static_cast<char16_t>(period.empty() ? u'D' : period[0]));
+        line.price1 = pane->ValueAtPoint(a.x(), a.y());
+        line.date1 = first->date;
+        line.time1 = first->time;
+        line.price2 = pane->ValueAtPoint(b.x(), b.y());
+        line.date2 = second->date;
+        line.time2 = second->time;
+    }
+    AddLine(pane, std::move(line));
+}
+
+COVBaseChart* CPopOVChart::PaneUnderCursor() const
+{
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (CandleArea().contains(at))
+        return candlePane;
+    if (LowerArea().contains(at))
+        return lowerPane;
+    return nullptr;
+}
+
+bool CPopOVChart::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* pane = dynamic_cast<COVBaseChart*>(watched);
+    if (pane && (pane == candlePane || pane == lowerPane)) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && tool_ != kPointer) {
+            SetTool(kPointer);
+            RepaintPanes();
+        } else if (event->type() == QEvent::MouseButtonRelease && tool_ == kSegment && pane->Measuring() &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            EndSegment(pane);
+        }
+    }
+    return COVChartWnd::eventFilter(watched, event);
+}
+
+void CPopOVChart::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete) {
+        // The newest line of the pane under the mouse goes.
+        if (COVBaseChart* pane = PaneUnderCursor(); pane && !pane->chartLines.empty()) {
+            pane->chartLines.pop_back();
+            drawingsKnown_ = true;
+            pane->InvalidateChart();
+        }
+        return;
+    }
+    COVChartWnd::keyPressEvent(e);
+}
+
+void CPopOVChart::RecalcLayout()
+{
+    if (!oChart_)
+        return;
+    const int w = width(), h = height();
+    const int headerTop = kTitleHeight, headerRight = w - 20;
+    for (int i = 0; i < 4; ++i)
+        titleButtons_[i]->move(w - 40 * (i + 1), i == 3 ? 3 : 2);
+    codeField_->setGeometry(5, 30, 97, 20);
+    nameField_->setGeometry(110, 30, 117, 20);
+    for (int i = 0; i < 4; ++i)
+        periodButtons[i]->move(5 + 230 + 26 * i, headerTop + 3);
+    minuteCombo->move(5 + 338, headerTop + 5);
+    const int toolX[6] = {419, 446, 473, 500, 527, 557};
+    for (int i = 0; i < 6; ++i)
+        toolButtons_[i]->move(5 + toolX[i], headerTop + 3);
+    for (int i = 0; i < 5; ++i)
+        maButtons[i]->move(headerRight - 15 * (5 - i), headerTop + 5);
+
+    const QRect area(5, headerTop + kHeaderHeight, std::max(0, w - 25),
+                     std::max(0, h - 20 - headerTop - kHeaderHeight));
+    const double candleShare = candleRatio_ > 0 ? candleRatio_ : 0.55;
+    const double volumeShare = volumeRatio_ > 0 ? volumeRatio_ : 0.15;
+    const int candleH = static_cast<int>(area.height() * candleShare);
+    const int volumeH = static_cast<int>(area.height() * volumeShare);
+    candlePane->setGeometry(area.left(), area.top(), area.width(), candleH);
+    splitter->area = area;
+    splitter->setGeometry(area.left(), area.top() + candleH, area.width(), 3);
+    const int volumeTop = area.top() + candleH + 3;
+    lowerPane->setGeometry(area.left(), volumeTop, area.width(), volumeH);
+    splitter2_->area = area;
+    splitter2_->setGeometry(area.left(), volumeTop + volumeH, area.width(), 3);
+    const int oTop = volumeTop + volumeH + 3;
+    oChart_->setGeometry(area.left(), oTop, area.width(), std::max(0, area.bottom() + 1 - oTop));
+    splitY = area.top() + candleH;
+    const int plotsRight = area.right() + 1 - candlePane->axisWidth;
+    scrollBar->setGeometry(0, h - 20, std::max(0, plotsRight), 20);
+    zoomSlider->setGeometry(plotsRight, h - 20, area.right() + 1 - plotsRight, 20);
+    pctSlider_->setGeometry(area.right() + 1, oTop + oChart_->headerHeight, 20,
+                            std::max(0, area.bottom() + 1 - oTop - oChart_->headerHeight));
+    const int guideBottom = volumeTop + volumeH;
+    crossV->y = dragMarker->y = area.top();
+    crossH->x = area.left();
+    crossV->setGeometry(crossV->x, area.top(), 1, std::max(1, guideBottom - area.top()));
+    crossH->setGeometry(area.left(), crossH->y, std::max(1, plotsRight - area.left()), 1);
+    dragMarker->setGeometry(dragMarker->x, area.top(), 2, std::max(1, guideBottom - area.top()));
+    RepaintPanes();
+}
+
+void CPopOVChart::RepaintPanes()
+{
+    COVChartWnd::RepaintPanes();
+    if (oChart_) {
+        oChart_->CalcLayout();
+        oChart_->InvalidateChart();
+    }
+}
+
+void CPopOVChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBackground);
+    p.fillRect(QRect(0, 0, width(), kTitleHeight), kTitle);
+    const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    p.setFont(font);
+    p.setPen(QColor(255, 255, 255));
+    p.drawText(QRect(8, 0, 400, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
+    p.setPen(kGrey);
+    for (const QWidget* field : {static_cast<const QWidget*>(codeField_), static_cast<const QWidget*>(nameField_)})
+        p.drawRect(field->geometry().adjusted(-1, -1, 0, 0));
+    // The band under the controls: the stock's name, its quote, volume and volume ratio.
+    const auto stock = model_->StockRecord();
+    if (stock) {
+        const QRect band(5, kTitleHeight + 28, width() - 25, 22);
+        p.fillRect(band, kBand);
+        p.setPen(kGrey);
+        p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
+        int x = band.left() + 10;
+        auto draw = [&](const QString& text, const QColor& color, int gap) {
+            p.setPen(color);
+            p.drawText(QRect(x, band.top(), 1000, band.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += p.fontMetrics().horizontalAdvance(text) + gap;
+        };
+        draw(QString::fromStdU16String(stock->GetTag("HNAME")), kDark, 16);
+        for (const HeaderPart& part : HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0)))
+            draw(part.text, part.color, 15);
+    }
+    // The size grip.
+    p.setPen(kGrey);
+    for (int i = 4; i <= 12; i += 4)
+        p.drawLine(width() - i, height() - 1, width() - 1, height() - i);
+}
+
+void CPopOVChart::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint at = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && at.y() < kTitleHeight && !isMaximized())
+        moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    COVChartWnd::mousePressEvent(e);
+}
+
+void CPopOVChart::mouseMoveEvent(QMouseEvent* e)
+{
+    if (moveFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton))
+        move(e->globalPosition().toPoint() - moveFrom_);
+    COVChartWnd::mouseMoveEvent(e);
+}
+
+void CPopOVChart::mouseReleaseEvent(QMouseEvent* e)
+{
+    moveFrom_ = {-1, -1};
+    COVChartWnd::mouseReleaseEvent(e);
+}
+
+ovp::LRESULT CPopOVChart::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<UmPopoutPacket>([this](ovp::WPARAM kind, std::unique_ptr<ov::Packet> p) {
+            if (p)
+                TakePacket(static_cast<int>(kind), *p);
+        })
+        .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> m) {
+            if (m)
+                SelectStock(m->master);
+        })
+        .On<Command>([this, msg, wParam, lParam](ovp::WPARAM id, ovp::LPARAM) {
+            if ((id >= kPointer && id <= kClear) || id >= kExit)
+                OnOwnCommand(static_cast<int>(id));
+            else
+                COVChartWnd::WindowProc(msg, wParam, lParam);
+        })
+        .On<SplitterMoved>([this](ovp::WPARAM, ovp::LPARAM) {
+            const QRect area(5, kTitleHeight + kHeaderHeight, width() - 25,
+                             height() - 20 - kTitleHeight - kHeaderHeight);
+            if (area.height() > 0) {
+                candleRatio_ = static_cast<double>(splitter->y() - area.top()) / area.height();
+                volumeRatio_ = static_cast<double>(splitter2_->y() - splitter->y() - 3) / area.height();
+                if (volumeRatio_ <= 0)
+                    volumeRatio_ = 0.01;
+            }
+            RecalcLayout();
+        })
+        .Or([&] { return COVChartWnd::WindowProc(msg, wParam, lParam); });
+}
+
+}  // namespace ovui::charts

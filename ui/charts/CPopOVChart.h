@@ -1,0 +1,130 @@
+#pragma once
+// The pop-out O chart: a free-floating window with its own stock, period, candle, volume and O
+// chart panes over one series, opened from the main view as often as the user likes, each with its
+// own chart id. It is in the view's pop-out list (class "OVCHART2-POP") from its construction to
+// its destruction. The view's worker never calls it: it posts the window its chart data, saved
+// drawings and trades (UmPopoutPacket) and the view's stock changes (UM_SELECT_STOCK), and the
+// window applies them on the GUI thread between two paints; a post to a window closed meanwhile is
+// dropped. The user's drawings are kept on the relay server per stock (8102): saved when the stock
+// changes and on EXIT, only for a stock whose drawings were loaded or edited here, and read back
+// with the stock's chart data. GUI thread.
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QRect>
+
+#include "common/ui/COVEdit.h"
+#include "ui/charts/COVChartOV.h"
+#include "ui/charts/COVChartWnd.h"
+#include "ui/core/slots/PopoutList.h"
+
+namespace ov {
+class CRoundButton;
+class COVSliderCtrl;
+}  // namespace ov
+
+namespace ovui::charts {
+
+// What the pop-out needs of the program beside its chart host.
+struct PopChartServices {
+    PopoutList* popouts = nullptr;
+    // The configuration value of a key (empty when unset) and its replacement.
+    std::function<std::u16string(std::string_view)> config;
+    std::function<void(std::string_view, const std::u16string&)> setConfig;
+    // Writes config.dat (a failed write is told to the user there).
+    std::function<void()> saveConfig;
+    // To the engine.
+    std::function<void(const ov::Packet&)> toEngine;
+};
+
+// Where a pop-out opens on a desktop of `desktop` size: the stored "x,y,w,h" (`PopChartSize`)
+// gives the size only, centred; a size wider than the desktop (with its frame) takes the full
+// width at x 0, one taller takes the desktop's height less 50 at y 0. A text that does not hold
+// four numbers or whose width or height is under 100 px opens at the default size, centred.
+QRect PopChartPlacement(std::u16string_view stored, QSize desktop);
+
+// The storage text of a list of lines: "TYPE|X|PRICE1|DATE1|TIME1|PRICE2|DATE2|TIME2$" per line,
+// prices 12 digits, dates 8 and times 6 with leading zeros, unused fields empty.
+std::u16string LinesStorageText(const std::vector<ChartLine>& lines);
+// The lines of a storage text; records that are not well-formed are skipped.
+std::vector<ChartLine> LinesFromStorage(std::u16string_view text);
+
+class CPopOVChart : public COVChartWnd {
+public:
+    static constexpr std::string_view kClassName = kPopoutChartClass;
+    // Own commands, apart from the inherited period, average and zoom controls.
+    static constexpr int kExit = 1104, kMax = 1105, kMin = 1106, kPin = 1117;
+    static constexpr int kPointer = 141, kMultiBuy = 142, kHorizontal = 143, kSegment = 144, kVertical = 145,
+                         kClear = 149;
+    static constexpr int kTitleHeight = 25, kHeaderHeight = 52;
+
+    CPopOVChart(ChartHost& host, PopChartServices services, int chartId);
+    ~CPopOVChart() override;
+
+    int ChartId() const { return model_->ChartId(); }
+    std::u16string Code() const { return model_->Code(); }
+    COVChartOV* OChart() const { return oChart_; }
+
+    // Makes the stock current: the previous stock's drawings are saved (when there is something of
+    // them to keep), the panes' lines cleared, and the bars asked with the stored drawings.
+    void SelectStock(const std::shared_ptr<const ov::Packet>& master);
+    // What the view posts: 3011 chart data (DATA decoded), 8102 drawings, 2002 a trade.
+    void TakePacket(int kind, const ov::Packet& p);
+    // 8102 to the relay server with the three panes' lines and the average toggles of the stock.
+    void SaveDrawings();
+    void LoadDrawings(const ov::Packet& p);
+    // EXIT: the drawings, the visible bar count and config.dat saved, the engine told to read it
+    // again, then the window closes.
+    void Exit();
+    void SetTool(int tool);
+    int Tool() const { return tool_; }
+    // The lines of the stock were loaded or edited here: they are worth saving.
+    bool DrawingsKnown() const { return drawingsKnown_; }
+
+    void RecalcLayout() override;
+    void RepaintPanes() override;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The pointer tool zooms; a drawing tool draws on the candle or volume plot instead.
+    bool PressOnPane(COVBaseChart* pane, QPoint windowPoint) override;
+
+private:
+    void OnOwnCommand(int id);
+    // A line drawn on a pane: kept, repainted, worth saving.
+    void AddLine(COVBaseChart* pane, ChartLine line);
+    void EndSegment(COVBaseChart* pane);
+    COVBaseChart* PaneUnderCursor() const;
+    void RequestBars(bool withDrawings);
+    void AfterLoad();
+    void ApplyTrade(const ov::Packet& p);
+    std::optional<PopoutList::Registration> registration_;
+    PopChartServices services_;
+    COVChartOV* oChart_ = nullptr;
+    ov::CMySplitter* splitter2_ = nullptr;
+    ov::CRoundButton* titleButtons_[4] = {};
+    ov::CRoundButton* toolButtons_[6] = {};
+    ov::COVEdit* codeField_ = nullptr;
+    ov::COVEdit* nameField_ = nullptr;
+    ov::COVSliderCtrl* pctSlider_ = nullptr;
+    double candleRatio_ = -1.0, volumeRatio_ = -1.0;
+    int tool_ = kPointer;
+    bool drawingsKnown_ = false;
+    // The codes of the drawings asked, oldest first: the server answers each request in turn, by
+    // chart id only, so an answer is the oldest one's; it is taken only when that is the stock
+    // shown.
+    std::deque<std::u16string> drawingsAsked_;
+    QPoint moveFrom_{-1, -1};
+};
+
+}  // namespace ovui::charts

@@ -1,0 +1,415 @@
+// The pop-out O chart: where it opens, its place in the pop-out list from construction to
+// destruction, the request of a stock change, what the view posts it (chart data and drawings by
+// its own id, trades of its stock), the drawings' storage text, their save and load (only for the
+// stock asked, replacing, never for "000000"), EXIT's order (drawings, config.dat, the engine's
+// reload), a post to a closed window, and a screenshot with drawings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <map>
+
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/charts/CPopOVChart.h"
+#include "ui/charts/ChartRequest.h"
+#include "ui/charts/tests/ChartTestData.h"
+
+namespace ovui::charts {
+namespace {
+
+using namespace test;
+
+TEST(PopChartPlacement, TheStoredSizeIsCentredAndCappedToTheDesktop)
+{
+    struct Case {
+        const char16_t* stored;
+        QSize desktop;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // Its first two fields never move the window; too wide and too tall are capped.
+        {u"10,10,5000,3000", {1920, 1040}, {0, 0, 1920, 990}},
+        {u"300,200,800,600", {1920, 1040}, {560, 220, 800, 600}},
+        // The default: 974 by 720 and the frame, centred.
+        {u"", {1920, 1040}, {(1920 - 982) / 2, (1040 - 728) / 2, 982, 728}},
+        {u"1,2,3", {1920, 1040}, {(1920 - 982) / 2, (1040 - 728) / 2, 982, 728}},
+        {u"a,b,wide,tall", {1920, 1040}, {(1920 - 982) / 2, (1040 - 728) / 2, 982, 728}},
+        // A window lost at a few pixels opens at the default again.
+        {u"100,100,40,600", {1920, 1040}, {(1920 - 982) / 2, (1040 - 728) / 2, 982, 728}},
+        {u"100,100,800,99", {1920, 1040}, {(1920 - 982) / 2, (1040 - 728) / 2, 982, 728}},
+        {u"0,0,1925,700", {1920, 1040}, {-2, 170, 1925, 700}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopChartPlacement(c.stored, c.desktop), c.expected) << QString::fromUtf16(c.stored).toStdString();
+}
+
+TEST(PopChartLines, StorageTextRoundTripsAndHostileRecordsAreSkipped)
+{
+    ChartLine h;
+    h.type = u'H';
+    h.x = u"D";
+    h.price1 = 72500;
+    ChartLine v;
+    v.type = u'V';
+    v.x = u"D";
+    v.date1 = 20240103;
+    ChartLine l;
+    l.type = u'L';
+    l.x = u"m";
+    l.price1 = 50000;
+    l.date1 = 20240102;
+    l.time1 = 93000;
+    l.price2 = 51000;
+    l.date2 = 20240104;
+    l.time2 = 150000;
+    const std::u16string text = LinesStorageText({h, v, l});
+    EXPECT_EQ(text, u"H|D|000000072500|||||$V|D||20240103|000000|||$"
+                    u"L|m|000000050000|20240102|093000|000000051000|20240104|150000$");
+    EXPECT_EQ(LinesFromStorage(text), (std::vector<ChartLine>{h, v, l}));
+    EXPECT_EQ(LinesStorageText({}), u"");
+    // Records of ten characters or fewer, fields that are not plain numbers in range, a price past
+    // 10^12 and a type longer than a letter are skipped; the good record after them stays.
+    const std::u16string hostile = u"H|D|1$$H|D|00000000012a|||||$V|D||2024010312|000000||||$"
+                                   u"H|D|9999999999999|||||$HH|D|000000000001|||||$<x>|D|1|||||$"
+                                   u"H|D|000000072500|||||$";
+    EXPECT_EQ(LinesFromStorage(hostile), (std::vector<ChartLine>{h}));
+}
+
+std::shared_ptr<const ov::Packet> Master(const char16_t* code, const char16_t* name)
+{
+    auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
+    p->AddTag("SHCODE", code);
+    p->AddTag("HNAME", name);
+    return p;
+}
+
+ov::Packet Drawings(int chartId, const char16_t* code, const char16_t* candle, const char16_t* ma20 = u"1")
+{
+    ov::Packet p(ov::kind::kChartDrawings);
+    p.AddTagInt64("CHART_ID", chartId);
+    if (code)
+        p.AddTag("SHCODE", code);
+    p.AddTag("CAN", candle);
+    p.AddTag("VOL", u"");
+    p.AddTag("OV", u"");
+    p.AddTag("MA5", u"1");
+    p.AddTag("MA10", u"0");
+    if (ma20)
+        p.AddTag("MA20", ma20);
+    p.AddTag("MA60", u"1");
+    p.AddTag("MA120", u"0");
+    return p;
+}
+
+struct Popout {
+    ChartTestHost host;
+    PopoutList list;
+    std::vector<std::string> calls;  // what EXIT did, in order
+    std::map<std::string, std::u16string> config{{"PopChartDisplayCount", u"60"}};
+    QPointer<CPopOVChart> window;
+
+    explicit Popout(int chartId = 10)
+    {
+        ovp::test::OffscreenApp();
+        PopChartServices s;
+        s.popouts = &list;
+        s.config = [this](std::string_view key) {
+            auto it = config.find(std::string(key));
+            return it == config.end() ? std::u16string() : it->second;
+        };
+        s.setConfig = [this](std::string_view key, const std::u16string& v) {
+            config[std::string(key)] = v;
+            calls.push_back("config " + std::string(key) + "=" + QString::fromStdU16String(v).toStdString());
+        };
+        s.saveConfig = [this] { calls.push_back("save config.dat"); };
+        s.toEngine = [this](const ov::Packet& p) {
+            calls.push_back("engine " + QString::fromStdU16String(p.GetText()).toStdString());
+        };
+        window = new CPopOVChart(host, std::move(s), chartId);
+        window->resize(980, 720);
+        window->show();
+        Settle();
+    }
+    ~Popout() { delete window.data(); }
+    // Posts as the view's worker does, from another thread.
+    void Post(int kind, const ov::Packet& p)
+    {
+        const ovp::Hwnd target = window ? window->handle() : ovp::Hwnd{};
+        std::thread([&] {
+            ovp::Post<UmPopoutPacket>(target, static_cast<ovp::WPARAM>(kind), std::make_unique<ov::Packet>(p));
+        }).join();
+        Settle();
+    }
+    void Select(const char16_t* code, const char16_t* name)
+    {
+        std::thread([&] {
+            ovp::Post<ov::grid::UmSelectStock>(
+                window->handle(), 0,
+                std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{Master(code, name), {}, 0}));
+        }).join();
+        Settle();
+    }
+    std::vector<ov::Packet> Sent(ov::PacketKind kind) const
+    {
+        std::vector<ov::Packet> out;
+        for (const auto& p : host.Sent())
+            if (p.GetGBN() == kind)
+                out.push_back(p);
+        return out;
+    }
+    int Bars() const
+    {
+        auto& s = const_cast<CPopOVChart&>(*window).Model()->Series();
+        std::scoped_lock hold(s);
+        return s.GetTickCount();
+    }
+};
+
+TEST(PopOVChart, ItIsInThePopoutListFromConstructionToDestruction)
+{
+    auto p = std::make_unique<Popout>(10);
+    auto q = std::make_unique<Popout>(11);
+    ASSERT_EQ(p->list.Snapshot().size(), 1u);
+    EXPECT_EQ(p->list.FindChart(10)->Window(), p->window->handle());
+    EXPECT_TRUE(p->list.FindChart(10)->IsChart());
+    EXPECT_EQ(p->list.FindChart(11), nullptr);
+    EXPECT_EQ(q->list.FindChart(11)->Window(), q->window->handle());
+    p->window->close();  // WA_DeleteOnClose
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p->window.isNull(); }));
+    EXPECT_TRUE(p->list.Snapshot().empty());
+    EXPECT_EQ(q->list.Snapshot().size(), 1u);
+}
+
+TEST(PopOVChart, AStockChangeAsksForBarsAndDrawingsAndTheAnswersOfItsIdLoad)
+{
+    Popout p(12);
+    p.Select(u"005930", u"삼성전자");
+    const auto asked = p.Sent(ov::kind::kChartData);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].GetTag("STKCD"), u"005930");
+    EXPECT_EQ(asked[0].GetTag("TM"), u"D");
+    EXPECT_EQ(asked[0].GetTagInt64("CHART_ID", 0), 12);
+    EXPECT_EQ(asked[0].GetTagInt64("CNT", 0), 1200);
+    EXPECT_EQ(asked[0].GetTagInt64("MBRDATA", 0), 1);
+    EXPECT_EQ(p.window->windowTitle(), QStringLiteral("O차트 삼성전자(005930)"));
+    EXPECT_EQ(p.list.FindChart(12)->Code(), u"005930");
+    EXPECT_TRUE(p.Sent(ov::kind::kChartDrawings).empty()) << "nothing was known of 000000 to save";
+
+    p.Post(3011, Answer(12, Days(80)));
+    EXPECT_EQ(p.Bars(), 80);
+    // A late answer for another stock is not this one's bars.
+    p.Post(3011, Answer(12, Days(30), u"000660"));
+    EXPECT_EQ(p.Bars(), 80);
+    // A period change asks again without the drawings and keeps them.
+    p.window->OnCommand(kWeekButton);
+    const auto again = p.Sent(ov::kind::kChartData);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].GetTag("TM"), u"J");
+    EXPECT_EQ(again[1].GetTagInt64("MBRDATA", 0), 0);
+}
+
+TEST(PopOVChart, DrawingsLoadOnlyForTheStockAskedReplaceAndAreSavedAtTheChange)
+{
+    Popout p;
+    p.Select(u"000660", u"SK하이닉스");
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    // The answer for the stock before comes late (the server names only the chart id): refused.
+    p.Post(8102, Drawings(10, nullptr, u"H|D|000000090000|||||$"));
+    EXPECT_TRUE(p.window->candlePane->chartLines.empty());
+    p.Post(8102, Drawings(10, nullptr, u"H|D|000000072500|||||$H|D|000000070000|||||$", nullptr));
+    ASSERT_EQ(p.window->candlePane->chartLines.size(), 2u);
+    EXPECT_EQ(p.window->candlePane->chartLines[0].price1, 72500);
+    // MA5 and MA60 on, MA10 off; MA20 absent keeps its switch (on).
+    EXPECT_TRUE(p.window->maButtons[0]->GetCheck());
+    EXPECT_FALSE(p.window->maButtons[1]->GetCheck());
+    EXPECT_TRUE(p.window->maButtons[2]->GetCheck());
+    EXPECT_TRUE(p.window->maButtons[3]->GetCheck());
+    // An answer not asked for neither doubles nor replaces them.
+    p.Post(8102, Drawings(10, nullptr, u"H|D|000000060000|||||$"));
+    EXPECT_EQ(p.window->candlePane->chartLines.size(), 2u);
+
+    p.Select(u"000660", u"SK하이닉스");
+    const auto saved = p.Sent(ov::kind::kChartDrawings);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].GetTag("SHCODE"), u"005930");
+    EXPECT_EQ(saved[0].GetTag("CAN"), u"H|D|000000072500|||||$H|D|000000070000|||||$");
+    EXPECT_EQ(saved[0].GetTag("VOL"), u"");
+    EXPECT_EQ(saved[0].GetTagInt64("MA5", -1), 1);
+    EXPECT_EQ(saved[0].GetTagInt64("MA10", -1), 0);
+    EXPECT_EQ(saved[0].GetTagInt64("MA60", -1), 1);
+    EXPECT_TRUE(p.window->candlePane->chartLines.empty()) << "cleared right after saving";
+    // Nothing known of the new stock yet: a second change saves nothing for it.
+    p.Select(u"005930", u"삼성전자");
+    EXPECT_EQ(p.Sent(ov::kind::kChartDrawings).size(), 1u);
+}
+
+TEST(PopOVChart, ExitSavesTheDrawingsThenConfigThenTellsTheEngine)
+{
+    {
+        Popout p;
+        p.Select(u"005930", u"삼성전자");
+        p.Post(3011, Answer(10, Days(80)));
+        p.Post(8102, Drawings(10, nullptr, u"H|D|000000072500|||||$"));
+        ovp::SendMessage(p.window->handle(), ov::WM_COMMAND, CPopOVChart::kExit, 0);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window.isNull(); }));
+        const auto saved = p.Sent(ov::kind::kChartDrawings);
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0].GetTag("CAN"), u"H|D|000000072500|||||$");
+        const std::vector<std::string> expected = {"config PopChartDisplayCount=60", "save config.dat",
+                                                   "engine <PKT><GBN>998</GBN><CMD>LOAD</CMD></PKT>"};
+        EXPECT_EQ(p.calls, expected);
+        EXPECT_TRUE(p.list.Snapshot().empty());
+        // A reply for the closed window is dropped.
+        p.Post(3011, Answer(10, Days(10)));
+    }
+    {
+        // No stock ever chosen: nothing to store for "000000", no bars to count; config.dat and
+        // the engine as before.
+        Popout p;
+        ovp::SendMessage(p.window->handle(), ov::WM_COMMAND, CPopOVChart::kExit, 0);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window.isNull(); }));
+        EXPECT_TRUE(p.Sent(ov::kind::kChartDrawings).empty());
+        const std::vector<std::string> expected = {"save config.dat",
+                                                   "engine <PKT><GBN>998</GBN><CMD>LOAD</CMD></PKT>"};
+        EXPECT_EQ(p.calls, expected);
+    }
+}
+
+TEST(PopOVChart, TradesOfItsStockMoveTheNewestBarAndAnEqualPriceRepaintsNothing)
+{
+    Popout p;
+    p.host.tradingDate = 20240105;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    auto newest = [&] {
+        auto& s = p.window->Model()->Series();
+        std::scoped_lock hold(s);
+        return s.GetTickAt(0)->close;
+    };
+    p.Post(2002, Trade(50700));
+    EXPECT_EQ(newest(), 50700);
+    const int draws = p.window->candlePane->drawCount;
+    p.Post(2002, Trade(50700));
+    EXPECT_EQ(p.window->candlePane->drawCount, draws);
+    ov::Packet other = Trade(51000);
+    other.SetTag("STKCD", u"000660");
+    p.Post(2002, other);
+    EXPECT_EQ(newest(), 50700);
+    p.Post(2002, Trade(50900));
+    EXPECT_EQ(newest(), 50900);
+    EXPECT_GT(p.window->candlePane->drawCount, draws);
+}
+
+void Mouse(COVBaseChart* pane, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent e(type, QPointF(at), pane->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QApplication::sendEvent(pane, &e);
+}
+
+TEST(PopOVChart, TheDrawingToolsMakeTheirLinesAndTheSaveCarriesThem)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    p.Post(8102, Drawings(10, nullptr, u"", u"1"));
+    CPopOVChart& w = *p.window;
+    COVBaseChart* candle = w.candlePane;
+    COVBaseChart* volume = w.lowerPane;
+    const Box plot = candle->Layout().plot;
+    const QPoint at(plot.left + plot.Width() / 2, plot.top + plot.Height() / 3);
+    const std::int64_t price = candle->ValueAtPoint(at.x(), at.y());
+    ASSERT_GT(price, 0);
+    const auto [date, time] = [&] {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        const ov::TICK* bar = candle->TickAtX(at.x());
+        return std::pair(bar->date, bar->time);
+    }();
+
+    // Each tool's press on the candle plot: the line it leaves and the tool after it.
+    struct Case {
+        int tool;
+        std::u16string candleText, volumeText;
+        int toolAfter;
+    };
+    const std::u16string h =
+        u"H|D|" + U(QString::asprintf("%012lld", static_cast<long long>(price)).toStdString()) + u"|||||$";
+    const std::u16string m = u"M" + h.substr(1);
+    const std::u16string v =
+        u"V|D||" + U(std::to_string(date)) + u"|" + U(QString::asprintf("%06d", time).toStdString()) + u"|||$";
+    const Case cases[] = {
+        {CPopOVChart::kHorizontal, h, u"", CPopOVChart::kHorizontal},
+        {CPopOVChart::kMultiBuy, h + m, u"", CPopOVChart::kPointer},
+        // A second multi-buy line replaces the first.
+        {CPopOVChart::kMultiBuy, h + m, u"", CPopOVChart::kPointer},
+        {CPopOVChart::kVertical, h + m + v, v, CPopOVChart::kVertical},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ovp::SendMessage(w.handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(c.tool), 0);
+        Mouse(candle, QEvent::MouseButtonPress, at);
+        Mouse(candle, QEvent::MouseButtonRelease, at);
+        EXPECT_EQ(LinesStorageText(candle->chartLines), c.candleText);
+        EXPECT_EQ(LinesStorageText(volume->chartLines), c.volumeText);
+        EXPECT_EQ(w.Tool(), c.toolAfter);
+        EXPECT_FALSE(w.dragging) << "a drawing tool never zooms";
+    }
+    // The segment: pressed at one bar, released at another, both ends at their bars and values.
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kSegment, 0);
+    const QPoint end(plot.left + plot.Width() * 3 / 4, plot.top + plot.Height() * 2 / 3);
+    Mouse(candle, QEvent::MouseButtonPress, at);
+    Mouse(candle, QEvent::MouseMove, end);
+    Mouse(candle, QEvent::MouseButtonRelease, end);
+    ASSERT_EQ(candle->chartLines.size(), 4u);
+    const ChartLine& seg = candle->chartLines.back();
+    EXPECT_EQ(seg.type, u'L');
+    EXPECT_EQ(seg.price1, price);
+    EXPECT_EQ(seg.date1, date);
+    EXPECT_EQ(seg.price2, candle->ValueAtPoint(end.x(), end.y()));
+    EXPECT_GT(seg.date2, date);
+    // The right button returns to the pointer.
+    Mouse(candle, QEvent::MouseButtonPress, at, Qt::RightButton);
+    EXPECT_EQ(w.Tool(), CPopOVChart::kPointer);
+    // Delete takes the newest line of the pane under the mouse.
+    QCursor::setPos(candle->mapToGlobal(at));
+    if (QCursor::pos() == candle->mapToGlobal(at)) {
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(&w, &del);
+        EXPECT_EQ(candle->chartLines.size(), 3u);
+    }
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + "/popout-drawings.png");
+    // Clear empties the candle and volume panes, not the O chart's.
+    w.OChart()->chartLines.push_back(*ChartLine::Parse(u"H|D|000000000003||||||"));
+    const std::u16string kept = LinesStorageText(candle->chartLines);
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kClear, 0);
+    EXPECT_TRUE(candle->chartLines.empty());
+    EXPECT_TRUE(volume->chartLines.empty());
+    EXPECT_EQ(w.OChart()->chartLines.size(), 1u);
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
+    Mouse(candle, QEvent::MouseButtonPress, at);
+    // Saved at the change of stock, in the storage text.
+    p.Select(u"000660", u"SK하이닉스");
+    const auto saved = p.Sent(ov::kind::kChartDrawings);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].GetTag("CAN"), h);
+    EXPECT_EQ(saved[0].GetTag("VOL"), u"");
+    EXPECT_EQ(saved[0].GetTag("OV"), u"H|D|000000000003|||||$");
+    (void)kept;
+}
+
+}  // namespace
+}  // namespace ovui::charts

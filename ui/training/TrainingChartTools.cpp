@@ -55,6 +55,29 @@ ViewRange ViewAtScroll(int limit, int position, int viewWidth)
     return {start + viewWidth, start};
 }
 
+bool ScrollApply::Scrolled(int position)
+{
+    position_ = position;
+    const bool arm = !pending_;
+    pending_ = true;
+    return arm;
+}
+
+std::optional<ViewRange> ScrollApply::OnTimer(int limit, int viewWidth)
+{
+    pending_ = false;
+    if (position_ == applied_)
+        return std::nullopt;
+    applied_ = position_;
+    return ViewAtScroll(limit, position_, viewWidth);
+}
+
+void ScrollApply::Reset(int position)
+{
+    position_ = applied_ = position;
+    pending_ = false;
+}
+
 QString DayTooltipText(const ov::TICK& bar, std::string_view period)
 {
     QString text = ovui::charts::BarTipText(bar, period);

@@ -46,6 +46,25 @@ QRect DayTooltipBox(QSize textSize, QPoint cursor, int areaRight);
 // widened by a hair.
 bool TooltipShows(const ov::TICK& bar, std::int64_t value);
 
+// The scroll bar's deferred apply: a scroll stores the position and asks for the 1-ms timer; the
+// timer applies a changed position once and is stopped, so no timer runs while nothing is pending.
+class ScrollApply {
+public:
+    // True: arm the timer (a change is pending now).
+    bool Scrolled(int position);
+    // On the timer: the view to apply when the position changed since the last apply; the caller
+    // stops the timer afterwards in every case.
+    std::optional<ViewRange> OnTimer(int limit, int viewWidth);
+    bool Pending() const { return pending_; }
+    // A load or a new day resets the bar.
+    void Reset(int position);
+
+private:
+    int position_ = 0;
+    int applied_ = 0;
+    bool pending_ = false;
+};
+
 class TrainingChartTools {
 public:
     static constexpr int kZoom = 141;

@@ -143,6 +143,19 @@ TEST(ChartTools, SliderAndScrollBarRules)
     EXPECT_EQ(ViewAtScroll(100, 120, 30), (ViewRange{30, 0}));
 }
 
+TEST(ChartTools, TheScrollTimerRunsOnlyWhileAChangeIsPending)
+{
+    ScrollApply scroll;
+    scroll.Reset(20);
+    EXPECT_FALSE(scroll.Pending());
+    EXPECT_TRUE(scroll.Scrolled(25));   // arms the timer
+    EXPECT_FALSE(scroll.Scrolled(27));  // already armed
+    EXPECT_EQ(scroll.OnTimer(100, 30), (ViewRange{103, 73}));
+    EXPECT_FALSE(scroll.Pending());  // the caller stops the timer
+    EXPECT_TRUE(scroll.Scrolled(27));
+    EXPECT_EQ(scroll.OnTimer(100, 30), std::nullopt);  // back where it was applied: nothing to do
+}
+
 TEST(ChartTools, DayTooltip)
 {
     ov::TICK bar;

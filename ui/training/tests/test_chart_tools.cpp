@@ -121,3 +121,88 @@ TEST(ChartTools, AZoomDragGivesTheViewRange)
 
 }  // namespace
 }  // namespace ovui::training
+
+namespace ovui::training {
+namespace {
+
+TEST(ChartTools, SliderAndScrollBarRules)
+{
+    EXPECT_EQ(ViewAtSlider(1, 0), (ViewRange{1, 0}));  // one bar
+    EXPECT_EQ(ViewAtSlider(30, 0), (ViewRange{30, 0}));
+    EXPECT_EQ(ViewAtSlider(5, 5), (ViewRange{1, 0}));  // nothing left: one bar from the newest
+    struct Case {
+        int code, track, current, expected;
+    } cases[] = {
+        {ovzone::SB_LINEUP, 0, 10, 9},     {ovzone::SB_LINEDOWN, 0, 10, 11},    {ovzone::SB_PAGEUP, 0, 10, 0},
+        {ovzone::SB_PAGEDOWN, 0, 10, 20},  {ovzone::SB_THUMBTRACK, 37, 10, 37}, {ovzone::SB_THUMBPOSITION, 99, 10, 50},
+        {ovzone::SB_ENDSCROLL, 0, 10, 10}, {ovzone::SB_LINEUP, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrollPosition(c.code, c.track, c.current, 10, 0, 50), c.expected) << c.code;
+    EXPECT_EQ(ViewAtScroll(100, 40, 30), (ViewRange{90, 60}));
+    EXPECT_EQ(ViewAtScroll(100, 120, 30), (ViewRange{30, 0}));
+}
+
+TEST(ChartTools, TheScrollTimerRunsOnlyWhileAChangeIsPending)
+{
+    ScrollApply scroll;
+    scroll.Reset(20);
+    EXPECT_FALSE(scroll.Pending());
+    EXPECT_TRUE(scroll.Scrolled(25));   // arms the timer
+    EXPECT_FALSE(scroll.Scrolled(27));  // already armed
+    EXPECT_EQ(scroll.OnTimer(100, 30), (ViewRange{103, 73}));
+    EXPECT_FALSE(scroll.Pending());  // the caller stops the timer
+    EXPECT_TRUE(scroll.Scrolled(27));
+    EXPECT_EQ(scroll.OnTimer(100, 30), std::nullopt);  // back where it was applied: nothing to do
+}
+
+TEST(ChartTools, DayTooltip)
+{
+    ov::TICK bar;
+    bar.date = 20240305;
+    bar.open = 10100;
+    bar.high = 10500;
+    bar.low = 9800;
+    bar.close = 9900;
+    bar.prevClose = 10000;
+    bar.volume = 1234567;
+    EXPECT_EQ(DayTooltipText(bar, "D"),
+              QStringLiteral("날짜 : 2024/03/05\n시가 : 10,100 (1.00%)\n고가 : 10,500 (5.00%)\n"
+                             "저가 : 9,800 (-2.00%)\n종가 : 9,900 (-1.00%)\n거래량 : 1,234,567"));
+    struct Case {
+        std::int64_t value;
+        bool shows;
+    } cases[] = {{9800, true}, {10500, true}, {10000, true}, {9797, false}, {10511, false}, {0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TooltipShows(bar, c.value), c.shows) << c.value;
+    EXPECT_EQ(DayTooltipBox(QSize(100, 60), QPoint(200, 50), 1000), QRect(205, 55, 120, 80));
+    EXPECT_EQ(DayTooltipBox(QSize(100, 60), QPoint(900, 50), 1000), QRect(745, 55, 120, 80));
+}
+
+TEST(ChartTools, TheCrossHairFollowsTheMouseOverThePlot)
+{
+    auto series = test::DaySeries(40, 20);
+    Offscreen<ToolHost> host(series.get());
+    const QImage before = host.Grab();
+    const QPoint at(host->BarX(6), host->MidY());
+    host->tools.Move(at);
+    EXPECT_EQ(host->tools.LastPoint(), at);
+    QImage guided = before;
+    {
+        QPainter dc(&guided);
+        host->tools.DrawGuides(dc);
+    }
+    const int left = host->candle.Layout().plot.left + 5;
+    EXPECT_NE(guided.pixelColor(left, at.y()), before.pixelColor(left, at.y()));                // the horizontal hair
+    EXPECT_NE(guided.pixelColor(at.x(), at.y() - 40), before.pixelColor(at.x(), at.y() - 40));  // the vertical
+    EXPECT_EQ(guided.pixelColor(at.x() - 30, at.y() - 40), before.pixelColor(at.x() - 30, at.y() - 40));
+    // Off the plot there is no point and nothing to draw; a right press forgets it too.
+    host->tools.Move(QPoint(host->candle.Layout().plot.right + 20, at.y()));
+    EXPECT_EQ(host->tools.LastPoint(), QPoint(-1, -1));
+    host->tools.Move(at);
+    EXPECT_TRUE(host->tools.RightDown().repaint);
+    EXPECT_EQ(host->tools.LastPoint(), QPoint(-1, -1));
+}
+
+}  // namespace
+}  // namespace ovui::training

@@ -281,8 +281,9 @@ TEST(TrainingRules, CloseAndNextDayRules)
     for (const Case& c : cases) {
         f.sink.rows.clear();
         EXPECT_EQ(f.rules.TakeNextDay(ov::TICK{.high = c.high, .low = c.low, .rate = c.rate}, &previous), c.outcome);
-        if (c.outcome == TrainingRules::NextDayOutcome::Skipped)
+        if (c.outcome == TrainingRules::NextDayOutcome::Skipped) {
             EXPECT_EQ(f.sink.rows, (std::vector<Row>{{kDay, 0, u"가격범위에 전략 해당 없음.", Rgb(128, 128, 128)}}));
+        }
     }
     f.sink.rows.clear();
     EXPECT_EQ(f.rules.TakeNextDay(ov::TICK{.high = 11000, .low = 11000, .rate = 10.5f}, &previous),
@@ -326,16 +327,17 @@ TEST(TrainingRules, RobustAgainstExtremeSettings)
         f.rules.OnTick(T(90100, 10500, 10550, 10500));
         EXPECT_EQ(f.rules.Account().held, 0) << QString::fromStdU16String(std::u16string(scnt)).toStdString();
     }
-    {  // A first share above the deposit leaves the cash below zero: the further buy takes 0.
+    {  // A first share far above the deposit leaves the cash below minus one share: the further buy
+       // takes 0 shares, not -1.
         Fixture f(u"<SEED>1000000</SEED>");
-        ASSERT_TRUE(f.rules.StartCycle(2'000'000, false));
+        ASSERT_TRUE(f.rules.StartCycle(30'000'000, false));
         ASSERT_LT(f.rules.Account().cash, 0);
         const int trigger = f.rules.Account().trigger;
         f.rules.OnTick(T(90000, trigger, trigger, trigger - 1000));
         EXPECT_EQ(f.rules.Account().step, 2);
         EXPECT_EQ(f.rules.Account().totalQty, 1);
         EXPECT_EQ(f.rules.Account().held, 1);
-        EXPECT_EQ(f.rules.Account().average, 2'000'000);
+        EXPECT_EQ(f.rules.Account().average, 30'000'000);
     }
 }
 

@@ -110,6 +110,10 @@ std::vector<DayTick> ParseDayTicks(std::u16string_view text)
 
 int HhmmssToSeconds(int hhmmss)
 {
+    // "%06d" of 0..999999 is its six digits: read them without formatting (every tick of the
+    // holding rules asks); other values go through the text as the format gives it.
+    if (hhmmss >= 0 && hhmmss <= 999999)
+        return (hhmmss / 10000 * 60 + hhmmss / 100 % 100) * 60 + hhmmss % 100;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06d", hhmmss);
     auto two = [&](int at) {

@@ -364,6 +364,9 @@ TEST(TrainingRules, DayTicksTimesAndLogTexts)
     EXPECT_EQ(HhmmssToSeconds(90230), 9 * 3600 + 2 * 60 + 30);
     EXPECT_EQ(HhmmssToSeconds(153000), 15 * 3600 + 30 * 60);
     EXPECT_EQ(HhmmssToSeconds(0), 0);
+    EXPECT_EQ(HhmmssToSeconds(1234567), (12 * 60 + 34) * 60 + 56);  // "%06d" keeps seven digits
+    EXPECT_EQ(HhmmssToSeconds(-5), 5);                              // "-00005": "-0", "00" and "05"
+
     EXPECT_EQ(LogDateText(20240105), u"2024.01.05");
     EXPECT_EQ(LogTimeText(90230), u"09:02:30");
     EXPECT_EQ(LogDateText(0), u"-");

@@ -15,6 +15,8 @@
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayDrawings.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/relay/RelayTraining.h"
+#include "sim/web/TrainingTicks.h"
 #include "sim/web/UpdateSite.h"
 #include "sim/web/WebServer.h"
 
@@ -62,6 +64,8 @@ void Usage()
         "                      default), before it, or after the session's next stock change (next-stock)\n"
         "  --chart-fault F     the market's chart answers: drop, delay (--chart-delay-ms N, default 2000),\n"
         "                      damage or unknown-id (answered with chart id 99999)\n"
+        "  --hoga-fault F      the training's day-tick page answers 404 or a short body (short);\n"
+        "  --hoga-delay-ms N   and waits N ms before each answer\n"
         "  --update-dir DIR    serve the launcher's signed update manifest at /update/manifest.txt, listing\n"
         "                      the files of DIR named by --update-files (default OV2) and starting OV2 with\n"
         "                      the relay's host and port and member --update-member (default 1234);\n"
@@ -123,6 +127,8 @@ int main(int argc, char** argv)
     std::unique_ptr<MarketBroker> marketBroker;
     std::unique_ptr<MarketRelay> marketRelay;
     std::unique_ptr<RelayDrawings> drawings;  // ends before the relay it answers through
+    std::unique_ptr<RelayTraining> training;  // the training's day lists and day ticks, from the market
+    std::unique_ptr<TrainingTicks> trainingTicks;
     if (marketConfig && marketError.empty())
         market = std::make_unique<MarketFeed>(*marketConfig);
     try {
@@ -172,6 +178,7 @@ int main(int argc, char** argv)
                     marketRelay->Charts().SetFaults(*faults);
                 if (!chartError.empty())
                     throw std::runtime_error(chartError);
+                training = std::make_unique<RelayTraining>(*relay, market->Model());
             }
             drawings = std::make_unique<RelayDrawings>(*relay, o.dataFolder);
             if (auto order = options.Get("drawings-order")) {
@@ -189,6 +196,13 @@ int main(int argc, char** argv)
             auto web = std::make_unique<WebServer>(o);
             if (auto dir = options.Get("update-dir"))
                 updateSite = MakeUpdateSite(options, *web, *dir, servers);
+            if (market)
+                trainingTicks = std::make_unique<TrainingTicks>(*web, market->Model());
+            std::string ticksError;
+            if (auto faults = TrainingTicks::FaultsFrom(options, ticksError))
+                web->SetFaults(*faults);
+            if (!ticksError.empty())
+                throw std::runtime_error(ticksError);
             servers.push_back(std::move(web));
         }
     } catch (const std::exception& e) {

@@ -1,0 +1,166 @@
+// The training's data at ovsim: the relay's day list (6501) for a stock asked and a random one,
+// and the web server's day-tick page with its fault switches, both from the market's history.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "RawHttp.h"
+#include "sim/SimOptions.h"
+#include "sim/market/MarketModel.h"
+#include "sim/relay/RelayServer.h"
+#include "sim/relay/RelayTraining.h"
+#include "sim/web/TrainingTicks.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+
+namespace {
+
+constexpr int kToday = 20261215;
+
+std::string Tag(const std::string& text, const char* tag)
+{
+    return RelayServer::Tag(text, tag).value_or("");
+}
+
+struct Line {
+    int date = 0, time = 0, open = 0, high = 0, low = 0, close = 0;
+    long long volume = 0;
+    double rate = 0;
+};
+
+std::vector<Line> Lines(const std::string& data)
+{
+    std::vector<Line> lines;
+    std::istringstream in(data);
+    for (std::string l; std::getline(in, l);) {
+        Line b;
+        if (std::sscanf(l.c_str(), "|%d|%d|%d|%d|%d|%d|%lld|%lf", &b.date, &b.time, &b.open, &b.high, &b.low, &b.close,
+                        &b.volume, &b.rate) == 8)
+            lines.push_back(b);
+    }
+    return lines;
+}
+
+struct Training : ::testing::Test {
+    MarketModel model{MarketConfig{.seed = 7, .stocks = 60}};
+    RelayServer relay{RelayOptions{}};
+    RelayTraining training{relay, model};
+};
+
+TEST_F(Training, TheDayListOfAStockAskedAndOfARandomOne)
+{
+    const std::vector<simtraining::DayBar> past = simtraining::PastDays(model, "005930", kToday, 300);
+    ASSERT_EQ(past.size(), 300u);
+    const int st = past[200].date, ed = past[250].date;
+    const std::string asked = training.Answer("<PKT><GBN>6501</GBN><TP>0</TP><SHCODE>005930</SHCODE><ST>" +
+                                                  std::to_string(st) + "</ST><ED>" + std::to_string(ed) + "</ED></PKT>",
+                                              kToday);
+    EXPECT_EQ(Tag(asked, "GBN"), "6501");
+    EXPECT_EQ(Tag(asked, "SHCODE"), "005930");
+    EXPECT_EQ(Tag(asked, "HNAME"), "삼성전자");
+    EXPECT_EQ(Tag(asked, "MARKET"), "1");
+    EXPECT_EQ(Tag(asked, "ETFGUBUN"), "0");
+    EXPECT_EQ(Tag(asked, "ST"), std::to_string(st));
+    const std::vector<Line> lines = Lines(Tag(asked, "DATA"));
+    // 120 days up to the first training day, then the days up to ED, in ascending order, each
+    // with its change against the day before.
+    ASSERT_EQ(lines.size(), 121u + 50u);
+    EXPECT_EQ(lines[120].date, st);
+    EXPECT_EQ(lines.back().date, ed);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_LT(lines[i - 1].date, lines[i].date);
+        EXPECT_LE(lines[i].low, lines[i].close);
+        EXPECT_GE(lines[i].high, lines[i].close);
+        EXPECT_NEAR(lines[i].rate, (lines[i].close - lines[i - 1].close) * 100.0 / lines[i - 1].close, 0.006);
+    }
+
+    const std::string random = training.Answer("<PKT><GBN>6501</GBN><TP>1</TP></PKT>", kToday);
+    EXPECT_GE(model.Find(Tag(random, "SHCODE")), 0);
+    EXPECT_FALSE(Tag(random, "HNAME").empty());
+    const std::vector<Line> days = Lines(Tag(random, "DATA"));
+    ASSERT_GT(days.size(), 60u);
+    EXPECT_EQ(std::to_string(days[days.size() - 61].date), Tag(random, "ST")) << "sixty days to train";
+    EXPECT_LT(days.back().date, kToday);
+
+    const std::string unknown = training.Answer("<PKT><GBN>6501</GBN><TP>0</TP><SHCODE>999999</SHCODE></PKT>", kToday);
+    EXPECT_EQ(Tag(unknown, "SHCODE"), "999999");
+    EXPECT_EQ(Tag(unknown, "DATA"), "");
+}
+
+TEST_F(Training, TheDayTicksWalkTheDayBarAndTheSwitchesBreakThePage)
+{
+    const int today = simtraining::Today();
+    const std::vector<simtraining::DayBar> past = simtraining::PastDays(model, "000660", today, 30);
+    ASSERT_EQ(past.size(), 30u);
+    const simtraining::DayBar& day = past[10];
+
+    WebServer web(WebOptions{});
+    TrainingTicks ticks(web, model);
+    const std::string target = "/hoga_data.aspx?shcode=000660&tp=c&ymd=" + std::to_string(day.date);
+    const Answer a = Read(Get(web.Port(), target));
+    ASSERT_EQ(a.status, 200);
+    const std::string text = ovdec::Decode(Tag(a.body, "CDATA")).value_or("");
+    int first = 0, last = 0, high = 0, low = 1 << 30, records = 0, skipped = 0, lastTime = 0;
+    for (std::size_t at = 0, nl; (nl = text.find("\r\n", at)) != std::string::npos; at = nl + 2) {
+        std::vector<std::string> f;
+        std::istringstream in(text.substr(at + 1, nl - at - 1));  // after the leading '^'
+        for (std::string field; std::getline(in, field, '^');)
+            f.push_back(field);
+        ASSERT_GE(f.size(), 24u);
+        if (f[23] != "00") {
+            ++skipped;
+            continue;
+        }
+        const int price = std::stoi(f[4]), ask = std::stoi(f[21]), bid = std::stoi(f[22]);
+        if (!records++)
+            first = price;
+        last = price;
+        high = std::max(high, price);
+        low = std::min(low, price);
+        EXPECT_LT(bid, ask);
+        EXPECT_TRUE(bid == price || ask == price);
+        lastTime = std::stoi(f[0]);
+    }
+    EXPECT_EQ(records, 391);
+    EXPECT_GT(skipped, 0);
+    EXPECT_EQ(first, day.open);
+    EXPECT_EQ(last, day.close);
+    EXPECT_EQ(high, day.high);
+    EXPECT_EQ(low, day.low);
+    EXPECT_EQ(lastTime, 153000);
+
+    // Another query of the page, a day without a bar, an unknown stock: 404.
+    for (const std::string& other :
+         std::vector<std::string>{"/hoga_data.aspx?shcode=000660&ymd=" + std::to_string(day.date),
+                                  std::string("/hoga_data.aspx?shcode=000660&tp=c&ymd=19990101"),
+                                  "/hoga_data.aspx?shcode=999999&tp=c&ymd=" + std::to_string(day.date)})
+        EXPECT_EQ(Read(Get(web.Port(), other)).status, 404) << other;
+
+    struct Case {
+        std::vector<const char*> args;
+        int status;
+        bool shortBody;
+    } cases[] = {{{"--hoga-fault", "404"}, 404, false},
+                 {{"--hoga-fault", "short", "--hoga-delay-ms", "50"}, 200, true}};
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("ovsim")};
+        for (const char* arg : c.args)
+            argv.push_back(const_cast<char*>(arg));
+        SimOptions options(int(argv.size()), argv.data());
+        std::string error;
+        const auto faults = TrainingTicks::FaultsFrom(options, error);
+        ASSERT_TRUE(faults && error.empty()) << error;
+        web.SetFaults(*faults);
+        const Answer broken = Read(Get(web.Port(), target));
+        EXPECT_EQ(broken.status, c.status);
+        if (c.shortBody)
+            EXPECT_LT(broken.body.size(), std::stoul(broken.contentLength));
+    }
+    std::vector<char*> argv{const_cast<char*>("ovsim"), const_cast<char*>("--hoga-fault"), const_cast<char*>("x")};
+    SimOptions bad(3, argv.data());
+    std::string error;
+    TrainingTicks::FaultsFrom(bad, error);
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -14,7 +14,9 @@
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayDrawings.h"
+#include "sim/relay/RelayReplay.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/web/ReplayPages.h"
 #include "sim/web/UpdateSite.h"
 #include "sim/web/WebServer.h"
 
@@ -123,6 +125,7 @@ int main(int argc, char** argv)
     std::unique_ptr<MarketBroker> marketBroker;
     std::unique_ptr<MarketRelay> marketRelay;
     std::unique_ptr<RelayDrawings> drawings;  // ends before the relay it answers through
+    std::unique_ptr<RelayReplay> replay;      // likewise
     if (marketConfig && marketError.empty())
         market = std::make_unique<MarketFeed>(*marketConfig);
     try {
@@ -174,6 +177,7 @@ int main(int argc, char** argv)
                     throw std::runtime_error(chartError);
             }
             drawings = std::make_unique<RelayDrawings>(*relay, o.dataFolder);
+            replay = std::make_unique<RelayReplay>(*relay, marketConfig.value_or(MarketConfig{}));
             if (auto order = options.Get("drawings-order")) {
                 if (*order == "before")
                     drawings->SetOrder(RelayDrawings::Order::BeforeChart);
@@ -187,6 +191,7 @@ int main(int argc, char** argv)
         if (auto port = options.Port("web-port")) {
             WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
             auto web = std::make_unique<WebServer>(o);
+            ReplayPages::Install(*web, marketConfig.value_or(MarketConfig{}));
             if (auto dir = options.Get("update-dir"))
                 updateSite = MakeUpdateSite(options, *web, *dir, servers);
             servers.push_back(std::move(web));

@@ -1,5 +1,7 @@
 #include "ui/training/CHoga20.h"
 
+#include <utility>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -57,6 +59,12 @@ CHoga20::CHoga20(ReplayBook& book, QWidget* parent) : WidgetWindow({}, {}, paren
     shown_ = book_.Snapshot();
     const ovp::Hwnd self = handle();
     book_.SetChangeListener([self] { ovp::Post<replaymsg::BookChanged>(self, 0, 0); });
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameMs);
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        if (std::exchange(pending_, false))
+            OnBookChanged();
+    });
     PlaceChildren();
 }
 
@@ -74,6 +82,12 @@ ovp::LRESULT CHoga20::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
 
 void CHoga20::OnBookChanged()
 {
+    // The book stays dirty meanwhile, so its listener posts nothing more until it is taken.
+    if (frame_.isActive()) {
+        pending_ = true;
+        return;
+    }
+    frame_.start();
     const ReplayBookDirty d = book_.TakeDirty();
     shown_ = book_.Snapshot();
     if (d.memo)

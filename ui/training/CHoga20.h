@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QTextEdit>
+#include <QTimer>
 
 #include "platform/window/WidgetWindow.h"
 #include "ui/training/ReplayBook.h"
@@ -19,6 +20,7 @@ class CHoga20 final : public ovp::WidgetWindow {
 public:
     static constexpr int kDesignWidth = 580, kDesignHeight = 756;
     static constexpr int kTipTimer = 15454;
+    static constexpr int kFrameMs = 40;
 
     CHoga20(ReplayBook& book, QWidget* parent = nullptr);
     ~CHoga20() override;
@@ -41,6 +43,9 @@ private:
     QTextEdit* memo_;
     CHogaChe* trades_;
     double placedFactor_ = 0;
+    // At most one repaint a frame: the clock may change the book every 10 ms.
+    QTimer frame_;
+    bool pending_ = false;
 };
 
 }  // namespace ovui::training

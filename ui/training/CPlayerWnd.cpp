@@ -53,6 +53,9 @@ CPlayerWnd::CPlayerWnd(PlayerHost& host, QWidget* parent) : WidgetWindow({}, {},
     loader_->onDayData = [this](std::uint64_t tag, std::u16string page) { OnDayData(tag, std::move(page)); };
     const ovp::Hwnd self = handle();
     clock_.SetHeaderListener([self] { ovp::Post<replaymsg::HeaderChanged>(self, 0, 0); });
+    headerFrame_.setSingleShot(true);
+    headerFrame_.setInterval(40);
+    connect(&headerFrame_, &QTimer::timeout, this, [this] { update(QRect(190, 0, 300, kHeader)); });
     clock_.Start();
 }
 
@@ -70,7 +73,10 @@ ovp::LRESULT CPlayerWnd::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
         .On<replaymsg::SelectStock>([this](ovp::WPARAM, const ov::Packet& p) { SelectStock(p); })
         .On<replaymsg::Packet>([this](ovp::WPARAM kind, const ov::Packet& p) { OnPacket(int(kind), p); })
         .On<replaymsg::Seek>([this](ovp::WPARAM t, ovp::LPARAM) { Seek(int(t)); })
-        .On<replaymsg::HeaderChanged>([this](ovp::WPARAM, ovp::LPARAM) { update(QRect(190, 0, 300, kHeader)); })
+        .On<replaymsg::HeaderChanged>([this](ovp::WPARAM, ovp::LPARAM) {
+            if (!headerFrame_.isActive())
+                headerFrame_.start();
+        })
         .On<replaymsg::DayParsed>(
             [this](ovp::WPARAM tag, std::unique_ptr<replaymsg::ParsedDay> p) { OnParsed(tag, std::move(p->day)); })
         .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });

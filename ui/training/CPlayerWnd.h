@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QSplitter>
+#include <QTimer>
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
@@ -75,6 +76,7 @@ private:
     charts::COVChartWnd* minuteChart_;
     CPlayCtrl* ctrl_;
     CPlayLoadWnd* loader_;
+    QTimer headerFrame_;  // at most one header repaint a frame
     std::mutex parsersLock_;
     std::vector<std::thread> parsers_;
 };

@@ -194,6 +194,24 @@ TEST_F(ReplayWindow, AStockChosenDuringADownloadNeverShowsTheOlderDay)
     EXPECT_EQ(player->Code(), u"000660");
 }
 
+// Every query value is encoded on its own: a code or day cannot add or change a key.
+TEST(ReplayLoader, QueryValuesArePercentEncoded)
+{
+    struct Case {
+        const char16_t *code, *market, *ymd;
+        const char* query;
+    } cases[] = {
+        {u"005930", u"1", u"20261215", "shcode=005930&market=1&ymd=20261215&htime=080000"},
+        {u"0059&x=1", u"1#", u"2026 12", "shcode=0059%26x%3D1&market=1%23&ymd=2026%2012&htime=080000"},
+        {u"삼성", u"1", u"20261215", "shcode=%EC%82%BC%EC%84%B1&market=1&ymd=20261215&htime=080000"},
+    };
+    for (const Case& c : cases) {
+        const QUrl url = CPlayLoadWnd::DayUrl(QStringLiteral("http://127.0.0.1:8080"), c.code, c.market, c.ymd);
+        EXPECT_EQ(url.path(), QStringLiteral("/hoga_data.aspx"));
+        EXPECT_EQ(url.query(QUrl::FullyEncoded).toStdString(), c.query);
+    }
+}
+
 TEST_F(ReplayWindow, TheFramePlaying)
 {
     ovp::test::Offscreen<CPlayFrame> frame(*host, ovp::Hwnd{});

@@ -14,8 +14,10 @@
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayDrawings.h"
+#include "sim/relay/RelayReplay.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
+#include "sim/web/ReplayPages.h"
 #include "sim/web/TrainingTicks.h"
 #include "sim/web/UpdateSite.h"
 #include "sim/web/WebServer.h"
@@ -129,6 +131,7 @@ int main(int argc, char** argv)
     std::unique_ptr<RelayDrawings> drawings;  // ends before the relay it answers through
     std::unique_ptr<RelayTraining> training;  // the training's day lists and day ticks, from the market
     std::unique_ptr<TrainingTicks> trainingTicks;
+    std::unique_ptr<RelayReplay> replay;  // the replay's memo and reference data
     if (marketConfig && marketError.empty())
         market = std::make_unique<MarketFeed>(*marketConfig);
     try {
@@ -181,6 +184,7 @@ int main(int argc, char** argv)
                 training = std::make_unique<RelayTraining>(*relay, market->Model());
             }
             drawings = std::make_unique<RelayDrawings>(*relay, o.dataFolder);
+            replay = std::make_unique<RelayReplay>(*relay, marketConfig.value_or(MarketConfig{}));
             if (auto order = options.Get("drawings-order")) {
                 if (*order == "before")
                     drawings->SetOrder(RelayDrawings::Order::BeforeChart);
@@ -194,6 +198,7 @@ int main(int argc, char** argv)
         if (auto port = options.Port("web-port")) {
             WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
             auto web = std::make_unique<WebServer>(o);
+            ReplayPages::Install(*web, marketConfig.value_or(MarketConfig{}));
             if (auto dir = options.Get("update-dir"))
                 updateSite = MakeUpdateSite(options, *web, *dir, servers);
             if (market)

@@ -12,7 +12,7 @@ struct WebServer::State {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::vector<Request> requests;
-    std::map<std::string, Handler> routes;  // the server's own routes cannot change while it listens
+    std::map<std::string, std::vector<Handler>> routes;  // the server's own routes cannot change while it listens
     WebFaults faults;
 };
 
@@ -91,7 +91,7 @@ WebServer::WebServer(WebOptions options)
         throw std::runtime_error("web: cannot serve " + options.dataFolder.string());
     server_->set_pre_routing_handler([state = state_](const httplib::Request& req, httplib::Response& res) {
         Request request = Record(req);
-        Handler handler;
+        std::vector<Handler> handlers;
         std::chrono::milliseconds delay{0};
         {
             std::lock_guard lock(state->mutex);
@@ -100,13 +100,18 @@ WebServer::WebServer(WebOptions options)
             if (req.path.starts_with(state->faults.pathPrefix))
                 delay = state->faults.delay;
             if (auto it = state->routes.find(req.path); it != state->routes.end())
-                handler = it->second;
+                handlers = it->second;
         }
         if (delay.count() > 0)
             std::this_thread::sleep_for(delay);
-        if (!handler)
+        if (handlers.empty())
             return httplib::Server::HandlerResponse::Unhandled;
-        const Reply reply = handler(request);
+        Reply reply;
+        for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+            reply = (*it)(request);
+            if (reply.status != 404)
+                break;
+        }
         res.status = reply.status;
         res.set_content(reply.body, reply.contentType.c_str());
         return httplib::Server::HandlerResponse::Handled;
@@ -158,7 +163,7 @@ std::string WebServer::Origin() const
 void WebServer::AddRoute(const std::string& path, Handler handler)
 {
     std::lock_guard lock(state_->mutex);
-    state_->routes[path] = std::move(handler);
+    state_->routes[path].push_back(std::move(handler));
 }
 
 void WebServer::AddPage(const std::string& path, std::string body, std::string contentType)

@@ -66,7 +66,9 @@ public:
     // "http://127.0.0.1:PORT": the origin the user interface is configured with.
     std::string Origin() const;
 
-    // Answers `path` from the request (its query, its headers), before the folder's files.
+    // Answers `path` from the request (its query, its headers), before the folder's files. Several
+    // routes may share a path, each answering its own queries and 404 to the others: the newest
+    // route's answer is sent unless it is 404, else the next older one's, and so on.
     void AddRoute(const std::string& path, Handler handler);
     // Serves `body` at `path` besides the folder's files (tests add their probe pages here).
     void AddPage(const std::string& path, std::string body, std::string contentType = "text/html; charset=utf-8");

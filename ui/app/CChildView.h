@@ -152,6 +152,10 @@ public:
     void SetReplayPlayer(ovp::Hwnd player);
     void SetTrainingFrame(ovp::Hwnd frame);
     void SetPracticeFrame(ovp::Hwnd frame);
+    // The relay's replies for the replay player (3001, 3018), sent while it is open; false when
+    // none is. Any thread.
+    bool SendToReplayPlayer(const ov::Packet& p) const { return windows_.Send(OpenWindows::kPlayer, p); }
+    bool ReplayPlayerOpen() const { return windows_.IsOpen(OpenWindows::kPlayer); }
     // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
     // the page's HTML dialog, which needs a web engine, with a runner of their own.
     void ShowBox(std::unique_ptr<ov::Packet> box);

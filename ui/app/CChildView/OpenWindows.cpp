@@ -5,6 +5,12 @@
 
 namespace ovui {
 
+bool OpenWindows::IsOpen(Which which) const
+{
+    const ovp::Hwnd w{windows_[which].load()};
+    return w && ovp::IsWindow(w);
+}
+
 bool OpenWindows::Send(Which which, const ov::Packet& p) const
 {
     const ovp::Hwnd to{windows_[which].load()};

@@ -16,6 +16,7 @@ public:
     enum Which { kPlayer, kTraining, kPractice, kCount };
     // No window: none is open (any thread).
     void Set(Which which, ovp::Hwnd window) { windows_[which] = window.value; }
+    bool IsOpen(Which which) const;
     // Sends the packet (its kind as wParam) while the window exists; false when it does not.
     bool Send(Which which, const ov::Packet& p) const;
     // Asks every one still open to close (the view's end).

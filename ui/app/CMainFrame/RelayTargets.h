@@ -38,11 +38,11 @@ public:
     void ToLink(std::unique_ptr<ov::Packet> p) override { app_.Link().Push(std::move(p)); }
     void ToPlayer(std::unique_ptr<ov::Packet> p) override
     {
-        // No replay player is open in this program yet (PlayerExists is false).
-        app_.Trace("replay packet " + std::to_string(ov::ToInt(p->GetGBN())) + " dropped");
+        if (frame_.view_ == nullptr || !frame_.view_->SendToReplayPlayer(*p))
+            app_.Trace("replay packet " + std::to_string(ov::ToInt(p->GetGBN())) + " dropped: the player closed");
     }
     bool ViewExists() const override { return frame_.view_ != nullptr; }
-    bool PlayerExists() const override { return false; }
+    bool PlayerExists() const override { return frame_.view_ != nullptr && frame_.view_->ReplayPlayerOpen(); }
     std::u16string LinkCodes() const override { return app_.Link().CodeList(); }
     // --- Live ---
     void RestoreNotTopmost() override

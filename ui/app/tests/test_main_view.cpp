@@ -710,6 +710,23 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     EXPECT_EQ(training.got.size(), 1u);
 }
 
+// The relay's replies for the replay player (3001 with its memo, 3018 with the reference data)
+// reach the open player through the frame's routing, and are dropped once it closed.
+TEST_F(MainView, RelayRepliesReachTheOpenReplayPlayer)
+{
+    PacketSink player;
+    View().SetReplayPlayer(player.handle());
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(u"<PKT><GBN>3001</GBN><X>soc</X></PKT>"));
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(u"<PKT><GBN>3018</GBN><X>ref</X></PKT>"));
+    ovp::test::ServeUntil([&] { return player.got.size() >= 2; });
+    EXPECT_EQ(player.got, (std::vector<std::pair<int, std::u16string>>{{3001, u"soc"}, {3018, u"ref"}}));
+    ovp::Post<msg::PlayerClosed>(View().handle(), 0, 0);
+    ovp::test::ServeUntil([&] { return !View().ReplayPlayerOpen(); });
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(u"<PKT><GBN>3018</GBN><X>late</X></PKT>"));
+    ovp::test::ServeUntil([] { return false; }, 100ms);
+    EXPECT_EQ(player.got.size(), 2u);
+}
+
 TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
 {
     CChildView& view = View();

@@ -1,0 +1,168 @@
+#include "ui/training/CPlayCtrl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
+
+namespace ovui::training {
+
+namespace {
+const QColor kOrange(210, 126, 36);
+}
+
+CPlayCtrl::CPlayCtrl(ReplayClock& clock, QWidget* parent) : WidgetWindow({}, {}, parent), clock_(clock)
+{
+    setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    auto button = [this](const char* text, int x, int id) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setGeometry(x, 38, 40, 24);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, id] { Command(id); });
+        return b;
+    };
+    slower_ = button("RF", 17, kSlower);
+    play_ = button("PLAY", 60, kPlay);
+    play_->setCheckable(true);
+    faster_ = button("FF", 103, kFaster);
+    days_ = new QComboBox(this);
+    days_->setGeometry(20, 105, 100, 22);
+    connect(days_, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (onDayChanged)
+            onDayChanged();
+    });
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setRange(0, kReplaySliderRange);
+    slider_->setPageStep(300);
+    slider_->setStyleSheet(QStringLiteral("QSlider { background: rgb(83,83,83); }"));
+    connect(slider_, &QSlider::sliderReleased, this, [this] {
+        if (onSeek)
+            onSeek(SliderSeekTime(slider_->value()));
+    });
+    follow_.setInterval(1000);
+    connect(&follow_, &QTimer::timeout, this, [this] { FollowClock(); });
+    follow_.start();
+}
+
+void CPlayCtrl::SetTradingDays(const std::vector<int>& days)
+{
+    const QSignalBlocker quiet(days_);
+    days_->clear();
+    for (int d : days)
+        days_->addItem(QString::number(d));
+    if (!days.empty())
+        days_->setCurrentIndex(0);
+}
+
+std::u16string CPlayCtrl::DayText(int fallback) const
+{
+    const QString t = days_->currentText();
+    return t.isEmpty() ? QString::number(fallback).toStdU16String() : t.toStdU16String();
+}
+
+void CPlayCtrl::SetDay(std::shared_ptr<const ReplayDay> day)
+{
+    day_ = std::move(day);
+    update();
+}
+
+void CPlayCtrl::FollowClock()
+{
+    const std::int64_t ms = clock_.ClockMs();
+    if (!clock_.Playing() || ms == 0)
+        return;
+    clockText_ = ReplayClockText(ms);
+    if (!slider_->isSliderDown())
+        slider_->setValue(SliderPosition(ms));
+    update(QRect(44, 15, 56, 19));
+}
+
+void CPlayCtrl::Command(int id)
+{
+    switch (id) {
+    case kSlower:
+        clock_.Slower();
+        break;
+    case kFaster:
+        clock_.Faster();
+        break;
+    case kPlay:
+        clock_.SetPlaying(PlayButtonPlays());
+        break;
+    default:
+        return;
+    }
+    update();
+}
+
+PlotRect CPlayCtrl::Plot() const
+{
+    return {160, 35, width() - 13, height() - 10};
+}
+
+void CPlayCtrl::resizeEvent(QResizeEvent*)
+{
+    slider_->setGeometry(150, 5, std::max(10, width() - 3 - 150), 20);
+}
+
+void CPlayCtrl::mousePressEvent(QMouseEvent* e)
+{
+    const PlotRect plot = Plot();
+    const QPoint at = e->position().toPoint();
+    if (e->button() != Qt::LeftButton || at.x() < plot.left || at.x() >= plot.right || at.y() < plot.top ||
+        at.y() >= plot.bottom)
+        return;
+    if (onSeek)
+        onSeek(PlotClickTime(at.x(), plot.left, plot.Width()));
+}
+
+void CPlayCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(82, 82, 82));
+    p.setPen(kOrange);
+    p.drawText(QRect(44, 15, 55, 18), Qt::AlignCenter, ovp::ToQString(clockText_));
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(39, 39, 39), 2));
+    p.setBrush(QColor(61, 61, 61));
+    p.drawRoundedRect(QRect(44, 68, 55, 25), 5, 5);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(ovp::MakeFont(QStringLiteral("Arial Black"), 12, QFont::Black));
+    p.setPen(kOrange);
+    p.drawText(QRect(44, 68, 55, 25), Qt::AlignCenter, QStringLiteral("x%1").arg(clock_.Speed()));
+    p.setFont(font());
+
+    // The plot: its frame, grid, hours and the book's balance through the day.
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRect(145, 25, width() - 3 - 145, height() - 5 - 25), 6, 6);
+    p.setBrush(Qt::NoBrush);
+    const PlotRect plot = Plot();
+    if (plot.Width() <= 0 || plot.Height() <= 0)
+        return;
+    const PlotLines l = PlotLinesOf(plot);
+    p.setPen(QColor(216, 216, 216));
+    for (int u = -3; u <= 3; ++u)
+        p.drawLine(plot.left, l.middle + u * l.unit, plot.right, l.middle + u * l.unit);
+    p.setPen(QColor(50, 50, 50));
+    p.drawText(QRect(146, l.middle - 7, 12, 14), Qt::AlignCenter, QStringLiteral("0"));
+    p.drawText(QRect(146, l.topLine - 7, 12, 14), Qt::AlignCenter, QStringLiteral("3"));
+    p.drawText(QRect(146, l.bottomLine - 7, 12, 14), Qt::AlignCenter, QStringLiteral("3"));
+    p.setPen(QColor(216, 216, 216));
+    p.drawLine(plot.left, l.topLine, plot.left, l.bottomLine);
+    p.drawLine(plot.right, l.topLine, plot.right, l.bottomLine);
+    for (int h = 9; h <= 16; ++h) {
+        const int x = plot.left + (h - 8) * 3600 * plot.Width() / kReplaySliderRange;
+        p.setPen(QColor(216, 216, 216));
+        p.drawLine(x, l.topLine, x, l.bottomLine);
+        p.setPen(QColor(50, 50, 50));
+        p.drawText(QRect(x - 10, plot.bottom - 10, 20, 12), Qt::AlignCenter, QString::number(h));
+    }
+    if (day_)
+        for (const PlotBar& b : PlotBars(day_->ticks, plot))
+            p.fillRect(QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1)), QColor::fromRgb(b.colour));
+}
+
+}  // namespace ovui::training

@@ -1,0 +1,61 @@
+#pragma once
+// The replay player's control bar: the clock, the speed (RF halves, FF doubles), play and pause,
+// the trading-day list, the position slider and the day-long plot of the book's balance. It reads
+// and sets the player's clock; seeks and day changes go to the player through the two callbacks
+// it sets. GUI thread only.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "platform/window/WidgetWindow.h"
+#include "ui/training/ReplayClock.h"
+#include "ui/training/ReplayControls.h"
+
+namespace ovui::training {
+
+class CPlayCtrl final : public ovp::WidgetWindow {
+public:
+    enum : int { kDayList = 6560, kFaster = 6561, kPlay = 6562, kSlower = 6563, kSlider = 6564 };
+
+    CPlayCtrl(ReplayClock& clock, QWidget* parent = nullptr);
+
+    std::function<void(int hhmmss)> onSeek;
+    std::function<void()> onDayChanged;
+
+    // The trading days YYYYMMDD, newest first; the first is selected.
+    void SetTradingDays(const std::vector<int>& days);
+    // The selected day's text, or `fallback` ("%d" of the hub's trading date) when the list is empty.
+    std::u16string DayText(int fallback) const;
+    // The parsed day's ticks for the plot.
+    void SetDay(std::shared_ptr<const ReplayDay> day);
+    // Playing unless the play button is pushed.
+    bool PlayButtonPlays() const { return !play_->isChecked(); }
+    // Timer 6700's work: the clock text and the slider follow the clock while playing.
+    void FollowClock();
+    void Command(int id);
+    PlotRect Plot() const;
+    QSlider* Slider() const { return slider_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    ReplayClock& clock_;
+    QPushButton* slower_;
+    QPushButton* play_;
+    QPushButton* faster_;
+    QComboBox* days_;
+    QSlider* slider_;
+    QTimer follow_;
+    std::u16string clockText_ = u"00:00:00";
+    std::shared_ptr<const ReplayDay> day_;
+};
+
+}  // namespace ovui::training

@@ -1,0 +1,282 @@
+#include "ui/training/CPlayerWnd.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include "common/numbers/NumberText.h"
+#include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/charts/COVChartWnd.h"
+#include "ui/training/CHoga20.h"
+#include "ui/training/CPlayCtrl.h"
+#include "ui/training/CPlayLoadWnd.h"
+#include "ui/training/ReplayMessages.h"
+
+namespace ovui::training {
+
+namespace {
+
+constexpr int kHeader = 30, kBookWidth = 580, kRightX = 582, kCtrlHeight = 136;
+
+QString Num(std::int64_t v)
+{
+    return ovp::ToQString(ov::FormatNumberWithCommas(v, false));
+}
+
+}  // namespace
+
+CPlayerWnd::CPlayerWnd(PlayerHost& host, QWidget* parent) : WidgetWindow({}, {}, parent), host_(host)
+{
+    setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    codeBox_ = new QLineEdit(this);
+    codeBox_->setGeometry(3, 5, 90, 18);
+    codeBox_->setReadOnly(true);
+    nameBox_ = new QLineEdit(this);
+    nameBox_->setGeometry(96, 5, 90, 18);
+    nameBox_->setReadOnly(true);
+    bookWnd_ = new CHoga20(book_, this);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    dayChart_ = new charts::COVChartWnd(host_, kDayChartId, splitter_);
+    dayChart_->SetPeriod("D");
+    minuteChart_ = new charts::COVChartWnd(host_, kMinuteChartId, splitter_);
+    minuteChart_->SetPeriod("m1");
+    splitter_->addWidget(dayChart_);
+    splitter_->addWidget(minuteChart_);
+    ctrl_ = new CPlayCtrl(clock_, this);
+    ctrl_->SetTradingDays(host_.TradingDays());
+    ctrl_->onSeek = [this](int hhmmss) { Seek(hhmmss); };
+    ctrl_->onDayChanged = [this] { SelectDay(); };
+    loader_ = new CPlayLoadWnd(this);
+    loader_->SetServer(host_.ReplayServer());
+    loader_->onDayData = [this](std::uint64_t tag, std::u16string page) { OnDayData(tag, std::move(page)); };
+    const ovp::Hwnd self = handle();
+    clock_.SetHeaderListener([self] { ovp::Post<replaymsg::HeaderChanged>(self, 0, 0); });
+    headerFrame_.setSingleShot(true);
+    headerFrame_.setInterval(40);
+    connect(&headerFrame_, &QTimer::timeout, this, [this] { update(QRect(190, 0, 300, kHeader)); });
+    clock_.Start();
+}
+
+CPlayerWnd::~CPlayerWnd()
+{
+    clock_.Stop();
+    std::lock_guard lock(parsersLock_);
+    for (std::thread& t : parsers_)
+        t.join();
+}
+
+ovp::LRESULT CPlayerWnd::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
+{
+    return ovp::MessageRouter(msg, w, l)
+        .On<replaymsg::SelectStock>([this](ovp::WPARAM, const ov::Packet& p) { SelectStock(p); })
+        .On<replaymsg::Packet>([this](ovp::WPARAM kind, const ov::Packet& p) { OnPacket(int(kind), p); })
+        .On<replaymsg::Seek>([this](ovp::WPARAM t, ovp::LPARAM) { Seek(int(t)); })
+        .On<replaymsg::HeaderChanged>([this](ovp::WPARAM, ovp::LPARAM) {
+            if (!headerFrame_.isActive())
+                headerFrame_.start();
+        })
+        .On<replaymsg::DayParsed>(
+            [this](ovp::WPARAM tag, std::unique_ptr<replaymsg::ParsedDay> p) { OnParsed(tag, std::move(p->day)); })
+        .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
+}
+
+void CPlayerWnd::SelectStock(const ov::Packet& stock)
+{
+    clock_.NewStock();
+    code_ = stock.GetTag("SHCODE");
+    book_.SetCode(code_);
+    dayChart_->SetCode(code_);
+    minuteChart_->SetCode(code_);
+    codeBox_->setText(ovp::ToQString(code_));
+    nameBox_->setText(ovp::ToQString(stock.GetTag("HNAME")));
+    // The reference data of the stock before stays with it: a new stock starts from its own.
+    info_ = ov::Packet(ov::kind::kPlain);
+    info_.SetTag("SHCODE", code_);
+    info_.SetTag("HNAME", stock.GetTag("HNAME"));
+    info_.SetTag("MARKET", stock.GetTag("MARKET"));
+    basePrice_ = 0;
+    book_.SetInfo(info_);
+    RequestDay(true);
+}
+
+void CPlayerWnd::SelectDay()
+{
+    if (code_ == u"000000")
+        return;
+    clock_.NotReady();
+    RequestDay(false);
+}
+
+void CPlayerWnd::RequestDay(bool withCharts)
+{
+    const int today = host_.TradingDate();
+    const std::u16string ymd = ctrl_->DayText(today);
+    ov::Packet request(ov::kind::kReplayDay);
+    request.AddTag("SHCODE", code_);
+    request.AddTag("MARKET", info_.GetTag("MARKET"));
+    request.AddTag("YMD", ymd);
+    loader_->RequestDay(request);
+    if (withCharts && ymd == QString::number(today).toStdU16String()) {
+        if (auto master = host_.FindStock(code_)) {
+            info_ = *master;
+            basePrice_ = static_cast<int>(info_.GetTagInt64("KPRC", 0));
+            book_.SetInfo(info_);
+            clock_.ResetHeaderQuote(basePrice_);
+            update();
+        }
+    }
+    request.AddTag("SOC", u"1");
+    request.AddTag("NODATA", u"1");
+    host_.SendToRelay(request);
+    if (!withCharts)
+        return;
+    for (charts::COVChartWnd* chart : {dayChart_, minuteChart_}) {
+        ov::Packet ask(ov::kind::kChartData);
+        ask.AddTag("STKCD", code_);
+        const std::string period = chart->Period();
+        ask.AddTag("TM", std::u16string(period.begin(), period.end()));
+        ask.AddTagInt64("CHART_ID", chart == dayChart_ ? kDayChartId : kMinuteChartId);
+        ask.AddTagInt64("CNT", period == "D" || period == "m1" ? 1200 : 400);
+        host_.SendToRelay(ask);
+    }
+}
+
+void CPlayerWnd::TakeInfo(const ov::Packet& info)
+{
+    info_ = info;
+    basePrice_ = static_cast<int>(info_.GetTagInt64("KPRC", 0));
+    book_.SetInfo(info_);
+    clock_.ResetHeaderQuote(basePrice_);
+    update();
+}
+
+void CPlayerWnd::OnPacket(int kind, const ov::Packet& packet)
+{
+    if (ov::ToInt(packet.GetGBN()) != kind)
+        return;
+    // Replies about another stock (an earlier choice's) are not this stock's.
+    const std::u16string code = packet.GetTag("SHCODE", code_);
+    switch (kind) {
+    case ov::ToInt(ov::kind::kReplayDay):
+        if (code == code_)
+            book_.SetMemo(packet.GetTag("SOC"));
+        break;
+    case ov::ToInt(ov::kind::kReplayData):
+        if (packet.GetTagView("SHCODE") == std::u16string_view(code_))
+            TakeInfo(packet);
+        break;
+    case ov::ToInt(ov::kind::kChartData): {
+        const std::int64_t id = packet.GetTagInt64("CHART_ID", 0);
+        charts::COVChartWnd* chart = id == kDayChartId ? dayChart_ : id == kMinuteChartId ? minuteChart_ : nullptr;
+        if (chart == nullptr)
+            break;
+        const std::string tm = ovp::ToQString(packet.GetTag("TM")).toStdString();
+        chart->Model()->SetChartData(host_.DecodeData(packet.GetTagView("DATA")), packet.GetTag("CPKT"), tm);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CPlayerWnd::Seek(int hhmmss)
+{
+    const bool done = clock_.Seek(hhmmss);
+    if (done)
+        update();
+    return done;
+}
+
+void CPlayerWnd::OnDayData(std::uint64_t tag, std::u16string page)
+{
+    const ovp::Hwnd self = handle();
+    PlayerHost* host = &host_;
+    std::lock_guard lock(parsersLock_);
+    // An earlier parse has posted its day or is about to (a day takes milliseconds).
+    for (std::thread& t : parsers_)
+        t.join();
+    parsers_.clear();
+    parsers_.emplace_back([self, host, tag, page = std::move(page)] {
+        const ov::Packet packet(page);
+        auto day = std::make_shared<const ReplayDay>(
+            ParseDayData(packet, [host](std::u16string_view e) { return host->DecodeData(e); }));
+        // The GUI thread takes the day; a closed player frees it unseen.
+        ovp::Post<replaymsg::DayParsed>(self, tag, std::make_unique<replaymsg::ParsedDay>(replaymsg::ParsedDay{day}));
+    });
+}
+
+void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> day)
+{
+    if (tag != loader_->CurrentTag())
+        return;  // a newer stock or day is on its way
+    clock_.Load(day, ctrl_->PlayButtonPlays());
+    ctrl_->SetDay(day);
+    loader_->Done(tag);
+    update();
+}
+
+void CPlayerWnd::resizeEvent(QResizeEvent*)
+{
+    const int h = height() - kHeader;
+    bookWnd_->setGeometry(0, kHeader, kBookWidth, h);
+    const int rightWidth = std::max(0, width() - kRightX);
+    ctrl_->setGeometry(kRightX, height() - kCtrlHeight, rightWidth, kCtrlHeight);
+    splitter_->setGeometry(kRightX, kHeader, rightWidth, std::max(0, height() - kCtrlHeight - kHeader));
+    if (splitter_->sizes().value(0) == 0 || splitter_->sizes().value(1) == 0) {
+        const int half = splitter_->height() / 2;
+        splitter_->setSizes({half, splitter_->height() - half});
+    }
+    loader_->move((width() - loader_->width()) / 2, (height() - loader_->height()) / 2);
+}
+
+void CPlayerWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, 0, width(), kHeader), QColor(64, 64, 64));
+    // The strip's light face (the system's header bitmap) over the dark ground.
+    QLinearGradient face(0, 1, 0, kHeader - 2);
+    face.setColorAt(0, QColor(238, 238, 238));
+    face.setColorAt(1, QColor(208, 208, 208));
+    p.fillRect(QRect(0, 1, width(), kHeader - 2), face);
+    p.fillRect(QRect(kBookWidth, kHeader, 2, height()), QColor(50, 50, 50));
+    p.setPen(QColor(50, 50, 50));
+    p.drawLine(0, 29, width(), 29);
+    p.drawLine(581, 29, 581, height());
+    p.setPen(QColor(120, 120, 120));
+    p.drawRect(QRect(2, 4, 92, 20));
+    p.drawRect(QRect(95, 4, 92, 20));
+
+    // The header quote: price, sign and change, rate, volume and the share of yesterday's volume.
+    const ov::CPKT q = clock_.HeaderQuote();
+    p.setClipRect(QRect(190, 0, 300, kHeader));
+    const QColor red(231, 17, 14), dark(50, 50, 50), blue(30, 40, 235);
+    const QColor signColour = q.sign == 1 || q.sign == 2 ? red : q.sign == 4 || q.sign == 5 ? blue : dark;
+    QFont big = ovp::MakeFont(QStringLiteral("굴림"), 14, QFont::Bold);
+    big.setPixelSize(18);
+    p.setFont(big);
+    p.setPen(signColour);
+    const QString price = Num(q.price);
+    p.drawText(QPoint(200, 22), price);
+    int x = 200 + p.fontMetrics().horizontalAdvance(price) + 10;
+    QFont small = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    small.setPixelSize(12);
+    p.setFont(small);
+    const char* symbol = q.sign == 1 ? "↑" : q.sign == 2 ? "▲" : q.sign == 4 ? "↓" : q.sign == 5 ? "▼" : " ";
+    auto text = [&](const QString& t, const QColor& c, int gap) {
+        p.setPen(c);
+        p.drawText(QPoint(x, 21), t);
+        x += p.fontMetrics().horizontalAdvance(t) + gap;
+    };
+    text(QString::fromUtf8(symbol) + Num(q.change), signColour, 10);
+    const QString rate = ovp::ToQString(ov::FormatFixed2(q.changeRate, false));
+    text((q.changeRate > 0 ? QStringLiteral("+") : QString()) + rate + QStringLiteral("%"), signColour, 12);
+    text(Num(q.volume), dark, 12);
+    const std::int64_t previous = info_.GetTagInt64("JNILVOL", 0);
+    if (previous > 0)
+        text(ovp::ToQString(ov::FormatFixed2(q.volume * 100.0 / previous, false)) + QStringLiteral("％"),
+             QColor(128, 128, 128), 0);
+}
+
+}  // namespace ovui::training

@@ -1,0 +1,316 @@
+#include "ui/training/ReplayBook.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "common/numbers/DecimalParse.h"
+#include "common/numbers/NumberText.h"
+#include "common/numbers/TickSize.h"
+
+namespace ovui::training {
+
+namespace {
+
+constexpr QRgb kRed = qRgb(231, 17, 14);
+constexpr QRgb kBlue = qRgb(30, 40, 235);
+constexpr QRgb kDark = qRgb(50, 50, 50);
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+constexpr std::uint64_t kAllRows = (std::uint64_t{1} << (2 * kReplayLevels)) - 1;
+
+std::u16string Digits06(int value)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06d", value);
+    return std::u16string(buf, buf + std::char_traits<char>::length(buf));
+}
+
+// "%06d" shown as HH:MM:SS.
+std::u16string ClockText(int hhmmss)
+{
+    const std::u16string d = Digits06(hhmmss);
+    if (d.size() != 6)
+        return d;
+    return d.substr(0, 2) + u":" + d.substr(2, 2) + u":" + d.substr(4, 2);
+}
+
+bool SameRow(const ov::HOGA& a, const ov::HOGA& b, bool ask)
+{
+    return a.price == b.price && (ask ? a.qty2 == b.qty2 : a.qty == b.qty) && a.qtyChange == b.qtyChange;
+}
+
+}  // namespace
+
+void ReplayBook::SetChangeListener(std::function<void()> listener)
+{
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+bool ReplayBook::Mark(const ReplayBookDirty& d)
+{
+    const bool was = dirty_.Any();
+    dirty_.rows |= d.rows;
+    dirty_.totals |= d.totals;
+    dirty_.panel |= d.panel;
+    dirty_.trades |= d.trades;
+    dirty_.memo |= d.memo;
+    return !was && dirty_.Any();
+}
+
+template <class F>
+void ReplayBook::Change(F&& change)
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        if (Mark(change(state_)))
+            listener = listener_;
+    }
+    if (listener)
+        listener();
+}
+
+int ReplayBook::TickAt(int price) const
+{
+    if (state_.info.GetTagInt64("ETFGUBUN", 0) > 0)
+        return 5;
+    return ov::GetTickSize(price, static_cast<int>(state_.info.GetTagInt64("MARKET", 0)));
+}
+
+void ReplayBook::ApplyTick(const PLAYTICK& tick)
+{
+    Change([&](ReplayBookState& s) {
+        s.timeText = Digits06(tick.time);
+        s.prevBids = s.bids;
+        s.prevAsks = s.asks;
+        for (ov::HOGA& r : s.bids)
+            r.price = r.qty = r.qtyChange = 0;
+        for (ov::HOGA& r : s.asks)
+            r.price = r.qty2 = r.qtyChange = 0;
+        const int oldScale = s.scale;
+        s.scale = 1;
+        std::int64_t askSum = 0, bidSum = 0;
+        const int askBound = tick.bestAsk != 0 ? tick.bestAsk : tick.bestBid + TickAt(tick.bestBid);
+        const int bidBound = tick.bestBid != 0 ? tick.bestBid : tick.bestAsk - TickAt(tick.bestAsk);
+
+        int asks = 0, bids = 0;
+        // Each side's entries come best first; one stands on a side when its price is on that
+        // side of the bound and it has a quantity there.
+        auto place = [&](ov::HOGA& row, const ov::HOGA& prev, std::u16string_view stamp, int price, int qty, bool ask,
+                         std::int64_t& sum) {
+            row.price = price;
+            (ask ? row.qty2 : row.qty) = qty;
+            row.time.assign(stamp);
+            // Longer stamps belong to another day's resting orders: shown, not counted.
+            if (stamp.size() < 10) {
+                if (prev.price == price)
+                    row.qtyChange = qty - (ask ? prev.qty2 : prev.qty);
+                sum += qty;
+                s.scale = std::max(s.scale, qty);
+            }
+        };
+        std::u16string_view rest = tick.levels;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(u',');
+            std::u16string_view entry = rest.substr(0, comma);
+            rest = comma == std::u16string_view::npos ? std::u16string_view{} : rest.substr(comma + 1);
+            std::u16string_view f[4];
+            for (int i = 0; i < 4; ++i) {
+                const std::size_t bar = entry.find(u'|');
+                f[i] = entry.substr(0, bar);
+                entry = bar == std::u16string_view::npos ? std::u16string_view{} : entry.substr(bar + 1);
+            }
+            const int price = ov::ParseDecimalInt32(f[1]);
+            const int askQty = ov::ParseDecimalInt32(f[2]);
+            const int bidQty = ov::ParseDecimalInt32(f[3]);
+            if (price >= askBound && askQty > 0 && asks < kReplayLevels) {
+                place(s.asks[asks], s.prevAsks[asks], f[0], price, askQty, true, askSum);
+                ++asks;
+            }
+            if (price > 0 && price <= bidBound && bidQty > 0 && bids < kReplayLevels) {
+                place(s.bids[bids], s.prevBids[bids], f[0], price, bidQty, false, bidSum);
+                ++bids;
+            }
+        }
+
+        ReplayBookDirty d;
+        if (s.scale != oldScale) {
+            d.rows = kAllRows;
+        } else {
+            for (int k = 0; k < kReplayLevels; ++k) {
+                if (!SameRow(s.bids[k], s.prevBids[k], false))
+                    d.rows |= std::uint64_t{1} << k;
+                if (!SameRow(s.asks[k], s.prevAsks[k], true))
+                    d.rows |= std::uint64_t{1} << (kReplayLevels + k);
+            }
+        }
+        if (tick.totalBid != 0) {
+            s.quote.btot = tick.totalBid;
+            s.quote.stot = tick.totalAsk;
+        } else {
+            s.quote.btot = bidSum;
+            s.quote.stot = askSum;
+        }
+        d.totals = true;
+        return d;
+    });
+}
+
+void ReplayBook::ApplySnapshot(const ov::CPKT& snapshot)
+{
+    Change([&](ReplayBookState& s) {
+        ov::CPKT& q = s.quote;
+        const std::int64_t btot = q.btot, stot = q.stot;
+        const int high = q.high, low = q.low;
+        q.CopyValues(snapshot);
+        // The totals are the book's own, not the snapshot's.
+        q.btot = btot;
+        q.stot = stot;
+        s.trades.push_front(MakeTradeRow(snapshot));
+        if (s.trades.size() > kReplayTradeRows)
+            s.trades.pop_back();
+        ReplayBookDirty d;
+        d.panel = d.trades = true;
+        // Levels at the day's high or low are drawn on their own cells.
+        if (q.high != high || q.low != low)
+            d.rows = kAllRows;
+        return d;
+    });
+}
+
+void ReplayBook::SetInfo(const ov::Packet& info)
+{
+    Change([&](ReplayBookState& s) {
+        s.info = info;
+        s.basePrice = static_cast<int>(info.GetTagInt64("KPRC", 0));
+        return ReplayBookDirty{.rows = kAllRows, .panel = true};
+    });
+}
+
+void ReplayBook::SetCode(std::u16string code)
+{
+    Change([&](ReplayBookState& s) {
+        s.code = std::move(code);
+        return ReplayBookDirty{.panel = true};
+    });
+}
+
+void ReplayBook::SetMemo(std::u16string memo)
+{
+    Change([&](ReplayBookState& s) {
+        s.memo = std::move(memo);
+        return ReplayBookDirty{.memo = true};
+    });
+}
+
+void ReplayBook::Reset()
+{
+    Change([](ReplayBookState& s) {
+        for (ov::HOGA& r : s.bids)
+            r.price = r.qty = r.qty2 = r.qtyChange = 0;
+        for (ov::HOGA& r : s.asks)
+            r.price = r.qty = r.qty2 = r.qtyChange = 0;
+        s.quote.btot = s.quote.stot = 0;
+        return ReplayBookDirty{.rows = kAllRows, .totals = true};
+    });
+}
+
+void ReplayBook::ClearTrades()
+{
+    Change([](ReplayBookState& s) {
+        s.trades.clear();
+        return ReplayBookDirty{.trades = true};
+    });
+}
+
+std::shared_ptr<const ReplayBookState> ReplayBook::Snapshot() const
+{
+    std::lock_guard lock(mutex_);
+    return std::make_shared<const ReplayBookState>(state_);
+}
+
+ReplayBookDirty ReplayBook::TakeDirty()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(dirty_, ReplayBookDirty{});
+}
+
+ReplayLevelColours ColoursForLevel(bool ask, int level, int price, const ov::CPKT& quote, int basePrice)
+{
+    const bool near = level <= 10;
+    ReplayLevelColours c;
+    if (ask) {
+        c.column = near ? qRgb(238, 249, 255) : qRgb(243, 247, 250);
+        c.cell = near ? qRgb(215, 235, 246) : qRgb(224, 232, 235);
+        c.bar = qRgb(204, 216, 232);
+    } else {
+        c.column = near ? qRgb(255, 236, 230) : qRgb(248, 240, 237);
+        c.cell = near ? qRgb(253, 216, 207) : qRgb(239, 224, 221);
+        c.bar = qRgb(235, 213, 215);
+    }
+    if (price != 0 && price == quote.high) {
+        c.cell = kRed;
+        c.price = kWhite;
+    } else if (price != 0 && price == quote.low) {
+        c.cell = kBlue;
+        c.price = kWhite;
+    } else if (price > basePrice) {
+        c.price = qRgb(207, 0, 0);
+    } else if (price < basePrice) {
+        c.price = qRgb(0, 0, 184);
+    } else {
+        c.price = kDark;
+    }
+    return c;
+}
+
+QRgb ChangeColour(int change)
+{
+    return change > 0 ? kRed : change < 0 ? kBlue : qRgb(128, 128, 128);
+}
+
+std::u16string LevelSideText(const ov::HOGA& row, int level)
+{
+    if (row.qtyChange != 0)
+        return ov::FormatNumberWithCommas(std::abs(static_cast<std::int64_t>(row.qtyChange)), true);
+    ov::HOGA shown = row;
+    shown.row = level;
+    return shown.FormatTime(u"");
+}
+
+ReplayTradeRow MakeTradeRow(const ov::CPKT& snapshot)
+{
+    ReplayTradeRow r;
+    r.time = ClockText(snapshot.time);
+    r.price = ov::FormatNumberWithCommas(snapshot.price, false);
+    r.quantity = ov::FormatNumberWithCommas(snapshot.tradeVolume, false);
+    const QRgb red = qRgb(244, 35, 6), blue = qRgb(18, 73, 192);
+    r.priceColour = (snapshot.sign == 1 || snapshot.sign == 2)   ? red
+                    : (snapshot.sign == 4 || snapshot.sign == 5) ? blue
+                                                                 : kDark;
+    r.quantityColour = snapshot.tradeSide == "+" ? red : blue;
+    return r;
+}
+
+std::u16string LevelTip(const ReplayBookState& state, int designY)
+{
+    if (designY < 0)
+        return {};
+    const int row = designY / 18;
+    const ov::HOGA* level = nullptr;
+    if (row < kReplayLevels)
+        level = &state.asks[kReplayLevels - 1 - row];
+    else if (row < 2 * kReplayLevels)
+        level = &state.bids[row - kReplayLevels];
+    // Without a base price there is no distance to show (and nothing to divide by).
+    if (level == nullptr || level->price == 0 || state.basePrice <= 0)
+        return {};
+    const double rate = (level->price - state.basePrice) * 100.0 / state.basePrice;
+    return ov::FormatFixed2(rate, false) + u"％";
+}
+
+}  // namespace ovui::training

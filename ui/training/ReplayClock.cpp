@@ -1,0 +1,176 @@
+#include "ui/training/ReplayClock.h"
+
+#include <algorithm>
+
+namespace ovui::training {
+
+ReplayClock::ReplayClock(ReplayBook& book) : book_(book) {}
+
+ReplayClock::~ReplayClock()
+{
+    timer_.kill();
+}
+
+void ReplayClock::SetHeaderListener(std::function<void()> listener)
+{
+    std::lock_guard lock(mutex_);
+    headerListener_ = std::move(listener);
+}
+
+void ReplayClock::Start()
+{
+    timer_.start(kReplayStepMs, [this] { Step(); });
+}
+
+void ReplayClock::Stop()
+{
+    timer_.kill();
+}
+
+void ReplayClock::NewStock()
+{
+    std::lock_guard lock(mutex_);
+    ready_ = false;
+    book_.Reset();
+    book_.ClearTrades();
+    nextTick_ = nextSnapshot_ = 0;
+    day_.reset();
+}
+
+void ReplayClock::NotReady()
+{
+    std::lock_guard lock(mutex_);
+    ready_ = false;
+}
+
+void ReplayClock::Load(std::shared_ptr<const ReplayDay> day, bool playing)
+{
+    std::lock_guard lock(mutex_);
+    day_ = std::move(day);
+    nextTick_ = nextSnapshot_ = 0;
+    if (day_ && !day_->ticks.empty())
+        clockMs_ = HhmmssToMs(day_->ticks.front().time);
+    playing_ = playing;
+    ready_ = true;
+}
+
+bool ReplayClock::Seek(int hhmmss)
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ready_)
+            return false;
+        ready_ = false;
+        book_.Reset();
+        book_.ClearTrades();
+        const std::int64_t target = HhmmssToMs(hhmmss);
+        const bool inside =
+            day_ && !day_->ticks.empty() && day_->ticks.front().time < hhmmss && hhmmss < day_->ticks.back().time;
+        if (inside) {
+            const auto& ticks = day_->ticks;
+            const auto& snaps = day_->snapshots;
+            std::size_t t = 0;
+            while (t < ticks.size() && HhmmssToMs(ticks[t].time) < target)
+                ++t;
+            nextTick_ = t;
+            if (t < ticks.size()) {
+                book_.ApplyTick(ticks[t]);
+                nextTick_ = t + 1;
+            }
+            std::size_t s = 0;
+            while (s < snaps.size() && HhmmssToMs(snaps[s].time) < target)
+                ++s;
+            // The trades just before the target fill the trade list; the header shows the last.
+            // Past the last snapshot every one is already shown: none is fed again.
+            for (std::size_t i = s - std::min<std::size_t>(s, 10); i < s; ++i) {
+                book_.ApplySnapshot(snaps[i]);
+                header_.CopyValues(snaps[i]);
+            }
+            nextSnapshot_ = s;
+            listener = headerListener_;
+        }
+        clockMs_ = target;
+        // Set again in every case: a seek on a day without ticks must not freeze the player.
+        ready_ = true;
+    }
+    if (listener)
+        listener();
+    return true;
+}
+
+void ReplayClock::Step()
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        if (!playing_ || !ready_ || !day_)
+            return;
+        const std::int64_t next = clockMs_ + static_cast<std::int64_t>(speed_) * kReplayStepMs;
+        const auto& ticks = day_->ticks;
+        const auto& snaps = day_->snapshots;
+        if (nextTick_ < ticks.size() && HhmmssToMs(ticks[nextTick_].time) < next) {
+            book_.ApplyTick(ticks[nextTick_]);
+            ++nextTick_;
+        }
+        if (nextSnapshot_ < snaps.size() && HhmmssToMs(snaps[nextSnapshot_].time) < next) {
+            book_.ApplySnapshot(snaps[nextSnapshot_]);
+            header_.CopyValues(snaps[nextSnapshot_]);
+            ++nextSnapshot_;
+            listener = headerListener_;
+        }
+        clockMs_ = next;
+    }
+    if (listener)
+        listener();
+}
+
+bool ReplayClock::Faster()
+{
+    const int s = speed_;
+    if (s >= kReplayMaxSpeed)
+        return false;
+    speed_ = s * 2;
+    return true;
+}
+
+bool ReplayClock::Slower()
+{
+    const int s = speed_;
+    if (s < 2)
+        return false;
+    speed_ = s / 2;
+    return true;
+}
+
+ov::CPKT ReplayClock::HeaderQuote() const
+{
+    std::lock_guard lock(mutex_);
+    return header_;
+}
+
+void ReplayClock::ResetHeaderQuote(int price)
+{
+    std::lock_guard lock(mutex_);
+    header_.Reset(price);
+}
+
+std::shared_ptr<const ReplayDay> ReplayClock::Day() const
+{
+    std::lock_guard lock(mutex_);
+    return day_;
+}
+
+std::size_t ReplayClock::NextTick() const
+{
+    std::lock_guard lock(mutex_);
+    return nextTick_;
+}
+
+std::size_t ReplayClock::NextSnapshot() const
+{
+    std::lock_guard lock(mutex_);
+    return nextSnapshot_;
+}
+
+}  // namespace ovui::training

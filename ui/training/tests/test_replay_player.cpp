@@ -1,0 +1,265 @@
+// The replay player without its windows: the day's page parsed into ticks and snapshots, the
+// clock on the platform's periodic timer at every speed, seeks, and the control bar's slider,
+// plot clicks and balance bars.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/clock/Clock.h"
+#include "platform/clock/PeriodicTimer.h"
+#include "ui/training/ReplayClock.h"
+#include "ui/training/ReplayControls.h"
+#include "ui/training/ReplayDay.h"
+
+namespace ovui::training {
+namespace {
+
+TEST(ReplayDay, DataLinesBecomeTicks)
+{
+    struct Case {
+        const char16_t* line;
+        int time;
+        char16_t flag;
+        int bestAsk, totalAsk, bestBid, totalBid;
+        const char16_t* levels;
+    } cases[] = {
+        {u"7^90001^3^A^10050^555^10000^666^090001|10050|5|0", 90001, u'A', 10050, 555, 10000, 666, u"090001|10050|5|0"},
+        // A leading '^' is skipped: the same record.
+        {u"^7^90001^3^A^10050^555^10000^666^090001|10050|5|0", 90001, u'A', 10050, 555, 10000, 666,
+         u"090001|10050|5|0"},
+        {u"7^90002^3^^10050^1^10000^2^", 90002, u' ', 10050, 1, 10000, 2, u""},  // empty flag field
+        {u"7^90003^3^Bx^abc", 90003, u'B', 0, 0, 0, 0, u""},                     // missing and bad fields
+    };
+    for (const Case& c : cases) {
+        const PLAYTICK t = ParsePlayTick(c.line);
+        EXPECT_EQ(t.field0, 7);
+        EXPECT_EQ(t.time, c.time);
+        EXPECT_EQ(t.flag, c.flag) << t.time;
+        EXPECT_EQ(t.bestAsk, c.bestAsk) << t.time;
+        EXPECT_EQ(t.totalAsk, c.totalAsk) << t.time;
+        EXPECT_EQ(t.bestBid, c.bestBid) << t.time;
+        EXPECT_EQ(t.totalBid, c.totalBid) << t.time;
+        EXPECT_EQ(t.levels, std::u16string(c.levels)) << t.time;
+    }
+}
+
+TEST(ReplayDay, PageIsDecodedAndSplitIntoLines)
+{
+    ov::Packet page(u"<PKT><DATA>[1^90000^0^A^10050^1^10000^2^x\r\n\r\n   \n\t^1^90001^0^^10050^1^10000^2^y  \r]</DATA>"
+                    u"<CDATA>[^90000^2^50^0.50^10050\n\n^90001^5^-50^-0.50^9950]</CDATA></PKT>");
+    // The decoder sees each tag's text as it came; here it only drops the brackets.
+    std::vector<std::u16string> seen;
+    const ReplayDay day = ParseDayData(page, [&](std::u16string_view encoded) {
+        seen.emplace_back(encoded);
+        return std::u16string(encoded.substr(1, encoded.size() - 2));
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(day.ticks.size(), 2u);
+    EXPECT_EQ(day.ticks[0].levels, u"x");
+    EXPECT_EQ(day.ticks[1].time, 90001);
+    EXPECT_EQ(day.ticks[1].levels, u"y");
+    ASSERT_EQ(day.snapshots.size(), 2u);
+    EXPECT_EQ(day.snapshots[1].time, 90001);
+    EXPECT_EQ(day.snapshots[1].sign, 5);
+    EXPECT_EQ(day.snapshots[1].price, 9950);
+    EXPECT_TRUE(ParseDayData(ov::Packet(u"<PKT></PKT>"), [](std::u16string_view e) {
+                    return std::u16string(e);
+                }).ticks.empty());
+}
+
+PLAYTICK At(int time, int bidQty = 5)
+{
+    PLAYTICK t;
+    t.time = time;
+    t.bestAsk = 10050;
+    t.bestBid = 10000;
+    t.levels = u"090000|10050|5|0,090000|10000|0|" + std::u16string(1, char16_t(u'0' + bidQty));
+    return t;
+}
+
+ov::CPKT Snap(int time)
+{
+    ov::CPKT p;
+    p.time = time;
+    p.price = 10000 + time % 100;
+    return p;
+}
+
+// A day with a tick and a snapshot every second from 09:00:00 to 09:10:00.
+std::shared_ptr<const ReplayDay> DenseDay()
+{
+    auto day = std::make_shared<ReplayDay>();
+    for (int s = 0; s <= 600; ++s) {
+        const int t = MsToHhmmss((9 * 3600 + s) * 1000LL);
+        day->ticks.push_back(At(t));
+        day->snapshots.push_back(Snap(t));
+    }
+    return day;
+}
+
+class ReplayClockTest : public ::testing::Test {
+protected:
+    void SetUp() override { ovp::SetClockForTesting(&manual); }
+    void TearDown() override
+    {
+        clock.Stop();
+        ovp::SetClockForTesting(nullptr);
+    }
+    void Advance(int ms)
+    {
+        manual.advance(std::chrono::milliseconds(ms));
+        ovp::PeriodicTimer::SettleForTesting();
+    }
+    ovp::ManualClock manual{0};
+    ReplayBook book;
+    ReplayClock clock{book};
+};
+
+TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
+{
+    const auto day = DenseDay();
+    clock.Start();
+    for (int speed = 1; speed <= kReplayMaxSpeed; speed *= 2) {
+        clock.NewStock();
+        clock.Load(day, true);
+        EXPECT_EQ(clock.ClockMs(), 9 * 3600000);
+        for (int step = 1; step <= 3; ++step) {
+            Advance(10);
+            EXPECT_EQ(clock.ClockMs(), 9 * 3600000 + step * speed * 10) << speed;
+            // The first tick (09:00:00) is due at once, the next when the clock passes 09:00:01;
+            // never more than one a step however far the clock ran (1,280 ms a step at 128x).
+            const std::size_t due = speed == 128 ? step : speed == 64 ? std::min(step, 2) : 1;
+            EXPECT_EQ(clock.NextTick(), due) << speed << " step " << step;
+            EXPECT_EQ(clock.NextSnapshot(), due) << speed << " step " << step;
+        }
+        if (speed < kReplayMaxSpeed) {
+            EXPECT_TRUE(clock.Faster());
+        }
+    }
+    EXPECT_EQ(clock.Speed(), 128);
+    EXPECT_FALSE(clock.Faster());
+    EXPECT_EQ(clock.HeaderQuote().time, 90002);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(clock.Slower());
+    EXPECT_FALSE(clock.Slower());
+    EXPECT_EQ(clock.Speed(), 1);
+
+    // Paused or not ready: the clock stands.
+    const std::int64_t at = clock.ClockMs();
+    clock.SetPlaying(false);
+    Advance(10);
+    EXPECT_EQ(clock.ClockMs(), at);
+    clock.SetPlaying(true);
+    clock.NotReady();
+    Advance(10);
+    EXPECT_EQ(clock.ClockMs(), at);
+}
+
+TEST_F(ReplayClockTest, Seeks)
+{
+    const auto day = DenseDay();  // 09:00:00 to 09:10:00
+    struct Case {
+        int target;
+        std::size_t nextTick, nextSnapshot, trades;
+        int headerTime, bestBid;
+    } cases[] = {
+        {90500, 301, 300, 10, 90459, 10000},  // inside: the tick at the target shown, ten trades before it
+        {90005, 6, 5, 5, 90004, 10000},       // fewer than ten trades before the target
+        {90000, 0, 0, 0, 0, 0},               // at the first tick: the book is only reset
+        {91000, 0, 0, 0, 0, 0},               // at the last tick
+        {93000, 0, 0, 0, 0, 0},               // after the day
+    };
+    for (const Case& c : cases) {
+        clock.NewStock();
+        clock.ResetHeaderQuote(0);
+        clock.Load(day, true);
+        ASSERT_TRUE(clock.Seek(c.target));
+        EXPECT_TRUE(clock.Ready());
+        EXPECT_EQ(clock.ClockMs(), HhmmssToMs(c.target)) << c.target;
+        EXPECT_EQ(clock.NextTick(), c.nextTick) << c.target;
+        EXPECT_EQ(clock.NextSnapshot(), c.nextSnapshot) << c.target;
+        const auto s = book.Snapshot();
+        EXPECT_EQ(s->trades.size(), c.trades) << c.target;
+        EXPECT_EQ(clock.HeaderQuote().time, c.headerTime) << c.target;
+        EXPECT_EQ(s->bids[0].price, c.bestBid) << c.target;
+    }
+}
+
+TEST_F(ReplayClockTest, SeeksPastTheSnapshotsAndOnAnEmptyDay)
+{
+    // Ticks until 10:00, trades only until 09:00:15: the last ten are shown and none is fed again.
+    auto day = std::make_shared<ReplayDay>();
+    day->ticks = {At(90000), At(100000)};
+    for (int s = 0; s < 16; ++s)
+        day->snapshots.push_back(Snap(90000 + s));
+    clock.Load(day, true);
+    ASSERT_TRUE(clock.Seek(93000));
+    EXPECT_EQ(book.Snapshot()->trades.size(), 10u);
+    EXPECT_EQ(book.Snapshot()->trades.front().time, u"09:00:15");
+    EXPECT_EQ(clock.HeaderQuote().time, 90015);
+    clock.Step();
+    EXPECT_EQ(book.Snapshot()->trades.size(), 10u);
+
+    // A day without ticks: the seek moves the clock, and the player stays ready.
+    clock.NewStock();
+    EXPECT_FALSE(clock.Seek(93000)) << "refused until a day is loaded";
+    clock.Load(std::make_shared<ReplayDay>(), true);
+    ASSERT_TRUE(clock.Seek(93000));
+    EXPECT_TRUE(clock.Ready());
+    EXPECT_EQ(clock.ClockMs(), HhmmssToMs(93000));
+    clock.Step();
+    EXPECT_EQ(clock.ClockMs(), HhmmssToMs(93000) + 10);
+}
+
+TEST(ReplayControls, SliderAndPlotTimes)
+{
+    struct Case {
+        int position, time;
+    } slider[] = {{0, 80000}, {5400, 93000}, {28799, 155959}, {28800, 160000}};
+    for (const Case& c : slider)
+        EXPECT_EQ(SliderSeekTime(c.position), c.time) << c.position;
+    struct Pos {
+        std::int64_t clockMs;
+        int position;
+    } positions[] = {{HhmmssToMs(93000), 5400}, {HhmmssToMs(75959), 0}, {0, 0}, {HhmmssToMs(170000), 28800}};
+    for (const Pos& p : positions)
+        EXPECT_EQ(SliderPosition(p.clockMs), p.position) << p.clockMs;
+    EXPECT_EQ(PlotClickTime(160, 160, 400), 80000);   // the left edge
+    EXPECT_EQ(PlotClickTime(210, 160, 400), 90000);   // an eighth: one hour
+    EXPECT_EQ(PlotClickTime(560, 160, 400), 160000);  // the right edge
+    EXPECT_EQ(ReplayClockText(HhmmssToMs(93005)), u"09:30:05");
+}
+
+TEST(ReplayControls, PlotBarsOnlyForTheTradingDay)
+{
+    const PlotRect plot{160, 35, 160 + 2882, 35 + 80};  // 0.1 px a second; middle 75, unit 10
+    auto tick = [](int time, int ask, int bid) {
+        PLAYTICK t;
+        t.time = time;
+        t.totalAsk = ask;
+        t.totalBid = bid;
+        return t;
+    };
+    const std::vector<PLAYTICK> ticks = {
+        tick(82959, 100, 50),   // before 08:30: no bar
+        tick(83000, 200, 100),  // asks twice the bids: red, two units up
+        tick(90000, 100, 400),  // bids four times the asks: blue, capped at three units down
+        tick(100000, 70, 70),   // equal: a red line at the middle
+        tick(110000, 900, 0),   // bids 0 count as 1: red, capped at three units up
+        tick(155900, 10, 20),   // 15:59:00 still drawn
+        tick(155901, 10, 20),   // after 15:59:00: no bar
+    };
+    const QRgb red = qRgb(231, 17, 14), blue = qRgb(30, 40, 235);
+    const std::vector<PlotBar> expected = {
+        {160 + 180, 55, 160 + 181, 75, red},    {160 + 360, 75, 160 + 361, 105, blue},
+        {160 + 720, 75, 160 + 721, 76, red},    {160 + 1080, 45, 160 + 1081, 75, red},
+        {160 + 2875, 75, 160 + 2876, 95, blue},
+    };
+    EXPECT_EQ(PlotBars(ticks, plot), expected);
+}
+
+}  // namespace
+}  // namespace ovui::training

@@ -1,0 +1,245 @@
+// The replay player's windows against ovsim's relay answers and replay page, in this process:
+// choosing a stock sends the stock-information and chart requests and downloads the day, which
+// then plays in the book; a failed download leaves the player able to load again; a stock chosen
+// while another one's day is downloading never shows the older day; replies about another stock
+// are dropped; seeks by message; the frame under the offscreen platform (its picture saved when
+// OV_SCREENSHOT_DIR is set).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/text/QtText.h"
+#include "sim/relay/RelayReplay.h"
+#include "sim/web/ReplayPages.h"
+#include "sim/web/WebServer.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+#include "ui/training/CHoga20.h"
+#include "ui/training/CPlayCtrl.h"
+#include "ui/training/CPlayFrame.h"
+#include "ui/training/CPlayLoadWnd.h"
+#include "ui/training/CPlayerWnd.h"
+#include "ui/training/ReplayMessages.h"
+
+namespace ovui::training {
+namespace {
+using namespace std::chrono_literals;
+
+ov::Packet Master(const char16_t* code, const char16_t* name, const char16_t* market)
+{
+    ov::Packet p(ov::kind::kPlain);
+    p.AddTag("SHCODE", code);
+    p.AddTag("HNAME", name);
+    p.AddTag("MARKET", market);
+    return p;
+}
+
+const std::vector<MarketStock>& Master()
+{
+    static const std::vector<MarketStock> master = MakeStockMaster(MarketConfig{}.seed, MarketConfig{}.stocks);
+    return master;
+}
+
+// The program as the player sees it: the relay is recorded, the web server is ovsim's.
+class Host final : public PlayerHost {
+public:
+    explicit Host(QString origin) : origin_(std::move(origin)) {}
+    int TradingDate() const override { return 20261215; }
+    int ServerHour() const override { return 16; }
+    bool MarketOpen() const override { return false; }
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
+    void SendToRelay(const ov::Packet& packet) override
+    {
+        std::lock_guard lock(mutex_);
+        sent_.push_back(packet);
+    }
+    std::u16string CurrentCode() const override { return u"005930"; }
+    std::u16string DecodeData(std::u16string_view encoded) const override
+    {
+        const auto plain = ovdec::Decode(ovp::ToQString(encoded).toStdString());
+        return plain ? QString::fromUtf8(plain->data(), qsizetype(plain->size())).toStdU16String() : u"";
+    }
+    std::vector<int> TradingDays() const override { return {20261215, 20261214}; }
+    QString ReplayServer() const override { return origin_; }
+    std::vector<ov::Packet> Sent() const
+    {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+private:
+    QString origin_;
+    mutable std::mutex mutex_;
+    std::vector<ov::Packet> sent_;
+};
+
+class ReplayWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder);
+        web = std::make_unique<WebServer>(WebOptions{.port = 0, .dataFolder = folder});
+        ReplayPages::Install(*web, MarketConfig{});
+        host = std::make_unique<Host>(QString::fromStdString(web->Origin()));
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    int Served() const { return int(web->Requests().size()); }
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("replay_web_" + std::to_string(::getpid()));
+    std::unique_ptr<WebServer> web;
+    std::unique_ptr<Host> host;
+};
+
+TEST_F(ReplayWindow, ChoosingAStockAsksTheRelayDownloadsTheDayAndPlaysIt)
+{
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    player->resize(1274, 834);
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+
+    const std::vector<ov::Packet> sent = host->Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].GetText(), u"<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE><MARKET>1</MARKET><YMD>20261215</YMD>"
+                                 u"<SOC>1</SOC><NODATA>1</NODATA></PKT>");
+    EXPECT_EQ(sent[1].GetText(),
+              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>3</CHART_ID><CNT>1200</CNT></PKT>");
+    EXPECT_EQ(sent[2].GetText(),
+              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>4</CHART_ID><CNT>1200</CNT></PKT>");
+
+    // ovsim's relay answers the 3001: the memo, then the reference data.
+    const std::vector<std::string> answers =
+        RelayReplay::Answers(ovp::ToQString(sent[0].GetText()).toStdString(), Master());
+    ASSERT_EQ(answers.size(), 2u);
+    for (const std::string& a : answers) {
+        const ov::Packet reply(QString::fromStdString(a).toStdU16String());
+        ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(ov::ToInt(reply.GetGBN())), reply);
+    }
+
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+    const auto requests = web->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/hoga_data.aspx?shcode=005930&market=1&ymd=20261215&htime=080000");
+    EXPECT_EQ(player->Loader().CurrentState(), CPlayLoadWnd::kIdle);
+    EXPECT_FALSE(player->Loader().isVisible());
+    // The first tick (08:30:00) is in the book at the first step; the day plays on.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Book().Snapshot()->timeText == u"083000"; }, 10s));
+    auto book = player->Book().Snapshot();
+    EXPECT_NE(book->asks[0].price, 0);
+    EXPECT_NE(book->bids[0].price, 0);
+    EXPECT_GT(book->basePrice, 0);
+    EXPECT_NE(book->memo.find(u"005930"), std::u16string::npos);
+    const std::int64_t before = player->Clock().ClockMs();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().ClockMs() > before; }));
+
+    // A seek by message; a reply about another stock changes nothing.
+    ovp::Send<replaymsg::Seek>(player.handle(), 100000, 0);
+    EXPECT_GE(player->Clock().ClockMs(), 10 * 3600000);
+    ov::Packet other(ov::kind::kReplayData);
+    other.AddTag("SHCODE", u"000660");
+    other.AddTagInt64("KPRC", 1);
+    ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(3018), other);
+    EXPECT_EQ(player->Book().Snapshot()->basePrice, book->basePrice);
+}
+
+TEST_F(ReplayWindow, AFailedDownloadLeavesThePlayerAbleToLoad)
+{
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    for (const WebFaults& f : {WebFaults{.status = 500, .pathPrefix = "/hoga_data.aspx"},
+                               WebFaults{.truncatedBody = true, .pathPrefix = "/hoga_data.aspx"}}) {
+        web->SetFaults(f);
+        const int served = Served();
+        ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+        ASSERT_TRUE(ovp::test::ServeUntil(
+            [&] { return Served() > served && player->Loader().CurrentState() == CPlayLoadWnd::kIdle; }, 10s));
+        EXPECT_FALSE(player->Loader().isVisible());
+        EXPECT_FALSE(player->Clock().Ready());
+    }
+    web->SetFaults({});
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+}
+
+TEST_F(ReplayWindow, AStockChosenDuringADownloadNeverShowsTheOlderDay)
+{
+    // The first stock's day comes last.
+    auto pages = std::make_shared<ReplayPages>(MarketConfig{}.seed, MarketConfig{}.stocks);
+    std::atomic<bool> secondServed{false};
+    web->AddRoute(ReplayPages::kPath, [pages, &secondServed](const WebServer::Request& r) {
+        if (r.Query("shcode") == "005930")
+            for (int i = 0; i < 2000 && !secondServed; ++i)
+                std::this_thread::sleep_for(5ms);
+        WebServer::Reply reply = pages->Answer(r);
+        if (r.Query("shcode") != "005930")
+            secondServed = true;
+        return reply;
+    });
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return Served() == 1; }));
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"000660", u"SK하이닉스", u"1"));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Loader().Superseded() == 1; }, 20s));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+    ovp::test::ServeFor(50ms);
+    const auto day = player->Clock().Day();
+    ASSERT_TRUE(day && !day->snapshots.empty());
+    EXPECT_EQ(day->snapshots.front().code, "000660");
+    EXPECT_EQ(player->Code(), u"000660");
+}
+
+// Every query value is encoded on its own: a code or day cannot add or change a key.
+TEST(ReplayLoader, QueryValuesArePercentEncoded)
+{
+    struct Case {
+        const char16_t *code, *market, *ymd;
+        const char* query;
+    } cases[] = {
+        {u"005930", u"1", u"20261215", "shcode=005930&market=1&ymd=20261215&htime=080000"},
+        {u"0059&x=1", u"1#", u"2026 12", "shcode=0059%26x%3D1&market=1%23&ymd=2026%2012&htime=080000"},
+        {u"삼성", u"1", u"20261215", "shcode=%EC%82%BC%EC%84%B1&market=1&ymd=20261215&htime=080000"},
+    };
+    for (const Case& c : cases) {
+        const QUrl url = CPlayLoadWnd::DayUrl(QStringLiteral("http://127.0.0.1:8080"), c.code, c.market, c.ymd);
+        EXPECT_EQ(url.path(), QStringLiteral("/hoga_data.aspx"));
+        EXPECT_EQ(url.query(QUrl::FullyEncoded).toStdString(), c.query);
+    }
+}
+
+TEST_F(ReplayWindow, TheFramePlaying)
+{
+    ovp::test::Offscreen<CPlayFrame> frame(*host, ovp::Hwnd{});
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("역상플레이"));
+    // A desktop smaller than the frame: its width, and its height less 50, from the corner.
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    if (desk.width() < CPlayFrame::kClientWidth || desk.height() < CPlayFrame::kClientHeight) {
+        EXPECT_EQ(frame->size(), QSize(desk.width(), desk.height() - 50));
+    } else {
+        EXPECT_EQ(frame->size(), QSize(CPlayFrame::kClientWidth, CPlayFrame::kClientHeight));
+    }
+    ovp::Send<replaymsg::SelectStock>(frame.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    for (const std::string& a : RelayReplay::Answers("<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE></PKT>", Master())) {
+        const ov::Packet reply(QString::fromStdString(a).toStdU16String());
+        ovp::Send<replaymsg::Packet>(frame.handle(), ovp::WPARAM(ov::ToInt(reply.GetGBN())), reply);
+    }
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return frame->Player().Clock().Ready(); }, 20s));
+    for (int i = 0; i < 7; ++i)
+        frame->Player().Controls().Command(CPlayCtrl::kFaster);
+    frame->Player().Seek(93000);
+    ASSERT_TRUE(
+        ovp::test::ServeUntil([&] { return frame->Player().Clock().ClockMs() > 9 * 3600000 + 35 * 60000; }, 20s));
+    frame->Player().Controls().FollowClock();
+    frame->resize(CPlayFrame::kClientWidth, CPlayFrame::kClientHeight);
+    const QImage shot = frame.Grab();
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        shot.save(QString::fromUtf8(dir) + QStringLiteral("/replay_player.png"));
+}
+
+}  // namespace
+}  // namespace ovui::training

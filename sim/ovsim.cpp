@@ -15,6 +15,7 @@
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayDrawings.h"
 #include "sim/relay/RelayServer.h"
+#include "sim/web/NewsPages.h"
 #include "sim/web/UpdateSite.h"
 #include "sim/web/WebServer.h"
 
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
         if (auto port = options.Port("web-port")) {
             WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
             auto web = std::make_unique<WebServer>(o);
+            NewsPages{*web};  // the news list pages (their records live with the route)
             if (auto dir = options.Get("update-dir"))
                 updateSite = MakeUpdateSite(options, *web, *dir, servers);
             servers.push_back(std::move(web));

@@ -151,6 +151,7 @@ TEST_F(News, PagesFollowTheLastDtUntilAShortPageWithTheReferer)
     panel->RequestNews(u"N", true);
     ASSERT_TRUE(WaitRequests(3, *panel));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return panel->Feed().Count() == 3; }));
+    panel->resize(600, 800);
     panel->List().repaint();
     EXPECT_EQ(panel->List().ScrollBar()->maximum(), 0);
     EXPECT_EQ(panel->List().RangeMax(), 0);

@@ -17,6 +17,7 @@
 #include "sim/relay/RelayReplay.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
+#include "sim/web/NewsPages.h"
 #include "sim/web/ReplayPages.h"
 #include "sim/web/TrainingTicks.h"
 #include "sim/web/UpdateSite.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
             WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
             auto web = std::make_unique<WebServer>(o);
             ReplayPages::Install(*web, marketConfig.value_or(MarketConfig{}));
+            NewsPages{*web};  // the news list pages (their records live with the route)
             if (auto dir = options.Get("update-dir"))
                 updateSite = MakeUpdateSite(options, *web, *dir, servers);
             if (market)

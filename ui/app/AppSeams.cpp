@@ -4,9 +4,11 @@
 
 #include "ui/app/AppCharts.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/NewsWindows.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/SearchRunners.h"
 #include "ui/app/StrategyRunners.h"
+#include "ui/app/WatchListRunner.h"
 #include "ui/core/slots/WindowSeams.h"
 
 namespace ovui {
@@ -39,11 +41,12 @@ void InstallWindowSeams(COV2App& app)
     seams.SetFactory(ChildKind::BalanceStockChart, Named(u"종목차트", ChildKind::BalanceStockChart));
     seams.SetFactory(ChildKind::BalanceOChart, Named(u"O차트", ChildKind::BalanceOChart));
     seams.SetFactory(ChildKind::BalancePxrChart, Named(u"PXR차트", ChildKind::BalancePxrChart));
-    seams.SetFactory(ChildKind::BalanceNews, Named(u"뉴스", ChildKind::BalanceNews));
     seams.SetFactory(ChildKind::BookMiniChart, Named(u"미니차트", ChildKind::BookMiniChart));
     InstallChartWindows(app);
     InstallStrategyRunners(app);
     InstallSearchRunners(app);
+    InstallNewsWindows(app);
+    InstallWatchListRunner(app);
 }
 
 }  // namespace ovui

@@ -26,17 +26,6 @@ QString ToQ(const std::u16string& s)
     return QString::fromStdU16String(s);
 }
 
-bool IsNavigation(int key)
-{
-    return key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End ||
-           key == Qt::Key_Up || key == Qt::Key_Down;
-}
-
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 }  // namespace
 
 CPopSch::CPopSch(StockSource stocks)
@@ -200,24 +189,10 @@ bool CPopSch::OnKey(QObject* watched, QEvent* event)
 {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (event->type() == QEvent::KeyPress) {
-        StockUniverse::Move move;
-        switch (key) {
-        case Qt::Key_Down:
-            move = StockUniverse::Move::Down;
-            break;
-        case Qt::Key_Up:
-            move = StockUniverse::Move::Up;
-            break;
-        case Qt::Key_Home:
-            move = StockUniverse::Move::Home;
-            break;
-        case Qt::Key_End:
-            move = StockUniverse::Move::End;
-            break;
-        default:
+        const auto move = StockUniverse::MoveOfKey(key);
+        if (!move)
             return false;
-        }
-        if (universe_.Step(move)) {
+        if (universe_.Step(*move)) {
             ShowSelection();
             // The row the keys reach is the focused one: the name edit shows it, all selected.
             name_->setText(ToQ(universe_.Name(universe_.Current())));
@@ -227,11 +202,11 @@ bool CPopSch::OnKey(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyRelease)
         return false;
-    if (IsEnter(key)) {
+    if (StockUniverse::IsEnterKey(key)) {
         Choose();
         return true;
     }
-    if (IsNavigation(key))
+    if (StockUniverse::IsNavigationKey(key))
         return true;
     if (watched == name_ && !name_->text().isEmpty() && universe_.Search(name_->text().toStdU16String()))
         ShowSelection();

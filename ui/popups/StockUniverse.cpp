@@ -3,8 +3,35 @@
 #include <algorithm>
 
 #include <QString>
+#include <Qt>
 
 namespace ovui {
+
+std::optional<StockUniverse::Move> StockUniverse::MoveOfKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Down:
+        return Move::Down;
+    case Qt::Key_Up:
+        return Move::Up;
+    case Qt::Key_Home:
+        return Move::Home;
+    case Qt::Key_End:
+        return Move::End;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool StockUniverse::IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool StockUniverse::IsNavigationKey(int key)
+{
+    return key == Qt::Key_PageUp || key == Qt::Key_PageDown || MoveOfKey(key).has_value();
+}
 
 void StockUniverse::SetStocks(std::vector<StockPtr> stocks)
 {

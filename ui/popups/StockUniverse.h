@@ -4,6 +4,7 @@
 // Window-less: the window shows its rows, selection and current row and feeds it clicks and keys.
 // The two popups differ in a few rules (Rules). GUI thread only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ public:
     enum class Move { Down, Up, Home, End };
 
     explicit StockUniverse(Rules rules) : rules_(rules) {}
+
+    // The move a key (a Qt key code) gives: Down, Up, Home, End; none for another key.
+    static std::optional<Move> MoveOfKey(int key);
+    // Page Up, Page Down, Home, End, Up, Down: their releases go no further.
+    static bool IsNavigationKey(int key);
+    // Return or the keypad's Enter.
+    static bool IsEnterKey(int key);
 
     // The name-sorted stock list (stock packets with SHCODE, HNAME, MARKET 1 KOSPI / 2 KOSDAQ).
     // Until it is set the list is empty and every action finds nothing.

@@ -10,6 +10,7 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "ui/charts/COVChartWnd.h"
+#include "ui/core/slots/NewsPanel.h"
 #include "ui/core/slots/WindowSeams.h"
 
 namespace ovui {
@@ -262,6 +263,13 @@ bool CJANWnd::ApplyQuote(int chartId, const ov::Packet& trade)
     return charts_.ApplyQuote(chartId, trade);
 }
 
+void CJANWnd::RequestNews()
+{
+    // Made in the constructor and kept to the end: its handle may be read from any thread.
+    if (news_)
+        ovp::Post<UmNewsRequest>(news_->handle(), 1, 0);
+}
+
 void CJANWnd::OnTab(int id)
 {
     const int previous = Shown();
@@ -338,6 +346,9 @@ void CJANWnd::SwitchContent()
             shown->show();
         if (kind == 106 || kind == 107)
             SendChartRequest(shown, kind == 106 ? 5 : 6);
+        // The news tab shows the current stock's news afresh.
+        if (kind == ov::lists::kNews)
+            RequestNews();
         return;
     }
     ov::Packet p(ov::kind::kQuery);

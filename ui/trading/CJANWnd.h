@@ -121,6 +121,7 @@ public:
     void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) override;
     std::u16string ChartPeriod(int chartId) const override;
     bool ApplyQuote(int chartId, const ov::Packet& trade) override;
+    void RequestNews() override;
 
     // A click on a tab (as the tab bar's command).
     void OnTab(int id);

@@ -118,6 +118,10 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     const int shown = app_.Link().ShownList();
     if ((shown == 106 || shown == 107) && frame)
         RequestBalanceChart(*frame, shown == 106 ? 5 : 6, code);
+    // The news tab on show lists the new stock's news (not appended to the old stock's).
+    if (shown == ov::lists::kNews)
+        if (BalanceSlot* balance = BalancePane())
+            balance->RequestNews();
 }
 
 void CChildView::RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code)

@@ -14,6 +14,7 @@
 #include "ui/app/OrderEntryInstall.h"
 #include "ui/app/PaneSlots.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/slots/WindowSeams.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/CJisuWnd.h"
 #include "ui/panes/COVMenuWnd.h"
@@ -36,6 +37,10 @@ void CChildView::InstallPanes()
     auto list = std::make_unique<COVWnd>(link, app.ProgramFolder());
     COVWnd* listPane = list.get();
     listPane->mainView = handle();
+    // "+" opens the watch-list editor; its OK's groups go to the relay server from the pane.
+    listPane->watchListEditor = [&app, this](ov::Packet& params) {
+        return app.Seams().Run(PopupKind::WatchListEditor, params, this);
+    };
     CAlarmTopReg* alarmBar = listPane->AlarmBar();
     alarmBar->helpUrl = ovp::Utf8ToUtf16(ovp::IniFile::GetString(
         app.ProgramFolder() / "ovtrader.ini", "web", "AlarmHelpUrl", ovp::Utf16ToUtf8(CAlarmTopReg::kDefaultHelpUrl)));

@@ -84,7 +84,7 @@ TEST_F(Seams, ARunnersAnswerAndWhatItWroteReachTheCaller)
     WindowSeams& seams = app->Seams();
     // A popup not built yet answers 0 and leaves the packet alone.
     ov::Packet untouched(ov::kind::kOrderCommand);
-    EXPECT_EQ(seams.Run(PopupKind::WatchListEditor, untouched, &View()), 0);
+    EXPECT_EQ(seams.Run(PopupKind::PricePicker, untouched, &View()), 0);
     EXPECT_EQ(untouched.GetTag("VV"), u"");
 
     PopupDouble picker;
@@ -138,9 +138,9 @@ TEST_F(Seams, AFactoryChildIsMadeInItsParent)
         EXPECT_EQ(child->mapTo(&parent, QPoint(0, 0)), QPoint(1, 602));
     }
     // The stand-in is a named frame, so the screen shows where the window will stand.
-    auto frame = app->Seams().Make(ChildKind::BalanceNews, &parent);
+    auto frame = app->Seams().Make(ChildKind::BalancePxrChart, &parent);
     ASSERT_TRUE(dynamic_cast<PaneFrame*>(frame.get()));
-    EXPECT_EQ(dynamic_cast<PaneFrame*>(frame.get())->Name(), QStringLiteral("뉴스"));
+    EXPECT_EQ(dynamic_cast<PaneFrame*>(frame.get())->Name(), QStringLiteral("PXR차트"));
 }
 
 // A pop-out chart as the charts library will make one: it registers with the view when it is

@@ -96,6 +96,9 @@ public:
     // A trade of the chart's stock (2002 CPRC) on its newest bar; false when it does not fit the
     // loaded bars, and the view asks for them again.
     virtual bool ApplyQuote(int chartId, const ov::Packet& trade) = 0;
+    // The news panel asks for the newest page of the current stock's news, its list emptied first
+    // (any thread: the pane posts it on).
+    virtual void RequestNews() {}
 };
 
 }  // namespace ovui

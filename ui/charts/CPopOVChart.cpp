@@ -123,8 +123,8 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     model_->SetWindow({});
     const std::u16string count = services_.config ? services_.config("PopChartDisplayCount") : std::u16string();
     const int shown = count.empty() ? kDefaultDisplayCount : QString::fromStdU16String(count).toInt();
+    SetPeriod("D");  // before the stored count: a period change resets the shown count to its default
     model_->viewEndSetting = std::max(5, shown);
-    SetPeriod("D");
 
     oChart_ = new COVChartOV(this);
     oChart_->series = &model_->Series();

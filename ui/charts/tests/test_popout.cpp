@@ -116,7 +116,8 @@ struct Popout {
     ChartTestHost host;
     PopoutList list;
     std::vector<std::string> calls;  // what EXIT did, in order
-    std::map<std::string, std::u16string> config{{"PopChartDisplayCount", u"60"}};
+    // Not the day chart's default of 60 bars, so a stored count that never took effect shows.
+    std::map<std::string, std::u16string> config{{"PopChartDisplayCount", u"45"}};
     QPointer<CPopOVChart> window;
 
     explicit Popout(int chartId = 10)
@@ -267,7 +268,7 @@ TEST(PopOVChart, ExitSavesTheDrawingsThenConfigThenTellsTheEngine)
         const auto saved = p.Sent(ov::kind::kChartDrawings);
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(saved[0].GetTag("CAN"), u"H|D|000000072500|||||$");
-        const std::vector<std::string> expected = {"config PopChartDisplayCount=60", "save config.dat",
+        const std::vector<std::string> expected = {"config PopChartDisplayCount=45", "save config.dat",
                                                    "engine <PKT><GBN>998</GBN><CMD>LOAD</CMD></PKT>"};
         EXPECT_EQ(p.calls, expected);
         EXPECT_TRUE(p.list.Snapshot().empty());

@@ -315,8 +315,11 @@ TEST_F(DataHub, ALargeMasterKeepsReadersWaitingOnlyBriefly)
     }
     const ov::Packet master(u"<PKT><GBN>3002</GBN><DATA>" + lines + u"</DATA></PKT>");
     std::atomic<bool> done{false};
+    std::chrono::steady_clock::duration whole{};
     std::thread dispatch([&] {
+        const auto start = std::chrono::steady_clock::now();
         hub.ProcessPacket(master);
+        whole = std::chrono::steady_clock::now() - start;
         done = true;
     });
     std::chrono::steady_clock::duration longest{};
@@ -329,7 +332,10 @@ TEST_F(DataHub, ALargeMasterKeepsReadersWaitingOnlyBriefly)
         ++reads;
     }
     dispatch.join();
-    EXPECT_LT(longest, 250ms) << reads << " reads";
+    // Relative to the whole master's time, so a loaded machine's preemptions, which stretch both,
+    // do not fail it: a reader held for the whole master would wait about as long as it took.
+    EXPECT_LT(longest, whole / 2) << reads << " reads; the master took "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms";
     const auto byName = hub.StocksByName();
     ASSERT_EQ(byName.size(), std::size_t(kStocks));
     EXPECT_TRUE(std::is_sorted(byName.begin(), byName.end(), [](const auto& a, const auto& b) {

@@ -43,6 +43,7 @@ bool SameNoCase(const std::string& a, const std::string& b)
 
 CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile)
     : session_(Session()), loginSession_(vexa::Login()), cert_(CCertModule::Instance()), settings_(std::move(iniFile)),
+      request_(0, session_.libraryFolder), realTime_(1, session_.libraryFolder),
       tray_(settings_, session_, [this](int command) { OnTrayCommand(command); })
 {
     // The request side sends through the request connection and takes the reply frames; the

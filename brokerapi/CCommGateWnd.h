@@ -132,8 +132,8 @@ private:
     LoginSession& loginSession_;
     CCertModule& cert_;
     ApiSettings settings_;
-    CCommConnection request_{0};
-    CCommConnection realTime_{1};
+    CCommConnection request_;
+    CCommConnection realTime_;
     int messageBase_ = 1024;
     ovp::Hwnd defaultClient_{};
     ovp::Hwnd client_{};

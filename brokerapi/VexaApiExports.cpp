@@ -32,6 +32,12 @@ namespace {
 // Explicit lifetime: no exit handler of its own, ended only by the library's end (EndOnce).
 vexa::CCommGateWnd* gManager = nullptr;
 
+// The account getters over the login's accounts, their errors kept in the session's values.
+vexa::AccountGetters Accounts()
+{
+    return {vexa::Login(), vexa::Session()};
+}
+
 std::filesystem::path OwnFolder()
 {
     Dl_info info{};
@@ -282,23 +288,23 @@ HNX_API int HNX_Login(ovp::Hwnd client, const char* userId, const char* password
 }
 HNX_API int HNX_GetAccountListCount()
 {
-    return vexa::GetAccountListCount();
+    return Accounts().GetAccountListCount();
 }
 HNX_API int HNX_GetAccountList(int index, char* out, int outSize)
 {
-    return vexa::GetAccountList(index, out, outSize);
+    return Accounts().GetAccountList(index, out, outSize);
 }
 HNX_API int HNX_GetAccountName(const char* account, char* out, int outSize)
 {
-    return vexa::GetAccountName(account, out, outSize);
+    return Accounts().GetAccountName(account, out, outSize);
 }
 HNX_API int HNX_GetAcctDetailName(const char* account, char* out, int outSize)
 {
-    return vexa::GetAcctDetailName(account, out, outSize);
+    return Accounts().GetAcctDetailName(account, out, outSize);
 }
 HNX_API int HNX_GetAcctNickname(const char* account, char* out, int outSize)
 {
-    return vexa::GetAcctNickname(account, out, outSize);
+    return Accounts().GetAcctNickname(account, out, outSize);
 }
 HNX_API void HNX_GetServerName(char* out)
 {

@@ -17,7 +17,6 @@
 
 #include "brokerapi/ManagerMessages.h"
 #include "brokerapi/base/ApiErrors.h"
-#include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/connection/NameResolver.h"
 #include "brokerapi/connection/PortProber.h"
 #include "brokerapi/frames/FragmentPlan.h"
@@ -115,10 +114,11 @@ struct CCommConnection::SocketRecord {
     std::condition_variable cv;  // connected or failed
 };
 
-CCommConnection::CCommConnection(int connectionId) : id_(connectionId), trace_(connectionId)
+CCommConnection::CCommConnection(int connectionId, std::string libraryFolder)
+    : id_(connectionId), trace_(connectionId), libraryFolder_(std::move(libraryFolder))
 {
-    if (const std::string& folder = Session().libraryFolder; !folder.empty())
-        errorLog_.open(folder + "/CSCommError.txt", std::ios::app);
+    if (!libraryFolder_.empty())
+        errorLog_.open(libraryFolder_ + "/CSCommError.txt", std::ios::app);
 }
 
 CCommConnection::~CCommConnection()
@@ -205,7 +205,7 @@ int CCommConnection::Connect(ConnectRecord& cr, int timeoutMs, int largestPacket
     rec->manager = cr.manager;
     rec->generation = nextGeneration_++;
 
-    auto address = NameResolver::Resolve(cr.server);
+    auto address = NameResolver::Resolve(cr.server, libraryFolder_);
     if (!address) {
         ApiErrors::Trace(0, "서버주소가 틀렸습니다.\n");
         return fail(-3);

@@ -35,7 +35,8 @@ struct ConnectRecord {
 
 class CCommConnection {
 public:
-    explicit CCommConnection(int connectionId);
+    // `libraryFolder`: where the broker's error log and resolver module are kept.
+    CCommConnection(int connectionId, std::string libraryFolder);
     virtual ~CCommConnection();
     CCommConnection(const CCommConnection&) = delete;
     CCommConnection& operator=(const CCommConnection&) = delete;
@@ -132,6 +133,7 @@ private:
     std::string hsUser_, hsPassword_;
 
     std::mutex sinkMu_;
+    const std::string libraryFolder_;
     std::ofstream errorLog_;  // CSCommError.txt: the broker's tools expect it; nothing is written
     FrameSink realTimeSink_;
 };

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include "brokerapi/base/SessionInfo.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/dynlib/NativeName.h"
 
@@ -36,9 +35,8 @@ std::optional<std::string> SystemLookup(std::string_view host)
 
 // The broker's optional resolver module beside the library, asked first and unloaded after each
 // use, as the broker ships it.
-std::optional<std::string> PluginLookup(std::string_view host)
+std::optional<std::string> PluginLookup(std::string_view host, const std::string& folder)
 {
-    const std::string& folder = Session().libraryFolder;
     if (folder.empty())
         return std::nullopt;
     const std::filesystem::path module = std::filesystem::path(folder) / ovp::NativeModulePath("VoDorEzi.dll");
@@ -89,7 +87,7 @@ std::optional<std::string> NameResolver::ParseDotted(std::string_view name)
     return std::string(buf);
 }
 
-std::optional<std::string> NameResolver::Resolve(std::string_view name)
+std::optional<std::string> NameResolver::Resolve(std::string_view name, const std::string& libraryFolder)
 {
     if (name.empty())
         return std::nullopt;
@@ -104,7 +102,7 @@ std::optional<std::string> NameResolver::Resolve(std::string_view name)
     if (lookup) {
         r = lookup(name);
     } else {
-        r = PluginLookup(name);
+        r = PluginLookup(name, libraryFolder);
         if (!r)
             r = SystemLookup(name);
     }

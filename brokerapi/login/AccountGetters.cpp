@@ -11,13 +11,6 @@
 namespace vexa {
 namespace {
 
-int Fail(int code, const char* trace)
-{
-    ApiErrors::Trace(0, "%s", trace);
-    Session().lastError = code;
-    return 0;
-}
-
 // Copies a fixed-width field, trailing blanks removed, cut to outSize - 1, into the cleared buffer.
 void CopyField(const char* field, std::size_t width, char* out, int outSize)
 {
@@ -29,11 +22,20 @@ void CopyField(const char* field, std::size_t width, char* out, int outSize)
     std::memcpy(out, field, n);
 }
 
-const AccountRecord* ByNumber(const char* account, bool firstElevenOnly)
+}  // namespace
+
+int AccountGetters::Fail(int code, const char* trace) const
+{
+    ApiErrors::Trace(0, "%s", trace);
+    session_.lastError = code;
+    return 0;
+}
+
+const AccountRecord* AccountGetters::ByNumber(const char* account, bool firstElevenOnly) const
 {
     if (!account)
         return nullptr;
-    for (const auto& a : Login().accounts) {
+    for (const auto& a : login_.accounts) {
         const std::string number(a.number, 11);
         if (firstElevenOnly ? std::strncmp(number.c_str(), account, 11) == 0 : number == account)
             return &a;
@@ -41,16 +43,14 @@ const AccountRecord* ByNumber(const char* account, bool firstElevenOnly)
     return nullptr;
 }
 
-}  // namespace
-
-int GetAccountListCount()
+int AccountGetters::GetAccountListCount() const
 {
-    return int(Login().accounts.size());
+    return int(login_.accounts.size());
 }
 
-int GetAccountList(int index, char* out, int outSize)
+int AccountGetters::GetAccountList(int index, char* out, int outSize) const
 {
-    const auto& accounts = Login().accounts;
+    const auto& accounts = login_.accounts;
     if (accounts.empty())
         return Fail(-12, "계좌리스트가 없습니다.\n");
     if (index < 0 || std::size_t(index) >= accounts.size())
@@ -62,7 +62,7 @@ int GetAccountList(int index, char* out, int outSize)
     return 1;
 }
 
-int GetAccountName(const char* account, char* out, int outSize)
+int AccountGetters::GetAccountName(const char* account, char* out, int outSize) const
 {
     if (!out || outSize <= 40)
         return Fail(-20, "계좌명 버퍼의 메모리가 충분하지 않습니다.\n");
@@ -73,7 +73,7 @@ int GetAccountName(const char* account, char* out, int outSize)
     return 1;
 }
 
-int GetAcctDetailName(const char* account, char* out, int outSize)
+int AccountGetters::GetAcctDetailName(const char* account, char* out, int outSize) const
 {
     if (!out || outSize <= 40)
         return Fail(-20, "계좌상품상세명 버퍼의 메모리가 충분하지 않습니다.\n");
@@ -84,7 +84,7 @@ int GetAcctDetailName(const char* account, char* out, int outSize)
     return 1;
 }
 
-int GetAcctNickname(const char* account, char* out, int outSize)
+int AccountGetters::GetAcctNickname(const char* account, char* out, int outSize) const
 {
     if (!out || outSize <= 40)
         return Fail(-20, "계좌별명 버퍼의 메모리가 충분하지 않습니다.\n");

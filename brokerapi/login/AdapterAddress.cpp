@@ -46,14 +46,14 @@ std::string ChooseAdapterAddress(const std::vector<ovp::NetworkAdapter>& adapter
     return zeros.empty() ? "000000000000" : zeros;
 }
 
-void QueryMacAddress()
+void QueryMacAddress(const SessionInfo& session, LoginSession& login)
 {
     const auto adapters = ovp::CurrentSystemInfo().adapters();
     if (!adapters)
         return;
-    const std::string chosen = ChooseAdapterAddress(*adapters, Session().localAddress);
-    Login().adapterAddress = chosen;
-    LoginIni::WriteMacAddress(chosen);
+    const std::string chosen = ChooseAdapterAddress(*adapters, session.localAddress);
+    login.adapterAddress = chosen;
+    LoginIni::WriteMacAddress(session.libraryFolder, chosen);
 }
 
 }  // namespace vexa

@@ -11,11 +11,14 @@
 
 namespace vexa {
 
+struct SessionInfo;
+struct LoginSession;
+
 // The choice over an adapter table, given the connection's local address "%d.%d.%d.%d".
 std::string ChooseAdapterAddress(const std::vector<ovp::NetworkAdapter>& adapters, const std::string& localAddress);
 
 // Reads the system's adapter table, keeps the choice in the login session and writes it to
 // Login.ini [LOGIN] MACAddr. Without an adapter table nothing changes.
-void QueryMacAddress();
+void QueryMacAddress(const SessionInfo& session, LoginSession& login);
 
 }  // namespace vexa

@@ -103,7 +103,7 @@ bool CLoginSequenceWnd::Start(const Options& options, bool keepRedirected)
     certDn_.clear();
     certSerial_.clear();
 
-    QueryMacAddress();
+    QueryMacAddress(session_, loginSession_);
     std::string mac = loginSession_.adapterAddress;
     while (!mac.empty() && mac.back() == ' ')
         mac.pop_back();
@@ -584,7 +584,7 @@ void CLoginSequenceWnd::RequestLogin()
 {
     SessionInfo& s = session_;
     LoginSession& l = loginSession_;
-    const LoginIni ini = LoginIni::Read();
+    const LoginIni ini = LoginIni::Read(s.libraryFolder);
     privateAddress_ = ini.usePrivIp ? std::optional<std::string>(ini.setPrivIp) : std::nullopt;
     if (options_.serverType == 8) {
         options_.quoteOnly = true;
@@ -647,7 +647,7 @@ void CLoginSequenceWnd::OnLoginReply(std::string_view data)
         return AfterLogin();
     case 'Y':
     case 'Z': {
-        if (LoginIni::Read().passNoDlg == 1)
+        if (LoginIni::Read(session_.libraryFolder).passNoDlg == 1)
             return RequestCertLogin('1', {});
         QuestionOpen asking(*this);
         const int answer = ovp::CurrentDialogService().messageBox(

@@ -1,18 +1,17 @@
 #include "brokerapi/login/LoginIni.h"
 
-#include "brokerapi/base/SessionInfo.h"
 #include "platform/files/IniFile.h"
 
 namespace vexa {
 
-std::filesystem::path LoginIni::Path()
+std::filesystem::path LoginIni::Path(const std::filesystem::path& libraryFolder)
 {
-    return std::filesystem::path(Session().libraryFolder) / "Login.ini";
+    return libraryFolder / "Login.ini";
 }
 
-LoginIni LoginIni::Read()
+LoginIni LoginIni::Read(const std::filesystem::path& libraryFolder)
 {
-    const auto file = Path();
+    const auto file = Path(libraryFolder);
     LoginIni ini;
     ini.usePrivIp = std::atoi(ovp::IniFile::GetString(file, "LOGIN", "USE_PRIVIP", "0").c_str());
     if (ini.usePrivIp)
@@ -22,9 +21,9 @@ LoginIni LoginIni::Read()
     return ini;
 }
 
-bool LoginIni::WriteMacAddress(const std::string& address)
+bool LoginIni::WriteMacAddress(const std::filesystem::path& libraryFolder, const std::string& address)
 {
-    return ovp::IniFile::WriteString(Path(), "LOGIN", "MACAddr", address);
+    return ovp::IniFile::WriteString(Path(libraryFolder), "LOGIN", "MACAddr", address);
 }
 
 }  // namespace vexa

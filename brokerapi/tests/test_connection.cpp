@@ -726,12 +726,9 @@ TEST(NameResolver, WithoutTheResolverModuleTheSystemAnswers)
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vexaapi-resolver-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string before = Session().libraryFolder;
-    Session().libraryFolder = dir.string();
     NameResolver::SetHostLookupForTesting({});
-    EXPECT_EQ(NameResolver::Resolve("localhost"), "127.0.0.1");
+    EXPECT_EQ(NameResolver::Resolve("localhost", dir.string()), "127.0.0.1");
     std::ofstream(dir / "libVoDorEzi.so") << "not a library";
-    EXPECT_EQ(NameResolver::Resolve("localhost"), "127.0.0.1");
-    Session().libraryFolder = before;
+    EXPECT_EQ(NameResolver::Resolve("localhost", dir.string()), "127.0.0.1");
     fs::remove_all(dir);
 }

@@ -91,25 +91,25 @@ using LoginIniFile = LoginFolder;
 
 TEST_F(LoginIniFile, DefaultsThenRoundTrip)
 {
-    EXPECT_EQ(LoginIni::Path(), dir_ / "Login.ini");
-    LoginIni none = LoginIni::Read();  // no file: the defaults
+    EXPECT_EQ(LoginIni::Path(dir_), dir_ / "Login.ini");
+    LoginIni none = LoginIni::Read(dir_);  // no file: the defaults
     EXPECT_EQ(none.usePrivIp, 0);
     EXPECT_EQ(none.siseOnly, 0);
     EXPECT_EQ(none.passNoDlg, 0);
-    ASSERT_TRUE(LoginIni::WriteMacAddress("0A1B2C3D4E5F"));  // creates the file
-    EXPECT_EQ(ovp::IniFile::GetString(LoginIni::Path(), "LOGIN", "MACAddr", ""), "0A1B2C3D4E5F");
+    ASSERT_TRUE(LoginIni::WriteMacAddress(dir_, "0A1B2C3D4E5F"));  // creates the file
+    EXPECT_EQ(ovp::IniFile::GetString(LoginIni::Path(dir_), "LOGIN", "MACAddr", ""), "0A1B2C3D4E5F");
 
-    ovp::IniFile::WriteString(LoginIni::Path(), "LOGIN", "SET_PRIVIP", "010000000099");
-    EXPECT_TRUE(LoginIni::Read().setPrivIp.empty());  // read only when USE_PRIVIP is on
-    ovp::IniFile::WriteString(LoginIni::Path(), "LOGIN", "USE_PRIVIP", "1");
-    ovp::IniFile::WriteString(LoginIni::Path(), "LOGIN", "SISEONLY", "1");
-    ovp::IniFile::WriteString(LoginIni::Path(), "CERT", "PASS_NO_DLG", "1");
-    const LoginIni ini = LoginIni::Read();
+    ovp::IniFile::WriteString(LoginIni::Path(dir_), "LOGIN", "SET_PRIVIP", "010000000099");
+    EXPECT_TRUE(LoginIni::Read(dir_).setPrivIp.empty());  // read only when USE_PRIVIP is on
+    ovp::IniFile::WriteString(LoginIni::Path(dir_), "LOGIN", "USE_PRIVIP", "1");
+    ovp::IniFile::WriteString(LoginIni::Path(dir_), "LOGIN", "SISEONLY", "1");
+    ovp::IniFile::WriteString(LoginIni::Path(dir_), "CERT", "PASS_NO_DLG", "1");
+    const LoginIni ini = LoginIni::Read(dir_);
     EXPECT_EQ(ini.usePrivIp, 1);
     EXPECT_EQ(ini.setPrivIp, "010000000099");
     EXPECT_EQ(ini.siseOnly, 1);
     EXPECT_EQ(ini.passNoDlg, 1);
-    EXPECT_EQ(ovp::IniFile::GetString(LoginIni::Path(), "LOGIN", "MACAddr", ""), "0A1B2C3D4E5F");
+    EXPECT_EQ(ovp::IniFile::GetString(LoginIni::Path(dir_), "LOGIN", "MACAddr", ""), "0A1B2C3D4E5F");
 }
 
 TEST(LoginReplies, ReadsStayInsideTheReply)

@@ -103,11 +103,12 @@ TEST_F(Login, RealServerRunsTheWholeChainInOrder)
         3s));
 
     // The accounts, as the engine reads them.
-    ASSERT_EQ(GetAccountListCount(), 3);
+    const AccountGetters accounts(vexa::Login(), Session());
+    ASSERT_EQ(accounts.GetAccountListCount(), 3);
     char number[12], name[41];
-    ASSERT_EQ(GetAccountList(1, number, sizeof number), 1);
+    ASSERT_EQ(accounts.GetAccountList(1, number, sizeof number), 1);
     EXPECT_STREQ(number, "55501099999");
-    ASSERT_EQ(GetAccountName("55501012345", name, sizeof name), 1);
+    ASSERT_EQ(accounts.GetAccountName("55501012345", name, sizeof name), 1);
     EXPECT_EQ(Cp949ToUtf8(name), "홍길동");
     EXPECT_EQ(Session().overseasFutures, 1);
     EXPECT_EQ(Session().fx, 1);
@@ -157,7 +158,7 @@ TEST_F(Login, DemoServerSkipsSessionCountRedirectAndCertificate)
     EXPECT_NE(Block(sim.Of(0, 'E').back()).find("/vexaapi/demo.trinfo.dat"), std::string::npos);
     EXPECT_TRUE(sim.Of(0, 'Y').empty());
     EXPECT_EQ(Session().serverType, 1);
-    EXPECT_EQ(GetAccountListCount(), 3);
+    EXPECT_EQ(AccountGetters(vexa::Login(), Session()).GetAccountListCount(), 3);
 }
 
 TEST_F(Login, RedirectIsFollowedOnceWithANewHandshake)

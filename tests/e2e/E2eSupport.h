@@ -264,6 +264,31 @@ protected:
                 out.push_back(r);
         return out;
     }
+    // What the real engine received from OV2, as ovsim's relay sees it: the engine forwards every
+    // rule command (1006 IDX 5-7) it takes over to its own relay session, the one that logged on
+    // with 5001, so that session's packets after the logon are the engine's side of the road.
+    std::vector<Received> EnginePackets(int kind = 0) const
+    {
+        const auto all = relay->Packets();
+        int session = 0;
+        for (const auto& r : all)
+            if (RelayServer::Kind(r.text) == 5001)
+                session = r.session;
+        std::vector<Received> out;
+        for (const auto& r : all)
+            if (session != 0 && r.session == session && (kind == 0 || RelayServer::Kind(r.text) == kind))
+                out.push_back(r);
+        return out;
+    }
+    // The engine's 1006 rule commands of one IDX (5 strategy, 6 auto-trading, 7 close-price).
+    std::vector<std::string> EngineRules(int idx) const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : EnginePackets(1006))
+            if (RelayServer::Tag(r.text, "IDX") == std::to_string(idx))
+                out.push_back(r.text);
+        return out;
+    }
     std::vector<int> UiKinds() const
     {
         std::vector<int> out;

@@ -11,6 +11,7 @@
 
 #include "common/charts/CChartSeries.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "ui/charts/ChartDrawing.h"
 
 namespace ovui::charts {
 
@@ -32,10 +33,7 @@ std::int64_t COVBaseChart::ValueAtPoint(int, int) const
 
 int COVBaseChart::VisibleBars() const
 {
-    if (!series)
-        return 0;
-    const int end = std::min(series->viewEnd, series->GetTickCount());
-    return std::max(0, end - std::max(series->viewStart, 0));
+    return VisibleBarCount(series);
 }
 
 void COVBaseChart::CalcLayout()
@@ -66,18 +64,7 @@ void COVBaseChart::DrawSeries(ChartCanvas& canvas)
 
 void COVBaseChart::DrawTimeGrid(ChartCanvas& canvas)
 {
-    if (layout_.timeAxis.Height() > 1)
-        canvas.FillRect(layout_.timeAxis, axisColor);
-    canvas.FillRect(layout_.frame, Qt::white);
-    if (!series || VisibleBars() == 0)
-        return;
-    const auto marks = TimeGrid(layout_, *series, period, timeAxisHeight,
-                                [&](const QString& t) { return canvas.TextSize(t).width(); });
-    for (const GridMark& m : marks) {
-        canvas.Line({m.x, layout_.frame.top}, {m.x, layout_.frame.bottom}, m.color);
-        if (m.labelDrawn)
-            canvas.Text(m.labelBox, m.label, kLeft | kVCenter, Qt::black, axisColor);
-    }
+    DrawTimeGridOf(canvas, layout_, series, period, timeAxisHeight, axisColor);
 }
 
 void COVBaseChart::DrawValueAxis(ChartCanvas& canvas)

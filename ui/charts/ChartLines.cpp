@@ -31,6 +31,8 @@ std::optional<std::int64_t> Number(std::u16string_view field, std::int64_t max)
     return v;
 }
 
+}  // namespace
+
 QString DateLabel(const ov::TICK& bar, std::string_view period)
 {
     const int y = bar.date / 10000, m = bar.date / 100 % 100, d = bar.date % 100;
@@ -46,8 +48,6 @@ QString DateLabel(const ov::TICK& bar, std::string_view period)
     }
     return QString::asprintf("%02d/%02d %02d:%02d", m, d, bar.time / 10000, bar.time / 100 % 100);
 }
-
-}  // namespace
 
 std::optional<ChartLine> ChartLine::Parse(std::u16string_view text)
 {

@@ -17,6 +17,7 @@
 
 namespace ov {
 class CChartSeries;
+struct TICK;
 }  // namespace ov
 
 namespace ovui::charts {
@@ -68,6 +69,10 @@ struct LinePane {
     std::function<int(std::int64_t)> valueToY;
     const LadderSettings* ladder = nullptr;
 };
+
+// A bar's date as a line's label shows it: YYYY/MM/DD for "D", YYYY/MM for "M", the time field with
+// "/" after its fourth digit for "J", MM/DD HH:MM for minute periods.
+QString DateLabel(const ov::TICK& bar, std::string_view period);
 
 // Draws the lines in order; a kind other than H, V, L and M is skipped.
 void DrawChartLines(ChartCanvas& canvas, const LinePane& pane, const std::vector<ChartLine>& lines);

@@ -186,10 +186,14 @@ std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
     const struct {
         std::string_view tag;
         std::size_t width;
-    } texts[] = {{"HOCODE", 2}, {"SINCODE", 3}, {"HORDTP", 1}, {"ORDTP", 1}, {"BS", 1}};
+    } texts[] = {{"HOCODE", 2}, {"SINCODE", 3}, {"HORDTP", 1}, {"ORDTP", 1}};
     for (const auto& t : texts)
         if (o.GetTag(t.tag).size() > t.width)
             return std::string(t.tag) + AnsiText(" 값이 너무 깁니다.");
+    // The side goes into the orderable-quantity query only; a modification or cancellation
+    // carries the order's side text there, which no request reads.
+    if (idx == ov::command::kOrderableQty && o.GetTag("BS").size() > 1)
+        return std::string("BS") + AnsiText(" 값이 너무 깁니다.");
     return std::nullopt;
 }
 

@@ -34,6 +34,15 @@ TEST(RequestBlocks, EveryBlockByteForByte)
          "0000000123" + kAcct20 + kPwd8 + "A005930     " + "0000000000000005" + "  " + "0" + "0000069900.00"},
         {"<PKT><GBN>1006</GBN><IDX>4</IDX><ODRNO>123</ODRNO><SHCODE>005930</SHCODE><QTY>5</QTY></PKT>", "CSPAT00800",
          "0000000123" + kAcct20 + kPwd8 + "A005930     " + "0000000000000005"},
+        // As the modify panel sends them: the order's side text in ORDGB and BS, which the
+        // broker's requests do not carry, and the confirmation's display tags.
+        {"<PKT><GBN>1006</GBN><IDX>3</IDX><ODRNO>1001</ODRNO><SHCODE>005930</SHCODE><ORDGB>매도</ORDGB><QTY>35</QTY>"
+         "<HOCODE>03</HOCODE><PRC>0</PRC><BS>매도</BS><TIT>주문정정확인</TIT></PKT>",
+         "CSPAT00700",
+         "0000001001" + kAcct20 + kPwd8 + "A005930     " + "0000000000000035" + "03" + "0" + "0000000000.00"},
+        {"<PKT><GBN>1006</GBN><IDX>4</IDX><ODRNO>1002</ODRNO><SHCODE>005930</SHCODE><QTY>35</QTY><ORDGB>매수</ORDGB>"
+         "</PKT>",
+         "CSPAT00800", "0000001002" + kAcct20 + kPwd8 + "A005930     " + "0000000000000035"},
         {"<PKT><GBN>1006</GBN><IDX>8</IDX><SIN>1</SIN><BS>2</BS><SHCODE>005930</SHCODE><PRC>70000</PRC></PKT>",
          "CSPAQ00600", "00001" + kAcct20 + kPwd8 + "03" + "A005930     " + "0000070000.00"},
         {"<PKT><GBN>1006</GBN><IDX>8</IDX><SIN>1</SIN><BS>1</BS><SHCODE>005930</SHCODE><PRC>70000</PRC></PKT>",
@@ -77,6 +86,7 @@ TEST(RequestBlocks, MalformedOrdersReachNothing)
         "<PKT><GBN>1006</GBN><IDX>1</IDX><QTY>10</QTY></PKT>",
         "<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><SINCODE>0031</SINCODE></PKT>",
         "<PKT><GBN>1006</GBN><IDX>8</IDX><SHCODE>005930</SHCODE><PRC>1.5</PRC></PKT>",
+        "<PKT><GBN>1006</GBN><IDX>8</IDX><SHCODE>005930</SHCODE><PRC>70000</PRC><BS>12</BS></PKT>",
     };
     for (const char* p : bad) {
         Rig r;

@@ -67,6 +67,20 @@ std::string Now(const char* format, bool millis)
     return out;
 }
 
+// The fill's credit type: cash "00", a credit buy "03" (자기융자), a credit sell "33" (its repayment).
+std::string FillCreditCode(const SimOrderDesk::Order& o)
+{
+    if (o.credit.find_first_not_of("0 ") == std::string::npos)
+        return "00 ";
+    return o.side == '1' ? "33 " : "03 ";
+}
+
+// A holding's credit code: the one given, else "03" for a loan and "00" for cash.
+std::string HoldingCredit(int loanDate, std::string credit)
+{
+    return !credit.empty() ? credit : loanDate > 0 ? "03" : "00";
+}
+
 }  // namespace
 
 SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int firstOrderNo)
@@ -113,7 +127,7 @@ SimOrderDesk::~SimOrderDesk()
 
 // The converted new-order block as the broker receives it: the account from offset 5, the stock
 // ("A" and six digits) from 33, the quantity from 45, the price from 61, the side at 74 and the
-// price type from 75, the credit code from 83.
+// price type from 75, the credit code from 83 and the loan date from 86.
 bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data)
 {
     Order o;
@@ -124,6 +138,7 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
     o.side = b.size() > 74 ? b[74] : '2';
     o.hocode = b.size() > 76 ? b.substr(75, 2) : "00";
     o.credit = b.size() > 85 ? b.substr(83, 3) : "000";
+    o.loanDate = o.side == '1' ? std::atoi(Trimmed(b, 86, 8).c_str()) : 0;
     if (o.code.size() != 6 || o.qty <= 0) {
         message = SimBrokerScript::Utf8ToCp949("02701 주문 내용을 확인해 주세요.");
         return true;  // refused: a message without an order number
@@ -141,12 +156,14 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
     data = Block(203).Put(0, std::string(193, '0')).Num(193, 10, o.orderNo).Take();
     message = SimBrokerScript::Utf8ToCp949(o.side == '1' ? "00040 현물매도 주문이 완료되었습니다."
                                                          : "00039 현물매수 주문이 완료되었습니다.");
+    // The acceptance follows the answer at once, as the exchange's; the fill comes later.
+    std::lock_guard lock(mu_);
+    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, o] { Send("SC0", "", AcceptRecord(o)); });
     if (delay > 0) {
         const int no = o.orderNo;
-        std::lock_guard lock(mu_);
         due_.emplace(Clock::now() + std::chrono::milliseconds(delay), [this, no] { FillOrder(no); });
-        wake_.notify_all();
     }
+    wake_.notify_all();
     return true;
 }
 
@@ -241,7 +258,12 @@ bool SimOrderDesk::FillOrder(int orderNo)
         o = *it;
         fills_.push_back({orderNo, qty, price});
         if (keepsPositions_) {
-            Position& p = positions_[o.code];
+            // A credit buy opens a loan dated today; a sell takes from the holding of its loan.
+            const bool creditBuy = o.side != '1' && o.credit.find_first_not_of("0 ") != std::string::npos;
+            const int loan = creditBuy ? std::atoi(Now("%Y%m%d", false).c_str()) : o.loanDate;
+            Position& p = positions_[{o.code, loan}];
+            if (p.credit.empty())
+                p.credit = HoldingCredit(loan, {});
             if (o.side == '1') {
                 p.qty = std::max<std::int64_t>(0, p.qty - qty);
             } else {
@@ -250,7 +272,6 @@ bool SimOrderDesk::FillOrder(int orderNo)
             }
         }
     }
-    Send("SC0", "", AcceptRecord(o));
     Send("SC1", "", FillRecord(o, qty, price, Now("%H%M%S", true)));
     return true;
 }
@@ -270,36 +291,44 @@ int SimOrderDesk::FillAll()
     return n;
 }
 
-void SimOrderDesk::Hold(const std::string& code, std::int64_t qty, int base)
+void SimOrderDesk::Hold(const std::string& code, std::int64_t qty, int base, int loanDate, std::string credit)
 {
     std::lock_guard lock(mu_);
     keepsPositions_ = true;
-    positions_[code] = {qty, base};
+    positions_[{code, loanDate}] = {qty, base, HoldingCredit(loanDate, std::move(credit))};
 }
 
 // One page of the holdings reply: the amounts, a blank continuation key, the row count at 137 and
-// rows of 427 from 142 (code, quantity, sellable quantity, base price, amount, current price).
+// rows of 427 from 142 (code, credit code, quantity, sellable quantity (less open sells), base price, amount, loan
+// date, current price); a stock's cash holding first, then its loans from the oldest.
 std::string SimOrderDesk::HoldingsData() const
 {
     std::lock_guard lock(mu_);
-    std::vector<std::pair<std::string, Position>> held;
-    for (const auto& [code, p] : positions_)
+    std::vector<std::pair<std::pair<std::string, int>, Position>> held;
+    for (const auto& [key, p] : positions_)
         if (p.qty > 0)
-            held.emplace_back(code, p);
+            held.emplace_back(key, p);
     Block b(142 + 427 * held.size());
     b.Num(0, 18, 0).Num(19, 18, 0).Num(38, 18, 0).Num(57, 18, 0).Num(137, 5, std::int64_t(held.size()));
     for (std::size_t i = 0; i < held.size(); ++i) {
         const std::size_t at = 142 + 427 * i;
-        const auto& [code, p] = held[i];
+        const auto& [key, p] = held[i];
+        const auto& [code, loanDate] = key;
         const auto last = lastPrice_.find(code);
         const int price = last != lastPrice_.end() ? last->second : p.base;
+        // What open sells of this holding have not filled yet cannot be sold again.
+        std::int64_t selling = 0;
+        for (const Order& o : orders_)
+            if (o.side == '1' && o.code == code && o.loanDate == loanDate)
+                selling += o.Open();
         b.Put(at, code)
+            .Put(at + 13, p.credit)
             .Num(at + 24, 18, p.qty)
-            .Num(at + 43, 18, p.qty)
+            .Num(at + 43, 18, std::max<std::int64_t>(0, p.qty - selling))
             .Num(at + 62, 18, p.base)
             .Num(at + 81, 18, p.qty * p.base)
             .Num(at + 119, 8, 0)
-            .Num(at + 291, 8, 0)
+            .Num(at + 291, 8, loanDate)
             .Num(at + 336, 8, price);
     }
     return b.Take();
@@ -381,12 +410,20 @@ bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
         const auto when = start + std::chrono::milliseconds(at);
         if (line.rfind("hold ", 0) == 0) {
             std::istringstream h(line.substr(5));
-            std::string code;
+            std::string code, option;
             std::int64_t qty = 0;
             int base = 0;
             if (withPositions && h >> code >> qty >> base) {
+                int loanDate = 0;
+                std::string credit;
+                while (h >> option) {
+                    if (option.rfind("loan=", 0) == 0)
+                        loanDate = std::atoi(option.c_str() + 5);
+                    else if (option.rfind("credit=", 0) == 0)
+                        credit = option.substr(7);
+                }
                 keepsPositions_ = true;
-                positions_[code] = {qty, base};
+                positions_[{code, loanDate}] = {qty, base, HoldingCredit(loanDate, credit)};
             }
             continue;
         }
@@ -474,8 +511,8 @@ std::string SimOrderDesk::FillRecord(const Order& o, std::int64_t qty, int price
         .Put(547, "A" + o.code + "  ")
         .Num(569, 16, o.Open())
         .Put(686, std::string(1, o.side))
-        .Put(689, "00 ")
-        .Num(696, 8, 0)
+        .Put(689, FillCreditCode(o))
+        .Num(696, 8, o.loanDate)
         .Put(1035, time.substr(0, 9))
         .Take();
 }

@@ -1,6 +1,6 @@
 // ovsim's broker as an order desk over a small scripted market: a new order (CSPAT00601) gets the
-// next order number in its reply and is kept; the desk then sends the order's acceptance (SC0)
-// and its fill (SC1) as the account's real-time records, and scripted quotes as trade records
+// next order number in its reply and is kept; the desk then sends the order's acceptance (SC0) at
+// once and its fill (SC1) when it fills, as the account's real-time records, and scripted quotes as trade records
 // (S3_ for the KOSPI, K3_ for the KOSDAQ). A market order fills at the stock's last scripted
 // price, a limit order at its own price. Records go to the newest real-time connection, and only
 // for feeds the client has registered.
@@ -8,12 +8,15 @@
 // Fills come when asked (Fill, FillAll) or, with a fill delay, that long after the order on the
 // desk's own thread. Once given a position (Hold, or a script's "hold" line) the desk keeps the
 // account's holdings, changed by every fill, and answers the holdings query (t0424) with them.
+// A credit holding is kept apart from the cash one of the same stock, by its loan date, with its
+// credit code; a sell with a loan date repays that loan, a credit buy opens a loan dated today.
 // A modification (CSPAT00700) or cancellation (CSPAT00800) of an open order takes its quantity
 // off that order, answers with a new order number and confirms with SC2 / SC3 (SC4 while changes
 // are refused); a modification becomes an open order of its own. The orders query (t0425)
 // answers from the desk.
 // A script plays a day from a file:
-//   hold <code> <qty> <base price>  (at once, on the first pass only)
+//   hold <code> <qty> <base price> [loan=YYYYMMDD] [credit=CC]  (at once, on the first pass only;
+//        a loan date makes it a credit holding, of credit code "03" unless given)
 //   <ms after start> quote <code> <price> [open=N] [ask=N] [bid=N] [feed=S3_|K3_]
 //   <ms after start> fill          (every order not yet filled)
 //   <ms after start> repeat        (the whole file again, from then on)
@@ -51,7 +54,8 @@ public:
         std::int64_t qty = 0;
         int price = 0;       // 0 for a market order
         std::string hocode;  // "00" limit, "03" market
-        std::string credit;  // "000" cash; "003" and others a credit buy
+        std::string credit;  // "000" cash; "003" and others a credit buy; a sell's repayment type
+        int loanDate = 0;    // the loan a credit sell repays (YYYYMMDD), 0 for cash
         std::int64_t filled = 0;
         std::int64_t cancelled = 0;  // taken off by modifications and cancellations
         std::int64_t Open() const { return qty - filled - cancelled; }
@@ -76,8 +80,9 @@ public:
     // 0: fills only when asked; otherwise each order fills this long after it was taken.
     void SetFillDelay(int ms) { fillDelayMs_ = ms; }
 
-    // Holds `qty` shares of `code` bought at `base`.
-    void Hold(const std::string& code, std::int64_t qty, int base);
+    // Holds `qty` shares of `code` bought at `base`: cash, or with a loan date a credit holding of
+    // credit code `credit`.
+    void Hold(const std::string& code, std::int64_t qty, int base, int loanDate = 0, std::string credit = {});
     // The holdings query's reply data: one page, every position with shares.
     std::string HoldingsData() const;
     // The orders query's reply data: every order of the day ('1'), or the orders not filled
@@ -131,8 +136,10 @@ private:
     struct Position {
         std::int64_t qty = 0;
         int base = 0;
+        std::string credit;  // "00" cash, "03" a credit holding
     };
-    std::map<std::string, Position> positions_;
+    // Keyed by stock and loan date (0: cash).
+    std::map<std::pair<std::string, int>, Position> positions_;
     bool keepsPositions_ = false;
     // Work for the desk's thread: (due time, action).
     std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_;

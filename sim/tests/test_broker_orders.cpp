@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sim/broker/SimBrokerScript.h"
@@ -106,17 +107,20 @@ TEST(BrokerOrders, OrderableQuantityQueriesAnswerWhatTheCashBuysWhereTheEngineRe
     EXPECT_EQ(shortBlock.data, "");
 }
 
-// The new-order block as the engine builds it: account, password, stock, quantity, price, side and
-// price type at their offsets.
-std::string NewOrder(const std::string& stock, int qty, int price)
+// The new-order block as the engine builds it: account, password, stock, quantity, price, side,
+// price type, credit code and loan date at their offsets.
+std::string NewOrder(const std::string& stock, int qty, int price, char side = '2', const std::string& credit = "000",
+                     const std::string& loanDate = "")
 {
-    std::string b(88, ' ');
+    std::string b(98, ' ');
     b.replace(0, 5, "00001");
     b.replace(33, 12, "A" + stock + "     ");
     b.replace(45, 16, Zeros(std::to_string(qty), 16));
     b.replace(61, 13, Zeros(std::to_string(price) + ".00", 13));
-    b[74] = '2';
+    b[74] = side;
     b.replace(75, 2, "00");
+    b.replace(83, credit.size(), credit);
+    b.replace(86, loanDate.size(), loanDate);
     return b;
 }
 
@@ -142,6 +146,74 @@ TEST(BrokerOrders, TheRefusalSwitchRefusesNewOrdersWithTheBrokersMessageUntilItI
     desk.RefuseNewOrders("");
     EXPECT_EQ(order().data.substr(193, 10), "0000001002");
     EXPECT_EQ(desk.Orders().size(), 2u);
+}
+
+TEST(BrokerOrders, CreditHoldingsAreKeptByLoanDateAndACreditSellRepaysItsLoan)
+{
+    SimBrokerServer server;
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderDesk desk(script, server);
+    const std::filesystem::path day = std::filesystem::temp_directory_path() / "sim-credit-day.txt";
+    std::ofstream(day) << "hold 005930 35 72000\nhold 005930 20 70000 loan=20261201\n"
+                          "hold 005930 10 69000 loan=20261110 credit=05\n";
+    ASSERT_TRUE(desk.Play(day));
+    std::filesystem::remove(day);
+
+    // The holdings rows: code, credit code, quantity, sellable quantity, loan date.
+    struct Row {
+        std::string code, credit;
+        int qty, sellable;
+        std::string loanDate;
+    };
+    const auto holdings = [&] {
+        const Answer a = Read(script.Answer(Request("t0424", 'D', 0, "")));
+        std::vector<Row> rows;
+        const int n = std::atoi(a.data.substr(137, 5).c_str());
+        for (int i = 0; i < n && a.data.size() >= 142 + 427 * std::size_t(i + 1); ++i) {
+            const std::string r = a.data.substr(142 + 427 * i, 427);
+            rows.push_back({r.substr(0, 6), r.substr(13, 2), std::atoi(r.substr(24, 18).c_str()),
+                            std::atoi(r.substr(43, 18).c_str()), r.substr(291, 8)});
+        }
+        return rows;
+    };
+    const auto expect = [&](const std::vector<Row>& want, const char* when) {
+        const auto got = holdings();
+        ASSERT_EQ(got.size(), want.size()) << when;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].code, want[i].code) << when << " row " << i;
+            EXPECT_EQ(got[i].credit, want[i].credit) << when << " row " << i;
+            EXPECT_EQ(got[i].qty, want[i].qty) << when << " row " << i;
+            EXPECT_EQ(got[i].sellable, want[i].sellable) << when << " row " << i;
+            EXPECT_EQ(got[i].loanDate, want[i].loanDate) << when << " row " << i;
+        }
+    };
+    expect({{"005930", "00", 35, 35, "00000000"},
+            {"005930", "05", 10, 10, "20261110"},
+            {"005930", "03", 20, 20, "20261201"}},
+           "as held");
+
+    // A cash sell (no credit code) takes from the cash holding, a repayment from its own loan; the
+    // fills carry the credit type and the loan date where the engine reads them.
+    struct Sale {
+        int qty;
+        std::string credit, loanDate, fillCredit;
+    };
+    const Sale sales[] = {{5, "   ", "", "00 "}, {8, "103", "20261201", "33 "}, {10, "103", "20261110", "33 "}};
+    for (const Sale& s : sales) {
+        Read(script.Answer(
+            Request("CSPAT00601", 'B', 154, NewOrder("005930", s.qty, 71000, '1', s.credit, s.loanDate))));
+        if (&s == &sales[1])  // while the repayment is open, the loan's shares in it are not sellable
+            expect({{"005930", "00", 30, 30, "00000000"},
+                    {"005930", "05", 10, 10, "20261110"},
+                    {"005930", "03", 20, 12, "20261201"}},
+                   "a repayment open");
+        ASSERT_EQ(desk.FillAll(), 1);
+        const SimOrderDesk::Order o = desk.Orders().back();
+        const std::string sc1 = SimOrderDesk::FillRecord(o, o.qty, 71000, "090000000");
+        EXPECT_EQ(sc1.substr(689, 3), s.fillCredit) << s.qty;
+        EXPECT_EQ(sc1.substr(696, 8), s.loanDate.empty() ? "00000000" : s.loanDate) << s.qty;
+    }
+    expect({{"005930", "00", 30, 30, "00000000"}, {"005930", "03", 12, 12, "20261201"}}, "after the sales");
 }
 
 // The modify (CSPAT00700) and cancel (CSPAT00800) blocks as the converter hands them on: the

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -130,6 +131,19 @@ private:
     bool wrapped_;
     QProcess process_;
 };
+
+// xdotool on `display`; its output, none when it failed.
+inline std::optional<std::string> XdoOn(const QString& display, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("DISPLAY", display);
+    p.setProcessEnvironment(e);
+    p.start("xdotool", args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return p.readAllStandardOutput().toStdString();
+}
 
 // A display of its own for the test: Xvfb at 1280 x 1024, where the frame is 1,274 x 920.
 class Xvfb {

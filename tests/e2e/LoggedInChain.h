@@ -38,7 +38,7 @@ protected:
         MarketConfig market;
         market.rate = 50;
         feed = std::make_unique<MarketFeed>(market);
-        broker = std::make_unique<SimBrokerServer>(SimBrokerOptions{}, &Identity());
+        broker = std::make_unique<SimBrokerServer>(brokerOptions, &Identity());
         script = std::make_unique<SimBrokerScript>(src / "sim/data/broker");
         script->Attach(*broker);
         login = std::make_unique<SimLoginScript>(src / "sim/data/broker", Identity().authority);
@@ -88,6 +88,8 @@ protected:
             std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c", script, "sh"});
     }
 
+    // The broker pair's options; a fixture sets them in its constructor.
+    SimBrokerOptions brokerOptions;
     std::unique_ptr<MarketFeed> feed;
     std::unique_ptr<SimBrokerServer> broker;
     std::unique_ptr<SimBrokerScript> script;

@@ -8,19 +8,15 @@
 // told its message. The market stands still for the test, so the book's best ask is known.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
-#include <optional>
-
 #include "sim/broker/SimOrderDesk.h"
 #include "sim/broker/SimOrderableQuantity.h"
-#include "tests/e2e/LoggedInChain.h"
+#include "tests/e2e/DesktopChain.h"
 
 namespace {
 
 using namespace e2e;
 
-class BuyRoad : public LoggedInChain {
+class BuyRoad : public DesktopChain {
 protected:
     void PrepareBroker() override
     {
@@ -33,102 +29,21 @@ protected:
     {
         orderable.reset();
         desk.reset();
-        LoggedInChain::TearDown();
+        DesktopChain::TearDown();
     }
 
-    std::optional<std::string> Xdo(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", display);
-        p.setProcessEnvironment(e);
-        p.start("xdotool", args);
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return std::nullopt;
-        return p.readAllStandardOutput().toStdString();
-    }
-    // The first visible window whose name is `name`; empty when none.
-    QString WindowNamed(const QString& name)
-    {
-        const auto ids = Xdo({"search", "--onlyvisible", "--name", "^" + name + "$"});
-        if (!ids)
-            return {};
-        const auto list = QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts);
-        return list.empty() ? QString() : list.front();
-    }
-    QString MainWindow()
-    {
-        return WindowNamed(QString::fromUtf8(ov::link::kUiMainTitle.data(), qsizetype(ov::link::kUiMainTitle.size())));
-    }
-    // A modal popup of OV2 (the pickers, the confirmation, the message box).
-    QString Popup() { return WindowNamed("OV-POPUP"); }
-
-    // Points of the main window: the view stands in the frame's 4-pixel border; the book at (0, 62)
-    // of the view, the order entry at (352, 62) with the buy panel below its 25-pixel tab strip.
-    static QStringList View(int x, int y) { return {QString::number(4 + x), QString::number(4 + y)}; }
-    static QStringList Panel(int x, int y) { return View(352 + x, 62 + 25 + y); }
-    static QStringList Book(int x, int y) { return View(x, 62 + y); }
-    bool Click(const QString& w, const QStringList& at)
-    {
-        return Xdo({"mousemove", "--window", w, at[0], at[1], "click", "1"}).has_value();
-    }
-
-    // A window's picture as the X server shows it; a null image when it cannot be taken.
-    QImage Shot(const QString& w, const std::string& name)
-    {
-        const fs::path shot = ScreenshotFile(name);
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", display);
-        p.setProcessEnvironment(e);
-        p.start("import", {"-window", w, QString::fromStdString(shot.string())});
-        if (!p.waitForFinished(30000))
-            return {};
-        return QImage(QString::fromStdString(shot.string()));
-    }
-    // Text pixels of the main window in [from, to): dark in one colour at least (black, the
-    // asks' blue), where the panes' light backgrounds are light in every colour.
-    int Ink(const QStringList& from, const QStringList& to)
-    {
-        const QImage image = Shot(window, "buy-road-main.png");
-        if (image.isNull())
-            return -1;
-        int ink = 0;
-        for (int y = from[1].toInt(); y < to[1].toInt(); ++y)
-            for (int x = from[0].toInt(); x < to[0].toInt(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                ink += std::min({c.red(), c.green(), c.blue()}) < 110;
-            }
-        return ink;
-    }
     // The buy panel's holding cell: "-" without a holding, "N주" with one.
-    int HoldingInk() { return Ink(Panel(73, 230), Panel(133, 249)); }
+    int HoldingInk() { return Ink(Panel(73, 230), Panel(133, 249), "buy-road-main.png"); }
     // The book's best ask (row 19 of 40, 20 pixels each, price column from 142 to 204).
     static constexpr int kAskRowY = 19 * 20 + 10;
-    int BestAskInk() { return Ink(Book(142, kAskRowY - 9), Book(204, kAskRowY + 9)); }
-
-    int Sent(const char* tr) const
-    {
-        int n = 0;
-        for (const auto& m : broker->Messages())
-            n += m.channel == 0 && m.type == 'E' && SimTrRequest::Parse(m.payload).code == tr;
-        return n;
-    }
-    // The price the book's click gave the order entry, from OV2's trace; 0 when none.
-    static int ClickedPrice(const std::string& log)
-    {
-        const std::string key = "order book price ";
-        const auto at = log.rfind(key);
-        return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + key.size());
-    }
+    int BestAskInk() { return Ink(Book(142, kAskRowY - 9), Book(204, kAskRowY + 9), "buy-road-main.png"); }
 
     // Logged in with the default stock's book shown: the best ask clicked, 10 shares picked (the
     // picker's first preset), credit chosen when asked, the order button pressed; then Enter on
     // the confirmation. Returns the price the click gave.
     int Buy(Ov2& ov2, bool credit)
     {
-        EXPECT_TRUE(ov2.WaitSaid("log 2 오르반트레이더를 시작합니다.", 90s)) << ov2.Log();
-        EXPECT_TRUE(WaitUntil([&] { return !(window = MainWindow()).isEmpty(); }, 30s));
+        WaitStarted(ov2);
         EXPECT_TRUE(WaitUntil([&] { return BestAskInk() > 20; }, 40s)) << "the book shows no asks\n" << ov2.Log();
         holdingInkBefore = HoldingInk();  // "-": no holding yet
 
@@ -147,44 +62,20 @@ protected:
             EXPECT_TRUE(Click(window, Panel(232, 48)));  // "신용"
         }
         EXPECT_TRUE(Click(window, Panel(247, 207)));  // "매수" / "신용매수"
-        // The confirmation shows with 매수 as its default button: Enter, typed into it, confirms.
-        QString confirmation;
-        EXPECT_TRUE(WaitUntil([&] { return !(confirmation = Popup()).isEmpty(); }, 20s)) << "no confirmation\n"
-                                                                                         << ov2.Log();
-        Shot(confirmation, credit ? "buy-road-credit-confirmation.png" : "buy-road-confirmation.png");
-        EXPECT_TRUE(Xdo({"windowfocus", "--sync", confirmation}));
-        EXPECT_TRUE(Xdo({"key", "Return"}));
-        EXPECT_TRUE(WaitUntil([&] { return Popup() != confirmation; }, 10s)) << "the confirmation stays";
-        // The user's next Enter on the main window presses nothing behind the closed confirmation
+        // The confirmation shows with 매수 as its default button: Enter, typed into it, confirms;
+        // the user's next Enter on the main window presses nothing behind the closed confirmation
         // (the exit button, for one).
-        EXPECT_TRUE(Xdo({"windowfocus", "--sync", window}));
-        EXPECT_TRUE(Xdo({"key", "Return"}));
+        ConfirmWithEnter(ov2, credit ? "buy-road-credit-confirmation.png" : "buy-road-confirmation.png");
         return price;
     }
     static std::string Accepted(int price)
     {
-        std::string digits = std::to_string(price), commas;
-        for (std::size_t i = 0; i < digits.size(); ++i) {
-            if (i > 0 && (digits.size() - i) % 3 == 0)
-                commas += ',';
-            commas += digits[i];
-        }
-        return "log 3 [매수주문] 삼성전자 를 10 주 (지정가) 주문가격 " + commas;
-    }
-    std::unique_ptr<Ov2> StartOnDisplay()
-    {
-        xvfb = std::make_unique<Xvfb>();
-        EXPECT_TRUE(xvfb->Ready()) << "Xvfb did not start";
-        display = xvfb->Display();
-        feed->Stop();  // the market stands still: the book's best ask is the order's price
-        return StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
+        return "log 3 [매수주문] 삼성전자 를 10 주 (지정가) 주문가격 " + Commas(price);
     }
 
     int holdingInkBefore = -1;
     std::unique_ptr<SimOrderDesk> desk;
     std::unique_ptr<SimOrderableQuantity> orderable;
-    std::unique_ptr<Xvfb> xvfb;
-    QString display, window;
 };
 
 TEST_F(BuyRoad, TheBooksAskAndAPickedQuantityReachTheBrokerAreAcceptedFilledAndHeld)

@@ -57,17 +57,7 @@ protected:
     }
 
     // xdotool on the test's display; its output.
-    std::optional<std::string> Xdo(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", display);
-        p.setProcessEnvironment(e);
-        p.start("xdotool", args);
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return std::nullopt;
-        return p.readAllStandardOutput().toStdString();
-    }
+    std::optional<std::string> Xdo(const QStringList& args) { return XdoOn(display, args); }
     // The engine's visible window on the display, once the engine has published its frame.
     QString EngineWindow()
     {

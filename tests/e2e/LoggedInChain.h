@@ -74,7 +74,8 @@ protected:
     {
         const std::string seed = "\"$SEED\" \"$DIR\" " + std::to_string(kMember) +
                                  " OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12 OVE_AUTOLOGIN=1"
-                                 " ACCT=55501012345 ACCTPWD=0000";
+                                 " ACCT=55501012345 ACCTPWD=0000" +
+                                 settings;
         const std::string script =
             "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " + seed +
             " || exit 8; exec \"$@\"";
@@ -88,6 +89,8 @@ protected:
             std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c", script, "sh"});
     }
 
+    // More of the saved settings, " TAG=value" each (the popups' amount WON, for one).
+    std::string settings;
     std::unique_ptr<MarketFeed> feed;
     std::unique_ptr<SimBrokerServer> broker;
     std::unique_ptr<SimBrokerScript> script;

@@ -294,7 +294,8 @@ void RelayServer::Handle(Session& s, const std::string& text)
                     "</PKT>");
         break;
     case 1006:
-        HandleStrategy(s, text);
+        if (options_.pushStrategies)
+            HandleStrategy(s, text);
         break;
     default:
         HandleLists(s, s.member, kind, text, static_cast<bool>(hook));

@@ -1,7 +1,7 @@
 // The simulated relay server of the maker's service: member sessions over TCP with UTF-8 packet
 // texts, each ending in one NUL. It answers the user interface's login (kind 1) and the engine's
 // logon (kind 5001) with the member's stored strategies, signal list and trade log read from
-// fixture files, pushes the engine's strategy changes back to it (1006 -> 5002-5004), answers
+// fixture files, pushes the engine's strategy changes back to it when asked (1006 -> 5002-5004), answers
 // the keep-alive 900000, records every packet it receives, pushes packets on command, and carries
 // fault switches. Thread-safe: sessions run on threads of their own and
 // any thread may read what was received or push.
@@ -45,6 +45,9 @@ struct RelayOptions {
     std::uint16_t port = 0;              // 0: any free port
     std::filesystem::path dataFolder;    // empty: every member is accepted with empty lists
     std::string marketStatus = "|1|21";  // JIF of the answers
+    // Push the engine's strategy commands back to it as their changes (1006 -> 5002-5004), as the
+    // service does; off, they are only recorded (tests that push the changes themselves).
+    bool pushStrategies = false;
 };
 
 class RelayServer final : public SimServer {

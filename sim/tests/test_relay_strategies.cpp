@@ -27,7 +27,7 @@ TEST(RelayStrategies, TheEnginesStrategyCommandsComeBackAsTheirPushes)
          "<PKT><GBN>5004</GBN><IDX>7</IDX><PROC>3</PROC><SEQ>4</SEQ><SEQNO>4</SEQNO></PKT>"},
         {"<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE></PKT>", ""},
     };
-    RelayServer relay(RelayOptions{});
+    RelayServer relay(RelayOptions{.pushStrategies = true});
     RelayTestClient engine(relay.Port());
     ASSERT_TRUE(engine.Send("<PKT><GBN>5001</GBN><OVSEQ>1234</OVSEQ><SF>OVE1</SF></PKT>"));
     ASSERT_TRUE(engine.WaitFor([](const auto& got) { return !got.empty(); }));

@@ -48,7 +48,8 @@ protected:
         ASSERT_TRUE(broker->Start());
         // The engine's library connects to a fixed port; its port probe finds the broker's.
         std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << broker->requestPort() << "\n";
-        relay = std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay"});
+        relay =
+            std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay", .pushStrategies = true});
         marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
         feed->Start();
     }

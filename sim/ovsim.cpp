@@ -173,7 +173,7 @@ int main(int argc, char** argv)
             servers.push_back(std::move(pair));
         }
         if (auto port = options.Port("relay-port")) {
-            RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or("")};
+            RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or(""), .pushStrategies = true};
             auto relay = std::make_unique<RelayServer>(o);
             if (market) {
                 marketRelay = std::make_unique<MarketRelay>(*relay, *market);

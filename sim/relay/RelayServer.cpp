@@ -293,6 +293,10 @@ void RelayServer::Handle(Session& s, const std::string& text)
         Send(s, "<PKT>" + Element("GBN", "900000") + Element("DT", Now()) + Element("JIF", options_.marketStatus) +
                     "</PKT>");
         break;
+    case 1006:
+        if (options_.pushStrategies)
+            HandleStrategy(s, text);
+        break;
     default:
         HandleLists(s, s.member, kind, text, static_cast<bool>(hook));
         break;  // anything else is recorded; rule commands and reports need no answer here

@@ -1,8 +1,9 @@
 // The simulated relay server of the maker's service: member sessions over TCP with UTF-8 packet
 // texts, each ending in one NUL. It answers the user interface's login (kind 1) and the engine's
 // logon (kind 5001) with the member's stored strategies, signal list and trade log read from
-// fixture files, answers the keep-alive 900000, records every packet it receives, pushes packets
-// on command, and carries fault switches. Thread-safe: sessions run on threads of their own and
+// fixture files, pushes the engine's strategy changes back to it when asked (1006 -> 5002-5004), answers
+// the keep-alive 900000, records every packet it receives, pushes packets on command, and carries
+// fault switches. Thread-safe: sessions run on threads of their own and
 // any thread may read what was received or push.
 //
 // Fixture folder (optional), one sub-folder per member sequence number:
@@ -44,6 +45,9 @@ struct RelayOptions {
     std::uint16_t port = 0;              // 0: any free port
     std::filesystem::path dataFolder;    // empty: every member is accepted with empty lists
     std::string marketStatus = "|1|21";  // JIF of the answers
+    // Push the engine's strategy commands back to it as their changes (1006 -> 5002-5004), as the
+    // service does; off, they are only recorded (tests that push the changes themselves).
+    bool pushStrategies = false;
 };
 
 class RelayServer final : public SimServer {
@@ -107,6 +111,8 @@ private:
     // list refresh (3024), memos (3026), alarm prices (3010) and the indexes (3021), from the
     // member's fixtures; categories and indexes only while no market plays.
     void HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays);
+    // The engine's strategy commands (1006 IDX 5-7) pushed back as their changes (RelayStrategies.cpp).
+    void HandleStrategy(Session& s, const std::string& text);
     // The login answer's MYS, ALM and JONGA tags from the lists kept (empty tags left out).
     std::string MemberLists(int member) const;
 
@@ -137,4 +143,5 @@ private:
     std::map<int, std::map<std::string, std::string>> alarms_;
     std::map<int, std::vector<std::string>> closePrices_;
     int nextAlarmSeq_ = 1;
+    std::map<int, int> nextStrategySeq_;  // member -> the number of its last new strategy
 };

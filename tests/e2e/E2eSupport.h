@@ -280,12 +280,15 @@ protected:
                 out.push_back(r);
         return out;
     }
-    // The engine's 1006 rule commands of one IDX (5 strategy, 6 auto-trading, 7 close-price).
+    // The rule commands of one IDX (5 strategy, 6 auto-trading, 7 close-price) the engine took
+    // from OV2; the engine's own requests (marked KK or FIN, a strategy dropped below its range
+    // for one) are left out.
     std::vector<std::string> EngineRules(int idx) const
     {
         std::vector<std::string> out;
         for (const auto& r : EnginePackets(1006))
-            if (RelayServer::Tag(r.text, "IDX") == std::to_string(idx))
+            if (RelayServer::Tag(r.text, "IDX") == std::to_string(idx) && !RelayServer::Tag(r.text, "KK") &&
+                !RelayServer::Tag(r.text, "FIN"))
                 out.push_back(r.text);
         return out;
     }

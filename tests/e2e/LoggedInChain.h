@@ -48,7 +48,8 @@ protected:
         ASSERT_TRUE(broker->Start());
         // The engine's library connects to a fixed port; its port probe finds the broker's.
         std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << broker->requestPort() << "\n";
-        relay = std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay"});
+        relay =
+            std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay", .pushStrategies = true});
         marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
         feed->Start();
     }
@@ -74,7 +75,8 @@ protected:
     {
         const std::string seed = "\"$SEED\" \"$DIR\" " + std::to_string(kMember) +
                                  " OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12 OVE_AUTOLOGIN=1"
-                                 " ACCT=55501012345 ACCTPWD=0000";
+                                 " ACCT=55501012345 ACCTPWD=0000" +
+                                 settings;
         const std::string script =
             "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " + seed +
             " || exit 8; exec \"$@\"";
@@ -90,6 +92,8 @@ protected:
 
     // The broker pair's options; a fixture sets them in its constructor.
     SimBrokerOptions brokerOptions;
+    // More of the saved settings, " TAG=value" each (the popups' amount WON, for one).
+    std::string settings;
     std::unique_ptr<MarketFeed> feed;
     std::unique_ptr<SimBrokerServer> broker;
     std::unique_ptr<SimBrokerScript> script;

@@ -257,6 +257,8 @@ void CHogaWnd::mousePressEvent(QMouseEvent* e)
         const int price = MenuPrice(*shown_, layout_, at, scale_);
         if (price > 0) {
             model_.SetClickedPrice(price);
+            // The distance tip at the pointer would stand over the menu's first entry.
+            tipWnd_->SetTipText({});
             const int command = menuRunner ? menuRunner(BookMenu(*shown_, price), e->globalPosition().toPoint()) : 0;
             if (command > 0 && mainView)
                 ovp::PostMessage(mainView, ov::WM_COMMAND, ovp::WPARAM(command), 0);

@@ -40,10 +40,11 @@ void CTipWnd::paintEvent(QPaintEvent*)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.setPen(textColor);
     const QRect in = rect().adjusted(margin, margin, -margin, -margin);
-    // Line by line, each cut with an ellipsis where it does not fit.
+    // Line by line, each cut with an ellipsis where it does not fit; the lines that do not fit
+    // below are left out, but never the first (a tip lower than a line shows it cut at the bottom).
     int y = in.top();
     for (const QString& line : text_.split(QLatin1Char('\n'))) {
-        if (y + p.fontMetrics().height() > in.bottom() + 1)
+        if (y > in.top() && y + p.fontMetrics().height() > in.bottom() + 1)
             break;
         p.drawText(QRect(in.left(), y, in.width(), p.fontMetrics().height()), Qt::AlignLeft | Qt::AlignTop,
                    p.fontMetrics().elidedText(line, Qt::ElideRight, in.width()));

@@ -226,7 +226,11 @@ std::optional<ov::Packet> CDataHub::ChangeGroupCodes(const ov::Packet& selected,
                                                      const std::function<bool(std::u16string& codes)>& edit)
 {
     std::unique_lock l(data_);
-    return lists_.ChangeGroupCodes(selected, edit);
+    auto group = lists_.ChangeGroupCodes(selected, edit);
+    // The group's list is sent again: its records arrive numbered from the first.
+    if (group)
+        records_.RestartArrival();
+    return group;
 }
 
 std::optional<ov::Packet> CDataHub::AppendClosePrice(std::u16string_view code)

@@ -112,7 +112,8 @@ public:
     void RemoveClosePriceStock(std::u16string_view code);
     // The member's lists changed by the main view's commands before the server answers, each
     // under the hub's lock (the dispatch thread replaces the same lists): the selected group's
-    // codes edited (the group's new packet; none when `edit` declined), a close-price entry
+    // codes edited (the group's new packet; none when `edit` declined; the category's records
+    // are then numbered from the first again), a close-price entry
     // appended (none when listed), an alarm record dropped (false when there was none).
     std::optional<ov::Packet> ChangeGroupCodes(const ov::Packet& selected,
                                                const std::function<bool(std::u16string& codes)>& edit);

@@ -43,6 +43,9 @@ public:
     // a new record would pass the cap.
     ov::COVData* Take(const ov::Packet& p, int kind, const ov::HubView& hub);
 
+    // The next record to arrive is numbered first again (the watch list it lists changed).
+    void RestartArrival() { arrival_ = 0; }
+
     void ForEach(const std::function<void(ov::COVData&)>& f);
     std::vector<RecordView> Views() const;
 

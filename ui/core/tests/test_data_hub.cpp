@@ -400,6 +400,34 @@ TEST_F(DataHub, CodesFromTheRelayFillItsMapsOnlyUpToACap)
     EXPECT_EQ(hub.MarketStatus().at(1), 41);
 }
 
+// A change of the selected group's codes numbers the next record to arrive first again; a change
+// the command declined (the code already listed) keeps the count.
+TEST_F(DataHub, AWatchListChangeNumbersTheNextArrivalFromTheFirst)
+{
+    CDataHub hub(folder, windows, 20261214);
+    hub.ProcessPacket(P(kLogin));
+    hub.ResetCategory(3009);
+    const auto record = [&](const char16_t* code) {
+        hub.ProcessPacket(P(std::u16string(u"<PKT><GBN>3009</GBN><SHCODE>") + code +
+                            u"</SHCODE><HNAME>x</HNAME><CPKT>|093000|2|500|0.7|70500</CPKT></PKT>"));
+        for (const auto& r : hub.Records())
+            if (r.code == code)
+                return r.order;
+        return -1;
+    };
+    const ov::Packet group = hub.Favorites().front();
+    EXPECT_EQ(record(u"005930"), 0);
+    EXPECT_EQ(record(u"000660"), 1);
+    EXPECT_FALSE(hub.ChangeGroupCodes(group, [](std::u16string&) { return false; }));
+    EXPECT_EQ(record(u"035720"), 2);
+    ASSERT_TRUE(hub.ChangeGroupCodes(group, [](std::u16string& codes) {
+        codes += u"051910,";
+        return true;
+    }));
+    EXPECT_EQ(record(u"051910"), 0);
+    EXPECT_EQ(record(u"005930"), 1);
+}
+
 TEST_F(DataHub, GroupUpdatesHitTheGroupTheyName)
 {
     CDataHub hub(folder, windows, 20261214);

@@ -190,6 +190,19 @@ TEST(BookWindow, SqueezedPaneRowsClicksAndTips)
     b.window->CheckHover({220, int(5.5 * 20 * s)});
     EXPECT_TRUE(b.window->TipWindow().isVisible());
     EXPECT_EQ(b.window->TipWindow().Text(), QStringLiteral("30.00％"));
+    // Its 60 x 17 pixels, inside the margin of 3 lower than a line of the desktop's font (14
+    // pixels here): the text is drawn all the same (cut at the bottom), never left out.
+    {
+        QFont font = b.window->TipWindow().font();
+        font.setPixelSize(14);
+        b.window->TipWindow().setFont(font);
+        const QImage tip = b.window->TipWindow().grab().toImage();
+        int ink = 0;
+        for (int y = 3; y < tip.height() - 3; ++y)
+            for (int x = 3; x < tip.width() - 3; ++x)
+                ink += qGray(tip.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 10) << "the tip shows no text";
+    }
     b.window->CheckHover({20, 20});
     EXPECT_FALSE(b.window->TipWindow().isVisible());
     // The children moved into the squeezed rows.
@@ -213,11 +226,18 @@ TEST(BookWindow, RightClickOpensTheMenuForThePriceAndTheCommandGoesToTheMainView
     ovp::test::Offscreen<CommandSink> view;
     b.window->mainView = view.handle();
     std::vector<ov::grid::MenuItem> shown;
+    bool tipOverMenu = true;
     b.window->menuRunner = [&](const std::vector<ov::grid::MenuItem>& items, QPoint) {
         shown = items;
+        tipOverMenu = b.window->TipWindow().isVisible();
         return book::kCmdStopPrice;
     };
+    // The pointer rests on the row first: its distance tip shows, and goes when the menu opens
+    // (it would stand over the menu's first entry).
+    b.window->CheckHover({170, 22 * 20 + 10});
+    ASSERT_TRUE(b.window->TipWindow().isVisible());
     Click(*b.window, {170, 22 * 20 + 10}, Qt::RightButton);  // bid row 2: 9,980, below the price
+    EXPECT_FALSE(tipOverMenu);
     ovp::test::ServeUntil([&] { return !view->commands.empty(); });
     EXPECT_EQ(view->commands, std::vector<int>{book::kCmdStopPrice});
     EXPECT_EQ(b.window->Model().Snapshot()->clickedPrice, 9980);

@@ -1,0 +1,30 @@
+// The relay server's answer to the engine's strategy commands (1006 IDX 5 sell rule, 6 automatic
+// buy, 7 close-price buy): each change is pushed back to the session that sent it as the change
+// push the engine merges (5002, 5003, 5004), with the command's own tags. A new strategy gets the
+// member's next strategy number as SEQ; a change or deletion names its strategy by SEQNO, and the
+// pushes that find theirs by SEQ (automatic buys deleted, close-price buys) read the same number.
+#include "sim/relay/RelayServer.h"
+
+void RelayServer::HandleStrategy(Session& s, const std::string& text)
+{
+    const std::string idx = Tag(text, "IDX").value_or("");
+    const char* push = idx == "5" ? "5002" : idx == "6" ? "5003" : idx == "7" ? "5004" : nullptr;
+    const auto body = text.find("</GBN>");
+    const auto end = text.rfind("</PKT>");
+    if (!push || body == std::string::npos || end == std::string::npos || end < body)
+        return;
+    std::string tags = text.substr(body + 6, end - body - 6);
+    if (!Tag(text, "SEQ")) {
+        std::string seq = Tag(text, "SEQNO").value_or("");
+        if (Tag(text, "PROC") == "1") {
+            std::lock_guard lock(lock_);
+            // Numbered above what the fixtures' strategies use.
+            int& next = nextStrategySeq_[s.member];
+            next = next == 0 ? 1001 : next + 1;
+            seq = std::to_string(next);
+        }
+        if (!seq.empty())
+            tags += "<SEQ>" + seq + "</SEQ>";
+    }
+    Send(s, std::string("<PKT><GBN>") + push + "</GBN>" + tags + "</PKT>");
+}

@@ -1,0 +1,49 @@
+// The relay server pushes the engine's strategy commands back to it as the changes the engine
+// merges: 1006 IDX 5, 6, 7 become 5002, 5003, 5004 with the command's tags; a new strategy is
+// numbered (SEQ), a change or deletion carries its SEQNO as SEQ too; nothing else is answered.
+#include <gtest/gtest.h>
+
+#include "sim/relay/RelayServer.h"
+#include "sim/tests/RelayTestClient.h"
+
+namespace {
+
+TEST(RelayStrategies, TheEnginesStrategyCommandsComeBackAsTheirPushes)
+{
+    struct Case {
+        std::string sent, pushed;  // pushed empty: no answer
+    };
+    const Case cases[] = {
+        {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><QTY>100</QTY></PKT>",
+         "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><QTY>100</QTY><SEQ>1001</SEQ></PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><LOANDT>0</LOANDT></PKT>",
+         "<PKT><GBN>5002</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><SEQ>1002</SEQ></"
+         "PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>2</PROC><SEQNO>9</SEQNO><QTY>7</QTY></PKT>",
+         "<PKT><GBN>5004</GBN><IDX>7</IDX><PROC>2</PROC><SEQNO>9</SEQNO><QTY>7</QTY><SEQ>9</SEQ></PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>3</PROC><SEQNO>1001</SEQNO></PKT>",
+         "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>3</PROC><SEQNO>1001</SEQNO><SEQ>1001</SEQ></PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>3</PROC><SEQ>4</SEQ><SEQNO>4</SEQNO></PKT>",
+         "<PKT><GBN>5004</GBN><IDX>7</IDX><PROC>3</PROC><SEQ>4</SEQ><SEQNO>4</SEQNO></PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE></PKT>", ""},
+    };
+    RelayServer relay(RelayOptions{.pushStrategies = true});
+    RelayTestClient engine(relay.Port());
+    ASSERT_TRUE(engine.Send("<PKT><GBN>5001</GBN><OVSEQ>1234</OVSEQ><SF>OVE1</SF></PKT>"));
+    ASSERT_TRUE(engine.WaitFor([](const auto& got) { return !got.empty(); }));
+    std::size_t seen = engine.Packets().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        ASSERT_TRUE(engine.Send(c.sent));
+        // The next keep-alive's answer marks the end of what the command brought.
+        ASSERT_TRUE(engine.Send("<PKT><GBN>900000</GBN></PKT>"));
+        ASSERT_TRUE(engine.WaitFor(
+            [&](const auto& got) { return got.size() > seen && RelayServer::Kind(got.back()) == 900000; }));
+        const auto got = engine.Packets();
+        const std::vector<std::string> brought(got.begin() + static_cast<std::ptrdiff_t>(seen), got.end() - 1);
+        EXPECT_EQ(brought, c.pushed.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.pushed});
+        seen = got.size();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// The user's hands and eyes on a test's own display: xdotool for the mouse and the keyboard,
+// import for the windows' pictures, and the points of OV2's main window.
+#include <QImage>
+#include <QProcess>
+
+#include <algorithm>
+#include <optional>
+
+#include "tests/e2e/E2eSupport.h"
+
+namespace e2e {
+
+class Desktop {
+public:
+    explicit Desktop(QString display) : display_(std::move(display)) {}
+
+    std::optional<std::string> Xdo(const QStringList& args) const
+    {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", display_);
+        p.setProcessEnvironment(e);
+        p.start("xdotool", args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return std::nullopt;
+        return p.readAllStandardOutput().toStdString();
+    }
+    // The first visible window whose name is `name`; empty when none.
+    QString WindowNamed(const QString& name) const
+    {
+        const auto ids = Xdo({"search", "--onlyvisible", "--name", "^" + name + "$"});
+        if (!ids)
+            return {};
+        const auto list = QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts);
+        return list.empty() ? QString() : list.front();
+    }
+    // How many windows show (a menu that pops up adds one).
+    int VisibleWindows() const
+    {
+        const auto ids = Xdo({"search", "--onlyvisible", ".*"});
+        return ids ? int(QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts).size()) : 0;
+    }
+    QString MainWindow() const
+    {
+        return WindowNamed(QString::fromUtf8(ov::link::kUiMainTitle.data(), qsizetype(ov::link::kUiMainTitle.size())));
+    }
+    // A modal popup of OV2 (the pickers, the confirmations, the message box, the strategy popups).
+    QString Popup() const { return WindowNamed("OV-POPUP"); }
+
+    // Points of the main window: the view stands in the frame's 4-pixel border; the book at (0, 62)
+    // of the view, the order entry at (352, 62) with the buy panel below its 25-pixel tab strip.
+    static QStringList View(int x, int y) { return {QString::number(4 + x), QString::number(4 + y)}; }
+    static QStringList Panel(int x, int y) { return View(352 + x, 62 + 25 + y); }
+    static QStringList Book(int x, int y) { return View(x, 62 + y); }
+
+    bool Click(const QString& w, const QStringList& at, const char* button = "1") const
+    {
+        return Xdo({"mousemove", "--window", w, at[0], at[1], "click", button}).has_value();
+    }
+    // Keys typed into a window that has the focus first.
+    bool Keys(const QString& w, const QStringList& keys) const
+    {
+        return Xdo({"windowfocus", "--sync", w}) && Xdo(QStringList{"key"} + keys);
+    }
+    bool Type(const QString& w, const QString& text) const
+    {
+        return Xdo({"windowfocus", "--sync", w}) && Xdo({"type", text});
+    }
+
+    // A window's picture as the X server shows it, saved as `file`; null when it cannot be taken.
+    QImage Shot(const QString& w, const fs::path& file) const
+    {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", display_);
+        p.setProcessEnvironment(e);
+        p.start("import", {"-window", w, QString::fromStdString(file.string())});
+        if (!p.waitForFinished(30000))
+            return {};
+        return QImage(QString::fromStdString(file.string()));
+    }
+    // Text pixels of a picture in [from, to): dark in one colour at least, where the panes' light
+    // backgrounds are light in every colour. -1 without a picture.
+    static int Ink(const QImage& image, const QStringList& from, const QStringList& to)
+    {
+        if (image.isNull())
+            return -1;
+        int ink = 0;
+        for (int y = from[1].toInt(); y < to[1].toInt(); ++y)
+            for (int x = from[0].toInt(); x < to[0].toInt(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ink += std::min({c.red(), c.green(), c.blue()}) < 110;
+            }
+        return ink;
+    }
+
+private:
+    QString display_;
+};
+
+}  // namespace e2e

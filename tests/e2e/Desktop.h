@@ -15,17 +15,7 @@ class Desktop {
 public:
     explicit Desktop(QString display) : display_(std::move(display)) {}
 
-    std::optional<std::string> Xdo(const QStringList& args) const
-    {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", display_);
-        p.setProcessEnvironment(e);
-        p.start("xdotool", args);
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return std::nullopt;
-        return p.readAllStandardOutput().toStdString();
-    }
+    std::optional<std::string> Xdo(const QStringList& args) const { return XdoOn(display_, args); }
     // The first visible window whose name is `name`; empty when none.
     QString WindowNamed(const QString& name) const
     {

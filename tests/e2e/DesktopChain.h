@@ -6,67 +6,29 @@
 
 #include <optional>
 
+#include "tests/e2e/Desktop.h"
 #include "tests/e2e/LoggedInChain.h"
 
 namespace e2e {
 
 class DesktopChain : public LoggedInChain {
 protected:
-    std::optional<std::string> Xdo(const QStringList& args) { return XdoOn(display, args); }
-    // The first visible window whose name is `name`; empty when none.
-    QString WindowNamed(const QString& name)
-    {
-        const auto ids = Xdo({"search", "--onlyvisible", "--name", "^" + name + "$"});
-        if (!ids)
-            return {};
-        const auto list = QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts);
-        return list.empty() ? QString() : list.front();
-    }
-    QString MainWindow()
-    {
-        return WindowNamed(QString::fromUtf8(ov::link::kUiMainTitle.data(), qsizetype(ov::link::kUiMainTitle.size())));
-    }
-    // A modal popup of OV2 (the pickers, the confirmations, the message box).
-    QString Popup() { return WindowNamed("OV-POPUP"); }
-
-    // Points of the main window: the view stands in the frame's 4-pixel border; the book at (0, 62)
-    // of the view, the order entry at (352, 62) with its panels below its 25-pixel tab strip.
-    static QStringList View(int x, int y) { return {QString::number(4 + x), QString::number(4 + y)}; }
-    static QStringList Panel(int x, int y) { return View(352 + x, 62 + 25 + y); }
-    static QStringList Book(int x, int y) { return View(x, 62 + y); }
-    bool Click(const QString& w, const QStringList& at)
-    {
-        return Xdo({"mousemove", "--window", w, at[0], at[1], "click", "1"}).has_value();
-    }
-
-    // A window's picture as the X server shows it; a null image when it cannot be taken.
-    QImage Shot(const QString& w, const std::string& name)
-    {
-        const fs::path shot = ScreenshotFile(name);
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", display);
-        p.setProcessEnvironment(e);
-        p.start("import", {"-window", w, QString::fromStdString(shot.string())});
-        if (!p.waitForFinished(30000))
-            return {};
-        return QImage(QString::fromStdString(shot.string()));
-    }
-    // Text pixels of the main window in [from, to), its picture saved as `name`: dark in one
-    // colour at least (black, the asks' blue), where the panes' light backgrounds are light in
-    // every colour; -1 when no picture.
+    // The hands and eyes on the chain's display (tests/e2e/Desktop.h).
+    Desktop Hands() const { return Desktop(display); }
+    std::optional<std::string> Xdo(const QStringList& args) { return Hands().Xdo(args); }
+    QString WindowNamed(const QString& name) { return Hands().WindowNamed(name); }
+    QString MainWindow() { return Hands().MainWindow(); }
+    QString Popup() { return Hands().Popup(); }
+    static QStringList View(int x, int y) { return Desktop::View(x, y); }
+    static QStringList Panel(int x, int y) { return Desktop::Panel(x, y); }
+    static QStringList Book(int x, int y) { return Desktop::Book(x, y); }
+    bool Click(const QString& w, const QStringList& at) { return Hands().Click(w, at); }
+    // A window's picture as the X server shows it, kept as `name`; a null image when it cannot be taken.
+    QImage Shot(const QString& w, const std::string& name) { return Hands().Shot(w, ScreenshotFile(name)); }
+    // Text pixels of the main window in [from, to), its picture saved as `name`; -1 when no picture.
     int Ink(const QStringList& from, const QStringList& to, const std::string& name)
     {
-        const QImage image = Shot(window, name);
-        if (image.isNull())
-            return -1;
-        int ink = 0;
-        for (int y = from[1].toInt(); y < to[1].toInt(); ++y)
-            for (int x = from[0].toInt(); x < to[0].toInt(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                ink += std::min({c.red(), c.green(), c.blue()}) < 110;
-            }
-        return ink;
+        return Desktop::Ink(Shot(window, name), from, to);
     }
 
     // Requests of TR `tr` that reached ovsim's broker.

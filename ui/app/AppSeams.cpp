@@ -6,6 +6,7 @@
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/SearchRunners.h"
+#include "ui/app/SettingsRunners.h"
 #include "ui/app/StrategyRunners.h"
 #include "ui/core/slots/WindowSeams.h"
 
@@ -44,6 +45,7 @@ void InstallWindowSeams(COV2App& app)
     InstallChartWindows(app);
     InstallStrategyRunners(app);
     InstallSearchRunners(app);
+    InstallSettingsRunners(app);
 }
 
 }  // namespace ovui

@@ -7,6 +7,7 @@ const ovp::ResourceTable& PopupResources()
     static const ovp::ResourceTable table("popups", {
                                                         {IDB_WARNING, ovp::ResourceKind::Bitmap, "warning.png"},
                                                         {IDB_END_BACKGROUND, ovp::ResourceKind::Bitmap, "end.png"},
+                                                        {IDB_ALARM, ovp::ResourceKind::Bitmap, "alarm.png"},
                                                     });
     return table;
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QThread>
 
 #include <atomic>
@@ -287,7 +288,13 @@ public:
     {
         return std::nullopt;
     }
-    int runModal(QWidget&) override { return ovp::IDCANCEL; }
+    // The notice popup: its text box's text is what the user reads.
+    int runModal(QWidget& window) override
+    {
+        if (const auto* box = window.findChild<QTextEdit*>())
+            return messageBox(&window, box->toPlainText(), window.windowTitle(), ovp::MB_OK);
+        return ovp::IDCANCEL;
+    }
     void endModal(QWidget&, int) override {}
 
     bool onGuiThread = false;

@@ -261,12 +261,14 @@ TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)
         ovp::COPYDATASTRUCT cd{code, static_cast<std::uint32_t>(text.size()), text.data()};
         EXPECT_EQ(frame.OnCopyData(stranger, cd), 0) << code;
     }
-    // A popup that closes without being listed takes nothing from the list.
+    // A popup that closes without being listed takes nothing from the list (a notification popup
+    // an earlier test raised may still be listed).
+    const std::size_t before = frame.Popups().size();
     ovp::Send<msg::PopupOpened>(frame.handle(), 0x1234, 0);
     ovp::Send<msg::PopupClosed>(frame.handle(), 0x9999, 0);
-    EXPECT_EQ(frame.Popups().size(), 1u);
+    EXPECT_EQ(frame.Popups().size(), before + 1);
     ovp::Send<msg::PopupClosed>(frame.handle(), 0x1234, 0);
-    EXPECT_TRUE(frame.Popups().empty());
+    EXPECT_EQ(frame.Popups().size(), before);
 }
 
 // A notice the user reads: shown on the GUI thread, and the packets behind it are handled while it

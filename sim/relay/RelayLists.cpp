@@ -40,6 +40,38 @@ bool CategoryLine(const std::string& line, int& idx, std::string& packet)
     return true;
 }
 
+// The groups' lines "SRT|SEQ|GRP|SHCODES" with a number of the server's for each group the user
+// made (SEQ 0 or empty): one above the highest number of the list.
+std::string NumberNewGroups(const std::string& data)
+{
+    std::vector<std::vector<std::string>> rows;
+    long highest = 0;
+    for (const std::string& line : Split(data, '\n')) {
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t bar = line.find('|', from);
+            if (bar == std::string::npos)
+                break;
+            fields.push_back(line.substr(from, bar - from));
+            from = bar + 1;
+        }
+        fields.push_back(line.substr(from));
+        if (fields.size() == 4)
+            highest = std::max(highest, std::atol(fields[1].c_str()));
+        rows.push_back(std::move(fields));
+    }
+    std::string out;
+    for (auto& fields : rows) {
+        if (fields.size() == 4 && std::atol(fields[1].c_str()) <= 0)
+            fields[1] = std::to_string(++highest);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            out += (i ? "|" : "") + fields[i];
+        out += "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 void RelayServer::HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays)
@@ -78,12 +110,23 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
     case 3023: {
         if (Tag(text, "IDX") != "3009")
             break;
-        const std::string data = Tag(text, "DATA").value_or("");
+        const std::string data = NumberNewGroups(Tag(text, "DATA").value_or(""));
         {
             std::lock_guard l(lock_);
             groups_[member] = data;
         }
         Send(s, "<PKT>" + El("GBN", "3023") + El("IDX", "3009") + El("DATA", data) + "</PKT>");
+        break;
+    }
+    case 4000: {
+        // The service's notice, when the member has one: plain text, so no markup can come of it.
+        std::string notice = MemberFile(member, "notice.txt");
+        if (notice.empty())
+            break;
+        std::string safe;
+        for (char c : notice)
+            safe += c == '<' ? std::string("\xEF\xBC\x9C") : c == '>' ? std::string("\xEF\xBC\x9E") : std::string(1, c);
+        Send(s, "<PKT>" + El("GBN", "4000") + El("MSG", safe) + "</PKT>");
         break;
     }
     case 3024: {

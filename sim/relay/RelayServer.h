@@ -13,6 +13,8 @@
 //   <data>/<seq>/categories.txt   "IDX|<PKT>...</PKT>" a line: the stock packets of a category list
 //                               (IDX 0: the stocks that 3009, 3010 and 3020 name by SHCODES)
 //   <data>/<seq>/groups.txt     the watch-list groups' lines (SRT|SEQ|GRP|SHCODES) until a 3023
+//                               (whose echo numbers the new groups, SEQ 0)
+//   <data>/<seq>/notice.txt     the notice text the 4000 request is answered with (none: no answer)
 //   <data>/<seq>/indexes.txt    "UPCODE|DATA" a line: the 2002 JISU answers to 3021
 // With a data folder, a member without a sub-folder is refused (kind 1 RTN "NO"; 5001 closed).
 #pragma once

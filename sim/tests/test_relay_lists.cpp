@@ -1,7 +1,8 @@
 // The relay server keeps what the user interface changes in the member's own lists and gives it
 // back in the next login: a watch-list group's codes (3009, echoed), alarm prices (3010, numbered
 // and echoed; removed by SHCODE "DEL" and the SEQ) and close-price stocks (3020, echoed; removed
-// by FLAG "DEL").
+// by FLAG "DEL"); the groups' echo (3023) numbers the groups the user made; the notice request
+// (4000) is answered with the member's notice as plain text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +86,49 @@ TEST(RelayLists, TheMembersChangesComeBackWithTheNextLogin)
     const std::string third = Login(relay);
     EXPECT_FALSE(RelayServer::Tag(third, "ALM"));
     EXPECT_FALSE(RelayServer::Tag(third, "JONGA"));
+    fs::remove_all(data);
+}
+
+// What one logged-on session gets for `request` (none after a while: empty).
+std::string AnswerTo(RelayServer& relay, const std::string& request, int kind)
+{
+    RelayTestClient c(relay.Port());
+    c.Send("<PKT><GBN>1</GBN><ID></ID><OVSEQ>1234</OVSEQ></PKT>");
+    c.Send(request);
+    // A keep-alive after it: its answer comes after the request's, if there is one.
+    c.Send("<PKT><GBN>900000</GBN></PKT>");
+    std::string answer;
+    EXPECT_TRUE(c.WaitFor([&](const std::vector<std::string>& got) {
+        bool alive = false;
+        for (const auto& p : got) {
+            if (RelayServer::Kind(p) == kind)
+                answer = p;
+            alive = alive || RelayServer::Kind(p) == 900000;
+        }
+        return alive;
+    }));
+    return answer;
+}
+
+TEST(RelayLists, NewGroupsAreNumberedAndTheNoticeIsPlainText)
+{
+    const fs::path data = fs::temp_directory_path() / ("relay-notice-" + std::to_string(::getpid()));
+    fs::create_directories(data / "1234");
+    RelayOptions options;
+    options.dataFolder = data;
+    RelayServer relay(options);
+
+    const std::string echo = AnswerTo(
+        relay, "<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>0|5|내관심|005930,\n1|0|새그룹|\n2||또|000660,\n</DATA></PKT>",
+        3023);
+    EXPECT_EQ(RelayServer::Tag(echo, "DATA"), "0|5|내관심|005930,\n1|6|새그룹|\n2|7|또|000660,\n");
+    EXPECT_EQ(RelayServer::Tag(Login(relay), "MYS"), "5|0|내관심|005930,\n6|1|새그룹|\n7|2|또|000660,\n");
+
+    // No notice of the member: no answer.
+    EXPECT_EQ(AnswerTo(relay, "<PKT><GBN>4000</GBN></PKT>", 4000), "");
+    std::ofstream(data / "1234" / "notice.txt") << "점검 안내 <b>09:00</b>\n";
+    EXPECT_EQ(AnswerTo(relay, "<PKT><GBN>4000</GBN></PKT>", 4000),
+              "<PKT><GBN>4000</GBN><MSG>점검 안내 ＜b＞09:00＜/b＞\n</MSG></PKT>");
     fs::remove_all(data);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/app/NewsWindows.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/SearchRunners.h"
+#include "ui/app/SettingsRunners.h"
 #include "ui/app/StrategyRunners.h"
 #include "ui/app/WatchListRunner.h"
 #include "ui/core/slots/WindowSeams.h"
@@ -47,6 +48,7 @@ void InstallWindowSeams(COV2App& app)
     InstallSearchRunners(app);
     InstallNewsWindows(app);
     InstallWatchListRunner(app);
+    InstallSettingsRunners(app);
 }
 
 }  // namespace ovui

@@ -264,6 +264,8 @@ private:
     void OpenCalendar();
     void OpenClosingSearch();
     void ShowWebPage(const ov::Packet& page);
+    // A relay notice (4000, TIT set) in the notice popup over the view, until the user closes it.
+    void ShowNotice(const ov::Packet& notice);
     void OnPageCommand(std::unique_ptr<ov::Packet> command);
     // CChildView/Packets.cpp
     struct KindHandler {

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include <QPoint>
+#include <QPointer>
 #include <vector>
 
 #include "common/packet/PacketKind.h"
@@ -71,6 +72,10 @@ public:
     bool RelayConnected() const;
     // The notification popup for a packet (the view's UM_NOTIFY); 1 when an open one took it.
     int ShowAlarm(const ov::Packet& packet);
+    // A system notice, always in a notification popup of its own.
+    void ShowSystemAlarm(const ov::Packet& packet);
+    // The notification popups open now, oldest first.
+    std::vector<QWidget*> OpenAlarms() const;
     const std::vector<ovp::Hwnd>& Popups() const { return popups_; }
     ovp::Hwnd DropdownWindow() const { return dropdown_; }
 
@@ -137,6 +142,8 @@ private:
     void TellLiveProgramMovedSoon();
     bool FromEngine(ovp::Hwnd sender) const;
     void CloseEngineBounded();
+    // A new notification popup for the packet; `owner` null: owned by nobody (system notices).
+    void NewAlarm(const ov::Packet& packet, QWidget* owner);
 
     COV2App& app_;
     CChildView* view_ = nullptr;  // a child widget: destroyed with the frame
@@ -149,6 +156,7 @@ private:
     std::unique_ptr<ov::CMyQueue> copyQueue_;
     std::string relayPiece_;  // a 2144 text the engine sent in more than one piece
     std::vector<ovp::Hwnd> popups_;
+    std::vector<QPointer<QWidget>> alarms_;  // the notification popups made, newest last
     ovp::Hwnd dropdown_{};
     std::pair<quint64, QPoint> lastPress_{~quint64(0), {}};
     std::thread attach_;

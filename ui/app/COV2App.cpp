@@ -273,10 +273,12 @@ void COV2App::LoadConfig()
         TellConfigNotSaved();
 }
 
-void COV2App::SaveConfig()
+bool COV2App::SaveConfig()
 {
-    if (config_->SaveConfig() != COV2Config::SaveResult::Saved)
-        TellConfigNotSaved();
+    if (config_->SaveConfig() == COV2Config::SaveResult::Saved)
+        return true;
+    TellConfigNotSaved();
+    return false;
 }
 
 void COV2App::TellConfigNotSaved()

@@ -90,9 +90,10 @@ public:
     // --- settings (GUI thread) ---
     ov::Packet& Settings();
     // A failed save of config.dat (also the one that follows the load of an older file) is told
-    // in the log strip every time and in a box once a run.
+    // in the log strip every time and in a box once a run. SaveConfig answers whether the file
+    // now holds the settings.
     void LoadConfig();
-    void SaveConfig();
+    bool SaveConfig();
 
     CDataHub& Hub() { return *dataHub_; }
     CEngineLink& Link() { return *engineLink_; }

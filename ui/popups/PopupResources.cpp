@@ -8,6 +8,7 @@ const ovp::ResourceTable& PopupResources()
                                                         {IDB_WARNING, ovp::ResourceKind::Bitmap, "warning.png"},
                                                         {IDB_END_BACKGROUND, ovp::ResourceKind::Bitmap, "end.png"},
                                                         {IDB_NEWS_POPOUT, ovp::ResourceKind::Bitmap, "news-popout.png"},
+                                                        {IDB_ALARM, ovp::ResourceKind::Bitmap, "alarm.png"},
                                                     });
     return table;
 }

@@ -113,7 +113,7 @@ void CChildView::ShowBox(std::unique_ptr<ov::Packet> box)
         if (next->GetGBN() == ov::kind::kWebPage)
             ShowWebPage(*next);
         else
-            AppMessageBox(next->GetTag("MSG", next->GetTag("DATA")), 0);
+            ShowNotice(*next);
     }
     boxes_.clear();
     boxOpen_ = false;

@@ -241,7 +241,7 @@ void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
         if (idx == ov::alert::kSystem) {
             notice->SetTagInt64("AUTOEXIT", 5);
             if (frame)
-                frame->ShowAlarm(*notice);
+                frame->ShowSystemAlarm(*notice);
         }
         return;
     }

@@ -1,12 +1,14 @@
 // The main view's popups: the settings popup, the material calendar and the closing-price search
 // (HtmlDialogs.cpp), the notices and pages the worker hands over, and what a page asks the view.
 #include "common/ui/html/COVDlg.h"
+#include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/WindowSeams.h"
+#include "ui/popups/CPopGongji.h"
 
 namespace ovui {
 
@@ -39,6 +41,14 @@ bool CChildView::OnPopupCommand(int id)
     default:
         return false;
     }
+}
+
+void CChildView::ShowNotice(const ov::Packet& notice)
+{
+    ov::Packet shown(notice.GetText());
+    CPopGongji popup;
+    app_.Trace("notice shown: " + ovp::Utf16ToUtf8(shown.GetTag("MSG")));
+    popup.RunNotice(shown, this);
 }
 
 void CChildView::RoutePopupMessages(ovp::MessageRouter& r)

@@ -69,6 +69,9 @@ CMainFrame::~CMainFrame()
     if (attach_.joinable())
         attach_.join();
     relay_.reset();
+    // Notification popups still open have no parent to take them along.
+    for (auto& alarm : alarms_)
+        delete alarm.data();
 }
 
 QSize CMainFrame::FrameSizeFor(QSize screen, QSize border)

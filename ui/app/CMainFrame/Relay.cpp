@@ -114,14 +114,6 @@ void CMainFrame::StopBroadcast()
     view_->MoveChildWindows();
 }
 
-int CMainFrame::ShowAlarm(const ov::Packet& packet)
-{
-    // The sliding alarm comes with the notification popups; until then the line in the log
-    // strip is what the user sees.
-    app_.Trace("alarm " + ovp::Utf16ToUtf8(packet.GetTag("IDX")));
-    return 0;
-}
-
 void CMainFrame::SendStop()
 {
     ov::Packet stop(ov::kind::kLiveStopped);

@@ -194,8 +194,8 @@ TEST_F(Lifecycle, ClosingEndsTheEngineLinksNightPause)
 
 // --- closing while the relay's notice or page is open ---
 
-// The box the relay's packet opens: a notice (4000) as a message box, a page (4001) as a modal
-// window run by the dialog service in place of the HTML dialog.
+// The box the relay's packet opens: a notice (4000) in the notice popup, a page (4001) as a modal
+// window run by the dialog service in place of the HTML dialog; both are run by the dialog service.
 struct BoxCase {
     const char* name;
     const char16_t* packet;  // nullptr: no box
@@ -216,7 +216,7 @@ void RunPagesThrough(CChildView& view)
 
 bool IsTheBox(const Question& q)
 {
-    return q.text == QStringLiteral("장 시작 안내") || q.caption == QStringLiteral("안내 페이지");
+    return q.caption == QStringLiteral("공지사항") || q.caption == QStringLiteral("안내 페이지");
 }
 
 TEST_F(Lifecycle, ClosingWhileTheRelaysNoticeOrPageIsOpenEnds)

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QThread>
 
 #include <atomic>
@@ -260,12 +261,14 @@ TEST_F(MainView, TheFrameTakesCopyDataOnlyFromItsEngineAndKeepsItsPopupList)
         ovp::COPYDATASTRUCT cd{code, static_cast<std::uint32_t>(text.size()), text.data()};
         EXPECT_EQ(frame.OnCopyData(stranger, cd), 0) << code;
     }
-    // A popup that closes without being listed takes nothing from the list.
+    // A popup that closes without being listed takes nothing from the list (a notification popup
+    // an earlier test raised may still be listed).
+    const std::size_t before = frame.Popups().size();
     ovp::Send<msg::PopupOpened>(frame.handle(), 0x1234, 0);
     ovp::Send<msg::PopupClosed>(frame.handle(), 0x9999, 0);
-    EXPECT_EQ(frame.Popups().size(), 1u);
+    EXPECT_EQ(frame.Popups().size(), before + 1);
     ovp::Send<msg::PopupClosed>(frame.handle(), 0x1234, 0);
-    EXPECT_TRUE(frame.Popups().empty());
+    EXPECT_EQ(frame.Popups().size(), before);
 }
 
 // A notice the user reads: shown on the GUI thread, and the packets behind it are handled while it
@@ -287,7 +290,13 @@ public:
     {
         return std::nullopt;
     }
-    int runModal(QWidget&) override { return ovp::IDCANCEL; }
+    // The notice popup: its text box's text is what the user reads.
+    int runModal(QWidget& window) override
+    {
+        if (const auto* box = window.findChild<QTextEdit*>())
+            return messageBox(&window, box->toPlainText(), window.windowTitle(), ovp::MB_OK);
+        return ovp::IDCANCEL;
+    }
     void endModal(QWidget&, int) override {}
 
     bool onGuiThread = false;

@@ -1,9 +1,10 @@
 #pragma once
 // The user interface's settings packet and its file config.dat, read and written by the engine's
 // own reader and writer (same format, key prefix setting, size limit and lock). The user interface
-// never holds the saved passwords: it reads and writes the file without the secret store, so the
-// engine's secrets stay where the engine put them. A load that fails keeps the settings in memory,
-// and a failed load never leads to a save. User-interface thread only.
+// reads and writes the file without the secret store, so the engine's secrets stay where the engine
+// put them; only the settings dialog (ui/app/SettingsRunners) reads and keeps the three passwords
+// there itself, and the settings packet holds them only while that dialog is open. A load that fails keeps the settings
+// in memory, and a failed load never leads to a save. User-interface thread only.
 #include <filesystem>
 #include <memory>
 #include <optional>

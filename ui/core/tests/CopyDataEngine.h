@@ -1,6 +1,8 @@
 #pragma once
 // An engine window for tests of the user interface's side: a window of its own on its own thread
-// (as the engine's is in another process) that keeps every packet copied to it.
+// (as the engine's is in another process) that keeps every packet copied to it; `onPacket`, when
+// given, sees each one first on that thread (as the engine acts on it before the send returns).
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -16,7 +18,7 @@ namespace ovui::test {
 
 class CopyDataEngine {
 public:
-    CopyDataEngine()
+    explicit CopyDataEngine(std::function<void(const ov::Packet&)> onPacket = {}) : onPacket_(std::move(onPacket))
     {
         std::promise<ovp::Hwnd> ready;
         auto got = ready.get_future();
@@ -71,14 +73,18 @@ private:
                 std::string bytes(static_cast<const char*>(cd->lpData), cd->cbData);
                 if (!bytes.empty() && bytes.back() == '\0')
                     bytes.pop_back();
+                ov::Packet packet(ovp::Cp949ToUtf16(bytes));
+                if (owner_.onPacket_)
+                    owner_.onPacket_(packet);
                 std::lock_guard lock(owner_.lock_);
-                owner_.packets_.emplace_back(ovp::Cp949ToUtf16(bytes));
+                owner_.packets_.push_back(std::move(packet));
                 return 1;
             }
             return Window::WindowProc(msg, w, l);
         }
         CopyDataEngine& owner_;
     };
+    std::function<void(const ov::Packet&)> onPacket_;
     std::mutex lock_;
     std::vector<ov::Packet> packets_;
     ovp::Hwnd hwnd_{};

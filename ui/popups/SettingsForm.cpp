@@ -1,0 +1,174 @@
+#include "ui/popups/SettingsForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numbers/NumberText.h"
+
+namespace ovui {
+namespace {
+
+constexpr std::u16string_view kAbsent = u"\x01";
+
+std::u16string Text(const ov::Packet& p, std::string_view key, std::u16string_view shown)
+{
+    const std::u16string v = p.GetTag(key, kAbsent);
+    return v == kAbsent ? std::u16string(shown) : v;
+}
+
+// A password as typed: the packet keeps '<' and '>' in their full-width forms.
+std::u16string Password(const ov::Packet& p, std::string_view key)
+{
+    std::u16string v = Text(p, key, u"");
+    for (char16_t& c : v)
+        c = c == u'＜' ? u'<' : c == u'＞' ? u'>' : c;
+    return v;
+}
+
+bool Flag(const ov::Packet& p, std::string_view key, bool shown)
+{
+    return p.GetTagInt64(key, shown ? 1 : 0) == 1;
+}
+
+std::u16string WithSeparators(std::u16string_view text)
+{
+    return ov::FormatNumberWithCommas(ov::ParseInt64(text), false);
+}
+
+bool TakesHoldValue(int holdType)
+{
+    return holdType == 3 || holdType == 7;
+}
+
+}  // namespace
+
+std::u16string AmountText(const ov::Packet& settings, int amountKind)
+{
+    if (amountKind == 1)
+        return WithSeparators(Text(settings, "BJ", u"10"));
+    return WithSeparators(Text(settings, "WON", u"100000"));
+}
+
+std::u16string HoldValueText(const ov::Packet& settings, int holdType, bool& enabled, bool fresh)
+{
+    enabled = TakesHoldValue(holdType);
+    if (!enabled)
+        return u"-";
+    return Text(settings, "HOLDV", fresh ? u"-3.0%" : u"-3");
+}
+
+SettingsFields LoadSettings(const ov::Packet& p)
+{
+    SettingsFields f;
+    f.loginId = Text(p, "OVE_ID", u"");
+    f.loginPassword = Password(p, "OVE_PWD");
+    f.certPassword = Password(p, "OVE_CERT");
+    f.account = Text(p, "ACCT", u"");
+    f.accountPassword = Password(p, "ACCTPWD");
+    f.autoLogin = Flag(p, "OVE_AUTOLOGIN", false);
+
+    f.amountKind = p.GetTagInt64("WP", 0) == 1 ? 1 : 0;
+    f.amount = AmountText(p, f.amountKind);
+    f.buyCount = Text(p, "CNT", u"10");
+    f.buySeconds = Text(p, "SEC", u"30");
+    f.buyRange = Text(p, "RNG", u"1");
+    f.buyableShare = Flag(p, "BUYP", false);
+    f.target = Text(p, "TARGET", u"3");
+    f.holdType = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64("HOLDTP", 1), 1, 8));
+    f.holdValue = HoldValueText(p, f.holdType, f.holdValueEnabled, false);
+    f.stop = Text(p, "CUT", u"-3");
+    f.firstSellShare = Text(p, "TARGETBJ", u"50");
+    f.sellCount = Text(p, "SCNT", u"10");
+    f.sellSeconds = Text(p, "SSEC", u"30");
+
+    f.buySound = Flag(p, "BUYSD", true);
+    f.sellSound = Flag(p, "SELLSD", true);
+    f.alarmSound = Flag(p, "ALARMSD", true);
+    f.buyConfirm = Flag(p, "BUYCF", true);
+    f.sellConfirm = Flag(p, "SELLCF", true);
+    f.modifyConfirm = Flag(p, "MODIFYCF", true);
+    f.cancelConfirm = Flag(p, "CANCLECF", true);
+    return f;
+}
+
+void ApplySettings(const SettingsFields& f, ov::Packet& p)
+{
+    // Typed text goes in as free text: what the user types cannot add or hide a tag.
+    auto text = [&p](std::string_view key, const std::u16string& v) { p.SetFreeTag(key, v); };
+    auto flag = [&p](std::string_view key, bool on) { p.SetTagInt64(key, on ? 1 : 0); };
+
+    text("OVE_ID", f.loginId);
+    if (f.autoLogin) {
+        text("OVE_PWD", f.loginPassword);
+        text("OVE_CERT", f.certPassword);
+    } else {
+        p.RemoveTag("OVE_PWD");
+        p.RemoveTag("OVE_CERT");
+    }
+    text("ACCT", f.account);
+    text("ACCTPWD", f.accountPassword);
+    flag("OVE_AUTOLOGIN", f.autoLogin);
+
+    p.SetTagInt64("WP", f.amountKind);
+    text(f.amountKind == 1 ? "BJ" : "WON", f.amount);
+    text("CNT", f.buyCount);
+    text("SEC", f.buySeconds);
+    text("TARGET", f.target);
+    flag("BUYP", f.buyableShare);
+    p.SetTagInt64("HOLDTP", f.holdType);
+    if (TakesHoldValue(f.holdType))
+        p.SetTag("HOLDV", ov::FormatFixed2(-std::fabs(ov::ParseDouble(f.holdValue)), false));
+    else
+        p.RemoveTag("HOLDV");
+    text("CUT", f.stop);
+    text("TARGETBJ", f.firstSellShare);
+    text("SCNT", f.sellCount);
+    text("RNG", f.buyRange);
+    text("SSEC", f.sellSeconds);
+
+    flag("BUYSD", f.buySound);
+    flag("SELLSD", f.sellSound);
+    flag("ALARMSD", f.alarmSound);
+    flag("BUYCF", f.buyConfirm);
+    flag("SELLCF", f.sellConfirm);
+    flag("MODIFYCF", f.modifyConfirm);
+    flag("CANCLECF", f.cancelConfirm);
+}
+
+FilteredText FilterSettingsKey(SettingsEdit edit, std::u16string_view text, bool percent, bool selectOne)
+{
+    FilteredText out;
+    auto clamped = [&](std::int64_t lo, std::int64_t hi) {
+        const std::int64_t n = std::clamp(ov::ParseInt64(text), lo, hi);
+        out.text = ov::FormatNumberWithCommas(n, false);
+        out.caretToEnd = true;
+        return n;
+    };
+    switch (edit) {
+    case SettingsEdit::Amount:
+        if (percent)
+            clamped(1, 100);
+        else {
+            out.text = WithSeparators(text);
+            out.caretToEnd = true;
+        }
+        break;
+    case SettingsEdit::Count:
+        out.selectAll = clamped(1, 999) == 1 && selectOne;
+        break;
+    case SettingsEdit::Share:
+        clamped(0, 100);
+        break;
+    case SettingsEdit::SignedValue:
+        out.text = std::u16string(text);
+        if (!out.text.empty() &&
+            std::u16string_view(u"0123456789-.").find(out.text.back()) == std::u16string_view::npos) {
+            out.text.pop_back();
+            out.caretToEnd = true;
+        }
+        break;
+    }
+    return out;
+}
+
+}  // namespace ovui

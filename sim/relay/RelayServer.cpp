@@ -295,7 +295,7 @@ void RelayServer::Handle(Session& s, const std::string& text)
         break;
     case 1006:
         if (options_.pushStrategies)
-            HandleStrategy(s, text);
+            HandleStrategy(s, s.member, text);
         break;
     default:
         HandleLists(s, s.member, kind, text, static_cast<bool>(hook));

@@ -114,7 +114,7 @@ private:
     // member's fixtures; categories and indexes only while no market plays.
     void HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays);
     // The engine's strategy commands (1006 IDX 5-7) pushed back as their changes (RelayStrategies.cpp).
-    void HandleStrategy(Session& s, const std::string& text);
+    void HandleStrategy(Session& s, int member, const std::string& text);
     // The login answer's MYS, ALM and JONGA tags from the lists kept (empty tags left out).
     std::string MemberLists(int member) const;
 

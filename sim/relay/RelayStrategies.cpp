@@ -5,7 +5,7 @@
 // pushes that find theirs by SEQ (automatic buys deleted, close-price buys) read the same number.
 #include "sim/relay/RelayServer.h"
 
-void RelayServer::HandleStrategy(Session& s, const std::string& text)
+void RelayServer::HandleStrategy(Session& s, int member, const std::string& text)
 {
     const std::string idx = Tag(text, "IDX").value_or("");
     const char* push = idx == "5" ? "5002" : idx == "6" ? "5003" : idx == "7" ? "5004" : nullptr;
@@ -19,7 +19,7 @@ void RelayServer::HandleStrategy(Session& s, const std::string& text)
         if (Tag(text, "PROC") == "1") {
             std::lock_guard lock(lock_);
             // Numbered above what the fixtures' strategies use.
-            int& next = nextStrategySeq_[s.member];
+            int& next = nextStrategySeq_[member];
             next = next == 0 ? 1001 : next + 1;
             seq = std::to_string(next);
         }

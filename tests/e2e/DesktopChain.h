@@ -96,6 +96,10 @@ protected:
     {
         EXPECT_TRUE(ov2.WaitSaid("log 2 오르반트레이더를 시작합니다.", 90s)) << ov2.Log();
         EXPECT_TRUE(WaitUntil([&] { return !(window = MainWindow()).isEmpty(); }, 30s));
+        // The relay's notice comes a few seconds after the login in a modal box, which would take
+        // the clicks meant for the main window: closed with Escape, as a user closes it.
+        EXPECT_TRUE(ov2.WaitSaid("notice shown: ", 60s)) << ov2.Log();
+        Xdo({"key", "Escape"});
     }
 
     std::unique_ptr<Xvfb> xvfb;

@@ -58,6 +58,9 @@ protected:
         auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", xvfb->Display()}});
         EXPECT_TRUE(ov2->WaitSaid("log 2 오르반트레이더를 시작합니다.", 90s)) << ov2->Log();
         EXPECT_TRUE(WaitUntil([&] { return !(window = desktop->MainWindow()).isEmpty(); }, 30s));
+        // The relay's notice, in its modal box, closed with Escape as a user closes it.
+        EXPECT_TRUE(ov2->WaitSaid("notice shown: ", 60s)) << ov2->Log();
+        desktop->Xdo({"key", "Escape"});
         // The book's best ask (row 19 of 40, price column from 142 to 204) once the book shows.
         EXPECT_TRUE(WaitUntil([&] { return Ink(Desktop::Book(142, 371), Desktop::Book(204, 389)) > 20; }, 40s))
             << "the book shows no asks\n"

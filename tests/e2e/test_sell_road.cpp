@@ -216,7 +216,16 @@ TEST_F(OpenSellRoad, AnOpenSaleIsModifiedToTheMarketThenCancelledAndTheOpenOrder
         EXPECT_EQ(orders[1].side, '1');
     }
 
-    // The modification, confirmed, is the list's one order: chosen, "취소" and Enter.
+    // The modification, confirmed, is the list's one order: chosen, "취소" and Enter. The list is
+    // rebuilt once more after the confirmation, which clears a choice made before it.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = ov2->Log();
+            const auto confirmed = log.find("[매도정정]");
+            return confirmed != std::string::npos && log.find("list 104 changed", confirmed) != std::string::npos;
+        },
+        30s))
+        << ov2->Log();
     ChooseOrder();
     EXPECT_TRUE(Click(window, Panel(185, 162)));  // "취소"
     ConfirmWithEnter(*ov2, "sell-road-cancel-confirmation.png");

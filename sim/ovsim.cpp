@@ -14,6 +14,7 @@
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayDrawings.h"
+#include "sim/relay/RelayLive.h"
 #include "sim/relay/RelayReplay.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
@@ -67,6 +68,11 @@ void Usage()
         "                      default), before it, or after the session's next stock change (next-stock)\n"
         "  --chart-fault F     the market's chart answers: drop, delay (--chart-delay-ms N, default 2000),\n"
         "                      damage or unknown-id (answered with chart id 99999)\n"
+        "  --live-consent A,D,X  the relay answers 8007 with AGREE A, DISAGREE D, DISABLED X (Y or N;\n"
+        "                      default: no answer until the member agrees on the consent page)\n"
+        "  --live-event N      the broadcast's event number (default 1)\n"
+        "  --live-start-ms N   push 8004 START (CONFIRM 0) N ms after a member's login; with\n"
+        "                      --live-stop-ms N, 8004 STOP N ms after that\n"
         "  --hoga-fault F      the training's day-tick page answers 404 or a short body (short);\n"
         "  --hoga-delay-ms N   and waits N ms before each answer\n"
         "  --update-dir DIR    serve the launcher's signed update manifest at /update/manifest.txt, listing\n"
@@ -108,6 +114,23 @@ std::unique_ptr<UpdateSite> MakeUpdateSite(SimOptions& options, WebServer& web, 
     return std::make_unique<UpdateSite>(web, o, std::move(files));
 }
 
+// The live broadcast's switches; a malformed consent throws.
+LiveOptions LiveOptionsFrom(SimOptions& options)
+{
+    LiveOptions o;
+    if (auto consent = options.Get("live-consent")) {
+        const std::string& c = *consent;
+        auto yn = [](char v) { return v == 'Y' || v == 'N'; };
+        if (c.size() != 5 || c[1] != ',' || c[3] != ',' || !yn(c[0]) || !yn(c[2]) || !yn(c[4]))
+            throw std::runtime_error("--live-consent takes three of Y or N, as Y,N,N");
+        o.consent = LiveOptions::Consent{std::string(1, c[0]), std::string(1, c[2]), std::string(1, c[4])};
+    }
+    o.eventSeq = std::atoi(options.Get("live-event").value_or("1").c_str());
+    o.startAfterMs = std::atoi(options.Get("live-start-ms").value_or("-1").c_str());
+    o.stopAfterMs = std::atoi(options.Get("live-stop-ms").value_or("-1").c_str());
+    return o;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +156,7 @@ int main(int argc, char** argv)
     std::unique_ptr<RelayTraining> training;  // the training's day lists and day ticks, from the market
     std::unique_ptr<TrainingTicks> trainingTicks;
     std::unique_ptr<RelayReplay> replay;  // the replay's memo and reference data
+    std::unique_ptr<RelayLive> live;      // the live broadcast's consent and start and stop
     if (marketConfig && marketError.empty())
         market = std::make_unique<MarketFeed>(*marketConfig);
     try {
@@ -186,6 +210,7 @@ int main(int argc, char** argv)
             }
             drawings = std::make_unique<RelayDrawings>(*relay, o.dataFolder);
             replay = std::make_unique<RelayReplay>(*relay, marketConfig.value_or(MarketConfig{}));
+            live = std::make_unique<RelayLive>(*relay, LiveOptionsFrom(options));
             if (auto order = options.Get("drawings-order")) {
                 if (*order == "before")
                     drawings->SetOrder(RelayDrawings::Order::BeforeChart);
@@ -201,6 +226,8 @@ int main(int argc, char** argv)
             auto web = std::make_unique<WebServer>(o);
             ReplayPages::Install(*web, marketConfig.value_or(MarketConfig{}));
             NewsPages{*web};  // the news list pages (their records live with the route)
+            if (live)
+                live->Install(*web);  // the consent page's agreement reaches the relay's answer
             if (auto dir = options.Get("update-dir"))
                 updateSite = MakeUpdateSite(options, *web, *dir, servers);
             if (market)

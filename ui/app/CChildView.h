@@ -33,6 +33,7 @@
 #include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/CurrentStock.h"
+#include "ui/app/CChildView/KeptWindow.h"
 #include "ui/app/CChildView/OpenWindows.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
@@ -102,6 +103,8 @@ public:
         kClosePrice = 113,
         kMenuButton = 124,
     };
+    // The band menu's entries that open the training and the practice window.
+    enum OpenerEntry { kMenuTraining = 32791, kMenuPractice = 32792 };
     static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
     static constexpr double kInitialSplitRatio = 0.577;
 
@@ -156,8 +159,12 @@ public:
     // none is. Any thread.
     bool SendToReplayPlayer(const ov::Packet& p) const { return windows_.Send(OpenWindows::kPlayer, p); }
     bool ReplayPlayerOpen() const { return windows_.IsOpen(OpenWindows::kPlayer); }
+    // CChildView/TrainingWindows.cpp: the training frame (UM_OPEN_TRAINING), one at a time:
+    // opened, or brought to the front when open (GUI thread). The window open now, null for none.
+    void OpenTrainingFrame();
+    QWidget* TrainingFrameWindow() const { return trainingFrame_.Open(); }
     // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
-    // the page's HTML dialog, which needs a web engine, with a runner of their own.
+    // the page's HTML dialog (and the consent page's), which need a web engine, with a runner.
     void ShowBox(std::unique_ptr<ov::Packet> box);
     void SetPageRunnerForTesting(std::function<void(const ov::Packet&)> runner) { pageRunner_ = std::move(runner); }
     // The holding of the current stock the view chose (GUI thread).
@@ -264,6 +271,11 @@ private:
     void OpenCalendar();
     void OpenClosingSearch();
     void ShowWebPage(const ov::Packet& page);
+    // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
+    void ShowConsentPage();
+    // CChildView/Live.cpp: after the notice request, the program starts when the member agreed,
+    // or the member is asked when not answered yet.
+    void CheckLiveStart();
     // A relay notice (4000, TIT set) in the notice popup over the view, until the user closes it.
     void ShowNotice(const ov::Packet& notice);
     void OnPageCommand(std::unique_ptr<ov::Packet> command);
@@ -329,7 +341,8 @@ private:
     std::function<void(const ov::Packet&)> pageRunner_;
     std::function<bool(const ov::Packet&)> relaySink_;
 
-    OpenWindows windows_;  // the replay player, training and practice frames while open
+    OpenWindows windows_;       // the replay player, training and practice frames while open
+    KeptWindow trainingFrame_;  // GUI thread
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

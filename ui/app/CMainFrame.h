@@ -95,6 +95,12 @@ public:
     int FrameMovedNotices() const { return frameMovedNotices_; }
     // The window of the live-broadcast program this frame started, when it runs.
     ovp::Hwnd LiveProgramWindow() const;
+    // With the consent "Y" and the live program gone, it is started again, not broadcasting (the
+    // supervision and the view's start check); true when it was started.
+    bool RestartLiveProgramIfGone();
+    // The broadcast ends (the stop button, 8004 STOP): the program this frame started is ended,
+    // the frame no longer topmost, the normal layout back, 8006 STOP sent.
+    void StopBroadcast();
     // One whole packet of the engine: 8003 to the relay server, 1007 to the view, the rest to the
     // engine link's queue (public for in-process tests).
     void OnEnginePacket(std::unique_ptr<ov::Packet> packet);
@@ -134,7 +140,6 @@ private:
     void SyncLiveState();
     // The balance pane and order-entry container the engine link's answers reach, when built.
     void WireLinkTargets();
-    void StopBroadcast();
     // 8006 STOP for the member's broadcast event, on the relay socket.
     void SendStop();
     void ForwardRelayText(std::u16string text);

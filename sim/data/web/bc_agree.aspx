@@ -8,7 +8,11 @@
 <button id="agree">동의합니다</button><button id="close">닫기</button>
 <script>
 document.getElementById("who").textContent = "회원번호 " + OV.query("mbrno") + ", 행사 " + OV.query("evt_seq");
-document.getElementById("agree").addEventListener("click", function () { OV.send({ CMD: 19 }); });
+// The service records the agreement, then the program asks the relay server for the consent again.
+document.getElementById("agree").addEventListener("click", function () {
+  var done = function () { OV.send({ CMD: 19 }); };
+  fetch("bc_consent.aspx?mbrno=" + encodeURIComponent(OV.query("mbrno")) + "&answer=Y").then(done, done);
+});
 document.getElementById("close").addEventListener("click", function () { OV.send({ CMD: 28 }); });
 </script>
 </body></html>

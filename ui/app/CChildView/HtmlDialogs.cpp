@@ -1,5 +1,6 @@
 // The main view's HTML dialogs: the material calendar and the closing-price search (modeless, on
-// the service's web pages), the relay server's web pages (4001, modal), and the pages' command 27.
+// the service's web pages), the live-broadcast consent page (modeless), the relay server's web
+// pages (4001, modal), and the pages' command 27.
 // The service's address is the setting ServiceUrl in [web] of ovtrader.ini; only pages of its
 // origin (and the program's own) reach the dialogs' calls.
 #include <QString>
@@ -84,6 +85,38 @@ void CChildView::OpenCalendar()
     const std::u16string month = ovp::Utf8ToUtf16(date.size() >= 6 ? date.substr(4, 2) : std::string());
     p.SetText(text.substr(0, text.size() - 6) + u"<년>" + year + u"</년><월>" + month + u"</월></PKT>");
     OpenModeless(app_, *this, ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageCalendar, p);
+}
+
+void CChildView::ShowConsentPage()
+{
+    // The consent server's address is a setting; by default the service's own web server. Only
+    // its origin reaches the page's calls.
+    QString server =
+        QString::fromStdString(ovp::IniFile::GetString(app_.ProgramFolder() / "ovtrader.ini", "web", "ConsentUrl", ""));
+    if (server.isEmpty())
+        server = ServiceUrl(app_);
+    else if (!server.endsWith(u'/'))
+        server += u'/';
+    const QPoint at = mapToGlobal(QPoint(0, 0)) + QPoint(100, 100);
+    ov::Packet p(ov::kind::kPlain);
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", at.y());
+    p.AddTag("DLGTIT", u"동의창");
+    p.AddTagInt64("WW", 800);
+    p.AddTagInt64("HH", 602);
+    p.AddTag("URL",
+             (server + QStringLiteral("bc_agree.aspx?mbrno=%1&evt_seq=%2").arg(app_.memberSeq).arg(app_.liveEventSeq))
+                 .toStdU16String());
+    app_.Trace("consent page shown");
+    if (pageRunner_) {
+        pageRunner_(p);
+        return;
+    }
+    auto links = LinksOf(app_, handle());
+    links.serviceAddress = server;
+    auto* dlg = new ov::COVDlg(ov::COVDlg::kTemplateNoCaption, ov::COVDlg::kPageLoader, this, std::move(links));
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->CreateModeless(&p, true);
 }
 
 void CChildView::OpenClosingSearch()

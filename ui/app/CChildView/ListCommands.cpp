@@ -62,9 +62,19 @@ std::u16string WithoutCode(std::u16string_view codes, std::u16string_view code)
 
 const std::vector<ov::grid::MenuItem>& CChildView::CategoryMenuItems()
 {
+    // The categories, then the training and practice windows (the view's own commands).
     static const std::vector<ov::grid::MenuItem> items = {
-        {32779, u"관심종목"}, {32780, u"알람종목"}, {32781, u"급등주"},   {32782, u"박스권"},
-        {32783, u"재료종목"}, {32784, u"신규상장"}, {32785, u"종가종목"}, {32786, u"현재역상"},
+        {32779, u"관심종목"},
+        {32780, u"알람종목"},
+        {32781, u"급등주"},
+        {32782, u"박스권"},
+        {32783, u"재료종목"},
+        {32784, u"신규상장"},
+        {32785, u"종가종목"},
+        {32786, u"현재역상"},
+        {0, {}},
+        {kMenuTraining, u"트레이닝"},
+        {kMenuPractice, u"QLM 모의매매"},
     };
     return items;
 }
@@ -95,8 +105,10 @@ bool CChildView::OnListEditCommand(int id)
     case kMenuButton: {
         const int chosen = menuRunner ? menuRunner(CategoryMenuItems(), QCursor::pos())
                                       : ov::grid::RunPopupMenu(0, CategoryMenuItems(), QCursor::pos());
+        const bool opener = chosen == kMenuTraining || chosen == kMenuPractice;
         if (chosen > 0)
-            ovp::PostMessage(PaneHandle(Pane::CategoryMenu), ov::WM_COMMAND, ovp::WPARAM(chosen), 0);
+            ovp::PostMessage(opener ? handle() : PaneHandle(Pane::CategoryMenu), ov::WM_COMMAND, ovp::WPARAM(chosen),
+                             0);
         return true;
     }
     case g::ID_ADD_FAVORITE:

@@ -101,6 +101,16 @@ void CMainFrame::SyncLiveState()
     app_.liveDisabled = live.disabled;
 }
 
+bool CMainFrame::RestartLiveProgramIfGone()
+{
+    if (app_.liveAgree != u"Y" || liveProgram_->IsRunning())
+        return false;
+    app_.liveRunning = 0;
+    dispatch_->SetRunning(0);
+    view_->MoveChildWindows();
+    return liveProgram_->Supervise(app_.liveAgree);
+}
+
 void CMainFrame::StopBroadcast()
 {
     dispatch_->SetRunning(0);

@@ -89,14 +89,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     case kLiveSupervision:
         if (app_.liveAgree == u"N")
             SendToRelay(ov::Packet(ov::kind::kLiveConsent));
-        // With the consent given and the broadcast program gone, it is started again, not
-        // broadcasting.
-        if (app_.liveAgree == u"Y" && !liveProgram_->IsRunning()) {
-            app_.liveRunning = 0;
-            dispatch_->SetRunning(0);
-            view_->MoveChildWindows();
-            liveProgram_->Supervise(app_.liveAgree);
-        }
+        RestartLiveProgramIfGone();
         if (app_.Link().ShownList() == 101)
             liveProgram_->NotifyBalanceShown();
         SetTimer(kLiveSupervision, 60000);

@@ -597,8 +597,8 @@ TEST_F(ViewCommands, TheRealPopupsConfirmedReachTheEngine)
     }
 }
 
-// The band's menu button offers the eight categories at the cursor (the real menu, grabbed into
-// OV_SCREENSHOT_DIR when set); the choice reaches the category menu, which switches to it.
+// The band's menu button offers the eight categories (and the training and practice windows) at the cursor (the real
+// menu, grabbed into OV_SCREENSHOT_DIR when set); the choice reaches the category menu, which switches to it.
 TEST_F(ViewCommands, TheMenuButtonChoosesACategory)
 {
     std::vector<std::u16string> offered;
@@ -622,8 +622,9 @@ TEST_F(ViewCommands, TheMenuButtonChoosesACategory)
     user.start();
     Command(CChildView::kMenuButton);
     user.stop();
-    EXPECT_EQ(offered, (std::vector<std::u16string>{u"관심종목", u"알람종목", u"급등주", u"박스권", u"재료종목",
-                                                    u"신규상장", u"종가종목", u"현재역상"}));
+    EXPECT_EQ(offered,
+              (std::vector<std::u16string>{u"관심종목", u"알람종목", u"급등주", u"박스권", u"재료종목", u"신규상장",
+                                           u"종가종목", u"현재역상", u"", u"트레이닝", u"QLM 모의매매"}));
     auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }, 5s));
 }

@@ -1,0 +1,60 @@
+// The live broadcast with the real programs: once the real OVE1 has logged in, OV2 asks ovsim's
+// relay for the member's consent, which has none to give yet, and shows the consent page once;
+// the relay's broadcast request starts the live-program stand-in from the program folder, whose
+// start OV2 reports (8005), and the relay's end of the broadcast ends it (8006).
+#include <gtest/gtest.h>
+
+#include "platform/process/ProcessControl.h"
+#include "sim/relay/RelayLive.h"
+#include "tests/e2e/LoggedInChain.h"
+
+namespace {
+
+using namespace e2e;
+
+std::vector<std::string> UiTexts(const std::vector<Received>& packets, int kind)
+{
+    std::vector<std::string> out;
+    for (const auto& r : packets)
+        if (RelayServer::Kind(r.text) == kind)
+            out.push_back(r.text);
+    return out;
+}
+
+TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLiveProgram)
+{
+    fs::create_symlink(Bin() / "OVELive", folder / "OVELive");
+    const fs::path liveLog = folder / "ovelive.log";
+    RelayLive live(*relay, LiveOptions{.eventSeq = 41});
+    auto ov2 = StartOv2({{"OVELIVE_LOG", QString::fromStdString(liveLog.string())}});
+
+    // Logged in, the consent asked (8007) and not answered: the page shows, once.
+    ASSERT_TRUE(WaitUntil([&] { return UiTexts(UiPackets(), 8007).size() >= 1; }, 90s)) << ov2->Log();
+    ASSERT_TRUE(ov2->WaitSaid("consent page shown", 30s)) << ov2->Log();
+    std::this_thread::sleep_for(2s);  // a second showing would follow the first at once
+    EXPECT_EQ(ov2->Count("consent page shown"), 1u) << ov2->Log();
+    EXPECT_FALSE(ovp::FindPublishedWindow({}, "OVELive"));
+
+    // The broadcast: the program runs from the program folder for it, and OV2 reports its start.
+    ASSERT_GE(live.PushStart(kMember, false), 1);
+    ovp::Hwnd program;
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(program = ovp::FindPublishedWindow({}, "OVELive")); }, 30s))
+        << ov2->Log();
+    const pid_t pid = static_cast<pid_t>(program.pid());
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"), fs::canonical(Bin() / "OVELive"));
+    EXPECT_NE(ReadFile(liveLog).find("argv 1 2 5 1234 1\n"), std::string::npos) << ReadFile(liveLog);
+    ASSERT_TRUE(WaitUntil([&] { return !UiTexts(UiPackets(), 8005).empty(); }, 30s)) << ov2->Log();
+    EXPECT_EQ(UiTexts(UiPackets(), 8005)[0],
+              "<PKT><GBN>8005</GBN><MBRNO>1234</MBRNO><EVT_SEQ>41</EVT_SEQ><STAT>START</STAT><WW>300</WW><HH>200</HH>"
+              "</PKT>");
+
+    // Its end: the program this OV2 started is ended and the relay hears 8006 STOP.
+    ASSERT_GE(live.PushStop(kMember), 1);
+    EXPECT_TRUE(WaitUntil([&] { return !ovp::IsProcessAlive(pid); }, 30s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return !UiTexts(UiPackets(), 8006).empty(); }, 30s)) << ov2->Log();
+    EXPECT_EQ(UiTexts(UiPackets(), 8006)[0],
+              "<PKT><GBN>8006</GBN><MBRNO>1234</MBRNO><EVT_SEQ>41</EVT_SEQ><STAT>STOP</STAT></PKT>");
+    EXPECT_TRUE(ov2->Running());
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The program's side of the training frame: its requests go out on the main frame's relay
+// session, it tells the main view when it closes, and its pickers list the data hub's stocks
+// (sorted by name, and the recent ones). It holds the view's handle only, so a frame that outlives
+// the view finds no view to tell. GUI thread.
+#include "platform/window/Hwnd.h"
+#include "ui/training/TrainingLink.h"
+
+namespace ovui {
+
+class COV2App;
+
+class AppTrainingLink final : public training::TrainingLink {
+public:
+    AppTrainingLink(COV2App& app, ovp::Hwnd view) : app_(app), view_(view) {}
+    void SendToRelay(const ov::Packet& packet) override;
+    ovp::Hwnd MainView() const override { return view_; }
+    ov::picker::StockList SortedStocks() const override;
+    ov::picker::StockList RecentStocks() const override;
+
+private:
+    COV2App& app_;
+    const ovp::Hwnd view_;
+};
+
+}  // namespace ovui

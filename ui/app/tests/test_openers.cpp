@@ -1,0 +1,127 @@
+// The main view's openers in this process (offscreen), the program started as OV2 starts: the
+// band menu's entries ask for the training window, which opens once, comes back to the front
+// (restored when minimised) when asked again, sends its requests on the program's relay way and
+// is forgotten once it closed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+
+#include "common/ui/ControlMessages.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/app/PaneFrame.h"
+#include "ui/app/UiMessages.h"
+#include "ui/app/tests/AppInProcess.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/slots/PaneSlots.h"
+#include "ui/training/CTrainingFrame.h"
+#include "ui/training/CTrainingTopBar.h"
+
+namespace ovui {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The order book as the openers read it: a state the test sets.
+class BookDouble final : public PaneFrame, public OrderBookSlot {
+public:
+    BookDouble() : PaneFrame(QStringLiteral("호가"), "CHogaWnd", nullptr) { Set({}); }
+    void OnPacket(const ov::Packet&) override {}
+    void SetHolding(std::optional<CJanData>) override {}
+    std::shared_ptr<const OrderBookState> State() const override { return state_; }
+    void Set(OrderBookState s) { state_ = std::make_shared<const OrderBookState>(std::move(s)); }
+
+private:
+    std::shared_ptr<const OrderBookState> state_;
+};
+
+class Openers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = test::AppFolder("ui-app-openers-tmp");
+        app = test::StartApp(folder, [](CChildView& view) {
+            view.InstallPane(CChildView::Pane::OrderBook, std::make_unique<BookDouble>());
+        });
+        ASSERT_TRUE(app);
+        test::LoadMaster(*app, "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET></PKT>\n"
+                               "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><MARKET>1</MARKET></PKT>\n");
+        View().SetRelaySinkForTesting([](const ov::Packet& p) {
+            relay.push_back(p.GetText());
+            return true;
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+        fs::remove_all(folder);
+    }
+    void SetUp() override { relay.clear(); }
+    static CChildView& View() { return app->MainFrame()->View(); }
+    // The user picks an entry of the band's menu.
+    static void ChooseFromMenu(int entry)
+    {
+        View().menuRunner = [entry](const std::vector<ov::grid::MenuItem>&, QPoint) { return entry; };
+        ovp::SendMessage(View().handle(), ov::WM_COMMAND, CChildView::kMenuButton, 0);
+        View().menuRunner = {};
+    }
+    template <class T>
+    static int CountShown()
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += dynamic_cast<T*>(w) && w->isVisible();
+        return n;
+    }
+
+    static inline fs::path folder;
+    static inline COV2App* app = nullptr;
+    static inline std::vector<std::u16string> relay;
+};
+
+TEST_F(Openers, TheTrainingWindowOpensOnceComesBackAndIsForgottenWhenClosed)
+{
+    using training::CTrainingFrame;
+    ChooseFromMenu(CChildView::kMenuTraining);
+    ASSERT_TRUE(ovp::test::ServeUntil([] { return View().TrainingFrameWindow() != nullptr; }, 5s));
+    auto* first = dynamic_cast<CTrainingFrame*>(View().TrainingFrameWindow());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(CountShown<CTrainingFrame>(), 1);
+
+    // Its requests leave on the program's relay way.
+    first->TopBar().OnCommand(training::CTrainingTopBar::kRandomId);
+    EXPECT_EQ(relay, (std::vector<std::u16string>{u"<PKT><GBN>6501</GBN><TP>1</TP></PKT>"}));
+
+    // Asked again, minimised or behind: the same window, restored; never a second.
+    struct Case {
+        const char* what;
+        bool minimise;
+    };
+    for (const Case c : {Case{"minimised", true}, Case{"open", false}}) {
+        if (c.minimise)
+            first->showMinimized();
+        ovp::SendMessage(View().handle(), ov::link::UM_OPEN_TRAINING);
+        EXPECT_EQ(View().TrainingFrameWindow(), first) << c.what;
+        EXPECT_FALSE(first->isMinimized()) << c.what;
+        EXPECT_EQ(CountShown<CTrainingFrame>(), 1) << c.what;
+    }
+
+    // Closed: forgotten, and the next one is a new window.
+    QPointer<QWidget> closed = first;
+    first->close();
+    EXPECT_EQ(View().TrainingFrameWindow(), nullptr);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return closed.isNull(); }, 5s));
+    ovp::SendMessage(View().handle(), ov::link::UM_OPEN_TRAINING);
+    ASSERT_TRUE(View().TrainingFrameWindow());
+    EXPECT_EQ(CountShown<CTrainingFrame>(), 1);
+    View().TrainingFrameWindow()->close();
+}
+
+}  // namespace
+}  // namespace ovui

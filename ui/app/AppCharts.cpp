@@ -62,6 +62,11 @@ public:
 
 }  // namespace
 
+std::unique_ptr<charts::ChartHost> MakeChartHost(COV2App& app)
+{
+    return std::make_unique<AppChartHost>(app);
+}
+
 ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
                           const std::shared_ptr<const ov::Packet>& master)
 {

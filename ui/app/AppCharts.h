@@ -9,8 +9,15 @@
 #include "platform/window/WidgetWindow.h"
 
 namespace ovui {
+namespace charts {
+class ChartHost;
+}
 
 class COV2App;
+
+// The program as a chart window's host (the windows a window of its own embeds, as the replay
+// player's charts, take it through that window's host).
+std::unique_ptr<charts::ChartHost> MakeChartHost(COV2App& app);
 
 void InstallChartWindows(COV2App& app);
 

@@ -8,7 +8,7 @@
 
 namespace ovui::training {
 
-class CPlayFrame final : public ovp::WidgetWindow {
+class CPlayFrame : public ovp::WidgetWindow {
 public:
     static constexpr int kClientWidth = 1274, kClientHeight = 834;
 

@@ -50,6 +50,8 @@ public:
     ReplayClock& Clock() { return clock_; }
     CPlayCtrl& Controls() { return *ctrl_; }
     CPlayLoadWnd& Loader() { return *loader_; }
+    charts::COVChartWnd& DayChart() { return *dayChart_; }
+    charts::COVChartWnd& MinuteChart() { return *minuteChart_; }
     std::u16string Code() const { return code_; }
 
 protected:

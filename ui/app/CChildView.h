@@ -159,9 +159,13 @@ public:
     // none is. Any thread.
     bool SendToReplayPlayer(const ov::Packet& p) const { return windows_.Send(OpenWindows::kPlayer, p); }
     bool ReplayPlayerOpen() const { return windows_.IsOpen(OpenWindows::kPlayer); }
-    // CChildView/TrainingWindows.cpp: the training frame (UM_OPEN_TRAINING), one at a time:
-    // opened, or brought to the front when open (GUI thread). The window open now, null for none.
+    // CChildView/TrainingWindows.cpp: the replay player (command 127) and the training frame
+    // (UM_OPEN_TRAINING), one of each: opened, or brought to the front (restored when minimised)
+    // when open; the player then loads the order book's stock. 1 when the player is open, 0 when
+    // it could not be made (GUI thread). The windows open now, null for none.
+    int OpenReplayPlayer();
     void OpenTrainingFrame();
+    QWidget* ReplayPlayerWindow() const { return replayPlayer_.Open(); }
     QWidget* TrainingFrameWindow() const { return trainingFrame_.Open(); }
     // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
     // the page's HTML dialog (and the consent page's), which need a web engine, with a runner.
@@ -341,8 +345,8 @@ private:
     std::function<void(const ov::Packet&)> pageRunner_;
     std::function<bool(const ov::Packet&)> relaySink_;
 
-    OpenWindows windows_;       // the replay player, training and practice frames while open
-    KeptWindow trainingFrame_;  // GUI thread
+    OpenWindows windows_;                      // the replay player, training and practice frames while open
+    KeptWindow replayPlayer_, trainingFrame_;  // GUI thread
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

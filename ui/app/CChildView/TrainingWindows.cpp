@@ -3,12 +3,17 @@
 // The band menu's two entries ask for the training and the practice window.
 #include <QObject>
 
+#include "platform/shell/MessageBoxCodes.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/app/AppPlayer.h"
 #include "ui/app/AppTrainingLink.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/training/CPlayFrame.h"
 #include "ui/training/CTrainingFrame.h"
+#include "ui/training/ReplayMessages.h"
 
 namespace ovui {
 namespace {
@@ -25,6 +30,10 @@ private:
 bool CChildView::OnTrainingCommand(int id)
 {
     switch (id) {
+    case kPlayer:
+        if (!OpenReplayPlayer())
+            AppMessageBox(u"오류가 발생 했습니다.", ovp::MB_OK);
+        return true;
     case kMenuTraining:
         ovp::PostMessage(handle(), ov::link::UM_OPEN_TRAINING);
         return true;
@@ -38,13 +47,36 @@ bool CChildView::OnTrainingCommand(int id)
 
 void CChildView::RouteTrainingMessages(ovp::MessageRouter& r)
 {
-    r.On<msg::PlayerClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetReplayPlayer({}); })
+    r.On<msg::PlayerClosed>([this](ovp::WPARAM, ovp::LPARAM) {
+         // Posted by the closing player: by now a new one may be open, which stays.
+         replayPlayer_.ForgetUnlessOpen();
+         if (!replayPlayer_.Open())
+             SetReplayPlayer({});
+     })
         .On<msg::OpenTraining>([this](ovp::WPARAM, ovp::LPARAM) { OpenTrainingFrame(); })
         .On<msg::TrainingClosed>([this](ovp::WPARAM, ovp::LPARAM) {
             trainingFrame_.Forget();
             SetTrainingFrame({});
         })
         .On<msg::QlmClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetPracticeFrame({}); });
+}
+
+int CChildView::OpenReplayPlayer()
+{
+    if (!replayPlayer_.Raise()) {
+        training::CPlayFrame* frame = NewPlayFrame(app_, *this);
+        if (!frame)
+            return 0;
+        replayPlayer_.Keep(frame);
+        SetReplayPlayer(frame->handle());
+        frame->show();
+    }
+    // The order book's stock, from the book's snapshot: the GUI thread never waits for the
+    // worker's lock.
+    auto* player = static_cast<training::CPlayFrame*>(replayPlayer_.Open());
+    if (const auto master = app_.Hub().FindStock(BookCode()); master && player)
+        ovp::Send<training::replaymsg::SelectStock>(player->handle(), 0, *master);
+    return 1;
 }
 
 void CChildView::OpenTrainingFrame()

@@ -1,7 +1,7 @@
-// The main view's openers in this process (offscreen), the program started as OV2 starts: the
-// band menu's entries ask for the training window, which opens once, comes back to the front
-// (restored when minimised) when asked again, sends its requests on the program's relay way and
-// is forgotten once it closed.
+// The main view's openers in this process (offscreen), the program started as OV2 starts: PLAY
+// opens the replay player on the order book's stock and the band menu's entry the training
+// window; each opens once, comes back to the front (restored when minimised, the player with the
+// book's stock of now) when asked again, and is forgotten once it closed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +19,8 @@
 #include "ui/app/tests/AppInProcess.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/slots/PaneSlots.h"
+#include "ui/training/CPlayFrame.h"
+#include "ui/training/CPlayerWnd.h"
 #include "ui/training/CTrainingFrame.h"
 #include "ui/training/CTrainingTopBar.h"
 
@@ -64,6 +66,13 @@ protected:
     }
     void SetUp() override { relay.clear(); }
     static CChildView& View() { return app->MainFrame()->View(); }
+    static void ShowInBook(const char16_t* code)
+    {
+        OrderBookState s;
+        s.code = code;
+        dynamic_cast<BookDouble*>(View().PaneWidget(CChildView::Pane::OrderBook))->Set(std::move(s));
+    }
+    static void Play() { ovp::SendMessage(View().handle(), ov::WM_COMMAND, CChildView::kPlayer, 0); }
     // The user picks an entry of the band's menu.
     static void ChooseFromMenu(int entry)
     {
@@ -121,6 +130,53 @@ TEST_F(Openers, TheTrainingWindowOpensOnceComesBackAndIsForgottenWhenClosed)
     ASSERT_TRUE(View().TrainingFrameWindow());
     EXPECT_EQ(CountShown<CTrainingFrame>(), 1);
     View().TrainingFrameWindow()->close();
+}
+
+TEST_F(Openers, PlayOpensOnePlayerOnTheBooksStockAndBringsItBack)
+{
+    using training::CPlayFrame;
+    ShowInBook(u"005930");
+    Play();
+    auto* first = dynamic_cast<CPlayFrame*>(View().ReplayPlayerWindow());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(View().ReplayPlayerOpen());
+    EXPECT_EQ(first->Player().Code(), u"005930");
+    EXPECT_EQ(CountShown<CPlayFrame>(), 1);
+
+    // Pressed again, minimised or behind: the same player, restored, on the book's stock of now.
+    struct Case {
+        const char* what;
+        bool minimise;
+        const char16_t* book;
+    };
+    for (const Case c : {Case{"minimised", true, u"000660"}, Case{"open", false, u"005930"}}) {
+        ShowInBook(c.book);
+        if (c.minimise)
+            first->showMinimized();
+        Play();
+        EXPECT_EQ(View().ReplayPlayerWindow(), first) << c.what;
+        EXPECT_FALSE(first->isMinimized()) << c.what;
+        EXPECT_EQ(first->Player().Code(), c.book) << c.what;
+        EXPECT_EQ(CountShown<CPlayFrame>(), 1) << c.what;
+    }
+
+    // Closed and at once opened again: the old one's close, posted, arrives after the new one
+    // opened, and must not make the view forget the new one (the next PLAY would open a second).
+    first->close();
+    Play();
+    auto* second = View().ReplayPlayerWindow();
+    ASSERT_TRUE(second);
+    ovp::test::ServeFor(100ms);
+    EXPECT_EQ(View().ReplayPlayerWindow(), second);
+    EXPECT_TRUE(View().ReplayPlayerOpen());
+    Play();
+    EXPECT_EQ(CountShown<CPlayFrame>(), 1);
+
+    // Closed: forgotten.
+    second->close();
+    ovp::test::ServeFor(100ms);
+    EXPECT_EQ(View().ReplayPlayerWindow(), nullptr);
+    EXPECT_FALSE(View().ReplayPlayerOpen());
 }
 
 }  // namespace

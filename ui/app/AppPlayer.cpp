@@ -73,17 +73,22 @@ public:
 
 }  // namespace
 
-QString ReplayServer(COV2App& app)
+QString WebServerOrigin(COV2App& app, const char* key)
 {
     const auto ini = app.ProgramFolder() / "ovtrader.ini";
     const std::string service = ovp::IniFile::GetString(ini, "web", "ServiceUrl", kDefaultReplayServer);
-    const QUrl url(QString::fromStdString(ovp::IniFile::GetString(ini, "web", "ReplayUrl", service)));
+    const QUrl url(QString::fromStdString(ovp::IniFile::GetString(ini, "web", key, service)));
     // The page's path is fixed: only where the server is counts.
     const QUrl origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
                                      QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
     return origin.isValid() && !origin.host().isEmpty()
                ? origin.toString()
                : QUrl(kDefaultReplayServer).adjusted(QUrl::RemovePath).toString();
+}
+
+QString ReplayServer(COV2App& app)
+{
+    return WebServerOrigin(app, "ReplayUrl");
 }
 
 std::unique_ptr<training::PlayerHost> MakePlayerHost(COV2App& app, CChildView& view)

@@ -25,7 +25,10 @@ class CPlayFrame;
 class PlayerHost;
 }  // namespace training
 
-// The replay-data server's origin, "http://host:port", from the settings.
+// A data server's origin, "http://host:port": the setting `key` in [web] of ovtrader.ini, else the
+// service's ServiceUrl there, else http://127.0.0.1:8080.
+QString WebServerOrigin(COV2App& app, const char* key);
+// The replay-data server's origin (ReplayUrl).
 QString ReplayServer(COV2App& app);
 
 std::unique_ptr<training::PlayerHost> MakePlayerHost(COV2App& app, CChildView& view);

@@ -1,5 +1,8 @@
 #include "ui/app/AppTrainingLink.h"
 
+#include "ui/app/AppPlayer.h"
+#include "ui/core/link/CEngineLink.h"
+
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -22,6 +25,42 @@ ov::picker::StockList AppTrainingLink::SortedStocks() const
 ov::picker::StockList AppTrainingLink::RecentStocks() const
 {
     return app_.Hub().Recent();
+}
+
+ov::Packet AppTrainingLink::Settings() const
+{
+    return app_.Settings();
+}
+
+bool AppTrainingLink::SaveTrainingSettings(const ov::Packet& values)
+{
+    ov::Packet& settings = app_.Settings();
+    for (std::string_view key : {"TR_LIMIT", "TR_MULTI", "TR_SCNT", "TR_SSEC", "TR_CUT", "TR_SEED", "TR_RECURSIVE"})
+        settings.CopyTag(key, &values);
+    for (int k = 1; k <= 20; ++k)
+        settings.CopyTag("TR_TARGET" + std::to_string(k), &values);
+    // The engine reads the file again only when it holds what was saved.
+    if (!app_.SaveConfig())
+        return false;
+    ov::Packet load(ov::kind::kSettings);
+    load.AddTag("CMD", u"LOAD");
+    app_.Link().SendPacket(load);
+    return true;
+}
+
+QString AppTrainingLink::TrainingServer() const
+{
+    return WebServerOrigin(app_, "TrainingUrl");
+}
+
+std::u16string AppTrainingLink::DecodeData(std::u16string_view encoded) const
+{
+    return app_.DecodeData(std::u16string(encoded));
+}
+
+void AppTrainingLink::Trace(const std::string& line) const
+{
+    app_.Trace(line);
 }
 
 }  // namespace ovui

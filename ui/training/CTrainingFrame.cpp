@@ -12,7 +12,7 @@
 #include "common/ui/CMyTitleBar.h"
 #include "ui/training/CTrainingTopBar.h"
 #include "ui/training/TrainingFrameMessages.h"
-#include "ui/training/TrainingPlainBody.h"
+#include "ui/training/CTrainingWnd.h"
 
 namespace ovui::training {
 
@@ -27,7 +27,7 @@ CTrainingFrame::CTrainingFrame(TrainingLink& link, const BodyFactory& makeBody)
     topBar_->SetStockLists(link.SortedStocks(), link.RecentStocks());
     body_ = makeBody ? makeBody(this) : nullptr;
     if (!body_)
-        body_ = std::make_unique<TrainingPlainBody>(this);
+        body_ = std::make_unique<CTrainingWnd>(this, link_);
     body_->SetRelaySender([this](const ov::Packet& p) { SendRequest(p); });
     const QScreen* screen = QGuiApplication::primaryScreen();
     setGeometry(FrameRect(screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080)));

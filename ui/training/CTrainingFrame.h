@@ -31,7 +31,7 @@ public:
     static constexpr int kBorder = 4;  // the sizing frame's width and height
     static constexpr int kTitleBarId = 10434;
     static constexpr int kTopBarId = 10435;
-    // Makes the body (the training window) as a child of the frame; null: a plain body.
+    // Makes the body as a child of the frame; null: the training window (CTrainingWnd).
     using BodyFactory = std::function<std::unique_ptr<TrainingBody>(QWidget* parent)>;
 
     explicit CTrainingFrame(TrainingLink& link, const BodyFactory& makeBody = {});

@@ -1,0 +1,919 @@
+#include "ui/training/CTrainingWnd.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "platform/net/HttpClient.h"
+#include "platform/text/QtText.h"
+#include "platform/window/Messages.h"
+#include "platform/window/TypedMessage.h"
+#include "ui/popups/UiHelpers.h"
+#include "ui/training/CPopTrainingSTG.h"
+#include "ui/training/TrainingDayList.h"
+
+namespace ovui::training {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Posted by the workers: wParam the load's generation where it matters.
+using FlushPending = ovp::ValueMessage<ovp::WM_APP + 0x3D0>;
+using DaysLoaded = ovp::ValueMessage<ovp::WM_APP + 0x3D1>;
+using DayReplayed = ovp::ValueMessage<ovp::WM_APP + 0x3D2>;
+using ZoneButton = ovp::ValueMessage<ovzone::UM_ZONE_BUTTON>;
+
+constexpr ColorRef kGrey = Rgb(128, 128, 128);
+constexpr ColorRef kFail = Rgb(231, 17, 14);
+
+QColor FromRef(ColorRef c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+ColorRef ToRef(const QColor& c)
+{
+    return Rgb(c.red(), c.green(), c.blue());
+}
+
+TrainingAccountView ViewOf(const TRAINACCT& a)
+{
+    TrainingAccountView v;
+    v.startMoney = a.initialDeposit;
+    v.deposit = a.deposit;
+    v.purchaseAmount = a.held > 0 ? a.bought : 0;
+    v.quantity = a.held;
+    v.averagePrice = a.average;
+    v.targetPrice = a.target;
+    v.buyStep = a.step;
+    v.nextBuyPrice = a.trigger;
+    v.stopPrice = a.stop;
+    return v;
+}
+
+// The strategy's tags and the settings they start from.
+struct StrategyKey {
+    std::string setting;
+    std::string tag;
+    std::u16string def;
+};
+
+const std::vector<StrategyKey>& StrategyKeys()
+{
+    static const std::vector<StrategyKey> keys = [] {
+        std::vector<StrategyKey> k = {{"TR_LIMIT", "LIMIT", u"4"},
+                                      {"TR_MULTI", "MULTI", u"4"},
+                                      {"TR_RECURSIVE", "RECURSIVE", u"0"},
+                                      {"TR_TARGET1", "TARGET1", u"5"}};
+        for (int i = 2; i <= kMaxBuys; ++i)
+            k.push_back({"TR_TARGET" + std::to_string(i), "TARGET" + std::to_string(i), u"2.5"});
+        k.push_back({"TR_SCNT", "SCNT", u"10"});
+        k.push_back({"TR_SSEC", "SSEC", u"30"});
+        k.push_back({"TR_CUT", "CUT", u"0"});
+        k.push_back({"TR_SEED", "SEED", u"100000000"});
+        return k;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+// The rules' outputs, gathered for the GUI; always called with the window's mutex held.
+class CTrainingWnd::Sink final : public TrainingSink {
+public:
+    explicit Sink(CTrainingWnd& w) : w_(w) {}
+    void AddLog(int ymd, int hms, std::u16string text, ColorRef colour) override
+    {
+        w_.QueueLog(ymd, hms, std::move(text), colour);
+    }
+    void ReplaceLadderLines(std::span<const ChartLine> lines) override
+    {
+        w_.pending_.lines.emplace(lines.begin(), lines.end());
+        w_.RequestFlush();
+    }
+    void ArmNextDay() override
+    {
+        w_.pending_.nextDay = true;
+        w_.RequestFlush();
+    }
+
+private:
+    CTrainingWnd& w_;
+};
+
+CTrainingWnd::CTrainingWnd(QWidget* parent, TrainingLink& link)
+    : CBaseWnd(parent), link_(link), self_(handle()), sink_(std::make_unique<Sink>(*this)), rules_(*sink_),
+      http_(new ovp::HttpClient(this)), tools_(candle_, volume_)
+{
+    const ov::Packet settings = link_.Settings();
+    for (const StrategyKey& k : StrategyKeys())
+        strategy_.SetTag(k.tag, settings.GetTag(k.setting, k.def));
+    limit_ = static_cast<int>(std::clamp<std::int64_t>(strategy_.GetTagInt64("LIMIT", 4), 1, kMaxBuys));
+    rules_.SetStrategy(TrainingStrategy::FromPacket(strategy_));
+    scroll_ = new QScrollBar(Qt::Horizontal, this);
+    slider_ = new QSlider(Qt::Horizontal, this);
+    scroll_->hide();
+    slider_->hide();
+    slider_->setRange(1, 100);
+    slider_->setTickInterval(10);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(10);
+    slider_->setValue(30);
+    // Qt has moved the thumb already when it reports an action: its position is the new one.
+    connect(scroll_, &QScrollBar::actionTriggered, this,
+            [this](int) { OnHScroll(ovzone::SB_THUMBPOSITION, scroll_->sliderPosition(), false); });
+    connect(slider_, &QSlider::valueChanged, this, [this](int v) { OnHScroll(ovzone::SB_THUMBPOSITION, v, true); });
+    strategyPopup = [](ov::Packet& strategy, QWidget* parent) {
+        CPopTrainingSTG popup([](QWidget* owner, std::u16string_view message, std::u16string_view title) {
+            ShowMessagePopup(owner, message, title, 1);
+        });
+        return popup.DoModalPacket(strategy, parent, false);
+    };
+    SetTimer(kTimerLayout, 100);
+    SetTimer(kTimerTooltip, 1000);
+}
+
+CTrainingWnd::~CTrainingWnd()
+{
+    closing_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    zones.clear();
+}
+
+QUrl CTrainingWnd::DayTicksUrl(const QString& origin, std::u16string_view code, int ymd)
+{
+    QUrl url(origin + QStringLiteral("/hoga_data.aspx"));
+    // Each value encoded on its own: a code from the relay cannot add or change a key.
+    const auto enc = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+    url.setQuery(QStringLiteral("shcode=%1&tp=c&ymd=%2").arg(enc(ovp::ToQString(code)), enc(QString::number(ymd))),
+                 QUrl::StrictMode);
+    return url;
+}
+
+ovp::LRESULT CTrainingWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(static_cast<int>(id)); })
+        .On<ZoneButton>([this](ovp::WPARAM id, ovp::LPARAM) { OnZoneButton(static_cast<int>(id)); })
+        .On<FlushPending>([this](ovp::WPARAM, ovp::LPARAM) { Flush(); })
+        .On<DaysLoaded>([this](ovp::WPARAM generation, ovp::LPARAM) {
+            if (generation == generation_)
+                OnLoaded();
+        })
+        .On<DayReplayed>([this](ovp::WPARAM, ovp::LPARAM) { OnReplayed(); })
+        .Or([&] { return CBaseWnd::WindowProc(msg, wParam, lParam); });
+}
+
+void CTrainingWnd::OnTimer(int id)
+{
+    switch (id) {
+    case kTimerLayout:
+        KillTimer(kTimerLayout);
+        Layout();
+        SendStartRequest();
+        return;
+    case kTimerAutoStep:
+        KillTimer(kTimerAutoStep);
+        AutoStep();
+        return;
+    case kTimerNextDay:
+        KillTimer(kTimerNextDay);
+        NextDay();
+        return;
+    case kTimerScroll: {
+        // Runs only while a scroll change waits: applied once, then stopped.
+        KillTimer(kTimerScroll);
+        int width = 0;
+        {
+            std::scoped_lock hold(series_);
+            width = series_.viewEnd - series_.viewStart;
+        }
+        if (const auto view = scrollApply_.OnTimer(scroll_->maximum(), width))
+            ApplyView(view->end, view->start);
+        return;
+    }
+    case kTimerTooltip:
+        OnTooltipTimer();
+        return;
+    default:
+        return;
+    }
+}
+
+void CTrainingWnd::Layout()
+{
+    if (laidOut_)
+        return;
+    laidOut_ = true;
+    ResetZone(rect());
+    const QRect a = Area();
+    const int L = a.left(), T = a.top(), R = a.right() + 1, B = a.bottom() + 1;
+    const int h = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int w = candle_.axisWidth;
+    const auto box = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); };
+    candle_.Create(box(L, T, R - 212, T + 360), this);
+    volume_.Create(box(L, T + 360, R - 212, T + 450 - h), this);
+    scrollRect_ = box(L, T + 450 - h, R - 212 - w, T + 450);
+    sliderRect_ = box(R - 212 - w, T + 450 - h, R - 212, T + 450);
+    tickView_.Create(box(R - 212, T, R, T + 390), this);
+    struct ButtonPlace {
+        int id, left, top, right;
+        const char16_t* caption;
+    } places[] = {{kCloseBuy, R - 212, T + 390, R - 142, u"종가매수"},
+                  {kPass, R - 142, T + 390, R - 72, u"▶PASS"},
+                  {kCloseSell, R - 72, T + 390, R - 2, u"종가청산"},
+                  {kAutoRun, R - 212, T + 420, R - 72, u"자동실행▶"},
+                  {kStrategy, R - 72, T + 420, R - 2, u"전략설정"}};
+    for (std::size_t k = 0; k < std::size(places); ++k) {
+        const ButtonPlace& p = places[k];
+        ovzone::CButtonObj& b = buttons_[k];
+        b.Create(box(p.left, p.top, p.right, p.top + 30), this, p.id, QString::fromUtf16(p.caption));
+        const bool red = p.id == kCloseBuy;
+        b.colors[0] = red ? QColor(233, 74, 40) : QColor(75, 75, 75);
+        b.colors[1] = Qt::white;
+        b.colors[2] = red ? QColor(223, 74, 40) : QColor(47, 47, 47);
+    }
+    summary_.Create(box(L, T + 450, L + 330, B), this);
+    summary_.AddCol(QStringLiteral("거래종목"), 120, "HNAME");
+    summary_.AddCol(QStringLiteral("거래손익"), 120, "PROFIT");
+    summary_.AddCol(QStringLiteral("거래일수"), 70, "DAYS");
+    summary_.SetList(&summaryRows_);
+    jan_.Create(box(L + 330, T + 450, R, T + 480), this);
+    log_.Create(box(L + 330, T + 480, R, B), this);
+    log_.AddCol(QStringLiteral("-"), 3, "MARGIN");
+    log_.AddCol(QStringLiteral("날짜"), 90, "YMD");
+    log_.AddCol(QStringLiteral("시간"), 90, "HMS");
+    log_.AddCol(QStringLiteral("로그"), log_.GetZone().width() - 200, "LOG");
+    log_.SetList(&logRows_);
+    for (COVBaseChartObj* z : {static_cast<COVBaseChartObj*>(&candle_), static_cast<COVBaseChartObj*>(&volume_)}) {
+        z->SetSeries(&series_);
+        z->axisColor = QColor(255, 248, 222);
+    }
+    volume_.timeAxisHeight = 20;
+    tickView_.series = &series_;
+    tickView_.account = &accountView_;
+    tickView_.limit = limit_;
+    jan_.account = &accountView_;
+    zones = {&candle_, &volume_, &tickView_, &summary_, &jan_, &log_};
+    for (auto& b : buttons_)
+        zones.push_back(&b);
+    {
+        std::scoped_lock hold(mutex_);
+        rules_.ZeroAccount();
+    }
+    accountView_ = {};
+    tipRect_ = {};
+    OnSize(width(), height());
+    scroll_->show();
+    slider_->show();
+    InvalidateAll();
+}
+
+void CTrainingWnd::OnSize(int cx, int cy)
+{
+    if (!laidOut_ || cx <= 0 || cy <= 0)
+        return;
+    scroll_->setGeometry(LPtoDP(scrollRect_));
+    slider_->setGeometry(LPtoDP(sliderRect_));
+}
+
+void CTrainingWnd::SendStartRequest()
+{
+    ov::Packet p(ov::kind::kTraining);
+    p.AddTagInt64("TP", 1);
+    if (send_)
+        send_(p);
+}
+
+bool CTrainingWnd::IsBusy() const
+{
+    return busy_ || loading_;
+}
+
+void CTrainingWnd::StartWorker(std::function<void()> job)
+{
+    if (worker_.joinable())
+        worker_.join();
+    worker_ = std::thread(std::move(job));
+}
+
+void CTrainingWnd::OnDayListReply(std::u16string_view replyText)
+{
+    // A reply during a replay or a load would reset the account and the series under it: it waits.
+    if (IsBusy()) {
+        deferredReply_ = std::u16string(replyText);
+        return;
+    }
+    ProcessReply(std::u16string(replyText));
+}
+
+void CTrainingWnd::TakeDeferredReply()
+{
+    if (!deferredReply_ || IsBusy())
+        return;
+    std::u16string text = std::move(*deferredReply_);
+    deferredReply_.reset();
+    ProcessReply(std::move(text));
+}
+
+void CTrainingWnd::ProcessReply(std::u16string text)
+{
+    std::optional<ov::Packet> summaryRow;
+    {
+        std::scoped_lock hold(mutex_);
+        if (rules_.Account().held > 0)
+            rules_.LiquidateAtClose(DayAt(1), false);
+        if (daysPlayed_ > 0) {
+            const TRAINACCT& a = rules_.Account();
+            ov::Packet row(ov::kind::kPlain);
+            row.AddTag("HNAME", stock_.GetTag("HNAME"));
+            row.AddTagInt64("PROFIT", a.deposit - a.initialDeposit);
+            row.AddTagInt64("DAYS", daysPlayed_);
+            summaryRow = std::move(row);
+        }
+        stock_ = ov::Packet(text);  // every '%' as '％'
+    }
+    if (summaryRow) {
+        summaryRows_.push_back(std::move(*summaryRow));
+        summary_.InvalidateObj();
+    }
+    if (autoRun_) {
+        autoRun_ = false;
+        SetAutoRunCaption();
+    }
+    KillTimer(kTimerAutoStep);
+    KillTimer(kTimerNextDay);
+    const std::uint64_t generation = ++generation_;
+    loading_ = true;
+    Flush();
+    StartWorker([this, generation, strategy = strategy_] {
+        {
+            std::scoped_lock hold(mutex_);
+            rules_.SetStrategy(TrainingStrategy::FromPacket(strategy));
+        }
+        LoadDays(generation);
+    });
+}
+
+void CTrainingWnd::LoadDays(std::uint64_t generation)
+{
+    {
+        std::scoped_lock hold(mutex_);
+        pending_.resetLog = true;
+        pending_.rows.clear();
+        pending_.lines.reset();
+        rules_.ResetForLoad();
+        std::scoped_lock bars(series_);
+        series_.RemoveAll();
+    }
+    std::this_thread::sleep_for(10ms);
+    {
+        std::scoped_lock hold(mutex_);
+        const int st = static_cast<int>(stock_.GetTagInt64("ST", 0));
+        TrainingDays loaded = LoadTrainingDays(stock_.GetTagView("DATA"), st);
+        if (loaded.st != st)
+            stock_.SetTagInt64("ST", loaded.st);
+        days_ = std::move(loaded.days);
+        current_ = loaded.current;
+        daysPlayed_ = 0;
+        TrainingStock stock;
+        stock.market = static_cast<int>(stock_.GetTagInt64("MARKET", 0));
+        stock.etf = static_cast<int>(stock_.GetTagInt64("ETFGUBUN", 0));
+        stock.shcode = stock_.GetTag("SHCODE");
+        stock.hname = stock_.GetTag("HNAME");
+        stock.st = loaded.st;
+        rules_.SetStock(stock);
+        rules_.SetCurrentDate(current_ >= 0 ? days_[std::size_t(current_)].date : 0);
+        std::scoped_lock bars(series_);
+        series_.code = stock.shcode;
+        series_.market = stock.market;
+        series_.etfGubun = stock.etf;
+        for (int i = 0; i <= current_; ++i)
+            series_.AddNewestTick(std::make_unique<ov::TICK>(days_[std::size_t(i)]));
+    }
+    ovp::Post<DaysLoaded>(self_, static_cast<ovp::WPARAM>(generation), 0);
+}
+
+void CTrainingWnd::OnLoaded()
+{
+    loading_ = false;
+    candle_.chartLines.clear();
+    const int count = series_.GetTickCount();
+    if (count > 0)
+        ApplyView(std::min(slider_->value(), count), 0);
+    SyncBars();
+    Flush();
+    EnableCloseBuy(true);
+    InvalidateAll();
+    TakeDeferredReply();
+}
+
+const ov::TICK* CTrainingWnd::DayAt(int seriesIndex) const
+{
+    if (days_.empty() || current_ < 0)
+        return nullptr;
+    const int newest = std::min<int>(current_, static_cast<int>(days_.size()) - 1);
+    const int at = newest - seriesIndex;
+    return at >= 0 ? &days_[std::size_t(at)] : nullptr;
+}
+
+void CTrainingWnd::NextDay()
+{
+    if (IsBusy())
+        return;
+    std::optional<int> request;
+    bool enable = false, step = false, added = false;
+    {
+        std::scoped_lock hold(mutex_);
+        if (current_ + 1 >= static_cast<int>(days_.size())) {
+            // The end of the list: the days played stay as they were.
+            current_ = static_cast<int>(days_.size());
+            QueueLog(0, 0, u"마지막 데이타 입니다.", kGrey);
+            enable = true;
+        } else {
+            ++current_;
+            ++daysPlayed_;
+            const ov::TICK& day = days_[std::size_t(current_)];
+            {
+                std::scoped_lock bars(series_);
+                series_.AddNewestTick(std::make_unique<ov::TICK>(day));
+            }
+            added = true;
+            rules_.SetCurrentDate(day.date);
+            const ov::TICK* previous = current_ > 0 ? &days_[std::size_t(current_ - 1)] : nullptr;
+            switch (rules_.TakeNextDay(day, previous)) {
+            case TrainingRules::NextDayOutcome::Liquidated:
+            case TrainingRules::NextDayOutcome::Skipped:
+                enable = true;
+                step = autoRun_;
+                break;
+            case TrainingRules::NextDayOutcome::Replay:
+                request = day.date;
+                break;
+            case TrainingRules::NextDayOutcome::NoCycle:
+                break;
+            }
+        }
+    }
+    if (added) {
+        const int count = series_.GetTickCount();
+        ApplyView(count < 20 ? count : std::min(viewEnd_, count), 0);
+        SyncBars();
+    }
+    Flush();
+    if (enable)
+        EnableCloseBuy(true);
+    if (step)
+        SetTimer(kTimerAutoStep, 10);
+    if (request)
+        RequestDayTicks(*request);
+}
+
+void CTrainingWnd::AutoStep()
+{
+    if (IsBusy())
+        return;
+    bool next = false;
+    {
+        std::scoped_lock hold(mutex_);
+        if (rules_.Account().held <= 0) {
+            const ov::TICK* day = DayAt(0);
+            rules_.StartCycle(day ? day->close : 0, true);
+        } else {
+            next = true;
+        }
+    }
+    Flush();
+    if (next)
+        SetTimer(kTimerNextDay, 10);
+}
+
+void CTrainingWnd::RequestDayTicks(int ymd)
+{
+    std::u16string code;
+    {
+        std::scoped_lock hold(mutex_);
+        code = stock_.GetTag("SHCODE");
+    }
+    const std::uint64_t tag = ++downloadTag_;
+    const std::uint64_t generation = generation_;
+    // Busy from the request on: a step or a buy while the day's ticks are on their way would
+    // replay them against another day.
+    busy_ = true;
+    http_->get(DayTicksUrl(link_.TrainingServer(), code, ymd), QString(),
+               [this, generation, tag](ovp::HttpResponse r) {
+                   // The whole announced body, or all of it when none was announced, and 200.
+                   const bool whole = r.ok && (r.contentLength < 0 || r.received == r.contentLength);
+                   OnDayTicks(generation, tag, whole && r.status == 200, r.body);
+               });
+}
+
+void CTrainingWnd::OnDayTicks(std::uint64_t generation, std::uint64_t tag, bool ok, const QByteArray& body)
+{
+    if (generation != generation_ || tag != downloadTag_) {
+        ++staleDownloads_;  // made for an earlier day list
+        return;
+    }
+    if (!ok) {
+        busy_ = false;
+        AddLog(0, 0, QStringLiteral("데이타로딩 실패 다음 단계로..."), FromRef(kFail));
+        SetTimer(kTimerAutoStep, 100);
+        return;
+    }
+    {
+        std::scoped_lock hold(mutex_);
+        data_ = ov::Packet(QString::fromUtf8(body).toStdU16String()).GetText();
+    }
+    QTimer::singleShot(100, this, [this, generation] {
+        StartWorker([this, generation] { ReplayDay(generation); });
+    });
+}
+
+void CTrainingWnd::ReplayDay(std::uint64_t generation)
+{
+    std::u16string encoded;
+    {
+        std::scoped_lock hold(mutex_);
+        encoded = ov::Packet(data_).GetTag("CDATA");
+    }
+    const std::u16string text = encoded.empty() ? std::u16string() : link_.DecodeData(encoded);
+    const std::vector<DayTick> ticks = ParseDayTicks(text);
+    std::unique_lock hold(mutex_);
+    for (const DayTick& tick : ticks) {
+        if (closing_)
+            break;
+        const TrainingRules::TickOutcome outcome = rules_.OnTick(tick);
+        if (outcome == TrainingRules::TickOutcome::EndDay)
+            break;
+        if (outcome == TrainingRules::TickOutcome::Rebought) {
+            // The pause after a new cycle, without keeping the GUI from the rows.
+            hold.unlock();
+            std::this_thread::sleep_for(10ms);
+            hold.lock();
+        }
+    }
+    const ov::TICK* day = DayAt(0);
+    QueueLog(day ? day->date : 0, 0, u"==========장종료==============", kGrey);
+    hold.unlock();
+    ovp::Post<DayReplayed>(self_, static_cast<ovp::WPARAM>(generation), 0);
+}
+
+void CTrainingWnd::OnReplayed()
+{
+    Flush();
+    EnableCloseBuy(true);
+    jan_.InvalidateObj();
+    busy_ = false;
+    if (autoRun_)
+        SetTimer(kTimerAutoStep, 10);
+    TakeDeferredReply();
+}
+
+void CTrainingWnd::QueueLog(int ymd, int hms, std::u16string text, ColorRef colour)
+{
+    ov::Packet row(ov::kind::kLogLine);
+    row.AddTag("LOG", ov::Packet::FreeText(text));
+    row.AddTag("YMD", LogDateText(ymd));
+    row.AddTag("HMS", LogTimeText(hms));
+    row.AddTagInt64("RGB", colour);
+    pending_.rows.push_back(std::move(row));
+    link_.Trace("training log: " + QString::fromStdU16String(text).toStdString());
+    RequestFlush();
+}
+
+void CTrainingWnd::AddLog(int ymd, int hms, const QString& text, const QColor& color)
+{
+    {
+        std::scoped_lock hold(mutex_);
+        QueueLog(ymd, hms, text.toStdU16String(), ToRef(color));
+    }
+    Flush();
+}
+
+void CTrainingWnd::RequestFlush()
+{
+    if (!flushPosted_.exchange(true))
+        ovp::Post<FlushPending>(self_, 0, 0);
+}
+
+void CTrainingWnd::Flush()
+{
+    flushPosted_ = false;
+    Pending taken;
+    TRAINACCT account;
+    int days = 0;
+    {
+        std::scoped_lock hold(mutex_);
+        taken = std::move(pending_);
+        pending_ = Pending();
+        account = rules_.Account();
+        days = daysPlayed_;
+    }
+    if (taken.resetLog)
+        logRows_.clear();
+    for (ov::Packet& row : taken.rows)
+        logRows_.push_back(std::move(row));
+    if (laidOut_ && (taken.resetLog || !taken.rows.empty()))
+        log_.ScrollEnd();
+    if (taken.lines)
+        candle_.ReplaceStrategyLines(*taken.lines);
+    accountView_ = ViewOf(account);
+    jan_.days = days;
+    tickView_.limit = limit_;
+    if (taken.nextDay)
+        SetTimer(kTimerNextDay, 10);
+    InvalidateAll();
+}
+
+TRAINACCT CTrainingWnd::Account() const
+{
+    std::scoped_lock hold(mutex_);
+    return rules_.Account();
+}
+
+int CTrainingWnd::CurrentDate() const
+{
+    std::scoped_lock hold(mutex_);
+    const ov::TICK* day = DayAt(0);
+    return day ? day->date : 0;
+}
+
+int CTrainingWnd::DaysPlayed() const
+{
+    std::scoped_lock hold(mutex_);
+    return daysPlayed_;
+}
+
+ovzone::CButtonObj& CTrainingWnd::Button(int id)
+{
+    for (auto& b : buttons_)
+        if (b.Id() == id)
+            return b;
+    return buttons_[0];
+}
+
+void CTrainingWnd::EnableCloseBuy(bool on)
+{
+    ovzone::CButtonObj& b = Button(kCloseBuy);
+    b.enabled = on;
+    b.colors[1] = on ? QColor(Qt::white) : QColor(128, 128, 128);
+    b.InvalidateObj();
+}
+
+void CTrainingWnd::SetAutoRunCaption()
+{
+    Button(kAutoRun).SetText(autoRun_ ? QStringLiteral("자동중지 ■") : QStringLiteral("자동실행 ▶"));
+}
+
+void CTrainingWnd::OnZoneButton(int id)
+{
+    switch (id) {
+    case kCloseBuy: {
+        if (IsBusy())
+            return;
+        EnableCloseBuy(false);
+        bool priced = true;
+        {
+            std::scoped_lock hold(mutex_);
+            const ov::TICK* day = DayAt(0);
+            priced = day && day->close > 0;
+            rules_.StartCycle(day ? day->close : 0, true);
+        }
+        if (!priced)
+            EnableCloseBuy(true);  // no next day follows a refused buy to enable it again
+        Flush();
+        return;
+    }
+    case kPass:
+        if (!IsBusy())
+            SetTimer(kTimerNextDay, 10);
+        return;
+    case kCloseSell:
+        if (IsBusy())
+            return;
+        {
+            std::scoped_lock hold(mutex_);
+            rules_.LiquidateAtClose(DayAt(0), true);
+        }
+        Flush();
+        return;
+    case kStrategy:
+        RunStrategyPopup();
+        return;
+    case kAutoRun:
+        autoRun_ = !autoRun_;
+        SetAutoRunCaption();
+        if (autoRun_)
+            SetTimer(kTimerAutoStep, 10);
+        return;
+    default:
+        return;
+    }
+}
+
+void CTrainingWnd::RunStrategyPopup()
+{
+    strategy_.SetTag("TIT", u"배수 매매 전략설정");
+    strategy_.SetTag("HH", u"540");
+    if (!strategyPopup || strategyPopup(strategy_, this) != 1)
+        return;
+    limit_ = static_cast<int>(std::clamp<std::int64_t>(strategy_.GetTagInt64("LIMIT", 4), 1, kMaxBuys));
+    ov::Packet values(ov::kind::kPlain);
+    for (const StrategyKey& k : StrategyKeys())
+        values.SetTag(k.setting, strategy_.GetTag(k.tag, k.def));
+    link_.SaveTrainingSettings(values);
+    {
+        std::scoped_lock hold(mutex_);
+        rules_.SetStrategy(TrainingStrategy::FromPacket(strategy_));
+    }
+    tickView_.limit = limit_;
+    Flush();
+}
+
+void CTrainingWnd::SetTool(int tool)
+{
+    ToolEffect(tools_.SetTool(tool));
+}
+
+void CTrainingWnd::Repaint()
+{
+    {
+        std::scoped_lock hold(series_);
+        viewEnd_ = series_.viewEnd;
+        viewStart_ = series_.viewStart;
+    }
+    InvalidateAll();
+}
+
+void CTrainingWnd::ApplyView(int end, int start)
+{
+    {
+        std::scoped_lock hold(series_);
+        series_.CalcMovingAverages();
+        series_.SetViewRange(end, start);
+        viewEnd_ = series_.viewEnd;
+        viewStart_ = series_.viewStart;
+    }
+    tools_.ForgetLastPoint();
+    InvalidateAll();
+}
+
+void CTrainingWnd::SyncBars()
+{
+    const int count = std::max(1, series_.GetTickCount());
+    {
+        const QSignalBlocker quiet(slider_);
+        slider_->setRange(1, count);
+        slider_->setValue(std::max(1, viewEnd_ - viewStart_));
+    }
+    const int n = viewStart_ - viewEnd_ + series_.GetTickCount();
+    const int page = std::max(0, n / 10);
+    {
+        const QSignalBlocker quiet(scroll_);
+        scroll_->setRange(0, std::max(0, n + page));
+        scroll_->setPageStep(std::max(1, page));
+        scroll_->setValue(n + page - viewStart_);
+    }
+    scrollApply_.Reset(scroll_->value());
+}
+
+void CTrainingWnd::OnHScroll(int code, int pos, bool fromSlider)
+{
+    if (fromSlider) {
+        int end = pos, start = viewStart_;
+        if (end - start < 1) {
+            start = 0;
+            end = 1;
+        }
+        ApplyView(end, start);
+        return;
+    }
+    const int position =
+        ScrollPosition(code, pos, scroll_->value(), scroll_->pageStep(), scroll_->minimum(), scroll_->maximum());
+    {
+        const QSignalBlocker quiet(scroll_);
+        scroll_->setValue(position);
+    }
+    if (scrollApply_.Scrolled(position))
+        SetTimer(kTimerScroll, 1);
+}
+
+void CTrainingWnd::ToolEffect(const TrainingChartTools::Effect& e)
+{
+    if (e.view) {
+        ApplyView(e.view->end, e.view->start);
+        const int count = series_.GetTickCount();
+        {
+            const QSignalBlocker quiet(slider_);
+            slider_->setValue(viewEnd_ - viewStart_);
+        }
+        {
+            const QSignalBlocker quiet(scroll_);
+            scroll_->setValue(count - viewEnd_);
+        }
+        scrollApply_.Reset(scroll_->value());
+    }
+    if (e.repaint || e.view)
+        InvalidateAll();
+}
+
+ovp::LRESULT CTrainingWnd::DefWindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    if (laidOut_ && msg >= ovzone::WM_MOUSEMOVE && msg <= ovzone::WM_RBUTTONDOWN) {
+        const QPoint p = DPtoLP(ovzone::PointFromLParam(lParam));
+        switch (msg) {
+        case ovzone::WM_LBUTTONDOWN:
+            ToolEffect(tools_.LeftDown(p));
+            break;
+        case ovzone::WM_LBUTTONUP:
+            ToolEffect(tools_.LeftUp(p));
+            break;
+        case ovzone::WM_RBUTTONDOWN:
+            ToolEffect(tools_.RightDown());
+            break;
+        case ovzone::WM_MOUSEMOVE:
+            tools_.Move(p);
+            DrawOverlay();
+            break;
+        default:
+            break;
+        }
+    }
+    return CBaseWnd::DefWindowProc(msg, wParam, lParam);
+}
+
+void CTrainingWnd::DrawOverlay()
+{
+    if (background_.isNull() || background_.size() != Surface().size())
+        return;
+    Surface() = background_.copy();
+    tipRect_ = {};
+    QPainter dc(&Surface());
+    SetMapMode(dc);
+    tools_.DrawGuides(dc);
+    dc.end();
+    ShowSurface();
+}
+
+void CTrainingWnd::OnTooltipTimer()
+{
+    if (!laidOut_ || tools_.Tool() != TrainingChartTools::kZoom)
+        return;
+    const QPoint p = tools_.LastPoint();
+    if (!tipRect_.isEmpty()) {
+        if (p != tipPoint_)
+            DrawOverlay();  // restores the screen under the tooltip
+        return;
+    }
+    if (p.x() < 0 || !candle_.GetZone().contains(p) || p != tipPoint_) {
+        tipPoint_ = p;
+        return;
+    }
+    const ov::TICK* bar = candle_.TickAtX(p.x());
+    if (!bar || !TooltipShows(*bar, candle_.ValueAtPoint(p.x(), p.y())) || background_.isNull())
+        return;
+    const QString text = DayTooltipText(*bar, candle_.period);
+    QPainter dc(&Surface());
+    SetMapMode(dc);
+    dc.setFont(candle_.labelFont);
+    const QSize size = dc.fontMetrics().boundingRect(QRect(0, 0, 400, 400), Qt::AlignLeft, text).size();
+    tipRect_ = DayTooltipBox(size, p, Area().right());
+    dc.fillRect(tipRect_, QColor(255, 255, 225));
+    dc.setPen(QColor(50, 50, 50));
+    dc.drawRect(tipRect_.adjusted(0, 0, -1, -1));
+    dc.drawText(tipRect_.adjusted(10, 10, -10, -10), Qt::AlignLeft | Qt::AlignTop, text);
+    dc.end();
+    ShowSurface();
+}
+
+void CTrainingWnd::OnDraw(QPainter& dc, const QRect& rect)
+{
+    if (laidOut_) {
+        const QRect a = Area();
+        dc.fillRect(QRect(QPoint(a.right() + 1 - 212, a.top() + 390), QPoint(a.right(), a.top() + 449)),
+                    QColor(100, 100, 100));
+    }
+    CBaseWnd::OnDraw(dc, rect);
+    tools_.ForgetLastPoint();
+    tipRect_ = {};
+    copyBackground_ = true;
+}
+
+void CTrainingWnd::paintEvent(QPaintEvent* e)
+{
+    CBaseWnd::paintEvent(e);
+    if (copyBackground_) {
+        copyBackground_ = false;
+        background_ = Surface().copy();
+    }
+}
+
+}  // namespace ovui::training

@@ -1,0 +1,227 @@
+// The training window in its frame against ovsim's training data in this process: the start
+// request, a day list from the relay's answer, the close-price buy and the automatic run walking
+// the next days with their ticks from the web server's page, a failed download, a request while
+// busy, a day list that comes during a replay, and the day list's own rules.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QSlider>
+
+#include "platform/testing/OffscreenWindow.h"
+#include "sim/market/MarketModel.h"
+#include "sim/relay/RelayServer.h"
+#include "sim/relay/RelayTraining.h"
+#include "sim/web/TrainingTicks.h"
+#include "sim/web/WebServer.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+#include "ui/training/CTrainingFrame.h"
+#include "ui/training/CTrainingTopBar.h"
+#include "ui/training/CTrainingWnd.h"
+#include "ui/training/TrainingDayList.h"
+#include "ui/training/TrainingFrameMessages.h"
+
+namespace ovui::training {
+namespace {
+
+using namespace std::chrono_literals;
+using ovp::test::Offscreen;
+using ovp::test::ServeUntil;
+
+std::u16string U16(const std::string& s)
+{
+    return QString::fromStdString(s).toStdU16String();
+}
+
+std::string U8(std::u16string_view s)
+{
+    return QString::fromStdU16String(std::u16string(s)).toStdString();
+}
+
+class TicksLink : public TrainingLink {
+public:
+    explicit TicksLink(QString server) : server_(std::move(server)) {}
+    void SendToRelay(const ov::Packet& p) override { sent.push_back(p); }
+    ovp::Hwnd MainView() const override { return {}; }
+    ov::picker::StockList SortedStocks() const override { return {}; }
+    ov::picker::StockList RecentStocks() const override { return {}; }
+    ov::Packet Settings() const override { return settings; }
+    bool SaveTrainingSettings(const ov::Packet& values) override
+    {
+        saved.push_back(values);
+        return true;
+    }
+    QString TrainingServer() const override { return server_; }
+    std::u16string DecodeData(std::u16string_view encoded) const override
+    {
+        return U16(ovdec::Decode(U8(encoded)).value_or(""));
+    }
+
+    ov::Packet settings{ov::kind::kPlain};
+    std::vector<ov::Packet> sent;
+    std::vector<ov::Packet> saved;
+
+private:
+    QString server_;
+};
+
+struct TrainingWindow : ::testing::Test {
+    TrainingWindow()
+    {
+        // A ladder that a day's range nearly always touches: 1 % target, the next buy 2 % lower.
+        link.settings.AddTag("TR_MULTI", u"1");
+        link.settings.AddTag("TR_TARGET1", u"1");
+        link.settings.AddTag("TR_SSEC", u"60");
+    }
+    CTrainingWnd& Wnd() { return static_cast<CTrainingWnd&>(frame->Body()); }
+    std::vector<std::u16string> Logs()
+    {
+        std::vector<std::u16string> out;
+        for (const ov::Packet& row : Wnd().LogRows())
+            out.push_back(row.GetTag("LOG"));
+        return out;
+    }
+    std::size_t CountLogs(std::u16string_view text)
+    {
+        std::size_t n = 0;
+        for (const auto& l : Logs())
+            n += l.find(text) != std::u16string::npos;
+        return n;
+    }
+    // The relay's answer to a request, as the main view hands it to the frame.
+    void Answer(const ov::Packet& request)
+    {
+        const ov::Packet reply(U16(training.Answer(U8(request.GetText()), simtraining::Today())));
+        ovp::Send<FramePacket>(frame.handle(), kFrameDayList, reply);
+    }
+    std::vector<std::string> TickPages() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : web.Requests())
+            if (r.path == TrainingTicks::kPath)
+                out.push_back(r.target);
+        return out;
+    }
+
+    MarketModel model{MarketConfig{.seed = 7, .stocks = 60}};
+    RelayServer relay{RelayOptions{}};
+    RelayTraining training{relay, model};
+    WebServer web{WebOptions{}};
+    TrainingTicks ticks{web, model};
+    TicksLink link{QString::fromStdString(web.Origin())};
+    Offscreen<CTrainingFrame> frame{link};
+};
+
+TEST_F(TrainingWindow, StartsLoadsBuysAndRunsDayAfterDayFromTheWebServer)
+{
+    frame->resize(CTrainingFrame::kClientWidth + 8, CTrainingFrame::kClientHeight + 8);
+    ASSERT_TRUE(ServeUntil([&] { return !link.sent.empty(); }, 5s));
+    ServeUntil([] { return false; }, 200ms);
+    ASSERT_EQ(link.sent.size(), 1u) << "the start request goes once";
+    EXPECT_EQ(link.sent[0].GetText(), u"<PKT><GBN>6501</GBN><TP>1</TP></PKT>");
+
+    Answer(link.sent[0]);
+    ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy() && Wnd().Series()->GetTickCount() > 0; }, 5s));
+    const TRAINACCT loaded = Wnd().Account();
+    EXPECT_EQ(loaded.deposit, 100'000'000);
+    EXPECT_EQ(loaded.step, 0);
+    const int first = Wnd().CurrentDate();
+    EXPECT_GT(first, 20000000);
+    EXPECT_EQ(Wnd().Series()->GetTickAt(0)->date, first);
+    EXPECT_EQ(Wnd().Slider().value(), std::min(30, Wnd().Series()->GetTickCount()));
+
+    // 종가매수: the first buy at the day's close, then the next day and, when the ladder is
+    // touched, its ticks from the page.
+    Wnd().OnZoneButton(CTrainingWnd::kCloseBuy);
+    EXPECT_EQ(Wnd().Account().step, 1);
+    EXPECT_EQ(Wnd().Account().average, Wnd().Series()->GetTickAt(0)->close);
+    EXPECT_NE(Logs().at(0).find(u"1차 매수"), std::u16string::npos);
+    EXPECT_FALSE(Wnd().Button(CTrainingWnd::kCloseBuy).enabled);
+    ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() == 1 && !Wnd().IsBusy(); }, 10s));
+    EXPECT_TRUE(Wnd().Button(CTrainingWnd::kCloseBuy).enabled);
+
+    Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
+    EXPECT_EQ(Wnd().Button(CTrainingWnd::kAutoRun).Text(), QStringLiteral("자동중지 ■"));
+    ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() >= 6; }, 30s)) << Wnd().DaysPlayed();
+    const auto pages = TickPages();
+    ASSERT_FALSE(pages.empty());
+    const std::string code = U8(Wnd().Series()->code);
+    EXPECT_EQ(pages.front().rfind("/hoga_data.aspx?shcode=" + code + "&tp=c&ymd=", 0), 0u) << pages.front();
+    EXPECT_GE(CountLogs(u"==========장종료=============="), pages.size() - 1);
+    EXPECT_GT(Wnd().CurrentDate(), first);
+
+    // A failed download logs and moves on to the next day.
+    web.SetFaults(WebFaults{.status = 404, .pathPrefix = TrainingTicks::kPath});
+    const std::size_t asked = pages.size();
+    ASSERT_TRUE(ServeUntil([&] { return CountLogs(u"데이타로딩 실패 다음 단계로...") >= 1; }, 30s));
+    const int failedAt = Wnd().DaysPlayed();
+    ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() > failedAt; }, 10s)) << "moved on";
+    EXPECT_GT(TickPages().size(), asked);
+
+    // While a download runs the window is busy: SET sends nothing and says so.
+    web.SetFaults(WebFaults{.delay = 300ms, .pathPrefix = TrainingTicks::kPath});
+    ASSERT_TRUE(ServeUntil([&] { return Wnd().IsBusy(); }, 30s));
+    const std::size_t sentBefore = link.sent.size();
+    frame->TopBar().OnCommand(CTrainingTopBar::kSetId);
+    EXPECT_EQ(link.sent.size(), sentBefore);
+    EXPECT_EQ(Logs().back(), u"아직 처리 중입니다.");
+
+    // A day list that comes while the window is busy waits for the end of the day, then replaces
+    // the training (auto-run off) and records the finished one in the summary.
+    ov::Packet ask(ov::kind::kTraining);
+    ask.AddTagInt64("TP", 1);
+    Wnd().OnDayListReply(U16(training.Answer(U8(ask.GetText()), simtraining::Today())));
+    EXPECT_GT(Wnd().DaysPlayed(), 0) << "not loaded during the run";
+    ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() == 0 && !Wnd().IsBusy(); }, 10s));
+    ASSERT_EQ(Wnd().SummaryRows().size(), 1u);
+    EXPECT_GT(Wnd().SummaryRows()[0].GetTagInt64("DAYS", 0), 5);
+    EXPECT_EQ(Wnd().Account().deposit, 100'000'000);
+    EXPECT_FALSE(Wnd().AutoRun());
+    EXPECT_EQ(Wnd().Button(CTrainingWnd::kAutoRun).Text(), QStringLiteral("자동실행 ▶"));
+    EXPECT_EQ(Wnd().StaleDownloads(), 0);
+}
+
+TEST(TrainingDayList, TheFirstLineGivesOnlyAPreviousCloseAndStartMovesPastTheFirstDay)
+{
+    const std::u16string data = u"|20240102|0|100|110|90|105|1000|0.00\n"
+                                u"|20240103|0|105|120|100|118|2000|12.38\n"
+                                u"20240104|0|118|119|110|111|3000|-5.93\n"
+                                u"\n|0|0|1|1|1|1|1|0\n"
+                                u"|20240105|0|111|115|108|112|4000|0.90";
+    const auto days = ParseTrainingDays(data);
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].date, 20240103);
+    EXPECT_EQ(days[0].prevClose, 105);
+    EXPECT_FLOAT_EQ(days[0].rate, 12.38f);
+    EXPECT_EQ(days[1].prevClose, 118);
+    EXPECT_EQ(days[2].date, 20240105);
+    EXPECT_EQ(days[2].prevClose, 111) << "a line without a day gives no close";
+
+    struct Case {
+        int st;
+        int movedSt;
+        int current;
+    } cases[] = {
+        {20240104, 20240104, 1},  // the days up to ST are the chart, ST the current day
+        {20240103, 20240104, 1},  // the first day on ST: ST moves to the second day
+        {20240101, 20240104, 1},
+        {20240109, 20240109, 2},  // all on or before ST: the last one, nothing to step to
+    };
+    for (const Case& c : cases) {
+        const TrainingDays t = LoadTrainingDays(data, c.st);
+        EXPECT_EQ(t.st, c.movedSt) << c.st;
+        EXPECT_EQ(t.current, c.current) << c.st;
+    }
+    EXPECT_EQ(LoadTrainingDays(u"", 20240101).current, -1);
+    EXPECT_EQ(LoadTrainingDays(u"|20240102|0|1|1|1|1|1|0\n|20240103|0|1|1|1|1|1|0", 20240105).current, 0);
+}
+
+TEST(TrainingWindowUrl, EveryQueryValueIsEncoded)
+{
+    EXPECT_EQ(CTrainingWnd::DayTicksUrl(QStringLiteral("http://127.0.0.1:8080"), u"005930", 20240103).toString(),
+              QStringLiteral("http://127.0.0.1:8080/hoga_data.aspx?shcode=005930&tp=c&ymd=20240103"));
+    EXPECT_EQ(CTrainingWnd::DayTicksUrl(QStringLiteral("http://h"), u"00&tp=x#", 1).toString(QUrl::FullyEncoded),
+              QStringLiteral("http://h/hoga_data.aspx?shcode=00%26tp%3Dx%23&tp=c&ymd=1"));
+}
+
+}  // namespace
+}  // namespace ovui::training

@@ -304,7 +304,7 @@ bool TrainingRules::FurtherBuy(int ask, int hms)
     return true;
 }
 
-TrainingRules::TickOutcome TrainingRules::OnTick(const DayTick& tick)
+TrainingRules::TickOutcome TrainingRules::OnEventTick(const DayTick& tick)
 {
     TRAINACCT& a = account_;
     const bool recurse = strategy_.recursive != 0;
@@ -390,18 +390,50 @@ bool TrainingRules::LiquidateAtClose(const ov::TICK* day, bool nextDay)
     return true;
 }
 
+std::size_t TrainingRules::SkipQuiet(std::span<const DayTick> ticks, std::size_t from) const
+{
+    const TRAINACCT& a = account_;
+    const std::size_t n = ticks.size();
+    std::size_t i = from;
+    if (a.hold > 0) {
+        const int hold = a.hold, peak = a.peak;
+        for (; i < n; ++i) {
+            const DayTick& t = ticks[i];
+            const int p = t.bid != 0 ? t.bid : t.price;
+            if (!((hold < p) & (t.price <= peak)))
+                break;
+        }
+    } else if (a.held <= 0) {
+        if (strategy_.recursive != 1)
+            i = n;
+    } else {
+        // No further buy after the last one: a trigger no ask reaches.
+        const int stop = a.stop, target = a.target, trigger = a.step < strategy_.limit ? a.trigger : 0;
+        for (; i < n; ++i) {
+            const DayTick& t = ticks[i];
+            const bool stopped = (t.bid > 0) & (t.bid <= stop);
+            const bool buy = (t.ask > 0) & (t.ask <= trigger);
+            if (stopped | (t.price >= target) | buy)
+                break;
+        }
+    }
+    return i;
+}
+
 std::size_t TrainingRules::ReplayTicks(std::span<const DayTick> ticks, void (*pause)())
 {
-    std::size_t n = 0;
-    for (const DayTick& tick : ticks) {
-        ++n;
-        const TickOutcome outcome = OnTick(tick);
+    std::size_t i = 0;
+    while (i < ticks.size()) {
+        i = SkipQuiet(ticks, i);
+        if (i == ticks.size())
+            break;
+        const TickOutcome outcome = OnEventTick(ticks[i++]);
         if (outcome == TickOutcome::EndDay)
             break;
         if (outcome == TickOutcome::Rebought && pause)
             pause();
     }
-    return n;
+    return i;
 }
 
 TrainingRules::NextDayOutcome TrainingRules::TakeNextDay(const ov::TICK& day, const ov::TICK* previous)

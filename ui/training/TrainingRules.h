@@ -142,7 +142,9 @@ public:
     // The first buy of a cycle at `price`; with nextDay the next day is wished for afterwards
     // (also when a cycle was already open). False when nothing was bought.
     bool StartCycle(int price, bool nextDay);
-    TickOutcome OnTick(const DayTick& tick);
+    // Most ticks change nothing; they are told apart here without a call, the others go through
+    // the whole rules out of line.
+    TickOutcome OnTick(const DayTick& tick) { return Quiet(tick) ? TickOutcome::Next : OnEventTick(tick); }
     void TrailHoldLine(const DayTick& tick);
     // Sells everything at the close of `day` (null: no such day). With nextDay (the current day's
     // close) the next day is wished for after the sale.
@@ -158,6 +160,22 @@ public:
 
 private:
     enum class SettlePath { SoldOut, StopLoss, Close };
+    // True when the rules would leave the account as it is: holding above the hold line below the
+    // peak; nothing held and no re-buy; buying with no stop, target or next buy reached.
+    bool Quiet(const DayTick& t) const
+    {
+        const TRAINACCT& a = account_;
+        if (a.hold > 0)
+            return a.hold < (t.bid != 0 ? t.bid : t.price) && t.price <= a.peak;
+        if (a.held <= 0)
+            return strategy_.recursive != 1;
+        return !(t.bid > 0 && t.bid <= a.stop) && t.price < a.target &&
+               !(t.ask > 0 && t.ask <= a.trigger && a.step < strategy_.limit);
+    }
+    TickOutcome OnEventTick(const DayTick& tick);
+    // The first tick from `from` on that is not quiet (ticks.size() when none): the state's
+    // prices held in registers, one branch a tick.
+    std::size_t SkipQuiet(std::span<const DayTick> ticks, std::size_t from) const;
     void SetLadderPrices();
     void Settle(SettlePath path, int hms);
     void SellSlice(int price, std::int64_t unit, int now, int hms);

@@ -407,6 +407,8 @@ void CTrainingWnd::OnLoaded()
     loading_ = false;
     candle_.chartLines.clear();
     const int count = series_.GetTickCount();
+    link_.Trace("training days loaded: " + QString::fromStdU16String(series_.code).toStdString() + " " +
+                std::to_string(count) + " to " + std::to_string(CurrentDate()));
     if (count > 0)
         ApplyView(std::min(slider_->value(), count), 0);
     SyncBars();

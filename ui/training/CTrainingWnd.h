@@ -99,8 +99,8 @@ public:
     static QUrl DayTicksUrl(const QString& origin, std::u16string_view code, int ymd);
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
+    ovp::LRESULT DefWindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void OnDraw(QPainter& dc, const QRect& rect) override;
     void OnSize(int cx, int cy) override;
     void paintEvent(QPaintEvent*) override;

@@ -67,9 +67,9 @@ private:
 struct TrainingWindow : ::testing::Test {
     TrainingWindow()
     {
-        // A ladder that a day's range nearly always touches: 1 % target, the next buy 2 % lower.
+        // A ladder that a day's range nearly always touches: a 0.1 % target, the next buy 2 % lower.
         link.settings.AddTag("TR_MULTI", u"1");
-        link.settings.AddTag("TR_TARGET1", u"1");
+        link.settings.AddTag("TR_TARGET1", u"0.1");
         link.settings.AddTag("TR_SSEC", u"60");
     }
     CTrainingWnd& Wnd() { return static_cast<CTrainingWnd&>(frame->Body()); }
@@ -143,7 +143,7 @@ TEST_F(TrainingWindow, StartsLoadsBuysAndRunsDayAfterDayFromTheWebServer)
     EXPECT_EQ(Wnd().Button(CTrainingWnd::kAutoRun).Text(), QStringLiteral("자동중지 ■"));
     ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() >= 6; }, 30s)) << Wnd().DaysPlayed();
     const auto pages = TickPages();
-    ASSERT_FALSE(pages.empty());
+    ASSERT_FALSE(pages.empty()) << "the last row: " << U8(Logs().back());
     const std::string code = U8(Wnd().Series()->code);
     EXPECT_EQ(pages.front().rfind("/hoga_data.aspx?shcode=" + code + "&tp=c&ymd=", 0), 0u) << pages.front();
     EXPECT_GE(CountLogs(u"==========장종료=============="), pages.size() - 1);

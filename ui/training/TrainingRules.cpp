@@ -407,12 +407,15 @@ std::size_t TrainingRules::SkipQuiet(std::span<const DayTick> ticks, std::size_t
         if (strategy_.recursive != 1)
             i = n;
     } else {
-        // No further buy after the last one: a trigger no ask reaches.
-        const int stop = a.stop, target = a.target, trigger = a.step < strategy_.limit ? a.trigger : 0;
+        // 0 < x <= limit as one unsigned comparison: x - 1 < limit (a limit of 0 admits nothing). No
+        // further buy after the last one: a trigger of 0.
+        const unsigned stop = static_cast<unsigned>(std::max(a.stop, 0));
+        const unsigned trigger = a.step < strategy_.limit ? static_cast<unsigned>(std::max(a.trigger, 0)) : 0u;
+        const int target = a.target;
         for (; i < n; ++i) {
             const DayTick& t = ticks[i];
-            const bool stopped = (t.bid > 0) & (t.bid <= stop);
-            const bool buy = (t.ask > 0) & (t.ask <= trigger);
+            const bool stopped = static_cast<unsigned>(t.bid) - 1u < stop;
+            const bool buy = static_cast<unsigned>(t.ask) - 1u < trigger;
             if (stopped | (t.price >= target) | buy)
                 break;
         }

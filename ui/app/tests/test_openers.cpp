@@ -103,9 +103,11 @@ TEST_F(Openers, TheTrainingWindowOpensOnceComesBackAndIsForgottenWhenClosed)
     ASSERT_TRUE(first);
     EXPECT_EQ(CountShown<CTrainingFrame>(), 1);
 
-    // Its requests leave on the program's relay way.
+    // Its requests leave on the program's relay way: the training window's start request once it
+    // is laid out, then the top bar's random pick.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !relay.empty(); }, 5s));
     first->TopBar().OnCommand(training::CTrainingTopBar::kRandomId);
-    EXPECT_EQ(relay, (std::vector<std::u16string>{u"<PKT><GBN>6501</GBN><TP>1</TP></PKT>"}));
+    EXPECT_EQ(relay, (std::vector<std::u16string>(2, u"<PKT><GBN>6501</GBN><TP>1</TP></PKT>")));
 
     // Asked again, minimised or behind: the same window, restored; never a second.
     struct Case {

@@ -141,9 +141,10 @@ TEST_F(TrainingWindow, StartsLoadsBuysAndRunsDayAfterDayFromTheWebServer)
 
     Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
     EXPECT_EQ(Wnd().Button(CTrainingWnd::kAutoRun).Text(), QStringLiteral("자동중지 ■"));
-    ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() >= 6; }, 30s)) << Wnd().DaysPlayed();
+    // Days the ladder does not touch are skipped without a download: walk until two were replayed.
+    ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() >= 6 && TickPages().size() >= 2; }, 60s))
+        << Wnd().DaysPlayed() << " days, the last row: " << U8(Logs().back());
     const auto pages = TickPages();
-    ASSERT_FALSE(pages.empty()) << "the last row: " << U8(Logs().back());
     const std::string code = U8(Wnd().Series()->code);
     EXPECT_EQ(pages.front().rfind("/hoga_data.aspx?shcode=" + code + "&tp=c&ymd=", 0), 0u) << pages.front();
     EXPECT_GE(CountLogs(u"==========장종료=============="), pages.size() - 1);

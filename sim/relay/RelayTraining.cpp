@@ -66,6 +66,23 @@ std::vector<DayBar> PastDays(const MarketModel& model, const std::string& code, 
     return days;
 }
 
+std::string LivelyStock(const MarketModel& model, int today, int count)
+{
+    std::string best;
+    int bestScore = -1;
+    for (const MarketStock& s : model.Stocks()) {
+        const std::vector<DayBar> days = PastDays(model, s.code, today, count);
+        int score = 0;
+        for (std::size_t i = 1; i < days.size(); ++i)
+            score += days[i].high >= days[i - 1].close;
+        if (score > bestScore) {
+            bestScore = score;
+            best = s.code;
+        }
+    }
+    return best;
+}
+
 }  // namespace simtraining
 
 RelayTraining::RelayTraining(RelayServer& relay, const MarketModel& model) : relay_(relay), model_(model)

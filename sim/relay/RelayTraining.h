@@ -27,6 +27,10 @@ struct DayBar {
 std::vector<DayBar> PastDays(const MarketModel& model, const std::string& code, int today, int count);
 // Today as YYYYMMDD, local time.
 int Today();
+// The stock of the market whose last `count` days before `today` most often reach the previous
+// close again (a training that buys at a close then replays nearly every day): for tests that
+// walk day after day.
+std::string LivelyStock(const MarketModel& model, int today, int count);
 
 }  // namespace simtraining
 

@@ -50,7 +50,23 @@ protected:
 
 TEST_F(TrainingRoad, StartBuyAutoRunAFailedDayAndSetWhileBusy)
 {
-    RelayTraining training(*relay, feed->Model());
+    // The relay answers the random pick with the stock whose days keep reaching the last close,
+    // from forty days ago: a random one could fall for weeks, every day skipped without a download.
+    RelayServer spare{RelayOptions{}};
+    RelayTraining training(spare, feed->Model());
+    const int today = simtraining::Today();
+    const std::string lively = simtraining::LivelyStock(feed->Model(), today, 40);
+    const std::string answer = training.Answer(
+        "<PKT><GBN>6501</GBN><TP>0</TP><SHCODE>" + lively + "</SHCODE><ST>" +
+            std::to_string(simtraining::PastDays(feed->Model(), lively, today, 40).front().date) + "</ST></PKT>",
+        today);
+    struct Handler {
+        RelayServer& relay;
+        int id;
+        ~Handler() { relay.RemoveKindHandler(id); }
+    } handler{*relay, relay->AddKindHandler(6501, [this, &answer](int session, const std::string&) {
+                  relay->PushTo(session, answer);
+              })};
     WebServer web(WebOptions{});
     TrainingTicks ticks(web, feed->Model());
     std::ofstream(folder / "ovtrader.ini", std::ios::app) << "[web]\nTrainingUrl=" << web.Origin() << "\n";

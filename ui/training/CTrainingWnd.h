@@ -10,8 +10,9 @@
 // produced (log rows, the ladder's lines, a copy of the account) as a whole when they post it, so
 // no zone ever reads the account or a line list the worker changes. The window is busy while a
 // load runs and from a day's download to the end of its replay; a day list that arrives then
-// waits until it ends, and every download carries the load it was made
-// for: a completion of an earlier load is dropped. Everything else runs on the GUI thread.
+// waits until it ends, and every download carries the load it was made for: a completion of an
+// earlier load is dropped. Everything else runs on the GUI thread. The chart area's handling is
+// in CTrainingWnd/Chart.cpp, the zones' places and states in CTrainingWnd/Zones.cpp.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -4,8 +4,10 @@
 // busy, a day list that comes during a replay, and the day list's own rules.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 
 #include "platform/testing/OffscreenWindow.h"
 #include "sim/market/MarketModel.h"
@@ -39,7 +41,7 @@ std::string U8(std::u16string_view s)
 
 class TicksLink : public TrainingLink {
 public:
-    explicit TicksLink(QString server) : server_(std::move(server)) {}
+    TicksLink(QString server, ov::Packet settings) : settings(std::move(settings)), server_(std::move(server)) {}
     void SendToRelay(const ov::Packet& p) override { sent.push_back(p); }
     ovp::Hwnd MainView() const override { return {}; }
     ov::picker::StockList SortedStocks() const override { return {}; }
@@ -56,7 +58,7 @@ public:
         return U16(ovdec::Decode(U8(encoded)).value_or(""));
     }
 
-    ov::Packet settings{ov::kind::kPlain};
+    ov::Packet settings;
     std::vector<ov::Packet> sent;
     std::vector<ov::Packet> saved;
 
@@ -65,12 +67,14 @@ private:
 };
 
 struct TrainingWindow : ::testing::Test {
-    TrainingWindow()
+    // A ladder that a day's range nearly always touches: a 0.1 % target, the next buy 2 % lower.
+    static ov::Packet LadderSettings()
     {
-        // A ladder that a day's range nearly always touches: a 0.1 % target, the next buy 2 % lower.
-        link.settings.AddTag("TR_MULTI", u"1");
-        link.settings.AddTag("TR_TARGET1", u"0.1");
-        link.settings.AddTag("TR_SSEC", u"60");
+        ov::Packet settings(ov::kind::kPlain);
+        settings.AddTag("TR_MULTI", u"1");
+        settings.AddTag("TR_TARGET1", u"0.1");
+        settings.AddTag("TR_SSEC", u"60");
+        return settings;
     }
     CTrainingWnd& Wnd() { return static_cast<CTrainingWnd&>(frame->Body()); }
     std::vector<std::u16string> Logs()
@@ -114,7 +118,7 @@ struct TrainingWindow : ::testing::Test {
     RelayTraining training{relay, model};
     WebServer web{WebOptions{}};
     TrainingTicks ticks{web, model};
-    TicksLink link{QString::fromStdString(web.Origin())};
+    TicksLink link{QString::fromStdString(web.Origin()), LadderSettings()};
     Offscreen<CTrainingFrame> frame{link};
 };
 
@@ -182,6 +186,35 @@ TEST_F(TrainingWindow, StartsLoadsBuysAndRunsDayAfterDayFromTheWebServer)
     EXPECT_FALSE(Wnd().AutoRun());
     EXPECT_EQ(Wnd().Button(CTrainingWnd::kAutoRun).Text(), QStringLiteral("자동실행 ▶"));
     EXPECT_EQ(Wnd().StaleDownloads(), 0);
+}
+
+// 전략설정: the popup runs on the strategy packet (title and height set); OK saves the TR_ keys
+// through the program, cancel saves nothing.
+TEST_F(TrainingWindow, TheStrategyPopupsOkSavesTheTrainingKeys)
+{
+    int runs = 0;
+    Wnd().strategyPopup = [&](ov::Packet& strategy, QWidget*) {
+        QEventLoop loop;  // as a modal popup runs one
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(strategy.GetTag("TIT"), u"배수 매매 전략설정");
+        EXPECT_EQ(strategy.GetTag("HH"), u"540");
+        EXPECT_EQ(strategy.GetTag("MULTI"), u"1") << "from the settings";
+        EXPECT_EQ(strategy.GetTag("TARGET2"), u"2.5") << "the default";
+        strategy.SetTag("LIMIT", u"3");
+        strategy.SetTag("SEED", u"50,000,000");
+        return ++runs == 1 ? 1 : 2;
+    };
+    Wnd().OnZoneButton(CTrainingWnd::kStrategy);
+    ASSERT_EQ(link.saved.size(), 1u);
+    const ov::Packet& saved = link.saved[0];
+    EXPECT_EQ(saved.GetTag("TR_LIMIT"), u"3");
+    EXPECT_EQ(saved.GetTag("TR_MULTI"), u"1");
+    EXPECT_EQ(saved.GetTag("TR_SEED"), u"50,000,000");
+    EXPECT_EQ(saved.GetTag("TR_TARGET20"), u"2.5");
+    EXPECT_EQ(saved.GetTag("TIT", u"none"), u"none");
+    Wnd().OnZoneButton(CTrainingWnd::kStrategy);
+    EXPECT_EQ(link.saved.size(), 1u) << "cancel saves nothing";
 }
 
 TEST(TrainingDayList, TheFirstLineGivesOnlyAPreviousCloseAndStartMovesPastTheFirstDay)

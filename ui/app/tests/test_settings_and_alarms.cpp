@@ -32,6 +32,8 @@
 #include "ui/core/tests/CopyDataEngine.h"
 #include "ui/popups/CPopAlarm.h"
 #include "ui/popups/CPopConfig.h"
+#include "ui/training/CTrainingFrame.h"
+#include "ui/training/CTrainingWnd.h"
 
 namespace ovui {
 namespace {
@@ -200,6 +202,32 @@ TEST_F(SettingsAndAlarms, AFailedSaveSendsNoLoadAndKeepsTheSettings)
         app->Settings().RemoveTag("MEMO");
     });
     EXPECT_EQ(app->Settings().GetTag("CNT"), u"5");
+}
+
+// The training's strategy: its popup's OK puts the TR_ keys in the program's settings, saves the
+// file and then tells the engine to load it.
+TEST_F(SettingsAndAlarms, TheTrainingStrategySavesItsKeysThenTellsTheEngine)
+{
+    app->MainFrame()->View().OpenTrainingFrame();
+    auto* frame = dynamic_cast<training::CTrainingFrame*>(app->MainFrame()->View().TrainingFrameWindow());
+    ASSERT_TRUE(frame);
+    auto& wnd = dynamic_cast<training::CTrainingWnd&>(frame->Body());
+    wnd.strategyPopup = [](ov::Packet& strategy, QWidget*) {
+        strategy.SetTag("LIMIT", u"3");
+        strategy.SetTag("SSEC", u"45");
+        return 1;
+    };
+    engine->Take();
+    wnd.OnZoneButton(training::CTrainingWnd::kStrategy);
+    const auto told = engine->Take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].cmd, u"LOAD");
+    const ov::EnginePacket file(told[0].fileAtLoad);
+    EXPECT_EQ(file.GetTag("TR_LIMIT"), "3");
+    EXPECT_EQ(file.GetTag("TR_SSEC"), "45");
+    EXPECT_EQ(file.GetTag("TR_TARGET1"), "5");
+    EXPECT_EQ(app->Settings().GetTag("TR_LIMIT"), u"3");
+    frame->close();
 }
 
 TEST_F(SettingsAndAlarms, NotificationsRiseInOnePopupAndASystemNoticeInItsOwn)

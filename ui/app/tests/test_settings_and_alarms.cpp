@@ -2,7 +2,8 @@
 // asks the engine to save, opens the dialog on the settings packet with the saved passwords from
 // the secret store; "적용" keeps the passwords in the store only, replaces config.dat (read back
 // with the real codec when the engine is told) and sends exactly one LOAD; a failed save sends
-// none and keeps the settings. The view's notifications rise in one popup reused while it is open;
+// none and keeps the settings, as does a file the engine left unreadable before the dialog read
+// it. The view's notifications rise in one popup reused while it is open;
 // a system notice gets its own.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "common/config/ConfigFile.h"
@@ -64,6 +67,9 @@ private:
         if (p.GetGBN() != ov::kind::kSettings)
             return;
         Seen s{p.GetTag("CMD"), {}};
+        // A save the engine botched: what it leaves cannot be read.
+        if (s.cmd == u"SAVE" && damageOnSave)
+            std::ofstream(folder_ / "config.dat", std::ios::binary | std::ios::trunc) << "half a file";
         if (s.cmd == u"LOAD") {
             ov::ConfigFile file(folder_ / "config.dat",
                                 ov::ConfigFile::BuildKey(ov::ConfigFile::KeyPrefixSetting(folder_), kMember));
@@ -74,6 +80,11 @@ private:
         std::lock_guard l(lock_);
         seen_.push_back(std::move(s));
     }
+
+public:
+    std::atomic<bool> damageOnSave{false};
+
+private:
     fs::path folder_;
     std::mutex lock_;
     std::vector<Seen> seen_;
@@ -200,6 +211,16 @@ TEST_F(SettingsAndAlarms, AFailedSaveSendsNoLoadAndKeepsTheSettings)
         app->Settings().RemoveTag("MEMO");
     });
     EXPECT_EQ(app->Settings().GetTag("CNT"), u"5");
+}
+
+TEST_F(SettingsAndAlarms, AFileTheEngineLeftUnreadableKeepsTheSettingsTheDialogShows)
+{
+    app->Settings().SetTag("CNT", u"12");
+    ASSERT_TRUE(app->SaveConfig());
+    engine->damageOnSave = true;
+    OpenSettings([&](CPopConfig& c) { EXPECT_EQ(c.Edit(1, 105)->text(), QStringLiteral("12")); });
+    engine->damageOnSave = false;
+    EXPECT_EQ(app->Settings().GetTag("CNT"), u"12");
 }
 
 TEST_F(SettingsAndAlarms, NotificationsRiseInOnePopupAndASystemNoticeInItsOwn)

@@ -65,7 +65,8 @@ TEST_F(SettingsRoad, ApplyReplacesConfigDatThenTheEngineReadsItOnceAndAFailedSav
     Shot(dialog, "settings-road-login-page.png");
     EXPECT_TRUE(Click(dialog, PageRow(1)));
     EXPECT_TRUE(Click(dialog, CountEdit()));
-    EXPECT_TRUE(Hands().Keys(dialog, {"ctrl+a", "7"}));
+    // Each key release rewrites the count: emptied it shows "1", selected, which the "7" replaces.
+    EXPECT_TRUE(Hands().Keys(dialog, {"End", "BackSpace", "7"}));
     Shot(dialog, "settings-road-trading-page.png");
 
     // config.dat cannot be replaced: a folder with a file in it stands at its name.

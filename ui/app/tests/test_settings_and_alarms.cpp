@@ -22,7 +22,9 @@
 #include "common/ui/ControlMessages.h"
 #include "platform/secrets/SecretStore.h"
 #include "platform/shell/SoundService.h"
+#include "platform/shell/DialogService.h"
 #include "platform/testing/MemorySecretStore.h"
+#include "platform/testing/ModalLoopDialogService.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/testing/RecordingSoundService.h"
 #include "platform/window/TypedMessage.h"
@@ -211,6 +213,34 @@ TEST_F(SettingsAndAlarms, AFailedSaveSendsNoLoadAndKeepsTheSettings)
         app->Settings().RemoveTag("MEMO");
     });
     EXPECT_EQ(app->Settings().GetTag("CNT"), u"5");
+}
+
+// Without a secret store only a typed password is one that could not be kept: a user who typed
+// none is not told so.
+TEST_F(SettingsAndAlarms, WithoutASecretStoreOnlyATypedPasswordIsToldAsNotKept)
+{
+    ovp::DialogService& before = ovp::CurrentDialogService();
+    ovp::ModalLoopDialogService boxes;
+    ovp::SetDialogServiceForTesting(&boxes);
+    secrets.setServiceAvailable(false);
+    auto told = [&] {
+        int n = 0;
+        for (const auto& q : boxes.asked())
+            n += q.text.startsWith(QStringLiteral("비밀번호 보관소를 사용할 수 없어"));
+        return n;
+    };
+    OpenSettings([&](CPopConfig& c) {
+        c.Check(0, 106)->setChecked(true);
+        for (int edit : {102, 103, 105})
+            c.Edit(0, edit)->clear();
+        c.Command(CPopConfig::kApply);
+        EXPECT_EQ(told(), 0);
+        c.Edit(0, 105)->setText(QStringLiteral("0000"));
+        c.Command(CPopConfig::kApply);
+        EXPECT_EQ(told(), 1);
+    });
+    secrets.setServiceAvailable(true);
+    ovp::SetDialogServiceForTesting(&before);
 }
 
 TEST_F(SettingsAndAlarms, AFileTheEngineLeftUnreadableKeepsTheSettingsTheDialogShows)

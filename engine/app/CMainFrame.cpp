@@ -216,10 +216,14 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
         // Settings touch the secret store and may ask the user: never under the engine mutex.
         if (onDispatch)
             onDispatch(*packet);
-        if (packet->GetTag("CMD") == "SAVE")
+        // Said, so that a run's log shows each hand-over of config.dat between the programs.
+        if (packet->GetTag("CMD") == "SAVE") {
             app_.SaveConfig();
-        else
+            kLog.info("settings written to config.dat for the user interface");
+        } else {
             app_.LoadConfig();
+            kLog.info("settings read again from config.dat");
+        }
         return;
     }
     std::lock_guard lock(engineMutex_);

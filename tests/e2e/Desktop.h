@@ -38,19 +38,9 @@ public:
     // A modal popup of OV2 (the pickers, the confirmations, the message box, the strategy popups).
     // The sliding notifications bear the same name and may stand meanwhile (a fill's): they are
     // told apart by their fixed width.
-    QString Popup() const
-    {
-        constexpr int kNotificationWidth = 240;
-        const auto ids = Xdo({"search", "--onlyvisible", "--name", "^OV-POPUP$"});
-        if (!ids)
-            return {};
-        for (const QString& id : QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts)) {
-            const auto geometry = Xdo({"getwindowgeometry", "--shell", id});
-            if (geometry && geometry->find("WIDTH=" + std::to_string(kNotificationWidth) + "\n") == std::string::npos)
-                return id;
-        }
-        return {};
-    }
+    QString Popup() const { return PopupWhere(false); }
+    // A sliding notification (a fill's, a price alarm's) that shows.
+    QString Notification() const { return PopupWhere(true); }
 
     // Points of the main window: the view stands in the frame's 4-pixel border; the book at (0, 62)
     // of the view, the order entry at (352, 62) with the buy panel below its 25-pixel tab strip.
@@ -100,6 +90,22 @@ public:
     }
 
 private:
+    // The first popup that is (or is not) as wide as a notification.
+    QString PopupWhere(bool notification) const
+    {
+        constexpr int kNotificationWidth = 240;
+        const auto ids = Xdo({"search", "--onlyvisible", "--name", "^OV-POPUP$"});
+        if (!ids)
+            return {};
+        for (const QString& id : QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts)) {
+            const auto geometry = Xdo({"getwindowgeometry", "--shell", id});
+            if (geometry && (geometry->find("WIDTH=" + std::to_string(kNotificationWidth) + "\n") != std::string::npos) ==
+                                notification)
+                return id;
+        }
+        return {};
+    }
+
     QString display_;
 };
 

@@ -3,7 +3,8 @@
 // of their own, under Xvfb), and the user types the README's words into the engine's login window
 // with the keyboard (xdotool): the broker login, then the account page. The engine reports its
 // login to OV2, the index pane shows the market's index, the scripted stop-loss sells the held
-// shares and OV2 announces the sell fill; nothing the user did not cause shows as an error.
+// shares and OV2 announces the sell fill in its log strip and its sliding notification; nothing
+// the user did not cause shows as an error.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <regex>
 
-#include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/Desktop.h"
 
 namespace {
 
@@ -143,6 +144,20 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     // The scripted quotes pass the stop line within a minute: the engine sells the 35 held
     // shares at the market, ovsim fills the sell and OV2 tells it as a sell fill.
     ASSERT_TRUE(demo->WaitSaid("log 1 [매도체결] 삼성전자 , ", 150s)) << log();
+    // Its sliding notification rises at the main window's corner: "매도체결" in the sell fill's
+    // colours, risen to its full height 400 ms after it shows and gone 5 s later. Its picture is
+    // kept when the display is quick enough to find it in that time.
+    ASSERT_TRUE(demo->WaitSaid("notification: 매도체결", 30s)) << log();
+    const Desktop hands(display);
+    QString note;
+    if (WaitUntil([&] { return !(note = hands.Notification()).isEmpty(); }, 4s)) {
+        std::this_thread::sleep_for(500ms);
+        const QImage shot = hands.Shot(note, ScreenshotFile(folder, "demo-sell-notification.png"));
+        if (!shot.isNull()) {
+            EXPECT_EQ(shot.height(), 160);  // the screen, 2 px narrower than the frame, may cut its right edge
+            EXPECT_EQ(shot.pixelColor(3, 140), QColor(0xCC, 0xDC, 0xEE));
+        }
+    }
     EXPECT_FALSE(demo->Said("[매수체결]")) << log();
     // The engine's own requests are answered: the server-time query, which it sends about every
     // 30 s and hands back to OV2 once answered, and the lists it asks again after the fill. No

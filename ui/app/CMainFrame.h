@@ -37,6 +37,7 @@ namespace ovui {
 class CChildView;
 class CLiveLink;
 class COV2App;
+class CPopAlarm;
 class CRelaySession;
 class RelayDispatch;
 
@@ -148,7 +149,7 @@ private:
     bool FromEngine(ovp::Hwnd sender) const;
     void CloseEngineBounded();
     // A new notification popup for the packet; `owner` null: owned by nobody (system notices).
-    void NewAlarm(const ov::Packet& packet, QWidget* owner);
+    CPopAlarm& NewAlarm(const ov::Packet& packet, QWidget* owner);
 
     COV2App& app_;
     CChildView* view_ = nullptr;  // a child widget: destroyed with the frame

@@ -35,15 +35,15 @@ void ForgetPasswords(ov::Packet& settings)
         settings.RemoveTag(key);
 }
 
-// A password in the packet is kept in the store, one the packet no longer has is removed from it.
-// False when a password could not be kept.
+// A password in the packet is kept in the store, one the packet no longer has (or has emptied) is
+// removed from it. False when a password could not be kept: an empty edit is nothing to keep.
 bool KeepPasswords(const ov::Packet& settings, ov::ConfigSecrets& secrets)
 {
     const bool available = secrets.Available();
     bool kept = true;
     for (auto key : kPasswords) {
         const std::u16string value = settings.GetTag(key, kAbsent);
-        if (value == kAbsent) {
+        if (value == kAbsent || value.empty()) {
             if (available)
                 secrets.Remove(key);
         } else if (!available || !secrets.Store(key, ov::ConfigFile::PlainSecret(ovp::Utf16ToCp949(value)))) {

@@ -9,6 +9,7 @@
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "ui/popups/PopupResources.h"
 
 namespace ovui {
 namespace {
@@ -143,15 +144,8 @@ void CPopNewsWnd::paintEvent(QPaintEvent*)
     // The frame band around the client area.
     p.setPen(kFloatDark);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QPixmap logo = ov::CommonResources().Bitmap(ov::IDB_TITLE_ICON);
-    p.drawPixmap(QRect(6, 4, 94, 18), logo);
-    // The grip: three diagonal rows of dots in the bottom-right corner.
-    const QRect g = GripRect();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j <= i; ++j) {
-            const QPoint dot(g.right() - 3 - 4 * j, g.bottom() - 3 - 4 * (i - j));
-            p.fillRect(QRect(dot, QSize(2, 2)), QColor(128, 128, 128));
-        }
+    p.drawPixmap(GripRect(), PopupResources().Bitmap(IDB_NEWS_GRIP));
+    p.drawPixmap(QRect(0, 0, 94, 18), PopupResources().Bitmap(IDB_NEWS_LOGO));
 }
 
 Qt::Edges CPopNewsWnd::EdgesAt(const QPoint& p) const

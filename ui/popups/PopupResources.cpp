@@ -9,6 +9,8 @@ const ovp::ResourceTable& PopupResources()
                                                         {IDB_END_BACKGROUND, ovp::ResourceKind::Bitmap, "end.png"},
                                                         {IDB_NEWS_POPOUT, ovp::ResourceKind::Bitmap, "news-popout.png"},
                                                         {IDB_ALARM, ovp::ResourceKind::Bitmap, "alarm.png"},
+                                                        {IDB_NEWS_LOGO, ovp::ResourceKind::Bitmap, "news-logo.png"},
+                                                        {IDB_NEWS_GRIP, ovp::ResourceKind::Bitmap, "news-grip.png"},
                                                     });
     return table;
 }

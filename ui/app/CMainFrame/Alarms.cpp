@@ -29,20 +29,20 @@ int CMainFrame::ShowAlarm(const ov::Packet& packet)
         auto* open = dynamic_cast<CPopAlarm*>(it->data());
         if (open && open->isVisible() && open->IsNotification() == 1) {
             open->SetNotification(packet);
+            app_.Trace("notification: " + open->Caption().toStdString());
             return 1;
         }
     }
-    NewAlarm(packet, this);
+    app_.Trace("notification: " + NewAlarm(packet, this).Caption().toStdString());
     return 0;
 }
 
 void CMainFrame::ShowSystemAlarm(const ov::Packet& packet)
 {
-    app_.Trace("system alarm");
-    NewAlarm(packet, nullptr);
+    app_.Trace("system notification: " + NewAlarm(packet, nullptr).Caption().toStdString());
 }
 
-void CMainFrame::NewAlarm(const ov::Packet& packet, QWidget* owner)
+CPopAlarm& CMainFrame::NewAlarm(const ov::Packet& packet, QWidget* owner)
 {
     auto* popup = new CPopAlarm(handle(), CPopAlarm::Owner{.mainWindow = this,
                                                            .settings = &app_.Settings(),
@@ -54,6 +54,7 @@ void CMainFrame::NewAlarm(const ov::Packet& packet, QWidget* owner)
     alarms_.push_back(popup);
     popup->CreatePopup(QRect(0, 0, CPopAlarm::kWidth, 10), owner, "OV-POPUP");
     popup->ApplyPacket(packet);
+    return *popup;
 }
 
 }  // namespace ovui

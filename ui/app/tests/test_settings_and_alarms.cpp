@@ -2,7 +2,8 @@
 // asks the engine to save, opens the dialog on the settings packet with the saved passwords from
 // the secret store; "적용" keeps the passwords in the store only, replaces config.dat (read back
 // with the real codec when the engine is told) and sends exactly one LOAD; a failed save sends
-// none and keeps the settings. The view's notifications rise in one popup reused while it is open;
+// none and keeps the settings, as does a file the engine left unreadable before the dialog read
+// it. The view's notifications rise in one popup reused while it is open;
 // a system notice gets its own.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "common/config/ConfigFile.h"
@@ -19,7 +22,9 @@
 #include "common/ui/ControlMessages.h"
 #include "platform/secrets/SecretStore.h"
 #include "platform/shell/SoundService.h"
+#include "platform/shell/DialogService.h"
 #include "platform/testing/MemorySecretStore.h"
+#include "platform/testing/ModalLoopDialogService.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/testing/RecordingSoundService.h"
 #include "platform/window/TypedMessage.h"
@@ -66,6 +71,9 @@ private:
         if (p.GetGBN() != ov::kind::kSettings)
             return;
         Seen s{p.GetTag("CMD"), {}};
+        // A save the engine botched: what it leaves cannot be read.
+        if (s.cmd == u"SAVE" && damageOnSave)
+            std::ofstream(folder_ / "config.dat", std::ios::binary | std::ios::trunc) << "half a file";
         if (s.cmd == u"LOAD") {
             ov::ConfigFile file(folder_ / "config.dat",
                                 ov::ConfigFile::BuildKey(ov::ConfigFile::KeyPrefixSetting(folder_), kMember));
@@ -76,6 +84,11 @@ private:
         std::lock_guard l(lock_);
         seen_.push_back(std::move(s));
     }
+
+public:
+    std::atomic<bool> damageOnSave{false};
+
+private:
     fs::path folder_;
     std::mutex lock_;
     std::vector<Seen> seen_;
@@ -228,6 +241,44 @@ TEST_F(SettingsAndAlarms, TheTrainingStrategySavesItsKeysThenTellsTheEngine)
     EXPECT_EQ(file.GetTag("TR_TARGET1"), "5");
     EXPECT_EQ(app->Settings().GetTag("TR_LIMIT"), u"3");
     frame->close();
+}
+
+// Without a secret store only a typed password is one that could not be kept: a user who typed
+// none is not told so.
+TEST_F(SettingsAndAlarms, WithoutASecretStoreOnlyATypedPasswordIsToldAsNotKept)
+{
+    ovp::DialogService& before = ovp::CurrentDialogService();
+    ovp::ModalLoopDialogService boxes;
+    ovp::SetDialogServiceForTesting(&boxes);
+    secrets.setServiceAvailable(false);
+    auto told = [&] {
+        int n = 0;
+        for (const auto& q : boxes.asked())
+            n += q.text.startsWith(QStringLiteral("비밀번호 보관소를 사용할 수 없어"));
+        return n;
+    };
+    OpenSettings([&](CPopConfig& c) {
+        c.Check(0, 106)->setChecked(true);
+        for (int edit : {102, 103, 105})
+            c.Edit(0, edit)->clear();
+        c.Command(CPopConfig::kApply);
+        EXPECT_EQ(told(), 0);
+        c.Edit(0, 105)->setText(QStringLiteral("0000"));
+        c.Command(CPopConfig::kApply);
+        EXPECT_EQ(told(), 1);
+    });
+    secrets.setServiceAvailable(true);
+    ovp::SetDialogServiceForTesting(&before);
+}
+
+TEST_F(SettingsAndAlarms, AFileTheEngineLeftUnreadableKeepsTheSettingsTheDialogShows)
+{
+    app->Settings().SetTag("CNT", u"12");
+    ASSERT_TRUE(app->SaveConfig());
+    engine->damageOnSave = true;
+    OpenSettings([&](CPopConfig& c) { EXPECT_EQ(c.Edit(1, 105)->text(), QStringLiteral("12")); });
+    engine->damageOnSave = false;
+    EXPECT_EQ(app->Settings().GetTag("CNT"), u"12");
 }
 
 TEST_F(SettingsAndAlarms, NotificationsRiseInOnePopupAndASystemNoticeInItsOwn)

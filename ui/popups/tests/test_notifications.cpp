@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -17,6 +19,7 @@
 #include "common/ui/ControlMessages.h"
 #include "platform/clock/Clock.h"
 #include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/ProcessSoundService.h"
 #include "platform/shell/SoundService.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/testing/RecordingSoundService.h"
@@ -209,6 +212,34 @@ TEST_F(Notifications, EachKindHasItsCaptionColoursAndSound)
         EXPECT_EQ(popup->Notification().GetTag("HNAME"), u"카카오");
     }
     EXPECT_EQ(popup->Kind(), 0);
+}
+
+// What the program plays: each sound the kind table names is a short wave file beside the
+// program, where the platform's sound service looks for it.
+TEST(NotificationSounds, EachSoundOfTheKindTableIsAShortWaveBesideTheProgram)
+{
+    const ovp::ProcessSoundService service(QCoreApplication::applicationDirPath() + QStringLiteral("/sounds"));
+    std::vector<int> ids;
+    for (int idx : {1, 2, 3, 4, 9, 1004, 3010}) {
+        const CPopAlarm::Look* look = CPopAlarm::LookOf(idx);
+        ASSERT_TRUE(look) << idx;
+        if (look->soundId != 0)
+            ids.push_back(look->soundId);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{370, 369, 373}));
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        QFile f(service.fileOf(id));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        const QByteArray head = f.read(44);
+        ASSERT_EQ(head.size(), 44);
+        EXPECT_EQ(head.mid(0, 4), "RIFF");
+        EXPECT_EQ(head.mid(8, 8), "WAVEfmt ");
+        EXPECT_EQ(qFromLittleEndian<quint16>(head.constData() + 20), 1);  // PCM
+        const double seconds = double(f.size() - 44) / qFromLittleEndian<quint32>(head.constData() + 28);
+        EXPECT_GT(seconds, 0.1);
+        EXPECT_LT(seconds, 1.0);
+    }
 }
 
 TEST_F(Notifications, ItSlidesUpFromTheCornerAndClosesAfterAutoExit)

@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "common/link/WindowMessages.h"
 #include "common/records/CPKT.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/TypedMessage.h"
 #include "ui/charts/ChartRequest.h"
 
 namespace ovui::charts {
@@ -18,11 +20,21 @@ const QColor kOther{239, 230, 214};
 const QColor kBase{156, 156, 132};
 const QColor kTopLine{115, 115, 115};
 const char16_t* const kLabels[3] = {u"종목차트", u"O차트", u"역상차트"};
+// The tile's record is waiting (wParam 2002, as the tile's redraw).
+using UmPacket = ovp::ValueMessage<ov::link::UM_PACKET>;
 
 }  // namespace
 
-CCTWnd::CCTWnd(ChartHost& host, QWidget* tileWindow, QWidget* parent)
-    : ovp::WidgetWindow({}, "CCTWnd", parent), tile(tileWindow), host_(host)
+CCTWnd::CCTWnd(ChartHost& host, ov::tiles::CSTKItem* tileWindow, QWidget* parent)
+    : ovp::WidgetWindow({}, "CCTWnd", parent), tile(tileWindow), host_(host), tilePaints_([this] {
+          std::shared_ptr<const ov::tiles::TileData> record;
+          {
+              std::lock_guard l(tileLock_);
+              record = tileRecord_;
+          }
+          if (tile && record)
+              tile->SetStock(std::move(record));
+      })
 {
     stockTab = new CCTChart(host, this);
     oTab = new CCTOChart(host, this);
@@ -149,6 +161,32 @@ void CCTWnd::OnQuote(const ov::Packet& trade)
     ChartModel* model = models_[tab - 1].get();
     model->OnQuote(ov::CPKT(&trade));
     model->ApplyQuote(true);
+}
+
+void CCTWnd::SetTileRecord(std::shared_ptr<const ov::tiles::TileData> record)
+{
+    {
+        std::lock_guard l(tileLock_);
+        tileRecord_ = std::move(record);
+        // One post on its way is enough: it takes the newest record when it arrives.
+        if (tilePosted_)
+            return;
+        tilePosted_ = true;
+    }
+    ovp::Post<UmPacket>(handle(), 2002, 0);
+}
+
+ovp::LRESULT CCTWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<UmPacket>([this](ovp::WPARAM, ovp::LPARAM) {
+            {
+                std::lock_guard l(tileLock_);
+                tilePosted_ = false;
+            }
+            tilePaints_.Request();
+        })
+        .Or([&] { return ovp::WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
 void CCTWnd::resizeEvent(QResizeEvent* e)

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -107,7 +108,8 @@ std::vector<ChartLine> LinesFromStorage(std::u16string_view text)
         // Records of ten characters or fewer carry no line.
         if (record.size() <= 10)
             continue;
-        if (auto line = ChartLine::Parse(record))
+        // Only the kinds a pop-out draws: another letter is no line of this window.
+        if (auto line = ChartLine::Parse(record); line && std::u16string_view(u"HVLM").find(line->type) != std::u16string_view::npos)
             lines.push_back(std::move(*line));
     }
     return lines;
@@ -171,6 +173,17 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
         oChart_->SetLineEdits(0);
         oChart_->InvalidateChart();
     });
+    // Edit 131: the bars shown; Enter shows as many as typed.
+    countEdit_ = new ov::COVEdit(this);
+    countEdit_->setFont(font);
+    countEdit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    countEdit_->resize(40, 18);
+    connect(countEdit_, &QLineEdit::returnPressed, this, [this] { ApplyCountEdit(); });
+    // The O chart's target and stop: each edit commits its own line, by Enter or by leaving it.
+    connect(oChart_->targetEdit, &QLineEdit::editingFinished, this, [this] { CommitTarget(); });
+    connect(oChart_->stopEdit, &QLineEdit::editingFinished, this, [this] { CommitStop(); });
+    oChart_->installEventFilter(this);
+    oChart_->setMouseTracking(true);
     SetTool(kPointer);
 
     if (services_.popouts)
@@ -277,7 +290,15 @@ void CPopOVChart::ApplyTrade(const ov::Packet& p)
     const bool weekOrMonth = period == "J" || period == "M";
     const bool busy = candlePane->Measuring() || lowerPane->Measuring() || tool_ == kMultiBuy;
     if (moved && !weekOrMonth && !busy && (period != "D" || visible < 150) && bars > 0)
+        panesDue_ = true;
+    tradePaints_.Request();
+}
+
+void CPopOVChart::PaintTrades()
+{
+    if (panesDue_)
         RepaintPanes();
+    panesDue_ = false;
     update(QRect(0, kTitleHeight, width(), kHeaderHeight));
 }
 
@@ -362,7 +383,99 @@ void CPopOVChart::SetTool(int tool)
         if (toolButtons_[i] && kToolIds[i] != kClear)
             toolButtons_[i]->SetCheck(kToolIds[i] == tool);
     candlePane->measureWithMouse = lowerPane->measureWithMouse = tool == kSegment;
+    // The guides in the tool's colour: grey for the pointer, red for the multi-buy line, blue for
+    // the horizontal and vertical lines; a drawing tool shows its own cursor over the plots.
+    const QColor guide = tool == kMultiBuy ? QColor(207, 0, 0) : tool == kPointer ? kGrey : QColor(0, 0, 184);
+    crossV->color = crossH->color = guide;
+    for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane}) {
+        if (tool == kPointer)
+            pane->unsetCursor();
+        else
+            pane->setCursor(Qt::CrossCursor);
+    }
     HideGuides();
+}
+
+void CPopOVChart::PressOnOChart(QPoint local)
+{
+    if (!oChart_->Layout().plot.Contains(local))
+        return;
+    const double value = oChart_->PercentAtClient(local.y());
+    if (value > 0) {
+        oChart_->targetPct = value;
+        targetFollow_ = !targetFollow_;
+    } else if (value < 0) {
+        oChart_->stopPct = value;
+        stopFollow_ = !stopFollow_;
+    } else {
+        return;
+    }
+    if (!targetFollow_ && !stopFollow_)
+        oChart_->ClearTrial();
+    oChart_->InvalidateChart();
+    oChart_->SetLineEdits(0);
+}
+
+void CPopOVChart::TrackOChart(QPoint local)
+{
+    const Box& plot = oChart_->Layout().plot;
+    if (!plot.Contains(local))
+        return;
+    const double p = oChart_->PercentAtClient(local.y());
+    const QPoint at = oChart_->mapTo(this, local);
+    crossH->ShowAt(crossH->x, at.y());
+    valueTip->setGeometry(oChart_->x() + plot.right + 2, at.y() - 7, 55, 15);
+    valueTip->SetTipText(QString::asprintf("%.1f", p) + QStringLiteral("％"));
+    valueTip->raise();
+    if (p == lastPercent_)
+        return;
+    if ((targetFollow_ && p > 0) || (stopFollow_ && p < 0)) {
+        oChart_->RecountHits(p);
+        oChart_->SetLineEdits(p);
+    }
+    lastPercent_ = p;
+}
+
+void CPopOVChart::CommitTarget()
+{
+    oChart_->targetPct = std::clamp(COVChartOV::TypedPercent(oChart_->targetEdit), 0.0, 30.0);
+    // A typed value is the user's decision: that line stops following the mouse.
+    targetFollow_ = false;
+    if (!stopFollow_)
+        oChart_->ClearTrial();
+    oChart_->InvalidateChart();
+    oChart_->SetLineEdits(0);
+}
+
+void CPopOVChart::CommitStop()
+{
+    double v = COVChartOV::TypedPercent(oChart_->stopEdit);
+    if (v > 0)
+        v = -v;
+    oChart_->stopPct = std::max(v, -30.0);
+    stopFollow_ = false;
+    if (!targetFollow_)
+        oChart_->ClearTrial();
+    oChart_->InvalidateChart();
+    oChart_->SetLineEdits(0);
+}
+
+void CPopOVChart::ApplyCountEdit()
+{
+    bool ok = false;
+    const int n = countEdit_->text().remove(u',').trimmed().toInt(&ok);
+    if (!ok || n < 1)
+        return;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        s.SetViewRange(s.viewStart + n, s.viewStart);
+        model_->viewEndSetting = s.viewEnd;
+        model_->viewStartSetting = s.viewStart;
+        s.CalcRecommendedLines();
+        scrollPos = SyncViewControls(s, model_->viewStartSetting, zoomSlider, scrollBar);
+    }
+    RepaintPanes();
 }
 
 void CPopOVChart::OnOwnCommand(int id)
@@ -496,6 +609,14 @@ COVBaseChart* CPopOVChart::PaneUnderCursor() const
 
 bool CPopOVChart::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == oChart_) {
+        if (event->type() == QEvent::MouseButtonPress && tool_ == kPointer &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            PressOnOChart(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::MouseMove)
+            TrackOChart(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return COVChartWnd::eventFilter(watched, event);
+    }
     auto* pane = dynamic_cast<COVBaseChart*>(watched);
     if (pane && (pane == candlePane || pane == lowerPane)) {
         if (event->type() == QEvent::MouseButtonPress &&
@@ -526,7 +647,8 @@ void CPopOVChart::keyPressEvent(QKeyEvent* e)
 
 void CPopOVChart::RecalcLayout()
 {
-    if (!oChart_)
+    // Not before the constructor made the last of the children.
+    if (!countEdit_)
         return;
     const int w = width(), h = height();
     const int headerTop = kTitleHeight, headerRight = w - 20;
@@ -542,6 +664,7 @@ void CPopOVChart::RecalcLayout()
         toolButtons_[i]->move(5 + toolX[i], headerTop + 3);
     for (int i = 0; i < 5; ++i)
         maButtons[i]->move(headerRight - 15 * (5 - i), headerTop + 5);
+    countEdit_->move(headerRight - 175, headerTop + 5);
 
     const QRect area(5, headerTop + kHeaderHeight, std::max(0, w - 25),
                      std::max(0, h - 20 - headerTop - kHeaderHeight));
@@ -576,10 +699,26 @@ void CPopOVChart::RecalcLayout()
 void CPopOVChart::RepaintPanes()
 {
     COVChartWnd::RepaintPanes();
-    if (oChart_) {
-        oChart_->CalcLayout();
-        oChart_->InvalidateChart();
+    if (!countEdit_)
+        return;
+    oChart_->CalcLayout();
+    oChart_->InvalidateChart();
+    // Edit 131 and the bar count beside it follow the view, unless the user is typing there.
+    int shown = 0;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        shown = std::max(0, std::min(s.viewEnd, s.GetTickCount()) - s.viewStart);
     }
+    if (!countEdit_->hasFocus())
+        countEdit_->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(shown));
+    update(CountBox().adjusted(-1, -1, 1, 1));
+}
+
+QRect CPopOVChart::CountBox() const
+{
+    const QRect frame = countEdit_->geometry().adjusted(-1, -1, 0, 0);
+    return QRect(frame.right() + 3, frame.top(), frame.width() + 30, frame.height());
 }
 
 void CPopOVChart::paintEvent(QPaintEvent*)
@@ -592,8 +731,18 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     p.setPen(QColor(255, 255, 255));
     p.drawText(QRect(8, 0, 400, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
     p.setPen(kGrey);
-    for (const QWidget* field : {static_cast<const QWidget*>(codeField_), static_cast<const QWidget*>(nameField_)})
+    for (const QWidget* field : {static_cast<const QWidget*>(codeField_), static_cast<const QWidget*>(nameField_),
+                                 static_cast<const QWidget*>(countEdit_)})
         p.drawRect(field->geometry().adjusted(-1, -1, 0, 0));
+    // "/count": all the bars there are, beside the shown count.
+    int bars = 0;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        bars = s.GetTickCount();
+    }
+    p.setPen(kDark);
+    p.drawText(CountBox(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/%1").arg(bars));
     // The band under the controls: the stock's name, its quote, volume and volume ratio.
     const auto stock = model_->StockRecord();
     if (stock) {
@@ -617,11 +766,29 @@ void CPopOVChart::paintEvent(QPaintEvent*)
         p.drawLine(width() - i, height() - 1, width() - 1, height() - i);
 }
 
+void CPopOVChart::resizeEvent(QResizeEvent* e)
+{
+    COVChartWnd::resizeEvent(e);
+    // The next pop-out opens at this size (a maximised or minimised window keeps the old one).
+    if (isVisible() && !isMinimized() && !isMaximized() && width() > 100 && height() > 100 && services_.setConfig) {
+        const QRect g = geometry();
+        services_.setConfig(
+            "PopChartSize",
+            QStringLiteral("%1,%2,%3,%4").arg(g.left()).arg(g.top()).arg(g.width()).arg(g.height()).toStdU16String());
+    }
+}
+
 void CPopOVChart::mousePressEvent(QMouseEvent* e)
 {
     const QPoint at = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && at.y() < kTitleHeight && !isMaximized())
-        moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (e->button() == Qt::LeftButton && !isMaximized()) {
+        if (at.y() < kTitleHeight)
+            moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+        else if (QRect(width() - 14, height() - 14, 14, 14).contains(at)) {
+            gripFrom_ = e->globalPosition().toPoint();
+            gripSize_ = size();
+        }
+    }
     COVChartWnd::mousePressEvent(e);
 }
 
@@ -629,12 +796,17 @@ void CPopOVChart::mouseMoveEvent(QMouseEvent* e)
 {
     if (moveFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton))
         move(e->globalPosition().toPoint() - moveFrom_);
+    if (gripFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton)) {
+        const QPoint by = e->globalPosition().toPoint() - gripFrom_;
+        resize(std::max(300, gripSize_.width() + by.x()), std::max(200, gripSize_.height() + by.y()));
+    }
     COVChartWnd::mouseMoveEvent(e);
 }
 
 void CPopOVChart::mouseReleaseEvent(QMouseEvent* e)
 {
     moveFrom_ = {-1, -1};
+    gripFrom_ = {-1, -1};
     COVChartWnd::mouseReleaseEvent(e);
 }
 

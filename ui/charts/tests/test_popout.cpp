@@ -5,6 +5,7 @@
 // reload), a post to a closed window, and a screenshot with drawings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -79,9 +80,11 @@ TEST(PopChartLines, StorageTextRoundTripsAndHostileRecordsAreSkipped)
     EXPECT_EQ(LinesFromStorage(text), (std::vector<ChartLine>{h, v, l}));
     EXPECT_EQ(LinesStorageText({}), u"");
     // Records of ten characters or fewer, fields that are not plain numbers in range, a price past
-    // 10^12 and a type longer than a letter are skipped; the good record after them stays.
+    // 10^12, a type longer than a letter or of no kind drawn here are skipped; the good record
+    // after them stays.
     const std::u16string hostile = u"H|D|1$$H|D|00000000012a|||||$V|D||2024010312|000000||||$"
                                    u"H|D|9999999999999|||||$HH|D|000000000001|||||$<x>|D|1|||||$"
+                                   u"Q|D|000000000001|||||$"
                                    u"H|D|000000072500|||||$";
     EXPECT_EQ(LinesFromStorage(hostile), (std::vector<ChartLine>{h}));
 }
@@ -310,7 +313,38 @@ TEST(PopOVChart, TradesOfItsStockMoveTheNewestBarAndAnEqualPriceRepaintsNothing)
     EXPECT_EQ(newest(), 50700);
     p.Post(2002, Trade(50900));
     EXPECT_EQ(newest(), 50900);
-    EXPECT_GT(p.window->candlePane->drawCount, draws);
+    // Drawn within the frame.
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return p.window->candlePane->drawCount > draws; }));
+}
+
+TEST(PopOVChart, AStreamOfTradesRepaintsAtMostOnceAFrameAndEndsOnTheLast)
+{
+    Popout p;
+    p.host.tradingDate = 20240105;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    ovp::test::ServeFor(std::chrono::milliseconds(20));
+    const int before = p.window->candlePane->drawCount;
+    const auto start = std::chrono::steady_clock::now();
+    const ovp::Hwnd target = p.window->handle();
+    // 1,000 trades a second for a third of a second, every one a new price, posted as the view does.
+    std::thread worker([&] {
+        for (int i = 0; i < 300; ++i) {
+            ovp::Post<UmPopoutPacket>(target, static_cast<ovp::WPARAM>(ov::kind::kQuote),
+                                      std::make_unique<ov::Packet>(Trade(50000 + (i % 2 ? 100 : 200) + i)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Model()->LastPrice() == 50000 + 100 + 299; }));
+    worker.join();
+    ovp::test::ServeFor(std::chrono::milliseconds(40));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const int draws = p.window->candlePane->drawCount - before;
+    EXPECT_GT(draws, 1);
+    EXPECT_LE(draws, ms.count() / 16 + 2) << "in " << ms.count() << " ms";
+    auto& s = p.window->Model()->Series();
+    std::scoped_lock hold(s);
+    EXPECT_EQ(s.GetTickAt(0)->close, 50000 + 100 + 299);
 }
 
 void Mouse(COVBaseChart* pane, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)

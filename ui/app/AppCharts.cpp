@@ -97,6 +97,10 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
     };
     services.saveConfig = [&app] { app.SaveConfig(); };
     services.toEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); };
+    services.stocks = [&app] { return app.Hub().StocksByName(); };
+    services.recentStocks = [&app] { return app.Hub().Recent(); };
+    if (CMainFrame* frame = app.MainFrame())
+        services.mainWindow = frame->handle();
     auto* popout = new AppPopout(std::make_shared<AppChartHost>(app), std::move(services), chartId);
     popout->show();
     if (master)

@@ -13,6 +13,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/COVSliderCtrl.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
@@ -115,6 +116,29 @@ std::vector<ChartLine> LinesFromStorage(std::u16string_view text)
     return lines;
 }
 
+class CPopOVChart::PickerOwner : public ovp::WidgetWindow {
+public:
+    explicit PickerOwner(CPopOVChart& chart) : ovp::WidgetWindow({}, "CPopOVChartPickers", &chart), chart_(chart)
+    {
+        hide();
+    }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
+                if (picked && picked->stock && picked->stock->GetTag("SHCODE") != chart_.Code())
+                    chart_.SelectStock(picked->stock);
+            })
+            .On<ov::picker::UmOpenStockSearch>([](ovp::WPARAM, ovp::LPARAM) {})
+            .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
+    }
+
+private:
+    CPopOVChart& chart_;
+};
+
 CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId)
     : COVChartWnd(host, chartId, new COVChartVolume(), 0.55, nullptr, kClassName), services_(std::move(services))
 {
@@ -156,13 +180,20 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
         toolButtons_[i]->font = font;
         toolButtons_[i]->resize(i == 4 ? 28 : 25, 22);
     }
-    codeField_ = new ov::COVEdit(this);
-    nameField_ = new ov::COVEdit(this);
-    for (ov::COVEdit* field : {codeField_, nameField_}) {
-        field->setReadOnly(true);
-        field->setFont(font);
+    // The stock pickers: a code typed or a name chosen makes that stock the window's.
+    pickerOwner_ = std::make_unique<PickerOwner>(*this);
+    codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this, ov::IDB_PICKER_SEARCH,
+                                          ov::IDB_PICKER_DROP);
+    codePicker_->codeMode = 1;
+    namePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this);
+    for (ov::picker::CStkWnd* picker : {codePicker_, namePicker_}) {
+        picker->setFont(font);
+        if (services_.stocks)
+            picker->stockList = services_.stocks();
     }
-    codeField_->setText(QStringLiteral("000000"));
+    if (services_.recentStocks)
+        codePicker_->recentList = services_.recentStocks();
+    codePicker_->Edit()->setText(QStringLiteral("000000"));
     pctSlider_ = new ov::COVSliderCtrl(Qt::Vertical, this);
     pctSlider_->setRange(1, 30);
     pctSlider_->setSingleStep(1);
@@ -213,8 +244,8 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
     if (registration_)
         registration_->Entry().SetCode(code);
     const std::u16string name = master->GetTag("HNAME");
-    codeField_->setText(QString::fromStdU16String(code));
-    nameField_->setText(QString::fromStdU16String(name));
+    codePicker_->Edit()->setText(QString::fromStdU16String(code));
+    namePicker_->Edit()->setText(QString::fromStdU16String(name));
     setWindowTitle(
         QStringLiteral("O차트 %1(%2)").arg(QString::fromStdU16String(name), QString::fromStdU16String(code)));
     RequestBars(true);
@@ -654,8 +685,8 @@ void CPopOVChart::RecalcLayout()
     const int headerTop = kTitleHeight, headerRight = w - 20;
     for (int i = 0; i < 4; ++i)
         titleButtons_[i]->move(w - 40 * (i + 1), i == 3 ? 3 : 2);
-    codeField_->setGeometry(5, 30, 97, 20);
-    nameField_->setGeometry(110, 30, 117, 20);
+    codePicker_->setGeometry(5, 30, 97, 20);
+    namePicker_->setGeometry(110, 30, 117, 20);
     for (int i = 0; i < 4; ++i)
         periodButtons[i]->move(5 + 230 + 26 * i, headerTop + 3);
     minuteCombo->move(5 + 338, headerTop + 5);
@@ -731,7 +762,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     p.setPen(QColor(255, 255, 255));
     p.drawText(QRect(8, 0, 400, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
     p.setPen(kGrey);
-    for (const QWidget* field : {static_cast<const QWidget*>(codeField_), static_cast<const QWidget*>(nameField_),
+    for (const QWidget* field : {static_cast<const QWidget*>(codePicker_), static_cast<const QWidget*>(namePicker_),
                                  static_cast<const QWidget*>(countEdit_)})
         p.drawRect(field->geometry().adjusted(-1, -1, 0, 0));
     // "/count": all the bars there are, beside the shown count.

@@ -18,6 +18,7 @@
 #include <QRect>
 
 #include "common/ui/COVEdit.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/core/slots/PopoutList.h"
@@ -39,6 +40,11 @@ struct PopChartServices {
     std::function<void()> saveConfig;
     // To the engine.
     std::function<void(const ov::Packet&)> toEngine;
+    // What the stock pickers offer: the master by name and the recent stocks; the main window
+    // hears of their drop lists.
+    std::function<ov::picker::StockList()> stocks;
+    std::function<ov::picker::StockList()> recentStocks;
+    ovp::Hwnd mainWindow;
 };
 
 // Where a pop-out opens on a desktop of `desktop` size: the stored "x,y,w,h" (`PopChartSize`)
@@ -103,6 +109,7 @@ public:
     bool StopFollow() const { return stopFollow_; }
     // Edit 131: the visible bar count; Enter with a positive number shows that many.
     ov::COVEdit* CountEdit() const { return countEdit_; }
+    ov::picker::CStkWnd* CodePicker() const { return codePicker_; }
     void ApplyCountEdit();
 
 protected:
@@ -136,8 +143,12 @@ private:
     ov::CMySplitter* splitter2_ = nullptr;
     ov::CRoundButton* titleButtons_[4] = {};
     ov::CRoundButton* toolButtons_[6] = {};
-    ov::COVEdit* codeField_ = nullptr;
-    ov::COVEdit* nameField_ = nullptr;
+    // The pickers (101 by code, 102 by name) tell their choice to a hidden window of their own:
+    // their message shares its number with the view's stock change, which carries another payload.
+    class PickerOwner;
+    std::unique_ptr<PickerOwner> pickerOwner_;
+    ov::picker::CStkWnd* codePicker_ = nullptr;
+    ov::picker::CStkWnd* namePicker_ = nullptr;
     ov::COVSliderCtrl* pctSlider_ = nullptr;
     ov::COVEdit* countEdit_ = nullptr;
     bool targetFollow_ = false, stopFollow_ = false;

@@ -140,6 +140,9 @@ struct Popout {
         s.toEngine = [this](const ov::Packet& p) {
             calls.push_back("engine " + QString::fromStdU16String(p.GetText()).toStdString());
         };
+        s.stocks = [] {
+            return ov::picker::StockList{Master(u"000660", u"SK하이닉스"), Master(u"005930", u"삼성전자")};
+        };
         window = new CPopOVChart(host, std::move(s), chartId);
         window->resize(980, 720);
         window->show();
@@ -345,6 +348,77 @@ TEST(PopOVChart, AStreamOfTradesRepaintsAtMostOnceAFrameAndEndsOnTheLast)
     auto& s = p.window->Model()->Series();
     std::scoped_lock hold(s);
     EXPECT_EQ(s.GetTickAt(0)->close, 50000 + 100 + 299);
+}
+
+TEST(PopOVChart, ACodeTypedInItsPickerBecomesItsStock)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    ov::picker::CStkWnd* picker = p.window->CodePicker();
+    EXPECT_EQ(picker->GetText(), QStringLiteral("005930"));
+    picker->Edit()->setText(QStringLiteral("000660"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier);
+    QApplication::sendEvent(picker->Edit(), &release);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Code() == u"000660"; }));
+    EXPECT_EQ(p.window->windowTitle(), QStringLiteral("O차트 SK하이닉스(000660)"));
+    const auto asked = p.Sent(ov::kind::kChartData);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].GetTag("STKCD"), u"000660");
+    EXPECT_EQ(asked[1].GetTagInt64("MBRDATA", 0), 1);
+}
+
+TEST(PopOVChart, TheOChartsLinesFollowClicksAndTypedValuesAndTheCountEditShowsBars)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    CPopOVChart& w = *p.window;
+    COVChartOV* o = w.OChart();
+    // Edit 131 shows the bars in view (the stored 45); Enter with 20 shows 20.
+    EXPECT_EQ(w.CountEdit()->text(), QStringLiteral("45"));
+    w.CountEdit()->setText(QStringLiteral("20"));
+    emit w.CountEdit()->returnPressed();
+    {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        EXPECT_EQ(s.viewEnd - s.viewStart, 20);
+    }
+    w.CountEdit()->setText(QStringLiteral("abc"));
+    emit w.CountEdit()->returnPressed();
+    {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        EXPECT_EQ(s.viewEnd - s.viewStart, 20);
+    }
+    // A click above 0 % places the target and starts its follow; the mouse then writes its
+    // percent into the edit while the line stays; a typed value ends the follow.
+    const Box plot = o->Layout().plot;
+    ASSERT_GT(plot.Height(), 20);
+    w.PressOnOChart(QPoint(plot.left + 30, plot.top + plot.Height() / 4));
+    EXPECT_TRUE(w.TargetFollow());
+    const double line = o->targetPct;
+    EXPECT_NEAR(line, o->pctRange / 2.0, 0.5);
+    w.TrackOChart(QPoint(plot.left + 40, plot.top + 2));
+    EXPECT_GT(o->targetEdit->text().toDouble(), line);
+    EXPECT_DOUBLE_EQ(o->targetPct, line);
+    o->targetEdit->setText(QStringLiteral("4"));
+    emit o->targetEdit->editingFinished();
+    EXPECT_FALSE(w.TargetFollow());
+    EXPECT_DOUBLE_EQ(o->targetPct, 4.0);
+    // A typed stop is negative whichever sign it was typed with, and shown without one.
+    o->stopEdit->setText(QStringLiteral("2.5"));
+    emit o->stopEdit->editingFinished();
+    EXPECT_DOUBLE_EQ(o->stopPct, -2.5);
+    EXPECT_EQ(o->stopEdit->text(), QStringLiteral("2.50"));
+    // A click on 0 % changes nothing; below it the stop and its follow.
+    const int zeroY = plot.top + plot.Height() / 2;
+    if (o->PercentAtClient(zeroY) == 0.0) {
+        w.PressOnOChart(QPoint(plot.left + 30, zeroY));
+        EXPECT_FALSE(w.StopFollow());
+    }
+    w.PressOnOChart(QPoint(plot.left + 30, plot.bottom - plot.Height() / 4));
+    EXPECT_TRUE(w.StopFollow());
+    EXPECT_LT(o->stopPct, 0.0);
 }
 
 void Mouse(COVBaseChart* pane, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)

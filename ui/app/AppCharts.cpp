@@ -101,6 +101,11 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
     services.recentStocks = [&app] { return app.Hub().Recent(); };
     if (CMainFrame* frame = app.MainFrame())
         services.mainWindow = frame->handle();
+    services.sendSave = [&app](const ov::Packet& p) {
+        CMainFrame* frame = app.MainFrame();
+        return frame && frame->SendToRelay(p);
+    };
+    services.log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
     auto* popout = new AppPopout(std::make_shared<AppChartHost>(app), std::move(services), chartId);
     popout->show();
     if (master)

@@ -18,6 +18,7 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/log/Log.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartVolume.h"
@@ -29,6 +30,7 @@ namespace {
 using Command = ovp::ValueMessage<ov::WM_COMMAND>;
 using SplitterMoved = ovp::ValueMessage<ov::link::UM_SPLITTER_MOVED>;
 
+constexpr ovp::log::Source kLog{"OV2"};
 const QColor kBackground{238, 227, 197};
 const QColor kTitle{64, 64, 64};
 const QColor kBand{255, 248, 222};
@@ -346,7 +348,17 @@ void CPopOVChart::SaveDrawings()
         save.AddTag(kPaneTags[i], LinesStorageText(*lists[i]));
     for (int i = 0; i < 5; ++i)
         save.AddTagInt64(kMaTags[i], maButtons[i]->GetCheck() ? 1 : 0);
-    model_->Host().SendToRelay(save);
+    if (!services_.sendSave) {
+        model_->Host().SendToRelay(save);
+        return;
+    }
+    if (services_.sendSave(save))
+        return;
+    // The lines stay on screen but are not kept: the user should know.
+    const std::string code8(code.begin(), code.end());
+    kLog.warn("chart drawings of %s not saved: no connection to the relay server", code8.c_str());
+    if (services_.log)
+        services_.log(0, u"차트 그림을 저장하지 못했습니다 (" + code + u")");
 }
 
 void CPopOVChart::LoadDrawings(const ov::Packet& p)

@@ -45,6 +45,11 @@ struct PopChartServices {
     std::function<ov::picker::StockList()> stocks;
     std::function<ov::picker::StockList()> recentStocks;
     ovp::Hwnd mainWindow;
+    // The drawings' save to the relay server: false when it could not go (no connection). Unset:
+    // through the chart host, taken as sent.
+    std::function<bool(const ov::Packet&)> sendSave;
+    // A line for the user's log strip (its level: 0 for what a lost connection cost).
+    std::function<void(int level, const std::u16string& text)> log;
 };
 
 // Where a pop-out opens on a desktop of `desktop` size: the stored "x,y,w,h" (`PopChartSize`)

@@ -122,6 +122,8 @@ struct Popout {
     // Not the day chart's default of 60 bars, so a stored count that never took effect shows.
     std::map<std::string, std::u16string> config{{"PopChartDisplayCount", u"45"}};
     QPointer<CPopOVChart> window;
+    bool relayUp = true;
+    std::vector<std::string> logged;  // the user's log strip
 
     explicit Popout(int chartId = 10)
     {
@@ -139,6 +141,14 @@ struct Popout {
         s.saveConfig = [this] { calls.push_back("save config.dat"); };
         s.toEngine = [this](const ov::Packet& p) {
             calls.push_back("engine " + QString::fromStdU16String(p.GetText()).toStdString());
+        };
+        s.sendSave = [this](const ov::Packet& p) {
+            if (relayUp)
+                host.SendToRelay(p);
+            return relayUp;
+        };
+        s.log = [this](int level, const std::u16string& text) {
+            logged.push_back(std::to_string(level) + " " + QString::fromStdU16String(text).toStdString());
         };
         s.stocks = [] {
             return ov::picker::StockList{Master(u"000660", u"SK하이닉스"), Master(u"005930", u"삼성전자")};
@@ -260,6 +270,18 @@ TEST(PopOVChart, DrawingsLoadOnlyForTheStockAskedReplaceAndAreSavedAtTheChange)
     // Nothing known of the new stock yet: a second change saves nothing for it.
     p.Select(u"005930", u"삼성전자");
     EXPECT_EQ(p.Sent(ov::kind::kChartDrawings).size(), 1u);
+}
+
+TEST(PopOVChart, ASaveLostWithTheConnectionIsToldToTheUser)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    p.Post(8102, Drawings(10, nullptr, u"H|D|000000072500|||||$"));
+    p.relayUp = false;
+    p.Select(u"000660", u"SK하이닉스");
+    EXPECT_TRUE(p.Sent(ov::kind::kChartDrawings).empty());
+    EXPECT_EQ(p.logged, std::vector<std::string>{"0 차트 그림을 저장하지 못했습니다 (005930)"});
 }
 
 TEST(PopOVChart, ExitSavesTheDrawingsThenConfigThenTellsTheEngine)

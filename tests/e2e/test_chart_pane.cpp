@@ -154,9 +154,10 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
     Xvfb x;
     ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
     RelayDrawings drawings(*relay, folder / "relay-data");
-    const QImage face = QImage(QString::fromStdString(
-                                   (fs::path(std::getenv("OV_SOURCE_DIR")) / "ui/app/resources/ochart-321.png").string()))
-                            .convertToFormat(QImage::Format_RGB32);
+    const QImage face =
+        QImage(QString::fromStdString(
+                   (fs::path(std::getenv("OV_SOURCE_DIR")) / "ui/app/resources/ochart-321.png").string()))
+            .convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(face.isNull());
     const auto grab = [&](const std::string& name) {
         const fs::path file = ScreenshotFile(name);

@@ -57,8 +57,8 @@ struct TileHubHolder {
 class AppChartPane final : private HostHolder, private TileHubHolder, public charts::CCTWnd {
 public:
     AppChartPane(std::shared_ptr<AppChartHost> h, CDataHub& hub, ovp::Hwnd mainView)
-        : HostHolder{std::move(h)}, TileHubHolder{std::make_unique<AppGridHub>(hub)},
-          charts::CCTWnd(*host, MakeTile(*tileHub, hub, mainView))
+        : HostHolder{std::move(h)},
+          TileHubHolder{std::make_unique<AppGridHub>(hub)}, charts::CCTWnd(*host, MakeTile(*tileHub, hub, mainView))
     {}
 
 private:

@@ -13,8 +13,8 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/COVSliderCtrl.h"
-#include "common/ui/CommonResources.h"
 #include "common/ui/CRoundButton.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -112,7 +112,8 @@ std::vector<ChartLine> LinesFromStorage(std::u16string_view text)
         if (record.size() <= 10)
             continue;
         // Only the kinds a pop-out draws: another letter is no line of this window.
-        if (auto line = ChartLine::Parse(record); line && std::u16string_view(u"HVLM").find(line->type) != std::u16string_view::npos)
+        if (auto line = ChartLine::Parse(record);
+            line && std::u16string_view(u"HVLM").find(line->type) != std::u16string_view::npos)
             lines.push_back(std::move(*line));
     }
     return lines;

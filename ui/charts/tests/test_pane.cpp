@@ -222,7 +222,8 @@ TEST(ChartPane, AStreamOfTradesRepaintsTheTabAtMostOnceAFrame)
     for (int tab : {1, 2}) {
         p.pane->SelectTab(tab);
         Settle();
-        COVBaseChart* chart = tab == 1 ? static_cast<COVBaseChart*>(p.pane->stockTab->candlePane) : p.pane->oTab->oChart;
+        COVBaseChart* chart =
+            tab == 1 ? static_cast<COVBaseChart*>(p.pane->stockTab->candlePane) : p.pane->oTab->oChart;
         const int before = chart->drawCount;
         const auto start = std::chrono::steady_clock::now();
         std::atomic<bool> done{false};

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <thread>
 
 #include "sim/relay/RelayDrawings.h"
 #include "tests/e2e/LoggedInChain.h"
@@ -30,6 +31,20 @@ QRect FindPane(const QImage& screen)
                 return QRect(x + 1 - 280, y, 280, 200);
         }
     return {};
+}
+
+// The relay's notice comes a few seconds after the login in a modal box, which would take the
+// clicks meant for the main window: closed with Escape, as a user closes it.
+void CloseNotice(const Ov2& ov2, const Xvfb& x)
+{
+    EXPECT_TRUE(ov2.WaitSaid("notice shown: ", 60s)) << ov2.Log();
+    QProcess xdotool;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.Display());
+    xdotool.setProcessEnvironment(env);
+    xdotool.start("xdotool", {"key", "Escape"});
+    xdotool.waitForFinished(10000);
+    std::this_thread::sleep_for(500ms);
 }
 
 // Pixels of the up and down colours in the pane below its tab strip.
@@ -85,6 +100,7 @@ TEST_F(LoggedInChain, TheChartPaneDrawsTheRelaysBarsAndFollowsTheMarket)
         << "no chart pane on the screen\n"
         << ov2->Log();
     EXPECT_TRUE(chartAsks().empty());
+    CloseNotice(*ov2, x);
     // A click at x 40 of the strip is on the stock chart's tab (drawn from x 30).
     click(pane.left() + 40, pane.top() + 10);
     ASSERT_TRUE(WaitUntil([&] { return !chartAsks().empty(); }, 20s)) << ov2->Log();
@@ -205,6 +221,7 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
     {
         auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
         ASSERT_TRUE(ov2->WaitSaid("stock 005930 current", 90s)) << ov2->Log();
+        CloseNotice(*ov2, x);
         popout = openPopout("popout-1", 0);
         const std::string ask = packetsOf(3011).back();
         EXPECT_EQ(RelayServer::Tag(ask, "STKCD"), "005930");
@@ -230,13 +247,14 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
     // The program again: a pop-out on the stock gets the line back, and its EXIT saves it again as
     // it came.
     const std::string first = *RelayServer::Tag(packetsOf(8102).back(), "CAN");
-    const std::size_t asks = packetsOf(3011).size(), saves = packetsOf(8102).size();
+    // (The packets counted from here on are the new session's.)
     auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
     ASSERT_TRUE(ov2->WaitSaid("stock 005930 current", 90s)) << ov2->Log();
-    popout = openPopout("popout-2", asks);
+    CloseNotice(*ov2, x);
+    popout = openPopout("popout-2", 0);
     grab("popout-2-line.png");
     click(popout.topLeft() + QPoint(popout.width() - 40 + 19, 12));
-    ASSERT_TRUE(WaitUntil([&] { return packetsOf(8102).size() > saves; }, 20s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return !packetsOf(8102).empty(); }, 20s)) << ov2->Log();
     EXPECT_EQ(RelayServer::Tag(packetsOf(8102).back(), "CAN"), first);
 }
 

@@ -211,8 +211,12 @@ void CCTWnd::paintEvent(QPaintEvent*)
     const int L = 0, R = width(), b = (R - L - kTileTabWidth) / 3;
     const int edges[5] = {L, L + kTileTabWidth, L + kTileTabWidth + b, L + kTileTabWidth + 2 * b, R};
     p.fillRect(QRect(0, 0, R, height()), kCurrent);
-    p.fillRect(QRect(0, 0, R, kStripHeight), tab == 4 ? kCurrent : kOther);
-    if (tab != 4) {
+    if (tab == 4) {
+        // The tile's tab current: the strip in its colour, the three chart tabs behind it.
+        p.fillRect(QRect(0, 0, R, kStripHeight), kCurrent);
+        p.fillRect(QRect(edges[1], 0, R - edges[1], kStripHeight), kOther);
+    } else {
+        p.fillRect(QRect(0, 0, R, kStripHeight), kOther);
         // The index of a tab's area in `edges`: the tile 0, tab t at t.
         p.fillRect(QRect(edges[tab], 0, edges[tab + 1] - edges[tab], kStripHeight), kCurrent);
     }

@@ -326,7 +326,11 @@ TEST(ChartPaneScreens, EachTab)
     p.pane->resize(420, 420);
     p.pane->SetTileRecord(TileRecord(50700));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->tile->Data() != nullptr; }));
-    Save(p.pane.Grab(), "pane_tile");
+    const QImage tile = p.pane.Grab();
+    Save(tile, "pane_tile");
+    EXPECT_EQ(tile.pixelColor(5, 12), QColor(255, 248, 222));  // the tile's tab, current
+    EXPECT_EQ(tile.pixelColor(50, 12), QColor(239, 230, 214));  // the chart tabs behind it
+    EXPECT_EQ(tile.pixelColor(400, 12), QColor(239, 230, 214));
     p.pane->SelectTab(1);
     p.Deliver(Answer(1, Days(120)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 120; });
     const QImage stock = p.pane.Grab();

@@ -291,6 +291,8 @@ void CPopOVChart::AfterLoad()
     {
         ov::CChartSeries& s = model_->Series();
         std::scoped_lock hold(s);
+        // The loaded days give the recommended lines the O chart starts on.
+        s.CalcRecommendedLines();
         oChart_->targetPct = s.recTargetPct;
         oChart_->stopPct = s.recStopPct;
         oChart_->period = model_->Period();

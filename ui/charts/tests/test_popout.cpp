@@ -225,6 +225,9 @@ TEST(PopOVChart, AStockChangeAsksForBarsAndDrawingsAndTheAnswersOfItsIdLoad)
 
     p.Post(3011, Answer(12, Days(80)));
     EXPECT_EQ(p.Bars(), 80);
+    // The O chart starts on the recommended lines of the loaded days.
+    EXPECT_GT(p.window->OChart()->targetPct, 0.0);
+    EXPECT_LT(p.window->OChart()->stopPct, 0.0);
     // A late answer for another stock is not this one's bars.
     p.Post(3011, Answer(12, Days(30), u"000660"));
     EXPECT_EQ(p.Bars(), 80);

@@ -118,7 +118,9 @@ void RelayDrawings::OnChartRequest(int session, const std::string& text, bool be
         if (!beforeChart) {
             const std::string answer = Answer(member, text);
             std::lock_guard l(lock_);
-            held_[session] = answer;
+            // Every request is answered, in its turn: a second stock asked before the change
+            // gets its answer after the first one's.
+            held_[session].push_back(answer);
         }
         return;
     }
@@ -128,14 +130,15 @@ void RelayDrawings::OnChartRequest(int session, const std::string& text, bool be
 
 void RelayDrawings::OnStockChange(int session)
 {
-    std::string answer;
+    std::vector<std::string> answers;
     {
         std::lock_guard l(lock_);
         const auto it = held_.find(session);
         if (it == held_.end())
             return;
-        answer = std::move(it->second);
+        answers = std::move(it->second);
         held_.erase(it);
     }
-    relay_.PushTo(session, answer);
+    for (const std::string& answer : answers)
+        relay_.PushTo(session, answer);
 }

@@ -5,7 +5,8 @@
 // member comes from the session's logon, never from a packet field. With a folder, each set is a
 // file <folder>/drawings/<member>/<code>.txt, so the drawings outlive a restart. A switch sends
 // the 8102 before the chart answer, after it (the default) or only after the session's next stock
-// change (3003). Requests arrive on the relay's session threads.
+// change (3003), each request's answer in the order asked. Requests arrive on the relay's session
+// threads.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class RelayServer;
 
@@ -46,6 +48,6 @@ private:
     mutable std::mutex lock_;
     Order order_ = Order::AfterChart;
     std::map<std::pair<int, std::string>, std::string> sets_;  // (member, code) -> tags text
-    std::map<int, std::string> held_;                          // session -> 8102 held for its next 3003
+    std::map<int, std::vector<std::string>> held_;             // session -> 8102s held for its next 3003
     int handlers_[4] = {};
 };

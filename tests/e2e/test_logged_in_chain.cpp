@@ -52,18 +52,15 @@ TEST_F(LoggedInChain, TheRealEngineLogsInAndTheRequestsFollowInOrder)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 1);
 
     // The order entry chose its default stock: the snapshot request, whose answer from the
-    // market makes 삼성전자 current and asks for the chart pane's data.
-    ASSERT_TRUE(WaitUiKind(3011)) << ov2->Log();
+    // market makes 삼성전자 current; the chart pane opens on its stock tile, which asks for no bars.
+    ASSERT_TRUE(ov2->WaitSaid("stock 005930 current, chart page 4")) << ov2->Log();
     const auto later = UiPackets();
     const std::size_t snapshot = Find(later, 3003);
     ASSERT_LT(snapshot, later.size());
     const std::string& request = later[snapshot].text;
     EXPECT_EQ(request, "<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE><MARKET>1</MARKET>"
                        "<SOC>1</SOC><PXR>1</PXR></PKT>");
-    const std::size_t chart = Find(later, 3011, snapshot);
-    ASSERT_LT(chart, later.size());
-    EXPECT_EQ(later[chart].text,
-              "<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>1</CHART_ID><CNT>400</CNT></PKT>");
+    EXPECT_EQ(Find(later, 3011, snapshot), later.size());
 
     // The relay server drops the sessions: OV2 logs in again, attaches the engine again, and the
     // engine's answer to the new hello renews the subscriptions in the new session.

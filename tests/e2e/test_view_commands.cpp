@@ -62,8 +62,8 @@ TEST_F(ViewCommands, AWatchListAddFromTheBandSurvivesANewLogin)
     ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
     {
         auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
-        // The snapshot made the default stock the book's: its chart request follows.
-        ASSERT_TRUE(WaitUiKind(3011, 1, 90s)) << ov2->Log();
+        // The snapshot made the default stock the book's.
+        ASSERT_TRUE(ov2->WaitSaid("stock 005930 current", 90s)) << ov2->Log();
         QPoint button;
         ASSERT_TRUE(WaitUntil([&] { return !(button = FindWatchButton(Grab(x, "band.png"))).isNull(); }, 30s))
             << "the band's round buttons are not on the screen";

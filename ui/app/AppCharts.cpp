@@ -4,6 +4,7 @@
 
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/app/AppGridHub.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/charts/CCTWnd.h"
@@ -48,9 +49,27 @@ struct HostHolder {
     std::shared_ptr<AppChartHost> host;
 };
 
-class AppChartPane final : private HostHolder, public charts::CCTWnd {
+// The tile's view of the hub, made before the pane and gone after it.
+struct TileHubHolder {
+    std::unique_ptr<AppGridHub> tileHub;
+};
+
+class AppChartPane final : private HostHolder, private TileHubHolder, public charts::CCTWnd {
 public:
-    explicit AppChartPane(std::shared_ptr<AppChartHost> h) : HostHolder{std::move(h)}, charts::CCTWnd(*host) {}
+    AppChartPane(std::shared_ptr<AppChartHost> h, CDataHub& hub, ovp::Hwnd mainView)
+        : HostHolder{std::move(h)},
+          TileHubHolder{std::make_unique<AppGridHub>(hub)}, charts::CCTWnd(*host, MakeTile(*tileHub, hub, mainView))
+    {}
+
+private:
+    // The stock tile of page 4: a click on it selects its stock at the main view.
+    static ov::tiles::CSTKItem* MakeTile(AppGridHub& gridHub, CDataHub& hub, ovp::Hwnd mainView)
+    {
+        auto* tile = new ov::tiles::CSTKItem(gridHub);
+        tile->mainView = mainView;
+        tile->tradingDate = hub.TradingDate();
+        return tile;
+    }
 };
 
 class AppPopout final : private HostHolder, public charts::CPopOVChart {
@@ -78,6 +97,15 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
     };
     services.saveConfig = [&app] { app.SaveConfig(); };
     services.toEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); };
+    services.stocks = [&app] { return app.Hub().StocksByName(); };
+    services.recentStocks = [&app] { return app.Hub().Recent(); };
+    if (CMainFrame* frame = app.MainFrame())
+        services.mainWindow = frame->handle();
+    services.sendSave = [&app](const ov::Packet& p) {
+        CMainFrame* frame = app.MainFrame();
+        return frame && frame->SendToRelay(p);
+    };
+    services.log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
     auto* popout = new AppPopout(std::make_shared<AppChartHost>(app), std::move(services), chartId);
     popout->show();
     if (master)
@@ -86,9 +114,9 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
     return popout->handle();
 }
 
-std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app)
+std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app, ovp::Hwnd mainView)
 {
-    return std::make_unique<AppChartPane>(std::make_shared<AppChartHost>(app));
+    return std::make_unique<AppChartPane>(std::make_shared<AppChartHost>(app), app.Hub(), mainView);
 }
 
 void InstallChartWindows(COV2App& app)

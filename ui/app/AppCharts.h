@@ -28,7 +28,8 @@ class PopoutList;
 ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
                           const std::shared_ptr<const ov::Packet>& master);
 
-// The main view's chart pane (stock chart, O chart, reverse chart, stock tile) over the same host.
-std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app);
+// The main view's chart pane (stock chart, O chart, reverse chart, stock tile) over the same host;
+// a click on the tile selects its stock at `mainView`.
+std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app, ovp::Hwnd mainView);
 
 }  // namespace ovui

@@ -95,6 +95,18 @@ void PendingChart::SetPageSink(PageSink sink)
         sink_(Page());
 }
 
+void PendingChart::SetTileRecord(std::shared_ptr<const ov::tiles::TileData>)
+{
+    std::lock_guard l(lock_);
+    ++tileRecords_;
+}
+
+std::int64_t PendingChart::TileRecords() const
+{
+    std::lock_guard l(lock_);
+    return tileRecords_;
+}
+
 void PendingChart::ShowPage(int page)
 {
     {

@@ -71,6 +71,7 @@ public:
     void OnChartPacket(const ov::Packet& packet) override;
     void OnQuote(const ov::Packet& trade) override;
     void SetPageSink(PageSink sink) override;
+    void SetTileRecord(std::shared_ptr<const ov::tiles::TileData> record) override;
     // As a click on a page's tab (GUI thread).
     void ShowPage(int page);
 
@@ -78,10 +79,12 @@ public:
     int Page() const;
     int LastChartId() const;
     std::int64_t Quotes() const;
+    std::int64_t TileRecords() const;
 
 private:
     mutable std::mutex lock_;
     PageSink sink_;
+    std::int64_t tileRecords_ = 0;
     int page_ = 1;
     int lastChartId_ = 0;
     std::int64_t quotes_ = 0;

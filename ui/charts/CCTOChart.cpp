@@ -23,18 +23,14 @@ constexpr int kScrollTimer = 1410, kTrackTimer = 1411;
 const QColor kDivider{216, 216, 216};
 const QColor kDark{50, 50, 50};
 
-// A typed percentage; what is not a number reads 0.
-double TypedValue(const ov::COVEdit* edit)
-{
-    bool ok = false;
-    const double v = edit->text().trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
 }  // namespace
 
 CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
-    : ovp::WidgetWindow({}, "CCTOChart", parent), model_(std::make_shared<ChartModel>(host, kChartId))
+    : ovp::WidgetWindow({}, "CCTOChart", parent), model_(std::make_shared<ChartModel>(host, kChartId)),
+      quotePaints_([this] {
+          oChart->InvalidateChart();
+          update(0, 0, width(), kHeader);
+      })
 {
     model_->SetWindow(handle());
     model_->SetPeriod("D");
@@ -146,7 +142,7 @@ void CCTOChart::SetLineEdits(double p)
 
 void CCTOChart::CommitTarget()
 {
-    oChart->targetPct = std::clamp(TypedValue(targetEdit), 0.0, 30.0);
+    oChart->targetPct = std::clamp(COVChartOV::TypedPercent(targetEdit), 0.0, 30.0);
     // A typed value is the user's decision: the trial of that line ends.
     targetTrial = 0;
     oChart->ClearTrial();
@@ -156,7 +152,7 @@ void CCTOChart::CommitTarget()
 
 void CCTOChart::CommitStop()
 {
-    double v = TypedValue(stopEdit);
+    double v = COVChartOV::TypedPercent(stopEdit);
     if (v > 0)
         v = -v;
     oChart->stopPct = std::max(v, -30.0);
@@ -314,10 +310,10 @@ ovp::LRESULT CCTOChart::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARA
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<UmPacket>([this](ovp::WPARAM kind, ovp::LPARAM) {
             if (kind == 3011) {
+                quotePaints_.Cancel();
                 OnDataLoaded();
             } else {
-                oChart->InvalidateChart();
-                update(0, 0, width(), kHeader);
+                quotePaints_.Request();
             }
         })
         .OnValue(ovp::WM_TIMER,

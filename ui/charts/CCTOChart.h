@@ -17,6 +17,7 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/ChartModel.h"
+#include "ui/charts/FramePacer.h"
 
 namespace ovui::charts {
 
@@ -70,6 +71,8 @@ private:
     QRect Plot() const;
 
     std::shared_ptr<ChartModel> model_;
+    // Quotes repaint the O chart and the header at most once a frame.
+    FramePacer quotePaints_;
 };
 
 }  // namespace ovui::charts

@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "common/link/WindowMessages.h"
 #include "common/records/CPKT.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/window/TypedMessage.h"
 #include "ui/charts/ChartRequest.h"
 
 namespace ovui::charts {
@@ -18,11 +20,21 @@ const QColor kOther{239, 230, 214};
 const QColor kBase{156, 156, 132};
 const QColor kTopLine{115, 115, 115};
 const char16_t* const kLabels[3] = {u"종목차트", u"O차트", u"역상차트"};
+// The tile's record is waiting (wParam 2002, as the tile's redraw).
+using UmPacket = ovp::ValueMessage<ov::link::UM_PACKET>;
 
 }  // namespace
 
-CCTWnd::CCTWnd(ChartHost& host, QWidget* tileWindow, QWidget* parent)
-    : ovp::WidgetWindow({}, "CCTWnd", parent), tile(tileWindow), host_(host)
+CCTWnd::CCTWnd(ChartHost& host, ov::tiles::CSTKItem* tileWindow, QWidget* parent)
+    : ovp::WidgetWindow({}, "CCTWnd", parent), tile(tileWindow), host_(host), tilePaints_([this] {
+          std::shared_ptr<const ov::tiles::TileData> record;
+          {
+              std::lock_guard l(tileLock_);
+              record = tileRecord_;
+          }
+          if (tile && record)
+              tile->SetStock(std::move(record));
+      })
 {
     stockTab = new CCTChart(host, this);
     oTab = new CCTOChart(host, this);
@@ -151,6 +163,32 @@ void CCTWnd::OnQuote(const ov::Packet& trade)
     model->ApplyQuote(true);
 }
 
+void CCTWnd::SetTileRecord(std::shared_ptr<const ov::tiles::TileData> record)
+{
+    {
+        std::lock_guard l(tileLock_);
+        tileRecord_ = std::move(record);
+        // One post on its way is enough: it takes the newest record when it arrives.
+        if (tilePosted_)
+            return;
+        tilePosted_ = true;
+    }
+    ovp::Post<UmPacket>(handle(), 2002, 0);
+}
+
+ovp::LRESULT CCTWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    return ovp::MessageRouter(msg, wParam, lParam)
+        .On<UmPacket>([this](ovp::WPARAM, ovp::LPARAM) {
+            {
+                std::lock_guard l(tileLock_);
+                tilePosted_ = false;
+            }
+            tilePaints_.Request();
+        })
+        .Or([&] { return ovp::WidgetWindow::WindowProc(msg, wParam, lParam); });
+}
+
 void CCTWnd::resizeEvent(QResizeEvent* e)
 {
     PlaceCurrent();
@@ -173,8 +211,12 @@ void CCTWnd::paintEvent(QPaintEvent*)
     const int L = 0, R = width(), b = (R - L - kTileTabWidth) / 3;
     const int edges[5] = {L, L + kTileTabWidth, L + kTileTabWidth + b, L + kTileTabWidth + 2 * b, R};
     p.fillRect(QRect(0, 0, R, height()), kCurrent);
-    p.fillRect(QRect(0, 0, R, kStripHeight), tab == 4 ? kCurrent : kOther);
-    if (tab != 4) {
+    if (tab == 4) {
+        // The tile's tab current: the strip in its colour, the three chart tabs behind it.
+        p.fillRect(QRect(0, 0, R, kStripHeight), kCurrent);
+        p.fillRect(QRect(edges[1], 0, R - edges[1], kStripHeight), kOther);
+    } else {
+        p.fillRect(QRect(0, 0, R, kStripHeight), kOther);
         // The index of a tab's area in `edges`: the tile 0, tab t at t.
         p.fillRect(QRect(edges[tab], 0, edges[tab + 1] - edges[tab], kStripHeight), kCurrent);
     }

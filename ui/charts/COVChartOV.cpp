@@ -200,6 +200,13 @@ void COVChartOV::DrawHitStats(ChartCanvas& canvas)
     canvas.SetFont(labelFont);
 }
 
+double COVChartOV::TypedPercent(const ov::COVEdit* edit)
+{
+    bool ok = false;
+    const double v = edit->text().trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
 void COVChartOV::SetLineEdits(double value)
 {
     if (headerHeight < 1)

@@ -35,6 +35,8 @@ public:
     void DrawHitStats(ChartCanvas& canvas);
     // Shows the edit fields with the target and stop, or the trial value in place of one of them.
     void SetLineEdits(double value);
+    // A percentage typed into an edit; what is not a number reads 0.
+    static double TypedPercent(const ov::COVEdit* edit);
 
     int pctRange = 7;
     int hitCellHeight = 4;

@@ -271,6 +271,19 @@ void COVChartWnd::OnDataLoaded()
     update();
 }
 
+void COVChartWnd::OnQuoteApplied()
+{
+    {
+        // A quote of a new day adds a bar: the slider and the scroll bar count it.
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        scrollPos = SyncViewControls(s, model_->viewStartSetting, zoomSlider, scrollBar);
+    }
+    RepaintPanes();
+    if (headerVisible)
+        update(0, 0, width(), 20);
+}
+
 void COVChartWnd::RepaintPanes()
 {
     candlePane->CalcLayout();
@@ -520,7 +533,14 @@ bool COVChartWnd::eventFilter(QObject* watched, QEvent* event)
 ovp::LRESULT COVChartWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return ovp::MessageRouter(msg, wParam, lParam)
-        .On<UmPacket>([this](ovp::WPARAM, ovp::LPARAM) { OnDataLoaded(); })
+        .On<UmPacket>([this](ovp::WPARAM kind, ovp::LPARAM) {
+            if (kind == 2002) {
+                quotePaints_.Request();
+            } else {
+                quotePaints_.Cancel();
+                OnDataLoaded();
+            }
+        })
         .On<Command>([this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id)); })
         .On<SplitterMoved>([this](ovp::WPARAM, ovp::LPARAM) {
             draggedSplit_ = splitter->y();

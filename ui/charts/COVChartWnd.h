@@ -23,6 +23,7 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/COVChartCandle.h"
 #include "ui/charts/ChartModel.h"
+#include "ui/charts/FramePacer.h"
 
 namespace ovui::charts {
 
@@ -122,8 +123,10 @@ protected:
     void ClearTips();
     // Both guides at the point, the bar's date under it and `value` beside the value axis.
     void ShowGuides(QPoint at, const ov::TICK& bar, const QRect& area, const QString& value);
-    // The data of the model changed (a load or a quote).
+    // The data of the model changed (a load).
     void OnDataLoaded();
+    // A quote moved the bars: the panes (and the header band) are drawn again, at most once a frame.
+    void OnQuoteApplied();
     virtual void RepaintPanes();
     int ChartTop() const { return (headerVisible ? 20 : 0) + (controlsShown_ ? 30 : 3); }
 
@@ -132,6 +135,7 @@ protected:
     bool controlsShown_ = true;
     int draggedSplit_ = -1;             // the bar's y after a drag, until the next resize
     COVBaseChart* dragPane_ = nullptr;  // where the zoom drag started
+    FramePacer quotePaints_{[this] { OnQuoteApplied(); }};
 };
 
 }  // namespace ovui::charts

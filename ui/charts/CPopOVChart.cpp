@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -13,9 +14,11 @@
 #include "common/link/WindowMessages.h"
 #include "common/ui/COVSliderCtrl.h"
 #include "common/ui/CRoundButton.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/log/Log.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartVolume.h"
@@ -27,6 +30,7 @@ namespace {
 using Command = ovp::ValueMessage<ov::WM_COMMAND>;
 using SplitterMoved = ovp::ValueMessage<ov::link::UM_SPLITTER_MOVED>;
 
+constexpr ovp::log::Source kLog{"OV2"};
 const QColor kBackground{238, 227, 197};
 const QColor kTitle{64, 64, 64};
 const QColor kBand{255, 248, 222};
@@ -107,11 +111,36 @@ std::vector<ChartLine> LinesFromStorage(std::u16string_view text)
         // Records of ten characters or fewer carry no line.
         if (record.size() <= 10)
             continue;
-        if (auto line = ChartLine::Parse(record))
+        // Only the kinds a pop-out draws: another letter is no line of this window.
+        if (auto line = ChartLine::Parse(record);
+            line && std::u16string_view(u"HVLM").find(line->type) != std::u16string_view::npos)
             lines.push_back(std::move(*line));
     }
     return lines;
 }
+
+class CPopOVChart::PickerOwner : public ovp::WidgetWindow {
+public:
+    explicit PickerOwner(CPopOVChart& chart) : ovp::WidgetWindow({}, "CPopOVChartPickers", &chart), chart_(chart)
+    {
+        hide();
+    }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
+                if (picked && picked->stock && picked->stock->GetTag("SHCODE") != chart_.Code())
+                    chart_.SelectStock(picked->stock);
+            })
+            .On<ov::picker::UmOpenStockSearch>([](ovp::WPARAM, ovp::LPARAM) {})
+            .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
+    }
+
+private:
+    CPopOVChart& chart_;
+};
 
 CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId)
     : COVChartWnd(host, chartId, new COVChartVolume(), 0.55, nullptr, kClassName), services_(std::move(services))
@@ -154,13 +183,20 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
         toolButtons_[i]->font = font;
         toolButtons_[i]->resize(i == 4 ? 28 : 25, 22);
     }
-    codeField_ = new ov::COVEdit(this);
-    nameField_ = new ov::COVEdit(this);
-    for (ov::COVEdit* field : {codeField_, nameField_}) {
-        field->setReadOnly(true);
-        field->setFont(font);
+    // The stock pickers: a code typed or a name chosen makes that stock the window's.
+    pickerOwner_ = std::make_unique<PickerOwner>(*this);
+    codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this, ov::IDB_PICKER_SEARCH,
+                                          ov::IDB_PICKER_DROP);
+    codePicker_->codeMode = 1;
+    namePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this);
+    for (ov::picker::CStkWnd* picker : {codePicker_, namePicker_}) {
+        picker->setFont(font);
+        if (services_.stocks)
+            picker->stockList = services_.stocks();
     }
-    codeField_->setText(QStringLiteral("000000"));
+    if (services_.recentStocks)
+        codePicker_->recentList = services_.recentStocks();
+    codePicker_->Edit()->setText(QStringLiteral("000000"));
     pctSlider_ = new ov::COVSliderCtrl(Qt::Vertical, this);
     pctSlider_->setRange(1, 30);
     pctSlider_->setSingleStep(1);
@@ -171,6 +207,17 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
         oChart_->SetLineEdits(0);
         oChart_->InvalidateChart();
     });
+    // Edit 131: the bars shown; Enter shows as many as typed.
+    countEdit_ = new ov::COVEdit(this);
+    countEdit_->setFont(font);
+    countEdit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    countEdit_->resize(40, 18);
+    connect(countEdit_, &QLineEdit::returnPressed, this, [this] { ApplyCountEdit(); });
+    // The O chart's target and stop: each edit commits its own line, by Enter or by leaving it.
+    connect(oChart_->targetEdit, &QLineEdit::editingFinished, this, [this] { CommitTarget(); });
+    connect(oChart_->stopEdit, &QLineEdit::editingFinished, this, [this] { CommitStop(); });
+    oChart_->installEventFilter(this);
+    oChart_->setMouseTracking(true);
     SetTool(kPointer);
 
     if (services_.popouts)
@@ -200,8 +247,8 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
     if (registration_)
         registration_->Entry().SetCode(code);
     const std::u16string name = master->GetTag("HNAME");
-    codeField_->setText(QString::fromStdU16String(code));
-    nameField_->setText(QString::fromStdU16String(name));
+    codePicker_->Edit()->setText(QString::fromStdU16String(code));
+    namePicker_->Edit()->setText(QString::fromStdU16String(name));
     setWindowTitle(
         QStringLiteral("O차트 %1(%2)").arg(QString::fromStdU16String(name), QString::fromStdU16String(code)));
     RequestBars(true);
@@ -244,6 +291,8 @@ void CPopOVChart::AfterLoad()
     {
         ov::CChartSeries& s = model_->Series();
         std::scoped_lock hold(s);
+        // The loaded days give the recommended lines the O chart starts on.
+        s.CalcRecommendedLines();
         oChart_->targetPct = s.recTargetPct;
         oChart_->stopPct = s.recStopPct;
         oChart_->period = model_->Period();
@@ -277,7 +326,15 @@ void CPopOVChart::ApplyTrade(const ov::Packet& p)
     const bool weekOrMonth = period == "J" || period == "M";
     const bool busy = candlePane->Measuring() || lowerPane->Measuring() || tool_ == kMultiBuy;
     if (moved && !weekOrMonth && !busy && (period != "D" || visible < 150) && bars > 0)
+        panesDue_ = true;
+    tradePaints_.Request();
+}
+
+void CPopOVChart::PaintTrades()
+{
+    if (panesDue_)
         RepaintPanes();
+    panesDue_ = false;
     update(QRect(0, kTitleHeight, width(), kHeaderHeight));
 }
 
@@ -294,7 +351,17 @@ void CPopOVChart::SaveDrawings()
         save.AddTag(kPaneTags[i], LinesStorageText(*lists[i]));
     for (int i = 0; i < 5; ++i)
         save.AddTagInt64(kMaTags[i], maButtons[i]->GetCheck() ? 1 : 0);
-    model_->Host().SendToRelay(save);
+    if (!services_.sendSave) {
+        model_->Host().SendToRelay(save);
+        return;
+    }
+    if (services_.sendSave(save))
+        return;
+    // The lines stay on screen but are not kept: the user should know.
+    const std::string code8(code.begin(), code.end());
+    kLog.warn("chart drawings of %s not saved: no connection to the relay server", code8.c_str());
+    if (services_.log)
+        services_.log(0, u"차트 그림을 저장하지 못했습니다 (" + code + u")");
 }
 
 void CPopOVChart::LoadDrawings(const ov::Packet& p)
@@ -362,7 +429,99 @@ void CPopOVChart::SetTool(int tool)
         if (toolButtons_[i] && kToolIds[i] != kClear)
             toolButtons_[i]->SetCheck(kToolIds[i] == tool);
     candlePane->measureWithMouse = lowerPane->measureWithMouse = tool == kSegment;
+    // The guides in the tool's colour: grey for the pointer, red for the multi-buy line, blue for
+    // the horizontal and vertical lines; a drawing tool shows its own cursor over the plots.
+    const QColor guide = tool == kMultiBuy ? QColor(207, 0, 0) : tool == kPointer ? kGrey : QColor(0, 0, 184);
+    crossV->color = crossH->color = guide;
+    for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane}) {
+        if (tool == kPointer)
+            pane->unsetCursor();
+        else
+            pane->setCursor(Qt::CrossCursor);
+    }
     HideGuides();
+}
+
+void CPopOVChart::PressOnOChart(QPoint local)
+{
+    if (!oChart_->Layout().plot.Contains(local))
+        return;
+    const double value = oChart_->PercentAtClient(local.y());
+    if (value > 0) {
+        oChart_->targetPct = value;
+        targetFollow_ = !targetFollow_;
+    } else if (value < 0) {
+        oChart_->stopPct = value;
+        stopFollow_ = !stopFollow_;
+    } else {
+        return;
+    }
+    if (!targetFollow_ && !stopFollow_)
+        oChart_->ClearTrial();
+    oChart_->InvalidateChart();
+    oChart_->SetLineEdits(0);
+}
+
+void CPopOVChart::TrackOChart(QPoint local)
+{
+    const Box& plot = oChart_->Layout().plot;
+    if (!plot.Contains(local))
+        return;
+    const double p = oChart_->PercentAtClient(local.y());
+    const QPoint at = oChart_->mapTo(this, local);
+    crossH->ShowAt(crossH->x, at.y());
+    valueTip->setGeometry(oChart_->x() + plot.right + 2, at.y() - 7, 55, 15);
+    valueTip->SetTipText(QString::asprintf("%.1f", p) + QStringLiteral("％"));
+    valueTip->raise();
+    if (p == lastPercent_)
+        return;
+    if ((targetFollow_ && p > 0) || (stopFollow_ && p < 0)) {
+        oChart_->RecountHits(p);
+        oChart_->SetLineEdits(p);
+    }
+    lastPercent_ = p;
+}
+
+void CPopOVChart::CommitTarget()
+{
+    oChart_->targetPct = std::clamp(COVChartOV::TypedPercent(oChart_->targetEdit), 0.0, 30.0);
+    // A typed value is the user's decision: that line stops following the mouse.
+    targetFollow_ = false;
+    if (!stopFollow_)
+        oChart_->ClearTrial();
+    oChart_->InvalidateChart();
+    oChart_->SetLineEdits(0);
+}
+
+void CPopOVChart::CommitStop()
+{
+    double v = COVChartOV::TypedPercent(oChart_->stopEdit);
+    if (v > 0)
+        v = -v;
+    oChart_->stopPct = std::max(v, -30.0);
+    stopFollow_ = false;
+    if (!targetFollow_)
+        oChart_->ClearTrial();
+    oChart_->InvalidateChart();
+    oChart_->SetLineEdits(0);
+}
+
+void CPopOVChart::ApplyCountEdit()
+{
+    bool ok = false;
+    const int n = countEdit_->text().remove(u',').trimmed().toInt(&ok);
+    if (!ok || n < 1)
+        return;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        s.SetViewRange(s.viewStart + n, s.viewStart);
+        model_->viewEndSetting = s.viewEnd;
+        model_->viewStartSetting = s.viewStart;
+        s.CalcRecommendedLines();
+        scrollPos = SyncViewControls(s, model_->viewStartSetting, zoomSlider, scrollBar);
+    }
+    RepaintPanes();
 }
 
 void CPopOVChart::OnOwnCommand(int id)
@@ -496,6 +655,14 @@ COVBaseChart* CPopOVChart::PaneUnderCursor() const
 
 bool CPopOVChart::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == oChart_) {
+        if (event->type() == QEvent::MouseButtonPress && tool_ == kPointer &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            PressOnOChart(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::MouseMove)
+            TrackOChart(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return COVChartWnd::eventFilter(watched, event);
+    }
     auto* pane = dynamic_cast<COVBaseChart*>(watched);
     if (pane && (pane == candlePane || pane == lowerPane)) {
         if (event->type() == QEvent::MouseButtonPress &&
@@ -526,14 +693,15 @@ void CPopOVChart::keyPressEvent(QKeyEvent* e)
 
 void CPopOVChart::RecalcLayout()
 {
-    if (!oChart_)
+    // Not before the constructor made the last of the children.
+    if (!countEdit_)
         return;
     const int w = width(), h = height();
     const int headerTop = kTitleHeight, headerRight = w - 20;
     for (int i = 0; i < 4; ++i)
         titleButtons_[i]->move(w - 40 * (i + 1), i == 3 ? 3 : 2);
-    codeField_->setGeometry(5, 30, 97, 20);
-    nameField_->setGeometry(110, 30, 117, 20);
+    codePicker_->setGeometry(5, 30, 97, 20);
+    namePicker_->setGeometry(110, 30, 117, 20);
     for (int i = 0; i < 4; ++i)
         periodButtons[i]->move(5 + 230 + 26 * i, headerTop + 3);
     minuteCombo->move(5 + 338, headerTop + 5);
@@ -542,6 +710,7 @@ void CPopOVChart::RecalcLayout()
         toolButtons_[i]->move(5 + toolX[i], headerTop + 3);
     for (int i = 0; i < 5; ++i)
         maButtons[i]->move(headerRight - 15 * (5 - i), headerTop + 5);
+    countEdit_->move(headerRight - 175, headerTop + 5);
 
     const QRect area(5, headerTop + kHeaderHeight, std::max(0, w - 25),
                      std::max(0, h - 20 - headerTop - kHeaderHeight));
@@ -576,10 +745,26 @@ void CPopOVChart::RecalcLayout()
 void CPopOVChart::RepaintPanes()
 {
     COVChartWnd::RepaintPanes();
-    if (oChart_) {
-        oChart_->CalcLayout();
-        oChart_->InvalidateChart();
+    if (!countEdit_)
+        return;
+    oChart_->CalcLayout();
+    oChart_->InvalidateChart();
+    // Edit 131 and the bar count beside it follow the view, unless the user is typing there.
+    int shown = 0;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        shown = std::max(0, std::min(s.viewEnd, s.GetTickCount()) - s.viewStart);
     }
+    if (!countEdit_->hasFocus())
+        countEdit_->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(shown));
+    update(CountBox().adjusted(-1, -1, 1, 1));
+}
+
+QRect CPopOVChart::CountBox() const
+{
+    const QRect frame = countEdit_->geometry().adjusted(-1, -1, 0, 0);
+    return QRect(frame.right() + 3, frame.top(), frame.width() + 30, frame.height());
 }
 
 void CPopOVChart::paintEvent(QPaintEvent*)
@@ -592,8 +777,18 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     p.setPen(QColor(255, 255, 255));
     p.drawText(QRect(8, 0, 400, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
     p.setPen(kGrey);
-    for (const QWidget* field : {static_cast<const QWidget*>(codeField_), static_cast<const QWidget*>(nameField_)})
+    for (const QWidget* field : {static_cast<const QWidget*>(codePicker_), static_cast<const QWidget*>(namePicker_),
+                                 static_cast<const QWidget*>(countEdit_)})
         p.drawRect(field->geometry().adjusted(-1, -1, 0, 0));
+    // "/count": all the bars there are, beside the shown count.
+    int bars = 0;
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        bars = s.GetTickCount();
+    }
+    p.setPen(kDark);
+    p.drawText(CountBox(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/%1").arg(bars));
     // The band under the controls: the stock's name, its quote, volume and volume ratio.
     const auto stock = model_->StockRecord();
     if (stock) {
@@ -617,11 +812,29 @@ void CPopOVChart::paintEvent(QPaintEvent*)
         p.drawLine(width() - i, height() - 1, width() - 1, height() - i);
 }
 
+void CPopOVChart::resizeEvent(QResizeEvent* e)
+{
+    COVChartWnd::resizeEvent(e);
+    // The next pop-out opens at this size (a maximised or minimised window keeps the old one).
+    if (isVisible() && !isMinimized() && !isMaximized() && width() > 100 && height() > 100 && services_.setConfig) {
+        const QRect g = geometry();
+        services_.setConfig(
+            "PopChartSize",
+            QStringLiteral("%1,%2,%3,%4").arg(g.left()).arg(g.top()).arg(g.width()).arg(g.height()).toStdU16String());
+    }
+}
+
 void CPopOVChart::mousePressEvent(QMouseEvent* e)
 {
     const QPoint at = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && at.y() < kTitleHeight && !isMaximized())
-        moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (e->button() == Qt::LeftButton && !isMaximized()) {
+        if (at.y() < kTitleHeight)
+            moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+        else if (QRect(width() - 14, height() - 14, 14, 14).contains(at)) {
+            gripFrom_ = e->globalPosition().toPoint();
+            gripSize_ = size();
+        }
+    }
     COVChartWnd::mousePressEvent(e);
 }
 
@@ -629,12 +842,17 @@ void CPopOVChart::mouseMoveEvent(QMouseEvent* e)
 {
     if (moveFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton))
         move(e->globalPosition().toPoint() - moveFrom_);
+    if (gripFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton)) {
+        const QPoint by = e->globalPosition().toPoint() - gripFrom_;
+        resize(std::max(300, gripSize_.width() + by.x()), std::max(200, gripSize_.height() + by.y()));
+    }
     COVChartWnd::mouseMoveEvent(e);
 }
 
 void CPopOVChart::mouseReleaseEvent(QMouseEvent* e)
 {
     moveFrom_ = {-1, -1};
+    gripFrom_ = {-1, -1};
     COVChartWnd::mouseReleaseEvent(e);
 }
 

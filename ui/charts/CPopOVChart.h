@@ -18,6 +18,7 @@
 #include <QRect>
 
 #include "common/ui/COVEdit.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/core/slots/PopoutList.h"
@@ -39,6 +40,16 @@ struct PopChartServices {
     std::function<void()> saveConfig;
     // To the engine.
     std::function<void(const ov::Packet&)> toEngine;
+    // What the stock pickers offer: the master by name and the recent stocks; the main window
+    // hears of their drop lists.
+    std::function<ov::picker::StockList()> stocks;
+    std::function<ov::picker::StockList()> recentStocks;
+    ovp::Hwnd mainWindow;
+    // The drawings' save to the relay server: false when it could not go (no connection). Unset:
+    // through the chart host, taken as sent.
+    std::function<bool(const ov::Packet&)> sendSave;
+    // A line for the user's log strip (its level: 0 for what a lost connection cost).
+    std::function<void(int level, const std::u16string& text)> log;
 };
 
 // Where a pop-out opens on a desktop of `desktop` size: the stored "x,y,w,h" (`PopChartSize`)
@@ -50,7 +61,8 @@ QRect PopChartPlacement(std::u16string_view stored, QSize desktop);
 // The storage text of a list of lines: "TYPE|X|PRICE1|DATE1|TIME1|PRICE2|DATE2|TIME2$" per line,
 // prices 12 digits, dates 8 and times 6 with leading zeros, unused fields empty.
 std::u16string LinesStorageText(const std::vector<ChartLine>& lines);
-// The lines of a storage text; records that are not well-formed are skipped.
+// The lines of a storage text; records that are not well-formed or of another kind than H, V, L
+// and M are skipped.
 std::vector<ChartLine> LinesFromStorage(std::u16string_view text);
 
 class CPopOVChart : public COVChartWnd {
@@ -88,9 +100,27 @@ public:
     void RecalcLayout() override;
     void RepaintPanes() override;
 
+    // The O chart pane with the pointer tool (client coordinates of the pane): a press at a
+    // positive percent places the target line there and turns its follow on or off, at a negative
+    // one the stop line; while a follow is on, the cells, counts and the edit follow the percent
+    // under the mouse and the line stays.
+    void PressOnOChart(QPoint local);
+    void TrackOChart(QPoint local);
+    // A value typed into the O chart's target or stop edit (Enter or leaving it) places that line
+    // and ends its follow; a positive stop is taken as its negative.
+    void CommitTarget();
+    void CommitStop();
+    bool TargetFollow() const { return targetFollow_; }
+    bool StopFollow() const { return stopFollow_; }
+    // Edit 131: the visible bar count; Enter with a positive number shows that many.
+    ov::COVEdit* CountEdit() const { return countEdit_; }
+    ov::picker::CStkWnd* CodePicker() const { return codePicker_; }
+    void ApplyCountEdit();
+
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -108,15 +138,29 @@ private:
     void RequestBars(bool withDrawings);
     void AfterLoad();
     void ApplyTrade(const ov::Packet& p);
+    // What the trades since the last paint moved: the header band always, the panes when due.
+    void PaintTrades();
+    // The box right of edit 131 that shows "/" and the number of bars.
+    QRect CountBox() const;
     std::optional<PopoutList::Registration> registration_;
     PopChartServices services_;
     COVChartOV* oChart_ = nullptr;
     ov::CMySplitter* splitter2_ = nullptr;
     ov::CRoundButton* titleButtons_[4] = {};
     ov::CRoundButton* toolButtons_[6] = {};
-    ov::COVEdit* codeField_ = nullptr;
-    ov::COVEdit* nameField_ = nullptr;
+    // The pickers (101 by code, 102 by name) tell their choice to a hidden window of their own:
+    // their message shares its number with the view's stock change, which carries another payload.
+    class PickerOwner;
+    std::unique_ptr<PickerOwner> pickerOwner_;
+    ov::picker::CStkWnd* codePicker_ = nullptr;
+    ov::picker::CStkWnd* namePicker_ = nullptr;
     ov::COVSliderCtrl* pctSlider_ = nullptr;
+    ov::COVEdit* countEdit_ = nullptr;
+    bool targetFollow_ = false, stopFollow_ = false;
+    double lastPercent_ = -1.0;
+    // A drag of the size grip: the press in screen coordinates and the size then.
+    QPoint gripFrom_{-1, -1};
+    QSize gripSize_;
     double candleRatio_ = -1.0, volumeRatio_ = -1.0;
     int tool_ = kPointer;
     bool drawingsKnown_ = false;
@@ -125,6 +169,9 @@ private:
     // shown.
     std::deque<std::u16string> drawingsAsked_;
     QPoint moveFrom_{-1, -1};
+    bool panesDue_ = false;
+    // Trades repaint at most once a frame.
+    FramePacer tradePaints_{[this] { PaintTrades(); }};
 };
 
 }  // namespace ovui::charts

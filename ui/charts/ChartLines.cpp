@@ -129,6 +129,13 @@ void DrawChartLines(ChartCanvas& canvas, const LinePane& pane, const std::vector
     const int start = s ? std::max(s->viewStart, 0) : 0;
 
     for (const ChartLine& line : lines) {
+        // A day or month line drawn on a bar built from a quote carries the quote's time, which the
+        // server's bar of that day does not: on the chart of its own period it is matched by date.
+        const bool byDate = (line.x == u"D" || line.x == u"M") && !pane.period.empty() &&
+                            static_cast<char16_t>(pane.period[0]) == line.x[0] && pane.period.size() == 1;
+        const auto at = [byDate](const ov::TICK& bar, int date, int time) {
+            return bar.date == date && (byDate || bar.time == time);
+        };
         switch (line.type) {
         case u'H': {
             const int y = pane.valueToY(line.price1);
@@ -141,7 +148,7 @@ void DrawChartLines(ChartCanvas& canvas, const LinePane& pane, const std::vector
                 break;
             for (int i = end - 1, k = 0; i >= start; --i, ++k) {
                 const ov::TICK* bar = s->GetTickAt(i);
-                if (bar->date != line.date1 || bar->time != line.time1)
+                if (!at(*bar, line.date1, line.time1))
                     continue;
                 const int x = static_cast<int>(l.BarX(k) + l.pitch / 2);
                 canvas.Line({x, plot.top}, {x, plot.bottom}, blue);
@@ -157,9 +164,9 @@ void DrawChartLines(ChartCanvas& canvas, const LinePane& pane, const std::vector
             int i1 = -1, i2 = -1;
             for (int i = 0; i < count; ++i) {
                 const ov::TICK* bar = s->GetTickAt(i);
-                if (i1 < 0 && bar->date == line.date1 && bar->time == line.time1)
+                if (i1 < 0 && at(*bar, line.date1, line.time1))
                     i1 = i;
-                if (i2 < 0 && bar->date == line.date2 && bar->time == line.time2)
+                if (i2 < 0 && at(*bar, line.date2, line.time2))
                     i2 = i;
             }
             if (i1 < 0 || i2 < 0)

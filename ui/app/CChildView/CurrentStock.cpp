@@ -1,6 +1,8 @@
 #include "ui/app/CChildView/CurrentStock.h"
 
+#include "common/charts/CChartSeries.h"
 #include "common/records/COVData.h"
+#include "common/ui/tiles/TileModel.h"
 
 namespace ovui {
 
@@ -17,6 +19,11 @@ void CurrentStock::TakeSnapshot(const ov::Packet& snapshot, const std::u16string
     if (auto name = snapshot.GetTag("HNAME"); !name.empty())
         record_->hname = name;
     code_ = code;
+    // The tile draws the record's bars in the view's scale of the new stock.
+    if (ov::CChartSeries* s = record_->series.get()) {
+        std::lock_guard hold(*s);
+        s->SetViewRange(s->viewEnd, s->viewStart);
+    }
 }
 
 bool CurrentStock::TakeTrade(const ov::Packet& trade, const ov::HubView& hub)
@@ -42,6 +49,13 @@ std::shared_ptr<StockHeader> CurrentStock::MakeHeader() const
         header->volume = record_->quote->volume;
     }
     return header;
+}
+
+std::shared_ptr<const ov::tiles::TileData> CurrentStock::MakeTile() const
+{
+    if (!record_)
+        return nullptr;
+    return std::make_shared<const ov::tiles::TileData>(ov::tiles::TileData::From(*record_));
 }
 
 void CurrentStock::Publish(std::shared_ptr<const StockHeader> header)

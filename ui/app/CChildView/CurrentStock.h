@@ -14,6 +14,9 @@ namespace ov {
 class COVData;
 class HubView;
 }  // namespace ov
+namespace ov::tiles {
+struct TileData;
+}
 
 namespace ovui {
 
@@ -38,6 +41,8 @@ public:
     bool TakeTrade(const ov::Packet& trade, const ov::HubView& hub);
     // The header drawn from the record; null before the first snapshot.
     std::shared_ptr<StockHeader> MakeHeader() const;
+    // What the chart pane's stock tile shows of the record; null before the first snapshot.
+    std::shared_ptr<const ov::tiles::TileData> MakeTile() const;
 
     // --- any thread ---
     // Replaces the header the band draws (and the code it names).

@@ -9,6 +9,7 @@
 
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/ui/tiles/TileModel.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
@@ -87,12 +88,17 @@ void CChildView::OnSnapshot(const ov::Packet& p)
         book->OnPacket(p);
     if (OrderEntrySlot* entry = OrderEntry())
         entry->RefreshPanels(p);
+    std::shared_ptr<const ov::tiles::TileData> tile;
     {
         std::lock_guard l(viewLock_);
         ++routed_.orderBook;
         ++routed_.orderEntry;
         current_.TakeSnapshot(p, code, app_.Hub());
+        tile = current_.MakeTile();
     }
+    // The chart pane's stock tile shows the new record, whichever page is on show.
+    if (ChartSlot* chart = ChartPane())
+        chart->SetTileRecord(std::move(tile));
     app_.Hub().SetCurrentCode(code);
     PublishHeader();
     SelectAlarmStock(code);
@@ -102,6 +108,7 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     ovp::Post<msg::ViewStock>(handle(), 0, 0);
     // Chart data for the chart pane's page; the stock tile (page 4) only redraws.
     const int page = chartPage.load();
+    app_.Trace("stock " + ovp::Utf16ToUtf8(code) + " current, chart page " + std::to_string(page));
     CMainFrame* frame = app_.MainFrame();
     if (page >= 1 && page <= 3 && frame) {
         ov::Packet request(ov::kind::kChartData);
@@ -151,12 +158,16 @@ void CChildView::OnQuote(const ov::Packet& p)
             if (OrderBookSlot* book = OrderBook())
                 book->OnPacket(p);
             if (trade && current_.TakeTrade(p, app_.Hub())) {
-                if (chartPage.load() == 4)
+                const bool tilePage = chartPage.load() == 4;
+                if (tilePage)
                     ++routed_.tile;
                 else
                     ++routed_.chart;
-                if (ChartSlot* chart = ChartPane())
+                if (ChartSlot* chart = ChartPane()) {
                     chart->OnQuote(p);
+                    if (tilePage)
+                        chart->SetTileRecord(current_.MakeTile());
+                }
             }
         }
     }

@@ -59,7 +59,7 @@ void CChildView::InstallPanes()
     };
     InstallPane(Pane::OrderBook, std::move(book));
     InstallPane(Pane::OrderEntry, MakeOrderEntry(app, *this, link));
-    InstallPane(Pane::Chart, MakeChartPane(app));
+    InstallPane(Pane::Chart, MakeChartPane(app, handle()));
     InstallPane(Pane::Balance, MakeBalancePane(app, *this, link));
     InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
     InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));

@@ -79,11 +79,14 @@ TEST(ChartPopouts, TheChartButtonOpensWindowsThatFollowTheirIdsAndTheirStock)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Bars(eleven) >= 10 && Bars(eleven) <= 11; }));
     EXPECT_EQ(Bars(ten), tenBars);
 
-    // A trade of their stock reaches both.
+    // A trade of their stock reaches both, and both draw it (each keeps its own last price).
+    const int tenDraws = ten->candlePane->drawCount, elevenDraws = eleven->candlePane->drawCount;
     view.ProcessPacket(ov::Packet(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES>"
                                   u"<DATA>093001|2|500|0.70|71700|||||||||123456</DATA></PKT>"));
     ASSERT_TRUE(ovp::test::ServeUntil(
         [&] { return ten->Model()->Quote().price == 71700 && eleven->Model()->Quote().price == 71700; }));
+    EXPECT_TRUE(ovp::test::ServeUntil(
+        [&] { return ten->candlePane->drawCount > tenDraws && eleven->candlePane->drawCount > elevenDraws; }));
 
     // A new current stock: both follow it.
     view.ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME></PKT>"));

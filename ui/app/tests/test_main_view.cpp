@@ -30,6 +30,7 @@
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneSlots.h"
 #include "ui/app/UiMessages.h"
+#include "ui/charts/CCTWnd.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/log/CLogWnd.h"
@@ -166,6 +167,13 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentAndItsFeedReachesTheBookHeaderAndC
     view.ProcessPacket(quote(u"005930", u"CPRC"));
     EXPECT_EQ(r.tile, tile + 2);
     EXPECT_EQ(r.chart, chart + 1);
+    // The pane's tile shows the current stock's record with the trade in it.
+    auto* pane = dynamic_cast<charts::CCTWnd*>(view.PaneWidget(CChildView::Pane::Chart));
+    ASSERT_TRUE(pane && pane->tile);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] {
+        const auto* d = pane->tile->Data();
+        return d && d->shcode == u"005930" && d->hname == u"삼성전자" && d->quote && d->quote->price == 71500;
+    }));
     view.chartPage = 1;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/records/CPKT.h"
+#include "common/ui/grid/GridRecords.h"
 #include "ui/charts/ChartHost.h"
 
 namespace ovui::charts::test {
@@ -51,6 +52,22 @@ public:
     std::u16string currentCode = u"005930";
     mutable std::mutex lock;
     std::vector<ov::Packet> sent;
+};
+
+// The hub as the stock tile sees it: the host's master, no lists, context stock kept.
+class TileTestHub final : public ov::grid::GridHub {
+public:
+    explicit TileTestHub(const ChartTestHost& host) : host_(host) {}
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return host_.FindStock(code);
+    }
+    bool IsFavorite(std::u16string_view) const override { return false; }
+    bool IsClosePriceStock(std::u16string_view) const override { return false; }
+    void SetContextStock(std::u16string_view, int) override {}
+
+private:
+    const ChartTestHost& host_;
 };
 
 // A quote: time, price, open, high, low, the last trade's quantity and the day's volume; sign 2

@@ -130,6 +130,33 @@ TEST(ChartLines, EachKindDraws)
         EXPECT_EQ(l.color, colors::kLine);
 }
 
+TEST(ChartLines, DayLinesFindTheirDayWhateverItsTime)
+{
+    // The day's bar of a quote carried its time (10:05:00) when the line was drawn; the server's
+    // bar of that day carries 0. A minute line keeps its exact time.
+    const struct {
+        const char16_t* record;
+        const char* period;
+        std::size_t lines;
+    } cases[] = {
+        {u"V|D|0|20240125|100500|||", "D", 1},
+        {u"L|D|4000|20240127|100500|5000|20240125|0", "D", 1},
+        {u"V|M|0|20240125|100500|||", "M", 1},
+        {u"V|D|0|20240125|100500|||", "m1", 0},
+        {u"V|m|0|20240125|100500|||", "m1", 0},
+        {u"V|D|0|20240124|100500|||", "D", 1},
+        {u"V|D|0|20240101|0|||", "D", 0},
+    };
+    for (const auto& c : cases) {
+        Pane pane;
+        LinePane p = pane.Make();
+        p.period = c.period;
+        RecordingCanvas canvas;
+        DrawChartLines(canvas, p, {*ChartLine::Parse(c.record)});
+        EXPECT_EQ(canvas.Of(RecordingCanvas::Op::Line).size(), c.lines) << QString::fromUtf16(c.record).toStdString();
+    }
+}
+
 TEST(ChartLines, LadderLinesThenTheirLabels)
 {
     Pane pane;

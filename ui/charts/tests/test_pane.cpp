@@ -1,9 +1,12 @@
 // The main view's chart pane: which tab a click picks, the request each tab sends, answers from
 // the view's worker routed by chart id to shown and hidden tabs alike, trades only to the tab on
-// show (an equal price repaints nothing), the O tab's typed and clicked lines, the layout after a
+// show (an equal price repaints nothing), the stock tile's record from the worker, repaints held to
+// one a frame under a stream of trades, the O tab's typed and clicked lines, the layout after a
 // resize, and a screenshot of each tab.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "common/ui/tiles/TileModel.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/charts/CCTWnd.h"
 #include "ui/charts/tests/ChartTestData.h"
@@ -23,7 +27,8 @@ using namespace test;
 
 struct Pane {
     test::ChartTestHost host;
-    ovp::test::Offscreen<CCTWnd> pane{host, new QWidget()};
+    test::TileTestHub tileHub{host};
+    ovp::test::Offscreen<CCTWnd> pane{host, new ov::tiles::CSTKItem(tileHub)};
     std::vector<int> pages;
     Pane()
     {
@@ -137,6 +142,113 @@ TEST(ChartPane, TradesReachOnlyTheTabOnShowAndAnEqualPriceRepaintsNothing)
     EXPECT_EQ(p.pane->reverseTab->Model()->LastPrice(), 50700);
 }
 
+// Counts a widget's paints.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+// What the view copies of its current stock's record for the tile: 40 day bars, a quote, the strip.
+std::shared_ptr<const ov::tiles::TileData> TileRecord(int price)
+{
+    auto d = std::make_shared<ov::tiles::TileData>();
+    d->valid = 1;
+    d->shcode = u"005930";
+    d->hname = u"삼성전자";
+    d->pxrYmd = u"120,80,200,40,255,10,90,160,30,220";
+    d->prc = 50000;
+    d->quote = Quote(100500, price, 50000, price + 100, 49500, 5, 1300000, 50000);
+    const QStringList lines = QString::fromStdU16String(Days(40)).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList f = line.split(u'|');
+        ov::TICK t;
+        t.date = f[0].toInt();
+        t.open = f[2].toInt();
+        t.high = f[3].toInt();
+        t.low = f[4].toInt();
+        t.close = f[5].toInt();
+        t.volume = f[6].toLongLong();
+        d->bars.push_back(t);
+        d->maxPrice = std::max(d->maxPrice, t.high);
+        d->minPrice = d->minPrice ? std::min(d->minPrice, t.low) : t.low;
+        d->maxVolume = std::max(d->maxVolume, t.volume);
+    }
+    d->barCount = static_cast<int>(d->bars.size());
+    return d;
+}
+
+TEST(ChartPane, TheTileShowsTheRecordTheWorkerHandsOverOncePerFrame)
+{
+    Pane p;
+    ASSERT_EQ(p.pane->CurrentTab(), 4);
+    EXPECT_EQ(p.pane->tile->Data(), nullptr);
+    std::thread([&] { p.pane->SetTileRecord(TileRecord(50500)); }).join();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->tile->Data() != nullptr; }));
+    EXPECT_EQ(p.pane->tile->Data()->shcode, u"005930");
+    // A stream of trades, each a new record: the tile takes the newest, painting at most once a frame.
+    Settle();
+    PaintCounter counter(p.pane->tile);
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 300; ++i) {
+            p.pane->SetTileRecord(TileRecord(50500 + 10 * (i % 2 ? i : -i)));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        p.pane->SetTileRecord(TileRecord(51234));
+        done = true;
+    });
+    ASSERT_TRUE(ovp::test::ServeUntil(
+        [&] { return done && p.pane->tile->Data()->quote && p.pane->tile->Data()->quote->price == 51234; }));
+    worker.join();
+    ovp::test::ServeFor(std::chrono::milliseconds(40));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_LE(counter.paints, ms.count() / 16 + 2) << "in " << ms.count() << " ms";
+}
+
+TEST(ChartPane, AStreamOfTradesRepaintsTheTabAtMostOnceAFrame)
+{
+    Pane p;
+    p.pane->SelectTab(1);
+    p.Deliver(Answer(1, Days(60)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 60; });
+    p.pane->SelectTab(2);
+    p.Deliver(Answer(2, Days(60)), [&] { return p.pane->oTab->zoomSlider->maximum() == 60; });
+    for (int tab : {1, 2}) {
+        p.pane->SelectTab(tab);
+        Settle();
+        COVBaseChart* chart =
+            tab == 1 ? static_cast<COVBaseChart*>(p.pane->stockTab->candlePane) : p.pane->oTab->oChart;
+        const int before = chart->drawCount;
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> done{false};
+        // 1,000 trades a second for a third of a second, every one a new price.
+        std::thread worker([&] {
+            for (int i = 0; i < 300; ++i) {
+                p.pane->OnQuote(Trade(50000 + (i % 2 ? 100 : 200) + i));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            done = true;
+        });
+        const std::shared_ptr<ChartModel>& model = tab == 1 ? p.pane->stockTab->Model() : p.pane->oTab->Model();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return done.load() && model->LastPrice() == 50000 + 100 + 299; }));
+        worker.join();
+        ovp::test::ServeFor(std::chrono::milliseconds(40));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const int draws = chart->drawCount - before;
+        EXPECT_GT(draws, 1) << "tab " << tab;
+        EXPECT_LE(draws, ms.count() / 16 + 2) << "tab " << tab << " in " << ms.count() << " ms";
+        // The last trade is on screen.
+        std::scoped_lock hold(model->Series());
+        EXPECT_EQ(model->Series().GetTickAt(0)->close, 50000 + 100 + 299);
+    }
+}
+
 TEST(ChartPane, TheShownTabFollowsTheResizedPane)
 {
     Pane p;
@@ -212,7 +324,13 @@ TEST(ChartPaneScreens, EachTab)
 {
     Pane p;
     p.pane->resize(420, 420);
-    Save(p.pane.Grab(), "pane_tile");
+    p.pane->SetTileRecord(TileRecord(50700));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->tile->Data() != nullptr; }));
+    const QImage tile = p.pane.Grab();
+    Save(tile, "pane_tile");
+    EXPECT_EQ(tile.pixelColor(5, 12), QColor(255, 248, 222));  // the tile's tab, current
+    EXPECT_EQ(tile.pixelColor(50, 12), QColor(239, 230, 214));  // the chart tabs behind it
+    EXPECT_EQ(tile.pixelColor(400, 12), QColor(239, 230, 214));
     p.pane->SelectTab(1);
     p.Deliver(Answer(1, Days(120)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 120; });
     const QImage stock = p.pane.Grab();

@@ -5,6 +5,7 @@
 // reload), a post to a closed window, and a screenshot with drawings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -79,9 +80,11 @@ TEST(PopChartLines, StorageTextRoundTripsAndHostileRecordsAreSkipped)
     EXPECT_EQ(LinesFromStorage(text), (std::vector<ChartLine>{h, v, l}));
     EXPECT_EQ(LinesStorageText({}), u"");
     // Records of ten characters or fewer, fields that are not plain numbers in range, a price past
-    // 10^12 and a type longer than a letter are skipped; the good record after them stays.
+    // 10^12, a type longer than a letter or of no kind drawn here are skipped; the good record
+    // after them stays.
     const std::u16string hostile = u"H|D|1$$H|D|00000000012a|||||$V|D||2024010312|000000||||$"
                                    u"H|D|9999999999999|||||$HH|D|000000000001|||||$<x>|D|1|||||$"
+                                   u"Q|D|000000000001|||||$"
                                    u"H|D|000000072500|||||$";
     EXPECT_EQ(LinesFromStorage(hostile), (std::vector<ChartLine>{h}));
 }
@@ -119,6 +122,8 @@ struct Popout {
     // Not the day chart's default of 60 bars, so a stored count that never took effect shows.
     std::map<std::string, std::u16string> config{{"PopChartDisplayCount", u"45"}};
     QPointer<CPopOVChart> window;
+    bool relayUp = true;
+    std::vector<std::string> logged;  // the user's log strip
 
     explicit Popout(int chartId = 10)
     {
@@ -136,6 +141,17 @@ struct Popout {
         s.saveConfig = [this] { calls.push_back("save config.dat"); };
         s.toEngine = [this](const ov::Packet& p) {
             calls.push_back("engine " + QString::fromStdU16String(p.GetText()).toStdString());
+        };
+        s.sendSave = [this](const ov::Packet& p) {
+            if (relayUp)
+                host.SendToRelay(p);
+            return relayUp;
+        };
+        s.log = [this](int level, const std::u16string& text) {
+            logged.push_back(std::to_string(level) + " " + QString::fromStdU16String(text).toStdString());
+        };
+        s.stocks = [] {
+            return ov::picker::StockList{Master(u"000660", u"SK하이닉스"), Master(u"005930", u"삼성전자")};
         };
         window = new CPopOVChart(host, std::move(s), chartId);
         window->resize(980, 720);
@@ -209,6 +225,9 @@ TEST(PopOVChart, AStockChangeAsksForBarsAndDrawingsAndTheAnswersOfItsIdLoad)
 
     p.Post(3011, Answer(12, Days(80)));
     EXPECT_EQ(p.Bars(), 80);
+    // The O chart starts on the recommended lines of the loaded days.
+    EXPECT_GT(p.window->OChart()->targetPct, 0.0);
+    EXPECT_LT(p.window->OChart()->stopPct, 0.0);
     // A late answer for another stock is not this one's bars.
     p.Post(3011, Answer(12, Days(30), u"000660"));
     EXPECT_EQ(p.Bars(), 80);
@@ -254,6 +273,18 @@ TEST(PopOVChart, DrawingsLoadOnlyForTheStockAskedReplaceAndAreSavedAtTheChange)
     // Nothing known of the new stock yet: a second change saves nothing for it.
     p.Select(u"005930", u"삼성전자");
     EXPECT_EQ(p.Sent(ov::kind::kChartDrawings).size(), 1u);
+}
+
+TEST(PopOVChart, ASaveLostWithTheConnectionIsToldToTheUser)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    p.Post(8102, Drawings(10, nullptr, u"H|D|000000072500|||||$"));
+    p.relayUp = false;
+    p.Select(u"000660", u"SK하이닉스");
+    EXPECT_TRUE(p.Sent(ov::kind::kChartDrawings).empty());
+    EXPECT_EQ(p.logged, std::vector<std::string>{"0 차트 그림을 저장하지 못했습니다 (005930)"});
 }
 
 TEST(PopOVChart, ExitSavesTheDrawingsThenConfigThenTellsTheEngine)
@@ -310,7 +341,109 @@ TEST(PopOVChart, TradesOfItsStockMoveTheNewestBarAndAnEqualPriceRepaintsNothing)
     EXPECT_EQ(newest(), 50700);
     p.Post(2002, Trade(50900));
     EXPECT_EQ(newest(), 50900);
-    EXPECT_GT(p.window->candlePane->drawCount, draws);
+    // Drawn within the frame.
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return p.window->candlePane->drawCount > draws; }));
+}
+
+TEST(PopOVChart, AStreamOfTradesRepaintsAtMostOnceAFrameAndEndsOnTheLast)
+{
+    Popout p;
+    p.host.tradingDate = 20240105;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    ovp::test::ServeFor(std::chrono::milliseconds(20));
+    const int before = p.window->candlePane->drawCount;
+    const auto start = std::chrono::steady_clock::now();
+    const ovp::Hwnd target = p.window->handle();
+    // 1,000 trades a second for a third of a second, every one a new price, posted as the view does.
+    std::thread worker([&] {
+        for (int i = 0; i < 300; ++i) {
+            ovp::Post<UmPopoutPacket>(target, static_cast<ovp::WPARAM>(ov::kind::kQuote),
+                                      std::make_unique<ov::Packet>(Trade(50000 + (i % 2 ? 100 : 200) + i)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Model()->LastPrice() == 50000 + 100 + 299; }));
+    worker.join();
+    ovp::test::ServeFor(std::chrono::milliseconds(40));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const int draws = p.window->candlePane->drawCount - before;
+    EXPECT_GT(draws, 1);
+    EXPECT_LE(draws, ms.count() / 16 + 2) << "in " << ms.count() << " ms";
+    auto& s = p.window->Model()->Series();
+    std::scoped_lock hold(s);
+    EXPECT_EQ(s.GetTickAt(0)->close, 50000 + 100 + 299);
+}
+
+TEST(PopOVChart, ACodeTypedInItsPickerBecomesItsStock)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    ov::picker::CStkWnd* picker = p.window->CodePicker();
+    EXPECT_EQ(picker->GetText(), QStringLiteral("005930"));
+    picker->Edit()->setText(QStringLiteral("000660"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier);
+    QApplication::sendEvent(picker->Edit(), &release);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Code() == u"000660"; }));
+    EXPECT_EQ(p.window->windowTitle(), QStringLiteral("O차트 SK하이닉스(000660)"));
+    const auto asked = p.Sent(ov::kind::kChartData);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].GetTag("STKCD"), u"000660");
+    EXPECT_EQ(asked[1].GetTagInt64("MBRDATA", 0), 1);
+}
+
+TEST(PopOVChart, TheOChartsLinesFollowClicksAndTypedValuesAndTheCountEditShowsBars)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    CPopOVChart& w = *p.window;
+    COVChartOV* o = w.OChart();
+    // Edit 131 shows the bars in view (the stored 45); Enter with 20 shows 20.
+    EXPECT_EQ(w.CountEdit()->text(), QStringLiteral("45"));
+    w.CountEdit()->setText(QStringLiteral("20"));
+    emit w.CountEdit()->returnPressed();
+    {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        EXPECT_EQ(s.viewEnd - s.viewStart, 20);
+    }
+    w.CountEdit()->setText(QStringLiteral("abc"));
+    emit w.CountEdit()->returnPressed();
+    {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        EXPECT_EQ(s.viewEnd - s.viewStart, 20);
+    }
+    // A click above 0 % places the target and starts its follow; the mouse then writes its
+    // percent into the edit while the line stays; a typed value ends the follow.
+    const Box plot = o->Layout().plot;
+    ASSERT_GT(plot.Height(), 20);
+    w.PressOnOChart(QPoint(plot.left + 30, plot.top + plot.Height() / 4));
+    EXPECT_TRUE(w.TargetFollow());
+    const double line = o->targetPct;
+    EXPECT_NEAR(line, o->pctRange / 2.0, 0.5);
+    w.TrackOChart(QPoint(plot.left + 40, plot.top + 2));
+    EXPECT_GT(o->targetEdit->text().toDouble(), line);
+    EXPECT_DOUBLE_EQ(o->targetPct, line);
+    o->targetEdit->setText(QStringLiteral("4"));
+    emit o->targetEdit->editingFinished();
+    EXPECT_FALSE(w.TargetFollow());
+    EXPECT_DOUBLE_EQ(o->targetPct, 4.0);
+    // A typed stop is negative whichever sign it was typed with, and shown without one.
+    o->stopEdit->setText(QStringLiteral("2.5"));
+    emit o->stopEdit->editingFinished();
+    EXPECT_DOUBLE_EQ(o->stopPct, -2.5);
+    EXPECT_EQ(o->stopEdit->text(), QStringLiteral("2.50"));
+    // A click on 0 % changes nothing; below it the stop and its follow.
+    const int zeroY = plot.top + plot.Height() / 2;
+    if (o->PercentAtClient(zeroY) == 0.0) {
+        w.PressOnOChart(QPoint(plot.left + 30, zeroY));
+        EXPECT_FALSE(w.StopFollow());
+    }
+    w.PressOnOChart(QPoint(plot.left + 30, plot.bottom - plot.Height() / 4));
+    EXPECT_TRUE(w.StopFollow());
+    EXPECT_LT(o->stopPct, 0.0);
 }
 
 void Mouse(COVBaseChart* pane, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)

@@ -2,13 +2,17 @@
 // the relay, its answers are decoded and loaded on a worker thread as the main view's worker
 // does, the live trades that follow keep the newest bars, and a stale minute chart asks again only
 // once while its answer is outstanding; lines drawn in a pop-out chart are kept by the relay and
-// come back with the stock, after the relay restarts over its data folder too.
+// come back with the stock, after the relay restarts over its data folder too, and in the member's
+// next session (the program started again); whichever of its three orders the relay answers the
+// drawings in, a pop-out ends with its stock's lines and never takes another stock's, and hostile
+// records stored at the relay are skipped.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -281,6 +285,185 @@ TEST_F(ChartsAtRelay, APopOutsLinesAreKeptAtTheRelayAndComeBackAfterItRestarts)
     delete second.data();
     drawings.reset();
     std::filesystem::remove_all(folder);
+}
+
+// What the view's worker does for the pop-outs: every chart answer and drawings set that `client`
+// received after `from`, in their order, posted to the window of their chart id (decoded DATA);
+// where the next one starts.
+std::size_t RouteToPopouts(RelayTestClient& client, const ChartHost& host, PopoutList& list, std::size_t from)
+{
+    const auto ps = client.Packets();
+    std::thread worker([&] {
+        for (std::size_t i = from; i < ps.size(); ++i) {
+            const int kind = RelayServer::Kind(ps[i]);
+            if (kind != 3011 && kind != 8102)
+                continue;
+            auto p = std::make_unique<ov::Packet>(ovp::Utf8ToUtf16(ps[i]));
+            const auto popout = list.FindChart(static_cast<int>(p->GetTagInt64("CHART_ID", 0)));
+            if (!popout)
+                continue;
+            if (kind == 3011)
+                p->SetTag("DATA", host.DecodeData(p->GetTag("DATA")));
+            ovp::Post<UmPopoutPacket>(popout->Window(), static_cast<ovp::WPARAM>(kind), std::move(p));
+        }
+    });
+    worker.join();
+    ovp::test::ServeFor(std::chrono::milliseconds(0));
+    return ps.size();
+}
+
+// How many packets of `kind` the client received after `from`, waiting for at least `n`.
+bool WaitKinds(RelayTestClient& client, std::size_t from, int kind, int n)
+{
+    return client.WaitFor([&](auto& ps) {
+        int seen = 0;
+        for (std::size_t i = from; i < ps.size(); ++i)
+            seen += RelayServer::Kind(ps[i]) == kind;
+        return seen >= n;
+    });
+}
+
+class PopoutDrawingsAtRelay : public ChartsAtRelay {
+protected:
+    void SetUp() override
+    {
+        ChartsAtRelay::SetUp();
+        drawings_ = std::make_unique<RelayDrawings>(*session_.relay, folder_);
+        // The member's lines of 005930 as the relay keeps them: two good ones among hostile
+        // records (a type of no line, a price past its slot, a date that is no number, a record
+        // too short, a field past the end of its kind).
+        client_->Send("<PKT><GBN>8102</GBN><SHCODE>005930</SHCODE><CAN>H|D|000000070000|||||$Q|D|000000070000|||||$"
+                      "H|D|99999999999999999999|||||$V|D||2024AB01|000000|||$H|D|1$"
+                      "H|D|000000071000|||||$</CAN><VOL></VOL><OV></OV><MA5>1</MA5><MA10>1</MA10>"
+                      "<MA20>1</MA20><MA60>0</MA60><MA120>0</MA120></PKT>");
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return drawings_->Stored(1234, "005930").has_value(); }));
+        stored_ = *drawings_->Stored(1234, "005930");
+        for (const MarketStock& stock : feed_->Model().Stocks())
+            if (stock.code != "005930" && !other_)
+                other_ = host_->FindStock(ovp::Utf8ToUtf16(stock.code));
+        ASSERT_TRUE(other_);
+    }
+    void TearDown() override
+    {
+        drawings_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    QPointer<CPopOVChart> Open(int chartId)
+    {
+        PopChartServices services;
+        services.popouts = &list_;
+        auto* w = new CPopOVChart(*host_, std::move(services), chartId);
+        w->resize(980, 720);
+        w->show();
+        return w;
+    }
+    static std::vector<std::int64_t> Prices(const std::vector<ChartLine>& lines)
+    {
+        std::vector<std::int64_t> out;
+        for (const ChartLine& l : lines)
+            out.push_back(l.price1);
+        return out;
+    }
+
+    const std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("popout-races-" + std::to_string(::getpid()));
+    std::unique_ptr<RelayDrawings> drawings_;
+    PopoutList list_;
+    std::string stored_;
+    std::shared_ptr<const ov::Packet> other_;
+};
+
+TEST_F(PopoutDrawingsAtRelay, BeforeOrAfterTheBarsTheStocksLinesShowOnceAndHostileRecordsAreSkipped)
+{
+    const auto master = host_->FindStock(u"005930");
+    const struct {
+        RelayDrawings::Order order;
+        int chartId;
+    } cases[] = {{RelayDrawings::Order::BeforeChart, 10}, {RelayDrawings::Order::AfterChart, 11}};
+    for (const auto& c : cases) {
+        drawings_->SetOrder(c.order);
+        QPointer<CPopOVChart> w = Open(c.chartId);
+        const std::size_t from = client_->Packets().size();
+        w->SelectStock(master);
+        ASSERT_TRUE(WaitKinds(*client_, from, 3011, 1) && WaitKinds(*client_, from, 8102, 1));
+        RouteToPopouts(*client_, *host_, list_, from);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return w->Model()->Series().GetTickCount() > 0; }));
+        EXPECT_EQ(Prices(w->candlePane->chartLines), (std::vector<std::int64_t>{70000, 71000})) << c.chartId;
+        EXPECT_TRUE(w->maButtons[1]->GetCheck()) << "MA10 from the relay";
+        delete w.data();
+    }
+    EXPECT_EQ(drawings_->Stored(1234, "005930"), stored_) << "nothing was saved over the stored set";
+}
+
+TEST_F(PopoutDrawingsAtRelay, ALeftStocksLateLinesNeverReachTheNextAndItsStoredSetStays)
+{
+    drawings_->SetOrder(RelayDrawings::Order::AfterNextStock);
+    const auto master = host_->FindStock(u"005930");
+    QPointer<CPopOVChart> w = Open(10);
+    std::size_t from = client_->Packets().size();
+    w->SelectStock(master);
+    ASSERT_TRUE(WaitKinds(*client_, from, 3011, 1));
+    from = RouteToPopouts(*client_, *host_, list_, from);
+    // The user moves on before 005930's lines came: nothing of them was known, nothing is saved.
+    w->SelectStock(other_);
+    ASSERT_TRUE(WaitKinds(*client_, from, 3011, 1));
+    from = RouteToPopouts(*client_, *host_, list_, from);
+    // The relay sends both held answers at the next stock change, 005930's first.
+    client_->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>");
+    ASSERT_TRUE(WaitKinds(*client_, from, 8102, 2));
+    from = RouteToPopouts(*client_, *host_, list_, from);
+    EXPECT_TRUE(w->candlePane->chartLines.empty()) << "005930's lines on another stock";
+    EXPECT_TRUE(std::none_of(host_->sent.begin(), host_->sent.end(),
+                             [](const ov::Packet& p) { return p.GetGBN() == ov::kind::kChartDrawings; }));
+    EXPECT_EQ(drawings_->Stored(1234, "005930"), stored_);
+    // Back on 005930: its lines come with the next change, once.
+    w->SelectStock(master);
+    ASSERT_TRUE(WaitKinds(*client_, from, 3011, 1));
+    client_->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>");
+    ASSERT_TRUE(WaitKinds(*client_, from, 8102, 1));
+    RouteToPopouts(*client_, *host_, list_, from);
+    EXPECT_EQ(Prices(w->candlePane->chartLines), (std::vector<std::int64_t>{70000, 71000}));
+    delete w.data();
+}
+
+TEST_F(PopoutDrawingsAtRelay, LinesSavedOnExitComeBackInTheMembersNextSession)
+{
+    const auto master = host_->FindStock(u"005930");
+    QPointer<CPopOVChart> w = Open(10);
+    std::size_t from = client_->Packets().size();
+    w->SelectStock(master);
+    ASSERT_TRUE(WaitKinds(*client_, from, 3011, 1) && WaitKinds(*client_, from, 8102, 1));
+    RouteToPopouts(*client_, *host_, list_, from);
+    ASSERT_EQ(w->candlePane->chartLines.size(), 2u);
+    // The newest line goes, a horizontal one at the middle of the plot comes; EXIT saves.
+    w->candlePane->chartLines.pop_back();
+    ovp::SendMessage(w->handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
+    const Box plot = w->candlePane->Layout().plot;
+    const QPointF at(plot.left + plot.Width() / 2, plot.top + plot.Height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->candlePane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w->candlePane, &press);
+    const std::vector<ChartLine> drawn = w->candlePane->chartLines;
+    ASSERT_EQ(drawn.size(), 2u);
+    ovp::SendMessage(w->handle(), ov::WM_COMMAND, CPopOVChart::kExit, 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return w.isNull(); }));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return drawings_->Stored(1234, "005930") != stored_; }));
+
+    // The program ends and starts again: a new session of the same member, a new pop-out.
+    client_.reset();
+    client_ = std::make_unique<RelayTestClient>(session_.relay->Port());
+    client_->Send("<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>1234</OVSEQ><MOBILE>2</MOBILE></PKT>");
+    ASSERT_TRUE(client_->WaitFor([](auto& ps) {
+        return std::any_of(ps.begin(), ps.end(), [](auto& p) { return RelayServer::Kind(p) == 3002; });
+    }));
+    host_ = std::make_unique<RelayHost>(*client_, feed_->Model());
+    QPointer<CPopOVChart> again = Open(10);
+    from = client_->Packets().size();
+    again->SelectStock(master);
+    ASSERT_TRUE(WaitKinds(*client_, from, 3011, 1) && WaitKinds(*client_, from, 8102, 1));
+    RouteToPopouts(*client_, *host_, list_, from);
+    EXPECT_EQ(again->candlePane->chartLines, drawn);
+    delete again.data();
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include "common/ui/grid/GridRecords.h"
 #include "ui/core/records/CJanData.h"
 
+namespace ov::tiles {
+struct TileData;
+}
+
 namespace ovui {
 
 // The order book's stock as the main view's commands read it: the book replaces the whole copy
@@ -83,6 +87,9 @@ public:
     // Where the pane tells the page it shows, at once and whenever the user turns it (GUI
     // thread); the view asks each snapshot's chart data for that page.
     virtual void SetPageSink(PageSink sink) = 0;
+    // The current stock's record for the stock tile (page 4), copied whole: after each snapshot
+    // and, while the tile is on show, after each trade (view's worker).
+    virtual void SetTileRecord(std::shared_ptr<const ov::tiles::TileData> record) = 0;
 };
 
 class BalanceSlot {

@@ -10,8 +10,10 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "ui/charts/COVChartWnd.h"
+#include "ui/core/records/CJanData.h"
 #include "ui/core/slots/NewsPanel.h"
 #include "ui/core/slots/WindowSeams.h"
+#include "ui/trading/PanelControls.h"
 
 namespace ovui {
 namespace {
@@ -60,6 +62,13 @@ bool IsListKind(int kind)
 }
 
 }  // namespace
+
+std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row)
+{
+    if (kind == ov::lists::kBalance || kind == 114)
+        return BalanceKey(row.Text(0), row.Int(1));
+    return std::u16string(row.Text(0));
+}
 
 std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t)
 {
@@ -202,6 +211,7 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     list_->setFont(QFont(QStringLiteral("굴림"), 9));
     list_->mainView = link_.mainView;
     list_->parentWindow = handle();
+    SetBadgeImages(*list_);
     // The charts and the news panel, hidden until their tab is chosen.
     if (link_.seams) {
         stockChart_ = link_.seams->Make(ChildKind::BalanceStockChart, this);
@@ -392,6 +402,33 @@ void CJANWnd::Rebuild(int kind)
         link_.setCodeList(codes);
 }
 
+void CJANWnd::RedrawRows()
+{
+    if (!IsListKind(Shown()) || !list_->isVisible() || !link_.rows)
+        return;
+    std::vector<ov::grid::RowPtr> rows;
+    for (ov::grid::AccountRow& row : link_.rows(Shown()))
+        rows.push_back(ov::grid::MakeRow(std::move(row)));
+    list_->SetRows(std::move(rows), true);
+}
+
+void CJANWnd::RedrawRecord(const std::u16string& key)
+{
+    const int kind = Shown();
+    if (!IsListKind(kind) || !list_->isVisible() || !link_.row)
+        return;
+    const std::vector<ov::grid::RowPtr>& rows = list_->Model().Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto* row = rows[r] ? std::get_if<ov::grid::AccountRow>(rows[r].get()) : nullptr;
+        if (!row || AccountRowKey(kind, *row) != key)
+            continue;
+        // A record gone meanwhile keeps its row until the list's own rebuild.
+        if (auto fresh = link_.row(kind, key))
+            list_->UpdateRow(static_cast<int>(r), ov::grid::MakeRow(std::move(*fresh)));
+        return;
+    }
+}
+
 ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     const int kind = static_cast<int>(wParam);
@@ -407,14 +444,13 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
             list_->SetRows({}, false);
         return 0;
     case ov::link::UM_PACKET:
-        // Quotes refreshed (3025) or one record changed (1002, 2002): the shown list's rows anew
-        // from fresh copies, then the summary.
-        if (IsListKind(Shown()) && list_->isVisible() && link_.rows) {
-            std::vector<ov::grid::RowPtr> rows;
-            for (ov::grid::AccountRow& row : link_.rows(Shown()))
-                rows.push_back(ov::grid::MakeRow(std::move(row)));
-            list_->SetRows(std::move(rows), true);
-        }
+        // One record changed (1002, 2002): its row alone; quotes refreshed (3025): every row.
+        // Then the summary.
+        if (wParam == 1002 || wParam == 2002)
+            ovp::Handle<UmBalanceRecord>(msg, wParam, lParam,
+                                         [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
+        else
+            RedrawRows();
         if (Shown() == ov::lists::kBalance)
             summary_->update();
         return 0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct LayoutFolders;
 namespace ovui {
 
 class WindowSeams;
+
+// The key of an account row of the list `kind` as the engine link reports changes by it: a
+// holding's "%s_%08d" (code, loan date), a strategy's code.
+std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row);
 
 // The engine link's totals the summary strip shows.
 struct BalanceTotals {
@@ -64,6 +69,8 @@ struct BalanceLink {
     std::function<void(std::u16string)> setCodeList;
     // Copies of the engine link's list of that kind (101-105, 110) as rows.
     std::function<std::vector<ov::grid::AccountRow>(int list)> rows;
+    // A copy of one record of that list by its key (a holding's "%s_%08d", a strategy's code).
+    std::function<std::optional<ov::grid::AccountRow>(int list, std::u16string_view key)> row;
     std::function<BalanceTotals()> totals;
     std::function<int()> tradeDate;               // yyyymmdd
     std::function<std::u16string()> currentCode;  // the order entry's stock
@@ -146,6 +153,10 @@ private:
     int Shown() const;
     void SwitchContent();
     void Rebuild(int kind);
+    // Redraws the row of the record `key` of the shown list from a fresh copy.
+    void RedrawRecord(const std::u16string& key);
+    // Every row of the shown list anew from fresh copies.
+    void RedrawRows();
     void Layout();
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);

@@ -2,8 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "common/link/WindowMessages.h"
+#include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/CRoundButton.h"
@@ -59,6 +61,17 @@ QColor SignColour(std::int64_t v)
 bool IsListKind(int kind)
 {
     return kind != 106 && kind != 107 && kind != 108 && kind != 115;
+}
+
+// Whether a row is the record of `key`, without building the row's own key: a quote reaches the
+// pane a thousand times a second and each looks through every row.
+bool RowHasKey(int kind, const ov::grid::AccountRow& row, std::u16string_view key)
+{
+    if (kind != ov::lists::kBalance && kind != 114)
+        return row.Text(0) == key;
+    const std::size_t bar = key.rfind(u'_');
+    return bar != key.npos && row.Text(0) == key.substr(0, bar) &&
+           row.Int(1) == ov::ParseDecimalInt32(key.substr(bar + 1));
 }
 
 }  // namespace
@@ -205,6 +218,10 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     scrollRight_ = arrow(QStringLiteral("▶"), kScrollRight);
     summary_ = new CJANSumWnd(
         link_.totals, [this] { OnRefresh(); }, this);
+    summaryTimer_ = new QTimer(this);
+    summaryTimer_->setSingleShot(true);
+    summaryTimer_->setInterval(kSummaryFrameMs);
+    QObject::connect(summaryTimer_, &QTimer::timeout, summary_, [this] { summary_->update(); });
     list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::lists::kBalance);
@@ -420,7 +437,7 @@ void CJANWnd::RedrawRecord(const std::u16string& key)
     const std::vector<ov::grid::RowPtr>& rows = list_->Model().Rows();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto* row = rows[r] ? std::get_if<ov::grid::AccountRow>(rows[r].get()) : nullptr;
-        if (!row || AccountRowKey(kind, *row) != key)
+        if (!row || !RowHasKey(kind, *row, key))
             continue;
         // A record gone meanwhile keeps its row until the list's own rebuild.
         if (auto fresh = link_.row(kind, key))
@@ -451,8 +468,10 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
                                          [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
         else
             RedrawRows();
-        if (Shown() == ov::lists::kBalance)
-            summary_->update();
+        // The totals change with every quote of a holding: the strip is redrawn once a frame at
+        // most, not a thousand times a second.
+        if (Shown() == ov::lists::kBalance && !summaryTimer_->isActive())
+            summaryTimer_->start();
         return 0;
     case ov::WM_COMMAND:
         if ((wParam & 0xFFFF) == kScrollLeft || (wParam & 0xFFFF) == kScrollRight)

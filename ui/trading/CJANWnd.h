@@ -19,6 +19,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QTimer;
+
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/WidgetWindow.h"
@@ -143,6 +145,8 @@ public:
     // The content area's top: below the summary strip while the balance list shows.
     static constexpr int kTabHeight = 25;
     static constexpr int kSummaryHeight = 50;
+    // The summary strip's redraw after a record's change waits for the next frame.
+    static constexpr int kSummaryFrameMs = 16;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
@@ -165,6 +169,7 @@ private:
     charts::BalanceCharts charts_;
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;
+    QTimer* summaryTimer_;
     ov::CRoundButton* scrollLeft_;
     ov::CRoundButton* scrollRight_;
     ov::grid::COVListCtrl* list_;

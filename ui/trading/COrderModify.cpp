@@ -12,7 +12,9 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/COVHeaderCtrl.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/GridCells.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopOrderConfirm.h"
@@ -90,6 +92,11 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
     list_->mainView = link_.mainView;
     list_->parentWindow = handle();
     SetBadgeImages(*list_);
+    // The panel's greens: the list's background and sorted column, its chosen row and header.
+    list_->Model().rowColor = ov::grid::MakeRgb(239, 244, 230);
+    list_->Model().sortedColor = ov::grid::MakeRgb(239, 244, 230);
+    list_->Model().selectedColor = ov::grid::MakeRgb(218, 229, 207);
+    list_->GetHeaderCtrl().fillColor = ov::grid::MakeRgb(218, 229, 207);
 }
 
 COrderModify::~COrderModify() = default;

@@ -3,10 +3,9 @@
 // holding's row in the balance pane: the sell panel shows it with its sellable quantity at the
 // current price; "매도" and Enter on the confirmation send the sale (CSPAT00601) to the broker,
 // whose desk fills it: the fill is told as "[매도체결]", the row leaves the balance pane and the
-// summary strip changes. Then the credit holding's row: the sell panel preselects credit and the
-// loan; the user chooses the repayment (cash, then credit again picks the first loan and
-// "자기융자상환") and sells; the broker receives the repayment code and the loan date, and the
-// balance pane empties. With orders kept open at the broker, a sale stays in the open-order list:
+// summary strip changes. Then the credit holding's row: the sell panel preselects credit, the
+// loan and "자기융자상환" (the engine reports every holding's credit code as "00"); the user sells
+// at once, the broker receives the repayment code and the loan date, and the balance pane empties. With orders kept open at the broker, a sale stays in the open-order list:
 // the user modifies it to the market and cancels the rest (CSPAT00700 / CSPAT00800, confirmed by
 // SC2 / SC3) and the list empties. The market stands still for the test.
 #include <gtest/gtest.h>
@@ -145,10 +144,8 @@ TEST_F(SellRoad, CashAndCreditHoldingsAreSoldFromTheBalancePaneFilledAndLeaveIt)
     EXPECT_TRUE(WaitUntil([&] { return Summary("sell-road-after-cash.png") != summaryBefore; }, 30s))
         << "the summary strip does not change";
 
-    // The loan: credit and its loan date preselected; cash, then credit, chooses the repayment.
+    // The loan: credit, its loan date and the repayment preselected.
     ASSERT_TRUE(ClickBalanceRow());
-    EXPECT_TRUE(Click(window, Panel(186, 48)));  // "현금"
-    EXPECT_TRUE(Click(window, Panel(232, 48)));  // "신용"
     Shot(window, "sell-road-sell-panel-credit.png");
     Sell(*ov2, "sell-road-credit-confirmation.png");
     ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() == 2; }, 30s)) << ov2->Log();

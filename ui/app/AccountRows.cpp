@@ -152,4 +152,26 @@ std::vector<ov::grid::AccountRow> ListRows(const CEngineLink& link, int kind)
     return rows;
 }
 
+std::optional<ov::grid::AccountRow> ListRow(const CEngineLink& link, int kind, std::u16string_view key)
+{
+    switch (kind) {
+    case ov::lists::kBalance:
+    case 114:
+        if (const auto h = link.FindBalance(key))
+            return HoldingRow(*h);
+        break;
+    case ov::lists::kAutoTrading:
+        if (const auto m = link.FindAutoStrategy(key))
+            return StrategyRow(*m);
+        break;
+    case ov::lists::kCloseTrading:
+        if (const auto m = link.FindJonga(key))
+            return StrategyRow(*m);
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace ovui

@@ -9,6 +9,7 @@
 #include "platform/text/Codepage.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
+#include "ui/core/slots/PaneSlots.h"
 
 namespace ovui {
 
@@ -215,8 +216,11 @@ void AppBridge::ListChanged(int list, bool balancePane, bool mainView)
 
 void AppBridge::RecordChanged(int kind, const std::u16string& key)
 {
-    // The balance pane looks the record up by its key; until it is built the change is traced.
-    app_.Trace("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key) + " changed");
+    // The pane redraws the row of that key from a fresh copy.
+    if (const ovp::Hwnd pane = Balance())
+        ovp::Post<UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(kind), std::make_unique<std::u16string>(key));
+    else
+        app_.Trace("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key) + " changed (no balance pane)");
 }
 
 void AppBridge::QuotesRefreshed()

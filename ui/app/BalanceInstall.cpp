@@ -24,6 +24,7 @@ std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const P
     l.setShownList = [&engine](int list) { engine.SetShownList(list); };
     l.setCodeList = [&engine](std::u16string codes) { engine.SetCodeList(std::move(codes)); };
     l.rows = [&engine](int kind) { return ListRows(engine, kind); };
+    l.row = [&engine](int kind, std::u16string_view key) { return ListRow(engine, kind, key); };
     l.totals = [&engine] {
         const CEngineLink::Totals t = engine.GetTotals();
         return BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,

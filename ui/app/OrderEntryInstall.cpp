@@ -36,8 +36,12 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
     l.closeTrade = [&app](std::u16string_view code) { return app.Link().FindJonga(code); };
     l.quote = [&view] {
         OrderEntryQuote q;
-        if (OrderBookSlot* book = view.OrderBook())
-            q.price = book->State()->price;
+        if (OrderBookSlot* book = view.OrderBook()) {
+            const auto state = book->State();
+            q.price = state->price;
+            q.bestOffer = state->bestOffer;
+            q.bestBid = state->bestBid;
+        }
         q.holding = view.CurrentHolding();
         return q;
     };

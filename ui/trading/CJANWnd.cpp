@@ -2,16 +2,20 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "common/link/WindowMessages.h"
+#include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "ui/charts/COVChartWnd.h"
+#include "ui/core/records/CJanData.h"
 #include "ui/core/slots/NewsPanel.h"
 #include "ui/core/slots/WindowSeams.h"
+#include "ui/trading/PanelControls.h"
 
 namespace ovui {
 namespace {
@@ -59,7 +63,25 @@ bool IsListKind(int kind)
     return kind != 106 && kind != 107 && kind != 108 && kind != 115;
 }
 
+// Whether a row is the record of `key`, without building the row's own key: a quote reaches the
+// pane a thousand times a second and each looks through every row.
+bool RowHasKey(int kind, const ov::grid::AccountRow& row, std::u16string_view key)
+{
+    if (kind != ov::lists::kBalance && kind != 114)
+        return row.Text(0) == key;
+    const std::size_t bar = key.rfind(u'_');
+    return bar != key.npos && row.Text(0) == key.substr(0, bar) &&
+           row.Int(1) == ov::ParseDecimalInt32(key.substr(bar + 1));
+}
+
 }  // namespace
+
+std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row)
+{
+    if (kind == ov::lists::kBalance || kind == 114)
+        return BalanceKey(row.Text(0), row.Int(1));
+    return std::u16string(row.Text(0));
+}
 
 std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t)
 {
@@ -196,12 +218,17 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     scrollRight_ = arrow(QStringLiteral("▶"), kScrollRight);
     summary_ = new CJANSumWnd(
         link_.totals, [this] { OnRefresh(); }, this);
+    summaryTimer_ = new QTimer(this);
+    summaryTimer_->setSingleShot(true);
+    summaryTimer_->setInterval(kSummaryFrameMs);
+    QObject::connect(summaryTimer_, &QTimer::timeout, summary_, [this] { summary_->update(); });
     list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::lists::kBalance);
     list_->setFont(QFont(QStringLiteral("굴림"), 9));
     list_->mainView = link_.mainView;
     list_->parentWindow = handle();
+    SetBadgeImages(*list_);
     // The charts and the news panel, hidden until their tab is chosen.
     if (link_.seams) {
         stockChart_ = link_.seams->Make(ChildKind::BalanceStockChart, this);
@@ -392,6 +419,33 @@ void CJANWnd::Rebuild(int kind)
         link_.setCodeList(codes);
 }
 
+void CJANWnd::RedrawRows()
+{
+    if (!IsListKind(Shown()) || !list_->isVisible() || !link_.rows)
+        return;
+    std::vector<ov::grid::RowPtr> rows;
+    for (ov::grid::AccountRow& row : link_.rows(Shown()))
+        rows.push_back(ov::grid::MakeRow(std::move(row)));
+    list_->SetRows(std::move(rows), true);
+}
+
+void CJANWnd::RedrawRecord(const std::u16string& key)
+{
+    const int kind = Shown();
+    if (!IsListKind(kind) || !list_->isVisible() || !link_.row)
+        return;
+    const std::vector<ov::grid::RowPtr>& rows = list_->Model().Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto* row = rows[r] ? std::get_if<ov::grid::AccountRow>(rows[r].get()) : nullptr;
+        if (!row || !RowHasKey(kind, *row, key))
+            continue;
+        // A record gone meanwhile keeps its row until the list's own rebuild.
+        if (auto fresh = link_.row(kind, key))
+            list_->UpdateRow(static_cast<int>(r), ov::grid::MakeRow(std::move(*fresh)));
+        return;
+    }
+}
+
 ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     const int kind = static_cast<int>(wParam);
@@ -407,16 +461,17 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
             list_->SetRows({}, false);
         return 0;
     case ov::link::UM_PACKET:
-        // Quotes refreshed (3025) or one record changed (1002, 2002): the shown list's rows anew
-        // from fresh copies, then the summary.
-        if (IsListKind(Shown()) && list_->isVisible() && link_.rows) {
-            std::vector<ov::grid::RowPtr> rows;
-            for (ov::grid::AccountRow& row : link_.rows(Shown()))
-                rows.push_back(ov::grid::MakeRow(std::move(row)));
-            list_->SetRows(std::move(rows), true);
-        }
-        if (Shown() == ov::lists::kBalance)
-            summary_->update();
+        // One record changed (1002, 2002): its row alone; quotes refreshed (3025): every row.
+        // Then the summary.
+        if (wParam == 1002 || wParam == 2002)
+            ovp::Handle<UmBalanceRecord>(msg, wParam, lParam,
+                                         [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
+        else
+            RedrawRows();
+        // The totals change with every quote of a holding: the strip is redrawn once a frame at
+        // most, not a thousand times a second.
+        if (Shown() == ov::lists::kBalance && !summaryTimer_->isActive())
+            summaryTimer_->start();
         return 0;
     case ov::WM_COMMAND:
         if ((wParam & 0xFFFF) == kScrollLeft || (wParam & 0xFFFF) == kScrollRight)

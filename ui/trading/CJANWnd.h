@@ -12,11 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QColor>
 #include <QWidget>
+
+class QTimer;
 
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
@@ -35,6 +38,10 @@ struct LayoutFolders;
 namespace ovui {
 
 class WindowSeams;
+
+// The key of an account row of the list `kind` as the engine link reports changes by it: a
+// holding's "%s_%08d" (code, loan date), a strategy's code.
+std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row);
 
 // The engine link's totals the summary strip shows.
 struct BalanceTotals {
@@ -64,6 +71,8 @@ struct BalanceLink {
     std::function<void(std::u16string)> setCodeList;
     // Copies of the engine link's list of that kind (101-105, 110) as rows.
     std::function<std::vector<ov::grid::AccountRow>(int list)> rows;
+    // A copy of one record of that list by its key (a holding's "%s_%08d", a strategy's code).
+    std::function<std::optional<ov::grid::AccountRow>(int list, std::u16string_view key)> row;
     std::function<BalanceTotals()> totals;
     std::function<int()> tradeDate;               // yyyymmdd
     std::function<std::u16string()> currentCode;  // the order entry's stock
@@ -136,6 +145,8 @@ public:
     // The content area's top: below the summary strip while the balance list shows.
     static constexpr int kTabHeight = 25;
     static constexpr int kSummaryHeight = 50;
+    // The summary strip's redraw after a record's change waits for the next frame.
+    static constexpr int kSummaryFrameMs = 16;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
@@ -146,6 +157,10 @@ private:
     int Shown() const;
     void SwitchContent();
     void Rebuild(int kind);
+    // Redraws the row of the record `key` of the shown list from a fresh copy.
+    void RedrawRecord(const std::u16string& key);
+    // Every row of the shown list anew from fresh copies.
+    void RedrawRows();
     void Layout();
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);
@@ -154,6 +169,7 @@ private:
     charts::BalanceCharts charts_;
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;
+    QTimer* summaryTimer_;
     ov::CRoundButton* scrollLeft_;
     ov::CRoundButton* scrollRight_;
     ov::grid::COVListCtrl* list_;

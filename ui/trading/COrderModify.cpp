@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <tuple>
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
@@ -11,7 +12,10 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/COVHeaderCtrl.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/GridCells.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/PanelControls.h"
@@ -60,12 +64,7 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
     auto button = [&](const QString& text, int id, const QRect& r, const QColor& face, const QColor& border,
                       const QColor& textColor) { return make.Button(text, id, r, face, border, textColor); };
     auto check = [&](const QString& text, int id, const QRect& r) { return make.Check(text, id, r, 0); };
-    code_ = edit(R(65, 9, 162, 29));
-    code_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    code_->setReadOnly(true);
-    name_ = edit(R(187, 9, 274, 29));
-    name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    name_->setReadOnly(true);
+    std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
     orderNo_ = edit(R(65, 38, 172, 58));
     orderNo_->setReadOnly(true);
     qty_ = edit(R(65, 67, 152, 87));
@@ -92,6 +91,12 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
     list_->setFont(font);
     list_->mainView = link_.mainView;
     list_->parentWindow = handle();
+    SetBadgeImages(*list_);
+    // The panel's greens: the list's background and sorted column, its chosen row and header.
+    list_->Model().rowColor = ov::grid::MakeRgb(239, 244, 230);
+    list_->Model().sortedColor = ov::grid::MakeRgb(239, 244, 230);
+    list_->Model().selectedColor = ov::grid::MakeRgb(218, 229, 207);
+    list_->GetHeaderCtrl().fillColor = ov::grid::MakeRgb(218, 229, 207);
 }
 
 COrderModify::~COrderModify() = default;
@@ -101,13 +106,14 @@ void COrderModify::resizeEvent(QResizeEvent*)
     list_->setGeometry(R(5, 185, std::max(10, width() - 5), std::max(190, height() - 4)));
 }
 
+ov::picker::CStkWnd* COrderModify::Picker(int id) const
+{
+    return id == kCode ? codePicker_ : id == kName ? namePicker_ : nullptr;
+}
+
 ov::COVEdit* COrderModify::Field(int id) const
 {
     switch (id) {
-    case kCode:
-        return code_;
-    case kName:
-        return name_;
     case kOrderNo:
         return orderNo_;
     case kQty:
@@ -144,8 +150,16 @@ std::int64_t COrderModify::QuotePrice() const
 
 void COrderModify::SetStockTexts(const std::u16string& code, const std::u16string& name)
 {
-    code_->setText(ovp::ToQString(code));
-    name_->setText(ovp::ToQString(name));
+    codePicker_->Edit()->setText(ovp::ToQString(code));
+    namePicker_->Edit()->setText(ovp::ToQString(name));
+}
+
+void COrderModify::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
+                                  std::vector<std::shared_ptr<const ov::Packet>> recent)
+{
+    namePicker_->stockList = byName;
+    codePicker_->stockList = std::move(byName);
+    codePicker_->recentList = std::move(recent);
 }
 
 void COrderModify::SetPrice(int price)
@@ -292,7 +306,7 @@ void COrderModify::OnCommand(int id)
 ovp::LRESULT COrderModify::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return PanelWindowProc(
-        this, handle(), link_, code_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        this, handle(), link_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
         [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
@@ -303,8 +317,8 @@ void COrderModify::paintEvent(QPaintEvent*)
     PaintPanelLabels(p, QColor(234, 235, 220), {"종목명", "주문번호", "수량", "가격"});
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(code_->geometry().adjusted(-1, -1, 0, 0));
-    p.drawRect(name_->geometry().adjusted(-23, -1, 0, 0));
+    p.drawRect(codePicker_->geometry().adjusted(-1, -1, 0, 0));
+    p.drawRect(namePicker_->geometry().adjusted(-23, -1, 0, 0));
     p.drawRect(orderNo_->geometry().adjusted(-1, -1, 1, 0));
     for (ov::COVEdit* e : {qty_, price_})
         p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));

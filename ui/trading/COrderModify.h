@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
@@ -16,6 +17,9 @@
 #include "ui/trading/SellOrder.h"
 
 namespace ov {
+namespace picker {
+class CStkWnd;
+}
 class COVEdit;
 class COVCheckbox;
 class CRoundButton;
@@ -53,6 +57,9 @@ public:
     // The container's stock; with refresh the form is reset and the chosen order shown again.
     void SetStockInfo(std::shared_ptr<const ov::Packet> stock, bool refresh);
     void SetStockTexts(const std::u16string& code, const std::u16string& name);
+    // The stock pickers' lists: the master by name, the recent stocks.
+    void SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
+                        std::vector<std::shared_ptr<const ov::Packet>> recent);
     void SetPrice(int price);
     // The order the main view chose (a row of an open-order list), or none.
     void ShowSelectedOrder(std::optional<ov::grid::AccountRow> order);
@@ -60,6 +67,7 @@ public:
     void OnCancelOrder();
 
     const std::optional<ov::grid::AccountRow>& SelectedOrder() const { return selected_; }
+    ov::picker::CStkWnd* Picker(int id) const;  // 109, 110
     ov::COVEdit* Field(int id) const;
     ov::COVCheckbox* Box(int id) const;
     ov::CRoundButton* Button(int id) const;
@@ -87,7 +95,8 @@ private:
     std::unique_ptr<Hub> hub_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<ov::grid::AccountRow> selected_;
-    ov::COVEdit *code_, *name_, *orderNo_, *qty_, *price_;
+    ov::picker::CStkWnd *codePicker_, *namePicker_;
+    ov::COVEdit *orderNo_, *qty_, *price_;
     ov::COVCheckbox *allQty_, *market_;
     ov::CRoundButton *modify_, *cancel_, *qtyPicker_, *margin_;
     SpinArrows *qtySpin_, *priceSpin_;

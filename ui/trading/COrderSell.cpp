@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
@@ -15,6 +16,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/PanelControls.h"
@@ -63,12 +65,7 @@ COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindo
     };
     const QColor grey(237, 237, 237), greyBorder(119, 119, 119), light(241, 241, 241), lightBorder(91, 91, 91);
 
-    code_ = edit(R(65, 9, 162, 29));
-    code_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    code_->setReadOnly(true);
-    name_ = edit(R(187, 9, 274, 29));
-    name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    name_->setReadOnly(true);
+    std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
     qty_ = edit(R(65, 67, 161, 87));
     price_ = edit(R(65, 96, 161, 116));
     qtySpin_ = new SpinArrows(this, [this](int d) { StepSpin(121, d); });
@@ -104,9 +101,14 @@ COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindo
     SelectCash(true);
 }
 
+ov::picker::CStkWnd* COrderSell::Picker(int id) const
+{
+    return id == kCode ? codePicker_ : id == kName ? namePicker_ : nullptr;
+}
+
 ov::COVEdit* COrderSell::Field(int id) const
 {
-    return id == kCode ? code_ : id == kName ? name_ : id == kQty ? qty_ : id == kPrice ? price_ : nullptr;
+    return id == kQty ? qty_ : id == kPrice ? price_ : nullptr;
 }
 
 ov::COVComboBox* COrderSell::List(int id) const
@@ -135,8 +137,16 @@ SpinArrows* COrderSell::Spin(int id) const
 
 void COrderSell::SetStockTexts(const std::u16string& code, const std::u16string& name)
 {
-    code_->setText(ovp::ToQString(code));
-    name_->setText(ovp::ToQString(name));
+    codePicker_->Edit()->setText(ovp::ToQString(code));
+    namePicker_->Edit()->setText(ovp::ToQString(name));
+}
+
+void COrderSell::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
+                                std::vector<std::shared_ptr<const ov::Packet>> recent)
+{
+    namePicker_->stockList = byName;
+    codePicker_->stockList = std::move(byName);
+    codePicker_->recentList = std::move(recent);
 }
 
 void COrderSell::SetPrice(int price)
@@ -284,9 +294,10 @@ SellContext COrderSell::Context() const
     ctx.holding = holding_;
     if (link_.balances)
         ctx.balances = link_.balances();
-    ctx.currentPrice = QuotePrice();
-    // The quote's best bid, as the holding's quote carries it.
-    ctx.bestBid = holding_ ? holding_->quote.bidPrice : 0;
+    // The book's quote: its price and its best bid, at which a market sale is estimated.
+    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
+    ctx.currentPrice = q.price;
+    ctx.bestBid = q.bestBid;
     return ctx;
 }
 
@@ -328,7 +339,7 @@ void COrderSell::RunQuantityPicker()
 
 void COrderSell::RunPricePicker()
 {
-    const auto master = link_.findStock ? link_.findStock(U(code_->text())) : nullptr;
+    const auto master = link_.findStock ? link_.findStock(U(codePicker_->GetText())) : nullptr;
     if (!master)
         return;
     if (const auto price = RunPricePopup(this, pricePicker_, u"매도가선택", *master, QuotePrice()))
@@ -379,7 +390,7 @@ void COrderSell::OnCommand(int id)
 ovp::LRESULT COrderSell::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return PanelWindowProc(
-        this, handle(), link_, code_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        this, handle(), link_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
         [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
@@ -390,8 +401,8 @@ void COrderSell::paintEvent(QPaintEvent*)
     PaintPanelLabels(p, QColor(230, 230, 239), {"종목명", "종류", "수량", "가격", "대출일"});
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(code_->geometry().adjusted(-1, -1, 0, 0));
-    p.drawRect(name_->geometry().adjusted(-23, -1, 0, 0));
+    p.drawRect(codePicker_->geometry().adjusted(-1, -1, 0, 0));
+    p.drawRect(namePicker_->geometry().adjusted(-23, -1, 0, 0));
     for (ov::COVEdit* e : {qty_, price_})
         p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
     const QRect info(QPoint(5, 225), QPoint(width() - 6, 370));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
@@ -14,6 +15,9 @@
 #include "ui/trading/SellOrder.h"
 
 namespace ov {
+namespace picker {
+class CStkWnd;
+}
 class COVEdit;
 class COVComboBox;
 class COVCheckbox;
@@ -52,12 +56,16 @@ public:
     // The container's stock; reload fills the form anew from the view's holding.
     void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
     void SetStockTexts(const std::u16string& code, const std::u16string& name);
+    // The stock pickers' lists: the master by name, the recent stocks.
+    void SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
+                        std::vector<std::shared_ptr<const ov::Packet>> recent);
     void SetPrice(int price);
     void OnOrder();
     const std::optional<CJanData>& Holding() const { return holding_; }
     const std::shared_ptr<const ov::Packet>& Stock() const { return stock_; }
 
     // Controls by id (tests).
+    ov::picker::CStkWnd* Picker(int id) const;  // 109, 110
     ov::COVEdit* Field(int id) const;
     ov::COVComboBox* List(int id) const;
     ov::COVCheckbox* Box(int id) const;
@@ -86,7 +94,8 @@ private:
     OrderEntryLink& link_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<CJanData> holding_;
-    ov::COVEdit *code_, *name_, *qty_, *price_;
+    ov::picker::CStkWnd *codePicker_, *namePicker_;
+    ov::COVEdit *qty_, *price_;
     ov::COVComboBox *priceType_, *loanDate_, *repay_;
     ov::COVCheckbox *cash_, *credit_, *market_;
     ov::CRoundButton *margin_, *orderButton_, *qtyPicker_, *allQty_, *pricePicker_;

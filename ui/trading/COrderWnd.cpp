@@ -178,8 +178,11 @@ void COrderWnd::InitPanels()
 {
     modify_->FillOrderList();
     const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
-    buy_->SetPickerLists(link_.stocksByName ? link_.stocksByName() : std::vector<std::shared_ptr<const ov::Packet>>{},
-                         recent);
+    const auto byName =
+        link_.stocksByName ? link_.stocksByName() : std::vector<std::shared_ptr<const ov::Packet>>{};
+    buy_->SetPickerLists(byName, recent);
+    sell_->SetPickerLists(byName, recent);
+    modify_->SetPickerLists(byName, recent);
     if (!GetCurrentCode().empty() || !link_.findStock)
         return;
     const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");

@@ -112,6 +112,8 @@ void OrderBookModel::Publish()
     auto state = std::make_shared<OrderBookState>();
     state->code = book_.code;
     state->price = book_.quote.price;
+    state->bestOffer = book_.quote.askPrice;
+    state->bestBid = book_.quote.bidPrice;
     state->master = book_.master;
     state->clickedPrice = book_.clickedPrice;
     state->holding = book_.holding;

@@ -26,8 +26,9 @@ namespace ovui {
 
 struct OrderEntryQuote {
     std::int64_t price = 0;      // the current price of the book's stock
-    std::int64_t bestOffer = 0;  // its best offer; 0 when unknown
+    std::int64_t bestOffer = 0;  // its best offer (quote field 21); 0 when unknown
     std::optional<CJanData> holding;
+    std::int64_t bestBid = 0;  // its best bid (quote field 22); 0 when unknown
 };
 
 struct OrderEntryAmounts {

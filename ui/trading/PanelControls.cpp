@@ -7,11 +7,15 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/TickSize.h"
+#include "common/ui/CImageList.h"
 #include "common/ui/COVCheckbox.h"
+#include "common/ui/CommonResources.h"
+#include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
 
@@ -55,6 +59,21 @@ ov::COVCheckbox* PanelControls::Check(const QString& text, int id, const QRect& 
     c->style = style;
     c->font = font;
     return c;
+}
+
+std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> PanelControls::StockPickers(const OrderEntryLink& link) const
+{
+    auto* code = new ov::picker::CStkWnd(owner, link.mainFrame, panel, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
+    code->setGeometry(PanelRect(65, 9, 162, 29));
+    auto* name = new ov::picker::CStkWnd(owner, link.mainFrame, panel);
+    name->setGeometry(PanelRect(187, 9, 274, 29));
+    for (ov::picker::CStkWnd* picker : {code, name}) {
+        picker->codeMode = 1;
+        picker->Edit()->setFont(font);
+        if (link.addDropdownOwner)
+            link.addDropdownOwner(picker->handle());
+    }
+    return {code, name};
 }
 
 std::int64_t StepOrderPrice(const ov::Packet& stock, std::int64_t price, std::int64_t quote, int direction)
@@ -106,7 +125,7 @@ void CarryOrderStep(const OrderStep& step, const OrderEntryLink& link, QWidget* 
     }
 }
 
-ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLink& link, const ov::COVEdit* codeField,
+ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLink& link, const QWidget* codeField,
                              const std::function<void(int)>& onCommand, ovp::UINT msg, ovp::WPARAM wParam,
                              ovp::LPARAM lParam, const std::function<ovp::LRESULT()>& fallback)
 {
@@ -123,14 +142,17 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLin
         p.AddTagInt64("YY", at.y());
         if (link.stockSearch(p, panel) == 1)
             if (auto master = link.findStock(p.GetTag("SHCODE")))
-                ovp::Post<ov::grid::UmSelectStock>(
-                    self, 0, std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{master, nullptr, 0}));
+                ovp::Post<ov::picker::UmPickerSelect>(
+                    self, 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
         return 0;
     }
     return ovp::MessageRouter(msg, wParam, lParam)
-        .On<ov::grid::UmSelectStock>([&](ovp::WPARAM w, std::unique_ptr<ov::grid::GridMessage> m) {
+        .On<ov::picker::UmPickerSelect>([&](ovp::WPARAM w, std::unique_ptr<ov::picker::PickedStock> picked) {
             // The main view makes the stock current; the panel only passes it on.
-            ovp::Post<ov::grid::UmSelectStock>(link.mainView, w, std::move(m));
+            if (picked->stock)
+                ovp::Post<ov::grid::UmSelectStock>(link.mainView, w,
+                                                   std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{
+                                                       picked->stock, nullptr, static_cast<int>(picked->tag)}));
         })
         .Or(fallback);
 }
@@ -176,6 +198,14 @@ std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor,
     if (picker.DoModalPacket(p, panel, false) != 1)
         return std::nullopt;
     return p.GetTagInt64("VV", 0);
+}
+
+void SetBadgeImages(ov::grid::COVListCtrl& list)
+{
+    ov::CImageList images;
+    images.Create(ov::IDB_BADGES, 30, ov::CommonResources().Bitmap(ov::IDB_BADGES).height(), QColor(Qt::white));
+    list.SetImageList(images, ov::grid::COVListCtrl::LVSIL_SMALL);
+    list.SetImageList(images, ov::grid::COVListCtrl::LVSIL_NORMAL);
 }
 
 }  // namespace ovui

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <QColor>
 #include <QFont>
@@ -21,6 +22,12 @@ class QWidget;
 class QPainter;
 
 namespace ov {
+namespace grid {
+class COVListCtrl;
+}
+namespace picker {
+class CStkWnd;
+}
 class COVEdit;
 class COVCheckbox;
 class CRoundButton;
@@ -42,6 +49,10 @@ struct PanelControls {
     ov::CRoundButton* Button(const QString& text, int id, const QRect& r, const QColor& face, const QColor& border,
                              const QColor& textColor) const;
     ov::COVCheckbox* Check(const QString& text, int id, const QRect& r, int style) const;
+    // The stock pickers of the panel's first row: the code (with its search and drop buttons) at
+    // (65, 9)-(162, 29) and the name at (187, 9)-(274, 29), in code mode, in the panel's font;
+    // both close their drop lists with the program's others.
+    std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> StockPickers(const OrderEntryLink& link) const;
 };
 
 // One arrow step of an order price: 5 for an ETF, else the tick of the price in its market; up
@@ -54,9 +65,9 @@ void CarryOrderStep(const OrderStep& step, const OrderEntryLink& link, QWidget* 
                     ov::COVEdit* qtyField, const std::function<int(ov::Packet&)>& confirm);
 
 // The panels' own messages: a command goes to `onCommand`; a stock chosen in a picker goes on to
-// the main view; the stock search opens at the code field and posts the stock found to `self`.
-// Anything else goes to `fallback`.
-ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLink& link, const ov::COVEdit* codeField,
+// the main view; the stock search opens at the code picker and posts the stock found to `self`, as
+// the picker does. Anything else goes to `fallback`.
+ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLink& link, const QWidget* codeField,
                              const std::function<void(int)>& onCommand, ovp::UINT msg, ovp::WPARAM wParam,
                              ovp::LPARAM lParam, const std::function<ovp::LRESULT()>& fallback);
 
@@ -70,6 +81,11 @@ std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor,
                                           const ov::Packet& stock, std::int64_t quote);
 
 // The label boxes down the panel's left edge, 29 pixels apart from y 8.
+// The account lists' row icons (the balance pane's and the modify panel's): the badge strip's 15
+// images, 30 pixels wide and as high as the strip, white transparent, as the list's small and
+// normal images.
+void SetBadgeImages(ov::grid::COVListCtrl& list);
+
 void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels);
 
 }  // namespace ovui

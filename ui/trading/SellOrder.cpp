@@ -54,7 +54,7 @@ int RepayRowOfCreditCode(std::u16string_view creditCode)
     for (int i = 0; i < static_cast<int>(std::size(kRepayTypes)); ++i)
         if (creditCode == kRepayTypes[i].creditCode)
             return i;
-    return -1;
+    return creditCode.empty() || creditCode == u"00" ? 1 : -1;
 }
 
 OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)

@@ -32,7 +32,9 @@ inline constexpr RepayType kRepayTypes[] = {
     {u"자기융자상환", u"103", u"03"},
     {u"담보대출상환", u"180", u"80"},
 };
-// The row a holding's credit code preselects, -1 for none.
+// The row a loan's credit code preselects, -1 for none. The engine reports no loan's type: its
+// holdings all come as "00" (or with the field missing), and such a loan is taken for 자기융자,
+// the only credit this program buys, whose repayment "신용" also chooses.
 int RepayRowOfCreditCode(std::u16string_view creditCode);
 
 struct SellInputs {

@@ -142,6 +142,8 @@ public:
     void ClearList(int list) { lists_.Clear(list); }
     void RecalcTotals() { lists_.RecalcTotals(); }
     std::optional<CMMData> FindJonga(std::u16string_view code) const { return lists_.FindJonga(code); }
+    std::optional<CJanData> FindBalance(std::u16string_view key) const { return lists_.FindBalance(key); }
+    std::optional<CMMData> FindAutoStrategy(std::u16string_view code) const { return lists_.FindAutoStrategy(code); }
     bool HasBalance(std::u16string_view code, int flag) const;
     void SendQlmCodes();
     std::map<std::u16string, CJanData> Balances() const { return lists_.Balances(); }

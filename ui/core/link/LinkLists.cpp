@@ -265,6 +265,20 @@ std::optional<CMMData> LinkLists::FindJonga(std::u16string_view code) const
     return std::nullopt;
 }
 
+std::optional<CJanData> LinkLists::FindBalance(std::u16string_view key) const
+{
+    std::lock_guard l(lock_);
+    const auto it = balances_.find(std::u16string(key));
+    return it == balances_.end() ? std::nullopt : std::optional<CJanData>(it->second);
+}
+
+std::optional<CMMData> LinkLists::FindAutoStrategy(std::u16string_view code) const
+{
+    std::lock_guard l(lock_);
+    const auto it = autoStrategies_.find(std::u16string(code));
+    return it == autoStrategies_.end() ? std::nullopt : std::optional<CMMData>(it->second);
+}
+
 bool LinkLists::HasBalance(std::u16string_view code, int flag, int datePlus2) const
 {
     std::lock_guard l(lock_);

@@ -57,6 +57,9 @@ public:
     void Clear(int list);
     void RecalcTotals();
     std::optional<CMMData> FindJonga(std::u16string_view code) const;
+    // One record by its key (a holding's "%s_%08d", an automatic-trading strategy's code), copied.
+    std::optional<CJanData> FindBalance(std::u16string_view key) const;
+    std::optional<CMMData> FindAutoStrategy(std::u16string_view code) const;
     // A holding of `code`; with `flag`, only one whose loan date is at or after `datePlus2`.
     bool HasBalance(std::u16string_view code, int flag, int datePlus2) const;
     // The practice records' codes, each followed by "|".

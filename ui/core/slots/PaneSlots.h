@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "common/link/WindowMessages.h"
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
+#include "platform/window/TypedMessage.h"
 #include "ui/core/records/CJanData.h"
 
 namespace ov::tiles {
@@ -25,6 +27,8 @@ namespace ovui {
 struct OrderBookState {
     std::u16string code;                       // the stock shown; empty before the first snapshot
     int price = 0;                             // the quote's current price
+    int bestOffer = 0;                         // the quote's best offer (its field 21), 0 unknown
+    int bestBid = 0;                           // the quote's best bid (its field 22), 0 unknown
     std::shared_ptr<const ov::Packet> master;  // the stock's entry of the stock master, or null
     int clickedPrice = 0;                      // the price of the ladder row last right-clicked
     std::optional<CJanData> holding;           // the copy the view gave with SetHolding
@@ -91,6 +95,10 @@ public:
     // and, while the tile is on show, after each trade (view's worker).
     virtual void SetTileRecord(std::shared_ptr<const ov::tiles::TileData> record) = 0;
 };
+
+// To the balance pane: one record of its shown list changed (wParam 1002 a sell rule's prices,
+// 2002 a quote), with the record's key, by which the pane redraws that row alone.
+using UmBalanceRecord = ovp::OwnedMessage<ov::link::UM_PACKET, std::u16string>;
 
 class BalanceSlot {
 public:

@@ -49,6 +49,7 @@ struct Program {
     std::map<int, std::vector<ov::grid::AccountRow>> lists;
     BalanceTotals totals;
     int openOrdersChanged = 0;
+    int rowCopies = 0;
     WindowSeams seams;
 
     BalanceLink Link()
@@ -66,6 +67,13 @@ struct Program {
         l.setShownList = [this](int k) { shown = k; };
         l.setCodeList = [this](std::u16string c) { codeList = std::move(c); };
         l.rows = [this](int k) { return lists[k]; };
+        l.row = [this](int k, std::u16string_view key) -> std::optional<ov::grid::AccountRow> {
+            ++rowCopies;
+            for (const auto& row : lists[k])
+                if (AccountRowKey(k, row) == key)
+                    return row;
+            return std::nullopt;
+        };
         l.totals = [this] { return totals; };
         l.tradeDate = [] { return 20261215; };
         l.currentCode = [] { return std::u16string(u"005930"); };
@@ -108,6 +116,8 @@ TEST(BalancePane, EachTabAsksForItsContent)
     ASSERT_EQ(p.program.engine.size(), 1u);
     EXPECT_EQ(p.program.engine[0].GetText(), u"<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>");
     EXPECT_EQ(p.program.shown, 101);
+    // The rows' icons: the badge strip's 15 images.
+    EXPECT_EQ(p.pane->List()->GetImageList(ov::grid::COVListCtrl::LVSIL_SMALL).GetImageCount(), 15);
     struct Case {
         int tab;
         std::u16string engine;  // the 1003 sent, empty for none
@@ -178,6 +188,39 @@ TEST(BalancePane, ListsRebuildTheirRowsAndAskForTheirQuotes)
     p.Post(ov::link::UM_LIST_CHANGED, 101);
     ovp::test::ServeUntil([&] { return p.pane->List()->Model().Rows().size() == 2; });
     EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
+}
+
+// A record the link reports changed (a quote, a sell rule's prices) is looked up by its key and
+// redrawn alone: the other rows keep their records; a key no row has changes nothing.
+TEST(BalancePane, ARecordChangedRedrawsItsRowAlone)
+{
+    Pane p;
+    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
+                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
+    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    const std::vector<ov::grid::RowPtr> before = p.pane->List()->Model().Rows();
+    ASSERT_EQ(before.size(), 2u);
+    auto rowOf = [&](const std::vector<ov::grid::RowPtr>& rows, std::u16string_view code) {
+        for (const auto& r : rows)
+            if (std::get<ov::grid::AccountRow>(*r).Text(0) == code)
+                return r;
+        return ov::grid::RowPtr{};
+    };
+    p.program.lists[101][1].quote.price = 151000;
+    p.program.lists[101][0].quote.price = 1;  // not reported: its row keeps the old copy
+    ovp::Post<UmBalanceRecord>(p.pane->handle(), 2002, std::make_unique<std::u16string>(u"000660_00000000"));
+    Pane::Drain();
+    const std::vector<ov::grid::RowPtr> after = p.pane->List()->Model().Rows();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(std::get<ov::grid::AccountRow>(*rowOf(after, u"000660")).quote.price, 151000);
+    EXPECT_EQ(rowOf(after, u"005930"), rowOf(before, u"005930"));
+    EXPECT_EQ(p.program.rowCopies, 1);
+
+    // A loan of the same stock is another record; a key of no row is passed over.
+    ovp::Post<UmBalanceRecord>(p.pane->handle(), 1002, std::make_unique<std::u16string>(u"000660_20261201"));
+    Pane::Drain();
+    EXPECT_EQ(p.program.rowCopies, 1);
+    EXPECT_EQ(p.pane->List()->Model().Rows(), after);
 }
 
 TEST(BalancePane, SummaryValuesAndColours)

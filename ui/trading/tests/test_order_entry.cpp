@@ -25,6 +25,8 @@
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/trading/COrderBuy.h"
+#include "ui/trading/COrderModify.h"
+#include "ui/trading/COrderSell.h"
 #include "ui/trading/COrderWnd.h"
 #include "ui/trading/CPopBuyConfirm.h"
 #include "ui/trading/tests/trading_test_helpers.h"
@@ -320,7 +322,12 @@ TEST(OrderEntry, StockPickersChooseThroughTheMainView)
     EXPECT_EQ(name->stockList.size(), 2u);
     ASSERT_EQ(code->recentList.size(), 1u);
     EXPECT_EQ(code->recentList[0]->GetTag("SHCODE"), u"000660");
-    EXPECT_EQ(s.program.dropdownOwners, (std::vector<ovp::Hwnd>{code->handle(), name->handle()}));
+    // The sell and the modify pages' pickers as well: six drop lists the main view closes.
+    ASSERT_EQ(s.program.dropdownOwners.size(), 6u);
+    EXPECT_EQ(s.program.dropdownOwners[0], code->handle());
+    EXPECT_EQ(s.program.dropdownOwners[1], name->handle());
+    EXPECT_EQ(s.entry->Sell()->Picker(COrderSell::kCode)->stockList.size(), 2u);
+    EXPECT_EQ(s.entry->Modify()->Picker(COrderModify::kCode)->recentList.size(), 1u);
     EXPECT_TRUE(code->SearchButton()->isVisible());
     EXPECT_FALSE(name->SearchButton()->isVisible());
     // The default stock (the recent one) went to the main view; then a code typed and its key up.

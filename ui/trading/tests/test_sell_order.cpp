@@ -20,7 +20,9 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "platform/text/Codepage.h"
 #include "ui/trading/COrderModify.h"
 #include "ui/trading/COrderSell.h"
 #include "ui/trading/COrderWnd.h"
@@ -201,6 +203,15 @@ TEST(SellOrderRules, QuantitiesLoansPriceTypesAndTheConfirmation)
             break;
         }
     }
+}
+
+// The repayment a loan's credit code preselects; the engine's "00" (or no code) is 자기융자.
+TEST(SellOrderRules, RepaymentOfALoansCreditCode)
+{
+    const std::pair<std::u16string, int> cases[] = {{u"01", 0}, {u"03", 1}, {u"80", 2},
+                                                    {u"00", 1}, {u"", 1},   {u"05", -1}};
+    for (const auto& [code, row] : cases)
+        EXPECT_EQ(RepayRowOfCreditCode(code), row) << ovp::Utf16ToUtf8(code);
 }
 
 TEST(SellOrderRules, ModifyAndCancel)
@@ -428,7 +439,7 @@ struct Program {
     std::vector<ov::Packet> engine;
     std::vector<std::u16string> messages;
     ov::Packet settings{ov::kind::kPlain};
-    OrderEntryQuote quote{30000, 30050, std::nullopt};
+    OrderEntryQuote quote{30000, 30050, std::nullopt, 29900};
 
     OrderEntryLink Link()
     {
@@ -482,11 +493,12 @@ struct Screen {
     }
 };
 
-// Presses Return (or ESC) in the confirmation of type T once it shows.
+// Presses Return (or ESC) in the confirmation of type T once it shows; `shown` gets the packet
+// it shows.
 template <class T>
-void AnswerConfirmation(int key, const char* shot = nullptr)
+void AnswerConfirmation(int key, const char* shot = nullptr, ov::Packet* shown = nullptr)
 {
-    QTimer::singleShot(0, [key, shot] {
+    QTimer::singleShot(0, [key, shot, shown] {
         T* popup = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = dynamic_cast<T*>(w); p && p->isVisible())
@@ -494,6 +506,8 @@ void AnswerConfirmation(int key, const char* shot = nullptr)
         ASSERT_NE(popup, nullptr);
         if (shot)
             SaveShot(popup->grab().toImage(), shot);
+        if (shown && popup->packet)
+            *shown = *popup->packet;
         QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(popup, &k);
     });
@@ -519,6 +533,8 @@ TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
     EXPECT_EQ(U(sell.Field(COrderSell::kQty)->text()), u"40");
     EXPECT_EQ(U(sell.Field(COrderSell::kPrice)->text()), u"30,000");
     EXPECT_EQ(U(sell.Button(COrderSell::kMargin)->Text()), u"45");
+    EXPECT_EQ(U(sell.Picker(COrderSell::kCode)->GetText()), u"000660");
+    EXPECT_EQ(U(sell.Picker(COrderSell::kName)->GetText()), u"SK하이닉스");
     SaveShot(s.entry->grab().toImage(), "sell_panel.png");
 
     // Confirmed with Enter: the engine gets the credit repayment without the display tags.
@@ -561,6 +577,23 @@ TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
     sell.Spin(122)->Click(1);
     EXPECT_EQ(U(sell.Field(COrderSell::kPrice)->text()), u"39,000");
 
+    // A market sale of the loan is estimated at the book's best bid (its quote's field 22), not
+    // at a price the holding's own quote kept.
+    s.program.settings = Settings({});
+    sell.Command(COrderSell::kCredit);
+    sell.Box(COrderSell::kMarketBox)->SetCheck(true);
+    sell.Command(COrderSell::kMarketBox);
+    ov::Packet shown(ov::kind::kPlain);
+    AnswerConfirmation<CPopSellConfirm>(Qt::Key_Escape, "confirm_sell_market.png", &shown);
+    sell.Command(COrderSell::kOrder);
+    EXPECT_EQ(shown.GetTagInt64("HOPRC", 0), 29900);
+    EXPECT_EQ(shown.GetTagInt64("CPRC", 0), 30000);
+    EXPECT_EQ(OrderConfirmValues(OrderConfirmKind::Sell, shown)[3], u"약 1,495,000");
+    EXPECT_EQ(s.program.engine.size(), 1u);
+    sell.Box(COrderSell::kMarketBox)->SetCheck(false);
+    sell.Command(COrderSell::kMarketBox);
+    s.program.settings = Settings({{"SELLCF", 0}});
+
     // A cash holding: cash chosen, no loan selected, sent at once.
     s.program.quote.holding = cash;
     s.Choose(u"005930");
@@ -571,6 +604,19 @@ TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
     ASSERT_EQ(s.program.engine.size(), 2u);
     EXPECT_EQ(s.program.engine[1].GetTag("SINCODE"), u"000");
     EXPECT_EQ(s.program.engine[1].GetTagInt64("QTY", 0), 60);
+
+    // A loan as the engine reports it, credit code "00": credit and "자기융자상환" preselected.
+    const CJanData engineLoan = Holding(20261201, 40, 40, u"00");
+    s.program.balances = Balances({cash, engineLoan});
+    s.program.quote.holding = engineLoan;
+    s.Choose(u"005930");
+    s.Choose(u"000660");
+    EXPECT_TRUE(sell.Box(COrderSell::kCredit)->GetCheck());
+    EXPECT_EQ(U(sell.List(COrderSell::kRepay)->currentText()), u"자기융자상환");
+    sell.Command(COrderSell::kOrder);
+    ASSERT_EQ(s.program.engine.size(), 3u);
+    EXPECT_EQ(s.program.engine[2].GetTag("SINCODE"), u"103");
+    EXPECT_EQ(s.program.engine[2].GetTag("LOANDT"), u"20261201");
 }
 
 TEST(ModifyPanel, OpenOrdersChosenModifiedAndCancelled)

@@ -1,0 +1,328 @@
+// The GUI thread's share of a core while the balance pane lists 200 holdings and their stocks trade
+// 1,000 times a second (2002 CPRC, one stock after another), against a bare grid painting the same
+// rows at the same rate, in the same run.
+//  - Product (BM_BalancePaneRowsByKey): the engine link holding the 200 holdings (its balance list
+//    shown) on its own dispatch thread, and the balance pane on the GUI thread of an offscreen
+//    application, 640 x 600. A feed thread hands each trade to the link (as the frame's copy-data
+//    intake does); the link folds it into the holding and posts the pane the holding's key, and the
+//    pane copies that one record and redraws its row (then the summary strip).
+//  - Baseline (BM_BareGridSameRows): a bare account grid of the same size with the same 200 rows;
+//    the feed thread builds each trade's row (the holding with the new quote) and posts it, and the
+//    GUI thread hands it to the grid, which replaces and repaints the row.
+// Each iteration serves the GUI thread for one second and reads its CPU clock; `paints/s` counts
+// the paint events of every widget. Every trade moves a price (two prices in turn).
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/CpuMeter.h"
+#include "common/link/WindowMessages.h"
+#include "common/packet/PacketSubCodes.h"
+#include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/GridModel.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/window/TypedMessage.h"
+#include "platform/window/Window.h"
+#include "ui/app/AccountRows.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/PaneSlots.h"
+#include "ui/trading/CJANWnd.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRate = 1000;
+constexpr int kHoldings = 200;
+constexpr int kPrices[2] = {70100, 70200};
+
+std::string Code(int i)
+{
+    return std::to_string(100000 + i % kHoldings);
+}
+
+std::u16string U(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+// The quote line of a trade (CPKT fields, the code last).
+std::u16string QuoteData(int i, int price)
+{
+    return U("93015|2|500|0.7|" + std::to_string(price) +
+             "|090000|70000|091000|70500|090500|69900|+|10|3000000|500000000|2200000|40|2400000|41|109.1|70100|" +
+             std::to_string(price + 100) + "|" + std::to_string(price) + "|00|2500000|" + Code(i));
+}
+
+std::unique_ptr<ov::Packet> Trade(int i)
+{
+    auto p = std::make_unique<ov::Packet>(ov::kind::kQuote);
+    p->AddTag("RES", u"CPRC");
+    p->AddTag("STKCD", U(Code(i)));
+    p->AddTag("DATA", QuoteData(i, kPrices[(i / kHoldings) & 1]));
+    return p;
+}
+
+// Calls `onTrade` with trade i at kRate a second on a thread of its own, from construction to
+// destruction; the pace is kept against absolute times, so a late wake-up does not lower the rate.
+class Feed {
+public:
+    explicit Feed(std::function<void(int)> onTrade) : onTrade_(std::move(onTrade))
+    {
+        thread_ = std::thread([this] { Run(); });
+        while (!clock_.load())
+            std::this_thread::yield();
+    }
+    ~Feed()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    clockid_t Clock() const { return clock_.load(); }
+    long long Sent() const { return sent_.load(); }
+
+private:
+    void Run()
+    {
+        clock_ = ovbench::CurrentThreadClock();
+        timespec next{};
+        ::clock_gettime(CLOCK_MONOTONIC, &next);
+        constexpr long kStepNs = 1'000'000'000L / kRate;
+        for (int i = 0; !stop_.load(std::memory_order_relaxed); ++i) {
+            onTrade_(i);
+            sent_.fetch_add(1, std::memory_order_relaxed);
+            next.tv_nsec += kStepNs;
+            if (next.tv_nsec >= 1'000'000'000L) {
+                next.tv_nsec -= 1'000'000'000L;
+                ++next.tv_sec;
+            }
+            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+
+    std::function<void(int)> onTrade_;
+    std::atomic<clockid_t> clock_{};
+    std::atomic<long long> sent_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Counts the paint events of every widget on the GUI thread.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    long long paints = 0;
+};
+
+void Serve(std::chrono::milliseconds d)
+{
+    QEventLoop loop;
+    QTimer::singleShot(d, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Serves the GUI thread one second per iteration and reports its share of a core.
+void Measure(benchmark::State& state, Feed& feed)
+{
+    Serve(300ms);
+    const clockid_t gui = ovbench::CurrentThreadClock();
+    PaintCounter counter;
+    std::int64_t guiCpu = 0, procCpu = 0, wall = 0;
+    long long trades = 0;
+    for (auto _ : state) {
+        const long long t0 = feed.Sent();
+        const auto w0 = std::chrono::steady_clock::now();
+        const std::int64_t g0 = ovbench::ClockNs(gui), p0 = ovbench::ProcessCpuNs();
+        Serve(1000ms);
+        guiCpu += ovbench::ClockNs(gui) - g0;
+        procCpu += ovbench::ProcessCpuNs() - p0;
+        wall += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - w0).count();
+        trades += feed.Sent() - t0;
+    }
+    const double w = double(wall);
+    state.counters["gui_core_share"] = double(guiCpu) / w;
+    state.counters["process_cores"] = double(procCpu) / w;
+    state.counters["paints/s"] = double(counter.paints) * 1e9 / w;
+    state.counters["trades/s"] = double(trades) * 1e9 / w;
+    state.counters["gui_us_per_trade"] = trades > 0 ? double(guiCpu) / double(trades) / 1000.0 : 0.0;
+}
+
+class NullHost : public ovui::CEngineLink::Host {
+public:
+    void Log(int, const std::u16string&) override {}
+    void ShowMissingProgram() override {}
+    void ShowEngineNotStarted() override {}
+    void EngineAttached() override {}
+    void EngineLost() override {}
+    void OrderNotSent(const ov::Packet&) override {}
+    void Pause(std::chrono::milliseconds) override {}
+};
+
+// What the program's bridge does for the pane: posts.
+class PaneBridge : public ovui::CEngineLink::Windows {
+public:
+    ovp::Hwnd pane;
+    void EngineRetry() override {}
+    void EngineReady() override {}
+    void Notify(std::unique_ptr<ov::Packet>) override {}
+    void BalanceListClear() override {}
+    void ListChanged(int list, bool balancePane, bool) override
+    {
+        if (balancePane)
+            ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(list));
+    }
+    void RecordChanged(int kind, const std::u16string& key) override
+    {
+        ovp::Post<ovui::UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(kind), std::make_unique<std::u16string>(key));
+    }
+    void QuotesRefreshed() override { ovp::PostMessage(pane, ov::link::UM_PACKET, 3025); }
+    void OrderQuantity(std::unique_ptr<ov::Packet>) override {}
+    void LogAndSend(int, const std::u16string&) override {}
+};
+
+class NoHub final : public ov::grid::GridHub {
+public:
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
+    bool IsFavorite(std::u16string_view) const override { return false; }
+    bool IsClosePriceStock(std::u16string_view) const override { return false; }
+    void SetContextStock(std::u16string_view, int) override {}
+};
+
+std::u16string Holdings()
+{
+    std::u16string data;
+    for (int i = 0; i < kHoldings; ++i)
+        data += U(Code(i) + "|0|0|7000000|70000|100|100|1|3.00|-3.00|-3.00|72100|67900|0|10|30|7|70000|00|0|0|50|0\n");
+    return data;
+}
+
+struct Pane {
+    NullHost host;
+    PaneBridge bridge;
+    ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
+    std::unique_ptr<ovui::CJANWnd> pane;
+
+    Pane()
+    {
+        ovui::BalanceLink l;
+        l.shownList = [this] { return link.ShownList(); };
+        l.setShownList = [this](int list) { link.SetShownList(list); };
+        l.setCodeList = [this](std::u16string codes) { link.SetCodeList(std::move(codes)); };
+        l.rows = [this](int kind) { return ovui::ListRows(link, kind); };
+        l.row = [this](int kind, std::u16string_view key) { return ovui::ListRow(link, kind, key); };
+        l.totals = [this] {
+            const auto t = link.GetTotals();
+            return ovui::BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
+                                       t.todaySales,    t.estimatedAssets, t.buyable};
+        };
+        l.gridHub = std::make_shared<NoHub>();
+        pane = std::make_unique<ovui::CJANWnd>(std::move(l), ov::grid::LayoutFolders({}, {}), nullptr);
+        pane->resize(640, 600);
+        pane->show();
+        bridge.pane = pane->handle();
+        link.Wire(&bridge, nullptr);
+        ov::Packet balance(ov::kind::kQuery);
+        balance.AddTagInt64("IDX", 101);
+        balance.AddTag("DATA", Holdings());
+        link.StartThread();
+        ovp::test::ServeFor(100ms);
+        link.ProcessPacket(balance);
+        ovp::test::ServeUntil([&] { return pane->List()->Model().Rows().size() == kHoldings; });
+    }
+    ~Pane() { link.StopThread(); }
+};
+
+void BM_BalancePaneRowsByKey(benchmark::State& state)
+{
+    ovp::test::OffscreenApp();
+    Pane p;
+    if (p.pane->List()->Model().Rows().size() != kHoldings) {
+        state.SkipWithError("the pane did not list the holdings");
+        return;
+    }
+    Feed feed([&](int i) { p.link.Push(Trade(i)); });
+    Measure(state, feed);
+}
+BENCHMARK(BM_BalancePaneRowsByKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One row replaced, as posted to the GUI thread.
+struct RowUpdate {
+    int row;
+    ov::grid::RowPtr record;
+};
+constexpr ovp::UINT kUmRow = ovp::WM_USER + 78;
+using UmRow = ovp::OwnedMessage<kUmRow, RowUpdate>;
+
+// A window of the GUI thread that hands each posted row to the grid.
+class GridFeeder : public ovp::Window {
+public:
+    explicit GridFeeder(ov::grid::COVListCtrl& grid) : grid_(grid) { Create(); }
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<UmRow>([this](ovp::WPARAM, std::unique_ptr<RowUpdate> u) { grid_.UpdateRow(u->row, u->record); })
+            .Or([&] { return Window::WindowProc(msg, w, l); });
+    }
+
+private:
+    ov::grid::COVListCtrl& grid_;
+};
+
+void BM_BareGridSameRows(benchmark::State& state)
+{
+    ovp::test::OffscreenApp();
+    NoHub hub;
+    ov::grid::COVListCtrl grid(hub, ov::grid::LayoutFolders({}, {}));
+    grid.Model().kind = ov::grid::kKindAccount;
+    grid.SetGridType(ov::lists::kBalance);
+    grid.setFont(QFont(QStringLiteral("굴림"), 9));
+    grid.resize(640, 600 - 75);
+    grid.show();
+    // The same holdings as the pane's rows.
+    std::vector<ov::grid::AccountRow> rows;
+    {
+        NullHost host;
+        ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
+        ov::Packet balance(ov::kind::kQuery);
+        balance.AddTagInt64("IDX", 101);
+        balance.AddTag("DATA", Holdings());
+        link.ProcessPacket(balance);
+        rows = ovui::ListRows(link, 101);
+    }
+    std::vector<ov::grid::RowPtr> records;
+    for (const auto& r : rows)
+        records.push_back(ov::grid::MakeRow(r));
+    grid.SetRows(records, false);
+    GridFeeder feeder(grid);
+    const ovp::Hwnd to = feeder.handle();
+    Feed feed([&](int i) {
+        ov::grid::AccountRow row = rows[std::size_t(i % kHoldings)];
+        row.quote.ParseFields(QuoteData(i, kPrices[(i / kHoldings) & 1]), u'|');
+        ovp::Post<UmRow>(to, 0, std::make_unique<RowUpdate>(RowUpdate{i % kHoldings, ov::grid::MakeRow(std::move(row))}));
+    });
+    Measure(state, feed);
+}
+BENCHMARK(BM_BareGridSameRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -360,10 +360,15 @@ TEST_F(AutoTrade, AFillIsReportedToTheUserInterfaceAndTheRelayAndTheQueriesAreQu
     ASSERT_TRUE(test::PumpUntil([&] { return UiFills().size() == 1; }, 5s));
     ASSERT_TRUE(test::PumpUntil([&] { return Relay(5005, "ODRNO").size() == 1; }, 5s));
     const auto fill = endpoint.Packets(1002);
-    bool accepted = false;
-    for (const auto& p : fill)
-        accepted = accepted || (p.GetTag("RES") == "SC0" && p.GetTag("ORDNO") == "1001");
-    EXPECT_TRUE(accepted);
+    // The acceptance reached the user interface, before the fill, as the broker sends them.
+    std::size_t acceptedAt = fill.size(), filledAt = fill.size();
+    for (std::size_t i = fill.size(); i-- > 0;) {
+        if (fill[i].GetTag("RES") == "SC0" && fill[i].GetTag("ORDNO") == "1001")
+            acceptedAt = i;
+        if (fill[i].GetTag("RES") == "SC1")
+            filledAt = i;
+    }
+    EXPECT_LT(acceptedAt, filledAt);
     std::string che;
     for (const auto& p : fill)
         if (p.GetTag("RES") == "SC1")

@@ -158,7 +158,11 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
                                                          : "00039 현물매수 주문이 완료되었습니다.");
     // The acceptance follows the answer at once, as the exchange's; the fill comes later.
     std::lock_guard lock(mu_);
-    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, o] { Send("SC0", "", AcceptRecord(o)); });
+    unaccepted_[o.orderNo] = o;
+    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, no = o.orderNo] {
+        std::lock_guard records(recordsMu_);
+        AcceptIfDue(no);
+    });
     if (delay > 0) {
         const int no = o.orderNo;
         due_.emplace(Clock::now() + std::chrono::milliseconds(delay), [this, no] { FillOrder(no); });
@@ -209,6 +213,8 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
     // The confirmation follows the answer, on the desk's thread.
     std::lock_guard lock(mu_);
     due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, original, change, modify, refused] {
+        std::lock_guard records(recordsMu_);
+        AcceptIfDue(original.orderNo);
         if (refused)
             Send("SC4", "", RefusalRecord(original, change.qty, change.price));
         else
@@ -241,8 +247,27 @@ bool SimOrderDesk::SendQuote(const Quote& q)
     return Send(q.feed, q.code, TradeRecord(q, Now("%H%M%S", false)));
 }
 
+// The account's records of one order keep the exchange's order: the acceptance that is still
+// due goes first. Called with recordsMu_ held, so no other record of the order comes between.
+void SimOrderDesk::AcceptIfDue(int orderNo)
+{
+    Order o;
+    {
+        std::lock_guard lock(mu_);
+        const auto it = unaccepted_.find(orderNo);
+        if (it == unaccepted_.end())
+            return;
+        o = it->second;
+        unaccepted_.erase(it);
+    }
+    Send("SC0", "", AcceptRecord(o));
+}
+
 bool SimOrderDesk::FillOrder(int orderNo)
 {
+    // A fill asked for right after the order (by a test, a script or the fill delay) must not
+    // overtake the acceptance waiting on the desk's thread.
+    std::lock_guard records(recordsMu_);
     Order o;
     std::int64_t qty = 0;
     int price = 0;
@@ -272,6 +297,7 @@ bool SimOrderDesk::FillOrder(int orderNo)
             }
         }
     }
+    AcceptIfDue(orderNo);
     Send("SC1", "", FillRecord(o, qty, price, Now("%H%M%S", true)));
     return true;
 }

@@ -1,6 +1,7 @@
 // ovsim's broker as an order desk over a small scripted market: a new order (CSPAT00601) gets the
 // next order number in its reply and is kept; the desk then sends the order's acceptance (SC0) at
-// once and its fill (SC1) when it fills, as the account's real-time records, and scripted quotes as trade records
+// once and its fill (SC1) when it fills (never before the acceptance, however soon the fill is
+// asked for), as the account's real-time records, and scripted quotes as trade records
 // (S3_ for the KOSPI, K3_ for the KOSDAQ). A market order fills at the stock's last scripted
 // price, a limit order at its own price. Records go to the newest real-time connection, and only
 // for feeds the client has registered.
@@ -120,17 +121,21 @@ private:
     bool OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data);
     bool OnChange(const SimTrRequest& req, std::string& message, std::string& data, bool modify);
     bool Send(const std::string& feed, const std::string& key, const std::string& data);
+    void AcceptIfDue(int orderNo);
     void Run();
 
     SimBrokerScript& script_;
     SimBrokerServer& server_;
     mutable std::mutex mu_;
+    // Held while an order's records are checked and sent (before mu_, never under it).
+    std::mutex recordsMu_;
     std::condition_variable wake_;
     int nextOrderNo_;
     std::atomic<int> fillDelayMs_{0};
     std::atomic<bool> refuseChanges_{false};
     std::string refusal_;  // CP949; empty: orders are taken
     std::vector<Order> orders_;
+    std::map<int, Order> unaccepted_;  // taken, their acceptance not sent yet
     std::vector<Fill> fills_;
     std::map<std::string, int> lastPrice_;
     struct Position {

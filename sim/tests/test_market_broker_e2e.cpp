@@ -1,12 +1,15 @@
 // One market at both peers: the broker library registered for a stock's trade feed and a relay
 // session registered for the same stock receive the same trades with the same prices and times;
-// a KOSDAQ stock comes on K3_, a stock nobody registered not at all.
+// a KOSDAQ stock comes on K3_, a stock nobody registered not at all. The order desk's account
+// records reach the library in the exchange's order.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "RelayTestClient.h"
 #include "brokerapi/tests/BrokerE2eSupport.h"
+#include "sim/broker/SimOrderDesk.h"
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -119,4 +122,50 @@ TEST_F(MarketAtBothPeers, TheRelayAndTheBrokerFeedCarryTheSameTrades)
     EXPECT_EQ(r, records.size());
     EXPECT_EQ(q, relayQuotes.size());
     market.Stop();
+}
+
+// A fill asked for right after the order, before the desk's thread has sent the acceptance, still
+// comes after the acceptance: a client never hears of a fill of an order not yet accepted.
+TEST_F(MarketAtBothPeers, AnOrderFilledAtOnceIsAcceptedBeforeItsFill)
+{
+    SimOrderDesk desk(*script_, sim_);
+    std::vector<std::string> records;  // feed and order number, as the caller window received them
+    caller.onMessage = [&](const Msg& m) {
+        if (m.msg != 1028)
+            return;
+        const auto* b = reinterpret_cast<const RealDataBlock*>(m.l);
+        const std::string feed(b->code, ::strnlen(b->code, sizeof b->code));
+        const std::string data(b->data, std::size_t(b->dataLength));
+        const std::size_t at = feed == "SC0" ? 247 : 362;
+        records.push_back(feed + " " + (data.size() >= at + 10 ? std::to_string(std::stoi(data.substr(at, 10))) : ""));
+    };
+    for (const char* feed : {"SC0", "SC1"})
+        ASSERT_EQ(feed_->AdviseRealData(caller.handle(), feed, "", 0), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        return script_->Registered().count({"SC0", ""}) && script_->Registered().count({"SC1", ""});
+    }));
+
+    // The new-order block: the stock from 34, the quantity from 45, the price from 61, the side at
+    // 74, the price type from 75.
+    std::string order(94, ' ');
+    order.replace(33, 7, "A005930");
+    order.replace(45, 16, "0000000000000010");
+    order.replace(61, 10, "0000070000");
+    order[74] = '2';
+    order.replace(75, 2, "00");
+    std::vector<std::string> want;
+    for (int no = 1001; no <= 1003; ++no) {
+        SimTrRequest req;
+        req.body = order;
+        std::string message, data;
+        ASSERT_TRUE(script_->onNewOrder(req, message, data));
+        ASSERT_EQ(data.substr(193, 10), "000000" + std::to_string(no));
+        ASSERT_TRUE(desk.FillOrder(no));
+        want.push_back("SC0 " + std::to_string(no));
+        want.push_back("SC1 " + std::to_string(no));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return records.size() >= want.size(); }));
+    PumpUntil([] { return false; }, 100ms);  // no acceptance follows late
+    caller.onMessage = nullptr;
+    EXPECT_EQ(records, want);
 }

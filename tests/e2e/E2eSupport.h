@@ -148,11 +148,25 @@ inline std::optional<std::string> XdoOn(const QString& display, const QStringLis
 // A display of its own for the test: Xvfb at 1280 x 1024, where the frame is 1,274 x 920.
 class Xvfb {
 public:
-    Xvfb() : number_(100 + ::getpid() % 800)
+    // The server picks a free display and names it on its output once it takes connections: a
+    // number of the test's choosing can be another test's display, and a server that fails to
+    // start on it would leave this test driving the other one's windows.
+    Xvfb()
     {
-        process_.start("Xvfb", {QString(":%1").arg(number_), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ready_ = process_.waitForStarted(10000) &&
-                 WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number_)); }, 10s);
+        process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!process_.waitForStarted(10000))
+            return;
+        QByteArray said;
+        WaitUntil(
+            [&] {
+                process_.waitForReadyRead(50);
+                said += process_.readAllStandardOutput();
+                return said.contains('\n') || process_.state() == QProcess::NotRunning;
+            },
+            10s);
+        bool number = false;
+        number_ = said.trimmed().toInt(&number);
+        ready_ = number && said.contains('\n') && process_.state() == QProcess::Running;
     }
     ~Xvfb()
     {
@@ -163,7 +177,7 @@ public:
     QString Display() const { return QString(":%1").arg(number_); }
 
 private:
-    int number_;
+    int number_ = -1;
     QProcess process_;
     bool ready_ = false;
 };

@@ -88,7 +88,8 @@ bool ReplayClock::Seek(int hhmmss)
                 header_.CopyValues(snaps[i]);
             }
             nextSnapshot_ = s;
-            listener = headerListener_;
+            if (!headerPosted_.exchange(true))
+                listener = headerListener_;
         }
         clockMs_ = target;
         // Set again in every case: a seek on a day without ticks must not freeze the player.
@@ -117,7 +118,8 @@ void ReplayClock::Step()
             book_.ApplySnapshot(snaps[nextSnapshot_]);
             header_.CopyValues(snaps[nextSnapshot_]);
             ++nextSnapshot_;
-            listener = headerListener_;
+            if (!headerPosted_.exchange(true))
+                listener = headerListener_;
         }
         clockMs_ = next;
     }
@@ -141,6 +143,11 @@ bool ReplayClock::Slower()
         return false;
     speed_ = s / 2;
     return true;
+}
+
+void ReplayClock::HeaderShown()
+{
+    headerPosted_ = false;
 }
 
 ov::CPKT ReplayClock::HeaderQuote() const

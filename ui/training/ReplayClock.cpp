@@ -15,6 +15,7 @@ void ReplayClock::SetHeaderListener(std::function<void()> listener)
 {
     std::lock_guard lock(mutex_);
     headerListener_ = std::move(listener);
+    headerPosted_ = false;
 }
 
 void ReplayClock::Start()
@@ -88,7 +89,7 @@ bool ReplayClock::Seek(int hhmmss)
                 header_.CopyValues(snaps[i]);
             }
             nextSnapshot_ = s;
-            if (!headerPosted_.exchange(true))
+            if (headerListener_ && !headerPosted_.exchange(true))
                 listener = headerListener_;
         }
         clockMs_ = target;
@@ -118,7 +119,7 @@ void ReplayClock::Step()
             book_.ApplySnapshot(snaps[nextSnapshot_]);
             header_.CopyValues(snaps[nextSnapshot_]);
             ++nextSnapshot_;
-            if (!headerPosted_.exchange(true))
+            if (headerListener_ && !headerPosted_.exchange(true))
                 listener = headerListener_;
         }
         clockMs_ = next;

@@ -21,6 +21,7 @@
 #include "sim/relay/RelayReplay.h"
 #include "sim/web/ReplayPages.h"
 #include "sim/web/WebServer.h"
+#include "common/ui/CMyLine.h"
 #include "common/ui/CMyTitleBar.h"
 #include "common/ui/FrameBorder.h"
 #include "common/ui/picker/CStkWnd.h"

@@ -61,29 +61,6 @@ protected:
                 out.push_back(r.target);
         return out;
     }
-    // The player button's centre on the screen: where its bitmap stands; null when not shown.
-    QPoint FindPlayerButton(const QImage& screen) const
-    {
-        const fs::path src = std::getenv("OV_SOURCE_DIR");
-        const QImage face =
-            QImage(QString::fromStdString((src / "ui/app/resources/player-379.png").string())).convertToFormat(
-                QImage::Format_RGB32);
-        if (face.isNull() || screen.isNull())
-            return {};
-        const auto near = [](QRgb a, QRgb b) {
-            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 24;
-        };
-        for (int y = 0; y + face.height() <= screen.height(); ++y)
-            for (int x = 0; x + face.width() <= screen.width(); ++x) {
-                bool all = true;
-                for (int fy = 0; all && fy < face.height(); fy += 3)
-                    for (int fx = 0; all && fx < face.width(); fx += 3)
-                        all = near(screen.pixel(x + fx, y + fy), face.pixel(fx, fy));
-                if (all)
-                    return QPoint(x + face.width() / 2, y + face.height() / 2);
-            }
-        return {};
-    }
     QImage Screen(const std::string& name)
     {
         const fs::path file = ScreenshotFile(name);

@@ -275,6 +275,8 @@ void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> da
 
 void CPlayerWnd::resizeEvent(QResizeEvent*)
 {
+    if (window()->isMinimized())
+        return;  // laid out again when restored
     const int h = height() - kHeader;
     bookWnd_->setGeometry(0, kHeader, kBookWidth, h);
     const int rightWidth = std::max(0, width() - kRightX);

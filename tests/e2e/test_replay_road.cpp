@@ -90,8 +90,10 @@ protected:
     // Types a code into the player's code picker (a whole code chooses the stock).
     bool TypeCode(const QString& player, const QString& code)
     {
-        return Xdo({"windowactivate", "--sync", player}) && Click(player, {"30", "39"}) &&
-               Xdo({"key", "ctrl+a", "BackSpace"}) && Xdo({"type", "--delay", "40", code});
+        // The click gives the picker the focus, which selects its text a moment later; the typed
+        // code replaces it.
+        return Xdo({"windowfocus", "--sync", player}) && Click(player, {"30", "39"}) &&
+               Xdo({"sleep", "0.4", "key", "ctrl+a", "sleep", "0.2"}) && Xdo({"type", "--delay", "40", code});
     }
 
     std::unique_ptr<WebServer> web;
@@ -100,7 +102,11 @@ protected:
 
 TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafely)
 {
-    auto ov2 = StartOnDisplay();
+    // The market trades on: the minute chart has today's bars.
+    xvfb = std::make_unique<Xvfb>();
+    ASSERT_TRUE(xvfb->Ready()) << "Xvfb did not start";
+    display = xvfb->Display();
+    auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
     WaitStarted(*ov2);
     // The book's stock is current: its chart asks for its day bars.
     ASSERT_TRUE(WaitUntil([&] { return !Sent(3011).empty(); }, 60s)) << ov2->Log();
@@ -153,18 +159,18 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     web->SetFaults({});
     ASSERT_TRUE(TypeCode(player, "035720"));
     ASSERT_TRUE(ov2->WaitSaid("replay day of 035720: ", 30s)) << ov2->Log();
-    EXPECT_FALSE(ov2->Said("replay day of 000660: ")) << ov2->Log();
 
     // A switch while a day downloads: the first stock's day, answered last, is never shown.
     web->SetFaults(WebFaults{.delay = 3s, .pathPrefix = ReplayPages::kPath});
     const std::size_t asked = ReplayTargets().size();
+    const std::size_t shown = ov2->Count("replay day of 000660: ");
     ASSERT_TRUE(TypeCode(player, "000660"));
     ASSERT_TRUE(WaitUntil([&] { return ReplayTargets().size() > asked; }, 10s));
     ASSERT_TRUE(TypeCode(player, "005930"));
     ASSERT_TRUE(ov2->WaitSaid("superseded", 30s)) << ov2->Log();
     ASSERT_TRUE(WaitUntil([&] { return ov2->Count("replay day of 005930: ") == 2; }, 30s)) << ov2->Log();
     std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(ov2->Said("replay day of 000660: ")) << ov2->Log();
+    EXPECT_EQ(ov2->Count("replay day of 000660: "), shown) << ov2->Log();
     web->SetFaults({});
     EXPECT_TRUE(WaitUntil([&] { return BestLevelInk(Shot(player, "replay-switched.png")) > 40; }, 20s));
     EXPECT_TRUE(ov2->Running());

@@ -46,7 +46,7 @@ protected:
         return ovp::MessageRouter(msg, w, l)
             .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
                 if (picked->stock)
-                    player_.SelectStock(*picked->stock);
+                    player_.PickStock(*picked->stock);
             })
             .On<ov::picker::UmOpenStockSearch>([](ovp::WPARAM, ovp::LPARAM) {})
             .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
@@ -153,6 +153,16 @@ void CPlayerWnd::SelectStock(const ov::Packet& stock)
     basePrice_ = 0;
     book_.SetInfo(info_);
     RequestDay(true);
+}
+
+void CPlayerWnd::PickStock(const ov::Packet& stock)
+{
+    // The code picker chooses again at the release of the key that completed the code (and of
+    // any key while a whole code stands in it): the stock shown, or on its way, stays as it is.
+    // After a failed download the same stock loads again.
+    if (stock.GetTag("SHCODE") == code_ && (clock_.Ready() || loader_->CurrentState() != CPlayLoadWnd::kIdle))
+        return;
+    SelectStock(stock);
 }
 
 void CPlayerWnd::SelectDay()

@@ -43,6 +43,9 @@ public:
     ~CPlayerWnd() override;
 
     void SelectStock(const ov::Packet& stock);
+    // A stock from the header's pickers: as SelectStock, except that the stock already shown or
+    // loading stays as it is.
+    void PickStock(const ov::Packet& stock);
     // The day list's change: the current stock for the newly chosen day.
     void SelectDay();
     void OnPacket(int kind, const ov::Packet& packet);

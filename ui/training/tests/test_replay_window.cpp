@@ -235,6 +235,13 @@ TEST_F(ReplayWindow, ThePickersChooseTheStock)
     EXPECT_TRUE(name.isVisible());
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
     EXPECT_EQ(player->Clock().Day()->snapshots.front().code, "000660");
+
+    // The code picker chooses again at the key's release: the stock playing stays as it is.
+    const std::size_t playing = host->Sent().size();
+    code.SelectStock(host->StocksByName().front());
+    ovp::test::ServeFor(50ms);
+    EXPECT_EQ(host->Sent().size(), playing);
+    EXPECT_TRUE(player->Clock().Ready());
 }
 
 // The control bar's cross-hair follows the cursor inside the plot only; the book's tip names the

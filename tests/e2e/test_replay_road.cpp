@@ -173,6 +173,23 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     EXPECT_EQ(ov2->Count("replay day of 000660: "), shown) << ov2->Log();
     web->SetFaults({});
     EXPECT_TRUE(WaitUntil([&] { return BestLevelInk(Shot(player, "replay-switched.png")) > 40; }, 20s));
+
+    // A click in the day plot at about 10:00 jumps there: the trade list fills with the trades
+    // before it (the list at the book's lower left, under its header row).
+    ASSERT_TRUE(Click(player, {"875", "782"}));
+    const auto tradeInk = [](const QImage& frame) {
+        int n = 0;
+        for (int y = 56 + 362 + 18; y < 56 + 542 && y < frame.height(); ++y)
+            for (int x = 4; x < 4 + 240 && x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                n += (c.red() > 150 && c.green() < 110 && c.blue() < 110) ||
+                     (c.blue() > 150 && c.red() < 110 && c.green() < 130);
+            }
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return tradeInk(Shot(player, "replay-player.png")) > 100; }, 20s))
+        << "no trades after the jump\n"
+        << ov2->Log();
     EXPECT_TRUE(ov2->Running());
 }
 

@@ -170,7 +170,6 @@ void CHoga20::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(222, 222, 222));
     if (height() < kDesignHeight)
         p.scale(double(width()) / kDesignWidth, Factor());
-    p.fillRect(QRect(0, 0, kDesignWidth, kDesignHeight), QColor(222, 222, 222));
     const int base = s.basePrice;
     const double scale = s.scale > 0 ? s.scale : 1;
 

@@ -20,7 +20,7 @@ class CHoga20 final : public ovp::WidgetWindow {
 public:
     static constexpr int kDesignWidth = 580, kDesignHeight = 756;
     static constexpr ovp::UINT_PTR kTipTimer = 15454;
-    static constexpr int kFrameMs = 40;
+    static constexpr int kFrameMs = 100;
 
     CHoga20(ReplayBook& book, QWidget* parent = nullptr);
     ~CHoga20() override;

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -81,6 +82,7 @@ std::u16string CPlayCtrl::DayText(int fallback) const
 void CPlayCtrl::SetDay(std::shared_ptr<const ReplayDay> day)
 {
     day_ = std::move(day);
+    plotPicture_ = QPixmap();  // drawn again for this day
     update();
 }
 
@@ -183,7 +185,7 @@ void CPlayCtrl::mousePressEvent(QMouseEvent* e)
         onSeek(PlotClickTime(at.x(), plot.left, plot.Width()));
 }
 
-void CPlayCtrl::paintEvent(QPaintEvent*)
+void CPlayCtrl::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(82, 82, 82));
@@ -200,6 +202,27 @@ void CPlayCtrl::paintEvent(QPaintEvent*)
     p.drawText(QRect(44, 68, 55, 25), Qt::AlignCenter, QStringLiteral("x%1").arg(clock_.Speed()));
     p.setFont(font());
 
+    // The plot changes only with the day and the size: drawn once into its picture.
+    const QRect frame = PlotFrame();
+    if (!e->region().intersects(frame))
+        return;
+    if (plotPicture_.size() != size()) {
+        plotPicture_ = QPixmap(size());
+        plotPicture_.fill(QColor(82, 82, 82));
+        QPainter pp(&plotPicture_);
+        pp.setFont(font());
+        PaintPlot(pp);
+    }
+    p.drawPixmap(frame, plotPicture_, frame);
+}
+
+QRect CPlayCtrl::PlotFrame() const
+{
+    return QRect(QPoint(145, 25), QPoint(width() - 3, height() - 5));
+}
+
+void CPlayCtrl::PaintPlot(QPainter& p) const
+{
     // The plot: its frame, grid, hours and the book's balance through the day.
     p.setPen(QColor(60, 60, 60));
     p.setBrush(Qt::white);

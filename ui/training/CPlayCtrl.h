@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -48,6 +49,8 @@ public:
     // Timer 6701's work for the cursor at `at` (client coordinates): the cross-hair follows it
     // inside the plot and hides outside.
     void FollowCursor(QPoint at);
+    // The plot's rounded frame, where the plot is drawn.
+    QRect PlotFrame() const;
     ov::CMyLine& CrossX() const { return *crossX_; }
     ov::CMyLine& CrossY() const { return *crossY_; }
 
@@ -71,6 +74,8 @@ private:
     ov::CMyLine* crossY_;  // the horizontal line
     std::u16string clockText_ = u"00:00:00";
     std::shared_ptr<const ReplayDay> day_;
+    void PaintPlot(QPainter& p) const;
+    QPixmap plotPicture_;  // the plot of the day at this size; null: to be drawn
 };
 
 }  // namespace ovui::training

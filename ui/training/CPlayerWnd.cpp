@@ -91,7 +91,7 @@ CPlayerWnd::CPlayerWnd(PlayerHost& host, QWidget* parent) : WidgetWindow({}, {},
     const ovp::Hwnd self = handle();
     clock_.SetHeaderListener([self] { ovp::Post<replaymsg::HeaderChanged>(self, 0, 0); });
     headerFrame_.setSingleShot(true);
-    headerFrame_.setInterval(40);
+    headerFrame_.setInterval(100);
     connect(&headerFrame_, &QTimer::timeout, this, [this] {
         clock_.HeaderShown();
         update(QRect(190, 0, 300, kHeader));

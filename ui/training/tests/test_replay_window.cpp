@@ -262,12 +262,23 @@ TEST_F(ReplayWindow, TheCrossHairAndThePriceTip)
     EXPECT_FALSE(ctrl.CrossX().isVisible());
     EXPECT_FALSE(ctrl.CrossY().isVisible());
 
+    // The plot is drawn once per day: bars in the balance colours only once a day is there.
+    const auto bars = [&] {
+        const QImage shot = ctrl.grab().toImage();
+        int n = 0;
+        for (int y = plot.top; y < plot.bottom; ++y)
+            for (int x = plot.left; x < plot.right; ++x)
+                n += shot.pixelColor(x, y) == QColor(231, 17, 14) || shot.pixelColor(x, y) == QColor(30, 40, 235);
+        return n;
+    };
+    EXPECT_EQ(bars(), 0);
     ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
     for (const std::string& a : RelayReplay::Answers("<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE></PKT>", Master())) {
         const ov::Packet reply(QString::fromStdString(a).toStdU16String());
         ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(ov::ToInt(reply.GetGBN())), reply);
     }
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Book().Snapshot()->timeText == u"083000"; }, 20s));
+    EXPECT_GT(bars(), 100);
     player->Clock().SetPlaying(false);
     ovp::test::ServeFor(100ms);  // the window's next frame shows the book as it stands
     CHoga20& book = player->BookWindow();

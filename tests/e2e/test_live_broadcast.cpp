@@ -25,6 +25,7 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
 {
     fs::create_symlink(Bin() / "OVELive", folder / "OVELive");
     const fs::path liveLog = folder / "ovelive.log";
+    LoggedInChain::live.reset();
     RelayLive live(*relay, LiveOptions{.eventSeq = 41});
     auto ov2 = StartOv2({{"OVELIVE_LOG", QString::fromStdString(liveLog.string())}});
 

@@ -214,6 +214,35 @@ inline QImage ViewOf(const QImage& whole)
     return whole.copy(border, border, 1274, 920);
 }
 
+// Where a bitmap of the program stands on a screen's picture (its every third pixel in each
+// direction within a small distance of the screen's): its centre; null when nowhere.
+inline QPoint FindBitmap(const QImage& screen, const QImage& bitmap)
+{
+    const QImage face = bitmap.convertToFormat(QImage::Format_RGB32);
+    if (face.isNull() || screen.isNull())
+        return {};
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 24;
+    };
+    for (int y = 0; y + face.height() <= screen.height(); ++y)
+        for (int x = 0; x + face.width() <= screen.width(); ++x) {
+            bool all = true;
+            for (int fy = 0; all && fy < face.height(); fy += 3)
+                for (int fx = 0; all && fx < face.width(); fx += 3)
+                    all = near(screen.pixel(x + fx, y + fy), face.pixel(fx, fy));
+            if (all)
+                return QPoint(x + face.width() / 2, y + face.height() / 2);
+        }
+    return {};
+}
+
+// The main view's replay-player button (호가플레이어) on a screen's picture; null when not shown.
+inline QPoint FindPlayerButton(const QImage& screen)
+{
+    const fs::path src = std::getenv("OV_SOURCE_DIR");
+    return FindBitmap(screen, QImage(QString::fromStdString((src / "ui/app/resources/player-379.png").string())));
+}
+
 // Text pixels in the index pane's text area, from x 78 to its arrows inside its grey field:
 // pixels far from the field's grey are text (drawn smoothed, so few have the ink's exact colour).
 // An empty field has none; an index quote some hundreds.

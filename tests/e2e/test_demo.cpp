@@ -166,6 +166,27 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     const std::string lines = log();
     EXPECT_EQ(lines.find("등록되지 않은 TR"), std::string::npos) << lines;
     EXPECT_FALSE(std::regex_search(lines, std::regex(R"(log \d+ \[\d{5}\])"))) << "a broker message\n" << lines;
+
+    // The caption's player button: the replay player downloads ovsim's day of the book's stock
+    // from the demo's web server and plays it.
+    const fs::path screen = ScreenshotFile(folder, "demo-screen.png");
+    const auto grab = [&] {
+        QProcess import;
+        import.start("import", {"-display", display, "-window", "root", QString::fromStdString(screen.string())});
+        import.waitForFinished(20000);
+        return QImage(QString::fromStdString(screen.string())).convertToFormat(QImage::Format_RGB32);
+    };
+    QPoint button;
+    ASSERT_TRUE(WaitUntil([&] { return !(button = FindPlayerButton(grab())).isNull(); }, 30s))
+        << "the player button is not on the screen";
+    ASSERT_TRUE(Xdo({"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}));
+    ASSERT_TRUE(demo->WaitSaid("replay day of 005930: ", 60s)) << log();
+    std::this_thread::sleep_for(3s);
+    const fs::path player = ScreenshotFile(folder, "demo-replay.png");
+    QProcess import;
+    import.start("import", {"-display", display, "-window", "root", QString::fromStdString(player.string())});
+    EXPECT_TRUE(import.waitForFinished(20000));
+    EXPECT_FALSE(demo->Said("not loaded")) << log();
 }
 
 }  // namespace

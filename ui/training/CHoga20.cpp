@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -66,17 +67,43 @@ CHoga20::CHoga20(ReplayBook& book, QWidget* parent) : WidgetWindow({}, {}, paren
             OnBookChanged();
     });
     PlaceChildren();
+    SetTimer(kTipTimer, 100);
 }
 
 CHoga20::~CHoga20()
 {
+    KillTimer(kTipTimer);
     book_.SetChangeListener({});
+}
+
+void CHoga20::UpdateTip(QPoint at)
+{
+    QString text;
+    if (rect().contains(at) && width() > 0) {
+        const double sx = height() < kDesignHeight ? double(kDesignWidth) / width() : 1.0;
+        const int x = int(at.x() * sx), y = int(at.y() / Factor());
+        if (x >= 241 && x <= 340)
+            text = ovp::ToQString(LevelTip(*shown_, y));
+    }
+    if (text == tipText_)
+        return;
+    tipText_ = text;
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(mapToGlobal(at), text, this);
 }
 
 ovp::LRESULT CHoga20::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
 {
     return ovp::MessageRouter(msg, w, l)
         .On<replaymsg::BookChanged>([this](ovp::WPARAM, ovp::LPARAM) { OnBookChanged(); })
+        .OnValue(ovp::WM_TIMER,
+                 [this](ovp::WPARAM id, ovp::LPARAM) {
+                     if (id == kTipTimer && isVisible() && window()->isActiveWindow())
+                         UpdateTip(mapFromGlobal(QCursor::pos()));
+                     return 0;
+                 })
         .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
 }
 
@@ -143,7 +170,6 @@ void CHoga20::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(222, 222, 222));
     if (height() < kDesignHeight)
         p.scale(double(width()) / kDesignWidth, Factor());
-    p.fillRect(QRect(0, 0, kDesignWidth, kDesignHeight), QColor(222, 222, 222));
     const int base = s.basePrice;
     const double scale = s.scale > 0 ? s.scale : 1;
 

@@ -19,13 +19,18 @@ class CHogaChe;
 class CHoga20 final : public ovp::WidgetWindow {
 public:
     static constexpr int kDesignWidth = 580, kDesignHeight = 756;
-    static constexpr int kTipTimer = 15454;
-    static constexpr int kFrameMs = 40;
+    static constexpr ovp::UINT_PTR kTipTimer = 15454;
+    static constexpr int kFrameMs = 100;
 
     CHoga20(ReplayBook& book, QWidget* parent = nullptr);
     ~CHoga20() override;
 
     ReplayBook& Book() { return book_; }
+    // Timer 15454's work for the cursor at `at` (client coordinates): over the price column the
+    // level's distance from the base price, elsewhere nothing; the tip changes only when its
+    // text does.
+    void UpdateTip(QPoint at);
+    const QString& TipText() const { return tipText_; }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override;
@@ -46,6 +51,7 @@ private:
     // At most one repaint a frame: the clock may change the book every 10 ms.
     QTimer frame_;
     bool pending_ = false;
+    QString tipText_;
 };
 
 }  // namespace ovui::training

@@ -1,7 +1,12 @@
 #include "ui/training/CPlayCtrl.h"
 
+#include <QCursor>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include "common/ui/CMyLine.h"
 
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
@@ -10,6 +15,7 @@ namespace ovui::training {
 
 namespace {
 const QColor kOrange(210, 126, 36);
+const QColor kCross(203, 23, 67);
 }
 
 CPlayCtrl::CPlayCtrl(ReplayClock& clock, QWidget* parent) : WidgetWindow({}, {}, parent), clock_(clock)
@@ -40,6 +46,18 @@ CPlayCtrl::CPlayCtrl(ReplayClock& clock, QWidget* parent) : WidgetWindow({}, {},
         if (onSeek)
             onSeek(SliderSeekTime(slider_->value()));
     });
+    // The slider's tip shows its position while it is dragged.
+    connect(slider_, &QSlider::sliderMoved, this, [this](int position) {
+        QToolTip::showText(QCursor::pos(), QString::number(position), slider_);
+    });
+    crossX_ = new ov::CMyLine;
+    crossX_->Create(this, true, 1, 1, kCross);
+    crossY_ = new ov::CMyLine;
+    crossY_->Create(this, false, 1, 1, kCross);
+    // A click on a line is a click on the plot under it.
+    for (ov::CMyLine* line : {crossX_, crossY_})
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setMouseTracking(true);
     follow_.setInterval(1000);
     connect(&follow_, &QTimer::timeout, this, [this] { FollowClock(); });
     follow_.start();
@@ -64,6 +82,7 @@ std::u16string CPlayCtrl::DayText(int fallback) const
 void CPlayCtrl::SetDay(std::shared_ptr<const ReplayDay> day)
 {
     day_ = std::move(day);
+    plotPicture_ = QPixmap();  // drawn again for this day
     update();
 }
 
@@ -76,6 +95,50 @@ void CPlayCtrl::FollowClock()
     if (!slider_->isSliderDown())
         slider_->setValue(SliderPosition(ms));
     update(QRect(44, 15, 56, 19));
+}
+
+ovp::LRESULT CPlayCtrl::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
+{
+    if (msg == ovp::WM_TIMER && w == kCrossTimer) {
+        if (window()->isActiveWindow())
+            FollowCursor(mapFromGlobal(QCursor::pos()));
+        else
+            FollowCursor(QPoint(-1, -1));
+        return 0;
+    }
+    return WidgetWindow::WindowProc(msg, w, l);
+}
+
+void CPlayCtrl::enterEvent(QEnterEvent* e)
+{
+    // The cross-hair's timer runs only while the cursor is over the bar: nothing to follow else.
+    SetTimer(kCrossTimer, 10);
+    WidgetWindow::enterEvent(e);
+}
+
+void CPlayCtrl::leaveEvent(QEvent* e)
+{
+    KillTimer(kCrossTimer);
+    FollowCursor(QPoint(-1, -1));
+    WidgetWindow::leaveEvent(e);
+}
+
+void CPlayCtrl::FollowCursor(QPoint at)
+{
+    const PlotRect plot = Plot();
+    const bool inside = at.x() >= plot.left && at.x() < plot.right && at.y() >= plot.top && at.y() < plot.bottom;
+    if (!inside) {
+        if (crossX_->isVisible())
+            crossX_->Hide();
+        if (crossY_->isVisible())
+            crossY_->Hide();
+        return;
+    }
+    // Moved only when the cursor did: the timer fires a hundred times a second.
+    if (!crossX_->isVisible() || crossX_->x != at.x())
+        crossX_->ShowAt(at.x(), 0);
+    if (!crossY_->isVisible() || crossY_->y != at.y())
+        crossY_->ShowAt(0, at.y());
 }
 
 void CPlayCtrl::Command(int id)
@@ -104,6 +167,11 @@ PlotRect CPlayCtrl::Plot() const
 void CPlayCtrl::resizeEvent(QResizeEvent*)
 {
     slider_->setGeometry(150, 5, std::max(10, width() - 3 - 150), 20);
+    const PlotRect plot = Plot();
+    crossX_->fixedCross = plot.top;
+    crossY_->fixedCross = plot.left;
+    crossX_->resize(1, std::max(1, plot.Height()));
+    crossY_->resize(std::max(1, plot.Width()), 1);
 }
 
 void CPlayCtrl::mousePressEvent(QMouseEvent* e)
@@ -117,7 +185,7 @@ void CPlayCtrl::mousePressEvent(QMouseEvent* e)
         onSeek(PlotClickTime(at.x(), plot.left, plot.Width()));
 }
 
-void CPlayCtrl::paintEvent(QPaintEvent*)
+void CPlayCtrl::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(82, 82, 82));
@@ -134,6 +202,27 @@ void CPlayCtrl::paintEvent(QPaintEvent*)
     p.drawText(QRect(44, 68, 55, 25), Qt::AlignCenter, QStringLiteral("x%1").arg(clock_.Speed()));
     p.setFont(font());
 
+    // The plot changes only with the day and the size: drawn once into its picture.
+    const QRect frame = PlotFrame();
+    if (!e->region().intersects(frame))
+        return;
+    if (plotPicture_.size() != size()) {
+        plotPicture_ = QPixmap(size());
+        plotPicture_.fill(QColor(82, 82, 82));
+        QPainter pp(&plotPicture_);
+        pp.setFont(font());
+        PaintPlot(pp);
+    }
+    p.drawPixmap(frame, plotPicture_, frame);
+}
+
+QRect CPlayCtrl::PlotFrame() const
+{
+    return QRect(QPoint(145, 25), QPoint(width() - 3, height() - 5));
+}
+
+void CPlayCtrl::PaintPlot(QPainter& p) const
+{
     // The plot: its frame, grid, hours and the book's balance through the day.
     p.setPen(QColor(60, 60, 60));
     p.setBrush(Qt::white);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -16,11 +17,16 @@
 #include "ui/training/ReplayClock.h"
 #include "ui/training/ReplayControls.h"
 
+namespace ov {
+class CMyLine;
+}
+
 namespace ovui::training {
 
 class CPlayCtrl final : public ovp::WidgetWindow {
 public:
     enum : int { kDayList = 6560, kFaster = 6561, kPlay = 6562, kSlower = 6563, kSlider = 6564 };
+    static constexpr ovp::UINT_PTR kCrossTimer = 6701;
 
     CPlayCtrl(ReplayClock& clock, QWidget* parent = nullptr);
 
@@ -40,11 +46,21 @@ public:
     void Command(int id);
     PlotRect Plot() const;
     QSlider* Slider() const { return slider_; }
+    // Timer 6701's work for the cursor at `at` (client coordinates): the cross-hair follows it
+    // inside the plot and hides outside.
+    void FollowCursor(QPoint at);
+    // The plot's rounded frame, where the plot is drawn.
+    QRect PlotFrame() const;
+    ov::CMyLine& CrossX() const { return *crossX_; }
+    ov::CMyLine& CrossY() const { return *crossY_; }
 
 protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
 
 private:
     ReplayClock& clock_;
@@ -54,8 +70,12 @@ private:
     QComboBox* days_;
     QSlider* slider_;
     QTimer follow_;
+    ov::CMyLine* crossX_;  // the vertical line (x follows the cursor)
+    ov::CMyLine* crossY_;  // the horizontal line
     std::u16string clockText_ = u"00:00:00";
     std::shared_ptr<const ReplayDay> day_;
+    void PaintPlot(QPainter& p) const;
+    QPixmap plotPicture_;  // the plot of the day at this size; null: to be drawn
 };
 
 }  // namespace ovui::training

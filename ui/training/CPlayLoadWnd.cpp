@@ -59,6 +59,7 @@ std::uint64_t CPlayLoadWnd::RequestDay(const ov::Packet& request)
     http_->get(url, QString(), [this, tag](ovp::HttpResponse r) {
         if (tag != tag_) {
             ++superseded_;  // a newer request superseded this one
+            kLog.info("replay day %llu superseded", static_cast<unsigned long long>(tag));
             return;
         }
         const bool whole = r.ok && (r.contentLength < 0 || r.received == r.contentLength);

@@ -4,7 +4,12 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/link/WindowMessages.h"
+#include "common/ui/CMySplitter.h"
+#include "common/ui/CommonResources.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/log/Log.h"
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartWnd.h"
@@ -18,6 +23,8 @@ namespace ovui::training {
 namespace {
 
 constexpr int kHeader = 30, kBookWidth = 580, kRightX = 582, kCtrlHeight = 136;
+constexpr int kSplitterThickness = 5;
+constexpr ovp::log::Source kLog{"OV2"};
 
 QString Num(std::int64_t v)
 {
@@ -26,24 +33,54 @@ QString Num(std::int64_t v)
 
 }  // namespace
 
+class CPlayerWnd::PickerOwner final : public ovp::WidgetWindow {
+public:
+    explicit PickerOwner(CPlayerWnd& player) : ovp::WidgetWindow({}, "CPlayPickers", &player), player_(player)
+    {
+        hide();
+    }
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
+    {
+        return ovp::MessageRouter(msg, w, l)
+            .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
+                if (picked->stock)
+                    player_.PickStock(*picked->stock);
+            })
+            .On<ov::picker::UmOpenStockSearch>([](ovp::WPARAM, ovp::LPARAM) {})
+            .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
+    }
+
+private:
+    CPlayerWnd& player_;
+};
+
 CPlayerWnd::CPlayerWnd(PlayerHost& host, QWidget* parent) : WidgetWindow({}, {}, parent), host_(host)
 {
     setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    codeBox_ = new QLineEdit(this);
-    codeBox_->setGeometry(3, 5, 90, 18);
-    codeBox_->setReadOnly(true);
-    nameBox_ = new QLineEdit(this);
-    nameBox_->setGeometry(96, 5, 90, 18);
-    nameBox_->setReadOnly(true);
+    pickerOwner_ = std::make_unique<PickerOwner>(*this);
+    codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), host_.MainWindow(), this, ov::IDB_PICKER_SEARCH,
+                                          ov::IDB_PICKER_DROP, &ov::CommonResources());
+    codePicker_->codeMode = 1;
+    codePicker_->setGeometry(QRect(QPoint(3, 5), QPoint(92, 22)));
+    codePicker_->stockList = host_.StocksByName();
+    codePicker_->recentList = host_.RecentStocks();
+    namePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), host_.MainWindow(), this);
+    namePicker_->setGeometry(QRect(QPoint(96, 5), QPoint(185, 22)));
+    namePicker_->stockList = host_.StocksByName();
+    for (auto* picker : {codePicker_, namePicker_}) {
+        picker->setFont(font());
+        picker->show();
+    }
     bookWnd_ = new CHoga20(book_, this);
-    splitter_ = new QSplitter(Qt::Vertical, this);
-    dayChart_ = new charts::COVChartWnd(host_, kDayChartId, splitter_);
+    dayChart_ = new charts::COVChartWnd(host_, kDayChartId, this);
     dayChart_->SetPeriod("D");
-    minuteChart_ = new charts::COVChartWnd(host_, kMinuteChartId, splitter_);
+    minuteChart_ = new charts::COVChartWnd(host_, kMinuteChartId, this);
     minuteChart_->SetPeriod("m1");
-    splitter_->addWidget(dayChart_);
-    splitter_->addWidget(minuteChart_);
+    splitter_ = new ov::CMySplitter;
+    splitter_->Create(this, handle(), false, this, 0, kSplitterThickness, QColor(82, 82, 82), QColor(50, 50, 50));
     ctrl_ = new CPlayCtrl(clock_, this);
     ctrl_->SetTradingDays(host_.TradingDays());
     ctrl_->onSeek = [this](int hhmmss) { Seek(hhmmss); };
@@ -54,8 +91,11 @@ CPlayerWnd::CPlayerWnd(PlayerHost& host, QWidget* parent) : WidgetWindow({}, {},
     const ovp::Hwnd self = handle();
     clock_.SetHeaderListener([self] { ovp::Post<replaymsg::HeaderChanged>(self, 0, 0); });
     headerFrame_.setSingleShot(true);
-    headerFrame_.setInterval(40);
-    connect(&headerFrame_, &QTimer::timeout, this, [this] { update(QRect(190, 0, 300, kHeader)); });
+    headerFrame_.setInterval(100);
+    connect(&headerFrame_, &QTimer::timeout, this, [this] {
+        clock_.HeaderShown();
+        update(QRect(190, 0, 300, kHeader));
+    });
     clock_.Start();
 }
 
@@ -77,6 +117,14 @@ ovp::LRESULT CPlayerWnd::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
             if (!headerFrame_.isActive())
                 headerFrame_.start();
         })
+        .OnValue(ov::link::UM_SPLITTER_MOVED,
+                 [this](ovp::WPARAM, ovp::LPARAM) {
+                     const QRect area = splitter_->area;
+                     if (area.height() > 0)
+                         splitRatio_ = double(splitter_->geometry().top() - area.top()) / area.height();
+                     PlaceCharts();
+                     return 0;
+                 })
         .On<replaymsg::DayParsed>(
             [this](ovp::WPARAM tag, std::unique_ptr<replaymsg::ParsedDay> p) { OnParsed(tag, std::move(p->day)); })
         .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
@@ -89,8 +137,14 @@ void CPlayerWnd::SelectStock(const ov::Packet& stock)
     book_.SetCode(code_);
     dayChart_->SetCode(code_);
     minuteChart_->SetCode(code_);
-    codeBox_->setText(ovp::ToQString(code_));
-    nameBox_->setText(ovp::ToQString(stock.GetTag("HNAME")));
+    for (auto [picker, text] : {std::pair{codePicker_, code_}, std::pair{namePicker_, stock.GetTag("HNAME")}}) {
+        QLineEdit* edit = picker->Edit();
+        const bool blocked = edit->blockSignals(true);  // showing is not typing: no drop list
+        edit->setText(ovp::ToQString(text));
+        edit->blockSignals(blocked);
+    }
+    // A choice in the name picker hides it (its own rule); in the header it stays.
+    namePicker_->show();
     // The reference data of the stock before stays with it: a new stock starts from its own.
     info_ = ov::Packet(ov::kind::kPlain);
     info_.SetTag("SHCODE", code_);
@@ -99,6 +153,16 @@ void CPlayerWnd::SelectStock(const ov::Packet& stock)
     basePrice_ = 0;
     book_.SetInfo(info_);
     RequestDay(true);
+}
+
+void CPlayerWnd::PickStock(const ov::Packet& stock)
+{
+    // The code picker chooses again at the release of the key that completed the code (and of
+    // any key while a whole code stands in it): the stock shown, or on its way, stays as it is.
+    // After a failed download the same stock loads again.
+    if (stock.GetTag("SHCODE") == code_ && (clock_.Ready() || loader_->CurrentState() != CPlayLoadWnd::kIdle))
+        return;
+    SelectStock(stock);
 }
 
 void CPlayerWnd::SelectDay()
@@ -211,6 +275,8 @@ void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> da
 {
     if (tag != loader_->CurrentTag())
         return;  // a newer stock or day is on its way
+    kLog.info("replay day of %s: %zu ticks, %zu trades", ovp::ToQString(code_).toUtf8().constData(),
+              day->ticks.size(), day->snapshots.size());
     clock_.Load(day, ctrl_->PlayButtonPlays());
     ctrl_->SetDay(day);
     loader_->Done(tag);
@@ -219,16 +285,25 @@ void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> da
 
 void CPlayerWnd::resizeEvent(QResizeEvent*)
 {
+    if (window()->isMinimized())
+        return;  // laid out again when restored
     const int h = height() - kHeader;
     bookWnd_->setGeometry(0, kHeader, kBookWidth, h);
     const int rightWidth = std::max(0, width() - kRightX);
     ctrl_->setGeometry(kRightX, height() - kCtrlHeight, rightWidth, kCtrlHeight);
-    splitter_->setGeometry(kRightX, kHeader, rightWidth, std::max(0, height() - kCtrlHeight - kHeader));
-    if (splitter_->sizes().value(0) == 0 || splitter_->sizes().value(1) == 0) {
-        const int half = splitter_->height() / 2;
-        splitter_->setSizes({half, splitter_->height() - half});
-    }
+    const QRect area(kRightX, kHeader, rightWidth, std::max(0, height() - kCtrlHeight - kHeader));
+    splitter_->area = area;
+    const int bar = area.top() + int(area.height() * splitRatio_) - kSplitterThickness / 2;
+    splitter_->setGeometry(area.left(), std::clamp(bar, area.top(), std::max(area.top(), area.bottom() - kSplitterThickness)),
+                           area.width(), kSplitterThickness);
+    PlaceCharts();
     loader_->move((width() - loader_->width()) / 2, (height() - loader_->height()) / 2);
+}
+
+void CPlayerWnd::PlaceCharts()
+{
+    dayChart_->setGeometry(splitter_->GetFirstPaneRect());
+    minuteChart_->setGeometry(splitter_->GetSecondPaneRect());
 }
 
 void CPlayerWnd::paintEvent(QPaintEvent*)

@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <QLineEdit>
-#include <QSplitter>
 #include <QTimer>
 
 #include "common/packet/Packet.h"
@@ -21,6 +19,12 @@
 #include "ui/training/ReplayBook.h"
 #include "ui/training/ReplayClock.h"
 
+namespace ov {
+class CMySplitter;
+}
+namespace ov::picker {
+class CStkWnd;
+}
 namespace ovui::charts {
 class COVChartWnd;
 }
@@ -39,6 +43,9 @@ public:
     ~CPlayerWnd() override;
 
     void SelectStock(const ov::Packet& stock);
+    // A stock from the header's pickers: as SelectStock, except that the stock already shown or
+    // loading stays as it is.
+    void PickStock(const ov::Packet& stock);
     // The day list's change: the current stock for the newly chosen day.
     void SelectDay();
     void OnPacket(int kind, const ov::Packet& packet);
@@ -47,12 +54,16 @@ public:
     void OnDayData(std::uint64_t tag, std::u16string page);
 
     ReplayBook& Book() { return book_; }
+    CHoga20& BookWindow() { return *bookWnd_; }
     ReplayClock& Clock() { return clock_; }
     CPlayCtrl& Controls() { return *ctrl_; }
     CPlayLoadWnd& Loader() { return *loader_; }
     charts::COVChartWnd& DayChart() { return *dayChart_; }
     charts::COVChartWnd& MinuteChart() { return *minuteChart_; }
     std::u16string Code() const { return code_; }
+    ov::picker::CStkWnd& CodePicker() { return *codePicker_; }
+    ov::picker::CStkWnd& NamePicker() { return *namePicker_; }
+    ov::CMySplitter& Splitter() { return *splitter_; }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override;
@@ -63,6 +74,8 @@ private:
     void RequestDay(bool withCharts);
     void OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> day);
     void TakeInfo(const ov::Packet& info);
+    // The two charts in the splitter's panes.
+    void PlaceCharts();
 
     PlayerHost& host_;
     ReplayBook book_;
@@ -70,10 +83,15 @@ private:
     std::u16string code_ = u"000000";
     ov::Packet info_{ov::PacketKind{0}};
     int basePrice_ = 0;
-    QLineEdit* codeBox_;
-    QLineEdit* nameBox_;
+    // The pickers tell their choice with a payload of their own; this hidden window takes it, so
+    // the player's UM_SELECT_STOCK keeps one payload (the main view's).
+    class PickerOwner;
+    std::unique_ptr<PickerOwner> pickerOwner_;
+    ov::picker::CStkWnd* codePicker_;
+    ov::picker::CStkWnd* namePicker_;
     CHoga20* bookWnd_;
-    QSplitter* splitter_;
+    ov::CMySplitter* splitter_;
+    double splitRatio_ = 0.5;  // the bar's place in the charts' area, from its top
     charts::COVChartWnd* dayChart_;
     charts::COVChartWnd* minuteChart_;
     CPlayCtrl* ctrl_;

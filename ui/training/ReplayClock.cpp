@@ -15,6 +15,7 @@ void ReplayClock::SetHeaderListener(std::function<void()> listener)
 {
     std::lock_guard lock(mutex_);
     headerListener_ = std::move(listener);
+    headerPosted_ = false;
 }
 
 void ReplayClock::Start()
@@ -88,7 +89,8 @@ bool ReplayClock::Seek(int hhmmss)
                 header_.CopyValues(snaps[i]);
             }
             nextSnapshot_ = s;
-            listener = headerListener_;
+            if (headerListener_ && !headerPosted_.exchange(true))
+                listener = headerListener_;
         }
         clockMs_ = target;
         // Set again in every case: a seek on a day without ticks must not freeze the player.
@@ -117,7 +119,8 @@ void ReplayClock::Step()
             book_.ApplySnapshot(snaps[nextSnapshot_]);
             header_.CopyValues(snaps[nextSnapshot_]);
             ++nextSnapshot_;
-            listener = headerListener_;
+            if (headerListener_ && !headerPosted_.exchange(true))
+                listener = headerListener_;
         }
         clockMs_ = next;
     }
@@ -141,6 +144,11 @@ bool ReplayClock::Slower()
         return false;
     speed_ = s / 2;
     return true;
+}
+
+void ReplayClock::HeaderShown()
+{
+    headerPosted_ = false;
 }
 
 ov::CPKT ReplayClock::HeaderQuote() const

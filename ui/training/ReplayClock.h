@@ -29,8 +29,10 @@ public:
     ReplayClock(const ReplayClock&) = delete;
     ReplayClock& operator=(const ReplayClock&) = delete;
 
-    // Called on the timer thread after a step moved the header quote; it must only post.
+    // Called on the timer thread after a step moved the header quote; it must only post. It is
+    // called once until HeaderShown() says the window took the quote: one post a repaint.
     void SetHeaderListener(std::function<void()> listener);
+    void HeaderShown();
     // Starts the 10 ms steps (restarts them when running). Stop waits for a running step.
     void Start();
     void Stop();
@@ -69,6 +71,7 @@ private:
     std::size_t nextSnapshot_ = 0;
     ov::CPKT header_;
     std::function<void()> headerListener_;
+    std::atomic<bool> headerPosted_{false};
     std::atomic<bool> ready_{false};
     std::atomic<bool> playing_{true};
     std::atomic<int> speed_{1};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -142,6 +143,20 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
     EXPECT_EQ(clock.Speed(), 128);
     EXPECT_FALSE(clock.Faster());
     EXPECT_EQ(clock.HeaderQuote().time, 90002);
+
+    // The header's listener (a post to the window) hears once until the window took the quote,
+    // however many snapshots the steps feed meanwhile.
+    std::atomic<int> heard{0};
+    clock.SetHeaderListener([&] { ++heard; });
+    for (int step = 0; step < 5; ++step)
+        Advance(10);
+    EXPECT_EQ(heard, 1);
+    clock.HeaderShown();
+    Advance(10);
+    Advance(10);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(clock.HeaderQuote().time, 90009);
+    clock.SetHeaderListener({});
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(clock.Slower());
     EXPECT_FALSE(clock.Slower());

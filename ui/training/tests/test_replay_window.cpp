@@ -21,6 +21,10 @@
 #include "sim/relay/RelayReplay.h"
 #include "sim/web/ReplayPages.h"
 #include "sim/web/WebServer.h"
+#include "common/ui/CMyLine.h"
+#include "common/ui/CMyTitleBar.h"
+#include "common/ui/FrameBorder.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/training/CHoga20.h"
 #include "ui/training/CPlayCtrl.h"
@@ -69,6 +73,8 @@ public:
     }
     std::vector<int> TradingDays() const override { return {20261215, 20261214}; }
     QString ReplayServer() const override { return origin_; }
+    StockList StocksByName() const override { return byName_; }
+    StockList RecentStocks() const override { return {byName_.back()}; }
     std::vector<ov::Packet> Sent() const
     {
         std::lock_guard lock(mutex_);
@@ -77,6 +83,8 @@ public:
 
 private:
     QString origin_;
+    StockList byName_{std::make_shared<const ov::Packet>(Master(u"000660", u"SK하이닉스", u"1")),
+                      std::make_shared<const ov::Packet>(Master(u"005930", u"삼성전자", u"1"))};
     mutable std::mutex mutex_;
     std::vector<ov::Packet> sent_;
 };
@@ -194,6 +202,96 @@ TEST_F(ReplayWindow, AStockChosenDuringADownloadNeverShowsTheOlderDay)
     EXPECT_EQ(player->Code(), u"000660");
 }
 
+// The pickers in the header offer the program's stock lists; a stock chosen in one of them is the
+// player's next, and choosing a stock shows its code and name in them without opening a list.
+TEST_F(ReplayWindow, ThePickersChooseTheStock)
+{
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    player->resize(1274, 812);
+    ov::picker::CStkWnd& code = player->CodePicker();
+    ov::picker::CStkWnd& name = player->NamePicker();
+    EXPECT_EQ(code.geometry(), QRect(QPoint(3, 5), QPoint(92, 22)));
+    EXPECT_EQ(name.geometry(), QRect(QPoint(96, 5), QPoint(185, 22)));
+    EXPECT_EQ(code.stockList.size(), 2u);
+    EXPECT_EQ(code.recentList.size(), 1u);
+    EXPECT_EQ(name.stockList.size(), 2u);
+    EXPECT_TRUE(code.SearchButton() && code.DropButton());
+
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    EXPECT_EQ(code.GetText(), QStringLiteral("005930"));
+    EXPECT_EQ(name.GetText(), QStringLiteral("삼성전자"));
+    EXPECT_FALSE(code.DropListVisible());
+    EXPECT_FALSE(name.DropListVisible());
+
+    // The name picker's choice, as the user makes it from its list.
+    const std::size_t before = host->Sent().size();
+    name.SelectStock(host->StocksByName().front());
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Code() == u"000660"; }));
+    const auto sent = host->Sent();
+    ASSERT_EQ(sent.size(), before + 3);
+    EXPECT_EQ(sent[before].GetTag("SHCODE"), u"000660");
+    EXPECT_EQ(sent[before + 1].GetTag("STKCD"), u"000660");
+    EXPECT_EQ(code.GetText(), QStringLiteral("000660"));
+    EXPECT_TRUE(name.isVisible());
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+    EXPECT_EQ(player->Clock().Day()->snapshots.front().code, "000660");
+
+    // The code picker chooses again at the key's release: the stock playing stays as it is.
+    const std::size_t playing = host->Sent().size();
+    code.SelectStock(host->StocksByName().front());
+    ovp::test::ServeFor(50ms);
+    EXPECT_EQ(host->Sent().size(), playing);
+    EXPECT_TRUE(player->Clock().Ready());
+}
+
+// The control bar's cross-hair follows the cursor inside the plot only; the book's tip names the
+// distance of the level under the cursor from the base price, over the price column only.
+TEST_F(ReplayWindow, TheCrossHairAndThePriceTip)
+{
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    player->resize(1274, 812);
+    ovp::test::ServeFor(20ms);
+    CPlayCtrl& ctrl = player->Controls();
+    const PlotRect plot = ctrl.Plot();
+    ctrl.FollowCursor(QPoint(plot.left + 50, plot.top + 20));
+    EXPECT_TRUE(ctrl.CrossX().isVisible());
+    EXPECT_TRUE(ctrl.CrossY().isVisible());
+    EXPECT_EQ(ctrl.CrossX().geometry(), QRect(plot.left + 50, plot.top, 1, plot.Height()));
+    EXPECT_EQ(ctrl.CrossY().geometry(), QRect(plot.left, plot.top + 20, plot.Width(), 1));
+    ctrl.FollowCursor(QPoint(plot.left - 1, plot.top + 20));
+    EXPECT_FALSE(ctrl.CrossX().isVisible());
+    EXPECT_FALSE(ctrl.CrossY().isVisible());
+
+    // The plot is drawn once per day: bars in the balance colours only once a day is there.
+    const auto bars = [&] {
+        const QImage shot = ctrl.grab().toImage();
+        int n = 0;
+        for (int y = plot.top; y < plot.bottom; ++y)
+            for (int x = plot.left; x < plot.right; ++x)
+                n += shot.pixelColor(x, y) == QColor(231, 17, 14) || shot.pixelColor(x, y) == QColor(30, 40, 235);
+        return n;
+    };
+    EXPECT_EQ(bars(), 0);
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    for (const std::string& a : RelayReplay::Answers("<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE></PKT>", Master())) {
+        const ov::Packet reply(QString::fromStdString(a).toStdU16String());
+        ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(ov::ToInt(reply.GetGBN())), reply);
+    }
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Book().Snapshot()->timeText == u"083000"; }, 20s));
+    EXPECT_GT(bars(), 100);
+    player->Clock().SetPlaying(false);
+    ovp::test::ServeFor(100ms);  // the window's next frame shows the book as it stands
+    CHoga20& book = player->BookWindow();
+    // The book is 782 px high here: drawn unscaled. Row 19 is ask level 1.
+    ASSERT_GE(book.height(), CHoga20::kDesignHeight);
+    book.UpdateTip(QPoint(290, 19 * 18 + 5));
+    const auto shown = player->Book().Snapshot();
+    EXPECT_EQ(book.TipText().toStdU16String(), LevelTip(*shown, 19 * 18 + 5));
+    EXPECT_TRUE(book.TipText().endsWith(QStringLiteral("％")));
+    book.UpdateTip(QPoint(100, 19 * 18 + 5));  // the ask quantity column
+    EXPECT_TRUE(book.TipText().isEmpty());
+}
+
 // Every query value is encoded on its own: a code or day cannot add or change a key.
 TEST(ReplayLoader, QueryValuesArePercentEncoded)
 {
@@ -216,13 +314,18 @@ TEST_F(ReplayWindow, TheFramePlaying)
 {
     ovp::test::Offscreen<CPlayFrame> frame(*host, ovp::Hwnd{});
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("역상플레이"));
-    // A desktop smaller than the frame: its width, and its height less 50, from the corner.
+    // 1274 x 834 inside the sizing frame, centred; a smaller desktop's width, and its height less
+    // 50, from the corner.
     const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
-    if (desk.width() < CPlayFrame::kClientWidth || desk.height() < CPlayFrame::kClientHeight) {
-        EXPECT_EQ(frame->size(), QSize(desk.width(), desk.height() - 50));
-    } else {
-        EXPECT_EQ(frame->size(), QSize(CPlayFrame::kClientWidth, CPlayFrame::kClientHeight));
-    }
+    EXPECT_EQ(frame->geometry(), ov::ReplayFrameCreationRect(desk));
+    frame->setGeometry(ov::ReplayFrameCreationRect(QRect(0, 0, 1600, 1000)));
+    ovp::test::ServeFor(20ms);
+    // The title bar across the top inside the frame, the player below it.
+    EXPECT_EQ(frame->TitleBar().geometry(), QRect(4, 4, CPlayFrame::kClientWidth, ov::CMyTitleBar::kHeight));
+    EXPECT_EQ(frame->TitleBar().title, QStringLiteral("역상플레이"));
+    EXPECT_EQ(frame->Player().geometry(),
+              QRect(4, 4 + ov::CMyTitleBar::kHeight, CPlayFrame::kClientWidth,
+                    CPlayFrame::kClientHeight - ov::CMyTitleBar::kHeight));
     ovp::Send<replaymsg::SelectStock>(frame.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
     for (const std::string& a : RelayReplay::Answers("<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE></PKT>", Master())) {
         const ov::Packet reply(QString::fromStdString(a).toStdU16String());
@@ -235,7 +338,6 @@ TEST_F(ReplayWindow, TheFramePlaying)
     ASSERT_TRUE(
         ovp::test::ServeUntil([&] { return frame->Player().Clock().ClockMs() > 9 * 3600000 + 35 * 60000; }, 20s));
     frame->Player().Controls().FollowClock();
-    frame->resize(CPlayFrame::kClientWidth, CPlayFrame::kClientHeight);
     const QImage shot = frame.Grab();
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         shot.save(QString::fromUtf8(dir) + QStringLiteral("/replay_player.png"));

@@ -2,6 +2,7 @@
 
 #include "common/ui/grid/GridModel.h"
 #include "ui/app/AccountRows.h"
+#include "ui/app/AppGridHub.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/core/hub/CDataHub.h"
@@ -11,25 +12,6 @@
 #include "ui/trading/COrderWnd.h"
 
 namespace ovui {
-namespace {
-
-// The data hub as the balance list's clicks and menus see it.
-class BalanceGridHub final : public ov::grid::GridHub {
-public:
-    explicit BalanceGridHub(CDataHub& hub) : hub_(hub) {}
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
-    {
-        return hub_.FindStock(code);
-    }
-    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
-    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
-    void SetContextStock(std::u16string_view code, int price) override { hub_.SetContextStock(code, price); }
-
-private:
-    CDataHub& hub_;
-};
-
-}  // namespace
 
 std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneLink& link)
 {
@@ -56,7 +38,7 @@ std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const P
         if (auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry()))
             entry->OnOpenOrdersChanged();
     };
-    l.gridHub = std::make_shared<BalanceGridHub>(app.Hub());
+    l.gridHub = std::make_shared<AppGridHub>(app.Hub());
     l.seams = &app.Seams();
     l.mainView = view.handle();
     return std::make_unique<CJANWnd>(std::move(l), ov::grid::LayoutFolders(app.ProgramFolder()), nullptr);

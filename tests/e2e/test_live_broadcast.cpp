@@ -40,6 +40,7 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
     ASSERT_TRUE(ov2->WaitSaid("consent page shown", 30s)) << ov2->Log();
     std::this_thread::sleep_for(2s);  // a second showing would follow the first at once
     EXPECT_EQ(ov2->Count("consent page shown"), 1u) << ov2->Log();
+    std::this_thread::sleep_for(4s);  // the page loads
     desktop.Shot("root", ScreenshotFile("live-consent.png"));
     EXPECT_FALSE(ovp::FindPublishedWindow({}, "OVELive"));
 

@@ -3,7 +3,9 @@
 // of their own, under Xvfb), and the user types the README's words into the engine's login window
 // with the keyboard (xdotool): the broker login, then the account page. The engine reports its
 // login to OV2, the index pane shows the market's index, the scripted stop-loss sells the held
-// shares and OV2 announces the sell fill; nothing the user did not cause shows as an error.
+// shares and OV2 announces the sell fill; nothing the user did not cause shows as an error. The
+// consent page shows once; PLAY and the band menu's two entries open the replay player, the
+// training window and the practice window.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <regex>
 
+#include "tests/e2e/Desktop.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
@@ -75,6 +78,31 @@ protected:
         return Xdo({"windowfocus", window}) &&
                Xdo({"mousemove", "--window", window, at[0], at[1], "click", "1", "sleep", "0.2", "key", "ctrl+a"}) &&
                Xdo({"type", "--delay", "30", text}) && (!enter || Xdo({"key", "Return"}));
+    }
+
+    // Where a bitmap button stands on the screen: the place whose pixels match the bitmap's top
+    // rows; null when not shown.
+    QPoint FindBitmap(const QImage& screen, const QImage& bitmap)
+    {
+        const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+        const QImage b = bitmap.convertToFormat(QImage::Format_RGB32);
+        const int rows = std::min(b.height(), 6);
+        for (int y = 0; y + rows <= s.height(); ++y)
+            for (int x = 0; x + b.width() <= s.width(); ++x) {
+                bool same = true;
+                for (int dy = 0; dy < rows && same; ++dy)
+                    for (int dx = 0; dx < b.width() && same; dx += 3)
+                        same = s.pixel(x + dx, y + dy) == b.pixel(dx, dy);
+                if (same)
+                    return QPoint(x, y);
+            }
+        return {};
+    }
+    QImage Screen(const std::string& name)
+    {
+        const fs::path file = ScreenshotFile(folder, name);
+        Desktop(display).Shot("root", file);
+        return QImage(QString::fromStdString(file.string()));
     }
 
     fs::path folder;
@@ -148,6 +176,39 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     // 30 s and hands back to OV2 once answered, and the lists it asks again after the fill. No
     // broker error reached the log strip.
     EXPECT_TRUE(demo->WaitSaid("engine packet 999", 60s)) << log();
+
+    // The consent page showed once, as a new user meets it (ovsim's relay has no consent yet).
+    EXPECT_EQ(demo->Count("consent page shown"), 1u) << log();
+    Screen("demo-consent.png");
+    // PLAY: the replay player on the book's stock; the band's menu: the training and the
+    // practice window (its last two entries).
+    const Desktop desktop(display);
+    const QString main = desktop.MainWindow();
+    ASSERT_FALSE(main.isEmpty());
+    const QPoint play = FindBitmap(Screen("demo-before-play.png"),
+                                   QImage(QString::fromStdString((src / "ui/app/resources/player-379.png").string())));
+    ASSERT_FALSE(play.isNull()) << "no PLAY button on the screen";
+    Xdo({"mousemove", QString::number(play.x() + 20), QString::number(play.y() + 5), "click", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return !desktop.WindowNamed("역상플레이").isEmpty(); }, 30s)) << log();
+    std::this_thread::sleep_for(3s);  // the day's data arrives
+    Screen("demo-player.png");
+    struct Entry {
+        QStringList keys;
+        const char* title;
+        const char* picture;
+    } entries[] = {{{"Up", "Up", "Return"}, "O-트레이닝", "demo-training.png"},
+                   {{"Up", "Return"}, "오르반트레이더3 QLM - Quick Lesson Mode", "demo-practice.png"}};
+    for (const Entry& e : entries) {
+        Xdo({"windowactivate", "--sync", main});
+        const int before = desktop.VisibleWindows();
+        ASSERT_TRUE(desktop.Click(main, Desktop::View(646, 38)));
+        ASSERT_TRUE(WaitUntil([&] { return desktop.VisibleWindows() > before; }, 20s)) << "no menu";
+        Xdo(QStringList{"key"} + e.keys);
+        EXPECT_TRUE(WaitUntil([&] { return !desktop.WindowNamed(QString::fromUtf8(e.title)).isEmpty(); }, 30s))
+            << e.title << "\n" << log();
+        std::this_thread::sleep_for(2s);
+        Screen(e.picture);
+    }
     const std::string lines = log();
     EXPECT_EQ(lines.find("등록되지 않은 TR"), std::string::npos) << lines;
     EXPECT_FALSE(std::regex_search(lines, std::regex(R"(log \d+ \[\d{5}\])"))) << "a broker message\n" << lines;

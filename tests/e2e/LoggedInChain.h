@@ -10,6 +10,7 @@
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
+#include "sim/relay/RelayLive.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace e2e {
@@ -51,6 +52,9 @@ protected:
         relay =
             std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay", .pushStrategies = true});
         marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
+        // The member declined the live broadcast earlier: no consent page covers the windows the
+        // tests look at (the live broadcast's own test replaces this with a member yet to answer).
+        live = std::make_unique<RelayLive>(*relay, LiveOptions{.consent = LiveOptions::Consent{"N", "Y", "N"}});
         feed->Start();
     }
     // More of ovsim's broker before it starts (its script and server are made).
@@ -61,6 +65,7 @@ protected:
         if (feed)
             feed->Stop();
         marketRelay.reset();
+        live.reset();
         ChainTest::TearDown();
         marketBroker.reset();
         login.reset();
@@ -100,6 +105,7 @@ protected:
     std::unique_ptr<SimLoginScript> login;
     std::unique_ptr<MarketBroker> marketBroker;
     std::unique_ptr<MarketRelay> marketRelay;
+    std::unique_ptr<RelayLive> live;
 };
 
 }  // namespace e2e

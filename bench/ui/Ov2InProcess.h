@@ -14,6 +14,11 @@
 #include <unistd.h>
 
 #include "platform/process/ProgramFolder.h"
+#include "platform/text/Codepage.h"
+#include "stand-ins/OVCommDEC/DecCodec.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/core/hub/CDataHub.h"
 #include "ui/app/COV2App.h"
 
 namespace ovbench {
@@ -41,6 +46,18 @@ inline int RunBenchmarksInOv2(int argc, char** argv, const std::string& name,
     }
     fs::remove_all(folder);
     return code;
+}
+
+// A stock master of one stock (005930 "삼성전자") and that stock made the view's current one, as
+// the relay server's 3002 and 3003 do.
+inline void ShowOneStock(ovui::COV2App& ov2)
+{
+    ov::Packet master(ov::kind::kStockMaster);
+    master.AddTag("DATA", ovp::Utf8ToUtf16(ovdec::Encode(
+                              "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n")));
+    ov2.Hub().ProcessPacket(master);
+    ov2.MainFrame()->View().ProcessPacket(
+        ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
 }
 
 }  // namespace ovbench

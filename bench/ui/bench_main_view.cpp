@@ -13,7 +13,6 @@
 
 #include "bench/ui/Ov2InProcess.h"
 #include "platform/text/Codepage.h"
-#include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -72,13 +71,7 @@ int main(int argc, char** argv)
 {
     const int code = ovbench::RunBenchmarksInOv2(argc, argv, "bench-main-view", [](ovui::COV2App& ov2) {
         app = &ov2;
-        ov::Packet master(ov::kind::kStockMaster);
-        master.AddTag("DATA",
-                      ovp::Utf8ToUtf16(ovdec::Encode(
-                          "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><JNILVOL>1000</JNILVOL></PKT>\n")));
-        ov2.Hub().ProcessPacket(master);
-        ov2.MainFrame()->View().ProcessPacket(
-            ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+        ovbench::ShowOneStock(ov2);
     });
     app = nullptr;
     return code;

@@ -21,7 +21,7 @@ constexpr bool In(PacketKind k, std::initializer_list<PacketKind> set)
 constexpr bool IsUiToEngineKind(PacketKind k)
 {
     using namespace ov::kind;
-    return detail::In(k, {kSettings, kHello, kQuery, kOrderCommand, kQuote});
+    return detail::In(k, {kSettings, kHello, kQuery, kOrderCommand, kQuote, kPractice});
 }
 
 // What the relay server may send to the engine; an order kind above all is never taken from it.

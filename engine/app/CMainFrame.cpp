@@ -186,7 +186,7 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
     // The user interface sends the text with its closing NUL; the packet ends there.
     auto packet = std::make_unique<ov::EnginePacket>(bytes.substr(0, bytes.find('\0')));
     // Every packet of our user interface names the window replies go to, also one of a kind the
-    // engine has no use for (the practice-mode requests): the window that spoke last is the one.
+    // engine drops: the window that spoke last is the one.
     link_.NoteUiWindow(sender);
     const ov::PacketKind kind = packet->GetGBN();
     if (!ov::link::IsUiToEngineKind(kind)) {

@@ -20,6 +20,8 @@ EngineCore::EngineCore(Parts parts, BrokerApi* broker)
       broker_(broker ? broker : ownBroker_.get()), dispatcher_(*this, *broker_, manager_, parts.pending)
 {
     manager_.SetRelaySend([this](const ov::EnginePacket& p) { SendToRelay(p); });
+    // The practice mode's game money and registrations outlive a restart in the engine's folder.
+    dispatcher_.SetPractice(PracticeBook(parts_.app.ProgramFolder() / "qlm.dat"));
     manager_.SetDecoder([this](const std::string& s) { return parts_.app.DecodeServerData(s); });
     // The checks run on the timer thread: their orders and rule events reach the frame's handler
     // as posted packets, so the broker is called on the main thread only.

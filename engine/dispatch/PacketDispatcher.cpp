@@ -36,6 +36,7 @@ const PacketDispatcher::Route PacketDispatcher::kRoutes[] = {
     {ov::kind::kAutoStrategies, &PacketDispatcher::OnAutoBuyPush},
     {ov::kind::kCloseStrategies, &PacketDispatcher::OnCloseBuyPush},
     {ov::kind::kKeepAlive, &PacketDispatcher::OnKeepAlive},
+    {ov::kind::kPractice, &PacketDispatcher::OnPractice},
 };
 
 void PacketDispatcher::DispatchPacket(PacketPtr p)
@@ -257,7 +258,13 @@ void PacketDispatcher::AdviseStockRealData(const std::string& code)
     const auto* signal = manager_.Signal(code);
     if (!signal)
         return;
-    const bool kospi = signal->GetTagInt64("MARKET", 0) == 1;
+    Advise(code, signal->GetTagInt64("MARKET", 0) == 1);
+}
+
+void PacketDispatcher::Advise(const std::string& code, bool kospi)
+{
+    if (manager_.Quote(code))
+        return;
     broker_.AdviseRealData(host_.FrameWindow(), kospi ? "S3_" : "K3_", code);
     broker_.AdviseRealData(host_.FrameWindow(), kospi ? "YS3" : "YK3", code);
     manager_.AddQuote(code);
@@ -265,6 +272,21 @@ void PacketDispatcher::AdviseStockRealData(const std::string& code)
     q->AddTag("RES", "CPRC");
     q->AddTag("SHCODE", code);
     pending_.Append(std::move(q));
+}
+
+void PacketDispatcher::OnPractice(PacketPtr p)
+{
+    // The registered stocks' quotes come from the feed: a stock the engine does not follow yet is
+    // subscribed once the account is confirmed (before that the broker takes no subscription).
+    if (accountConfirmed)
+        for (const PracticeBook::Registration& r : practice_.Registrations())
+            Advise(r.code, r.market == 1);
+    auto answer = practice_.Answer(*p, [this](const std::string& code) -> const ov::CPKT* {
+        const ov::CPKT* q = manager_.Quote(code);
+        return q && q->price > 0 ? q : nullptr;
+    });
+    if (answer)
+        host_.PostToUi(std::move(answer));
 }
 
 void PacketDispatcher::QueueRefresh()

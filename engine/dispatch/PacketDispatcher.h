@@ -25,6 +25,7 @@
 #include "engine/dispatch/EngineHost.h"
 #include "engine/dispatch/RequestBook.h"
 #include "engine/link/PendingQueryList.h"
+#include "engine/practice/PracticeBook.h"
 #include "engine/strategy/CStrategyManager.h"
 
 namespace ove {
@@ -50,6 +51,10 @@ public:
     void OnBrokerData(std::uintptr_t wParam, std::intptr_t lParam);
     // Subscribes a stock's real-time trade feeds and queues its first quote.
     void AdviseStockRealData(const std::string& code);
+    // The practice mode's game money and registrations (memory only until the frame gives it its
+    // file).
+    PracticeBook& Practice() { return practice_; }
+    void SetPractice(PracticeBook book) { practice_ = std::move(book); }
     // One entry of the release queue (the 500-ms release tick).
     void ReleaseOne();
     // Answers every request older than the time-out with ERR "TIMEOUT".
@@ -115,6 +120,9 @@ private:
     void OnSellRulePush(PacketPtr p);     // 5002
     void OnAutoBuyPush(PacketPtr p);      // 5003
     void OnCloseBuyPush(PacketPtr p);     // 5004
+    void OnPractice(PacketPtr p);         // 1007
+    // Subscribes a stock of a known market (no signal needed).
+    void Advise(const std::string& code, bool kospi);
     void OnMarketStatus(std::string_view record);
     void StartClosingPeriod();
     void ReportHoldings(PacketPtr p);
@@ -136,6 +144,7 @@ private:
     PendingQueryList& pending_;
     Clock clock_;
     RequestBook book_;
+    PracticeBook practice_;
 };
 
 }  // namespace ove

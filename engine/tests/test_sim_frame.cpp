@@ -187,7 +187,7 @@ ovp::LRESULT CopyData(const Frame& f, const ovp::Window& from, ovp::WPARAM code,
 }
 
 // Replies go to the window that sent the last packet, whatever its kind; a kind the engine does
-// not take (practice-mode 1007, a relay kind) still names that window but reaches no handler.
+// not take from the user interface (a relay kind) still names that window but reaches no handler.
 TEST(FrameLink, EveryPacketOfOurUserInterfaceNamesTheReplyWindow)
 {
     Frame f(false, "tok-1");
@@ -203,9 +203,9 @@ TEST(FrameLink, EveryPacketOfOurUserInterfaceNamesTheReplyWindow)
         std::size_t dispatched;
     } cases[] = {
         {&first, "<PKT><GBN>1001</GBN></PKT>", 1, 1},
-        {&second, "<PKT><GBN>1007</GBN><IDX>4</IDX></PKT>", 0, 1},
-        {&first, "<PKT><GBN>5002</GBN><PROC>3</PROC></PKT>", 0, 1},
-        {&second, "<PKT><GBN>998</GBN><CMD>LOAD</CMD></PKT>", 1, 2},
+        {&second, "<PKT><GBN>1007</GBN><IDX>4</IDX></PKT>", 1, 2},
+        {&first, "<PKT><GBN>5002</GBN><PROC>3</PROC></PKT>", 0, 2},
+        {&second, "<PKT><GBN>998</GBN><CMD>LOAD</CMD></PKT>", 1, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CopyData(f, *c.from, UiLink::kPacketCode, c.packet), c.result) << c.packet;

@@ -4,7 +4,8 @@
 // with the keyboard (xdotool): the broker login, then the account page. The engine reports its
 // login to OV2, the index pane shows the market's index, the scripted stop-loss sells the held
 // shares and OV2 announces the sell fill in its log strip and its sliding notification; nothing
-// the user did not cause shows as an error.
+// the user did not cause shows as an error. The consent page shows once; PLAY and the band menu's
+// two entries open the replay player, the training window and the practice window.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <regex>
 
 #include "tests/e2e/Desktop.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 
@@ -76,6 +78,13 @@ protected:
         return Xdo({"windowfocus", window}) &&
                Xdo({"mousemove", "--window", window, at[0], at[1], "click", "1", "sleep", "0.2", "key", "ctrl+a"}) &&
                Xdo({"type", "--delay", "30", text}) && (!enter || Xdo({"key", "Return"}));
+    }
+
+    QImage Screen(const std::string& name)
+    {
+        const fs::path file = ScreenshotFile(folder, name);
+        Desktop(display).Shot("root", file);
+        return QImage(QString::fromStdString(file.string()));
     }
 
     fs::path folder;
@@ -163,29 +172,45 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     // 30 s and hands back to OV2 once answered, and the lists it asks again after the fill. No
     // broker error reached the log strip.
     EXPECT_TRUE(demo->WaitSaid("engine packet 999", 60s)) << log();
+
+    // The consent page showed once, as a new user meets it (ovsim's relay has no consent yet).
+    EXPECT_EQ(demo->Count("consent page shown"), 1u) << log();
+    Screen("demo-consent.png");
+    // PLAY: the replay player on the book's stock; the band's menu: the training and the
+    // practice window (its last two entries).
+    const Desktop desktop(display);
+    const QString main = desktop.MainWindow();
+    ASSERT_FALSE(main.isEmpty());
+    QPoint play;
+    ASSERT_TRUE(WaitUntil([&] { return !(play = FindPlayerButton(Screen("demo-before-play.png"))).isNull(); }, 30s))
+        << "no PLAY button on the screen";
+    Xdo({"mousemove", QString::number(play.x()), QString::number(play.y()), "click", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return !desktop.WindowNamed("역상플레이").isEmpty(); }, 30s)) << log();
+    // The player downloads ovsim's day of the book's stock from the demo's web server and plays it.
+    ASSERT_TRUE(demo->WaitSaid("replay day of 005930: ", 60s)) << log();
+    std::this_thread::sleep_for(3s);
+    Screen("demo-player.png");
+    struct Entry {
+        QStringList keys;
+        const char* title;
+        const char* picture;
+    } entries[] = {{{"Up", "Up", "Return"}, "O-트레이닝", "demo-training.png"},
+                   {{"Up", "Return"}, "오르반트레이더3 QLM - Quick Lesson Mode", "demo-practice.png"}};
+    for (const Entry& e : entries) {
+        Xdo({"windowactivate", "--sync", main});
+        const int before = desktop.VisibleWindows();
+        ASSERT_TRUE(desktop.Click(main, Desktop::View(646, 38)));
+        ASSERT_TRUE(WaitUntil([&] { return desktop.VisibleWindows() > before; }, 20s)) << "no menu";
+        Xdo(QStringList{"key"} + e.keys);
+        EXPECT_TRUE(WaitUntil([&] { return !desktop.WindowNamed(QString::fromUtf8(e.title)).isEmpty(); }, 30s))
+            << e.title << "\n" << log();
+        std::this_thread::sleep_for(2s);
+        Screen(e.picture);
+    }
     const std::string lines = log();
     EXPECT_EQ(lines.find("등록되지 않은 TR"), std::string::npos) << lines;
     EXPECT_FALSE(std::regex_search(lines, std::regex(R"(log \d+ \[\d{5}\])"))) << "a broker message\n" << lines;
 
-    // The caption's player button: the replay player downloads ovsim's day of the book's stock
-    // from the demo's web server and plays it.
-    const fs::path screen = ScreenshotFile(folder, "demo-screen.png");
-    const auto grab = [&] {
-        QProcess import;
-        import.start("import", {"-display", display, "-window", "root", QString::fromStdString(screen.string())});
-        import.waitForFinished(20000);
-        return QImage(QString::fromStdString(screen.string())).convertToFormat(QImage::Format_RGB32);
-    };
-    QPoint button;
-    ASSERT_TRUE(WaitUntil([&] { return !(button = FindPlayerButton(grab())).isNull(); }, 30s))
-        << "the player button is not on the screen";
-    ASSERT_TRUE(Xdo({"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}));
-    ASSERT_TRUE(demo->WaitSaid("replay day of 005930: ", 60s)) << log();
-    std::this_thread::sleep_for(3s);
-    const fs::path player = ScreenshotFile(folder, "demo-replay.png");
-    QProcess import;
-    import.start("import", {"-display", display, "-window", "root", QString::fromStdString(player.string())});
-    EXPECT_TRUE(import.waitForFinished(20000));
     EXPECT_FALSE(demo->Said("not loaded")) << log();
 }
 

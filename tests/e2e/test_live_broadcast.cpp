@@ -1,10 +1,12 @@
 // The live broadcast with the real programs: once the real OVE1 has logged in, OV2 asks ovsim's
 // relay for the member's consent, which has none to give yet, and shows the consent page once;
 // the relay's broadcast request starts the live-program stand-in from the program folder, whose
-// start OV2 reports (8005), and the relay's end of the broadcast ends it (8006).
+// start OV2 reports (8005), and the relay's end of the broadcast ends it (8006). It runs under Xvfb
+// and pictures the consent page and the live layout.
 #include <gtest/gtest.h>
 
 #include "platform/process/ProcessControl.h"
+#include "tests/e2e/Desktop.h"
 #include "sim/relay/RelayLive.h"
 #include "tests/e2e/LoggedInChain.h"
 
@@ -27,13 +29,20 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
     const fs::path liveLog = folder / "ovelive.log";
     LoggedInChain::live.reset();
     RelayLive live(*relay, LiveOptions{.eventSeq = 41});
-    auto ov2 = StartOv2({{"OVELIVE_LOG", QString::fromStdString(liveLog.string())}});
+    Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Ready()) << "Xvfb did not start";
+    const Desktop desktop(xvfb.Display());
+    auto ov2 = StartOv2({{"OVELIVE_LOG", QString::fromStdString(liveLog.string())},
+                         {"QT_QPA_PLATFORM", "xcb"},
+                         {"DISPLAY", xvfb.Display()}});
 
     // Logged in, the consent asked (8007) and not answered: the page shows, once.
     ASSERT_TRUE(WaitUntil([&] { return UiTexts(UiPackets(), 8007).size() >= 1; }, 90s)) << ov2->Log();
     ASSERT_TRUE(ov2->WaitSaid("consent page shown", 30s)) << ov2->Log();
     std::this_thread::sleep_for(2s);  // a second showing would follow the first at once
     EXPECT_EQ(ov2->Count("consent page shown"), 1u) << ov2->Log();
+    std::this_thread::sleep_for(4s);  // the page loads
+    desktop.Shot("root", ScreenshotFile("live-consent.png"));
     EXPECT_FALSE(ovp::FindPublishedWindow({}, "OVELive"));
 
     // The broadcast: the program runs from the program folder for it, and OV2 reports its start.
@@ -48,6 +57,8 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
     EXPECT_EQ(UiTexts(UiPackets(), 8005)[0],
               "<PKT><GBN>8005</GBN><MBRNO>1234</MBRNO><EVT_SEQ>41</EVT_SEQ><STAT>START</STAT><WW>300</WW><HH>200</HH>"
               "</PKT>");
+    std::this_thread::sleep_for(1s);  // the main window takes its live layout
+    desktop.Shot("root", ScreenshotFile("live-layout.png"));
 
     // Its end: the program this OV2 started is ended and the relay hears 8006 STOP.
     ASSERT_GE(live.PushStop(kMember), 1);

@@ -165,8 +165,10 @@ public:
     // it could not be made (GUI thread). The windows open now, null for none.
     int OpenReplayPlayer();
     void OpenTrainingFrame();
+    void OpenQlmFrame();
     QWidget* ReplayPlayerWindow() const { return replayPlayer_.Open(); }
     QWidget* TrainingFrameWindow() const { return trainingFrame_.Open(); }
+    QWidget* PracticeFrameWindow() const { return practiceFrame_.Open(); }
     // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
     // the page's HTML dialog (and the consent page's), which need a web engine, with a runner.
     void ShowBox(std::unique_ptr<ov::Packet> box);
@@ -346,7 +348,7 @@ private:
     std::function<bool(const ov::Packet&)> relaySink_;
 
     OpenWindows windows_;                      // the replay player, training and practice frames while open
-    KeptWindow replayPlayer_, trainingFrame_;  // GUI thread
+    KeptWindow replayPlayer_, trainingFrame_, practiceFrame_;  // GUI thread
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

@@ -11,6 +11,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/ui/CMyTitleBar.h"
 #include "ui/training/CTrainingTopBar.h"
+#include "ui/training/FramePlacement.h"
 #include "ui/training/TrainingFrameMessages.h"
 #include "ui/training/CTrainingWnd.h"
 
@@ -45,17 +46,7 @@ CTrainingFrame* CTrainingFrame::Open(TrainingLink& link, const BodyFactory& make
 
 QRect CTrainingFrame::FrameRect(const QRect& desktop)
 {
-    const int w = kClientWidth + 2 * kBorder, h = kClientHeight + 2 * kBorder;
-    QRect r(desktop.left() + (desktop.width() - w) / 2, desktop.top() + (desktop.height() - h) / 2, w, h);
-    if (desktop.width() < w) {
-        r.setLeft(desktop.left());
-        r.setWidth(desktop.width());
-    }
-    if (desktop.height() < h) {
-        r.moveTop(desktop.top());
-        r.setHeight(std::max(0, desktop.height() - 50));
-    }
-    return r;
+    return PlaceFrame(desktop, kClientWidth, kClientHeight, kBorder);
 }
 
 void CTrainingFrame::resizeEvent(QResizeEvent* e)

@@ -297,6 +297,9 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
                 match->quote = quote;
         });
         link.SetQlmRecords(std::move(records));
+        // Our engine keeps the game money across restarts and gives it with the list.
+        if (const std::int64_t money = p.GetTagInt64("GAMEMONEY", -1); money >= 0)
+            link.SetGameMoney(money);
         windows_.Send(OpenWindows::kPractice, p);
         return;
     }

@@ -6,11 +6,13 @@
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/AppPlayer.h"
+#include "ui/app/AppPracticeLink.h"
 #include "ui/app/AppTrainingLink.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/training/COV3Frame.h"
 #include "ui/training/CPlayFrame.h"
 #include "ui/training/CTrainingFrame.h"
 #include "ui/training/ReplayMessages.h"
@@ -18,12 +20,13 @@
 namespace ovui {
 namespace {
 // Keeps the frame's link as long as the frame: a child object goes with its parent.
+template <class Link>
 class LinkKeeper final : public QObject {
 public:
-    LinkKeeper(std::unique_ptr<training::TrainingLink> link, QObject* frame) : QObject(frame), link_(std::move(link)) {}
+    LinkKeeper(std::unique_ptr<Link> link, QObject* frame) : QObject(frame), link_(std::move(link)) {}
 
 private:
-    std::unique_ptr<training::TrainingLink> link_;
+    std::unique_ptr<Link> link_;
 };
 }  // namespace
 
@@ -58,7 +61,11 @@ void CChildView::RouteTrainingMessages(ovp::MessageRouter& r)
             trainingFrame_.Forget();
             SetTrainingFrame({});
         })
-        .On<msg::QlmClosed>([this](ovp::WPARAM, ovp::LPARAM) { SetPracticeFrame({}); });
+        .On<msg::OpenQlm>([this](ovp::WPARAM, ovp::LPARAM) { OpenQlmFrame(); })
+        .On<msg::QlmClosed>([this](ovp::WPARAM, ovp::LPARAM) {
+            practiceFrame_.Forget();
+            SetPracticeFrame({});
+        });
 }
 
 int CChildView::OpenReplayPlayer()
@@ -85,9 +92,22 @@ void CChildView::OpenTrainingFrame()
         return;
     auto link = std::make_unique<AppTrainingLink>(app_, handle());
     training::CTrainingFrame* frame = training::CTrainingFrame::Open(*link);
-    new LinkKeeper(std::move(link), frame);
+    new LinkKeeper<training::TrainingLink>(std::move(link), frame);
     trainingFrame_.Keep(frame);
     SetTrainingFrame(frame->handle());
+    frame->raise();
+    frame->activateWindow();
+}
+
+void CChildView::OpenQlmFrame()
+{
+    if (practiceFrame_.Raise())
+        return;
+    auto link = std::make_unique<AppPracticeLink>(app_, handle());
+    training::COV3Frame* frame = training::COV3Frame::Open(*link);
+    new LinkKeeper<training::PracticeLink>(std::move(link), frame);
+    practiceFrame_.Keep(frame);
+    SetPracticeFrame(frame->handle());
     frame->raise();
     frame->activateWindow();
 }

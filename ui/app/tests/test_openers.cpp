@@ -1,7 +1,8 @@
 // The main view's openers in this process (offscreen), the program started as OV2 starts: PLAY
 // opens the replay player on the order book's stock and the band menu's entry the training
 // window; each opens once, comes back to the front (restored when minimised, the player with the
-// book's stock of now) when asked again, and is forgotten once it closed.
+// book's stock of now) when asked again, and is forgotten once it closed. The practice window is
+// opened by the band menu's other entry; a registration list of the engine rebuilds its rows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,10 @@
 #include "ui/app/tests/AppInProcess.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/slots/PaneSlots.h"
+#include "common/ui/grid/COVListCtrl.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/training/COV3ChildView.h"
+#include "ui/training/COV3Frame.h"
 #include "ui/training/CPlayFrame.h"
 #include "ui/training/CPlayerWnd.h"
 #include "ui/training/CTrainingFrame.h"
@@ -179,6 +184,51 @@ TEST_F(Openers, PlayOpensOnePlayerOnTheBooksStockAndBringsItBack)
     ovp::test::ServeFor(100ms);
     EXPECT_EQ(View().ReplayPlayerWindow(), nullptr);
     EXPECT_FALSE(View().ReplayPlayerOpen());
+}
+
+TEST_F(Openers, ThePracticeWindowOpensOnceOnlyRaisesFollowsTheListAndIsForgottenWhenClosed)
+{
+    using training::COV3Frame;
+    ChooseFromMenu(CChildView::kMenuPractice);
+    ASSERT_TRUE(ovp::test::ServeUntil([] { return View().PracticeFrameWindow() != nullptr; }, 5s));
+    auto* first = dynamic_cast<COV3Frame*>(View().PracticeFrameWindow());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(CountShown<COV3Frame>(), 1);
+
+    for (const bool minimise : {true, false}) {
+        if (minimise)
+            first->showMinimized();
+        ovp::SendMessage(View().handle(), ov::link::UM_OPEN_QLM);
+        EXPECT_EQ(View().PracticeFrameWindow(), first);
+        EXPECT_FALSE(first->isMinimized());
+        EXPECT_EQ(CountShown<COV3Frame>(), 1);
+    }
+
+    // The engine's list (on the view's worker, as it comes): the link's registrations and game
+    // money are replaced and the open window's rows rebuilt from them.
+    View().ProcessPacket(ov::Packet(
+        u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>"
+        u"3|20261215|005930|삼성전자|0|1|0|70000|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"
+        u"4|20261215|000660|SK하이닉스|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n</DATA>"
+        u"<DATA1>093000|2|500|0.70|71500|||||||||||||||||||||005930\n</DATA1><GAMEMONEY>5000000</GAMEMONEY></PKT>"));
+    EXPECT_EQ(app->Link().GetTotals().gameMoney, 5'000'000);
+    const auto& rows = first->View().List().Model().Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::get<ov::grid::AccountRow>(*rows[0]).quote.price, 71500);
+    EXPECT_EQ(app->Link().QlmRecords()[0].TradeType(), 1);
+    EXPECT_EQ(app->Link().QlmRecords()[0].AlarmPrice(), 70000);
+
+    QPointer<QWidget> closed = first;
+    first->close();
+    EXPECT_EQ(View().PracticeFrameWindow(), nullptr);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return closed.isNull(); }, 5s));
+    // A list for a window that is gone reaches nobody.
+    View().ProcessPacket(ov::Packet(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA></DATA></PKT>"));
+    ovp::SendMessage(View().handle(), ov::link::UM_OPEN_QLM);
+    auto* second = dynamic_cast<COV3Frame*>(View().PracticeFrameWindow());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->View().List().Model().Rows().empty());
+    second->close();
 }
 
 }  // namespace

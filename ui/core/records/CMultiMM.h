@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/records/CPKT.h"
+#include "common/records/PracticeLine.h"
 
 namespace ovui {
 
@@ -18,6 +19,11 @@ public:
     CMultiMM& operator=(const CMultiMM&) = default;
 
     void Parse(std::u16string_view line);
+
+    // The registration's choices, from the fields the practice line names.
+    int TradeType() const { return fields4to13[ov::practice_line::kTradeType - 4]; }
+    bool AutoRemove() const { return fields4to13[ov::practice_line::kAutoRemove - 4] == 1; }
+    int AlarmPrice() const { return fields4to13[ov::practice_line::kAlarmPrice - 4]; }
 
     std::int64_t id = 0;                // 0
     std::u16string field1;              // 1

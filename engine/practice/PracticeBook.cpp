@@ -1,0 +1,285 @@
+#include "engine/practice/PracticeBook.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketKind.h"
+#include "common/packet/PacketSubCodes.h"
+#include "common/records/PracticeLine.h"
+#include "engine/EngineLog.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/RegularFile.h"
+
+namespace ove {
+
+namespace {
+
+namespace line = ov::practice_line;
+constexpr std::string_view kHeader = "QLM1";
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+constexpr std::size_t kMaxRegistrations = 1000;
+
+// A stock code as the exchange writes them: letters and digits, at most 12.
+bool SoundCode(std::string_view code)
+{
+    if (code.empty() || code.size() > 12)
+        return false;
+    for (char c : code)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// A name from a peer cannot split the line or the list.
+std::string FieldText(std::string text)
+{
+    for (char& c : text)
+        if (c == '|' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find(separator, at);
+        out.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos)
+            return out;
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string PracticeBook::Registration::Line() const
+{
+    std::vector<std::string> f(line::kFieldCount, "0");
+    f[line::kSeq] = std::to_string(seq);
+    f[line::kDate] = date;
+    f[line::kCode] = code;
+    f[line::kName] = FieldText(name);
+    f[line::kTradeType] = std::to_string(tradeType);
+    f[line::kAutoRemove] = std::to_string(autoRemove);
+    f[line::kAlarmPrice] = std::to_string(alarmPrice);
+    f[line::kAlarmPrice + 1] = std::to_string(market);
+    std::string out;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (i)
+            out += '|';
+        out += f[i];
+    }
+    return out;
+}
+
+std::string QuoteLine(const ov::CPKT& q, const std::string& code)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "%06d|%d|%d|%.2f|%d|%s|%d|%s|%d|%s|%d|%s|%d|%lld|%lld|%lld|%d|%lld|%d|%.2f|%d|%d|%d|%s|%lld|", q.time,
+                  q.sign, q.change, q.changeRate, q.price, FieldText(q.openTime).c_str(), q.open,
+                  FieldText(q.highTime).c_str(), q.high, FieldText(q.lowTime).c_str(), q.low,
+                  FieldText(q.tradeSide).c_str(), q.tradeVolume, static_cast<long long>(q.volume),
+                  static_cast<long long>(q.tradeValue), static_cast<long long>(q.sellVolume), q.sellCount,
+                  static_cast<long long>(q.buyVolume), q.buyCount, q.strength, q.avgPrice, q.askPrice, q.bidPrice,
+                  FieldText(q.status).c_str(), static_cast<long long>(q.prevVolume));
+    return buf + code;
+}
+
+PracticeBook::PracticeBook(std::filesystem::path file) : file_(std::move(file))
+{
+    std::string text;
+    const ovp::FileRead read = ovp::ReadRegularFile(file_, text, kMaxFileBytes);
+    if (read == ovp::FileRead::Missing)
+        return;
+    if (read != ovp::FileRead::Ok || !Deserialize(text)) {
+        kLog.warn("practice file %s unreadable; the practice book starts empty", file_.string().c_str());
+        gameMoney_ = 0;
+        nextSeq_ = 1;
+        registrations_.clear();
+    }
+}
+
+std::string PracticeBook::Serialize() const
+{
+    std::string out = std::string(kHeader) + "|" + std::to_string(gameMoney_) + "|" + std::to_string(nextSeq_) + "\n";
+    for (const Registration& r : registrations_)
+        out += r.Line() + "\n";
+    return out;
+}
+
+bool PracticeBook::Deserialize(std::string_view text)
+{
+    std::vector<Registration> regs;
+    const auto lines = Split(text, '\n');
+    const auto head = Split(lines.front(), '|');
+    if (head.size() != 3 || head[0] != kHeader)
+        return false;
+    const std::int64_t money = ov::ParseDecimalInt64(head[1]);
+    std::int64_t next = ov::ParseDecimalInt64(head[2]);
+    if (money < 0 || next < 1)
+        return false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].empty())
+            continue;
+        const auto f = Split(lines[i], '|');
+        if (f.size() != line::kFieldCount || !SoundCode(f[line::kCode]) || regs.size() >= kMaxRegistrations)
+            return false;
+        Registration r;
+        r.seq = ov::ParseDecimalInt64(f[line::kSeq]);
+        r.date = std::string(f[line::kDate]);
+        r.code = std::string(f[line::kCode]);
+        r.name = std::string(f[line::kName]);
+        r.tradeType = ov::ParseDecimalInt32(f[line::kTradeType]);
+        r.autoRemove = ov::ParseDecimalInt32(f[line::kAutoRemove]);
+        r.alarmPrice = ov::ParseDecimalInt64(f[line::kAlarmPrice]);
+        r.market = ov::ParseDecimalInt32(f[line::kAlarmPrice + 1]);
+        if (r.seq < 1)
+            return false;
+        next = std::max(next, r.seq + 1);
+        regs.push_back(std::move(r));
+    }
+    gameMoney_ = money;
+    nextSeq_ = next;
+    registrations_ = std::move(regs);
+    return true;
+}
+
+bool PracticeBook::Save() const
+{
+    if (file_.empty())
+        return true;
+    if (const std::error_code ec = ovp::AtomicFile::Replace(file_, Serialize(), ovp::kSharedFileMode)) {
+        kLog.warn("practice file %s not written: %s", file_.string().c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string PracticeBook::Today() const
+{
+    if (today)
+        return today();
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return buf;
+}
+
+std::unique_ptr<PracticeBook::Packet> PracticeBook::Answer(const Packet& request, const QuoteOf& quoteOf)
+{
+    switch (request.GetTagInt64("IDX", 0)) {
+    case ov::practice::kSettings:
+        return OnSettings(request);
+    case ov::practice::kRegistration:
+        return OnRegistration(request);
+    case ov::practice::kList:
+        return OnList(quoteOf);
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<PracticeBook::Packet> PracticeBook::OnSettings(const Packet& p)
+{
+    auto out = std::make_unique<Packet>(ov::kind::kPractice);
+    out->AddTagInt64("IDX", ov::practice::kSettings);
+    const std::int64_t money = p.GetTagInt64("GAMEMONEY", -1);
+    const std::int64_t before = gameMoney_;
+    bool ok = money >= 0;
+    if (ok) {
+        gameMoney_ = money;
+        ok = Save();
+        if (!ok)
+            gameMoney_ = before;
+    }
+    out->AddTag("RESULT", ok ? "OK" : "FAIL");
+    out->AddTagInt64("GAMEMONEY", gameMoney_);
+    return out;
+}
+
+std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet& p)
+{
+    const std::int64_t proc = p.GetTagInt64("PROC", 0);
+    const std::string code = p.GetTag("SHCODE");
+    auto out = std::make_unique<Packet>(ov::kind::kPractice);
+    out->AddTagInt64("IDX", ov::practice::kRegistration);
+    auto answer = [&](bool ok, const std::string& name) {
+        out->AddTag("RESULT", ok ? "OK" : "FAIL");
+        out->AddTagInt64("PROC", proc);
+        out->AddTag("SHCODE", SoundCode(code) ? code : std::string());
+        out->AddTag("HNAME", FieldText(name));
+        return std::move(out);
+    };
+    const std::string name = p.GetTag("HNAME");
+    if (!SoundCode(code) || proc < 1 || proc > 3)
+        return answer(false, name);
+    // The registration named: by SEQ when given, else by the stock.
+    const std::int64_t seq = p.GetTagInt64("SEQ", 0);
+    auto it = std::find_if(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
+        return seq > 0 ? r.seq == seq && r.code == code : r.code == code;
+    });
+    const std::vector<Registration> before = registrations_;
+    const std::int64_t nextBefore = nextSeq_;
+    if (proc == 3) {
+        if (it == registrations_.end())
+            return answer(false, name);
+        const std::string stored = it->name;
+        registrations_.erase(it);
+        if (!Save()) {
+            registrations_ = before;
+            return answer(false, stored);
+        }
+        return answer(true, stored);
+    }
+    const std::int64_t type = p.GetTagInt64("MMTP", 0);
+    const std::int64_t alarm = p.GetTagInt64("BUYPRC", 0);
+    if (type < 0 || type > 2 || (type == 1 && alarm <= 0))
+        return answer(false, name);
+    if (it == registrations_.end()) {
+        // A change of a registration that is gone fails; a new stock is added (a second "new"
+        // of a registered stock changes it instead of listing it twice).
+        if (proc == 2 || registrations_.size() >= kMaxRegistrations)
+            return answer(false, name);
+        Registration r;
+        r.seq = nextSeq_++;
+        r.date = Today();
+        r.code = code;
+        registrations_.push_back(std::move(r));
+        it = registrations_.end() - 1;
+    }
+    it->name = FieldText(name);
+    it->tradeType = static_cast<int>(type);
+    it->autoRemove = p.GetTagInt64("AUTOREM", 0) == 1 ? 1 : 0;
+    it->alarmPrice = type == 1 ? alarm : 0;
+    it->market = static_cast<int>(p.GetTagInt64("MARKET", it->market));
+    if (!Save()) {
+        registrations_ = before;
+        nextSeq_ = nextBefore;
+        return answer(false, name);
+    }
+    return answer(true, name);
+}
+
+std::unique_ptr<PracticeBook::Packet> PracticeBook::OnList(const QuoteOf& quoteOf) const
+{
+    auto out = std::make_unique<Packet>(ov::kind::kPractice);
+    out->AddTagInt64("IDX", ov::practice::kList);
+    std::string data, quotes;
+    for (const Registration& r : registrations_) {
+        data += r.Line() + "\n";
+        if (const ov::CPKT* q = quoteOf ? quoteOf(r.code) : nullptr)
+            quotes += QuoteLine(*q, r.code) + "\n";
+    }
+    out->AddTag("DATA", data);
+    out->AddTag("DATA1", quotes);
+    out->AddTagInt64("GAMEMONEY", gameMoney_);
+    return out;
+}
+
+}  // namespace ove

@@ -1,0 +1,155 @@
+// The engine's practice book: the game money and the registrations answered as the user interface
+// reads them (kind 1007 IDX 1, 2 and 4), kept across a restart in its file, and a damaged file or
+// a request that would corrupt the list refused.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "common/records/CPKT.h"
+#include "engine/practice/PracticeBook.h"
+
+namespace ove {
+namespace {
+
+namespace fs = std::filesystem;
+using Packet = ov::EnginePacket;
+
+fs::path FreshFile(const char* name)
+{
+    const fs::path dir = fs::temp_directory_path() / ("ove1-practice-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::remove(dir / name);
+    return dir / name;
+}
+
+std::string Ask(PracticeBook& book, const std::string& tags, const PracticeBook::QuoteOf& quotes = {})
+{
+    auto answer = book.Answer(Packet("<PKT><GBN>1007</GBN>" + tags + "</PKT>"), quotes);
+    return answer ? answer->GetText() : "none";
+}
+
+TEST(PracticeBook, AnswersGameMoneyRegistrationsAndTheListWithQuotes)
+{
+    PracticeBook book;
+    book.today = [] { return std::string("20261215"); };
+    const std::string reg = "<IDX>2</IDX><SHCODE>005930</SHCODE><HNAME>Samsung|A</HNAME><MARKET>1</MARKET>";
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string answer;
+    } cases[] = {
+        {"game money", "<IDX>1</IDX><GAMEMONEY>5000000</GAMEMONEY>",
+         "<PKT><GBN>1007</GBN><IDX>1</IDX><RESULT>OK</RESULT><GAMEMONEY>5000000</GAMEMONEY></PKT>"},
+        {"negative game money", "<IDX>1</IDX><GAMEMONEY>-1</GAMEMONEY>",
+         "<PKT><GBN>1007</GBN><IDX>1</IDX><RESULT>FAIL</RESULT><GAMEMONEY>5000000</GAMEMONEY></PKT>"},
+        {"a new stock", reg + "<PROC>1</PROC><MMTP>1</MMTP><BUYPRC>70000</BUYPRC><AUTOREM>1</AUTOREM>",
+         "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>OK</RESULT><PROC>1</PROC><SHCODE>005930</SHCODE>"
+         "<HNAME>Samsung A</HNAME></PKT>"},
+        {"an alarm trade without price", reg + "<PROC>2</PROC><SEQ>1</SEQ><MMTP>1</MMTP>",
+         "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>FAIL</RESULT><PROC>2</PROC><SHCODE>005930</SHCODE>"
+         "<HNAME>Samsung A</HNAME></PKT>"},
+        {"a change of a registration that is not there", reg + "<PROC>2</PROC><SEQ>9</SEQ><MMTP>0</MMTP>",
+         "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>FAIL</RESULT><PROC>2</PROC><SHCODE>005930</SHCODE>"
+         "<HNAME>Samsung A</HNAME></PKT>"},
+        {"a code that could break the line", "<IDX>2</IDX><SHCODE>00|59</SHCODE><PROC>1</PROC>",
+         "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>FAIL</RESULT><PROC>1</PROC><SHCODE></SHCODE><HNAME></HNAME></PKT>"},
+        {"a second stock", "<IDX>2</IDX><SHCODE>000660</SHCODE><HNAME>Hynix</HNAME><PROC>1</PROC><MMTP>2</MMTP>",
+         "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>OK</RESULT><PROC>1</PROC><SHCODE>000660</SHCODE>"
+         "<HNAME>Hynix</HNAME></PKT>"},
+        {"a change by SEQ", reg + "<PROC>2</PROC><SEQ>1</SEQ><MMTP>0</MMTP><BUYPRC>5</BUYPRC><AUTOREM>0</AUTOREM>",
+         "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>OK</RESULT><PROC>2</PROC><SHCODE>005930</SHCODE>"
+         "<HNAME>Samsung A</HNAME></PKT>"},
+        {"an unknown IDX", "<IDX>9</IDX>", "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Ask(book, c.request), c.answer) << c.what;
+
+    ov::CPKT quote;
+    quote.price = 71500;
+    quote.sign = 2;
+    quote.change = 500;
+    quote.changeRate = 0.7;
+    quote.time = 93000;
+    quote.volume = 1234567;
+    const auto quotes = [&](const std::string& code) { return code == "005930" ? &quote : nullptr; };
+    const Packet list(Ask(book, "<IDX>4</IDX><P_SHCODES>005930|</P_SHCODES>", quotes));
+    EXPECT_EQ(list.GetTag("DATA"),
+              "1|20261215|005930|Samsung A|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"
+              "2|20261215|000660|Hynix|0|2|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n");
+    EXPECT_EQ(list.GetTag("GAMEMONEY"), "5000000");
+    // The quote line reads back as the quote it came from, the code last.
+    const std::string line = list.GetTag("DATA1");
+    ASSERT_EQ(line.back(), '\n');
+    ov::CPKT back;
+    back.ParseFields(std::string_view(line).substr(0, line.size() - 1), '|');
+    EXPECT_EQ(back.price, 71500);
+    EXPECT_EQ(back.sign, 2);
+    EXPECT_EQ(back.change, 500);
+    EXPECT_DOUBLE_EQ(back.changeRate, 0.7);
+    EXPECT_EQ(back.volume, 1234567);
+    EXPECT_EQ(back.code, "005930");
+
+    EXPECT_EQ(Ask(book, "<IDX>2</IDX><SHCODE>005930</SHCODE><PROC>3</PROC><SEQ>1</SEQ>"),
+              "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>OK</RESULT><PROC>3</PROC><SHCODE>005930</SHCODE>"
+              "<HNAME>Samsung A</HNAME></PKT>");
+    EXPECT_NE(Ask(book, "<IDX>2</IDX><SHCODE>005930</SHCODE><PROC>3</PROC><SEQ>1</SEQ>").find("<RESULT>FAIL"), std::string::npos)
+        << "deleting twice fails";
+    ASSERT_EQ(book.Registrations().size(), 1u);
+    EXPECT_EQ(book.Registrations()[0].code, "000660");
+}
+
+TEST(PracticeBook, KeepsItsStateAcrossARestartAndStartsEmptyFromADamagedFile)
+{
+    const fs::path file = FreshFile("qlm.dat");
+    {
+        PracticeBook book(file);
+        Ask(book, "<IDX>1</IDX><GAMEMONEY>3000000</GAMEMONEY>");
+        Ask(book, "<IDX>2</IDX><SHCODE>035720</SHCODE><HNAME>Kakao</HNAME><PROC>1</PROC><MMTP>0</MMTP>");
+        Ask(book, "<IDX>2</IDX><SHCODE>005930</SHCODE><HNAME>Samsung</HNAME><PROC>1</PROC><MMTP>2</MMTP>");
+        Ask(book, "<IDX>2</IDX><SHCODE>035720</SHCODE><PROC>3</PROC><SEQ>1</SEQ>");
+    }
+    {
+        PracticeBook again(file);
+        EXPECT_EQ(again.GameMoney(), 3000000);
+        ASSERT_EQ(again.Registrations().size(), 1u);
+        EXPECT_EQ(again.Registrations()[0].code, "005930");
+        EXPECT_EQ(again.Registrations()[0].seq, 2);
+        EXPECT_EQ(again.Registrations()[0].tradeType, 2);
+        // Numbers go on after the highest kept, never reusing a deleted one's.
+        Ask(again, "<IDX>2</IDX><SHCODE>035720</SHCODE><HNAME>Kakao</HNAME><PROC>1</PROC><MMTP>0</MMTP>");
+        EXPECT_EQ(again.Registrations().back().seq, 3);
+    }
+    struct Damage {
+        const char* what;
+        const char* text;
+    } damages[] = {
+        {"no header", "1|x|005930\n"},
+        {"a short line", "QLM1|100|2\n1|20261215|005930|S\n"},
+        {"a bad code", "QLM1|100|2\n1|20261215|00 59|S|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"},
+        {"negative money", "QLM1|-5|2\n"},
+    };
+    for (const Damage& d : damages) {
+        std::ofstream(file, std::ios::trunc) << d.text;
+        PracticeBook book(file);
+        EXPECT_EQ(book.GameMoney(), 0) << d.what;
+        EXPECT_TRUE(book.Registrations().empty()) << d.what;
+    }
+    fs::remove_all(file.parent_path());
+}
+
+TEST(PracticeBook, AChangeThatCannotBeSavedIsReportedAndUndone)
+{
+    const fs::path file = FreshFile("gone/qlm.dat");  // its folder does not exist: no save succeeds
+    PracticeBook book(file);
+    EXPECT_NE(Ask(book, "<IDX>1</IDX><GAMEMONEY>100</GAMEMONEY>").find("<RESULT>FAIL</RESULT><GAMEMONEY>0<"),
+              std::string::npos);
+    EXPECT_NE(Ask(book, "<IDX>2</IDX><SHCODE>005930</SHCODE><PROC>1</PROC>").find("<RESULT>FAIL"), std::string::npos);
+    EXPECT_TRUE(book.Registrations().empty());
+}
+
+}  // namespace
+}  // namespace ove

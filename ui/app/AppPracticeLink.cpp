@@ -1,0 +1,61 @@
+#include "ui/app/AppPracticeLink.h"
+
+#include "common/ui/grid/GridModel.h"
+#include "ui/app/CChildView.h"
+#include "ui/app/CMainFrame.h"
+#include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/popups/UiHelpers.h"
+
+namespace ovui {
+
+AppPracticeLink::AppPracticeLink(COV2App& app, ovp::Hwnd view) : app_(app), view_(view), grids_(app.Hub()) {}
+
+void AppPracticeLink::SendToEngine(const ov::Packet& packet)
+{
+    app_.Link().SendPacket(packet);
+}
+
+void AppPracticeLink::RequestList()
+{
+    app_.Link().SendQlmCodes();
+}
+
+std::vector<CMultiMM> AppPracticeLink::Registrations() const
+{
+    return app_.Link().QlmRecords();
+}
+
+std::int64_t AppPracticeLink::GameMoney() const
+{
+    return app_.Link().GetTotals().gameMoney;
+}
+
+std::shared_ptr<const ov::Packet> AppPracticeLink::FindStock(std::u16string_view code) const
+{
+    return app_.Hub().FindStock(code);
+}
+
+std::u16string AppPracticeLink::CurrentCode() const
+{
+    CMainFrame* frame = app_.MainFrame();
+    return frame ? frame->View().CurrentCode() : std::u16string();
+}
+
+std::filesystem::path AppPracticeLink::UserLayoutFolder() const
+{
+    return ov::grid::UserLayoutFolder();
+}
+
+std::filesystem::path AppPracticeLink::ProgramFolder() const
+{
+    return app_.ProgramFolder();
+}
+
+int AppPracticeLink::Message(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode)
+{
+    return ShowMessagePopup(parent, text, title, mode);
+}
+
+}  // namespace ovui

@@ -1,0 +1,92 @@
+#include "ui/training/PracticeForm.h"
+
+#include "common/numbers/NumberText.h"
+#include "common/packet/PacketKind.h"
+#include "common/packet/PacketSubCodes.h"
+
+namespace ovui::training::practice {
+
+namespace {
+
+ov::Packet PopupPacket(int idx, std::u16string_view title)
+{
+    ov::Packet p(ov::kind::kPractice);
+    p.AddTagInt64("IDX", idx);
+    p.AddTag("TIT", title);
+    p.AddTagInt64("WW", kPopupWidth);
+    p.AddTagInt64("HH", kPopupHeight);
+    return p;
+}
+
+}  // namespace
+
+ov::Packet SettingsPacket(std::int64_t gameMoney)
+{
+    ov::Packet p = PopupPacket(ov::practice::kSettings, kSettingsTitle);
+    p.AddTagInt64("GAMEMONEY", gameMoney);
+    return p;
+}
+
+ov::Packet RegistrationPacket(const ov::Packet& master)
+{
+    ov::Packet p = PopupPacket(ov::practice::kRegistration, kRegisterTitle);
+    for (const char* tag : {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "UPLMTPRICE"})
+        p.CopyTag(tag, &master);
+    return p;
+}
+
+std::int64_t GameMoneyOfEntry(std::u16string_view text)
+{
+    return ov::ParseInt64(text) * 10000;
+}
+
+std::optional<CMultiMM> FindRegistration(const std::vector<CMultiMM>& registrations, std::u16string_view code)
+{
+    for (const CMultiMM& r : registrations)
+        if (!code.empty() && r.code == code)
+            return r;
+    return std::nullopt;
+}
+
+std::optional<CMultiMM> BeginRegistration(ov::Packet& p, const std::vector<CMultiMM>& registrations)
+{
+    p.SetTagInt64("PROC", 1);
+    auto found = FindRegistration(registrations, p.GetTag("SHCODE"));
+    if (found) {
+        p.SetTagInt64("SEQ", found->id);
+        p.SetTagInt64("PROC", 2);
+    }
+    return found;
+}
+
+std::optional<Refusal> ConfirmRegistration(ov::Packet& p, int tradeType, std::u16string_view alarmPriceText,
+                                           bool autoRemove)
+{
+    std::int64_t price = 0;
+    if (tradeType == kAlarmTrade) {
+        price = ov::ParseInt64(alarmPriceText);
+        if (price <= 0)
+            return Refusal{u"알람가를 입력하세요", std::u16string(kMessageTitle)};
+    }
+    p.SetTagInt64("PROC", p.GetTagInt64("SEQ", 0) > 0 ? 2 : 1);
+    p.SetTagInt64("MMTP", tradeType);
+    if (tradeType == kAlarmTrade)
+        p.SetTagInt64("BUYPRC", price);
+    else  // an alarm price typed before the type changed goes nowhere (bounded: a malformed tag stays)
+        for (int i = 0; i < 4 && p.GetTag("BUYPRC", u"\x1") != u"\x1"; ++i)
+            p.RemoveTag("BUYPRC");
+    p.SetTagInt64("AUTOREM", autoRemove ? 1 : 0);
+    return std::nullopt;
+}
+
+void DeleteRegistration(ov::Packet& p)
+{
+    p.SetTagInt64("PROC", 3);
+}
+
+std::u16string DeleteQuestion(const ov::Packet& p)
+{
+    return p.GetTag("HNAME") + u"의 QLM 등록을 삭제하시겠습니까?";
+}
+
+}  // namespace ovui::training::practice

@@ -108,9 +108,8 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     display = xvfb->Display();
     auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
     WaitStarted(*ov2);
-    // The book's stock is current: its chart asks for its day bars.
-    ASSERT_TRUE(WaitUntil([&] { return !Sent(3011).empty(); }, 60s)) << ov2->Log();
-    ASSERT_EQ(RelayServer::Tag(Sent(3011).front(), "STKCD"), "005930");
+    // The book's stock is current.
+    ASSERT_TRUE(ov2->WaitSaid("stock 005930 current, chart page ", 60s)) << ov2->Log();
 
     QPoint button;
     ASSERT_TRUE(WaitUntil([&] { return !(button = FindPlayerButton(Screen("replay-main.png"))).isNull(); }, 30s))

@@ -154,7 +154,7 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, doub
     barTip->resize(200, 225);
     setAttribute(Qt::WA_OpaquePaintEvent);
     RecalcLayout();
-    SetTimer(kTrackTimer, 5);
+    KeepTracking();
 }
 
 COVChartWnd::~COVChartWnd()
@@ -269,6 +269,7 @@ void COVChartWnd::OnDataLoaded()
     SyncPeriodButtons();
     RepaintPanes();
     update();
+    FollowBars();
 }
 
 void COVChartWnd::OnQuoteApplied()
@@ -282,6 +283,43 @@ void COVChartWnd::OnQuoteApplied()
     RepaintPanes();
     if (headerVisible)
         update(0, 0, width(), 20);
+    FollowBars();
+}
+
+void COVChartWnd::FollowBars()
+{
+    // With the timer running its next tick follows the new bars; without it the cursor is off the
+    // window, and one look now leaves the guides where a running timer would have (no wake-up).
+    if (!tracking_)
+        UpdateTooltip();
+}
+
+void COVChartWnd::KeepTracking()
+{
+    if (tracking_)
+        return;
+    tracking_ = true;
+    SetTimer(kTrackTimer, 5);
+}
+
+void COVChartWnd::enterEvent(QEnterEvent* e)
+{
+    KeepTracking();
+    ovp::WidgetWindow::enterEvent(e);
+}
+
+void COVChartWnd::showEvent(QShowEvent* e)
+{
+    KeepTracking();
+    ovp::WidgetWindow::showEvent(e);
+}
+
+void COVChartWnd::changeEvent(QEvent* e)
+{
+    // Made active with the cursor already over it: the guides come back without a mouse move.
+    if (e->type() == QEvent::ActivationChange)
+        KeepTracking();
+    ovp::WidgetWindow::changeEvent(e);
 }
 
 void COVChartWnd::RepaintPanes()
@@ -501,6 +539,9 @@ bool COVChartWnd::eventFilter(QObject* watched, QEvent* event)
     auto* pane = dynamic_cast<COVBaseChart*>(watched);
     if (!pane || (pane != candlePane && pane != lowerPane))
         return ovp::WidgetWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+        event->type() == QEvent::Enter)
+        KeepTracking();
     if (event->type() == QEvent::MouseButtonPress) {
         auto* m = static_cast<QMouseEvent*>(event);
         const QPoint at = pane->mapTo(this, m->position().toPoint());
@@ -548,8 +589,15 @@ ovp::LRESULT COVChartWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPA
         })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
-                     if (id == kTrackTimer)
+                     if (id == kTrackTimer) {
                          UpdateTooltip();
+                         // Off the window with no drag: the tick just taken left the guides and
+                         // tips where the cursor left them; nothing changes until it comes back.
+                         if (!dragging && (!isVisible() || !rect().contains(mapFromGlobal(QCursor::pos())))) {
+                             KillTimer(kTrackTimer);
+                             tracking_ = false;
+                         }
+                     }
                      if (id != kScrollTimer)
                          return;
                      KillTimer(kScrollTimer);

@@ -49,7 +49,7 @@ int SyncViewControls(const ov::CChartSeries& s, int viewStartSetting, QSlider* z
 class COVChartWnd : public ovp::WidgetWindow {
 public:
     static constexpr int kScrollTimer = 1410;
-    static constexpr int kTrackTimer = 1411;  // cursor tracking, every 5 ms
+    static constexpr int kTrackTimer = 1411;  // cursor tracking, every 5 ms while it has work
     static constexpr int kCandleId = 2014, kLowerId = 2015;
 
     COVChartWnd(ChartHost& host, int chartId, QWidget* parent = nullptr);
@@ -78,6 +78,8 @@ public:
     // Cursor tracking (timer 1411): while the window's top-level window is active, follows the
     // mouse with the guides and tips (TrackCursor with the cursor in window coordinates).
     void UpdateTooltip();
+    // Timer 1411 runs while the cursor is over the window or a drag lasts; true while it runs.
+    bool Tracking() const { return tracking_; }
     void TrackCursor(QPoint at);
 
     COVChartCandle* candlePane = nullptr;
@@ -109,6 +111,9 @@ protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void changeEvent(QEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A left press on a pane: true starts a drag-to-zoom at the point (window coordinates).
     virtual bool PressOnPane(COVBaseChart* pane, QPoint windowPoint);
@@ -128,6 +133,11 @@ protected:
     // A quote moved the bars: the panes (and the header band) are drawn again, at most once a frame.
     void OnQuoteApplied();
     virtual void RepaintPanes();
+    // Starts timer 1411 unless it runs: its next tick looks at the cursor, and it stops again once
+    // the cursor is off the window with no drag (an idle chart costs no wake-ups).
+    void KeepTracking();
+    // The bars changed: the guides and tips follow them under a cursor at rest.
+    void FollowBars();
     int ChartTop() const { return (headerVisible ? 20 : 0) + (controlsShown_ ? 30 : 3); }
 
     std::shared_ptr<ChartModel> model_;
@@ -136,6 +146,7 @@ protected:
     int draggedSplit_ = -1;             // the bar's y after a drag, until the next resize
     COVBaseChart* dragPane_ = nullptr;  // where the zoom drag started
     FramePacer quotePaints_{[this] { OnQuoteApplied(); }};
+    bool tracking_ = false;
 };
 
 }  // namespace ovui::charts

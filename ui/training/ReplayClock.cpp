@@ -20,12 +20,33 @@ void ReplayClock::SetHeaderListener(std::function<void()> listener)
 
 void ReplayClock::Start()
 {
-    timer_.start(kReplayStepMs, [this] { Step(); });
+    started_ = true;
+    if (playing_)
+        timer_.start(kReplayStepMs, [this] { Step(); });
+    else
+        timer_.kill();
 }
 
 void ReplayClock::Stop()
 {
+    started_ = false;
     timer_.kill();
+}
+
+void ReplayClock::SetPlaying(bool playing)
+{
+    playing_ = playing;
+    FollowPlaying();
+}
+
+void ReplayClock::FollowPlaying()
+{
+    if (!started_)
+        return;
+    if (!playing_)
+        timer_.kill();
+    else if (!timer_.isRunning())
+        timer_.start(kReplayStepMs, [this] { Step(); });
 }
 
 void ReplayClock::NewStock()
@@ -46,13 +67,16 @@ void ReplayClock::NotReady()
 
 void ReplayClock::Load(std::shared_ptr<const ReplayDay> day, bool playing)
 {
-    std::lock_guard lock(mutex_);
-    day_ = std::move(day);
-    nextTick_ = nextSnapshot_ = 0;
-    if (day_ && !day_->ticks.empty())
-        clockMs_ = HhmmssToMs(day_->ticks.front().time);
-    playing_ = playing;
-    ready_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        day_ = std::move(day);
+        nextTick_ = nextSnapshot_ = 0;
+        if (day_ && !day_->ticks.empty())
+            clockMs_ = HhmmssToMs(day_->ticks.front().time);
+        playing_ = playing;
+        ready_ = true;
+    }
+    FollowPlaying();
 }
 
 bool ReplayClock::Seek(int hhmmss)

@@ -33,7 +33,9 @@ public:
     // called once until HeaderShown() says the window took the quote: one post a repaint.
     void SetHeaderListener(std::function<void()> listener);
     void HeaderShown();
-    // Starts the 10 ms steps (restarts them when running). Stop waits for a running step.
+    // Starts the 10 ms steps (restarts them when running). Stop waits for a running step. While
+    // paused the timer does not run (a paused player costs no wake-ups): SetPlaying and a playing
+    // Load start it again, from the GUI thread, outside the clock's lock.
     void Start();
     void Stop();
 
@@ -48,8 +50,10 @@ public:
     // One step of the clock.
     void Step();
 
-    void SetPlaying(bool playing) { playing_ = playing; }
+    void SetPlaying(bool playing);
     bool Playing() const { return playing_; }
+    // The 10 ms timer runs (started and playing).
+    bool Stepping() const { return timer_.isRunning(); }
     // Double (up to 128x) and halve (down to 1x); false when at the limit.
     bool Faster();
     bool Slower();
@@ -76,7 +80,11 @@ private:
     std::atomic<bool> playing_{true};
     std::atomic<int> speed_{1};
     std::atomic<std::int64_t> clockMs_{0};
+    std::atomic<bool> started_{false};
     ovp::PeriodicTimer timer_;
+
+    // Runs the timer while started and playing, stops it while paused.
+    void FollowPlaying();
 };
 
 }  // namespace ovui::training

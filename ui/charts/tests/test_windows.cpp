@@ -8,8 +8,10 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 
+#include "common/link/WindowMessages.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/charts/CJANOVChart.h"
@@ -324,6 +326,44 @@ TEST(ChartWindow, TheCursorMovesTheGuidesAndTips)
     w.wnd->TrackCursor(onClose);
     w.wnd->TrackCursor(QPoint(onClose.x(), 5));
     EXPECT_EQ(w.wnd->lastCursor, onClose);
+}
+
+TEST(ChartWindow, TheCursorTimerRunsOnlyWhileTheCursorIsOverTheWindowOrADragLasts)
+{
+    Window w;
+    w.Load(DayBars(100));
+    const QPoint off = w.wnd->mapToGlobal(QPoint(-200, -200));
+    QCursor::setPos(off);
+    if (QCursor::pos() != off)
+        GTEST_SKIP() << "this platform does not move the cursor";
+    // Shown, loaded, the cursor elsewhere: one look, then no wake-ups.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !w.wnd->Tracking(); }));
+    ovp::test::ServeFor(std::chrono::milliseconds(30));
+    EXPECT_FALSE(w.wnd->Tracking());
+    // New bars with the cursor elsewhere do not wake it either.
+    ovp::SendMessage(w.wnd->handle(), ov::link::UM_PACKET, 2002, 0);
+    ovp::test::ServeFor(std::chrono::milliseconds(30));
+    EXPECT_FALSE(w.wnd->Tracking());
+    // The mouse on a pane starts it; off the window again it stops after one tick.
+    COVChartCandle* candle = w.wnd->candlePane;
+    const Box plot = candle->Layout().plot;
+    const QPoint inPlot(plot.left + 40, plot.top + plot.Height() / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(inPlot), QPointF(candle->mapToGlobal(inPlot)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(candle, &move);
+    EXPECT_TRUE(w.wnd->Tracking());
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !w.wnd->Tracking(); }));
+    // The cursor over the window: it keeps running.
+    QCursor::setPos(candle->mapToGlobal(inPlot));
+    QEnterEvent enter{QPointF(inPlot), QPointF(inPlot), QPointF(candle->mapToGlobal(inPlot))};
+    QApplication::sendEvent(w.wnd.get(), &enter);
+    ovp::test::ServeFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(w.wnd->Tracking());
+    // A drag the cursor takes off the window ends at the next tick, and the timer with it.
+    w.wnd->dragging = true;
+    QCursor::setPos(off);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !w.wnd->Tracking(); }));
+    EXPECT_FALSE(w.wnd->dragging);
 }
 
 TEST(BalanceOChart, TheCursorOverTheOChartShowsItsPercentage)

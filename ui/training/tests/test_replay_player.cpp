@@ -162,15 +162,30 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
     EXPECT_FALSE(clock.Slower());
     EXPECT_EQ(clock.Speed(), 1);
 
-    // Paused or not ready: the clock stands.
+    // Paused or not ready: the clock stands; paused, its timer does not even run.
     const std::int64_t at = clock.ClockMs();
+    EXPECT_TRUE(clock.Stepping());
     clock.SetPlaying(false);
+    EXPECT_FALSE(clock.Stepping());
     Advance(10);
     EXPECT_EQ(clock.ClockMs(), at);
     clock.SetPlaying(true);
+    EXPECT_TRUE(clock.Stepping());
     clock.NotReady();
     Advance(10);
     EXPECT_EQ(clock.ClockMs(), at);
+    // A day loaded paused keeps it stopped; loaded playing, it steps again from the first tick.
+    clock.SetPlaying(false);
+    clock.Load(day, false);
+    EXPECT_FALSE(clock.Stepping());
+    clock.Load(day, true);
+    EXPECT_TRUE(clock.Stepping());
+    Advance(10);
+    EXPECT_EQ(clock.ClockMs(), 9 * 3600000 + 10);
+    clock.Stop();
+    EXPECT_FALSE(clock.Stepping());
+    clock.SetPlaying(true);
+    EXPECT_FALSE(clock.Stepping()) << "a stopped clock stays stopped";
 }
 
 TEST_F(ReplayClockTest, Seeks)

@@ -128,6 +128,8 @@ protected:
     // A quote moved the bars: the panes (and the header band) are drawn again, at most once a frame.
     void OnQuoteApplied();
     virtual void RepaintPanes();
+    // The zoom slider changed the visible bars (the view range is already set).
+    virtual void ViewZoomed() {}
     int ChartTop() const { return (headerVisible ? 20 : 0) + (controlsShown_ ? 30 : 3); }
 
     std::shared_ptr<ChartModel> model_;

@@ -10,7 +10,7 @@ namespace {
 template <class P>
 P FourKiBPacket()
 {
-    P p(3004);
+    P p(ov::kind::kStockSnapshot);
     for (int i = 0; i < 128; ++i) {
         std::string tag = "TAG" + std::to_string(i);
         std::string value = "value-" + std::to_string(i * 7919) + "-abcdef";

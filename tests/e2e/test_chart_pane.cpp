@@ -236,8 +236,16 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
         click(popout.topLeft() + QPoint(5 + 446 + 12, 25 + 3 + 11));
         click(popout.topLeft() + QPoint(popout.width() / 3, 77 + 120));
         grab("popout-1-line.png");
+        // EXIT writes config.dat and the real engine reads it again, once.
+        static constexpr const char* kEngineRead = "OVE1: settings read again from config.dat";
+        const std::size_t readsBefore = ov2->Count(kEngineRead);
         click(popout.topLeft() + QPoint(popout.width() - 40 + 19, 12));
         ASSERT_TRUE(WaitUntil([&] { return !packetsOf(8102).empty(); }, 20s)) << ov2->Log();
+        EXPECT_TRUE(WaitUntil([&] { return ov2->Count(kEngineRead) > readsBefore; }, 20s))
+            << "the engine did not read its settings again after EXIT\n"
+            << ov2->Log();
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(ov2->Count(kEngineRead), readsBefore + 1) << ov2->Log();
         const std::string saved = packetsOf(8102).back();
         EXPECT_EQ(RelayServer::Tag(saved, "SHCODE"), "005930");
         EXPECT_EQ(RelayServer::Tag(saved, "CAN").value_or("").rfind("H|D|", 0), 0u) << saved;

@@ -236,6 +236,7 @@ void COVChartWnd::OnCommand(int id)
             }
             s.SetViewRange(model_->viewEndSetting, model_->viewStartSetting);
         }
+        ViewZoomed();
         RepaintPanes();
     }
 }

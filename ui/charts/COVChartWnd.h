@@ -138,6 +138,8 @@ protected:
     void KeepTracking();
     // The bars changed: the guides and tips follow them under a cursor at rest.
     void FollowBars();
+    // The zoom slider changed the visible bars (the view range is already set).
+    virtual void ViewZoomed() {}
     int ChartTop() const { return (headerVisible ? 20 : 0) + (controlsShown_ ? 30 : 3); }
 
     std::shared_ptr<ChartModel> model_;

@@ -524,6 +524,16 @@ void CPopOVChart::ApplyCountEdit()
     RepaintPanes();
 }
 
+void CPopOVChart::ViewZoomed()
+{
+    {
+        ov::CChartSeries& s = model_->Series();
+        std::scoped_lock hold(s);
+        s.CalcRecommendedLines();
+    }
+    oChart_->SetLineEdits(0);
+}
+
 void CPopOVChart::OnOwnCommand(int id)
 {
     switch (id) {

@@ -99,6 +99,9 @@ public:
 
     void RecalcLayout() override;
     void RepaintPanes() override;
+    // A zoom recomputes the recommended lines from the bars as they are now (live quotes may have
+    // added days since the load) and refills the O chart's edits.
+    void ViewZoomed() override;
 
     // The O chart pane with the pointer tool (client coordinates of the pane): a press at a
     // positive percent places the target line there and turns its follow on or off, at a negative

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -343,6 +345,51 @@ TEST(PopOVChart, TradesOfItsStockMoveTheNewestBarAndAnEqualPriceRepaintsNothing)
     EXPECT_EQ(newest(), 50900);
     // Drawn within the frame.
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return p.window->candlePane->drawCount > draws; }));
+}
+
+TEST(PopOVChart, AZoomRecomputesTheRecommendedLinesFromTheBarsAsTheyAreNow)
+{
+    // A trade of a new day adds a bar after the load, so the lines of the load are stale; the zoom
+    // slider and a count typed into edit 131 both take the bars as they are now.
+    const std::function<void(CPopOVChart&)> zooms[] = {
+        [](CPopOVChart& w) { w.zoomSlider->setValue(30); },
+        [](CPopOVChart& w) {
+            w.CountEdit()->setText(QStringLiteral("30"));
+            w.ApplyCountEdit();
+        },
+    };
+    for (std::size_t i = 0; i < std::size(zooms); ++i) {
+        SCOPED_TRACE(i);
+        Popout p;
+        p.host.tradingDate = 20240105;
+        p.Select(u"005930", u"삼성전자");
+        p.Post(3011, Answer(10, Days(80)));
+        auto& s = p.window->Model()->Series();
+        const auto lines = [&] {
+            std::scoped_lock hold(s);
+            return std::pair{s.recTargetPct, s.recStopPct};
+        };
+        const auto loaded = lines();
+        p.host.tradingDate = 20240108;
+        p.Post(2002, Trade(50700));
+        ASSERT_EQ(p.Bars(), 81);
+        ASSERT_EQ(lines(), loaded) << "a trade alone recomputes nothing";
+        p.window->OChart()->targetEdit->setText(QStringLiteral("9.99"));
+        zooms[i](*p.window);
+        Settle();
+        const auto zoomed = lines();
+        EXPECT_NE(zoomed, loaded) << "the new day moved no line: the case shows nothing";
+        {
+            std::scoped_lock hold(s);
+            EXPECT_EQ(s.viewEnd - s.viewStart, 30);
+            s.CalcRecommendedLines();
+        }
+        EXPECT_EQ(lines(), zoomed) << "the lines were not recomputed";
+        if (i == 0)
+            EXPECT_EQ(p.window->OChart()->targetEdit->text(),
+                      QString::asprintf("%.2f", std::fabs(p.window->OChart()->targetPct)))
+                << "the O chart's edits were not refilled";
+    }
 }
 
 TEST(PopOVChart, AStreamOfTradesRepaintsAtMostOnceAFrameAndEndsOnTheLast)

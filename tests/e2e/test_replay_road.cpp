@@ -90,10 +90,15 @@ protected:
     // Types a code into the player's code picker (a whole code chooses the stock).
     bool TypeCode(const QString& player, const QString& code)
     {
-        // The click gives the picker the focus, which selects its text a moment later; the typed
-        // code replaces it.
-        return Xdo({"windowfocus", "--sync", player}) && Click(player, {"30", "39"}) &&
-               Xdo({"sleep", "0.4", "key", "ctrl+a", "sleep", "0.2"}) && Xdo({"type", "--delay", "40", code});
+        // The click gives the picker the focus; its text is erased key by key, as a user does. (A
+        // select-all would not do: the picker takes a whole code anew on any key's release, then
+        // selects its text again 200 ms later, which can land in the middle of the typed code.)
+        QStringList erase{"sleep", "0.4", "key", "End"};
+        for (int i = 0; i < 8; ++i)
+            erase << "BackSpace";
+        erase << "sleep" << "0.2";
+        return Xdo({"windowfocus", "--sync", player}) && Click(player, {"30", "39"}) && Xdo(erase) &&
+               Xdo({"type", "--delay", "40", code});
     }
 
     std::unique_ptr<WebServer> web;

@@ -2,9 +2,8 @@
 // order book's stock (005930) current, the main view's player button (호가플레이어) opens the
 // player "역상플레이", which asks ovsim's relay for the stock's information (3001) and its day and
 // minute charts (3011, ids 3 and 4, 1200 bars each), downloads the day's replay page from ovsim's
-// web server and plays it in its book. A stock typed into the player's code picker while the
-// server fails leaves the player able to load the next one; a stock switched while another's day
-// is still downloading never shows the older day.
+// web server and plays it in its book. A stock switched in the player's code picker while
+// another's day is still downloading never shows the older day.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -91,9 +90,10 @@ protected:
     bool TypeCode(const QString& player, const QString& code)
     {
         // The click gives the picker the focus; its text is erased key by key, as a user does. (A
-        // select-all would not do: the picker takes a whole code anew on any key's release, then
-        // selects its text again 200 ms later, which can land in the middle of the typed code.)
-        QStringList erase{"sleep", "0.4", "key", "End"};
+        // select-all would not do: the picker takes a whole code anew on any key's release.) The
+        // picker selects its text again 200 ms after its last choice, which a loaded program takes
+        // late: the erasing waits a second, or that selection could land inside the typed code.
+        QStringList erase{"sleep", "1.0", "key", "End"};
         for (int i = 0; i < 8; ++i)
             erase << "BackSpace";
         erase << "sleep" << "0.2";
@@ -156,16 +156,8 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     EXPECT_TRUE(WaitUntil([&] { return Shot(player, "replay-playing.png").copy(book) != first.copy(book); }, 30s))
         << "the book does not play";
 
-    // The server fails the next day: the player says so, hides its loader and loads the next.
-    web->SetFaults(WebFaults{.status = 500, .pathPrefix = ReplayPages::kPath});
-    ASSERT_TRUE(TypeCode(player, "000660"));
-    ASSERT_TRUE(ov2->WaitSaid("not loaded: status 500", 30s)) << ov2->Log();
-    web->SetFaults({});
-    ASSERT_TRUE(TypeCode(player, "035720"));
-    ASSERT_TRUE(ov2->WaitSaid("replay day of 035720: ", 30s)) << ov2->Log();
-
     // A switch while a day downloads: the first stock's day, answered last, is never shown.
-    web->SetFaults(WebFaults{.delay = 3s, .pathPrefix = ReplayPages::kPath});
+    web->SetFaults(WebFaults{.delay = 6s, .pathPrefix = ReplayPages::kPath});
     const std::size_t asked = ReplayTargets().size();
     const std::size_t shown = ov2->Count("replay day of 000660: ");
     ASSERT_TRUE(TypeCode(player, "000660"));

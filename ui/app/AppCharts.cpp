@@ -4,7 +4,7 @@
 
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
-#include "ui/app/AppGridHub.h"
+#include "ui/core/hub/DataHubGrids.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/charts/CCTWnd.h"
@@ -51,19 +51,19 @@ struct HostHolder {
 
 // The tile's view of the hub, made before the pane and gone after it.
 struct TileHubHolder {
-    std::unique_ptr<AppGridHub> tileHub;
+    std::unique_ptr<DataHubGrids> tileHub;
 };
 
 class AppChartPane final : private HostHolder, private TileHubHolder, public charts::CCTWnd {
 public:
     AppChartPane(std::shared_ptr<AppChartHost> h, CDataHub& hub, ovp::Hwnd mainView)
         : HostHolder{std::move(h)},
-          TileHubHolder{std::make_unique<AppGridHub>(hub)}, charts::CCTWnd(*host, MakeTile(*tileHub, hub, mainView))
+          TileHubHolder{std::make_unique<DataHubGrids>(hub)}, charts::CCTWnd(*host, MakeTile(*tileHub, hub, mainView))
     {}
 
 private:
     // The stock tile of page 4: a click on it selects its stock at the main view.
-    static ov::tiles::CSTKItem* MakeTile(AppGridHub& gridHub, CDataHub& hub, ovp::Hwnd mainView)
+    static ov::tiles::CSTKItem* MakeTile(DataHubGrids& gridHub, CDataHub& hub, ovp::Hwnd mainView)
     {
         auto* tile = new ov::tiles::CSTKItem(gridHub);
         tile->mainView = mainView;

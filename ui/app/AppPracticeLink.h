@@ -5,7 +5,7 @@
 // holds the view's handle only, so a frame that outlives the view finds no view to tell. GUI
 // thread.
 #include "platform/window/Hwnd.h"
-#include "ui/app/AppGridHub.h"
+#include "ui/core/hub/DataHubGrids.h"
 #include "ui/training/PracticeLink.h"
 
 namespace ovui {
@@ -30,7 +30,7 @@ public:
 private:
     COV2App& app_;
     const ovp::Hwnd view_;
-    AppGridHub grids_;
+    DataHubGrids grids_;
 };
 
 }  // namespace ovui

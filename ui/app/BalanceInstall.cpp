@@ -2,7 +2,7 @@
 
 #include "common/ui/grid/GridModel.h"
 #include "ui/app/AccountRows.h"
-#include "ui/app/AppGridHub.h"
+#include "ui/core/hub/DataHubGrids.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/core/hub/CDataHub.h"
@@ -39,7 +39,7 @@ std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const P
         if (auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry()))
             entry->OnOpenOrdersChanged();
     };
-    l.gridHub = std::make_shared<AppGridHub>(app.Hub());
+    l.gridHub = std::make_shared<DataHubGrids>(app.Hub());
     l.seams = &app.Seams();
     l.mainView = view.handle();
     return std::make_unique<CJANWnd>(std::move(l), ov::grid::LayoutFolders(app.ProgramFolder()), nullptr);

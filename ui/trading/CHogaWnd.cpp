@@ -11,6 +11,7 @@
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/DataHubGrids.h"
 #include "ui/core/slots/MiniChartSlot.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/BookResources.h"
@@ -75,23 +76,8 @@ QColor SignColor(std::int64_t v)
 
 }  // namespace
 
-class CHogaWnd::FillsHub final : public ov::grid::GridHub {
-public:
-    explicit FillsHub(CDataHub& hub) : hub_(hub) {}
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
-    {
-        return hub_.FindStock(code);
-    }
-    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
-    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
-    void SetContextStock(std::u16string_view code, int price) override { hub_.SetContextStock(code, price); }
-
-private:
-    CDataHub& hub_;
-};
-
 CHogaWnd::CHogaWnd(CDataHub& hub, const WindowSeams* seams, QWidget* parent)
-    : WidgetWindow({}, "CHogaWnd", parent), model_(hub), fillsHub_(std::make_unique<FillsHub>(hub)),
+    : WidgetWindow({}, "CHogaWnd", parent), model_(hub), fillsHub_(std::make_unique<DataHubGrids>(hub)),
       shown_(model_.Snapshot()), layout_(MakeLayout(1.0, false)), font9_(ovp::MakeFont(QStringLiteral("돋움"), 9)),
       font8_(ovp::MakeFont(QStringLiteral("돋움"), 8)), fontPrice_(ovp::MakeFont(QStringLiteral("돋움"), 9, 600))
 {

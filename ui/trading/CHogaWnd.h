@@ -31,6 +31,7 @@
 
 namespace ovui {
 
+class DataHubGrids;
 class WindowSeams;
 
 class CHogaWnd : public ovp::WidgetWindow, public OrderBookSlot {
@@ -81,7 +82,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    class FillsHub;
     void TakeSnapshot();
     void PlaceChildren();
     void DrawBook(QPainter& g, const BookSnapshot& b);
@@ -99,7 +99,7 @@ private:
     void DrawStrategyMarkers(QPainter& g, const BookSnapshot& b);
 
     OrderBookModel model_;
-    std::unique_ptr<FillsHub> fillsHub_;
+    std::unique_ptr<DataHubGrids> fillsHub_;
     std::shared_ptr<const BookSnapshot> shown_;
     std::shared_ptr<const std::vector<ov::grid::RowPtr>> shownFills_;
     std::atomic<bool> repaintPosted_{false};

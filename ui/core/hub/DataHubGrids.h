@@ -6,9 +6,9 @@
 
 namespace ovui {
 
-class AppGridHub final : public ov::grid::GridHub {
+class DataHubGrids final : public ov::grid::GridHub {
 public:
-    explicit AppGridHub(CDataHub& hub) : hub_(hub) {}
+    explicit DataHubGrids(CDataHub& hub) : hub_(hub) {}
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
     {
         return hub_.FindStock(code);

@@ -131,7 +131,7 @@ struct MarketCharts::State {
             }
         }
         if (newMinute)
-            relay->Push(0, MinuteEvent(minute));
+            relay->Push(0, MinuteEvent(minute), RelayServer::Audience::UserInterfaces);
     }
 
     void RunSender()

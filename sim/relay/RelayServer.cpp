@@ -44,6 +44,7 @@ struct RelayServer::Session {
     int id = 0;
     int fd = -1;
     int member = 0;
+    bool engine = false;  // logged on with the engine's logon (5001), not the user interface's (1)
     std::mutex writeLock;
 };
 
@@ -250,6 +251,7 @@ void RelayServer::Handle(Session& s, const std::string& text)
         if (kind == 1 || kind == 5001) {
             const auto seq = Tag(text, "OVSEQ");
             s.member = seq ? std::atoi(seq->c_str()) : 0;
+            s.engine = kind == 5001;
         }
         received_.push_back({s.id, s.member, text, NowMs()});
         silent = faults_.silent;
@@ -380,13 +382,14 @@ bool RelayServer::Send(Session& s, const std::string& text)
     return true;
 }
 
-int RelayServer::Push(int member, const std::string& text)
+int RelayServer::Push(int member, const std::string& text, Audience audience)
 {
     std::vector<std::shared_ptr<Session>> targets;
     {
         std::lock_guard lock(lock_);
         for (auto& s : sessions_)
-            if (s->fd >= 0 && (member == 0 || s->member == member))
+            if (s->fd >= 0 && (member == 0 || s->member == member) &&
+                (audience == Audience::Everyone || !s->engine))
                 targets.push_back(s);
     }
     int n = 0;

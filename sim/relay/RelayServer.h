@@ -72,9 +72,11 @@ public:
     // Waits until `done` holds for the packets received so far, or the time-out passes.
     bool WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
                  std::chrono::milliseconds timeout) const;
+    // Who a push goes to: market events are the user interface's; the engine drops them.
+    enum class Audience { Everyone, UserInterfaces };
     // Sends the UTF-8 packet text to every logged-on session of the member (0: every session).
     // Returns how many sessions it went to.
-    int Push(int member, const std::string& text);
+    int Push(int member, const std::string& text, Audience audience = Audience::Everyone);
     // Sends the UTF-8 packet text to one session; false when it is closed or unknown.
     bool PushTo(int session, const std::string& text);
     // Called on the session's thread with every packet after the server's own answer (not after

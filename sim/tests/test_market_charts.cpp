@@ -119,6 +119,10 @@ TEST_F(MarketCharts_, DayWeekMonthAndReverseBars)
 
 TEST_F(MarketCharts_, MinuteBarsAreTodaysTradesAndTheClockSendsMinuteEvents)
 {
+    // The member's engine is logged on beside the user interface: minute events are not its.
+    RelayTestClient engine(session_.relay->Port());
+    ASSERT_TRUE(engine.Send("<PKT><GBN>5001</GBN><OVSEQ>1234</OVSEQ><SF>OVE1</SF></PKT>"));
+    ASSERT_TRUE(engine.WaitFor([](const auto& got) { return !got.empty(); }));
     // The session's interest starts with a stock made current; ten minutes of trades follow.
     client_->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>");
     ASSERT_TRUE(client_->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3003; }));
@@ -133,22 +137,28 @@ TEST_F(MarketCharts_, MinuteBarsAreTodaysTradesAndTheClockSendsMinuteEvents)
         EXPECT_EQ(bars[0].close, q.price);
         long long volume = 0;
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(bars[i].time, bars[i - 1].time);
+            }
             EXPECT_EQ(bars[i].time % 100, 0);
             EXPECT_GE(bars[i].high, std::max(bars[i].open, bars[i].close));
             EXPECT_LE(bars[i].low, std::min(bars[i].open, bars[i].close));
             volume += bars[i].volume;
         }
         EXPECT_EQ(volume, q.volume);
-        if (std::string(period) == "m60")
+        if (std::string(period) == "m60") {
             EXPECT_EQ(bars.size(), 1u);  // 09:00 .. 09:10
+        }
     }
     const auto ps = client_->Packets();
     const int minutes = static_cast<int>(std::count_if(ps.begin(), ps.end(), [](const std::string& p) {
         return RelayServer::Kind(p) == 999 && Tag(p, "EVT") == "MINUTE" && Tag(p, "SVRTIME").size() == 14;
     }));
     EXPECT_GE(minutes, 9);
+    ASSERT_TRUE(engine.Send("<PKT><GBN>900000</GBN></PKT>"));  // its answer ends what the engine got
+    ASSERT_TRUE(engine.WaitFor([](const auto& got) { return RelayServer::Kind(got.back()) == 900000; }));
+    for (const std::string& p : engine.Packets())
+        EXPECT_NE(RelayServer::Kind(p), 999) << p;
 }
 
 TEST_F(MarketCharts_, FaultSwitch)

@@ -584,6 +584,7 @@ void CPopOVChart::AddLine(COVBaseChart* pane, ChartLine line)
 {
     pane->chartLines.push_back(std::move(line));
     drawingsKnown_ = true;
+    RefreshLadder();
     pane->InvalidateChart();
 }
 
@@ -776,6 +777,7 @@ void CPopOVChart::RecalcLayout()
 
 void CPopOVChart::RepaintPanes()
 {
+    RefreshLadder();
     COVChartWnd::RepaintPanes();
     if (!countEdit_)
         return;

@@ -154,6 +154,9 @@ private:
     void ShowDateTip(QPoint at, const ov::TICK* bar);
     // The vertical guide spans the three panes under the pointer, else the candle and volume plots.
     void PlaceGuides();
+    // A multi-buy line's ladder follows the strategy settings as they are now (the settings dialog
+    // may have changed them since the line was placed).
+    void RefreshLadder();
     void RequestBars(bool withDrawings);
     void AfterLoad();
     void ApplyTrade(const ov::Packet& p);

@@ -1,7 +1,9 @@
 // The pop-out's drawing tools as the user sees them while drawing: which guide line follows the
 // cursor for each tool, the value and date labels beside it, and where the vertical guide reaches.
 // The presses that make the lines are in CPopOVChart.cpp. GUI thread.
+#include <algorithm>
 #include <mutex>
+#include <string>
 
 #include "common/charts/CChartSeries.h"
 #include "ui/charts/COVChartVolume.h"
@@ -127,6 +129,26 @@ void CPopOVChart::TrackTool(QPoint at)
     default:
         break;
     }
+}
+
+void CPopOVChart::RefreshLadder()
+{
+    const auto& lines = candlePane->chartLines;
+    if (!services_.config ||
+        std::none_of(lines.begin(), lines.end(), [](const ChartLine& l) { return l.type == u'M'; }))
+        return;
+    // The settings' keys as the configuration holds them; one missing takes its default.
+    ov::Packet settings(ov::kind::kPlain);
+    const auto take = [&](const std::string& key) {
+        if (const std::u16string value = services_.config(key); !value.empty())
+            settings.AddTag(key, value);
+    };
+    take("TR_LIMIT");
+    take("TR_MULTI");
+    const int limit = static_cast<int>(std::clamp<std::int64_t>(settings.GetTagInt64("TR_LIMIT", 4), 0, 50));
+    for (int j = 1; j <= limit; ++j)
+        take("TR_TARGET" + std::to_string(j));
+    candlePane->ladder = LadderSettings::FromConfig(settings);
 }
 
 }  // namespace ovui::charts

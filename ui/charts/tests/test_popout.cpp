@@ -594,6 +594,32 @@ TEST(PopOVChart, TheDrawingToolsMakeTheirLinesAndTheSaveCarriesThem)
     (void)kept;
 }
 
+TEST(PopOVChart, AMultiBuyLineDrawsTheLadderOfTheStrategySettingsAsTheyAreNow)
+{
+    Popout p;
+    p.config["TR_LIMIT"] = u"2";
+    p.config["TR_MULTI"] = u"1";
+    p.config["TR_TARGET2"] = u"4.0";
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    CPopOVChart& w = *p.window;
+    COVBaseChart* candle = w.candlePane;
+    const Box plot = candle->Layout().plot;
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kMultiBuy, 0);
+    Mouse(candle, QEvent::MouseButtonPress, QPoint(plot.left + 50, plot.top + plot.Height() / 2));
+    ASSERT_EQ(candle->chartLines.size(), 1u);
+    EXPECT_EQ(candle->ladder.limit, 2);
+    EXPECT_EQ(candle->ladder.multi, 1);
+    EXPECT_DOUBLE_EQ(candle->ladder.Target(1), 2.5);
+    EXPECT_DOUBLE_EQ(candle->ladder.Target(2), 4.0);
+    // The settings dialog changed them: the next paint of the panes draws the new ladder.
+    p.config["TR_LIMIT"] = u"3";
+    p.config.erase("TR_MULTI");
+    w.RepaintPanes();
+    EXPECT_EQ(candle->ladder.limit, 3);
+    EXPECT_EQ(candle->ladder.multi, 4);
+}
+
 // What the window shows beside the cursor: each guide line's visibility, the value and date labels.
 struct Guides {
     bool vertical = false, horizontal = false;

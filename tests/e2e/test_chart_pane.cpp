@@ -205,6 +205,14 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
         xdotool.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
         xdotool.waitForFinished(10000);
     };
+    const auto key = [&](const char* name) {
+        QProcess xdotool;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x.Display());
+        xdotool.setProcessEnvironment(env);
+        xdotool.start("xdotool", {"key", name});
+        xdotool.waitForFinished(10000);
+    };
     const auto moveTo = [&](QPoint at) {
         QProcess xdotool;
         auto env = QProcessEnvironment::systemEnvironment();
@@ -256,13 +264,17 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
         EXPECT_TRUE(WaitUntil([&] { return grab("popout-1-after.png").copy(popout) != before; }, 30s))
             << "the pop-out did not follow the market";
         // The horizontal-line tool: its guide and price label follow the mouse over the candle
-        // plot; a click there draws the line; EXIT.
+        // plot; a click there draws the line; a second one below it goes again with Delete (the
+        // click took the keys to the window); EXIT.
         click(popout.topLeft() + QPoint(5 + 446 + 12, 25 + 3 + 11));
         const QPoint onPlot = popout.topLeft() + QPoint(popout.width() / 3, 77 + 120);
         moveTo(onPlot);
         EXPECT_TRUE(WaitUntil([&] { return GuideAt(grab("popout-1-guide.png"), popout, onPlot.y()); }, 10s))
             << "no guide of the horizontal-line tool under the mouse";
         click(onPlot);
+        click(onPlot + QPoint(0, 60));
+        grab("popout-1-lines.png");
+        key("Delete");
         grab("popout-1-line.png");
         // EXIT writes config.dat and the real engine reads it again, once.
         static constexpr const char* kEngineRead = "OVE1: settings read again from config.dat";
@@ -276,7 +288,9 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
         EXPECT_EQ(ov2->Count(kEngineRead), readsBefore + 1) << ov2->Log();
         const std::string saved = packetsOf(8102).back();
         EXPECT_EQ(RelayServer::Tag(saved, "SHCODE"), "005930");
-        EXPECT_EQ(RelayServer::Tag(saved, "CAN").value_or("").rfind("H|D|", 0), 0u) << saved;
+        const std::string candle = RelayServer::Tag(saved, "CAN").value_or("");
+        EXPECT_EQ(candle.rfind("H|D|", 0), 0u) << saved;
+        EXPECT_EQ(std::count(candle.begin(), candle.end(), '$'), 1) << saved;
         ASSERT_TRUE(WaitUntil([&] { return drawings.Stored(kMember, "005930").has_value(); }, 10s));
     }
     EndStartedEngines();

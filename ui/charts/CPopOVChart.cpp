@@ -433,6 +433,7 @@ void CPopOVChart::SetTool(int tool)
     for (int i = 0; i < 6; ++i)
         if (toolButtons_[i] && kToolIds[i] != kClear)
             toolButtons_[i]->SetCheck(kToolIds[i] == tool);
+    candlePane->measureWithMouse = lowerPane->measureWithMouse = tool == kSegment;
     // The guides in the tool's colour: grey for the pointer, red for the multi-buy line, blue for
     // the horizontal and vertical lines; a drawing tool shows its own cursor over the plots.
     const QColor guide = tool == kMultiBuy ? QColor(207, 0, 0) : tool == kPointer ? kGrey : QColor(0, 0, 184);
@@ -633,13 +634,8 @@ bool CPopOVChart::PressOnPane(COVBaseChart* pane, QPoint windowPoint)
         AddLine(candlePane, std::move(line));
         break;
     }
-    case kSegment: {
-        // The pane's measuring line follows the mouse until the release.
-        const QPoint global = mapToGlobal(windowPoint);
-        pane->BeginMeasure(global.x(), global.y());
-        break;
-    }
     default:
+        // The segment: the pane's measuring line follows the mouse until the release.
         break;
     }
     return false;
@@ -695,11 +691,16 @@ bool CPopOVChart::eventFilter(QObject* watched, QEvent* event)
     }
     auto* pane = dynamic_cast<COVBaseChart*>(watched);
     if (pane && (pane == candlePane || pane == lowerPane)) {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
             setFocus(Qt::MouseFocusReason);
+            // A drawing tool works on the plots only: a press on an axis or the dates does nothing
+            // (no segment starts there).
+            if (tool_ != kPointer &&
+                !PlotOf(pane).contains(pane->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint())))
+                return true;
+        }
         if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && tool_ != kPointer &&
-            PlotOf(pane).contains(pane->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()))) {
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && tool_ != kPointer) {
             SetTool(kPointer);
             RepaintPanes();
         } else if (event->type() == QEvent::MouseButtonRelease && tool_ == kSegment && pane->Measuring() &&

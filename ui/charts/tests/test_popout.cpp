@@ -767,8 +767,12 @@ TEST(PopOVChart, EachToolShowsItsOwnGuideAndLabelsWhileTheCursorMoves)
     ASSERT_EQ(candle->chartLines.size(), 1u);
     EXPECT_EQ(candle->chartLines[0].type, u'L');
 
-    // The right button over a value axis keeps the tool; over a plot it returns to the pointer.
+    // No segment starts on a value axis; the right button there keeps the tool; over a plot it
+    // returns to the pointer.
     const QPoint axis(candle->Layout().valueAxis.left + 10, from.y());
+    Mouse(candle, QEvent::MouseButtonPress, axis);
+    EXPECT_FALSE(candle->Measuring());
+    Mouse(candle, QEvent::MouseButtonRelease, axis);
     Mouse(candle, QEvent::MouseButtonPress, axis, Qt::RightButton);
     EXPECT_EQ(w.Tool(), CPopOVChart::kSegment);
     Mouse(candle, QEvent::MouseButtonPress, from, Qt::RightButton);

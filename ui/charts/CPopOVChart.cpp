@@ -446,6 +446,7 @@ void CPopOVChart::SetTool(int tool)
         else
             pane->setCursor(Qt::CrossCursor);
     }
+    toolCursor_ = candlePane->cursor();
     // The next tick shows what the tool shows; nothing of the tool before stays.
     HideGuides();
     ClearTips();
@@ -698,6 +699,14 @@ bool CPopOVChart::eventFilter(QObject* watched, QEvent* event)
             if (tool_ != kPointer &&
                 !PlotOf(pane).contains(pane->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint())))
                 return true;
+        }
+        if (event->type() == QEvent::MouseMove && tool_ != kPointer) {
+            // The tool's cursor over the plots, the arrow over the axis and the dates.
+            const bool onPlot =
+                PlotOf(pane).contains(pane->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
+            const QCursor wanted = onPlot ? toolCursor_ : QCursor(Qt::ArrowCursor);
+            if (pane->cursor().shape() != wanted.shape())
+                pane->setCursor(wanted);
         }
         if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && tool_ != kPointer) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QCursor>
 #include <QRect>
 
 #include "common/ui/COVEdit.h"
@@ -186,6 +187,7 @@ private:
     double candleRatio_ = -1.0, volumeRatio_ = -1.0;
     int tool_ = kPointer;
     bool overPlots_ = false;
+    QCursor toolCursor_;  // what a drawing tool shows over the plots
     bool drawingsKnown_ = false;
     // The codes of the drawings asked, oldest first: the server answers each request in turn, by
     // chart id only, so an answer is the oldest one's; it is taken only when that is the stock

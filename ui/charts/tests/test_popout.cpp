@@ -767,9 +767,14 @@ TEST(PopOVChart, EachToolShowsItsOwnGuideAndLabelsWhileTheCursorMoves)
     ASSERT_EQ(candle->chartLines.size(), 1u);
     EXPECT_EQ(candle->chartLines[0].type, u'L');
 
+    // The tool's cursor over the plot, the arrow over the axis.
+    const QPoint axis(candle->Layout().valueAxis.left + 10, from.y());
+    Mouse(candle, QEvent::MouseMove, axis);
+    EXPECT_EQ(candle->cursor().shape(), Qt::ArrowCursor);
+    Mouse(candle, QEvent::MouseMove, from);
+    EXPECT_NE(candle->cursor().shape(), Qt::ArrowCursor);
     // No segment starts on a value axis; the right button there keeps the tool; over a plot it
     // returns to the pointer.
-    const QPoint axis(candle->Layout().valueAxis.left + 10, from.y());
     Mouse(candle, QEvent::MouseButtonPress, axis);
     EXPECT_FALSE(candle->Measuring());
     Mouse(candle, QEvent::MouseButtonRelease, axis);

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include <QCursor>
 #include <QRect>
 
 #include "common/ui/COVEdit.h"

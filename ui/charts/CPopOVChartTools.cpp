@@ -67,11 +67,12 @@ void CPopOVChart::TrackTool(QPoint at)
     // The bar tooltip and the zoom band belong to the pointer.
     barTip->SetTipText({});
     const QRect candle = PlotOf(candlePane), volume = PlotOf(lowerPane);
-    const QRect chart(candle.left(), candle.top(), candlePane->width(), oChart_->geometry().bottom() + 1 - candle.top());
+    const QRect chart(candle.left(), candle.top(), candlePane->width(),
+                      oChart_->geometry().bottom() + 1 - candle.top());
     if (!chart.contains(at))
         return;
     lastCursor = at;
-    COVBaseChart* pane = candle.contains(at) ? static_cast<COVBaseChart*>(candlePane)
+    COVBaseChart* pane = candle.contains(at)   ? static_cast<COVBaseChart*>(candlePane)
                          : volume.contains(at) ? lowerPane
                                                : nullptr;
     if (!pane) {
@@ -115,7 +116,7 @@ void CPopOVChart::TrackTool(QPoint at)
         // The pane the drag started in draws the rubber band itself; the labels follow the cursor
         // once it has moved from the press.
         HideGuides();
-        const COVBaseChart* dragged = candlePane->Measuring() ? static_cast<const COVBaseChart*>(candlePane)
+        const COVBaseChart* dragged = candlePane->Measuring()  ? static_cast<const COVBaseChart*>(candlePane)
                                       : lowerPane->Measuring() ? lowerPane
                                                                : nullptr;
         if (dragged && dragged->MeasureLast().x() >= 0) {

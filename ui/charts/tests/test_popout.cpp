@@ -629,8 +629,8 @@ struct Guides {
 
 std::ostream& operator<<(std::ostream& os, const Guides& g)
 {
-    return os << "{V " << g.vertical << ", H " << g.horizontal << ", value \"" << g.value.toStdString()
-              << "\", date \"" << g.date.toStdString() << "\"}";
+    return os << "{V " << g.vertical << ", H " << g.horizontal << ", value \"" << g.value.toStdString() << "\", date \""
+              << g.date.toStdString() << "\"}";
 }
 
 Guides GuidesOf(const CPopOVChart& w)
@@ -696,8 +696,9 @@ TEST(PopOVChart, EachToolShowsItsOwnGuideAndLabelsWhileTheCursorMoves)
         EXPECT_EQ(GuidesOf(w), c.shown);
         EXPECT_FALSE(w.barTip->isVisible());
         EXPECT_EQ(w.OverPlots(), c.at != overO);
-        EXPECT_EQ(w.crossH->color,
-                  c.tool == CPopOVChart::kPointer ? grey : c.tool == CPopOVChart::kMultiBuy ? red : blue);
+        EXPECT_EQ(w.crossH->color, c.tool == CPopOVChart::kPointer    ? grey
+                                   : c.tool == CPopOVChart::kMultiBuy ? red
+                                                                      : blue);
         if (c.shown.vertical) {
             // Under the pointer the vertical line crosses the O chart too; a tool's stops at the
             // bottom of the volume plot, above its dates.
@@ -748,8 +749,8 @@ TEST(PopOVChart, EachToolShowsItsOwnGuideAndLabelsWhileTheCursorMoves)
     }();
     EXPECT_EQ(GuidesOf(w), (Guides{false, false, value(candle, toWindow), toDate}));
     // The band's labels: the value at the press with the change to the cursor, the value there.
-    const auto [first, second] = COVBaseChart::MeasureLabels(candle->ValueAtPoint(from.x(), from.y()),
-                                                             candle->ValueAtPoint(to.x(), to.y()));
+    const auto [first, second] =
+        COVBaseChart::MeasureLabels(candle->ValueAtPoint(from.x(), from.y()), candle->ValueAtPoint(to.x(), to.y()));
     EXPECT_TRUE(first.contains(u'%'));
     EXPECT_LT(candle->measureLabelRect1.right(), from.x()) << "the press's label lies away from the cursor";
     EXPECT_GT(candle->measureLabelRect2.left(), to.x());

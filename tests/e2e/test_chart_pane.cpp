@@ -165,6 +165,21 @@ QRect FindPopout(const QImage& screen, int height = 728)
     return {};
 }
 
+// The horizontal-line tool's guide on the screen: at row y of the pop-out a blue line across most
+// of its width and the yellow price label beside the value axis.
+bool GuideAt(const QImage& screen, const QRect& popout, int y)
+{
+    if (y < 0 || y >= screen.height())
+        return false;
+    int line = 0, label = 0;
+    for (int x = std::max(0, popout.left()); x <= std::min(popout.right(), screen.width() - 1); ++x) {
+        const QColor c = screen.pixelColor(x, y);
+        line += c == QColor(0, 0, 184);
+        label += x > popout.right() - 100 && c == QColor(255, 223, 114);
+    }
+    return line > popout.width() / 2 && label > 10;
+}
+
 TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesOutliveARestart)
 {
     Xvfb x;
@@ -188,6 +203,22 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
         env.insert("DISPLAY", x.Display());
         xdotool.setProcessEnvironment(env);
         xdotool.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        xdotool.waitForFinished(10000);
+    };
+    const auto key = [&](const char* name) {
+        QProcess xdotool;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x.Display());
+        xdotool.setProcessEnvironment(env);
+        xdotool.start("xdotool", {"key", name});
+        xdotool.waitForFinished(10000);
+    };
+    const auto moveTo = [&](QPoint at) {
+        QProcess xdotool;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x.Display());
+        xdotool.setProcessEnvironment(env);
+        xdotool.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
         xdotool.waitForFinished(10000);
     };
     const auto packetsOf = [&](int kind) {
@@ -232,9 +263,18 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
         const QImage before = grab("popout-1-before.png").copy(popout);
         EXPECT_TRUE(WaitUntil([&] { return grab("popout-1-after.png").copy(popout) != before; }, 30s))
             << "the pop-out did not follow the market";
-        // The horizontal-line tool, a click on the candle plot, EXIT.
+        // The horizontal-line tool: its guide and price label follow the mouse over the candle
+        // plot; a click there draws the line; a second one below it goes again with Delete (the
+        // click took the keys to the window); EXIT.
         click(popout.topLeft() + QPoint(5 + 446 + 12, 25 + 3 + 11));
-        click(popout.topLeft() + QPoint(popout.width() / 3, 77 + 120));
+        const QPoint onPlot = popout.topLeft() + QPoint(popout.width() / 3, 77 + 120);
+        moveTo(onPlot);
+        EXPECT_TRUE(WaitUntil([&] { return GuideAt(grab("popout-1-guide.png"), popout, onPlot.y()); }, 10s))
+            << "no guide of the horizontal-line tool under the mouse";
+        click(onPlot);
+        click(onPlot + QPoint(0, 60));
+        grab("popout-1-lines.png");
+        key("Delete");
         grab("popout-1-line.png");
         // EXIT writes config.dat and the real engine reads it again, once.
         static constexpr const char* kEngineRead = "OVE1: settings read again from config.dat";
@@ -248,7 +288,9 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
         EXPECT_EQ(ov2->Count(kEngineRead), readsBefore + 1) << ov2->Log();
         const std::string saved = packetsOf(8102).back();
         EXPECT_EQ(RelayServer::Tag(saved, "SHCODE"), "005930");
-        EXPECT_EQ(RelayServer::Tag(saved, "CAN").value_or("").rfind("H|D|", 0), 0u) << saved;
+        const std::string candle = RelayServer::Tag(saved, "CAN").value_or("");
+        EXPECT_EQ(candle.rfind("H|D|", 0), 0u) << saved;
+        EXPECT_EQ(std::count(candle.begin(), candle.end(), '$'), 1) << saved;
         ASSERT_TRUE(WaitUntil([&] { return drawings.Stored(kMember, "005930").has_value(); }, 10s));
     }
     EndStartedEngines();

@@ -425,8 +425,7 @@ void COVChartWnd::ShowGuides(QPoint at, const ov::TICK& bar, const QRect& area, 
 {
     crossV->ShowAt(at.x(), crossV->y);
     crossH->ShowAt(crossH->x, at.y());
-    const QRect candle = CandleArea();
-    dateTip->move(at.x() - 30, candle.bottom() + 1 - 18);
+    dateTip->move(at.x() - 30, DateTipTop());
     dateTip->SetTipText(DateTipText(bar, Period()));
     dateTip->raise();
     valueTip->setGeometry(area.right() + 1 + 2, at.y() - 7, 55, 15);

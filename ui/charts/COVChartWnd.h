@@ -80,7 +80,7 @@ public:
     void UpdateTooltip();
     // Timer 1411 runs while the cursor is over the window or a drag lasts; true while it runs.
     bool Tracking() const { return tracking_; }
-    void TrackCursor(QPoint at);
+    virtual void TrackCursor(QPoint at);
 
     COVChartCandle* candlePane = nullptr;
     COVBaseChart* lowerPane = nullptr;
@@ -128,6 +128,8 @@ protected:
     void ClearTips();
     // Both guides at the point, the bar's date under it and `value` beside the value axis.
     void ShowGuides(QPoint at, const ov::TICK& bar, const QRect& area, const QString& value);
+    // Where the date under the vertical guide shows: in the candle pane's time strip.
+    virtual int DateTipTop() const { return CandleArea().bottom() + 1 - 18; }
     // The data of the model changed (a load).
     void OnDataLoaded();
     // A quote moved the bars: the panes (and the header band) are drawn again, at most once a frame.

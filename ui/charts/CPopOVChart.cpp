@@ -164,6 +164,11 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     oChart_->headerHeight = 30;
     oChart_->show();
     candlePane->axisColor = lowerPane->axisColor = QColor(255, 248, 222);
+    // The dates run under the volume pane, where the date under the vertical guide shows too.
+    candlePane->timeAxisHeight = 0;
+    lowerPane->timeAxisHeight = 20;
+    // A press on a pane takes the keys (Delete removes a line) from the edits and pickers.
+    setFocusPolicy(Qt::ClickFocus);
     splitter2_ = new ov::CMySplitter();
     splitter2_->Create(this, handle(), false, lowerPane, 0, 3, kBackground, kGrey);
 
@@ -433,13 +438,20 @@ void CPopOVChart::SetTool(int tool)
     // the horizontal and vertical lines; a drawing tool shows its own cursor over the plots.
     const QColor guide = tool == kMultiBuy ? QColor(207, 0, 0) : tool == kPointer ? kGrey : QColor(0, 0, 184);
     crossV->color = crossH->color = guide;
+    crossV->update();
+    crossH->update();
     for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane}) {
         if (tool == kPointer)
             pane->unsetCursor();
         else
             pane->setCursor(Qt::CrossCursor);
     }
+    toolCursor_ = candlePane->cursor();
+    // The next tick shows what the tool shows; nothing of the tool before stays.
     HideGuides();
+    ClearTips();
+    barTip->SetTipText({});
+    PlaceGuides();
 }
 
 void CPopOVChart::PressOnOChart(QPoint local)
@@ -467,6 +479,10 @@ void CPopOVChart::TrackOChart(QPoint local)
     const Box& plot = oChart_->Layout().plot;
     if (!plot.Contains(local))
         return;
+    // Over the O chart only the horizontal guide and the percent beside the axis.
+    crossV->Hide();
+    dateTip->SetTipText({});
+    barTip->SetTipText({});
     const double p = oChart_->PercentAtClient(local.y());
     const QPoint at = oChart_->mapTo(this, local);
     crossH->ShowAt(crossH->x, at.y());
@@ -570,6 +586,7 @@ void CPopOVChart::AddLine(COVBaseChart* pane, ChartLine line)
 {
     pane->chartLines.push_back(std::move(line));
     drawingsKnown_ = true;
+    RefreshLadder();
     pane->InvalidateChart();
 }
 
@@ -577,9 +594,9 @@ bool CPopOVChart::PressOnPane(COVBaseChart* pane, QPoint windowPoint)
 {
     if (tool_ == kPointer)
         return COVChartWnd::PressOnPane(pane, windowPoint);
-    const QPoint local = pane->mapFrom(this, windowPoint);
-    if (!pane->Layout().plot.Contains(local))
+    if (!PlotOf(pane).contains(windowPoint))
         return false;
+    const QPoint local = pane->mapFrom(this, windowPoint);
     ChartLine line;
     const std::string period = model_->Period();
     line.x = std::u16string(1, static_cast<char16_t>(period.empty() ? u'D' : period[0]));
@@ -656,9 +673,9 @@ void CPopOVChart::EndSegment(COVBaseChart* pane)
 COVBaseChart* CPopOVChart::PaneUnderCursor() const
 {
     const QPoint at = mapFromGlobal(QCursor::pos());
-    if (CandleArea().contains(at))
+    if (PlotOf(candlePane).contains(at))
         return candlePane;
-    if (LowerArea().contains(at))
+    if (PlotOf(lowerPane).contains(at))
         return lowerPane;
     return nullptr;
 }
@@ -669,12 +686,28 @@ bool CPopOVChart::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress && tool_ == kPointer &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             PressOnOChart(static_cast<QMouseEvent*>(event)->position().toPoint());
-        else if (event->type() == QEvent::MouseMove)
+        else if (event->type() == QEvent::MouseMove && tool_ == kPointer)
             TrackOChart(static_cast<QMouseEvent*>(event)->position().toPoint());
         return COVChartWnd::eventFilter(watched, event);
     }
     auto* pane = dynamic_cast<COVBaseChart*>(watched);
     if (pane && (pane == candlePane || pane == lowerPane)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            setFocus(Qt::MouseFocusReason);
+            // A drawing tool works on the plots only: a press on an axis or the dates does nothing
+            // (no segment starts there).
+            if (tool_ != kPointer &&
+                !PlotOf(pane).contains(pane->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint())))
+                return true;
+        }
+        if (event->type() == QEvent::MouseMove && tool_ != kPointer) {
+            // The tool's cursor over the plots, the arrow over the axis and the dates.
+            const bool onPlot =
+                PlotOf(pane).contains(pane->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
+            const QCursor wanted = onPlot ? toolCursor_ : QCursor(Qt::ArrowCursor);
+            if (pane->cursor().shape() != wanted.shape())
+                pane->setCursor(wanted);
+        }
         if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && tool_ != kPointer) {
             SetTool(kPointer);
@@ -744,9 +777,9 @@ void CPopOVChart::RecalcLayout()
     pctSlider_->setGeometry(area.right() + 1, oTop + oChart_->headerHeight, 20,
                             std::max(0, area.bottom() + 1 - oTop - oChart_->headerHeight));
     const int guideBottom = volumeTop + volumeH;
-    crossV->y = dragMarker->y = area.top();
+    dragMarker->y = area.top();
     crossH->x = area.left();
-    crossV->setGeometry(crossV->x, area.top(), 1, std::max(1, guideBottom - area.top()));
+    PlaceGuides();
     crossH->setGeometry(area.left(), crossH->y, std::max(1, plotsRight - area.left()), 1);
     dragMarker->setGeometry(dragMarker->x, area.top(), 2, std::max(1, guideBottom - area.top()));
     RepaintPanes();
@@ -754,6 +787,7 @@ void CPopOVChart::RecalcLayout()
 
 void CPopOVChart::RepaintPanes()
 {
+    RefreshLadder();
     COVChartWnd::RepaintPanes();
     if (!countEdit_)
         return;

@@ -94,11 +94,20 @@ public:
     void Exit();
     void SetTool(int tool);
     int Tool() const { return tool_; }
+    // Cursor tracking (timer 1411) with the cursor in window coordinates: the pointer's cross-hair,
+    // tooltip and zoom band, or the guide and labels of the drawing tool.
+    void TrackCursor(QPoint at) override;
+    // True while the tracked cursor lies over the candle or the volume plot.
+    bool OverPlots() const { return overPlots_; }
+    // A pane's plot in window coordinates: the pane less its value axis and its time strip.
+    QRect PlotOf(const COVBaseChart* pane) const;
     // The lines of the stock were loaded or edited here: they are worth saving.
     bool DrawingsKnown() const { return drawingsKnown_; }
 
     void RecalcLayout() override;
     void RepaintPanes() override;
+    // The date under the vertical guide shows 1 px under the volume plot, in its time strip.
+    int DateTipTop() const override;
     // A zoom recomputes the recommended lines from the bars as they are now (live quotes may have
     // added days since the load) and refills the O chart's edits.
     void ViewZoomed() override;
@@ -138,6 +147,16 @@ private:
     void AddLine(COVBaseChart* pane, ChartLine line);
     void EndSegment(COVBaseChart* pane);
     COVBaseChart* PaneUnderCursor() const;
+    // What a drawing tool shows while the cursor moves: its guide line, the value beside the value
+    // axis and the bar's date under the volume plot, each only where the tool has a use for it.
+    void TrackTool(QPoint at);
+    void ShowValueTip(QPoint at, const COVBaseChart* pane, std::int64_t value);
+    void ShowDateTip(QPoint at, const ov::TICK* bar);
+    // The vertical guide spans the three panes under the pointer, else the candle and volume plots.
+    void PlaceGuides();
+    // A multi-buy line's ladder follows the strategy settings as they are now (the settings dialog
+    // may have changed them since the line was placed).
+    void RefreshLadder();
     void RequestBars(bool withDrawings);
     void AfterLoad();
     void ApplyTrade(const ov::Packet& p);
@@ -166,6 +185,8 @@ private:
     QSize gripSize_;
     double candleRatio_ = -1.0, volumeRatio_ = -1.0;
     int tool_ = kPointer;
+    bool overPlots_ = false;
+    QCursor toolCursor_;  // what a drawing tool shows over the plots
     bool drawingsKnown_ = false;
     // The codes of the drawings asked, oldest first: the server answers each request in turn, by
     // chart id only, so an answer is the oldest one's; it is taken only when that is the stock

@@ -26,6 +26,7 @@
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/CPopOVChart.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/ChartTips.h"
 #include "ui/charts/tests/ChartTestData.h"
 
 namespace ovui::charts {
@@ -385,10 +386,11 @@ TEST(PopOVChart, AZoomRecomputesTheRecommendedLinesFromTheBarsAsTheyAreNow)
             s.CalcRecommendedLines();
         }
         EXPECT_EQ(lines(), zoomed) << "the lines were not recomputed";
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(p.window->OChart()->targetEdit->text(),
                       QString::asprintf("%.2f", std::fabs(p.window->OChart()->targetPct)))
                 << "the O chart's edits were not refilled";
+        }
     }
 }
 
@@ -590,6 +592,248 @@ TEST(PopOVChart, TheDrawingToolsMakeTheirLinesAndTheSaveCarriesThem)
     EXPECT_EQ(saved[0].GetTag("VOL"), u"");
     EXPECT_EQ(saved[0].GetTag("OV"), u"H|D|000000000003|||||$");
     (void)kept;
+}
+
+TEST(PopOVChart, AMultiBuyLineDrawsTheLadderOfTheStrategySettingsAsTheyAreNow)
+{
+    Popout p;
+    p.config["TR_LIMIT"] = u"2";
+    p.config["TR_MULTI"] = u"1";
+    p.config["TR_TARGET2"] = u"4.0";
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    CPopOVChart& w = *p.window;
+    COVBaseChart* candle = w.candlePane;
+    const Box plot = candle->Layout().plot;
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kMultiBuy, 0);
+    Mouse(candle, QEvent::MouseButtonPress, QPoint(plot.left + 50, plot.top + plot.Height() / 2));
+    ASSERT_EQ(candle->chartLines.size(), 1u);
+    EXPECT_EQ(candle->ladder.limit, 2);
+    EXPECT_EQ(candle->ladder.multi, 1);
+    EXPECT_DOUBLE_EQ(candle->ladder.Target(1), 2.5);
+    EXPECT_DOUBLE_EQ(candle->ladder.Target(2), 4.0);
+    // The settings dialog changed them: the next paint of the panes draws the new ladder.
+    p.config["TR_LIMIT"] = u"3";
+    p.config.erase("TR_MULTI");
+    w.RepaintPanes();
+    EXPECT_EQ(candle->ladder.limit, 3);
+    EXPECT_EQ(candle->ladder.multi, 4);
+}
+
+// What the window shows beside the cursor: each guide line's visibility, the value and date labels.
+struct Guides {
+    bool vertical = false, horizontal = false;
+    QString value, date;
+    bool operator==(const Guides&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Guides& g)
+{
+    return os << "{V " << g.vertical << ", H " << g.horizontal << ", value \"" << g.value.toStdString() << "\", date \""
+              << g.date.toStdString() << "\"}";
+}
+
+Guides GuidesOf(const CPopOVChart& w)
+{
+    // A label with an empty text is hidden.
+    return {w.crossV->isVisible(), w.crossH->isVisible(), w.valueTip->isVisible() ? w.valueTip->Text() : QString(),
+            w.dateTip->isVisible() ? w.dateTip->Text() : QString()};
+}
+
+TEST(PopOVChart, EachToolShowsItsOwnGuideAndLabelsWhileTheCursorMoves)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    CPopOVChart& w = *p.window;
+    COVBaseChart* candle = w.candlePane;
+    COVBaseChart* volume = w.lowerPane;
+    const QRect candlePlot = w.PlotOf(candle), volumePlot = w.PlotOf(volume);
+    const QPoint overCandle(candlePlot.center().x(), candlePlot.top() + candlePlot.height() / 3);
+    const QPoint overVolume(candlePlot.center().x(), volumePlot.bottom() - 5);
+    const QPoint overO = w.OChart()->geometry().center();
+    auto value = [&](COVBaseChart* pane, QPoint at) {
+        const QPoint local = pane->mapFrom(&w, at);
+        return Commas(pane->ValueAtPoint(local.x(), local.y()));
+    };
+    const QString price = value(candle, overCandle), shares = value(volume, overVolume);
+    const QString date = [&] {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        return DateTipText(*candle->TickAtX(candle->mapFrom(&w, overCandle).x()), "D");
+    }();
+    ASSERT_FALSE(price.isEmpty());
+    ASSERT_NE(shares, QStringLiteral("0"));
+
+    const QColor grey(128, 128, 128), red(207, 0, 0), blue(0, 0, 184);
+    struct Case {
+        int tool;
+        QPoint at;
+        Guides shown;
+    };
+    const Case cases[] = {
+        // The pointer: both lines, the date under the volume plot and the value at the axis.
+        {CPopOVChart::kPointer, overCandle, {true, true, price, date}},
+        {CPopOVChart::kPointer, overVolume, {true, true, shares, date}},
+        {CPopOVChart::kHorizontal, overCandle, {false, true, price, {}}},
+        {CPopOVChart::kHorizontal, overVolume, {false, true, shares, {}}},
+        {CPopOVChart::kHorizontal, overO, {}},
+        // The multi-buy line is placed on the candle plot only: over the volume only its label.
+        {CPopOVChart::kMultiBuy, overCandle, {false, true, price, {}}},
+        {CPopOVChart::kMultiBuy, overVolume, {false, false, shares, {}}},
+        {CPopOVChart::kVertical, overCandle, {true, false, {}, date}},
+        {CPopOVChart::kVertical, overVolume, {true, false, {}, date}},
+        {CPopOVChart::kVertical, overO, {}},
+        // The segment shows nothing until a drag.
+        {CPopOVChart::kSegment, overCandle, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tool " << c.tool << " at " << c.at.x() << "," << c.at.y());
+        ovp::SendMessage(w.handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(c.tool), 0);
+        // A cursor that rests on a candle would show the pointer's bar tooltip instead.
+        w.lastCursor = {-1, -1};
+        w.TrackCursor(c.at);
+        EXPECT_EQ(GuidesOf(w), c.shown);
+        EXPECT_FALSE(w.barTip->isVisible());
+        EXPECT_EQ(w.OverPlots(), c.at != overO);
+        EXPECT_EQ(w.crossH->color, c.tool == CPopOVChart::kPointer    ? grey
+                                   : c.tool == CPopOVChart::kMultiBuy ? red
+                                                                      : blue);
+        if (c.shown.vertical) {
+            // Under the pointer the vertical line crosses the O chart too; a tool's stops at the
+            // bottom of the volume plot, above its dates.
+            const int bottom = c.tool == CPopOVChart::kPointer ? w.OChart()->geometry().bottom() : volumePlot.bottom();
+            EXPECT_EQ(w.crossV->geometry().top(), candlePlot.top());
+            EXPECT_EQ(w.crossV->geometry().bottom(), bottom);
+            EXPECT_EQ(w.crossV->geometry().left(), c.at.x());
+        }
+        if (!c.shown.date.isEmpty()) {
+            // The date in the volume pane's time strip, under the plot.
+            EXPECT_GT(w.dateTip->geometry().top(), volumePlot.bottom());
+            EXPECT_LE(w.dateTip->geometry().bottom(), volume->geometry().bottom());
+        }
+        if (!c.shown.value.isEmpty()) {
+            EXPECT_EQ(w.valueTip->x(), candlePlot.right() + 3);
+        }
+        if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"); dir && c.at == overCandle)
+            w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/popout-guide-%1.png").arg(c.tool));
+    }
+    // Over the O chart the pointer shows the horizontal line and the percent only.
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kPointer, 0);
+    w.TrackCursor(overCandle);
+    Mouse(w.OChart(), QEvent::MouseMove, w.OChart()->mapFrom(&w, overO));
+    const Guides onO = GuidesOf(w);
+    EXPECT_FALSE(onO.vertical);
+    EXPECT_TRUE(onO.horizontal);
+    EXPECT_TRUE(onO.value.endsWith(QStringLiteral("％"))) << onO;
+    EXPECT_EQ(onO.date, QString());
+
+    // A segment drag: the pane it started in draws the rubber band from the press to the cursor,
+    // the labels tell the value and the bar under the cursor, no guide line shows.
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kSegment, 0);
+    const QPoint from = candle->mapFrom(&w, overCandle);
+    const QPoint to(from.x() + candlePlot.width() / 5, from.y() + candlePlot.height() / 3);
+    Mouse(candle, QEvent::MouseButtonPress, from);
+    w.TrackCursor(overCandle);
+    EXPECT_EQ(GuidesOf(w), Guides{}) << "nothing before the cursor moves";
+    Mouse(candle, QEvent::MouseMove, to);
+    const QPoint toWindow = candle->mapTo(&w, to);
+    w.TrackCursor(toWindow);
+    EXPECT_TRUE(candle->Measuring());
+    EXPECT_EQ(candle->MeasureAnchor(), from);
+    EXPECT_EQ(candle->MeasureLast(), to);
+    const QString toDate = [&] {
+        auto& s = w.Model()->Series();
+        std::scoped_lock hold(s);
+        return DateTipText(*candle->TickAtX(to.x()), "D");
+    }();
+    EXPECT_EQ(GuidesOf(w), (Guides{false, false, value(candle, toWindow), toDate}));
+    // The band's labels: the value at the press with the change to the cursor, the value there.
+    const auto [first, second] =
+        COVBaseChart::MeasureLabels(candle->ValueAtPoint(from.x(), from.y()), candle->ValueAtPoint(to.x(), to.y()));
+    EXPECT_TRUE(first.contains(u'%'));
+    EXPECT_LT(candle->measureLabelRect1.right(), from.x()) << "the press's label lies away from the cursor";
+    EXPECT_GT(candle->measureLabelRect2.left(), to.x());
+    const QImage band = candle->grab().toImage();
+    const QPoint mid = (from + to) / 2;
+    int inked = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            inked += band.pixelColor(mid + QPoint(dx, dy)) == blue;
+    EXPECT_GT(inked, 0) << "no rubber band half way";
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/popout-guide-segment-drag.png"));
+    Mouse(candle, QEvent::MouseButtonRelease, to);
+    EXPECT_FALSE(candle->Measuring());
+    ASSERT_EQ(candle->chartLines.size(), 1u);
+    EXPECT_EQ(candle->chartLines[0].type, u'L');
+
+    // The tool's cursor over the plot, the arrow over the axis.
+    const QPoint axis(candle->Layout().valueAxis.left + 10, from.y());
+    Mouse(candle, QEvent::MouseMove, axis);
+    EXPECT_EQ(candle->cursor().shape(), Qt::ArrowCursor);
+    Mouse(candle, QEvent::MouseMove, from);
+    EXPECT_NE(candle->cursor().shape(), Qt::ArrowCursor);
+    // No segment starts on a value axis; the right button there keeps the tool; over a plot it
+    // returns to the pointer.
+    Mouse(candle, QEvent::MouseButtonPress, axis);
+    EXPECT_FALSE(candle->Measuring());
+    Mouse(candle, QEvent::MouseButtonRelease, axis);
+    Mouse(candle, QEvent::MouseButtonPress, axis, Qt::RightButton);
+    EXPECT_EQ(w.Tool(), CPopOVChart::kSegment);
+    Mouse(candle, QEvent::MouseButtonPress, from, Qt::RightButton);
+    EXPECT_EQ(w.Tool(), CPopOVChart::kPointer);
+    EXPECT_EQ(GuidesOf(w), Guides{}) << "the tool's labels went with it";
+}
+
+TEST(PopOVChart, DeleteTakesTheNewestLineOfThePlotUnderTheCursorWhereverTheKeysWere)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    CPopOVChart& w = *p.window;
+    w.activateWindow();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return w.isActiveWindow(); }));
+    COVBaseChart* candle = w.candlePane;
+    COVBaseChart* volume = w.lowerPane;
+    const Box plot = candle->Layout().plot;
+    const QPoint onCandle(plot.left + plot.Width() / 2, plot.top + plot.Height() / 2);
+    const QPoint onVolume(onCandle.x(), volume->Layout().plot.top + 10);
+    // The count edit has the keys; a press on the candle plot draws and takes them.
+    w.CountEdit()->setFocus();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::focusWidget() == w.CountEdit(); }));
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
+    Mouse(candle, QEvent::MouseButtonPress, onCandle);
+    Mouse(candle, QEvent::MouseButtonPress, onCandle + QPoint(0, 20));
+    Mouse(volume, QEvent::MouseButtonPress, onVolume);
+    ASSERT_EQ(candle->chartLines.size(), 2u);
+    ASSERT_EQ(volume->chartLines.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), &w);
+    const std::int64_t first = candle->chartLines[0].price1;
+    const auto del = [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+    };
+    struct Case {
+        QWidget* pane;
+        QPoint at;
+        std::size_t candleLeft, volumeLeft;
+    };
+    const Case cases[] = {
+        {candle, onCandle, 1, 1},
+        {volume, onVolume, 1, 0},
+        // Over the O chart, nothing.
+        {w.OChart(), QPoint(30, w.OChart()->height() / 2), 1, 0},
+    };
+    for (const Case& c : cases) {
+        QCursor::setPos(c.pane->mapToGlobal(c.at));
+        if (QCursor::pos() != c.pane->mapToGlobal(c.at))
+            GTEST_SKIP() << "this platform does not move the cursor";
+        del();
+        EXPECT_EQ(candle->chartLines.size(), c.candleLeft);
+        EXPECT_EQ(volume->chartLines.size(), c.volumeLeft);
+    }
+    EXPECT_EQ(candle->chartLines[0].price1, first) << "the newest goes first";
 }
 
 }  // namespace

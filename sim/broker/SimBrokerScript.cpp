@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -263,6 +264,7 @@ std::vector<SimBrokerServer::Reply> SimBrokerScript::Answer(const SimMessage& m)
     } else if (auto part = parts_.find(req.code); part != parts_.end() && part->second.answer(req, s.message, s.data)) {
         s.kind = part->second.kind;
     } else if (!LoadReply(req.code, s)) {
+        std::fprintf(stderr, "ovsim: broker: TR %s has no reply here\n", req.code.c_str());
         frame(3, 'Q', "09999" + Utf8ToCp949("등록되지 않은 TR입니다."), false);
         return out;
     }

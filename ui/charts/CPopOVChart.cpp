@@ -13,7 +13,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/COVSliderCtrl.h"
-#include "common/ui/CRoundButton.h"
+#include "common/ui/CBitButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
@@ -22,6 +22,7 @@
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartVolume.h"
+#include "ui/charts/ChartResources.h"
 #include "ui/charts/ChartRequest.h"
 
 namespace ovui::charts {
@@ -49,6 +50,13 @@ std::u16string Padded(std::int64_t value, int width)
     std::u16string out(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), u'0');
     out.append(text.begin(), text.end());
     return out;
+}
+
+// The drawing tools' cursor over the candle and volume plots.
+QCursor ToolCursor()
+{
+    static const QCursor cursor(ChartResources().Bitmap(chart_res::kToolCursor), 15, 15);
+    return cursor;
 }
 
 }  // namespace
@@ -168,21 +176,7 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     splitter2_->Create(this, handle(), false, lowerPane, 0, 3, kBackground, kGrey);
 
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
-    const std::pair<int, const char*> title[4] = {{kExit, "EXIT"}, {kMax, "MAX"}, {kMin, "MIN"}, {kPin, "PIN"}};
-    for (int i = 0; i < 4; ++i) {
-        titleButtons_[i] = new ov::CRoundButton(QString::fromUtf8(title[i].second), this, handle(), title[i].first);
-        titleButtons_[i]->font = font;
-        titleButtons_[i]->resize(38, 20);
-    }
-    titleButtons_[3]->SetCheck(true);
-    const std::pair<int, const char*> tools[6] = {{kPointer, "+"},  {kHorizontal, "─"}, {kSegment, "╱"},
-                                                  {kVertical, "│"}, {kClear, "지움"},   {kMultiBuy, "M"}};
-    static_assert(kPointer < kMultiBuy && kClear < kExit);
-    for (int i = 0; i < 6; ++i) {
-        toolButtons_[i] = new ov::CRoundButton(QString::fromUtf8(tools[i].second), this, handle(), tools[i].first);
-        toolButtons_[i]->font = font;
-        toolButtons_[i]->resize(i == 4 ? 28 : 25, 22);
-    }
+    MakeButtons();
     // The stock pickers: a code typed or a name chosen makes that stock the window's.
     pickerOwner_ = std::make_unique<PickerOwner>(*this);
     codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this, ov::IDB_PICKER_SEARCH,
@@ -231,6 +225,59 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
 
 CPopOVChart::~CPopOVChart() = default;
 
+void CPopOVChart::MakeButtons()
+{
+    auto make = [this](int id, const ovp::ResourceTable& table, int face, int pressed, bool hover) {
+        auto* button = new ov::CBitButton(this, handle(), id, &table);
+        button->hoverImage = hover;
+        button->normalBitmapId = face;
+        button->toggledBitmapId = pressed;
+        button->mode = pressed ? 1 : 0;
+        button->LoadFaceBitmap(face);
+        return button;
+    };
+    // The caption buttons: the program's own faces, or the common title bar's (with their hover
+    // faces) for a window made without them.
+    if (const ovp::ResourceTable* own = services_.captionBitmaps) {
+        titleButtons_[0] = make(kExit, *own, 312, 0, false);
+        titleButtons_[1] = make(kMax, *own, 313, 315, false);
+        titleButtons_[2] = make(kMin, *own, 314, 0, false);
+        grip_ = own->Bitmap(349);
+    } else {
+        const ovp::ResourceTable& common = ov::CommonResources();
+        titleButtons_[0] = make(kExit, common, ov::IDB_TITLE_EXIT, 0, true);
+        titleButtons_[1] = make(kMax, common, ov::IDB_TITLE_MAX, ov::IDB_TITLE_RESTORE, true);
+        titleButtons_[2] = make(kMin, common, ov::IDB_TITLE_MIN, 0, true);
+    }
+    using namespace chart_res;
+    const ovp::ResourceTable& charts = ChartResources();
+    titleButtons_[3] = make(kPin, charts, chart_res::kPin, kPinned, false);
+    titleButtons_[3]->SetToggle(1);
+    logo_ = charts.Bitmap(kLogo);
+    const int tools[6][3] = {{kPointer, kZoom, kZoomOn},         {kHorizontal, chart_res::kHorizontal, kHorizontalOn},
+                             {kSegment, kTrend, kTrendOn},       {kVertical, chart_res::kVertical, kVerticalOn},
+                             {kClear, chart_res::kClear, 0},     {kMultiBuy, chart_res::kMultiBuy, kMultiBuyOn}};
+    static_assert(CPopOVChart::kPointer < CPopOVChart::kMultiBuy && CPopOVChart::kClear < CPopOVChart::kExit);
+    for (int i = 0; i < 6; ++i)
+        toolButtons_[i] = make(tools[i][0], charts, tools[i][1], tools[i][2], false);
+}
+
+ov::CBitButton* CPopOVChart::TitleButton(int id) const
+{
+    for (ov::CBitButton* b : titleButtons_)
+        if (b && b->controlId == id)
+            return b;
+    return nullptr;
+}
+
+ov::CBitButton* CPopOVChart::ToolButton(int id) const
+{
+    for (ov::CBitButton* b : toolButtons_)
+        if (b && b->controlId == id)
+            return b;
+    return nullptr;
+}
+
 void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
 {
     if (!master)
@@ -252,6 +299,11 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
     setWindowTitle(
         QStringLiteral("O차트 %1(%2)").arg(QString::fromStdU16String(name), QString::fromStdU16String(code)));
     RequestBars(true);
+    // A stock picked among the list's tiles (or in this window) shows its chart in front.
+    if (services_.listViewMode && services_.listViewMode() == 0) {
+        raise();
+        activateWindow();
+    }
     RepaintPanes();
     update();
 }
@@ -427,7 +479,7 @@ void CPopOVChart::SetTool(int tool)
     static constexpr int kToolIds[6] = {kPointer, kHorizontal, kSegment, kVertical, kClear, kMultiBuy};
     for (int i = 0; i < 6; ++i)
         if (toolButtons_[i] && kToolIds[i] != kClear)
-            toolButtons_[i]->SetCheck(kToolIds[i] == tool);
+            toolButtons_[i]->SetToggle(kToolIds[i] == tool ? 1 : 0);
     candlePane->measureWithMouse = lowerPane->measureWithMouse = tool == kSegment;
     // The guides in the tool's colour: grey for the pointer, red for the multi-buy line, blue for
     // the horizontal and vertical lines; a drawing tool shows its own cursor over the plots.
@@ -437,7 +489,7 @@ void CPopOVChart::SetTool(int tool)
         if (tool == kPointer)
             pane->unsetCursor();
         else
-            pane->setCursor(Qt::CrossCursor);
+            pane->setCursor(ToolCursor());
     }
     HideGuides();
 }
@@ -541,19 +593,16 @@ void CPopOVChart::OnOwnCommand(int id)
         Exit();
         return;
     case kMax:
-        if (isMaximized()) {
-            showNormal();
-            titleButtons_[1]->SetCheck(false);
-        } else {
+        // The button shows its new state already: pressed maximises, released restores.
+        if (titleButtons_[1]->toggleState)
             showMaximized();
-            titleButtons_[1]->SetCheck(true);
-        }
+        else
+            showNormal();
         return;
     case kMin:
         showMinimized();
         return;
     case kPin:
-        titleButtons_[3]->SetCheck(!titleButtons_[3]->GetCheck());
         return;
     case kClear:
         candlePane->chartLines.clear();
@@ -708,8 +757,12 @@ void CPopOVChart::RecalcLayout()
         return;
     const int w = width(), h = height();
     const int headerTop = kTitleHeight, headerRight = w - 20;
-    for (int i = 0; i < 4; ++i)
-        titleButtons_[i]->move(w - 40 * (i + 1), i == 3 ? 3 : 2);
+    // EXIT, MAX and MIN from the right edge along the top, PIN left of MIN.
+    int right = w;
+    for (int i = 0; i < 4; ++i) {
+        right -= titleButtons_[i]->width();
+        titleButtons_[i]->move(right, i == 3 ? 1 : 0);
+    }
     codePicker_->setGeometry(5, 30, 97, 20);
     namePicker_->setGeometry(110, 30, 117, 20);
     for (int i = 0; i < 4; ++i)
@@ -784,8 +837,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, 0, width(), kTitleHeight), kTitle);
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     p.setFont(font);
-    p.setPen(QColor(255, 255, 255));
-    p.drawText(QRect(8, 0, 400, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
+    p.drawPixmap(0, 0, logo_);
     p.setPen(kGrey);
     for (const QWidget* field : {static_cast<const QWidget*>(codePicker_), static_cast<const QWidget*>(namePicker_),
                                  static_cast<const QWidget*>(countEdit_)})
@@ -817,9 +869,13 @@ void CPopOVChart::paintEvent(QPaintEvent*)
             draw(part.text, part.color, 15);
     }
     // The size grip.
-    p.setPen(kGrey);
-    for (int i = 4; i <= 12; i += 4)
-        p.drawLine(width() - i, height() - 1, width() - 1, height() - i);
+    if (!grip_.isNull()) {
+        p.drawPixmap(width() - 14, height() - 14, grip_);
+    } else {
+        p.setPen(kGrey);
+        for (int i = 4; i <= 12; i += 4)
+            p.drawLine(width() - i, height() - 1, width() - 1, height() - i);
+    }
 }
 
 void CPopOVChart::resizeEvent(QResizeEvent* e)

@@ -51,8 +51,8 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     for (ov::COVEdit* edit : {targetEdit, stopEdit}) {
         edit->setFont(arial);
         edit->setAlignment(Qt::AlignRight);
-        // "30.00" has to fit the small field.
-        edit->setTextMargins(1, 0, 1, 0);
+        // "30.00" has to fit the small field whole, or the field scrolls its first digit away.
+        edit->setTextMargins(0, 0, 0, 0);
     }
     // Each edit commits its own line, by Enter or by leaving it.
     connect(targetEdit, &QLineEdit::editingFinished, this, [this] { CommitTarget(); });
@@ -98,6 +98,10 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
 CCTOChart::~CCTOChart()
 {
     model_->SetWindow({});
+    // An edit that has the focus when the window goes loses it in the base's destructor and
+    // reports the edit finished: no commit reaches what is left of this window then.
+    targetEdit->disconnect(this);
+    stopEdit->disconnect(this);
 }
 
 QRect CCTOChart::Plot() const

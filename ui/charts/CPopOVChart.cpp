@@ -223,7 +223,13 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     RecalcLayout();
 }
 
-CPopOVChart::~CPopOVChart() = default;
+CPopOVChart::~CPopOVChart()
+{
+    // The O chart's edit that has the focus loses it while the base destroys the window and
+    // reports the edit finished: no commit reaches what is left of this window then.
+    oChart_->targetEdit->disconnect(this);
+    oChart_->stopEdit->disconnect(this);
+}
 
 void CPopOVChart::MakeButtons()
 {

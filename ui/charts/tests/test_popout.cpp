@@ -24,7 +24,10 @@
 #include "common/ui/grid/GridActions.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/TypedMessage.h"
+#include "common/ui/CBitButton.h"
+#include "ui/charts/CCTOChart.h"
 #include "ui/charts/CPopOVChart.h"
+#include "ui/charts/ChartResources.h"
 #include "ui/charts/ChartRequest.h"
 #include "ui/charts/tests/ChartTestData.h"
 
@@ -126,6 +129,7 @@ struct Popout {
     QPointer<CPopOVChart> window;
     bool relayUp = true;
     std::vector<std::string> logged;  // the user's log strip
+    int listViewMode = 1;             // the stock list: 0 tiles, 1 grid
 
     explicit Popout(int chartId = 10)
     {
@@ -152,6 +156,7 @@ struct Popout {
         s.log = [this](int level, const std::u16string& text) {
             logged.push_back(std::to_string(level) + " " + QString::fromStdU16String(text).toStdString());
         };
+        s.listViewMode = [this] { return listViewMode; };
         s.stocks = [] {
             return ov::picker::StockList{Master(u"000660", u"SK하이닉스"), Master(u"005930", u"삼성전자")};
         };
@@ -208,6 +213,168 @@ TEST(PopOVChart, ItIsInThePopoutListFromConstructionToDestruction)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return p->window.isNull(); }));
     EXPECT_TRUE(p->list.Snapshot().empty());
     EXPECT_EQ(q->list.Snapshot().size(), 1u);
+}
+
+// The view's stock changes come to every following pop-out; only while the stock list shows tiles
+// does one bring the window in front of the one the user works in.
+TEST(PopOVChart, AStockChosenWhileTheListShowsTilesBringsTheWindowToTheFront)
+{
+    Popout p;
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    struct Case {
+        int mode;
+        const char16_t* code;
+        bool front;
+    };
+    const Case cases[] = {{1, u"005930", false}, {0, u"000660", true}, {1, u"005930", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        other.activateWindow();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == &other; }));
+        p.listViewMode = c.mode;
+        p.Select(c.code, u"종목");
+        ASSERT_EQ(p.window->Code(), c.code);
+        if (c.front)
+            EXPECT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == p.window; }));
+        else
+            EXPECT_EQ(QApplication::activeWindow(), &other);
+    }
+    // A code typed into the window's own picker is a stock change as well.
+    other.activateWindow();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == &other; }));
+    p.listViewMode = 0;
+    QLineEdit* edit = p.window->CodePicker()->Edit();
+    edit->setText(QStringLiteral("000660"));
+    QKeyEvent typed(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier);
+    QApplication::sendEvent(edit, &typed);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Code() == u"000660"; }));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == p.window; }));
+}
+
+// Whether a button shows a bitmap, pixel for pixel (a bitmap's colour space aside).
+bool Shows(QWidget* button, const QPixmap& face)
+{
+    const QImage shown = button->grab().toImage(), want = face.toImage();
+    if (shown.size() != want.size())
+        return false;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (shown.pixel(x, y) != want.pixel(x, y))
+                return false;
+    return true;
+}
+
+TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
+{
+    EXPECT_TRUE(ChartResources().CheckAll().empty());
+    Popout p;
+    CPopOVChart& w = *p.window;
+    const ovp::ResourceTable& faces = ChartResources();
+    struct Tool {
+        int id, normal, pressed;
+    };
+    const Tool tools[] = {{CPopOVChart::kPointer, chart_res::kZoom, chart_res::kZoomOn},
+                          {CPopOVChart::kHorizontal, chart_res::kHorizontal, chart_res::kHorizontalOn},
+                          {CPopOVChart::kSegment, chart_res::kTrend, chart_res::kTrendOn},
+                          {CPopOVChart::kVertical, chart_res::kVertical, chart_res::kVerticalOn},
+                          {CPopOVChart::kMultiBuy, chart_res::kMultiBuy, chart_res::kMultiBuyOn}};
+    for (const Tool& chosen : tools) {
+        SCOPED_TRACE(chosen.id);
+        ovp::SendMessage(w.handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(chosen.id), 0);
+        for (const Tool& t : tools)
+            EXPECT_TRUE(Shows(w.ToolButton(t.id), faces.Bitmap(t.id == chosen.id ? t.pressed : t.normal))) << t.id;
+        // A drawing tool's own cursor over the plots, the arrow under the pointer.
+        EXPECT_EQ(w.candlePane->cursor().shape(), chosen.id == CPopOVChart::kPointer ? Qt::ArrowCursor : Qt::BitmapCursor);
+    }
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kPointer, 0);
+    EXPECT_TRUE(Shows(w.ToolButton(CPopOVChart::kClear), faces.Bitmap(chart_res::kClear)));
+    // The tools sit in the header at their places, 27 px apart, the multi-buy 30 px after the clear.
+    EXPECT_EQ(w.ToolButton(CPopOVChart::kPointer)->geometry(), QRect(5 + 419, 25 + 3, 24, 20));
+    EXPECT_EQ(w.ToolButton(CPopOVChart::kMultiBuy)->x(), 5 + 557);
+
+    // PIN starts pressed and a click changes only its face; MAX pressed maximises, released restores.
+    ov::CBitButton* pin = w.TitleButton(CPopOVChart::kPin);
+    ov::CBitButton* max = w.TitleButton(CPopOVChart::kMax);
+    auto click = [](QWidget* b) {
+        const QPointF at(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(b, &press);
+        QApplication::sendEvent(b, &release);
+    };
+    EXPECT_TRUE(Shows(pin, faces.Bitmap(chart_res::kPinned)));
+    const QRect before = w.geometry();
+    click(pin);
+    EXPECT_TRUE(Shows(pin, faces.Bitmap(chart_res::kPin)));
+    EXPECT_EQ(w.geometry(), before);
+    EXPECT_EQ(w.windowState(), Qt::WindowNoState);
+    click(max);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return w.isMaximized(); }));
+    EXPECT_EQ(max->toggleState, 1);
+    click(max);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return !w.isMaximized(); }));
+    EXPECT_EQ(max->toggleState, 0);
+    // The caption buttons sit right-aligned along the top, PIN left of MIN.
+    EXPECT_EQ(w.TitleButton(CPopOVChart::kExit)->geometry().right(), w.width() - 1);
+    EXPECT_EQ(pin->geometry().right() + 1, w.TitleButton(CPopOVChart::kMin)->x());
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + "/popout-faces.png");
+}
+
+// Where a field's text starts when it shows `text` with the caret at its end: left of where the
+// field starts its text, the field has scrolled its first characters out of sight.
+std::pair<int, int> TextStartAndFieldStart(QLineEdit* edit, const QString& text)
+{
+    const Qt::Alignment align = edit->alignment();
+    edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edit->setText(QStringLiteral("0"));
+    edit->setCursorPosition(0);
+    (void)edit->grab();
+    const int fieldStart = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setAlignment(align);
+    edit->setText(text);
+    (void)edit->grab();
+    return {edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() - edit->fontMetrics().horizontalAdvance(text), fieldStart};
+}
+
+TEST(PopOVChart, TheOChartsEditsShowTheirDigitsWholeHereAndInTheMainViewsOTab)
+{
+    Popout p;
+    ChartTestHost host;
+    CCTOChart tab(host);
+    tab.resize(600, 400);
+    tab.show();
+    Settle();
+    const std::pair<const char*, QLineEdit*> edits[] = {{"pop-out target", p.window->OChart()->targetEdit},
+                                                        {"pop-out stop", p.window->OChart()->stopEdit},
+                                                        {"tab target", tab.targetEdit},
+                                                        {"tab stop", tab.stopEdit}};
+    for (const auto& [name, edit] : edits)
+        for (const char* text : {"0.10", "30.00", "28.88"}) {
+            SCOPED_TRACE(std::string(name) + " " + text);
+            ASSERT_TRUE(edit->isVisible());
+            const auto [start, field] = TextStartAndFieldStart(edit, QString::fromUtf8(text));
+            EXPECT_GE(start, field);
+        }
+    EXPECT_EQ(p.window->OChart()->targetEdit->size(), QSize(40, 20));
+    // A window closed while one of these edits has the focus: the edit reports itself finished as
+    // the window goes, and no commit reaches what is left of the window (the sanitizer watches).
+    auto closing = std::make_unique<CCTOChart>(host);
+    closing->resize(600, 400);
+    closing->show();
+    const std::pair<QWidget*, QLineEdit*> focused[] = {{closing.get(), closing->stopEdit},
+                                                       {p.window.data(), p.window->OChart()->targetEdit}};
+    for (const auto& [window, edit] : focused) {
+        window->activateWindow();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == window; }));
+        edit->setFocus();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::focusWidget() == edit; }));
+        delete window;
+    }
+    closing.release();
+    EXPECT_TRUE(p.window.isNull());
 }
 
 TEST(PopOVChart, AStockChangeAsksForBarsAndDrawingsAndTheAnswersOfItsIdLoad)

@@ -63,6 +63,7 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     zoomSlider->setRange(1, 10);
     zoomSlider->setTickInterval(10);
     zoomSlider->setPageStep(10);
+    zoomSlider->ShowPositionTips();
     connect(zoomSlider, &QSlider::valueChanged, this, [this](int value) {
         int start = model_->viewStartSetting;
         int end = value;
@@ -73,6 +74,8 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     rangeSlider = new ov::COVSliderCtrl(Qt::Vertical, this);
     rangeSlider->setRange(1, 30);
     rangeSlider->setInvertedAppearance(true);
+    rangeSlider->setPageStep(1);
+    rangeSlider->ShowPositionTips();
     rangeSlider->setValue(pctRange);
     connect(rangeSlider, &QSlider::valueChanged, this, [this](int v) { SetRange(v); });
     crossV = new ov::CMyLine();

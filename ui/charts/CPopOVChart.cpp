@@ -127,6 +127,50 @@ std::vector<ChartLine> LinesFromStorage(std::u16string_view text)
     return lines;
 }
 
+class CPopOVChart::Grip : public QWidget {
+public:
+    Grip(QWidget* window, QPixmap face) : QWidget(window), face_(std::move(face))
+    {
+        resize(14, 14);
+        setCursor(Qt::SizeFDiagCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (!face_.isNull()) {
+            p.drawPixmap(0, 0, face_);
+            return;
+        }
+        p.fillRect(rect(), kBackground);
+        p.setPen(kGrey);
+        for (int i = 4; i <= 12; i += 4)
+            p.drawLine(14 - i, 13, 13, 14 - i);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton || window()->isMaximized())
+            return;
+        from_ = e->globalPosition().toPoint();
+        size_ = window()->size();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (from_.x() < 0 || !(e->buttons() & Qt::LeftButton))
+            return;
+        const QPoint by = e->globalPosition().toPoint() - from_;
+        window()->resize(size_.width() + by.x(), size_.height() + by.y());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { from_ = {-1, -1}; }
+
+private:
+    const QPixmap face_;
+    // The press in screen coordinates and the window's size then.
+    QPoint from_{-1, -1};
+    QSize size_;
+};
+
 class CPopOVChart::PickerOwner : public ovp::WidgetWindow {
 public:
     explicit PickerOwner(CPopOVChart& chart) : ovp::WidgetWindow({}, "CPopOVChartPickers", &chart), chart_(chart)
@@ -155,6 +199,8 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    // What the size grip leaves at the least: the header and a strip of each pane.
+    setMinimumSize(300, 200);
     setWindowTitle(QStringLiteral("OV차트"));
     // The window applies what the view posts itself; the model tells it nothing.
     model_->SetWindow({});
@@ -195,7 +241,11 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     pctSlider_->setRange(1, 30);
     pctSlider_->setSingleStep(1);
     pctSlider_->setPageStep(1);
+    // The system's vertical slider: the smallest range at the top.
+    pctSlider_->setInvertedAppearance(true);
     pctSlider_->setValue(7);
+    pctSlider_->ShowPositionTips();
+    zoomSlider->ShowPositionTips();
     connect(pctSlider_, &QSlider::valueChanged, this, [this](int value) {
         oChart_->pctRange = value;
         oChart_->SetLineEdits(0);
@@ -248,8 +298,9 @@ void CPopOVChart::MakeButtons()
         titleButtons_[0] = make(kExit, *own, 312, 0, false);
         titleButtons_[1] = make(kMax, *own, 313, 315, false);
         titleButtons_[2] = make(kMin, *own, 314, 0, false);
-        grip_ = own->Bitmap(349);
+        grip_ = new Grip(this, own->Bitmap(349));
     } else {
+        grip_ = new Grip(this, {});
         const ovp::ResourceTable& common = ov::CommonResources();
         titleButtons_[0] = make(kExit, common, ov::IDB_TITLE_EXIT, 0, true);
         titleButtons_[1] = make(kMax, common, ov::IDB_TITLE_MAX, ov::IDB_TITLE_RESTORE, true);
@@ -780,6 +831,8 @@ void CPopOVChart::RecalcLayout()
     for (int i = 0; i < 5; ++i)
         maButtons[i]->move(headerRight - 15 * (5 - i), headerTop + 5);
     countEdit_->move(headerRight - 175, headerTop + 5);
+    grip_->move(w - 14, h - 14);
+    grip_->raise();
 
     const QRect area(5, headerTop + kHeaderHeight, std::max(0, w - 25),
                      std::max(0, h - 20 - headerTop - kHeaderHeight));
@@ -874,14 +927,6 @@ void CPopOVChart::paintEvent(QPaintEvent*)
         for (const HeaderPart& part : HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0)))
             draw(part.text, part.color, 15);
     }
-    // The size grip.
-    if (!grip_.isNull()) {
-        p.drawPixmap(width() - 14, height() - 14, grip_);
-    } else {
-        p.setPen(kGrey);
-        for (int i = 4; i <= 12; i += 4)
-            p.drawLine(width() - i, height() - 1, width() - 1, height() - i);
-    }
 }
 
 void CPopOVChart::resizeEvent(QResizeEvent* e)
@@ -902,10 +947,6 @@ void CPopOVChart::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && !isMaximized()) {
         if (at.y() < kTitleHeight)
             moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-        else if (QRect(width() - 14, height() - 14, 14, 14).contains(at)) {
-            gripFrom_ = e->globalPosition().toPoint();
-            gripSize_ = size();
-        }
     }
     COVChartWnd::mousePressEvent(e);
 }
@@ -914,17 +955,12 @@ void CPopOVChart::mouseMoveEvent(QMouseEvent* e)
 {
     if (moveFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton))
         move(e->globalPosition().toPoint() - moveFrom_);
-    if (gripFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton)) {
-        const QPoint by = e->globalPosition().toPoint() - gripFrom_;
-        resize(std::max(300, gripSize_.width() + by.x()), std::max(200, gripSize_.height() + by.y()));
-    }
     COVChartWnd::mouseMoveEvent(e);
 }
 
 void CPopOVChart::mouseReleaseEvent(QMouseEvent* e)
 {
     moveFrom_ = {-1, -1};
-    gripFrom_ = {-1, -1};
     COVChartWnd::mouseReleaseEvent(e);
 }
 

@@ -131,6 +131,8 @@ public:
     // Edit 131: the visible bar count; Enter with a positive number shows that many.
     ov::COVEdit* CountEdit() const { return countEdit_; }
     ov::picker::CStkWnd* CodePicker() const { return codePicker_; }
+    // Slider 112: the O chart's percent range.
+    ov::COVSliderCtrl* PercentSlider() const { return pctSlider_; }
     void ApplyCountEdit();
 
 protected:
@@ -166,7 +168,11 @@ private:
     // EXIT, MAX (pressed: maximised), MIN, PIN (pressed at the start; only its face changes).
     ov::CBitButton* titleButtons_[4] = {};
     ov::CBitButton* toolButtons_[6] = {};
-    QPixmap logo_, grip_;
+    QPixmap logo_;
+    // The size grip in the bottom-right corner: the diagonal size cursor over it, and a drag there
+    // resizes the window.
+    class Grip;
+    Grip* grip_ = nullptr;
     // The pickers (101 by code, 102 by name) tell their choice to a hidden window of their own:
     // their message shares its number with the view's stock change, which carries another payload.
     class PickerOwner;
@@ -177,9 +183,6 @@ private:
     ov::COVEdit* countEdit_ = nullptr;
     bool targetFollow_ = false, stopFollow_ = false;
     double lastPercent_ = -1.0;
-    // A drag of the size grip: the press in screen coordinates and the size then.
-    QPoint gripFrom_{-1, -1};
-    QSize gripSize_;
     double candleRatio_ = -1.0, volumeRatio_ = -1.0;
     int tool_ = kPointer;
     bool drawingsKnown_ = false;

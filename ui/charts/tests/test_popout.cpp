@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
 
 #include <map>
 
@@ -25,7 +26,9 @@
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/TypedMessage.h"
 #include "common/ui/CBitButton.h"
+#include "common/ui/COVSliderCtrl.h"
 #include "ui/charts/CCTOChart.h"
+#include "ui/charts/CCTWnd.h"
 #include "ui/charts/CPopOVChart.h"
 #include "ui/charts/ChartResources.h"
 #include "ui/charts/ChartRequest.h"
@@ -319,8 +322,62 @@ TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
     // The caption buttons sit right-aligned along the top, PIN left of MIN.
     EXPECT_EQ(w.TitleButton(CPopOVChart::kExit)->geometry().right(), w.width() - 1);
     EXPECT_EQ(pin->geometry().right() + 1, w.TitleButton(CPopOVChart::kMin)->x());
+    // The size grip in the corner, with the diagonal size cursor: a drag there resizes the window,
+    // down to what leaves the header and a strip of each pane.
+    QWidget* grip = w.childAt(w.width() - 7, w.height() - 7);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->geometry(), QRect(w.width() - 14, w.height() - 14, 14, 14));
+    EXPECT_EQ(grip->cursor().shape(), Qt::SizeFDiagCursor);
+    for (const QSize by : {QSize(40, 30), QSize(-2000, -2000)}) {
+        const QSize want = (w.size() + by).expandedTo(QSize(300, 200));
+        const QPointF in(7, 7), to = in + QPointF(by.width(), by.height());
+        // Each event made as it is sent: the events of one device share its point.
+        auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, grip->mapToGlobal(at), button, buttons, {});
+            QApplication::sendEvent(grip, &e);
+        };
+        send(QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, {});
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return w.size() == want; })) << w.width() << "x" << w.height();
+        EXPECT_EQ(grip->geometry(), QRect(w.width() - 14, w.height() - 14, 14, 14));
+    }
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         w.grab().save(QString::fromUtf8(dir) + "/popout-faces.png");
+}
+
+TEST(PopOVChart, TheSlidersShowTheirPositionBesideTheThumbWhileDragged)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    ChartTestHost host;
+    CCTWnd pane(host);
+    pane.resize(600, 500);
+    pane.show();
+    Settle();
+    const std::pair<const char*, ov::COVSliderCtrl*> sliders[] = {{"pop-out zoom", p.window->zoomSlider},
+                                                                  {"pop-out range", p.window->PercentSlider()},
+                                                                  {"stock tab zoom", pane.stockTab->zoomSlider},
+                                                                  {"O tab zoom", pane.oTab->zoomSlider},
+                                                                  {"O tab range", pane.oTab->rangeSlider}};
+    for (const auto& [name, slider] : sliders) {
+        SCOPED_TRACE(name);
+        slider->window()->show();
+        slider->window()->activateWindow();
+        slider->setVisible(true);
+        const int value = slider->minimum() + 1 + (slider->maximum() - slider->minimum()) / 3;
+        slider->setSliderDown(true);
+        slider->setSliderPosition(value);
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return QToolTip::isVisible() && QToolTip::text() == QString::number(value); }))
+            << QToolTip::text().toStdString();
+        slider->setSliderDown(false);
+        QToolTip::hideText();
+    }
+    // The percent range's smallest value sits at the top, as the system's vertical slider has it.
+    EXPECT_TRUE(p.window->PercentSlider()->invertedAppearance());
+    EXPECT_EQ(p.window->PercentSlider()->pageStep(), 1);
+    EXPECT_EQ(pane.oTab->rangeSlider->pageStep(), 1);
 }
 
 // Where a field's text starts when it shows `text` with the caret at its end: left of where the

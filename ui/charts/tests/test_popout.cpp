@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QToolTip>
@@ -223,9 +226,18 @@ TEST(PopOVChart, ItIsInThePopoutListFromConstructionToDestruction)
 TEST(PopOVChart, AStockChosenWhileTheListShowsTilesBringsTheWindowToTheFront)
 {
     Popout p;
-    QWidget other;
-    other.resize(200, 100);
+    // Another window over the pop-out, as the main window is when the user works there.
+    QLabel other(QStringLiteral("다른 창"));
+    other.setAlignment(Qt::AlignCenter);
+    other.setStyleSheet(QStringLiteral("background: #5a6e8c; color: white; font-size: 40px"));
+    other.setGeometry(p.window->geometry().adjusted(60, 60, -60, -60));
     other.show();
+    // Under a display the screen as it is: the pop-out behind, then in front (the offscreen screen
+    // has no picture).
+    const auto shoot = [](const char* name) {
+        if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"); dir && QGuiApplication::platformName() == "xcb")
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name);
+    };
     struct Case {
         int mode;
         const char16_t* code;
@@ -234,15 +246,21 @@ TEST(PopOVChart, AStockChosenWhileTheListShowsTilesBringsTheWindowToTheFront)
     const Case cases[] = {{1, u"005930", false}, {0, u"000660", true}, {1, u"005930", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        other.raise();
         other.activateWindow();
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == &other; }));
         p.listViewMode = c.mode;
         p.Select(c.code, u"종목");
         ASSERT_EQ(p.window->Code(), c.code);
-        if (c.front)
+        if (c.front) {
             EXPECT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == p.window; }));
-        else
+            Settle();
+            shoot("popout-front.png");
+        } else {
             EXPECT_EQ(QApplication::activeWindow(), &other);
+            Settle();
+            shoot("popout-behind.png");
+        }
     }
     // A code typed into the window's own picker is a stock change as well.
     other.activateWindow();

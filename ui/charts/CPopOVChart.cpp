@@ -55,8 +55,7 @@ std::u16string Padded(std::int64_t value, int width)
 // The drawing tools' cursor over the candle and volume plots.
 QCursor ToolCursor()
 {
-    static const QCursor cursor(ChartResources().Bitmap(chart_res::kToolCursor), 15, 15);
-    return cursor;
+    return QCursor(ChartResources().Bitmap(chart_res::kToolCursor), 15, 15);
 }
 
 }  // namespace

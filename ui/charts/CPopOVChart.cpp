@@ -132,17 +132,20 @@ public:
     {
         resize(14, 14);
         setCursor(Qt::SizeFDiagCursor);
+        // The program's grip is drawn on its frame's grey: its dots alone go on this window.
+        if (!face_.isNull())
+            face_.setMask(face_.createMaskFromColor(face_.toImage().pixelColor(0, 0)));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        p.fillRect(rect(), kBackground);
         if (!face_.isNull()) {
             p.drawPixmap(0, 0, face_);
             return;
         }
-        p.fillRect(rect(), kBackground);
         p.setPen(kGrey);
         for (int i = 4; i <= 12; i += 4)
             p.drawLine(14 - i, 13, 13, 14 - i);
@@ -164,7 +167,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { from_ = {-1, -1}; }
 
 private:
-    const QPixmap face_;
+    QPixmap face_;
     // The press in screen coordinates and the window's size then.
     QPoint from_{-1, -1};
     QSize size_;

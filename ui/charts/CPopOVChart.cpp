@@ -12,8 +12,8 @@
 #include <QScreen>
 
 #include "common/link/WindowMessages.h"
-#include "common/ui/COVSliderCtrl.h"
 #include "common/ui/CBitButton.h"
+#include "common/ui/COVSliderCtrl.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
@@ -22,8 +22,8 @@
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartVolume.h"
-#include "ui/charts/ChartResources.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/ChartResources.h"
 
 namespace ovui::charts {
 namespace {
@@ -313,9 +313,9 @@ void CPopOVChart::MakeButtons()
     titleButtons_[3] = make(kPin, charts, chart_res::kPin, kPinned, false);
     titleButtons_[3]->SetToggle(1);
     logo_ = charts.Bitmap(kLogo);
-    const int tools[6][3] = {{kPointer, kZoom, kZoomOn},         {kHorizontal, chart_res::kHorizontal, kHorizontalOn},
-                             {kSegment, kTrend, kTrendOn},       {kVertical, chart_res::kVertical, kVerticalOn},
-                             {kClear, chart_res::kClear, 0},     {kMultiBuy, chart_res::kMultiBuy, kMultiBuyOn}};
+    const int tools[6][3] = {{kPointer, kZoom, kZoomOn},     {kHorizontal, chart_res::kHorizontal, kHorizontalOn},
+                             {kSegment, kTrend, kTrendOn},   {kVertical, chart_res::kVertical, kVerticalOn},
+                             {kClear, chart_res::kClear, 0}, {kMultiBuy, chart_res::kMultiBuy, kMultiBuyOn}};
     static_assert(CPopOVChart::kPointer < CPopOVChart::kMultiBuy && CPopOVChart::kClear < CPopOVChart::kExit);
     for (int i = 0; i < 6; ++i)
         toolButtons_[i] = make(tools[i][0], charts, tools[i][1], tools[i][2], false);

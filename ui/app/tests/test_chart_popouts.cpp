@@ -14,8 +14,8 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/tests/AppInProcess.h"
-#include "ui/core/hub/CDataHub.h"
 #include "ui/charts/CPopOVChart.h"
+#include "ui/core/hub/CDataHub.h"
 
 namespace ovui {
 namespace {
@@ -115,9 +115,8 @@ TEST(ChartPopouts, TheChartButtonOpensWindowsThatFollowTheirIdsAndTheirStock)
         view.ProcessPacket(ov::Packet(c.text));
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return ten->Code() == c.code && eleven->Code() == c.code; }));
         if (c.front)
-            EXPECT_TRUE(ovp::test::ServeUntil([&] {
-                return QApplication::activeWindow() == ten || QApplication::activeWindow() == eleven;
-            }));
+            EXPECT_TRUE(ovp::test::ServeUntil(
+                [&] { return QApplication::activeWindow() == ten || QApplication::activeWindow() == eleven; }));
         else
             EXPECT_EQ(QApplication::activeWindow(), frame);
     }

@@ -7,34 +7,34 @@
 
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QToolTip>
 
 #include <map>
 
+#include "common/ui/CBitButton.h"
+#include "common/ui/COVSliderCtrl.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/TypedMessage.h"
-#include "common/ui/CBitButton.h"
-#include "common/ui/COVSliderCtrl.h"
 #include "ui/charts/CCTOChart.h"
 #include "ui/charts/CCTWnd.h"
 #include "ui/charts/CPopOVChart.h"
-#include "ui/charts/ChartResources.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/ChartResources.h"
 #include "ui/charts/tests/ChartTestData.h"
 
 namespace ovui::charts {
@@ -307,7 +307,8 @@ TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
         for (const Tool& t : tools)
             EXPECT_TRUE(Shows(w.ToolButton(t.id), faces.Bitmap(t.id == chosen.id ? t.pressed : t.normal))) << t.id;
         // A drawing tool's own cursor over the plots, the arrow under the pointer.
-        EXPECT_EQ(w.candlePane->cursor().shape(), chosen.id == CPopOVChart::kPointer ? Qt::ArrowCursor : Qt::BitmapCursor);
+        EXPECT_EQ(w.candlePane->cursor().shape(),
+                  chosen.id == CPopOVChart::kPointer ? Qt::ArrowCursor : Qt::BitmapCursor);
     }
     ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kPointer, 0);
     EXPECT_TRUE(Shows(w.ToolButton(CPopOVChart::kClear), faces.Bitmap(chart_res::kClear)));
@@ -387,8 +388,9 @@ TEST(PopOVChart, TheSlidersShowTheirPositionBesideTheThumbWhileDragged)
         const int value = slider->minimum() + 1 + (slider->maximum() - slider->minimum()) / 3;
         slider->setSliderDown(true);
         slider->setSliderPosition(value);
-        EXPECT_TRUE(ovp::test::ServeUntil([&] { return QToolTip::isVisible() && QToolTip::text() == QString::number(value); }))
-            << QToolTip::text().toStdString();
+        EXPECT_TRUE(ovp::test::ServeUntil([&] {
+            return QToolTip::isVisible() && QToolTip::text() == QString::number(value);
+        })) << QToolTip::text().toStdString();
         slider->setSliderDown(false);
         QToolTip::hideText();
     }
@@ -411,7 +413,9 @@ std::pair<int, int> TextStartAndFieldStart(QLineEdit* edit, const QString& text)
     edit->setAlignment(align);
     edit->setText(text);
     (void)edit->grab();
-    return {edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() - edit->fontMetrics().horizontalAdvance(text), fieldStart};
+    return {edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() -
+                edit->fontMetrics().horizontalAdvance(text),
+            fieldStart};
 }
 
 TEST(PopOVChart, TheOChartsEditsShowTheirDigitsWholeHereAndInTheMainViewsOTab)

@@ -8,6 +8,10 @@ namespace ov {
 class COVSliderCtrl : public QSlider {
 public:
     using QSlider::QSlider;
+
+    // The tooltip style: while the user drags the thumb, a tip beside it (above a horizontal
+    // slider, left of a vertical one) shows the position.
+    void ShowPositionTips();
 };
 
 }  // namespace ov

@@ -5,6 +5,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/core/hub/DataHubGrids.h"
+#include "ui/app/AppResources.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/charts/CCTWnd.h"
@@ -106,6 +107,8 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
         return frame && frame->SendToRelay(p);
     };
     services.log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
+    services.listViewMode = [&app] { return app.Hub().ViewMode(); };
+    services.captionBitmaps = &AppResources();
     auto* popout = new AppPopout(std::make_shared<AppChartHost>(app), std::move(services), chartId);
     popout->show();
     if (master)

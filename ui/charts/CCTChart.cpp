@@ -21,6 +21,7 @@ CCTChart::CCTChart(ChartHost& host, int chartId, COVBaseChart* lower, double spl
     : COVChartWnd(host, chartId, lower, split, parent)
 {
     SetControlsShown(false);
+    zoomSlider->ShowPositionTips();
     SetPeriod("D");
     model_->viewEndSetting = 30;
 }

@@ -51,8 +51,8 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     for (ov::COVEdit* edit : {targetEdit, stopEdit}) {
         edit->setFont(arial);
         edit->setAlignment(Qt::AlignRight);
-        // "30.00" has to fit the small field.
-        edit->setTextMargins(1, 0, 1, 0);
+        // "30.00" has to fit the small field whole, or the field scrolls its first digit away.
+        edit->setTextMargins(0, 0, 0, 0);
     }
     // Each edit commits its own line, by Enter or by leaving it.
     connect(targetEdit, &QLineEdit::editingFinished, this, [this] { CommitTarget(); });
@@ -63,6 +63,7 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     zoomSlider->setRange(1, 10);
     zoomSlider->setTickInterval(10);
     zoomSlider->setPageStep(10);
+    zoomSlider->ShowPositionTips();
     connect(zoomSlider, &QSlider::valueChanged, this, [this](int value) {
         int start = model_->viewStartSetting;
         int end = value;
@@ -73,6 +74,8 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     rangeSlider = new ov::COVSliderCtrl(Qt::Vertical, this);
     rangeSlider->setRange(1, 30);
     rangeSlider->setInvertedAppearance(true);
+    rangeSlider->setPageStep(1);
+    rangeSlider->ShowPositionTips();
     rangeSlider->setValue(pctRange);
     connect(rangeSlider, &QSlider::valueChanged, this, [this](int v) { SetRange(v); });
     crossV = new ov::CMyLine();
@@ -98,6 +101,10 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
 CCTOChart::~CCTOChart()
 {
     model_->SetWindow({});
+    // An edit that has the focus when the window goes loses it in the base's destructor and
+    // reports the edit finished: no commit reaches what is left of this window then.
+    targetEdit->disconnect(this);
+    stopEdit->disconnect(this);
 }
 
 QRect CCTOChart::Plot() const

@@ -20,6 +20,13 @@ COVChartOV::COVChartOV(QWidget* parent) : COVBaseChart(parent)
     stopEdit = new ov::COVEdit(this);
     targetEdit->SetColors(Qt::white, colors::kUp);
     stopEdit->SetColors(Qt::white, colors::kDown);
+    for (ov::COVEdit* edit : {targetEdit, stopEdit}) {
+        // The labels' small font and thin margins: "30.00" has to fit the 40-px field whole, or the
+        // field scrolls its first digit out of sight.
+        edit->setFont(labelFont);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setTextMargins(1, 0, 1, 0);
+    }
     targetEdit->setGeometry(width() - 300, 3, 40, 20);
     stopEdit->setGeometry(width() - 150, 3, 40, 20);
     targetEdit->hide();

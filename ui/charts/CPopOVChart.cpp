@@ -12,8 +12,8 @@
 #include <QScreen>
 
 #include "common/link/WindowMessages.h"
+#include "common/ui/CBitButton.h"
 #include "common/ui/COVSliderCtrl.h"
-#include "common/ui/CRoundButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
@@ -23,6 +23,7 @@
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartVolume.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/ChartResources.h"
 
 namespace ovui::charts {
 namespace {
@@ -49,6 +50,12 @@ std::u16string Padded(std::int64_t value, int width)
     std::u16string out(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), u'0');
     out.append(text.begin(), text.end());
     return out;
+}
+
+// The drawing tools' cursor over the candle and volume plots.
+QCursor ToolCursor()
+{
+    return QCursor(ChartResources().Bitmap(chart_res::kToolCursor), 15, 15);
 }
 
 }  // namespace
@@ -119,6 +126,53 @@ std::vector<ChartLine> LinesFromStorage(std::u16string_view text)
     return lines;
 }
 
+class CPopOVChart::Grip : public QWidget {
+public:
+    Grip(QWidget* window, QPixmap face) : QWidget(window), face_(std::move(face))
+    {
+        resize(14, 14);
+        setCursor(Qt::SizeFDiagCursor);
+        // The program's grip is drawn on its frame's grey: its dots alone go on this window.
+        if (!face_.isNull())
+            face_.setMask(face_.createMaskFromColor(face_.toImage().pixelColor(0, 0)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kBackground);
+        if (!face_.isNull()) {
+            p.drawPixmap(0, 0, face_);
+            return;
+        }
+        p.setPen(kGrey);
+        for (int i = 4; i <= 12; i += 4)
+            p.drawLine(14 - i, 13, 13, 14 - i);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton || window()->isMaximized())
+            return;
+        from_ = e->globalPosition().toPoint();
+        size_ = window()->size();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (from_.x() < 0 || !(e->buttons() & Qt::LeftButton))
+            return;
+        const QPoint by = e->globalPosition().toPoint() - from_;
+        window()->resize(size_.width() + by.x(), size_.height() + by.y());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { from_ = {-1, -1}; }
+
+private:
+    QPixmap face_;
+    // The press in screen coordinates and the window's size then.
+    QPoint from_{-1, -1};
+    QSize size_;
+};
+
 class CPopOVChart::PickerOwner : public ovp::WidgetWindow {
 public:
     explicit PickerOwner(CPopOVChart& chart) : ovp::WidgetWindow({}, "CPopOVChartPickers", &chart), chart_(chart)
@@ -147,6 +201,8 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    // What the size grip leaves at the least: the header and a strip of each pane.
+    setMinimumSize(300, 200);
     setWindowTitle(QStringLiteral("OV차트"));
     // The window applies what the view posts itself; the model tells it nothing.
     model_->SetWindow({});
@@ -173,21 +229,7 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     splitter2_->Create(this, handle(), false, lowerPane, 0, 3, kBackground, kGrey);
 
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
-    const std::pair<int, const char*> title[4] = {{kExit, "EXIT"}, {kMax, "MAX"}, {kMin, "MIN"}, {kPin, "PIN"}};
-    for (int i = 0; i < 4; ++i) {
-        titleButtons_[i] = new ov::CRoundButton(QString::fromUtf8(title[i].second), this, handle(), title[i].first);
-        titleButtons_[i]->font = font;
-        titleButtons_[i]->resize(38, 20);
-    }
-    titleButtons_[3]->SetCheck(true);
-    const std::pair<int, const char*> tools[6] = {{kPointer, "+"},  {kHorizontal, "─"}, {kSegment, "╱"},
-                                                  {kVertical, "│"}, {kClear, "지움"},   {kMultiBuy, "M"}};
-    static_assert(kPointer < kMultiBuy && kClear < kExit);
-    for (int i = 0; i < 6; ++i) {
-        toolButtons_[i] = new ov::CRoundButton(QString::fromUtf8(tools[i].second), this, handle(), tools[i].first);
-        toolButtons_[i]->font = font;
-        toolButtons_[i]->resize(i == 4 ? 28 : 25, 22);
-    }
+    MakeButtons();
     // The stock pickers: a code typed or a name chosen makes that stock the window's.
     pickerOwner_ = std::make_unique<PickerOwner>(*this);
     codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this, ov::IDB_PICKER_SEARCH,
@@ -206,7 +248,11 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     pctSlider_->setRange(1, 30);
     pctSlider_->setSingleStep(1);
     pctSlider_->setPageStep(1);
+    // The system's vertical slider: the smallest range at the top.
+    pctSlider_->setInvertedAppearance(true);
     pctSlider_->setValue(7);
+    pctSlider_->ShowPositionTips();
+    zoomSlider->ShowPositionTips();
     connect(pctSlider_, &QSlider::valueChanged, this, [this](int value) {
         oChart_->pctRange = value;
         oChart_->SetLineEdits(0);
@@ -234,7 +280,67 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     RecalcLayout();
 }
 
-CPopOVChart::~CPopOVChart() = default;
+CPopOVChart::~CPopOVChart()
+{
+    // The O chart's edit that has the focus loses it while the base destroys the window and
+    // reports the edit finished: no commit reaches what is left of this window then.
+    oChart_->targetEdit->disconnect(this);
+    oChart_->stopEdit->disconnect(this);
+}
+
+void CPopOVChart::MakeButtons()
+{
+    auto make = [this](int id, const ovp::ResourceTable& table, int face, int pressed, bool hover) {
+        auto* button = new ov::CBitButton(this, handle(), id, &table);
+        button->hoverImage = hover;
+        button->normalBitmapId = face;
+        button->toggledBitmapId = pressed;
+        button->mode = pressed ? 1 : 0;
+        button->LoadFaceBitmap(face);
+        return button;
+    };
+    // The caption buttons: the program's own faces, or the common title bar's (with their hover
+    // faces) for a window made without them.
+    if (const ovp::ResourceTable* own = services_.captionBitmaps) {
+        titleButtons_[0] = make(kExit, *own, 312, 0, false);
+        titleButtons_[1] = make(kMax, *own, 313, 315, false);
+        titleButtons_[2] = make(kMin, *own, 314, 0, false);
+        grip_ = new Grip(this, own->Bitmap(349));
+    } else {
+        grip_ = new Grip(this, {});
+        const ovp::ResourceTable& common = ov::CommonResources();
+        titleButtons_[0] = make(kExit, common, ov::IDB_TITLE_EXIT, 0, true);
+        titleButtons_[1] = make(kMax, common, ov::IDB_TITLE_MAX, ov::IDB_TITLE_RESTORE, true);
+        titleButtons_[2] = make(kMin, common, ov::IDB_TITLE_MIN, 0, true);
+    }
+    using namespace chart_res;
+    const ovp::ResourceTable& charts = ChartResources();
+    titleButtons_[3] = make(kPin, charts, chart_res::kPin, kPinned, false);
+    titleButtons_[3]->SetToggle(1);
+    logo_ = charts.Bitmap(kLogo);
+    const int tools[6][3] = {{kPointer, kZoom, kZoomOn},     {kHorizontal, chart_res::kHorizontal, kHorizontalOn},
+                             {kSegment, kTrend, kTrendOn},   {kVertical, chart_res::kVertical, kVerticalOn},
+                             {kClear, chart_res::kClear, 0}, {kMultiBuy, chart_res::kMultiBuy, kMultiBuyOn}};
+    static_assert(CPopOVChart::kPointer < CPopOVChart::kMultiBuy && CPopOVChart::kClear < CPopOVChart::kExit);
+    for (int i = 0; i < 6; ++i)
+        toolButtons_[i] = make(tools[i][0], charts, tools[i][1], tools[i][2], false);
+}
+
+ov::CBitButton* CPopOVChart::TitleButton(int id) const
+{
+    for (ov::CBitButton* b : titleButtons_)
+        if (b && b->controlId == id)
+            return b;
+    return nullptr;
+}
+
+ov::CBitButton* CPopOVChart::ToolButton(int id) const
+{
+    for (ov::CBitButton* b : toolButtons_)
+        if (b && b->controlId == id)
+            return b;
+    return nullptr;
+}
 
 void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
 {
@@ -257,6 +363,11 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
     setWindowTitle(
         QStringLiteral("O차트 %1(%2)").arg(QString::fromStdU16String(name), QString::fromStdU16String(code)));
     RequestBars(true);
+    // A stock picked among the list's tiles (or in this window) shows its chart in front.
+    if (services_.listViewMode && services_.listViewMode() == 0) {
+        raise();
+        activateWindow();
+    }
     RepaintPanes();
     update();
 }
@@ -432,7 +543,7 @@ void CPopOVChart::SetTool(int tool)
     static constexpr int kToolIds[6] = {kPointer, kHorizontal, kSegment, kVertical, kClear, kMultiBuy};
     for (int i = 0; i < 6; ++i)
         if (toolButtons_[i] && kToolIds[i] != kClear)
-            toolButtons_[i]->SetCheck(kToolIds[i] == tool);
+            toolButtons_[i]->SetToggle(kToolIds[i] == tool ? 1 : 0);
     candlePane->measureWithMouse = lowerPane->measureWithMouse = tool == kSegment;
     // The guides in the tool's colour: grey for the pointer, red for the multi-buy line, blue for
     // the horizontal and vertical lines; a drawing tool shows its own cursor over the plots.
@@ -444,7 +555,7 @@ void CPopOVChart::SetTool(int tool)
         if (tool == kPointer)
             pane->unsetCursor();
         else
-            pane->setCursor(Qt::CrossCursor);
+            pane->setCursor(ToolCursor());
     }
     toolCursor_ = candlePane->cursor();
     // The next tick shows what the tool shows; nothing of the tool before stays.
@@ -557,19 +668,16 @@ void CPopOVChart::OnOwnCommand(int id)
         Exit();
         return;
     case kMax:
-        if (isMaximized()) {
-            showNormal();
-            titleButtons_[1]->SetCheck(false);
-        } else {
+        // The button shows its new state already: pressed maximises, released restores.
+        if (titleButtons_[1]->toggleState)
             showMaximized();
-            titleButtons_[1]->SetCheck(true);
-        }
+        else
+            showNormal();
         return;
     case kMin:
         showMinimized();
         return;
     case kPin:
-        titleButtons_[3]->SetCheck(!titleButtons_[3]->GetCheck());
         return;
     case kClear:
         candlePane->chartLines.clear();
@@ -741,8 +849,12 @@ void CPopOVChart::RecalcLayout()
         return;
     const int w = width(), h = height();
     const int headerTop = kTitleHeight, headerRight = w - 20;
-    for (int i = 0; i < 4; ++i)
-        titleButtons_[i]->move(w - 40 * (i + 1), i == 3 ? 3 : 2);
+    // EXIT, MAX and MIN from the right edge along the top, PIN left of MIN.
+    int right = w;
+    for (int i = 0; i < 4; ++i) {
+        right -= titleButtons_[i]->width();
+        titleButtons_[i]->move(right, i == 3 ? 1 : 0);
+    }
     codePicker_->setGeometry(5, 30, 97, 20);
     namePicker_->setGeometry(110, 30, 117, 20);
     for (int i = 0; i < 4; ++i)
@@ -754,6 +866,8 @@ void CPopOVChart::RecalcLayout()
     for (int i = 0; i < 5; ++i)
         maButtons[i]->move(headerRight - 15 * (5 - i), headerTop + 5);
     countEdit_->move(headerRight - 175, headerTop + 5);
+    grip_->move(w - 14, h - 14);
+    grip_->raise();
 
     const QRect area(5, headerTop + kHeaderHeight, std::max(0, w - 25),
                      std::max(0, h - 20 - headerTop - kHeaderHeight));
@@ -818,8 +932,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, 0, width(), kTitleHeight), kTitle);
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     p.setFont(font);
-    p.setPen(QColor(255, 255, 255));
-    p.drawText(QRect(8, 0, 400, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
+    p.drawPixmap(0, 0, logo_);
     p.setPen(kGrey);
     for (const QWidget* field : {static_cast<const QWidget*>(codePicker_), static_cast<const QWidget*>(namePicker_),
                                  static_cast<const QWidget*>(countEdit_)})
@@ -850,10 +963,6 @@ void CPopOVChart::paintEvent(QPaintEvent*)
         for (const HeaderPart& part : HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0)))
             draw(part.text, part.color, 15);
     }
-    // The size grip.
-    p.setPen(kGrey);
-    for (int i = 4; i <= 12; i += 4)
-        p.drawLine(width() - i, height() - 1, width() - 1, height() - i);
 }
 
 void CPopOVChart::resizeEvent(QResizeEvent* e)
@@ -874,10 +983,6 @@ void CPopOVChart::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && !isMaximized()) {
         if (at.y() < kTitleHeight)
             moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-        else if (QRect(width() - 14, height() - 14, 14, 14).contains(at)) {
-            gripFrom_ = e->globalPosition().toPoint();
-            gripSize_ = size();
-        }
     }
     COVChartWnd::mousePressEvent(e);
 }
@@ -886,17 +991,12 @@ void CPopOVChart::mouseMoveEvent(QMouseEvent* e)
 {
     if (moveFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton))
         move(e->globalPosition().toPoint() - moveFrom_);
-    if (gripFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton)) {
-        const QPoint by = e->globalPosition().toPoint() - gripFrom_;
-        resize(std::max(300, gripSize_.width() + by.x()), std::max(200, gripSize_.height() + by.y()));
-    }
     COVChartWnd::mouseMoveEvent(e);
 }
 
 void CPopOVChart::mouseReleaseEvent(QMouseEvent* e)
 {
     moveFrom_ = {-1, -1};
-    gripFrom_ = {-1, -1};
     COVChartWnd::mouseReleaseEvent(e);
 }
 

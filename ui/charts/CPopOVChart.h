@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QPixmap>
 #include <QRect>
 
 #include "common/ui/COVEdit.h"
@@ -24,9 +25,12 @@
 #include "ui/core/slots/PopoutList.h"
 
 namespace ov {
-class CRoundButton;
+class CBitButton;
 class COVSliderCtrl;
 }  // namespace ov
+namespace ovp {
+class ResourceTable;
+}  // namespace ovp
 
 namespace ovui::charts {
 
@@ -50,6 +54,13 @@ struct PopChartServices {
     std::function<bool(const ov::Packet&)> sendSave;
     // A line for the user's log strip (its level: 0 for what a lost connection cost).
     std::function<void(int level, const std::u16string& text)> log;
+    // How the stock list shows its stocks (0 tiles, 1 grid): a stock chosen while it shows tiles
+    // brings the window to the front; in the grid the user keeps stepping through the rows there.
+    // Unset: never brought.
+    std::function<int()> listViewMode;
+    // The program's caption faces (312 exit, 313 maximise, 315 restore, 314 minimise) and its size
+    // grip (349). Unset: the common title bar's faces, and a drawn grip.
+    const ovp::ResourceTable* captionBitmaps = nullptr;
 };
 
 // Where a pop-out opens on a desktop of `desktop` size: the stored "x,y,w,h" (`PopChartSize`)
@@ -123,10 +134,14 @@ public:
     void CommitTarget();
     void CommitStop();
     bool TargetFollow() const { return targetFollow_; }
+    ov::CBitButton* TitleButton(int id) const;
+    ov::CBitButton* ToolButton(int id) const;
     bool StopFollow() const { return stopFollow_; }
     // Edit 131: the visible bar count; Enter with a positive number shows that many.
     ov::COVEdit* CountEdit() const { return countEdit_; }
     ov::picker::CStkWnd* CodePicker() const { return codePicker_; }
+    // Slider 112: the O chart's percent range.
+    ov::COVSliderCtrl* PercentSlider() const { return pctSlider_; }
     void ApplyCountEdit();
 
 protected:
@@ -142,6 +157,7 @@ protected:
     bool PressOnPane(COVBaseChart* pane, QPoint windowPoint) override;
 
 private:
+    void MakeButtons();
     void OnOwnCommand(int id);
     // A line drawn on a pane: kept, repainted, worth saving.
     void AddLine(COVBaseChart* pane, ChartLine line);
@@ -168,8 +184,14 @@ private:
     PopChartServices services_;
     COVChartOV* oChart_ = nullptr;
     ov::CMySplitter* splitter2_ = nullptr;
-    ov::CRoundButton* titleButtons_[4] = {};
-    ov::CRoundButton* toolButtons_[6] = {};
+    // EXIT, MAX (pressed: maximised), MIN, PIN (pressed at the start; only its face changes).
+    ov::CBitButton* titleButtons_[4] = {};
+    ov::CBitButton* toolButtons_[6] = {};
+    QPixmap logo_;
+    // The size grip in the bottom-right corner: the diagonal size cursor over it, and a drag there
+    // resizes the window.
+    class Grip;
+    Grip* grip_ = nullptr;
     // The pickers (101 by code, 102 by name) tell their choice to a hidden window of their own:
     // their message shares its number with the view's stock change, which carries another payload.
     class PickerOwner;
@@ -180,9 +202,6 @@ private:
     ov::COVEdit* countEdit_ = nullptr;
     bool targetFollow_ = false, stopFollow_ = false;
     double lastPercent_ = -1.0;
-    // A drag of the size grip: the press in screen coordinates and the size then.
-    QPoint gripFrom_{-1, -1};
-    QSize gripSize_;
     double candleRatio_ = -1.0, volumeRatio_ = -1.0;
     int tool_ = kPointer;
     bool overPlots_ = false;

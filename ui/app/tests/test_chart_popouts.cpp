@@ -1,18 +1,21 @@
 // The main view's pop-out O charts in this process (offscreen): the chart button opens one each
 // time with chart ids from 10, each in the view's pop-out list while it exists; chart answers
 // reach only the window of their id, trades every window on their stock, a new current stock
-// every window; an answer for a window closed meanwhile reaches nobody.
+// every window (bringing them to the front while the stock list shows tiles); an answer for a
+// window closed meanwhile reaches nobody.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPointer>
 
+#include "common/ui/CBitButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/tests/AppInProcess.h"
 #include "ui/charts/CPopOVChart.h"
+#include "ui/core/hub/CDataHub.h"
 
 namespace ovui {
 namespace {
@@ -91,6 +94,34 @@ TEST(ChartPopouts, TheChartButtonOpensWindowsThatFollowTheirIdsAndTheirStock)
     // A new current stock: both follow it.
     view.ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME></PKT>"));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return ten->Code() == u"000660" && eleven->Code() == u"000660"; }));
+
+    // While the stock list shows its grid the user stays in the window he works in; while it shows
+    // tiles the pop-outs come to the front with the view's new stock.
+    CMainFrame* frame = app->MainFrame();
+    struct Case {
+        int mode;
+        const char16_t* text;
+        const char16_t* code;
+        bool front;
+    };
+    const Case cases[] = {
+        {1, u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>", u"005930", false},
+        {0, u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME></PKT>", u"000660", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        frame->activateWindow();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == frame; }));
+        app->Hub().SetViewMode(c.mode);
+        view.ProcessPacket(ov::Packet(c.text));
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return ten->Code() == c.code && eleven->Code() == c.code; }));
+        if (c.front)
+            EXPECT_TRUE(ovp::test::ServeUntil(
+                [&] { return QApplication::activeWindow() == ten || QApplication::activeWindow() == eleven; }));
+        else
+            EXPECT_EQ(QApplication::activeWindow(), frame);
+    }
+    // The caption buttons wear the program's own faces.
+    EXPECT_EQ(ten->TitleButton(charts::CPopOVChart::kExit)->size(), QSize(25, 25));
 
     // Closed: out of the list, and a late answer for it reaches no window.
     QPointer<QWidget> closing(ten);

@@ -7,25 +7,34 @@
 
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QToolTip>
 
 #include <map>
 
+#include "common/ui/CBitButton.h"
+#include "common/ui/COVSliderCtrl.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/charts/CCTOChart.h"
+#include "ui/charts/CCTWnd.h"
 #include "ui/charts/CPopOVChart.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/ChartResources.h"
 #include "ui/charts/ChartTips.h"
 #include "ui/charts/tests/ChartTestData.h"
 
@@ -127,6 +136,7 @@ struct Popout {
     QPointer<CPopOVChart> window;
     bool relayUp = true;
     std::vector<std::string> logged;  // the user's log strip
+    int listViewMode = 1;             // the stock list: 0 tiles, 1 grid
 
     explicit Popout(int chartId = 10)
     {
@@ -153,6 +163,7 @@ struct Popout {
         s.log = [this](int level, const std::u16string& text) {
             logged.push_back(std::to_string(level) + " " + QString::fromStdU16String(text).toStdString());
         };
+        s.listViewMode = [this] { return listViewMode; };
         s.stocks = [] {
             return ov::picker::StockList{Master(u"000660", u"SK하이닉스"), Master(u"005930", u"삼성전자")};
         };
@@ -209,6 +220,241 @@ TEST(PopOVChart, ItIsInThePopoutListFromConstructionToDestruction)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return p->window.isNull(); }));
     EXPECT_TRUE(p->list.Snapshot().empty());
     EXPECT_EQ(q->list.Snapshot().size(), 1u);
+}
+
+// The view's stock changes come to every following pop-out; only while the stock list shows tiles
+// does one bring the window in front of the one the user works in.
+TEST(PopOVChart, AStockChosenWhileTheListShowsTilesBringsTheWindowToTheFront)
+{
+    Popout p;
+    // Another window over the pop-out, as the main window is when the user works there.
+    QLabel other(QStringLiteral("다른 창"));
+    other.setAlignment(Qt::AlignCenter);
+    other.setStyleSheet(QStringLiteral("background: #5a6e8c; color: white; font-size: 40px"));
+    other.setGeometry(p.window->geometry().adjusted(60, 60, -60, -60));
+    other.show();
+    // Under a display the screen as it is: the pop-out behind, then in front (the offscreen screen
+    // has no picture).
+    const auto shoot = [](const char* name) {
+        if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"); dir && QGuiApplication::platformName() == "xcb")
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name);
+    };
+    struct Case {
+        int mode;
+        const char16_t* code;
+        bool front;
+    };
+    const Case cases[] = {{1, u"005930", false}, {0, u"000660", true}, {1, u"005930", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        other.raise();
+        other.activateWindow();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == &other; }));
+        p.listViewMode = c.mode;
+        p.Select(c.code, u"종목");
+        ASSERT_EQ(p.window->Code(), c.code);
+        if (c.front) {
+            EXPECT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == p.window; }));
+            Settle();
+            shoot("popout-front.png");
+        } else {
+            EXPECT_EQ(QApplication::activeWindow(), &other);
+            Settle();
+            shoot("popout-behind.png");
+        }
+    }
+    // A code typed into the window's own picker is a stock change as well.
+    other.activateWindow();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == &other; }));
+    p.listViewMode = 0;
+    QLineEdit* edit = p.window->CodePicker()->Edit();
+    edit->setText(QStringLiteral("000660"));
+    QKeyEvent typed(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier);
+    QApplication::sendEvent(edit, &typed);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Code() == u"000660"; }));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == p.window; }));
+}
+
+// Whether a button shows a bitmap, pixel for pixel (a bitmap's colour space aside).
+bool Shows(QWidget* button, const QPixmap& face)
+{
+    const QImage shown = button->grab().toImage(), want = face.toImage();
+    if (shown.size() != want.size())
+        return false;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (shown.pixel(x, y) != want.pixel(x, y))
+                return false;
+    return true;
+}
+
+TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
+{
+    EXPECT_TRUE(ChartResources().CheckAll().empty());
+    Popout p;
+    CPopOVChart& w = *p.window;
+    const ovp::ResourceTable& faces = ChartResources();
+    struct Tool {
+        int id, normal, pressed;
+    };
+    const Tool tools[] = {{CPopOVChart::kPointer, chart_res::kZoom, chart_res::kZoomOn},
+                          {CPopOVChart::kHorizontal, chart_res::kHorizontal, chart_res::kHorizontalOn},
+                          {CPopOVChart::kSegment, chart_res::kTrend, chart_res::kTrendOn},
+                          {CPopOVChart::kVertical, chart_res::kVertical, chart_res::kVerticalOn},
+                          {CPopOVChart::kMultiBuy, chart_res::kMultiBuy, chart_res::kMultiBuyOn}};
+    for (const Tool& chosen : tools) {
+        SCOPED_TRACE(chosen.id);
+        ovp::SendMessage(w.handle(), ov::WM_COMMAND, static_cast<ovp::WPARAM>(chosen.id), 0);
+        for (const Tool& t : tools)
+            EXPECT_TRUE(Shows(w.ToolButton(t.id), faces.Bitmap(t.id == chosen.id ? t.pressed : t.normal))) << t.id;
+        // A drawing tool's own cursor over the plots, the arrow under the pointer.
+        EXPECT_EQ(w.candlePane->cursor().shape(),
+                  chosen.id == CPopOVChart::kPointer ? Qt::ArrowCursor : Qt::BitmapCursor);
+    }
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kPointer, 0);
+    EXPECT_TRUE(Shows(w.ToolButton(CPopOVChart::kClear), faces.Bitmap(chart_res::kClear)));
+    // The tools sit in the header at their places, 27 px apart, the multi-buy 30 px after the clear.
+    EXPECT_EQ(w.ToolButton(CPopOVChart::kPointer)->geometry(), QRect(5 + 419, 25 + 3, 24, 20));
+    EXPECT_EQ(w.ToolButton(CPopOVChart::kMultiBuy)->x(), 5 + 557);
+
+    // PIN starts pressed and a click changes only its face; MAX pressed maximises, released restores.
+    ov::CBitButton* pin = w.TitleButton(CPopOVChart::kPin);
+    ov::CBitButton* max = w.TitleButton(CPopOVChart::kMax);
+    auto click = [](QWidget* b) {
+        const QPointF at(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(b, &press);
+        QApplication::sendEvent(b, &release);
+    };
+    EXPECT_TRUE(Shows(pin, faces.Bitmap(chart_res::kPinned)));
+    const QRect before = w.geometry();
+    click(pin);
+    EXPECT_TRUE(Shows(pin, faces.Bitmap(chart_res::kPin)));
+    EXPECT_EQ(w.geometry(), before);
+    EXPECT_EQ(w.windowState(), Qt::WindowNoState);
+    click(max);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return w.isMaximized(); }));
+    EXPECT_EQ(max->toggleState, 1);
+    click(max);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return !w.isMaximized(); }));
+    EXPECT_EQ(max->toggleState, 0);
+    // The caption buttons sit right-aligned along the top, PIN left of MIN.
+    EXPECT_EQ(w.TitleButton(CPopOVChart::kExit)->geometry().right(), w.width() - 1);
+    EXPECT_EQ(pin->geometry().right() + 1, w.TitleButton(CPopOVChart::kMin)->x());
+    // The size grip in the corner, with the diagonal size cursor: a drag there resizes the window,
+    // down to what leaves the header and a strip of each pane.
+    QWidget* grip = w.childAt(w.width() - 7, w.height() - 7);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->geometry(), QRect(w.width() - 14, w.height() - 14, 14, 14));
+    EXPECT_EQ(grip->cursor().shape(), Qt::SizeFDiagCursor);
+    for (const QSize by : {QSize(40, 30), QSize(-2000, -2000)}) {
+        const QSize want = (w.size() + by).expandedTo(QSize(300, 200));
+        const QPointF in(7, 7), to = in + QPointF(by.width(), by.height());
+        // Each event made as it is sent: the events of one device share its point.
+        auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, grip->mapToGlobal(at), button, buttons, {});
+            QApplication::sendEvent(grip, &e);
+        };
+        send(QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, {});
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return w.size() == want; })) << w.width() << "x" << w.height();
+        EXPECT_EQ(grip->geometry(), QRect(w.width() - 14, w.height() - 14, 14, 14));
+    }
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + "/popout-faces.png");
+}
+
+TEST(PopOVChart, TheSlidersShowTheirPositionBesideTheThumbWhileDragged)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(80)));
+    ChartTestHost host;
+    CCTWnd pane(host);
+    pane.resize(600, 500);
+    pane.show();
+    Settle();
+    const std::pair<const char*, ov::COVSliderCtrl*> sliders[] = {{"pop-out zoom", p.window->zoomSlider},
+                                                                  {"pop-out range", p.window->PercentSlider()},
+                                                                  {"stock tab zoom", pane.stockTab->zoomSlider},
+                                                                  {"O tab zoom", pane.oTab->zoomSlider},
+                                                                  {"O tab range", pane.oTab->rangeSlider}};
+    for (const auto& [name, slider] : sliders) {
+        SCOPED_TRACE(name);
+        slider->window()->show();
+        slider->window()->activateWindow();
+        slider->setVisible(true);
+        const int value = slider->minimum() + 1 + (slider->maximum() - slider->minimum()) / 3;
+        slider->setSliderDown(true);
+        slider->setSliderPosition(value);
+        EXPECT_TRUE(ovp::test::ServeUntil([&] {
+            return QToolTip::isVisible() && QToolTip::text() == QString::number(value);
+        })) << QToolTip::text().toStdString();
+        slider->setSliderDown(false);
+        QToolTip::hideText();
+    }
+    // The percent range's smallest value sits at the top, as the system's vertical slider has it.
+    EXPECT_TRUE(p.window->PercentSlider()->invertedAppearance());
+    EXPECT_EQ(p.window->PercentSlider()->pageStep(), 1);
+    EXPECT_EQ(pane.oTab->rangeSlider->pageStep(), 1);
+}
+
+// Where a field's text starts when it shows `text` with the caret at its end: left of where the
+// field starts its text, the field has scrolled its first characters out of sight.
+std::pair<int, int> TextStartAndFieldStart(QLineEdit* edit, const QString& text)
+{
+    const Qt::Alignment align = edit->alignment();
+    edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edit->setText(QStringLiteral("0"));
+    edit->setCursorPosition(0);
+    (void)edit->grab();
+    const int fieldStart = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setAlignment(align);
+    edit->setText(text);
+    (void)edit->grab();
+    return {edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() -
+                edit->fontMetrics().horizontalAdvance(text),
+            fieldStart};
+}
+
+TEST(PopOVChart, TheOChartsEditsShowTheirDigitsWholeHereAndInTheMainViewsOTab)
+{
+    Popout p;
+    ChartTestHost host;
+    CCTOChart tab(host);
+    tab.resize(600, 400);
+    tab.show();
+    Settle();
+    const std::pair<const char*, QLineEdit*> edits[] = {{"pop-out target", p.window->OChart()->targetEdit},
+                                                        {"pop-out stop", p.window->OChart()->stopEdit},
+                                                        {"tab target", tab.targetEdit},
+                                                        {"tab stop", tab.stopEdit}};
+    for (const auto& [name, edit] : edits)
+        for (const char* text : {"0.10", "30.00", "28.88"}) {
+            SCOPED_TRACE(std::string(name) + " " + text);
+            ASSERT_TRUE(edit->isVisible());
+            const auto [start, field] = TextStartAndFieldStart(edit, QString::fromUtf8(text));
+            EXPECT_GE(start, field);
+        }
+    EXPECT_EQ(p.window->OChart()->targetEdit->size(), QSize(40, 20));
+    // A window closed while one of these edits has the focus: the edit reports itself finished as
+    // the window goes, and no commit reaches what is left of the window (the sanitizer watches).
+    auto closing = std::make_unique<CCTOChart>(host);
+    closing->resize(600, 400);
+    closing->show();
+    const std::pair<QWidget*, QLineEdit*> focused[] = {{closing.get(), closing->stopEdit},
+                                                       {p.window.data(), p.window->OChart()->targetEdit}};
+    for (const auto& [window, edit] : focused) {
+        window->activateWindow();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::activeWindow() == window; }));
+        edit->setFocus();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return QApplication::focusWidget() == edit; }));
+        delete window;
+    }
+    closing.release();
+    EXPECT_TRUE(p.window.isNull());
 }
 
 TEST(PopOVChart, AStockChangeAsksForBarsAndDrawingsAndTheAnswersOfItsIdLoad)

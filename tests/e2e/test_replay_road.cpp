@@ -2,8 +2,9 @@
 // order book's stock (005930) current, the main view's player button (호가플레이어) opens the
 // player "역상플레이", which asks ovsim's relay for the stock's information (3001) and its day and
 // minute charts (3011, ids 3 and 4, 1200 bars each), downloads the day's replay page from ovsim's
-// web server and plays it in its book. A stock switched in the player's code picker while
-// another's day is still downloading never shows the older day.
+// web server and plays it in its book. A stock typed into the player's code picker while the
+// server fails leaves the player able to load the next one; a stock switched while another's day
+// is still downloading never shows the older day.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -89,15 +90,10 @@ protected:
     // Types a code into the player's code picker (a whole code chooses the stock).
     bool TypeCode(const QString& player, const QString& code)
     {
-        // The click gives the picker the focus; its text is erased key by key, as a user does. (A
-        // select-all would not do: the picker takes a whole code anew on any key's release.) The
-        // picker selects its text again 200 ms after its last choice, which a loaded program takes
-        // late: the erasing waits a second, or that selection could land inside the typed code.
-        QStringList erase{"sleep", "1.0", "key", "End"};
-        for (int i = 0; i < 8; ++i)
-            erase << "BackSpace";
-        erase << "sleep" << "0.2";
-        return Xdo({"windowfocus", "--sync", player}) && Click(player, {"30", "39"}) && Xdo(erase) &&
+        // The click gives the picker the focus and selects its whole text, which the typed code
+        // replaces. The picker also selects its text 200 ms after a choice: the typing waits a
+        // second, or a loaded program could take that selection amid the typed code.
+        return Xdo({"windowfocus", "--sync", player}) && Click(player, {"30", "39"}) && Xdo({"sleep", "1.0"}) &&
                Xdo({"type", "--delay", "40", code});
     }
 
@@ -155,6 +151,14 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     const QRect book(4, 56, 580, 756);
     EXPECT_TRUE(WaitUntil([&] { return Shot(player, "replay-playing.png").copy(book) != first.copy(book); }, 30s))
         << "the book does not play";
+
+    // The server fails the next day: the player says so, hides its loader and loads the next.
+    web->SetFaults(WebFaults{.status = 500, .pathPrefix = ReplayPages::kPath});
+    ASSERT_TRUE(TypeCode(player, "000660"));
+    ASSERT_TRUE(ov2->WaitSaid("not loaded: status 500", 30s)) << ov2->Log();
+    web->SetFaults({});
+    ASSERT_TRUE(TypeCode(player, "035720"));
+    ASSERT_TRUE(ov2->WaitSaid("replay day of 035720: ", 30s)) << ov2->Log();
 
     // A switch while a day downloads: the first stock's day, answered last, is never shown.
     web->SetFaults(WebFaults{.delay = 6s, .pathPrefix = ReplayPages::kPath});

@@ -248,12 +248,7 @@ TEST(StockPickerWindow, AClickSelectsTheWholeTextAndTheNextCodeReplacesIt)
     form.activateWindow();
     QLineEdit* edit = picker->Edit();
     const auto typeKeys = [&](const QString& keys) {
-        for (const QChar c : keys) {
-            QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &press);
-            QKeyEvent release(QEvent::KeyRelease, c.unicode(), Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &release);
-        }
+        windowtest::TypeKeys(edit, keys);
         ovp::test::ServeFor(0ms);
     };
     const QPoint between(edit->width() / 4, edit->height() / 2);  // amid the digits of a code

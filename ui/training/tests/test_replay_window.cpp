@@ -13,9 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 
@@ -167,12 +165,7 @@ void TypeIntoCodePicker(CPlayerWnd& player, const QString& code)
     QLineEdit* edit = player.CodePicker().Edit();
     windowtest::Click(edit, QPoint(edit->width() / 4, edit->height() / 2));
     ovp::test::ServeFor(0ms);
-    for (const QChar c : code) {
-        QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, c.unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &release);
-    }
+    windowtest::TypeKeys(edit, code);
     ovp::test::ServeFor(0ms);
 }
 

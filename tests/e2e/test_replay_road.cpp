@@ -9,7 +9,10 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "sim/relay/RelayReplay.h"
 #include "sim/web/ReplayPages.h"
@@ -160,8 +163,16 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     ASSERT_TRUE(TypeCode(player, "035720"));
     ASSERT_TRUE(ov2->WaitSaid("replay day of 035720: ", 30s)) << ov2->Log();
 
-    // A switch while a day downloads: the first stock's day, answered last, is never shown.
-    web->SetFaults(WebFaults{.delay = 6s, .pathPrefix = ReplayPages::kPath});
+    // A switch while a day downloads: the first stock's day, answered only after the second
+    // stock's request has come (however slowly the typing goes), is never shown.
+    auto switched = std::make_shared<std::atomic<bool>>(false);
+    web->AddRoute(ReplayPages::kPath, [switched](const WebServer::Request& r) {
+        if (r.Query("shcode") != "000660")
+            *switched = true;
+        for (int i = 0; i < 600 && !*switched; ++i)
+            std::this_thread::sleep_for(50ms);
+        return WebServer::Reply{404, "", "text/plain"};  // the replay pages answer
+    });
     const std::size_t asked = ReplayTargets().size();
     const std::size_t shown = ov2->Count("replay day of 000660: ");
     ASSERT_TRUE(TypeCode(player, "000660"));
@@ -171,7 +182,6 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     ASSERT_TRUE(WaitUntil([&] { return ov2->Count("replay day of 005930: ") == 2; }, 30s)) << ov2->Log();
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(ov2->Count("replay day of 000660: "), shown) << ov2->Log();
-    web->SetFaults({});
     EXPECT_TRUE(WaitUntil([&] { return BestLevelInk(Shot(player, "replay-switched.png")) > 40; }, 20s));
 
     // A click in the day plot at about 10:00 jumps there: the trade list fills with the trades

@@ -162,6 +162,8 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     web->SetFaults({});
     ASSERT_TRUE(TypeCode(player, "035720"));
     ASSERT_TRUE(ov2->WaitSaid("replay day of 035720: ", 30s)) << ov2->Log();
+    EXPECT_TRUE(WaitUntil([&] { return BestLevelInk(Shot(player, "replay-after-failure.png")) > 40; }, 20s))
+        << "the book shows no level of the next stock";
 
     // A switch while a day downloads: the first stock's day, answered only after the second
     // stock's request has come (however slowly the typing goes), is never shown.

@@ -1,8 +1,9 @@
 #pragma once
 // What the common library's window tests share: saving a grab where OV_SCREENSHOT_DIR says (and
-// nowhere when it is unset), and a mouse click or double click sent straight to a widget.
+// nowhere when it is unset), a mouse click or double click and typed keys sent straight to a widget.
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -38,6 +39,17 @@ inline void DoubleClick(QWidget* w, QPoint at)
     QMouseEvent release2(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     for (QMouseEvent* e : {&press, &release, &dbl, &release2})
         QApplication::sendEvent(w, e);
+}
+
+// Each character typed as a key press and its release (Latin letters and digits: the key is the character).
+inline void TypeKeys(QWidget* w, const QString& keys)
+{
+    for (const QChar c : keys) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 }  // namespace windowtest

@@ -231,6 +231,51 @@ TEST(StockPickerWindow, DropListClicksButtonsTabAndFocus)
     EXPECT_FALSE(picker->DropListVisible());
 }
 
+// A left click in the edit selects its whole text, also when the edit holds the focus already
+// (after a choice the picker gives it the focus and selects the code 200 ms later, which a busy
+// program takes before or after the user's click): the next code typed replaces the code shown
+// instead of landing inside it, and chooses its stock.
+TEST(StockPickerWindow, AClickSelectsTheWholeTextAndTheNextCodeReplacesIt)
+{
+    Receiver owner, mainWindow;
+    QWidget form;
+    form.resize(300, 60);
+    auto* picker = new CStkWnd(owner.handle(), mainWindow.handle(), &form, IDB_PICKER_SEARCH, IDB_PICKER_DROP);
+    picker->setGeometry(5, 5, 200, 22);
+    picker->stockList = SixStocks();
+    picker->codeMode = 1;
+    form.show();
+    form.activateWindow();
+    QLineEdit* edit = picker->Edit();
+    const auto typeKeys = [&](const QString& keys) {
+        windowtest::TypeKeys(edit, keys);
+        ovp::test::ServeFor(0ms);
+    };
+    const QPoint between(edit->width() / 4, edit->height() / 2);  // amid the digits of a code
+    edit->setFocus();
+    typeKeys(QStringLiteral("005930"));
+    ASSERT_EQ(owner.picked.size(), 1u);
+    // The focus timer has selected the code; the click comes after it, then before it.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return edit->selectedText() == QStringLiteral("005930"); }, 2s));
+    ASSERT_EQ(form.focusWidget(), edit);
+    windowtest::Click(edit, between);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("005930"));
+    typeKeys(QStringLiteral("000050"));
+    ASSERT_EQ(owner.picked.size(), 2u);
+    EXPECT_EQ(owner.picked[1].stock->GetTag("SHCODE"), u"000050");
+    windowtest::Click(edit, between);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("000050"));
+    // A click on an edit without the focus takes it and selects all as well.
+    edit->clearFocus();
+    edit->deselect();
+    windowtest::Click(edit, between);
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(form.focusWidget(), edit);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("000050"));
+}
+
 // A picker shown as a window of its own gives its edit the focus when it is activated.
 TEST(StockPickerWindow, ActivationGivesTheEditTheFocus)
 {

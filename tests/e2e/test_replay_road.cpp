@@ -2,13 +2,17 @@
 // order book's stock (005930) current, the main view's player button (호가플레이어) opens the
 // player "역상플레이", which asks ovsim's relay for the stock's information (3001) and its day and
 // minute charts (3011, ids 3 and 4, 1200 bars each), downloads the day's replay page from ovsim's
-// web server and plays it in its book. A stock switched in the player's code picker while
-// another's day is still downloading never shows the older day.
+// web server and plays it in its book. A stock typed into the player's code picker while the
+// server fails leaves the player able to load the next one; a stock switched while another's day
+// is still downloading never shows the older day.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "sim/relay/RelayReplay.h"
 #include "sim/web/ReplayPages.h"
@@ -89,15 +93,10 @@ protected:
     // Types a code into the player's code picker (a whole code chooses the stock).
     bool TypeCode(const QString& player, const QString& code)
     {
-        // The click gives the picker the focus; its text is erased key by key, as a user does. (A
-        // select-all would not do: the picker takes a whole code anew on any key's release.) The
-        // picker selects its text again 200 ms after its last choice, which a loaded program takes
-        // late: the erasing waits a second, or that selection could land inside the typed code.
-        QStringList erase{"sleep", "1.0", "key", "End"};
-        for (int i = 0; i < 8; ++i)
-            erase << "BackSpace";
-        erase << "sleep" << "0.2";
-        return Xdo({"windowfocus", "--sync", player}) && Click(player, {"30", "39"}) && Xdo(erase) &&
+        // The click gives the picker the focus and selects its whole text, which the typed code
+        // replaces. The picker also selects its text 200 ms after a choice: the typing waits a
+        // second, or a loaded program could take that selection amid the typed code.
+        return Xdo({"windowfocus", "--sync", player}) && Click(player, {"30", "39"}) && Xdo({"sleep", "1.0"}) &&
                Xdo({"type", "--delay", "40", code});
     }
 
@@ -156,8 +155,26 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     EXPECT_TRUE(WaitUntil([&] { return Shot(player, "replay-playing.png").copy(book) != first.copy(book); }, 30s))
         << "the book does not play";
 
-    // A switch while a day downloads: the first stock's day, answered last, is never shown.
-    web->SetFaults(WebFaults{.delay = 6s, .pathPrefix = ReplayPages::kPath});
+    // The server fails the next day: the player says so, hides its loader and loads the next.
+    web->SetFaults(WebFaults{.status = 500, .pathPrefix = ReplayPages::kPath});
+    ASSERT_TRUE(TypeCode(player, "000660"));
+    ASSERT_TRUE(ov2->WaitSaid("not loaded: status 500", 30s)) << ov2->Log();
+    web->SetFaults({});
+    ASSERT_TRUE(TypeCode(player, "035720"));
+    ASSERT_TRUE(ov2->WaitSaid("replay day of 035720: ", 30s)) << ov2->Log();
+    EXPECT_TRUE(WaitUntil([&] { return BestLevelInk(Shot(player, "replay-after-failure.png")) > 40; }, 20s))
+        << "the book shows no level of the next stock";
+
+    // A switch while a day downloads: the first stock's day, answered only after the second
+    // stock's request has come (however slowly the typing goes), is never shown.
+    auto switched = std::make_shared<std::atomic<bool>>(false);
+    web->AddRoute(ReplayPages::kPath, [switched](const WebServer::Request& r) {
+        if (r.Query("shcode") != "000660")
+            *switched = true;
+        for (int i = 0; i < 600 && !*switched; ++i)
+            std::this_thread::sleep_for(50ms);
+        return WebServer::Reply{404, "", "text/plain"};  // the replay pages answer
+    });
     const std::size_t asked = ReplayTargets().size();
     const std::size_t shown = ov2->Count("replay day of 000660: ");
     ASSERT_TRUE(TypeCode(player, "000660"));
@@ -167,7 +184,6 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     ASSERT_TRUE(WaitUntil([&] { return ov2->Count("replay day of 005930: ") == 2; }, 30s)) << ov2->Log();
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(ov2->Count("replay day of 000660: "), shown) << ov2->Log();
-    web->SetFaults({});
     EXPECT_TRUE(WaitUntil([&] { return BestLevelInk(Shot(player, "replay-switched.png")) > 40; }, 20s));
 
     // A click in the day plot at about 10:00 jumps there: the trade list fills with the trades

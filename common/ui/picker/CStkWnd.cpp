@@ -2,6 +2,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -200,6 +201,14 @@ bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
         if (!Nav(key->key()) && !key->isAutoRepeat() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
             Filter();
         return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // A left click takes the focus and selects the whole text, also when the edit has the
+        // focus already: the next key replaces the code shown instead of landing inside it (a
+        // caret in the middle could not even be moved to the end, End belongs to the list).
+        edit_->setFocus(Qt::MouseFocusReason);
+        edit_->selectAll();
+        return true;
     }
     if (event->type() == QEvent::FocusIn) {
         // The edit selects its text whenever it gets the focus.

@@ -14,8 +14,10 @@
 #include <thread>
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 
+#include "common/tests/window_helpers.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/QtText.h"
 #include "sim/relay/RelayReplay.h"
@@ -157,6 +159,16 @@ TEST_F(ReplayWindow, ChoosingAStockAsksTheRelayDownloadsTheDayAndPlaysIt)
     EXPECT_EQ(player->Book().Snapshot()->basePrice, book->basePrice);
 }
 
+// A click in the header's code picker, then a code typed key by key, as the user does.
+void TypeIntoCodePicker(CPlayerWnd& player, const QString& code)
+{
+    QLineEdit* edit = player.CodePicker().Edit();
+    windowtest::Click(edit, QPoint(edit->width() / 4, edit->height() / 2));
+    ovp::test::ServeFor(0ms);
+    windowtest::TypeKeys(edit, code);
+    ovp::test::ServeFor(0ms);
+}
+
 TEST_F(ReplayWindow, AFailedDownloadLeavesThePlayerAbleToLoad)
 {
     ovp::test::Offscreen<CPlayerWnd> player(*host);
@@ -173,6 +185,25 @@ TEST_F(ReplayWindow, AFailedDownloadLeavesThePlayerAbleToLoad)
     web->SetFaults({});
     ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+
+    // Through the code picker: a stock typed while the server fails, then, once the picker has
+    // selected the failed code again (200 ms after its choice), the next stock typed loads.
+    web->SetFaults(WebFaults{.status = 500, .pathPrefix = "/hoga_data.aspx"});
+    int served = Served();
+    TypeIntoCodePicker(*player, QStringLiteral("000660"));
+    ASSERT_TRUE(ovp::test::ServeUntil(
+        [&] { return Served() > served && player->Loader().CurrentState() == CPlayLoadWnd::kIdle; }, 10s));
+    EXPECT_EQ(player->Code(), u"000660");
+    EXPECT_FALSE(player->Clock().Ready());
+    web->SetFaults({});
+    ASSERT_TRUE(ovp::test::ServeUntil(
+        [&] { return player->CodePicker().Edit()->selectedText() == QStringLiteral("000660"); }, 2s));
+    served = Served();
+    TypeIntoCodePicker(*player, QStringLiteral("005930"));
+    EXPECT_EQ(player->Code(), u"005930");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+    EXPECT_EQ(Served(), served + 1);
+    EXPECT_EQ(player->Clock().Day()->snapshots.front().code, "005930");
 }
 
 TEST_F(ReplayWindow, AStockChosenDuringADownloadNeverShowsTheOlderDay)

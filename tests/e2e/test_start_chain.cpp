@@ -135,10 +135,11 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
             {{"QT_QPA_PLATFORM", "xcb"},
              {"DISPLAY", x.Display()},
              {"OV2_SCREENSHOT", QString::fromStdString(shot.string())}});
-    ASSERT_TRUE(ov2.WaitSaid("screenshot saved")) << ov2.Log();
+    // The whole chain runs first (the engine's start and login, the lists); a loaded machine with
+    // the checked build takes well over the usual 30 s for it.
+    ASSERT_TRUE(ov2.WaitSaid("screenshot saved", 120s)) << ov2.Log();
 
     // The main window after the chain, probed where the layout table puts the panes.
-    ASSERT_TRUE(ov2.WaitSaid("screenshot saved"));
     QImage image(QString::fromStdString(shot.string()));
     // The frame's 4-pixel sizing border stands around the 1,274 x 920 view.
     constexpr int border = 4;

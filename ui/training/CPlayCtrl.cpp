@@ -6,10 +6,13 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "common/ui/CBitButton.h"
 #include "common/ui/CMyLine.h"
+#include "common/ui/ControlMessages.h"
 
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
+#include "ui/training/TrainingResources.h"
 
 namespace ovui::training {
 
@@ -21,17 +24,23 @@ const QColor kCross(203, 23, 67);
 CPlayCtrl::CPlayCtrl(ReplayClock& clock, QWidget* parent) : WidgetWindow({}, {}, parent), clock_(clock)
 {
     setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
-    auto button = [this](const char* text, int x, int id) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setGeometry(x, 38, 40, 24);
+    // Bitmap buttons that tell this bar their command; play is a toggle whose pushed face is the
+    // paused player's. The captions name them for accessibility.
+    auto button = [this](const char* caption, int x, int id, int face, int pushed) {
+        auto* b = new ov::CBitButton(this, handle(), id, &ReplayResources());
+        b->normalBitmapId = face;
+        b->toggledBitmapId = pushed;
+        b->mode = pushed ? 1 : 0;
+        b->LoadFaceBitmap(face);
+        b->move(x, 38);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, [this, id] { Command(id); });
+        b->setAccessibleName(QString::fromUtf8(caption));
         return b;
     };
-    slower_ = button("RF", 17, kSlower);
-    play_ = button("PLAY", 60, kPlay);
-    play_->setCheckable(true);
-    faster_ = button("FF", 103, kFaster);
+    using namespace training_res;
+    slower_ = button("RF", 17, kSlower, kReplaySlower, 0);
+    play_ = button("PLAY", 60, kPlay, kReplayPlay, kReplayPaused);
+    faster_ = button("FF", 103, kFaster, kReplayFaster, 0);
     days_ = new QComboBox(this);
     days_->setGeometry(20, 105, 100, 22);
     connect(days_, &QComboBox::currentIndexChanged, this, [this](int) {
@@ -97,8 +106,25 @@ void CPlayCtrl::FollowClock()
     update(QRect(44, 15, 56, 19));
 }
 
+bool CPlayCtrl::PlayButtonPlays() const
+{
+    return play_->toggleState == 0;
+}
+
+ov::CBitButton* CPlayCtrl::Button(int id) const
+{
+    for (ov::CBitButton* b : {slower_, play_, faster_})
+        if (b->controlId == id)
+            return b;
+    return nullptr;
+}
+
 ovp::LRESULT CPlayCtrl::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
 {
+    if (msg == ov::WM_COMMAND) {
+        Command(static_cast<int>(w));
+        return 0;
+    }
     if (msg == ovp::WM_TIMER && w == kCrossTimer) {
         if (window()->isActiveWindow())
             FollowCursor(mapFromGlobal(QCursor::pos()));

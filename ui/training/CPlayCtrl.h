@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QPixmap>
-#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
@@ -18,6 +17,7 @@
 #include "ui/training/ReplayControls.h"
 
 namespace ov {
+class CBitButton;
 class CMyLine;
 }
 
@@ -40,7 +40,9 @@ public:
     // The parsed day's ticks for the plot.
     void SetDay(std::shared_ptr<const ReplayDay> day);
     // Playing unless the play button is pushed.
-    bool PlayButtonPlays() const { return !play_->isChecked(); }
+    bool PlayButtonPlays() const;
+    // The button of command `id` (slower, play or faster), or null.
+    ov::CBitButton* Button(int id) const;
     // Timer 6700's work: the clock text and the slider follow the clock while playing.
     void FollowClock();
     void Command(int id);
@@ -64,9 +66,9 @@ protected:
 
 private:
     ReplayClock& clock_;
-    QPushButton* slower_;
-    QPushButton* play_;
-    QPushButton* faster_;
+    ov::CBitButton* slower_;
+    ov::CBitButton* play_;
+    ov::CBitButton* faster_;
     QComboBox* days_;
     QSlider* slider_;
     QTimer follow_;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include <QColorSpace>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include "sim/relay/RelayReplay.h"
 #include "sim/web/ReplayPages.h"
 #include "sim/web/WebServer.h"
+#include "common/ui/CBitButton.h"
 #include "common/ui/CMyLine.h"
 #include "common/ui/CMyTitleBar.h"
 #include "common/ui/FrameBorder.h"
@@ -34,6 +36,7 @@
 #include "ui/training/CPlayLoadWnd.h"
 #include "ui/training/CPlayerWnd.h"
 #include "ui/training/ReplayMessages.h"
+#include "ui/training/TrainingResources.h"
 
 namespace ovui::training {
 namespace {
@@ -363,8 +366,33 @@ TEST_F(ReplayWindow, TheFramePlaying)
         ovp::Send<replaymsg::Packet>(frame.handle(), ovp::WPARAM(ov::ToInt(reply.GetGBN())), reply);
     }
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return frame->Player().Clock().Ready(); }, 20s));
-    for (int i = 0; i < 7; ++i)
-        frame->Player().Controls().Command(CPlayCtrl::kFaster);
+    // The bar's buttons wear their faces and give their commands: FF doubles up to 128x, RF halves;
+    // PLAY pushed pauses with its pushed face, released plays on.
+    CPlayCtrl& bar = frame->Player().Controls();
+    const auto shows = [](QWidget* button, int face) {
+        QImage want = ReplayResources().Bitmap(face).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        want.setColorSpace(shown.colorSpace());  // the file's gamma note aside, pixel for pixel
+        return !want.isNull() && shown == want;
+    };
+    using namespace training_res;
+    for (auto [id, face] : {std::pair{CPlayCtrl::kSlower, kReplaySlower}, {CPlayCtrl::kPlay, kReplayPlay},
+                            {CPlayCtrl::kFaster, kReplayFaster}})
+        EXPECT_TRUE(shows(bar.Button(id), face)) << id;
+    const QPoint inside(20, 12);
+    for (int i = 0; i < 8; ++i)
+        windowtest::Click(bar.Button(CPlayCtrl::kFaster), inside);
+    EXPECT_EQ(frame->Player().Clock().Speed(), 128);
+    windowtest::Click(bar.Button(CPlayCtrl::kSlower), inside);
+    EXPECT_EQ(frame->Player().Clock().Speed(), 64);
+    windowtest::Click(bar.Button(CPlayCtrl::kFaster), inside);
+    ov::CBitButton* play = bar.Button(CPlayCtrl::kPlay);
+    windowtest::Click(play, inside);
+    EXPECT_FALSE(frame->Player().Clock().Playing());
+    EXPECT_TRUE(shows(play, kReplayPaused));
+    windowtest::Click(play, inside);
+    EXPECT_TRUE(frame->Player().Clock().Playing());
+    EXPECT_TRUE(shows(play, kReplayPlay));
     frame->Player().Seek(93000);
     ASSERT_TRUE(
         ovp::test::ServeUntil([&] { return frame->Player().Clock().ClockMs() > 9 * 3600000 + 35 * 60000; }, 20s));

@@ -204,7 +204,9 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    // The size cursors over the frame's edges show without a button held.
+    // The sizing frame is the window's margin: what is laid out and tipped stays inside it, and
+    // the size cursors over its edges show without a button held.
+    setContentsMargins(kFrameX, kFrameY, kFrameX, kFrameY);
     setMouseTracking(true);
     // What the size grip leaves at the least: the header and a strip of each pane.
     setMinimumSize(300, 200);
@@ -978,7 +980,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
 
 QRect CPopOVChart::ClientRect() const
 {
-    return rect().adjusted(kFrameX, kFrameY, -kFrameX, -kFrameY);
+    return contentsRect();
 }
 
 void CPopOVChart::resizeEvent(QResizeEvent* e)

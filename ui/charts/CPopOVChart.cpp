@@ -285,6 +285,11 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     const QSize desktop = screen ? screen->availableGeometry().size() : QSize(1280, 1024);
     setGeometry(PopChartPlacement(services_.config ? services_.config("PopChartSize") : u"", desktop));
     RecalcLayout();
+    // The window's cursor is the frame edge's size cursor while the mouse is on the edge; the
+    // controls beside the frame must not take it over when the mouse goes straight on to them.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->testAttribute(Qt::WA_SetCursor))
+            child->setCursor(Qt::ArrowCursor);
 }
 
 CPopOVChart::~CPopOVChart()
@@ -561,7 +566,7 @@ void CPopOVChart::SetTool(int tool)
     crossH->update();
     for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane}) {
         if (tool == kPointer)
-            pane->unsetCursor();
+            pane->setCursor(Qt::ArrowCursor);
         else
             pane->setCursor(ToolCursor());
     }

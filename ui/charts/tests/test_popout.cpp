@@ -422,6 +422,9 @@ TEST(PopOVChart, TheDarkFrameLiesAroundTheClientAndItsEdgesShowTheSizeCursors)
         QMouseEvent move(QEvent::MouseMove, QPointF(c.at), w.mapToGlobal(QPointF(c.at)), Qt::NoButton, {}, {});
         QApplication::sendEvent(&w, &move);
         EXPECT_EQ(w.cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+        // The controls along the frame keep their own cursor, the mouse going straight on to them.
+        for (QWidget* beside : {static_cast<QWidget*>(w.scrollBar), static_cast<QWidget*>(w.candlePane)})
+            EXPECT_EQ(beside->cursor().shape(), Qt::ArrowCursor);
     }
 }
 

@@ -150,17 +150,19 @@ QPoint FindFace(const QImage& screen, const QImage& face)
     return {};
 }
 
-// The pop-out O chart on the screen: its title strip, a run of RGB(64,64,64) 900 to 1,100 px
-// long (the main window's is wider), 25 px high; the window's rectangle below it down to `height`.
-QRect FindPopout(const QImage& screen, int height = 728)
+// The pop-out O chart's client on the screen: its title strip, a run of RGB(64,64,64) 900 to
+// 1,100 px long (the main window's is wider) that takes in the dark frame's 3 visible pixels on
+// each side, 25 px high; the client's rectangle below it down to `height`.
+QRect FindPopout(const QImage& screen, int height = 720)
 {
+    constexpr int kFrame = 3;
     const QColor title(64, 64, 64);
-    for (int y = 0; y + 24 < screen.height(); ++y)
+    for (int y = 0; y + 25 < screen.height(); ++y)
         for (int x = 0, run = 0; x < screen.width(); ++x) {
             run = screen.pixelColor(x, y) == title ? run + 1 : 0;
             if (run >= 900 && run <= 1100 && (x + 1 == screen.width() || screen.pixelColor(x + 1, y) != title) &&
-                screen.pixelColor(x, y + 24) == title && screen.pixelColor(x, y + 25) != title)
-                return QRect(x + 1 - run, y, run, height);
+                screen.pixelColor(x - kFrame, y + 24) == title && screen.pixelColor(x - kFrame, y + 25) != title)
+                return QRect(x + 1 - run + kFrame, y, run - 2 * kFrame, height);
         }
     return {};
 }
@@ -245,6 +247,11 @@ TEST_F(LoggedInChain, TheChartButtonOpensAPopOutThatFollowsTheMarketAndItsLinesO
             },
             30s))
             << "no candles in a pop-out";
+        // The dark sizing frame's 3 visible pixels on either side of the client.
+        const QImage screen = grab(shot + "-frame.png");
+        for (int d = 1; d <= 3 && !popout.isNull(); ++d)
+            for (const int x : {popout.left() - d, popout.right() + d})
+                EXPECT_EQ(screen.pixelColor(x, popout.center().y()), QColor(64, 64, 64)) << x;
         return popout;
     };
 

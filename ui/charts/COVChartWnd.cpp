@@ -473,8 +473,9 @@ void COVChartWnd::TrackCursor(QPoint at)
             HideGuides();
         } else if (at == lastCursor && overCandle &&
                    PriceOnBar(*bar, static_cast<double>(candlePane->ValueAtPoint(inCandle.x(), inCandle.y())))) {
-            // The mouse rests on a candle: its prices in a box beside the cursor.
-            const int x = at.x() + 5 + 150 > width() ? at.x() - 155 : at.x() + 5;
+            // The mouse rests on a candle: its prices in a box beside the cursor, left of it where the
+            // box would pass the client's right edge (a window's frame is no place for it).
+            const int x = at.x() + 5 + 150 > contentsRect().right() + 1 ? at.x() - 155 : at.x() + 5;
             barTip->setGeometry(x, at.y() + 5, 150, 90);
             barTip->SetTipText(BarTipText(*bar, Period()));
             barTip->raise();

@@ -10,12 +10,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "common/link/WindowMessages.h"
+#include "common/ui/CBasePopWnd.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVSliderCtrl.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/FrameBorder.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/log/Log.h"
@@ -37,8 +40,8 @@ const QColor kTitle{64, 64, 64};
 const QColor kBand{255, 248, 222};
 const QColor kGrey{128, 128, 128};
 const QColor kDark{50, 50, 50};
-// The frame a pop-out's placement allows for on each side.
-constexpr int kFrame = 4;
+// The sizing frame around the client area, on each side.
+constexpr int kFrameX = ov::kSizingFrameX, kFrameY = ov::kSizingFrameY;
 constexpr int kDefaultWidth = 974, kDefaultHeight = 720;
 constexpr int kDefaultDisplayCount = 270;
 constexpr const char* kMaTags[5] = {"MA5", "MA10", "MA20", "MA60", "MA120"};
@@ -63,7 +66,7 @@ QCursor ToolCursor()
 QRect PopChartPlacement(std::u16string_view stored, QSize desktop)
 {
     const int W = desktop.width(), H = desktop.height();
-    int w = kDefaultWidth + 2 * kFrame, h = kDefaultHeight + 2 * kFrame;
+    int w = kDefaultWidth + 2 * kFrameX, h = kDefaultHeight + 2 * kFrameY;
     const QStringList fields = QString::fromUtf16(stored.data(), static_cast<qsizetype>(stored.size())).split(u',');
     if (fields.size() == 4) {
         bool okW = false, okH = false;
@@ -75,7 +78,7 @@ QRect PopChartPlacement(std::u16string_view stored, QSize desktop)
         }
     }
     QRect r;
-    if (w > W + 2 * kFrame)
+    if (w > W + 2 * kFrameX)
         r.setRect(0, 0, W, 0);
     else
         r.setRect((W - w) / 2, 0, w, 0);
@@ -201,6 +204,10 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The sizing frame is the window's margin: what is laid out and tipped stays inside it, and
+    // the size cursors over its edges show without a button held.
+    setContentsMargins(kFrameX, kFrameY, kFrameX, kFrameY);
+    setMouseTracking(true);
     // What the size grip leaves at the least: the header and a strip of each pane.
     setMinimumSize(300, 200);
     setWindowTitle(QStringLiteral("OV차트"));
@@ -278,6 +285,11 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     const QSize desktop = screen ? screen->availableGeometry().size() : QSize(1280, 1024);
     setGeometry(PopChartPlacement(services_.config ? services_.config("PopChartSize") : u"", desktop));
     RecalcLayout();
+    // The window's cursor is the frame edge's size cursor while the mouse is on the edge; the
+    // controls beside the frame must not take it over when the mouse goes straight on to them.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->testAttribute(Qt::WA_SetCursor))
+            child->setCursor(Qt::ArrowCursor);
 }
 
 CPopOVChart::~CPopOVChart()
@@ -451,7 +463,8 @@ void CPopOVChart::PaintTrades()
     if (panesDue_)
         RepaintPanes();
     panesDue_ = false;
-    update(QRect(0, kTitleHeight, width(), kHeaderHeight));
+    const QRect client = ClientRect();
+    update(QRect(client.left(), client.top() + kTitleHeight, client.width(), kHeaderHeight));
 }
 
 void CPopOVChart::SaveDrawings()
@@ -553,7 +566,7 @@ void CPopOVChart::SetTool(int tool)
     crossH->update();
     for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane}) {
         if (tool == kPointer)
-            pane->unsetCursor();
+            pane->setCursor(Qt::ArrowCursor);
         else
             pane->setCursor(ToolCursor());
     }
@@ -847,30 +860,32 @@ void CPopOVChart::RecalcLayout()
     // Not before the constructor made the last of the children.
     if (!countEdit_)
         return;
-    const int w = width(), h = height();
-    const int headerTop = kTitleHeight, headerRight = w - 20;
+    // Everything inside the frame, from the client's corner (L, T) to (R, B), both exclusive.
+    const QRect client = ClientRect();
+    const int L = client.left(), T = client.top(), R = L + client.width(), B = T + client.height();
+    const int headerLeft = L + 5, headerTop = T + kTitleHeight, headerRight = R - 20;
     // EXIT, MAX and MIN from the right edge along the top, PIN left of MIN.
-    int right = w;
+    int right = R;
     for (int i = 0; i < 4; ++i) {
         right -= titleButtons_[i]->width();
-        titleButtons_[i]->move(right, i == 3 ? 1 : 0);
+        titleButtons_[i]->move(right, T + (i == 3 ? 1 : 0));
     }
-    codePicker_->setGeometry(5, 30, 97, 20);
-    namePicker_->setGeometry(110, 30, 117, 20);
+    codePicker_->setGeometry(L + 5, T + 30, 97, 20);
+    namePicker_->setGeometry(L + 110, T + 30, 117, 20);
     for (int i = 0; i < 4; ++i)
-        periodButtons[i]->move(5 + 230 + 26 * i, headerTop + 3);
-    minuteCombo->move(5 + 338, headerTop + 5);
+        periodButtons[i]->move(headerLeft + 230 + 26 * i, headerTop + 3);
+    minuteCombo->move(headerLeft + 338, headerTop + 5);
     const int toolX[6] = {419, 446, 473, 500, 527, 557};
     for (int i = 0; i < 6; ++i)
-        toolButtons_[i]->move(5 + toolX[i], headerTop + 3);
+        toolButtons_[i]->move(headerLeft + toolX[i], headerTop + 3);
     for (int i = 0; i < 5; ++i)
         maButtons[i]->move(headerRight - 15 * (5 - i), headerTop + 5);
     countEdit_->move(headerRight - 175, headerTop + 5);
-    grip_->move(w - 14, h - 14);
+    grip_->move(R - 14, B - 14);
     grip_->raise();
 
-    const QRect area(5, headerTop + kHeaderHeight, std::max(0, w - 25),
-                     std::max(0, h - 20 - headerTop - kHeaderHeight));
+    const QRect area(headerLeft, headerTop + kHeaderHeight, std::max(0, client.width() - 25),
+                     std::max(0, client.height() - 20 - kTitleHeight - kHeaderHeight));
     const double candleShare = candleRatio_ > 0 ? candleRatio_ : 0.55;
     const double volumeShare = volumeRatio_ > 0 ? volumeRatio_ : 0.15;
     const int candleH = static_cast<int>(area.height() * candleShare);
@@ -886,8 +901,8 @@ void CPopOVChart::RecalcLayout()
     oChart_->setGeometry(area.left(), oTop, area.width(), std::max(0, area.bottom() + 1 - oTop));
     splitY = area.top() + candleH;
     const int plotsRight = area.right() + 1 - candlePane->axisWidth;
-    scrollBar->setGeometry(0, h - 20, std::max(0, plotsRight), 20);
-    zoomSlider->setGeometry(plotsRight, h - 20, area.right() + 1 - plotsRight, 20);
+    scrollBar->setGeometry(L, B - 20, std::max(0, plotsRight - L), 20);
+    zoomSlider->setGeometry(plotsRight, B - 20, area.right() + 1 - plotsRight, 20);
     pctSlider_->setGeometry(area.right() + 1, oTop + oChart_->headerHeight, 20,
                             std::max(0, area.bottom() + 1 - oTop - oChart_->headerHeight));
     const int guideBottom = volumeTop + volumeH;
@@ -928,11 +943,14 @@ QRect CPopOVChart::CountBox() const
 void CPopOVChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kBackground);
-    p.fillRect(QRect(0, 0, width(), kTitleHeight), kTitle);
+    // The frame is painted with the client: the window has no other non-client area.
+    const QRect client = ClientRect();
+    ov::DrawFrameBorder(p, rect(), kFrameX, kFrameY);
+    p.fillRect(client, kBackground);
+    p.fillRect(QRect(client.left(), client.top(), client.width(), kTitleHeight), kTitle);
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     p.setFont(font);
-    p.drawPixmap(0, 0, logo_);
+    p.drawPixmap(client.topLeft(), logo_);
     p.setPen(kGrey);
     for (const QWidget* field : {static_cast<const QWidget*>(codePicker_), static_cast<const QWidget*>(namePicker_),
                                  static_cast<const QWidget*>(countEdit_)})
@@ -949,7 +967,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     // The band under the controls: the stock's name, its quote, volume and volume ratio.
     const auto stock = model_->StockRecord();
     if (stock) {
-        const QRect band(5, kTitleHeight + 28, width() - 25, 22);
+        const QRect band(client.left() + 5, client.top() + kTitleHeight + 28, client.width() - 25, 22);
         p.fillRect(band, kBand);
         p.setPen(kGrey);
         p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
@@ -965,9 +983,16 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     }
 }
 
+QRect CPopOVChart::ClientRect() const
+{
+    return contentsRect();
+}
+
 void CPopOVChart::resizeEvent(QResizeEvent* e)
 {
     COVChartWnd::resizeEvent(e);
+    // Of the sizing frame only its inner 3 pixels stay part of the window.
+    ov::ApplySizableFrameRegion(*this, kFrameX, kFrameY);
     // The next pop-out opens at this size (a maximised or minimised window keeps the old one).
     if (isVisible() && !isMinimized() && !isMaximized() && width() > 100 && height() > 100 && services_.setConfig) {
         const QRect g = geometry();
@@ -981,7 +1006,16 @@ void CPopOVChart::mousePressEvent(QMouseEvent* e)
 {
     const QPoint at = e->position().toPoint();
     if (e->button() == Qt::LeftButton && !isMaximized()) {
-        if (at.y() < kTitleHeight)
+        // The frame's edges and corners size the window, the title strip moves it.
+        const Qt::Edges edges =
+            ov::CBasePopWnd::EdgesOfHitCode(ov::CBasePopWnd::HitTestResizeBorder(rect(), at, kFrameX, kFrameY));
+        if (edges) {
+            if (windowHandle())
+                windowHandle()->startSystemResize(edges);
+            return;
+        }
+        const QRect client = ClientRect();
+        if (client.contains(at) && at.y() < client.top() + kTitleHeight)
             moveFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
     }
     COVChartWnd::mousePressEvent(e);
@@ -991,7 +1025,21 @@ void CPopOVChart::mouseMoveEvent(QMouseEvent* e)
 {
     if (moveFrom_.x() >= 0 && (e->buttons() & Qt::LeftButton))
         move(e->globalPosition().toPoint() - moveFrom_);
+    // The size cursor of the frame's edge under the mouse; the arrow over the client's background.
+    const int code = ov::CBasePopWnd::HitTestResizeBorder(rect(), e->position().toPoint(), kFrameX, kFrameY);
+    if (ov::CBasePopWnd::EdgesOfHitCode(code))
+        setCursor(ov::SizingCursor(code));
+    else
+        unsetCursor();
     COVChartWnd::mouseMoveEvent(e);
+}
+
+void CPopOVChart::changeEvent(QEvent* e)
+{
+    // The frame is painted again when the window is activated or deactivated.
+    if (e->type() == QEvent::ActivationChange)
+        update(QRegion(rect()).subtracted(QRegion(ClientRect())));
+    COVChartWnd::changeEvent(e);
 }
 
 void CPopOVChart::mouseReleaseEvent(QMouseEvent* e)
@@ -1018,8 +1066,9 @@ ovp::LRESULT CPopOVChart::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPA
                 COVChartWnd::WindowProc(msg, wParam, lParam);
         })
         .On<SplitterMoved>([this](ovp::WPARAM, ovp::LPARAM) {
-            const QRect area(5, kTitleHeight + kHeaderHeight, width() - 25,
-                             height() - 20 - kTitleHeight - kHeaderHeight);
+            const QRect client = ClientRect();
+            const QRect area(client.left() + 5, client.top() + kTitleHeight + kHeaderHeight, client.width() - 25,
+                             client.height() - 20 - kTitleHeight - kHeaderHeight);
             if (area.height() > 0) {
                 candleRatio_ = static_cast<double>(splitter->y() - area.top()) / area.height();
                 volumeRatio_ = static_cast<double>(splitter2_->y() - splitter->y() - 3) / area.height();

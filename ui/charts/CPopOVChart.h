@@ -115,6 +115,9 @@ public:
     // The lines of the stock were loaded or edited here: they are worth saving.
     bool DrawingsKnown() const { return drawingsKnown_; }
 
+    // The window less its dark sizing frame: the title strip, header, panes and bottom strip fill
+    // it, in window coordinates.
+    QRect ClientRect() const;
     void RecalcLayout() override;
     void RepaintPanes() override;
     // The date under the vertical guide shows 1 px under the volume plot, in its time strip.
@@ -151,6 +154,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The pointer tool zooms; a drawing tool draws on the candle or volume plot instead.

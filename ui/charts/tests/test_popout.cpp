@@ -314,8 +314,9 @@ TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
     ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kPointer, 0);
     EXPECT_TRUE(Shows(w.ToolButton(CPopOVChart::kClear), faces.Bitmap(chart_res::kClear)));
     // The tools sit in the header at their places, 27 px apart, the multi-buy 30 px after the clear.
-    EXPECT_EQ(w.ToolButton(CPopOVChart::kPointer)->geometry(), QRect(5 + 419, 25 + 3, 24, 20));
-    EXPECT_EQ(w.ToolButton(CPopOVChart::kMultiBuy)->x(), 5 + 557);
+    const QPoint client = w.ClientRect().topLeft();
+    EXPECT_EQ(w.ToolButton(CPopOVChart::kPointer)->geometry(), QRect(client + QPoint(5 + 419, 25 + 3), QSize(24, 20)));
+    EXPECT_EQ(w.ToolButton(CPopOVChart::kMultiBuy)->x(), client.x() + 5 + 557);
 
     // PIN starts pressed and a click changes only its face; MAX pressed maximises, released restores.
     ov::CBitButton* pin = w.TitleButton(CPopOVChart::kPin);
@@ -339,14 +340,16 @@ TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
     click(max);
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return !w.isMaximized(); }));
     EXPECT_EQ(max->toggleState, 0);
-    // The caption buttons sit right-aligned along the top, PIN left of MIN.
-    EXPECT_EQ(w.TitleButton(CPopOVChart::kExit)->geometry().right(), w.width() - 1);
+    // The caption buttons sit right-aligned along the client's top, PIN left of MIN.
+    const auto gripRect = [&w] { return QRect(w.ClientRect().bottomRight() - QPoint(13, 13), QSize(14, 14)); };
+    EXPECT_EQ(w.TitleButton(CPopOVChart::kExit)->geometry().right(), w.ClientRect().right());
+    EXPECT_EQ(w.TitleButton(CPopOVChart::kExit)->y(), w.ClientRect().top());
     EXPECT_EQ(pin->geometry().right() + 1, w.TitleButton(CPopOVChart::kMin)->x());
-    // The size grip in the corner, with the diagonal size cursor: a drag there resizes the window,
-    // down to what leaves the header and a strip of each pane.
-    QWidget* grip = w.childAt(w.width() - 7, w.height() - 7);
+    // The size grip in the client's corner, with the diagonal size cursor: a drag there resizes the
+    // window, down to what leaves the header and a strip of each pane.
+    QWidget* grip = w.childAt(gripRect().center());
     ASSERT_NE(grip, nullptr);
-    EXPECT_EQ(grip->geometry(), QRect(w.width() - 14, w.height() - 14, 14, 14));
+    EXPECT_EQ(grip->geometry(), gripRect());
     EXPECT_EQ(grip->cursor().shape(), Qt::SizeFDiagCursor);
     for (const QSize by : {QSize(40, 30), QSize(-2000, -2000)}) {
         const QSize want = (w.size() + by).expandedTo(QSize(300, 200));
@@ -360,10 +363,69 @@ TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
         send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, to, Qt::LeftButton, {});
         EXPECT_TRUE(ovp::test::ServeUntil([&] { return w.size() == want; })) << w.width() << "x" << w.height();
-        EXPECT_EQ(grip->geometry(), QRect(w.width() - 14, w.height() - 14, 14, 14));
+        EXPECT_EQ(grip->geometry(), gripRect());
     }
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         w.grab().save(QString::fromUtf8(dir) + "/popout-faces.png");
+}
+
+// The dark sizing frame lies around the client: its visible band is RGB(64, 64, 64), its edges and
+// corners show the matching size cursors, and every control keeps its place in the client, whatever
+// the window's size, with the window's own placement stored for the next pop-out.
+TEST(PopOVChart, TheDarkFrameLiesAroundTheClientAndItsEdgesShowTheSizeCursors)
+{
+    Popout p;
+    CPopOVChart& w = *p.window;
+    for (const QSize size : {QSize(1000, 730), QSize(640, 480)}) {
+        SCOPED_TRACE(size.width());
+        w.resize(size);
+        Settle();
+        const QRect r = w.rect(), client = w.ClientRect();
+        EXPECT_EQ(client, r.adjusted(4, 4, -4, -4));
+        // The window keeps all but the outer pixel of the frame; the rest of it is dark grey.
+        EXPECT_EQ(w.mask(), QRegion(r.adjusted(1, 1, -1, -1)));
+        const QImage shot = w.grab().toImage();
+        int band = 0, dark = 0;
+        for (int y = 1; y < r.height() - 1; ++y)
+            for (int x = 1; x < r.width() - 1; ++x)
+                if (!client.contains(x, y)) {
+                    ++band;
+                    dark += shot.pixelColor(x, y) == QColor(64, 64, 64);
+                }
+        EXPECT_EQ(dark, band);
+        // The title strip starts at the client's corner, the header's controls below it.
+        const QPoint c = client.topLeft();
+        EXPECT_EQ(shot.pixelColor(c + QPoint(200, 20)), QColor(64, 64, 64));
+        EXPECT_EQ(shot.pixelColor(c + QPoint(200, 27)), QColor(238, 227, 197));
+        EXPECT_EQ(w.CodePicker()->geometry(), QRect(c + QPoint(5, 30), QSize(97, 20)));
+        EXPECT_EQ(w.candlePane->geometry().topLeft(), c + QPoint(5, 77));
+        EXPECT_EQ(w.scrollBar->geometry().bottomLeft(), client.bottomLeft());
+        EXPECT_EQ(w.PercentSlider()->geometry().right(), client.right());
+        for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && !child->isWindow())
+                EXPECT_TRUE(client.contains(child->geometry())) << child->metaObject()->className();
+        const QRect g = w.geometry();
+        EXPECT_EQ(QString::fromStdU16String(p.config["PopChartSize"]),
+                  QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+    }
+    struct Case {
+        QPoint at;
+        Qt::CursorShape shape;
+    };
+    const QRect r = w.rect();
+    const Case cases[] = {{{1, r.center().y()}, Qt::SizeHorCursor},    {{r.right() - 1, 300}, Qt::SizeHorCursor},
+                          {{300, 1}, Qt::SizeVerCursor},               {{300, r.bottom() - 2}, Qt::SizeVerCursor},
+                          {{2, 2}, Qt::SizeFDiagCursor},               {{r.right() - 1, r.bottom() - 1}, Qt::SizeFDiagCursor},
+                          {{r.right() - 2, 1}, Qt::SizeBDiagCursor},   {{1, r.bottom() - 3}, Qt::SizeBDiagCursor},
+                          {{w.ClientRect().left(), 60}, Qt::ArrowCursor}};
+    for (const Case& c : cases) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.at), w.mapToGlobal(QPointF(c.at)), Qt::NoButton, {}, {});
+        QApplication::sendEvent(&w, &move);
+        EXPECT_EQ(w.cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+        // The controls along the frame keep their own cursor, the mouse going straight on to them.
+        for (QWidget* beside : {static_cast<QWidget*>(w.scrollBar), static_cast<QWidget*>(w.candlePane)})
+            EXPECT_EQ(beside->cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 TEST(PopOVChart, TheSlidersShowTheirPositionBesideTheThumbWhileDragged)

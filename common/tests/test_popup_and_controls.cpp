@@ -524,6 +524,27 @@ TEST(SkinnedControls, BitButtonFacesToggleAndPressOffset)
     toggle.SetToggle(0);
     EXPECT_EQ(toggle.size(), QSize(17, 32));
     EXPECT_TRUE(toggle.isEnabled());
+    // A click flips the state and face and tells the owner; a press released off the button does
+    // none of the three (its owner would keep a state the face no longer shows).
+    toggle.show();
+    auto release = [&](QPointF at) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), toggle.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&toggle, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, toggle.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QCoreApplication::sendEvent(&toggle, &up);
+    };
+    const std::size_t told = owner->got.size();
+    release(QPointF(40, 50));
+    EXPECT_EQ(toggle.toggleState, 0);
+    EXPECT_EQ(toggle.size(), QSize(17, 32));
+    EXPECT_EQ(owner->got.size(), told);
+    release(QPointF(5, 5));
+    EXPECT_EQ(toggle.toggleState, 1);
+    EXPECT_EQ(toggle.size(), QSize(18, 18));
+    ASSERT_EQ(owner->got.size(), told + 1);
+    EXPECT_EQ(owner->got.back(), std::make_pair(WM_COMMAND, static_cast<ovp::WPARAM>(78)));
 
     // Mode 2: one pixel right and down while pressed, back exactly after the release; the click
     // reaches the owner.

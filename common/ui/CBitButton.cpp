@@ -83,9 +83,13 @@ void CBitButton::Press()
 
 void CBitButton::Release(bool click)
 {
-    toggleState = toggleState ? 0 : 1;
-    if (mode == 1 && toggledBitmapId != 0)
-        LoadFaceBitmap(toggleState ? toggledBitmapId : normalBitmapId);
+    // A release off the button sends no command, so it must not flip the state either: the face
+    // would then show a state its owner never took (a paused face over a replay that plays).
+    if (click) {
+        toggleState = toggleState ? 0 : 1;
+        if (mode == 1 && toggledBitmapId != 0)
+            LoadFaceBitmap(toggleState ? toggledBitmapId : normalBitmapId);
+    }
     if (mode == 2 && pressCount_ % 2 == 1) {
         move(pos() - QPoint(1, 1));
         ++pressCount_;

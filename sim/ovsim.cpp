@@ -44,6 +44,8 @@ void Usage()
         "             [--market-seed N] [--market-rate N] [--market-stocks N] [--market-start HHMMSS]\n"
         "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
         "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
+        "  --broker-keepalive-ms N  the real-time connection's keep-alive record every N ms\n"
+        "                      (default 10000; 0: none)\n"
         "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
         "  --broker-feed-ms N  push the registered feed records every N ms\n"
         "  --broker-script FILE  take orders, fill them and play the scripted quotes of FILE\n"
@@ -164,8 +166,9 @@ int main(int argc, char** argv)
             servers.push_back(std::make_unique<HandshakeServer>(broker, HandshakeFaults{}, *port));
         if (auto port = options.Port("broker-port")) {
             SimBrokerOptions o{.requestPort = *port, .realTimePort = options.Port("broker-realtime-port").value_or(0)};
-            if (auto ms = options.Get("broker-keepalive-ms"))
-                o.keepAliveMs = std::atoi(ms->c_str());
+            // The keep-alive feed of the real-time connection, as a broker sends it: without it a
+            // market that goes quiet for a minute looks like a lost connection to the library.
+            o.keepAliveMs = std::atoi(options.Get("broker-keepalive-ms").value_or("10000").c_str());
             auto pair = std::make_unique<SimBrokerServer>(o, &broker);
             if (auto dir = options.Get("broker-data")) {
                 // TR answers and the real-time feed from fixture files (sim/data/broker).

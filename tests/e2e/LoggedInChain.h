@@ -95,8 +95,10 @@ protected:
             std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c", script, "sh"});
     }
 
-    // The broker pair's options; a fixture sets them in its constructor.
-    SimBrokerOptions brokerOptions;
+    // The broker pair's options; a fixture sets them in its constructor. The broker's keep-alive
+    // feed runs as a real broker's does, so a road that stops the market for longer than the
+    // library's silence limit (60 s) keeps its broker connection.
+    SimBrokerOptions brokerOptions{.keepAliveMs = 10000};
     // More of the saved settings, " TAG=value" each (the popups' amount WON, for one).
     std::string settings;
     std::unique_ptr<MarketFeed> feed;

@@ -176,29 +176,6 @@ private:
     QSize size_;
 };
 
-class CPopOVChart::PickerOwner : public ovp::WidgetWindow {
-public:
-    explicit PickerOwner(CPopOVChart& chart) : ovp::WidgetWindow({}, "CPopOVChartPickers", &chart), chart_(chart)
-    {
-        hide();
-    }
-
-protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-    {
-        return ovp::MessageRouter(msg, w, l)
-            .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
-                if (picked && picked->stock && picked->stock->GetTag("SHCODE") != chart_.Code())
-                    chart_.SelectStock(picked->stock);
-            })
-            .On<ov::picker::UmOpenStockSearch>([](ovp::WPARAM, ovp::LPARAM) {})
-            .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
-    }
-
-private:
-    CPopOVChart& chart_;
-};
-
 CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId)
     : COVChartWnd(host, chartId, new COVChartVolume(), 0.55, nullptr, kClassName), services_(std::move(services))
 {
@@ -238,7 +215,11 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     MakeButtons();
     // The stock pickers: a code typed or a name chosen makes that stock the window's.
-    pickerOwner_ = std::make_unique<PickerOwner>(*this);
+    pickerOwner_ = std::make_unique<ov::picker::CPickerOwner>(this, "CPopOVChartPickers",
+                                                              [this](const ov::picker::StockPtr& stock) {
+                                                                  if (stock->GetTag("SHCODE") != Code())
+                                                                      SelectStock(stock);
+                                                              });
     codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this, ov::IDB_PICKER_SEARCH,
                                           ov::IDB_PICKER_DROP);
     codePicker_->codeMode = 1;

@@ -19,7 +19,7 @@
 #include <QRect>
 
 #include "common/ui/COVEdit.h"
-#include "common/ui/picker/CStkWnd.h"
+#include "common/ui/picker/CPickerOwner.h"
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/core/slots/PopoutList.h"
@@ -198,8 +198,7 @@ private:
     Grip* grip_ = nullptr;
     // The pickers (101 by code, 102 by name) tell their choice to a hidden window of their own:
     // their message shares its number with the view's stock change, which carries another payload.
-    class PickerOwner;
-    std::unique_ptr<PickerOwner> pickerOwner_;
+    std::unique_ptr<ov::picker::CPickerOwner> pickerOwner_;
     ov::picker::CStkWnd* codePicker_ = nullptr;
     ov::picker::CStkWnd* namePicker_ = nullptr;
     ov::COVSliderCtrl* pctSlider_ = nullptr;

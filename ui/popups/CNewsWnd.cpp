@@ -13,6 +13,7 @@
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/picker/CPickerOwner.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/html/HtmlView.h"
 #include "ui/popups/PopupResources.h"
@@ -170,28 +171,6 @@ void CMyListCtrl::resizeEvent(QResizeEvent*)
 
 // --- the pickers' owner ----------------------------------------------------------------------
 
-// The pickers tell their choice with a payload of their own; this hidden window takes it, so the
-// panel's UM_SELECT_STOCK keeps one payload (the view's).
-class CNewsWnd::PickerOwner : public ovp::WidgetWindow {
-public:
-    explicit PickerOwner(CNewsWnd& panel) : ovp::WidgetWindow({}, "CNewsPickers", &panel), panel_(panel) { hide(); }
-
-protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-    {
-        return ovp::MessageRouter(msg, w, l)
-            .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
-                if (picked->stock)
-                    panel_.SelectStock(picked->stock);
-            })
-            .On<ov::picker::UmOpenStockSearch>([](ovp::WPARAM, ovp::LPARAM) {})
-            .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
-    }
-
-private:
-    CNewsWnd& panel_;
-};
-
 // --- the panel -------------------------------------------------------------------------------
 
 CNewsWnd::CNewsWnd(NewsLink link, QWidget* parent)
@@ -308,7 +287,8 @@ void CNewsWnd::SetPopupMode()
 {
     popup_ = true;
     popoutButton_->hide();
-    pickerOwner_ = std::make_unique<PickerOwner>(*this);
+    pickerOwner_ = std::make_unique<ov::picker::CPickerOwner>(
+        this, "CNewsPickers", [this](const ov::picker::StockPtr& stock) { SelectStock(stock); });
     codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), link_.mainWindow, this, ov::IDB_PICKER_SEARCH,
                                           ov::IDB_PICKER_DROP);
     codePicker_->codeMode = 1;

@@ -27,6 +27,7 @@ class CBitButton;
 class COVCheckbox;
 class CMySplitter;
 namespace picker {
+class CPickerOwner;
 class CStkWnd;
 }
 }  // namespace ov
@@ -144,8 +145,7 @@ private:
     ovp::HtmlView* browser_ = nullptr;
     bool browserLoaded_ = false;
     QRect bodyRect_;
-    class PickerOwner;
-    std::unique_ptr<PickerOwner> pickerOwner_;
+    std::unique_ptr<ov::picker::CPickerOwner> pickerOwner_;
     ov::picker::CStkWnd* codePicker_ = nullptr;
     ov::picker::CStkWnd* namePicker_ = nullptr;
     QString body_;

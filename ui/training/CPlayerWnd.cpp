@@ -7,6 +7,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/CommonResources.h"
+#include "common/ui/picker/CPickerOwner.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/log/Log.h"
@@ -33,34 +34,12 @@ QString Num(std::int64_t v)
 
 }  // namespace
 
-class CPlayerWnd::PickerOwner final : public ovp::WidgetWindow {
-public:
-    explicit PickerOwner(CPlayerWnd& player) : ovp::WidgetWindow({}, "CPlayPickers", &player), player_(player)
-    {
-        hide();
-    }
-
-protected:
-    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
-    {
-        return ovp::MessageRouter(msg, w, l)
-            .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
-                if (picked->stock)
-                    player_.PickStock(*picked->stock);
-            })
-            .On<ov::picker::UmOpenStockSearch>([](ovp::WPARAM, ovp::LPARAM) {})
-            .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
-    }
-
-private:
-    CPlayerWnd& player_;
-};
-
 CPlayerWnd::CPlayerWnd(PlayerHost& host, QWidget* parent) : WidgetWindow({}, {}, parent), host_(host)
 {
     setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    pickerOwner_ = std::make_unique<PickerOwner>(*this);
+    pickerOwner_ = std::make_unique<ov::picker::CPickerOwner>(
+        this, "CPlayPickers", [this](const ov::picker::StockPtr& stock) { PickStock(*stock); });
     codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), host_.MainWindow(), this, ov::IDB_PICKER_SEARCH,
                                           ov::IDB_PICKER_DROP, &ov::CommonResources());
     codePicker_->codeMode = 1;

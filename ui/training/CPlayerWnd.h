@@ -23,6 +23,7 @@ namespace ov {
 class CMySplitter;
 }
 namespace ov::picker {
+class CPickerOwner;
 class CStkWnd;
 }
 namespace ovui::charts {
@@ -85,8 +86,7 @@ private:
     int basePrice_ = 0;
     // The pickers tell their choice with a payload of their own; this hidden window takes it, so
     // the player's UM_SELECT_STOCK keeps one payload (the main view's).
-    class PickerOwner;
-    std::unique_ptr<PickerOwner> pickerOwner_;
+    std::unique_ptr<ov::picker::CPickerOwner> pickerOwner_;
     ov::picker::CStkWnd* codePicker_;
     ov::picker::CStkWnd* namePicker_;
     CHoga20* bookWnd_;

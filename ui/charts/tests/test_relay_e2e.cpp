@@ -37,6 +37,17 @@
 namespace ovui::charts {
 namespace {
 
+// The horizontal-line tool, then a press in the middle of the candle plot: one line there.
+void DrawHorizontalInTheMiddle(CPopOVChart& w)
+{
+    ovp::SendMessage(w.handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
+    const Box plot = w.candlePane->Layout().plot;
+    const QPointF at(plot.left + plot.Width() / 2, plot.top + plot.Height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w.candlePane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w.candlePane, &press);
+}
+
 int Today()
 {
     const std::time_t t = std::time(nullptr);
@@ -265,12 +276,7 @@ TEST_F(ChartsAtRelay, APopOutsLinesAreKeptAtTheRelayAndComeBackAfterItRestarts)
 
     QPointer<CPopOVChart> first = open(10);
     ASSERT_TRUE(first->candlePane->chartLines.empty());
-    ovp::SendMessage(first->handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
-    const Box plot = first->candlePane->Layout().plot;
-    const QPointF at(plot.left + plot.Width() / 2, plot.top + plot.Height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, first->candlePane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(first->candlePane, &press);
+    DrawHorizontalInTheMiddle(*first);
     ASSERT_EQ(first->candlePane->chartLines.size(), 1u);
     const std::vector<ChartLine> drawn = first->candlePane->chartLines;
     ovp::SendMessage(first->handle(), ov::WM_COMMAND, CPopOVChart::kExit, 0);
@@ -437,12 +443,7 @@ TEST_F(PopoutDrawingsAtRelay, LinesSavedOnExitComeBackInTheMembersNextSession)
     ASSERT_EQ(w->candlePane->chartLines.size(), 2u);
     // The newest line goes, a horizontal one at the middle of the plot comes; EXIT saves.
     w->candlePane->chartLines.pop_back();
-    ovp::SendMessage(w->handle(), ov::WM_COMMAND, CPopOVChart::kHorizontal, 0);
-    const Box plot = w->candlePane->Layout().plot;
-    const QPointF at(plot.left + plot.Width() / 2, plot.top + plot.Height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->candlePane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w->candlePane, &press);
+    DrawHorizontalInTheMiddle(*w);
     const std::vector<ChartLine> drawn = w->candlePane->chartLines;
     ASSERT_EQ(drawn.size(), 2u);
     ovp::SendMessage(w->handle(), ov::WM_COMMAND, CPopOVChart::kExit, 0);

@@ -21,8 +21,6 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +32,7 @@
 #include <vector>
 
 #include "bench/support/CpuMeter.h"
+#include "bench/support/GuiServe.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/Messages.h"
@@ -129,33 +128,12 @@ public:
     std::optional<std::chrono::steady_clock::time_point> arrived;
 };
 
-// Counts the paint events of every widget on the GUI thread (each window's children included).
-class PaintCounter : public QObject {
-public:
-    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    long long paints = 0;
-};
-
-// Serves the GUI thread's event loop as the program does: blocked while nothing arrives.
-void Serve(std::chrono::milliseconds d)
-{
-    QEventLoop loop;
-    QTimer::singleShot(d, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Serves the GUI thread for one second per iteration and reports what each side spent.
 void Measure(benchmark::State& state, Feed& feed)
 {
-    Serve(300ms);  // warm-up: the pace settles, the first paints are done
+    ovbench::ServeEvents(300ms);  // warm-up: the pace settles, the first paints are done
     const clockid_t gui = ovbench::CurrentThreadClock();
-    PaintCounter counter;
+    ovbench::PaintCounter counter;
     std::int64_t guiCpu = 0, workerCpu = 0, procCpu = 0, wall = 0;
     long long trades = 0;
     for (auto _ : state) {
@@ -163,7 +141,7 @@ void Measure(benchmark::State& state, Feed& feed)
         const auto w0 = std::chrono::steady_clock::now();
         const std::int64_t g0 = ovbench::ClockNs(gui), k0 = ovbench::ClockNs(feed.Clock()),
                            p0 = ovbench::ProcessCpuNs();
-        Serve(1000ms);
+        ovbench::ServeEvents(1000ms);
         guiCpu += ovbench::ClockNs(gui) - g0;
         workerCpu += ovbench::ClockNs(feed.Clock()) - k0;
         procCpu += ovbench::ProcessCpuNs() - p0;
@@ -176,7 +154,7 @@ void Measure(benchmark::State& state, Feed& feed)
     const auto marked = std::chrono::steady_clock::now();
     feed.Mark(marker.handle());
     for (int i = 0; i < 5000 && !marker.arrived; ++i)
-        Serve(1ms);
+        ovbench::ServeEvents(1ms);
     state.counters["backlog_ms"] =
         marker.arrived ? std::chrono::duration<double, std::milli>(*marker.arrived - marked).count() : -1.0;
     const double w = double(wall);

@@ -16,8 +16,6 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +26,8 @@
 #include <vector>
 
 #include "bench/support/CpuMeter.h"
+#include "bench/support/GuiServe.h"
+#include "bench/support/UiStandIns.h"
 #include "common/link/WindowMessages.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/COVListCtrl.h"
@@ -119,40 +119,19 @@ private:
     std::thread thread_;
 };
 
-// Counts the paint events of every widget on the GUI thread.
-class PaintCounter : public QObject {
-public:
-    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    long long paints = 0;
-};
-
-void Serve(std::chrono::milliseconds d)
-{
-    QEventLoop loop;
-    QTimer::singleShot(d, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Serves the GUI thread one second per iteration and reports its share of a core.
 void Measure(benchmark::State& state, Feed& feed)
 {
-    Serve(300ms);
+    ovbench::ServeEvents(300ms);
     const clockid_t gui = ovbench::CurrentThreadClock();
-    PaintCounter counter;
+    ovbench::PaintCounter counter;
     std::int64_t guiCpu = 0, procCpu = 0, wall = 0;
     long long trades = 0;
     for (auto _ : state) {
         const long long t0 = feed.Sent();
         const auto w0 = std::chrono::steady_clock::now();
         const std::int64_t g0 = ovbench::ClockNs(gui), p0 = ovbench::ProcessCpuNs();
-        Serve(1000ms);
+        ovbench::ServeEvents(1000ms);
         guiCpu += ovbench::ClockNs(gui) - g0;
         procCpu += ovbench::ProcessCpuNs() - p0;
         wall += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - w0).count();
@@ -165,17 +144,6 @@ void Measure(benchmark::State& state, Feed& feed)
     state.counters["trades/s"] = double(trades) * 1e9 / w;
     state.counters["gui_us_per_trade"] = trades > 0 ? double(guiCpu) / double(trades) / 1000.0 : 0.0;
 }
-
-class NullHost : public ovui::CEngineLink::Host {
-public:
-    void Log(int, const std::u16string&) override {}
-    void ShowMissingProgram() override {}
-    void ShowEngineNotStarted() override {}
-    void EngineAttached() override {}
-    void EngineLost() override {}
-    void OrderNotSent(const ov::Packet&) override {}
-    void Pause(std::chrono::milliseconds) override {}
-};
 
 // What the program's bridge does for the pane: posts.
 class PaneBridge : public ovui::CEngineLink::Windows {
@@ -199,14 +167,6 @@ public:
     void LogAndSend(int, const std::u16string&) override {}
 };
 
-class NoHub final : public ov::grid::GridHub {
-public:
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
-    bool IsFavorite(std::u16string_view) const override { return false; }
-    bool IsClosePriceStock(std::u16string_view) const override { return false; }
-    void SetContextStock(std::u16string_view, int) override {}
-};
-
 std::u16string Holdings()
 {
     std::u16string data;
@@ -216,7 +176,7 @@ std::u16string Holdings()
 }
 
 struct Pane {
-    NullHost host;
+    ovbench::NullLinkHost host;
     PaneBridge bridge;
     ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
     std::unique_ptr<ovui::CJANWnd> pane;
@@ -234,7 +194,7 @@ struct Pane {
             return ovui::BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
                                        t.todaySales,    t.estimatedAssets, t.buyable};
         };
-        l.gridHub = std::make_shared<NoHub>();
+        l.gridHub = std::make_shared<ovbench::NoStocksHub>();
         pane = std::make_unique<ovui::CJANWnd>(std::move(l), ov::grid::LayoutFolders({}, {}), nullptr);
         pane->resize(640, 600);
         pane->show();
@@ -290,7 +250,7 @@ private:
 void BM_BareGridSameRows(benchmark::State& state)
 {
     ovp::test::OffscreenApp();
-    NoHub hub;
+    ovbench::NoStocksHub hub;
     ov::grid::COVListCtrl grid(hub, ov::grid::LayoutFolders({}, {}));
     grid.Model().kind = ov::grid::kKindAccount;
     grid.SetGridType(ov::lists::kBalance);
@@ -300,7 +260,7 @@ void BM_BareGridSameRows(benchmark::State& state)
     // The same holdings as the pane's rows.
     std::vector<ov::grid::AccountRow> rows;
     {
-        NullHost host;
+        ovbench::NullLinkHost host;
         ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
         ov::Packet balance(ov::kind::kQuery);
         balance.AddTagInt64("IDX", 101);

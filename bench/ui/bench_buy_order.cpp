@@ -8,22 +8,12 @@
 #include <future>
 #include <thread>
 
+#include "bench/support/UiStandIns.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/trading/BuyOrder.h"
 
 namespace {
-
-class NullHost : public ovui::CEngineLink::Host {
-public:
-    void Log(int, const std::u16string&) override {}
-    void ShowMissingProgram() override {}
-    void ShowEngineNotStarted() override {}
-    void EngineAttached() override {}
-    void EngineLost() override {}
-    void OrderNotSent(const ov::Packet&) override {}
-    void Pause(std::chrono::milliseconds) override {}
-};
 
 // The engine's window: takes every copy-data packet and answers 1, as the engine does.
 class Engine {
@@ -67,7 +57,7 @@ private:
 };
 
 struct Rig {
-    NullHost host;
+    ovbench::NullLinkHost host;
     Engine engine;
     ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
     ov::Packet settings{ov::kind::kPlain};

@@ -15,6 +15,7 @@
 
 #include "bench/support/CpuMeter.h"
 #include "bench/support/PostCounter.h"
+#include "bench/support/UiStandIns.h"
 #include "common/link/WindowMessages.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
@@ -23,17 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr int kBatch = 1000;
-
-class NullHost : public ovui::CEngineLink::Host {
-public:
-    void Log(int, const std::u16string&) override {}
-    void ShowMissingProgram() override {}
-    void ShowEngineNotStarted() override {}
-    void EngineAttached() override {}
-    void EngineLost() override {}
-    void OrderNotSent(const ov::Packet&) override {}
-    void Pause(std::chrono::milliseconds) override {}
-};
 
 class Poster : public ovui::CEngineLink::Windows {
 public:
@@ -63,7 +53,7 @@ std::unique_ptr<ov::Packet> Quote(int i)
 
 // A link holding one stock, shown in the balance list, its answers posted to `window`.
 struct LinkRig {
-    NullHost host;
+    ovbench::NullLinkHost host;
     ovbench::PostCounter window;
     std::unique_ptr<Poster> poster;
     ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};

@@ -10,7 +10,6 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPainter>
 #include <QTimer>
 
@@ -24,6 +23,7 @@
 #include <unistd.h>
 
 #include "bench/support/CpuMeter.h"
+#include "bench/support/GuiServe.h"
 #include "common/numbers/NumberText.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
@@ -39,13 +39,6 @@ namespace fs = std::filesystem;
 constexpr int kRate = 1000;
 
 using QuietWindows = ovui::QuietHubWindows;
-
-void ServeFor(std::chrono::milliseconds d)
-{
-    QEventLoop loop;
-    QTimer::singleShot(d, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Ten levels a side around 70,000 whose quantities move with n.
 std::string LevelLine(int n)
@@ -189,7 +182,7 @@ struct Rig {
                                   ovp::Utf8ToUtf16(LevelLine(0)) + u"</HPKT></PKT>"));
         book->show();
         bare.show();
-        ServeFor(100ms);
+        ovbench::ServeEvents(100ms);
     }
     ~Rig()
     {
@@ -219,13 +212,13 @@ void Measure(benchmark::State& state, const std::function<void(int)>& tick, cons
     const clockid_t gui = ovbench::CurrentThreadClock();
     std::int64_t guiCpu = 0, wall = 0, paints = 0, ticks = 0;
     Pacer pacer(tick);
-    ServeFor(200ms);  // warm-up
+    ovbench::ServeEvents(200ms);  // warm-up
     takePaints();
     for (auto _ : state) {
         const int t0 = pacer.ticks;
         const auto w0 = std::chrono::steady_clock::now();
         const std::int64_t c0 = ovbench::ClockNs(gui);
-        ServeFor(1000ms);
+        ovbench::ServeEvents(1000ms);
         guiCpu += ovbench::ClockNs(gui) - c0;
         wall += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - w0).count();
         ticks += pacer.ticks - t0;

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <unistd.h>
 
 #include "bench/support/CpuMeter.h"
+#include "bench/support/GuiServe.h"
 #include "common/link/StockCodeParam.h"
 #include "common/link/WindowMessages.h"
 #include "common/ui/tiles/COVTile.h"
@@ -84,14 +84,6 @@ public:
     std::atomic<int> completed{0};
 };
 
-// Serves the GUI thread's event loop as the program does (blocked while nothing arrives).
-void ServeFor(std::chrono::milliseconds d)
-{
-    QEventLoop loop;
-    QTimer::singleShot(d, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 bool ServeUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -131,7 +123,7 @@ struct Rig {
             std::fprintf(stderr, "logged in %d, stocks %zu\n", hub->LoggedIn() ? 1 : 0, hub->StocksByName().size());
         // Every market's stocks, once each has traded.
         feed->Start();
-        ServeFor(1000ms);
+        ovbench::ServeEvents(1000ms);
         int before = host.completed;
         pane->MarketCombo()->setCurrentIndex(0);
         emit pane->MarketCombo()->activated(0);
@@ -140,7 +132,7 @@ struct Rig {
         hub->ResetCategory(kCategory);
         pane->RequestCategory();
         ok = ok && ServeUntil([&] { return host.completed > before; }, 30s);
-        ServeFor(100ms);
+        ovbench::ServeEvents(100ms);
         tiles = static_cast<int>(pane->Tiles()->Records().size());
     }
     ~Rig()
@@ -160,7 +152,7 @@ struct Rig {
     {
         pane->setVisible(on);
         host.list = on ? pane->handle() : ovp::Hwnd{};
-        ServeFor(50ms);  // the previous mode's notices drain
+        ovbench::ServeEvents(50ms);  // the previous mode's notices drain
     }
 
     const fs::path folder = fs::temp_directory_path() / ("bench-tile-quotes-" + std::to_string(::getpid()));
@@ -198,7 +190,7 @@ void Measure(benchmark::State& state, bool view)
         const int q0 = rig.host.quotes;
         const auto w0 = std::chrono::steady_clock::now();
         const std::int64_t c0 = ovbench::ClockNs(gui), p0 = ovbench::ProcessCpuNs();
-        ServeFor(1000ms);
+        ovbench::ServeEvents(1000ms);
         guiCpu += ovbench::ClockNs(gui) - c0;
         procCpu += ovbench::ProcessCpuNs() - p0;
         wall += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - w0).count();

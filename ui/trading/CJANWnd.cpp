@@ -12,7 +12,6 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "ui/charts/COVChartWnd.h"
-#include "ui/core/records/CJanData.h"
 #include "ui/core/slots/NewsPanel.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/PanelControls.h"
@@ -75,13 +74,6 @@ bool RowHasKey(int kind, const ov::grid::AccountRow& row, std::u16string_view ke
 }
 
 }  // namespace
-
-std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row)
-{
-    if (kind == ov::lists::kBalance || kind == 114)
-        return BalanceKey(row.Text(0), row.Int(1));
-    return std::u16string(row.Text(0));
-}
 
 std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t)
 {

@@ -39,10 +39,6 @@ namespace ovui {
 
 class WindowSeams;
 
-// The key of an account row of the list `kind` as the engine link reports changes by it: a
-// holding's "%s_%08d" (code, loan date), a strategy's code.
-std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row);
-
 // The engine link's totals the summary strip shows.
 struct BalanceTotals {
     std::int64_t totalPurchase = 0;

@@ -579,21 +579,6 @@ void COrderBuy::RunPricePicker()
         price_->setText(Commas(*price));
 }
 
-void COrderBuy::RunStockSearch()
-{
-    if (!link_.stockSearch)
-        return;
-    ov::Packet p(ov::kind::kPlain);
-    const QPoint at = mapToGlobal(codePicker_->geometry().topRight());
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", at.y());
-    if (link_.stockSearch(p, this) != 1 || !link_.findStock)
-        return;
-    if (auto master = link_.findStock(p.GetTag("SHCODE")))
-        ovp::Post<ov::picker::UmPickerSelect>(
-            handle(), 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
-}
-
 void COrderBuy::OnCommand(int id)
 {
     switch (id) {
@@ -642,23 +627,9 @@ void COrderBuy::OnCommand(int id)
 
 ovp::LRESULT COrderBuy::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
-    if (msg == ov::WM_COMMAND) {
-        OnCommand(static_cast<int>(wParam & 0xFFFF));
-        return 0;
-    }
-    if (msg == ov::link::UM_OPEN_STOCK_SEARCH) {
-        RunStockSearch();
-        return 0;
-    }
-    return ovp::MessageRouter(msg, wParam, lParam)
-        .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM w, std::unique_ptr<ov::picker::PickedStock> picked) {
-            // The main view makes the stock current; the panel only passes it on.
-            if (picked->stock)
-                ovp::Post<ov::grid::UmSelectStock>(link_.mainView, w,
-                                                   std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{
-                                                       picked->stock, nullptr, static_cast<int>(picked->tag)}));
-        })
-        .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
+    return PanelWindowProc(
+        this, handle(), link_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
 void COrderBuy::paintEvent(QPaintEvent*)

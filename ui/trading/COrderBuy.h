@@ -98,7 +98,6 @@ private:
     void StepSpin(int id, int direction);
     void RunQuantityPicker();
     void RunPricePicker();
-    void RunStockSearch();
     std::int64_t DefaultAmount() const;
     void DrawHoldInfo(class QPainter& p);
     // The automatic-trading and close-price-trading rows of the information area.

@@ -80,12 +80,12 @@ int RunQuantityPopup(QWidget* panel, const QWidget* anchor, ov::Packet& answer);
 std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor, std::u16string_view title,
                                           const ov::Packet& stock, std::int64_t quote);
 
-// The label boxes down the panel's left edge, 29 pixels apart from y 8.
 // The account lists' row icons (the balance pane's and the modify panel's): the badge strip's 15
 // images, 30 pixels wide and as high as the strip, white transparent, as the list's small and
 // normal images.
 void SetBadgeImages(ov::grid::COVListCtrl& list);
 
+// The label boxes down the panel's left edge, 29 pixels apart from y 8.
 void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels);
 
 }  // namespace ovui

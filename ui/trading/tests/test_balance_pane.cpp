@@ -13,9 +13,11 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridModel.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "ui/core/records/CJanData.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/CJANWnd.h"
 #include "ui/trading/tests/trading_test_helpers.h"
@@ -32,6 +34,15 @@ public:
     bool IsClosePriceStock(std::u16string_view) const override { return false; }
     void SetContextStock(std::u16string_view, int) override {}
 };
+
+// The key of an account row of the list `kind` as the engine link reports changes by it: a
+// holding's "%s_%08d" (code, loan date), a strategy's code.
+std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row)
+{
+    if (kind == ov::lists::kBalance || kind == 114)
+        return BalanceKey(row.Text(0), row.Int(1));
+    return std::u16string(row.Text(0));
+}
 
 ov::grid::AccountRow Holding(const char16_t* code, const char16_t* name, const char16_t* qty, const char16_t* avg)
 {

@@ -470,19 +470,17 @@ void CTrainingWnd::ReplayDay(std::uint64_t generation)
     const std::u16string text = encoded.empty() ? std::u16string() : link_.DecodeData(encoded);
     const std::vector<DayTick> ticks = ParseDayTicks(text);
     std::unique_lock hold(mutex_);
-    for (const DayTick& tick : ticks) {
-        if (closing_)
-            break;
-        const TrainingRules::TickOutcome outcome = rules_.OnTick(tick);
-        if (outcome == TrainingRules::TickOutcome::EndDay)
-            break;
-        if (outcome == TrainingRules::TickOutcome::Rebought) {
+    // The ticks that change nothing go by without a look at closing_: stopping before them or
+    // after them leaves the same account.
+    rules_.ReplayTicks(
+        ticks,
+        [&hold] {
             // The pause after a new cycle, without keeping the GUI from the rows.
             hold.unlock();
             std::this_thread::sleep_for(10ms);
             hold.lock();
-        }
-    }
+        },
+        [this] { return closing_.load(); });
     const ov::TICK* day = DayAt(0);
     QueueLog(day ? day->date : 0, 0, u"==========장종료==============", kGrey);
     hold.unlock();

@@ -113,8 +113,7 @@ CTrainingWnd::CTrainingWnd(QWidget* parent, TrainingLink& link)
     const ov::Packet settings = link_.Settings();
     for (const StrategyKey& k : StrategyKeys())
         strategy_.SetTag(k.tag, settings.GetTag(k.setting, k.def));
-    limit_ = static_cast<int>(std::clamp<std::int64_t>(strategy_.GetTagInt64("LIMIT", 4), 1, kMaxBuys));
-    rules_.SetStrategy(TrainingStrategy::FromPacket(strategy_));
+    ApplyStrategy();
     scroll_ = new QScrollBar(Qt::Horizontal, this);
     slider_ = new QSlider(Qt::Horizontal, this);
     scroll_->hide();
@@ -619,21 +618,25 @@ void CTrainingWnd::OnZoneButton(int id)
     }
 }
 
+void CTrainingWnd::ApplyStrategy()
+{
+    const TrainingStrategy strategy = TrainingStrategy::FromPacket(strategy_);
+    limit_ = strategy.limit;
+    std::scoped_lock hold(mutex_);
+    rules_.SetStrategy(strategy);
+}
+
 void CTrainingWnd::RunStrategyPopup()
 {
     strategy_.SetTag("TIT", u"배수 매매 전략설정");
     strategy_.SetTag("HH", u"540");
     if (!strategyPopup || strategyPopup(strategy_, this) != 1)
         return;
-    limit_ = static_cast<int>(std::clamp<std::int64_t>(strategy_.GetTagInt64("LIMIT", 4), 1, kMaxBuys));
     ov::Packet values(ov::kind::kPlain);
     for (const StrategyKey& k : StrategyKeys())
         values.SetTag(k.setting, strategy_.GetTag(k.tag, k.def));
     link_.SaveTrainingSettings(values);
-    {
-        std::scoped_lock hold(mutex_);
-        rules_.SetStrategy(TrainingStrategy::FromPacket(strategy_));
-    }
+    ApplyStrategy();
     tickView_.limit = limit_;
     Flush();
 }

@@ -8,9 +8,11 @@
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/records/PracticeLine.h"
+#include "common/records/RecordLine.h"
 #include "engine/EngineLog.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/RegularFile.h"
+#include "platform/text/Lines.h"
 
 namespace ove {
 
@@ -32,27 +34,6 @@ bool SoundCode(std::string_view code)
     return true;
 }
 
-// A name from a peer cannot split the line or the list.
-std::string FieldText(std::string text)
-{
-    for (char& c : text)
-        if (c == '|' || c == '\n' || c == '\r')
-            c = ' ';
-    return text;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> out;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = text.find(separator, at);
-        out.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        if (end == std::string_view::npos)
-            return out;
-        at = end + 1;
-    }
-}
-
 }  // namespace
 
 std::string PracticeBook::Registration::Line() const
@@ -61,7 +42,7 @@ std::string PracticeBook::Registration::Line() const
     f[line::kSeq] = std::to_string(seq);
     f[line::kDate] = date;
     f[line::kCode] = code;
-    f[line::kName] = FieldText(name);
+    f[line::kName] = ov::RecordLine::Clean(name);
     f[line::kTradeType] = std::to_string(tradeType);
     f[line::kAutoRemove] = std::to_string(autoRemove);
     f[line::kAlarmPrice] = std::to_string(alarmPrice);
@@ -77,16 +58,15 @@ std::string PracticeBook::Registration::Line() const
 
 std::string QuoteLine(const ov::CPKT& q, const std::string& code)
 {
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "%06d|%d|%d|%.2f|%d|%s|%d|%s|%d|%s|%d|%s|%d|%lld|%lld|%lld|%d|%lld|%d|%.2f|%d|%d|%d|%s|%lld|", q.time,
-                  q.sign, q.change, q.changeRate, q.price, FieldText(q.openTime).c_str(), q.open,
-                  FieldText(q.highTime).c_str(), q.high, FieldText(q.lowTime).c_str(), q.low,
-                  FieldText(q.tradeSide).c_str(), q.tradeVolume, static_cast<long long>(q.volume),
-                  static_cast<long long>(q.tradeValue), static_cast<long long>(q.sellVolume), q.sellCount,
-                  static_cast<long long>(q.buyVolume), q.buyCount, q.strength, q.avgPrice, q.askPrice, q.bidPrice,
-                  FieldText(q.status).c_str(), static_cast<long long>(q.prevVolume));
-    return buf + code;
+    char time[16];
+    std::snprintf(time, sizeof time, "%06d", q.time);
+    ov::RecordLine out;
+    out.Text(time).Int(q.sign).Int(q.change).Fixed2(q.changeRate).Int(q.price);
+    out.Text(q.openTime).Int(q.open).Text(q.highTime).Int(q.high).Text(q.lowTime).Int(q.low);
+    out.Text(q.tradeSide).Int(q.tradeVolume).Int(q.volume).Int(q.tradeValue).Int(q.sellVolume).Int(q.sellCount);
+    out.Int(q.buyVolume).Int(q.buyCount).Fixed2(q.strength).Int(q.avgPrice).Int(q.askPrice).Int(q.bidPrice);
+    out.Text(q.status).Int(q.prevVolume).Text(code);
+    return out.Take();
 }
 
 PracticeBook::PracticeBook(std::filesystem::path file) : file_(std::move(file))
@@ -114,8 +94,10 @@ std::string PracticeBook::Serialize() const
 bool PracticeBook::Deserialize(std::string_view text)
 {
     std::vector<Registration> regs;
-    const auto lines = Split(text, '\n');
-    const auto head = Split(lines.front(), '|');
+    const auto lines = ovp::SplitLines(text, ovp::CarriageReturns::Keep);
+    if (lines.empty())
+        return false;
+    const auto head = ov::RecordLine::Split(lines.front(), false);
     if (head.size() != 3 || head[0] != kHeader)
         return false;
     const std::int64_t money = ov::ParseDecimalInt64(head[1]);
@@ -125,7 +107,7 @@ bool PracticeBook::Deserialize(std::string_view text)
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty())
             continue;
-        const auto f = Split(lines[i], '|');
+        const auto f = ov::RecordLine::Split(lines[i], false);
         if (f.size() != line::kFieldCount || !SoundCode(f[line::kCode]) || regs.size() >= kMaxRegistrations)
             return false;
         Registration r;
@@ -213,7 +195,7 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
         out->AddTag("RESULT", ok ? "OK" : "FAIL");
         out->AddTagInt64("PROC", proc);
         out->AddTag("SHCODE", SoundCode(code) ? code : std::string());
-        out->AddTag("HNAME", FieldText(name));
+        out->AddTag("HNAME", ov::RecordLine::Clean(name));
         return std::move(out);
     };
     const std::string name = p.GetTag("HNAME");
@@ -253,7 +235,7 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
         registrations_.push_back(std::move(r));
         it = registrations_.end() - 1;
     }
-    it->name = FieldText(name);
+    it->name = ov::RecordLine::Clean(name);
     it->tradeType = static_cast<int>(type);
     it->autoRemove = p.GetTagInt64("AUTOREM", 0) == 1 ? 1 : 0;
     it->alarmPrice = type == 1 ? alarm : 0;

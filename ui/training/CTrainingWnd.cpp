@@ -113,8 +113,7 @@ CTrainingWnd::CTrainingWnd(QWidget* parent, TrainingLink& link)
     const ov::Packet settings = link_.Settings();
     for (const StrategyKey& k : StrategyKeys())
         strategy_.SetTag(k.tag, settings.GetTag(k.setting, k.def));
-    limit_ = static_cast<int>(std::clamp<std::int64_t>(strategy_.GetTagInt64("LIMIT", 4), 1, kMaxBuys));
-    rules_.SetStrategy(TrainingStrategy::FromPacket(strategy_));
+    ApplyStrategy();
     scroll_ = new QScrollBar(Qt::Horizontal, this);
     slider_ = new QSlider(Qt::Horizontal, this);
     scroll_->hide();
@@ -470,19 +469,17 @@ void CTrainingWnd::ReplayDay(std::uint64_t generation)
     const std::u16string text = encoded.empty() ? std::u16string() : link_.DecodeData(encoded);
     const std::vector<DayTick> ticks = ParseDayTicks(text);
     std::unique_lock hold(mutex_);
-    for (const DayTick& tick : ticks) {
-        if (closing_)
-            break;
-        const TrainingRules::TickOutcome outcome = rules_.OnTick(tick);
-        if (outcome == TrainingRules::TickOutcome::EndDay)
-            break;
-        if (outcome == TrainingRules::TickOutcome::Rebought) {
+    // The ticks that change nothing go by without a look at closing_: stopping before them or
+    // after them leaves the same account.
+    rules_.ReplayTicks(
+        ticks,
+        [&hold] {
             // The pause after a new cycle, without keeping the GUI from the rows.
             hold.unlock();
             std::this_thread::sleep_for(10ms);
             hold.lock();
-        }
-    }
+        },
+        [this] { return closing_.load(); });
     const ov::TICK* day = DayAt(0);
     QueueLog(day ? day->date : 0, 0, u"==========장종료==============", kGrey);
     hold.unlock();
@@ -621,21 +618,25 @@ void CTrainingWnd::OnZoneButton(int id)
     }
 }
 
+void CTrainingWnd::ApplyStrategy()
+{
+    const TrainingStrategy strategy = TrainingStrategy::FromPacket(strategy_);
+    limit_ = strategy.limit;
+    std::scoped_lock hold(mutex_);
+    rules_.SetStrategy(strategy);
+}
+
 void CTrainingWnd::RunStrategyPopup()
 {
     strategy_.SetTag("TIT", u"배수 매매 전략설정");
     strategy_.SetTag("HH", u"540");
     if (!strategyPopup || strategyPopup(strategy_, this) != 1)
         return;
-    limit_ = static_cast<int>(std::clamp<std::int64_t>(strategy_.GetTagInt64("LIMIT", 4), 1, kMaxBuys));
     ov::Packet values(ov::kind::kPlain);
     for (const StrategyKey& k : StrategyKeys())
         values.SetTag(k.setting, strategy_.GetTag(k.tag, k.def));
     link_.SaveTrainingSettings(values);
-    {
-        std::scoped_lock hold(mutex_);
-        rules_.SetStrategy(TrainingStrategy::FromPacket(strategy_));
-    }
+    ApplyStrategy();
     tickView_.limit = limit_;
     Flush();
 }

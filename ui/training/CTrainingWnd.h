@@ -131,6 +131,8 @@ private:
     void TakeDeferredReply();
     void StartWorker(std::function<void()> job);
     void RunStrategyPopup();
+    // The strategy packet's rules for the back-test, and the number of buys the day view shows.
+    void ApplyStrategy();
     // Takes what the rules and workers left in Pending and shows it.
     void Flush();
     // Asks the GUI thread to flush (any thread; once until it has).

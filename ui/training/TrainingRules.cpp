@@ -423,12 +423,13 @@ std::size_t TrainingRules::SkipQuiet(std::span<const DayTick> ticks, std::size_t
     return i;
 }
 
-std::size_t TrainingRules::ReplayTicks(std::span<const DayTick> ticks, void (*pause)())
+std::size_t TrainingRules::ReplayTicks(std::span<const DayTick> ticks, const std::function<void()>& pause,
+                                       const std::function<bool()>& stop)
 {
     std::size_t i = 0;
     while (i < ticks.size()) {
         i = SkipQuiet(ticks, i);
-        if (i == ticks.size())
+        if (i == ticks.size() || (stop && stop()))
             break;
         const TickOutcome outcome = OnEventTick(ticks[i++]);
         if (outcome == TickOutcome::EndDay)

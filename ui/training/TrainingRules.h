@@ -6,6 +6,7 @@
 // changes nothing allocates nothing.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -151,9 +152,11 @@ public:
     bool LiquidateAtClose(const ov::TICK* day, bool nextDay);
     // The rules of a new day, `day` now the current one and `previous` the day before it.
     NextDayOutcome TakeNextDay(const ov::TICK& day, const ov::TICK* previous);
-    // A day's ticks in order until a settlement ends the day; `pause` (may be null) runs after a
-    // new cycle began at a tick. The number of ticks evaluated.
-    std::size_t ReplayTicks(std::span<const DayTick> ticks, void (*pause)() = nullptr);
+    // A day's ticks in order until a settlement ends the day; `pause` (may be empty) runs after a
+    // new cycle began at a tick, and `stop` (may be empty) is asked before each tick that would
+    // change the account: true ends the replay there. The number of ticks evaluated.
+    std::size_t ReplayTicks(std::span<const DayTick> ticks, const std::function<void()>& pause = {},
+                            const std::function<bool()>& stop = {});
 
     // R(x): the price on its tick (tick 5 for ETFs), an exact half rounding down.
     int RoundPrice(std::int64_t price) const;

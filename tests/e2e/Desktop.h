@@ -25,12 +25,24 @@ public:
         const auto list = QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts);
         return list.empty() ? QString() : list.front();
     }
-    // How many windows show (a menu that pops up adds one).
-    int VisibleWindows() const
+    // The windows that show.
+    QStringList VisibleWindowIds() const
     {
         const auto ids = Xdo({"search", "--onlyvisible", ".*"});
-        return ids ? int(QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts).size()) : 0;
+        return ids ? QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts) : QStringList();
     }
+    int VisibleWindows() const { return int(VisibleWindowIds().size()); }
+    // A window that shows now and did not among `before`: the menu a click popped up. Told by
+    // its id, not by a count: a sliding notification that goes meanwhile would hide the menu in
+    // a count.
+    QString NewWindow(const QStringList& before) const
+    {
+        for (const QString& id : VisibleWindowIds())
+            if (!before.contains(id))
+                return id;
+        return {};
+    }
+    bool Shows(const QString& id) const { return VisibleWindowIds().contains(id); }
     QString MainWindow() const
     {
         return WindowNamed(QString::fromUtf8(ov::link::kUiMainTitle.data(), qsizetype(ov::link::kUiMainTitle.size())));

@@ -28,7 +28,7 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
     fs::create_symlink(Bin() / "OVELive", folder / "OVELive");
     const fs::path liveLog = folder / "ovelive.log";
     LoggedInChain::live.reset();
-    RelayLive live(*relay, LiveOptions{.eventSeq = 41});
+    RelayLive live(*relay, LiveOptions{.consent = std::nullopt, .eventSeq = 41});
     Xvfb xvfb;
     ASSERT_TRUE(xvfb.Ready()) << "Xvfb did not start";
     const Desktop desktop(xvfb.Display());

@@ -198,9 +198,9 @@ TEST_F(StrategyRoad, AClosePriceTradeReachesTheEngineAndTheList)
 TEST_F(StrategyRoad, AnAlarmFromTheBooksMenuIsRaisedWhenTheMarketTradesAtIt)
 {
     auto ov2 = Start();
-    const int windows = desktop->VisibleWindows();
+    const QStringList windows = desktop->VisibleWindowIds();
     ASSERT_TRUE(desktop->Click(window, Desktop::Book(173, 20 * 20 + 10), "3"));
-    ASSERT_TRUE(WaitUntil([&] { return desktop->VisibleWindows() > windows; }, 20s)) << "no menu";
+    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewWindow(windows).isEmpty(); }, 20s)) << "no menu";
     ASSERT_TRUE(desktop->Xdo({"key", "Down", "Return"}));
     ASSERT_TRUE(WaitUiKind(3010, 1, 30s)) << ov2->Log();
     const auto sent = UiPackets();
@@ -238,12 +238,13 @@ protected:
 TEST_F(HeldStrategyRoad, TheHoldingsStrategyReachesTheEngine)
 {
     auto ov2 = StartHeld();
-    const int windows = desktop->VisibleWindows();
+    const QStringList windows = desktop->VisibleWindowIds();
     ASSERT_TRUE(desktop->Click(window, {"721", "594"}, "3"));  // the balance grid's first row
-    if (WaitUntil([&] { return desktop->VisibleWindows() > windows; }, 20s)) {
+    QString menu;
+    if (WaitUntil([&] { return !(menu = desktop->NewWindow(windows)).isEmpty(); }, 20s)) {
         desktop->Shot("root", ScreenshotFile("grid-menu.png"));
         ASSERT_TRUE(desktop->Xdo({"key", "Escape"}));
-        ASSERT_TRUE(WaitUntil([&] { return desktop->VisibleWindows() == windows; }, 20s)) << "the menu stays";
+        ASSERT_TRUE(WaitUntil([&] { return !desktop->Shows(menu); }, 20s)) << "the menu stays";
     } else {
         ADD_FAILURE() << "no menu on the balance grid";
     }
@@ -268,9 +269,9 @@ TEST_F(HeldStrategyRoad, AStopLineFromTheBooksMenuReachesTheEngineAndTheBook)
     const QImage before = desktop->Shot(window, ScreenshotFile("book-line-before.png"));
     const MarketQuote q = feed->Model().Quote(feed->Model().Find("005930"));
     constexpr int row = 25;  // the sixth bid
-    const int windows = desktop->VisibleWindows();
+    const QStringList windows = desktop->VisibleWindowIds();
     ASSERT_TRUE(desktop->Click(window, Desktop::Book(173, row * 20 + 10), "3"));
-    ASSERT_TRUE(WaitUntil([&] { return desktop->VisibleWindows() > windows; }, 20s)) << "no menu";
+    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewWindow(windows).isEmpty(); }, 20s)) << "no menu";
     desktop->Shot("root", ScreenshotFile("book-menu.png"));
     ASSERT_TRUE(desktop->Xdo({"key", "Down", "Down", "Down", "Return"}));
     ASSERT_TRUE(WaitUntil([&] { return !EngineRules(5).empty(); }, 30s)) << ov2->Log();

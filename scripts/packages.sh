@@ -5,7 +5,7 @@ OV_PACKAGES=(
   qt6-webchannel-dev libqt6opengl6-dev libgl-dev
   libssl-dev liblzo2-dev libminizip-dev zlib1g-dev libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-nanum fonts-liberation xvfb xauth xdotool dbus dbus-x11 gnome-keyring
+  fonts-nanum fonts-liberation xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 gnome-keyring
   util-linux procps
 )
 # What scripts/fuzz needs besides (libFuzzer comes with clang's runtime libraries).

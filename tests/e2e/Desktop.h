@@ -43,6 +43,17 @@ public:
         return {};
     }
     bool Shows(const QString& id) const { return VisibleWindowIds().contains(id); }
+    // A popup menu that shows now and did not among `before`: the menu a click popped up. Any new
+    // window would not do: the book's distance tip follows the pointer that made the click and a
+    // notification may rise meanwhile, and keys sent when one of them shows, before the menu
+    // does, are lost.
+    QString NewMenu(const QStringList& before) const
+    {
+        for (const QString& id : VisibleWindowIds())
+            if (!before.contains(id) && IsMenu(id))
+                return id;
+        return {};
+    }
     QString MainWindow() const
     {
         return WindowNamed(QString::fromUtf8(ov::link::kUiMainTitle.data(), qsizetype(ov::link::kUiMainTitle.size())));
@@ -50,9 +61,11 @@ public:
     // A modal popup of OV2 (the pickers, the confirmations, the message box, the strategy popups).
     // The sliding notifications bear the same name and may stand meanwhile (a fill's): they are
     // told apart by their fixed width.
-    QString Popup() const { return PopupWhere(false); }
+    QString Popup() const { return First(PopupsWhere(false)); }
+    // Every modal popup that shows (a question over a popup among them), no notification.
+    QStringList Popups() const { return PopupsWhere(false); }
     // A sliding notification (a fill's, a price alarm's) that shows.
-    QString Notification() const { return PopupWhere(true); }
+    QString Notification() const { return First(PopupsWhere(true)); }
 
     // Points of the main window: the view stands in the frame's 4-pixel border; the book at (0, 62)
     // of the view, the order entry at (352, 62) with the buy panel below its 25-pixel tab strip.
@@ -102,20 +115,32 @@ public:
     }
 
 private:
-    // The first popup that is (or is not) as wide as a notification.
-    QString PopupWhere(bool notification) const
+    static QString First(const QStringList& ids) { return ids.empty() ? QString() : ids.front(); }
+    // The popups that are (or are not) as wide as a notification.
+    QStringList PopupsWhere(bool notification) const
     {
         constexpr int kNotificationWidth = 240;
         const auto ids = Xdo({"search", "--onlyvisible", "--name", "^OV-POPUP$"});
+        QStringList out;
         if (!ids)
-            return {};
+            return out;
         for (const QString& id : QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts)) {
             const auto geometry = Xdo({"getwindowgeometry", "--shell", id});
             if (geometry && (geometry->find("WIDTH=" + std::to_string(kNotificationWidth) + "\n") != std::string::npos) ==
                                 notification)
-                return id;
+                out << id;
         }
-        return {};
+        return out;
+    }
+    // Qt's menus stand outside any window manager's care (override-redirect), as its tooltips do,
+    // which it marks as such; OV2's popups and notifications are tool windows.
+    bool IsMenu(const QString& id) const
+    {
+        const auto info = XToolOn(display_, "xwininfo", {"-id", id});
+        if (!info || info->find("Override Redirect State: yes") == std::string::npos)
+            return false;
+        const auto type = XToolOn(display_, "xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"});
+        return type && type->find("_NET_WM_WINDOW_TYPE_TOOLTIP") == std::string::npos;
     }
 
     QString display_;

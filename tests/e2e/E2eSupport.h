@@ -132,17 +132,21 @@ private:
     QProcess process_;
 };
 
-// xdotool on `display`; its output, none when it failed.
-inline std::optional<std::string> XdoOn(const QString& display, const QStringList& args)
+// An X tool (xdotool, xprop, xwininfo) on `display`; its output, none when it failed.
+inline std::optional<std::string> XToolOn(const QString& display, const QString& tool, const QStringList& args)
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("DISPLAY", display);
     p.setProcessEnvironment(e);
-    p.start("xdotool", args);
+    p.start(tool, args);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
     return p.readAllStandardOutput().toStdString();
+}
+inline std::optional<std::string> XdoOn(const QString& display, const QStringList& args)
+{
+    return XToolOn(display, "xdotool", args);
 }
 
 // A display of its own for the test: Xvfb at 1280 x 1024, where the frame is 1,274 x 920.

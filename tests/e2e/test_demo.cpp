@@ -75,7 +75,7 @@ protected:
     bool TypeInto(const QString& window, int x, int y, const QString& text, bool enter = false)
     {
         const QString at[] = {QString::number(x), QString::number(y)};
-        return Xdo({"windowfocus", window}) &&
+        return Xdo({"windowfocus", "--sync", window}) &&
                Xdo({"mousemove", "--window", window, at[0], at[1], "click", "1", "sleep", "0.2", "key", "ctrl+a"}) &&
                Xdo({"type", "--delay", "30", text}) && (!enter || Xdo({"key", "Return"}));
     }
@@ -154,17 +154,28 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     // shares at the market, ovsim fills the sell and OV2 tells it as a sell fill.
     ASSERT_TRUE(demo->WaitSaid("log 1 [매도체결] 삼성전자 , ", 150s)) << log();
     // Its sliding notification rises at the main window's corner: "매도체결" in the sell fill's
-    // colours, risen to its full height 400 ms after it shows and gone 5 s later. Its picture is
-    // kept when the display is quick enough to find it in that time.
+    // colours, risen to its full height in two steps of 200 ms after it shows and gone 5 s later.
+    // Its picture is kept when the display is quick enough to find it in that time; it is taken
+    // again until it shows the risen notification (a loaded machine runs the steps late), and the
+    // last one taken before the notification went is checked.
     ASSERT_TRUE(demo->WaitSaid("notification: 매도체결", 30s)) << log();
     const Desktop hands(display);
     QString note;
     if (WaitUntil([&] { return !(note = hands.Notification()).isEmpty(); }, 4s)) {
-        std::this_thread::sleep_for(500ms);
-        const QImage shot = hands.Shot(note, ScreenshotFile(folder, "demo-sell-notification.png"));
+        const QColor panel(0xCC, 0xDC, 0xEE);
+        QImage shot;
+        WaitUntil(
+            [&] {
+                const QImage now = hands.Shot(note, ScreenshotFile(folder, "demo-sell-notification.png"));
+                if (now.isNull())
+                    return true;  // gone
+                shot = now;
+                return shot.height() == 160 && shot.pixelColor(3, 140) == panel;
+            },
+            10s);
         if (!shot.isNull()) {
             EXPECT_EQ(shot.height(), 160);  // the screen, 2 px narrower than the frame, may cut its right edge
-            EXPECT_EQ(shot.pixelColor(3, 140), QColor(0xCC, 0xDC, 0xEE));
+            EXPECT_EQ(shot.pixelColor(3, 140), panel);
         }
     }
     EXPECT_FALSE(demo->Said("[매수체결]")) << log();
@@ -200,7 +211,7 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
         Xdo({"windowactivate", "--sync", main});
         const QStringList before = desktop.VisibleWindowIds();
         ASSERT_TRUE(desktop.Click(main, Desktop::View(646, 38)));
-        ASSERT_TRUE(WaitUntil([&] { return !desktop.NewWindow(before).isEmpty(); }, 20s)) << "no menu";
+        ASSERT_TRUE(WaitUntil([&] { return !desktop.NewMenu(before).isEmpty(); }, 20s)) << "no menu";
         Xdo(QStringList{"key"} + e.keys);
         EXPECT_TRUE(WaitUntil([&] { return !desktop.WindowNamed(QString::fromUtf8(e.title)).isEmpty(); }, 30s))
             << e.title << "\n" << log();

@@ -64,14 +64,18 @@ TEST_F(LoggedInChain, TheRealEngineLogsInAndTheRequestsFollowInOrder)
 
     // The relay server drops the sessions: OV2 logs in again, attaches the engine again, and the
     // engine's answer to the new hello renews the subscriptions in the new session.
+    // The step's packets are waited for in the new session: the frame's consent timer sends 8007
+    // on its own minute, which can fall before the step.
     const int first = packets.front().session;
     relay->CloseSessions();
     ASSERT_TRUE(WaitUntil([&] { return UiPackets().front().session != first; }, 40s)) << ov2->Log();
-    ASSERT_TRUE(WaitUiKind(8007, 1, 40s)) << ov2->Log();
-    const auto again = UiKinds();
-    const auto index2 = std::find(again.begin(), again.end(), 3021);
-    ASSERT_NE(index2, again.end());
-    EXPECT_NE(std::find(index2, again.end(), 3014), again.end());
+    const auto renewed = [&] {
+        const auto again = UiKinds();
+        const auto index2 = std::find(again.begin(), again.end(), 3021);
+        const auto category2 = std::find(index2, again.end(), 3014);
+        return category2 != again.end() && std::find(category2, again.end(), 8007) != again.end();
+    };
+    ASSERT_TRUE(WaitUntil(renewed, 40s)) << "no 3021, 3014 and 8007 in the new session\n" << ov2->Log();
     EXPECT_EQ(ov2->Count("log 2 오르반트레이더를 시작합니다."), 2u) << ov2->Log();
 }
 

@@ -30,11 +30,11 @@ protected:
         }
         return popup;
     }
-    // An OV-POPUP other than `other` (the question over the registration popup).
+    // A popup other than `other` (the question over the registration popup); a notification
+    // that rises meanwhile bears the same name and is no question.
     QString PopupOtherThan(const QString& other)
     {
-        const auto ids = desktop->Xdo({"search", "--onlyvisible", "--name", "^OV-POPUP$"});
-        for (const QString& id : QString::fromStdString(ids.value_or("")).split('\n', Qt::SkipEmptyParts))
+        for (const QString& id : desktop->Popups())
             if (id != other)
                 return id;
         return {};
@@ -71,7 +71,7 @@ TEST_F(PracticeRoad, GameMoneyARegistrationAndItsRemovalGoThroughTheRealEngine)
     // The band's menu button, its last entry ("QLM 모의매매").
     const QStringList before = desktop->VisibleWindowIds();
     ASSERT_TRUE(desktop->Click(window, Desktop::View(646, 38)));
-    const bool menu = WaitUntil([&] { return !desktop->NewWindow(before).isEmpty(); }, 20s);
+    const bool menu = WaitUntil([&] { return !desktop->NewMenu(before).isEmpty(); }, 20s);
     desktop->Shot("root", ScreenshotFile("practice-road-menu.png"));
     ASSERT_TRUE(menu) << "no menu";
     desktop->Xdo({"key", "Up", "Return"});

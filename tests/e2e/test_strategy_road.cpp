@@ -157,15 +157,24 @@ TEST_F(StrategyRoad, AnAutomaticTradeFromTheBuyPanelReachesTheEngineAndTheList)
     EXPECT_EQ(EngineRules(6).size(), 1u);
 }
 
-// A range at the market's price: the engine asks what the money buys and buys at ovsim's broker.
+// A range at the market's price: once a trade at the range's top reaches the engine through the
+// broker's feed, the engine asks what the money buys and buys at ovsim's broker.
 TEST_F(StrategyRoad, TheEngineBuysOnceThePriceIsInTheRange)
 {
+    // The market stands still and the trade comes from the test: the market's walk would reach
+    // the range, or fall below it (which drops the trade), at a time that depends on how long the
+    // login took.
+    feed->Stop();
     auto ov2 = Start();
     Close(OpenPopup(), "Return");
     ASSERT_TRUE(WaitUntil([&] { return !EngineRules(6).empty(); }, 30s)) << ov2->Log();
     const std::string p = EngineRules(6).front();
     const int high = std::atoi(RelayServer::Tag(p, "BPRC").value_or("0").c_str());
+    const int low = std::atoi(RelayServer::Tag(p, "APRC").value_or("0").c_str());
     ASSERT_GT(high, 0) << p;
+    ASSERT_GE(high, low) << p;
+    // The trade goes out once the engine watches the stock's feed at the broker.
+    ASSERT_TRUE(WaitUntil([&] { return desk->SendQuote({.code = "005930", .price = high}); }, 30s)) << ov2->Log();
     ASSERT_TRUE(WaitUntil([&] { return !desk->Orders().empty(); }, 90s)) << p << "\n" << ov2->Log();
     const SimOrderDesk::Order order = desk->Orders().front();
     EXPECT_EQ(order.code, "005930");
@@ -197,10 +206,14 @@ TEST_F(StrategyRoad, AClosePriceTradeReachesTheEngineAndTheList)
 // view announces it (the log line, its 3022 and the frame's alarm, IDX 3010).
 TEST_F(StrategyRoad, AnAlarmFromTheBooksMenuIsRaisedWhenTheMarketTradesAtIt)
 {
+    // The market is stepped by the test from where it stood at the start, so the walk reaches the
+    // clicked bid within a few minutes of market time however long the login took (running on
+    // its own clock, it may have left that price for good by the time of the click).
+    feed->Stop();
     auto ov2 = Start();
     const QStringList windows = desktop->VisibleWindowIds();
     ASSERT_TRUE(desktop->Click(window, Desktop::Book(173, 20 * 20 + 10), "3"));
-    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewWindow(windows).isEmpty(); }, 20s)) << "no menu";
+    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewMenu(windows).isEmpty(); }, 20s)) << "no menu";
     ASSERT_TRUE(desktop->Xdo({"key", "Down", "Return"}));
     ASSERT_TRUE(WaitUiKind(3010, 1, 30s)) << ov2->Log();
     const auto sent = UiPackets();
@@ -210,7 +223,15 @@ TEST_F(StrategyRoad, AnAlarmFromTheBooksMenuIsRaisedWhenTheMarketTradesAtIt)
     ASSERT_GT(std::atoi(price.c_str()), 0) << alarm;
     EXPECT_TRUE(ov2->WaitSaid("알람가 ", 10s)) << ov2->Log();
 
-    EXPECT_TRUE(ov2->WaitSaid("alarm 3010", 120s)) << "the market never traded at " << price << "\n" << ov2->Log();
+    // Ten times the market's pace: a market minute in some six seconds.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            feed->Advance(10);
+            return ov2->Said("alarm 3010");
+        },
+        120s))
+        << "the market never traded at " << price << "\n"
+        << ov2->Log();
     EXPECT_TRUE(ov2->Said("[알람도착] 삼성전자 알람가 : ")) << ov2->Log();
     EXPECT_TRUE(WaitUiKind(3022, 1, 10s)) << ov2->Log();
 }
@@ -237,11 +258,14 @@ protected:
 // balance grid's menu on the holding's row is pictured on the way.)
 TEST_F(HeldStrategyRoad, TheHoldingsStrategyReachesTheEngine)
 {
+    // The market stands still: its walk passes the holding's stop line (-3 %) two minutes after
+    // the start, and on a slow machine the engine's sale would take the holding away mid-test.
+    feed->Stop();
     auto ov2 = StartHeld();
     const QStringList windows = desktop->VisibleWindowIds();
     ASSERT_TRUE(desktop->Click(window, {"721", "594"}, "3"));  // the balance grid's first row
     QString menu;
-    if (WaitUntil([&] { return !(menu = desktop->NewWindow(windows)).isEmpty(); }, 20s)) {
+    if (WaitUntil([&] { return !(menu = desktop->NewMenu(windows)).isEmpty(); }, 20s)) {
         desktop->Shot("root", ScreenshotFile("grid-menu.png"));
         ASSERT_TRUE(desktop->Xdo({"key", "Escape"}));
         ASSERT_TRUE(WaitUntil([&] { return !desktop->Shows(menu); }, 20s)) << "the menu stays";
@@ -271,7 +295,7 @@ TEST_F(HeldStrategyRoad, AStopLineFromTheBooksMenuReachesTheEngineAndTheBook)
     constexpr int row = 25;  // the sixth bid
     const QStringList windows = desktop->VisibleWindowIds();
     ASSERT_TRUE(desktop->Click(window, Desktop::Book(173, row * 20 + 10), "3"));
-    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewWindow(windows).isEmpty(); }, 20s)) << "no menu";
+    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewMenu(windows).isEmpty(); }, 20s)) << "no menu";
     desktop->Shot("root", ScreenshotFile("book-menu.png"));
     ASSERT_TRUE(desktop->Xdo({"key", "Down", "Down", "Down", "Return"}));
     ASSERT_TRUE(WaitUntil([&] { return !EngineRules(5).empty(); }, 30s)) << ov2->Log();

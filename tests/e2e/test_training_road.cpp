@@ -9,6 +9,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "sim/relay/RelayTraining.h"
 #include "sim/web/TrainingTicks.h"
@@ -77,8 +80,9 @@ TEST_F(TrainingRoad, StartBuyAutoRunAFailedDayAndSetWhileBusy)
 
     // The band's menu button (24 x 22 at (639, 32) of the view), then "트레이닝", the second
     // entry from the bottom.
+    const QStringList before = Hands().VisibleWindowIds();
     ASSERT_TRUE(Click(window, View(651, 43)));
-    ASSERT_TRUE(WaitUntil([&] { return Hands().VisibleWindows() > 1; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return !Hands().NewMenu(before).isEmpty(); }, 20s)) << "no menu";
     Xdo({"key", "Up", "Up", "Return"});
     QString frame;
     ASSERT_TRUE(WaitUntil([&] { return !(frame = WindowNamed(QStringLiteral("O-트레이닝"))).isEmpty(); }, 20s))
@@ -110,15 +114,30 @@ TEST_F(TrainingRoad, StartBuyAutoRunAFailedDayAndSetWhileBusy)
     // A failed download: logged, and the run moves on to the next day's page.
     web.SetFaults(WebFaults{.status = 404, .pathPrefix = TrainingTicks::kPath});
     ASSERT_TRUE(ov2->WaitSaid("training log: 데이타로딩 실패 다음 단계로...", 60s)) << ov2->Log();
-    const std::size_t asked = TickPages(web).size();
-    web.SetFaults(WebFaults{.delay = 4000ms, .pathPrefix = TrainingTicks::kPath});
-    ASSERT_TRUE(WaitUntil([&] { return TickPages(web).size() > asked; }, 60s)) << "the run stopped\n" << ov2->Log();
+    // The next day's ticks are held at the server until SET was pressed: the click falls while
+    // they are on their way however slowly it goes (the server's own route answers them after).
+    struct Gate {
+        std::atomic<bool> open{false};
+        std::atomic<int> holding{0};
+    };
+    const auto gate = std::make_shared<Gate>();
+    struct Opens {
+        Gate& gate;
+        ~Opens() { gate.open = true; }  // also when the test stops early: the server ends soon
+    } opens{*gate};
+    web.AddRoute(TrainingTicks::kPath, [gate](const WebServer::Request&) {
+        ++gate->holding;
+        for (int i = 0; i < 600 && !gate->open; ++i)
+            std::this_thread::sleep_for(50ms);
+        return WebServer::Reply{404, "", "text/plain"};
+    });
+    web.SetFaults(WebFaults{});
+    ASSERT_TRUE(WaitUntil([&] { return gate->holding > 0; }, 60s)) << "the run stopped\n" << ov2->Log();
 
     // SET while that day's ticks are on their way: nothing leaves for the relay.
     ASSERT_TRUE(Click(frame, FramePoint(518, 22 + 13)));
     ASSERT_TRUE(ov2->WaitSaid("training log: 아직 처리 중입니다.", 10s)) << ov2->Log();
     EXPECT_EQ(asks().size(), 1u);
-    web.SetFaults(WebFaults{});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/trading/CHogaWnd.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -199,7 +200,10 @@ ovp::LRESULT CHogaWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM
         })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
-                     if (id == kTipTimer && isVisible() && window()->isActiveWindow())
+                     // Not while a menu is open (the book's own, from a right click): the tip at
+                     // the pointer would stand over its first entry.
+                     if (id == kTipTimer && isVisible() && window()->isActiveWindow() &&
+                         !QApplication::activePopupWidget())
                          CheckHover(mapFromGlobal(QCursor::pos()));
                  })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });

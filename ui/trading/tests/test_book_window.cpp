@@ -10,7 +10,10 @@
 #include <QThread>
 
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -227,16 +230,27 @@ TEST(BookWindow, RightClickOpensTheMenuForThePriceAndTheCommandGoesToTheMainView
     b.window->mainView = view.handle();
     std::vector<ov::grid::MenuItem> shown;
     bool tipOverMenu = true;
-    b.window->menuRunner = [&](const std::vector<ov::grid::MenuItem>& items, QPoint) {
+    // As the real menu does: a popup with an event loop of its own, open over a few of the
+    // tip's checks (every 100 ms, at the pointer, which stays on the row).
+    b.window->menuRunner = [&](const std::vector<ov::grid::MenuItem>& items, QPoint at) {
         shown = items;
-        tipOverMenu = b.window->TipWindow().isVisible();
+        QMenu menu;
+        menu.addAction(QStringLiteral("알람가설정"));
+        QTimer::singleShot(450ms, &menu, [&] {
+            tipOverMenu = b.window->TipWindow().isVisible();
+            menu.close();
+        });
+        menu.exec(at);
         return book::kCmdStopPrice;
     };
     // The pointer rests on the row first: its distance tip shows, and goes when the menu opens
-    // (it would stand over the menu's first entry).
-    b.window->CheckHover({170, 22 * 20 + 10});
-    ASSERT_TRUE(b.window->TipWindow().isVisible());
-    Click(*b.window, {170, 22 * 20 + 10}, Qt::RightButton);  // bid row 2: 9,980, below the price
+    // and while it stays (it would stand over the menu's first entry).
+    const QPoint row(170, 22 * 20 + 10);  // bid row 2: 9,980, below the price
+    b.window->activateWindow();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.window->isActiveWindow(); }));
+    QCursor::setPos(b.window->mapToGlobal(row));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.window->TipWindow().isVisible(); }));
+    Click(*b.window, row, Qt::RightButton);
     EXPECT_FALSE(tipOverMenu);
     ovp::test::ServeUntil([&] { return !view->commands.empty(); });
     EXPECT_EQ(view->commands, std::vector<int>{book::kCmdStopPrice});

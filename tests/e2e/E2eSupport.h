@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -52,6 +54,24 @@ bool WaitUntil(F done, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+// OV2 starts its engine afresh for the day at 07:30 local time (within five minutes of it), which
+// would end the engine a test drives. A run started near that time gets a clock 45 minutes behind
+// (a time zone of its own, on the same date): the POSIX TZ for it, or none when it needs none.
+inline std::optional<QString> ClockAwayFromTheDailyRestart(std::time_t now = std::time(nullptr))
+{
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const int minute = tm.tm_hour * 60 + tm.tm_min;
+    if (minute < 7 * 60 + 15 || minute >= 7 * 60 + 35)
+        return std::nullopt;
+    // A POSIX TZ names the offset west of UTC; the local offset east of it is tm_gmtoff.
+    const long west = 45 * 60 - tm.tm_gmtoff;
+    const long size = west < 0 ? -west : west;
+    char tz[32];
+    std::snprintf(tz, sizeof tz, "OVT%c%ld:%02ld", west < 0 ? '-' : '+', size / 3600, size % 3600 / 60);
+    return QString::fromLatin1(tz);
 }
 
 // One OV2 run: its stderr goes to a file the test reads while it runs. With a wrapper, OV2 runs
@@ -118,6 +138,8 @@ private:
         e.insert("OVE1_TEST_ANSWERS", "");
         e.insert("OV2_TEST_ANSWERS", "");      // no question may wait for a person
         e.remove("DBUS_SESSION_BUS_ADDRESS");  // no secret service: nothing waits for one
+        if (const auto tz = ClockAwayFromTheDailyRestart())
+            e.insert("TZ", *tz);
         for (auto& [k, v] : env)
             e.insert(k, v);
         process_.setProcessEnvironment(e);

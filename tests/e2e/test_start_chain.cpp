@@ -106,12 +106,19 @@ TEST_F(StartChain, ClosingReportsStopAlsoWhenTheUserStaysAndEndsTheEngineInBound
     // The engine asks the user interface to close twice: first the user stays (cancel), then
     // leaves with the engine (yes).
     Ov2 ov2(folder, "ov2", Args(), {{"OVTE_CLOSES", "2"}, {"OV2_TEST_ANSWERS", "2,6"}});
-    ASSERT_TRUE(WaitUiKind(8006, 1)) << ov2.Log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(ov2.Running());
-    const auto engines = ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {});
+    // The engine, found before it first asks: its second question, 2 s after the first, ends it
+    // with OV2, and a loaded machine may tell the first STOP late.
+    std::vector<ovp::PublishedWindow> engines;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !(engines = ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})).empty(); }, 30s))
+        << ov2.Log();
     ASSERT_EQ(engines.size(), 1u);
     const pid_t engine = static_cast<pid_t>(engines.front().hwnd.pid());
+    ASSERT_TRUE(WaitUiKind(8006, 1)) << ov2.Log();
+    // The user stayed: OV2 runs on, or has ended only after the engine asked again.
+    std::this_thread::sleep_for(500ms);
+    const bool running = ov2.Running();
+    EXPECT_TRUE(running || ov2.Count("OV2 asks:") == 2) << "OV2 ended though the user stayed\n" << ov2.Log();
     ASSERT_TRUE(WaitUiKind(8006, 2)) << ov2.Log();
     for (const auto& r : UiPackets())
         if (RelayServer::Kind(r.text) == 8006) {

@@ -16,6 +16,9 @@ function(ov_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ovtesting GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # Five minutes: a program that starts the engine and ovsim's servers takes half a minute on a
+  # quick machine and four times that on a loaded two-core one, where a tighter limit fails it
+  # for being slow rather than for hanging.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -1,6 +1,10 @@
 // What every row painter shows (texts, colours, alignment, badges) by label, and what a click
 // and a right click on a row post and open.
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -259,7 +263,13 @@ TEST(GridCells, EveryPainterByLabel)
 
 TEST(GridCells, BackgroundsOfSortedColumnAndHighlightedRow)
 {
-    GridModel grid({std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()});
+    // A folder of this program's own: a layout file another program left in a shared one would
+    // change the columns.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ovgridcells_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    GridModel grid({folder, folder});
     grid.kind = 1;
     grid.SetSubType(101);
     grid.DefineColumns();
@@ -272,6 +282,7 @@ TEST(GridCells, BackgroundsOfSortedColumnAndHighlightedRow)
     // A column moved by the user keeps its own field: cells follow the label.
     grid.MoveColumns({1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     EXPECT_EQ(grid.CellAt(0, 1).text, u"가");
+    std::filesystem::remove_all(folder);
 }
 
 namespace {

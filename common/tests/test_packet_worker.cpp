@@ -102,6 +102,7 @@ TEST(PacketWorker, HandlesEveryPacketOnceInOrderAndKeepsTheLastThousand)
 // and its wait.
 TEST(PacketWorker, StopsThousandsOfTimesWhileIdle)
 {
+    // Each round within the limit: the rounds as a whole take a loaded machine many times longer.
     ovp::test::Watchdog watch(60s, "a stop of the packet worker");
     std::atomic<int> handled{0};
     PacketWorker worker([&](const Packet&) { handled.fetch_add(1, std::memory_order_release); });
@@ -112,11 +113,14 @@ TEST(PacketWorker, StopsThousandsOfTimesWhileIdle)
         if (i % 2) {
             const int before = handled.load(std::memory_order_acquire);
             worker.Push(Numbered(i));
-            while (handled.load(std::memory_order_acquire) == before) {}
+            // Yielding, not spinning: on one core a spin would keep the worker from its packet.
+            while (handled.load(std::memory_order_acquire) == before)
+                std::this_thread::yield();
         }
         for (volatile int k = 0; k < (i * 37) % 61 * 4; k = k + 1) {}
         worker.Stop();
         EXPECT_FALSE(worker.Running());
+        watch.Beat();
     }
     EXPECT_EQ(handled.load(), kRounds / 2);
     // Stopping a stopped worker is harmless; packets a stop left waiting are served at the next start.
@@ -124,7 +128,8 @@ TEST(PacketWorker, StopsThousandsOfTimesWhileIdle)
     worker.Push(Numbered(-1));
     worker.Push(Numbered(-2));
     worker.Start();
-    while (handled.load(std::memory_order_acquire) < kRounds / 2 + 2) {}
+    while (handled.load(std::memory_order_acquire) < kRounds / 2 + 2)
+        std::this_thread::yield();
     worker.Stop();
     EXPECT_EQ(worker.Handled(), std::uint64_t(kRounds / 2 + 2));
 }

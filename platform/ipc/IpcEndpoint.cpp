@@ -34,9 +34,7 @@ namespace ovp::ipc {
 namespace {
 
 // A connection of a process that sends many requests at once, or of a stuck handler, costs a
-// thread here. When this many are open, the one idle longest makes room for a newcomer; when none
-// is idle, newcomers are turned away until some end. One process may hold only a share of them.
-constexpr int kMaxConnections = 64;
+// thread here: kMaxConnections bounds them. One process may hold only a share of them.
 constexpr int kMaxPerProcess = 16;
 
 // The limits of a connection; tests shorten them.
@@ -310,6 +308,13 @@ std::size_t IpcEndpoint::openConnections()
 {
     std::lock_guard lock(connectionMutex_);
     return connectionList_.size();
+}
+
+std::size_t IpcEndpoint::idleConnections()
+{
+    std::lock_guard lock(connectionMutex_);
+    return std::size_t(std::count_if(connectionList_.begin(), connectionList_.end(),
+                                     [](const auto& c) { return c->idle && !c->evicted; }));
 }
 
 void IpcEndpoint::SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame)

@@ -53,8 +53,15 @@ public:
     void allowMessage(UINT msg, std::function<bool(std::uint32_t pid)> accept);
     bool isAllowedFromOutside(UINT msg, std::uint32_t peerPid) const;
 
+    // When this many are open, the one idle longest makes room for a newcomer; when none is idle,
+    // newcomers are turned away until some end.
+    static constexpr int kMaxConnections = 64;
+
     // Connections being served now (tests wait for their threads to end).
     std::size_t openConnections();
+    // Of them, those waiting for their next request, which a newcomer may push out (tests wait
+    // for the endpoint to have taken connections in).
+    std::size_t idleConnections();
 
     // Shortens the idle limit between frames and the deadline of a whole frame (tests).
     static void SetConnectionLimitsForTesting(std::chrono::milliseconds idle, std::chrono::milliseconds frame);

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include "platform/shell/ProgramClosing.h"
+
 namespace ovp {
 
 void ScriptedDialogService::answerMessageBox(int answer)
@@ -36,17 +43,62 @@ int ScriptedDialogService::unanswered() const
 
 int ScriptedDialogService::messageBox(QWidget*, const QString& text, const QString& caption, UINT type)
 {
-    std::lock_guard lock(mutex_);
     Question q;
     q.kind = Question::Kind::MessageBox;
     q.text = text;
     q.caption = caption;
     q.type = type;
-    if (!boxAnswers_.empty()) {
-        q.answer = boxAnswers_.front();
-        boxAnswers_.pop_front();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        return AskOnGuiThread([this, q] { return Answer(q, nullptr); }, type);
+    return Answer(q, nullptr);
+}
+
+std::optional<int> ScriptedDialogService::TakeEarlyEndLocked(QWidget& window)
+{
+    std::erase_if(earlyEnds_, [](const auto& e) { return e.first.isNull(); });
+    auto early = std::find_if(earlyEnds_.begin(), earlyEnds_.end(), [&](const auto& e) { return e.first == &window; });
+    if (early == earlyEnds_.end())
+        return std::nullopt;
+    const int code = early->second;
+    earlyEnds_.erase(early);
+    return code;
+}
+
+namespace {
+
+// The user's press comes out of the dialog's own loop: whatever was posted or fell due meanwhile
+// runs first, as it does under a real dialog.
+void ServeTheDialogsLoop()
+{
+    if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread()) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::DialogExec);
+    }
+}
+
+}  // namespace
+
+int ScriptedDialogService::Answer(Question q, QWidget* window)
+{
+    ServeTheDialogsLoop();
+    std::lock_guard lock(mutex_);
+    if (const auto ended = window ? TakeEarlyEndLocked(*window) : std::nullopt) {
+        q.answer = *ended;  // it ended itself while its loop ran
+    } else if (q.kind == Question::Kind::MessageBox) {
+        if (!boxAnswers_.empty()) {
+            q.answer = boxAnswers_.front();
+            boxAnswers_.pop_front();
+        } else {
+            q.answer = MessageBoxDefaultAnswer(q.type);
+            ++unanswered_;
+        }
+    } else if (!modalAnswers_.empty()) {
+        q.answer = modalAnswers_.front();
+        modalAnswers_.pop_front();
     } else {
-        q.answer = MessageBoxDefaultAnswer(type);
+        q.answer = IDCANCEL;
         ++unanswered_;
     }
     asked_.push_back(q);
@@ -56,6 +108,7 @@ int ScriptedDialogService::messageBox(QWidget*, const QString& text, const QStri
 std::optional<QString> ScriptedDialogService::getOpenFileName(QWidget*, const QString& filter,
                                                               const QString& proposedName, const QString& folder)
 {
+    ServeTheDialogsLoop();
     std::lock_guard lock(mutex_);
     Question q;
     q.kind = Question::Kind::OpenFile;
@@ -74,26 +127,20 @@ std::optional<QString> ScriptedDialogService::getOpenFileName(QWidget*, const QS
 
 int ScriptedDialogService::runModal(QWidget& window)
 {
-    std::lock_guard lock(mutex_);
     Question q;
     q.kind = Question::Kind::Modal;
     q.caption = window.windowTitle();
     q.objectName = window.objectName();
-    std::erase_if(earlyEnds_, [](const auto& e) { return e.first.isNull(); });
-    auto early = std::find_if(earlyEnds_.begin(), earlyEnds_.end(), [&](const auto& e) { return e.first == &window; });
-    if (early != earlyEnds_.end()) {
-        // The window ended itself while it was built: its own code, no scripted answer used.
-        q.answer = early->second;
-        earlyEnds_.erase(early);
-    } else if (!modalAnswers_.empty()) {
-        q.answer = modalAnswers_.front();
-        modalAnswers_.pop_front();
-    } else {
-        q.answer = IDCANCEL;
-        ++unanswered_;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto ended = TakeEarlyEndLocked(window)) {
+            // The window ended itself while it was built: its own code, no scripted answer used.
+            q.answer = *ended;
+            asked_.push_back(q);
+            return q.answer;
+        }
     }
-    asked_.push_back(q);
-    return q.answer;
+    return Answer(q, &window);
 }
 
 void ScriptedDialogService::endModal(QWidget& window, int code)

@@ -3,7 +3,10 @@
 // question is recorded with what was asked. Nothing is ever shown. A question with no queued
 // answer gets what a user pressing Enter would give (the default button; a cancelled file dialog;
 // IDCANCEL for a modal run) and is counted in unanswered(), so a test can insist on none.
-// Thread-safe: message boxes may come from worker threads.
+// It answers as a user who presses at once, but in time as the real service does: the answer
+// comes out of a nested event loop on the GUI thread (posted events and due timers run before
+// the caller goes on), and a message box asked from a worker thread is handed to the GUI thread
+// while the worker waits. Without an application it answers on the spot.
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -45,6 +48,12 @@ public:
     void endModal(QWidget& window, int code) override;
 
 private:
+    // Records q and gives the caller its answer once a round of the GUI thread's events ran
+    // (window: the modal run's, which may end itself in that round).
+    int Answer(Question q, QWidget* window);
+    // The code the window ended itself with, taken out of the list.
+    std::optional<int> TakeEarlyEndLocked(QWidget& window);
+
     mutable std::mutex mutex_;
     std::deque<int> boxAnswers_;
     std::deque<std::optional<QString>> fileAnswers_;

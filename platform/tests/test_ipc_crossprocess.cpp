@@ -408,7 +408,12 @@ TEST_F(ConnectionLimits, IdleConnectionsDoNotLockNewcomersOut)
     std::vector<pid_t> holders;
     for (int i = 0; i < 5; ++i)
         holders.push_back(HoldConnections(socket, 16));
-    std::this_thread::sleep_for(200ms);  // the endpoint takes them in
+    // The endpoint takes them in (the first ones fill it, the rest push idle ones out) and each
+    // connection's thread comes to wait for its request: only then is one idle to make room. A
+    // fixed pause was too short where the threads start slowly.
+    for (int i = 0; i < 2000 && endpoint->idleConnections() < std::size_t(ipc::IpcEndpoint::kMaxConnections); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(endpoint->idleConnections(), std::size_t(ipc::IpcEndpoint::kMaxConnections));
     EXPECT_TRUE(AnsweredOnANewConnection(socket, Hwnd::make(std::uint32_t(::getpid()), 1), 5s))
         << "a newcomer was locked out";
     for (pid_t pid : holders) {

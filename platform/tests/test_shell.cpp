@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -300,6 +301,43 @@ TEST(ScriptedDialogService, AnswersFromItsQueuesAndRecordsTheQuestions)
     EXPECT_EQ(asked[3].kind, K::Modal);
     EXPECT_EQ(asked[3].caption, "매수");
     EXPECT_EQ(asked[3].objectName, "COrderBuy");
+    SetDialogServiceForTesting(nullptr);
+}
+
+// The answer comes as under a real dialog: out of a loop in which what was posted meanwhile runs
+// (and a popup may end itself), and on the GUI thread while a worker that asked waits.
+TEST(ScriptedDialogService, AnswersOutOfANestedLoopOnTheGuiThread)
+{
+    ScriptedDialogService script;
+    SetDialogServiceForTesting(&script);
+    DialogService& d = CurrentDialogService();
+
+    bool postRan = false;
+    QTimer::singleShot(0, qApp, [&] { postRan = true; });
+    script.answerMessageBox(IDYES);
+    EXPECT_EQ(d.messageBox(nullptr, "q", "c", MB_YESNO), IDYES);
+    EXPECT_TRUE(postRan);
+
+    QWidget popup;
+    script.answerModal(1);
+    QTimer::singleShot(0, qApp, [&] { d.endModal(popup, 2); });
+    EXPECT_EQ(d.runModal(popup), 2);
+    EXPECT_EQ(d.runModal(popup), 1);  // the scripted answer was kept for the next run
+
+    std::atomic<bool> answered{false};
+    bool waitedForTheGuiThread = false;
+    int workerGot = 0;
+    std::thread worker([&] {
+        workerGot = d.messageBox(nullptr, "from a worker", "c", MB_OKCANCEL);
+        answered = true;
+    });
+    QThread::msleep(100);
+    waitedForTheGuiThread = !answered;
+    EXPECT_TRUE(ServeEventsUntil([&] { return answered.load(); }, 10000, 1));
+    worker.join();
+    EXPECT_TRUE(waitedForTheGuiThread);
+    EXPECT_EQ(workerGot, IDOK);
+    EXPECT_EQ(script.asked().back().text, "from a worker");
     SetDialogServiceForTesting(nullptr);
 }
 

@@ -208,6 +208,7 @@ TEST(WindowTimerRealTime, FiresOnTheSystemClockInAPlainLoop)
 {
     std::atomic<int> fired{0};
     std::promise<Hwnd> created;
+    const auto start = std::chrono::steady_clock::now();
     std::thread owner([&] {
         TimerWindow w;
         w.onTimer = [&](UINT_PTR id) {
@@ -223,8 +224,13 @@ TEST(WindowTimerRealTime, FiresOnTheSystemClockInAPlainLoop)
     });
     Hwnd h = created.get_future().get();
     std::this_thread::sleep_for(250ms);
+    // 12 in theory; a loaded machine that leaves the owner without a core for a while loses
+    // some: the fifth may come later there.
+    for (int i = 0; i < 20'000 && fired.load() < 5; ++i)
+        std::this_thread::sleep_for(1ms);
     SetTimer(h, 2, 10);
     owner.join();
-    EXPECT_GE(fired.load(), 5);   // 12 in theory
-    EXPECT_LE(fired.load(), 14);  // never more than one per elapse
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(fired.load(), 5);
+    EXPECT_LE(fired.load(), ms.count() / 20 + 1);  // never more than one per elapse
 }

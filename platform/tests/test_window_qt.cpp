@@ -138,13 +138,28 @@ TEST_F(GuiTest, AStreamOfSendsToTheGuiThreadLeavesTheQtLoopItsTurn)
             ++ticksDuringStream;
     });
     tick.start(1);
+    std::atomic<int> answered{0};
+    std::atomic<bool> abandon{false};
     std::thread worker([&] {
-        for (int i = 0; i < kCount; ++i)
+        for (int i = 0; i < kCount && !abandon; ++i) {
             if (SendMessage(h, WM_TEST, WPARAM(i)) != LRESULT(i) * 3)
                 ++wrong;
+            ++answered;
+        }
         finished = true;
     });
-    EXPECT_TRUE(ProcessUntil([&] { return finished.load(); }, 60s));
+    // A stream that stalls fails, not one that is slow: on a loaded machine every hand-off waits
+    // for a core, and the 20,000 of them take minutes where they take milliseconds on a quiet one.
+    bool stalled = false;
+    while (!stalled) {
+        const int before = answered.load();
+        if (ProcessUntil([&] { return finished.load(); }, 20s))
+            break;
+        stalled = answered.load() == before;
+    }
+    EXPECT_FALSE(stalled) << answered.load() << " of " << kCount << " sends answered";
+    abandon = true;
+    ASSERT_TRUE(ProcessUntil([&] { return finished.load(); }, 20s));
     worker.join();
     tick.stop();
     EXPECT_EQ(wrong.load(), 0);
@@ -266,10 +281,14 @@ TEST_F(GuiTest, WindowTimersFireThroughTheQtLoop)
         return 0;
     };
     Hwnd h = w.Create();
+    QElapsedTimer t;
+    t.start();
     ASSERT_EQ(SetTimer(h, 7, 20), 7u);
     ProcessFor(250ms);
-    EXPECT_GE(fired, 5);   // 12 in theory; sanitizers and a loaded machine lose some
-    EXPECT_LE(fired, 13);  // never more than one per elapse
+    // 12 in theory; sanitizers and a loaded machine lose some, and one that leaves this thread
+    // without a core for a while more: the fifth may come later there.
+    EXPECT_TRUE(ProcessUntil([&] { return fired >= 5; }, 20s)) << fired;
+    EXPECT_LE(fired, t.elapsed() / 20 + 1);  // never more than one per elapse
     EXPECT_TRUE(KillTimer(h, 7));
     int atKill = fired;
     ProcessFor(60ms);

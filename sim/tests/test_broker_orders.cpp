@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimOrderDesk.h"
@@ -153,7 +155,8 @@ TEST(BrokerOrders, CreditHoldingsAreKeptByLoanDateAndACreditSellRepaysItsLoan)
     SimBrokerServer server;
     SimBrokerScript script(std::filesystem::path("no-such-folder"));
     SimOrderDesk desk(script, server);
-    const std::filesystem::path day = std::filesystem::temp_directory_path() / "sim-credit-day.txt";
+    const std::filesystem::path day =
+        std::filesystem::temp_directory_path() / ("sim-credit-day-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(day) << "hold 005930 35 72000\nhold 005930 20 70000 loan=20261201\n"
                           "hold 005930 10 69000 loan=20261110 credit=05\n";
     ASSERT_TRUE(desk.Play(day));

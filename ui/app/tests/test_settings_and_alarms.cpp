@@ -20,6 +20,7 @@
 #include "common/config/ConfigFile.h"
 #include "common/link/WindowMessages.h"
 #include "common/ui/ControlMessages.h"
+#include "platform/clock/Clock.h"
 #include "platform/secrets/SecretStore.h"
 #include "platform/shell/SoundService.h"
 #include "platform/shell/DialogService.h"
@@ -283,6 +284,14 @@ TEST_F(SettingsAndAlarms, AFileTheEngineLeftUnreadableKeepsTheSettingsTheDialogS
 
 TEST_F(SettingsAndAlarms, NotificationsRiseInOnePopupAndASystemNoticeInItsOwn)
 {
+    // The popups close themselves 5 s after they rose: on a clock of the test's own (in the same
+    // base as the system's, so the program's running timers keep their due ticks), else a slow
+    // machine's steps outlast the first popup and find it gone.
+    ovp::ManualClock clock(ovp::TickMs());
+    ovp::SetClockForTesting(&clock);
+    struct SystemClockAgain {
+        ~SystemClockAgain() { ovp::SetClockForTesting(nullptr); }
+    } systemClockAgain;
     CMainFrame& frame = *app->MainFrame();
     auto notify = [&](const char16_t* text) {
         ovp::Post<msg::Notify>(View().handle(), 0, std::make_unique<ov::Packet>(text));
@@ -315,6 +324,12 @@ TEST_F(SettingsAndAlarms, NotificationsRiseInOnePopupAndASystemNoticeInItsOwn)
     notify(u"<PKT><IDX>3</IDX><SHCODE>005930</SHCODE><PRC>72000</PRC><QTY>3</QTY></PKT>");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return frame.OpenAlarms().size() == 1; }));
     EXPECT_EQ(dynamic_cast<CPopAlarm*>(frame.OpenAlarms()[0])->Caption(), QStringLiteral("주문정정"));
+    // Left alone, it goes by itself 5 s later.
+    clock.advance(4999ms);
+    ovp::test::ServeFor(50ms);
+    EXPECT_EQ(frame.OpenAlarms().size(), 1u);
+    clock.advance(1ms);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return frame.OpenAlarms().empty(); }));
 }
 
 }  // namespace

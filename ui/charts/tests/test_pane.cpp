@@ -203,8 +203,10 @@ TEST(ChartPane, TheTileShowsTheRecordTheWorkerHandsOverOncePerFrame)
         p.pane->SetTileRecord(TileRecord(51234));
         done = true;
     });
+    // The limit covers the feed itself: its 300 short sleeps take seconds on a loaded machine.
     ASSERT_TRUE(ovp::test::ServeUntil(
-        [&] { return done && p.pane->tile->Data()->quote && p.pane->tile->Data()->quote->price == 51234; }));
+        [&] { return done && p.pane->tile->Data()->quote && p.pane->tile->Data()->quote->price == 51234; },
+        std::chrono::seconds(60)));
     worker.join();
     ovp::test::ServeFor(std::chrono::milliseconds(40));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -236,7 +238,8 @@ TEST(ChartPane, AStreamOfTradesRepaintsTheTabAtMostOnceAFrame)
             done = true;
         });
         const std::shared_ptr<ChartModel>& model = tab == 1 ? p.pane->stockTab->Model() : p.pane->oTab->Model();
-        ASSERT_TRUE(ovp::test::ServeUntil([&] { return done.load() && model->LastPrice() == 50000 + 100 + 299; }));
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return done.load() && model->LastPrice() == 50000 + 100 + 299; },
+                                          std::chrono::seconds(60)));
         worker.join();
         ovp::test::ServeFor(std::chrono::milliseconds(40));
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -328,7 +331,7 @@ TEST(ChartPaneScreens, EachTab)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->tile->Data() != nullptr; }));
     const QImage tile = p.pane.Grab();
     Save(tile, "pane_tile");
-    EXPECT_EQ(tile.pixelColor(5, 12), QColor(255, 248, 222));  // the tile's tab, current
+    EXPECT_EQ(tile.pixelColor(5, 12), QColor(255, 248, 222));   // the tile's tab, current
     EXPECT_EQ(tile.pixelColor(50, 12), QColor(239, 230, 214));  // the chart tabs behind it
     EXPECT_EQ(tile.pixelColor(400, 12), QColor(239, 230, 214));
     p.pane->SelectTab(1);

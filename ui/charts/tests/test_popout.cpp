@@ -720,7 +720,9 @@ TEST(PopOVChart, AStreamOfTradesRepaintsAtMostOnceAFrameAndEndsOnTheLast)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Model()->LastPrice() == 50000 + 100 + 299; }));
+    // The limit covers the feed itself: its 300 short sleeps take seconds on a loaded machine.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.window->Model()->LastPrice() == 50000 + 100 + 299; },
+                                      std::chrono::seconds(60)));
     worker.join();
     ovp::test::ServeFor(std::chrono::milliseconds(40));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

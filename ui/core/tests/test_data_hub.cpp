@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testing/Watchdog.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFile.h"
@@ -192,23 +193,15 @@ TEST_F(DataHub, ACategoryChangeKeepsQueuedPacketsOfOtherKinds)
 TEST_F(DataHub, AStopRightAfterTheStartAlwaysEndsTheThread)
 {
     CDataHub hub(folder, windows, 20261214);
-    std::atomic<bool> done{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 6000 && !done; ++i)
-            std::this_thread::sleep_for(10ms);
-        if (!done) {
-            std::fprintf(stderr, "HANG: the hub's thread missed its stop\n");
-            std::_Exit(1);
-        }
-    });
+    // Each round within the limit: the rounds as a whole take a loaded machine many times longer.
+    ovp::test::Watchdog watch(60s, "a stop of the hub's thread");
     for (int i = 0; i < 1000; ++i) {
         hub.StartThread();
         if (i % 2)
             std::this_thread::yield();
         hub.StopThread();
+        watch.Beat();
     }
-    done = true;
-    watchdog.join();
 }
 
 TEST_F(DataHub, AlarmRequestTable)

@@ -31,17 +31,6 @@ public:
         const auto ids = Xdo({"search", "--onlyvisible", ".*"});
         return ids ? QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts) : QStringList();
     }
-    int VisibleWindows() const { return int(VisibleWindowIds().size()); }
-    // A window that shows now and did not among `before`: the menu a click popped up. Told by
-    // its id, not by a count: a sliding notification that goes meanwhile would hide the menu in
-    // a count.
-    QString NewWindow(const QStringList& before) const
-    {
-        for (const QString& id : VisibleWindowIds())
-            if (!before.contains(id))
-                return id;
-        return {};
-    }
     bool Shows(const QString& id) const { return VisibleWindowIds().contains(id); }
     // A popup menu that shows now and did not among `before`: the menu a click popped up. Any new
     // window would not do: the book's distance tip follows the pointer that made the click and a

@@ -28,14 +28,6 @@ namespace {
 
 constexpr int kRows = 2500;
 
-class NoHub : public GridHub {
-public:
-    std::shared_ptr<const Packet> FindStock(std::u16string_view) const override { return nullptr; }
-    bool IsFavorite(std::u16string_view) const override { return false; }
-    bool IsClosePriceStock(std::u16string_view) const override { return false; }
-    void SetContextStock(std::u16string_view, int) override {}
-};
-
 std::u16string Num(long long v)
 {
     const std::string s = std::to_string(v);
@@ -146,7 +138,7 @@ BENCHMARK_CAPTURE(BM_SortByColumn, no_column, u"", 5);
 void BM_PaintOneScreen(benchmark::State& state)
 {
     ovp::test::OffscreenApp();
-    NoHub hub;
+    NoStocksHub hub;
     COVListCtrl grid(hub, std::filesystem::temp_directory_path());
     grid.Model().kind = kKindStock;
     grid.Model().SetSubType(3007);
@@ -197,7 +189,7 @@ BENCHMARK(BM_PaintOneScreen);
 void BM_OneQuoteUpdate(benchmark::State& state)
 {
     ovp::test::OffscreenApp();
-    NoHub hub;
+    NoStocksHub hub;
     COVListCtrl grid(hub, std::filesystem::temp_directory_path());
     grid.Model().kind = kKindStock;
     grid.Model().SetSubType(3007);

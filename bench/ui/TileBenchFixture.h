@@ -15,14 +15,6 @@
 
 namespace tilebench {
 
-class NullHub : public ov::grid::GridHub {
-public:
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
-    bool IsFavorite(std::u16string_view) const override { return false; }
-    bool IsClosePriceStock(std::u16string_view) const override { return false; }
-    void SetContextStock(std::u16string_view, int) override {}
-};
-
 inline std::shared_ptr<const ov::tiles::TileData> Fixture(int i)
 {
     auto d = std::make_shared<ov::tiles::TileData>();

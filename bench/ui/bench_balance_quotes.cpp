@@ -31,6 +31,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/GridRecords.h"
 #include "common/ui/grid/GridModel.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/TypedMessage.h"
@@ -194,7 +195,7 @@ struct Pane {
             return ovui::BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
                                        t.todaySales,    t.estimatedAssets, t.buyable};
         };
-        l.gridHub = std::make_shared<ovbench::NoStocksHub>();
+        l.gridHub = std::make_shared<ov::grid::NoStocksHub>();
         pane = std::make_unique<ovui::CJANWnd>(std::move(l), ov::grid::LayoutFolders({}, {}), nullptr);
         pane->resize(640, 600);
         pane->show();
@@ -250,7 +251,7 @@ private:
 void BM_BareGridSameRows(benchmark::State& state)
 {
     ovp::test::OffscreenApp();
-    ovbench::NoStocksHub hub;
+    ov::grid::NoStocksHub hub;
     ov::grid::COVListCtrl grid(hub, ov::grid::LayoutFolders({}, {}));
     grid.Model().kind = ov::grid::kKindAccount;
     grid.SetGridType(ov::lists::kBalance);

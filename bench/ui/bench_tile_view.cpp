@@ -22,7 +22,7 @@ using ov::TICK;
 constexpr int kW = 1920, kH = 1080;
 
 using tilebench::Fixture;
-using tilebench::NullHub;
+using ov::grid::NoStocksHub;
 
 // How many 145 x 170 tiles fit the view whole.
 int TilesThatFit()
@@ -37,7 +37,7 @@ int TilesThatFit()
 
 void BM_TileViewPaint(benchmark::State& state)
 {
-    NullHub hub;
+    NoStocksHub hub;
     COVTile view(hub);
     view.resize(kW, kH);
     std::vector<std::shared_ptr<const TileData>> records;

@@ -32,7 +32,7 @@ constexpr int kTiles = 2500;
 constexpr int kIdleMs = 200;
 
 using tilebench::Fixture;
-using tilebench::NullHub;
+using ov::grid::NoStocksHub;
 
 const std::vector<std::shared_ptr<const TileData>>& Records()
 {
@@ -71,7 +71,7 @@ void Settle()
 
 void BM_IdleTileView2500(benchmark::State& state)
 {
-    NullHub hub;
+    NoStocksHub hub;
     COVTile view(hub);
     view.resize(kW, kH);
     view.show();
@@ -94,7 +94,7 @@ BENCHMARK(BM_IdleEmptyWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::k
 
 void BM_FirstShowTiles2500(benchmark::State& state)
 {
-    NullHub hub;
+    NoStocksHub hub;
     const auto& records = Records();
     for (auto _ : state) {
         state.PauseTiming();

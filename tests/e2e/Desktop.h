@@ -32,16 +32,28 @@ public:
         return ids ? QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts) : QStringList();
     }
     bool Shows(const QString& id) const { return VisibleWindowIds().contains(id); }
-    // A popup menu that shows now and did not among `before`: the menu a click popped up. Any new
-    // window would not do: the book's distance tip follows the pointer that made the click and a
-    // notification may rise meanwhile, and keys sent when one of them shows, before the menu
-    // does, are lost.
-    QString NewMenu(const QStringList& before) const
+    // A click at `at` of `w` and the popup menu it opened: its window, empty when none came within
+    // 20 s. The menu is told as a popup menu that was not there before the click: any new window
+    // would not do, since the book's distance tip follows the pointer that made the click and a
+    // notification may rise meanwhile, and keys sent when one of them shows, before the menu does,
+    // are lost.
+    QString OpenMenu(const QString& w, const QStringList& at, const char* button = "1") const
     {
-        for (const QString& id : VisibleWindowIds())
-            if (!before.contains(id) && IsMenu(id))
-                return id;
-        return {};
+        const QStringList before = VisibleWindowIds();
+        if (!Click(w, at, button))
+            return {};
+        QString menu;
+        WaitUntil(
+            [&] {
+                for (const QString& id : VisibleWindowIds())
+                    if (!before.contains(id) && IsMenu(id)) {
+                        menu = id;
+                        return true;
+                    }
+                return false;
+            },
+            20s);
+        return menu;
     }
     QString MainWindow() const
     {

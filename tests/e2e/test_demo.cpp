@@ -209,9 +209,7 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
                    {{"Up", "Return"}, "오르반트레이더3 QLM - Quick Lesson Mode", "demo-practice.png"}};
     for (const Entry& e : entries) {
         Xdo({"windowactivate", "--sync", main});
-        const QStringList before = desktop.VisibleWindowIds();
-        ASSERT_TRUE(desktop.Click(main, Desktop::View(646, 38)));
-        ASSERT_TRUE(WaitUntil([&] { return !desktop.NewMenu(before).isEmpty(); }, 20s)) << "no menu";
+        ASSERT_FALSE(desktop.OpenMenu(main, Desktop::View(646, 38)).isEmpty()) << "no menu";
         Xdo(QStringList{"key"} + e.keys);
         EXPECT_TRUE(WaitUntil([&] { return !desktop.WindowNamed(QString::fromUtf8(e.title)).isEmpty(); }, 30s))
             << e.title << "\n" << log();

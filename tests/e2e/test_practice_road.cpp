@@ -69,9 +69,7 @@ TEST_F(PracticeRoad, GameMoneyARegistrationAndItsRemovalGoThroughTheRealEngine)
     ASSERT_TRUE(PopupGone());
 
     // The band's menu button, its last entry ("QLM 모의매매").
-    const QStringList before = desktop->VisibleWindowIds();
-    ASSERT_TRUE(desktop->Click(window, Desktop::View(646, 38)));
-    const bool menu = WaitUntil([&] { return !desktop->NewMenu(before).isEmpty(); }, 20s);
+    const bool menu = !desktop->OpenMenu(window, Desktop::View(646, 38)).isEmpty();
     desktop->Shot("root", ScreenshotFile("practice-road-menu.png"));
     ASSERT_TRUE(menu) << "no menu";
     desktop->Xdo({"key", "Up", "Return"});

@@ -211,9 +211,7 @@ TEST_F(StrategyRoad, AnAlarmFromTheBooksMenuIsRaisedWhenTheMarketTradesAtIt)
     // its own clock, it may have left that price for good by the time of the click).
     feed->Stop();
     auto ov2 = Start();
-    const QStringList windows = desktop->VisibleWindowIds();
-    ASSERT_TRUE(desktop->Click(window, Desktop::Book(173, 20 * 20 + 10), "3"));
-    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewMenu(windows).isEmpty(); }, 20s)) << "no menu";
+    ASSERT_FALSE(desktop->OpenMenu(window, Desktop::Book(173, 20 * 20 + 10), "3").isEmpty()) << "no menu";
     ASSERT_TRUE(desktop->Xdo({"key", "Down", "Return"}));
     ASSERT_TRUE(WaitUiKind(3010, 1, 30s)) << ov2->Log();
     const auto sent = UiPackets();
@@ -262,10 +260,8 @@ TEST_F(HeldStrategyRoad, TheHoldingsStrategyReachesTheEngine)
     // the start, and on a slow machine the engine's sale would take the holding away mid-test.
     feed->Stop();
     auto ov2 = StartHeld();
-    const QStringList windows = desktop->VisibleWindowIds();
-    ASSERT_TRUE(desktop->Click(window, {"721", "594"}, "3"));  // the balance grid's first row
-    QString menu;
-    if (WaitUntil([&] { return !(menu = desktop->NewMenu(windows)).isEmpty(); }, 20s)) {
+    // The balance grid's first row.
+    if (const QString menu = desktop->OpenMenu(window, {"721", "594"}, "3"); !menu.isEmpty()) {
         desktop->Shot("root", ScreenshotFile("grid-menu.png"));
         ASSERT_TRUE(desktop->Xdo({"key", "Escape"}));
         ASSERT_TRUE(WaitUntil([&] { return !desktop->Shows(menu); }, 20s)) << "the menu stays";
@@ -293,9 +289,7 @@ TEST_F(HeldStrategyRoad, AStopLineFromTheBooksMenuReachesTheEngineAndTheBook)
     const QImage before = desktop->Shot(window, ScreenshotFile("book-line-before.png"));
     const MarketQuote q = feed->Model().Quote(feed->Model().Find("005930"));
     constexpr int row = 25;  // the sixth bid
-    const QStringList windows = desktop->VisibleWindowIds();
-    ASSERT_TRUE(desktop->Click(window, Desktop::Book(173, row * 20 + 10), "3"));
-    ASSERT_TRUE(WaitUntil([&] { return !desktop->NewMenu(windows).isEmpty(); }, 20s)) << "no menu";
+    ASSERT_FALSE(desktop->OpenMenu(window, Desktop::Book(173, row * 20 + 10), "3").isEmpty()) << "no menu";
     desktop->Shot("root", ScreenshotFile("book-menu.png"));
     ASSERT_TRUE(desktop->Xdo({"key", "Down", "Down", "Down", "Return"}));
     ASSERT_TRUE(WaitUntil([&] { return !EngineRules(5).empty(); }, 30s)) << ov2->Log();

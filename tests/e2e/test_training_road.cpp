@@ -80,9 +80,7 @@ TEST_F(TrainingRoad, StartBuyAutoRunAFailedDayAndSetWhileBusy)
 
     // The band's menu button (24 x 22 at (639, 32) of the view), then "트레이닝", the second
     // entry from the bottom.
-    const QStringList before = Hands().VisibleWindowIds();
-    ASSERT_TRUE(Click(window, View(651, 43)));
-    ASSERT_TRUE(WaitUntil([&] { return !Hands().NewMenu(before).isEmpty(); }, 20s)) << "no menu";
+    ASSERT_FALSE(Hands().OpenMenu(window, View(651, 43)).isEmpty()) << "no menu";
     Xdo({"key", "Up", "Up", "Return"});
     QString frame;
     ASSERT_TRUE(WaitUntil([&] { return !(frame = WindowNamed(QStringLiteral("O-트레이닝"))).isEmpty(); }, 20s))

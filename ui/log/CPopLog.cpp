@@ -9,21 +9,9 @@
 #include "platform/window/Messages.h"
 
 namespace ovui {
-namespace {
-
-// Log rows name no stock: the grid asks the hub nothing that matters for them.
-class NoStocks final : public ov::grid::GridHub {
-public:
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
-    bool IsFavorite(std::u16string_view) const override { return false; }
-    bool IsClosePriceStock(std::u16string_view) const override { return false; }
-    void SetContextStock(std::u16string_view, int) override {}
-};
-
-}  // namespace
 
 CPopLog::CPopLog(std::filesystem::path layoutFolder)
-    : layoutFolder_(std::move(layoutFolder)), hub_(std::make_unique<NoStocks>())
+    : layoutFolder_(std::move(layoutFolder)), hub_(std::make_unique<ov::grid::NoStocksHub>())
 {}
 
 CPopLog::~CPopLog()

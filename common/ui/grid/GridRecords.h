@@ -132,6 +132,16 @@ public:
     virtual void SetContextStock(std::u16string_view code, int price) = 0;
 };
 
+// A hub that knows no stock: for grids whose rows name none (the log's) and for a grid shown
+// without the program around it.
+class NoStocksHub final : public GridHub {
+public:
+    std::shared_ptr<const Packet> FindStock(std::u16string_view) const override { return nullptr; }
+    bool IsFavorite(std::u16string_view) const override { return false; }
+    bool IsClosePriceStock(std::u16string_view) const override { return false; }
+    void SetContextStock(std::u16string_view, int) override {}
+};
+
 // The stock code of a row's record (empty for log, fill and text rows).
 std::u16string RowCode(const GridRecord& record, int kind);
 

@@ -27,14 +27,6 @@ namespace {
 
 using trading_test::SaveShot;
 
-class NoHub final : public ov::grid::GridHub {
-public:
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
-    bool IsFavorite(std::u16string_view) const override { return false; }
-    bool IsClosePriceStock(std::u16string_view) const override { return false; }
-    void SetContextStock(std::u16string_view, int) override {}
-};
-
 // The key of an account row of the list `kind` as the engine link reports changes by it: a
 // holding's "%s_%08d" (code, loan date), a strategy's code.
 std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row)
@@ -89,7 +81,7 @@ struct Program {
         l.tradeDate = [] { return 20261215; };
         l.currentCode = [] { return std::u16string(u"005930"); };
         l.openOrdersChanged = [this] { ++openOrdersChanged; };
-        l.gridHub = std::make_shared<NoHub>();
+        l.gridHub = std::make_shared<ov::grid::NoStocksHub>();
         l.seams = &seams;
         return l;
     }

@@ -59,14 +59,6 @@ protected:
     }
 };
 
-class NoGridHub final : public ov::grid::GridHub {
-public:
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view) const override { return nullptr; }
-    bool IsFavorite(std::u16string_view) const override { return false; }
-    bool IsClosePriceStock(std::u16string_view) const override { return false; }
-    void SetContextStock(std::u16string_view, int) override {}
-};
-
 class LinkDouble final : public PracticeLink {
 public:
     explicit LinkDouble(ovp::Hwnd view) : view_(view) {}
@@ -110,7 +102,7 @@ public:
 
 private:
     ovp::Hwnd view_;
-    NoGridHub grids_;
+    ov::grid::NoStocksHub grids_;
 };
 
 const char16_t kSamsung[] = u"7|20261215|005930|삼성전자|0|2|1|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0";

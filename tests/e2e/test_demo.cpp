@@ -75,8 +75,11 @@ protected:
     bool TypeInto(const QString& window, int x, int y, const QString& text, bool enter = false)
     {
         const QString at[] = {QString::number(x), QString::number(y)};
-        return Xdo({"windowfocus", "--sync", window}) &&
-               Xdo({"mousemove", "--window", window, at[0], at[1], "click", "1", "sleep", "0.2", "key", "ctrl+a"}) &&
+        // The focus is waited for but not insisted on: OV2's windows, showing meanwhile, may take
+        // it back before xdotool sees it arrive; the click below gives it to the field anyway, and
+        // a login typed nowhere is typed again.
+        Xdo({"windowfocus", "--sync", window});
+        return Xdo({"mousemove", "--window", window, at[0], at[1], "click", "1", "sleep", "0.2", "key", "ctrl+a"}) &&
                Xdo({"type", "--delay", "30", text}) && (!enter || Xdo({"key", "Return"}));
     }
 

@@ -77,4 +77,82 @@ double ParseDouble(std::u16string_view text)
     return value < 0 ? value - 0.001 : value + 0.001;
 }
 
+namespace {
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsBlank16(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\u3000';
+}
+
+std::u16string_view Trimmed(std::u16string_view text)
+{
+    while (!text.empty() && IsBlank16(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank16(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Digits with ',' only between two digits; at most `points` '.' (each between digits too). The
+// text without its commas, or nothing.
+std::optional<std::u16string> DigitsOnly(std::u16string_view body, int points)
+{
+    std::u16string out;
+    bool digits = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char16_t c = body[i];
+        if (IsDigit(c)) {
+            digits = true;
+            out.push_back(c);
+            continue;
+        }
+        const bool between = i > 0 && i + 1 < body.size() && IsDigit(body[i - 1]) && IsDigit(body[i + 1]);
+        if (c == u',' && between)
+            continue;
+        if (c == u'.' && points > 0 && (between || (i + 1 < body.size() && IsDigit(body[i + 1])))) {
+            --points;
+            out.push_back(c);
+            continue;
+        }
+        return std::nullopt;
+    }
+    if (!digits)
+        return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ReadWholeNumber(std::u16string_view text)
+{
+    text = Trimmed(text);
+    const bool negative = !text.empty() && text.front() == u'-';
+    if (negative)
+        text.remove_prefix(1);
+    const auto digits = DigitsOnly(text, 0);
+    if (!digits)
+        return std::nullopt;
+    return ParseDecimalInt64((negative ? u"-" : u"") + *digits);
+}
+
+std::optional<double> ReadDecimalNumber(std::u16string_view text)
+{
+    text = Trimmed(text);
+    if (!text.empty() && (text.back() == u'%' || text.back() == u'\uFF05'))
+        text = Trimmed(text.substr(0, text.size() - 1));
+    const bool negative = !text.empty() && text.front() == u'-';
+    if (negative)
+        text.remove_prefix(1);
+    const auto digits = DigitsOnly(text, 1);
+    if (!digits)
+        return std::nullopt;
+    const double v = ParseDecimalDouble(*digits);
+    return negative ? -v : v;
+}
+
 }  // namespace ov

@@ -3,6 +3,7 @@
 // separators, two decimals, and the numbers that appear in packets and edit boxes ("1,234",
 // "12.5%", "50％"). No state; callable from any thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,14 @@ std::int64_t ParseInt64(std::u16string_view text);
 // The same clean-up, then a floating read, moved 0.001 away from zero (0 gives 0.001): the
 // callers truncate what they read, and the nudge keeps 12.3 from becoming 12.29999.
 double ParseDouble(std::u16string_view text);
+
+// What a user typed into a number field, read only when the whole text is a number: blanks around
+// it, an optional '-', then digits with ',' only between digits ("1,000"); "1a0", "abc", "1.5" and
+// an empty text are not whole numbers. More digits than 64 bits hold saturate (a bound check then
+// refuses them), so twenty 9s read as the largest value, not as a wrapped one.
+std::optional<std::int64_t> ReadWholeNumber(std::u16string_view text);
+// The same for a decimal: an optional '-', digits with ',' between them, at most one '.', and an
+// optional '%' at the end ("-3", "2.5", "12.5%"). The value as typed, without ParseDouble's nudge.
+std::optional<double> ReadDecimalNumber(std::u16string_view text);
 
 }  // namespace ov

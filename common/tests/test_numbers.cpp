@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
@@ -79,6 +80,39 @@ TEST(NumberText, IsNumericString)
     EXPECT_TRUE(IsNumericString(u"12345"));
     EXPECT_FALSE(IsNumericString(u"1 2"));
     EXPECT_FALSE(IsNumericString(u"1,000"));
+}
+
+TEST(NumberText, WholeAndDecimalNumbersAreReadOnlyWhenTheTextIsOne)
+{
+    const std::optional<std::int64_t> none;
+    const struct {
+        const char16_t* text;
+        std::optional<std::int64_t> whole;
+        std::optional<double> decimal;
+    } cases[] = {
+        {u"10", 10, 10.0},
+        {u" 1,000 ", 1000, 1000.0},
+        {u"-3", -3, -3.0},
+        {u"1a0", none, std::nullopt},
+        {u"abc", none, std::nullopt},
+        {u"", none, std::nullopt},
+        {u"-", none, std::nullopt},
+        {u"1,,0", none, std::nullopt},
+        {u",10", none, std::nullopt},
+        {u"10,", none, std::nullopt},
+        {u"1 0", none, std::nullopt},
+        {u"2.5", none, 2.5},
+        {u"12.5%", none, 12.5},
+        {u"1.2.3", none, std::nullopt},
+        {u"3원", none, std::nullopt},
+        {u"99999999999999999999", std::numeric_limits<std::int64_t>::max(), 1e20},
+        {u"-99999999999999999999", std::numeric_limits<std::int64_t>::min(), -1e20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        EXPECT_EQ(ReadWholeNumber(c.text), c.whole);
+        EXPECT_EQ(ReadDecimalNumber(c.text), c.decimal);
+    }
 }
 
 TEST(TickSize, TickByPriceBandAndMarket)

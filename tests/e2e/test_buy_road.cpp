@@ -8,6 +8,7 @@
 // told its message. The market stands still for the test, so the book's best ask is known.
 #include <gtest/gtest.h>
 
+#include "common/numbers/TickSize.h"
 #include "sim/broker/SimOrderDesk.h"
 #include "sim/broker/SimOrderableQuantity.h"
 #include "tests/e2e/DesktopChain.h"
@@ -132,6 +133,38 @@ TEST_F(BuyRoad, ARefusedBuyIsToldWithTheBrokersMessage)
     EXPECT_TRUE(desk->Orders().empty());
     EXPECT_FALSE(ov2->Said("주문이 완료되었습니다.")) << ov2->Log();
     EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
+}
+
+// A price off the stock's tick, typed into the price field, is refused on screen before anything
+// is sent: the message box tells the user in Korean, and no order reaches the broker.
+TEST_F(BuyRoad, AnOffTickPriceIsRefusedOnScreenAndNothingReachesTheBroker)
+{
+    auto ov2 = StartOnDisplay();
+    WaitStarted(*ov2);
+    ASSERT_TRUE(WaitUntil([&] { return BestAskInk() > 20; }, 40s)) << "the book shows no asks\n" << ov2->Log();
+    EXPECT_TRUE(Click(window, Book(173, kAskRowY)));
+    EXPECT_TRUE(ov2->WaitSaid("order book price ", 10s)) << ov2->Log();
+    const int ask = ClickedPrice(ov2->Log());
+    ASSERT_GT(ask, 0);
+    // 삼성전자 is a KOSPI stock: half its tick above the ask is no price the exchange takes.
+    const int offTick = ask + ov::GetTickSize(ask, 1) / 2;
+    ASSERT_NE(ov::RoundToTick(offTick, 1, 0), offTick);
+    EXPECT_TRUE(Click(window, Panel(113, 106)));  // the price field
+    EXPECT_TRUE(Hands().Keys(window, {"ctrl+a"}));
+    EXPECT_TRUE(Hands().Type(window, QString::number(offTick)));
+    EXPECT_TRUE(Click(window, Panel(247, 207)));  // "매수"
+    QString box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = Popup()).isEmpty(); }, 20s)) << "no message\n" << ov2->Log();
+    EXPECT_TRUE(ov2->WaitSaid("message popup: 호가단위에 맞지 않는 가격입니다.", 10s)) << ov2->Log();
+    Shot(box, "buy-road-off-tick-refused.png");
+    Hands().Shot("root", ScreenshotFile("buy-road-off-tick-refused-screen.png"));
+    EXPECT_TRUE(Xdo({"windowfocus", "--sync", box}));
+    EXPECT_TRUE(Xdo({"key", "Return"}));
+    EXPECT_TRUE(WaitUntil([&] { return Popup().isEmpty(); }, 10s)) << "the message stays";
+    EXPECT_EQ(Sent("CSPAT00601"), 0);
+    EXPECT_TRUE(desk->Orders().empty());
+    EXPECT_FALSE(ov2->Said("[매수주문]")) << ov2->Log();
+    EXPECT_TRUE(ov2->Running());
 }
 
 }  // namespace

@@ -157,6 +157,33 @@ TEST_F(StrategyRoad, AnAutomaticTradeFromTheBuyPanelReachesTheEngineAndTheList)
     EXPECT_EQ(EngineRules(6).size(), 1u);
 }
 
+// A stop typed without its sign and confirmed with Enter in "자동매매설정": the engine is given the
+// stop below the price (the sign rule runs on OK, not only when the edit loses the focus), and the
+// popup opened again on the registration shows the same.
+TEST_F(StrategyRoad, EnterConfirmsAStopWithItsSignAndTheReopenedPopupShowsIt)
+{
+    feed->Stop();
+    auto ov2 = Start();
+    const int rowBefore = AutoRowInk();
+    const QString popup = OpenPopup();
+    ASSERT_FALSE(popup.isEmpty());
+    ASSERT_TRUE(desktop->Click(popup, {"170", "289"}));  // the stop edit
+    ASSERT_TRUE(desktop->Keys(popup, {"ctrl+a"}));
+    ASSERT_TRUE(desktop->Type(popup, "2.5"));
+    desktop->Shot(popup, ScreenshotFile("strategy-road-stop-typed.png"));
+    Close(popup, "Return");
+    ASSERT_TRUE(WaitUntil([&] { return !EngineRules(6).empty(); }, 30s)) << ov2->Log();
+    const std::string sent = EngineRules(6).front();
+    EXPECT_EQ(RelayServer::Tag(sent, "CUT"), "-2.50") << sent;
+    EXPECT_EQ(RelayServer::Tag(sent, "TARGET"), "3.00") << sent;
+    ASSERT_TRUE(WaitUntil([&] { return AutoRowInk() > rowBefore + 40; }, 30s)) << ov2->Log();
+    const QString again = OpenPopup();
+    ASSERT_FALSE(again.isEmpty());
+    desktop->Shot(again, ScreenshotFile("strategy-road-auto-reopened.png"));
+    Close(again, "Escape");
+    EXPECT_EQ(EngineRules(6).size(), 1u);
+}
+
 // A range at the market's price: once a trade at the range's top reaches the engine through the
 // broker's feed, the engine asks what the money buys and buys at ovsim's broker.
 TEST_F(StrategyRoad, TheEngineBuysOnceThePriceIsInTheRange)

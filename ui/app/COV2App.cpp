@@ -51,6 +51,8 @@ int AppMessageBox(const std::u16string& text, unsigned type)
 int ShowAppMessagePopup(QWidget* parent, const std::u16string& text, const std::u16string& title, int mode)
 {
     auto* app = COV2App::Get();
+    if (app)
+        app->Trace("message popup: " + ovp::Utf16ToUtf8(text));
     if (app && app->AnswersFromList()) {
         const int a = AppMessageBox(text, mode == 1 ? ovp::MB_OK : ovp::MB_OKCANCEL);
         return a == ovp::IDOK || a == ovp::IDYES ? 1 : 2;

@@ -4,14 +4,16 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 
 std::int64_t AutoTradeForm::RangeLow(std::int64_t high) const
 {
-    const double range = Decimal(kRange);
-    const auto low = static_cast<std::int32_t>(static_cast<double>(high) - static_cast<double>(high) * range / 100.0);
-    return OnGrid(low);
+    // Within the bounds OK holds them to, so that no typed number makes the conversion overflow.
+    const double range = std::clamp(Decimal(kRange), 0.0, 100.0);
+    const double h = static_cast<double>(std::clamp<std::int64_t>(high, 0, kMaxOrderPrice));
+    return OnGrid(static_cast<std::int64_t>(h - h * range / 100.0));
 }
 
 bool AutoTradeForm::Load()
@@ -27,7 +29,7 @@ bool AutoTradeForm::Load()
     const std::int64_t qty = Has("QTY") ? p_.GetTagInt64("QTY", 0) : amount / price;
     SetCommas(kQty, qty);
     SetCommas(kHigh, price);
-    SetCommas(kAmount, price * qty);
+    SetCommas(kAmount, SaturatingProduct(price, qty));
 
     std::int64_t low = 0;
     if (Has("APRC")) {
@@ -76,7 +78,7 @@ void AutoTradeForm::Recompute(int kind)
     const std::int64_t top = std::max(Int(kHigh), Int(kLow));
     switch (kind) {
     case 0:
-        SetCommas(kAmount, top * q);
+        SetCommas(kAmount, SaturatingProduct(top, q));
         Recompute(1);
         SetCommas(kFirstQty, FirstSellQty());
         break;
@@ -84,7 +86,8 @@ void AutoTradeForm::Recompute(int kind)
         std::int64_t c = Int(kSplits);
         if (c == 0)
             c = 1;
-        auto per = static_cast<std::int32_t>(static_cast<double>(q) / static_cast<double>(c));
+        const auto per = static_cast<std::int64_t>(static_cast<double>(std::clamp<std::int64_t>(q, 0, kMaxOrderQty)) /
+                                                   static_cast<double>(c));
         SetCommas(kPerSplit, per == 0 ? 1 : per);
         break;
     }
@@ -139,7 +142,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
         Recompute(4);
         break;
     case 133: {
-        const std::int64_t high = Int(kHigh);
+        const std::int64_t high = std::clamp<std::int64_t>(Int(kHigh), 0, kMaxOrderPrice);
         const std::int64_t v = high + StepOf<std::int64_t>(delta, Tick(high));
         if (Int(kLow) > v)
             SetCommas(kLow, RangeLow(v));
@@ -149,12 +152,12 @@ void AutoTradeForm::Arrow(int arrow, int delta)
         break;
     }
     case 134: {
-        const std::int64_t low = Int(kLow);
+        const std::int64_t low = std::clamp<std::int64_t>(Int(kLow), 0, kMaxOrderPrice);
         const std::int64_t v = std::max<std::int64_t>(0, low + StepOf<std::int64_t>(delta, Tick(low)));
         if (v > Int(kHigh)) {
-            const double range = Decimal(kRange);
-            SetCommas(kHigh, OnGrid(static_cast<std::int32_t>(static_cast<double>(v) +
-                                                              static_cast<double>(v) * range / 100.0)));
+            const double range = std::clamp(Decimal(kRange), 0.0, 100.0);
+            SetCommas(kHigh,
+                      OnGrid(static_cast<std::int64_t>(static_cast<double>(v) + static_cast<double>(v) * range / 100.0)));
         }
         SetCommas(kLow, v);
         break;
@@ -164,7 +167,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
         if (h == 3 || h == 7) {
             StepHoldPercent(kHold, delta);
         } else if (h == 4 || h == 8) {
-            const std::int64_t v = Int(kHold);
+            const std::int64_t v = std::clamp<std::int64_t>(Int(kHold), 0, kMaxOrderPrice);
             SetCommas(kHold, std::max<std::int64_t>(0, v + StepOf<std::int64_t>(delta, Tick(v))));
         }
         break;
@@ -206,6 +209,24 @@ void AutoTradeForm::PickedQuantity(const ov::Packet& answer)
 FormOutcome AutoTradeForm::Ok()
 {
     const int h = HoldType();
+    if (auto refused = RefuseNumbers(h))
+        return *refused;
+    if (const PercentValue r = ReadPercent(Text(kRange), u"매수범위", 0, 100); !r.refusal.empty())
+        return {r.refusal, kRange, 0};
+    if (auto r = RefuseWhole(kSplits, u"분할매수 횟수", 0, 999))
+        return *r;
+    if (auto r = RefuseWhole(kSplitSec, u"분할매수 간격", 0, 999))
+        return *r;
+    // The buying range: prices the exchange takes for this stock (its tick; no price past the
+    // bound), high above low.
+    for (const auto& [id, what] : {std::pair<int, const char16_t*>{kHigh, u"매수범위 상단"}, {kLow, u"매수범위 하단"}}) {
+        const FieldValue v = ReadPrice(Text(id));
+        std::u16string why = v.refusal.empty() ? PriceRefusal(v.value, p_) : v.refusal;
+        if (!why.empty())
+            return {std::u16string(what) + u": " + why, id, 0};
+    }
+    if (Int(kLow) > Int(kHigh))
+        return {u"매수범위 하단은 상단보다 높을 수 없습니다.", kLow, 0};
     if (h >= 5 && h <= 8 && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
     p_.SetTagInt64("QTY", Int(kQty));

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "common/numbers/NumberText.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
@@ -55,7 +56,7 @@ void ClosingTradeForm::Load()
     } else {
         SetCommas(kQty, p_.GetTagInt64("QTY", 0));
     }
-    SetCommas(kAmount, Int(kQty) * upper);
+    SetCommas(kAmount, SaturatingProduct(Int(kQty), upper));
 
     start_ = end_ = ctx_.today;
     const std::int64_t st = p_.GetTagInt64("ST", ctx_.serverDate);
@@ -88,7 +89,7 @@ void ClosingTradeForm::Recompute(int kind)
 {
     const std::int64_t q = Int(kQty);
     if (kind == 0)
-        SetCommas(kAmount, q * p_.GetTagInt64("UPLMTPRICE", 0));
+        SetCommas(kAmount, SaturatingProduct(q, p_.GetTagInt64("UPLMTPRICE", 0)));
     if (kind == 0 || kind == 2)
         SetCommas(kFirstQty, FirstSellQty());
 }
@@ -124,6 +125,8 @@ void ClosingTradeForm::PickedQuantity(const ov::Packet& answer)
 
 FormOutcome ClosingTradeForm::Ok()
 {
+    if (auto refused = RefuseNumbers(HoldType()))
+        return *refused;
     p_.SetTagInt64("QTY", Int(kQty));
     p_.SetTagInt64("ST", start_);
     p_.SetTagInt64("ED", end_);

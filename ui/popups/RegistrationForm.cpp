@@ -3,12 +3,61 @@
 #include <algorithm>
 
 #include "common/numbers/NumberText.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 
 std::int32_t RegistrationForm::FirstSellQty() const
 {
-    return static_cast<std::int32_t>(static_cast<double>(Int(kFirstSell) * Int(kQty)) / 100.0);
+    // Read within their bounds, whatever was typed: OK refuses what lies beyond them.
+    const std::int64_t share = std::clamp<std::int64_t>(Int(kFirstSell), 0, 100);
+    const std::int64_t qty = std::clamp<std::int64_t>(Int(kQty), 0, kMaxOrderQty);
+    return static_cast<std::int32_t>(static_cast<double>(share * qty) / 100.0);
+}
+
+std::optional<FormOutcome> RegistrationForm::RefuseWhole(int id, std::u16string_view what, std::int64_t lowest,
+                                                         std::int64_t highest) const
+{
+    const auto v = ov::ReadWholeNumber(Text(id));
+    if (!v)
+        return FormOutcome{std::u16string(what) + u": 숫자로만 입력하세요.", id, 0};
+    if (*v < lowest || *v > highest)
+        return FormOutcome{std::u16string(what) + u": " + ov::FormatNumberWithCommas(lowest, false) + u" ~ " +
+                               ov::FormatNumberWithCommas(highest, false) + u" 사이로 입력하세요.",
+                           id, 0};
+    return std::nullopt;
+}
+
+std::optional<FormOutcome> RegistrationForm::RefuseNumbers(int holdType)
+{
+    if (const FieldValue q = ReadQuantity(Text(kQty)); !q.refusal.empty())
+        return FormOutcome{q.refusal, kQty, 0};
+    const struct {
+        int id;
+        const char16_t* what;
+    } percents[] = {{kTarget, u"목표가"}, {kStop, u"손절가"}};
+    for (const auto& f : percents)
+        if (!ov::ReadDecimalNumber(Text(f.id)))
+            return FormOutcome{std::u16string(f.what) + u": 숫자로만 입력하세요.", f.id, 0};
+    SignRules(kTarget, kStop);
+    if (const PercentValue t = ReadPercent(Text(kTarget), u"목표가", 0, kMaxTargetPercent); !t.refusal.empty())
+        return FormOutcome{t.refusal, kTarget, 0};
+    if (const PercentValue t = ReadPercent(Text(kStop), u"손절가", kMinLossPercent, 0); !t.refusal.empty())
+        return FormOutcome{t.refusal, kStop, 0};
+    if (holdType == 3 || holdType == 7) {
+        if (const PercentValue h = ReadPercent(Text(kHold), u"보유선", kMinLossPercent, 0); !h.refusal.empty())
+            return FormOutcome{h.refusal, kHold, 0};
+    } else if (holdType == 4 || holdType == 8) {
+        if (const FieldValue h = ReadPrice(Text(kHold)); !h.refusal.empty())
+            return FormOutcome{u"보유선: " + h.refusal, kHold, 0};
+    }
+    if (auto r = RefuseWhole(kFirstSell, u"1차 매도수량", 0, 100))
+        return r;
+    if (auto r = RefuseWhole(kSellSplits, u"분할매도 횟수", 0, 999))
+        return r;
+    if (auto r = RefuseWhole(kSellSec, u"분할매도 간격", 0, 999))
+        return r;
+    return std::nullopt;
 }
 
 void RegistrationForm::KeyUp(int id)

@@ -1,10 +1,12 @@
 #include "ui/popups/StrategyForm.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 
@@ -75,12 +77,12 @@ int StrategyForm::Etf() const
 
 int StrategyForm::Tick(std::int64_t price) const
 {
-    return Etf() > 0 ? 5 : ov::GetTickSize(static_cast<int>(price), Market());
+    return Etf() > 0 ? 5 : ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)), Market());
 }
 
 std::int64_t StrategyForm::OnGrid(std::int64_t price) const
 {
-    return ov::RoundToTick(static_cast<int>(price), Market(), Etf());
+    return ov::RoundToTick(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)), Market(), Etf());
 }
 
 void StrategyForm::ClampCount(int id, bool zeroToOne)
@@ -95,7 +97,9 @@ void StrategyForm::ClampCount(int id, bool zeroToOne)
 
 void StrategyForm::StepCount(int id, int delta)
 {
-    std::int64_t v = Int(id) + StepOf<std::int64_t>(delta, 1);
+    // Held within what any count or quantity may be, so no typed number wraps.
+    std::int64_t v = std::min(std::clamp<std::int64_t>(Int(id), 0, kMaxOrderQty) + StepOf<std::int64_t>(delta, 1),
+                              kMaxOrderQty);
     if (v <= 0)
         v = 1;
     SetCommas(id, v);
@@ -141,7 +145,7 @@ void StrategyForm::ApplyPickedQuantity(const ov::Packet& answer, std::int64_t pr
         amount = static_cast<std::int64_t>(static_cast<double>(ctx_.estimatedAssets) *
                                            static_cast<double>(answer.GetTagInt64("VV", 0)) / 100.0);
     if (price > 0)
-        SetCommas(101, static_cast<std::int32_t>(amount / price), true);
+        SetCommas(101, std::min<std::int64_t>(amount / price, INT32_MAX), true);
 }
 
 void StrategyForm::SetArrow(int arrow, bool enabled, bool shown)

@@ -1,8 +1,13 @@
 #include "ui/trading/BuyConfirmRules.h"
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
 #include "ui/trading/BuyOrder.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
@@ -39,8 +44,10 @@ std::int64_t ConfirmBase(const ov::Packet& order)
 
 std::int64_t PriceAtPercent(const ov::Packet& order, double pct)
 {
-    const double b = static_cast<double>(ConfirmBase(order));
-    auto d = static_cast<std::int64_t>(b + b * pct / 100.0);
+    // A percentage past what OK accepts is drawn at its bound: the price must stay a number.
+    const double b = static_cast<double>(Clamp(ConfirmBase(order), 0, kMaxOrderPrice));
+    const double p = std::isfinite(pct) ? std::clamp(pct, -100.0, kMaxTargetPercent) : 0.0;
+    auto d = static_cast<std::int64_t>(b + b * p / 100.0);
     const int tick = ConfirmTick(order, d);
     if (const std::int64_t r = d % tick; r != 0)
         d = (tick - r < r) ? d - r + tick : d - r;
@@ -57,7 +64,7 @@ std::u16string PercentOf(const ov::Packet& order, std::int64_t price)
 
 std::u16string FirstTargetQty(std::int64_t qty, std::int64_t share)
 {
-    return ov::FormatNumberWithCommas(qty * share / 100, false);
+    return ov::FormatNumberWithCommas(SaturatingProduct(qty, Clamp(share, 0, 100)) / 100, false);
 }
 
 std::u16string QtyPerSplit(std::int64_t qty, std::int64_t count)
@@ -110,6 +117,47 @@ ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
     if (in.holdRow > 3 && ov::ParseInt64(in.firstQty) == 0) {
         c.message = u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.";
         return c;
+    }
+    // Only numbers within what the market allows go back into the order.
+    const int holdType = in.holdRow + 1;
+    const struct {
+        const std::u16string& text;
+        const char16_t* what;
+        double lowest, highest;
+        ConfirmCheck::Focus focus;
+    } percents[] = {
+        {in.targetPct, u"목표가", -kMaxTargetPercent, kMaxTargetPercent, ConfirmCheck::Focus::TargetPct},
+        {in.stopPct, u"손절가", kMinLossPercent, -kMinLossPercent, ConfirmCheck::Focus::StopPct},
+    };
+    for (const auto& p : percents) {
+        if (const PercentValue v = ReadPercent(p.text, p.what, p.lowest, p.highest); !v.refusal.empty()) {
+            c.message = v.refusal;
+            c.focus = p.focus;
+            return c;
+        }
+    }
+    if (holdType == 3 || holdType == 7) {
+        if (const PercentValue v = ReadPercent(in.holdValue, u"보유선", kMinLossPercent, -kMinLossPercent);
+            !v.refusal.empty()) {
+            c.message = v.refusal;
+            return c;
+        }
+    } else if (holdType == 4 || holdType == 8) {
+        if (const FieldValue v = ReadPrice(in.holdValue); !v.refusal.empty()) {
+            c.message = u"보유선: " + v.refusal;
+            return c;
+        }
+    }
+    for (const auto& [text, what, highest] :
+         {std::tuple<const std::u16string&, const char16_t*, std::int64_t>{in.targetShare, u"1차 매도수량", 100},
+          {in.splitCount, u"분할매도 횟수", 999},
+          {in.splitSeconds, u"분할매도 간격", 999}}) {
+        const auto v = ov::ReadWholeNumber(text);
+        if (!v || *v < 0 || *v > highest) {
+            c.message = std::u16string(what) + u": 0 ~ " + ov::FormatNumberWithCommas(highest, false) +
+                        u" 사이의 숫자로 입력하세요.";
+            return c;
+        }
     }
     // The values go back as numbers in the packet's form, never as typed text.
     const double target = ov::ParseDouble(in.targetPct);

@@ -4,6 +4,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
@@ -85,7 +86,13 @@ BuyStep BuyOrder::QueryOrderableQty(const BuyInputs& in, const BuyContext& ctx, 
 {
     if (!ctx.stock)
         return NoStock();
-    const std::int64_t price = in.priceEnabled ? ov::ParseInt64(in.priceText) : StockInt(ctx, "UPLMTPRICE");
+    std::int64_t price = StockInt(ctx, "UPLMTPRICE");
+    if (in.priceEnabled) {
+        const FieldValue typed = ReadPrice(in.priceText);
+        if (!typed.refusal.empty())
+            return Message(BuyStep::Box::Ok, kOrderError, typed.refusal, BuyStep::Focus::Price);
+        price = typed.value;
+    }
     if (price <= 0)
         return Message(BuyStep::Box::Ok, kProduct, u"가격을 설정하세요!");
     if (!in.credit) {
@@ -94,7 +101,7 @@ BuyStep BuyOrder::QueryOrderableQty(const BuyInputs& in, const BuyContext& ctx, 
         s.text = ov::FormatNumberWithCommas(std::max<std::int64_t>(0, CashOrderableQty(ctx.buyable, price)), false);
         return s;
     }
-    const std::int64_t queryPrice = in.marketBox ? StockInt(ctx, "UPLMTPRICE") : ov::ParseInt64(in.priceText);
+    const std::int64_t queryPrice = in.marketBox ? StockInt(ctx, "UPLMTPRICE") : price;
     const std::u16string code = Code(ctx);
     if (pending_) {
         // One query at a time: an order pressed while "가" waits goes out with its answer.
@@ -151,21 +158,46 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
         return {};
     if (!ctx.stock)
         return NoStock();
+    // 0. Only fields that wholly hold numbers, within what any stock trades at, make an order.
+    const PriceType* type = TypeOfRow(in.priceTypeRow);
+    const bool marketLike = type && type->marketLike;
+    const FieldValue qtyRead = ReadQuantity(in.qtyText);
+    if (!qtyRead.refusal.empty())
+        return Message(BuyStep::Box::Ok, kOrderError, qtyRead.refusal, BuyStep::Focus::Quantity);
+    FieldValue priceRead;
+    if (!marketLike) {
+        priceRead = ReadPrice(in.priceText);
+        if (!priceRead.refusal.empty())
+            return Message(BuyStep::Box::Ok, kOrderError, priceRead.refusal, BuyStep::Focus::Price);
+    }
+    const PercentValue targetRead = ReadPercent(in.targetText, u"목표가", -kMaxTargetPercent, kMaxTargetPercent);
+    if (!targetRead.refusal.empty())
+        return Message(BuyStep::Box::Ok, kOrderError, targetRead.refusal);
+    const PercentValue cutRead = ReadPercent(in.cutText, u"손절가", kMinLossPercent, -kMinLossPercent);
+    if (!cutRead.refusal.empty())
+        return Message(BuyStep::Box::Ok, kOrderError, cutRead.refusal);
+    const int holdRow = in.holdTypeRow + 1;
+    if (holdRow == 3 || holdRow == 7) {
+        const PercentValue holdRead = ReadPercent(in.holdText, u"보유선", kMinLossPercent, -kMinLossPercent);
+        if (!holdRead.refusal.empty())
+            return Message(BuyStep::Box::Ok, kOrderError, holdRead.refusal);
+    } else if ((holdRow == 4 || holdRow == 8) && !in.holdText.empty()) {
+        const FieldValue holdRead = ReadPrice(in.holdText);
+        if (!holdRead.refusal.empty())
+            return Message(BuyStep::Box::Ok, kOrderError, u"보유선: " + holdRead.refusal);
+    }
     // 1. A credit order needs the broker's orderable quantity first; it follows the answer.
     if (in.credit && creditQty_ == -1)
         return QueryOrderableQty(in, ctx, true);
 
     // 2. The packet up to YMD.
-    const PriceType* type = TypeOfRow(in.priceTypeRow);
-    const bool marketLike = type && type->marketLike;
     const std::int64_t upper = StockInt(ctx, "UPLMTPRICE");
-    const std::int64_t lower = StockInt(ctx, "DNLMTPRICE");
     const std::int64_t bestOffer = ctx.bestOffer > 0 ? ctx.bestOffer : upper;
     ov::Packet p(ov::kind::kOrderCommand);
     p.AddTagInt64("IDX", ov::command::kBuy);
     p.AddTag("SHCODE", ov::Packet::FreeText(Code(ctx)));
-    const std::int64_t price = ov::ParseInt64(in.priceText);
-    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    const std::int64_t price = priceRead.value;
+    const std::int64_t qty = qtyRead.value;
     p.AddTagInt64("PRC", price);
     p.AddTagInt64("QTY", qty);
     if (type) {
@@ -189,16 +221,11 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     }
     p.AddTagInt64("YMD", ctx.tradeDate);
 
-    // 3. The price within the day's limits, for limit-type orders; a limit price must be there.
+    // 3. A limit-type order's price within the day's limits and on the tick of the stock's market
+    //    and kind: the exchange refuses any other.
     if (!marketLike) {
-        if (upper != 0 || lower != 0) {
-            if (price > upper)
-                return Message(BuyStep::Box::Order, kOrderError, u"가격범위를 초과했습니다.", BuyStep::Focus::Price);
-            if (price < lower)
-                return Message(BuyStep::Box::Order, kOrderError, u"가격범위를 이탈했습니다.", BuyStep::Focus::Price);
-        }
-        if (price <= 0)
-            return Message(BuyStep::Box::Order, kOrderError, u"가격을 설정하세요!", BuyStep::Focus::Price);
+        if (std::u16string why = PriceRefusal(price, *ctx.stock); !why.empty())
+            return Message(BuyStep::Box::Order, kOrderError, std::move(why), BuyStep::Focus::Price);
     }
     // 4. Market-like orders go without a price.
     if (marketLike)

@@ -18,6 +18,7 @@
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopBuyConfirm.h"
+#include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
 
@@ -153,6 +154,7 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     SelectCash(true);
     credit_->setEnabled(false);
     qty_->setText(QStringLiteral("0"));
+    WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
     QObject::connect(qty_, &QLineEdit::textChanged, this, [this] { update(R(65, 120, 156, 135)); });
     QObject::connect(price_, &QLineEdit::textChanged, this, [this] { update(R(65, 120, 156, 135)); });
 }
@@ -371,12 +373,12 @@ void COrderBuy::StepSpin(int id, int d)
 {
     switch (id) {
     case 121:
-        qty_->SetInt64(std::max<std::int64_t>(1, qty_->GetInt64() + d));
+        qty_->SetInt64(StepQuantity(qty_->GetInt64(), d));
         break;
     case 122: {
         if (market_->GetCheck() || !stock_)
             return;
-        std::int64_t p = price_->GetInt64();
+        std::int64_t p = std::min(price_->GetInt64(), kMaxOrderPrice);
         if (p == 0) {
             p = link_.quote ? link_.quote().price : 0;
             price_->SetInt64(p);
@@ -511,8 +513,28 @@ void COrderBuy::Carry(const BuyStep& step)
     }
 }
 
+void COrderBuy::ClearStock()
+{
+    stock_.reset();
+    autoRecord_.reset();
+    closeRecord_.reset();
+    order_.Reset();
+    namePicker_->Edit()->clear();
+    price_->setText(QStringLiteral("0"));
+    qty_->setText(QStringLiteral("0"));
+    update();
+}
+
+bool COrderBuy::StockShown()
+{
+    return PanelStockShown(this, link_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
+}
+
 void COrderBuy::OnOrder()
 {
+    // An order goes only for the stock the pickers show, never for one the panel held before.
+    if (!StockShown())
+        return;
     settings_ = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     Carry(order_.OnOrder(Inputs(), Context()));
 }
@@ -617,7 +639,8 @@ void COrderBuy::OnCommand(int id)
         const std::int64_t amount = DefaultAmount();
         const std::int64_t price = link_.quote ? link_.quote().price : 0;
         if (amount > 0 && price > 0)
-            qty_->SetInt64(qty_->GetInt64() + amount / price);
+            qty_->SetInt64(std::min(std::clamp<std::int64_t>(qty_->GetInt64(), 0, kMaxOrderQty) + amount / price,
+                                    kMaxOrderQty));
         break;
     }
     default:
@@ -650,7 +673,8 @@ void COrderBuy::paintEvent(QPaintEvent*)
         p.setPen(QColor(50, 50, 50));
         p.drawText(l.r, Qt::AlignCenter, QString::fromUtf8(l.text));
     }
-    const std::int64_t amount = qty_->GetInt64() * price_->GetInt64();
+    // What the fields hold, whatever was typed: the product held at the 64-bit bounds.
+    const std::int64_t amount = SaturatingProduct(qty_->GetInt64(), price_->GetInt64());
     p.setPen(QColor(0, 0, 255));
     p.drawText(R(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
                ovp::ToQString(ov::FormatNumberWithCommas(amount, true)));
@@ -670,8 +694,8 @@ void COrderBuy::paintEvent(QPaintEvent*)
 
 void COrderBuy::DrawHoldInfo(QPainter& p)
 {
-    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
-    const std::optional<CJanData>& h = q.holding;
+    // The live holding of the page's stock, never the view's old copy or another stock's.
+    const std::optional<CJanData> h = PanelHolding(link_, stock_.get());
     p.setPen(QColor(50, 50, 50));
     auto cell = [&](int x, int y, int w, const QString& text, const QColor& colour = QColor(50, 50, 50),
                     int align = Qt::AlignCenter) {
@@ -681,19 +705,18 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
         p.setPen(QColor(128, 128, 128));
         p.drawLine(r.right(), r.top() + 3, r.right(), r.bottom() - 3);
     };
-    DrawAutoRows(cell);
-    if (!h || (stock_ && h->code != stock_->GetTag("SHCODE"))) {
+    DrawTradingRows(cell, autoRecord_, closeRecord_);
+    if (!h) {
         cell(73, 230, 60, QStringLiteral("-"));
         return;
     }
     cell(73, 230, 60, Commas(h->qty) + QStringLiteral("주"));
     cell(141, 230, 60, Commas(h->avgPrice) + QStringLiteral("원"));
-    if (h->avgPrice > 0) {
-        const double rate = (h->quote.price - h->avgPrice) * 100.0 / h->avgPrice;
-        cell(209, 230, 60, Fixed("%.2f", std::fabs(rate)) + QStringLiteral("%"),
-             rate > 0   ? kUp
-             : rate < 0 ? kDown
-                        : Qt::black);
+    if (const std::optional<double> rate = HoldingRate(*h, link_)) {
+        cell(209, 230, 60, Fixed("%.2f", std::fabs(*rate)) + QStringLiteral("%"),
+             *rate > 0   ? kUp
+             : *rate < 0 ? kDown
+                         : Qt::black);
     } else {
         cell(209, 230, 60, QStringLiteral("-"));
     }
@@ -726,29 +749,6 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
             break;
         }
         cell(73, 284, 176, QStringLiteral("보유선: ") + line, QColor(50, 50, 50), Qt::AlignLeft);
-    }
-}
-
-template <class Cell>
-void COrderBuy::DrawAutoRows(Cell& cell) const
-{
-    const QColor text(50, 50, 50);
-    // Beside "자동매매": the buying range (high ~ low) and the shares bought of the target.
-    if (autoRecord_) {
-        const CMMData& a = *autoRecord_;
-        cell(73, 318, 128, Commas(a.buyHigh) + QStringLiteral(" ~ ") + Commas(a.buyLow), text, Qt::AlignCenter);
-        cell(211, 318, 128, QStringLiteral("%1/%2주").arg(a.targetQty - a.remainingQty).arg(a.targetQty), text,
-             Qt::AlignLeft);
-    }
-    // Beside "종가매매": the days (month.day) and the shares.
-    if (closeRecord_) {
-        const CMMData& c = *closeRecord_;
-        auto day = [](int yyyymmdd) {
-            const QString d = QString::asprintf("%08d", yyyymmdd);
-            return d.mid(4, 2) + QStringLiteral(".") + d.mid(6, 2);
-        };
-        cell(73, 346, 128, day(c.startDate) + QStringLiteral(" ~ ") + day(c.endDate), text, Qt::AlignCenter);
-        cell(211, 346, 128, QStringLiteral("%1주").arg(c.targetQty), text, Qt::AlignLeft);
     }
 }
 

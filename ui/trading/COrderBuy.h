@@ -87,6 +87,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // The pickers show the panel's stock; otherwise the user is told (an unknown code clears the
+    // panel) and false.
+    bool StockShown();
+    void ClearStock();
     BuyInputs Inputs() const;
     BuyContext Context() const;
     void Carry(const BuyStep& step);
@@ -100,9 +104,6 @@ private:
     void RunPricePicker();
     std::int64_t DefaultAmount() const;
     void DrawHoldInfo(class QPainter& p);
-    // The automatic-trading and close-price-trading rows of the information area.
-    template <class Cell>
-    void DrawAutoRows(Cell& cell) const;
     int Tick(std::int64_t price) const;
 
     OrderEntryLink& link_;

@@ -20,6 +20,7 @@
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
@@ -65,6 +66,7 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
                       const QColor& textColor) { return make.Button(text, id, r, face, border, textColor); };
     auto check = [&](const QString& text, int id, const QRect& r) { return make.Check(text, id, r, 0); };
     std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
+    WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
     orderNo_ = edit(R(65, 38, 172, 58));
     orderNo_->setReadOnly(true);
     qty_ = edit(R(65, 67, 152, 87));
@@ -225,7 +227,7 @@ void COrderModify::ShowOrder()
 void COrderModify::StepSpin(int id, int d)
 {
     if (id == 121) {
-        std::int64_t q = std::max<std::int64_t>(1, qty_->GetInt64() + d);
+        std::int64_t q = StepQuantity(qty_->GetInt64(), d);
         if (selected_)
             q = std::min(q, std::max<std::int64_t>(1, selected_->Int64(7)));
         qty_->SetInt64(q);
@@ -259,14 +261,32 @@ void COrderModify::Carry(const OrderStep& step, bool modify)
     });
 }
 
+void COrderModify::ClearStock()
+{
+    stock_.reset();
+    namePicker_->Edit()->clear();
+    ClearOrder();
+    update();
+}
+
+bool COrderModify::StockShown()
+{
+    return PanelStockShown(this, link_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
+}
+
 void COrderModify::OnModifyOrder()
 {
+    // Nothing is chosen: nothing to refuse either (the press stays silent, as without an order).
+    if (!selected_ || !StockShown())
+        return;
     const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     Carry(ModifyOnOrder(Inputs(), Context(settings)), true);
 }
 
 void COrderModify::OnCancelOrder()
 {
+    if (!selected_ || !StockShown())
+        return;
     const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     Carry(CancelOnOrder(Inputs(), Context(settings)), false);
 }

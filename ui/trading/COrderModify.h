@@ -81,6 +81,10 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The pickers show the panel's stock; otherwise the user is told (an unknown code clears the
+    // panel) and false.
+    bool StockShown();
+    void ClearStock();
     class Hub;
     ModifyInputs Inputs() const;
     ModifyContext Context(const ov::Packet& settings) const;

@@ -21,6 +21,7 @@
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
@@ -66,6 +67,7 @@ COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindo
     const QColor grey(237, 237, 237), greyBorder(119, 119, 119), light(241, 241, 241), lightBorder(91, 91, 91);
 
     std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
+    WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
     qty_ = edit(R(65, 67, 161, 87));
     price_ = edit(R(65, 96, 161, 116));
     qtySpin_ = new SpinArrows(this, [this](int d) { StepSpin(121, d); });
@@ -164,11 +166,13 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     stock_ = std::move(stock);
     if (!stock_)
         return;
+    // Copies: the engine link replaces its lists while the panel shows them.
+    autoRecord_ = link_.autoTrade ? link_.autoTrade(stock_->GetTag("SHCODE")) : std::nullopt;
+    closeRecord_ = link_.closeTrade ? link_.closeTrade(stock_->GetTag("SHCODE")) : std::nullopt;
     // The view's holding, when it is one of this stock; a loan chosen in the list stays chosen
     // until the next reload.
     if (reload || !holding_) {
-        std::optional<CJanData> h = link_.quote ? link_.quote().holding : std::nullopt;
-        holding_ = h && h->code == stock_->GetTag("SHCODE") ? h : std::nullopt;
+        holding_ = PanelHolding(link_, stock_.get());
     } else if (link_.balances) {
         // The same holding's newest figures.
         const auto balances = link_.balances();
@@ -265,7 +269,7 @@ void COrderSell::ChooseLoanDate(int row)
 void COrderSell::StepSpin(int id, int d)
 {
     if (id == 121) {
-        qty_->SetInt64(std::max<std::int64_t>(1, qty_->GetInt64() + d));
+        qty_->SetInt64(StepQuantity(qty_->GetInt64(), d));
         return;
     }
     if (market_->GetCheck() || !stock_)
@@ -301,8 +305,28 @@ SellContext COrderSell::Context() const
     return ctx;
 }
 
+void COrderSell::ClearStock()
+{
+    stock_.reset();
+    holding_.reset();
+    autoRecord_.reset();
+    closeRecord_.reset();
+    namePicker_->Edit()->clear();
+    loanDate_->clear();
+    price_->clear();
+    qty_->clear();
+    update();
+}
+
+bool COrderSell::StockShown()
+{
+    return PanelStockShown(this, link_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
+}
+
 void COrderSell::OnOrder()
 {
+    if (!StockShown())
+        return;
     SellContext ctx = Context();
     const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     ctx.settings = &settings;
@@ -426,6 +450,9 @@ void COrderSell::DrawHoldInfo(QPainter& p)
             p.drawLine(r.right(), r.top() + 3, r.right(), r.bottom() - 3);
         }
     };
+    DrawTradingRows([&](int x, int y, int w, const QString& text, const QColor& colour,
+                        int align) { cell(x, y, w, text, colour, align, true); },
+                    autoRecord_, closeRecord_);
     if (!holding_) {
         cell(73, 230, 60, QStringLiteral("-"), QColor(50, 50, 50), Qt::AlignCenter, false);
         return;
@@ -433,13 +460,12 @@ void COrderSell::DrawHoldInfo(QPainter& p)
     const CJanData& h = *holding_;
     cell(73, 230, 60, Commas(h.qty) + QStringLiteral("주"));
     cell(141, 230, 60, Commas(h.avgPrice) + QStringLiteral("원"));
-    // No average price, no rate: the rate is drawn only over a price above 0.
-    if (h.avgPrice > 0) {
-        const double rate = (h.quote.price - h.avgPrice) * 100.0 / h.avgPrice;
-        cell(209, 230, 60, ovp::ToQString(ov::FormatFixed2(rate, true)) + QStringLiteral("%"),
-             rate > 0   ? kUp
-             : rate < 0 ? kDown
-                        : Qt::black,
+    // No average price, no rate: the rate is drawn only over a price above 0, at the live price.
+    if (const std::optional<double> rate = HoldingRate(h, link_)) {
+        cell(209, 230, 60, ovp::ToQString(ov::FormatFixed2(*rate, true)) + QStringLiteral("%"),
+             *rate > 0   ? kUp
+             : *rate < 0 ? kDown
+                         : Qt::black,
              Qt::AlignCenter, false);
     } else {
         cell(209, 230, 60, QStringLiteral("-"), QColor(50, 50, 50), Qt::AlignCenter, false);

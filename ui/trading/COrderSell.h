@@ -80,6 +80,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // The pickers show the panel's stock; otherwise the user is told (an unknown code clears the
+    // panel) and false.
+    bool StockShown();
+    void ClearStock();
     SellInputs Inputs() const;
     SellContext Context() const;
     void OnCommand(int id);
@@ -94,6 +98,8 @@ private:
     OrderEntryLink& link_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<CJanData> holding_;
+    // The stock's automatic-trading and close-price-trading records as the last SetData read them.
+    std::optional<CMMData> autoRecord_, closeRecord_;
     ov::picker::CStkWnd *codePicker_, *namePicker_;
     ov::COVEdit *qty_, *price_;
     ov::COVComboBox *priceType_, *loanDate_, *repay_;

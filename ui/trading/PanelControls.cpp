@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <climits>
 
+#include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 
 #include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
 #include "common/ui/CImageList.h"
 #include "common/ui/COVCheckbox.h"
@@ -88,6 +91,128 @@ std::int64_t StepOrderPrice(const ov::Packet& stock, std::int64_t price, std::in
                                            static_cast<int>(stock.GetTagInt64("MARKET", 0)));
     const std::int64_t up = stock.GetTagInt64("UPLMTPRICE", 0), down = stock.GetTagInt64("DNLMTPRICE", 0);
     return direction > 0 ? std::min(price + tick, up > 0 ? up : INT64_MAX) : std::max(price - tick, down);
+}
+
+namespace {
+
+std::u16string UnknownCode(const std::u16string& code)
+{
+    return u"종목코드 " + code + u"에 해당하는 종목이 없습니다.\n종목을 다시 선택하세요.";
+}
+
+}  // namespace
+
+PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_view nameText, const ov::Packet* stock,
+                                const OrderEntryLink& link)
+{
+    PanelStockCheck c;
+    const std::u16string code(codeText);
+    if (stock && code == stock->GetTag("SHCODE") && nameText == stock->GetTag("HNAME")) {
+        c.shown = true;
+        return c;
+    }
+    if (!code.empty() && !(link.findStock && link.findStock(code))) {
+        c.unknown = true;
+        c.message = UnknownCode(code);
+        return c;
+    }
+    c.message = stock ? u"화면의 종목코드와 종목명이 맞지 않습니다.\n종목을 다시 선택하세요." : u"종목을 선택하세요!";
+    return c;
+}
+
+bool PanelStockShown(QWidget* panel, const OrderEntryLink& link, const ov::picker::CStkWnd* codePicker,
+                     const ov::picker::CStkWnd* namePicker, const ov::Packet* stock, const std::function<void()>& clear)
+{
+    const PanelStockCheck c = CheckPanelStock(codePicker->GetText().toStdU16String(),
+                                              namePicker->GetText().toStdU16String(), stock, link);
+    if (c.unknown)
+        clear();
+    if (!c.shown)
+        SayOrderError(link, panel, c.message);
+    return c.shown;
+}
+
+void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, const OrderEntryLink& link,
+                       std::function<void()> clear)
+{
+    QObject::connect(codePicker->Edit(), &QLineEdit::textEdited, panel,
+                     [panel, codePicker, &link, clear = std::move(clear)](const QString& typed) {
+                         const std::u16string code = typed.trimmed().toStdU16String();
+                         if (code.size() != 6 || !link.findStock || link.findStock(code))
+                             return;
+                         clear();
+                         // Told once the typing has been handled: the picker still filters its list.
+                         QTimer::singleShot(0, panel, [panel, codePicker, &link, code] {
+                             if (codePicker->GetText().trimmed().toStdU16String() == code)
+                                 SayOrderError(link, panel, UnknownCode(code));
+                         });
+                     });
+}
+
+std::optional<CJanData> PanelHolding(const OrderEntryLink& link, const ov::Packet* stock)
+{
+    if (!stock)
+        return std::nullopt;
+    const std::u16string code = stock->GetTag("SHCODE");
+    std::optional<CJanData> chosen = link.quote ? link.quote().holding : std::nullopt;
+    if (chosen && chosen->code != code)
+        chosen.reset();
+    if (!link.balances)
+        return chosen;
+    const auto balances = link.balances();
+    if (chosen)
+        if (const auto it = balances.find(chosen->Key()); it != balances.end())
+            return it->second;
+    for (const auto& [key, b] : balances)
+        if (b.code == code)
+            return b;
+    return std::nullopt;
+}
+
+std::optional<double> HoldingRate(const CJanData& holding, const OrderEntryLink& link)
+{
+    if (holding.avgPrice <= 0)
+        return std::nullopt;
+    std::int64_t price = link.quote ? link.quote().price : 0;
+    if (price <= 0)
+        price = holding.quote.price;
+    if (price <= 0)
+        return std::nullopt;
+    return static_cast<double>(price - holding.avgPrice) * 100.0 / static_cast<double>(holding.avgPrice);
+}
+
+void DrawTradingRows(const HoldCell& cell, const std::optional<CMMData>& autoTrade,
+                     const std::optional<CMMData>& closeTrade)
+{
+    const QColor text(50, 50, 50);
+    auto commas = [](std::int64_t v) { return QString::fromStdU16String(ov::FormatNumberWithCommas(v, false)); };
+    // Beside "자동매매": the buying range (high ~ low) and the shares bought of the target.
+    if (autoTrade) {
+        const CMMData& a = *autoTrade;
+        cell(73, 318, 128, commas(a.buyHigh) + QStringLiteral(" ~ ") + commas(a.buyLow), text, Qt::AlignCenter);
+        cell(211, 318, 128, QStringLiteral("%1/%2주").arg(a.targetQty - a.remainingQty).arg(a.targetQty), text,
+             Qt::AlignLeft);
+    }
+    // Beside "종가매매": the days (month.day) and the shares.
+    if (closeTrade) {
+        const CMMData& c = *closeTrade;
+        auto day = [](int yyyymmdd) {
+            const QString d = QString::asprintf("%08d", yyyymmdd);
+            return d.mid(4, 2) + QStringLiteral(".") + d.mid(6, 2);
+        };
+        cell(73, 346, 128, day(c.startDate) + QStringLiteral(" ~ ") + day(c.endDate), text, Qt::AlignCenter);
+        cell(211, 346, 128, QStringLiteral("%1주").arg(c.targetQty), text, Qt::AlignLeft);
+    }
+}
+
+void SayOrderError(const OrderEntryLink& link, QWidget* panel, const std::u16string& text)
+{
+    if (!link.message)
+        return;
+    ov::Packet p(ov::PacketKind{1});
+    p.SetFreeTag("MSG", text);
+    p.SetFreeTag("TIT", u"주문에러");
+    link.message(p, panel);
 }
 
 void CarryOrderStep(const OrderStep& step, const OrderEntryLink& link, QWidget* panel, ov::COVEdit* priceField,

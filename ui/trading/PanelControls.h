@@ -57,6 +57,41 @@ struct PanelControls {
 
 // One arrow step of an order price: 5 for an ETF, else the tick of the price in its market; up
 // to the upper limit, down to the lower one. A price of 0 first takes `quote` (0 stays 0).
+// Whether an order may go for the panel's stock: only while its pickers show that stock's code
+// and name. A code that names no stock is `unknown` (the panel then clears itself); the message
+// tells the user either way.
+struct PanelStockCheck {
+    bool shown = false;
+    bool unknown = false;
+    std::u16string message;
+};
+PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_view nameText, const ov::Packet* stock,
+                                const OrderEntryLink& link);
+// Whether an order may go for the panel's stock (CheckPanelStock on its pickers' texts); otherwise
+// the user is told, and a code of no stock clears the panel first (`clear`).
+bool PanelStockShown(QWidget* panel, const OrderEntryLink& link, const ov::picker::CStkWnd* codePicker,
+                     const ov::picker::CStkWnd* namePicker, const ov::Packet* stock, const std::function<void()>& clear);
+// Watches a panel's code picker: a whole code (six characters) that names no stock calls
+// `clear` at once and then tells the user.
+void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, const OrderEntryLink& link,
+                       std::function<void()> clear);
+// The holding the order pages show for the panel's stock, read afresh from the engine link's
+// balances: the one the main view chose when it is this stock's, else this stock's first; the
+// view's copy only when the link keeps no balances. Never another stock's holding.
+std::optional<CJanData> PanelHolding(const OrderEntryLink& link, const ov::Packet* stock);
+// The holding's profit rate in percent at the live price: the book's current price (it shows the
+// panel's stock), else the holding's own quote; none without an average price or a price.
+std::optional<double> HoldingRate(const CJanData& holding, const OrderEntryLink& link);
+// The lines beside "자동매매" and "종가매매" of a page's holding area: the automatic buy's range
+// and shares bought of its target, the close-price buy's days and shares. `cell` draws one text
+// (x, y, width, text, colour, alignment).
+using HoldCell = std::function<void(int x, int y, int w, const QString& text, const QColor& colour, int align)>;
+void DrawTradingRows(const HoldCell& cell, const std::optional<CMMData>& autoTrade,
+                     const std::optional<CMMData>& closeTrade);
+
+// The message box with its confirm button alone, titled "주문에러".
+void SayOrderError(const OrderEntryLink& link, QWidget* panel, const std::u16string& text);
+
 std::int64_t StepOrderPrice(const ov::Packet& stock, std::int64_t price, std::int64_t quote, int direction);
 
 // Carries out a step: a message (none for an empty text) and the field to focus, or the

@@ -2,6 +2,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
@@ -61,12 +62,25 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
 {
     if (!ctx.holding || !ctx.stock)
         return {};
+    std::u16string hocode;
+    if (in.priceTypeRow >= 0 && in.priceTypeRow < static_cast<int>(std::size(kPriceTypes)))
+        hocode = kPriceTypes[in.priceTypeRow].code;
+    // Only fields that wholly hold numbers make an order.
+    const FieldValue qtyRead = ReadQuantity(in.qtyText);
+    if (!qtyRead.refusal.empty())
+        return Message(kOrderError, qtyRead.refusal, OrderStep::Focus::Quantity);
+    FieldValue priceRead;
+    if (SendsPrice(hocode)) {
+        priceRead = ReadPrice(in.priceText);
+        if (!priceRead.refusal.empty())
+            return Message(kOrderError, priceRead.refusal, OrderStep::Focus::Price);
+    }
     ov::Packet p(ov::kind::kOrderCommand);
     p.AddTagInt64("IDX", ov::command::kSell);
     p.AddTagInt64("WW", 510);
     p.AddTagInt64("HH", 330);
     p.AddTag("TIT", u"매도주문확인");
-    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    const std::int64_t qty = qtyRead.value;
     p.AddTagInt64("QTY", qty);
     const bool repayChosen = in.repayRow >= 0 && in.repayRow < static_cast<int>(std::size(kRepayTypes));
     if (in.credit) {
@@ -77,12 +91,9 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
     } else {
         p.AddTag("SINCODE", u"000");
     }
-    std::u16string hocode;
-    if (in.priceTypeRow >= 0 && in.priceTypeRow < static_cast<int>(std::size(kPriceTypes))) {
-        hocode = kPriceTypes[in.priceTypeRow].code;
+    if (!hocode.empty())
         p.AddTag("HOCODE", hocode);
-    }
-    const std::int64_t price = ov::ParseInt64(in.priceText);
+    const std::int64_t price = priceRead.value;
     if (SendsPrice(hocode))
         p.AddTagInt64("PRC", price);
     p.AddTag("HOCODE_NM", PriceTypeName(hocode));
@@ -99,8 +110,13 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
     // loan's shares as a cash order.
     if (in.credit && (!repayChosen || in.loanDateText.empty()))
         return Message(kOrderError, u"신용매도는 상환구분과 대출일을 선택하세요!", OrderStep::Focus::None);
-    if (SendsPrice(hocode) && price <= 0)
-        return Message(kOrderError, u"가격을 설정하세요!", OrderStep::Focus::Price);
+    // A limit price within the day's limits and on the tick of the stock's market and kind.
+    if (SendsPrice(hocode)) {
+        if (price <= 0)
+            return Message(kOrderError, u"가격을 설정하세요!", OrderStep::Focus::Price);
+        if (std::u16string why = PriceRefusal(price, *ctx.stock); !why.empty())
+            return Message(kOrderError, std::move(why), OrderStep::Focus::Price);
+    }
     const std::u16string key = BalanceKey(p.GetTag("SHCODE"), static_cast<int>(p.GetTagInt64("LOANDT", 0)));
     const auto found = ctx.balances.find(key);
     if (found == ctx.balances.end() || key != ctx.holding->Key())
@@ -116,7 +132,10 @@ OrderStep CancelOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
     p.AddTagInt64("IDX", ov::command::kCancel);
     p.AddTag("ODRNO", ov::Packet::FreeText(ctx.order->Text(1)));
     p.AddTag("SHCODE", ov::Packet::FreeText(ctx.stock->GetTag("SHCODE")));
-    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    const FieldValue qtyRead = ReadQuantity(in.qtyText);
+    if (!qtyRead.refusal.empty())
+        return Message(kProduct, qtyRead.refusal, OrderStep::Focus::Quantity);
+    const std::int64_t qty = qtyRead.value;
     p.AddTagInt64("QTY", qty);
     p.AddTag("ORDGB", ov::Packet::FreeText(ctx.order->Text(2)));
     // Above the unfilled quantity is sent as typed; at or below 0 is not a quantity.
@@ -140,14 +159,20 @@ OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
     p.AddTag("ODRNO", ov::Packet::FreeText(ctx.order->Text(1)));
     p.AddTag("SHCODE", ov::Packet::FreeText(ctx.stock->GetTag("SHCODE")));
     p.AddTag("ORDGB", ov::Packet::FreeText(ctx.order->Text(2)));
-    const std::int64_t qty = ov::ParseInt64(in.qtyText);
+    const FieldValue qtyRead = ReadQuantity(in.qtyText);
+    if (!qtyRead.refusal.empty())
+        return Message(kProduct, qtyRead.refusal, OrderStep::Focus::Quantity);
+    const std::int64_t qty = qtyRead.value;
     p.AddTagInt64("QTY", qty);
     std::int64_t price = 0;
     if (in.marketBox) {
         p.AddTag("HOCODE", u"03");
         p.AddTagInt64("PRC", 0);
     } else {
-        price = ov::ParseInt64(in.priceText);
+        const FieldValue priceRead = ReadPrice(in.priceText);
+        if (!priceRead.refusal.empty())
+            return Message(kProduct, priceRead.refusal, OrderStep::Focus::Price);
+        price = priceRead.value;
         p.AddTag("HOCODE", ov::Packet::FreeText(ctx.order->Text(11)));
         p.AddTagInt64("PRC", price);
     }
@@ -157,8 +182,13 @@ OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
     // The same checks as a new order: a quantity and, for a limit price, a price above 0.
     if (qty <= 0)
         return Message(kProduct, u"정정할 수량을 입력하세요!", OrderStep::Focus::Quantity);
-    if (!in.marketBox && price <= 0)
-        return Message(kProduct, u"가격을 설정하세요!", OrderStep::Focus::Price);
+    // The new price within the day's limits and on the tick, as a new order's.
+    if (!in.marketBox) {
+        if (price <= 0)
+            return Message(kProduct, u"가격을 설정하세요!", OrderStep::Focus::Price);
+        if (std::u16string why = PriceRefusal(price, *ctx.stock); !why.empty())
+            return Message(kProduct, std::move(why), OrderStep::Focus::Price);
+    }
     p.AddTag("BS", ov::Packet::FreeText(ctx.order->Text(2)));
     if ((ctx.settings ? ctx.settings->GetTagInt64("MODIFYCF", 1) : 1) == 1) {
         p.AddTagInt64("WW", 510);

@@ -216,11 +216,14 @@ void CChildView::OnShowBalance(const ov::grid::GridMessage& chosen)
 void CChildView::RefindHolding()
 {
     const auto balances = app_.Link().Balances();
+    // The chosen balance only while it is a holding of the view's stock: a key chosen for another
+    // stock must never reach the book or the order pages.
+    const std::u16string code = CurrentCode();
     auto found = balances.find(app_.Link().SelectedBalanceKey());
-    if (found == balances.end()) {
-        const std::u16string code = CurrentCode();
+    if (found != balances.end() && found->second.code != code)
+        found = balances.end();
+    if (found == balances.end())
         found = std::find_if(balances.begin(), balances.end(), [&](const auto& b) { return b.second.code == code; });
-    }
     holding_.reset();
     if (found != balances.end()) {
         holding_ = found->second;

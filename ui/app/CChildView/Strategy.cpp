@@ -99,7 +99,10 @@ void CChildView::RouteStrategyMessages(ovp::MessageRouter& r)
 
 void CChildView::OpenCurrentStrategy()
 {
-    if (holding_)
+    // The strategy of the stock on show: a holding kept from another stock is found again first.
+    if (!holding_ || holding_->code != CurrentCode())
+        RefindHolding();
+    if (holding_ && holding_->code == CurrentCode())
         OpenStrategyPopup(holding_->code, holding_->loanDate);
 }
 

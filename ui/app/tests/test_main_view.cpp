@@ -601,6 +601,20 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
         if (*c.key)
             EXPECT_EQ(link.SelectedBalanceKey(), c.key);
     }
+    // The view moves on to a stock held too while a holding of the last one stays chosen: a new
+    // balance answer gives the view (and the book) the new stock's holding, never the other
+    // stock's chosen key.
+    Choose(view, *app, u"000660");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"000660"; }));
+    ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
+                         BalanceLine(u"000660", 0, 500000, 5, 120000)));
+    EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", u"000660_00000000");
+    EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", u"000660_00000000");
+    Choose(view, *app, u"005930");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"005930"; }));
+    ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
+                         BalanceLine(u"005930", 20261215, 500000, 5, 70000)));
+    ASSERT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", u"005930_00000000");
     // The chosen holding is sold: the view finds the stock's other holding by the current code,
     // then none; the order entry re-reads the balance each time.
     struct After {

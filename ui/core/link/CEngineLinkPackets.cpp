@@ -142,6 +142,13 @@ void CEngineLink::OnEvent(const ov::Packet& p)
         fill.Parse(line, hub_);
         if (fill.filledQty <= 0)
             return;
+        // A fill without a price is no trade the market made: it is logged, never booked as one
+        // (no fill line, no notification at 0 won).
+        if (fill.fillPrice <= 0) {
+            Log(3, u"[체결가오류] " + StockName(p) + u"(" + fill.code + u") " + Commas(fill.filledQty) +
+                       u"주 체결에 가격이 없어 반영하지 않습니다.");
+            return;
+        }
         auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
         // The fill's side is the order's ORDGB byte, as in the other order events: "1" is a sell.
         n->AddTagInt64("IDX", fill.side == u"1" ? ov::alert::kSellFill : ov::alert::kBuyFill);
@@ -203,6 +210,10 @@ void CEngineLink::OnList(const ov::Packet& p)
     const int idx = Int(p, "IDX");
     if (!lists_.TakeList(idx, p.GetTag("DATA"), p.GetTag("DATA1"), hub_))
         return;
+    if (idx == ov::lists::kExecuted)
+        if (const std::size_t unpriced = lists_.UnpricedFillsDropped())
+            Log(3, u"[체결가오류] 가격 없는 체결 " + Commas(static_cast<std::int64_t>(unpriced)) +
+                       u"건은 체결현황에 반영하지 않습니다.");
     if (idx == ov::lists::kBalance)
         host_.Pause(10ms);
     // The balance pane is told of every list, the main view of those it shows.

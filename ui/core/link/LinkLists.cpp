@@ -1,5 +1,7 @@
 #include "ui/core/link/LinkLists.h"
 
+#include <algorithm>
+
 #include "common/packet/PacketSubCodes.h"
 #include "common/records/AccountLines.h"
 #include "platform/text/Lines.h"
@@ -118,8 +120,18 @@ bool LinkLists::TakeList(int idx, std::u16string_view data, std::u16string_view 
     case ov::lists::kExecuted:
     case ov::lists::kOpenOrders: {
         auto list = ReadRecords<CCheData>(data, hub);
+        std::size_t unpriced = 0;
+        if (idx == ov::lists::kExecuted) {
+            // A fill at 0 won is no trade the market made: the fills list never shows one.
+            const auto end = std::remove_if(list.begin(), list.end(),
+                                            [](const CCheData& f) { return f.filledQty > 0 && f.fillPrice <= 0; });
+            unpriced = static_cast<std::size_t>(list.end() - end);
+            list.erase(end, list.end());
+        }
         std::lock_guard l(lock_);
         (idx == ov::lists::kExecuted ? fills_ : openOrders_).swap(list);
+        if (idx == ov::lists::kExecuted)
+            unpricedFills_ = unpriced;
         return true;
     }
     case ov::lists::kCloseTrading:
@@ -137,6 +149,12 @@ bool LinkLists::TakeList(int idx, std::u16string_view data, std::u16string_view 
     default:
         return false;
     }
+}
+
+std::size_t LinkLists::UnpricedFillsDropped() const
+{
+    std::lock_guard l(lock_);
+    return unpricedFills_;
 }
 
 std::vector<std::u16string> LinkLists::TakeRuleEvent(const OV1EVENT& ev)

@@ -43,6 +43,8 @@ public:
     // A list answer (1003): its DATA (and, for the holdings, the amounts of DATA1) replace the
     // list `idx` names. False for a list this program does not keep.
     bool TakeList(int idx, std::u16string_view data, std::u16string_view amounts, const ov::HubView* hub);
+    // How many fills the last fills list (103) named without a price: they are left out of it.
+    std::size_t UnpricedFillsDropped() const;
     // A sell-rule event of kind '1': the holdings of its strategy take its prices. The keys of the
     // holdings changed.
     std::vector<std::u16string> TakeRuleEvent(const OV1EVENT& ev);
@@ -92,6 +94,7 @@ private:
     std::map<std::u16string, CJanData> balances_;
     std::vector<CCheData> fills_;
     std::vector<CCheData> openOrders_;
+    std::size_t unpricedFills_ = 0;
     std::map<std::u16string, CMMData> autoStrategies_;
     std::vector<CMMData> closeStrategies_;
     std::vector<CMMData> tradeLog_;

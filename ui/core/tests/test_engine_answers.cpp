@@ -239,6 +239,29 @@ TEST_F(EngineAnswers, OrderEventsBecomeNoticesAndACancelRefreshesTheLists)
     EXPECT_EQ(host.pauses, (std::vector<std::chrono::milliseconds>{100ms}));
 }
 
+// A fill the engine reports without a price (a market order filled at 0 won) is no trade: it is
+// logged, never notified (no "[매수체결] ... 0원" line or popup) and never shown in the fills list.
+TEST_F(EngineAnswers, AFillWithoutAPriceIsLoggedAndNeverBooked)
+{
+    link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC1</RES><CHE>035720|7|2|1|0|1|0|0</CHE>"));
+    EXPECT_TRUE(windows.Take().empty());
+    const auto logs = host.Logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("[체결가오류]"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find("1주 체결에 가격이 없어 반영하지 않습니다."), std::string::npos) << logs[0];
+
+    ov::Packet fills(ov::kind::kQuery);
+    fills.AddTagInt64("IDX", 103);
+    fills.AddTag("DATA", u"005930|1|1|10|70000|4|70100|6\n035720|7|2|1|0|1|0|0\n035720|8|2|5|0|0|0|5");
+    link.ProcessPacket(fills);
+    const auto shown = link.Fills();
+    ASSERT_EQ(shown.size(), 2u) << "the priced fill and the order not filled yet stay";
+    EXPECT_EQ(shown[0].fillPrice, 70100);
+    EXPECT_EQ(shown[1].filledQty, 0);
+    ASSERT_EQ(host.Logs().size(), 2u);
+    EXPECT_NE(host.Logs()[1].find("가격 없는 체결 1건은 체결현황에 반영하지 않습니다."), std::string::npos);
+}
+
 TEST_F(EngineAnswers, BalanceAnswerReplacesTheListAndTheTotalsMoveWithPrices)
 {
     LoadBalances();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/numbers/NumberText.h"
@@ -445,6 +446,87 @@ TEST(ClosingTradeForm, OkWritesInOrderAndRefuses)
     EXPECT_EQ(zero.message, u"수량을 입력해 주세요");
     EXPECT_EQ(zero.focus, 101);
     EXPECT_EQ(f.DeleteQuestion(), u"카카오의 종가매수를 삭제하시겠습니까?");
+}
+
+// OK applies the sign rules itself (Enter confirms without a focus loss): a stop typed 3 goes as
+// -3.00 and a target typed -2 as 2.00, and the fields show what was written. What is not wholly a
+// number, or lies past what the market allows, is refused with the field to correct; the amounts
+// drawn from such fields while typing never overflow.
+TEST(RegistrationForms, OkAppliesTheSignRulesAndRefusesWhatIsNoNumberOrPastTheBounds)
+{
+    enum class Form { Auto, Closing };
+    struct Case {
+        const char* name;
+        Form form;
+        int id;
+        const char16_t* typed;
+        const char16_t* refusal;  // nullptr: accepted
+        int focus;
+        const char* tag;          // accepted: the tag written, and its text
+        const char16_t* written;
+    };
+    const Case cases[] = {
+        {"auto: a stop typed 3", Form::Auto, 113, u"3", nullptr, 0, "CUT", u"-3.00"},
+        {"auto: a target typed -2", Form::Auto, 109, u"-2", nullptr, 0, "TARGET", u"2.00"},
+        {"closing: a stop typed 3", Form::Closing, 113, u"3", nullptr, 0, "CUT", u"-3.00"},
+        {"closing: a target typed -2", Form::Closing, 109, u"-2", nullptr, 0, "TARGET", u"2.00"},
+        {"auto: quantity 1a0", Form::Auto, 101, u"1a0", u"수량은 숫자로만 입력하세요.", 101, nullptr, nullptr},
+        {"closing: quantity 1a0", Form::Closing, 101, u"1a0", u"수량은 숫자로만 입력하세요.", 101, nullptr, nullptr},
+        {"auto: twenty 9s as quantity", Form::Auto, 101, u"99999999999999999999",
+         u"수량은 99,999,999주까지 입력할 수 있습니다.", 101, nullptr, nullptr},
+        {"closing: twenty 9s as quantity", Form::Closing, 101, u"99999999999999999999",
+         u"수량은 99,999,999주까지 입력할 수 있습니다.", 101, nullptr, nullptr},
+        {"auto: a target of letters", Form::Auto, 109, u"abc", u"목표가: 숫자로만 입력하세요.", 109, nullptr, nullptr},
+        {"auto: a target of 99,999,999,999 %", Form::Auto, 109, u"99,999,999,999",
+         u"목표가: 0.00% ~ 1000.00% 사이로 입력하세요.", 109, nullptr, nullptr},
+        {"closing: a stop of -100 %", Form::Closing, 113, u"-100", u"손절가: -99.99% ~ 0.00% 사이로 입력하세요.", 113,
+         nullptr, nullptr},
+        {"auto: a hold line of letters", Form::Auto, 111, u"x", u"보유선: 숫자로만 입력하세요.", 111, nullptr, nullptr},
+        {"auto: 3,000,000,000 as the range's top", Form::Auto, 103, u"3,000,000,000",
+         u"매수범위 상단: 가격범위를 초과했습니다.", 103, nullptr, nullptr},
+        {"auto: a range top off the tick", Form::Auto, 103, u"10,020",
+         u"매수범위 상단: 호가단위에 맞지 않는 가격입니다.\n(50원 단위로 입력하세요)", 103, nullptr, nullptr},
+        {"auto: a range percent of 150", Form::Auto, 145, u"150", u"매수범위: 0.00% ~ 100.00% 사이로 입력하세요.", 145,
+         nullptr, nullptr},
+        {"closing: split sells 1a", Form::Closing, 116, u"1a", u"분할매도 횟수: 숫자로만 입력하세요.", 116, nullptr,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ov::Packet p = c.form == Form::Auto
+                           ? P(u"<IDX>6</IDX><PROC>1</PROC><HNAME>삼성전자</HNAME><BPRC>10000</BPRC><MARKET>1</MARKET>")
+                           : P(u"<IDX>7</IDX><PROC>1</PROC><HNAME>카카오</HNAME><UPLMTPRICE>13000</UPLMTPRICE>"
+                               u"<CPRC>10000</CPRC><MARKET>1</MARKET>");
+        std::unique_ptr<RegistrationForm> f;
+        if (c.form == Form::Auto) {
+            auto a = std::make_unique<AutoTradeForm>(p, Ctx(u"<WON>1000000</WON>"));
+            ASSERT_TRUE(a->Load());
+            f = std::move(a);
+        } else {
+            auto a = std::make_unique<ClosingTradeForm>(p, Ctx(u"<WON>1000000</WON>"));
+            a->Load();
+            f = std::move(a);
+        }
+        f->SetText(c.id, c.typed);
+        // What the popup recomputes while the user types and steps: no overflow, whatever the text.
+        f->KeyUp(c.id);
+        f->SetText(c.id, c.typed);
+        for (int arrow : {132, 133, 134, 139})
+            f->Arrow(arrow, 0);
+        f->SetText(c.id, c.typed);
+        const std::u16string before = p.GetText();
+        const FormOutcome out = f->Ok();
+        if (c.refusal) {
+            EXPECT_EQ(out.result, 0);
+            EXPECT_EQ(out.message, c.refusal);
+            EXPECT_EQ(out.focus, c.focus);
+            EXPECT_EQ(p.GetText(), before) << "a refused OK writes nothing";
+        } else {
+            EXPECT_EQ(out.result, 1) << std::string(out.message.begin(), out.message.end());
+            EXPECT_EQ(p.GetTag(c.tag), c.written);
+            EXPECT_EQ(f->Text(c.id), c.written) << "the popup shows what it wrote";
+        }
+    }
 }
 
 TEST(HoldingStrategyForm, NewStrategyDefaultsOnTheTickGrid)

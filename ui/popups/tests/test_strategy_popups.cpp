@@ -184,6 +184,64 @@ TEST(StrategyPopups, EnterConfirmsAndEscCancels)
     }
 }
 
+// Enter in the stop or target edit confirms with the sign rules (no focus loss runs before it),
+// and the popup opened again on what was registered shows exactly that.
+TEST(StrategyPopups, EnterConfirmsWithTheSignRulesAndTheReopenedPopupShowsThem)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    const struct {
+        const char* name;
+        bool autoTrade;
+        int edit;
+        const char* tag;
+    } cases[] = {
+        {"자동매매설정: a stop typed 3", true, 113, "CUT"},
+        {"자동매매설정: a target typed -2", true, 109, "TARGET"},
+        {"종가매매설정: a stop typed 3", false, 113, "CUT"},
+        {"종가매매설정: a target typed -2", false, 109, "TARGET"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes boxes;
+        ov::Packet p(c.autoTrade ? u"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE>"
+                                   u"<HNAME>삼성전자</HNAME><BPRC>10000</BPRC><MARKET>1</MARKET></PKT>"
+                                 : u"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>1</PROC><SHCODE>035720</SHCODE>"
+                                   u"<HNAME>카카오</HNAME><UPLMTPRICE>13000</UPLMTPRICE><MARKET>1</MARKET></PKT>");
+        const QString typed = c.edit == 113 ? QStringLiteral("3") : QStringLiteral("-2");
+        const std::u16string written = c.edit == 113 ? u"-3.00" : u"2.00";
+        auto enter = [&](StrategyPopup& popup) {
+            popup.Edit(c.edit)->setFocus();
+            popup.Edit(c.edit)->setText(typed);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(popup.Edit(c.edit), &press);
+        };
+        QString shown;
+        if (c.autoTrade) {
+            CPopAuto popup(boxes.Context());
+            ASSERT_EQ(RunOpen(popup, p, main.get(), [&] { enter(popup); }), 1);
+            p.SetTagInt64("PROC", 2);
+            CPopAuto again(boxes.Context());
+            RunOpen(again, p, main.get(), [&] {
+                shown = again.Edit(c.edit)->text();
+                again.EndCancel();
+            });
+        } else {
+            CPopJonga popup(boxes.Context());
+            ASSERT_EQ(RunOpen(popup, p, main.get(), [&] { enter(popup); }), 1);
+            p.SetTagInt64("PROC", 2);
+            CPopJonga again(boxes.Context());
+            RunOpen(again, p, main.get(), [&] {
+                shown = again.Edit(c.edit)->text();
+                again.EndCancel();
+            });
+        }
+        EXPECT_EQ(p.GetTag(c.tag), written);
+        EXPECT_EQ(shown.toStdU16String(), written);
+        EXPECT_TRUE(boxes.messages.empty());
+    }
+}
+
 TEST(StrategyPopups, DeleteAsksAndCancelLeavesThePacket)
 {
     ovp::test::Offscreen<Main> main;

@@ -124,8 +124,15 @@ TEST(BuyConfirm, AcceptChecksAndWritesBack)
     const Case cases[] = {
         {"target 0.05", inputs(u"0.05", u"-3"), false, false, u"목표선은 0% 초과이어야 합니다.",
          ConfirmCheck::Focus::TargetPct},
-        {"target typed as text", inputs(u"abc<", u"-3"), false, false, u"목표선은 0% 초과이어야 합니다.",
-         ConfirmCheck::Focus::TargetPct},
+        {"target typed as text: refused as no number", inputs(u"abc<", u"-3"), false, false,
+         u"목표가: 숫자로만 입력하세요.", ConfirmCheck::Focus::TargetPct},
+        {"a target past ten times the price", inputs(u"99,999,999,999", u"-3"), false, false,
+         u"목표가: -1000.00% ~ 1000.00% 사이로 입력하세요.", ConfirmCheck::Focus::TargetPct},
+        {"split count 1a", [&] {
+             ConfirmInputs in = inputs(u"3", u"-3");
+             in.splitCount = u"1a";
+             return in;
+         }(), false, false, u"분할매도 횟수: 0 ~ 999 사이의 숫자로 입력하세요.", ConfirmCheck::Focus::None},
         {"target 0.1", inputs(u"0.1", u"-3"), false, true, nullptr, ConfirmCheck::Focus::None},
         {"stop -0.05", inputs(u"3", u"-0.05"), false, false, u"손절선은 0% 미만이어야 합니다.",
          ConfirmCheck::Focus::StopPct},

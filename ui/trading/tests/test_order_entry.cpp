@@ -85,6 +85,7 @@ struct Program {
     std::map<int, int> marketStatus{{1, 21}};
     std::optional<CMMData> autoTrade, closeTrade;
     std::vector<ovp::Hwnd> dropdownOwners;
+    std::map<std::u16string, CJanData> balances;  // the engine link's, by key
 
     OrderEntryLink Link(ovp::Hwnd mainView)
     {
@@ -118,6 +119,7 @@ struct Program {
         l.amounts = [this] { return amounts; };
         l.holds = [this](std::u16string_view, bool) { return held; };
         l.quote = [this] { return quote; };
+        l.balances = [this] { return balances; };
         l.settings = [this] { return settings; };
         // A message box double: a nested loop runs before it answers, as the real box's does.
         l.message = [this](ov::Packet& p, QWidget*) {
@@ -132,6 +134,23 @@ struct Program {
         return l;
     }
 };
+
+// An automatic buy (29,000 ~ 31,000, 60 of 100 shares bought) and a close-price buy (12.14 ~
+// 12.18, 30 shares) of the stock.
+void GiveTradingRecords(Program& program)
+{
+    CMMData autoTrade;
+    autoTrade.buyHigh = 31000;
+    autoTrade.buyLow = 29000;
+    autoTrade.targetQty = 100;
+    autoTrade.remainingQty = 40;
+    CMMData closeTrade;
+    closeTrade.startDate = 20261214;
+    closeTrade.endDate = 20261218;
+    closeTrade.targetQty = 30;
+    program.autoTrade = autoTrade;
+    program.closeTrade = closeTrade;
+}
 
 struct Screen {
     Program program;
@@ -340,6 +359,71 @@ TEST(OrderEntry, StockPickersChooseThroughTheMainView)
     EXPECT_TRUE(code->isVisible()) << "a choice leaves the picker shown";
 }
 
+// An order goes only for the stock the pickers show: a code of no stock typed into the code picker
+// clears the panel and says so; a code left in the picker without being chosen, or an unknown one
+// the panel has not noticed yet, sends nothing either (the last stock is never ordered instead).
+TEST(OrderEntry, AnOrderGoesOnlyForTheStockThePickersShow)
+{
+    enum class Entry { Typed, LeftUnknown, LeftOther };
+    const std::u16string unknown = u"종목코드 123456에 해당하는 종목이 없습니다.\n종목을 다시 선택하세요.";
+    const std::u16string mismatch = u"화면의 종목코드와 종목명이 맞지 않습니다.\n종목을 다시 선택하세요.";
+    const struct {
+        const char* name;
+        bool sellPage;
+        Entry entry;
+        const char16_t* code;
+        std::vector<std::u16string> messages;  // after the typing, then after the order button
+        bool cleared;
+    } cases[] = {
+        {"typed on the buy page", false, Entry::Typed, u"123456", {unknown, unknown}, true},
+        {"left unknown on the buy page", false, Entry::LeftUnknown, u"123456", {unknown}, true},
+        {"left unknown on the sell page", true, Entry::LeftUnknown, u"123456", {unknown}, true},
+        {"another stock not chosen", false, Entry::LeftOther, u"005930", {mismatch}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        s.program.settings.AddTagInt64("BUYCF", 0);
+        s.program.settings.AddTagInt64("SELLCF", 0);
+        CJanData holding;
+        holding.code = u"000660";
+        holding.qty = holding.sellableQty = 10;
+        holding.avgPrice = 30000;
+        s.program.quote.holding = holding;
+        s.Choose(u"000660");
+        if (c.sellPage)
+            s.entry->SelectTab(2);
+        ov::picker::CStkWnd* code =
+            c.sellPage ? s.entry->Sell()->Picker(COrderSell::kCode) : s.buy().Picker(COrderBuy::kCode);
+        ov::picker::CStkWnd* name =
+            c.sellPage ? s.entry->Sell()->Picker(COrderSell::kName) : s.buy().Picker(COrderBuy::kName);
+        if (c.entry == Entry::Typed) {
+            code->Edit()->clear();
+            code->Edit()->setFocus();
+            for (const char16_t ch : std::u16string_view(c.code)) {
+                const QString t(QChar{ch});
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (ch - u'0'), Qt::NoModifier, t);
+                QCoreApplication::sendEvent(code->Edit(), &press);
+            }
+            ASSERT_TRUE(ovp::test::ServeUntil([&] { return !s.program.messages.empty(); }));
+            EXPECT_EQ(s.buy().Stock(), nullptr);
+            EXPECT_TRUE(name->GetText().isEmpty());
+        } else {
+            code->Edit()->setText(QString::fromStdU16String(c.code));
+        }
+        const ovp::Hwnd target = c.sellPage ? s.entry->Sell()->handle() : s.buy().handle();
+        ovp::SendMessage(target, ov::WM_COMMAND,
+                         static_cast<ovp::WPARAM>(c.sellPage ? COrderSell::kOrder : COrderBuy::kOrder), 0);
+        EXPECT_TRUE(s.program.engine.empty()) << "nothing is ordered, least of all the last stock";
+        EXPECT_EQ(s.program.messages, c.messages);
+        const auto& shown = c.sellPage ? s.entry->Sell()->Stock() : s.buy().Stock();
+        EXPECT_EQ(shown == nullptr, c.cleared);
+        if (c.cleared) {
+            EXPECT_TRUE(name->GetText().isEmpty());
+        }
+    }
+}
+
 // The reload returns to a limit order only while the hub knows the state of the stock's market;
 // the information area shows the stock's automatic-trading and close-price-trading records, read
 // again on a balance change.
@@ -361,17 +445,7 @@ TEST(OrderEntry, MarketStateAndTheAutomaticTradingRows)
     Screen s;
     s.Choose(u"005930");
     const QImage before = s.buy().grab().toImage();
-    CMMData autoTrade;
-    autoTrade.buyHigh = 31000;
-    autoTrade.buyLow = 29000;
-    autoTrade.targetQty = 100;
-    autoTrade.remainingQty = 40;
-    CMMData closeTrade;
-    closeTrade.startDate = 20261214;
-    closeTrade.endDate = 20261218;
-    closeTrade.targetQty = 30;
-    s.program.autoTrade = autoTrade;
-    s.program.closeTrade = closeTrade;
+    GiveTradingRecords(s.program);
     s.entry->OnBalanceChanged();
     const QImage after = s.buy().grab().toImage();
     SaveShot(after, "buy-panel-auto-rows.png");
@@ -386,6 +460,90 @@ TEST(OrderEntry, MarketStateAndTheAutomaticTradingRows)
     for (int y : {318, 346}) {
         EXPECT_EQ(ink(before, y), 0) << y;
         EXPECT_GT(ink(after, y), 30) << y;
+    }
+}
+
+// The order pages show the live holding of their own stock: its figures as the engine link holds
+// them now (a holding bought a moment ago included, the view's old copy never), its rate at the
+// book's live price in the sign's colour, never another stock's holding; and both pages draw the
+// automatic-trading and close-price lines of the stock.
+TEST(OrderEntry, OrderPagesShowTheLiveHoldingOfTheirStockAndItsTradingLines)
+{
+    // Pixels of a colour, or dark ones, in a cell of the holding area.
+    auto count = [](const QImage& img, QRect r, std::optional<QColor> colour) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= std::min(r.right(), img.width() - 1); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += colour ? (std::abs(c.red() - colour->red()) < 40 && std::abs(c.green() - colour->green()) < 40 &&
+                               std::abs(c.blue() - colour->blue()) < 40 && c.red() + c.green() + c.blue() < 600)
+                            : c.lightness() < 110;
+            }
+        return n;
+    };
+    const QRect qtyCell(73, 230, 60, 19), rateCell(209, 230, 60, 19);
+    const QColor up(231, 17, 14), down(30, 40, 235);
+    enum class Held { ViewCopyStale, BoughtJustNow, OtherStockChosen };
+    const struct {
+        const char* name;
+        bool sellPage;
+        Held held;
+        std::int64_t bookPrice;
+        bool shown;
+        std::optional<QColor> rateColour;
+    } cases[] = {
+        {"buy page: rate at the live price", false, Held::ViewCopyStale, 140000, true, up},
+        {"sell page: rate at the live price", true, Held::ViewCopyStale, 140000, true, up},
+        {"buy page: a loss in blue", false, Held::ViewCopyStale, 100000, true, down},
+        {"buy page: a holding bought just now", false, Held::BoughtJustNow, 140000, true, up},
+        {"sell page: a holding bought just now", true, Held::BoughtJustNow, 140000, true, up},
+        {"buy page: another stock's holding chosen", false, Held::OtherStockChosen, 140000, false, std::nullopt},
+        {"sell page: another stock's holding chosen", true, Held::OtherStockChosen, 140000, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        CJanData live;
+        live.code = u"000660";
+        live.qty = live.sellableQty = 2;
+        live.avgPrice = 111625;
+        live.quote.price = 111625;  // the engine link's quote of it was not refreshed either
+        CJanData other = live;
+        other.code = u"005930";
+        if (c.held != Held::OtherStockChosen)
+            s.program.balances[live.Key()] = live;
+        s.program.balances[other.Key()] = other;
+        if (c.held == Held::ViewCopyStale)
+            s.program.quote.holding = live;
+        else if (c.held == Held::OtherStockChosen)
+            s.program.quote.holding = other;
+        s.program.quote.price = c.bookPrice;
+        s.Choose(u"000660");
+        if (c.sellPage)
+            s.entry->SelectTab(2);
+        s.entry->OnBalanceChanged();
+        QWidget& page = c.sellPage ? static_cast<QWidget&>(*s.entry->Sell()) : s.buy();
+        const QImage img = page.grab().toImage();
+        EXPECT_EQ(count(img, qtyCell, std::nullopt) > 20, c.shown) << "the quantity cell";
+        if (c.rateColour) {
+            EXPECT_GT(count(img, rateCell, c.rateColour), 10) << "the rate in the sign's colour";
+        } else {
+            EXPECT_EQ(count(img, rateCell, up) + count(img, rateCell, down), 0);
+        }
+    }
+
+    // The trading lines on the sell page as on the buy page.
+    Screen s;
+    s.Choose(u"005930");
+    s.entry->SelectTab(2);
+    const QImage before = s.entry->Sell()->grab().toImage();
+    GiveTradingRecords(s.program);
+    s.entry->OnBalanceChanged();
+    const QImage after = s.entry->Sell()->grab().toImage();
+    SaveShot(after, "sell-panel-auto-rows.png");
+    for (int y : {318, 346}) {
+        EXPECT_EQ(count(before, QRect(73, y, 266, 19), std::nullopt), 0) << y;
+        EXPECT_GT(count(after, QRect(73, y, 266, 19), std::nullopt), 30) << y;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 
@@ -15,7 +16,10 @@ std::int64_t HoldingStrategyForm::Quantity() const
 
 std::int64_t HoldingStrategyForm::PriceAt(std::int64_t base, double percent) const
 {
-    return OnGrid(static_cast<std::int64_t>(static_cast<double>(base) * percent / 100.0 + static_cast<double>(base)));
+    // Within the bounds OK holds the fields to, so that no typed number overflows the price.
+    const double b = static_cast<double>(std::clamp<std::int64_t>(base, 0, kMaxOrderPrice));
+    const double p = std::isfinite(percent) ? std::clamp(percent, -100.0, kMaxTargetPercent) : 0.0;
+    return OnGrid(static_cast<std::int64_t>(b * p / 100.0 + b));
 }
 
 std::u16string HoldingStrategyForm::Percent(std::int64_t price, std::int64_t base)
@@ -146,7 +150,7 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
     if (!ArrowEnabled(arrow))
         return;
     const auto stepPrice = [&](int id) {
-        const std::int64_t v = Int(id);
+        const std::int64_t v = std::clamp<std::int64_t>(Int(id), 0, kMaxOrderPrice);
         SetCommas(id, std::max<std::int64_t>(0, v + StepOf<std::int64_t>(delta, Tick(v))));
     };
     switch (arrow) {
@@ -174,11 +178,13 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
         UpdateFirstQty();
         break;
     case 115:
-        SetCommas(kSellSplits, std::max<std::int64_t>(1, Int(kSellSplits) + StepOf<std::int64_t>(delta, 1)));
+        SetCommas(kSellSplits, std::max<std::int64_t>(1, std::clamp<std::int64_t>(Int(kSellSplits), 0, 998) +
+                                                                StepOf<std::int64_t>(delta, 1)));
         UpdatePerSplit();
         break;
     case 116:
-        SetCommas(kSellSec, std::max<std::int64_t>(1, Int(kSellSec) + StepOf<std::int64_t>(delta, 1)));
+        SetCommas(kSellSec, std::max<std::int64_t>(1, std::clamp<std::int64_t>(Int(kSellSec), 0, 998) +
+                                                             StepOf<std::int64_t>(delta, 1)));
         break;
     default:
         break;
@@ -209,12 +215,40 @@ void HoldingStrategyForm::SelectHoldEntry(int entry)
     SetArrow(120, true, hold.enabled);
 }
 
+std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) const
+{
+    if (holdType == 3 || holdType == 7) {
+        if (const PercentValue v = ReadPercent(Text(kHold), u"보유선", kMinLossPercent, -kMinLossPercent);
+            !v.refusal.empty())
+            return FormOutcome{v.refusal, kHold, 0};
+    } else if (holdType == 4 || holdType == 8) {
+        if (const FieldValue v = ReadPrice(Text(kHold)); !v.refusal.empty())
+            return FormOutcome{u"보유선: " + v.refusal, kHold, 0};
+    }
+    if (HoldLineActive() || p_.GetTagInt64("HOLDPRC", 0) >= 2)
+        return std::nullopt;  // the other fields are shown, not taken
+    for (const auto& [id, what] : {std::pair<int, const char16_t*>{kTargetPrice, u"목표가"}, {kStopPrice, u"손절가"}})
+        if (const FieldValue v = ReadPrice(Text(id)); !v.refusal.empty())
+            return FormOutcome{std::u16string(what) + u": " + v.refusal, id, 0};
+    if (const PercentValue v = ReadPercent(Text(kTargetPct), u"목표가", -100, kMaxTargetPercent); !v.refusal.empty())
+        return FormOutcome{v.refusal, kTargetPct, 0};
+    if (const PercentValue v = ReadPercent(Text(kStopPct), u"손절가", -100, kMaxTargetPercent); !v.refusal.empty())
+        return FormOutcome{v.refusal, kStopPct, 0};
+    if (auto r = RefuseWhole(kWeight, u"1차 매도수량", 0, 100))
+        return r;
+    if (auto r = RefuseWhole(kSellSplits, u"분할매도 횟수", 0, 999))
+        return r;
+    return RefuseWhole(kSellSec, u"분할매도 간격", 0, 999);
+}
+
 FormOutcome HoldingStrategyForm::Ok()
 {
     const int h = HoldType();
     const bool fixed = h == 4 || h == 8;
     const bool percent = h == 3 || h == 7;
     if (p_.GetTagInt64("HOLDPRC", 0) >= 2) {
+        if (auto refused = RefuseNumbers(h))
+            return *refused;
         p_.SetTagInt64("HOLDTP", h);
         if (fixed && ctx_.currentPrice && Int(kHold) > *ctx_.currentPrice)
             return {u"보유가가 현재가 보다 높습니다.", kHold, 0};
@@ -231,6 +265,8 @@ FormOutcome HoldingStrategyForm::Ok()
     p_.SetTag("CUT", Text(kStopPct));
     p_.SetTagInt64("HOLDTP", h);
     p_.SetTag("HOLDTP_NM", holdEntry_ >= 0 ? kHoldTypeNames[static_cast<std::size_t>(holdEntry_)] : u"");
+    if (auto refused = RefuseNumbers(h))
+        return *refused;
     if (percent)
         p_.SetTag("HOLDV", ov::FormatFixed2(-std::fabs(Decimal(kHold)), false));
     if (fixed) {

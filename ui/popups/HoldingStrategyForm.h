@@ -47,6 +47,8 @@ public:
     void RecalcPrices(int mode);
 
 private:
+    // What OK reads, wholly numbers within what the market allows: the refusal, or nothing.
+    std::optional<FormOutcome> RefuseNumbers(int holdType) const;
     std::int64_t Quantity() const;
     std::int64_t PriceAt(std::int64_t base, double percent) const;
     static std::u16string Percent(std::int64_t price, std::int64_t base);

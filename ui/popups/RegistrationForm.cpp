@@ -15,19 +15,6 @@ std::int32_t RegistrationForm::FirstSellQty() const
     return static_cast<std::int32_t>(static_cast<double>(share * qty) / 100.0);
 }
 
-std::optional<FormOutcome> RegistrationForm::RefuseWhole(int id, std::u16string_view what, std::int64_t lowest,
-                                                         std::int64_t highest) const
-{
-    const auto v = ov::ReadWholeNumber(Text(id));
-    if (!v)
-        return FormOutcome{std::u16string(what) + u": 숫자로만 입력하세요.", id, 0};
-    if (*v < lowest || *v > highest)
-        return FormOutcome{std::u16string(what) + u": " + ov::FormatNumberWithCommas(lowest, false) + u" ~ " +
-                               ov::FormatNumberWithCommas(highest, false) + u" 사이로 입력하세요.",
-                           id, 0};
-    return std::nullopt;
-}
-
 std::optional<FormOutcome> RegistrationForm::RefuseNumbers(int holdType)
 {
     if (const FieldValue q = ReadQuantity(Text(kQty)); !q.refusal.empty())

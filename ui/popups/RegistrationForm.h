@@ -39,9 +39,6 @@ protected:
     // allows, and the sign rules applied as on focus loss (Enter confirms without a focus loss, and
     // must confirm what the fields would then show). The refusal, or nothing.
     std::optional<FormOutcome> RefuseNumbers(int holdType);
-    // A whole-number field within [lowest, highest]; the refusal names it by `what`.
-    std::optional<FormOutcome> RefuseWhole(int id, std::u16string_view what, std::int64_t lowest,
-                                           std::int64_t highest) const;
     // The first sell quantity: that percent of the quantity, truncated.
     std::int32_t FirstSellQty() const;
     // HOLDTP, HOLDV (percent for 3 and 7; the price for 4 and 8 when `fixedHold`), CUT, TARGET,

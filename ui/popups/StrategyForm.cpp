@@ -165,6 +165,19 @@ bool StrategyForm::ArrowShown(int arrow) const
     return it == arrows_.end() || it->second.second;
 }
 
+std::optional<FormOutcome> StrategyForm::RefuseWhole(int id, std::u16string_view what, std::int64_t lowest,
+                                                         std::int64_t highest) const
+{
+    const auto v = ov::ReadWholeNumber(Text(id));
+    if (!v)
+        return FormOutcome{std::u16string(what) + u": 숫자로만 입력하세요.", id, 0};
+    if (*v < lowest || *v > highest)
+        return FormOutcome{std::u16string(what) + u": " + ov::FormatNumberWithCommas(lowest, false) + u" ~ " +
+                               ov::FormatNumberWithCommas(highest, false) + u" 사이로 입력하세요.",
+                           id, 0};
+    return std::nullopt;
+}
+
 FormOutcome StrategyForm::ConfirmDelete()
 {
     p_.SetTagInt64("PROC", 3);

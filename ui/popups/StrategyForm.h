@@ -118,6 +118,10 @@ protected:
     // The answer of the quantity picker against `price`: the quantity edit 101.
     void ApplyPickedQuantity(const ov::Packet& answer, std::int64_t price);
     void SetArrow(int arrow, bool enabled, bool shown);
+    // A whole-number field within [lowest, highest]; the refusal (naming it by `what`, focusing
+    // it) or nothing.
+    std::optional<FormOutcome> RefuseWhole(int id, std::u16string_view what, std::int64_t lowest,
+                                           std::int64_t highest) const;
 
     ov::Packet& p_;
     StrategyContext ctx_;

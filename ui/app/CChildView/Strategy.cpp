@@ -99,10 +99,7 @@ void CChildView::RouteStrategyMessages(ovp::MessageRouter& r)
 
 void CChildView::OpenCurrentStrategy()
 {
-    // The strategy of the stock on show: a holding kept from another stock is found again first.
-    if (!holding_ || holding_->code != CurrentCode())
-        RefindHolding();
-    if (holding_ && holding_->code == CurrentCode())
+    if (holding_)
         OpenStrategyPopup(holding_->code, holding_->loanDate);
 }
 

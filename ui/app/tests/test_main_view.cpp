@@ -606,15 +606,20 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     // stock's chosen key.
     Choose(view, *app, u"000660");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"000660"; }));
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>"));  // its snapshot: current
+    ASSERT_EQ(view.CurrentCode(), u"000660");
     ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
                          BalanceLine(u"000660", 0, 500000, 5, 120000)));
-    EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", u"000660_00000000");
+    auto holdingKey = [&] { return view.CurrentHolding() ? view.CurrentHolding()->Key() : u""; };
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return holdingKey() == u"000660_00000000"; }, 5s)) << "kept "
+                                                                                            << ovp::Utf16ToUtf8(holdingKey());
     EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", u"000660_00000000");
     Choose(view, *app, u"005930");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"005930"; }));
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
     ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
                          BalanceLine(u"005930", 20261215, 500000, 5, 70000)));
-    ASSERT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", u"005930_00000000");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return holdingKey() == u"005930_00000000"; }, 5s));
     // The chosen holding is sold: the view finds the stock's other holding by the current code,
     // then none; the order entry re-reads the balance each time.
     struct After {

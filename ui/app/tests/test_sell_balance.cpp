@@ -227,8 +227,9 @@ TEST_F(SellBalance, ListsStreamWhileTheUserOrdersAndClicksTheTabs)
             ClickRow(Grid(), 0);
             ovp::test::ServeFor(5ms);
             if (sell.Holding()) {
-                // No quote of the book here: the price typed.
-                sell.Field(COrderSell::kPrice)->SetInt64(70000);
+                // No quote of the book here: the price typed, the stock's base price (within its
+                // day's limits, on its tick).
+                sell.Field(COrderSell::kPrice)->SetInt64(sell.Stock() ? sell.Stock()->GetTagInt64("KPRC", 0) : 0);
                 sell.Command(COrderSell::kOrder);
                 ++sells;
             }

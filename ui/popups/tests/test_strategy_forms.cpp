@@ -693,6 +693,14 @@ TEST(HoldingStrategyForm, OkValidationTable)
          {{104, u"10,400"}},
          u"보유가가 목표가보다 높습니다.",
          104},
+        // What is not wholly a number, or past what the market allows, is refused as such.
+        {"a target price of letters", base, 10000, 0, {{101, u"1a,000"}}, u"목표가: 가격은 숫자로만 입력하세요.", 101},
+        {"a stop of twenty 9s", base, 10000, 0, {{105, u"99999999999999999999"}}, u"손절가: 가격범위를 초과했습니다.",
+         105},
+        {"a target of 99,999,999,999 %", base, 10000, 0, {{102, u"99,999,999,999"}},
+         u"목표가: -100.00% ~ 1000.00% 사이로 입력하세요.", 102},
+        {"a hold line of letters", base, 10000, 2, {{104, u"x"}}, u"보유선: 숫자로만 입력하세요.", 104},
+        {"split sells 1a", base, 10000, 0, {{109, u"1a"}}, u"분할매도 횟수: 숫자로만 입력하세요.", 109},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,8 +140,13 @@ private:
         e.remove("DBUS_SESSION_BUS_ADDRESS");  // no secret service: nothing waits for one
         if (const auto tz = ClockAwayFromTheDailyRestart())
             e.insert("TZ", *tz);
-        for (auto& [k, v] : env)
-            e.insert(k, v);
+        // A null value takes the variable away (an empty one sets it empty).
+        for (auto& [k, v] : env) {
+            if (v.isNull())
+                e.remove(k);
+            else
+                e.insert(k, v);
+        }
         process_.setProcessEnvironment(e);
         process_.setStandardErrorFile(QString::fromStdString(log_.string()));
         process_.setStandardOutputFile(QProcess::nullDevice());

@@ -139,7 +139,12 @@ TEST_F(BuyRoad, ARefusedBuyIsToldWithTheBrokersMessage)
 // is sent: the message box tells the user in Korean, and no order reaches the broker.
 TEST_F(BuyRoad, AnOffTickPriceIsRefusedOnScreenAndNothingReachesTheBroker)
 {
-    auto ov2 = StartOnDisplay();
+    // The message box shows as the user sees it: its answer is not taken from a list.
+    xvfb = std::make_unique<Xvfb>();
+    ASSERT_TRUE(xvfb->Ready()) << "Xvfb did not start";
+    display = xvfb->Display();
+    feed->Stop();
+    auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}, {"OV2_TEST_ANSWERS", QString()}});
     WaitStarted(*ov2);
     ASSERT_TRUE(WaitUntil([&] { return BestAskInk() > 20; }, 40s)) << "the book shows no asks\n" << ov2->Log();
     EXPECT_TRUE(Click(window, Book(173, kAskRowY)));
@@ -158,8 +163,7 @@ TEST_F(BuyRoad, AnOffTickPriceIsRefusedOnScreenAndNothingReachesTheBroker)
     EXPECT_TRUE(ov2->WaitSaid("message popup: 호가단위에 맞지 않는 가격입니다.", 10s)) << ov2->Log();
     Shot(box, "buy-road-off-tick-refused.png");
     Hands().Shot("root", ScreenshotFile("buy-road-off-tick-refused-screen.png"));
-    EXPECT_TRUE(Xdo({"windowfocus", "--sync", box}));
-    EXPECT_TRUE(Xdo({"key", "Return"}));
+    EXPECT_TRUE(Hands().Keys(box, {"Escape"}));  // read and closed
     EXPECT_TRUE(WaitUntil([&] { return Popup().isEmpty(); }, 10s)) << "the message stays";
     EXPECT_EQ(Sent("CSPAT00601"), 0);
     EXPECT_TRUE(desk->Orders().empty());

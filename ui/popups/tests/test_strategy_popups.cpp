@@ -216,26 +216,22 @@ TEST(StrategyPopups, EnterConfirmsWithTheSignRulesAndTheReopenedPopupShowsThem)
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QCoreApplication::sendEvent(popup.Edit(c.edit), &press);
         };
+        // Registered with Enter, then opened again on what was registered.
         QString shown;
-        if (c.autoTrade) {
-            CPopAuto popup(boxes.Context());
-            ASSERT_EQ(RunOpen(popup, p, main.get(), [&] { enter(popup); }), 1);
+        auto registerAndReopen = [&]<class Popup>() {
+            Popup popup(boxes.Context());
+            EXPECT_EQ(RunOpen(popup, p, main.get(), [&] { enter(popup); }), 1);
             p.SetTagInt64("PROC", 2);
-            CPopAuto again(boxes.Context());
+            Popup again(boxes.Context());
             RunOpen(again, p, main.get(), [&] {
                 shown = again.Edit(c.edit)->text();
                 again.EndCancel();
             });
-        } else {
-            CPopJonga popup(boxes.Context());
-            ASSERT_EQ(RunOpen(popup, p, main.get(), [&] { enter(popup); }), 1);
-            p.SetTagInt64("PROC", 2);
-            CPopJonga again(boxes.Context());
-            RunOpen(again, p, main.get(), [&] {
-                shown = again.Edit(c.edit)->text();
-                again.EndCancel();
-            });
-        }
+        };
+        if (c.autoTrade)
+            registerAndReopen.template operator()<CPopAuto>();
+        else
+            registerAndReopen.template operator()<CPopJonga>();
         EXPECT_EQ(p.GetTag(c.tag), written);
         EXPECT_EQ(shown.toStdU16String(), written);
         EXPECT_TRUE(boxes.messages.empty());

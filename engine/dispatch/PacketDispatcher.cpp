@@ -316,6 +316,14 @@ void PacketDispatcher::ReleaseUnwatched()
     }
 }
 
+void PacketDispatcher::ReleaseUnwatchedWhenDue()
+{
+    if (releaseAt_ < 0 || Now() < releaseAt_)
+        return;
+    releaseAt_ = -1;
+    ReleaseUnwatched();
+}
+
 void PacketDispatcher::OnPractice(PacketPtr p)
 {
     // The registered stocks' quotes come from the feed: a stock the engine does not follow yet is

@@ -57,6 +57,11 @@ public:
     // Lets go of the feeds of every watched stock that nothing needs any more: no holding, no
     // strategy of any kind, no practice registration.
     void ReleaseUnwatched();
+    // The same a second after the last strategy change that asked for it (the 500-ms release
+    // tick calls it): a strategy deleted and another of the same stock added right after (the
+    // relay's pushes come in bursts) keep the stock's feeds and quote.
+    void ReleaseUnwatchedWhenDue();
+    static constexpr std::int64_t kReleaseAfterMs = 1000;
     // The practice mode's game money and registrations (memory only until the frame gives it its
     // file).
     PracticeBook& Practice() { return practice_; }
@@ -152,6 +157,8 @@ private:
     RequestBook book_;
     PracticeBook practice_;
     std::map<std::string, int> advised_;  // stock -> the market of its feeds (0: both)
+    std::int64_t releaseAt_ = -1;         // when ReleaseUnwatchedWhenDue lets go; -1: not asked
+    void ReleaseSoon() { releaseAt_ = Now() + kReleaseAfterMs; }
 };
 
 }  // namespace ove

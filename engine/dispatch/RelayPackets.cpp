@@ -60,7 +60,7 @@ void PacketDispatcher::OnSellRulePush(PacketPtr p)
     if (manager_.ApplySellRuleChange(rule, *p) && rule)
         AdviseStockRealData(rule->code);
     p.reset();
-    ReleaseUnwatched();
+    ReleaseSoon();
     auto report = std::make_unique<Packet>(ov::kind::kQuery);
     report->AddTagInt64("IDX", ov::lists::kBalance);
     DispatchPacket(std::move(report));
@@ -73,7 +73,7 @@ void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
     list->AddTagInt64("IDX", ov::lists::kAutoTrading);
     list->AddTag("DATA", manager_.GetAutoBuyList());
     host_.PostToUi(std::move(list));
-    ReleaseUnwatched();
+    ReleaseSoon();
     if (s) {
         AdviseStockRealData(s->code);
     } else if (p->GetTag("PROC") == "4") {
@@ -90,7 +90,7 @@ void PacketDispatcher::OnCloseBuyPush(PacketPtr p)
 {
     manager_.MergeCloseBuy(*p);
     p.reset();
-    ReleaseUnwatched();
+    ReleaseSoon();
     auto list = std::make_unique<Packet>(ov::kind::kQuery);
     list->AddTagInt64("IDX", ov::lists::kCloseTrading);
     DispatchPacket(std::move(list));

@@ -899,15 +899,30 @@ TEST(Dispatch, StrategiesWatchTheirStocksInsideTheSignalListOrNotAndLetThemGoWhe
 
     // The automatic buy ends; the rule still waits for 000660: nothing is let go.
     r.Dispatch("<PKT><GBN>5003</GBN><PROC>3</PROC><SEQ>7</SEQ></PKT>");
+    r.now += PacketDispatcher::kReleaseAfterMs;
+    r.d.ReleaseUnwatchedWhenDue();
     EXPECT_TRUE(r.broker.unadvised.empty());
-    // The rule goes too: 000660's four feeds are let go and its quote is gone; 카카오 stays.
+    // The rule goes too: a second later 000660's four feeds are let go and its quote is gone;
+    // 카카오 stays.
     r.Dispatch("<PKT><GBN>5002</GBN><PROC>3</PROC><SEQNO>1</SEQNO><SHCODE>000660</SHCODE></PKT>");
+    r.now += PacketDispatcher::kReleaseAfterMs - 1;
+    r.d.ReleaseUnwatchedWhenDue();
+    EXPECT_TRUE(r.broker.unadvised.empty()) << "not before the second is up";
+    r.now += 1;
+    r.d.ReleaseUnwatchedWhenDue();
     EXPECT_EQ(r.broker.unadvised,
               (Feeds{{"S3_", "000660"}, {"YS3", "000660"}, {"K3_", "000660"}, {"YK3", "000660"}}));
     EXPECT_EQ(r.manager.Quote("000660"), nullptr);
     EXPECT_NE(r.manager.Quote("035720"), nullptr);
-    // Watched again when a strategy comes back.
+    // Watched again when a strategy comes back; a deletion and a new strategy of the same stock
+    // in one burst keep its feeds.
     r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>9</SEQ><SHCODE>000660</SHCODE><QTY>1</QTY></PKT>");
+    EXPECT_EQ(r.broker.advised.size(), 10u);
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>3</PROC><SEQ>9</SEQ></PKT>");
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>10</SEQ><SHCODE>000660</SHCODE><QTY>1</QTY></PKT>");
+    r.now += PacketDispatcher::kReleaseAfterMs;
+    r.d.ReleaseUnwatchedWhenDue();
+    EXPECT_EQ(r.broker.unadvised.size(), 4u);
     EXPECT_EQ(r.broker.advised.size(), 10u);
 }
 

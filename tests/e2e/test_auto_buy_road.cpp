@@ -22,12 +22,13 @@ class AutoBuyRoad : public LoggedInChain {
 protected:
     void SetUp() override
     {
-        // The member's fixtures with two automatic trades of one share each, ranges over the whole
-        // day's limits: 41 buys 삼성전자 (stop -3 %, target 5 %), 42 SK하이닉스 (stop -4 %, target
+        // The member's fixtures without sell rules and with two automatic trades of one share each,
+        // ranges over the whole day's limits: 41 buys 삼성전자 (stop -3 %, target 5 %), 42 SK하이닉스 (stop -4 %, target
         // 6 %), each in four splits of 30 s, as a user registers them.
         relayData = fs::temp_directory_path() / ("auto-buy-relay-" + std::to_string(::getpid()));
         fs::remove_all(relayData);
         fs::copy(fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay", relayData, fs::copy_options::recursive);
+        std::ofstream(relayData / "1234" / "STG.txt");  // no sell rule yet: each buy registers one
         std::ofstream(relayData / "1234" / "AUTO.txt") << "41|x|005930|00|50100|92900|1|1|1|1|0|-3|5|0|2|4|30|50\n"
                                                           "42|x|000660|00|87500|162500|1|1|1|1|0|-4|6|0|2|4|30|50\n";
         LoggedInChain::SetUp();
@@ -61,6 +62,15 @@ protected:
         for (const auto& p : relay->Packets())
             if (RelayServer::Tag(p.text, "GBN") == gbn && RelayServer::Tag(p.text, tag) == value)
                 out.push_back(p.text);
+        return out;
+    }
+
+    // What the relay got from the engine about a stock's strategies, a line each.
+    std::string RelayTrail(const std::string& code) const
+    {
+        std::string out;
+        for (const auto& p : RelayGot("1006", "SHCODE", code))
+            out += p + "\n";
         return out;
     }
 
@@ -135,7 +145,7 @@ TEST_F(AutoBuyRoad, BothStocksAreBoughtAtTheBooksPriceAndEachHoldingCarriesItsSe
             },
             60s))
             << "the engine did not link the new holding to its rule\n"
-            << ov2->Log();
+            << RelayTrail(code) << ov2->Log();
         EXPECT_NE(seq, autoSeq) << "the rule has a number of its own";
         EXPECT_GE(std::atoi(seq.c_str()), 1001);
     }

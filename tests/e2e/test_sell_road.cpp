@@ -124,6 +124,8 @@ TEST_F(SellRoad, CashAndCreditHoldingsAreSoldFromTheBalancePaneFilledAndLeaveIt)
         << ov2->Log();
     const QImage summaryBefore = Summary("sell-road-balance.png");
     const int price = feed->Model().Quote(feed->Model().Find("005930")).price;
+    // The book the sales meet: its best bid at the current price, where the sell panel sells.
+    desk->SendQuote({.code = "005930", .price = price, .ask = price + 100, .bid = price});
 
     // The cash holding: the first row (no loan date).
     ASSERT_TRUE(ClickBalanceRow());

@@ -464,6 +464,15 @@ bool RefusedForRate(benchmark::State& state, long rate, double achieved)
     return true;
 }
 
+// One paced window's iteration: its time, what arrived, the rate, refused when under the target's 95 %.
+void ReportPaced(benchmark::State& state, long rate, const PacedShare& s)
+{
+    state.SetIterationTime(kPacedSeconds);
+    state.counters["arrived"] = s.arrived;
+    state.counters["records/s"] = s.recordsPerSecond;
+    RefusedForRate(state, rate, s.recordsPerSecond);
+}
+
 // One paced window of the library's feed: warm-up, then kPacedSeconds measured.
 PacedShare PaceLibrary(benchmark::State& state, LiveFeed& feed, long qtTid, long rate, long perFrame, long& frame,
                        const std::vector<std::string>& frames, const char* prefix)
@@ -505,11 +514,7 @@ void BM_PacedDispatchToQtThread(benchmark::State& state)
     feed.engine().run([&] { qtTid = ThreadId(); });
     long frame = 0;
     for (auto _ : state) {
-        const PacedShare s = PaceLibrary(state, feed, qtTid, rate, perFrame, frame, frames, "");
-        state.SetIterationTime(kPacedSeconds);
-        state.counters["arrived"] = s.arrived;
-        state.counters["records/s"] = s.recordsPerSecond;
-        RefusedForRate(state, rate, s.recordsPerSecond);
+        ReportPaced(state, rate, PaceLibrary(state, feed, qtTid, rate, perFrame, frame, frames, ""));
     }
 }
 
@@ -703,11 +708,7 @@ void BM_PacedTcpReadByPollingThread(benchmark::State& state)
     }
     long frame = 0;
     for (auto _ : state) {
-        const PacedShare s = bare.pace(state, rate, perFrame, frame, frames, "");
-        state.SetIterationTime(kPacedSeconds);
-        state.counters["arrived"] = s.arrived;
-        state.counters["records/s"] = s.recordsPerSecond;
-        RefusedForRate(state, rate, s.recordsPerSecond);
+        ReportPaced(state, rate, bare.pace(state, rate, perFrame, frame, frames, ""));
     }
 }
 

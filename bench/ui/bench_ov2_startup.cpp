@@ -49,6 +49,18 @@ RelayServer& Relay()
     return relay;
 }
 
+// Starts a program offscreen with OV2's traced steps on, its output and errors merged.
+void StartOffscreen(QProcess& p, const QString& program, const QStringList& args)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("OV2_TRACE", "1");
+    e.insert("OV2_TEST_ANSWERS", "");
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+}
+
 // What a process has cost and holds now: CPU in ms (user and system, the kernel's account), resident
 // memory in MiB and the shared objects it has mapped.
 struct Footprint {
@@ -92,13 +104,7 @@ Footprint Measure(qint64 pid)
 Footprint ToFirstPaint(const QString& program, const QStringList& args)
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("OV2_TRACE", "1");
-    e.insert("OV2_TEST_ANSWERS", "");
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(e);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
+    StartOffscreen(p, program, args);
     std::string out;
     Footprint f;
     while (p.waitForReadyRead(10000)) {
@@ -117,14 +123,8 @@ Footprint ToFirstPaint(const QString& program, const QStringList& args)
 double RunOnce(const QStringList& args, const char* until, benchmark::State& state, bool steps)
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("OV2_TRACE", "1");
-    e.insert("OV2_TEST_ANSWERS", "");
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(e);
-    p.setProcessChannelMode(QProcess::MergedChannels);
     const auto start = Clock::now();
-    p.start(QString::fromStdString((Folder() / "OV2").string()), args);
+    StartOffscreen(p, QString::fromStdString((Folder() / "OV2").string()), args);
     std::string err;
     double app = 0, shown = 0, paint = 0;
     auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };

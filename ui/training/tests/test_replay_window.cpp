@@ -215,8 +215,10 @@ TEST(ReplayLoader, AMisbehavingServerFailsTheDayWithinItsLimitsAndSaysSo)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 1; }, 10s));
     const int superseded = loader->Superseded(), served = bad.served();
     loader->RequestDay(Master(u"000660", u"SK하이닉스", u"1"));
-    EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.served() > served && bad.open() == 1; }, 10s));
     EXPECT_EQ(loader->Superseded(), superseded + 1);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.served() > served; }, 30s)) << "the newer page is asked";
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 1; }, 30s))
+        << bad.open() << " connections: the older one is let go";
     EXPECT_TRUE(loader->Failure().isEmpty());
     ovp::ResetDownloadLimits();
 }

@@ -616,7 +616,10 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", u"000660_00000000");
     Choose(view, *app, u"005930");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"005930"; }));
+    const long settled = routed.listChanges;
     view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    // Its stock checks (three lists) come first; the balance answer is then the next change.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return routed.listChanges >= settled + 3; }));
     ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
                          BalanceLine(u"005930", 20261215, 500000, 5, 70000)));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return holdingKey() == u"005930_00000000"; }, 5s));

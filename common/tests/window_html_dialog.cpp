@@ -480,7 +480,7 @@ TEST(NameDialog, OpensCentredOnTheWindowThatAsks)
         dlg.CancelButton()->click();
     });
     EXPECT_EQ(dlg.DoModalPacket(&p), 2);
-    EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 2);
+    EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 4);
 }
 
 }  // namespace

@@ -437,7 +437,8 @@ TEST(ChartScreens, EachKindFromFixtureData)
         Window w;
         w.wnd->SetHeaderVisible(true);
         w.wnd->SetPeriod("m3");
-        w.Load(U("20240105|091500|52000|52600|51800|52500|12000\n"), U(""));
+        w.Load(U("20240105|091500|52000|52600|51800|52500|12000\n"),
+               U("091600|2|500|1.0|52500||52000||52600||51800|+|10|12000"));
         Save(w.wnd.Grab(), "chart_one_3_minute_bar");
     }
     {

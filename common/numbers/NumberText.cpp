@@ -79,42 +79,42 @@ double ParseDouble(std::u16string_view text)
 
 namespace {
 
-bool IsDigit(char16_t c)
+bool IsFieldDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-bool IsBlank16(char16_t c)
+bool IsFieldBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\u3000';
 }
 
-std::u16string_view Trimmed(std::u16string_view text)
+std::u16string_view WithoutOuterBlanks(std::u16string_view text)
 {
-    while (!text.empty() && IsBlank16(text.front()))
+    while (!text.empty() && IsFieldBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank16(text.back()))
+    while (!text.empty() && IsFieldBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
 
 // Digits with ',' only between two digits; at most `points` '.' (each between digits too). The
 // text without its commas, or nothing.
-std::optional<std::u16string> DigitsOnly(std::u16string_view body, int points)
+std::optional<std::u16string> FieldDigits(std::u16string_view body, int points)
 {
     std::u16string out;
     bool digits = false;
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char16_t c = body[i];
-        if (IsDigit(c)) {
+        if (IsFieldDigit(c)) {
             digits = true;
             out.push_back(c);
             continue;
         }
-        const bool between = i > 0 && i + 1 < body.size() && IsDigit(body[i - 1]) && IsDigit(body[i + 1]);
+        const bool between = i > 0 && i + 1 < body.size() && IsFieldDigit(body[i - 1]) && IsFieldDigit(body[i + 1]);
         if (c == u',' && between)
             continue;
-        if (c == u'.' && points > 0 && (between || (i + 1 < body.size() && IsDigit(body[i + 1])))) {
+        if (c == u'.' && points > 0 && (between || (i + 1 < body.size() && IsFieldDigit(body[i + 1])))) {
             --points;
             out.push_back(c);
             continue;
@@ -130,11 +130,11 @@ std::optional<std::u16string> DigitsOnly(std::u16string_view body, int points)
 
 std::optional<std::int64_t> ReadWholeNumber(std::u16string_view text)
 {
-    text = Trimmed(text);
+    text = WithoutOuterBlanks(text);
     const bool negative = !text.empty() && text.front() == u'-';
     if (negative)
         text.remove_prefix(1);
-    const auto digits = DigitsOnly(text, 0);
+    const auto digits = FieldDigits(text, 0);
     if (!digits)
         return std::nullopt;
     return ParseDecimalInt64((negative ? u"-" : u"") + *digits);
@@ -142,13 +142,13 @@ std::optional<std::int64_t> ReadWholeNumber(std::u16string_view text)
 
 std::optional<double> ReadDecimalNumber(std::u16string_view text)
 {
-    text = Trimmed(text);
+    text = WithoutOuterBlanks(text);
     if (!text.empty() && (text.back() == u'%' || text.back() == u'\uFF05'))
-        text = Trimmed(text.substr(0, text.size() - 1));
+        text = WithoutOuterBlanks(text.substr(0, text.size() - 1));
     const bool negative = !text.empty() && text.front() == u'-';
     if (negative)
         text.remove_prefix(1);
-    const auto digits = DigitsOnly(text, 1);
+    const auto digits = FieldDigits(text, 1);
     if (!digits)
         return std::nullopt;
     const double v = ParseDecimalDouble(*digits);

@@ -73,6 +73,7 @@ private:
     bool toldNoSecretStore_ = false;
     bool toldKeptAside_ = false;
     bool toldNotSaved_ = false;
+    bool toldUnreadable_ = false;  // the user heard of an unreadable config.dat at its load
 };
 
 // Message boxes of the engine, through the platform's dialog service.

@@ -40,7 +40,7 @@ void Usage()
         stderr,
         "usage: ovsim [--handshake-port N] [--broker-port N [--broker-realtime-port N] [--broker-keepalive-ms N]]\n"
         "             [--broker-ca FILE]\n"
-        "             [--relay-port N [--relay-data DIR]] [--web-port N [--web-data DIR]]\n"
+        "             [--relay-port N [--relay-data DIR] [--relay-keep DIR]] [--web-port N [--web-data DIR]]\n"
         "             [--market-seed N] [--market-rate N] [--market-stocks N] [--market-start HHMMSS]\n"
         "  --handshake-port N  secure-channel handshake responder (0: any free port)\n"
         "  --broker-port N     the broker's request and real-time connections (0: any free port)\n"
@@ -49,14 +49,17 @@ void Usage()
         "  --broker-data DIR   answer TRs and feed real-time records from fixtures (sim/data/broker)\n"
         "  --broker-feed-ms N  push the registered feed records every N ms\n"
         "  --broker-script FILE  take orders, fill them and play the scripted quotes of FILE\n"
-        "                      (sim/data/broker/demo-day.txt); with --broker-fill-ms N orders fill N ms\n"
-        "                      after they are taken (default 500); with --broker-refuse MSG every new order\n"
+        "                      (sim/data/broker/demo-day.txt) as an exchange: an order trades N ms after it\n"
+        "                      is taken (--broker-fill-ms N, default 500) against the book, a limit order\n"
+        "                      rests until the book reaches its price; with --broker-refuse MSG every new order\n"
         "                      is refused with the broker message MSG (\"02714 주문가능수량을 초과하였습니다.\")\n"
         "  --kit-store DIR     issue the demo user's certificate (signed by the broker's CA) into the\n"
         "                      certificate kit's store DIR, its key sealed with --kit-password\n"
         "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
         "  --relay-port N      the relay server's member sessions (0: any free port)\n"
         "  --relay-data DIR    the relay server's fixtures, one folder per member (sim/data/relay)\n"
+        "  --relay-keep DIR    where the members' watch-list groups, alarms and close-price lists are kept\n"
+        "                      across restarts (default: the --relay-data folder)\n"
         "  --web-port N        the service's web pages for the HTML dialogs (0: any free port)\n"
         "  --web-data DIR      the folder of those pages (sim/data/web)\n"
         "  --broker-ca FILE    write the simulated broker's CA certificate (the client's trust anchor)\n"
@@ -145,8 +148,6 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<SimServer>> servers;
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
     std::unique_ptr<SimLoginScript> loginScript;
-    std::unique_ptr<SimOrderDesk> orderDesk;  // ends before the script it answers through
-    std::unique_ptr<SimOrderableQuantity> orderable;
     std::string marketError;
     const auto marketConfig = MarketFeed::ConfigFrom(options, marketError);
     // One market feeds the relay and the broker, so both see the same prices; declared after the
@@ -154,6 +155,9 @@ int main(int argc, char** argv)
     std::unique_ptr<MarketFeed> market;
     std::unique_ptr<MarketBroker> marketBroker;
     std::unique_ptr<MarketRelay> marketRelay;
+    // The desk trades on the market: it ends before the market and the script it answers through.
+    std::unique_ptr<SimOrderDesk> orderDesk;
+    std::unique_ptr<SimOrderableQuantity> orderable;
     std::unique_ptr<RelayDrawings> drawings;  // ends before the relay it answers through
     std::unique_ptr<RelayTraining> training;  // the training's day lists and day ticks, from the market
     std::unique_ptr<TrainingTicks> trainingTicks;
@@ -181,6 +185,8 @@ int main(int argc, char** argv)
                     brokerScript->StartFeed(std::atoi(ms->c_str()));
                 if (auto file = options.Get("broker-script")) {
                     orderDesk = std::make_unique<SimOrderDesk>(*brokerScript, *pair);
+                    if (market)
+                        orderDesk->Trade(*market);  // its ticks, limits and books
                     orderDesk->SetFillDelay(std::atoi(options.Get("broker-fill-ms").value_or("500").c_str()));
                     if (auto refusal = options.Get("broker-refuse"))
                         orderDesk->RefuseNewOrders(*refusal);
@@ -192,6 +198,8 @@ int main(int argc, char** argv)
                 if (orderDesk)
                     lastPrice = [desk = orderDesk.get()](const std::string& code) { return desk->LastPrice(code); };
                 orderable = std::make_unique<SimOrderableQuantity>(*brokerScript, lastPrice);
+                if (orderDesk)  // the cash the desk's fills leave
+                    orderable->FollowCash([desk = orderDesk.get()] { return desk->Buyable(); });
                 if (market)
                     marketBroker = std::make_unique<MarketBroker>(*brokerScript, *pair, *market);
             }
@@ -201,6 +209,9 @@ int main(int argc, char** argv)
         }
         if (auto port = options.Port("relay-port")) {
             RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or(""), .pushStrategies = true};
+            // The member's watch-list groups, alarms and close-price list outlive a restart,
+            // kept beside the member's strategies unless another folder is named.
+            o.keepFolder = options.Get("relay-keep").value_or(o.dataFolder.string());
             auto relay = std::make_unique<RelayServer>(o);
             if (market) {
                 marketRelay = std::make_unique<MarketRelay>(*relay, *market);

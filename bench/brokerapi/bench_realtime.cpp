@@ -16,7 +16,11 @@
 //  - BM_PacedTcpReadByPollingThread: the same frames, paced the same way, over a loopback TCP
 //    connection to a thread that only waits in poll() and reads them: what any reader of the feed
 //    pays on this machine for the wake-up and the socket alone, the floor under the paced
-//    dispatch's pct_total.
+//    dispatch's pct_total;
+//  - BM_PacedFeedAgainstBareReader: the paced dispatch and that floor in one iteration, their
+//    ratio per repetition (nine, each reported).
+// A paced run whose achieved rate is under 95 % of its target is refused (a busy machine that
+// cannot send on time measures a lighter, burstier feed than it names).
 // Counters: records/s, and per record the CPU of the product's threads (library_us: every thread
 // but the benchmark's own and ovsim's), of the Qt thread (qt_us) and of the whole process
 // (cpu_us); the paced benchmarks report shares of a core instead (pct_*).
@@ -414,9 +418,9 @@ void Pace(double seconds, long recordsPerSecond, long perFrame, long& frame, Sen
 
 // Shares of one core in percent over wallNs, per thread: the given ones by name, the rest busiest
 // first, and their total.
-void ReportShares(benchmark::State& state, const std::map<long, std::int64_t>& start,
-                  const std::map<long, std::int64_t>& end, double wallNs, const std::map<long, std::string>& named,
-                  const char* restPrefix)
+double ReportShares(benchmark::State& state, const std::map<long, std::int64_t>& start,
+                    const std::map<long, std::int64_t>& end, double wallNs, const std::map<long, std::string>& named,
+                    const char* restPrefix, const char* prefix = "")
 {
     std::vector<double> rest;
     double total = 0;
@@ -425,19 +429,74 @@ void ReportShares(benchmark::State& state, const std::map<long, std::int64_t>& s
         const double pct = 100.0 * double(ns - (it == start.end() ? 0 : it->second)) / wallNs;
         total += pct;
         if (auto n = named.find(tid); n != named.end())
-            state.counters["pct_" + n->second] = pct;
+            state.counters[std::string(prefix) + "pct_" + n->second] = pct;
         else
             rest.push_back(pct);
     }
     std::sort(rest.rbegin(), rest.rend());
     for (std::size_t i = 0; i < rest.size(); ++i)
-        state.counters[std::string("pct_") + restPrefix + std::to_string(i + 1)] = rest[i];
-    state.counters["pct_total"] = total;
+        state.counters[std::string(prefix) + "pct_" + restPrefix + std::to_string(i + 1)] = rest[i];
+    state.counters[std::string(prefix) + "pct_total"] = total;
+    return total;
 }
 
 long ThreadId()
 {
     return long(::gettid());
+}
+
+// A paced window's figures: the product's (or the floor's) share of a core and what was achieved.
+struct PacedShare {
+    double pctTotal = 0;
+    double arrived = 1;
+    double recordsPerSecond = 0;
+};
+
+// A run whose pace fell behind its target (a machine too busy to send on time) measures a lighter
+// load than it names: the fewer wake-ups of a late, bursty feed cost less. It is refused.
+bool RefusedForRate(benchmark::State& state, long rate, double achieved)
+{
+    if (rate <= 0 || achieved >= 0.95 * double(rate))
+        return false;
+    const std::string why = "achieved " + std::to_string(long(achieved)) + " records/s, under 95 % of " +
+                            std::to_string(rate) + ": refused";
+    state.SkipWithError(why.c_str());
+    return true;
+}
+
+// One paced window's iteration: its time, what arrived, the rate, refused when under the target's 95 %.
+void ReportPaced(benchmark::State& state, long rate, const PacedShare& s)
+{
+    state.SetIterationTime(kPacedSeconds);
+    state.counters["arrived"] = s.arrived;
+    state.counters["records/s"] = s.recordsPerSecond;
+    RefusedForRate(state, rate, s.recordsPerSecond);
+}
+
+// One paced window of the library's feed: warm-up, then kPacedSeconds measured.
+PacedShare PaceLibrary(benchmark::State& state, LiveFeed& feed, long qtTid, long rate, long perFrame, long& frame,
+                       const std::vector<std::string>& frames, const char* prefix)
+{
+    auto send = [&](long i) { feed.sim().SendRaw(1, frames[std::size_t(i % long(frames.size()))]); };
+    Pace(kWarmUpSeconds, rate, perFrame, frame, send);
+    const long sentBefore = frame * perFrame;
+    // Whatever the warm-up sent arrives first (or never: then it counts as lost below).
+    feed.tally.waitFor(sentBefore, std::chrono::seconds(1));
+    const long arrivedBefore = feed.tally.total.load();
+    const auto start = feed.libraryThreadsCpuNs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    Pace(kPacedSeconds, rate, perFrame, frame, send);
+    const auto end = feed.libraryThreadsCpuNs();
+    const double wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
+    // The records of the last frame may still be on their way; they are not counted as CPU.
+    feed.tally.waitFor(frame * perFrame, std::chrono::seconds(1));
+    const long sent = frame * perFrame - sentBefore;
+    const long arrived = std::min(feed.tally.total.load(), frame * perFrame) - arrivedBefore;
+    PacedShare out;
+    out.pctTotal = ReportShares(state, start, end, wallNs, {{qtTid, "qt"}}, "lib", prefix);
+    out.arrived = sent > 0 ? double(arrived) / double(sent) : 1.0;
+    out.recordsPerSecond = double(sent) * 1e9 / wallNs;
+    return out;
 }
 
 void BM_PacedDispatchToQtThread(benchmark::State& state)
@@ -454,26 +513,8 @@ void BM_PacedDispatchToQtThread(benchmark::State& state)
     long qtTid = 0;
     feed.engine().run([&] { qtTid = ThreadId(); });
     long frame = 0;
-    auto send = [&](long i) { feed.sim().SendRaw(1, frames[std::size_t(i % long(frames.size()))]); };
     for (auto _ : state) {
-        Pace(kWarmUpSeconds, rate, perFrame, frame, send);
-        const long sentBefore = frame * perFrame;
-        // Whatever the warm-up sent arrives first (or never: then it counts as lost below).
-        feed.tally.waitFor(sentBefore, std::chrono::seconds(1));
-        const long arrivedBefore = feed.tally.total.load();
-        const auto start = feed.libraryThreadsCpuNs();
-        const auto wallStart = std::chrono::steady_clock::now();
-        Pace(kPacedSeconds, rate, perFrame, frame, send);
-        const auto end = feed.libraryThreadsCpuNs();
-        const double wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
-        // The records of the last frame may still be on their way; they are not counted as CPU.
-        feed.tally.waitFor(frame * perFrame, std::chrono::seconds(1));
-        const long sent = frame * perFrame - sentBefore;
-        const long arrived = std::min(feed.tally.total.load(), frame * perFrame) - arrivedBefore;
-        state.SetIterationTime(wallNs / 1e9);
-        ReportShares(state, start, end, wallNs, {{qtTid, "qt"}}, "lib");
-        state.counters["arrived"] = sent > 0 ? double(arrived) / double(sent) : 1.0;
-        state.counters["records/s"] = double(arrived) * 1e9 / wallNs;
+        ReportPaced(state, rate, PaceLibrary(state, feed, qtTid, rate, perFrame, frame, frames, ""));
     }
 }
 
@@ -530,7 +571,8 @@ void BM_PacedPlainSendToQtThread(benchmark::State& state)
         state.SetIterationTime(wallNs / 1e9);
         ReportShares(state, s, e, wallNs, {{qtTid, "qt"}, {senderTid, "sender"}}, "other");
         state.counters["arrived"] = sent > 0 ? double(arrived) / double(sent) : 1.0;
-        state.counters["records/s"] = double(arrived) * 1e9 / wallNs;
+        state.counters["records/s"] = double(sent) * 1e9 / wallNs;
+        RefusedForRate(state, rate, double(sent) * 1e9 / wallNs);
     }
     engine.run([&] { window.reset(); });
 }
@@ -538,71 +580,83 @@ void BM_PacedPlainSendToQtThread(benchmark::State& state)
 // The floor: the paced dispatch's frames over a loopback TCP connection (no delay, as the
 // library's) to a plain thread that waits in poll() and reads whatever has arrived, nothing else;
 // pct_reader is that thread, pct_writer the pacing thread that writes each frame.
-void BM_PacedTcpReadByPollingThread(benchmark::State& state)
-{
-    const long rate = state.range(0);
-    const long perFrame = state.range(1);
-    const auto frames = Frames(kWindows, perFrame);
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+class BareReader {
+public:
+    BareReader()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(listener);
+            error_ = "no loopback listener";
+            return;
+        }
+        writer_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected = ::connect(writer_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        reader_ = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
         ::close(listener);
-        state.SkipWithError("no loopback listener");
-        return;
-    }
-    const int writer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected = ::connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    const int reader = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-    ::close(listener);
-    if (reader < 0) {
-        ::close(writer);
-        state.SkipWithError("no loopback connection");
-        return;
-    }
-    const int one = 1;
-    ::setsockopt(writer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::atomic<long> received{0};
-    std::atomic<bool> stop{false};
-    std::atomic<long> readerTid{0};
-    std::thread readerThread([&] {
-        readerTid = ThreadId();
-        std::vector<char> buffer(64 * 1024);
-        pollfd p{reader, POLLIN, 0};
-        while (!stop.load(std::memory_order_relaxed)) {
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            const ssize_t n = ::recv(reader, buffer.data(), buffer.size(), MSG_DONTWAIT);
-            if (n > 0)
-                received.fetch_add(n, std::memory_order_relaxed);
-            else if (n == 0)
-                return;
+        if (reader_ < 0) {
+            error_ = "no loopback connection";
+            return;
         }
-    });
-    while (!readerTid.load())
-        std::this_thread::yield();
-    const long writerTid = ThreadId();
-    long frame = 0, bytesSent = 0;
-    auto send = [&](long i) {
-        const std::string& f = frames[std::size_t(i % long(frames.size()))];
-        for (std::size_t off = 0; off < f.size();) {
-            const ssize_t n = ::send(writer, f.data() + off, f.size() - off, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            off += std::size_t(n);
-        }
-        bytesSent += long(f.size());
-    };
-    for (auto _ : state) {
+        const int one = 1;
+        ::setsockopt(writer_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        thread_ = std::thread([this] {
+            readerTid_ = ThreadId();
+            std::vector<char> buffer(64 * 1024);
+            pollfd p{reader_, POLLIN, 0};
+            while (!stop_.load(std::memory_order_relaxed)) {
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = ::recv(reader_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n > 0)
+                    received_.fetch_add(n, std::memory_order_relaxed);
+                else if (n == 0)
+                    return;
+            }
+        });
+        while (!readerTid_.load())
+            std::this_thread::yield();
+    }
+    ~BareReader()
+    {
+        stop_ = true;
+        if (writer_ >= 0)
+            ::shutdown(writer_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        if (writer_ >= 0)
+            ::close(writer_);
+        if (reader_ >= 0)
+            ::close(reader_);
+    }
+    const char* error() const { return error_; }
+
+    // One paced window: warm-up, then kPacedSeconds measured; the reader's and the writer's shares
+    // go to the counters under `prefix`, the reader's is returned.
+    PacedShare pace(benchmark::State& state, long rate, long perFrame, long& frame,
+                    const std::vector<std::string>& frames, const char* prefix)
+    {
+        auto send = [&](long i) {
+            const std::string& f = frames[std::size_t(i % long(frames.size()))];
+            for (std::size_t off = 0; off < f.size();) {
+                const ssize_t n = ::send(writer_, f.data() + off, f.size() - off, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                off += std::size_t(n);
+            }
+            bytesSent_ += long(f.size());
+        };
+        const long writerTid = ThreadId();
         Pace(kWarmUpSeconds, rate, perFrame, frame, send);
-        // Whatever the warm-up sent arrives first.
-        for (int i = 0; i < 1000 && received.load() < bytesSent; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const long sentBefore = bytesSent;
-        const long receivedBefore = received.load();
+        drain();
+        const long sentBefore = bytesSent_;
+        const long receivedBefore = received_.load();
         const auto start = ovbench::OwnThreadsCpuNs();
         const auto wallStart = std::chrono::steady_clock::now();
         const long framesBefore = frame;
@@ -610,24 +664,90 @@ void BM_PacedTcpReadByPollingThread(benchmark::State& state)
         const auto end = ovbench::OwnThreadsCpuNs();
         const double wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
         // The last frame may still be on its way; it is not counted as CPU.
-        for (int i = 0; i < 1000 && received.load() < bytesSent; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        drain();
         std::map<long, std::int64_t> s, e;
-        for (long tid : {readerTid.load(), writerTid}) {
+        for (long tid : {readerTid_.load(), writerTid}) {
             s[tid] = start.count(tid) ? start.at(tid) : 0;
             e[tid] = end.count(tid) ? end.at(tid) : 0;
         }
-        state.SetIterationTime(wallNs / 1e9);
-        ReportShares(state, s, e, wallNs, {{readerTid.load(), "reader"}, {writerTid, "writer"}}, "other");
-        const long sent = bytesSent - sentBefore;
-        state.counters["arrived"] = sent > 0 ? double(received.load() - receivedBefore) / double(sent) : 1.0;
-        state.counters["records/s"] = double((frame - framesBefore) * perFrame) * 1e9 / wallNs;
+        ReportShares(state, s, e, wallNs, {{readerTid_.load(), "reader"}, {writerTid, "writer"}}, "other", prefix);
+        PacedShare out;
+        const std::string reader = std::string(prefix) + "pct_reader";
+        out.pctTotal = state.counters[reader];
+        const long sent = bytesSent_ - sentBefore;
+        out.arrived = sent > 0 ? double(received_.load() - receivedBefore) / double(sent) : 1.0;
+        out.recordsPerSecond = double((frame - framesBefore) * perFrame) * 1e9 / wallNs;
+        return out;
     }
-    stop = true;
-    ::shutdown(writer, SHUT_RDWR);
-    readerThread.join();
-    ::close(writer);
-    ::close(reader);
+
+private:
+    void drain()
+    {
+        for (int i = 0; i < 1000 && received_.load() < bytesSent_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int writer_ = -1;
+    int reader_ = -1;
+    long bytesSent_ = 0;
+    std::atomic<long> received_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<long> readerTid_{0};
+    std::thread thread_;
+    const char* error_ = nullptr;
+};
+
+void BM_PacedTcpReadByPollingThread(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long perFrame = state.range(1);
+    const auto frames = Frames(kWindows, perFrame);
+    BareReader bare;
+    if (bare.error()) {
+        state.SkipWithError(bare.error());
+        return;
+    }
+    long frame = 0;
+    for (auto _ : state) {
+        ReportPaced(state, rate, bare.pace(state, rate, perFrame, frame, frames, ""));
+    }
+}
+
+// The goal's own figure: the library's receiving side and the bare reader in the same iteration,
+// one after the other (which first alternates from repetition to repetition), so that each
+// repetition's ratio is taken under one load. lib_pct_total: the library's threads; bare_pct_reader:
+// the bare reader's thread; ratio: the first over the second. Each repetition is reported.
+void BM_PacedFeedAgainstBareReader(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long perFrame = state.range(1);
+    LzoCodec::Init();
+    const auto frames = Frames(kWindows, perFrame);
+    LiveFeed feed;
+    BareReader bare;
+    if (feed.error() || bare.error()) {
+        state.SkipWithError(feed.error() ? feed.error() : bare.error());
+        return;
+    }
+    long qtTid = 0;
+    feed.engine().run([&] { qtTid = ThreadId(); });
+    static int repetition = 0;
+    const bool libraryFirst = repetition++ % 2 == 0;
+    long libFrame = 0, bareFrame = 0;
+    for (auto _ : state) {
+        PacedShare lib, floor;
+        if (libraryFirst)
+            lib = PaceLibrary(state, feed, qtTid, rate, perFrame, libFrame, frames, "lib_");
+        floor = bare.pace(state, rate, perFrame, bareFrame, frames, "bare_");
+        if (!libraryFirst)
+            lib = PaceLibrary(state, feed, qtTid, rate, perFrame, libFrame, frames, "lib_");
+        state.SetIterationTime(2 * kPacedSeconds);
+        state.counters["lib_arrived"] = lib.arrived;
+        state.counters["lib_records/s"] = lib.recordsPerSecond;
+        state.counters["bare_records/s"] = floor.recordsPerSecond;
+        state.counters["ratio"] = floor.pctTotal > 0 ? lib.pctTotal / floor.pctTotal : 0.0;
+        if (!RefusedForRate(state, rate, lib.recordsPerSecond))
+            RefusedForRate(state, rate, floor.recordsPerSecond);
+    }
 }
 
 void PacedArgs(benchmark::internal::Benchmark* b)
@@ -687,5 +807,13 @@ BENCHMARK(BM_PlainSendOfAFreshBlockToQtThread)->UseRealTime();
 BENCHMARK(BM_PacedDispatchToQtThread)->Apply(PacedArgs);
 BENCHMARK(BM_PacedPlainSendToQtThread)->Apply(PacedArgs);
 BENCHMARK(BM_PacedTcpReadByPollingThread)->Apply(PacedArgs);
+BENCHMARK(BM_PacedFeedAgainstBareReader)
+    ->ArgNames({"rate", "per_frame"})
+    ->Args({10000, 1})
+    ->Args({10000, 50})
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 OV_BENCHMARK_MAIN_WITH_QT()

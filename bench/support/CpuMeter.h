@@ -5,6 +5,7 @@
 // it names, and of any peer process, plus the cores kept busy on average (CPU / wall).
 #include <dirent.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -88,6 +89,37 @@ inline std::map<long, std::int64_t> OwnThreadsCpuNs()
     }
     ::closedir(dir);
     return out;
+}
+
+// Where the calling thread's wall time went, as the scheduler counts it: on a core (cpuNs), ready
+// but waiting for a core (runQueueNs); the rest of the wall time it was blocked (a read, a page
+// brought in, a wait). With its page faults and voluntary switches (blocking waits) so far.
+struct ThreadSched {
+    std::int64_t cpuNs = 0;
+    std::int64_t runQueueNs = 0;
+    long minorFaults = 0;
+    long majorFaults = 0;
+    long voluntarySwitches = 0;
+};
+
+inline ThreadSched ThreadSchedNow()
+{
+    ThreadSched s;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long cpu = 0, wait = 0;
+        if (std::fscanf(f, "%lld %lld", &cpu, &wait) == 2) {
+            s.cpuNs = cpu;
+            s.runQueueNs = wait;
+        }
+        std::fclose(f);
+    }
+    rusage u{};
+    if (::getrusage(RUSAGE_THREAD, &u) == 0) {
+        s.minorFaults = u.ru_minflt;
+        s.majorFaults = u.ru_majflt;
+        s.voluntarySwitches = u.ru_nvcsw;
+    }
+    return s;
 }
 
 // Measures one benchmark run: construct it just before the timed loop, call report() after it.

@@ -2,6 +2,7 @@
 // The benchmarks of a program that runs OV2 in its own process: OV2 started as it starts
 // (offscreen, a relay address where nobody answers, its questions answered from an empty list) in a
 // fresh folder with the decoder beside it; `ready` prepares it, then every registered benchmark runs.
+// `commandLine` is OV2's (relay host, relay port, member).
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -24,7 +26,8 @@
 namespace ovbench {
 
 inline int RunBenchmarksInOv2(int argc, char** argv, const std::string& name,
-                              const std::function<void(ovui::COV2App&)>& ready)
+                              const std::function<void(ovui::COV2App&)>& ready,
+                              const std::vector<std::string>& commandLine = {"127.0.0.1", "1", "1234"})
 {
     namespace fs = std::filesystem;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -36,7 +39,7 @@ inline int RunBenchmarksInOv2(int argc, char** argv, const std::string& name,
     int code = 1;
     {
         ovui::COV2App ov2(folder);
-        if (ov2.InitInstance({"127.0.0.1", "1", "1234"})) {
+        if (ov2.InitInstance(commandLine)) {
             ready(ov2);
             benchmark::Initialize(&argc, argv);
             benchmark::RunSpecifiedBenchmarks();

@@ -11,12 +11,14 @@
 //    GUI thread hands it to the grid, which replaces and repaints the row.
 // Each iteration serves the GUI thread for one second and reads its CPU clock; `paints/s` counts
 // the paint events of every widget. Every trade moves a price (two prices in turn).
+//  - BM_PaneAgainstBareGrid: both in one iteration, a second each, the ratio per repetition.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <QApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -248,41 +250,110 @@ private:
     ov::grid::COVListCtrl& grid_;
 };
 
+// The bare grid of the baseline, listing the same holdings as the pane's rows.
+struct BareGrid {
+    ov::grid::NoStocksHub hub;
+    ov::grid::COVListCtrl grid{hub, ov::grid::LayoutFolders({}, {})};
+    std::vector<ov::grid::AccountRow> rows;
+    std::unique_ptr<GridFeeder> feeder;
+
+    BareGrid()
+    {
+        grid.Model().kind = ov::grid::kKindAccount;
+        grid.SetGridType(ov::lists::kBalance);
+        grid.setFont(QFont(QStringLiteral("굴림"), 9));
+        grid.resize(640, 600 - 75);
+        grid.show();
+        {
+            ovbench::NullLinkHost host;
+            ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
+            ov::Packet balance(ov::kind::kQuery);
+            balance.AddTagInt64("IDX", 101);
+            balance.AddTag("DATA", Holdings());
+            link.ProcessPacket(balance);
+            rows = ovui::ListRows(link, 101);
+        }
+        std::vector<ov::grid::RowPtr> records;
+        for (const auto& r : rows)
+            records.push_back(ov::grid::MakeRow(r));
+        grid.SetRows(records, false);
+        feeder = std::make_unique<GridFeeder>(grid);
+    }
+    // On the feed's thread: the trade's row built and posted.
+    void Trade(int i) const
+    {
+        ov::grid::AccountRow row = rows[std::size_t(i % kHoldings)];
+        row.quote.ParseFields(QuoteData(i, kPrices[(i / kHoldings) & 1]), u'|');
+        ovp::Post<UmRow>(feeder->handle(), 0,
+                         std::make_unique<RowUpdate>(RowUpdate{i % kHoldings, ov::grid::MakeRow(std::move(row))}));
+    }
+};
+
 void BM_BareGridSameRows(benchmark::State& state)
 {
     ovp::test::OffscreenApp();
-    ov::grid::NoStocksHub hub;
-    ov::grid::COVListCtrl grid(hub, ov::grid::LayoutFolders({}, {}));
-    grid.Model().kind = ov::grid::kKindAccount;
-    grid.SetGridType(ov::lists::kBalance);
-    grid.setFont(QFont(QStringLiteral("굴림"), 9));
-    grid.resize(640, 600 - 75);
-    grid.show();
-    // The same holdings as the pane's rows.
-    std::vector<ov::grid::AccountRow> rows;
-    {
-        ovbench::NullLinkHost host;
-        ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
-        ov::Packet balance(ov::kind::kQuery);
-        balance.AddTagInt64("IDX", 101);
-        balance.AddTag("DATA", Holdings());
-        link.ProcessPacket(balance);
-        rows = ovui::ListRows(link, 101);
-    }
-    std::vector<ov::grid::RowPtr> records;
-    for (const auto& r : rows)
-        records.push_back(ov::grid::MakeRow(r));
-    grid.SetRows(records, false);
-    GridFeeder feeder(grid);
-    const ovp::Hwnd to = feeder.handle();
-    Feed feed([&](int i) {
-        ov::grid::AccountRow row = rows[std::size_t(i % kHoldings)];
-        row.quote.ParseFields(QuoteData(i, kPrices[(i / kHoldings) & 1]), u'|');
-        ovp::Post<UmRow>(to, 0, std::make_unique<RowUpdate>(RowUpdate{i % kHoldings, ov::grid::MakeRow(std::move(row))}));
-    });
+    BareGrid bare;
+    Feed feed([&](int i) { bare.Trade(i); });
     Measure(state, feed);
 }
 BENCHMARK(BM_BareGridSameRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The GUI thread's share over one second of `onTrade` at the pace, after 300 ms of warm-up.
+struct Second {
+    double guiShare = 0;
+    double paintsPerSecond = 0;
+    double tradesPerSecond = 0;
+};
+
+Second MeasureOneSecond(const std::function<void(int)>& onTrade)
+{
+    Feed feed(onTrade);
+    ovbench::ServeEvents(300ms);
+    const clockid_t gui = ovbench::CurrentThreadClock();
+    ovbench::PaintCounter counter;
+    const long long t0 = feed.Sent();
+    const auto w0 = std::chrono::steady_clock::now();
+    const std::int64_t g0 = ovbench::ClockNs(gui);
+    ovbench::ServeEvents(1000ms);
+    const double wall = double((std::chrono::steady_clock::now() - w0).count());
+    return {double(ovbench::ClockNs(gui) - g0) / wall, double(counter.paints) * 1e9 / wall,
+            double(feed.Sent() - t0) * 1e9 / wall};
+}
+
+// The goal's figure with a steady baseline: the pane and the bare grid, both made and shown once a
+// repetition, each fed for a second in the same iteration (which first alternates), so that one
+// repetition's ratio is taken under one load; nine repetitions, each reported. pane_gui_pct,
+// bare_gui_pct (the GUI thread, percent of a core), ratio, and each side's paints/s.
+void BM_PaneAgainstBareGrid(benchmark::State& state)
+{
+    ovp::test::OffscreenApp();
+    Pane p;
+    BareGrid bare;
+    if (p.pane->List()->Model().Rows().size() != kHoldings) {
+        state.SkipWithError("the pane did not list the holdings");
+        return;
+    }
+    static int repetition = 0;
+    const bool paneFirst = repetition++ % 2 == 0;
+    for (auto _ : state) {
+        Second pane, grid;
+        if (paneFirst)
+            pane = MeasureOneSecond([&](int i) { p.link.Push(Trade(i)); });
+        grid = MeasureOneSecond([&](int i) { bare.Trade(i); });
+        if (!paneFirst)
+            pane = MeasureOneSecond([&](int i) { p.link.Push(Trade(i)); });
+        state.SetIterationTime(2.0);
+        state.counters["pane_gui_pct"] = 100 * pane.guiShare;
+        state.counters["bare_gui_pct"] = 100 * grid.guiShare;
+        state.counters["ratio"] = grid.guiShare > 0 ? pane.guiShare / grid.guiShare : 0.0;
+        state.counters["pane_paints/s"] = pane.paintsPerSecond;
+        state.counters["bare_paints/s"] = grid.paintsPerSecond;
+        state.counters["trades/s"] = std::min(pane.tradesPerSecond, grid.tradesPerSecond);
+        if (std::min(pane.tradesPerSecond, grid.tradesPerSecond) < 0.95 * kRate)
+            state.SkipWithError("the feed fell under 95 % of its rate: refused");
+    }
+}
+BENCHMARK(BM_PaneAgainstBareGrid)->Iterations(1)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

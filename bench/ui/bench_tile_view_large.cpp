@@ -6,7 +6,10 @@
 //    the view painted: the time the GUI thread is blocked the first time such a category shows.
 //    Baseline BM_BareTileFaces2500: a bare QPainter painting the same 2,500 tile faces (frames,
 //    60 bars with volumes, the strip and the two text lines) one after another into one tile-sized
-//    image. Goal: at most 3x (and under 100 ms).
+//    image. Goal: at most 3x (and under 100 ms). Where its wall time goes (the GUI thread, as the
+//    scheduler counts it, per iteration): cpu_ms on a core, run_queue_ms ready but waiting for a
+//    core (the machine's load), blocked_ms the rest (reads, pages brought in, waits); with
+//    minor_faults, major_faults and blocking_waits.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -96,6 +100,7 @@ void BM_FirstShowTiles2500(benchmark::State& state)
 {
     NoStocksHub hub;
     const auto& records = Records();
+    double wallNs = 0, cpuNs = 0, queueNs = 0, minor = 0, major = 0, waits = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<COVTile>(hub);
@@ -103,13 +108,29 @@ void BM_FirstShowTiles2500(benchmark::State& state)
         view->show();
         Settle();
         state.ResumeTiming();
+        const auto w0 = std::chrono::steady_clock::now();
+        const ovbench::ThreadSched s0 = ovbench::ThreadSchedNow();
         view->Rebuild(records, 3004);
         view->repaint();
+        const ovbench::ThreadSched s1 = ovbench::ThreadSchedNow();
+        wallNs += double((std::chrono::steady_clock::now() - w0).count());
+        cpuNs += double(s1.cpuNs - s0.cpuNs);
+        queueNs += double(s1.runQueueNs - s0.runQueueNs);
+        minor += double(s1.minorFaults - s0.minorFaults);
+        major += double(s1.majorFaults - s0.majorFaults);
+        waits += double(s1.voluntarySwitches - s0.voluntarySwitches);
         state.PauseTiming();
         view.reset();
         Settle();
         state.ResumeTiming();
     }
+    const double n = double(state.iterations());
+    state.counters["cpu_ms"] = cpuNs / n / 1e6;
+    state.counters["run_queue_ms"] = queueNs / n / 1e6;
+    state.counters["blocked_ms"] = (wallNs - cpuNs - queueNs) / n / 1e6;
+    state.counters["minor_faults"] = minor / n;
+    state.counters["major_faults"] = major / n;
+    state.counters["blocking_waits"] = waits / n;
     state.counters["tiles"] = kTiles;
 }
 BENCHMARK(BM_FirstShowTiles2500)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,8 @@ public:
     // The 2-character communication-medium code; "" when missing.
     virtual std::string GetCommMedia() = 0;
     virtual void AdviseRealData(ovp::Hwnd window, std::string_view feed, std::string_view keys) = 0;
+    // Lets go of a feed registration of AdviseRealData; a library without the function keeps it.
+    virtual void UnadviseRealData(ovp::Hwnd, std::string_view, std::string_view) {}
     virtual bool Connect(ovp::Hwnd window, const std::string& host) = 0;
     virtual bool Login(ovp::Hwnd window, const std::string& id, const std::string& pwd, const std::string& certPwd) = 0;
     virtual bool IsConnected() = 0;

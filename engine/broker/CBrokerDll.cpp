@@ -21,7 +21,8 @@ const char* const kNames[] = {"HNX_Connect",
                               "HNX_GetAccountListCount",
                               "HNX_GetAccountList",
                               "HNX_GetCommMedia",
-                              "HNX_Close"};
+                              "HNX_Close",
+                              "HNX_UnadviseRealData"};
 
 using ConnectFn = int (*)(ovp::Hwnd, const char*, int, int, int, int);
 using IntFn = int (*)();
@@ -153,6 +154,14 @@ std::string CBrokerDll::GetCommMedia()
 void CBrokerDll::AdviseRealData(ovp::Hwnd window, std::string_view feed, std::string_view keys)
 {
     if (auto f = Resolve<AdviseFn>(kAdvise)) {
+        const std::string code(feed), k(keys);
+        f(window, code.c_str(), k.c_str(), static_cast<int>(k.size()));
+    }
+}
+
+void CBrokerDll::UnadviseRealData(ovp::Hwnd window, std::string_view feed, std::string_view keys)
+{
+    if (auto f = Resolve<AdviseFn>(kUnadvise)) {
         const std::string code(feed), k(keys);
         f(window, code.c_str(), k.c_str(), static_cast<int>(k.size()));
     }

@@ -35,6 +35,7 @@ public:
     bool ReleaseMessageData(vexa::TrMessageBlock* message) override;
     std::string GetCommMedia() override;
     void AdviseRealData(ovp::Hwnd window, std::string_view feed, std::string_view keys) override;
+    void UnadviseRealData(ovp::Hwnd window, std::string_view feed, std::string_view keys) override;
     bool Connect(ovp::Hwnd window, const std::string& host) override;
     bool Login(ovp::Hwnd window, const std::string& id, const std::string& pwd, const std::string& certPwd) override;
     bool IsConnected() override;
@@ -57,6 +58,7 @@ private:
         kAccountList,
         kCommMedia,
         kClose,
+        kUnadvise,
         kFnCount
     };
     template <class F>

@@ -180,6 +180,7 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     amounts[3] = r.amount3;
     amounts[6] = r.amount6;
     manager_.PurgeUnlinkedRules();
+    ReleaseUnwatched();
     auto check = std::make_unique<Packet>(ov::kind::kQuery);
     check->AddTagInt64("IDX", ov::lists::kAccountAmounts);
     DispatchPacket(std::move(check));

@@ -103,6 +103,7 @@ void EngineCore::OnTimer(ovp::UINT_PTR id)
     std::lock_guard lock(parts_.engineMutex);
     if (id == kTimerRelease) {
         dispatcher_.ReleaseOne();
+        dispatcher_.ReleaseUnwatchedWhenDue();
     }
 }
 

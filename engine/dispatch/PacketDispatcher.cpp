@@ -1,6 +1,8 @@
 #include "engine/dispatch/PacketDispatcher.h"
 
 #include <cstdio>
+#include <set>
+#include <vector>
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
@@ -253,25 +255,73 @@ void PacketDispatcher::OnRequestTimeout(int requestId)
 
 void PacketDispatcher::AdviseStockRealData(const std::string& code)
 {
-    if (manager_.Quote(code))
+    if (code.size() != 6 || manager_.Quote(code))
         return;
+    // A strategy of a stock outside the signal list must act as one of the list does: without
+    // its quotes the checks would pass it by, while the user was told it was set.
     const auto* signal = manager_.Signal(code);
-    if (!signal)
-        return;
-    Advise(code, signal->GetTagInt64("MARKET", 0) == 1);
+    Advise(code, !signal ? 0 : signal->GetTagInt64("MARKET", 0) == 1 ? 1 : 2);
 }
 
-void PacketDispatcher::Advise(const std::string& code, bool kospi)
+namespace {
+
+// The trade and expected-price feeds of a market (0: both markets').
+std::vector<const char*> FeedsOf(int market)
+{
+    if (market == 1)
+        return {"S3_", "YS3"};
+    if (market == 2)
+        return {"K3_", "YK3"};
+    return {"S3_", "YS3", "K3_", "YK3"};
+}
+
+}  // namespace
+
+void PacketDispatcher::Advise(const std::string& code, int market)
 {
     if (manager_.Quote(code))
         return;
-    broker_.AdviseRealData(host_.FrameWindow(), kospi ? "S3_" : "K3_", code);
-    broker_.AdviseRealData(host_.FrameWindow(), kospi ? "YS3" : "YK3", code);
+    for (const char* feed : FeedsOf(market))
+        broker_.AdviseRealData(host_.FrameWindow(), feed, code);
+    advised_[code] = market;
     manager_.AddQuote(code);
     auto q = std::make_unique<Packet>(ov::kind::kQuoteQuery);
     q->AddTag("RES", "CPRC");
     q->AddTag("SHCODE", code);
     pending_.Append(std::move(q));
+}
+
+void PacketDispatcher::ReleaseUnwatched()
+{
+    std::set<std::string> needed;
+    for (const auto& [key, h] : manager_.CurrentHoldings())
+        needed.insert(h->code);
+    for (const auto& s : manager_.AutoBuys())
+        needed.insert(s->code);
+    for (const auto& s : manager_.CloseBuys())
+        needed.insert(s->code);
+    for (const auto& r : manager_.SellRules())
+        needed.insert(r->code);
+    for (const PracticeBook::Registration& r : practice_.Registrations())
+        needed.insert(r.code);
+    for (auto it = advised_.begin(); it != advised_.end();) {
+        if (needed.count(it->first)) {
+            ++it;
+            continue;
+        }
+        for (const char* feed : FeedsOf(it->second))
+            broker_.UnadviseRealData(host_.FrameWindow(), feed, it->first);
+        manager_.RemoveQuote(it->first);
+        it = advised_.erase(it);
+    }
+}
+
+void PacketDispatcher::ReleaseUnwatchedWhenDue()
+{
+    if (releaseAt_ < 0 || Now() < releaseAt_)
+        return;
+    releaseAt_ = -1;
+    ReleaseUnwatched();
 }
 
 void PacketDispatcher::OnPractice(PacketPtr p)
@@ -280,7 +330,7 @@ void PacketDispatcher::OnPractice(PacketPtr p)
     // subscribed once the account is confirmed (before that the broker takes no subscription).
     if (accountConfirmed)
         for (const PracticeBook::Registration& r : practice_.Registrations())
-            Advise(r.code, r.market == 1);
+            Advise(r.code, r.market == 1 ? 1 : 2);
     auto answer = practice_.Answer(*p, [this](const std::string& code) -> const ov::CPKT* {
         const ov::CPKT* q = manager_.Quote(code);
         return q && q->price > 0 ? q : nullptr;

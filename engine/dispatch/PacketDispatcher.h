@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,8 +50,18 @@ public:
     void DispatchPacket(PacketPtr packet);
     // WM_HNX_TRREPLY: wParam 1 data, 2 message, 3 system error, 4 release.
     void OnBrokerData(std::uintptr_t wParam, std::intptr_t lParam);
-    // Subscribes a stock's real-time trade feeds and queues its first quote.
+    // Subscribes a stock's real-time trade feeds and queues its first quote: the feed of its
+    // market, or both markets' feeds for a stock outside the signal list (whose market the engine
+    // does not know); the broker sends the trades of the one it trades on.
     void AdviseStockRealData(const std::string& code);
+    // Lets go of the feeds of every watched stock that nothing needs any more: no holding, no
+    // strategy of any kind, no practice registration.
+    void ReleaseUnwatched();
+    // The same a second after the last strategy change that asked for it (the 500-ms release
+    // tick calls it): a strategy deleted and another of the same stock added right after (the
+    // relay's pushes come in bursts) keep the stock's feeds and quote.
+    void ReleaseUnwatchedWhenDue();
+    static constexpr std::int64_t kReleaseAfterMs = 1000;
     // The practice mode's game money and registrations (memory only until the frame gives it its
     // file).
     PracticeBook& Practice() { return practice_; }
@@ -121,8 +132,8 @@ private:
     void OnAutoBuyPush(PacketPtr p);      // 5003
     void OnCloseBuyPush(PacketPtr p);     // 5004
     void OnPractice(PacketPtr p);         // 1007
-    // Subscribes a stock of a known market (no signal needed).
-    void Advise(const std::string& code, bool kospi);
+    // Subscribes a stock of market 1 (KOSPI) or 2 (KOSDAQ), or of either (0: both feeds).
+    void Advise(const std::string& code, int market);
     void OnMarketStatus(std::string_view record);
     void StartClosingPeriod();
     void ReportHoldings(PacketPtr p);
@@ -145,6 +156,9 @@ private:
     Clock clock_;
     RequestBook book_;
     PracticeBook practice_;
+    std::map<std::string, int> advised_;  // stock -> the market of its feeds (0: both)
+    std::int64_t releaseAt_ = -1;         // when ReleaseUnwatchedWhenDue lets go; -1: not asked
+    void ReleaseSoon() { releaseAt_ = Now() + kReleaseAfterMs; }
 };
 
 }  // namespace ove

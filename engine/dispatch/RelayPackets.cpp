@@ -49,6 +49,7 @@ void PacketDispatcher::OnLogonReply(PacketPtr p)
     }
     manager_.SetServerDate(p->GetTag("DT"));
     StartClosingPeriod();
+    ReleaseUnwatched();
     host_.OnLogonLoaded();
 }
 
@@ -59,6 +60,7 @@ void PacketDispatcher::OnSellRulePush(PacketPtr p)
     if (manager_.ApplySellRuleChange(rule, *p) && rule)
         AdviseStockRealData(rule->code);
     p.reset();
+    ReleaseSoon();
     auto report = std::make_unique<Packet>(ov::kind::kQuery);
     report->AddTagInt64("IDX", ov::lists::kBalance);
     DispatchPacket(std::move(report));
@@ -71,6 +73,7 @@ void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
     list->AddTagInt64("IDX", ov::lists::kAutoTrading);
     list->AddTag("DATA", manager_.GetAutoBuyList());
     host_.PostToUi(std::move(list));
+    ReleaseSoon();
     if (s) {
         AdviseStockRealData(s->code);
     } else if (p->GetTag("PROC") == "4") {
@@ -87,6 +90,7 @@ void PacketDispatcher::OnCloseBuyPush(PacketPtr p)
 {
     manager_.MergeCloseBuy(*p);
     p.reset();
+    ReleaseSoon();
     auto list = std::make_unique<Packet>(ov::kind::kQuery);
     list->AddTagInt64("IDX", ov::lists::kCloseTrading);
     DispatchPacket(std::move(list));

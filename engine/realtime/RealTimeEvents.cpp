@@ -4,6 +4,7 @@
 
 #include "brokerapi/base/HnxRecords.h"
 #include "common/numbers/DecimalParse.h"
+#include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/EngineHost.h"
@@ -134,8 +135,17 @@ CCheData RealTimeEvents::ReadFill(const ReplyBlock& b)
 
 void RealTimeEvents::OnFilled(const ReplyBlock& b)
 {
-    auto p = EventPacket("SC1");
     CCheData fill = ReadFill(b);
+    if (fill.execPrice <= 0 || fill.execQty <= 0) {
+        // A fill without a price or quantity would book the shares at nothing (an average of 0 and
+        // the whole value as profit): it is logged, not booked; the broker's own holdings and
+        // orders, asked again, show what really happened.
+        kLog.warn("fill of order %d without a price or quantity (%lld at %d) not booked", fill.orderNo,
+                  static_cast<long long>(fill.execQty), fill.execPrice);
+        dispatcher_.QueueRefresh();
+        return;
+    }
+    auto p = EventPacket("SC1");
     if (const Packet* signal = manager_.Signal(fill.code))
         fill.name = signal->GetTag("HNAME");
     p->AddTag("CHE", Packet::FreeText(fill.ToText()));

@@ -92,6 +92,7 @@ public:
     void ClearQuotes();
     ov::CPKT* Quote(std::string_view code);
     ov::CPKT& AddQuote(const std::string& code);
+    void RemoveQuote(const std::string& code) { quotes_.erase(code); }
     void SetServerDate(std::string_view text);
     bool IsClosingSession() const;
     void ResetAutoBuyFlags();

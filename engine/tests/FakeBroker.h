@@ -22,6 +22,7 @@ public:
     std::vector<int> released;
     std::vector<vexa::TrMessageBlock*> messagesReleased;
     std::vector<std::pair<std::string, std::string>> advised;
+    std::vector<std::pair<std::string, std::string>> unadvised;
     int nextId = 0;
     int failWith = 0;  // a negative result for the next requests
     std::string media = "HT";
@@ -50,6 +51,10 @@ public:
     void AdviseRealData(ovp::Hwnd, std::string_view feed, std::string_view keys) override
     {
         advised.emplace_back(std::string(feed), std::string(keys));
+    }
+    void UnadviseRealData(ovp::Hwnd, std::string_view feed, std::string_view keys) override
+    {
+        unadvised.emplace_back(std::string(feed), std::string(keys));
     }
     bool Connect(ovp::Hwnd, const std::string&) override { return true; }
     bool Login(ovp::Hwnd, const std::string&, const std::string&, const std::string&) override { return true; }

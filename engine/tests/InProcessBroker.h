@@ -35,6 +35,11 @@ public:
         const std::string code(feed), k(keys);
         m_.realtime().AdviseRealData(w, code.c_str(), k.c_str(), int(k.size()));
     }
+    void UnadviseRealData(ovp::Hwnd w, std::string_view feed, std::string_view keys) override
+    {
+        const std::string code(feed), k(keys);
+        m_.realtime().UnadviseRealData(w, code.c_str(), k.c_str(), int(k.size()));
+    }
     bool Connect(ovp::Hwnd, const std::string&) override { return true; }
     bool Login(ovp::Hwnd, const std::string&, const std::string&, const std::string&) override { return true; }
     bool IsConnected() override { return true; }

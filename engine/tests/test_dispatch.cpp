@@ -313,8 +313,7 @@ TEST(BrokerReplies, OrderListAndQuote)
     EXPECT_EQ(r.broker.advised,
               (std::vector<std::pair<std::string, std::string>>{{"S3_", "005930"}, {"YS3", "005930"}}));
     r.d.AdviseStockRealData("005930");
-    r.d.AdviseStockRealData("999999");  // no signal: never subscribed
-    EXPECT_EQ(r.broker.advised.size(), 2u);
+    EXPECT_EQ(r.broker.advised.size(), 2u) << "a watched stock is subscribed once";
     r.d.DispatchPacket(r.pending.TakeFront());
     Reply quote(950);
     quote.Num(21, 8, 70500)
@@ -880,6 +879,51 @@ TEST(BrokerReplies, BrokerTextsCannotAddTags)
     r.Answer("CSPAT00600", Reply(203).Data(), id);
     EXPECT_EQ(r.LastUi().GetTag("ERR"), "1");
     EXPECT_EQ(r.LastUi().GetTag("R_MSG"), ov::EnginePacket::FreeText("</PKT><ERR>0</ERR>"));
+}
+
+// Every stock that a strategy or a holding's rule waits for is watched, inside the signal list
+// or not (a stock outside it on both markets' feeds, its market being unknown), so its checks
+// act as a listed stock's do; once nothing waits for a stock, its feeds are let go.
+TEST(Dispatch, StrategiesWatchTheirStocksInsideTheSignalListOrNotAndLetThemGoWhenNoneRemains)
+{
+    Rig r;
+    using Feeds = std::vector<std::pair<std::string, std::string>>;
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>7</SEQ><SHCODE>000660</SHCODE><QTY>1</QTY></PKT>");
+    EXPECT_EQ(r.broker.advised, (Feeds{{"S3_", "000660"}, {"YS3", "000660"}, {"K3_", "000660"}, {"YK3", "000660"}}));
+    EXPECT_NE(r.manager.Quote("000660"), nullptr);
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>8</SEQ><SHCODE>035720</SHCODE><QTY>1</QTY></PKT>");
+    EXPECT_EQ(r.broker.advised.size(), 6u);
+    EXPECT_EQ(r.broker.advised.back(), (std::pair<std::string, std::string>{"YK3", "035720"}));
+    // A sell rule of a held stock outside the list watches it as well.
+    r.manager.LoadSellRules("1|000660|0|x|-3|3|0|1|0|10|30|0|0|0|0|0|0|100|0|0");
+
+    // The automatic buy ends; the rule still waits for 000660: nothing is let go.
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>3</PROC><SEQ>7</SEQ></PKT>");
+    r.now += PacketDispatcher::kReleaseAfterMs;
+    r.d.ReleaseUnwatchedWhenDue();
+    EXPECT_TRUE(r.broker.unadvised.empty());
+    // The rule goes too: a second later 000660's four feeds are let go and its quote is gone;
+    // 카카오 stays.
+    r.Dispatch("<PKT><GBN>5002</GBN><PROC>3</PROC><SEQNO>1</SEQNO><SHCODE>000660</SHCODE></PKT>");
+    r.now += PacketDispatcher::kReleaseAfterMs - 1;
+    r.d.ReleaseUnwatchedWhenDue();
+    EXPECT_TRUE(r.broker.unadvised.empty()) << "not before the second is up";
+    r.now += 1;
+    r.d.ReleaseUnwatchedWhenDue();
+    EXPECT_EQ(r.broker.unadvised,
+              (Feeds{{"S3_", "000660"}, {"YS3", "000660"}, {"K3_", "000660"}, {"YK3", "000660"}}));
+    EXPECT_EQ(r.manager.Quote("000660"), nullptr);
+    EXPECT_NE(r.manager.Quote("035720"), nullptr);
+    // Watched again when a strategy comes back; a deletion and a new strategy of the same stock
+    // in one burst keep its feeds.
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>9</SEQ><SHCODE>000660</SHCODE><QTY>1</QTY></PKT>");
+    EXPECT_EQ(r.broker.advised.size(), 10u);
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>3</PROC><SEQ>9</SEQ></PKT>");
+    r.Dispatch("<PKT><GBN>5003</GBN><PROC>1</PROC><SEQ>10</SEQ><SHCODE>000660</SHCODE><QTY>1</QTY></PKT>");
+    r.now += PacketDispatcher::kReleaseAfterMs;
+    r.d.ReleaseUnwatchedWhenDue();
+    EXPECT_EQ(r.broker.unadvised.size(), 4u);
+    EXPECT_EQ(r.broker.advised.size(), 10u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/records/CCheData.h"
 #include "engine/records/CJanData.h"
 #include "engine/tests/DispatchTestSupport.h"
+#include "platform/log/Log.h"
 
 namespace ove {
 namespace {
@@ -92,6 +93,37 @@ TEST(RealTimeEvents, AFillOfAnOrderPlacedElsewhereCarriesTheFixedText)
     EXPECT_EQ(report.GetTag("ODRNO"), "900");
     EXPECT_EQ(report.GetTag("DATA"), AnsiText("오르반트레이더1.5 가 아닌 다른메체의 주문이 체결되었습니다."));
     EXPECT_TRUE(rig.manager.TradeLog().empty());
+}
+
+// A fill without a price (or without shares) is logged, not booked: no fill line for the user
+// interface, no trade-log price, no execution report; the broker's holdings and orders are asked
+// again instead.
+TEST(RealTimeEvents, AFillWithoutAPriceIsLoggedNotBooked)
+{
+    struct Lines final : ovp::log::Sink {
+        void write(const ovp::log::Line& l) override { text += std::string(l.text) + "\n"; }
+        std::string text;
+    } lines;
+    ovp::log::Sink* before = ovp::log::SetSink(&lines);
+    struct Case {
+        const char* what;
+        long long qty, price;
+    };
+    for (const Case& c : {Case{"no price", 10, 0}, Case{"no shares", 0, 70000}}) {
+        SCOPED_TRACE(c.what);
+        RealTimeRig rig;
+        CMMData& entry = rig.manager.TradeLogEntry(4711);
+        entry.orderNo = 4711;
+        rig.events.OnRecord("SC1", Fill(4711, c.qty, c.price));
+        EXPECT_TRUE(rig.host.toUi.empty());
+        EXPECT_TRUE(rig.host.toRelay.empty());
+        EXPECT_EQ(entry.number36, 0);
+        EXPECT_EQ(entry.number35, 0);
+        EXPECT_EQ(rig.QueuedIdx(), (std::vector<int>{104, 101}));
+    }
+    ovp::log::SetSink(before);
+    EXPECT_NE(lines.text.find("fill of order 4711 without a price or quantity (10 at 0) not booked"), std::string::npos)
+        << lines.text;
 }
 
 TEST(RealTimeEvents, OrderAndCreditTypeNames)
@@ -227,7 +259,7 @@ TEST(RealTimeEvents, ShortRecordsReadMissingFieldsAsZeroOrEmpty)
     Reply shortFill(400);
     shortFill.Num(362, 10, 4711);
     rig.events.OnRecord("SC1", shortFill.Data());
-    ASSERT_EQ(rig.host.toUi.size(), 1u);
+    EXPECT_TRUE(rig.host.toUi.empty()) << "a fill cut before its price is not booked";
     const CCheData c = RealTimeEvents::ReadFill(ReplyBlock(shortFill.Data()));
     EXPECT_EQ(c.orderNo, 4711);
     EXPECT_EQ(c.code, "");

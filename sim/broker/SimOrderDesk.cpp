@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/market/MarketFeed.h"
 #include "sim/market/MarketModel.h"
 #include "sim/market/MarketWire.h"
 
@@ -22,13 +23,14 @@ public:
         data_.replace(at, text.size(), text);
         return *this;
     }
-    // Zero-padded digits, right-aligned in `width`.
+    // Zero-padded digits, right-aligned in `width`; a negative number (a loss) with its '-' first.
     Block& Num(std::size_t at, std::size_t width, std::int64_t v)
     {
+        const std::size_t digits = v < 0 ? width - 1 : width;
         std::string s = std::to_string(v < 0 ? -v : v);
-        if (s.size() > width)
-            s = s.substr(s.size() - width);
-        return Put(at, std::string(width - s.size(), '0') + s);
+        if (s.size() > digits)
+            s = s.substr(s.size() - digits);
+        return Put(at, (v < 0 ? "-" : "") + std::string(digits - s.size(), '0') + s);
     }
     std::string Take() { return std::move(data_); }
 
@@ -98,6 +100,16 @@ SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int
         data = HoldingsData();
         return true;
     };
+    // The account check answers from the desk once it keeps the account (else from its file).
+    script_.AnswerTr("CSPAQ12200", 'D', [this](const SimTrRequest&, std::string&, std::string& data) {
+        {
+            std::lock_guard lock(mu_);
+            if (!keepsPositions_)
+                return false;
+        }
+        data = AccountData();
+        return true;
+    });
     script_.onOrders = [this](const SimTrRequest& req, std::string& data) {
         // The request block: account, password, stock (blank: all), then the order filter at 34.
         data = OrdersData(req.body.size() > 34 ? req.body[34] : '1');
@@ -114,6 +126,8 @@ SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int
 
 SimOrderDesk::~SimOrderDesk()
 {
+    if (feed_)
+        feed_->RemoveListener(feedListener_);
     script_.onNewOrder = {};
     script_.onHoldings = {};
     script_.onOrders = {};
@@ -150,7 +164,12 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
             message = refusal_;
             return true;
         }
+        if (const std::string refused = RefusalOf(o.code, o.hocode, o.price); !refused.empty()) {
+            message = SimBrokerScript::Utf8ToCp949(refused);
+            return true;
+        }
         o.orderNo = nextOrderNo_++;
+        o.tradesFrom = Clock::now() + std::chrono::milliseconds(delay);
         orders_.push_back(o);
     }
     data = Block(203).Put(0, std::string(193, '0')).Num(193, 10, o.orderNo).Take();
@@ -163,10 +182,8 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
         std::lock_guard records(recordsMu_);
         AcceptIfDue(no);
     });
-    if (delay > 0) {
-        const int no = o.orderNo;
-        due_.emplace(Clock::now() + std::chrono::milliseconds(delay), [this, no] { FillOrder(no); });
-    }
+    if (delay > 0)
+        due_.emplace(o.tradesFrom, [this, code = o.code] { Match(code); });
     wake_.notify_all();
     return true;
 }
@@ -198,6 +215,11 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
         if (modify) {
             change.hocode = b.size() > 72 ? b.substr(71, 2) : it->hocode;
             change.price = std::atoi(Trimmed(b, 74, 10).c_str());
+            if (const std::string wrong = RefusalOf(change.code, change.hocode, change.price); !wrong.empty()) {
+                message = SimBrokerScript::Utf8ToCp949(wrong);
+                return true;
+            }
+            change.tradesFrom = Clock::now() + std::chrono::milliseconds(int(fillDelayMs_));
         }
         refused = refuseChanges_;
         if (!refused) {
@@ -220,6 +242,10 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
         else
             Send(modify ? "SC2" : "SC3", "", ChangeRecord(original, change, modify));
     });
+    // The modified order trades as a new one does, after its confirmation.
+    if (modify && !refused && fillDelayMs_ > 0)
+        due_.emplace(std::max(change.tradesFrom, Clock::now() + std::chrono::milliseconds(40)),
+                     [this, code = change.code] { Match(code); });
     wake_.notify_all();
     return true;
 }
@@ -243,8 +269,144 @@ bool SimOrderDesk::SendQuote(const Quote& q)
     {
         std::lock_guard lock(mu_);
         lastPrice_[q.code] = q.price;
+        Book& book = books_[q.code];
+        book.asks = {{q.ask > 0 ? q.ask : q.price, q.askQty}};
+        book.bids = {{q.bid > 0 ? q.bid : q.price, q.bidQty}};
     }
-    return Send(q.feed, q.code, TradeRecord(q, Now("%H%M%S", false)));
+    const bool sent = Send(q.feed, q.code, TradeRecord(q, Now("%H%M%S", false)));
+    Match(q.code);
+    return sent;
+}
+
+void SimOrderDesk::Trade(MarketFeed& feed)
+{
+    {
+        std::lock_guard lock(mu_);
+        feed_ = &feed;
+        for (const MarketStock& s : feed.Model().Stocks())
+            listings_[s.code] = s;
+    }
+    feedListener_ = feed.AddListener([this](const MarketEvent& e) {
+        if (e.kind == MarketEvent::Kind::Trade)
+            OnMarketTrade(e.quote);
+    });
+}
+
+void SimOrderDesk::List(const MarketStock& stock)
+{
+    std::lock_guard lock(mu_);
+    listings_[stock.code] = stock;
+}
+
+namespace {
+
+// The ten levels a side of the market's book, without the places past the day's limits.
+SimOrderDesk::Book MarketBook(const MarketQuote& q)
+{
+    SimOrderDesk::Book b;
+    for (std::size_t k = 0; k < q.askPrices.size(); ++k) {
+        if (q.askPrices[k] > 0 && q.askQty[k] > 0)
+            b.asks.push_back({q.askPrices[k], q.askQty[k]});
+        if (q.bidPrices[k] > 0 && q.bidQty[k] > 0)
+            b.bids.push_back({q.bidPrices[k], q.bidQty[k]});
+    }
+    return b;
+}
+
+}  // namespace
+
+void SimOrderDesk::OnMarketTrade(const MarketQuote& q)
+{
+    bool waiting = false;
+    {
+        std::lock_guard lock(mu_);
+        lastPrice_[q.code] = q.price;
+        books_[q.code] = MarketBook(q);
+        for (const Order& o : orders_)
+            waiting = waiting || (o.code == q.code && o.Open() > 0);
+    }
+    if (waiting)
+        Match(q.code);
+}
+
+const MarketStock* SimOrderDesk::ListingOf(const std::string& code) const
+{
+    const auto it = listings_.find(code);
+    return it == listings_.end() ? nullptr : &it->second;
+}
+
+SimOrderDesk::Book* SimOrderDesk::BookOf(const std::string& code)
+{
+    if (auto it = books_.find(code); it != books_.end())
+        return &it->second;
+    if (!feed_)
+        return nullptr;
+    const int stock = feed_->Model().Find(code);
+    if (stock < 0)
+        return nullptr;
+    return &(books_[code] = MarketBook(feed_->Model().Quote(stock)));
+}
+
+std::string SimOrderDesk::PriceRefusal(const std::string& code, const std::string& hocode, int price) const
+{
+    std::lock_guard lock(mu_);
+    return RefusalOf(code, hocode, price);
+}
+
+std::string SimOrderDesk::RefusalOf(const std::string& code, const std::string& hocode, int price) const
+{
+    const MarketStock* s = ListingOf(code);
+    if (!s || hocode == "03")
+        return {};
+    if (!s->OnTick(price))
+        return "02705 주문가격이 호가단위에 맞지 않습니다.";
+    if (price > s->upperLimit)
+        return "02706 주문가격이 상한가를 초과하였습니다.";
+    if (price < s->lowerLimit)
+        return "02707 주문가격이 하한가 미만입니다.";
+    return {};
+}
+
+void SimOrderDesk::Match(const std::string& code)
+{
+    // The records of the trades go out in the order they happened, each after its acceptance.
+    std::lock_guard records(recordsMu_);
+    struct Traded {
+        Order o;
+        std::int64_t qty;
+        int price;
+    };
+    std::vector<Traded> traded;
+    {
+        std::lock_guard lock(mu_);
+        if (fillDelayMs_ <= 0)
+            return;
+        Book* book = BookOf(code);
+        if (!book)
+            return;
+        const auto now = Clock::now();
+        for (Order& o : orders_) {
+            if (o.code != code || o.Open() <= 0 || o.tradesFrom > now)
+                continue;
+            for (Level& l : o.side == '1' ? book->bids : book->asks) {
+                if (o.Open() <= 0)
+                    break;
+                if (l.price <= 0 || l.qty <= 0)
+                    continue;
+                // Levels come best first: past the order's price none trades with it.
+                if (!o.Market() && (o.side == '1' ? l.price < o.price : l.price > o.price))
+                    break;
+                const std::int64_t q = std::min(o.Open(), l.qty);
+                l.qty -= q;
+                ApplyFill(o, q, l.price);
+                traded.push_back({o, q, l.price});
+            }
+        }
+    }
+    for (const Traded& t : traded) {
+        AcceptIfDue(t.o.orderNo);
+        Send("SC1", "", FillRecord(t.o, t.qty, t.price, Now("%H%M%S", true)));
+    }
 }
 
 // The account's records of one order keep the exchange's order: the acceptance that is still
@@ -265,8 +427,8 @@ void SimOrderDesk::AcceptIfDue(int orderNo)
 
 bool SimOrderDesk::FillOrder(int orderNo)
 {
-    // A fill asked for right after the order (by a test, a script or the fill delay) must not
-    // overtake the acceptance waiting on the desk's thread.
+    // A fill asked for right after the order (by a test or a script) must not overtake the
+    // acceptance waiting on the desk's thread.
     std::lock_guard records(recordsMu_);
     Order o;
     std::int64_t qty = 0;
@@ -277,29 +439,48 @@ bool SimOrderDesk::FillOrder(int orderNo)
         if (it == orders_.end() || it->Open() <= 0)
             return false;
         qty = it->Open();
-        const auto last = lastPrice_.find(it->code);
-        price = it->price > 0 ? it->price : last != lastPrice_.end() ? last->second : 0;
-        it->filled += qty;
-        o = *it;
-        fills_.push_back({orderNo, qty, price});
-        if (keepsPositions_) {
-            // A credit buy opens a loan dated today; a sell takes from the holding of its loan.
-            const bool creditBuy = o.side != '1' && o.credit.find_first_not_of("0 ") != std::string::npos;
-            const int loan = creditBuy ? std::atoi(Now("%Y%m%d", false).c_str()) : o.loanDate;
-            Position& p = positions_[{o.code, loan}];
-            if (p.credit.empty())
-                p.credit = HoldingCredit(loan, {});
-            if (o.side == '1') {
-                p.qty = std::max<std::int64_t>(0, p.qty - qty);
-            } else {
-                p.base = p.qty + qty > 0 ? int((p.base * p.qty + std::int64_t(price) * qty) / (p.qty + qty)) : price;
-                p.qty += qty;
+        price = it->price;
+        if (it->Market()) {
+            // A market order takes the book's best price; without a book nothing trades.
+            price = 0;
+            if (const Book* book = BookOf(it->code)) {
+                const std::vector<Level>& best = it->side == '1' ? book->bids : book->asks;
+                price = best.empty() ? 0 : best.front().price;
             }
         }
+        if (price <= 0)
+            return false;
+        ApplyFill(*it, qty, price);
+        o = *it;
     }
     AcceptIfDue(orderNo);
     Send("SC1", "", FillRecord(o, qty, price, Now("%H%M%S", true)));
     return true;
+}
+
+void SimOrderDesk::ApplyFill(Order& o, std::int64_t qty, int price)
+{
+    o.filled += qty;
+    fills_.push_back({o.orderNo, qty, price});
+    const std::int64_t value = std::int64_t(price) * qty;
+    cash_ += o.side == '1' ? value : -value;
+    if (o.side == '1')
+        soldToday_ += value;
+    if (!keepsPositions_)
+        return;
+    // A credit buy opens a loan dated today; a sell takes from the holding of its loan.
+    const bool creditBuy = o.side != '1' && o.credit.find_first_not_of("0 ") != std::string::npos;
+    const int loan = creditBuy ? std::atoi(Now("%Y%m%d", false).c_str()) : o.loanDate;
+    Position& p = positions_[{o.code, loan}];
+    if (p.credit.empty())
+        p.credit = HoldingCredit(loan, {});
+    if (o.side == '1') {
+        profitToday_ += (std::int64_t(price) - p.base) * std::min(qty, p.qty);
+        p.qty = std::max<std::int64_t>(0, p.qty - qty);
+    } else {
+        p.base = p.qty + qty > 0 ? int((p.base * p.qty + std::int64_t(price) * qty) / (p.qty + qty)) : price;
+        p.qty += qty;
+    }
 }
 
 int SimOrderDesk::FillAll()
@@ -324,6 +505,52 @@ void SimOrderDesk::Hold(const std::string& code, std::int64_t qty, int base, int
     positions_[{code, loanDate}] = {qty, base, HoldingCredit(loanDate, std::move(credit))};
 }
 
+void SimOrderDesk::SetCash(std::int64_t cash)
+{
+    std::lock_guard lock(mu_);
+    cash_ = cash;
+}
+
+std::int64_t SimOrderDesk::Buyable() const
+{
+    std::lock_guard lock(mu_);
+    return BuyableLocked();
+}
+
+std::int64_t SimOrderDesk::BuyableLocked() const
+{
+    std::int64_t held = 0;
+    for (const Order& o : orders_) {
+        if (o.side == '1' || o.Open() <= 0)
+            continue;
+        const auto last = lastPrice_.find(o.code);
+        held += o.Open() * (o.Market() ? (last != lastPrice_.end() ? last->second : 0) : o.price);
+    }
+    return std::max<std::int64_t>(0, cash_ - held);
+}
+
+std::int64_t SimOrderDesk::HoldingsValue() const
+{
+    std::int64_t value = 0;
+    for (const auto& [key, p] : positions_) {
+        const auto last = lastPrice_.find(key.first);
+        value += p.qty * (last != lastPrice_.end() ? last->second : p.base);
+    }
+    return value;
+}
+
+std::string SimOrderDesk::AccountData() const
+{
+    std::lock_guard lock(mu_);
+    return Block(880)
+        .Put(0, std::string(880, '0'))
+        .Num(218, 16, cash_ + HoldingsValue())
+        .Num(352, 16, cash_)
+        .Num(448, 16, BuyableLocked())
+        .Num(528, 16, soldToday_)
+        .Take();
+}
+
 // One page of the holdings reply: the amounts, a blank continuation key, the row count at 137 and
 // rows of 427 from 142 (code, credit code, quantity, sellable quantity (less open sells), base price, amount, loan
 // date, current price); a stock's cash holding first, then its loans from the oldest.
@@ -335,7 +562,14 @@ std::string SimOrderDesk::HoldingsData() const
         if (p.qty > 0)
             held.emplace_back(key, p);
     Block b(142 + 427 * held.size());
-    b.Num(0, 18, 0).Num(19, 18, 0).Num(38, 18, 0).Num(57, 18, 0).Num(137, 5, std::int64_t(held.size()));
+    std::int64_t cost = 0;
+    for (const auto& [key, p] : held)
+        cost += p.qty * p.base;
+    b.Num(0, 18, cash_ + HoldingsValue())
+        .Num(19, 18, profitToday_)
+        .Num(38, 18, cost)
+        .Num(57, 18, cash_)
+        .Num(137, 5, std::int64_t(held.size()));
     for (std::size_t i = 0; i < held.size(); ++i) {
         const std::size_t at = 142 + 427 * i;
         const auto& [key, p] = held[i];
@@ -409,6 +643,10 @@ bool SimOrderDesk::ParseQuote(const std::string& line, Quote& q, int& atMs)
             q.ask = std::atoi(v.c_str());
         else if (k == "bid")
             q.bid = std::atoi(v.c_str());
+        else if (k == "askqty")
+            q.askQty = std::atoll(v.c_str());
+        else if (k == "bidqty")
+            q.bidQty = std::atoll(v.c_str());
         else if (k == "feed")
             q.feed = v;
     }
@@ -504,8 +742,10 @@ std::vector<SimOrderDesk::Fill> SimOrderDesk::Fills() const
 int SimOrderDesk::LastPrice(const std::string& code) const
 {
     std::lock_guard lock(mu_);
-    auto it = lastPrice_.find(code);
-    return it == lastPrice_.end() ? 0 : it->second;
+    if (auto it = lastPrice_.find(code); it != lastPrice_.end())
+        return it->second;
+    const int stock = feed_ ? feed_->Model().Find(code) : -1;
+    return stock >= 0 ? feed_->Model().Quote(stock).price : 0;
 }
 
 std::string SimOrderDesk::AcceptRecord(const Order& o)

@@ -1,24 +1,30 @@
-// ovsim's broker as an order desk over a small scripted market: a new order (CSPAT00601) gets the
-// next order number in its reply and is kept; the desk then sends the order's acceptance (SC0) at
-// once and its fill (SC1) when it fills (never before the acceptance, however soon the fill is
-// asked for), as the account's real-time records, and scripted quotes as trade records
-// (S3_ for the KOSPI, K3_ for the KOSDAQ). A market order fills at the stock's last scripted
-// price, a limit order at its own price. Records go to the newest real-time connection, and only
-// for feeds the client has registered.
+// ovsim's broker as an exchange's order desk: a new order (CSPAT00601) is checked as the
+// exchange checks it (a limit price on the stock's tick and within the day's limits, else the
+// broker's refusal without an order number), gets the next order number in its reply and is
+// kept; the desk then sends the order's acceptance (SC0) at once and its fills (SC1) when they
+// come (never before the acceptance), as the account's real-time records, and scripted quotes as
+// trade records (S3_ for the KOSPI, K3_ for the KOSDAQ). Records go to the newest real-time
+// connection, and only for feeds the client has registered.
 //
-// Fills come when asked (Fill, FillAll) or, with a fill delay, that long after the order on the
-// desk's own thread. Once given a position (Hold, or a script's "hold" line) the desk keeps the
-// account's holdings, changed by every fill, and answers the holdings query (t0424) with them.
+// With a fill delay the desk plays the exchange: an order may trade that long after it was taken,
+// against the stock's book as the market (Trade) or a scripted quote last left it. A buy trades
+// at the asks at or under its price, a sell at the bids at or over it, a market order at the best
+// levels, each level at its own price and for no more than it holds; what does not trade rests
+// until a later book reaches it. Without a fill delay orders fill only when asked (Fill, FillAll),
+// a limit order at its price and a market order at the book's best price (never without one).
+// Once given a position (Hold, or a script's "hold" line) the desk keeps the account's holdings,
+// changed by every fill, and answers the holdings query (t0424) with them.
 // A credit holding is kept apart from the cash one of the same stock, by its loan date, with its
 // credit code; a sell with a loan date repays that loan, a credit buy opens a loan dated today.
 // A modification (CSPAT00700) or cancellation (CSPAT00800) of an open order takes its quantity
 // off that order, answers with a new order number and confirms with SC2 / SC3 (SC4 while changes
-// are refused); a modification becomes an open order of its own. The orders query (t0425)
-// answers from the desk.
+// are refused); a modification becomes an open order of its own, checked like a new one. The
+// orders query (t0425) answers from the desk.
 // A script plays a day from a file:
 //   hold <code> <qty> <base price> [loan=YYYYMMDD] [credit=CC]  (at once, on the first pass only;
 //        a loan date makes it a credit holding, of credit code "03" unless given)
-//   <ms after start> quote <code> <price> [open=N] [ask=N] [bid=N] [feed=S3_|K3_]
+//   <ms after start> quote <code> <price> [open=N] [ask=N] [bid=N] [askqty=N] [bidqty=N] [feed=S3_|K3_]
+//        (the book it leaves: one level a side, 10,000 shares each unless given)
 //   <ms after start> fill          (every order not yet filled)
 //   <ms after start> repeat        (the whole file again, from then on)
 // Lines starting with '#' are comments. Every member may be called on any thread.
@@ -37,6 +43,10 @@
 #include <vector>
 
 #include "sim/broker/SimBrokerScript.h"
+#include "sim/market/MarketStock.h"
+
+class MarketFeed;
+struct MarketQuote;
 
 class SimOrderDesk {
 public:
@@ -46,7 +56,17 @@ public:
         int open = 0;  // 0: the price
         int ask = 0;   // 0: the price
         int bid = 0;   // 0: the price
+        std::int64_t askQty = 10000;
+        std::int64_t bidQty = 10000;
         std::string feed = "S3_";
+    };
+    // One price of a book and the shares offered there.
+    struct Level {
+        int price = 0;
+        std::int64_t qty = 0;
+    };
+    struct Book {
+        std::vector<Level> asks, bids;  // best first
     };
     struct Order {
         int orderNo = 0;
@@ -60,6 +80,9 @@ public:
         std::int64_t filled = 0;
         std::int64_t cancelled = 0;  // taken off by modifications and cancellations
         std::int64_t Open() const { return qty - filled - cancelled; }
+        bool Market() const { return hocode == "03" || price <= 0; }
+        // An exchange's order trades from then on (its latency).
+        std::chrono::steady_clock::time_point tradesFrom{};
     };
     struct Fill {
         int orderNo = 0;
@@ -71,6 +94,13 @@ public:
     SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int firstOrderNo = 1001);
     ~SimOrderDesk();
 
+    // Plays the exchange on `feed`'s market: its stocks' ticks and limits check the prices, its
+    // trades leave the books the orders trade against. Call before orders come; the desk stops
+    // listening when it ends.
+    void Trade(MarketFeed& feed);
+    // Lists one stock (its market, fund flag and limits) for the price checks, without a market.
+    void List(const MarketStock& stock);
+
     // Refuses every new order with the broker's message `message` ("<5-digit code> <text>", UTF-8)
     // until called with an empty one; refused orders get no order number and are not kept.
     void RefuseNewOrders(std::string message);
@@ -78,21 +108,34 @@ public:
     // Refuses modifications and cancellations (the refusal record SC4) while on.
     void RefuseChanges(bool refuse) { refuseChanges_ = refuse; }
 
-    // 0: fills only when asked; otherwise each order fills this long after it was taken.
+    // 0: fills only when asked; otherwise the desk plays the exchange and an order trades from
+    // this long after it was taken.
     void SetFillDelay(int ms) { fillDelayMs_ = ms; }
+
+    // The account's cash (10,000,000 won unless set), which every fill changes.
+    void SetCash(std::int64_t cash);
+    // What the cash buys now: the cash less what the open buys hold back (a market buy at the
+    // stock's last price).
+    std::int64_t Buyable() const;
+    // The account check's reply data (CSPAQ12200), computed from the desk's fills: estimated
+    // assets at 218, deposit at 352, the buyable amount at 448, the day's sales at 528.
+    std::string AccountData() const;
 
     // Holds `qty` shares of `code` bought at `base`: cash, or with a loan date a credit holding of
     // credit code `credit`.
     void Hold(const std::string& code, std::int64_t qty, int base, int loanDate = 0, std::string credit = {});
-    // The holdings query's reply data: one page, every position with shares.
+    // The holdings query's reply data: one page, every position with shares, after the account's
+    // amounts (estimated assets, the day's realised profit, the holdings' cost, the deposit).
     std::string HoldingsData() const;
     // The orders query's reply data: every order of the day ('1'), or the orders not filled
     // whole ('2', the order filter of the request).
     std::string OrdersData(char filter) const;
 
-    // Sends one trade record now (when its feed and code are registered) and keeps the price.
+    // Sends one trade record now (when its feed and code are registered), keeps the price and the
+    // book the quote leaves, and lets the resting orders trade against it.
     bool SendQuote(const Quote& q);
-    // Fills what is left of an order at its price; false when the order is unknown or filled.
+    // Fills what is left of an order at its price (a market order at the book's best price);
+    // false when the order is unknown or filled, or a market order has no price to fill at.
     bool FillOrder(int orderNo);
     // Fills every order not yet filled; the number filled.
     int FillAll();
@@ -104,7 +147,11 @@ public:
 
     std::vector<Order> Orders() const;
     std::vector<Fill> Fills() const;
+    // The stock's last traded price (scripted or the market's), 0 when none is known.
     int LastPrice(const std::string& code) const;
+    // The refusal of a limit price as the broker words it (UTF-8), empty when the exchange takes
+    // it (or the stock is not listed with the desk).
+    std::string PriceRefusal(const std::string& code, const std::string& hocode, int price) const;
 
     // The record data blocks as the feeds carry them.
     static std::string AcceptRecord(const Order& o);
@@ -122,6 +169,15 @@ private:
     bool OnChange(const SimTrRequest& req, std::string& message, std::string& data, bool modify);
     bool Send(const std::string& feed, const std::string& key, const std::string& data);
     void AcceptIfDue(int orderNo);
+    // Trades the open orders of `code` against its book; records sent in the exchange's order.
+    void Match(const std::string& code);
+    // Books one fill of `o` (under mu_): the order, the fills and the positions.
+    void ApplyFill(Order& o, std::int64_t qty, int price);
+    // The stock's book (under mu_): the last one left, else the market's now; null without one.
+    Book* BookOf(const std::string& code);
+    void OnMarketTrade(const MarketQuote& q);
+    const MarketStock* ListingOf(const std::string& code) const;  // under mu_
+    std::string RefusalOf(const std::string& code, const std::string& hocode, int price) const;  // under mu_
     void Run();
 
     SimBrokerScript& script_;
@@ -138,6 +194,10 @@ private:
     std::map<int, Order> unaccepted_;  // taken, their acceptance not sent yet
     std::vector<Fill> fills_;
     std::map<std::string, int> lastPrice_;
+    std::map<std::string, Book> books_;
+    std::map<std::string, MarketStock> listings_;
+    MarketFeed* feed_ = nullptr;
+    int feedListener_ = 0;
     struct Position {
         std::int64_t qty = 0;
         int base = 0;
@@ -146,6 +206,12 @@ private:
     // Keyed by stock and loan date (0: cash).
     std::map<std::pair<std::string, int>, Position> positions_;
     bool keepsPositions_ = false;
+    std::int64_t cash_ = 10'000'000;
+    std::int64_t soldToday_ = 0;    // won the day's sells brought
+    std::int64_t profitToday_ = 0;  // realised: each sell's price less its holding's base price
+    // Under mu_: the holdings at their last prices, and the cash with them.
+    std::int64_t HoldingsValue() const;
+    std::int64_t BuyableLocked() const;
     // Work for the desk's thread: (due time, action).
     std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_;
     std::atomic<bool> played_{false};

@@ -44,7 +44,14 @@ SimOrderableQuantity::~SimOrderableQuantity()
 {
     std::lock_guard lock(account_->mu);
     account_->lastPrice = {};
+    account_->cashSource = {};
     account_->cash = 0;
+}
+
+void SimOrderableQuantity::FollowCash(std::function<std::int64_t()> cash)
+{
+    std::lock_guard lock(account_->mu);
+    account_->cashSource = std::move(cash);
 }
 
 void SimOrderableQuantity::SetCash(std::int64_t cash)
@@ -98,6 +105,6 @@ bool SimOrderableQuantity::Answer(Account& account, const SimTrRequest& req, std
     std::lock_guard lock(account.mu);
     if (price <= 0 && account.lastPrice)
         price = account.lastPrice(stock);
-    data = ReplyData(req.code, Quantity(account.cash, price));
+    data = ReplyData(req.code, Quantity(account.cashSource ? account.cashSource() : account.cash, price));
     return true;
 }

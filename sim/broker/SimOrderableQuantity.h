@@ -25,6 +25,9 @@ public:
     ~SimOrderableQuantity();
 
     void SetCash(std::int64_t cash);
+    // The cash comes from `cash` from now on (the order desk's account after its fills); empty:
+    // the cash set.
+    void FollowCash(std::function<std::int64_t()> cash);
 
     // The query's stock and price as the request block carries them; false for another TR or a
     // block too short to hold them.
@@ -39,6 +42,7 @@ private:
     struct Account {
         std::mutex mu;
         std::function<int(const std::string&)> lastPrice;
+        std::function<std::int64_t()> cashSource;
         std::int64_t cash = 0;
     };
     static bool Answer(Account& account, const SimTrRequest& req, std::string& message, std::string& data);

@@ -14,10 +14,17 @@ MarketFeed::~MarketFeed()
     Stop();
 }
 
-void MarketFeed::AddListener(Listener listener)
+int MarketFeed::AddListener(Listener listener)
 {
     std::lock_guard lock(stepLock_);
-    listeners_.push_back(std::move(listener));
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void MarketFeed::RemoveListener(int id)
+{
+    std::lock_guard lock(stepLock_);
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
 }
 
 int MarketFeed::Advance(int steps)
@@ -29,14 +36,14 @@ int MarketFeed::Advance(int steps)
         MarketEvent trade;
         if (!model_.Step(&trade.quote))
             break;
-        for (const Listener& l : listeners_)
+        for (const auto& [id, l] : listeners_)
             l(trade);
         // The last trade of a market second closes it: the indexes as they stand then.
         if (model_.Steps() % rate == 0) {
             MarketEvent index;
             index.kind = MarketEvent::Kind::Index;
             index.indexes = model_.Indexes();
-            for (const Listener& l : listeners_)
+            for (const auto& [id, l] : listeners_)
                 l(index);
         }
     }

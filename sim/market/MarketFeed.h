@@ -34,7 +34,10 @@ public:
 
     MarketModel& Model() { return model_; }
     const MarketModel& Model() const { return model_; }
-    void AddListener(Listener listener);
+    // Returns an id for RemoveListener.
+    int AddListener(Listener listener);
+    // After it returns the listener runs no more (it waits for a step in progress).
+    void RemoveListener(int id);
 
     // Runs up to `steps` trades now on the calling thread; returns how many ran (fewer after
     // the close).
@@ -52,7 +55,8 @@ private:
     void Run();
 
     MarketModel model_;
-    std::vector<Listener> listeners_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListener_ = 1;
     std::mutex stepLock_;  // one stepping thread at a time, so listeners see the steps in order
     std::mutex runLock_;
     std::condition_variable wake_;

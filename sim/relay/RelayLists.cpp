@@ -3,6 +3,7 @@
 // codes the request names), then the end packet 3014 with END and DT. While a market plays, it
 // answers the category lists and the indexes itself.
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -72,10 +73,81 @@ std::string NumberNewGroups(const std::string& data)
     return out;
 }
 
+std::string ReadKept(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Written beside and renamed over the old file, so a stop in the middle never leaves half a list.
+void WriteKept(const std::filesystem::path& file, const std::string& text)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path part = file.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out)
+            return;
+    }
+    std::filesystem::rename(part, file, ec);
+}
+
 }  // namespace
+
+void RelayServer::KeptLines(int member, std::string& alarms, std::string& closes) const
+{
+    if (auto a = alarms_.find(member); a != alarms_.end())
+        for (const auto& [code, line] : a->second)
+            alarms += line + "\n";
+    if (auto c = closePrices_.find(member); c != closePrices_.end())
+        for (const std::string& line : c->second)
+            closes += line + "\n";
+}
+
+void RelayServer::LoadKeptLists(int member)
+{
+    if (options_.keepFolder.empty() || !keptLoaded_.insert(member).second)
+        return;
+    const std::filesystem::path folder = options_.keepFolder / std::to_string(member);
+    if (const std::string groups = ReadKept(folder / "groups.txt"); !groups.empty() && !groups_.count(member))
+        groups_[member] = groups;
+    for (const std::string& line : Split(ReadKept(folder / "alarms.txt"), '\n')) {
+        // SEQ|SHCODE|DT|PRC|DT1|PRC1: by code, the numbers going on above the highest kept.
+        const auto bar = line.find('|');
+        const auto bar2 = bar == std::string::npos ? bar : line.find('|', bar + 1);
+        if (bar2 == std::string::npos)
+            continue;
+        alarms_[member][line.substr(bar + 1, bar2 - bar - 1)] = line;
+        nextAlarmSeq_ = std::max(nextAlarmSeq_, std::atoi(line.substr(0, bar).c_str()) + 1);
+    }
+    auto& closes = closePrices_[member];
+    if (closes.empty())
+        closes = Split(ReadKept(folder / "closes.txt"), '\n');
+}
+
+void RelayServer::SaveKeptLists(int member) const
+{
+    if (options_.keepFolder.empty())
+        return;
+    const std::filesystem::path folder = options_.keepFolder / std::to_string(member);
+    if (auto g = groups_.find(member); g != groups_.end())
+        WriteKept(folder / "groups.txt", g->second);
+    std::string alarms, closes;
+    KeptLines(member, alarms, closes);
+    WriteKept(folder / "alarms.txt", alarms);
+    WriteKept(folder / "closes.txt", closes);
+}
 
 void RelayServer::HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays)
 {
+    {
+        std::lock_guard l(lock_);
+        LoadKeptLists(member);
+    }
     switch (kind) {
     case 3014: {
         if (marketPlays)
@@ -114,6 +186,7 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
         {
             std::lock_guard l(lock_);
             groups_[member] = data;
+            SaveKeptLists(member);
         }
         Send(s, "<PKT>" + El("GBN", "3023") + El("IDX", "3009") + El("DATA", data) + "</PKT>");
         break;
@@ -151,6 +224,7 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
                     kept.erase(it);
                     break;
                 }
+            SaveKeptLists(member);
             break;
         }
         if (code.empty())
@@ -161,6 +235,7 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
             if (seq == "0" || seq.empty())
                 seq = std::to_string(nextAlarmSeq_++);
             alarms_[member][code] = seq + "|" + code + "|" + now + "|" + prc + "|" + now + "|" + prc1;
+            SaveKeptLists(member);
         }
         Send(s, "<PKT>" + El("GBN", "3010") + El("SEQ", seq) + El("SHCODE", code) + El("DT", now) + El("PRC", prc) +
                     El("DT1", now) + El("PRC1", prc1) + "</PKT>");
@@ -190,6 +265,7 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
             if (!kept)
                 out += srt + "|" + seq + "|" + grp + "|" + codes + "\n";
             groups_[member] = out;
+            SaveKeptLists(member);
         }
         Send(s, "<PKT>" + El("GBN", "3009") + El("SEQ", seq) + El("SRT", srt) + El("GRP", grp) + El("SHCODES", codes) +
                     "</PKT>");
@@ -207,6 +283,7 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
             std::erase_if(kept, [&](const std::string& line) { return line.substr(0, line.find('|')) == code; });
             if (!remove)
                 kept.push_back(code + "|" + Tag(text, "SRT").value_or("0") + "|" + Now().substr(0, 8));
+            SaveKeptLists(member);
         }
         Send(s, "<PKT>" + El("GBN", "3020") + El("SHCODE", code) + El("SRT", Tag(text, "SRT").value_or("0")) +
                     (remove ? El("FLAG", "DEL") : std::string()) + "</PKT>");
@@ -233,19 +310,15 @@ void RelayServer::HandleLists(Session& s, int member, int kind, const std::strin
     }
 }
 
-std::string RelayServer::MemberLists(int member) const
+std::string RelayServer::MemberLists(int member)
 {
     std::string groups, alarms, closes;
     {
         std::lock_guard l(lock_);
+        LoadKeptLists(member);
         if (auto g = groups_.find(member); g != groups_.end())
             groups = g->second;
-        if (auto a = alarms_.find(member); a != alarms_.end())
-            for (const auto& [code, line] : a->second)
-                alarms += line + "\n";
-        if (auto c = closePrices_.find(member); c != closePrices_.end())
-            for (const std::string& line : c->second)
-                closes += line + "\n";
+        KeptLines(member, alarms, closes);
     }
     if (groups.empty())
         groups = MemberFile(member, "groups.txt");

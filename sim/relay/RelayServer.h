@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,10 @@ struct RelayFaults {
 struct RelayOptions {
     std::uint16_t port = 0;              // 0: any free port
     std::filesystem::path dataFolder;    // empty: every member is accepted with empty lists
+    // Where the member's own lists, as the user interface changes them, are kept across restarts
+    // (<keep>/<seq>/groups.txt, alarms.txt, closes.txt, read back at the member's first request);
+    // empty: in memory only. ovsim keeps them in its data folder, beside the member's strategies.
+    std::filesystem::path keepFolder;
     std::string marketStatus = "|1|21";  // JIF of the answers
     // Push the engine's strategy commands back to it as their changes (1006 -> 5002-5004), as the
     // service does; off, they are only recorded (tests that push the changes themselves).
@@ -118,7 +123,13 @@ private:
     // The engine's strategy commands (1006 IDX 5-7) pushed back as their changes (RelayStrategies.cpp).
     void HandleStrategy(Session& s, int member, const std::string& text);
     // The login answer's MYS, ALM and JONGA tags from the lists kept (empty tags left out).
-    std::string MemberLists(int member) const;
+    std::string MemberLists(int member);
+    // The member's kept lists read back once from the keep folder, and written after a change
+    // (both under lock_).
+    void LoadKeptLists(int member);
+    void SaveKeptLists(int member) const;
+    // The member's alarm lines and close-price lines as the login and the files carry them.
+    void KeptLines(int member, std::string& alarms, std::string& closes) const;
 
     RelayOptions options_;
     int listenFd_ = -1;
@@ -147,5 +158,6 @@ private:
     std::map<int, std::map<std::string, std::string>> alarms_;
     std::map<int, std::vector<std::string>> closePrices_;
     int nextAlarmSeq_ = 1;
+    std::set<int> keptLoaded_;  // members whose kept lists were read back
     std::map<int, int> nextStrategySeq_;  // member -> the number of its last new strategy
 };

@@ -1,12 +1,15 @@
 // ovsim's broker as the engine's orders meet it: the orderable-quantity queries answered from the
 // account's cash where the engine reads the quantity, the desk's switch that refuses new orders
-// with the broker's message, and modifications and cancellations of open orders with their
-// confirmation records where the engine reads them. Requests go in as the broker library frames them.
+// with the broker's message, modifications and cancellations of open orders with their
+// confirmation records where the engine reads them, and the desk as an exchange: prices off the
+// tick or past the day's limits refused, limit orders resting until the book reaches them, every
+// fill at a price the book offered. Requests go in as the broker library frames them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimOrderDesk.h"
 #include "sim/broker/SimOrderableQuantity.h"
+#include "sim/market/MarketStock.h"
 
 namespace {
 
@@ -290,6 +294,202 @@ TEST(BrokerOrders, ModificationsAndCancellationsChangeTheOpenOrdersAndAreConfirm
     const std::string sc4 = SimOrderDesk::RefusalRecord(original, 4, 0);
     EXPECT_EQ(sc4.substr(372, 10), "0000001001");
     EXPECT_EQ(sc4.substr(498, 16), Zeros("4", 16));
+}
+
+// The stocks of the examples as the market lists them: SK하이닉스 (KOSPI, closed at
+// 125,000: tick 500 above 100,000, limits 87,500 and 162,500) and KODEX 200 (an ETF: tick 5).
+MarketStock Listed(const std::string& code)
+{
+    for (const MarketStock& s : MakeStockMaster(1, 10))
+        if (s.code == code)
+            return s;
+    ADD_FAILURE() << code << " is not listed";
+    return {};
+}
+
+// A desk that plays the exchange for the listed stocks, with a latency of one millisecond.
+struct Exchange {
+    Exchange()
+    {
+        desk.List(Listed("000660"));
+        desk.List(Listed("069500"));
+        desk.SetFillDelay(1);
+    }
+    // The new order's number, or the broker's message (CP949) when it was refused.
+    std::string Order(const std::string& stock, int qty, int price, char side, const std::string& hocode = "00")
+    {
+        std::string block = NewOrder(stock, qty, price, side);
+        block.replace(75, 2, hocode);
+        const Answer a = Read(script.Answer(Request("CSPAT00601", 'B', 154, block)));
+        return a.data.size() >= 203 ? a.data.substr(193, 10) : a.message;
+    }
+    std::string Modify(int no, const std::string& stock, int qty, int price)
+    {
+        const Answer a = Read(script.Answer(Request("CSPAT00700", 'B', 154, ChangeOrder(no, stock, qty, "00", price))));
+        return a.data.size() >= 180 ? a.data.substr(170, 10) : a.message;
+    }
+    // The book the market leaves: one level a side.
+    void Quote(int ask, std::int64_t askQty, int bid, std::int64_t bidQty)
+    {
+        // Past the orders' latency, so the book meets every order taken so far.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        desk.SendQuote({.code = "000660", .price = bid, .ask = ask, .bid = bid, .askQty = askQty, .bidQty = bidQty});
+    }
+    std::vector<std::tuple<int, std::int64_t, int>> Fills() const
+    {
+        std::vector<std::tuple<int, std::int64_t, int>> out;
+        for (const auto& f : desk.Fills())
+            out.emplace_back(f.orderNo, f.qty, f.price);
+        return out;
+    }
+    std::int64_t Open(int no) const
+    {
+        for (const auto& o : desk.Orders())
+            if (o.orderNo == no)
+                return o.Open();
+        return -1;
+    }
+
+    SimBrokerServer server;
+    SimBrokerScript script{std::filesystem::path("no-such-folder")};
+    SimOrderDesk desk{script, server};
+};
+
+TEST(BrokerExchange, PricesOffTheTickOrPastTheDaysLimitsAreRefusedAsTheBrokerAnswers)
+{
+    Exchange x;
+    struct Case {
+        const char* what;
+        std::string stock;
+        int price;
+        char side;
+        std::string hocode, answer;
+    };
+    const Case cases[] = {
+        {"a buy off the 500-won tick", "000660", 133250, '2', "00", "02705 주문가격이 호가단위에 맞지 않습니다."},
+        {"a sell above the upper limit", "000660", 170000, '1', "00", "02706 주문가격이 상한가를 초과하였습니다."},
+        {"a buy below the lower limit", "000660", 87000, '2', "00", "02707 주문가격이 하한가 미만입니다."},
+        {"a limit order without a price", "000660", 0, '2', "00", "02705 주문가격이 호가단위에 맞지 않습니다."},
+        {"an ETF off its tick of 5", "069500", 35002, '2', "00", "02705 주문가격이 호가단위에 맞지 않습니다."},
+        {"the upper limit itself", "000660", 162500, '1', "00", "0000001001"},
+        {"the lower limit itself", "000660", 87500, '2', "00", "0000001002"},
+        {"an ETF on its tick", "069500", 35005, '2', "00", "0000001003"},
+        {"a market order has no price to check", "000660", 0, '2', "03", "0000001004"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(x.Order(c.stock, 1, c.price, c.side, c.hocode), SimBrokerScript::Utf8ToCp949(c.answer)) << c.what;
+    EXPECT_EQ(x.desk.Orders().size(), 4u) << "refused orders are not kept";
+    // A modification is checked as a new order is: refused, the order stays as it was.
+    EXPECT_EQ(x.Modify(1002, "000660", 1, 88250), SimBrokerScript::Utf8ToCp949("02705 주문가격이 호가단위에 맞지 않습니다."));
+    EXPECT_EQ(x.Open(1002), 1);
+    EXPECT_EQ(x.desk.PriceRefusal("000660", "00", 140000), "");
+}
+
+TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndFillAtTheBooksPricesInPart)
+{
+    Exchange x;
+    using F = std::tuple<int, std::int64_t, int>;
+    // Taken before any book: nothing to trade against yet.
+    ASSERT_EQ(x.Order("000660", 2, 139000, '2'), "0000001001");  // a buy under the ask: rests
+    ASSERT_EQ(x.Order("000660", 2, 141000, '1'), "0000001002");  // a sell over the bid: rests
+    ASSERT_EQ(x.Order("000660", 4, 0, '2', "03"), "0000001003");  // a market buy: the ask holds 3
+    x.Quote(140500, 3, 140000, 5);
+    EXPECT_EQ(x.Fills(), (std::vector<F>{{1003, 3, 140500}}));
+    EXPECT_EQ(x.Open(1001), 2);
+    EXPECT_EQ(x.Open(1002), 2);
+    EXPECT_EQ(x.Open(1003), 1) << "what the book did not hold waits for the next book";
+
+    // The ask comes down to the resting buy with one share: the earlier order takes it at the
+    // buy's price, the market buy finds the book empty; then an ask under the buy's price fills
+    // the rest of both at that ask, not at the buy's own price.
+    x.Quote(139000, 1, 138500, 5);
+    EXPECT_EQ(x.Fills(), (std::vector<F>{{1003, 3, 140500}, {1001, 1, 139000}}));
+    EXPECT_EQ(x.Open(1001), 1);
+    EXPECT_EQ(x.Open(1003), 1);
+    x.Quote(138500, 10, 138000, 5);
+    EXPECT_EQ(x.Fills(),
+              (std::vector<F>{{1003, 3, 140500}, {1001, 1, 139000}, {1001, 1, 138500}, {1003, 1, 138500}}));
+    EXPECT_EQ(x.Open(1001), 0);
+
+    // The bid rises over the resting sell: it sells at the bid.
+    x.Quote(142000, 5, 141500, 5);
+    EXPECT_EQ(x.Fills().back(), F(1002, 2, 141500));
+    EXPECT_EQ(x.Fills().size(), 5u);
+    EXPECT_EQ(x.Open(1002), 0);
+}
+
+TEST(BrokerExchange, AModifiedOrderRestsAtItsNewPriceAndACancelledOneNeverTrades)
+{
+    Exchange x;
+    x.Quote(140500, 10, 140000, 10);
+    ASSERT_EQ(x.Order("000660", 2, 139000, '2'), "0000001001");
+    ASSERT_EQ(x.Order("000660", 1, 138500, '2'), "0000001002");
+    ASSERT_EQ(x.Modify(1001, "000660", 2, 138000), "0000001003");
+    const Answer cancelled =
+        Read(x.script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1002, "000660", 1, "", 0))));
+    EXPECT_EQ(cancelled.data.substr(193, 10), "0000001004");
+    EXPECT_EQ(x.Open(1001), 0);
+    EXPECT_EQ(x.Open(1002), 0);
+    EXPECT_EQ(x.Open(1003), 2);
+
+    // The old price is reached, then the cancelled one: nothing trades; then the new price.
+    x.Quote(139000, 10, 138500, 10);
+    x.Quote(138500, 10, 138000, 10);
+    EXPECT_TRUE(x.desk.Fills().empty());
+    x.Quote(138000, 10, 137500, 10);
+    using F = std::tuple<int, std::int64_t, int>;
+    EXPECT_EQ(x.Fills(), (std::vector<F>{{1003, 2, 138000}}));
+}
+
+TEST(BrokerExchange, AMarketOrderWithoutABookNeverFillsAtZero)
+{
+    SimBrokerServer server;
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderDesk desk(script, server);
+    std::string block = NewOrder("035720", 3, 0);
+    block.replace(75, 2, "03");
+    ASSERT_EQ(Read(script.Answer(Request("CSPAT00601", 'B', 154, block))).data.substr(193, 10), "0000001001");
+    EXPECT_FALSE(desk.FillOrder(1001)) << "no price is known for the stock";
+    EXPECT_EQ(desk.FillAll(), 0);
+    desk.SendQuote({.code = "035720", .price = 48000, .ask = 48050, .bid = 48000});
+    ASSERT_TRUE(desk.FillOrder(1001));
+    ASSERT_EQ(desk.Fills().size(), 1u);
+    EXPECT_EQ(desk.Fills()[0].price, 48050) << "a market buy takes the ask";
+}
+
+// The account's answers follow the desk's own fills: a sale of 1,330,000 at a loss of 80,000 and a
+// buy of 470,000 move the cash, the day's sales and profit, the holdings' cost and value, the
+// buyable amount (less what an open buy holds back) and the orderable quantity with them.
+TEST(BrokerOrders, TheAccountsAnswersAreComputedFromTheDesksFills)
+{
+    SimBrokerServer server;
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderDesk desk(script, server);
+    SimOrderableQuantity orderable(script);
+    orderable.FollowCash([&] { return desk.Buyable(); });
+    desk.Hold("000660", 10, 141000);
+    const auto order = [&](const std::string& stock, int qty, int price, char side) {
+        return std::atoi(
+            Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder(stock, qty, price, side)))).data.substr(193, 10)
+                .c_str());
+    };
+    ASSERT_TRUE(desk.FillOrder(order("000660", 10, 133000, '1')));
+    ASSERT_TRUE(desk.FillOrder(order("035720", 10, 47000, '2')));
+    desk.SendQuote({.code = "035720", .price = 48000});
+    order("035720", 1, 48000, '2');  // open: holds 48,000 back
+
+    const std::string holdings = Read(script.Answer(Request("t0424", 'D', 0, ""))).data;
+    EXPECT_EQ(holdings.substr(0, 18), Zeros("11340000", 18)) << "estimated assets: the cash and 10 x 48,000";
+    EXPECT_EQ(holdings.substr(19, 18), "-" + Zeros("80000", 17)) << "the day's realised profit";
+    EXPECT_EQ(holdings.substr(38, 18), Zeros("470000", 18)) << "the holdings' cost";
+    const std::string account = Read(script.Answer(Request("CSPAQ12200", 'B', 0, ""))).data;
+    ASSERT_GE(account.size(), 544u);
+    EXPECT_EQ(account.substr(218, 16), Zeros("11340000", 16));
+    EXPECT_EQ(account.substr(352, 16), Zeros("10860000", 16)) << "the deposit";
+    EXPECT_EQ(account.substr(448, 16), Zeros("10812000", 16)) << "buyable: the open buy's 48,000 held back";
+    EXPECT_EQ(account.substr(528, 16), Zeros("1330000", 16)) << "the day's sales";
+    EXPECT_EQ(Read(script.Answer(Request("CSPBQ00200", 'D', 226, CashQuery("035720", "48000.00")))).data.substr(623, 16),
+              Zeros("225", 16));
 }
 
 }  // namespace

@@ -89,6 +89,69 @@ TEST(RelayLists, TheMembersChangesComeBackWithTheNextLogin)
     fs::remove_all(data);
 }
 
+// Sends the packets on one logged-on session and waits until each has had its echo.
+void Change(RelayServer& relay, const std::vector<std::string>& packets)
+{
+    RelayTestClient c(relay.Port());
+    c.Send("<PKT><GBN>1</GBN><ID></ID><OVSEQ>1234</OVSEQ></PKT>");
+    for (const auto& p : packets)
+        c.Send(p);
+    c.Send("<PKT><GBN>900000</GBN></PKT>");  // answered after every echo
+    ASSERT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
+        return !got.empty() && RelayServer::Kind(got.back()) == 900000;
+    }));
+}
+
+// The lists live in the keep folder: a relay server started again on it gives the member's groups,
+// alarms and close-price stocks back, goes on numbering alarms above the kept ones, and keeps a
+// removal too.
+TEST(RelayLists, TheMembersListsSurviveARestartInTheKeepFolder)
+{
+    const fs::path data = fs::temp_directory_path() / ("relay-keep-" + std::to_string(::getpid()));
+    fs::create_directories(data / "fixtures" / "1234");
+    std::ofstream(data / "fixtures" / "1234" / "groups.txt") << "0|5|내관심|005930,\n";
+    RelayOptions options;
+    options.dataFolder = data / "fixtures";
+    options.keepFolder = data / "kept";
+    {
+        RelayServer relay(options);
+        Change(relay, {"<PKT><GBN>3009</GBN><SHCODES>005930,000660,</SHCODES><SEQ>5</SEQ><GRP>내관심</GRP></PKT>",
+                       "<PKT><GBN>3010</GBN><SHCODE>000660</SHCODE><DT>20261215100000</DT><SEQ>0</SEQ>"
+                       "<PRC>181000</PRC><PRC1>0</PRC1></PKT>",
+                       "<PKT><GBN>3010</GBN><SHCODE>035720</SHCODE><DT>20261215100000</DT><SEQ>0</SEQ>"
+                       "<PRC>50000</PRC><PRC1>0</PRC1></PKT>",
+                       "<PKT><GBN>3020</GBN><SHCODE>000660</SHCODE><SRT>0</SRT></PKT>",
+                       "<PKT><GBN>3020</GBN><SHCODE>005930</SHCODE><SRT>1</SRT></PKT>"});
+    }
+    std::string alarms;
+    {
+        RelayServer relay(options);
+        const std::string login = Login(relay);
+        EXPECT_EQ(RelayServer::Tag(login, "MYS"), "5|0|내관심|005930,000660,\n");
+        alarms = RelayServer::Tag(login, "ALM").value_or("");
+        EXPECT_EQ(alarms.substr(0, 9), "1|000660|") << alarms;
+        EXPECT_NE(alarms.find("\n2|035720|"), std::string::npos) << alarms;
+        const std::string closes = RelayServer::Tag(login, "JONGA").value_or("");
+        EXPECT_EQ(closes.substr(0, 9), "000660|0|") << closes;
+        EXPECT_NE(closes.find("\n005930|1|"), std::string::npos) << closes;
+        // A new alarm after the restart gets a number of its own; a removal is kept.
+        Change(relay, {"<PKT><GBN>3010</GBN><SHCODE>005930</SHCODE><DT>20261215100000</DT><SEQ>0</SEQ>"
+                       "<PRC>70000</PRC><PRC1>0</PRC1></PKT>",
+                       "<PKT><GBN>3010</GBN><DT>20261215100000</DT><SEQ>1</SEQ><PRC>181000</PRC>"
+                       "<SHCODE>DEL</SHCODE></PKT>",
+                       "<PKT><GBN>3020</GBN><SHCODE>000660</SHCODE><SRT>0</SRT><FLAG>DEL</FLAG></PKT>"});
+    }
+    RelayServer relay(options);
+    const std::string login = Login(relay);
+    alarms = RelayServer::Tag(login, "ALM").value_or("");
+    EXPECT_EQ(alarms.find("000660"), std::string::npos) << alarms;
+    EXPECT_NE(alarms.find("3|005930|"), std::string::npos) << alarms;
+    EXPECT_EQ(RelayServer::Tag(login, "JONGA").value_or("").substr(0, 9), "005930|1|");
+    EXPECT_TRUE(fs::exists(data / "kept" / "1234" / "alarms.txt"));
+    EXPECT_FALSE(fs::exists(data / "fixtures" / "1234" / "alarms.txt")) << "the fixtures stay as they are";
+    fs::remove_all(data);
+}
+
 // What one logged-on session gets for `request` (none after a while: empty).
 std::string AnswerTo(RelayServer& relay, const std::string& request, int kind)
 {

@@ -1,6 +1,8 @@
 // The relay server pushes the engine's strategy commands back to it as the changes the engine
 // merges: 1006 IDX 5, 6, 7 become 5002, 5003, 5004 with the command's tags; a new strategy is
-// numbered (SEQ), a change or deletion carries its SEQNO as SEQ too; nothing else is answered.
+// numbered (SEQ), also the sell rule the engine registers with an automatic buy's packet (whose SEQ
+// is the buy's number, whose kind stands after its settings), a change or deletion carries its
+// SEQNO as SEQ too; nothing else is answered.
 #include <gtest/gtest.h>
 
 #include "sim/relay/RelayServer.h"
@@ -19,6 +21,13 @@ TEST(RelayStrategies, TheEnginesStrategyCommandsComeBackAsTheirPushes)
         {"<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><LOANDT>0</LOANDT></PKT>",
          "<PKT><GBN>5002</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><SEQ>1002</SEQ></"
          "PKT>"},
+        // An automatic buy's packet made the sell rule of the holding it buys, its kind and IDX set
+        // again after its settings: the rule keeps every setting and is a new strategy with a
+        // number of its own, not the automatic buy's 1001.
+        {"<PKT><AUTO>1</AUTO><SEQ>1001</SEQ><SHCODE>035720</SHCODE><CUT>-3.00</CUT><GBN>1006</GBN><IDX>5</IDX>"
+         "<PROC>1</PROC><LOANDT>0</LOANDT></PKT>",
+         "<PKT><GBN>5002</GBN><AUTO>1</AUTO><SHCODE>035720</SHCODE><CUT>-3.00</CUT><IDX>5</IDX><PROC>1</PROC>"
+         "<LOANDT>0</LOANDT><SEQ>1003</SEQ></PKT>"},
         {"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>2</PROC><SEQNO>9</SEQNO><QTY>7</QTY></PKT>",
          "<PKT><GBN>5004</GBN><IDX>7</IDX><PROC>2</PROC><SEQNO>9</SEQNO><QTY>7</QTY><SEQ>9</SEQ></PKT>"},
         {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>3</PROC><SEQNO>1001</SEQNO></PKT>",

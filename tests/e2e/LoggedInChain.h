@@ -49,8 +49,8 @@ protected:
         ASSERT_TRUE(broker->Start());
         // The engine's library connects to a fixed port; its port probe finds the broker's.
         std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << broker->requestPort() << "\n";
-        relay =
-            std::make_unique<RelayServer>(RelayOptions{.dataFolder = src / "sim/data/relay", .pushStrategies = true});
+        relay = std::make_unique<RelayServer>(RelayOptions{
+            .dataFolder = relayData.empty() ? src / "sim/data/relay" : relayData, .pushStrategies = true});
         marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
         // The member declined the live broadcast earlier: no consent page covers the windows the
         // tests look at (the live broadcast's own test replaces this with a member yet to answer).
@@ -99,6 +99,8 @@ protected:
     // feed runs as a real broker's does, so a road that stops the market for longer than the
     // library's silence limit (60 s) keeps its broker connection.
     SimBrokerOptions brokerOptions{.keepAliveMs = 10000};
+    // The relay's member fixtures (sim/data/relay unless a fixture names a folder of its own).
+    fs::path relayData;
     // More of the saved settings, " TAG=value" each (the popups' amount WON, for one).
     std::string settings;
     std::unique_ptr<MarketFeed> feed;

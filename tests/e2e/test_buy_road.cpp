@@ -21,6 +21,7 @@ protected:
     void PrepareBroker() override
     {
         desk = std::make_unique<SimOrderDesk>(*script, *broker);
+        desk->Trade(*feed);  // the exchange: the market's ticks, limits and books
         desk->SetFillDelay(2000);
         desk->Hold("000000", 0, 0);  // the desk keeps the account's holdings: none yet
         orderable = std::make_unique<SimOrderableQuantity>(*script);

@@ -114,6 +114,8 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
             {"HOME", QString::fromStdString((folder / "home").string())},
             {"XDG_DATA_HOME", QString::fromStdString((folder / "home/data").string())},
             {"RELAY_PORT", QString::number(FreePort())},
+            // The lists the demo keeps go to the test's folder, not into the source tree.
+            {"RELAY_KEEP", QString::fromStdString((folder / "relay-keep").string())},
             {"BROKER_PORT", QString::number(FreePort())},
             {"BROKER_RT_PORT", QString::number(FreePort())},
             {"WEB_PORT", QString::number(FreePort())},

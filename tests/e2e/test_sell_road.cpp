@@ -27,6 +27,7 @@ protected:
     void PrepareBroker() override
     {
         desk = std::make_unique<SimOrderDesk>(*script, *broker);
+        desk->Trade(*feed);  // the exchange: the market's ticks, limits and books
         desk->SetFillDelay(fillMs);
         desk->Hold("005930", 35, 72000);
         if (withLoan)
@@ -123,6 +124,8 @@ TEST_F(SellRoad, CashAndCreditHoldingsAreSoldFromTheBalancePaneFilledAndLeaveIt)
         << ov2->Log();
     const QImage summaryBefore = Summary("sell-road-balance.png");
     const int price = feed->Model().Quote(feed->Model().Find("005930")).price;
+    // The book the sales meet: its best bid at the current price, where the sell panel sells.
+    desk->SendQuote({.code = "005930", .price = price, .ask = price + 100, .bid = price});
 
     // The cash holding: the first row (no loan date).
     ASSERT_TRUE(ClickBalanceRow());
@@ -234,6 +237,88 @@ TEST_F(OpenSellRoad, AnOpenSaleIsModifiedToTheMarketThenCancelledAndTheOpenOrder
     EXPECT_EQ(Sent("CSPAT00700"), 1);
     EXPECT_EQ(Sent("CSPAT00601"), 1);
     EXPECT_TRUE(desk->Fills().empty());
+    EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
+    EXPECT_TRUE(ov2->Running());
+}
+
+// The exchange with orders trading: a buy at the book's second bid, under the market, rests at
+// the broker and waits in the open-order list; "정정" moves it a tick lower, "취소" cancels it,
+// each confirmed in the log strip and in the list, and nothing ever trades.
+class RestingBuyRoad : public OpenSellRoad {
+protected:
+    RestingBuyRoad() { fillMs = 300; }
+    static constexpr int kBidRowY = 21 * 20 + 10;  // the second bid: row 21 of 40
+};
+
+TEST_F(RestingBuyRoad, ALimitBuyUnderTheMarketRestsIsModifiedThenCancelledAndNeverTrades)
+{
+    auto ov2 = StartOnDisplay();
+    WaitStarted(*ov2);
+    ASSERT_TRUE(WaitUntil([&] { return Ink(Book(142, kBidRowY - 9), Book(204, kBidRowY + 9), "resting-book.png") > 20; },
+                          40s))
+        << "the book shows no bids\n"
+        << ov2->Log();
+    const MarketQuote q = feed->Model().Quote(feed->Model().Find("005930"));
+
+    // The second bid clicked into the buy panel, 10 shares, "매수" and Enter.
+    EXPECT_TRUE(Click(window, Book(173, kBidRowY)));
+    EXPECT_TRUE(ov2->WaitSaid("order book price ", 10s)) << ov2->Log();
+    const int price = ClickedPrice(ov2->Log());
+    ASSERT_GT(price, 0);
+    ASSERT_LT(price, q.ask) << "the order is meant to be under the market";
+    EXPECT_TRUE(Click(window, Panel(193, 77)));  // "주"
+    QString picker;
+    EXPECT_TRUE(WaitUntil([&] { return !(picker = Popup()).isEmpty(); }, 10s)) << "no quantity picker";
+    EXPECT_TRUE(Click(picker, {"128", "42"}));  // 10 shares
+    EXPECT_TRUE(WaitUntil([&] { return Popup().isEmpty(); }, 10s)) << "the quantity picker stays";
+    EXPECT_TRUE(Click(window, Panel(247, 207)));  // "매수"
+    ConfirmWithEnter(*ov2, "resting-buy-confirmation.png");
+    ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() == 1; }, 30s)) << ov2->Log();
+    EXPECT_EQ(LastOrder().price, price);
+    EXPECT_EQ(LastOrder().side, '2');
+    EXPECT_TRUE(ov2->WaitSaid("[매수주문] 삼성전자 를 10 주 (지정가) 주문가격 " + Commas(price), 30s)) << ov2->Log();
+
+    // "정정/취소": the resting buy in the list; chosen, a tick lower, "정정" and Enter.
+    EXPECT_TRUE(Click(window, View(352 + 233, 62 + 12)));
+    ChooseOrder();
+    Shot(window, "resting-order-in-list.png");
+    EXPECT_TRUE(Click(window, Panel(160, 112)));  // the price's down arrow
+    EXPECT_TRUE(Click(window, Panel(247, 162)));  // "정정"
+    ConfirmWithEnter(*ov2, "resting-modify-confirmation.png");
+    ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() == 2; }, 30s))
+        << Sent("CSPAT00700") << " modifications: [" << LastRequest("CSPAT00700") << "]\n"
+        << ov2->Log();
+    const int moved = price - 100;  // 005930's tick at 70,000
+    {
+        const auto orders = desk->Orders();
+        EXPECT_EQ(orders[0].Open(), 0) << "the modification took the whole order";
+        EXPECT_EQ(orders[1].hocode, "00");
+        EXPECT_EQ(orders[1].price, moved);
+        EXPECT_EQ(orders[1].qty, 10);
+        EXPECT_EQ(orders[1].Open(), 10) << "the moved order rests";
+    }
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = ov2->Log();
+            const auto confirmed = log.find("[매수정정] 삼성전자 , " + Commas(moved) + "원,10주");
+            return confirmed != std::string::npos && log.find("list 104 changed", confirmed) != std::string::npos;
+        },
+        30s))
+        << ov2->Log();
+    ChooseOrder();
+    Shot(window, "resting-order-moved.png");
+
+    // "취소" and Enter: confirmed, and the list empties.
+    EXPECT_TRUE(Click(window, Panel(185, 162)));  // "취소"
+    ConfirmWithEnter(*ov2, "resting-cancel-confirmation.png");
+    ASSERT_TRUE(WaitUntil([&] { return Sent("CSPAT00800") == 1; }, 30s)) << ov2->Log();
+    EXPECT_TRUE(WaitUntil([&] { return desk->Orders().back().Open() == 0; }, 30s));
+    EXPECT_TRUE(ov2->WaitSaid("[매수취소] 삼성전자 , ", 30s)) << ov2->Log();
+    EXPECT_TRUE(WaitUntil([&] { return Rows(OrderLines("resting-orders-after.png")) == 0; }, 30s))
+        << "the cancelled order stays in the open-order list\n"
+        << ov2->Log();
+    EXPECT_TRUE(desk->Fills().empty()) << "an order under the market never trades";
+    EXPECT_FALSE(ov2->Said("[매수체결]")) << ov2->Log();
     EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
     EXPECT_TRUE(ov2->Running());
 }

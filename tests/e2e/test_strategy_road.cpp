@@ -38,6 +38,7 @@ protected:
     void PrepareBroker() override
     {
         desk = std::make_unique<SimOrderDesk>(*script, *broker);
+        desk->Trade(*feed);  // the exchange: the market's ticks, limits and books
         desk->Hold("000000", 0, 0);  // no holdings
         orderable = std::make_unique<SimOrderableQuantity>(*script);
         settings = " WON=1000000";

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -18,9 +19,9 @@
 #include "common/ui/CDlgNm.h"
 #include "common/ui/html/COVDlg.h"
 #include "platform/clock/Clock.h"
-#include "platform/html/HtmlView.h"
 #include "platform/html/WebOrigin.h"
 #include "platform/shell/DialogService.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/testing/ScriptedDialogService.h"
 #include "platform/text/Codepage.h"
@@ -89,7 +90,7 @@ bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = 
 QString Eval(COVDlg& dlg, const QString& script)
 {
     std::optional<QString> answer;
-    dlg.View().page()->runJavaScript(script, [&](const QVariant& v) { answer = v.toString(); });
+    static_cast<QWebEngineView*>(dlg.View().view())->page()->runJavaScript(script, [&](const QVariant& v) { answer = v.toString(); });
     EXPECT_TRUE(Until([&] { return answer.has_value(); }, 20s)) << script.toStdString();
     return answer.value_or(QString());
 }
@@ -457,7 +458,7 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    ovp::HtmlView::prepareApplication();
+    ovp::HtmlPanel::prepareApplication();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

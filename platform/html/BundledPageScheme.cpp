@@ -8,6 +8,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "platform/shell/HtmlPanel.h"
+
 namespace ovp {
 
 void BundledPageScheme::registerScheme()
@@ -22,16 +24,12 @@ void BundledPageScheme::registerScheme()
 
 QString BundledPageScheme::origin()
 {
-    return QString::fromLatin1(kScheme) + QLatin1String("://") + kHost;
+    return HtmlPanel::bundledOrigin();
 }
 
 QUrl BundledPageScheme::url(const QString& path)
 {
-    QUrl u;
-    u.setScheme(QString::fromLatin1(kScheme));
-    u.setHost(QString::fromLatin1(kHost));
-    u.setPath(QLatin1Char('/') + path);
-    return u;
+    return HtmlPanel::bundledPage(path);
 }
 
 void BundledPageScheme::install(const QString& root, QWebEngineProfile* profile)

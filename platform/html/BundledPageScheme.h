@@ -2,8 +2,9 @@
 // The product's own HTML pages and scripts (those of its HTML dialogs) are served under the
 // scheme "ovres" as "ovres://app/<path>", from one root: a Qt resource folder (":/html") or a
 // directory. A path that leaves the root, or any host but "app", is refused. registerScheme()
-// must run before the QApplication is created (HtmlView::prepareApplication does it); install()
-// then puts the handler on a profile, on the GUI thread.
+// must run before the first web engine object is made (HtmlView::prepareApplication does it
+// before the QApplication, the library's panel factory before its first view); install() then
+// puts the handler on a profile, on the GUI thread.
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 

@@ -17,18 +17,6 @@ class QWebEnginePage;
 
 namespace ovp {
 
-// What the page's window.external holds.
-struct HtmlBridgeConfig {
-    QStringList allowedOrigins;  // e.g. BundledPageScheme::origin(), "https://news.example.com"
-    // external.NAME(args...) reaches HtmlBridgeHandler::call with the arguments as text; it
-    // returns a promise of the handler's answer (callers that want none ignore it).
-    QStringList commands;
-    // external.NAME() answers this text at once (a snapshot taken when the page loads).
-    std::map<QString, QString> values;
-    // external.NAME(key) answers table[key] at once, the empty text for an unknown key.
-    std::map<QString, std::map<QString, QString>> lookups;
-};
-
 class HtmlBridge final : public QObject {
     Q_OBJECT
 public:

@@ -224,8 +224,12 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
         refused = refuseChanges_;
         if (!refused) {
             it->cancelled += change.qty;
-            if (modify)
+            if (modify) {
                 orders_.push_back(change);
+                // Its confirmation waits like an acceptance: a fill of the new order that comes
+                // sooner sends it first.
+                unconfirmed_[change.orderNo] = {original.orderNo, ChangeRecord(original, change, true)};
+            }
         }
     }
     const int at = modify ? 170 : 193;
@@ -239,13 +243,14 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
         AcceptIfDue(original.orderNo);
         if (refused)
             Send("SC4", "", RefusalRecord(original, change.qty, change.price));
+        else if (modify)
+            ConfirmIfDue(change.orderNo);
         else
-            Send(modify ? "SC2" : "SC3", "", ChangeRecord(original, change, modify));
+            Send("SC3", "", ChangeRecord(original, change, false));
     });
-    // The modified order trades as a new one does, after its confirmation.
+    // The modified order trades as a new one does.
     if (modify && !refused && fillDelayMs_ > 0)
-        due_.emplace(std::max(change.tradesFrom, Clock::now() + std::chrono::milliseconds(40)),
-                     [this, code = change.code] { Match(code); });
+        due_.emplace(change.tradesFrom, [this, code = change.code] { Match(code); });
     wake_.notify_all();
     return true;
 }
@@ -405,6 +410,7 @@ void SimOrderDesk::Match(const std::string& code)
     }
     for (const Traded& t : traded) {
         AcceptIfDue(t.o.orderNo);
+        ConfirmIfDue(t.o.orderNo);
         Send("SC1", "", FillRecord(t.o, t.qty, t.price, Now("%H%M%S", true)));
     }
 }
@@ -423,6 +429,21 @@ void SimOrderDesk::AcceptIfDue(int orderNo)
         unaccepted_.erase(it);
     }
     Send("SC0", "", AcceptRecord(o));
+}
+
+void SimOrderDesk::ConfirmIfDue(int orderNo)
+{
+    std::pair<int, std::string> due;
+    {
+        std::lock_guard lock(mu_);
+        const auto it = unconfirmed_.find(orderNo);
+        if (it == unconfirmed_.end())
+            return;
+        due = std::move(it->second);
+        unconfirmed_.erase(it);
+    }
+    AcceptIfDue(due.first);
+    Send("SC2", "", due.second);
 }
 
 bool SimOrderDesk::FillOrder(int orderNo)
@@ -454,6 +475,7 @@ bool SimOrderDesk::FillOrder(int orderNo)
         o = *it;
     }
     AcceptIfDue(orderNo);
+    ConfirmIfDue(orderNo);
     Send("SC1", "", FillRecord(o, qty, price, Now("%H%M%S", true)));
     return true;
 }

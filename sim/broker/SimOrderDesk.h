@@ -169,6 +169,9 @@ private:
     bool OnChange(const SimTrRequest& req, std::string& message, std::string& data, bool modify);
     bool Send(const std::string& feed, const std::string& key, const std::string& data);
     void AcceptIfDue(int orderNo);
+    // The modification confirmation (SC2) of the order `orderNo` when it is still due, after the
+    // acceptance of the order it modified. Called with recordsMu_ held.
+    void ConfirmIfDue(int orderNo);
     // Trades the open orders of `code` against its book; records sent in the exchange's order.
     void Match(const std::string& code);
     // Books one fill of `o` (under mu_): the order, the fills and the positions.
@@ -192,6 +195,8 @@ private:
     std::string refusal_;  // CP949; empty: orders are taken
     std::vector<Order> orders_;
     std::map<int, Order> unaccepted_;  // taken, their acceptance not sent yet
+    // Modifications whose confirmation is not sent yet: new order -> (original order, SC2 data).
+    std::map<int, std::pair<int, std::string>> unconfirmed_;
     std::vector<Fill> fills_;
     std::map<std::string, int> lastPrice_;
     std::map<std::string, Book> books_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/html/HtmlView.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/process/ProgramFolder.h"
 #include "ui/app/COV2App.h"
 
@@ -21,8 +21,9 @@ extern "C" const char* __asan_default_options()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // The HTML dialogs' web view needs its scheme and shared GL contexts before the application.
-    ovp::HtmlView::prepareApplication();
+    // The HTML dialogs' web view needs shared GL contexts set before the application; the web
+    // engine itself is loaded when a page first opens.
+    ovp::HtmlPanel::prepareApplication();
     QApplication qapp(argc, argv);
     // Numbers in packets and config.dat are written and read with '.', whatever the desktop says.
     std::setlocale(LC_NUMERIC, "C");

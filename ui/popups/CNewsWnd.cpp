@@ -15,7 +15,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CPickerOwner.h"
 #include "common/ui/picker/CStkWnd.h"
-#include "platform/html/HtmlView.h"
+#include "platform/shell/HtmlPanel.h"
 #include "ui/popups/PopupResources.h"
 
 namespace ovui {
@@ -341,10 +341,12 @@ void CNewsWnd::MakeBrowser()
     if (browser_ || !link_.browser)
         return;
     // No bridge: the page only shows what setBdy is given.
-    browser_ = new ovp::HtmlView(ovp::HtmlView::Kind::BrowserPanel, this);
+    browser_ = ovp::HtmlPanel::make(ovp::HtmlPanel::Kind::BrowserPanel, this);
+    if (!browser_)
+        return;  // without the HTML library the body stays blank
     browser_->setObjectName(QString::number(kBrowser));
     browser_->setSilent(true);
-    QObject::connect(browser_, &QWebEngineView::loadFinished, browser_, [this](bool) {
+    QObject::connect(browser_, &ovp::HtmlPanel::loadFinished, browser_, [this](bool) {
         browserLoaded_ = true;
         browser_->callScript(QStringLiteral("setBdy"), body_);
     });

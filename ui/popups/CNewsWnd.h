@@ -32,7 +32,7 @@ class CStkWnd;
 }
 }  // namespace ov
 namespace ovp {
-class HtmlView;
+class HtmlPanel;
 }
 
 namespace ovui {
@@ -142,7 +142,7 @@ private:
     ov::CBitButton* popoutButton_ = nullptr;
     ov::CMySplitter* splitter_ = nullptr;
     CMyListCtrl* list_ = nullptr;
-    ovp::HtmlView* browser_ = nullptr;
+    ovp::HtmlPanel* browser_ = nullptr;
     bool browserLoaded_ = false;
     QRect bodyRect_;
     std::unique_ptr<ov::picker::CPickerOwner> pickerOwner_;

@@ -55,9 +55,9 @@ QRect Edges(int left, int top, int right, int bottom)
 }
 
 // Right-aligned text whose cell ends at `right` (exclusive) within row rectangle `row`.
-void TextRight(QPainter& g, int left, int right, const QRect& row, const QString& text)
+void TextRight(ov::TextCache& texts, QPainter& g, int left, int right, const QRect& row, const QString& text)
 {
-    g.drawText(Edges(left, row.top(), right, row.bottom() + 1), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+    texts.Draw(g, Edges(left, row.top(), right, row.bottom() + 1), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                text);
 }
 
@@ -318,17 +318,17 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
     } else {
         g.setPen(PriceColor(level.price, b.basePrice, faded));
     }
-    TextRight(g, L + 2 * w, priceRight, row, N(level.price));
+    TextRight(texts_, g, L + 2 * w, priceRight, row, N(level.price));
     g.setFont(font9_);
     g.setPen(faded ? kQtyFaded : kEven);
-    TextRight(g, qtyRight - w, qtyRight, row, N(level.qty + level.qty2));
+    TextRight(texts_, g, qtyRight - w, qtyRight, row, N(level.qty + level.qty2));
     if (level.qtyChange == 0) {
         g.setFont(timeInPriceFont ? priceFont : font8_);
         g.setPen(faded ? kTimeFaded : kTime);
-        TextRight(g, changeRight - w, changeRight, row, ovp::ToQString(level.FormatTime(b.todayText)));
+        TextRight(texts_, g, changeRight - w, changeRight, row, ovp::ToQString(level.FormatTime(b.todayText)));
     } else {
         g.setPen(SignColor(level.qtyChange));
-        TextRight(g, changeRight - w, changeRight, row, N(level.qtyChange));
+        TextRight(texts_, g, changeRight - w, changeRight, row, N(level.qtyChange));
     }
 }
 
@@ -387,20 +387,20 @@ void CHogaWnd::DrawSideLabels(QPainter& g)
         const QRect row = RowRect(r);
         g.fillRect(Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1), r % 2 == 0 ? kSideEven : kSideOdd);
         if (kLabels[r])
-            g.drawText(Edges(R - 50, row.top(), R, row.bottom() + 1),
+            texts_.Draw(g, Edges(R - 50, row.top(), R, row.bottom() + 1),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(kLabels[r]));
     }
 }
 
 namespace {
 // A value cell of the side panel (R − 2w to R − 60) on its own background.
-void SideValue(QPainter& g, int r, const QColor& back, const QColor& colour, const QString& text)
+void SideValue(ov::TextCache& texts, QPainter& g, int r, const QColor& back, const QColor& colour, const QString& text)
 {
     const QRect row = RowRect(r);
     const QRect cell = Edges(R - 2 * w, row.top(), R - 60, row.bottom() + 1);
     g.fillRect(cell, back);
     g.setPen(colour);
-    g.drawText(cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    texts.Draw(g, cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 bool MasterShown(const BookSnapshot& b)
@@ -414,26 +414,26 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
     if (!MasterShown(b))
         return;
     g.setFont(font9_);
-    SideValue(g, 4, Qt::white, kEven, N(b.MasterInt("KPRC")));
-    SideValue(g, 5, kSideEven, kRed, N(b.MasterInt("UPLMTPRICE")));
-    SideValue(g, 6, Qt::white, kBlue, N(b.MasterInt("DNLMTPRICE")));
+    SideValue(texts_, g, 4, Qt::white, kEven, N(b.MasterInt("KPRC")));
+    SideValue(texts_, g, 5, kSideEven, kRed, N(b.MasterInt("UPLMTPRICE")));
+    SideValue(texts_, g, 6, Qt::white, kBlue, N(b.MasterInt("DNLMTPRICE")));
     if (b.holding && b.holding->strategyNo > 0) {
         const CJanData& j = *b.holding;
         if (j.IsTargetPhaseOver() || j.holdLineOnly == 1) {
-            SideValue(g, 10, Qt::white, kEven, QStringLiteral("- "));
-            SideValue(g, 11, Qt::white, kEven, QStringLiteral("- "));
+            SideValue(texts_, g, 10, Qt::white, kEven, QStringLiteral("- "));
+            SideValue(texts_, g, 11, Qt::white, kEven, QStringLiteral("- "));
         } else {
             if (j.targetPrice > 0)
-                SideValue(g, 10, Qt::white, kEven, N(j.targetPrice));
+                SideValue(texts_, g, 10, Qt::white, kEven, N(j.targetPrice));
             if (j.stopPrice > 0)
-                SideValue(g, 11, Qt::white, kEven, N(j.stopPrice));
+                SideValue(texts_, g, 11, Qt::white, kEven, N(j.stopPrice));
         }
         if (j.holdPrice > 0)
-            SideValue(g, 12, Qt::white, kEven, N(j.holdPrice));
+            SideValue(texts_, g, 12, Qt::white, kEven, N(j.holdPrice));
     }
-    SideValue(g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
-    SideValue(g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
-    SideValue(g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
+    SideValue(texts_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
+    SideValue(texts_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
+    SideValue(texts_, g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
 }
 
 void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
@@ -445,7 +445,7 @@ void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
     const int values[3] = {b.quote.open, b.quote.high, b.quote.low};
     for (int r = 0; r < 3; ++r) {
         const QColor colour = values[r] > base ? kRed : values[r] < base ? kBlue : kEven;
-        SideValue(g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, N(values[r]));
+        SideValue(texts_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, N(values[r]));
     }
 }
 
@@ -458,7 +458,7 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
     auto cell = [&](const QRect& line, int left, int right, const QColor& colour, const QString& text,
                     Qt::Alignment align = Qt::AlignRight) {
         g.setPen(colour);
-        g.drawText(Edges(left, line.top(), right, line.bottom() + 1), align | Qt::AlignVCenter | Qt::TextSingleLine,
+        texts_.Draw(g, Edges(left, line.top(), right, line.bottom() + 1), align | Qt::AlignVCenter | Qt::TextSingleLine,
                    text);
     };
     const int tl = L + 2 * w - 3;  // the time cell's left edge
@@ -510,10 +510,10 @@ void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
     for (int k = 0; k < 4; ++k) {
         const QRect row = RowRect(13 + k);
         g.setPen(kEven);
-        g.drawText(Edges(R - 50, row.top(), R, row.bottom() + 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        texts_.Draw(g, Edges(R - 50, row.top(), R, row.bottom() + 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QString::fromUtf16(kLabels[k]));
         g.setPen(k == 3 ? kEven : signColour);
-        g.drawText(Edges(R - 2 * w, row.top(), R - 65, row.bottom() + 1),
+        texts_.Draw(g, Edges(R - 2 * w, row.top(), R - 65, row.bottom() + 1),
                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, values[k]);
     }
 }

@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "common/ui/TextCache.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/tiles/CTipWnd.h"
 #include "platform/window/WidgetWindow.h"
@@ -112,6 +113,8 @@ private:
     book::Layout layout_;
     double scale_ = 1.0;
     QFont font9_, font8_, fontPrice_;
+    // The book's texts laid out once and drawn again from here while unchanged.
+    ov::TextCache texts_;
     QPixmap stopMark_, holdMark_, targetMark_;
     int stopMarkY_ = 0, targetMarkY_ = 1, holdMarkY_ = 0;
     ov::grid::COVListCtrl* fillsList_ = nullptr;

@@ -12,8 +12,7 @@
 #include "common/link/CopyDataCodes.h"
 #include "common/link/WindowMessages.h"
 #include "common/ui/html/HtmlPages.h"
-#include "platform/html/BundledPageScheme.h"
-#include "platform/html/HtmlView.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/html/WebOrigin.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
@@ -138,13 +137,14 @@ bool COVDlg::CreateModeless(Packet* p, bool copy)
 void COVDlg::Init()
 {
     InstallHtmlPages();
-    view_ = new ovp::HtmlView(ovp::HtmlView::Kind::Dialog, this);
-    view_->setGeometry(rect());
+    view_ = ovp::HtmlPanel::make(ovp::HtmlPanel::Kind::Dialog, this);
+    if (view_)
+        view_->setGeometry(rect());
 
     // The page's calls: the packet's text and values as they are now (the dialog never changes
     // its packet), JSPacket through call() below.
     ovp::HtmlBridgeConfig config;
-    config.allowedOrigins = {ovp::BundledPageScheme::origin()};
+    config.allowedOrigins = {ovp::HtmlPanel::bundledOrigin()};
     if (const QString origin = ServiceOrigin(); !origin.isEmpty())
         config.allowedOrigins << origin;
     config.commands = {QStringLiteral("JSPacket")};
@@ -157,8 +157,11 @@ void COVDlg::Init()
             table[name] = TagValue(text, name);
     }
     config.lookups = {{QStringLiteral("CallValue"), std::move(table)}};
-    view_->enableBridge(std::move(config), *this);
-    view_->load(ovp::BundledPageScheme::url(QString::number(htmlId_) + QStringLiteral(".html")));
+    // Without the HTML library the dialog stands empty (its packet, timers and buttons still work).
+    if (view_) {
+        view_->enableBridge(std::move(config), *this);
+        view_->load(ovp::HtmlPanel::bundledPage(QString::number(htmlId_) + QStringLiteral(".html")));
+    }
 
     if (packet_) {
         setWindowTitle(ovp::ToQString(packet_->GetTag("DLGTIT")));

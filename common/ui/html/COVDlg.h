@@ -26,7 +26,7 @@
 class QEventLoop;
 
 namespace ovp {
-class HtmlView;
+class HtmlPanel;
 }
 
 namespace ov {
@@ -79,7 +79,7 @@ public:
     QString CallPacket() const;
     QString CallValue(const QString& tag) const;
 
-    ovp::HtmlView& View() const { return *view_; }
+    ovp::HtmlPanel& View() const { return *view_; }
     bool IsModal() const { return modal_; }
     // The service origin that gets the page calls ("" when the address is not a web address).
     QString ServiceOrigin() const;
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<Packet> ownPacket_;
     bool modal_ = false;
     bool destroyed_ = false;
-    ovp::HtmlView* view_ = nullptr;
+    ovp::HtmlPanel* view_ = nullptr;
     QEventLoop* loop_ = nullptr;
 };
 

@@ -1,16 +1,12 @@
 #include "common/ui/html/HtmlPages.h"
 
-#include "platform/html/BundledPageScheme.h"
+#include "platform/shell/HtmlPanel.h"
 
 namespace ov {
 
 void InstallHtmlPages()
 {
-    static const bool installed = [] {
-        ovp::BundledPageScheme::install(QStringLiteral(":/ovhtmlpages"));
-        return true;
-    }();
-    (void)installed;
+    ovp::HtmlPanel::serveBundledPages(QStringLiteral(":/ovhtmlpages"));
 }
 
 }  // namespace ov

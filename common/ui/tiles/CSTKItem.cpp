@@ -9,6 +9,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/QtColor.h"
+#include "common/ui/TextCache.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
@@ -24,6 +25,14 @@ const QColor kItemBack(218, 218, 218);
 QRect ToRect(const Box& b)
 {
     return QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1));
+}
+
+// Every tile's texts, laid out once and drawn again while unchanged: a quote moves a tile's price
+// line, its name line and labels stay (GUI thread).
+TextCache& Texts()
+{
+    static TextCache texts;
+    return texts;
 }
 
 }  // namespace
@@ -343,7 +352,7 @@ void CSTKItem::DrawChart(QPainter& p)
                         QPoint(plot.left + fm.horizontalAdvance(text) + 1, y + th - 4));
         p.fillRect(box, label);
         p.setPen(Qt::white);
-        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+        Texts().Draw(p, box, Qt::AlignCenter | Qt::TextSingleLine, text);
     };
     reference(d.prc, QColor(203, 23, 67));
     reference(d.prc1, QColor(241, 100, 21));
@@ -385,8 +394,7 @@ void CSTKItem::DrawInfo(QPainter& p)
     p.setFont(textFont_);
     const auto line = [&](QRect r, const std::u16string& text, QColor colour) {
         p.setPen(colour);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(ovp::ToQString(text), Qt::ElideRight, r.width()));
+        Texts().DrawElided(p, r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(text));
     };
     line(QRect(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)), NameLine(d), QColor(50, 50, 50));
     line(QRect(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)), PriceLine(*d.quote),
@@ -400,13 +408,13 @@ void CSTKItem::DrawHeader(QPainter& p)
     const TileData& d = *data_;
     p.setFont(textFont_);
     p.setPen(QColor(50, 50, 50));
-    p.drawText(QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
+    Texts().Draw(p, QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(d.soc));
     if (d.regdt.size() >= 8) {
         const std::u16string monthDay = d.regdt.substr(4, 2) + u"/" + d.regdt.substr(6, 2);
         const bool thisMonth = ParseInt64(d.regdt.substr(0, 6)) == tradingDate / 100;
         p.setPen(thisMonth ? QColor(207, 0, 0) : QColor(128, 128, 128));
-        p.drawText(QRect(QPoint(5, 23), QPoint(areas_.tile.right + 3, 39)),
+        Texts().Draw(p, QRect(QPoint(5, 23), QPoint(areas_.tile.right + 3, 39)),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(monthDay));
     }
 }

@@ -191,20 +191,21 @@ std::optional<ov::Packet> WatchLists::ChangeGroupCodes(const ov::Packet& selecte
                                                        const std::function<bool(std::u16string& codes)>& edit)
 {
     const auto seq = selected.GetTagInt64("SEQ", 0);
-    const auto name = selected.GetTag("GRP");
+    const auto name = selected.GetTagView("GRP");
     ov::Packet* held = nullptr;
     for (auto& g : groups_)
-        if (g.GetTagInt64("SEQ", 0) == seq && g.GetTag("GRP") == name) {
+        if (g.GetTagInt64("SEQ", 0) == seq && g.GetTagView("GRP") == name) {
             held = &g;
             break;
         }
-    ov::Packet group = held ? *held : selected;
+    // The held group is edited in place (a group of 500 codes is a few thousand characters, and
+    // this runs under the hub's lock while quotes wait); the caller gets one copy to send.
+    ov::Packet unheld;
+    ov::Packet& group = held ? *held : (unheld = selected);
     std::u16string codes = group.GetTag("SHCODES");
     if (!edit(codes))
         return std::nullopt;
     group.SetTag("SHCODES", codes);
-    if (held)
-        *held = group;
     return group;
 }
 

@@ -1,0 +1,108 @@
+// Texts drawn from the cache of laid-out texts stand where QPainter::drawText puts them: each
+// alignment, a text too wide for its box clipped to it, an elided text within its box, and a text
+// that changes drawn as it now reads (not as it was laid out before).
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "common/ui/TextCache.h"
+#include "platform/fonts/FontSubstitutes.h"
+
+namespace {
+
+// The box of the dark pixels of an image (the ink); null when there is none.
+QRect Ink(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+QImage Drawn(const std::function<void(QPainter&)>& draw)
+{
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(ovp::MakeFont(QStringLiteral("돋움"), 9));
+    p.setPen(Qt::black);
+    draw(p);
+    return image;
+}
+
+void ExpectNear(const QRect& a, const QRect& b)
+{
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_LE(std::abs(a.left() - b.left()), 1) << a.left() << " vs " << b.left();
+    EXPECT_LE(std::abs(a.right() - b.right()), 1) << a.right() << " vs " << b.right();
+    EXPECT_LE(std::abs(a.top() - b.top()), 1) << a.top() << " vs " << b.top();
+    EXPECT_LE(std::abs(a.bottom() - b.bottom()), 1) << a.bottom() << " vs " << b.bottom();
+}
+
+TEST(TextCache, StandsWhereDrawTextPutsIt)
+{
+    const QRect box(20, 5, 150, 24);
+    const struct {
+        int flags;
+        QString text;
+    } cases[] = {
+        {Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("삼성전자 71,200")},
+        {Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1,234,500")},
+        {Qt::AlignCenter, QStringLiteral("▲ 800 +1.14%")},
+        {Qt::AlignRight | Qt::AlignTop, QStringLiteral("09:30:15")},
+        {Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("매도잔량")},
+    };
+    ov::TextCache cache;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QImage plain = Drawn([&](QPainter& p) { p.drawText(box, c.flags | Qt::TextSingleLine, c.text); });
+        // Twice: laid out, then drawn again from the cache.
+        for (int round = 0; round < 2; ++round)
+            ExpectNear(Ink(Drawn([&](QPainter& p) { cache.Draw(p, box, c.flags | Qt::TextSingleLine, c.text); })),
+                       Ink(plain));
+    }
+}
+
+TEST(TextCache, ClipsWhatDoesNotFitAndElidesToTheBox)
+{
+    const QString longText = QStringLiteral("셀트리온헬스케어 251,500 ▼ 3,500 -1.37%");
+    const QRect narrow(20, 5, 60, 24);
+    ov::TextCache cache;
+    const QRect clipped = Ink(Drawn([&](QPainter& p) {
+        cache.Draw(p, narrow, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, longText);
+    }));
+    ASSERT_FALSE(clipped.isNull());
+    EXPECT_TRUE(narrow.contains(clipped)) << clipped.right();
+    const QImage plain = Drawn([&](QPainter& p) {
+        p.drawText(narrow, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(longText, Qt::ElideRight, narrow.width()));
+    });
+    const QRect elided = Ink(Drawn([&](QPainter& p) {
+        cache.DrawElided(p, narrow, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, longText);
+    }));
+    EXPECT_TRUE(narrow.contains(elided));
+    ExpectNear(elided, Ink(plain));
+}
+
+TEST(TextCache, AChangedTextIsDrawnAsItNowReads)
+{
+    const QRect box(20, 5, 150, 24);
+    ov::TextCache cache(2);  // small: the cache starts again while texts keep changing
+    const int flags = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
+    for (const QString& text : {QStringLiteral("1"), QStringLiteral("1,000,000"), QStringLiteral("22"),
+                                QStringLiteral("1"), QStringLiteral("333,333")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QImage plain = Drawn([&](QPainter& p) { p.drawText(box, flags, text); });
+        ExpectNear(Ink(Drawn([&](QPainter& p) { cache.Draw(p, box, flags, text); })), Ink(plain));
+    }
+}
+
+}  // namespace

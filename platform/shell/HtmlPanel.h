@@ -1,0 +1,53 @@
+#pragma once
+// A web view of the program's HTML dialogs and news panel, made by the HTML library (libovhtml.so
+// beside this one, on Qt WebEngine), which is loaded the first time a page opens: a start that
+// shows no page maps neither WebEngine nor Qt Quick and Qml, which cost start-up time and memory.
+// The panel holds the library's view (ovp::HtmlView) as its only child, filling it. GUI thread.
+#include <QUrl>
+#include <QWidget>
+
+#include "platform/html/HtmlBridgeHandler.h"
+
+namespace ovp {
+
+class HtmlPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Dialog, BrowserPanel };
+
+    // Before the QApplication is made: what the web engine needs of it then (shared GL contexts).
+    // The page scheme is registered by the library itself before its first view.
+    static void prepareApplication();
+    // A panel of the library's, the library loaded now if it is not yet; null (and a log line)
+    // when it cannot be loaded.
+    static HtmlPanel* make(Kind kind, QWidget* parent);
+    // The program's own pages served as ovres://app/<path> from root (a resource folder); later
+    // calls do nothing. False when the library cannot be loaded.
+    static bool serveBundledPages(const QString& root);
+    // The address of a bundled page and the origin of them all.
+    static QUrl bundledPage(const QString& path);
+    static QString bundledOrigin();
+
+    // Gives the pages window.external (dialogs only; before the first load).
+    virtual void enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& handler) = 0;
+    // The page's global function called with one text argument, the outcome ignored.
+    virtual void callScript(const QString& function, const QString& argument) = 0;
+    // A browser panel shows pages of that origin only. Before the first load.
+    virtual void restrictToOrigin(const QString& origin) = 0;
+    virtual void setSilent(bool silent) = 0;
+    virtual bool isSilent() const = 0;
+    virtual int silencedScriptErrors() const = 0;
+    virtual void load(const QUrl& url) = 0;
+    virtual void setHtml(const QString& html) = 0;
+    virtual QUrl url() const = 0;
+    // The web view itself (a QWebEngineView), for what only it offers.
+    virtual QWidget* view() const = 0;
+
+signals:
+    void loadFinished(bool ok);
+
+protected:
+    using QWidget::QWidget;
+};
+
+}  // namespace ovp

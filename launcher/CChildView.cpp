@@ -1,10 +1,12 @@
 #include "launcher/CChildView.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QWebEngineSettings>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -39,6 +41,8 @@ CChildView::CChildView(COV2RunApp& app, ovp::WidgetWindow& frame)
     browser_->setSilent(true);
     const QUrl page = app_.BrowserPage();
     browser_->restrictToOrigin(ovp::WebOrigin(page));
+    // A page that cannot be loaded leaves the panel empty, without the browser's own error page.
+    browser_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     browser_->setUrl(page);
 
     close_ = new ov::CBitButton(this, handle(), kCloseButton, &LauncherResources());
@@ -58,7 +62,17 @@ CChildView::CChildView(COV2RunApp& app, ovp::WidgetWindow& frame)
     SetTimer(kSettingsTimer, 100);
 }
 
-CChildView::~CChildView() = default;
+CChildView::~CChildView()
+{
+    StopUpdate();
+}
+
+void CChildView::StopUpdate()
+{
+    cancel_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
 
 ovp::LRESULT CChildView::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
@@ -98,9 +112,8 @@ void CChildView::OnSettingsTimer()
     UpdateOnceShown();
 }
 
-// The update holds the UI thread until it ends: it starts once the window is on the screen, so
-// the user sees the window and its progress meanwhile (a window system that never says so gets
-// two seconds).
+// The update starts once the window is on the screen, so the user sees the window and its
+// progress from the first step (a window system that never says so gets two seconds).
 void CChildView::UpdateOnceShown()
 {
     const QWindow* shown = window()->windowHandle();
@@ -109,46 +122,79 @@ void CChildView::UpdateOnceShown()
         return;
     }
     KillTimer(kShownTimer);
-    window()->repaint();  // drawn now: no queued paint runs until the update ends
     ApplyUpdateManifest(app_.ManifestUrl());
 }
 
-const ManifestUpdate& CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
+void CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
 {
+    if (Updating())
+        return;
     Folders folders{app_.ProgramFolder(),
                     fs::path(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString())};
+    // The hooks run on the update's thread: what they show is handed to this one.
     UpdateHooks hooks;
-    hooks.progress = [this](int done, int total) { DrawProgress(done, total); };
+    hooks.progress = [this](int done, int total) {
+        QMetaObject::invokeMethod(this, [this, done, total] {
+            fraction_ = 0;
+            DrawProgress(done, total);
+        });
+    };
+    hooks.transfer = [this](qint64 received, qint64 total) {
+        if (total <= 0)
+            return;
+        QMetaObject::invokeMethod(this, [this, received, total] {
+            fraction_ = std::min(1.0, double(received) / double(total));
+            DrawProgress(done_, total_);
+        });
+    };
     hooks.tell = [this](const std::u16string& text) {
-        notice_ = notice_.isEmpty() ? QString::fromStdU16String(text)
-                                    : notice_ + QLatin1Char('\n') + QString::fromStdU16String(text);
-        repaint(noticeRect_);
+        QMetaObject::invokeMethod(this, [this, text = QString::fromStdU16String(text)] {
+            notice_ = notice_.isEmpty() ? text : notice_ + QLatin1Char('\n') + text;
+            update(noticeRect_);
+        });
     };
     hooks.start = [this](const fs::path& program, const std::vector<std::string>& args) {
         std::error_code ec;
         const pid_t pid = ovp::StartProgram(program, args, &ec);
         if (pid > 0)
-            SetTimer(kCloseTimer, 1000);  // each start sets the close timer again
+            QMetaObject::invokeMethod(this, [this] { ++startedPrograms_; });
         return pid;
     };
-    update_ = std::make_unique<ManifestUpdate>(std::move(folders), std::move(hooks));
-    update_->Run(manifestUrl);
-    return *update_;
+    cancel_ = false;
+    update_ = std::make_unique<ManifestUpdate>(std::move(folders), std::move(hooks),
+                                               std::string(ov::update::BuiltInPublicKey()), &cancel_);
+    worker_ = std::thread([this, manifestUrl] {
+        update_->Run(manifestUrl);
+        QMetaObject::invokeMethod(this, [this] { UpdateEnded(); });
+    });
+}
+
+void CChildView::UpdateEnded()
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (closeAfterUpdate_) {
+        ovp::PostMessage(frame_.handle(), ovp::WM_CLOSE);
+        return;
+    }
+    // A second after the programs started; what the update told the user stays until the user
+    // closes the window.
+    if (startedPrograms_ > 0 && update_->told() == 0)
+        SetTimer(kCloseTimer, 1000);
 }
 
 int CChildView::ProgressWidth() const
 {
     if (total_ <= 0)
         return 0;
-    return std::min(progressRect_.width(), int(std::int64_t(progressRect_.width()) * done_ / total_));
+    return std::min(progressRect_.width(), int(progressRect_.width() * (done_ + fraction_) / total_));
 }
 
 void CChildView::DrawProgress(int done, int total)
 {
     done_ = done;
     total_ = total;
-    // At once: the update holds the UI thread, so no queued paint would run before it ends.
-    repaint(progressRect_);
+    update(progressRect_);
 }
 
 void CChildView::paintEvent(QPaintEvent*)
@@ -184,8 +230,26 @@ void CChildView::keyPressEvent(QKeyEvent* e)
     WidgetWindow::keyPressEvent(e);
 }
 
+// The window closed while an update runs (by the window system or the program): the download on
+// its way stops. A minimised window (a hide from the window system) goes on.
+void CChildView::hideEvent(QHideEvent* e)
+{
+    if (!e->spontaneous() && Updating()) {
+        cancel_ = true;
+        closeAfterUpdate_ = true;
+    }
+    WidgetWindow::hideEvent(e);
+}
+
 void CChildView::CloseLauncher()
 {
+    if (Updating()) {
+        // The download on its way stops within a moment; the window goes at once.
+        cancel_ = true;
+        closeAfterUpdate_ = true;
+        window()->hide();
+        return;
+    }
     ovp::PostMessage(frame_.handle(), ovp::WM_CLOSE);
 }
 

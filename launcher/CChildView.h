@@ -2,10 +2,15 @@
 // The launcher's view: on the left a browser panel with the service's page, on the right the
 // picture panel with the thin progress bar, the close and remote-support buttons and, when the
 // update could not do something, a line telling the user. 100 ms after it is made it creates
-// "OV2.ini" when missing and runs the update (ManifestUpdate); one second after it started the
-// program that the manifest names it closes the launcher. GUI thread.
+// "OV2.ini" when missing and runs the update (ManifestUpdate) on a thread of its own, so the
+// window keeps answering: the close button, Esc and the window's closing stop a download on its
+// way. One second after the update started the program that the manifest names it closes the
+// launcher, unless the update told the user something: that stays until the user closes it.
+// GUI thread.
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QFont>
 #include <QPixmap>
@@ -36,8 +41,13 @@ public:
     CChildView(COV2RunApp& app, ovp::WidgetWindow& frame);
     ~CChildView() override;
 
-    // The whole update and start for one manifest address; the update's outcome.
-    const ManifestUpdate& ApplyUpdateManifest(const QUrl& manifestUrl);
+    // Starts the whole update and start for one manifest address on the update's thread.
+    void ApplyUpdateManifest(const QUrl& manifestUrl);
+    // Whether an update runs; the last update's outcome once none runs.
+    bool Updating() const { return worker_.joinable(); }
+    const ManifestUpdate* LastUpdate() const { return Updating() ? nullptr : update_.get(); }
+    // Closes the launcher; during an update, once its download has stopped.
+    void CloseLauncher();
     // Draws the progress bar now, with the update's counters.
     void DrawProgress(int done, int total);
 
@@ -50,11 +60,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void OnSettingsTimer();
     void UpdateOnceShown();
-    void CloseLauncher();
+    void UpdateEnded();
+    void StopUpdate();
 
     COV2RunApp& app_;
     ovp::WidgetWindow& frame_;
@@ -68,6 +80,11 @@ private:
     ov::CBitButton* close_ = nullptr;
     ov::CBitButton* remoteSupport_ = nullptr;
     std::unique_ptr<ManifestUpdate> update_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    bool closeAfterUpdate_ = false;
+    int startedPrograms_ = 0;
+    double fraction_ = 0;  // of the record whose archive is on its way
     int shownChecks_ = 0;
     int done_ = 0;
     int total_ = 0;

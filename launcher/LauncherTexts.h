@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's texts for the user (the update runs silently otherwise: these say only that
-// something was not updated or not started, and that the program goes on with what it has).
+// something was not updated or not started, and that the program goes on with what it has). A
+// text once shown stays until the user closes the window.
 #include <string_view>
 
 namespace ov2run::text {
@@ -11,6 +12,12 @@ inline constexpr std::u16string_view kBadSignature = u"업데이트 정보의 �
 inline constexpr std::u16string_view kFileFailed = u"%1 파일을 업데이트하지 못했습니다. 이전 파일을 그대로 사용합니다.";
 inline constexpr std::u16string_view kExecRefused =
     u"%1 프로그램을 시작하지 않았습니다. 실행 정보를 확인할 수 없습니다.";
+inline constexpr std::u16string_view kNoUpdateKey =
+    u"이 프로그램에는 업데이트 서명 키가 설정되어 있지 않아 업데이트하지 않았습니다.";
+inline constexpr std::u16string_view kNoSerial = u"업데이트 정보에 일련번호가 없어 업데이트하지 않았습니다.";
+inline constexpr std::u16string_view kRollback =
+    u"받은 업데이트 정보(%1)가 이미 설치한 것보다 오래되어 업데이트하지 않았습니다.";
+inline constexpr std::u16string_view kRecordRefused = u"%1 파일은 설치할 수 없는 위치에 있어 설치하지 않았습니다.";
 inline constexpr std::u16string_view kSocketInit = u"Windows 소켓을 초기화하지 못했습니다.";
 inline constexpr std::u16string_view kRemoteSupport = u"원격지원";
 

@@ -70,10 +70,15 @@ fs::path PathInFolder(const fs::path& folder, std::u16string_view name)
     return base / relative.lexically_normal();
 }
 
-fs::path CheckManifestEntry(const Packet& record, const Folders& folders)
+fs::path CheckManifestEntry(const Packet& record, const Folders& folders, std::string* refused)
 {
     if (record.GetTag("TYPE") != u"FILE")
         return {};
+    const auto refuse = [refused](const char* why) {
+        if (refused)
+            *refused = why;
+        return fs::path();
+    };
     const std::u16string dir = record.GetTag("DIR");
     fs::path folder;
     if (dir == u"APPPATH") {
@@ -84,13 +89,13 @@ fs::path CheckManifestEntry(const Packet& record, const Folders& folders)
         fs::create_directories(folder, ec);
     } else {
         // "SYSTEM" included: the launcher installs nothing outside the user's own folders.
-        return {};
+        return refuse("its folder is not the program folder or the desktop");
     }
     if (record.GetTag("REG") == u"Y")
-        return {};  // no COM servers to register here: such a file is not installed at all
+        return refuse("it asks for a COM registration");  // such a file is not installed at all
     const fs::path path = PathInFolder(folder, record.GetTagView("FILE"));
     if (path.empty())
-        return {};
+        return refuse("its name leads out of its folder");
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
         return path;
@@ -109,6 +114,30 @@ fs::path CheckManifestEntry(const Packet& record, const Folders& folders)
         return {};
     const auto expected = ov::update::ParseManifestCrc(crcText);
     return expected && *expected == *crc ? fs::path() : path;
+}
+
+std::optional<std::uint64_t> ManifestSerial(const Packet& header)
+{
+    const std::u16string text = header.GetTag("SERIAL");
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + std::uint64_t(c - u'0');
+    }
+    return value;
+}
+
+std::uint64_t KeptSerial(const fs::path& programFolder)
+{
+    std::ifstream in(programFolder / "OV2Run.serial");
+    std::string text;
+    std::getline(in, text);
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoull(text);
 }
 
 std::optional<std::vector<std::string>> ExecArguments(std::u16string_view params)
@@ -137,28 +166,87 @@ std::optional<std::vector<std::string>> ExecArguments(std::u16string_view params
     return std::vector<std::string>{host.toStdString(), tokens[1].toStdString(), tokens[2].toStdString()};
 }
 
-ManifestUpdate::ManifestUpdate(Folders folders, UpdateHooks hooks)
-    : folders_(std::move(folders)), hooks_(std::move(hooks))
+ManifestUpdate::ManifestUpdate(Folders folders, UpdateHooks hooks, std::string publicKeyPem,
+                               const std::atomic<bool>* cancel)
+    : folders_(std::move(folders)), hooks_(std::move(hooks)), publicKey_(std::move(publicKeyPem)), cancel_(cancel)
 {}
+
+bool ManifestUpdate::Download(const QUrl& url, const fs::path& target, const ovp::DownloadLimits& limits,
+                              std::string* why)
+{
+    ovp::DownloadOptions options;
+    options.limits = limits;
+    options.cancel = cancel_;
+    options.progress = hooks_.transfer;
+    return DownloadHttpFile(url, target, why, options);
+}
 
 bool ManifestUpdate::Run(const QUrl& manifestUrl)
 {
+    // The private folders of a launcher that was killed during its update go first; never while
+    // another launcher works in this folder (the lock is held to the end of this run, so no
+    // launcher started meanwhile takes this one's folders for leftovers).
+    const LauncherLock lock(folders_.program);
+    if (lock.ok()) {
+        if (const int removed = ClearLeftoverFolders(folders_.program) + ClearLeftoverFolders(folders_.desktop, 2))
+            kLog.info("update: removed %d folders left by an earlier update", removed);
+    }
+    if (publicKey_.empty())
+        return Apply({}, {});  // says why nothing is installed
     PrivateFolder temp(folders_.program);
     QUrl signatureUrl = manifestUrl;
     signatureUrl.setPath(manifestUrl.path() + QStringLiteral(".sig"));
     std::string why;
-    if (!temp.ok() || !DownloadHttpFile(manifestUrl, temp.path() / "manifest", &why) ||
-        !DownloadHttpFile(signatureUrl, temp.path() / "manifest.sig", &why)) {
+    // Both capped before a byte of them is believed: a manifest is a page of records.
+    if (!temp.ok() ||
+        !Download(manifestUrl, temp.path() / "manifest", ovp::LimitsFor(ovp::DownloadKind::Manifest), &why) ||
+        !Download(signatureUrl, temp.path() / "manifest.sig", ovp::LimitsFor(ovp::DownloadKind::Signature), &why)) {
         kLog.warn("update: no manifest from %s: %s", manifestUrl.toString().toUtf8().constData(), why.c_str());
-        Tell(std::u16string(text::kManifestFailed));
+        if (!cancelled())
+            Tell(std::u16string(text::kManifestFailed));
         return false;
     }
     return Apply(ReadAll(temp.path() / "manifest"), ReadAll(temp.path() / "manifest.sig"));
 }
 
+// A manifest older than the last one accepted here is refused, so an old genuine manifest cannot
+// bring back the programs it listed; the serial is kept once the manifest is accepted.
+bool ManifestUpdate::AcceptSerial(const Packet& header)
+{
+    const auto serial = ManifestSerial(header);
+    if (!serial) {
+        kLog.warn("update: the manifest has no serial; nothing is updated");
+        Tell(std::u16string(text::kNoSerial));
+        return false;
+    }
+    const std::uint64_t kept = KeptSerial(folders_.program);
+    if (*serial < kept) {
+        kLog.warn("update: the manifest's serial %llu is older than %llu, the last one accepted; nothing is updated",
+                  static_cast<unsigned long long>(*serial), static_cast<unsigned long long>(kept));
+        Tell(Format(text::kRollback, std::to_string(*serial)));
+        return false;
+    }
+    if (*serial > kept) {
+        if (const std::error_code ec = ovp::AtomicFile::Replace(folders_.program / "OV2Run.serial",
+                                                                 std::to_string(*serial) + "\n", ovp::kSharedFileMode)) {
+            // Without its record the next run could not refuse an older one: nothing is updated.
+            kLog.warn("update: cannot keep the serial: %s", ec.message().c_str());
+            Tell(Format(text::kFileFailed, "OV2Run.serial"));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ManifestUpdate::Apply(std::string_view manifestBytes, std::string_view signatureText)
 {
-    if (!ov::update::VerifyManifestSignature(manifestBytes, signatureText)) {
+    if (publicKey_.empty()) {
+        kLog.warn("update: this build has no update key (OV_UPDATE_PUBLIC_KEY); nothing is updated");
+        Tell(std::u16string(text::kNoUpdateKey));
+        return false;
+    }
+    if (manifestBytes.size() > std::size_t(ovp::LimitsFor(ovp::DownloadKind::Manifest).maxBytes) ||
+        !ov::update::VerifyManifestSignature(manifestBytes, signatureText, publicKey_)) {
         kLog.warn("update: the manifest's signature does not hold; nothing is updated");
         Tell(std::u16string(text::kBadSignature));
         return false;
@@ -166,14 +254,29 @@ bool ManifestUpdate::Apply(std::string_view manifestBytes, std::string_view sign
     records_ = ov::update::SplitManifest(ov::update::DecodeManifest(manifestBytes));
     if (records_.empty() || records_.front().GetTag("RTN") != u"OK")
         return false;
+    if (!AcceptSerial(records_.front())) {
+        records_.clear();
+        return false;
+    }
     for (const Packet& record : records_) {
-        const fs::path path = CheckManifestEntry(record, folders_);
+        if (cancelled())
+            return false;
+        std::string refused;
+        const fs::path path = CheckManifestEntry(record, folders_, &refused);
         Step();
+        if (!refused.empty()) {
+            const std::string name = Utf8(record.GetTagView("FILE"));
+            kLog.warn("update: %s (%s) refused: %s", name.c_str(), Utf8(record.GetTagView("DIR")).c_str(),
+                      refused.c_str());
+            Tell(Format(text::kRecordRefused, name));
+        }
         if (!path.empty())
             UpdateFile(record, path);
         if (record.GetTag("TYPE") == u"FILE")
             Step();
     }
+    if (cancelled())
+        return false;
     KeepLauncherCopyCheck(manifestBytes, signatureText);
     for (const Packet& record : records_)
         StartExecRecord(record);
@@ -185,6 +288,21 @@ void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
     const std::string name = target.filename().string();
     std::string why;
     const auto digest = ov::update::RecordDigest(record);
+    // A missing sub-folder is made only inside the program folder; elsewhere (the desktop) the
+    // file waits until its folder is there.
+    std::error_code folderError;
+    const bool folderThere = fs::is_directory(target.parent_path(), folderError);
+    const bool inProgram =
+        record.GetTag("DIR") == u"APPPATH" && Within(fs::weakly_canonical(folders_.program, folderError), target);
+    if (!folderThere && !(inProgram && MakeFolderInside(fs::weakly_canonical(folders_.program, folderError),
+                                                        target.parent_path()))) {
+        ++failed_;
+        refused_.insert(target);
+        kLog.warn("update: %s not installed: its folder is missing and not inside the program folder",
+                  target.c_str());
+        Tell(Format(text::kRecordRefused, name));
+        return;
+    }
     PrivateFolder temp(target.parent_path());
     const fs::path archive = temp.path() / (name + ".zip");
     const fs::path unpacked = temp.path() / name;
@@ -194,7 +312,10 @@ void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
         why = "the record's size is over the limit";
     else if (!temp.ok())
         why = "cannot make a private folder beside " + target.string();
-    if (why.empty() && DownloadHttpFile(QUrl(QString::fromStdU16String(record.GetTag("URL"))), archive, &why) &&
+    // The archive may be no bigger than the signed size of its file allows.
+    if (why.empty() &&
+        Download(QUrl(QString::fromStdU16String(record.GetTag("URL"))), archive,
+                 ovp::ArchiveLimits(qint64(digest->size)), &why) &&
         UnzipToPath(archive, unpacked, digest->size, &why)) {
         const auto crc = ov::update::ParseManifestCrc(Utf8(record.GetTagView("CRC")));
         const auto fileCrc = ov::update::FileCrc32(unpacked);
@@ -230,7 +351,8 @@ void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
         ++failed_;
         refused_.insert(target);
         kLog.warn("update: %s not updated: %s", target.c_str(), why.c_str());
-        Tell(Format(text::kFileFailed, name));
+        if (!cancelled())
+            Tell(Format(text::kFileFailed, name));
         return;
     }
     ++replaced_;
@@ -277,6 +399,8 @@ void ManifestUpdate::StartExecRecord(const Packet& record)
         Tell(Format(text::kExecRefused, program.filename().string()));
         return;
     }
+    if (cancelled())
+        return;
     if (hooks_.start && hooks_.start(program, *args) > 0) {
         ++started_;
         kLog.info("update: started %s", program.c_str());
@@ -292,6 +416,7 @@ void ManifestUpdate::Step()
 
 void ManifestUpdate::Tell(const std::u16string& text)
 {
+    ++told_;
     kLog.warn("%s", Utf8(text).c_str());
     if (hooks_.tell)
         hooks_.tell(text);

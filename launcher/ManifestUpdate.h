@@ -3,15 +3,22 @@
 // the download, check and atomic replacement of what changed, and the start of the program that
 // the manifest's EXEC record names. It has no window: the view hands in what it shows (progress,
 // texts for the user) and how a program is started, so tests record both. Everything runs on the
-// calling thread, one step after the other; downloads block it.
+// calling thread, one step after the other; downloads block it (the view runs it on a thread of
+// its own, so its window stays answering, and may cancel it from there).
 //
-// Nothing unverified replaces a file or runs: the manifest must carry a valid signature of the
-// update key, each file record a size and SHA-256 that the unpacked file must have, paths stay
-// inside their folder, EXEC starts only a listed file of the program folder with validated
-// arguments and never through a shell. Records asking for a COM registration (REG "Y") or the
-// system folder (DIR "SYSTEM") are refused; the other records go on.
+// Nothing unverified replaces a file or runs: the manifest is capped before its signature is
+// checked; it must carry a valid signature of the update key (a build without a key installs
+// nothing) and a serial in its header (SERIAL) no lower than the last one accepted, which is kept
+// beside the programs in "OV2Run.serial", so an older genuine manifest cannot bring an old program
+// back; each file record a size and SHA-256 that the unpacked file must have; paths stay inside
+// their folder, and missing sub-folders are made only inside the program folder; EXEC starts only
+// a listed file of the program folder with validated arguments and never through a shell. Records
+// asking for a COM registration (REG "Y"), the system folder (DIR "SYSTEM") or a place outside
+// their folder are refused, logged and told; the other records go on. Every download is held to
+// the limits of its kind (platform/net/DownloadLimits.h).
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +31,8 @@
 #include <QUrl>
 
 #include "common/packet/Packet.h"
+#include "common/update/UpdateCheck.h"
+#include "platform/net/DownloadLimits.h"
 #include "platform/log/Log.h"
 
 namespace ov2run {
@@ -40,11 +49,18 @@ struct Folders {
 // included); a missing file is fetched; an existing one when its SHA-256 (or, for a record
 // without one, its CRC-32) differs from the record's; an existing file without either value, or
 // one that cannot be read, stays.
-std::filesystem::path CheckManifestEntry(const ov::Packet& record, const Folders& folders);
+// When the record is a file that cannot be installed here (another folder, a registration, a
+// name outside its folder), refused gets why.
+std::filesystem::path CheckManifestEntry(const ov::Packet& record, const Folders& folders,
+                                         std::string* refused = nullptr);
 // folder/name for a manifest's file name ('\' or '/' separated, Windows program and module names
 // in their native form), or empty when the name is absolute, holds "..", or leads out of the
 // folder through a link.
 std::filesystem::path PathInFolder(const std::filesystem::path& folder, std::u16string_view name);
+// The header's SERIAL: 1 to 18 decimal digits; none otherwise.
+std::optional<std::uint64_t> ManifestSerial(const ov::Packet& header);
+// The serial kept in the program folder (0 when none was kept yet).
+std::uint64_t KeptSerial(const std::filesystem::path& programFolder);
 // The argument vector of an EXEC record's PARAMS: relay host, port and member number, separated
 // by blanks; none when it is anything else.
 std::optional<std::vector<std::string>> ExecArguments(std::u16string_view params);
@@ -54,11 +70,18 @@ struct UpdateHooks {
     std::function<void(int done, int total)> progress;
     std::function<void(const std::u16string& text)> tell;  // a message for the user
     std::function<pid_t(const std::filesystem::path& program, const std::vector<std::string>& args)> start;
+    // Bytes of the archive on its way and its size (-1 unknown), for a long download's progress.
+    std::function<void(qint64 received, qint64 total)> transfer;
 };
 
 class ManifestUpdate {
 public:
-    ManifestUpdate(Folders folders, UpdateHooks hooks);
+    // publicKeyPem: the key whose signature the manifest must carry (the built-in one by
+    // default; empty: none configured, nothing is installed). cancel, when set by another
+    // thread, stops the download on its way and the update with it.
+    ManifestUpdate(Folders folders, UpdateHooks hooks,
+                   std::string publicKeyPem = std::string(ov::update::BuiltInPublicKey()),
+                   const std::atomic<bool>* cancel = nullptr);
 
     // Fetches the manifest and its signature (the same address with ".sig" added to its path),
     // verifies and applies it. False when no verified manifest arrived (the user is told).
@@ -72,6 +95,8 @@ public:
     int replaced() const { return replaced_; }
     int failed() const { return failed_; }
     int started() const { return started_; }
+    int told() const { return told_; }
+    bool cancelled() const { return cancel_ && cancel_->load(); }
 
 private:
     void UpdateFile(const ov::Packet& record, const std::filesystem::path& target);
@@ -80,14 +105,21 @@ private:
     void Step();
     void Tell(const std::u16string& text);
 
+    bool AcceptSerial(const ov::Packet& header);
+    bool Download(const QUrl& url, const std::filesystem::path& target, const ovp::DownloadLimits& limits,
+                  std::string* why);
+
     Folders folders_;
     UpdateHooks hooks_;
+    std::string publicKey_;
+    const std::atomic<bool>* cancel_;
     std::vector<ov::Packet> records_;
     std::set<std::filesystem::path> refused_;  // files whose update failed this run: the old copy stays
     int done_ = 0;
     int replaced_ = 0;
     int failed_ = 0;
     int started_ = 0;
+    int told_ = 0;
 };
 
 }  // namespace ov2run

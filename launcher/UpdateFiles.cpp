@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/net/HttpDownload.h"
@@ -29,14 +31,81 @@ PrivateFolder::~PrivateFolder()
         fs::remove_all(path_, ec);
 }
 
-bool DownloadHttpFile(const QUrl& url, const fs::path& target, std::string* why)
+namespace {
+
+// ".OV2Run-" and the six characters mkdtemp puts in place of XXXXXX.
+bool LeftoverName(const std::string& name)
+{
+    return name.size() == 14 && name.rfind(".OV2Run-", 0) == 0;
+}
+
+}  // namespace
+
+int ClearLeftoverFolders(const fs::path& folder, int depth)
+{
+    int removed = 0;
+    std::error_code ec;
+    std::vector<fs::path> below;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec || st.type() != fs::file_type::directory)
+            continue;
+        if (LeftoverName(it->path().filename().string())) {
+            std::error_code rm;
+            if (fs::remove_all(it->path(), rm) > 0 && !rm)
+                ++removed;
+        } else if (depth > 0) {
+            below.push_back(it->path());
+        }
+    }
+    for (const fs::path& sub : below)
+        removed += ClearLeftoverFolders(sub, depth - 1);
+    return removed;
+}
+
+LauncherLock::LauncherLock(const fs::path& programFolder)
+{
+    fd_ = ::open((programFolder / ".OV2Run.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+LauncherLock::~LauncherLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool MakeFolderInside(const fs::path& base, const fs::path& folder)
+{
+    const fs::path relative = folder.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == "..")
+        return false;
+    fs::path at = base;
+    for (const auto& part : relative) {
+        if (part == "." || part.empty())
+            continue;
+        at /= part;
+        if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        struct stat st {};
+        // A link planted on the way is not followed.
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            return false;
+    }
+    return true;
+}
+
+bool DownloadHttpFile(const QUrl& url, const fs::path& target, std::string* why, const ovp::DownloadOptions& options)
 {
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         if (why)
             *why = "not an http address: " + url.toString().toStdString();
         return false;
     }
-    const ovp::DownloadResult r = ovp::DownloadToFile(url, QString::fromStdString(target.string()));
+    const ovp::DownloadResult r = ovp::DownloadToFile(url, QString::fromStdString(target.string()), options);
     if (!r.ok && why)
         *why = r.error.toStdString();
     return r.ok;

@@ -9,6 +9,8 @@
 
 #include <QUrl>
 
+#include "platform/net/HttpDownload.h"
+
 namespace ov2run {
 
 // A folder only this user can enter, made fresh beside `near` (in the same folder, so a rename
@@ -26,10 +28,35 @@ private:
     std::filesystem::path path_;
 };
 
-// GET of an http or https address (its own port, if it names one) into target. True only for
-// status 200 with the whole body (the announced length, or a clean end without one); otherwise
-// the target is not written. why tells a failure.
-bool DownloadHttpFile(const QUrl& url, const std::filesystem::path& target, std::string* why = nullptr);
+// Removes the private folders (".OV2Run-XXXXXX") that a launcher killed during its update left in
+// folder and its sub-folders (links not followed, at most `depth` levels down); the number removed.
+// Only while no other launcher runs there: see LauncherLock.
+int ClearLeftoverFolders(const std::filesystem::path& folder, int depth = 8);
+
+// Held by the launcher that updates a program folder (a lock file ".OV2Run.lock" in it, released
+// when the process ends, however it ends). ok() false: another launcher holds it.
+class LauncherLock {
+public:
+    explicit LauncherLock(const std::filesystem::path& programFolder);
+    ~LauncherLock();
+    LauncherLock(const LauncherLock&) = delete;
+    LauncherLock& operator=(const LauncherLock&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Makes the missing folders between base (which exists) and folder, level by level, each one a
+// plain folder of this user (no link on the way). False when folder is not below base or a
+// level cannot be made.
+bool MakeFolderInside(const std::filesystem::path& base, const std::filesystem::path& folder);
+
+// GET of an http or https address (its own port, if it names one) into target, held to the
+// options' limits and cancel flag. True only for status 200 with the whole body (the announced
+// length, or a clean end without one); otherwise the target is not written. why tells a failure.
+bool DownloadHttpFile(const QUrl& url, const std::filesystem::path& target, std::string* why = nullptr,
+                      const ovp::DownloadOptions& options = {});
 
 // Extracts each entry of the archive in turn to target (the names inside are not used; the last
 // entry stays). Refuses (false, target removed) an archive that cannot be read, an entry named

@@ -50,13 +50,21 @@ Fixture& Shared()
     return f;
 }
 
+// The launcher's own limits for an archive of this size.
+ovp::DownloadOptions ArchiveOptions()
+{
+    ovp::DownloadOptions o;
+    o.limits = ovp::ArchiveLimits(qint64(kFileBytes));
+    return o;
+}
+
 void BM_LauncherUpdateOneFile(benchmark::State& state)
 {
     Fixture& f = Shared();
     const QUrl url(QString::fromStdString(f.web.Origin() + "/update/files/big.dat.zip"));
     for (auto _ : state) {
         ov2run::PrivateFolder temp(f.folder);
-        bool ok = ov2run::DownloadHttpFile(url, temp.path() / "big.dat.zip") &&
+        bool ok = ov2run::DownloadHttpFile(url, temp.path() / "big.dat.zip", nullptr, ArchiveOptions()) &&
                   ov2run::UnzipToPath(temp.path() / "big.dat.zip", temp.path() / "big.dat", f.digest.size) &&
                   ov::update::FileMatches(temp.path() / "big.dat", f.digest);
         if (!ok)
@@ -71,7 +79,7 @@ void BM_PlainDownloadAndSha256(benchmark::State& state)
     const QUrl url(QString::fromStdString(f.web.Origin() + "/plain/big.dat"));
     for (auto _ : state) {
         ov2run::PrivateFolder temp(f.folder);
-        bool ok = ov2run::DownloadHttpFile(url, temp.path() / "big.dat") &&
+        bool ok = ov2run::DownloadHttpFile(url, temp.path() / "big.dat", nullptr, ArchiveOptions()) &&
                   ov::update::FileSha256Hex(temp.path() / "big.dat") == f.digest.sha256;
         if (!ok)
             state.SkipWithError("the download failed");

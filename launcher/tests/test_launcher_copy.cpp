@@ -38,6 +38,12 @@ TEST(LauncherCopy, AVerifiedCopyReplacesTheLauncherATamperedOneDoesNot)
         const bool replaced = c.result == ovui::LauncherCopyResult::Replaced;
         EXPECT_EQ(Read(folder / "OV2Run"), replaced ? fresh : "old launcher");
         EXPECT_EQ(fs::exists(folder / "OV2Run.old"), replaced);
+        if (replaced) {
+            // The user interface checks again at its next starts: the previous launcher stays kept.
+            EXPECT_EQ(ovui::InstallLauncherCopy(folder), ovui::LauncherCopyResult::NothingToDo);
+            EXPECT_EQ(Read(folder / "OV2Run.old"), "old launcher");
+            EXPECT_EQ(Read(folder / "OV2Run"), fresh);
+        }
         fs::remove_all(folder);
     }
 }

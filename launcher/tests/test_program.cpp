@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include "launcher/tests/LauncherTestSupport.h"
+#include "platform/testing/MisbehavingHttpServer.h"
 
 namespace ov2run {
 namespace {
@@ -18,16 +19,30 @@ struct Outcome {
     std::string errors;
 };
 
-// OV2Run from `folder` with the manifest's address, headless; waits for it to end by itself.
-Outcome RunLauncher(const fs::path& folder, const std::string& manifestUrl)
+// Starts OV2Run from `folder` with the manifest's address, headless.
+void StartLauncher(QProcess& p, const fs::path& folder, const std::string& manifestUrl)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString((folder / "OV2Run").string()), {QString::fromStdString(manifestUrl)});
+}
+
+// Ends a launcher that stays open, as the system ends a program.
+void EndLauncher(QProcess& p)
+{
+    p.terminate();
+    if (!p.waitForFinished(20'000))
+        p.kill(), p.waitForFinished();
+}
+
+// OV2Run from `folder` with the manifest's address, headless; waits for it to end by itself.
+Outcome RunLauncher(const fs::path& folder, const std::string& manifestUrl)
+{
+    QProcess p;
+    StartLauncher(p, folder, manifestUrl);
     Outcome o;
     o.finished = p.waitForFinished(90'000);
     if (!o.finished)
@@ -78,7 +93,7 @@ TEST(OV2Run, UpdatesTheProgramStartsItAndCloses)
     fs::remove_all(folder);
 }
 
-TEST(OV2Run, AFailedDownloadKeepsTheOldProgramAndSaysSo)
+TEST(OV2Run, AFailedDownloadKeepsTheOldProgramSaysSoAndStaysOpen)
 {
     Site site;
     site.update.Publish("OV2", StandIn("v2"));
@@ -87,12 +102,56 @@ TEST(OV2Run, AFailedDownloadKeepsTheOldProgramAndSaysSo)
     Write(folder / "OV2", StandIn("v1"));
     fs::permissions(folder / "OV2", fs::perms::owner_all);
 
+    QProcess p;
+    StartLauncher(p, folder, site.update.ManifestUrl());
+    EXPECT_EQ(StartedWith(folder), "127.0.0.1\n8484\n1234\n");
+    EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
+    // Well past the second after which a clean update closes: the failure stays shown.
+    EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
+    EndLauncher(p);
+    const std::string errors = p.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("OV2 파일을 업데이트하지 못했습니다. 이전 파일을 그대로 사용합니다."), std::string::npos)
+        << errors;
+    fs::remove_all(folder);
+}
+
+// A launcher killed while an archive is on its way leaves its private folder; the next start
+// clears it.
+TEST(OV2Run, TheNextStartClearsWhatAKilledLauncherLeft)
+{
+    ovp::test::MisbehavingHttpServer stalling;
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const std::string manifest =
+        "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>1</SERIAL></PKT><PKT><TYPE>FILE</TYPE><DIR>APPPATH</DIR><FILE>OV2</FILE>"
+        "<URL>" +
+        stalling.Url(ovp::test::MisbehavingHttpServer::Fault::Stall) + "</URL><SIZE>10</SIZE><SHA256>" +
+        std::string(64, 'a') + "</SHA256></PKT>";
+    site.web.AddPage("/stalled.txt", manifest, "text/plain; charset=utf-8");
+    site.web.AddPage("/stalled.txt.sig", SignUpdateManifest(manifest), "text/plain");
+    const fs::path folder = ProgramFolder("program-killed");
+    Write(folder / "OV2", StandIn("v1"));
+    fs::permissions(folder / "OV2", fs::perms::owner_all);
+    const auto leftovers = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            n += e.path().filename().string().starts_with(".OV2Run-");
+        return n;
+    };
+    {
+        QProcess p;
+        StartLauncher(p, folder, site.web.Origin() + "/stalled.txt");
+        for (int i = 0; i < 600 && stalling.open() == 0; ++i)
+            ::usleep(100'000);
+        ASSERT_EQ(stalling.open(), 1);
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_GT(leftovers(), 0);
     const Outcome o = RunLauncher(folder, site.update.ManifestUrl());
     ASSERT_TRUE(o.finished) << o.errors;
-    EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
-    EXPECT_NE(o.errors.find("OV2 파일을 업데이트하지 못했습니다. 이전 파일을 그대로 사용합니다."), std::string::npos)
-        << o.errors;
-    EXPECT_EQ(StartedWith(folder), "127.0.0.1\n8484\n1234\n");
+    EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
+    EXPECT_EQ(leftovers(), 0);
     fs::remove_all(folder);
 }
 

@@ -3,13 +3,18 @@
 // nothing replaced and the old program still started; a bad signature refuses the whole
 // manifest; records the launcher does not install here leave the others alone.
 #include <algorithm>
+#include <functional>
 
 #include <QCoreApplication>
 
 #include "common/update/UpdateCheck.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/ManifestUpdate.h"
+#include "launcher/UpdateFiles.h"
 #include "launcher/tests/LauncherTestSupport.h"
+#include "platform/net/DownloadLimits.h"
+#include "platform/testing/MisbehavingHttpServer.h"
+#include "platform/testing/OffscreenWindow.h"
 
 namespace ov2run {
 namespace {
@@ -22,7 +27,7 @@ struct Started {
 
 // One update run with recording hooks.
 struct UpdateRun {
-    explicit UpdateRun(const fs::path& folder)
+    explicit UpdateRun(const fs::path& folder, std::string key = std::string(ov::update::BuiltInPublicKey()))
         : update(Folders{folder, folder / "Desktop"},
                  UpdateHooks{.progress =
                                  [this](int done, int total) {
@@ -35,7 +40,9 @@ struct UpdateRun {
                                  [this](const fs::path& program, const std::vector<std::string>& args) {
                                      started.push_back({program, args});
                                      return pid_t(4242);
-                                 }})
+                                 },
+                             .transfer = {}},
+                 std::move(key))
     {}
     bool Told(std::u16string_view pattern) const
     {
@@ -59,7 +66,7 @@ std::vector<std::string> Leftovers(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().starts_with(".OV2Run") || e.path().extension() == ".zip")
+        if (e.path().filename().string().starts_with(".OV2Run-") || e.path().extension() == ".zip")
             names.push_back(e.path().filename().string());
     return names;
 }
@@ -190,14 +197,16 @@ TEST(Update, RecordsThatCannotBeInstalledHereLeaveTheOthersAlone)
         const fs::path folder = FreshFolder("records");
         if (std::string(c.what).find("does not list") != std::string::npos)
             Write(folder / "other", "a program nobody vouches for");
-        for (const std::string& header : {std::string("<PKT><RTN>OK</RTN></PKT>"), std::string("<PKT></PKT>")}) {
+        for (const std::string& header :
+             {std::string("<PKT><RTN>OK</RTN><SERIAL>1</SERIAL></PKT>"), std::string("<PKT></PKT>")}) {
             const std::string manifest = "\xEF\xBB\xBF" + header + c.records;
             UpdateRun run(folder);
             const bool valid = header.find("OK") != std::string::npos;
             EXPECT_EQ(run.update.Apply(manifest, SignUpdateManifest(manifest)), valid);
             std::vector<std::string> names;
             for (const auto& e : fs::directory_iterator(folder))
-                names.push_back(e.path().filename().string());
+                if (e.path().filename() != "OV2Run.serial")  // the accepted manifest's serial
+                    names.push_back(e.path().filename().string());
             std::sort(names.begin(), names.end());
             // Without the header's RTN OK nothing is compared, fetched or started.
             if (valid) {
@@ -209,6 +218,175 @@ TEST(Update, RecordsThatCannotBeInstalledHereLeaveTheOthersAlone)
         }
         fs::remove_all(folder);
     }
+}
+
+// The maker's key of a release build: not the committed test key.
+constexpr char kReleaseKey[] =
+    "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEAMXpA9e3IM2xXYhXRM45BiYGyIKK2HqEQgbWJX2YbqlU=\n-----END PUBLIC KEY-----\n";
+
+// Which manifests are trusted: an older one than the last accepted is refused (the same one again
+// is not), one without a serial is refused, a build without a key installs nothing and says why, a
+// release build refuses what the committed test key signed, an oversized manifest is refused before
+// its signature is looked at. Whatever is refused leaves the folder as it was and starts nothing.
+TEST(Update, OnlyATrustedManifestNoOlderThanTheLastIsApplied)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const QUrl url(QString::fromStdString(site.update.ManifestUrl()));
+    struct Case {
+        const char* what;
+        std::function<void()> serve;  // before the run
+        std::string key;
+        std::u16string_view told;  // empty: accepted
+    };
+    const std::string testKey(ov::update::BuiltInPublicKey());
+    const Case cases[] = {
+        {"a newer manifest", [&] { site.update.SetSerial(200); }, testKey, {}},
+        {"the same manifest again", [] {}, testKey, {}},
+        {"an older genuine manifest", [&] { site.update.SetSerial(150); }, testKey, text::kRollback},
+        {"no key configured", [&] { site.update.SetSerial(300); }, "", text::kNoUpdateKey},
+        {"the committed test key on a release build", [] {}, kReleaseKey, text::kBadSignature},
+        {"a manifest over its cap",
+         [] { ovp::SetLimitsFor(ovp::DownloadKind::Manifest, {200, std::chrono::seconds(5), std::chrono::seconds(10)}); },
+         testKey, text::kManifestFailed},
+    };
+    const fs::path folder = FreshFolder("trust");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(folder / "OV2", StandIn("v1"));
+        c.serve();
+        const std::string before = Read(folder / "OV2Run.serial");
+        UpdateRun run(folder, c.key);
+        const bool accepted = run.update.Run(url);
+        ovp::ResetDownloadLimits();
+        EXPECT_EQ(accepted, c.told.empty());
+        EXPECT_EQ(Read(folder / "OV2"), StandIn(accepted ? "v2" : "v1"));
+        EXPECT_EQ(run.started.size(), accepted ? 1u : 0u);
+        if (!c.told.empty()) {
+            EXPECT_TRUE(run.Told(c.told));
+            EXPECT_EQ(Read(folder / "OV2Run.serial"), before) << "a refused manifest keeps no serial";
+        }
+    }
+    EXPECT_EQ(KeptSerial(folder), 200u);
+    fs::remove_all(folder);
+}
+
+TEST(Update, AManifestWithoutASerialIsRefused)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const fs::path folder = FreshFolder("no-serial");
+    const std::string manifest = "\xEF\xBB\xBF<PKT><RTN>OK</RTN></PKT>";
+    for (const std::string& m : {manifest, std::string("\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>12a</SERIAL></PKT>")}) {
+        UpdateRun run(folder);
+        EXPECT_FALSE(run.update.Apply(m, SignUpdateManifest(m)));
+        EXPECT_TRUE(run.Told(text::kNoSerial));
+    }
+    fs::remove_all(folder);
+}
+
+// Missing sub-folders are made inside the program folder only; a record whose folder is missing
+// elsewhere, or that leads out of its folder, is refused, logged and told, and the rest goes on.
+TEST(Update, SubFoldersAreMadeOnlyInsideTheProgramFolder)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const std::string file = "<URL>" + site.web.Origin() + "/update/files/OV2.zip</URL><SIZE>" +
+                             std::to_string(StandIn("v2").size()) + "</SIZE><SHA256>" +
+                             ov::update::Sha256Hex(StandIn("v2")) + "</SHA256>";
+    const fs::path root = FreshFolder("sub-folders");
+    const fs::path folder = root / "app", outside = root / "outside";
+    fs::create_directories(folder / "Desktop");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, folder / "link");
+    const auto record = [&](const char* dir, const char* name) {
+        return std::string("<PKT><TYPE>FILE</TYPE><DIR>") + dir + "</DIR><FILE>" + name + "</FILE>" + file + "</PKT>";
+    };
+    const std::string manifest = "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>5</SERIAL></PKT>" +
+                                 record("APPPATH", "data\\new\\OV2.dat") + record("DESKTOP", "new\\OV2.dat") +
+                                 record("APPPATH", "link\\new\\OV2.dat") + record("SYSTEM", "OV2.dll");
+    UpdateRun run(folder);
+    ASSERT_TRUE(run.update.Apply(manifest, SignUpdateManifest(manifest)));
+    EXPECT_EQ(Read(folder / "data/new/OV2.dat"), StandIn("v2"));
+    EXPECT_FALSE(fs::exists(folder / "Desktop/new"));
+    EXPECT_FALSE(fs::exists(outside / "new"));
+    EXPECT_EQ(run.update.replaced(), 1);
+    int refusals = 0;
+    for (const auto& t : run.told)
+        refusals += t.find(u"설치할 수 없는 위치") != std::u16string::npos;
+    EXPECT_EQ(refusals, 3);
+    fs::remove_all(root);
+}
+
+// A launcher killed during its update leaves its private folders; the next one clears them, in
+// the program folder and below, but not while another launcher works there, and never through
+// a link or anything but such a folder.
+TEST(Update, FoldersLeftByAKilledLauncherAreClearedAtTheNextStart)
+{
+    Site site;
+    const fs::path root = FreshFolder("leftovers");
+    const fs::path folder = root / "app", elsewhere = root / "elsewhere";
+    for (const fs::path& p : {folder / ".OV2Run-a1B2c3", folder / "sub/.OV2Run-Zz9Yy8", elsewhere / ".OV2Run-keep01"})
+        fs::create_directories(p), Write(p / "OV2.zip", "half an archive");
+    Write(folder / ".OV2Run-file01", "a file of that name is no folder of ours");
+    fs::create_directory_symlink(elsewhere, folder / ".OV2Run-link01");
+    {
+        LauncherLock other(folder);
+        ASSERT_TRUE(other.ok());
+        UpdateRun run(folder);
+        run.update.Run(QUrl(QString::fromStdString(site.update.ManifestUrl())));
+        EXPECT_TRUE(fs::exists(folder / ".OV2Run-a1B2c3")) << "another launcher's folder";
+    }
+    UpdateRun run(folder);
+    run.update.Run(QUrl(QString::fromStdString(site.update.ManifestUrl())));
+    EXPECT_FALSE(fs::exists(folder / ".OV2Run-a1B2c3"));
+    EXPECT_FALSE(fs::exists(folder / "sub/.OV2Run-Zz9Yy8"));
+    EXPECT_TRUE(fs::exists(folder / ".OV2Run-file01"));
+    EXPECT_TRUE(fs::is_symlink(folder / ".OV2Run-link01"));
+    EXPECT_TRUE(fs::exists(elsewhere / ".OV2Run-keep01/OV2.zip"));
+    fs::remove_all(root);
+}
+
+// Every way a server can misbehave, for the manifest and for an archive: the update ends within
+// the download's time-out, holds no more than the cap, leaves no temporary behind, keeps the old
+// file and tells the user.
+TEST(Update, AMisbehavingServerEndsTheDownloadWithinItsLimits)
+{
+    using F = ovp::test::MisbehavingHttpServer::Fault;
+    using namespace std::chrono_literals;
+    ovp::test::MisbehavingHttpServer bad(300ms);
+    ovp::SetLimitsFor(ovp::DownloadKind::Manifest, {64 * 1024, 700ms, 2500ms});
+    ovp::SetLimitsFor(ovp::DownloadKind::Archive, {0, 700ms, 2500ms});
+    const std::string size = std::to_string(StandIn("v2").size());
+    for (F fault : {F::Stall, F::Endless, F::Huge, F::Trickle, F::Cut}) {
+        for (const bool archive : {false, true}) {
+            SCOPED_TRACE(std::string(ovp::test::MisbehavingHttpServer::Path(fault)) + (archive ? " archive" : " manifest"));
+            const fs::path folder = FreshFolder("misbehaving");
+            Write(folder / "OV2", StandIn("v1"));
+            UpdateRun run(folder);
+            const long long sentBefore = bad.bytesSent();
+            const auto begin = std::chrono::steady_clock::now();
+            if (archive) {
+                const std::string m = "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>7</SERIAL></PKT><PKT><TYPE>FILE</TYPE><DIR>"
+                                      "APPPATH</DIR><FILE>OV2</FILE><URL>" +
+                                      bad.Url(fault) + "</URL><SIZE>" + size + "</SIZE><SHA256>" +
+                                      ov::update::Sha256Hex(StandIn("v2")) + "</SHA256></PKT>";
+                EXPECT_TRUE(run.update.Apply(m, SignUpdateManifest(m)));
+                EXPECT_TRUE(run.Told(text::kFileFailed));
+            } else {
+                EXPECT_FALSE(run.update.Run(QUrl(QString::fromStdString(bad.Url(fault)))));
+                EXPECT_TRUE(run.Told(text::kManifestFailed));
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 2500ms);
+            EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
+            EXPECT_TRUE(Leftovers(folder).empty());
+            // No more than the cap and what the sockets hold on the way.
+            EXPECT_LT(bad.bytesSent() - sentBefore, 16ll << 20);
+            EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 0; }, 10s));
+            fs::remove_all(folder);
+        }
+    }
+    ovp::ResetDownloadLimits();
 }
 
 }  // namespace

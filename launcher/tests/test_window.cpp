@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWebEnginePage>
 
 #include "common/ui/ControlMessages.h"
 #include "launcher/CChildView.h"
@@ -15,6 +16,7 @@
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/html/HtmlView.h"
 #include "platform/shell/UrlOpener.h"
+#include "platform/testing/MisbehavingHttpServer.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/testing/RecordingUrlOpener.h"
 #include "platform/window/Messages.h"
@@ -37,8 +39,8 @@ TEST(LauncherWindow, MakesItsSettingsUpdatesDrawsProgressStartsTheProgramAndClos
     frame.show();
     CChildView& view = frame.View();
     EXPECT_FALSE(fs::exists(folder / "OV2.ini"));
-    // Made by the start-up timer; the update runs right after it in the same handler.
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return fs::exists(folder / "OV2.ini") && view.ProgressWidth() > 0; }, 30s));
+    // Made by the start-up timer; the update runs right after it, on its own thread.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return fs::exists(folder / "OV2.ini") && view.LastUpdate(); }, 30s));
     EXPECT_EQ(app.SettingsPath(), folder / "OV2.ini");
     EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
     // The bar is full, drawn in its green inside its rectangle.
@@ -99,6 +101,87 @@ TEST(LauncherWindow, EscTheCloseButtonAndRemoteSupport)
     ASSERT_EQ(opener.requests().size(), 1u);
     EXPECT_EQ(opener.requests()[0].url, "https://support.example.com/ov2?c=1");
     ovp::SetUrlOpenerForTesting(nullptr);
+    fs::remove_all(folder);
+}
+
+// The window answers while a download hangs: Esc, the close button and the window's own closing
+// end the launcher at once and the download with it (the server sees the connection go). A failed
+// update's words stay until the user closes the window.
+TEST(LauncherWindow, ClosesDuringAStalledDownloadAndKeepsAFailureShown)
+{
+    ovp::test::MisbehavingHttpServer stalling;
+    struct Case {
+        const char* what;
+        std::function<void(CMainFrame&)> act;
+    };
+    const Case cases[] = {
+        {"Esc",
+         [](CMainFrame& f) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&f.View(), &esc);
+         }},
+        {"close button",
+         [](CMainFrame& f) { ovp::SendMessage(f.View().handle(), ov::WM_COMMAND, CChildView::kCloseButton); }},
+        {"the window closed", [](CMainFrame& f) { f.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = FreshFolder("window-stall");
+        COV2RunApp app(folder, {stalling.Url(ovp::test::MisbehavingHttpServer::Fault::Stall)});
+        CMainFrame frame(app);
+        frame.show();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return stalling.open() == 1; }, 30s));
+        c.act(frame);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible() && !frame.View().Updating(); }, 5s));
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return stalling.open() == 0; }, 5s));
+        EXPECT_TRUE(frame.View().Notice().isEmpty()) << "the user's own stop is no failure";
+        fs::remove_all(folder);
+    }
+
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    site.update.SetFault(UpdateFault::Missing);
+    const fs::path folder = FreshFolder("window-failed");
+    Write(folder / "OV2", StandIn("v1"));
+    fs::permissions(folder / "OV2", fs::perms::owner_all);
+    COV2RunApp app(folder, {site.update.ManifestUrl()});
+    CMainFrame frame(app);
+    frame.show();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return frame.View().LastUpdate(); }, 30s));
+    EXPECT_EQ(frame.View().LastUpdate()->started(), 1);
+    // Well past the second after which a clean update closes.
+    ovp::test::ServeFor(2500ms);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.View().Notice().contains(QStringLiteral("OV2 파일을 업데이트하지 못했습니다")))
+        << frame.View().Notice().toStdString();
+    ovp::SendMessage(frame.View().handle(), ov::WM_COMMAND, CChildView::kCloseButton);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 5s));
+    fs::remove_all(folder);
+}
+
+// A service page that cannot be loaded leaves the panel empty: no error page of the browser.
+TEST(LauncherWindow, AnUnloadableServicePageLeavesThePanelEmpty)
+{
+    ovp::test::MisbehavingHttpServer server;  // answers 404 with no body to anything but its faults
+    const fs::path folder = FreshFolder("window-nopage");
+    // A port that refuses: the server's own port, once it is gone, is the simplest sure one.
+    std::string origin;
+    {
+        ovp::test::MisbehavingHttpServer gone;
+        origin = gone.Origin();
+    }
+    Write(folder / "OV2.ini", "[web]\nServiceUrl=" + origin + "/\n");
+    COV2RunApp app(folder, {server.Url(ovp::test::MisbehavingHttpServer::Fault::Cut)});
+    CMainFrame frame(app);
+    frame.show();
+    ovp::HtmlView& browser = *frame.View().Browser();
+    bool finished = false;
+    QObject::connect(&browser, &QWebEngineView::loadFinished, [&](bool) { finished = true; });
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return finished; }, 60s));
+    QString text = QStringLiteral("<none yet>");
+    browser.page()->toPlainText([&](const QString& t) { text = t; });
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return text != QStringLiteral("<none yet>"); }, 30s));
+    EXPECT_TRUE(text.trimmed().isEmpty()) << text.toStdString();
     fs::remove_all(folder);
 }
 

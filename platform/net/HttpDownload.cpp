@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include "platform/net/ReplyGuard.h"
+
 namespace ovp {
 namespace {
 
@@ -17,6 +19,7 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
     DownloadResult result;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
+        result.failure = DownloadFailure::Write;
         result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return result;
     }
@@ -28,37 +31,50 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(int(options.timeout.count()));
 
     QEventLoop loop;
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     bool writeFailed = false;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
-        const QByteArray chunk = reply->readAll();
-        result.bytes += chunk.size();
-        // Only a 200 body is the file; anything else is not written at all.
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 && !writeFailed &&
-            file.write(chunk) != chunk.size())
-            writeFailed = true;
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+    QNetworkReply* r = reply.get();
+    ReplyGuard guard(
+        r, options.limits,
+        [&](const QByteArray& chunk) {
+            // Only a 200 body is the file; anything else is not written at all.
+            if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 && !writeFailed &&
+                file.write(chunk) != chunk.size())
+                writeFailed = true;
+        },
+        options.progress, options.cancel);
+    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!r->isFinished())
         loop.exec();
+    guard.Drain();
 
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (reply->error() != QNetworkReply::NoError && result.status != 200) {
-        result.error = result.status ? QStringLiteral("HTTP status %1").arg(result.status) : reply->errorString();
-    } else if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->errorString();
+    result.bytes = guard.received();
+    result.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const qint64 announced = guard.announced();
+    if (guard.failure() != DownloadFailure::None) {
+        result.failure = guard.failure();
+        result.error = DownloadFailureName(result.failure) + QStringLiteral(" after %1 bytes").arg(result.bytes);
+    } else if (r->error() != QNetworkReply::NoError && result.status != 200) {
+        result.failure = result.status ? DownloadFailure::Status : DownloadFailure::Network;
+        result.error = result.status ? QStringLiteral("HTTP status %1").arg(result.status) : r->errorString();
+    } else if (r->error() != QNetworkReply::NoError) {
+        result.failure = DownloadFailure::Network;
+        result.error = r->errorString();
+        if (announced >= 0 && result.bytes < announced)
+            result.failure = DownloadFailure::CutShort;
     } else if (result.status != 200) {
+        result.failure = DownloadFailure::Status;
         result.error = QStringLiteral("HTTP status %1").arg(result.status);
-    } else if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
-               announced.toLongLong() != result.bytes) {
-        result.error = QStringLiteral("body cut short: %1 of %2 bytes").arg(result.bytes).arg(announced.toLongLong());
+    } else if (announced >= 0 && r->rawHeader("Content-Encoding").isEmpty() && announced != result.bytes) {
+        result.failure = DownloadFailure::CutShort;
+        result.error = QStringLiteral("body cut short: %1 of %2 bytes").arg(result.bytes).arg(announced);
     } else if (writeFailed) {
+        result.failure = DownloadFailure::Write;
         result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     } else if (!file.commit()) {
+        result.failure = DownloadFailure::Write;
         result.error = QStringLiteral("cannot replace %1: %2").arg(path, file.errorString());
     } else {
         result.ok = true;
@@ -73,9 +89,8 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
 DownloadResult DownloadToFile(const QUrl& url, const QString& path, const DownloadOptions& options)
 {
     DownloadResult result;
-    // A thread of its own, so the caller's events stay unhandled while it waits, as a blocking
-    // WinInet read leaves them. Qt adopts the thread for the transfer's event loop; joining it
-    // hands the result over.
+    // A thread of its own, with its own event loop, whatever thread calls: Qt adopts the thread
+    // for the transfer; joining it hands the result over.
     std::thread worker([&] { result = Transfer(url, path, options); });
     worker.join();
     return result;

@@ -22,6 +22,7 @@
 #include "platform/net/HttpDownload.h"
 #include "platform/tests/QStringPrinter.h"
 #include "platform/tests/QtEventWait.h"
+#include "platform/testing/MisbehavingHttpServer.h"
 
 using namespace ovp;
 
@@ -288,4 +289,110 @@ TEST(HttpDownload, ReplacesTheFileOnlyWithAWholeBody)
     const DownloadResult noFolder = DownloadToFile(server.url("/hello"), dir.filePath("no/such/folder/file"));
     EXPECT_FALSE(noFolder.ok);
     EXPECT_TRUE(noFolder.error.contains("no/such/folder/file")) << noFolder.error.toStdString();
+}
+
+// Every way a server can misbehave, on both roads: each download ends within its time-out with
+// its reason, holds no more than its cap (in memory or in the temporary file), and lets go of the
+// connection; the user can stop one that stalls.
+TEST(DownloadLimits, EveryMisbehaviourEndsWithinItsLimitOnBothRoads)
+{
+    using F = test::MisbehavingHttpServer::Fault;
+    using namespace std::chrono_literals;
+    test::MisbehavingHttpServer server(300ms);
+    const DownloadLimits limits{256 * 1024, 700ms, 2500ms};
+    struct Case {
+        F fault;
+        DownloadFailure failure;
+    } cases[] = {
+        {F::Stall, DownloadFailure::Stalled},   {F::Endless, DownloadFailure::TooBig},
+        {F::Huge, DownloadFailure::TooBig},     {F::Trickle, DownloadFailure::TimedOut},
+        {F::Cut, DownloadFailure::CutShort},
+    };
+    QTemporaryDir dir;
+    HttpClient client;
+    for (const Case& c : cases) {
+        const QUrl url(QString::fromStdString(server.Url(c.fault)));
+        SCOPED_TRACE(test::MisbehavingHttpServer::Path(c.fault));
+        QElapsedTimer t;
+        t.start();
+        HttpResponse r;
+        bool done = false;
+        qint64 progressed = 0;
+        client.get(
+            url, {}, [&](HttpResponse response) { r = std::move(response), done = true; }, {}, limits,
+            [&](qint64 received, qint64) { progressed = received; });
+        ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+        EXPECT_LT(t.elapsed(), 2500 + 2000);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failure, c.failure) << r.error.toStdString();
+        EXPECT_LE(r.body.size(), limits.maxBytes);
+        EXPECT_LE(progressed, limits.maxBytes);
+
+        const QString target = dir.filePath("file");
+        t.restart();
+        DownloadOptions options;
+        options.limits = limits;
+        const DownloadResult d = DownloadToFile(url, target, options);
+        EXPECT_LT(t.elapsed(), 2500 + 2000);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.failure, c.failure) << d.error.toStdString();
+        EXPECT_LE(d.bytes, limits.maxBytes);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
+        EXPECT_TRUE(WaitFor([&] { return server.open() == 0; }, 10000)) << "the connection is let go";
+    }
+    // Nothing beyond what the caps allow was taken from the endless ones.
+    EXPECT_LT(server.bytesSent(), 64ll << 20);
+}
+
+TEST(DownloadLimits, TheUserStopsADownloadOnEitherRoad)
+{
+    test::MisbehavingHttpServer server;
+    const QUrl url(QString::fromStdString(server.Url(test::MisbehavingHttpServer::Fault::Stall)));
+    HttpClient client;
+    HttpResponse r;
+    bool done = false;
+    const auto id = client.get(url, {}, [&](HttpResponse response) { r = std::move(response), done = true; });
+    ASSERT_TRUE(WaitFor([&] { return server.open() == 1; }));
+    client.cancel(id);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 5000));
+    EXPECT_EQ(r.failure, DownloadFailure::Cancelled);
+
+    std::atomic<bool> cancel{false};
+    DownloadOptions options;
+    options.cancel = &cancel;
+    QTemporaryDir dir;
+    std::thread stopper([&] {
+        while (server.open() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    const DownloadResult d = DownloadToFile(url, dir.filePath("file"), options);
+    stopper.join();
+    EXPECT_EQ(d.failure, DownloadFailure::Cancelled);
+    EXPECT_LT(t.elapsed(), 10000);
+}
+
+TEST(DownloadLimits, EachKindHasItsCapAndAnArchiveThatOfItsSignedSize)
+{
+    EXPECT_LE(LimitsFor(DownloadKind::Manifest).maxBytes, 1 << 20);
+    EXPECT_LE(LimitsFor(DownloadKind::Signature).maxBytes, 4096);
+    EXPECT_LE(LimitsFor(DownloadKind::NewsPage).maxBytes, 1 << 20);
+    EXPECT_LT(LimitsFor(DownloadKind::ReplayDay).maxBytes, 60 << 20);
+    for (DownloadKind k : {DownloadKind::Manifest, DownloadKind::TrainingDay, DownloadKind::ReplayDay,
+                           DownloadKind::NewsPage}) {
+        EXPECT_GT(LimitsFor(k).stall.count(), 0);
+        EXPECT_LE(LimitsFor(k).total.count(), 120'000);
+    }
+    const DownloadLimits small = ArchiveLimits(1000), big = ArchiveLimits(100 << 20);
+    EXPECT_GE(small.maxBytes, 1000);
+    EXPECT_LT(small.maxBytes, 1 << 20);
+    EXPECT_GE(big.maxBytes, 100 << 20);
+    EXPECT_LT(big.maxBytes, 102 << 20);
+    EXPECT_GT(big.total, small.total);
+    SetLimitsFor(DownloadKind::NewsPage, {10, std::chrono::milliseconds(1), std::chrono::milliseconds(2)});
+    EXPECT_EQ(LimitsFor(DownloadKind::NewsPage).maxBytes, 10);
+    ResetDownloadLimits();
+    EXPECT_GT(LimitsFor(DownloadKind::NewsPage).maxBytes, 10);
 }

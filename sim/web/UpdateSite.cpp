@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <zlib.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -111,6 +112,7 @@ UpdateSite::UpdateSite(WebServer& server, UpdateSiteOptions options,
                        std::vector<std::pair<std::string, std::string>> files)
     : server_(server), options_(std::move(options))
 {
+    serial_ = options_.serial ? options_.serial : std::uint64_t(std::time(nullptr));
     for (auto& [name, bytes] : files) {
         files_[name] = std::make_shared<const std::string>(std::move(bytes));
         AddArchiveRoute(name);
@@ -169,6 +171,13 @@ void UpdateSite::SetFault(UpdateFault fault)
     Rebuild();
 }
 
+void UpdateSite::SetSerial(std::uint64_t serial)
+{
+    std::lock_guard lock(mutex_);
+    serial_ = serial;
+    Rebuild();
+}
+
 void UpdateSite::SetByteOrderMark(bool on)
 {
     std::lock_guard lock(mutex_);
@@ -196,7 +205,7 @@ std::string UpdateSite::Signature() const
 void UpdateSite::Rebuild()
 {
     std::string text = options_.byteOrderMark ? "\xEF\xBB\xBF" : "";
-    text += "<PKT><RTN>OK</RTN></PKT>\r\n";
+    text += "<PKT><RTN>OK</RTN><SERIAL>" + std::to_string(serial_++) + "</SERIAL></PKT>\r\n";
     for (const auto& [name, bytes] : files_) {
         std::string sha = UpdateSha256Hex(*bytes);
         if (fault_ == UpdateFault::WrongDigest)

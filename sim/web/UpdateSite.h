@@ -1,7 +1,9 @@
 // The update manifest and its archives on ovsim's web server, for the launcher. At start it reads
 // the files it publishes, writes the manifest (one FILE record per file with its CRC-32, size and
 // SHA-256 and the address of its zip archive, and an EXEC record that starts the user-interface
-// program with ovsim's relay host and port and the member's number), signs the manifest's bytes
+// program with ovsim's relay host and port and the member's number; the header carries a serial
+// that rises with every manifest written, from the time of ovsim's start, so a later run of
+// ovsim never serves an older one), signs the manifest's bytes
 // with ovsim's test key (Ed25519, the key the repository's builds trust) and serves
 // "/update/manifest.txt", "/update/manifest.txt.sig" and "/update/files/<name>.zip". Archives are
 // made when first asked for. Fault switches make the launcher's refusals testable.
@@ -42,6 +44,7 @@ struct UpdateSiteOptions {
     std::string execFile = "OV2";  // the EXEC record's program
     bool byteOrderMark = true;     // the manifest starts with a UTF-8 byte-order mark
     UpdateFault fault = UpdateFault::None;
+    std::uint64_t serial = 0;  // the first manifest's serial; 0: the seconds since 1970 at the start
 };
 
 class UpdateSite {
@@ -58,6 +61,9 @@ public:
     bool PublishFile(const std::string& name, const std::filesystem::path& file);
     void SetFault(UpdateFault fault);
     void SetByteOrderMark(bool on);
+    // The next manifest's serial (each manifest written after it gets one more); tests serve an
+    // older manifest with it.
+    void SetSerial(std::uint64_t serial);
 
     std::string ManifestUrl() const;  // the full address the launcher is given
     std::string Manifest() const;     // the bytes now served
@@ -74,6 +80,7 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> files_;  // name -> bytes
     std::map<std::string, std::string> archives_;                      // made on first request
     UpdateFault fault_ = UpdateFault::None;
+    std::uint64_t serial_ = 0;
     std::string manifest_;
     std::string signature_;
 };

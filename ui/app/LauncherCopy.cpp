@@ -50,6 +50,10 @@ LauncherCopyResult InstallLauncherCopy(const fs::path& folder)
     const std::string bytes = ReadAll(fresh);
     if (bytes.size() != digest->size || ov::update::Sha256Hex(bytes) != digest->sha256)
         return LauncherCopyResult::Refused;
+    // Already in place (the copy stays beside the launcher and this runs at every start): the
+    // previous launcher kept from the replacement stays what it was.
+    if (ReadAll(launcher) == bytes)
+        return LauncherCopyResult::NothingToDo;
     const fs::path previous = folder / "OV2Run.old";
     fs::remove(previous, ec);
     fs::create_hard_link(launcher, previous, ec);

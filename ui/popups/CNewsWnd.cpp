@@ -15,12 +15,14 @@
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CPickerOwner.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/log/Log.h"
 #include "platform/shell/HtmlPanel.h"
 #include "ui/popups/PopupResources.h"
 
 namespace ovui {
 namespace {
 
+constexpr ovp::log::Source kLog{"OV2"};
 const QColor kNewsBack(238, 227, 197);
 const QColor kNewsSplitterLine(208, 192, 155);
 const QColor kNewsSeparator(216, 216, 216);
@@ -135,6 +137,13 @@ void CMyListCtrl::paintEvent(QPaintEvent*)
         p.drawText(QRect(right - kNewsTimeWidth, row.top(), kNewsTimeWidth, kRowHeight),
                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, NewsFeed::FormatDt(r.GetTag("DT")));
     }
+    if (!notice.isEmpty()) {
+        const int shown = std::max(0, static_cast<int>(records.size()) - first);
+        const QRect line(5, std::min(shown, rows - 1) * kRowHeight, std::max(0, right - 10), kRowHeight);
+        p.setPen(QColor(207, 0, 0));
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(notice, Qt::ElideRight, line.width()));
+    }
     bar_->setRange(0, RangeMax());
 }
 
@@ -223,22 +232,40 @@ void CNewsWnd::RequestNews(const std::u16string& dt, bool reload)
         list_->Reset();
     const NewsFeed::Request r = feed_.Ask(code, dt, reload);
     ovp::Hwnd self = handle();
-    http_.get(r.url, r.headers,
-              [this, self, generation = r.generation](ovp::HttpResponse reply) {
-                  if (ovp::IsWindow(self))
-                      Finished(generation, reply);
-              },
-              {});
+    // One page of the list is small: a larger or endless answer is cut off at the page's cap.
+    http_.get(
+        r.url, r.headers,
+        [this, self, generation = r.generation](ovp::HttpResponse reply) {
+            if (ovp::IsWindow(self))
+                Finished(generation, reply);
+        },
+        {}, ovp::LimitsFor(ovp::DownloadKind::NewsPage));
     if (reload)
         list_->update();
 }
 
 void CNewsWnd::Finished(int generation, const ovp::HttpResponse& reply)
 {
-    if (feed_.Finish(generation, reply) != NewsFeed::Outcome::Taken)
+    const NewsFeed::Outcome outcome = feed_.Finish(generation, reply);
+    if (outcome == NewsFeed::Outcome::Stale)
         return;
+    // A page that did not come (no answer in time, too large, cut short) is said in the list;
+    // the next request tries again.
+    list_->notice = outcome == NewsFeed::Outcome::Failed
+                        ? QStringLiteral("뉴스를 받지 못했습니다. 잠시 후 다시 시도해 주십시오.")
+                        : QString();
     list_->update();
+    if (outcome != NewsFeed::Outcome::Taken) {
+        kLog.warn("news page not loaded: %s",
+                  (reply.ok ? QStringLiteral("status %1").arg(reply.status) : reply.error).toUtf8().constData());
+        return;
+    }
     ovp::PostMessage(handle(), UM_NEWS_SHOW_BODY, 0, 0);
+}
+
+QString CNewsWnd::Notice() const
+{
+    return list_->notice;
 }
 
 void CNewsWnd::More()

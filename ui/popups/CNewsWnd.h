@@ -47,6 +47,8 @@ public:
     CMyListCtrl(CNewsWnd& owner, const NewsFeed& feed, QWidget* parent);
 
     int selected = 0;
+    // Drawn below the records when a page could not be had ("" : none).
+    QString notice;
     QScrollBar* ScrollBar() const { return bar_; }
     // The range's end after a paint: the record count less the rows that fit, at least 0.
     int RangeMax() const;
@@ -108,6 +110,8 @@ public:
     // What it shows (the window's own state; tests read it).
     const NewsFeed& Feed() const { return feed_; }
     CMyListCtrl& List() const { return *list_; }
+    // The list's line about a page that could not be had ("" : none).
+    QString Notice() const;
     QString BodyHtml() const { return body_; }
     bool StockNews() const;
     bool PopupMode() const { return popup_; }

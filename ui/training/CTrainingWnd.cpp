@@ -430,12 +430,19 @@ void CTrainingWnd::RequestDayTicks(int ymd)
     // Busy from the request on: a step or a buy while the day's ticks are on their way would
     // replay them against another day.
     busy_ = true;
-    http_->get(DayTicksUrl(link_.TrainingServer(), code, ymd), QString(),
-               [this, generation, tag](ovp::HttpResponse r) {
-                   // The whole announced body, or all of it when none was announced, and 200.
-                   const bool whole = r.ok && (r.contentLength < 0 || r.received == r.contentLength);
-                   OnDayTicks(generation, tag, whole && r.status == 200, r.body);
-               });
+    // Held to the day's cap and time-outs: a server that never answers, or answers without end,
+    // ends as a failed day, and the training goes on.
+    http_->get(
+        DayTicksUrl(link_.TrainingServer(), code, ymd), QString(),
+        [this, generation, tag](ovp::HttpResponse r) {
+            // The whole announced body, or all of it when none was announced, and 200.
+            const bool whole = r.ok && (r.contentLength < 0 || r.received == r.contentLength);
+            if (!whole || r.status != 200)
+                link_.Trace("training day ticks not loaded: " +
+                            (r.ok ? "status " + std::to_string(r.status) : r.error.toStdString()));
+            OnDayTicks(generation, tag, whole && r.status == 200, r.body);
+        },
+        {}, ovp::LimitsFor(ovp::DownloadKind::TrainingDay));
 }
 
 void CTrainingWnd::OnDayTicks(std::uint64_t generation, std::uint64_t tag, bool ok, const QByteArray& body)

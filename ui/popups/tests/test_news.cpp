@@ -11,6 +11,8 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/net/DownloadLimits.h"
+#include "platform/testing/MisbehavingHttpServer.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "sim/web/NewsPages.h"
 #include "sim/web/WebServer.h"
@@ -210,6 +212,33 @@ TEST_F(News, FailedRepliesChangeNothingAndAStaleReplyIsDropped)
     ASSERT_EQ(panel->Feed().Count(), 40);
     for (const auto& r : panel->Feed().Records())
         EXPECT_TRUE(r.GetTag("TIT").starts_with(u"new")) << QString::fromStdU16String(r.GetTag("TIT")).toStdString();
+}
+
+// A news server that stalls, sends without end, announces a huge page, trickles or cuts the page
+// short: each page ends within its time-out, holds no more than its cap, and the list says it
+// could not be had; the next page that comes takes the word away.
+TEST_F(News, AMisbehavingServerEndsThePageWithinItsLimitsAndTheListSaysSo)
+{
+    using F = ovp::test::MisbehavingHttpServer::Fault;
+    ovp::test::MisbehavingHttpServer bad(300ms);
+    ovp::SetLimitsFor(ovp::DownloadKind::NewsPage, {256 * 1024, 700ms, 2500ms});
+    NewsLink link = Link();
+    link.server = QString::fromStdString(bad.Origin()) + "/";
+    ovp::test::Offscreen<CNewsWnd> panel(link, nullptr);
+    panel->resize(600, 400);
+    for (F fault : {F::Stall, F::Endless, F::Huge, F::Trickle, F::Cut}) {
+        SCOPED_TRACE(ovp::test::MisbehavingHttpServer::Path(fault));
+        bad.SetFaultForAnyPath(fault);
+        const auto begin = std::chrono::steady_clock::now();
+        panel->RequestNews(u"N", true);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !panel->Feed().Busy(); }, 10s));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 2500ms);
+        EXPECT_EQ(panel->Feed().Count(), 0);
+        EXPECT_EQ(panel->Notice(), QStringLiteral("뉴스를 받지 못했습니다. 잠시 후 다시 시도해 주십시오."));
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 0; }, 10s)) << "the connection is let go";
+    }
+    EXPECT_LT(bad.bytesSent(), 32ll << 20);
+    ovp::ResetDownloadLimits();
 }
 
 TEST_F(News, BoxesPickersAndEncodedValues)

@@ -16,6 +16,7 @@
 #include <QColorSpace>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include "common/tests/window_helpers.h"
@@ -33,6 +34,8 @@
 #include "ui/training/CHoga20.h"
 #include "ui/training/CPlayCtrl.h"
 #include "ui/training/CPlayFrame.h"
+#include "platform/net/DownloadLimits.h"
+#include "platform/testing/MisbehavingHttpServer.h"
 #include "ui/training/CPlayLoadWnd.h"
 #include "ui/training/CPlayerWnd.h"
 #include "ui/training/ReplayMessages.h"
@@ -172,6 +175,54 @@ void TypeIntoCodePicker(CPlayerWnd& player, const QString& code)
     ovp::test::ServeFor(0ms);
 }
 
+// A replay server that stalls, sends without end, announces a huge page, trickles or cuts the page
+// short: the download ends within its time-out, holds no more than its cap, and the loader's box
+// says so over the empty book until a click; a newer request stops the one it supersedes.
+TEST(ReplayLoader, AMisbehavingServerFailsTheDayWithinItsLimitsAndSaysSo)
+{
+    using F = ovp::test::MisbehavingHttpServer::Fault;
+    ovp::test::MisbehavingHttpServer bad(300ms);
+    ovp::SetLimitsFor(ovp::DownloadKind::ReplayDay, {256 * 1024, 700ms, 2500ms});
+    ovp::test::Offscreen<QWidget> owner;
+    owner->resize(600, 400);
+    auto* loader = new CPlayLoadWnd(&*owner);
+    loader->SetServer(QString::fromStdString(bad.Origin()));
+    int delivered = 0;
+    loader->onDayData = [&](std::uint64_t, std::u16string) { ++delivered; };
+    for (F fault : {F::Stall, F::Endless, F::Huge, F::Trickle, F::Cut}) {
+        SCOPED_TRACE(ovp::test::MisbehavingHttpServer::Path(fault));
+        bad.SetFaultForAnyPath(fault);
+        const auto begin = std::chrono::steady_clock::now();
+        loader->RequestDay(Master(u"005930", u"삼성전자", u"1"));
+        EXPECT_TRUE(loader->Failure().isEmpty());
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !loader->Failure().isEmpty(); }, 10s));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 2500ms);
+        EXPECT_TRUE(loader->isVisible());
+        EXPECT_EQ(loader->CurrentState(), CPlayLoadWnd::kIdle);
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 0; }, 10s)) << "the connection is let go";
+    }
+    EXPECT_EQ(delivered, 0);
+    EXPECT_LT(bad.bytesSent(), 32ll << 20);
+    // A click takes the word away.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(loader, &click);
+    EXPECT_FALSE(loader->isVisible());
+
+    // A newer request stops the one it supersedes: one connection stays.
+    bad.SetFaultForAnyPath(F::Stall);
+    ovp::SetLimitsFor(ovp::DownloadKind::ReplayDay, {256 * 1024, 20s, 30s});
+    loader->RequestDay(Master(u"005930", u"삼성전자", u"1"));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 1; }, 10s));
+    const int superseded = loader->Superseded(), served = bad.served();
+    loader->RequestDay(Master(u"000660", u"SK하이닉스", u"1"));
+    EXPECT_EQ(loader->Superseded(), superseded + 1);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.served() > served; }, 30s)) << "the newer page is asked";
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 1; }, 30s))
+        << bad.open() << " connections: the older one is let go";
+    EXPECT_TRUE(loader->Failure().isEmpty());
+    ovp::ResetDownloadLimits();
+}
+
 TEST_F(ReplayWindow, AFailedDownloadLeavesThePlayerAbleToLoad)
 {
     ovp::test::Offscreen<CPlayerWnd> player(*host);
@@ -182,7 +233,9 @@ TEST_F(ReplayWindow, AFailedDownloadLeavesThePlayerAbleToLoad)
         ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
         ASSERT_TRUE(ovp::test::ServeUntil(
             [&] { return Served() > served && player->Loader().CurrentState() == CPlayLoadWnd::kIdle; }, 10s));
-        EXPECT_FALSE(player->Loader().isVisible());
+        // The failure is said over the empty book.
+        EXPECT_TRUE(player->Loader().isVisible());
+        EXPECT_TRUE(player->Loader().Failure().contains(QStringLiteral("DATA 다운로드 실패")));
         EXPECT_FALSE(player->Clock().Ready());
     }
     web->SetFaults({});

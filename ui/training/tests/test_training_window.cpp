@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "platform/net/DownloadLimits.h"
+#include "platform/testing/MisbehavingHttpServer.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "sim/market/MarketModel.h"
 #include "sim/relay/RelayServer.h"
@@ -53,6 +55,7 @@ public:
         return true;
     }
     QString TrainingServer() const override { return server_; }
+    void SetServer(QString server) { server_ = std::move(server); }
     std::u16string DecodeData(std::u16string_view encoded) const override
     {
         return U16(ovdec::Decode(U8(encoded)).value_or(""));
@@ -186,6 +189,44 @@ TEST_F(TrainingWindow, StartsLoadsBuysAndRunsDayAfterDayFromTheWebServer)
     EXPECT_FALSE(Wnd().AutoRun());
     EXPECT_EQ(Wnd().Button(CTrainingWnd::kAutoRun).Text(), QStringLiteral("자동실행 ▶"));
     EXPECT_EQ(Wnd().StaleDownloads(), 0);
+}
+
+// A training server that stalls, sends without end, announces a huge page, trickles or cuts the
+// page short: each day's download ends within its time-out, holds no more than its cap, and the
+// training says so in its log and goes on (it is never left busy for good).
+TEST_F(TrainingWindow, AMisbehavingServerFailsTheDayWithinItsLimitsAndTheTrainingGoesOn)
+{
+    using F = ovp::test::MisbehavingHttpServer::Fault;
+    ovp::test::MisbehavingHttpServer bad(300ms);
+    ovp::SetLimitsFor(ovp::DownloadKind::TrainingDay, {256 * 1024, 700ms, 2500ms});
+    frame->resize(CTrainingFrame::kClientWidth + 8, CTrainingFrame::kClientHeight + 8);
+    ASSERT_TRUE(ServeUntil([&] { return !link.sent.empty(); }, 5s));
+    link.SetServer(QString::fromStdString(bad.Origin()));
+    Answer();
+    ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy() && Wnd().Series()->GetTickCount() > 0; }, 5s));
+    bool bought = false;
+    for (F fault : {F::Stall, F::Endless, F::Huge, F::Trickle, F::Cut}) {
+        SCOPED_TRACE(ovp::test::MisbehavingHttpServer::Path(fault));
+        bad.SetFaultForAnyPath(fault);
+        const std::size_t failed = CountLogs(u"데이타로딩 실패 다음 단계로...");
+        const int served = bad.served();
+        if (!bought) {
+            Wnd().OnZoneButton(CTrainingWnd::kCloseBuy);  // the first buy, then the next day's ticks
+            bought = true;
+        } else {
+            Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
+        }
+        // Days the ladder does not touch go by without a download: wait for one that asks.
+        ASSERT_TRUE(ServeUntil([&] { return bad.served() > served; }, 60s));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ServeUntil([&] { return CountLogs(u"데이타로딩 실패 다음 단계로...") > failed; }, 10s));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2500ms + 2500ms);
+        if (Wnd().AutoRun())
+            Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
+        ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy(); }, 10s)) << "never busy for good";
+    }
+    EXPECT_LT(bad.bytesSent(), 32ll << 20);
+    ovp::ResetDownloadLimits();
 }
 
 // 전략설정: the popup runs on the strategy packet (title and height set); OK saves the TR_ keys

@@ -18,6 +18,7 @@
 #include "sim/relay/RelayReplay.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
+#include "sim/web/MarketPages.h"
 #include "sim/web/NewsPages.h"
 #include "sim/web/ReplayPages.h"
 #include "sim/web/TrainingTicks.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
     std::unique_ptr<RelayDrawings> drawings;  // ends before the relay it answers through
     std::unique_ptr<RelayTraining> training;  // the training's day lists and day ticks, from the market
     std::unique_ptr<TrainingTicks> trainingTicks;
+    std::unique_ptr<MarketPages> marketPages;  // the service's market pages: quotes and calendar
     std::unique_ptr<RelayReplay> replay;  // the replay's memo and reference data
     std::unique_ptr<RelayLive> live;      // the live broadcast's consent and start and stop
     if (marketConfig && marketError.empty())
@@ -244,8 +246,10 @@ int main(int argc, char** argv)
                 live->Install(*web);  // the consent page's agreement reaches the relay's answer
             if (auto dir = options.Get("update-dir"))
                 updateSite = MakeUpdateSite(options, *web, *dir, servers);
-            if (market)
+            if (market) {
                 trainingTicks = std::make_unique<TrainingTicks>(*web, market->Model());
+                marketPages = std::make_unique<MarketPages>(*web, market->Model());
+            }
             std::string ticksError;
             if (auto faults = TrainingTicks::FaultsFrom(options, ticksError))
                 web->SetFaults(*faults);

@@ -147,7 +147,7 @@ TEST(PopupBase, ModalResultsEscOkAndTheCloseButton)
         int result;
     };
     for (const auto& c :
-         {Case{Act::EscOnPopup, 2}, Case{Act::EscInEdit, 1}, Case{Act::Ok, 1}, Case{Act::CloseButton, 2}}) {
+         {Case{Act::EscOnPopup, 2}, Case{Act::EscInEdit, 2}, Case{Act::Ok, 1}, Case{Act::CloseButton, 2}}) {
         TitledPopup popup(main.handle());
         auto* edit = new QLineEdit(&popup);
         Packet p(u"<PKT><WW>300</WW><HH>200</HH></PKT>");
@@ -161,8 +161,9 @@ TEST(PopupBase, ModalResultsEscOkAndTheCloseButton)
                 break;
             case Act::EscInEdit:
                 edit->setFocus();
-                SendKey(edit, Qt::Key_Escape);  // the base does nothing with it
-                popup.EndOK();
+                SendKey(edit, Qt::Key_Escape);  // the edit leaves it to the popup, which ends
+                if (popup.isVisible())
+                    popup.EndOK();
                 break;
             case Act::Ok:
                 p.SetTag("RESULT", u"written");

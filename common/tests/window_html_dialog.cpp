@@ -25,6 +25,8 @@
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/testing/ScriptedDialogService.h"
 #include "platform/text/Codepage.h"
+#include "sim/market/MarketModel.h"
+#include "sim/web/MarketPages.h"
 #include "sim/web/WebServer.h"
 
 // Chromium frees some objects through a base pointer of another size (a new/delete type mismatch
@@ -125,7 +127,12 @@ protected:
         ovp::test::OffscreenApp();
         web = std::make_unique<WebServer>(WebOptions{.dataFolder = WebData()});
         other = std::make_unique<WebServer>(WebOptions{.dataFolder = WebData()});
+        // The service's market pages, on a market that has traded a while.
+        for (int i = 0; i < 3000; ++i)
+            model.Step();
+        marketPages = std::make_unique<MarketPages>(*web, model);
     }
+    void TearDown() override { marketPages.reset(); }
     COVDlg::Links LinksTo(const std::string& serviceAddress)
     {
         COVDlg::Links l;
@@ -139,7 +146,9 @@ protected:
         l.serviceAddress = QString::fromStdString(serviceAddress);
         return l;
     }
+    MarketModel model{MarketConfig{.seed = 7, .stocks = 60, .rate = 20}};
     std::unique_ptr<WebServer> web, other;
+    std::unique_ptr<MarketPages> marketPages;
     ovp::test::Offscreen<MainFake> main;
     std::vector<std::u16string> relaySent;
     int engineEnds = 0;
@@ -155,17 +164,25 @@ TEST_F(HtmlDialog, PageOfTheServiceOriginReadsThePacketAndItsCommand27ReachesThe
     EXPECT_EQ(dlg.geometry(), QRect(100, 100, 900, 400));
     ASSERT_TRUE(SearchPageReady(dlg));
     EXPECT_EQ(Eval(dlg, Q("document.getElementById('who').textContent")), Q("회원번호 1234"));
+    // Its rows are the market's most traded stocks at their prices now.
+    const std::string quotes = MarketPages::QuotesJson(model, "volume", 20);
+    const std::size_t codeAt = quotes.find("\"code\":\"") + 8, priceAt = quotes.find("\"price\":") + 8;
+    const QString firstCode = Q(quotes.substr(codeAt, 6).c_str());
+    const QString firstPrice = Q(quotes.substr(priceAt, quotes.find(',', priceAt) - priceAt).c_str());
+    ASSERT_TRUE(Until([&] {
+        return Eval(dlg, Q("String(document.querySelectorAll('button[data-code]').length)")) == Q("20");
+    }));
     EXPECT_EQ(Eval(dlg, Q("String(OV.callPacket().indexOf('<OVSEQ>1234</OVSEQ>') > 0)")), Q("true"));
     EXPECT_EQ(Eval(dlg, Q("OV.callValue('missing') + '|' + OV.callValue('DLGTIT')")), Q("|종가검색기"));
 
-    Eval(dlg, Q("document.querySelector('button[data-code=\"000660\"]').click(), 'ok'"));
+    Eval(dlg, Q("document.querySelector('button[data-code]').click(), 'ok'"));
     ASSERT_TRUE(Until([&] { return main->pagePackets.size() == 1; }, 20s));
     const Packet got{std::u16string_view(main->pagePackets[0])};
     EXPECT_EQ(got.GetGBN(), kind::kPageCommand);
     EXPECT_EQ(got.GetTagInt64("CMD", 0), 27);
     const QString text = QString::fromStdU16String(main->pagePackets[0]);
-    EXPECT_EQ(COVDlg::TagValue(text, Q("종목코드")), Q("000660"));
-    EXPECT_EQ(COVDlg::TagValue(text, Q("현재가")), Q("128000"));
+    EXPECT_EQ(COVDlg::TagValue(text, Q("종목코드")), firstCode);
+    EXPECT_EQ(COVDlg::TagValue(text, Q("현재가")), firstPrice);
     EXPECT_TRUE(dlg.isVisible()) << "command 27 leaves the dialog open";
     QImage shot;
     Until(
@@ -446,6 +463,25 @@ TEST(NameDialog, EmptyStaysOpenTextIsWrittenCancelChangesNothing)
         EXPECT_EQ(dlg.DoModalPacket(&p), 2);
         EXPECT_EQ(p.GetText(), before);
     }
+}
+
+TEST(NameDialog, OpensCentredOnTheWindowThatAsks)
+{
+    ovp::test::OffscreenApp();
+    QWidget owner;
+    owner.setGeometry(300, 200, 600, 400);
+    owner.show();
+    auto* inner = new QWidget(&owner);
+    inner->setGeometry(10, 10, 50, 50);
+    CDlgNm dlg(inner);
+    Packet p(ov::kind::kPlain);
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        centre = dlg.frameGeometry().center();
+        dlg.CancelButton()->click();
+    });
+    EXPECT_EQ(dlg.DoModalPacket(&p), 2);
+    EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 4);
 }
 
 }  // namespace

@@ -223,15 +223,9 @@ void CBasePopWnd::resizeEvent(QResizeEvent*)
 
 void CBasePopWnd::keyPressEvent(QKeyEvent* e)
 {
-    // ESC ends a modal popup only when it was addressed to the popup itself, not to one of its
-    // edits (whose unhandled keys come up here). Key events are often built at one address again
-    // and again, so the address alone does not tell: the key came from a child only while a child
-    // holds the popup's focus (a key typed into an edit, then a click on the popup's body, leaves
-    // the popup's own ESC to it).
-    const QWidget* focused = focusWidget();
-    const bool fromChild = e == childKey_ && focused && focused != this && isAncestorOf(focused);
-    childKey_ = nullptr;
-    if (modal && e->key() == Qt::Key_Escape && !fromChild) {
+    // ESC ends a modal popup wherever its focus is: an edit leaves the key unhandled and it comes
+    // up here (a control that uses ESC itself, an open drop list, keeps it).
+    if (modal && e->key() == Qt::Key_Escape) {
         EndCancel();
         return;
     }
@@ -309,8 +303,6 @@ void CBasePopWnd::childEvent(QChildEvent* e)
 
 bool CBasePopWnd::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != this && event->type() == QEvent::KeyPress)
-        childKey_ = event;
     return WidgetWindow::eventFilter(watched, event);
 }
 

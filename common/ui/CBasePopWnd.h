@@ -91,8 +91,6 @@ private:
     std::unique_ptr<Packet> ownPacket_;
     QEventLoop* loop_ = nullptr;
     bool openedPosted_ = false;
-    // A key a child left unhandled comes up to the popup; ESC counts only when it was the popup's.
-    const QEvent* childKey_ = nullptr;
 };
 
 // The codes HitTestResizeBorder returns (Windows' values).

@@ -45,6 +45,11 @@ int CDlgNm::DoModalPacket(Packet* p)
     edit_->setText(p ? ovp::ToQString(p->GetTag("PV")) : QString());
     SetTimer(kFocusTimer, 500);
     setWindowModality(Qt::ApplicationModal);
+    // Over the window that asks, not in a corner of the screen.
+    if (const QWidget* owner = parentWidget()) {
+        const QRect around = owner->window()->frameGeometry();
+        move(around.center() - QPoint(width() / 2, height() / 2));
+    }
     show();
     QEventLoop loop;
     loop_ = &loop;

@@ -1,7 +1,8 @@
 #pragma once
 // The name dialog: asks for one line of text. Title TIT and the previous value PV come from the
 // caller's packet; OK with text writes it as V and returns 1, an empty edit keeps the dialog open,
-// Cancel (or ESC) returns 2 and leaves the packet as it was. Modal only; GUI thread.
+// Cancel (or ESC) returns 2 and leaves the packet as it was. It opens centred on the window of its
+// parent. Modal only; GUI thread.
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 

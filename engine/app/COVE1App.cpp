@@ -48,8 +48,22 @@ std::string COVE1App::KeyPrefixSetting(const std::filesystem::path& programFolde
 
 void COVE1App::LoadConfig()
 {
-    std::lock_guard lock(appMutex_);
-    file_->Load(config_, secrets_);
+    ov::ConfigFile::LoadResult result;
+    {
+        std::lock_guard lock(appMutex_);
+        result = file_->Load(config_, secrets_);
+    }
+    // The user hears of it before he meets a login window without his saved ID, not after the
+    // login has saved over it; the save then only keeps the file aside.
+    if (result == ov::ConfigFile::LoadResult::Ignored && !toldUnreadable_) {
+        toldUnreadable_ = true;
+        toldKeptAside_ = true;
+        kLog.warn("config.dat could not be read; it is kept aside at the next save");
+        EngineMessageBox("설정 파일(config.dat)을 읽을 수 없어 저장된 로그인 정보와 설정을 불러오지 못했습니다.\n"
+                         "로그인 정보를 다시 입력해 주세요. 읽지 못한 파일은 다음 저장 때 "
+                         "config.dat.unreadable-(시각) 으로 보관합니다.",
+                         ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
+    }
 }
 
 ov::ConfigFile::SaveReport COVE1App::SaveConfig()
@@ -63,9 +77,10 @@ ov::ConfigFile::SaveReport COVE1App::SaveConfig()
         kLog.warn("settings too large for config.dat; the file was kept as it was");
     else if (report.result == ov::ConfigFile::SaveResult::WriteFailed)
         kLog.warn("config.dat could not be written");
+    if (!report.keptAside.empty())
+        kLog.warn("config.dat could not be read; it was kept as %s", report.keptAside.c_str());
     if (!report.keptAside.empty() && !toldKeptAside_) {
         toldKeptAside_ = true;
-        kLog.warn("config.dat could not be read; it was kept as %s", report.keptAside.c_str());
         EngineMessageBox("설정 파일(config.dat)을 읽을 수 없어 새 설정으로 저장했습니다.\n읽지 못한 파일은 " +
                              report.keptAside.filename().string() + " 으로 보관했습니다.",
                          ovp::MB_OK | ovp::MB_ICONEXCLAMATION);

@@ -71,6 +71,7 @@ private:
     std::optional<ovp::InstanceLock> instance_;
     bool toldNoSecretStore_ = false;
     bool toldKeptAside_ = false;
+    bool toldUnreadable_ = false;  // the user heard of an unreadable config.dat at its load
 };
 
 // Message boxes of the engine, through the platform's dialog service.

@@ -401,6 +401,39 @@ TEST_F(Ove1, AForeignFolderUnderTmpDoesNotStopTheEngine)
     fs::remove_all(ownHome);
 }
 
+// A damaged config.dat (another member's key, or cut short): the user hears of it before the login
+// window shows him empty fields, once, and the save at the close keeps the file aside.
+TEST_F(Ove1, ADamagedConfigIsToldBeforeTheLoginWindowShows)
+{
+    const std::string damaged[] = {std::string(32, '\x5a'), std::string(7, 'x')};
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes.size());
+        fs::remove(folder / "engine.log");
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("config.dat", 0) == 0)
+                fs::remove(e.path());
+        std::ofstream(folder / "config.dat", std::ios::binary) << bytes;
+        const pid_t pid = Start("engine.log", nullptr);
+        const Hwnd engine = FrameOf(pid);
+        ASSERT_TRUE(engine) << Log("engine.log");
+        ASSERT_TRUE(WaitLog("engine.log", "running as member")) << Log("engine.log");
+        const std::string told = "OVE1 asks: 설정 파일(config.dat)을 읽을 수 없어";
+        const std::string atStart = Log("engine.log");
+        const std::size_t at = atStart.find(told);
+        ASSERT_NE(at, std::string::npos) << atStart;
+        EXPECT_LT(at, atStart.find("running as member")) << atStart;
+        CloseAsUi(engine);
+        int code = -1;
+        ASSERT_TRUE(ovp::WaitForProcess(pid, 20s, &code)) << Log("engine.log");
+        const std::string all = Log("engine.log");
+        EXPECT_EQ(all.find(told, at + 1), std::string::npos) << "told twice: " << all;
+        int kept = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            kept += e.path().filename().string().rfind("config.dat.unreadable-", 0) == 0;
+        EXPECT_EQ(kept, 1);
+    }
+}
+
 // A fifo where config.dat or the settings file belongs must not hold start-up: the engine comes
 // up, and at its close the fifo is kept aside rather than written over, and the user told once.
 TEST_F(Ove1, AFifoForItsFilesDoesNotHangStartUp)

@@ -17,8 +17,9 @@ class HtmlView final : public QWebEngineView {
 public:
     enum class Kind { Dialog, BrowserPanel };
 
-    // Registers the bundled-page scheme and shares GL contexts, as WebEngine needs before the
-    // application object exists.
+    // Registers the bundled-page scheme, shares GL contexts and composes the pages in software
+    // (drawn on any display, a virtual one included), as WebEngine needs before the application
+    // object exists.
     static void prepareApplication();
 
     explicit HtmlView(Kind kind, QWidget* parent = nullptr);

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -148,6 +150,21 @@ TEST(WebOrigin, IsSchemeHostAndPortAsPagesSeeIt)
     for (const Case& c : cases)
         EXPECT_EQ(WebOrigin(QUrl(c.url)), c.origin) << c.url.toStdString();
     EXPECT_EQ(WebOrigin(BundledPageScheme::url("341.html")), BundledPageScheme::origin());
+}
+
+// The views compose in software: with OpenGL a virtual display (Xvfb) shows their windows black.
+TEST(HtmlView, PagesAreComposedInSoftwareSoEveryDisplayDrawsThem)
+{
+    EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+    HtmlView view(HtmlView::Kind::Dialog);
+    view.resize(300, 200);
+    view.setHtml(QStringLiteral("<body style='margin:0;background:rgb(201,192,172)'></body>"));
+    view.show();
+    QImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = view.grab().toImage();
+        return shot.pixelColor(150, 100) == QColor(201, 192, 172);
+    })) << "the page was never drawn";
 }
 
 TEST(HtmlView, BridgeAnswersOnlyPagesOfTheAllowedOrigins)

@@ -158,7 +158,12 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         }
         if (stock < 0)
             break;
-        Push(session, book.Snapshot(model.Stocks()[std::size_t(stock)], model.Quote(stock)));
+        // The snapshot carries the stock's last 50 days for the tiles' mini chart.
+        const MarketStock& s = model.Stocks()[std::size_t(stock)];
+        const MarketQuote q = model.Quote(stock);
+        std::string snapshot = book.Snapshot(s, q);
+        snapshot.insert(snapshot.rfind("</PKT>"), marketwire::Element("DAY50", marketwire::DayCandles(s, q, 50, Today())));
+        Push(session, snapshot);
         if (tag("PXR") == "1")
             Push(session, book.SamplePacket(code, Today()));
         break;

@@ -243,6 +243,21 @@ std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::s
            Element("STKCD", s.code) + Element("DATA", ovdec::Encode(lines)) + Element("CPKT", QuoteText(q)) + "</PKT>";
 }
 
+std::string DayCandles(const MarketStock& s, const MarketQuote& q, int count, int today)
+{
+    const std::string packet = ChartPacket(s, q, "D", 0, count, today);
+    const std::size_t open = packet.find("<DATA>") + 6, close = packet.find("</DATA>");
+    const std::string lines = ovdec::Decode(packet.substr(open, close - open)).value_or("");
+    std::string out;
+    for (std::size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = lines.substr(at, nl - at);
+        const std::size_t date = line.find('|'), time = line.find('|', date + 1);
+        if (date != std::string::npos && time != std::string::npos)
+            out += line.substr(0, date) + line.substr(time) + "\n";
+    }
+    return out;
+}
+
 std::string TradeFeedCode(const MarketStock& s)
 {
     return s.market == 2 ? "K3_" : "S3_";

@@ -47,6 +47,9 @@ std::string CategoryEndPacket(int count, const std::string& dateTime);
 // are a seeded walk that ends at the previous close, the same for the same stock and day.
 std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::string& period, int chartId, int count,
                         int today);
+// The same days as the snapshot's mini-chart text (DAY50): "date|open|high|low|close|volume" a
+// line, newest first.
+std::string DayCandles(const MarketStock& s, const MarketQuote& q, int count, int today);
 
 // The broker's trade record (S3_ for KOSPI, K3_ for KOSDAQ) of the last trade, fixed width.
 std::string TradeFeedCode(const MarketStock& s);

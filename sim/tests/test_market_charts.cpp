@@ -113,6 +113,13 @@ TEST_F(MarketCharts_, DayWeekMonthAndReverseBars)
         distinct.insert(b.time);
     }
     EXPECT_GT(distinct.size(), 10u);
+    // Each value rides on its day's prices (the reverse tab draws its candles from this answer).
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].date, days[i].date);
+        EXPECT_EQ(values[i].close, days[i].close);
+        EXPECT_EQ(values[i].high, days[i].high);
+        EXPECT_EQ(values[i].volume, days[i].volume);
+    }
     EXPECT_EQ(ovdec::Decode(Tag(Ask("<TM>PXR</TM><CHART_ID>7</CHART_ID><CNT>60</CNT>"), "DATA")),
               ovdec::Decode(Tag(pxr, "DATA")));
 }

@@ -101,6 +101,14 @@ TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
     EXPECT_EQ(Tag(snap, "HNAME"), "삼성전자");
     EXPECT_EQ(Tag(snap, "CPKT"), marketwire::QuoteText(now));
     EXPECT_EQ(Tag(snap, "HPKT"), marketwire::LevelText(now));
+    // The tile's mini chart: 50 days, newest first, today's from the last trade.
+    const std::string days = Tag(snap, "DAY50");
+    EXPECT_EQ(std::count(days.begin(), days.end(), '\n'), 50);
+    int date = 0, open = 0, high = 0, low = 0, close = 0;
+    long long volume = 0;
+    ASSERT_EQ(std::sscanf(days.c_str(), "%d|%d|%d|%d|%d|%lld", &date, &open, &high, &low, &close, &volume), 6);
+    EXPECT_EQ(std::vector<long long>({open, high, low, close, volume}),
+              std::vector<long long>({now.open, now.high, now.low, now.price, now.volume}));
     // The price map: twenty levels a side, asks rising from the best ask, bids falling from the
     // best bid, the first ten of each the order book's.
     const MarketStock& samsung = feed_->Model().Stocks()[std::size_t(now.stock)];

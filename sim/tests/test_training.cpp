@@ -2,7 +2,10 @@
 // and the web server's day-tick page with its fault switches, both from the market's history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "RawHttp.h"
@@ -10,6 +13,7 @@
 #include "sim/market/MarketModel.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
+#include "sim/web/MarketPages.h"
 #include "sim/web/TrainingTicks.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -161,6 +165,70 @@ TEST_F(Training, TheDayTicksWalkTheDayBarAndTheSwitchesBreakThePage)
     std::string error;
     TrainingTicks::FaultsFrom(bad, error);
     EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The service's market pages answer from the market: the quotes as the model holds them now, in
+// the order asked, and the calendar's days with the day's biggest movers.
+TEST(MarketPagesAtTheWeb, QuotesAndCalendarComeFromTheMarket)
+{
+    MarketModel model{MarketConfig{.seed = 7, .stocks = 60}};
+    for (int i = 0; i < 4000; ++i)
+        model.Step();
+    WebServer web(WebOptions{});
+    auto pages = std::make_unique<MarketPages>(web, model);
+    const struct {
+        const char* sort;
+        std::function<bool(const MarketQuote&, const MarketQuote&)> before;
+    } orders[] = {
+        {"volume", [](const MarketQuote& a, const MarketQuote& b) { return a.volume >= b.volume; }},
+        {"rate", [](const MarketQuote& a, const MarketQuote& b) { return a.changeRate >= b.changeRate; }},
+        {"fall", [](const MarketQuote& a, const MarketQuote& b) { return a.changeRate <= b.changeRate; }},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.sort);
+        const Answer a = Read(Get(web.Port(), std::string(MarketPages::kQuotesPath) + "?sort=" + o.sort + "&n=5"));
+        ASSERT_EQ(a.status, 200);
+        std::vector<MarketQuote> listed;
+        for (std::size_t at = 0; (at = a.body.find("\"code\":\"", at)) != std::string::npos; at += 8) {
+            const MarketQuote q = model.Quote(model.Find(a.body.substr(at + 8, 6)));
+            const std::size_t price = a.body.find("\"price\":", at) + 8;
+            EXPECT_EQ(std::atoi(a.body.c_str() + price), q.price);
+            listed.push_back(q);
+        }
+        ASSERT_EQ(listed.size(), 5u);
+        for (std::size_t i = 1; i < listed.size(); ++i)
+            EXPECT_TRUE(o.before(listed[i - 1], listed[i]));
+        // Nothing left out ranks before the last one listed.
+        for (const MarketQuote& q : model.Quotes())
+            if (q.step >= 0 && std::none_of(listed.begin(), listed.end(), [&](auto& l) { return l.code == q.code; }))
+                EXPECT_TRUE(o.before(listed.back(), q)) << q.code;
+    }
+    // The calendar of a past month: each trading day with its three biggest movers.
+    const int today = simtraining::Today();
+    const int year = today / 10000, month = today / 100 % 100;
+    const int pastYear = month == 1 ? year - 1 : year, pastMonth = month == 1 ? 12 : month - 1;
+    const Answer cal = Read(Get(web.Port(), std::string(MarketPages::kCalendarPath) + "?year=" +
+                                                std::to_string(pastYear) + "&month=" + std::to_string(pastMonth)));
+    ASSERT_EQ(cal.status, 200);
+    const std::vector<simtraining::DayBar> days = simtraining::PastDays(model, model.Stocks()[0].code, today, 60);
+    int inMonth = 0;
+    for (const auto& d : days)
+        inMonth += d.date / 100 == pastYear * 100 + pastMonth;
+    int listed = 0, movers = 0;
+    for (std::size_t at = 0; (at = cal.body.find("\"date\":", at)) != std::string::npos; at += 7)
+        ++listed;
+    for (std::size_t at = 0; (at = cal.body.find("\"rate\":", at)) != std::string::npos; at += 7)
+        ++movers;
+    EXPECT_GT(inMonth, 15);
+    EXPECT_EQ(listed, inMonth);
+    EXPECT_EQ(movers, 3 * inMonth);
+    EXPECT_EQ(Read(Get(web.Port(), std::string(MarketPages::kCalendarPath) + "?year=x&month=13")).status, 404);
+    pages.reset();
+    EXPECT_EQ(Read(Get(web.Port(), std::string(MarketPages::kQuotesPath))).status, 404);
 }
 
 }  // namespace

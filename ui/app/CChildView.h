@@ -15,6 +15,7 @@
 // named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
 #include <QPixmap>
 #include <QPoint>
+#include <QString>
 
 #include <array>
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -276,6 +278,11 @@ private:
     // CChildView/HtmlDialogs.cpp
     void OpenCalendar();
     void OpenClosingSearch();
+    // The service's web address (ServiceUrl in [web] of ovtrader.ini), ending in '/'.
+    QString ServiceAddress() const;
+    // A page in the program's own page window (modeless, with a caption; ESC or the page's
+    // close command closes it).
+    void OpenPageWindow(std::u16string_view title, const QString& url);
     void ShowWebPage(const ov::Packet& page);
     // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
     void ShowConsentPage();

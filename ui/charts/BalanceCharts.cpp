@@ -30,6 +30,18 @@ std::u16string BalanceCharts::ChartPeriod(int chartId) const
     return period.empty() ? u"D" : std::u16string(period.begin(), period.end());
 }
 
+std::u16string BalanceCharts::ChartCode(int chartId) const
+{
+    const auto model = Find(chartId);
+    return model ? model->Code() : std::u16string();
+}
+
+void BalanceCharts::SetChartCode(int chartId, const std::u16string& code)
+{
+    if (auto model = Find(chartId))
+        model->SetCode(code);
+}
+
 bool BalanceCharts::ApplyQuote(int chartId, const ov::Packet& trade)
 {
     const auto model = Find(chartId);

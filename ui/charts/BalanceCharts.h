@@ -20,6 +20,8 @@ public:
     void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) override;
     // The window's period; "D" for a chart id without a window.
     std::u16string ChartPeriod(int chartId) const override;
+    std::u16string ChartCode(int chartId) const override;
+    void SetChartCode(int chartId, const std::u16string& code) override;
     // The trade's quote on the newest bar; false asks the view to send the chart request again
     // (at most one outstanding, see ChartModel::ApplyQuote).
     bool ApplyQuote(int chartId, const ov::Packet& trade) override;

@@ -95,7 +95,35 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     RecalcLayout();
     SetLineEdits(0);
+}
+
+void CCTOChart::KeepTracking()
+{
+    if (tracking_)
+        return;
+    tracking_ = true;
     SetTimer(kTrackTimer, 1);
+}
+
+void CCTOChart::enterEvent(QEnterEvent* e)
+{
+    KeepTracking();
+    ovp::WidgetWindow::enterEvent(e);
+}
+
+void CCTOChart::showEvent(QShowEvent* e)
+{
+    // One look at where the cursor is: the tick stops the timer again when it is elsewhere.
+    KeepTracking();
+    ovp::WidgetWindow::showEvent(e);
+}
+
+void CCTOChart::ClearCursorMarks()
+{
+    crossV->Hide();
+    crossH->Hide();
+    dateTip->SetTipText({});
+    percentTip->SetTipText({});
 }
 
 CCTOChart::~CCTOChart()
@@ -193,6 +221,11 @@ void CCTOChart::ApplyView(int end, int start)
 
 void CCTOChart::OnDataLoaded()
 {
+    if (const std::u16string code = model_->Code(); code != shownCode_) {
+        shownCode_ = code;
+        ClearCursorMarks();
+        lastPercent = -1.0;
+    }
     ov::CChartSeries& s = model_->Series();
     {
         std::scoped_lock hold(s);
@@ -237,10 +270,7 @@ void CCTOChart::TrackCursor(QPoint at)
     std::scoped_lock hold(s);
     const ov::TICK* bar = oChart->TickAtX(local.x());
     if (!bar) {
-        crossV->Hide();
-        crossH->Hide();
-        dateTip->SetTipText({});
-        percentTip->SetTipText({});
+        ClearCursorMarks();
         return;
     }
     crossV->ShowAt(at.x(), crossV->y);
@@ -262,6 +292,8 @@ void CCTOChart::TrackCursor(QPoint at)
 
 bool CCTOChart::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == oChart && event->type() == QEvent::MouseMove)
+        KeepTracking();
     if (watched == oChart && event->type() == QEvent::MouseButtonPress) {
         auto* m = static_cast<QMouseEvent*>(event);
         if (m->button() == Qt::LeftButton)
@@ -325,8 +357,14 @@ ovp::LRESULT CCTOChart::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARA
         })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
-                     if (id == kTrackTimer && isVisible() && window()->isActiveWindow())
-                         TrackCursor(mapFromGlobal(QCursor::pos()));
+                     if (id == kTrackTimer) {
+                         if (isVisible() && window()->isActiveWindow())
+                             TrackCursor(mapFromGlobal(QCursor::pos()));
+                         if (!isVisible() || !rect().contains(mapFromGlobal(QCursor::pos()))) {
+                             KillTimer(kTrackTimer);
+                             tracking_ = false;
+                         }
+                     }
                      if (id != kScrollTimer)
                          return;
                      KillTimer(kScrollTimer);

@@ -40,6 +40,8 @@ public:
     void TrackCursor(QPoint at);
     // A press in tab coordinates: places the target or stop line when it lies in the plot.
     void PressAt(QPoint at);
+    // Timer 1411 runs while the cursor is over the tab; true while it runs.
+    bool Tracking() const { return tracking_; }
 
     COVChartOV* oChart = nullptr;
     ov::COVEdit* targetEdit = nullptr;
@@ -62,8 +64,15 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
+    // Starts timer 1411 unless it runs; it stops once a tick finds the cursor off the tab (a tab
+    // nobody points at costs no wake-ups).
+    void KeepTracking();
+    // Another stock's bars: the cross-hair and tips of the last one go.
+    void ClearCursorMarks();
     void RecalcLayout();
     void OnDataLoaded();
     void ApplyView(int end, int start);
@@ -71,6 +80,8 @@ private:
     QRect Plot() const;
 
     std::shared_ptr<ChartModel> model_;
+    bool tracking_ = false;
+    std::u16string shownCode_;  // the stock whose bars were loaded last
     // Quotes repaint the O chart and the header at most once a frame.
     FramePacer quotePaints_;
 };

@@ -42,6 +42,7 @@ void COVBaseChart::CalcLayout()
     if (series)
         hold = std::unique_lock<ov::CChartSeries>(*series);
     layout_ = BaseLayout(width(), height(), axisWidth, timeAxisHeight, VisibleBars());
+    KeepNormalPitch(layout_, series);
 }
 
 void COVBaseChart::Draw(ChartCanvas& canvas)

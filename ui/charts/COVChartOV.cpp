@@ -7,6 +7,7 @@
 #include <QCursor>
 
 #include "common/charts/CChartSeries.h"
+#include "ui/charts/ChartDrawing.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/Window.h"
@@ -45,6 +46,7 @@ void COVChartOV::CalcLayout()
     if (series)
         hold = std::unique_lock<ov::CChartSeries>(*series);
     layout_ = OChartLayout(width(), height(), axisWidth, timeAxisHeight, headerHeight, hitCellHeight, VisibleBars());
+    KeepNormalPitch(layout_, series);
     layout_.barWidth = layout_.pitch > 2 ? layout_.pitch - 1 : layout_.pitch;
 }
 

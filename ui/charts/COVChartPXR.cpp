@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/charts/CChartSeries.h"
+#include "ui/charts/ChartDrawing.h"
 
 namespace ovui::charts {
 
@@ -20,6 +21,7 @@ void COVChartPXR::CalcLayout()
     if (series)
         hold = std::unique_lock<ov::CChartSeries>(*series);
     layout_ = PxrLayout(width(), height(), axisWidth, timeAxisHeight, VisibleBars());
+    KeepNormalPitch(layout_, series);
 }
 
 int COVChartPXR::ValueAtClient(int y) const

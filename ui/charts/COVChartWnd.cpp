@@ -259,6 +259,15 @@ void COVChartWnd::ApplyScroll()
 
 void COVChartWnd::OnDataLoaded()
 {
+    // Another stock's bars: a cross-hair or tip left from the last one would read its prices on
+    // this one's scale.
+    if (const std::u16string code = model_->Code(); code != shownCode_) {
+        shownCode_ = code;
+        ClearTips();
+        HideGuides();
+        barTip->hide();
+        lastCursor = {-1, -1};
+    }
     ov::CChartSeries& s = model_->Series();
     {
         std::scoped_lock hold(s);
@@ -344,11 +353,7 @@ void COVChartWnd::ZoomToDrag(int x)
     {
         std::scoped_lock hold(s);
         const int count = s.GetTickCount();
-        int end = count, start = 0;
-        if (i1 > i2) {
-            end = std::min(count, i1);
-            start = std::max(0, i2);
-        }
+        const auto [end, start] = DragView(i1, i2, std::abs(x - dragStartX), count);
         s.SetViewRange(end, start);
         const QSignalBlocker quietSlider(zoomSlider), quietScroll(scrollBar);
         scrollPos = count - end;
@@ -356,6 +361,13 @@ void COVChartWnd::ZoomToDrag(int x)
         zoomSlider->setValue(end - start);
     }
     RepaintPanes();
+}
+
+std::pair<int, int> COVChartWnd::DragView(int from, int to, int, int count) const
+{
+    if (from <= to)
+        return {count, 0};
+    return {std::min(count, from), std::max(0, to)};
 }
 
 void COVChartWnd::RecalcLayout()

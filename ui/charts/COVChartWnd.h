@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/ui/CMAButton.h"
@@ -73,6 +74,10 @@ public:
     virtual void RecalcLayout();
     void SyncPeriodButtons();
     void ZoomToDrag(int x);
+    // The view {end, start} that a zoom drag over `span` px leaves, from the bar of index `from`
+    // (where it started) to the bar of index `to` (where it ended; index 0 the newest) of `count`:
+    // a drag towards newer bars shows the bars between its ends, any other the whole series.
+    virtual std::pair<int, int> DragView(int from, int to, int span, int count) const;
     // The scroll bar's thumb moved (what timer 1410 applies).
     void ApplyScroll();
     // Cursor tracking (timer 1411): while the window's top-level window is active, follows the
@@ -151,6 +156,7 @@ protected:
     COVBaseChart* dragPane_ = nullptr;  // where the zoom drag started
     FramePacer quotePaints_{[this] { OnQuoteApplied(); }};
     bool tracking_ = false;
+    std::u16string shownCode_;  // the stock whose bars were loaded last
 };
 
 }  // namespace ovui::charts

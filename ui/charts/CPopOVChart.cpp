@@ -185,8 +185,9 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     // the size cursors over its edges show without a button held.
     setContentsMargins(kFrameX, kFrameY, kFrameX, kFrameY);
     setMouseTracking(true);
-    // What the size grip leaves at the least: the header and a strip of each pane.
-    setMinimumSize(300, 200);
+    // The header's controls stand at fixed places from both edges and the O chart's header needs
+    // its width: narrower, they would lie over each other; lower, the O chart would go.
+    setMinimumSize(kMinWidth, kMinHeight);
     setWindowTitle(QStringLiteral("OV차트"));
     // The window applies what the view posts itself; the model tells it nothing.
     model_->SetWindow({});
@@ -250,7 +251,9 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     countEdit_ = new ov::COVEdit(this);
     countEdit_->setFont(font);
     countEdit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    countEdit_->resize(40, 18);
+    // "1,200" has to fit the small field whole, or the field scrolls its first digit away.
+    countEdit_->setTextMargins(0, 0, 0, 0);
+    countEdit_->resize(kCountEditWidth, 18);
     connect(countEdit_, &QLineEdit::returnPressed, this, [this] { ApplyCountEdit(); });
     // The O chart's target and stop: each edit commits its own line, by Enter or by leaving it.
     connect(oChart_->targetEdit, &QLineEdit::editingFinished, this, [this] { CommitTarget(); });
@@ -645,6 +648,15 @@ void CPopOVChart::ApplyCountEdit()
     RepaintPanes();
 }
 
+std::pair<int, int> CPopOVChart::DragView(int from, int to, int span, int count) const
+{
+    constexpr int kShortDrag = 20;
+    if (from == to || (from < to && span < kShortDrag))
+        return {count, 0};
+    const int newer = std::min(from, to), older = std::max(from, to);
+    return {std::min(older + 1, count), std::max(newer, 0)};
+}
+
 void CPopOVChart::ViewZoomed()
 {
     {
@@ -861,7 +873,8 @@ void CPopOVChart::RecalcLayout()
         toolButtons_[i]->move(headerLeft + toolX[i], headerTop + 3);
     for (int i = 0; i < 5; ++i)
         maButtons[i]->move(headerRight - 15 * (5 - i), headerTop + 5);
-    countEdit_->move(headerRight - 175, headerTop + 5);
+    // Its right edge where a 40-px field's would be.
+    countEdit_->move(headerRight - 135 - kCountEditWidth, headerTop + 5);
     grip_->move(R - 14, B - 14);
     grip_->raise();
 

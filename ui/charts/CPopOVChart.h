@@ -84,6 +84,10 @@ public:
     static constexpr int kPointer = 141, kMultiBuy = 142, kHorizontal = 143, kSegment = 144, kVertical = 145,
                          kClear = 149;
     static constexpr int kTitleHeight = 25, kHeaderHeight = 52;
+    // The smallest window at which nothing of its layout lies over anything else.
+    static constexpr int kMinWidth = 800, kMinHeight = 520;
+    // Edit 131, wide enough for "1,200" whole.
+    static constexpr int kCountEditWidth = 46;
 
     CPopOVChart(ChartHost& host, PopChartServices services, int chartId);
     ~CPopOVChart() override;
@@ -125,6 +129,10 @@ public:
     // A zoom recomputes the recommended lines from the bars as they are now (live quotes may have
     // added days since the load) and refills the O chart's edits.
     void ViewZoomed() override;
+    // The pop-out's own zoom drag keeps both end bars: towards newer bars it shows them; towards
+    // older bars too, unless the drag spans under 20 px, which shows the whole series (so a short
+    // flick back zooms out); within one bar the whole series.
+    std::pair<int, int> DragView(int from, int to, int span, int count) const override;
 
     // The O chart pane with the pointer tool (client coordinates of the pane): a press at a
     // positive percent places the target line there and turns its follow on or off, at a negative

@@ -32,6 +32,18 @@ int VisibleBarCount(const ov::CChartSeries* series)
     return std::max(0, end - std::max(series->viewStart, 0));
 }
 
+void KeepNormalPitch(PaneLayout& layout, const ov::CChartSeries* series)
+{
+    const int visible = VisibleBarCount(series);
+    if (visible <= 0 || layout.pitch <= kMaxFewBarsPitch)
+        return;
+    if (series->viewStart > 0 || series->viewEnd < series->GetTickCount())
+        return;
+    layout.pitch = kMaxFewBarsPitch;
+    layout.barWidth = kMaxFewBarsPitch - 1;
+    layout.plot.left = layout.plot.right - static_cast<int>(visible * kMaxFewBarsPitch);
+}
+
 void DrawTimeGridOf(ChartCanvas& canvas, const PaneLayout& layout, const ov::CChartSeries* series,
                     std::string_view period, int timeAxisHeight, const QColor& axisColor)
 {
@@ -122,10 +134,10 @@ void DrawPriceAxis(ChartCanvas& canvas, const PaneLayout& layout, const ov::CCha
     const Box& a = layout.valueAxis;
     for (const AxisTick& t : PriceAxisTicks(layout.plot, series.maxPrice, series.minPrice, series.priceStep)) {
         canvas.Line({a.left, t.y}, {a.left + t.length, t.y}, Qt::black);
+        if (showGrid && t.grid)
+            canvas.Line({layout.frame.left, t.y}, {layout.frame.right, t.y}, colors::kGrid);
         if (t.label.isEmpty())
             continue;
-        if (showGrid)
-            canvas.Line({layout.frame.left, t.y}, {layout.frame.right, t.y}, colors::kGrid);
         canvas.Text({a.left + 7, t.y - 6, a.right, t.y + 6}, t.label, kLeft | kVCenter, Qt::black);
     }
 }

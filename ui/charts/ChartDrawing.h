@@ -19,6 +19,13 @@ using ValueToYFn = std::function<int(std::int64_t)>;
 
 // The visible bar count: the view clamped to the bars (0 without a series).
 int VisibleBarCount(const ov::CChartSeries* series);
+// The widest pitch a bar gets while the view holds every bar of a short series.
+inline constexpr double kMaxFewBarsPitch = 15.0;
+// A series with fewer bars than the plot has room for, all of them in view (a new listing, the
+// first bars of a minute chart): the bars keep a normal width and stand at the right of the plot,
+// the newest at its right edge, instead of stretching across it. A view zoomed into a longer
+// series keeps its pitch. (Series lock held.)
+void KeepNormalPitch(PaneLayout& layout, const ov::CChartSeries* series);
 // The time axis strip, the white frame and the period separators with their labels.
 void DrawTimeGridOf(ChartCanvas& canvas, const PaneLayout& layout, const ov::CChartSeries* series,
                     std::string_view period, int timeAxisHeight, const QColor& axisColor);

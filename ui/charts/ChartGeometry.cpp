@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/charts/CChartSeries.h"
 
@@ -143,6 +144,26 @@ QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep)
     return Commas(value / 1000000) + u'M';
 }
 
+namespace {
+// A label is 12 px high, centred on its tick: in a short pane the labels of neighbouring ticks
+// would be drawn over each other. Each label that would touch one kept before it is dropped (its
+// tick and grid line stay).
+constexpr int kLabelHeight = 12;
+std::vector<AxisTick> Spaced(std::vector<AxisTick> ticks)
+{
+    std::vector<int> kept;
+    for (AxisTick& t : ticks) {
+        if (t.label.isEmpty())
+            continue;
+        if (std::any_of(kept.begin(), kept.end(), [&](int y) { return std::abs(y - t.y) < kLabelHeight; }))
+            t.label.clear();
+        else
+            kept.push_back(t.y);
+    }
+    return ticks;
+}
+}  // namespace
+
 std::vector<AxisTick> PriceAxisTicks(const Box& plot, int maxPrice, int minPrice, int priceStep)
 {
     std::vector<AxisTick> ticks;
@@ -163,7 +184,7 @@ std::vector<AxisTick> PriceAxisTicks(const Box& plot, int maxPrice, int minPrice
         ticks.push_back(t);
         v = std::trunc(v + step);
     }
-    return ticks;
+    return Spaced(std::move(ticks));
 }
 
 std::vector<AxisTick> VolumeAxisTicks(const Box& plot, std::int64_t maxVolume, std::int64_t volumeStep)
@@ -185,7 +206,7 @@ std::vector<AxisTick> VolumeAxisTicks(const Box& plot, std::int64_t maxVolume, s
         }
         v = std::trunc(v + step);
     }
-    return ticks;
+    return Spaced(std::move(ticks));
 }
 
 std::vector<AxisTick> PercentAxisTicks(const Box& plot, int pctRange)
@@ -203,7 +224,7 @@ std::vector<AxisTick> PercentAxisTicks(const Box& plot, int pctRange)
                               QStringLiteral("-") + half + pct, QStringLiteral("-") + QString::number(pctRange) + pct};
     for (int k = 0; k < 5; ++k)
         ticks.push_back({plot.top + plot.Height() * k / 4, 6, false, marks[k]});
-    return ticks;
+    return Spaced(std::move(ticks));
 }
 
 std::vector<AxisTick> PxrAxisTicks(const Box& plot)
@@ -217,7 +238,7 @@ std::vector<AxisTick> PxrAxisTicks(const Box& plot)
         else if (i % 2 == 0)
             ticks.push_back({y, 2, false, {}});
     }
-    return ticks;
+    return Spaced(std::move(ticks));
 }
 
 std::vector<GridMark> TimeGrid(const PaneLayout& layout, const ov::CChartSeries& series, std::string_view period,

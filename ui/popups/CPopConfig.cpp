@@ -1,5 +1,7 @@
 #include "ui/popups/CPopConfig.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -409,6 +411,22 @@ ovp::LRESULT CPopConfig::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
     return CBasePopWnd::WindowProc(msg, wParam, lParam);
 }
 
+namespace {
+// Where the caret goes when a filter rewrites `before` (caret at `caret`) as `after`: as many kept
+// characters (all but the separators the rewrite adds or drops) stay right of it as did before.
+int CaretAfterRewrite(const QString& before, int caret, const QString& after)
+{
+    auto kept = [](QChar c) { return c != u','; };
+    int right = 0;
+    for (int i = std::clamp(caret, 0, int(before.size())); i < before.size(); ++i)
+        right += kept(before[i]) ? 1 : 0;
+    int at = int(after.size());
+    while (at > 0 && right > 0)
+        right -= kept(after[--at]) ? 1 : 0;
+    return at;
+}
+}  // namespace
+
 bool CPopConfig::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease) {
@@ -417,10 +435,16 @@ bool CPopConfig::eventFilter(QObject* watched, QEvent* event)
             auto* edit = static_cast<QLineEdit*>(watched);
             const FilteredText out = FilterSettingsKey(it->second, edit->text().toStdU16String(),
                                                        List(142)->currentIndex() == 1, edit == Edit(1, 105));
-            if (out.text != edit->text().toStdU16String())
-                edit->setText(ovp::ToQString(out.text));
-            if (out.caretToEnd)
-                edit->setCursorPosition(static_cast<int>(edit->text().size()));
+            // Only a rewrite moves the caret, and it keeps its place among the digits: a key that
+            // changed nothing (Ctrl+A, an arrow) leaves the selection, so what is typed next
+            // replaces it.
+            const QString before = edit->text();
+            if (out.caretToEnd && out.text != before.toStdU16String()) {
+                const QString after = ovp::ToQString(out.text);
+                const int caret = edit->cursorPosition();
+                edit->setText(after);
+                edit->setCursorPosition(CaretAfterRewrite(before, caret, after));
+            }
             if (out.selectAll)
                 edit->selectAll();
             return true;

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -12,6 +13,7 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "ui/popups/UiHelpers.h"
 
 namespace ovui {
 namespace {
@@ -242,17 +244,32 @@ void CPopMYS::Remove()
 
 std::u16string CPopMYS::AskName(const char16_t* title, const std::u16string& preset)
 {
-    ov::Packet ask(ov::kind::kPlain);
-    ask.AddTag("TIT", title);
-    ask.AddTag("PV", ov::Packet::FreeText(preset));
-    int result = 0;
-    if (link_.askName) {
-        result = link_.askName(ask, this);
-    } else {
-        ov::CDlgNm dialog(this);
-        result = dialog.DoModalPacket(&ask);
+    // A refused name is told and asked again with what was typed; only a cancel ends it empty.
+    std::u16string shown = preset;
+    for (;;) {
+        ov::Packet ask(ov::kind::kPlain);
+        ask.AddTag("TIT", title);
+        ask.AddTag("PV", ov::Packet::FreeText(shown));
+        int result = 0;
+        if (link_.askName) {
+            result = link_.askName(ask, this);
+        } else {
+            ov::CDlgNm dialog(this);
+            dialog.Edit()->setMaxLength(WatchGroups::kMaxNameLength);
+            result = dialog.DoModalPacket(&ask);
+        }
+        if (result != 1)
+            return {};
+        const std::u16string name = ask.GetTag("V");
+        const std::u16string refusal = WatchGroups::NameRefusal(name);
+        if (refusal.empty())
+            return name;
+        if (link_.tell)
+            link_.tell(refusal, this);
+        else
+            ShowMessagePopup(this, refusal);
+        shown = name;
     }
-    return result == 1 ? ask.GetTag("V") : std::u16string();
 }
 
 void CPopMYS::Command(int id)

@@ -32,6 +32,9 @@ struct WatchEditorLink {
     std::function<void(const ov::Packet&)> sendRelay;                              // "적용"
     // The name dialog on {TIT, PV}: 1 with the name in V. Null: the common name dialog.
     std::function<int(ov::Packet&, QWidget* parent)> askName;
+    // A refused name's word to the user, after which the name is asked again. Null: a message
+    // popup.
+    std::function<void(const std::u16string& word, QWidget* parent)> tell;
 };
 
 class CPopMYS : public ov::CBasePopWnd {

@@ -74,7 +74,18 @@ bool WatchGroups::Remove(int group, const std::u16string& code)
 
 bool WatchGroups::ValidName(std::u16string_view name)
 {
-    return !name.empty() && name.find_first_of(u"|\r\n<>") == std::u16string_view::npos;
+    return NameRefusal(name).empty();
+}
+
+std::u16string WatchGroups::NameRefusal(std::u16string_view name)
+{
+    if (name.empty())
+        return u"분류명을 입력해 주세요.";
+    if (name.find_first_of(u"|\r\n<>") != std::u16string_view::npos)
+        return u"분류명에는 | < > 와 줄바꿈을 쓸 수 없습니다.";
+    if (name.size() > std::size_t{kMaxNameLength})
+        return u"분류명은 20자까지 쓸 수 있습니다.";
+    return {};
 }
 
 bool WatchGroups::Add(const std::u16string& name)

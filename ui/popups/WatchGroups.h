@@ -3,7 +3,8 @@
 // SHCODES "code,code,"), edited and written as the DATA text the relay server stores, one line a
 // group "index|SEQ|GRP|SHCODES\n". Codes are compared whole (split at the commas), so a code
 // inside another is never taken for it. A group name that would break a DATA line or the packet
-// ('|', CR, LF, '<', '>') is refused. GUI thread only.
+// ('|', CR, LF, '<', '>') is refused, and so is one longer than the group list shows (20
+// characters). GUI thread only.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ namespace ovui {
 class WatchGroups {
 public:
     static constexpr char16_t kDefaultName[] = u"관심종목";
+    static constexpr int kMaxNameLength = 20;
 
     // Copies of the hub's groups, in its order; an empty set gets the default group.
     explicit WatchGroups(const std::vector<ov::Packet>& groups);
@@ -36,6 +38,8 @@ public:
 
     std::u16string Data() const;
     static bool ValidName(std::u16string_view name);
+    // Why a name is refused, in the user's words; empty for a name that may be used.
+    static std::u16string NameRefusal(std::u16string_view name);
 
 private:
     bool Valid(int group) const { return group >= 0 && group < Count(); }

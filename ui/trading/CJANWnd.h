@@ -124,6 +124,8 @@ public:
 
     // BalanceSlot (the view's worker).
     void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) override;
+    std::u16string ChartCode(int chartId) const override { return charts_.ChartCode(chartId); }
+    void SetChartCode(int chartId, const std::u16string& code) override { charts_.SetChartCode(chartId, code); }
     std::u16string ChartPeriod(int chartId) const override;
     bool ApplyQuote(int chartId, const ov::Packet& trade) override;
     void RequestNews() override;

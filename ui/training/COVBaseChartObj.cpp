@@ -88,6 +88,7 @@ void COVBaseChartObj::CalcLayout()
         hold = std::unique_lock<ov::CChartSeries>(*series_);
     layout_ = ovui::charts::BaseLayout(zone_.width(), zone_.height(), axisWidth, timeAxisHeight,
                                        ovui::charts::VisibleBarCount(series_));
+    ovui::charts::KeepNormalPitch(layout_, series_);
     for (Box* b : {&layout_.client, &layout_.frame, &layout_.plot, &layout_.valueAxis, &layout_.timeAxis})
         Shift(*b, zone_.left(), zone_.top());
 }

@@ -15,17 +15,19 @@
 
 namespace ovui {
 namespace {
-// Web pages the buttons open; addresses are settings of [web] in ovtrader.ini with these defaults.
+// Web pages the buttons open; addresses are settings of [web] in ovtrader.ini with these defaults
+// (a default without a scheme is a page of the service's own server, ServiceUrl).
 struct WebPage {
     int id;
     const char* key;
     const char* fallback;
+    const char16_t* title;  // of the program's page window, when no browser shows it
 };
 constexpr WebPage kPages[] = {
-    {CChildView::kGuide, "GuideUrl", "http://127.0.0.1:8080/guide.html"},
-    {CChildView::kFeatured, "FeaturedUrl", "https://finance.naver.com/sise/"},
-    {CChildView::kRemote, "RemoteUrl", "http://127.0.0.1:8080/remote.html"},
-    {CChildView::kInquiry, "InquiryUrl", "http://127.0.0.1:8080/board.html"},
+    {CChildView::kGuide, "GuideUrl", "help/guide.html", u"이용안내"},
+    {CChildView::kFeatured, "FeaturedUrl", "featured/index.html", u"장중특징주"},
+    {CChildView::kRemote, "RemoteUrl", "http://127.0.0.1:8080/remote.html", u"원격제어"},
+    {CChildView::kInquiry, "InquiryUrl", "http://127.0.0.1:8080/board.html", u"문의/제안"},
 };
 }  // namespace
 
@@ -154,10 +156,17 @@ bool CChildView::OnWindowCommand(int id)
     }
     for (const auto& page : kPages)
         if (page.id == id) {
-            const std::string url =
-                ovp::IniFile::GetString(app_.ProgramFolder() / "ovtrader.ini", "web", page.key, page.fallback);
-            // Only http(s) addresses leave the program, as one argument to the desktop's opener.
-            ovp::CurrentUrlOpener().openUrl(QString::fromStdString(url));
+            QString url = QString::fromStdString(
+                ovp::IniFile::GetString(app_.ProgramFolder() / "ovtrader.ini", "web", page.key, ""));
+            if (url.isEmpty()) {
+                url = QString::fromLatin1(page.fallback);
+                if (!url.startsWith(QLatin1String("http")))
+                    url = ServiceAddress() + url;
+            }
+            // Only http(s) addresses leave the program, as one argument to the desktop's opener. A
+            // desktop without a browser still shows the page: in the program's own page window.
+            if (!ovp::CurrentUrlOpener().openUrl(url) && ovp::UrlOpener::isOpenable(url))
+                OpenPageWindow(page.title, url);
             return true;
         }
     return false;

@@ -87,6 +87,22 @@ void CChildView::OpenCalendar()
     OpenModeless(app_, *this, ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageCalendar, p);
 }
 
+QString CChildView::ServiceAddress() const
+{
+    return ServiceUrl(app_);
+}
+
+void CChildView::OpenPageWindow(std::u16string_view title, const QString& url)
+{
+    ov::Packet p = DialogPacket(app_, std::u16string(title).c_str(), 1020, 700);
+    p.AddTag("URL", ov::Packet::FreeText(url.toStdU16String()));
+    if (pageRunner_) {
+        pageRunner_(p);
+        return;
+    }
+    OpenModeless(app_, *this, ov::COVDlg::kTemplateResizable, ov::COVDlg::kPageLoader, p);
+}
+
 void CChildView::ShowConsentPage()
 {
     // The consent server's address is a setting; by default the service's own web server. Only

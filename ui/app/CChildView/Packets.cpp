@@ -136,6 +136,7 @@ void CChildView::RequestBalanceChart(CMainFrame& frame, int chartId, const std::
     BalanceSlot* balance = BalancePane();
     if (!balance)
         return;
+    balance->SetChartCode(chartId, code);
     ov::Packet request(ov::kind::kChartData);
     request.AddTag("STKCD", code);
     request.AddTag("TM", balance->ChartPeriod(chartId));
@@ -204,9 +205,14 @@ void CChildView::OnChartData(const ov::Packet& p)
     if (windows_.Send(OpenWindows::kPlayer, p))
         ++routed_.player;
     if ((chartId == 5 || chartId == 6) && p.GetGBN() == ov::kind::kChartData) {
-        ++routed_.balanceCharts;
-        if (BalanceSlot* balance = BalancePane())
+        BalanceSlot* balance = BalancePane();
+        // Only the answer of what the chart asks now: a late one of the period or stock it left
+        // would be drawn under the other's rules.
+        if (balance && p.GetTag("TM") == balance->ChartPeriod(chartId) &&
+            p.GetTag("STKCD") == balance->ChartCode(chartId)) {
+            ++routed_.balanceCharts;
             balance->SetChartData(chartId, data, quote);
+        }
     }
     if (PopoutTakesChartData(p, data))
         ++routed_.popouts;

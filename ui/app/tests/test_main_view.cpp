@@ -58,6 +58,16 @@ public:
         last_ = {chartId, data, quote};
     }
     std::u16string ChartPeriod(int chartId) const override { return chartId == 5 ? u"m1" : u"m3"; }
+    std::u16string ChartCode(int) const override
+    {
+        std::lock_guard l(lock_);
+        return code_;
+    }
+    void SetChartCode(int, const std::u16string& code) override
+    {
+        std::lock_guard l(lock_);
+        code_ = code;
+    }
     bool ApplyQuote(int, const ov::Packet&) override { return fits; }
     PendingBalance::ChartData LastChartData() const
     {
@@ -69,6 +79,7 @@ public:
 private:
     mutable std::mutex lock_;
     PendingBalance::ChartData last_;
+    std::u16string code_;
 };
 
 // The slots hold what these tests read, whatever windows the program puts there: the stand-ins
@@ -204,6 +215,7 @@ TEST_F(MainView, ChartDataGoesToTheChartItsIdNames)
         const long chart = r.chart, balance = r.balanceCharts, pop = r.popouts;
         ov::Packet p(ov::PacketKind{c.kind});
         p.AddTagInt64("CHART_ID", c.chartId);
+        p.AddTag("TM", c.chartId == 6 ? u"m3" : u"m1");  // the balance charts' periods
         view.ProcessPacket(p);
         EXPECT_EQ(r.chart - chart, c.chart);
         EXPECT_EQ(r.balanceCharts - balance, c.balance);
@@ -672,6 +684,33 @@ protected:
     }
 };
 
+TEST_F(MainView, ABalanceChartTakesOnlyTheAnswerOfThePeriodAndStockItAskedLast)
+{
+    // The id-5 chart shows one-minute bars of 005930; a late answer of the day bars it left, or of
+    // the stock before, is not drawn under its rules.
+    CChildView& view = View();
+    auto& balance = *dynamic_cast<BalanceDouble*>(view.PaneWidget(CChildView::Pane::Balance));
+    balance.SetChartCode(5, u"005930");
+    const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode("20261214|153000|70000|71000|69500|70500|1000\n"));
+    const struct {
+        const char16_t* tags;
+        bool taken;
+    } cases[] = {
+        {u"<TM>m1</TM><STKCD>005930</STKCD>", true},
+        {u"<TM>D</TM><STKCD>005930</STKCD>", false},
+        {u"<TM>m1</TM><STKCD>000660</STKCD>", false},
+        {u"<STKCD>005930</STKCD>", false},
+        {u"<TM>m1</TM>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.tags).toStdString());
+        balance.SetChartData(0, u"", u"");
+        view.ProcessPacket(P(u"<PKT><GBN>3011</GBN><CHART_ID>5</CHART_ID>" + std::u16string(c.tags) + u"<DATA>" +
+                             encoded + u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>"));
+        EXPECT_EQ(balance.LastChartData().chartId, c.taken ? 5 : 0);
+    }
+}
+
 TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheTrainingFrame)
 {
     CChildView& view = View();
@@ -684,7 +723,7 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode(bars));
     auto chart = [&](int kind, int id) {
         return P(u"<PKT><GBN>" + ovp::Utf8ToUtf16(std::to_string(kind)) + u"</GBN><CHART_ID>" +
-                 ovp::Utf8ToUtf16(std::to_string(id)) + u"</CHART_ID><TM>m1</TM><DATA>" + encoded +
+                 ovp::Utf8ToUtf16(std::to_string(id)) + u"</CHART_ID><TM>" + balance.ChartPeriod(id) + u"</TM><STKCD>" + balance.ChartCode(id) + u"</STKCD><DATA>" + encoded +
                  u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>");
     };
     struct Case {

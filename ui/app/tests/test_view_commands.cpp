@@ -23,6 +23,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/html/COVDlg.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "platform/testing/RecordingUrlOpener.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
 #include "ui/app/CChildView.h"
@@ -627,6 +628,56 @@ TEST_F(ViewCommands, TheMenuButtonChoosesACategory)
                                            u"종가종목", u"현재역상", u"", u"트레이닝", u"QLM 모의매매"}));
     auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }, 5s));
+}
+
+}  // namespace
+}  // namespace ovui
+
+namespace ovui {
+namespace {
+
+// What a desktop without a browser answers: nothing opens any address.
+class NoBrowser final : public ovp::UrlOpener {
+public:
+    bool openUrl(const QString& url) override
+    {
+        asked.push_back(url);
+        return false;
+    }
+    std::vector<QString> asked;
+};
+
+// The guide and the featured stocks are pages of the service's own server: the desktop's browser
+// shows them, and where there is none the program's own page window does, with a way to close it.
+TEST_F(ViewCommands, TheGuideAndFeaturedButtonsShowTheServicesPagesWithOrWithoutABrowser)
+{
+    const struct {
+        int id;
+        const char* path;
+        const char16_t* title;
+    } pages[] = {{CChildView::kGuide, "help/guide.html", u"이용안내"},
+                 {CChildView::kFeatured, "featured/index.html", u"장중특징주"}};
+    std::vector<ov::Packet> shown;
+    View().SetPageRunnerForTesting([&](const ov::Packet& p) { shown.push_back(p); });
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.path);
+        const QString url = QStringLiteral("http://127.0.0.1:8080/") + QString::fromLatin1(page.path);
+        ovp::RecordingUrlOpener browser;
+        ovp::SetUrlOpenerForTesting(&browser);
+        shown.clear();
+        Command(page.id);
+        ASSERT_EQ(browser.requests().size(), 1u);
+        EXPECT_EQ(browser.requests()[0].url, url);
+        EXPECT_TRUE(shown.empty());
+        NoBrowser none;
+        ovp::SetUrlOpenerForTesting(&none);
+        Command(page.id);
+        ovp::SetUrlOpenerForTesting(nullptr);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].GetTag("DLGTIT"), page.title);
+        EXPECT_EQ(shown[0].GetTag("URL"), url.toStdU16String());
+    }
+    View().SetPageRunnerForTesting(nullptr);
 }
 
 }  // namespace

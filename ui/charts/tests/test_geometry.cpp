@@ -3,6 +3,8 @@
 // grid's separators and labels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "common/charts/CChartSeries.h"
@@ -130,6 +132,33 @@ TEST(ChartAxes, LabelsOfEachKind)
     EXPECT_EQ(Labels(PercentAxisTicks(plot, 8)), (std::vector<QString>{"8％", "4％", "0％", "-4％", "-8％"}));
     // Reverse: 100, 200 and 300 labelled with grid lines.
     EXPECT_EQ(Labels(PxrAxisTicks(plot)), (std::vector<QString>{"100", "200", "300"}));
+}
+
+TEST(ChartAxes, LabelsNeverTouchEachOtherInAShortPane)
+{
+    // Labels are 12 px high on their ticks: in a short pane some go, the ticks stay.
+    using Ticks = std::function<std::vector<AxisTick>(const Box&)>;
+    const std::pair<const char*, Ticks> axes[] = {
+        {"price", [](const Box& p) { return PriceAxisTicks(p, 12700, 11900, 100); }},
+        {"wide price", [](const Box& p) { return PriceAxisTicks(p, 70000, -10000, 2000); }},
+        {"volume", [](const Box& p) { return VolumeAxisTicks(p, 1700000, 40000); }},
+        {"percent", [](const Box& p) { return PercentAxisTicks(p, 7); }},
+        {"reverse", [](const Box& p) { return PxrAxisTicks(p); }},
+    };
+    for (const auto& [name, ticks] : axes)
+        for (const int height : {300, 90, 45, 30, 20}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(height));
+            const auto all = ticks(Box{0, 0, 60, height});
+            std::vector<int> ys;
+            for (const AxisTick& t : all)
+                if (!t.label.isEmpty())
+                    ys.push_back(t.y);
+            for (std::size_t i = 0; i < ys.size(); ++i)
+                for (std::size_t j = i + 1; j < ys.size(); ++j)
+                    EXPECT_GE(std::abs(ys[i] - ys[j]), 12) << ys[i] << " and " << ys[j];
+            if (height == 300)
+                EXPECT_EQ(all.size(), ticks(Box{0, 0, 60, 30}).size()) << "a short pane keeps every tick";
+        }
 }
 
 // Bars "date|time|..." newest first.

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 
 #include "common/ui/tiles/TileModel.h"
@@ -315,6 +317,78 @@ TEST(OChartTab, TypedAndClickedLines)
     // The range slider sets the O chart's axis.
     o->rangeSlider->setValue(12);
     EXPECT_EQ(o->oChart->pctRange, 12);
+}
+
+TEST(ChartPane, AnotherStocksBarsClearTheCrossHairAndTipsOfEachTab)
+{
+    // The cursor left the pane at rest over a bar: its guides and tips stay. Another stock's bars
+    // take them away: they read the last stock's prices, on another scale.
+    for (const int tab : {1, 2, 3}) {
+        SCOPED_TRACE(tab);
+        Pane p;
+        const QPoint off = p.pane->mapToGlobal(QPoint(-300, -300));
+        QCursor::setPos(off);
+        if (QCursor::pos() != off)
+            GTEST_SKIP() << "this platform does not move the cursor";
+        p.pane->SelectTab(tab);
+        const int id = tab == 3 ? CCTRChart::kChartId : tab;
+        COVChartWnd* chart = tab == 1 ? static_cast<COVChartWnd*>(p.pane->stockTab) : p.pane->reverseTab;
+        CCTOChart* o = p.pane->oTab;
+        QSlider* zoom = tab == 2 ? o->zoomSlider : chart->zoomSlider;
+        // Both guides and both tips on show.
+        const auto marks = [&] {
+            if (tab == 2)
+                return std::tuple{!o->crossV->isHidden(), !o->crossH->isHidden(), !o->dateTip->isHidden(),
+                                  !o->percentTip->isHidden()};
+            return std::tuple{!chart->crossV->isHidden(), !chart->crossH->isHidden(), !chart->dateTip->isHidden(),
+                              !chart->valueTip->isHidden()};
+        };
+        p.Deliver(Answer(id, Days(80)), [&] { return zoom->maximum() == 80; });
+        p.pane.Grab();
+        COVBaseChart* pane = tab == 2 ? static_cast<COVBaseChart*>(o->oChart) : chart->candlePane;
+        const Box plot = pane->Layout().plot;
+        const QPoint at = pane->mapTo(pane->parentWidget(), QPoint(plot.left + plot.Width() / 2, plot.top + 10));
+        if (tab == 2)
+            o->TrackCursor(at);
+        else
+            chart->TrackCursor(at);
+        ASSERT_EQ(marks(), std::tuple(true, true, true, true));
+        p.Deliver(Answer(id, Days(90, 120000), u"000660"), [&] { return zoom->maximum() == 90; });
+        EXPECT_EQ(marks(), std::tuple(false, false, false, false));
+    }
+}
+
+TEST(OChartTab, TheCursorTimerRunsOnlyWhileTheCursorIsOverTheTab)
+{
+    Pane p;
+    p.pane->SelectTab(2);
+    CCTOChart* o = p.pane->oTab;
+    p.Deliver(Answer(2, Days(80)), [&] { return o->zoomSlider->maximum() == 80; });
+    const QPoint off = o->mapToGlobal(QPoint(-200, -200));
+    QCursor::setPos(off);
+    if (QCursor::pos() != off)
+        GTEST_SKIP() << "this platform does not move the cursor";
+    // Shown with the cursor elsewhere: one look, then no wake-ups.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !o->Tracking(); }));
+    ovp::test::ServeFor(std::chrono::milliseconds(30));
+    EXPECT_FALSE(o->Tracking());
+    // The mouse on the O chart starts it; with the cursor over the tab it keeps running.
+    const Box plot = o->oChart->Layout().plot;
+    const QPoint inPlot(plot.left + 40, plot.top + plot.Height() / 2);
+    QCursor::setPos(o->oChart->mapToGlobal(inPlot));
+    QMouseEvent move(QEvent::MouseMove, QPointF(inPlot), QPointF(o->oChart->mapToGlobal(inPlot)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(o->oChart, &move);
+    EXPECT_TRUE(o->Tracking());
+    ovp::test::ServeFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(o->Tracking());
+    // Off the tab, or the tab put away, it stops.
+    QCursor::setPos(off);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !o->Tracking(); }));
+    QCursor::setPos(o->oChart->mapToGlobal(inPlot));
+    QApplication::sendEvent(o->oChart, &move);
+    p.pane->SelectTab(1);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return !o->Tracking(); }));
 }
 
 void Save(const QImage& shot, const char* name)

@@ -12,6 +12,7 @@
 #include "common/charts/CChartSeries.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/charts/COVChartCandle.h"
+#include "ui/charts/ChartDrawing.h"
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/COVChartPXR.h"
 #include "ui/charts/COVChartVolume.h"
@@ -83,6 +84,37 @@ TEST(CandlePane, ColoursByDirectionAndADojiKeepsThePreviousOne)
     // A flat candle is one pixel high.
     const auto fills = d.canvas.Of(Op::Fill);
     EXPECT_EQ(fills.back().box.Height(), 1);
+}
+
+TEST(CandlePane, AShortSeriesStandsAtTheRightAtANormalWidthAndAZoomKeepsItsPitch)
+{
+    // One bar of a new 3-minute chart is a candle of normal width at the right, not a box across
+    // the plot; three bars stand beside it. Zoomed into a longer series the bars fill the plot.
+    struct Case {
+        int bars, viewEnd;
+        bool fewAtRight;
+    };
+    for (const Case c : {Case{1, 1, true}, Case{3, 3, true}, Case{100, 2, false}}) {
+        SCOPED_TRACE(c.bars);
+        Drawn<COVChartCandle> d;
+        d.series.showMa5 = d.series.showMa20 = false;
+        std::vector<std::array<int, 5>> bars(std::size_t(c.bars), std::array<int, 5>{100, 110, 90, 105, 1});
+        Load(d.series, bars);
+        d.series.SetViewRange(c.viewEnd, 0);
+        d.Draw();
+        const PaneLayout& l = d.pane->Layout();
+        const auto fills = d.canvas.Of(Op::Fill);
+        const Box body = fills.back().box;  // the newest candle's body
+        if (c.fewAtRight) {
+            EXPECT_DOUBLE_EQ(l.pitch, kMaxFewBarsPitch);
+            EXPECT_EQ(body.Width(), static_cast<int>(kMaxFewBarsPitch) - 1);
+            EXPECT_LE(l.plot.right - body.right, 1);
+            EXPECT_EQ(d.pane->TickAtX(body.left + 2), d.series.GetTickAt(0));
+            EXPECT_EQ(d.pane->TickAtX(l.plot.right - c.bars * 15 - 20), nullptr) << "left of the bars lies no bar";
+        } else {
+            EXPECT_DOUBLE_EQ(l.pitch, static_cast<double>(l.plot.Width()) / 2);
+        }
+    }
 }
 
 TEST(CandlePane, MovingAverageLinesBridgeBarsWithoutOne)

@@ -352,7 +352,7 @@ TEST(PopOVChart, TheButtonsShowThePressedFaceOfTheToolAndOfTheWindowsState)
     EXPECT_EQ(grip->geometry(), gripRect());
     EXPECT_EQ(grip->cursor().shape(), Qt::SizeFDiagCursor);
     for (const QSize by : {QSize(40, 30), QSize(-2000, -2000)}) {
-        const QSize want = (w.size() + by).expandedTo(QSize(300, 200));
+        const QSize want = (w.size() + by).expandedTo(QSize(CPopOVChart::kMinWidth, CPopOVChart::kMinHeight));
         const QPointF in(7, 7), to = in + QPointF(by.width(), by.height());
         // Each event made as it is sent: the events of one device share its point.
         auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -492,9 +492,10 @@ TEST(PopOVChart, TheOChartsEditsShowTheirDigitsWholeHereAndInTheMainViewsOTab)
     const std::pair<const char*, QLineEdit*> edits[] = {{"pop-out target", p.window->OChart()->targetEdit},
                                                         {"pop-out stop", p.window->OChart()->stopEdit},
                                                         {"tab target", tab.targetEdit},
-                                                        {"tab stop", tab.stopEdit}};
+                                                        {"tab stop", tab.stopEdit},
+                                                        {"pop-out count", p.window->CountEdit()}};
     for (const auto& [name, edit] : edits)
-        for (const char* text : {"0.10", "30.00", "28.88"}) {
+        for (const char* text : {"0.10", "30.00", "28.88", "1,200"}) {
             SCOPED_TRACE(std::string(name) + " " + text);
             ASSERT_TRUE(edit->isVisible());
             const auto [start, field] = TextStartAndFieldStart(edit, QString::fromUtf8(text));
@@ -517,6 +518,55 @@ TEST(PopOVChart, TheOChartsEditsShowTheirDigitsWholeHereAndInTheMainViewsOTab)
     }
     closing.release();
     EXPECT_TRUE(p.window.isNull());
+}
+
+TEST(PopOVChart, NothingOfItsLayoutLiesOverAnythingElseAtAnySizeItAllows)
+{
+    Popout p;
+    p.Select(u"005930", u"삼성전자");
+    p.Post(3011, Answer(10, Days(1200)));
+    CPopOVChart& w = *p.window;
+    const QSize sizes[] = {{300, 200}, {642, 728}, {CPopOVChart::kMinWidth, CPopOVChart::kMinHeight},
+                           {900, 600}, {982, 728}, {1600, 1000}};
+    for (const QSize asked : sizes) {
+        SCOPED_TRACE(std::to_string(asked.width()) + "x" + std::to_string(asked.height()));
+        w.resize(asked);
+        Settle();
+        ASSERT_GE(w.width(), CPopOVChart::kMinWidth);
+        ASSERT_GE(w.height(), CPopOVChart::kMinHeight);
+        // The header's controls and the "/count" text beside edit 131.
+        std::vector<std::pair<std::string, QRect>> parts;
+        auto add = [&](const std::string& name, const QWidget* c) {
+            if (c && c->isVisible())
+                parts.push_back({name, c->geometry()});
+        };
+        for (int id : {CPopOVChart::kExit, CPopOVChart::kMax, CPopOVChart::kMin, CPopOVChart::kPin})
+            add("title " + std::to_string(id), w.TitleButton(id));
+        for (int id : {CPopOVChart::kPointer, CPopOVChart::kHorizontal, CPopOVChart::kSegment, CPopOVChart::kVertical,
+                       CPopOVChart::kClear, CPopOVChart::kMultiBuy})
+            add("tool " + std::to_string(id), w.ToolButton(id));
+        for (int i = 0; i < 4; ++i)
+            add("period " + std::to_string(i), w.periodButtons[i]);
+        for (int i = 0; i < 5; ++i)
+            add("average " + std::to_string(i), w.maButtons[i]);
+        add("minutes", w.minuteCombo);
+        add("code", w.CodePicker());
+        add("count", w.CountEdit());
+        const QRect edit = w.CountEdit()->geometry();
+        parts.push_back({"/count", QRect(edit.right() + 3, edit.top(), w.fontMetrics().horizontalAdvance("/1200"),
+                                         edit.height())});
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(parts[i].second.intersects(parts[j].second)) << parts[i].first << " and " << parts[j].first;
+        // The O chart keeps its header (the edits right of the recommended values) and a plot.
+        COVChartOV* o = w.OChart();
+        EXPECT_GE(o->targetEdit->geometry().left(), 300) << "over the recommended stop";
+        EXPECT_GE(o->Layout().plot.Height(), 40);
+        EXPECT_GE(w.candlePane->Layout().plot.Height(), 80);
+        if (asked == QSize(642, 728) || asked == QSize(300, 200))
+            if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+                w.grab().save(QString::fromUtf8(dir) + (asked.width() == 642 ? "/popout-642.png" : "/popout-smallest.png"));
+    }
 }
 
 TEST(PopOVChart, AStockChangeAsksForBarsAndDrawingsAndTheAnswersOfItsIdLoad)
@@ -699,6 +749,52 @@ TEST(PopOVChart, AZoomRecomputesTheRecommendedLinesFromTheBarsAsTheyAreNow)
                       QString::asprintf("%.2f", std::fabs(p.window->OChart()->targetPct)))
                 << "the O chart's edits were not refilled";
         }
+    }
+}
+
+TEST(PopOVChart, ADragZoomsToTheBarsUnderBothEndsAndAShortOneBackShowsAll)
+{
+    // Index 0 is the newest bar, on the right. A drag from right to left of 20 px or more shows the
+    // bars from the one under its start to the one under its end, as one from left to right does;
+    // a shorter one from right to left shows every bar; under 3 px nothing changes.
+    struct Case {
+        int from, span;  // x of the drag's start in the candle plot, and its signed length
+        bool all, unchanged;
+    };
+    const Case cases[] = {
+        {600, -100, false, false}, {300, 100, false, false}, {600, -25, false, false},
+        {600, -10, true, false},   {600, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.span));
+        Popout p;
+        p.Select(u"005930", u"삼성전자");
+        p.Post(3011, Answer(10, Days(1200)));
+        CPopOVChart& w = *p.window;
+        auto& s = w.Model()->Series();
+        const auto view = [&] {
+            std::scoped_lock hold(s);
+            return std::pair{s.viewEnd, s.viewStart};
+        };
+        const auto before = view();
+        ASSERT_EQ(before, (std::pair{45, 0}));
+        const int x0 = w.candlePane->x();
+        int a = -1, b = -1;
+        {
+            std::scoped_lock hold(s);
+            ASSERT_TRUE(w.candlePane->TickAtX(c.from, &a));
+            ASSERT_TRUE(w.candlePane->TickAtX(c.from + c.span, &b));
+        }
+        w.dragStartX = x0 + c.from;
+        w.ZoomToDrag(x0 + c.from + c.span);
+        Settle();
+        if (c.unchanged)
+            EXPECT_EQ(view(), before);
+        else if (c.all)
+            EXPECT_EQ(view(), (std::pair{1200, 0}));
+        else
+            EXPECT_EQ(view(), (std::pair{std::max(a, b) + 1, std::min(a, b)}));
+        EXPECT_EQ(w.CountEdit()->text().remove(u',').toInt(), view().first - view().second);
     }
 }
 

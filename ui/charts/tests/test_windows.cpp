@@ -433,6 +433,15 @@ TEST(ChartScreens, EachKindFromFixtureData)
         EXPECT_EQ(shot.pixelColor(5, 5), colors::kAxis);
     }
     {
+        // The first bar of a 3-minute chart: one candle of normal width at the right.
+        Window w;
+        w.wnd->SetHeaderVisible(true);
+        w.wnd->SetPeriod("m3");
+        w.Load(U("20240105|091500|52000|52600|51800|52500|12000\n"),
+               U("091600|2|500|1.0|52500||52000||52600||51800|+|10|12000"));
+        Save(w.wnd.Grab(), "chart_one_3_minute_bar");
+    }
+    {
         test::ChartTestHost host;
         ovp::test::Offscreen<CJANOVChart> wnd(host);
         wnd->resize(640, 480);

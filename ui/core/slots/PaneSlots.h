@@ -108,6 +108,10 @@ public:
     virtual void SetChartData(int chartId, const std::u16string& data, const std::u16string& quote) = 0;
     // The period text (TM) the chart asks its data in.
     virtual std::u16string ChartPeriod(int chartId) const = 0;
+    // The stock whose bars the chart asked last (empty: none), and the view's ask for a stock's
+    // bars: the view hands the chart only the answer of its own period and stock.
+    virtual std::u16string ChartCode(int) const { return {}; }
+    virtual void SetChartCode(int, const std::u16string&) {}
     // A trade of the chart's stock (2002 CPRC) on its newest bar; false when it does not fit the
     // loaded bars, and the view asks for them again.
     virtual bool ApplyQuote(int chartId, const ov::Packet& trade) = 0;

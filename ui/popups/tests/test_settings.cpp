@@ -218,6 +218,54 @@ TEST(SettingsDialog, KeyReleasesFilterTheTradingPageEdits)
     }
 }
 
+// A key pressed and released in an edit, as the keyboard sends it.
+void Key(QLineEdit* edit, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(edit, &release);
+}
+
+TEST(SettingsDialog, SelectAllAndTypingReplacesAndARewriteKeepsTheCaretAmongTheDigits)
+{
+    struct Case {
+        int edit;
+        const char* start;
+        int caret;  // -1: Ctrl+A first
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {102, "100,000", -1, "500000", "500,000"},
+        {105, "100", -1, "5", "5"},
+        {116, "10", -1, "20", "20"},
+        {109, "3.00", -1, "4.5", "4.5"},
+        // Typed inside the number: the separators move, the caret stays after what was typed.
+        {102, "100,000", 1, "52", "15,200,000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.start) + " " + k.typed);
+        ov::Packet settings(u"<PKT></PKT>");
+        RunConfig(settings, [&](CPopConfig& c) {
+            c.ShowPage(1);
+            QLineEdit* edit = c.Edit(1, k.edit);
+            edit->setText(QString::fromUtf8(k.start));
+            if (k.caret < 0) {
+                Key(edit, Qt::Key_Control, Qt::ControlModifier);
+                Key(edit, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+                EXPECT_EQ(edit->selectedText(), QString::fromUtf8(k.start));
+            } else {
+                edit->setCursorPosition(k.caret);
+            }
+            for (const char ch : std::string(k.typed))
+                Key(edit, Qt::Key(ch == '.' ? Qt::Key_Period : Qt::Key_0 + (ch - '0')), Qt::NoModifier,
+                    QString(QChar(ch)));
+            EXPECT_EQ(edit->text(), QString::fromUtf8(k.shown)) << k.edit;
+        });
+    }
+}
+
 TEST(SettingsDialog, OkAppliesAndEndsCancelKeepsWhatWasApplied)
 {
     ov::Packet settings(u"<PKT><CNT>10</CNT></PKT>");

@@ -119,6 +119,8 @@ struct EditRun {
     int result = 0;
     ov::Packet packet{ov::kind::kPlain};
     std::vector<ov::Packet> sent;
+    std::vector<std::u16string> asked;  // the preset of each name question
+    std::vector<std::u16string> told;   // the words of refused names
 };
 
 // The popup on the hub's `groups`, driven by `steps` inside its modal run; a name dialog double
@@ -140,7 +142,8 @@ EditRun Edit(std::vector<ov::Packet> groups, std::vector<std::u16string> names,
     };
     link.groups = std::move(groups);
     link.sendRelay = [&run](const ov::Packet& p) { run.sent.push_back(p); };
-    link.askName = [names = std::move(names), next = std::size_t{0}](ov::Packet& ask, QWidget*) mutable {
+    link.askName = [&run, names = std::move(names), next = std::size_t{0}](ov::Packet& ask, QWidget*) mutable {
+        run.asked.push_back(ask.GetTag("PV"));
         QEventLoop loop;
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
         loop.exec();
@@ -148,6 +151,13 @@ EditRun Edit(std::vector<ov::Packet> groups, std::vector<std::u16string> names,
             return 2;
         ask.SetTag("V", names[next++]);
         return 1;
+    };
+    // The message popup double: a nested loop, then OK.
+    link.tell = [&run](const std::u16string& word, QWidget*) {
+        run.told.push_back(word);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
     };
     CPopMYS popup(std::move(link));
     QTimer::singleShot(0, [&] {
@@ -223,6 +233,31 @@ TEST(WatchListEditor, CancelEscAndRefusedNamesKeepNothing)
         EXPECT_EQ(run.result, 2);
         EXPECT_EQ(run.packet.GetTag("DATA", u"none"), u"none");
         EXPECT_TRUE(run.sent.empty());
+    }
+}
+
+TEST(WatchListEditor, ARefusedNameIsToldAndAskedAgainWithWhatWasTyped)
+{
+    const std::u16string longName(21, u'가');
+    const struct {
+        std::u16string typed;
+        const char16_t* word;
+    } cases[] = {
+        {u"x|1|y", u"분류명에는 | < > 와 줄바꿈을 쓸 수 없습니다."},
+        {longName, u"분류명은 20자까지 쓸 수 있습니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.typed).toStdString());
+        const std::u16string fixed = std::u16string(20, u'나');
+        const EditRun run = Edit({Group(1, u"A", u"005930,")}, {c.typed, fixed}, [&](CPopMYS& p) {
+            Click(p, CPopMYS::kAddGroup);
+            ASSERT_EQ(p.GroupList()->rowCount(), 2);
+            EXPECT_EQ(p.GroupList()->item(1, 0)->text(), QString::fromStdU16String(fixed));
+            Click(p, CPopMYS::kOK);
+        });
+        EXPECT_EQ(run.told, (std::vector<std::u16string>{c.word}));
+        EXPECT_EQ(run.asked, (std::vector<std::u16string>{WatchGroups::kDefaultName, c.typed}));
+        EXPECT_EQ(run.packet.GetTag("DATA"), u"0|1|A|005930,\n1|0|" + fixed + u"|\n");
     }
 }
 

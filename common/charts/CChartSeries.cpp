@@ -5,12 +5,18 @@
 #include <vector>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/numbers/TickSize.h"
 #include "common/records/CPKT.h"
+#include "platform/log/Log.h"
+
+#include <QString>
 
 namespace ov {
 namespace {
 
 using Lock = std::scoped_lock<std::recursive_mutex>;
+
+constexpr ovp::log::Source kLog{"OV2"};
 
 // Splits a line at '|' into at most `count` fields; missing fields are empty.
 template <std::size_t N>
@@ -114,24 +120,89 @@ void CChartSeries::RemoveAll()
     bars_.clear();
 }
 
+namespace {
+
+// A line without the blanks and carriage return around it (a "\r\n" text splits at '\n').
+std::u16string_view Trimmed(std::u16string_view line)
+{
+    const std::size_t first = line.find_first_not_of(u" \t\r");
+    if (first == line.npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(u" \t\r") - first + 1);
+}
+
+// The prices of one bar, wholly sane: every one a whole number below the exchange's limit; either
+// no price at all (rows that carry only a value, as the reverse chart's), a close above 0 alone (a
+// day without trades), or four prices above 0 with the low not above the high.
+bool ReadPrices(std::u16string_view open, std::u16string_view high, std::u16string_view low, std::u16string_view close,
+                TICK& bar)
+{
+    const auto o = ParseWholeInt64(open, 0, kPriceLimit - 1), h = ParseWholeInt64(high, 0, kPriceLimit - 1),
+               l = ParseWholeInt64(low, 0, kPriceLimit - 1), c = ParseWholeInt64(close, 0, kPriceLimit - 1);
+    if (!o || !h || !l || !c)
+        return false;
+    bar.open = int(*o);
+    bar.high = int(*h);
+    bar.low = int(*l);
+    bar.close = int(*c);
+    if (bar.open == 0 && bar.high == 0 && bar.low == 0)
+        return true;
+    return bar.open > 0 && bar.close > 0 && bar.low > 0 && bar.low <= bar.high;
+}
+
+// One reply row "date|time|open|high|low|close|volume" (fields after the seventh ignored), every
+// field where a number belongs wholly a number: the bar, or none when the row is damaged.
+std::unique_ptr<TICK> ReadChartRow(const std::u16string_view (&f)[7])
+{
+    auto bar = std::make_unique<TICK>();
+    const auto date = ParseWholeInt64(f[0], 1001, INT32_MAX);
+    const auto time = ParseWholeInt64(f[1], 0, INT32_MAX);  // a time, a value or a week's first day
+    const auto volume = ParseWholeInt64(f[6], 0, INT64_MAX);
+    if (!date || !time || !volume || !ReadPrices(f[2], f[3], f[4], f[5], *bar))
+        return nullptr;
+    bar->date = int(*date);
+    bar->time = int(*time);
+    bar->volume = *volume;
+    return bar;
+}
+
+// One day candle "date|open|high|low|close|volume", likewise.
+std::unique_ptr<TICK> ReadCandleRow(const std::u16string_view (&f)[6])
+{
+    auto bar = std::make_unique<TICK>();
+    const auto date = ParseWholeInt64(f[0], 1001, INT32_MAX);
+    const auto volume = ParseWholeInt64(f[5], 0, INT64_MAX);
+    if (!date || !volume || !ReadPrices(f[1], f[2], f[3], f[4], *bar) || bar->close == 0)
+        return nullptr;
+    bar->date = int(*date);
+    bar->volume = *volume;
+    if (bar->open == 0)
+        bar->open = bar->high = bar->low = bar->close;
+    return bar;
+}
+
+}  // namespace
+
 void CChartSeries::ParseChartData(std::u16string_view text)
 {
     Lock hold(mutex_);
     RemoveAll();
+    droppedRows = 0;
     TICK* newer = nullptr;
     ForEachLine(text, [&](std::u16string_view line) {
+        line = Trimmed(line);
+        if (line.empty())
+            return;
         std::u16string_view f[7];
         SplitFields(line, f);
-        if (ParseDecimalInt64(f[0]) <= 1000)
+        // A row whose first field is a small number is not a bar (the reply's own lines).
+        if (const auto first = ParseWholeInt64(f[0], INT64_MIN, INT64_MAX); first && *first <= 1000)
             return;
-        auto bar = std::make_unique<TICK>();
-        bar->date = ParseDecimalInt32(f[0]);
-        bar->time = ParseDecimalInt32(f[1]);
-        bar->open = ParseDecimalInt32(f[2]);
-        bar->high = ParseDecimalInt32(f[3]);
-        bar->low = ParseDecimalInt32(f[4]);
-        bar->close = ParseDecimalInt32(f[5]);
-        bar->volume = ParseDecimalInt64(f[6]);
+        auto bar = ReadChartRow(f);
+        if (!bar) {
+            ++droppedRows;  // damaged: never drawn
+            return;
+        }
         bar->prevClose = bar->close;
         if (newer) {
             const int close = bar->close;
@@ -145,27 +216,28 @@ void CChartSeries::ParseChartData(std::u16string_view text)
         newer = bar.get();
         bars_.push_back(std::move(bar));
     });
+    if (droppedRows > 0)
+        kLog.warn("chart %s: %d damaged rows left out", QString::fromStdU16String(code).toUtf8().constData(),
+                  droppedRows);
 }
 
 void CChartSeries::LoadCandles(std::u16string_view text)
 {
     Lock hold(mutex_);
     RemoveAll();
+    droppedRows = 0;
     TICK* newer = nullptr;
     ForEachLine(text, [&](std::u16string_view line) {
+        line = Trimmed(line);
         if (line.size() <= 5)
             return;
         std::u16string_view f[6];
         SplitFields(line, f);
-        auto bar = std::make_unique<TICK>();
-        bar->date = ParseDecimalInt32(f[0]);
-        bar->open = ParseDecimalInt32(f[1]);
-        bar->high = ParseDecimalInt32(f[2]);
-        bar->low = ParseDecimalInt32(f[3]);
-        bar->close = ParseDecimalInt32(f[4]);
-        bar->volume = ParseDecimalInt64(f[5]);
-        if (bar->open == 0)
-            bar->open = bar->high = bar->low = bar->close;
+        auto bar = ReadCandleRow(f);
+        if (!bar) {
+            ++droppedRows;
+            return;
+        }
         if (newer)
             newer->prevClose = bar->close;
         newer = bar.get();

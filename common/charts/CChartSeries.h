@@ -38,10 +38,14 @@ public:
     void RemoveAll();
 
     // Replaces the bars by a chart reply's DATA: lines "date|time|open|high|low|close|volume",
-    // newest first; lines whose date is not above 1000 are skipped.
+    // newest first; blank lines and lines whose first field is a number not above 1000 are
+    // skipped. A row that is not wholly sane (a field where a number belongs that is not wholly a
+    // number, a price of 0 beside others, a low above the high, a price beyond the exchange's) is
+    // left out and counted in droppedRows: a damaged row is never drawn.
     void ParseChartData(std::u16string_view text);
     // Replaces the bars by day candles "date|open|high|low|close|volume" (lines of 5 characters or
-    // less skipped), shows the newest 20 and computes the moving averages.
+    // less skipped; damaged ones left out and counted likewise), shows the newest 20 and computes
+    // the moving averages.
     void LoadCandles(std::u16string_view text);
 
     // Shows bars [start, end) and recomputes the scales. A reversed pair is stored swapped and the
@@ -72,6 +76,7 @@ public:
     std::int64_t volumeStep = 0;
     double recTargetPct = 0.0;
     double recStopPct = 0.0;
+    int droppedRows = 0;  // damaged rows the last ParseChartData or LoadCandles left out
     std::string period = "D";
     bool showMa5 = true;
     bool showMa10 = false;

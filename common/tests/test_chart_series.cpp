@@ -32,7 +32,7 @@ TEST(CChartSeries, ParseChartDataLinksEachBarToTheOlderOne)
 {
     CChartSeries s(u"005930");
     s.ParseChartData(u"20240105|0|100|110|90|105|1000\n20240104|0|95|101|94|100|900\n"
-                     u"999|0|1|1|1|1|1\nshort\n20240103|0|1|1|1|0|5\n20240102|0|5|6|4|5|3000000000");
+                     u"999|0|1|1|1|1|1\nshort\n20240103|0|0|0|0|0|5\n20240102|0|5|6|4|5|3000000000");
     ASSERT_EQ(s.GetTickCount(), 4);
     const TICK& newer = *s.GetTickAt(0);
     EXPECT_EQ(newer.prevClose, 100);
@@ -45,6 +45,58 @@ TEST(CChartSeries, ParseChartDataLinksEachBarToTheOlderOne)
     EXPECT_EQ(s.GetTickAt(3)->volume, 3'000'000'000LL);
     EXPECT_EQ(s.GetTickAt(4), nullptr);
     EXPECT_EQ(s.GetTickAt(-1), nullptr);
+}
+
+// A row that is not wholly sane is left out and counted: never a bar at 0, never an axis below 0.
+TEST(CChartSeries, DamagedRowsAreLeftOutAndCounted)
+{
+    const char* damaged[] = {
+        "2024xx|garbage|||||||||",          // a number's prefix, then junk
+        "20240104|0|7150|72",               // cut short
+        "20240104|0|7150|7200|7100|7180|",  // no volume
+        "20240104|0|7150|7200|7100|7180|12x",
+        "20240104|0|7150|7200|7100|-7180|100",
+        "20240104|0|7150|7200|7100|0|100",          // prices without a close
+        "20240104|0|7150|7000|7100|7180|100",       // the high below the low
+        "20240104|0|0|7200|7100|7180|100",          // an open of 0 beside the other prices
+        "20240104|0|7150|100000000|7100|7180|100",  // beyond any price of the exchange
+        "20240104|0|7150|7200|7100|7180|1.5",       // a volume that is no whole number
+        "20240104|-1|7150|7200|7100|7180|100",      // a negative time
+        "20240104|0| 7150|7200|7100|7180|100",
+        "20240104|0|7,150|7200|7100|7180|100",
+        "|||",
+    };
+    for (const char* row : damaged) {
+        SCOPED_TRACE(row);
+        CChartSeries s(u"005930");
+        s.ParseChartData(
+            U(std::string("20240105|0|7200|7300|7150|7250|1000\n") + row + "\n20240103|0|7000|7100|6950|7050|900\n"));
+        ASSERT_EQ(s.GetTickCount(), 2);
+        EXPECT_EQ(s.droppedRows, 1);
+        EXPECT_EQ(s.GetTickAt(0)->prevClose, 7050);
+        s.SetViewRange(2, 0);
+        EXPECT_GT(s.minPrice, 6000);
+        EXPECT_LT(s.maxPrice, 8000);
+    }
+
+    // What is sane: carriage returns, a row that only carries a value (the reverse chart's), a
+    // day without trades (a close alone), blank lines and small numbers in the first field, which
+    // are no rows at all.
+    CChartSeries s(u"005930");
+    s.ParseChartData(u"20240105|0|7200|7300|7150|7250|1000\r\n\r\n7|a|b\n20240104|0|0|0|0|7180|0\n"
+                     u"20240103|370|0|0|0|0|0\n");
+    ASSERT_EQ(s.GetTickCount(), 3);
+    EXPECT_EQ(s.droppedRows, 0);
+    EXPECT_EQ(s.GetTickAt(1)->close, 7180);
+    EXPECT_EQ(s.GetTickAt(2)->time, 370);
+
+    // The day candles likewise.
+    CChartSeries candles(u"005930");
+    candles.LoadCandles(u"20240105|7200|7300|7150|7250|1000\n2024xx|7200|7300|7150|7250|1000\n"
+                        u"20240104|7200|7300|7150|7250\n20240103|7200|7300|7150|0|5\n20240102|7000|7100|6950|7050|900");
+    ASSERT_EQ(candles.GetTickCount(), 2);
+    EXPECT_EQ(candles.droppedRows, 3);
+    EXPECT_EQ(candles.GetTickAt(0)->prevClose, 7050);
 }
 
 TEST(CChartSeries, LoadCandlesShowsTheNewest20WithAverages)

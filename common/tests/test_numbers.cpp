@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <limits>
 
+#include <optional>
+
+#include "common/numbers/DayTime.h"
+#include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
 
@@ -54,6 +58,64 @@ TEST(NumberText, ParseInt64)
         SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
         EXPECT_EQ(ParseInt64(c.text), c.expected);
     }
+}
+
+// The strict reads of a record's fields: the whole text is the number, within the bounds given.
+TEST(DecimalParse, WholeNumbersOnly)
+{
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min(),
+                           kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char16_t* text;
+        std::int64_t lo, hi;
+        std::optional<std::int64_t> expected;
+    } ints[] = {
+        {u"20240105", 0, kMax, 20240105},
+        {u"-50", -100, 100, -50},
+        {u"0", 0, 0, 0},
+        {u"9223372036854775807", kMin, kMax, kMax},
+        {u"-9223372036854775808", kMin, kMax, kMin},
+        {u"9223372036854775808", kMin, kMax, std::nullopt},  // one past the range: refused, not saturated
+        {u"101", -100, 100, std::nullopt},
+        {u"-1", 0, kMax, std::nullopt},
+        {u"", kMin, kMax, std::nullopt},
+        {u"-", kMin, kMax, std::nullopt},
+        {u"2024xx", kMin, kMax, std::nullopt},  // a number's prefix with junk after it
+        {u" 12", kMin, kMax, std::nullopt},
+        {u"12 ", kMin, kMax, std::nullopt},
+        {u"+12", kMin, kMax, std::nullopt},
+        {u"1,234", kMin, kMax, std::nullopt},
+        {u"12.0", kMin, kMax, std::nullopt},
+        {u"--1", kMin, kMax, std::nullopt},
+        {u"\uFF11", kMin, kMax, std::nullopt},  // a full-width digit
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        EXPECT_EQ(ParseWholeInt64(std::u16string_view(c.text), c.lo, c.hi), c.expected);
+        const std::u16string wide(c.text);
+        if (wide.find_first_of(u"\uFF11") == std::u16string::npos)
+            EXPECT_EQ(ParseWholeInt64(std::string(wide.begin(), wide.end()), c.lo, c.hi), c.expected);
+    }
+
+    const struct {
+        const char16_t* text;
+        std::optional<double> expected;
+    } decimals[] = {
+        {u"0.50", 0.5},         {u"-12.25", -12.25},       {u"7", 7.0},
+        {u"1.", std::nullopt},  {u".5", std::nullopt},     {u"1e3", std::nullopt},
+        {u"inf", std::nullopt}, {u"nan", std::nullopt},    {u"1.2.3", std::nullopt},
+        {u"", std::nullopt},    {u"2000.5", std::nullopt},  // beyond the bound
+    };
+    for (const auto& c : decimals) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        EXPECT_EQ(ParseWholeDecimal(c.text, -1000.0, 1000.0), c.expected);
+    }
+
+    EXPECT_TRUE(IsTimeOfDay(0));
+    EXPECT_TRUE(IsTimeOfDay(235959));
+    EXPECT_FALSE(IsTimeOfDay(236000));
+    EXPECT_FALSE(IsTimeOfDay(95960));
+    EXPECT_FALSE(IsTimeOfDay(240000));
 }
 
 TEST(NumberText, ParseDoubleMovesAwayFromZeroBy0001)

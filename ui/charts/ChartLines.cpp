@@ -1,10 +1,10 @@
 #include "ui/charts/ChartLines.h"
 
-#include <charconv>
 #include <cmath>
 #include <mutex>
 
 #include "common/charts/CChartSeries.h"
+#include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
 #include "common/packet/Packet.h"
 
@@ -16,19 +16,7 @@ std::optional<std::int64_t> Number(std::u16string_view field, std::int64_t max)
 {
     if (field.empty())
         return 0;
-    if (field.size() > 18)
-        return std::nullopt;
-    std::string ascii;
-    for (char16_t c : field) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        ascii.push_back(static_cast<char>(c));
-    }
-    std::int64_t v = 0;
-    auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
-    if (ec != std::errc() || v > max)
-        return std::nullopt;
-    return v;
+    return ov::ParseWholeInt64(field, 0, max);
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ void COV3ChildView::EditStock(std::u16string_view code)
 void COV3ChildView::EditGameMoney()
 {
     ov::Packet p = practice::SettingsPacket(link_.GameMoney());
-    COV3PopConfig popup;
+    COV3PopConfig popup([this](QWidget* parent, std::u16string_view text, std::u16string_view title, int mode) {
+        return link_.Message(parent, text, title, mode);
+    });
     if (popup.DoModalPacket(p, this, false) == 1)
         link_.SendToEngine(p);
 }

@@ -12,8 +12,8 @@ namespace ovui::training {
 
 using namespace practice;
 
-COV3PopConfig::COV3PopConfig()
-    : edit_(MakeNumberEdit(this, kEditId, QRect(QPoint(117, 36), QPoint(239, 55)))),
+COV3PopConfig::COV3PopConfig(MessageFn message)
+    : message_(std::move(message)), edit_(MakeNumberEdit(this, kEditId, QRect(QPoint(117, 36), QPoint(239, 55)))),
       cancel_(MakeButton(this, handle(), kCancelId, QStringLiteral("취소"), kCancelFace, bigTitleFont, 0)),
       ok_(MakeButton(this, handle(), kOkId, QStringLiteral("확인"), kOkFace, bigTitleFont, 0))
 {
@@ -32,7 +32,15 @@ void COV3PopConfig::resizeEvent(QResizeEvent* e)
 void COV3PopConfig::Command(int id)
 {
     if (id == kOkId && packet) {
-        packet->SetTagInt64("GAMEMONEY", GameMoneyOfEntry(edit_->text().toStdU16String()));
+        const auto money = GameMoneyOfEntry(edit_->text().toStdU16String());
+        if (!money) {
+            if (message_)
+                message_(this, kGameMoneyTooLarge, kSettingsTitle, 1);
+            edit_->setFocus();
+            edit_->selectAll();
+            return;
+        }
+        packet->SetTagInt64("GAMEMONEY", *money);
         EndOK();
     } else if (id == kCancelId) {
         EndCancel();

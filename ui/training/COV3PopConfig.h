@@ -1,8 +1,12 @@
 #pragma once
 // The practice mode's game-money popup: one row "QLM 설정액" with a number edit in 10,000 won
 // ("만원"), "취소" and "확인". Run with DoModalPacket on the kind-1007 IDX 1 packet; "확인" writes
-// GAMEMONEY (the entry x 10,000; an empty entry gives 0) and ends with 1. The edit starts empty.
+// GAMEMONEY (the entry x 10,000; an empty entry gives 0) and ends with 1; an entry too large to
+// count in won is refused with a message and the popup stays open. The edit starts empty.
 // GUI thread only.
+#include <functional>
+#include <string_view>
+
 #include "common/ui/CBasePopWnd.h"
 
 namespace ov {
@@ -16,7 +20,11 @@ class COV3PopConfig : public ov::CBasePopWnd {
 public:
     static constexpr int kEditId = 101, kCancelId = 117, kOkId = 119;
 
-    COV3PopConfig();
+    // A modal message over the popup (mode 1 "확인" only).
+    using MessageFn =
+        std::function<int(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode)>;
+
+    explicit COV3PopConfig(MessageFn message = {});
 
     ov::COVEdit* Edit() const { return edit_; }
     ov::CRoundButton* Button(int id) const { return id == kOkId ? ok_ : cancel_; }
@@ -29,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    MessageFn message_;
     ov::COVEdit* edit_;
     ov::CRoundButton* cancel_;
     ov::CRoundButton* ok_;

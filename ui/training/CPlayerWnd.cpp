@@ -164,7 +164,7 @@ void CPlayerWnd::RequestDay(bool withCharts)
     if (withCharts && ymd == QString::number(today).toStdU16String()) {
         if (auto master = host_.FindStock(code_)) {
             info_ = *master;
-            basePrice_ = static_cast<int>(info_.GetTagInt64("KPRC", 0));
+            basePrice_ = BasePriceOf(info_);
             book_.SetInfo(info_);
             clock_.ResetHeaderQuote(basePrice_);
             update();
@@ -188,8 +188,14 @@ void CPlayerWnd::RequestDay(bool withCharts)
 
 void CPlayerWnd::TakeInfo(const ov::Packet& info)
 {
-    info_ = info;
-    basePrice_ = static_cast<int>(info_.GetTagInt64("KPRC", 0));
+    // The reference data need not repeat who the stock is: what it leaves out stays as it was
+    // (a later day is asked with the stock's market).
+    ov::Packet taken = info;
+    for (const char* tag : {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"})
+        if (taken.GetTagView(tag).empty() && !info_.GetTagView(tag).empty())
+            taken.CopyTag(tag, &info_);
+    info_ = std::move(taken);
+    basePrice_ = BasePriceOf(info_);
     book_.SetInfo(info_);
     clock_.ResetHeaderQuote(basePrice_);
     update();
@@ -254,8 +260,8 @@ void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> da
 {
     if (tag != loader_->CurrentTag())
         return;  // a newer stock or day is on its way
-    kLog.info("replay day of %s: %zu ticks, %zu trades", ovp::ToQString(code_).toUtf8().constData(),
-              day->ticks.size(), day->snapshots.size());
+    kLog.info("replay day of %s: %zu ticks, %zu trades, %zu damaged lines left out",
+              ovp::ToQString(code_).toUtf8().constData(), day->ticks.size(), day->snapshots.size(), day->damaged);
     clock_.Load(day, ctrl_->PlayButtonPlays());
     ctrl_->SetDay(day);
     loader_->Done(tag);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "common/numbers/NumberText.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/QtText.h"
 #include "platform/window/Messages.h"
@@ -474,7 +475,14 @@ void CTrainingWnd::ReplayDay(std::uint64_t generation)
         encoded = ov::Packet(data_).GetTag("CDATA");
     }
     const std::u16string text = encoded.empty() ? std::u16string() : link_.DecodeData(encoded);
-    const std::vector<DayTick> ticks = ParseDayTicks(text);
+    int close = 0;
+    {
+        std::scoped_lock hold(mutex_);
+        if (const ov::TICK* day = DayAt(0))
+            close = day->close;
+    }
+    const DayTicks parsed = ParseDayTicks(text, close);
+    const std::vector<DayTick>& ticks = parsed.ticks;
     std::unique_lock hold(mutex_);
     // The ticks that change nothing go by without a look at closing_: stopping before them or
     // after them leaves the same account.
@@ -488,6 +496,12 @@ void CTrainingWnd::ReplayDay(std::uint64_t generation)
         },
         [this] { return closing_.load(); });
     const ov::TICK* day = DayAt(0);
+    // Damaged records are never traded on; the user is told how many the day had.
+    if (parsed.damaged > 0)
+        QueueLog(day ? day->date : 0, 0,
+                 u"손상된 틱 데이타 " + ov::FormatNumberWithCommas(std::int64_t(parsed.damaged), true) +
+                     u"건을 제외했습니다.",
+                 kGrey);
     QueueLog(day ? day->date : 0, 0, u"==========장종료==============", kGrey);
     hold.unlock();
     ovp::Post<DayReplayed>(self_, static_cast<ovp::WPARAM>(generation), 0);

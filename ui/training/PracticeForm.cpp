@@ -1,5 +1,7 @@
 #include "ui/training/PracticeForm.h"
 
+#include <limits>
+
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
@@ -35,9 +37,15 @@ ov::Packet RegistrationPacket(const ov::Packet& master)
     return p;
 }
 
-std::int64_t GameMoneyOfEntry(std::u16string_view text)
+std::optional<std::int64_t> GameMoneyOfEntry(std::u16string_view text)
 {
-    return ov::ParseInt64(text) * 10000;
+    constexpr std::int64_t kWonPerUnit = 10000;
+    constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max() / kWonPerUnit;
+    // The read saturates on a long entry: such an entry, or one whose won would not fit, is no amount.
+    const std::int64_t units = ov::ParseInt64(text);
+    if (units > kMaxUnits || units < -kMaxUnits)
+        return std::nullopt;
+    return units * kWonPerUnit;
 }
 
 std::optional<CMultiMM> FindRegistration(const std::vector<CMultiMM>& registrations, std::u16string_view code)

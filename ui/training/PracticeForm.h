@@ -31,8 +31,11 @@ ov::Packet SettingsPacket(std::int64_t gameMoney);
 // from its master packet.
 ov::Packet RegistrationPacket(const ov::Packet& master);
 
-// The game-money popup's entry, in 10,000 won (separators allowed), as won; empty gives 0.
-std::int64_t GameMoneyOfEntry(std::u16string_view text);
+// The game-money popup's entry, in 10,000 won (separators allowed), as won; empty gives 0. None
+// when the amount in won is beyond what the program counts in (the popup refuses it).
+std::optional<std::int64_t> GameMoneyOfEntry(std::u16string_view text);
+// What the game-money popup says when it refuses an entry.
+inline constexpr std::u16string_view kGameMoneyTooLarge = u"설정액이 너무 큽니다. 다시 입력하세요.";
 
 // The registration of a stock among the link's, none when it has none.
 std::optional<CMultiMM> FindRegistration(const std::vector<CMultiMM>& registrations, std::u16string_view code);

@@ -94,8 +94,11 @@ void ReplayBook::ApplyTick(const PLAYTICK& tick)
         const int oldScale = s.scale;
         s.scale = 1;
         std::int64_t askSum = 0, bidSum = 0;
-        const int askBound = tick.bestAsk != 0 ? tick.bestAsk : tick.bestBid + TickAt(tick.bestBid);
-        const int bidBound = tick.bestBid != 0 ? tick.bestBid : tick.bestAsk - TickAt(tick.bestAsk);
+        // In 64 bits: a tick at the end of the int range must not wrap its side's bound.
+        const std::int64_t askBound =
+            tick.bestAsk != 0 ? tick.bestAsk : std::int64_t(tick.bestBid) + TickAt(tick.bestBid);
+        const std::int64_t bidBound =
+            tick.bestBid != 0 ? tick.bestBid : std::int64_t(tick.bestAsk) - TickAt(tick.bestAsk);
 
         int asks = 0, bids = 0;
         // Each side's entries come best first; one stands on a side when its price is on that
@@ -127,7 +130,7 @@ void ReplayBook::ApplyTick(const PLAYTICK& tick)
             const int price = ov::ParseDecimalInt32(f[1]);
             const int askQty = ov::ParseDecimalInt32(f[2]);
             const int bidQty = ov::ParseDecimalInt32(f[3]);
-            if (price >= askBound && askQty > 0 && asks < kReplayLevels) {
+            if (price > 0 && price >= askBound && askQty > 0 && asks < kReplayLevels) {
                 place(s.asks[asks], s.prevAsks[asks], f[0], price, askQty, true, askSum);
                 ++asks;
             }
@@ -186,7 +189,7 @@ void ReplayBook::SetInfo(const ov::Packet& info)
 {
     Change([&](ReplayBookState& s) {
         s.info = info;
-        s.basePrice = static_cast<int>(info.GetTagInt64("KPRC", 0));
+        s.basePrice = BasePriceOf(info);
         return ReplayBookDirty{.rows = kAllRows, .panel = true};
     });
 }
@@ -210,12 +213,15 @@ void ReplayBook::SetMemo(std::u16string memo)
 void ReplayBook::Reset()
 {
     Change([](ReplayBookState& s) {
-        for (ov::HOGA& r : s.bids)
-            r.price = r.qty = r.qty2 = r.qtyChange = 0;
-        for (ov::HOGA& r : s.asks)
-            r.price = r.qty = r.qty2 = r.qtyChange = 0;
-        s.quote.btot = s.quote.stot = 0;
-        return ReplayBookDirty{.rows = kAllRows, .totals = true};
+        // Nothing of another stock, day or time stays: not a level (nor the change measured
+        // against it), not the day's open, high and low, not a trade.
+        for (auto* side : {&s.bids, &s.asks, &s.prevBids, &s.prevAsks})
+            side->fill(ov::HOGA());
+        s.scale = 1;
+        s.quote = ov::CPKT();
+        s.timeText.clear();
+        s.trades.clear();
+        return ReplayBookDirty{.rows = kAllRows, .totals = true, .panel = true, .trades = true};
     });
 }
 
@@ -237,6 +243,12 @@ ReplayBookDirty ReplayBook::TakeDirty()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(dirty_, ReplayBookDirty{});
+}
+
+int BasePriceOf(const ov::Packet& info)
+{
+    const std::int64_t kprc = info.GetTagInt64("KPRC", 0);
+    return kprc > 0 && kprc < ov::kPriceLimit ? static_cast<int>(kprc) : 0;
 }
 
 ReplayLevelColours ColoursForLevel(bool ask, int level, int price, const ov::CPKT& quote, int basePrice)

@@ -68,6 +68,7 @@ public:
     void SetInfo(const ov::Packet& info);
     void SetCode(std::u16string code);
     void SetMemo(std::u16string memo);
+    // An empty book: no level, no change, no totals, no quote (open, high, low) and no trade.
     void Reset();
     void ClearTrades();
 
@@ -88,6 +89,9 @@ private:
     ReplayBookDirty dirty_;
     std::function<void()> listener_;
 };
+
+// KPRC of the stock's reference data when it is a price, else 0 (no base price).
+int BasePriceOf(const ov::Packet& info);
 
 // The colours of one level row.
 struct ReplayLevelColours {

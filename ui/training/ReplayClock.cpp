@@ -54,9 +54,10 @@ void ReplayClock::NewStock()
     std::lock_guard lock(mutex_);
     ready_ = false;
     book_.Reset();
-    book_.ClearTrades();
     nextTick_ = nextSnapshot_ = 0;
     day_.reset();
+    // The header's quote was the stock before's.
+    header_ = ov::CPKT();
 }
 
 void ReplayClock::NotReady()
@@ -69,6 +70,8 @@ void ReplayClock::Load(std::shared_ptr<const ReplayDay> day, bool playing)
 {
     {
         std::lock_guard lock(mutex_);
+        // The day before's levels, open, high, low and trades are not this day's.
+        book_.Reset();
         day_ = std::move(day);
         nextTick_ = nextSnapshot_ = 0;
         if (day_ && !day_->ticks.empty())
@@ -88,7 +91,6 @@ bool ReplayClock::Seek(int hhmmss)
             return false;
         ready_ = false;
         book_.Reset();
-        book_.ClearTrades();
         const std::int64_t target = HhmmssToMs(hhmmss);
         const bool inside =
             day_ && !day_->ticks.empty() && day_->ticks.front().time < hhmmss && hhmmss < day_->ticks.back().time;

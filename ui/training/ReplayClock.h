@@ -39,11 +39,12 @@ public:
     void Start();
     void Stop();
 
-    // A new stock: not ready, the book reset and its trades cleared, no day, both indices 0.
+    // A new stock: not ready, the book emptied, no day, both indices 0, no header quote.
     void NewStock();
     // A new day of the same stock: only not ready until it is loaded.
     void NotReady();
-    // The parsed day: ready, both indices 0, the clock at the first tick, playing as given.
+    // The parsed day: the book emptied, ready, both indices 0, the clock at the first tick,
+    // playing as given.
     void Load(std::shared_ptr<const ReplayDay> day, bool playing);
     // Jumps to a time HHMMSS; false (nothing changes) while not ready.
     bool Seek(int hhmmss);

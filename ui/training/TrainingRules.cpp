@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "common/numbers/DayTime.h"
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
-#include "common/records/CPKT.h"
 #include "ui/training/TrainingStrategyForm.h"
 
 namespace ovui::training {
@@ -85,10 +86,41 @@ double TrainingStrategy::Target(int step) const
     return step >= 1 && step <= kMaxBuys ? targets[step - 1] : 0.0;
 }
 
-std::vector<DayTick> ParseDayTicks(std::u16string_view text)
+namespace {
+
+// The prices a day can have: the close and every trade lie within ±30 % of the day's base price,
+// so no price is below close x 7/13 or above close x 13/7.
+struct PriceBand {
+    std::int64_t low = 1, high = ov::kPriceLimit - 1;
+    explicit PriceBand(int close)
+    {
+        if (close > 0) {
+            low = std::int64_t(close) * 7 / 13;
+            high = (std::int64_t(close) * 13 + 6) / 7;
+        }
+    }
+    bool Holds(std::int64_t price) const { return price >= low && price <= high; }
+};
+
+// One record's tick, none when a field the rules read is not wholly sane.
+std::optional<DayTick> ReadDayTick(const std::array<std::u16string_view, 24>& f, const PriceBand& band)
 {
-    std::vector<DayTick> ticks;
-    ov::CPKT pkt;
+    const auto time = ov::ParseWholeInt64(f[0], 0, 235959);
+    const auto price = ov::ParseWholeInt64(f[4], 1, ov::kPriceLimit - 1);
+    const auto ask = ov::ParseWholeInt64(f[21], 0, ov::kPriceLimit - 1);
+    const auto bid = ov::ParseWholeInt64(f[22], 0, ov::kPriceLimit - 1);
+    if (!time || !ov::IsTimeOfDay(*time) || !price || !ask || !bid || !band.Holds(*price) ||
+        (*ask != 0 && !band.Holds(*ask)) || (*bid != 0 && !band.Holds(*bid)))
+        return std::nullopt;
+    return DayTick{int(*time), int(*price), int(*ask), int(*bid)};
+}
+
+}  // namespace
+
+DayTicks ParseDayTicks(std::u16string_view text, int dayClose)
+{
+    DayTicks out;
+    const PriceBand band(dayClose);
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find(u"\r\n", pos);
@@ -96,16 +128,24 @@ std::vector<DayTick> ParseDayTicks(std::u16string_view text)
             end = text.size();
         std::u16string_view line = text.substr(pos, end - pos);
         pos = end + 2;
-        const auto first = line.find_first_not_of(u" \t");
-        if (first == std::u16string_view::npos)
+        if (line.find_first_not_of(u" \t") == std::u16string_view::npos)
             continue;
-        pkt = ov::CPKT();
-        pkt.ParseFields(line, u'^');
-        if (pkt.status != "00" && pkt.status != "03")
+        if (line.front() == u'^')
+            line.remove_prefix(1);
+        std::array<std::u16string_view, 24> f{};
+        for (std::u16string_view& field : f) {
+            const std::size_t cut = line.find(u'^');
+            field = line.substr(0, cut);
+            line = cut == std::u16string_view::npos ? std::u16string_view() : line.substr(cut + 1);
+        }
+        if (f[23] != u"00" && f[23] != u"03")
             continue;
-        ticks.push_back({pkt.time, pkt.price, pkt.askPrice, pkt.bidPrice});
+        if (const auto tick = ReadDayTick(f, band))
+            out.ticks.push_back(*tick);
+        else
+            ++out.damaged;
     }
-    return ticks;
+    return out;
 }
 
 int HhmmssToSeconds(int hhmmss)

@@ -87,8 +87,17 @@ struct DayTick {
     int bid = 0;
 };
 
-// The records of one day's decoded tick text: lines at "\r\n", blank lines skipped, fields at '^'.
-std::vector<DayTick> ParseDayTicks(std::u16string_view text);
+// The records of one day's decoded tick text: lines at "\r\n", blank lines skipped, fields at '^'
+// (one leading '^' skipped). A record of type "00" or "03" becomes a tick only when it is wholly
+// sane: its time a time of the day, its price a price above 0 and its ask and bid 0 or a price,
+// each wholly a number below the exchange's limit; with the day's close given (above 0), every
+// price within the band the exchange's daily limit of ±30 % leaves around it. Any other record of
+// those types is damaged: left out and counted, never traded on.
+struct DayTicks {
+    std::vector<DayTick> ticks;
+    std::size_t damaged = 0;
+};
+DayTicks ParseDayTicks(std::u16string_view text, int dayClose = 0);
 
 // (hours x 60 + minutes) x 60 + seconds of "%06d" of the value's characters 0-1, 2-3 and 4-5.
 int HhmmssToSeconds(int hhmmss);

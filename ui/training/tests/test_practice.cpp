@@ -5,6 +5,8 @@
 // OV_SCREENSHOT_DIR set, the frame and both popups are saved as PNG.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -133,10 +135,20 @@ TEST(PracticeForm, PacketsAndRules)
               u"<GAMEMONEY>70000</GAMEMONEY></PKT>");
     struct Money {
         const char16_t* entry;
-        std::int64_t won;
-    } money[] = {{u"500", 5'000'000}, {u"", 0}, {u"1,000", 10'000'000}, {u"abc", 0}};
+        std::optional<std::int64_t> won;
+    } money[] = {
+        {u"500", 5'000'000},
+        {u"", 0},
+        {u"1,000", 10'000'000},
+        {u"abc", 0},
+        {u"922,337,203,685,477", 9'223'372'036'854'770'000},
+        // Amounts that would overflow counted in won: refused, never wrapped.
+        {u"922,337,203,685,478", std::nullopt},
+        {u"99999999999999999999999", std::nullopt},
+        {u"-99999999999999999999999", std::nullopt},
+    };
     for (const Money& m : money)
-        EXPECT_EQ(practice::GameMoneyOfEntry(m.entry), m.won);
+        EXPECT_EQ(practice::GameMoneyOfEntry(m.entry), m.won) << QString::fromStdU16String(m.entry).toStdString();
 
     struct Confirm {
         const char* what;
@@ -200,6 +212,11 @@ TEST_F(PracticeWindows, GameMoneyOf500SendsFiveMillionAndTheRegisterCommandAsksF
 
     WhenShown<COV3PopConfig>([&](COV3PopConfig& popup) {
         SaveShot(popup.grab().toImage(), "practice-game-money");
+        // An amount too large to count in won: told, and the popup stays for another entry.
+        popup.Edit()->setText(QStringLiteral("99999999999999999999"));
+        popup.Command(COV3PopConfig::kOkId);
+        EXPECT_TRUE(popup.isVisible());
+        EXPECT_TRUE(link.sent.empty());
         popup.Edit()->setText(QStringLiteral("500"));
         popup.Command(COV3PopConfig::kOkId);
     });
@@ -207,6 +224,7 @@ TEST_F(PracticeWindows, GameMoneyOf500SendsFiveMillionAndTheRegisterCommandAsksF
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0], u"<PKT><GBN>1007</GBN><IDX>1</IDX><TIT>Quick Lesson Mode 환경</TIT><WW>510</WW>"
                             u"<HH>470</HH><GAMEMONEY>5000000</GAMEMONEY></PKT>");
+    EXPECT_EQ(link.messages.back(), u"설정액이 너무 큽니다. 다시 입력하세요.|Quick Lesson Mode 환경");
 }
 
 TEST_F(PracticeWindows, ARegisteredStockIsChangedWithItsSeqAndDeletedAfterTheQuestion)

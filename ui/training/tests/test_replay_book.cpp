@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,6 +303,31 @@ TEST(ReplayBook, PriceTipsAndAStockWithoutABasePrice)
     EXPECT_EQ(LevelTip(*s, 40 * 18), u"");            // below the book
     book.SetInfo(Info(u"2", 0));
     EXPECT_EQ(LevelTip(*book.Snapshot(), 19 * 18), u"");
+}
+
+// Values at the ends of the int range (a tick built by hand, a KPRC no stock has) wrap no bound:
+// the sanitizers would stop on an overflow.
+TEST(ReplayBook, ExtremeValuesWrapNoBound)
+{
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    ReplayBook book;
+    book.SetInfo(Info(u"1", 10000));
+    const PLAYTICK ticks[] = {
+        Tick(0, kMax, u"090000|2147483647|0|5"),  // the asks from one tick above the highest bid
+        Tick(kMin, 0, u"090000|-5|7|0"),          // the bids from one tick below the lowest ask
+    };
+    for (const PLAYTICK& t : ticks)
+        book.ApplyTick(t);
+    const auto s = book.Snapshot();
+    EXPECT_TRUE(Prices(s->asks).empty()) << "no ask at a price of 0 or below";
+    EXPECT_EQ(LevelTip(*s, 0), u"");
+
+    for (const std::u16string_view kprc : {u"99999999999", u"-5", u"100000000"}) {
+        ov::Packet info = Info(u"1", 0);
+        info.SetTag("KPRC", kprc);
+        book.SetInfo(info);
+        EXPECT_EQ(book.Snapshot()->basePrice, 0);
+    }
 }
 
 // The clock thread feeds the book while the GUI thread resets it, loads days, seeks and paints

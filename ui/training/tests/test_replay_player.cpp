@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "platform/clock/Clock.h"
 #include "platform/clock/PeriodicTimer.h"
 #include "ui/training/ReplayClock.h"
@@ -32,10 +34,12 @@ TEST(ReplayDay, DataLinesBecomeTicks)
         {u"^7^90001^3^A^10050^555^10000^666^090001|10050|5|0", 90001, u'A', 10050, 555, 10000, 666,
          u"090001|10050|5|0"},
         {u"7^90002^3^^10050^1^10000^2^", 90002, u' ', 10050, 1, 10000, 2, u""},  // empty flag field
-        {u"7^90003^3^Bx^abc", 90003, u'B', 0, 0, 0, 0, u""},                     // missing and bad fields
+        {u"7^90003^3^Bx^0^0^10000^0^,090003|10000|0|7,", 90003, u'B', 0, 0, 10000, 0, u",090003|10000|0|7,"},
     };
     for (const Case& c : cases) {
-        const PLAYTICK t = ParsePlayTick(c.line);
+        const auto parsed = ParsePlayTick(c.line);
+        ASSERT_TRUE(parsed) << QString::fromStdU16String(c.line).toStdString();
+        const PLAYTICK& t = *parsed;
         EXPECT_EQ(t.field0, 7);
         EXPECT_EQ(t.time, c.time);
         EXPECT_EQ(t.flag, c.flag) << t.time;
@@ -49,8 +53,10 @@ TEST(ReplayDay, DataLinesBecomeTicks)
 
 TEST(ReplayDay, PageIsDecodedAndSplitIntoLines)
 {
-    ov::Packet page(u"<PKT><DATA>[1^90000^0^A^10050^1^10000^2^x\r\n\r\n   \n\t^1^90001^0^^10050^1^10000^2^y  \r]</DATA>"
-                    u"<CDATA>[^90000^2^50^0.50^10050\n\n^90001^5^-50^-0.50^9950]</CDATA></PKT>");
+    ov::Packet page(
+        u"<PKT><DATA>[1^90000^0^A^10050^1^10000^2^x|1|1|1\r\n\r\n   \n\t^1^90001^0^^10050^1^10000^2^y|1|1|1  \r]"
+        u"</DATA><CDATA>[^90000^2^50^0.50^10050^090000^10000^090000^10050^090000^10000^+^5^5\n\n"
+        u"^90001^5^-50^-0.50^9950^090000^10000^090000^10050^090001^9950^-^7^12]</CDATA></PKT>");
     // The decoder sees each tag's text as it came; here it only drops the brackets.
     std::vector<std::u16string> seen;
     const ReplayDay day = ParseDayData(page, [&](std::u16string_view encoded) {
@@ -59,9 +65,9 @@ TEST(ReplayDay, PageIsDecodedAndSplitIntoLines)
     });
     ASSERT_EQ(seen.size(), 2u);
     ASSERT_EQ(day.ticks.size(), 2u);
-    EXPECT_EQ(day.ticks[0].levels, u"x");
+    EXPECT_EQ(day.ticks[0].levels, u"x|1|1|1");
     EXPECT_EQ(day.ticks[1].time, 90001);
-    EXPECT_EQ(day.ticks[1].levels, u"y");
+    EXPECT_EQ(day.ticks[1].levels, u"y|1|1|1");
     ASSERT_EQ(day.snapshots.size(), 2u);
     EXPECT_EQ(day.snapshots[1].time, 90001);
     EXPECT_EQ(day.snapshots[1].sign, 5);
@@ -69,6 +75,64 @@ TEST(ReplayDay, PageIsDecodedAndSplitIntoLines)
     EXPECT_TRUE(ParseDayData(ov::Packet(u"<PKT></PKT>"), [](std::u16string_view e) {
                     return std::u16string(e);
                 }).ticks.empty());
+}
+
+// A line that is not wholly sane is left out and counted, in either text: never played.
+TEST(ReplayDay, DamagedLinesAreLeftOutAndCounted)
+{
+    const char16_t* tick = u"1^90000^0^A^10050^10^10000^20^090000|10050|10|0,090000|10000|0|20";
+    const char16_t* badTicks[] = {
+        u"1^90000^0^A^^10^10000^20^",            // no best ask
+        u"1^90000^0^A^10050x^10^10000^20^",      // a price with junk
+        u"1^90000^0^A^10050^10^-10000^20^",      // a negative bid
+        u"1^9x0000^0^A^10050^10^10000^20^",      // no time
+        u"1^96000^0^A^10050^10^10000^20^",       // no such time
+        u"1^90000^0^A^2147483647^10^10000^20^",  // beyond any price
+        u"1^90000^0^A^10050^10^10000^1e9^",      // a total that is no number
+        u"x^90000^0^A^10050^10^10000^20^",
+        u"1^90000^0^A^10050^10^10000^20^090000|10050x|10|0",  // a level's price with junk
+        u"1^90000^0^A^10050^10^10000^20^090000|10050|-10|0",  // a negative quantity
+        u"1^90000^0^A^10050^10^10000^20^090000|10050",        // a level cut short
+    };
+    const char16_t* snapshot = u"^90000^2^50^0.50^10050^090000^10000^090000^10100^090000^9990^+^5^5^50250^0^0^5^1^0.00^"
+                               u"10050^10100^10050^2^100^005930";
+    const char16_t* badSnapshots[] = {
+        u"^90000^2^50^0.50",                                                     // cut short
+        u"^90000^2^50^0.50^^090000^10000^090000^10100^090000^9990^+^5^5",        // no price
+        u"^90000^2^50^0.50^10050^090000^0^090000^10100^090000^9990^+^5^5",       // no open
+        u"^90000^2^50^0.50^10050^090000^10000^090000^10000^090000^9990^+^5^5",   // the price above the high
+        u"^90000^2^50^0.50^10050^090000^10000^090000^10100^090000^10020^+^5^5",  // the open below the low
+        u"^90000^9^50^0.50^10050^090000^10000^090000^10100^090000^9990^+^5^5",   // no such sign
+        u"^90000^2^5x^0.50^10050^090000^10000^090000^10100^090000^9990^+^5^5",
+        u"^90000^2^50^abc^10050^090000^10000^090000^10100^090000^9990^+^5^5",
+        u"^90000^2^50^0.50^10050^090000^10000^090000^10100^090000^9990^+^5^-5",    // a negative volume
+        u"^90000^2^50^0.50^10050^090000^10000^090000^10100^090000^9990^+^5^5^1x",  // an optional figure with junk
+        u"^95960^2^50^0.50^10050^090000^10000^090000^10100^090000^9990^+^5^5",     // no such time
+    };
+    auto page = [](const std::u16string& data, const std::u16string& cdata) {
+        return ov::Packet(u"<PKT><DATA>" + data + u"</DATA><CDATA>" + cdata + u"</CDATA></PKT>");
+    };
+    const auto same = [](std::u16string_view e) { return std::u16string(e); };
+    for (const char16_t* bad : badTicks) {
+        SCOPED_TRACE(QString::fromStdU16String(bad).toStdString());
+        EXPECT_FALSE(ParsePlayTick(bad));
+        const ReplayDay day = ParseDayData(page(std::u16string(tick) + u"\n" + bad + u"\n" + tick, snapshot), same);
+        EXPECT_EQ(day.ticks.size(), 2u);
+        EXPECT_EQ(day.snapshots.size(), 1u);
+        EXPECT_EQ(day.damaged, 1u);
+    }
+    for (const char16_t* bad : badSnapshots) {
+        SCOPED_TRACE(QString::fromStdU16String(bad).toStdString());
+        const ReplayDay day = ParseDayData(page(tick, std::u16string(snapshot) + u"\n" + bad + u"\n" + snapshot), same);
+        EXPECT_EQ(day.ticks.size(), 1u);
+        EXPECT_EQ(day.snapshots.size(), 2u);
+        EXPECT_EQ(day.damaged, 1u);
+    }
+    const auto sane = ParseSnapshot(snapshot);
+    ASSERT_TRUE(sane);
+    EXPECT_EQ(sane->price, 10050);
+    EXPECT_EQ(sane->high, 10100);
+    EXPECT_EQ(sane->code, "005930");
 }
 
 PLAYTICK At(int time, int bidQty = 5)
@@ -216,6 +280,48 @@ TEST_F(ReplayClockTest, Seeks)
         EXPECT_EQ(clock.HeaderQuote().time, c.headerTime) << c.target;
         EXPECT_EQ(s->bids[0].price, c.bestBid) << c.target;
     }
+}
+
+// Nothing of the stock or day before stays in the book: not its open, high and low (drawn beside
+// the book), not its levels, not its trades, not the header's quote.
+TEST_F(ReplayClockTest, ANewStockOrDayStartsFromAnEmptyBook)
+{
+    auto day = std::make_shared<ReplayDay>();
+    day->ticks = {At(90000), At(90100), At(100000)};
+    for (int t : {90000, 90030, 90100}) {
+        ov::CPKT p = Snap(t);
+        p.open = 10000;
+        p.high = 10500;
+        p.low = 9900;
+        day->snapshots.push_back(p);
+    }
+    const auto played = [&] {
+        clock.Load(day, true);
+        ASSERT_TRUE(clock.Seek(90200));
+        const auto s = book.Snapshot();
+        ASSERT_EQ(s->quote.high, 10500);
+        ASSERT_EQ(s->trades.size(), 3u);
+        ASSERT_NE(s->bids[0].price, 0);
+        ASSERT_NE(clock.HeaderQuote().price, 0);
+    };
+    const auto empty = [&](const char* when) {
+        const auto s = book.Snapshot();
+        EXPECT_EQ(s->quote.open, 0) << when;
+        EXPECT_EQ(s->quote.high, 0) << when;
+        EXPECT_EQ(s->quote.low, 0) << when;
+        EXPECT_TRUE(s->trades.empty()) << when;
+        EXPECT_EQ(s->bids[0].price, 0) << when;
+        EXPECT_EQ(s->prevBids[0].price, 0) << when;
+    };
+    played();
+    clock.NewStock();
+    empty("a new stock");
+    EXPECT_EQ(clock.HeaderQuote().price, 0);
+
+    played();
+    clock.NotReady();
+    clock.Load(std::make_shared<ReplayDay>(), true);  // another day, not yet under way
+    empty("a new day");
 }
 
 TEST_F(ReplayClockTest, SeeksPastTheSnapshotsAndOnAnEmptyDay)

@@ -165,6 +165,30 @@ TEST_F(ReplayWindow, ChoosingAStockAsksTheRelayDownloadsTheDayAndPlaysIt)
     EXPECT_EQ(player->Book().Snapshot()->basePrice, book->basePrice);
 }
 
+// The reference data (3018) does not repeat the stock's market: another day of the stock is still
+// asked with it.
+TEST_F(ReplayWindow, AnotherDayIsAskedWithTheStocksMarketAfterItsReferenceData)
+{
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    player->resize(1274, 834);
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    const ov::Packet request = host->Sent().at(0);
+    for (const std::string& a : RelayReplay::Answers(ovp::ToQString(request.GetText()).toStdString(), Master())) {
+        const ov::Packet reply(QString::fromStdString(a).toStdU16String());
+        ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(ov::ToInt(reply.GetGBN())), reply);
+    }
+    ASSERT_GT(player->Book().Snapshot()->basePrice, 0) << "the reference data was taken";
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+
+    player->SelectDay();
+    const ov::Packet again = host->Sent().back();
+    EXPECT_EQ(again.GetTag("GBN"), u"3001");
+    EXPECT_EQ(again.GetTag("MARKET"), u"1");
+    EXPECT_EQ(player->Book().Snapshot()->info.GetTag("MARKET"), u"1");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+    EXPECT_NE(web->Requests().back().target.find("market=1&"), std::string::npos);
+}
+
 // A click in the header's code picker, then a code typed key by key, as the user does.
 void TypeIntoCodePicker(CPlayerWnd& player, const QString& code)
 {

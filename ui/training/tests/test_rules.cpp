@@ -341,6 +341,62 @@ TEST(TrainingRules, RobustAgainstExtremeSettings)
     }
 }
 
+// A record that is not wholly sane is left out and counted: it never sells the holding at 0 won,
+// never reaches the target with a junk price, never moves the hold line.
+TEST(TrainingRules, DamagedTicksAreNeverTradedOn)
+{
+    // Time, price, ask and bid as the record's fields 0, 4, 21 and 22 hold them.
+    auto line = [](const char16_t* time, const char16_t* price, const char16_t* ask, const char16_t* bid) {
+        QStringList f(26, QString());
+        f[0] = QString::fromStdU16String(time);
+        f[4] = QString::fromStdU16String(price);
+        f[21] = QString::fromStdU16String(ask);
+        f[22] = QString::fromStdU16String(bid);
+        f[23] = QStringLiteral("00");
+        return u'^' + f.join(u'^');
+    };
+    const struct {
+        const char* what;
+        const char16_t *time, *price, *ask, *bid;
+    } damaged[] = {
+        {"empty prices", u"93000", u"", u"", u""},
+        {"a junk price", u"93000", u"99999999", u"99999999", u"99999999"},
+        {"beyond any price", u"93000", u"100000000", u"0", u"0"},
+        {"out of the day's band", u"93000", u"20000", u"20050", u"19950"},
+        {"a bid out of the band", u"93000", u"10500", u"10550", u"1"},
+        {"a price with junk", u"93000", u"10500x", u"10550", u"10500"},
+        {"a negative bid", u"93000", u"10500", u"10550", u"-10500"},
+        {"a blank in the ask", u"93000", u"10500", u" 10550", u"10500"},
+        {"a price of 0", u"93000", u"0", u"10550", u"10500"},
+        {"no time", u"", u"10500", u"10550", u"10500"},
+        {"no such time", u"96100", u"10500", u"10550", u"10500"},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        const QString bad = line(d.time, d.price, d.ask, d.bid);
+        const DayTicks parsed = ParseDayTicks(
+            (line(u"90000", u"10000", u"10050", u"10000") + "\r\n" + bad + "\r\n").toStdU16String(), 10000);
+        ASSERT_EQ(parsed.ticks.size(), 1u);
+        EXPECT_EQ(parsed.ticks[0].price, 10000);
+        EXPECT_EQ(parsed.damaged, 1u);
+
+        // Buying (the target 10,500 ahead) and holding (the hold line at 10,500, the bid below it).
+        for (const bool holding : {false, true}) {
+            Fixture f;
+            f.rules.StartCycle(10000, false);
+            if (holding)
+                f.rules.OnTick(T(90000, 10500, 10550, 10400));
+            const TRAINACCT before = f.rules.Account();
+            const std::size_t rows = f.sink.rows.size();
+            f.rules.ReplayTicks(ParseDayTicks(bad.toStdU16String(), 10000).ticks);
+            EXPECT_EQ(f.sink.rows.size(), rows) << holding << ' ' << f.sink.rows.back();
+            EXPECT_EQ(std::memcmp(&f.rules.Account(), &before, sizeof before), 0) << holding;
+        }
+    }
+    // Without the day's close only the exchange's limit bounds a price.
+    EXPECT_EQ(ParseDayTicks(line(u"93000", u"20000", u"20050", u"19950").toStdU16String()).ticks.size(), 1u);
+}
+
 TEST(TrainingRules, DayTicksTimesAndLogTexts)
 {
     auto line = [](int time, int price, int ask, int bid, const char* type) {
@@ -354,7 +410,7 @@ TEST(TrainingRules, DayTicksTimesAndLogTexts)
     };
     const QString text = u'^' + line(90000, 100, 105, 95, "00") + "\r\n\r\n  \r\n" + line(90001, 101, 0, 0, "01") +
                          "\r\n" + line(90002, 102, 106, 96, "03");
-    const std::vector<DayTick> ticks = ParseDayTicks(text.toStdU16String());
+    const std::vector<DayTick> ticks = ParseDayTicks(text.toStdU16String()).ticks;
     ASSERT_EQ(ticks.size(), 2u);
     EXPECT_EQ(ticks[0].time, 90000);
     EXPECT_EQ(ticks[0].ask, 105);

@@ -13,6 +13,7 @@
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
 #include "engine/EngineLog.h"
+#include "engine/PriceHelpers.h"
 #include "engine/app/COVE1App.h"
 #include "engine/app/EngineResources.h"
 #include "platform/ipc/CrossProcess.h"
@@ -44,6 +45,7 @@ CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
           [this] { OnRelayConnectFailed(); }),
       injectedBroker_(broker)
 {
+    relay_.OnReached([this](bool up) { NoteRelay(up); });
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kWidth, kHeight);
     link_.SetFrame(handle());
@@ -333,14 +335,33 @@ bool CMainFrame::BrokerConnected()
 
 void CMainFrame::OnRelayConnectFailed()
 {
-    if (closing_ || relayFailureShown_)
+    if (closing_)
         return;
-    // One message, and the engine closes after it. The box is modal and the timers go on under
-    // it: the keep-alive timer's reconnects would put a new box on this one every 10 seconds.
-    relayFailureShown_ = true;
-    ovp::KillTimer(handle(), kTimerKeepAlive);
-    EngineMessageBox("에러 서버접속 실패 방화벽등을 확인해 주세요", ovp::MB_OK);
-    ovp::Post<ov::link::EngineCloseApp>(handle());
+    // The relay server can be away for a while (its restart, a cut line). The engine keeps its
+    // broker session, its rules and its stop-losses meanwhile; the keep-alive timer connects
+    // again every 10 seconds and the logon then reloads the rules. Nothing waits for the user:
+    // a box here would stop nothing and a close would end the trading.
+    kLog.info("relay server not reached; next try in 10 s");
+    NoteRelay(false);
+}
+
+void CMainFrame::NoteRelay(bool up)
+{
+    if (up == !relayAway_)
+        return;  // told already: once when it goes, once when it is back
+    relayAway_ = !up;
+    auto notice = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
+    notice->AddTag("R_CODE", up ? "99971" : "99970");
+    if (up) {
+        kLog.info("relay server reached again; logged on");
+        notice->AddTag("R_MSG", AnsiText("오르반트레이더 서버에 다시 연결되었습니다."));
+    } else {
+        kLog.warn("relay server cannot be reached; the engine goes on trading and tries again every 10 s");
+        notice->AddTag(
+            "R_MSG",
+            AnsiText("오르반트레이더 서버와 연결할 수 없습니다. 자동매매는 계속되며 10초마다 다시 연결합니다."));
+    }
+    PostToUi(std::move(notice));
 }
 
 void CMainFrame::OnAppExit()

@@ -101,6 +101,9 @@ private:
     void SaveAndClose();
     void OnClose();
     void OnRelayConnectFailed();
+    // Tells the log (and the user interface's log strip) once when the relay server cannot be
+    // reached and once when it is logged on again.
+    void NoteRelay(bool up);
     // The broker library is loaded and its connection stands.
     bool BrokerConnected();
     // A running OVE1 of our user (the one being started, in the single-instance hand-over).
@@ -120,8 +123,8 @@ private:
     std::unique_ptr<RealTimeEvents> realtime_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
-    bool relayFailureShown_ = false;  // the relay connect failed: one box, then the close
-    ovp::RateLimitedLog refusals_;    // refused close messages and copy-data (any thread)
+    bool relayAway_ = false;        // the relay server could not be reached; the user was told
+    ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;
 };

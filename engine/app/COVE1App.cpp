@@ -77,6 +77,13 @@ ov::ConfigFile::SaveReport COVE1App::SaveConfig()
         kLog.warn("settings too large for config.dat; the file was kept as it was");
     else if (report.result == ov::ConfigFile::SaveResult::WriteFailed)
         kLog.warn("config.dat could not be written");
+    // The user hears of it once a run: the settings stay in memory and every later save tries
+    // the file again, so a box at each would only repeat itself.
+    if (report.result != ov::ConfigFile::SaveResult::Saved && !toldNotSaved_) {
+        toldNotSaved_ = true;
+        EngineMessageBox("설정 파일(config.dat)을 저장할 수 없습니다.\n바뀐 설정은 프로그램을 종료하면 사라집니다.",
+                         ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
+    }
     if (!report.keptAside.empty())
         kLog.warn("config.dat could not be read; it was kept as %s", report.keptAside.c_str());
     if (!report.keptAside.empty() && !toldKeptAside_) {

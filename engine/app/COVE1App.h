@@ -41,8 +41,9 @@ public:
     ov::EnginePacket& Config() { return config_; }
     const std::filesystem::path& ProgramFolder() const { return folder_; }
 
-    // config.dat under the application mutex. SaveConfig tells the user (once a run) when the
-    // passwords they asked to save cannot be kept for want of a secret service.
+    // config.dat under the application mutex. SaveConfig tells the user (once a run each) when the
+    // file could not be written, when an unreadable one was kept aside, and when the passwords
+    // they asked to save cannot be kept for want of a secret service.
     void LoadConfig();
     ov::ConfigFile::SaveReport SaveConfig();
 
@@ -71,6 +72,7 @@ private:
     std::optional<ovp::InstanceLock> instance_;
     bool toldNoSecretStore_ = false;
     bool toldKeptAside_ = false;
+    bool toldNotSaved_ = false;
     bool toldUnreadable_ = false;  // the user heard of an unreadable config.dat at its load
 };
 

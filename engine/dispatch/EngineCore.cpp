@@ -22,6 +22,9 @@ EngineCore::EngineCore(Parts parts, BrokerApi* broker)
     manager_.SetRelaySend([this](const ov::EnginePacket& p) { SendToRelay(p); });
     // The practice mode's game money and registrations outlive a restart in the engine's folder.
     dispatcher_.SetPractice(PracticeBook(parts_.app.ProgramFolder() / "qlm.dat"));
+    // A damaged file is told once, in a box that waits for the user after the start.
+    if (std::string notice = dispatcher_.Practice().TakeNotice(); !notice.empty())
+        Post([notice = std::move(notice)] { EngineMessageBox(notice, ovp::MB_OK | ovp::MB_ICONEXCLAMATION); });
     manager_.SetDecoder([this](const std::string& s) { return parts_.app.DecodeServerData(s); });
     // The checks run on the timer thread: their orders and rule events reach the frame's handler
     // as posted packets, so the broker is called on the main thread only.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketKind.h"
@@ -75,12 +76,37 @@ PracticeBook::PracticeBook(std::filesystem::path file) : file_(std::move(file))
     const ovp::FileRead read = ovp::ReadRegularFile(file_, text, kMaxFileBytes);
     if (read == ovp::FileRead::Missing)
         return;
-    if (read != ovp::FileRead::Ok || !Deserialize(text)) {
-        kLog.warn("practice file %s unreadable; the practice book starts empty", file_.string().c_str());
-        gameMoney_ = 0;
-        nextSeq_ = 1;
-        registrations_.clear();
+    const std::string name = file_.filename().string();
+    std::string notice;
+    if (read != ovp::FileRead::Ok) {
+        notice = "모의투자 파일(" + name + ")을 읽을 수 없어 빈 모의투자로 시작합니다.\n";
+    } else {
+        const std::size_t damaged = Deserialize(text);
+        if (damaged == 0)
+            return;
+        notice = "모의투자 파일(" + name + ")의 " + std::to_string(damaged) +
+                 "줄이 손상되어 읽지 못했습니다. 읽은 종목 " + std::to_string(registrations_.size()) +
+                 "개는 그대로 씁니다.\n";
     }
+    // The file as it was goes aside whole before anything is saved under its name: what could
+    // not be read is still there for whoever mends it.
+    if (const auto aside = ovp::KeepFileAside(file_)) {
+        notice += "원래 파일은 " + aside->filename().string() + " 으로 보관했습니다.";
+        // What was read is written at once: the next start reads it, not an empty book.
+        if (!Save())
+            notice += "\n읽은 내용을 새 파일에 저장하지 못했습니다.";
+    } else {
+        keepFile_ = true;
+        notice += "원래 파일을 지키려고 모의투자의 변경은 저장하지 않습니다.";
+    }
+    kLog.warn("practice file %s damaged; what could be read is kept%s", file_.string().c_str(),
+              keepFile_ ? ", the file could not be kept aside" : "");
+    notice_ = std::move(notice);
+}
+
+std::string PracticeBook::TakeNotice()
+{
+    return std::exchange(notice_, {});
 }
 
 std::string PracticeBook::Serialize() const
@@ -91,25 +117,37 @@ std::string PracticeBook::Serialize() const
     return out;
 }
 
-bool PracticeBook::Deserialize(std::string_view text)
+std::size_t PracticeBook::Deserialize(std::string_view text)
 {
     std::vector<Registration> regs;
+    std::size_t damaged = 0;
+    std::int64_t money = 0, next = 1;
     const auto lines = ovp::SplitLines(text, ovp::CarriageReturns::Keep);
-    if (lines.empty())
-        return false;
-    const auto head = ov::RecordLine::Split(lines.front(), false);
-    if (head.size() != 3 || head[0] != kHeader)
-        return false;
-    const std::int64_t money = ov::ParseDecimalInt64(head[1]);
-    std::int64_t next = ov::ParseDecimalInt64(head[2]);
-    if (money < 0 || next < 1)
-        return false;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::size_t first = 0;
+    // The header: the game money and the next registration number. A damaged one leaves the
+    // money at 0; the numbers then go on after the highest registration read.
+    if (!lines.empty() && lines.front().substr(0, kHeader.size() + 1) == std::string(kHeader) + "|") {
+        first = 1;
+        const auto head = ov::RecordLine::Split(lines.front(), false);
+        const std::int64_t m = head.size() == 3 ? ov::ParseDecimalInt64(head[1]) : -1;
+        const std::int64_t n = head.size() == 3 ? ov::ParseDecimalInt64(head[2]) : 0;
+        if (m >= 0 && n >= 1) {
+            money = m;
+            next = n;
+        } else {
+            ++damaged;
+        }
+    } else {
+        ++damaged;  // no header at all
+    }
+    for (std::size_t i = first; i < lines.size(); ++i) {
         if (lines[i].empty())
             continue;
         const auto f = ov::RecordLine::Split(lines[i], false);
-        if (f.size() != line::kFieldCount || !SoundCode(f[line::kCode]) || regs.size() >= kMaxRegistrations)
-            return false;
+        if (f.size() != line::kFieldCount || !SoundCode(f[line::kCode]) || regs.size() >= kMaxRegistrations) {
+            ++damaged;
+            continue;
+        }
         Registration r;
         r.seq = ov::ParseDecimalInt64(f[line::kSeq]);
         r.date = std::string(f[line::kDate]);
@@ -119,21 +157,28 @@ bool PracticeBook::Deserialize(std::string_view text)
         r.autoRemove = ov::ParseDecimalInt32(f[line::kAutoRemove]);
         r.alarmPrice = ov::ParseDecimalInt64(f[line::kAlarmPrice]);
         r.market = ov::ParseDecimalInt32(f[line::kAlarmPrice + 1]);
-        if (r.seq < 1)
-            return false;
+        const bool taken = std::any_of(regs.begin(), regs.end(), [&](const Registration& o) { return o.seq == r.seq; });
+        if (r.seq < 1 || taken) {
+            ++damaged;
+            continue;
+        }
         next = std::max(next, r.seq + 1);
         regs.push_back(std::move(r));
     }
     gameMoney_ = money;
     nextSeq_ = next;
     registrations_ = std::move(regs);
-    return true;
+    return damaged;
 }
 
 bool PracticeBook::Save() const
 {
     if (file_.empty())
         return true;
+    if (keepFile_) {
+        kLog.warn("practice file %s not written: the damaged file could not be kept aside", file_.string().c_str());
+        return false;
+    }
     if (const std::error_code ec = ovp::AtomicFile::Replace(file_, Serialize(), ovp::kSharedFileMode)) {
         kLog.warn("practice file %s not written: %s", file_.string().c_str(), ec.message().c_str());
         return false;

@@ -38,18 +38,23 @@ public:
 
     // No file: nothing is kept across restarts (tests).
     PracticeBook() = default;
-    // Reads the file when it exists; a malformed file is logged and left for the next save to
-    // replace, the book starting empty.
+    // Reads the file when it exists. Lines that cannot be read (cut, junk, a bad code, a damaged
+    // header) are left out and the rest kept; such a file, or one that cannot be read at all (too
+    // large, not a regular file), is kept aside ("<name>.unreadable-<time>") before any save, and
+    // TakeNotice says so once. When it cannot be kept aside no change is saved over it.
     explicit PracticeBook(std::filesystem::path file);
+    // What the user must be told of the file the book was read from; empty when nothing (UTF-8).
+    std::string TakeNotice();
 
     // The answer to a practice request; null for an IDX it does not answer.
     std::unique_ptr<Packet> Answer(const Packet& request, const QuoteOf& quoteOf);
 
     std::int64_t GameMoney() const { return gameMoney_; }
     const std::vector<Registration>& Registrations() const { return registrations_; }
-    // The file's text for a state, and a state from a file's text (false: malformed).
+    // The file's text for a state, and a state from a file's text: the count of lines that could
+    // not be read and were left out (0: the whole file was read).
     std::string Serialize() const;
-    bool Deserialize(std::string_view text);
+    std::size_t Deserialize(std::string_view text);
     // A clock for the registration date (tests); default: the local date.
     std::function<std::string()> today;
 
@@ -65,6 +70,8 @@ private:
     std::int64_t gameMoney_ = 0;
     std::int64_t nextSeq_ = 1;
     std::vector<Registration> registrations_;
+    bool keepFile_ = false;  // a damaged file that could not be kept aside: never written over
+    std::string notice_;
 };
 
 // A quote as the '|' line of its 26 fields that CPKT::ParseFields reads, the stock code last.

@@ -12,10 +12,19 @@ COSocket::COSocket(int memberSeq, Dispatch dispatch, ConnectFailed connectFailed
     : memberSeq_(memberSeq), dispatch_(std::move(dispatch)),
       transport_("OVE1",
                  ov::RelayTransport::Events{
-                     .connected = [this] { SendPacket(LogonPacket(memberSeq_)); },
+                     .connected =
+                         [this] {
+                             SendPacket(LogonPacket(memberSeq_));
+                             if (reached_)
+                                 reached_(true);
+                         },
                      .frame = [this](std::string_view utf8) { OnFrame(utf8); },
                      .connectFailed = std::move(connectFailed),
-                     .lost = {},
+                     .lost =
+                         [this](ov::RelayTransport::Lost) {
+                             if (reached_)
+                                 reached_(false);
+                         },
                  },
                  receiveLimit)
 {}

@@ -19,6 +19,8 @@ class COSocket {
 public:
     using Dispatch = std::function<void(std::unique_ptr<ov::EnginePacket>)>;
     using ConnectFailed = std::function<void()>;
+    // The session's ups and downs: logged on (true) after a connect, or an open connection lost.
+    using Reached = std::function<void(bool up)>;
 
     COSocket(int memberSeq, Dispatch dispatch, ConnectFailed connectFailed,
              std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit);
@@ -39,12 +41,14 @@ public:
     static ov::EnginePacket LogonPacket(int memberSeq);
 
     ov::RelayTransport& Transport() { return transport_; }
+    void OnReached(Reached reached) { reached_ = std::move(reached); }
 
 private:
     void OnFrame(std::string_view utf8);
 
     const int memberSeq_;
     Dispatch dispatch_;
+    Reached reached_;
     ov::RelayTransport transport_;
     ovp::RateLimitedLog dropped_;  // kinds the relay may not send: the relay can send them at will
 };

@@ -1,6 +1,6 @@
 // The engine's practice book: the game money and the registrations answered as the user interface
-// reads them (kind 1007 IDX 1, 2 and 4), kept across a restart in its file, and a damaged file or
-// a request that would corrupt the list refused.
+// reads them (kind 1007 IDX 1, 2 and 4), kept across a restart in its file, what a damaged file
+// still holds kept, and a request that would corrupt the list refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,9 +77,8 @@ TEST(PracticeBook, AnswersGameMoneyRegistrationsAndTheListWithQuotes)
     quote.volume = 1234567;
     const auto quotes = [&](const std::string& code) { return code == "005930" ? &quote : nullptr; };
     const Packet list(Ask(book, "<IDX>4</IDX><P_SHCODES>005930|</P_SHCODES>", quotes));
-    EXPECT_EQ(list.GetTag("DATA"),
-              "1|20261215|005930|Samsung A|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"
-              "2|20261215|000660|Hynix|0|2|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n");
+    EXPECT_EQ(list.GetTag("DATA"), "1|20261215|005930|Samsung A|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"
+                                   "2|20261215|000660|Hynix|0|2|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n");
     EXPECT_EQ(list.GetTag("GAMEMONEY"), "5000000");
     // The quote line reads back as the quote it came from, the code last.
     const std::string line = list.GetTag("DATA1");
@@ -96,13 +95,14 @@ TEST(PracticeBook, AnswersGameMoneyRegistrationsAndTheListWithQuotes)
     EXPECT_EQ(Ask(book, "<IDX>2</IDX><SHCODE>005930</SHCODE><PROC>3</PROC><SEQ>1</SEQ>"),
               "<PKT><GBN>1007</GBN><IDX>2</IDX><RESULT>OK</RESULT><PROC>3</PROC><SHCODE>005930</SHCODE>"
               "<HNAME>Samsung A</HNAME></PKT>");
-    EXPECT_NE(Ask(book, "<IDX>2</IDX><SHCODE>005930</SHCODE><PROC>3</PROC><SEQ>1</SEQ>").find("<RESULT>FAIL"), std::string::npos)
+    EXPECT_NE(Ask(book, "<IDX>2</IDX><SHCODE>005930</SHCODE><PROC>3</PROC><SEQ>1</SEQ>").find("<RESULT>FAIL"),
+              std::string::npos)
         << "deleting twice fails";
     ASSERT_EQ(book.Registrations().size(), 1u);
     EXPECT_EQ(book.Registrations()[0].code, "000660");
 }
 
-TEST(PracticeBook, KeepsItsStateAcrossARestartAndStartsEmptyFromADamagedFile)
+TEST(PracticeBook, KeepsItsStateAcrossARestart)
 {
     const fs::path file = FreshFile("qlm.dat");
     {
@@ -123,22 +123,73 @@ TEST(PracticeBook, KeepsItsStateAcrossARestartAndStartsEmptyFromADamagedFile)
         Ask(again, "<IDX>2</IDX><SHCODE>035720</SHCODE><HNAME>Kakao</HNAME><PROC>1</PROC><MMTP>0</MMTP>");
         EXPECT_EQ(again.Registrations().back().seq, 3);
     }
+    fs::remove_all(file.parent_path());
+}
+
+// A registration line as the book writes it: 30 fields, the code third.
+std::string Line(int seq, const std::string& code)
+{
+    std::string out = std::to_string(seq) + "|20261215|" + code + "|Name";
+    for (int i = 4; i < 30; ++i)
+        out += "|0";
+    return out + "\n";
+}
+
+TEST(PracticeBook, ADamagedFileKeepsWhatCanBeReadAndGoesAsideWhole)
+{
+    // Every line that reads is kept; the file as it was is kept aside before the first save, and
+    // the user is told once. A file too large to read is kept aside whole and the book starts empty.
+    const std::string good = Line(1, "005930") + Line(2, "000660");
+    const std::string huge = "QLM1|100|3\n" + good + std::string((1 << 20) + 1, '\n');
     struct Damage {
         const char* what;
-        const char* text;
+        std::string text;
+        std::int64_t money;
+        std::size_t kept;
     } damages[] = {
-        {"no header", "1|x|005930\n"},
-        {"a short line", "QLM1|100|2\n1|20261215|005930|S\n"},
-        {"a bad code", "QLM1|100|2\n1|20261215|00 59|S|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"},
-        {"negative money", "QLM1|-5|2\n"},
+        {"a cut line", "QLM1|100|3\n" + good + "3|20261215|035720|Ka", 100, 2},
+        {"a stray line", "QLM1|100|3\n" + Line(1, "005930") + "hello\n" + Line(2, "000660"), 100, 2},
+        {"a code with a space", "QLM1|100|3\n" + good + Line(3, "00 59"), 100, 2},
+        {"a number twice", "QLM1|100|3\n" + good + Line(2, "035720"), 100, 2},
+        {"no header", good, 0, 2},
+        {"negative money", "QLM1|-5|2\n" + good, 0, 2},
+        {"over 1 MiB", huge, 0, 0},
     };
     for (const Damage& d : damages) {
-        std::ofstream(file, std::ios::trunc) << d.text;
-        PracticeBook book(file);
-        EXPECT_EQ(book.GameMoney(), 0) << d.what;
-        EXPECT_TRUE(book.Registrations().empty()) << d.what;
+        SCOPED_TRACE(d.what);
+        const fs::path file = FreshFile("qlm.dat");
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << d.text;
+        {
+            PracticeBook book(file);
+            EXPECT_EQ(book.GameMoney(), d.money);
+            ASSERT_EQ(book.Registrations().size(), d.kept);
+            if (d.kept)
+                EXPECT_EQ(book.Registrations().back().code, "000660");
+            const std::string notice = book.TakeNotice();
+            EXPECT_FALSE(notice.empty());
+            EXPECT_TRUE(book.TakeNotice().empty());  // told once
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(file.parent_path()))
+                if (e.path().filename().string().starts_with("qlm.dat.unreadable-"))
+                    aside.push_back(e.path());
+            ASSERT_EQ(aside.size(), 1u);
+            std::ifstream in(aside[0], std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), d.text);
+            EXPECT_NE(notice.find(aside[0].filename().string()), std::string::npos) << notice;
+            // What was read is in the file at once: an engine that ends now starts with it again.
+            EXPECT_EQ(PracticeBook(file).Registrations().size(), d.kept);
+            // The next change saves what was read with it; numbers go on after the highest read.
+            Ask(book, "<IDX>2</IDX><SHCODE>035420</SHCODE><HNAME>Naver</HNAME><PROC>1</PROC><MMTP>0</MMTP>");
+            EXPECT_EQ(book.Registrations().back().seq, d.kept ? 3 : 1);
+        }
+        PracticeBook again(file);
+        EXPECT_TRUE(again.TakeNotice().empty());
+        EXPECT_EQ(again.GameMoney(), d.money);
+        EXPECT_EQ(again.Registrations().size(), d.kept + 1);
     }
-    fs::remove_all(file.parent_path());
+    fs::remove_all(FreshFile("qlm.dat").parent_path());
 }
 
 TEST(PracticeBook, AChangeThatCannotBeSavedIsReportedAndUndone)

@@ -456,5 +456,22 @@ TEST_F(Ove1, AFifoForItsFilesDoesNotHangStartUp)
         << Log("engine.log");
 }
 
+// config.dat that cannot be written at the close (a folder with a file in it stands at its name
+// since the start): the user is told in a box, not only on the error output.
+TEST_F(Ove1, AFailedSettingsSaveIsTold)
+{
+    const pid_t pid = Start("engine.log", nullptr);
+    const Hwnd engine = FrameOf(pid);
+    ASSERT_TRUE(engine) << Log("engine.log");
+    fs::create_directories(folder / "config.dat" / "in-the-way");
+    CloseAsUi(engine);
+    int code = -1;
+    ASSERT_TRUE(ovp::WaitForProcess(pid, 20s, &code)) << Log("engine.log");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(fs::is_directory(folder / "config.dat" / "in-the-way"));
+    EXPECT_NE(Log("engine.log").find("OVE1 asks: 설정 파일(config.dat)을 저장할 수 없습니다."), std::string::npos)
+        << Log("engine.log");
+}
+
 }  // namespace
 }  // namespace ove

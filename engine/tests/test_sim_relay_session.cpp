@@ -1,7 +1,7 @@
 // The engine's relay session against the simulated relay server, in-process with an injected
 // clock: the logon, the 10-second keep-alive, a silent connection, a frame written in pieces, the
 // kinds the relay may not send, the cap on unframed input, the broker's server time on every third
-// keep-alive, and a relay server that cannot be reached at all.
+// keep-alive, and a relay server that cannot be reached for a while.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -220,20 +220,13 @@ TEST_F(RelaySession, ServerTimeIsAskedOnEveryThirdKeepAliveWhileTheBrokerIsConne
     EXPECT_EQ(Dispatched(999), 2);
 }
 
-// A user who leaves the message box open while the clock runs on (its loop serves the timers).
-class UnansweredBoxes final : public ovp::DialogService {
+// Message boxes counted and answered at once.
+class CountedBoxes final : public ovp::DialogService {
 public:
-    explicit UnansweredBoxes(ovp::ManualClock& clock) : clock_(clock) {}
     int boxes = 0;
-    QString text;
-    int messageBox(QWidget*, const QString& t, const QString&, ovp::UINT) override
+    int messageBox(QWidget*, const QString&, const QString&, ovp::UINT) override
     {
         ++boxes;
-        text = t;
-        for (int i = 0; i < 4 && boxes == 1; ++i) {
-            clock_.advance(10s);
-            test::PumpUntil([] { return false; }, 100ms);
-        }
         return ovp::IDOK;
     }
     std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
@@ -242,13 +235,11 @@ public:
     }
     int runModal(QWidget&) override { return ovp::IDCANCEL; }
     void endModal(QWidget&, int) override {}
-
-private:
-    ovp::ManualClock& clock_;
 };
 
-TEST_F(RelaySession, AnUnreachableRelayServerShowsOneMessageAndTheEngineCloses)
+TEST_F(RelaySession, AnUnreachableRelayServerIsWaitedForAndTheEngineStays)
 {
+    // A port nothing listens on (yet).
     int deadPort = 0;
     {
         QTcpServer probe;
@@ -261,17 +252,28 @@ TEST_F(RelaySession, AnUnreachableRelayServerShowsOneMessageAndTheEngineCloses)
     args.port = deadPort;
     args.memberSeq = 1234;
     app = std::make_unique<COVE1App>(args, folder, nullptr);
-    UnansweredBoxes dialogs(clock);
+    CountedBoxes dialogs;
     ovp::SetDialogServiceForTesting(&dialogs);
     frame = std::make_unique<CMainFrame>(*app, noUi, &broker);
     ASSERT_TRUE(frame->CreateFrame());
+    // The first connect and three more ticks fail: no box, no close, each tick tries again.
     clock.advance(100ms);
-    const bool closed = test::PumpUntil(
-        [&] { return ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty(); }, 10s);
+    for (int tick = 0; tick < 3; ++tick) {
+        test::PumpUntil([&] { return false; }, 200ms);
+        clock.advance(10s);
+    }
+    test::PumpUntil([&] { return false; }, 200ms);
+    EXPECT_EQ(dialogs.boxes, 0);
+    EXPECT_FALSE(ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty());
+    EXPECT_FALSE(frame->Relay().IsConnected());
+    // The relay server comes (back) on its port: the next tick logs on.
+    RelayServer back(RelayOptions{.port = static_cast<std::uint16_t>(deadPort)});
+    clock.advance(10s);
+    EXPECT_TRUE(test::PumpUntil([&] { return CountKind(back.Packets(), 5001) == 1; }, 5s));
+    EXPECT_TRUE(frame->Relay().IsConnected());
+    frame.reset();
     ovp::SetDialogServiceForTesting(nullptr);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(dialogs.boxes, 1);
-    EXPECT_TRUE(dialogs.text.contains(QStringLiteral("서버접속 실패"))) << dialogs.text.toStdString();
+    EXPECT_EQ(dialogs.boxes, 0);
 }
 
 // The engine's session on the shared relay transport passes the same framing and overflow tables

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -60,7 +61,26 @@ RelayServer::RelayServer(RelayOptions options) : options_(std::move(options))
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(options_.port);
     socklen_t len = sizeof addr;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0 ||
+    // The port is bound by its number even when the system picks it: a socket bound so keeps its
+    // port while it stops listening (the relay gone, RelayFaults::gone) and listens on it again.
+    bool bound = false;
+    for (int attempt = 0; !bound && attempt < 20; ++attempt) {
+        sockaddr_in pick = addr;
+        if (options_.port == 0) {
+            const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            socklen_t n = sizeof pick;
+            const bool picked = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&pick), sizeof pick) == 0 &&
+                                ::getsockname(probe, reinterpret_cast<sockaddr*>(&pick), &n) == 0;
+            if (probe >= 0)
+                ::close(probe);
+            if (!picked)
+                continue;
+        }
+        bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&pick), sizeof pick) == 0;
+        if (options_.port != 0)
+            break;
+    }
+    if (!bound || ::listen(listenFd_, 16) != 0 ||
         ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         ::close(listenFd_);
         throw std::runtime_error("relay: cannot listen");
@@ -89,6 +109,17 @@ RelayServer::~RelayServer()
 void RelayServer::SetFaults(const RelayFaults& faults)
 {
     std::lock_guard lock(lock_);
+    if (faults.gone != faults_.gone) {
+        if (faults.gone) {
+            // Connects are refused from now on (the port stays bound), and every session ends.
+            ::shutdown(listenFd_, SHUT_RD);
+            for (auto& s : sessions_)
+                if (s->fd >= 0)
+                    ::shutdown(s->fd, SHUT_RDWR);
+        } else {
+            ::listen(listenFd_, 16);
+        }
+    }
     faults_ = faults;
     if (faults_.chunks < 1)
         faults_.chunks = 1;
@@ -119,6 +150,14 @@ int RelayServer::Sessions() const
 void RelayServer::AcceptLoop()
 {
     while (!stopping_) {
+        {
+            std::unique_lock lock(lock_);
+            if (faults_.gone) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+        }
         pollfd p{listenFd_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
@@ -388,8 +427,7 @@ int RelayServer::Push(int member, const std::string& text, Audience audience)
     {
         std::lock_guard lock(lock_);
         for (auto& s : sessions_)
-            if (s->fd >= 0 && (member == 0 || s->member == member) &&
-                (audience == Audience::Everyone || !s->engine))
+            if (s->fd >= 0 && (member == 0 || s->member == member) && (audience == Audience::Everyone || !s->engine))
                 targets.push_back(s);
     }
     int n = 0;

@@ -42,6 +42,7 @@ struct RelayFaults {
     int chunks = 1;                // write every frame in this many pieces, flushed one by one
     bool junkBeforeFrame = false;  // bytes without a packet before every frame
     bool silent = false;           // record what arrives, answer nothing
+    bool gone = false;             // the server is away: connects are refused, every session ends
 };
 
 struct RelayOptions {

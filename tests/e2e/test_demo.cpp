@@ -218,7 +218,8 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
         ASSERT_FALSE(desktop.OpenMenu(main, Desktop::View(646, 38)).isEmpty()) << "no menu";
         Xdo(QStringList{"key"} + e.keys);
         EXPECT_TRUE(WaitUntil([&] { return !desktop.WindowNamed(QString::fromUtf8(e.title)).isEmpty(); }, 30s))
-            << e.title << "\n" << log();
+            << e.title << "\n"
+            << log();
         std::this_thread::sleep_for(2s);
         Screen(e.picture);
     }
@@ -227,6 +228,53 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     EXPECT_FALSE(std::regex_search(lines, std::regex(R"(log \d+ \[\d{5}\])"))) << "a broker message\n" << lines;
 
     EXPECT_FALSE(demo->Said("not loaded")) << log();
+}
+
+// The environment of a running process, "NAME=value" each.
+std::vector<std::string> EnvironmentOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string item; std::getline(in, item, '\0');)
+        out.push_back(item);
+    return out;
+}
+
+// The demo without the launcher, as root: OV2 is the first program of the chain and gets the
+// same rule as on the launcher's road (the browser engine's sandbox cannot start for root, and
+// OV2 would end at its first web page).
+TEST_F(Demo, WithoutTheLauncherOv2GetsTheSameSandboxRuleAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the sandbox rule is root's";
+    fs::remove(folder / "OV2Run");
+    const fs::path src = std::getenv("OV_SOURCE_DIR");
+    // Nothing of the test's own environment turns the sandbox off: only the demo may.
+    demo = std::make_unique<Ov2>(folder / "demo.stderr",
+                                 std::vector<std::string>{"/usr/bin/setsid", "env", "-u", "QTWEBENGINE_DISABLE_SANDBOX",
+                                                          "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu", "bash",
+                                                          (src / "scripts/demo-chain").string(), folder.string()},
+                                 std::vector<std::pair<QString, QString>>{
+                                     {"QT_QPA_PLATFORM", "offscreen"},
+                                     {"HOME", QString::fromStdString((folder / "home").string())},
+                                     {"XDG_DATA_HOME", QString::fromStdString((folder / "home/data").string())},
+                                     {"RELAY_PORT", QString::number(FreePort())},
+                                     {"BROKER_PORT", QString::number(FreePort())},
+                                     {"BROKER_RT_PORT", QString::number(FreePort())},
+                                     {"WEB_PORT", QString::number(FreePort())}});
+    // OV2 runs (it has logged in at the relay) with the browser engine's sandbox off, as the
+    // launcher would have started it; its web pages can then come up as root.
+    ASSERT_TRUE(demo->WaitSaid("오르반트레이더 로그인 성공", 120s)) << demo->Log();
+    pid_t ov2 = 0;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path() / "exe", ec) == folder / "OV2")
+            ov2 = static_cast<pid_t>(std::atoi(e.path().filename().c_str()));
+    }
+    ASSERT_GT(ov2, 0) << "OV2 ended\n" << demo->Log();
+    const auto env = EnvironmentOf(ov2);
+    EXPECT_NE(std::find(env.begin(), env.end(), "QTWEBENGINE_DISABLE_SANDBOX=1"), env.end());
+    EXPECT_FALSE(demo->Said("without --no-sandbox")) << demo->Log();
 }
 
 }  // namespace

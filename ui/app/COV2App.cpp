@@ -226,7 +226,13 @@ int COV2App::ExitInstance()
     // The link's answers read the data hub: its thread ends first.
     if (engineLink_)
         engineLink_->StopThread();
-    dataHub_.reset();  // stops its thread, writes its files
+    if (dataHub_) {
+        // Its files are written while the user can still be told that one could not be.
+        dataHub_->StopThread();
+        dataHub_->SaveFiles();
+        TellHubFileNotices();
+    }
+    dataHub_.reset();
     engineLink_.reset();
     linkHub_.reset();
     bridge_.reset();

@@ -9,6 +9,8 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/process/ProgramFolder.h"
+#include "platform/shell/DialogService.h"
+#include "platform/shell/MessageBoxCodes.h"
 #include "ui/trading/PickerResources.h"
 
 namespace ovui {
@@ -40,6 +42,9 @@ CPopJU::CPopJU(std::filesystem::path presetFile)
       editButton_(new ov::CBitButton(this, handle(), kEditId, &PickerResources()))
 {
     presets_.Load(file_);
+    if (const std::u16string notice = presets_.TakeNotice(); !notice.empty())
+        ovp::CurrentDialogService().messageBox(nullptr, QString::fromStdU16String(notice), QStringLiteral("수량선택"),
+                                               ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
     const QFont font(QStringLiteral("굴림"), 9);
     for (int i = 0; i < QuantityPresets::kCount; ++i) {
         auto* edit = new ov::COVEdit(this);
@@ -87,7 +92,11 @@ void CPopJU::OnSavePresets()
     update();
     for (int i = 0; i < QuantityPresets::kCount; ++i)
         presets_.Set(i, ov::ParseInt64(Edit(i)->text().toStdU16String()));
-    presets_.Save(file_);
+    if (!presets_.Save(file_))
+        ovp::CurrentDialogService().messageBox(this,
+                                               QStringLiteral("수량 설정 파일(%1)을 저장할 수 없습니다.")
+                                                   .arg(QString::fromStdString(file_.filename().string())),
+                                               QStringLiteral("수량선택"), ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
 }
 
 int CPopJU::CellAt(const QPoint& p) const

@@ -1,6 +1,7 @@
 #include "ui/trading/QuantityPresets.h"
 
 #include <string_view>
+#include <utility>
 
 #include "common/numbers/NumberText.h"
 #include "platform/files/AtomicFile.h"
@@ -101,22 +102,60 @@ std::int64_t QuantityPresets::Normalise(int i, std::int64_t value)
 
 void QuantityPresets::Load(const std::filesystem::path& file)
 {
+    notice_.clear();
+    keepFile_ = false;
     std::string bytes;
-    if (ovp::ReadRegularFile(file, bytes, kReadLimit) != ovp::FileRead::Ok) {
+    const ovp::FileRead read = ovp::ReadRegularFile(file, bytes, kReadLimit);
+    if (read == ovp::FileRead::Missing) {
         packet_.SetText(BuiltInText());
         return;
     }
-    if (bytes.size() > kMaxFileBytes)
-        bytes.resize(kMaxFileBytes);
-    const std::u16string text = Decode(bytes);
-    if (bytes.size() > 10 && !text.empty() && text.find(u"</PKT>") != std::u16string::npos)
-        packet_.SetText(text);
-    else
-        packet_ = ov::Packet(ov::kind::kPlain);
+    const std::u16string name = ovp::Utf8ToUtf16(file.filename().string());
+    if (read != ovp::FileRead::Ok) {
+        // Not a file that can be read (a folder, a fifo, far too large): the built-in presets.
+        packet_.SetText(BuiltInText());
+        notice_ = u"수량 설정 파일(" + name + u")을 읽을 수 없어 기본 수량을 씁니다.\n";
+    } else {
+        const bool tooLarge = bytes.size() > kMaxFileBytes;
+        if (tooLarge)
+            bytes.resize(kMaxFileBytes);
+        const std::u16string text = Decode(bytes);
+        const bool accepted = bytes.size() > 10 && !text.empty() && text.find(u"</PKT>") != std::u16string::npos;
+        if (accepted) {
+            if (!tooLarge) {
+                packet_.SetText(text);
+                return;
+            }
+            // What stood after the packet made the file too large: the packet alone is kept.
+            packet_.SetText(text.substr(0, text.find(u"</PKT>") + 6));
+        } else if (const auto open = text.find(u"<PKT>"); open != std::u16string::npos) {
+            // A cut file: the presets whose tags are whole are kept, the rest show 0.
+            packet_.SetText(text.substr(open) + u"</PKT>");
+        } else {
+            packet_ = ov::Packet(ov::kind::kPlain);
+        }
+        notice_ = u"수량 설정 파일(" + name + u")이 손상되어 읽을 수 있는 값만 씁니다.\n";
+    }
+    // The file as it was goes aside whole, and what was read is written in its place at once.
+    if (const auto aside = ovp::KeepFileAside(file)) {
+        notice_ += u"원래 파일은 " + ovp::Utf8ToUtf16(aside->filename().string()) + u" 으로 보관했습니다.";
+        if (!Save(file))
+            notice_ += u"\n읽은 값을 새 파일에 저장하지 못했습니다.";
+    } else {
+        keepFile_ = true;
+        notice_ += u"원래 파일을 지키려고 바꾼 수량은 저장하지 않습니다.";
+    }
+}
+
+std::u16string QuantityPresets::TakeNotice()
+{
+    return std::exchange(notice_, {});
 }
 
 bool QuantityPresets::Save(const std::filesystem::path& file) const
 {
+    if (keepFile_)
+        return false;
     std::string bytes = ovp::Utf16ToUtf8(packet_.GetText());
     bytes.push_back('\0');
     return !ovp::AtomicFile::Replace(file, bytes, ovp::kSharedFileMode);

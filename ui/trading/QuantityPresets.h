@@ -23,11 +23,15 @@ public:
     QuantityPresets();
 
     // Reads the file: missing or unreadable gives the built-in values; a file that is too short or
-    // holds no "</PKT>" leaves every preset 0 (the user sees the damage and edits it away). UTF-8,
-    // or CP949 when the bytes are not UTF-8 (files of older versions).
+    // holds no "</PKT>" keeps the presets whose tags are whole and leaves the others 0 (the user
+    // sees the damage and edits it away). UTF-8, or CP949 when the bytes are not UTF-8 (files of
+    // older versions). A file that is there but unreadable, damaged or larger than kMaxFileBytes
+    // is kept aside whole ("<name>.unreadable-<time>") and what was read written in its place;
+    // TakeNotice then says so, once. When it cannot be kept aside no save writes over it.
     void Load(const std::filesystem::path& file);
+    std::u16string TakeNotice();
     // Writes the presets as they are now; replaces the file whole, so a failure keeps the old one.
-    // False when it could not be written (nobody is told: the values stay for the popup's life).
+    // False when it could not be written.
     bool Save(const std::filesystem::path& file) const;
 
     // Tag, group and value of preset i (0-47, in the order Q, R, M).
@@ -46,6 +50,8 @@ public:
 
 private:
     ov::Packet packet_;
+    std::u16string notice_;
+    bool keepFile_ = false;  // a damaged file that could not be kept aside: never written over
 };
 
 }  // namespace ovui

@@ -1,6 +1,7 @@
-// What OV2 tells the user of its own files at start-up: a config.dat that could not be saved
-// after its settings were migrated, a recent-stock list that could not be read. Each is told in a
-// box once and in the log strip, also when it happened before the strip was wired.
+// What OV2 tells the user of its own files: at start-up a config.dat that could not be saved
+// after its settings were migrated, a recent-stock list that could not be read, each told in a
+// box once and in the log strip, also when it happened before the strip was wired; at exit the
+// lists that could not be saved.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -97,6 +98,31 @@ TEST(AppNotices, FileTroublesAtStartUpAreToldOnce)
         ovp::SetDialogServiceForTesting(nullptr);
         fs::remove_all(folder);
     }
+}
+
+// The lists saved at exit cannot be written: the user hears of each in a box before the program
+// ends.
+TEST(AppNotices, AFailedListSaveAtExitIsTold)
+{
+    const fs::path bin = std::getenv("OV_BIN_DIR");
+    ::unsetenv("OV2_TEST_ANSWERS");
+    const fs::path folder = bin / ".." / "ui-app-tmp" / ("exit-save-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_symlink(bin / "libOVCommDEC.so", folder / "libOVCommDEC.so");
+    ovp::ScriptedDialogService dialogs;
+    ovp::SetDialogServiceForTesting(&dialogs);
+    {
+        COV2App app(folder);
+        ASSERT_TRUE(app.InitInstance({"127.0.0.1", "1", "1234"}));
+        for (const char* name : {"sch.dat", "ova.cfg"})
+            fs::create_directories(folder / name / "in-the-way");
+        app.ExitInstance();
+        EXPECT_EQ(BoxesWith(dialogs, QStringLiteral("최근 종목 파일(sch.dat)을 저장할 수 없습니다.")), 1);
+        EXPECT_EQ(BoxesWith(dialogs, QStringLiteral("종목 목록 파일(ova.cfg)을 저장할 수 없습니다.")), 1);
+    }
+    ovp::SetDialogServiceForTesting(nullptr);
+    fs::remove_all(folder);
 }
 
 }  // namespace

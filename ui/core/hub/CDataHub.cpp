@@ -10,15 +10,21 @@
 namespace ovui {
 namespace {
 
-std::vector<ov::Packet> ReadPacketLines(const std::filesystem::path& file, bool needClose, ovp::FileRead& result)
+// The lines of a packet-list file that hold a whole packet; `damaged` counts the other lines that
+// are not empty (cut, junk), which are left out.
+std::vector<ov::Packet> ReadPacketLines(const std::filesystem::path& file, ovp::FileRead& result, std::size_t& damaged)
 {
     std::vector<ov::Packet> out;
+    damaged = 0;
     const auto text = ovp::TextFile::Read(file, nullptr, &result);
     if (!text)
         return out;
     for (const auto& line : ovp::TextFile::SplitLines(*text)) {
-        if (needClose && line.find(u"</PKT>") == std::u16string::npos)
+        const std::size_t open = line.find(u"<PKT>");
+        if (open == std::u16string::npos || line.find(u"</PKT>", open) == std::u16string::npos) {
+            damaged += line.find_first_not_of(u" \t\r") != std::u16string::npos;
             continue;
+        }
         out.emplace_back(line);  // '%' becomes the full-width sign
     }
     return out;
@@ -30,14 +36,14 @@ bool Unreadable(ovp::FileRead result)
 }
 
 template <class List, class Text>
-void WritePacketLines(const std::filesystem::path& file, const List& list, Text text)
+bool WritePacketLines(const std::filesystem::path& file, const List& list, Text text)
 {
     std::u16string all;
     for (const auto& p : list) {
         all += text(p);
         all += u"\r\n";
     }
-    ovp::TextFile::Write(file, all, ovp::TextEncoding::Utf16LeBom);
+    return ovp::TextFile::Write(file, all, ovp::TextEncoding::Utf16LeBom);
 }
 
 }  // namespace
@@ -52,8 +58,8 @@ CDataHub::CDataHub(std::filesystem::path programFolder, Windows& windows, int to
 CDataHub::~CDataHub()
 {
     StopThread();
-    SaveOvaCfg();
-    SaveRecent();
+    if (!filesSaved_)
+        SaveFiles();
 }
 
 // --- dispatch -----------------------------------------------------------------------------------
@@ -436,21 +442,35 @@ std::vector<CDataHub::RecordView> CDataHub::Records() const
 
 // --- files --------------------------------------------------------------------------------------
 
-bool CDataHub::KeepUnreadable(const char* name, const char16_t* what, ovp::FileRead result)
+bool CDataHub::KeepUnreadable(const char* name, const char16_t* what, ovp::FileRead result, std::size_t damaged,
+                              std::size_t kept)
 {
-    if (!Unreadable(result))
+    if (!Unreadable(result) && damaged == 0)
         return true;
     const std::filesystem::path file = folder_ / name;
     const std::u16string shown = ovp::Utf8ToUtf16(name);
-    std::u16string notice = std::u16string(what) + u" 파일(" + shown + u")을 읽을 수 없습니다.\n";
+    std::u16string notice;
+    if (Unreadable(result))
+        notice = std::u16string(what) + u" 파일(" + shown + u")을 읽을 수 없습니다.\n";
+    else
+        notice = std::u16string(what) + u" 파일(" + shown + u")의 " + ovp::Utf8ToUtf16(std::to_string(damaged)) +
+                 u"줄이 손상되어 읽지 못했습니다. 읽은 " + ovp::Utf8ToUtf16(std::to_string(kept)) +
+                 u"개는 그대로 씁니다.\n";
+    // The damaged file goes aside whole: what could not be read is still there for whoever
+    // mends it, and the save at exit writes only what was read.
     const auto aside = ovp::KeepFileAside(file);
     if (aside)
-        notice += u"읽지 못한 파일은 " + ovp::Utf8ToUtf16(aside->filename().string()) + u" 으로 보관했습니다.";
+        notice += u"원래 파일은 " + ovp::Utf8ToUtf16(aside->filename().string()) + u" 으로 보관했습니다.";
     else
         notice += u"이 파일은 종료할 때 저장하지 않습니다.";
+    PushNotice(std::move(notice));
+    return aside.has_value();
+}
+
+void CDataHub::PushNotice(std::u16string notice)
+{
     std::lock_guard l(noticeLock_);
     fileNotices_.push_back(std::move(notice));
-    return aside.has_value();
 }
 
 std::vector<std::u16string> CDataHub::TakeFileNotices()
@@ -462,37 +482,58 @@ std::vector<std::u16string> CDataHub::TakeFileNotices()
 void CDataHub::LoadOvaCfg()
 {
     ovp::FileRead result = ovp::FileRead::Ok;
-    auto list = ReadPacketLines(folder_ / "ova.cfg", false, result);
-    saveOva_ = KeepUnreadable("ova.cfg", u"종목 목록", result);
-    std::unique_lock l(data_);
-    ovaList_ = std::move(list);
+    std::size_t damaged = 0;
+    auto list = ReadPacketLines(folder_ / "ova.cfg", result, damaged);
+    saveOva_ = KeepUnreadable("ova.cfg", u"종목 목록", result, damaged, list.size());
+    {
+        std::unique_lock l(data_);
+        ovaList_ = std::move(list);
+    }
+    // The damaged file went aside: what was read is written at once, so a program that ends
+    // without its save at exit still finds it.
+    if (damaged && saveOva_ && !SaveOvaCfg())
+        PushNotice(u"종목 목록 파일(ova.cfg)을 저장할 수 없습니다.");
 }
 
 void CDataHub::LoadRecent()
 {
     ovp::FileRead result = ovp::FileRead::Ok;
+    std::size_t damaged = 0;
     std::vector<PacketPtr> list;
-    for (auto& p : ReadPacketLines(folder_ / "sch.dat", true, result))
+    for (auto& p : ReadPacketLines(folder_ / "sch.dat", result, damaged))
         list.push_back(std::make_shared<const ov::Packet>(std::move(p)));
-    saveRecent_ = KeepUnreadable("sch.dat", u"최근 종목", result);
-    std::unique_lock l(data_);
-    recent_ = std::move(list);
+    saveRecent_ = KeepUnreadable("sch.dat", u"최근 종목", result, damaged, list.size());
+    {
+        std::unique_lock l(data_);
+        recent_ = std::move(list);
+    }
+    if (damaged && saveRecent_ && !SaveRecent())
+        PushNotice(u"최근 종목 파일(sch.dat)을 저장할 수 없습니다.");
 }
 
-void CDataHub::SaveOvaCfg() const
+bool CDataHub::SaveOvaCfg() const
 {
     if (!saveOva_)
-        return;
+        return true;
     std::shared_lock l(data_);
-    WritePacketLines(folder_ / "ova.cfg", ovaList_, [](const ov::Packet& p) { return p.GetText(); });
+    return WritePacketLines(folder_ / "ova.cfg", ovaList_, [](const ov::Packet& p) { return p.GetText(); });
 }
 
-void CDataHub::SaveRecent() const
+bool CDataHub::SaveRecent() const
 {
     if (!saveRecent_)
-        return;
+        return true;
     std::shared_lock l(data_);
-    WritePacketLines(folder_ / "sch.dat", recent_, [](const PacketPtr& p) { return p->GetText(); });
+    return WritePacketLines(folder_ / "sch.dat", recent_, [](const PacketPtr& p) { return p->GetText(); });
+}
+
+void CDataHub::SaveFiles()
+{
+    filesSaved_ = true;
+    if (!SaveOvaCfg())
+        PushNotice(u"종목 목록 파일(ova.cfg)을 저장할 수 없습니다.");
+    if (!SaveRecent())
+        PushNotice(u"최근 종목 파일(sch.dat)을 저장할 수 없습니다.");
 }
 
 }  // namespace ovui

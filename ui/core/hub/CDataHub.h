@@ -161,13 +161,18 @@ public:
     void ForEachRecord(const std::function<void(ov::COVData&)>& f) override;
     std::vector<ov::Packet> OvaList() const;
 
-    // A file that was there but could not be read is moved aside at construction
-    // ("<name>.unreadable-<time>") and never written over; when it cannot be moved the hub does not
-    // save that file. What the user must be told of it, once (any thread).
+    // A file that was there but could not be read, or held lines that are not whole packets, is
+    // moved aside at construction ("<name>.unreadable-<time>") and never written over; the
+    // packets that could be read are kept. When it cannot be moved the hub does not save that
+    // file. What the user must be told of it, once, and of a failed save (any thread).
     std::vector<std::u16string> TakeFileNotices();
 
-    void SaveOvaCfg() const;
-    void SaveRecent() const;
+    // Each false when the file could not be written (the old one then stays).
+    bool SaveOvaCfg() const;
+    bool SaveRecent() const;
+    // Both files, a failed write noted for TakeFileNotices; the destructor saves them when this
+    // did not run.
+    void SaveFiles();
 
 private:
     // Packet handlers (CDataHubPackets.cpp), one per kind, found in the hub's table of kinds.
@@ -209,7 +214,9 @@ private:
     void LoadRecent();
     // After a read that failed for another reason than a missing file: the file is kept aside and
     // the user's notice noted; false when it could not be kept (the file must not be saved).
-    bool KeepUnreadable(const char* name, const char16_t* what, ovp::FileRead result);
+    bool KeepUnreadable(const char* name, const char16_t* what, ovp::FileRead result, std::size_t damaged,
+                        std::size_t kept);
+    void PushNotice(std::u16string notice);
 
     const std::filesystem::path folder_;
     Windows& windows_;
@@ -237,6 +244,7 @@ private:
     std::vector<ov::Packet> ovaList_;
     bool saveOva_ = true;     // false: ova.cfg could not be read nor kept aside
     bool saveRecent_ = true;  // the same for sch.dat
+    bool filesSaved_ = false;
     std::mutex noticeLock_;
     std::vector<std::u16string> fileNotices_;
 

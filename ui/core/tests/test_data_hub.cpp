@@ -27,6 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class RecordingWindows : public CDataHub::Windows {
 public:
     void LoginRefused() override { Note("refused"); }
@@ -573,6 +581,73 @@ TEST_F(DataHub, AnUnreadableFileIsKeptAsideAndNeverWrittenOver)
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find(ovp::Utf8ToUtf16(kept[0].filename().string())), std::u16string::npos);
     }
+}
+
+TEST_F(DataHub, ADamagedFileKeepsWhatCanBeReadAndGoesAsideWhole)
+{
+    // Lines that are not whole packets (cut by a crash, junk) are not read; the packets that are
+    // whole stay, the file as it was is kept aside and the user is told once; the save at exit
+    // writes what was read.
+    const std::string good = "<PKT><GBN>0</GBN><SHCODE>000001</SHCODE><HNAME>A</HNAME></PKT>\n";
+    const std::string cut = "<PKT><GBN>0</GBN><SHCODE>000002</SHCODE><HNA\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t read;
+    } cases[] = {
+        {"sch.dat", good + cut, 1},
+        {"sch.dat", cut, 0},
+        {"sch.dat", good + "no packet here\n" + good, 2},
+        {"ova.cfg", "\x01\x02\xFFgarbage</PKT>\n" + good, 1},
+        {"ova.cfg", "junk", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.bytes);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / c.name, std::ios::binary) << c.bytes;
+        const bool recent = std::string(c.name) == "sch.dat";
+        std::vector<std::u16string> notices;
+        {
+            CDataHub hub(folder, windows, 20261214);
+            EXPECT_EQ(recent ? hub.Recent().size() : hub.OvaList().size(), c.read);
+            notices = hub.TakeFileNotices();
+            EXPECT_TRUE(hub.TakeFileNotices().empty());
+            // Written at once, not only at exit: a crash meanwhile loses nothing that was read.
+            EXPECT_TRUE(fs::is_regular_file(folder / c.name));
+        }
+        std::vector<fs::path> kept;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().starts_with(std::string(c.name) + ".unreadable-"))
+                kept.push_back(e.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(ReadBytes(kept[0]), c.bytes);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(ovp::Utf8ToUtf16(kept[0].filename().string())), std::u16string::npos);
+        // What was read was written back, and reads again without a word.
+        CDataHub again(folder, windows, 20261214);
+        EXPECT_EQ(recent ? again.Recent().size() : again.OvaList().size(), c.read);
+        EXPECT_TRUE(again.TakeFileNotices().empty());
+    }
+}
+
+TEST_F(DataHub, AFailedSaveIsToldAndTheOldFileStays)
+{
+    std::ofstream(folder / "sch.dat") << "<PKT><GBN>0</GBN><SHCODE>000001</SHCODE></PKT>\n";
+    std::ofstream(folder / "ova.cfg") << "<PKT><GBN>7</GBN></PKT>\n";
+    CDataHub hub(folder, windows, 20261214);
+    ASSERT_TRUE(hub.TakeFileNotices().empty());
+    // Neither file can be replaced now: a folder with a file in it stands at each name.
+    for (const char* name : {"sch.dat", "ova.cfg"}) {
+        fs::rename(folder / name, folder / (std::string(name) + ".old"));
+        fs::create_directories(folder / name / "in-the-way");
+    }
+    hub.SaveFiles();
+    const auto notices = hub.TakeFileNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], u"종목 목록 파일(ova.cfg)을 저장할 수 없습니다.");
+    EXPECT_EQ(notices[1], u"최근 종목 파일(sch.dat)을 저장할 수 없습니다.");
+    EXPECT_TRUE(fs::is_directory(folder / "sch.dat" / "in-the-way"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "common/ui/CBitButton.h"
@@ -221,7 +222,7 @@ TEST_F(PresetFile, LoadingByWhatTheFileHolds)
     const Case cases[] = {
         {"no file: built-in", false, "", 200, 15, 1000000, 10},
         {"8 bytes: every preset 0", true, "<PKT></P", 0, 0, 0, 0},
-        {"no closing mark: every preset 0", true, "<PKT><Q0>5</Q0><Q5>9</Q5>", 0, 0, 0, 0},
+        {"no closing mark: the whole tags kept, the rest 0", true, "<PKT><Q0>5</Q0><Q5>9</Q5><M3>1", 9, 0, 0, 5},
         {"UTF-8 with its NUL", true, std::string("<PKT><GBN>0</GBN><Q5>250</Q5><M3>42</M3></PKT>") + '\0', 250, 0, 42,
          0},
         {"an older CP949 file", true, cp949, 0, 12, 0, 77},
@@ -237,6 +238,58 @@ TEST_F(PresetFile, LoadingByWhatTheFileHolds)
         EXPECT_EQ(presets.Value(18 + 10), c.r10);
         EXPECT_EQ(presets.Value(36 + 3), c.m3);
         EXPECT_EQ(presets.Value(0), c.q0);
+        // Only the files the program did not write whole are kept aside, each with one word.
+        const bool damaged = c.write && c.q5 != 250 && c.r10 != 12;
+        EXPECT_EQ(presets.TakeNotice().empty(), !damaged);
+        EXPECT_TRUE(presets.TakeNotice().empty());
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename() != "myju.pkt")
+                std::filesystem::remove(e.path());
+    }
+}
+
+TEST_F(PresetFile, ADamagedFileGoesAsideWholeAndWhatWasReadStays)
+{
+    // Cut, or not a regular file, or larger than the program ever writes: the file as it was is
+    // kept aside, what was read is in the file at once (a second start reads the same values
+    // without a word), and the next save does not lose the kept file.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> plant;
+        std::int64_t q5, q0;
+    } cases[] = {
+        {"cut",
+         [](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary) << "<PKT><Q0>5</Q0><Q5>9</Q5><M"; }, 9,
+         5},
+        {"larger than the cap",
+         [](const std::filesystem::path& f) {
+             std::ofstream(f, std::ios::binary)
+                 << "<PKT><Q5>7</Q5></PKT>" << std::string(QuantityPresets::kMaxFileBytes, ' ');
+         },
+         7, 0},
+        {"a folder", [](const std::filesystem::path& f) { std::filesystem::create_directories(f / "x"); }, 200, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        c.plant(File());
+        QuantityPresets presets;
+        presets.Load(File());
+        EXPECT_EQ(presets.Value(5), c.q5);
+        EXPECT_EQ(presets.Value(0), c.q0);
+        const std::u16string notice = presets.TakeNotice();
+        std::vector<std::filesystem::path> aside;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().starts_with("myju.pkt.unreadable-"))
+                aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(notice.find(ovp::Utf8ToUtf16(aside[0].filename().string())), std::u16string::npos);
+        QuantityPresets again;
+        again.Load(File());
+        EXPECT_TRUE(again.TakeNotice().empty());
+        EXPECT_EQ(again.Value(5), c.q5);
+        EXPECT_EQ(again.Value(0), c.q0);
     }
 }
 

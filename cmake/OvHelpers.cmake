@@ -155,9 +155,10 @@ endfunction()
 
 # ov_unity_in_checked_builds(target...): unity builds of the named targets in the checked builds
 # (release and benchmark builds compile file by file, so what a benchmark measures does not depend
-# on which files share a unit).
+# on which files share a unit; OV_UNITY_IN_RELEASE makes a release build that only checks that
+# everything compiles take the unity builds too).
 function(ov_unity_in_checked_builds)
-  if(OV_SANITIZE STREQUAL "" OR NOT OV_UNITY)
+  if(NOT OV_UNITY OR (OV_SANITIZE STREQUAL "" AND NOT OV_UNITY_IN_RELEASE))
     return()
   endif()
   foreach(t ${ARGN})
@@ -165,4 +166,12 @@ function(ov_unity_in_checked_builds)
       set_property(TARGET ${t} PROPERTY UNITY_BUILD ON)
     endif()
   endforeach()
+endfunction()
+
+# ov_unity_skip(dir file...): files of the folder `dir` (from the top of the tree) that a unity
+# build compiles alone.
+function(ov_unity_skip dir)
+  list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/${dir}/ OUTPUT_VARIABLE files)
+  set_source_files_properties(${files} DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,49 @@ inline std::optional<QString> ClockAwayFromTheDailyRestart(std::time_t now = std
     return QString::fromLatin1(tz);
 }
 
+// Every program a test starts carries this entry in its environment, and so does every process
+// those programs start in turn (buses, their helpers): "OV_E2E_TEST=<the test process's id>".
+inline constexpr char kStartedBy[] = "OV_E2E_TEST";
+inline std::string StartedMark()
+{
+    return std::string(kStartedBy) + "=" + std::to_string(::getpid());
+}
+
+// The processes that carry the test's mark and still run, as "pid command" lines.
+inline std::vector<std::string> StillRunning()
+{
+    std::vector<std::string> out;
+    const std::string mark = StartedMark();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string env = ReadFile(e.path() / "environ");
+        std::size_t at = 0;
+        for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1)
+            if (env.compare(at, end - at, mark) == 0) {
+                std::string command = ReadFile(e.path() / "cmdline");
+                std::replace(command.begin(), command.end(), '\0', ' ');
+                out.push_back(pid + " " + command);
+                break;
+            }
+    }
+    return out;
+}
+
+// A test ends every process it started: what still runs a while after the test ended its programs
+// fails the test, and is ended.
+inline void ExpectNothingLeftRunning()
+{
+    if (WaitUntil([] { return StillRunning().empty(); }, 10s))
+        return;
+    for (const auto& p : StillRunning()) {
+        ADD_FAILURE() << "left running: " << p;
+        ::kill(static_cast<pid_t>(std::stol(p)), SIGKILL);
+    }
+}
+
 // One OV2 run: its stderr goes to a file the test reads while it runs. With a wrapper, OV2 runs
 // as its last arguments (the wrapper starts a session of its own: its whole process group ends
 // with the run).
@@ -135,9 +179,15 @@ private:
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("OV2_TRACE", "1");
+        e.insert(kStartedBy, QString::number(::getpid()));
         e.insert("OVE1_TEST_ANSWERS", "");
         e.insert("OV2_TEST_ANSWERS", "");      // no question may wait for a person
-        e.remove("DBUS_SESSION_BUS_ADDRESS");  // no secret service: nothing waits for one
+        // No session bus: no secret service that anything waits for, and nothing the test would
+        // have to end. An unset address is not enough: on a display, D-Bus then starts a bus of
+        // its own (dbus-launch --autolaunch), which leaves its session and outlives the test, and
+        // Qt's accessibility starts the desktop's accessibility bus on it. This address refuses
+        // at once. A program that needs a bus gets one that ends with it (dbus-run-session).
+        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
         if (const auto tz = ClockAwayFromTheDailyRestart())
             e.insert("TZ", *tz);
         // A null value takes the variable away (an empty one sets it empty).
@@ -314,6 +364,7 @@ protected:
     void TearDown() override
     {
         EndStartedEngines();
+        ExpectNothingLeftRunning();
         relay.reset();
         fs::remove_all(folder);
     }

@@ -55,6 +55,7 @@ protected:
     {
         demo.reset();
         EndStartedEngines();
+        ExpectNothingLeftRunning();
         xvfb.reset();
         fs::remove_all(folder);
     }

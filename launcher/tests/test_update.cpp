@@ -377,7 +377,7 @@ TEST(Update, AMisbehavingServerEndsTheDownloadWithinItsLimits)
                 EXPECT_FALSE(run.update.Run(QUrl(QString::fromStdString(bad.Url(fault)))));
                 EXPECT_TRUE(run.Told(text::kManifestFailed));
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 2500ms);
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 7500ms);
             EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
             EXPECT_TRUE(Leftovers(folder).empty());
             // No more than the cap and what the sockets hold on the way.

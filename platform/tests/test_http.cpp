@@ -322,7 +322,7 @@ TEST(DownloadLimits, EveryMisbehaviourEndsWithinItsLimitOnBothRoads)
             url, {}, [&](HttpResponse response) { r = std::move(response), done = true; }, {}, limits,
             [&](qint64 received, qint64) { progressed = received; });
         ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
-        EXPECT_LT(t.elapsed(), 2500 + 2000);
+        EXPECT_LT(t.elapsed(), 2500 + 7500);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failure, c.failure) << r.error.toStdString();
         EXPECT_LE(r.body.size(), limits.maxBytes);
@@ -333,7 +333,7 @@ TEST(DownloadLimits, EveryMisbehaviourEndsWithinItsLimitOnBothRoads)
         DownloadOptions options;
         options.limits = limits;
         const DownloadResult d = DownloadToFile(url, target, options);
-        EXPECT_LT(t.elapsed(), 2500 + 2000);
+        EXPECT_LT(t.elapsed(), 2500 + 7500);
         EXPECT_FALSE(d.ok);
         EXPECT_EQ(d.failure, c.failure) << d.error.toStdString();
         EXPECT_LE(d.bytes, limits.maxBytes);

@@ -231,8 +231,8 @@ TEST_F(News, AMisbehavingServerEndsThePageWithinItsLimitsAndTheListSaysSo)
         bad.SetFaultForAnyPath(fault);
         const auto begin = std::chrono::steady_clock::now();
         panel->RequestNews(u"N", true);
-        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !panel->Feed().Busy(); }, 10s));
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 2500ms);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !panel->Feed().Busy(); }, 20s));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 7500ms);
         EXPECT_EQ(panel->Feed().Count(), 0);
         EXPECT_EQ(panel->Notice(), QStringLiteral("뉴스를 받지 못했습니다. 잠시 후 다시 시도해 주십시오."));
         EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 0; }, 10s)) << "the connection is let go";

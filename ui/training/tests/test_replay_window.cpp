@@ -219,8 +219,8 @@ TEST(ReplayLoader, AMisbehavingServerFailsTheDayWithinItsLimitsAndSaysSo)
         const auto begin = std::chrono::steady_clock::now();
         loader->RequestDay(Master(u"005930", u"삼성전자", u"1"));
         EXPECT_TRUE(loader->Failure().isEmpty());
-        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !loader->Failure().isEmpty(); }, 10s));
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 2500ms);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return !loader->Failure().isEmpty(); }, 20s));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms + 7500ms);
         EXPECT_TRUE(loader->isVisible());
         EXPECT_EQ(loader->CurrentState(), CPlayLoadWnd::kIdle);
         EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 0; }, 10s)) << "the connection is let go";

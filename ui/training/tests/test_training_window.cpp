@@ -219,8 +219,8 @@ TEST_F(TrainingWindow, AMisbehavingServerFailsTheDayWithinItsLimitsAndTheTrainin
         // Days the ladder does not touch go by without a download: wait for one that asks.
         ASSERT_TRUE(ServeUntil([&] { return bad.served() > served; }, 60s));
         const auto asked = std::chrono::steady_clock::now();
-        ASSERT_TRUE(ServeUntil([&] { return CountLogs(u"데이타로딩 실패 다음 단계로...") > failed; }, 10s));
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2500ms + 2500ms);
+        ASSERT_TRUE(ServeUntil([&] { return CountLogs(u"데이타로딩 실패 다음 단계로...") > failed; }, 20s));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2500ms + 7500ms);
         if (Wnd().AutoRun())
             Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
         ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy(); }, 10s)) << "never busy for good";

@@ -108,8 +108,6 @@ struct CCommConnection::SocketRecord {
     std::atomic<bool> managerReads{false};
     std::atomic<bool> readerClosed{false};
     bool watched = false;  // manager thread only
-    // What a read takes in; used by whichever thread reads (the hand-over goes through managerReads).
-    Bytes readBuffer;
     std::mutex mu;
     std::condition_variable cv;  // connected or failed
 };
@@ -458,10 +456,21 @@ void CCommConnection::ManagerRead(SocketRecord& rec)
 // lost its framing; closeError then holds the close code.
 bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
 {
+    struct Taken {
+        CCommConnection& c;
+        ReadScratch s;
+        ~Taken()
+        {
+            std::lock_guard lock(c.recvMu_);
+            c.spare_ = std::move(s);
+        }
+    } taken{*this, {}};
+    ReadScratch& scratch = taken.s;
     std::size_t room;
     {
         std::lock_guard lock(recvMu_);
         room = cutter_.room();
+        scratch = std::move(spare_);
     }
     if (room == 0) {
         // A full buffer without one whole frame in it cannot come from a sound stream.
@@ -469,8 +478,9 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
         closeError = kConnAborted;
         return false;
     }
-    // Whatever has arrived, up to what the cutter can take, without asking first how much it is.
-    Bytes& buf = rec->readBuffer;
+    // Whatever has arrived, up to what the cutter can take, without asking first how much it is:
+    // one read takes a burst of hundreds of frames.
+    Bytes& buf = scratch.read;
     buf.resize(std::min<std::size_t>(64 * 1024, room));
     const ssize_t got = ::recv(rec->fd, buf.data(), buf.size(), MSG_DONTWAIT);
     if (got == 0) {
@@ -486,17 +496,21 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
     }
     lastReceiveNs_ = NowNs();
     waitingSinceNs_ = 0;  // the server spoke: whatever waited is being answered
-    std::vector<Bytes> frames;
+    std::size_t count = 0;
     FrameCutter::Status status;
     {
         std::lock_guard lock(recvMu_);
         cutter_.append(ByteView(buf.data(), std::size_t(got)));
-        Bytes inner;
-        while ((status = cutter_.next(inner)) == FrameCutter::Status::Frame)
-            frames.push_back(std::move(inner));
+        for (;;) {
+            if (count == scratch.frames.size())
+                scratch.frames.emplace_back();
+            if ((status = cutter_.next(scratch.frames[count])) != FrameCutter::Status::Frame)
+                break;
+            ++count;
+        }
     }
-    for (const auto& f : frames)
-        Dispatch(f);
+    for (std::size_t i = 0; i < count; ++i)
+        Dispatch(scratch.frames[i], scratch.decoded);
     if (status != FrameCutter::Status::NeedMore) {
         // Nothing behind bytes that lost the framing can be trusted; close so the caller is told
         // and can reconnect, instead of leaving a connection that never delivers again.
@@ -511,7 +525,7 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
     return true;
 }
 
-void CCommConnection::Dispatch(ByteView inner)
+void CCommConnection::Dispatch(ByteView inner, Bytes& decoded)
 {
     auto view = WireFrame::ParseInner(inner);
     if (!view) {
@@ -523,26 +537,37 @@ void CCommConnection::Dispatch(ByteView inner)
         OnHandshake(type, view->payload);
         return;
     }
-    const bool realTime = type == 'D' || type == 'I';
-    auto decoded = realTime ? FrameDecoder::DecodeRealTime(inner) : FrameDecoder::DecodeReply(inner, &secure_);
-    if (!decoded) {
+    auto dropped = [&] {
         ApiErrors::Trace(0, "connection %d: a frame of type '%c' that cannot be decoded was dropped\n", id_, type);
-        return;
-    }
-    (*decoded)[2] |= wire::kReceivedCopy;
-    trace_.copy(*decoded);
-    if (realTime) {
+    };
+    if (type == 'D' || type == 'I') {
+        // Decoded into the read's kept buffer: a record of the feed costs no allocation.
+        const auto length = FrameDecoder::DecodeRealTimeInto(inner, decoded);
+        if (!length) {
+            dropped();
+            return;
+        }
+        decoded[2] |= wire::kReceivedCopy;
+        const ByteView frame(decoded.data(), *length);
+        trace_.copy(frame);
         FrameSink sink;
         {
             std::lock_guard lock(sinkMu_);
             sink = realTimeSink_;
         }
         if (sink)
-            sink(*decoded);
+            sink(frame);
         return;
     }
+    auto reply = FrameDecoder::DecodeReply(inner, &secure_);
+    if (!reply) {
+        dropped();
+        return;
+    }
+    (*reply)[2] |= wire::kReceivedCopy;
+    trace_.copy(*reply);
     if (ovp::IsWindow(manager_))
-        ovp::Post<HnxPacket>(manager_, 0, std::make_unique<Bytes>(std::move(*decoded)));
+        ovp::Post<HnxPacket>(manager_, 0, std::make_unique<Bytes>(std::move(*reply)));
 }
 
 int CCommConnection::SendAll(int fd, ByteView bytes)

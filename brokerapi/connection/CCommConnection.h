@@ -96,7 +96,13 @@ private:
     // On the manager's thread, when it reads the request connection itself (see Connect).
     void ManagerRead(SocketRecord& rec);
     bool ReadSome(SocketRecord* rec, int& closeError);
-    void Dispatch(ByteView inner);
+    // What a read takes in, cuts and decodes into; see spare_.
+    struct ReadScratch {
+        Bytes read;
+        std::vector<Bytes> frames;  // the first `count` of them hold this read's frames
+        Bytes decoded;
+    };
+    void Dispatch(ByteView inner, Bytes& decoded);
     void OnHandshake(char type, ByteView payload);
     int SendAll(int fd, ByteView bytes);
     void StopAndFree(std::shared_ptr<SocketRecord> rec);
@@ -121,6 +127,11 @@ private:
     // --- Both threads, each under its own lock or atomic ---
     std::mutex recvMu_;
     FrameCutter cutter_;
+    // Kept from one read to the next, so that a steady feed allocates nothing per frame: a read
+    // takes it under recvMu_ and gives it back when it ends. The record is not touched once the
+    // frames are handed on (a handler may disconnect and free it); a read that runs while the
+    // previous one is still inside a handler (a nested loop) makes its own.
+    ReadScratch spare_;
     std::mutex sendMu_;
     std::atomic<int> sendFd_{-1};  // the socket frames go out on, also for the socket thread
 

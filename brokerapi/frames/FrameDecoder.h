@@ -18,6 +18,9 @@ public:
     static std::optional<Bytes> DecodeReply(ByteView inner, FrameCipher* cipher);
     // Real-time path: room 10236, never decrypted.
     static std::optional<Bytes> DecodeRealTime(ByteView inner);
+    // The same without an allocation per frame: the decoded frame is written to the front of
+    // `scratch`, which the caller keeps from frame to frame (it only ever grows); its length.
+    static std::optional<std::size_t> DecodeRealTimeInto(ByteView inner, Bytes& scratch);
 
 private:
     static std::optional<Bytes> Decode(ByteView inner, std::size_t room, FrameCipher* cipher, bool decrypt);

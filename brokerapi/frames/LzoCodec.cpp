@@ -28,19 +28,28 @@ Bytes LzoCodec::Compress(ByteView in)
 
 LzoCodec::Result LzoCodec::Decompress(ByteView in, std::size_t room, Bytes& out)
 {
-    Init();
     // Into a room left unfilled, then only what came out is copied: a real-time frame gives 10 KiB
     // of room for a record of a hundred bytes or so, and filling the room with zeros first cost
     // every frame a pass over 10 KiB (and the reader's first-level cache with it). The decoder
     // only ever reads back what it has written itself.
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(room);
-    lzo_uint outLen = room;
-    const int rc = lzo1x_decompress_safe(in.data(), in.size(), buffer.get(), &outLen, nullptr);
-    if (rc == LZO_E_OK) {
-        out.assign(buffer.get(), buffer.get() + outLen);
+    std::size_t outLength = 0;
+    const Result result = DecompressInto(in, buffer.get(), room, outLength);
+    if (result == Result::Ok)
+        out.assign(buffer.get(), buffer.get() + outLength);
+    else
+        out.clear();
+    return result;
+}
+
+LzoCodec::Result LzoCodec::DecompressInto(ByteView in, std::uint8_t* out, std::size_t room, std::size_t& outLength)
+{
+    Init();
+    lzo_uint length = room;
+    const int rc = lzo1x_decompress_safe(in.data(), in.size(), out, &length, nullptr);
+    outLength = rc == LZO_E_OK ? std::size_t(length) : 0;
+    if (rc == LZO_E_OK)
         return Result::Ok;
-    }
-    out.clear();
     return rc == LZO_E_OUTPUT_OVERRUN ? Result::Overflow : Result::Invalid;
 }
 

@@ -17,6 +17,8 @@ public:
     static Bytes Compress(ByteView in);
     // Decompresses into at most `room` bytes. Overflow: the data would need more room.
     static Result Decompress(ByteView in, std::size_t room, Bytes& out);
+    // The same into `out`, which holds at least `room` bytes; `outLength` receives what came out.
+    static Result DecompressInto(ByteView in, std::uint8_t* out, std::size_t room, std::size_t& outLength);
 };
 
 }  // namespace vexa

@@ -93,17 +93,18 @@ QuotedHub& Shared()
 }
 
 // The command's step under the hub's lock: the new code appended unless listed (or, every other
-// time, removed again).
+// time, removed again), with the command's own look-up and removal.
 void BM_WatchListAddUnder1000QuotesPerSecond(benchmark::State& state)
 {
     QuotedHub& q = Shared();
-    const std::u16string added = u"005930,";
+    const std::u16string added = u"005930";
     for (auto _ : state) {
+        // As the view's command edits the codes (ListCommands.cpp).
         const auto changed = q.Hub().ChangeGroupCodes(q.Group(), [&](std::u16string& codes) {
-            if (const auto at = codes.find(added); at != std::u16string::npos)
-                codes.erase(at, added.size());
+            if (ovui::GroupHasCode(codes, added))
+                codes = ovui::GroupWithoutCode(codes, added);
             else
-                codes += added;
+                codes += added + u",";
             return true;
         });
         benchmark::DoNotOptimize(changed);

@@ -243,8 +243,51 @@ void BasicPacket<Ch>::RemoveTag(std::string_view tag)
 template <class Ch>
 void BasicPacket<Ch>::SetTag(std::string_view tag, View value)
 {
-    RemoveTag(tag);
-    AddTag(tag, value);
+    Replace(tag, GetTagView(tag, View()), value);
+}
+
+template <class Ch>
+void BasicPacket<Ch>::Replace(std::string_view tag, View current, View value)
+{
+    // RemoveTag then AddTag in one pass into one new text: a long value (a watch-list group's
+    // codes) is copied once, not spelled out as an element and searched for first.
+    const View text(text_);
+    const Mark<Ch> open(tag, false);
+    const Mark<Ch> close(tag, true);
+    const std::size_t elementSize = open.view().size() + current.size() + close.view().size();
+    // The first element stands where its value was read, behind the first opening mark.
+    const std::size_t first = current.data() == nullptr
+                                  ? View::npos
+                                  : std::size_t(current.data() - text.data()) - open.view().size();
+    auto elementAt = [&](std::size_t at) {
+        if (at == first)
+            return true;
+        const View rest = text.substr(at);
+        return rest.size() >= elementSize && rest.substr(open.view().size(), current.size()) == current &&
+               rest.substr(open.view().size() + current.size(), close.view().size()) == close.view();
+    };
+    String kept;
+    kept.reserve(text.size() + 2 * tag.size() + value.size() + 5);
+    std::size_t from = 0;
+    for (std::size_t at = first != View::npos ? first : Find(text, open.view()); at != View::npos;
+         at = Find(text, open.view(), at)) {
+        if (!elementAt(at)) {
+            ++at;
+            continue;
+        }
+        kept.append(text.substr(from, at - from));
+        from = at += elementSize;
+    }
+    kept.append(text.substr(from));
+    const std::size_t end = Find(View(kept), kEnd<Ch>);
+    if (end != String::npos) {
+        const std::size_t valueAt = end + open.view().size();
+        kept.insert(end, elementSize - current.size() + value.size(), Ch(0));
+        std::copy(open.view().begin(), open.view().end(), kept.begin() + std::ptrdiff_t(end));
+        std::copy(value.begin(), value.end(), kept.begin() + std::ptrdiff_t(valueAt));
+        std::copy(close.view().begin(), close.view().end(), kept.begin() + std::ptrdiff_t(valueAt + value.size()));
+    }
+    text_.swap(kept);
 }
 
 template <class Ch>

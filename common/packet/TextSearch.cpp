@@ -61,4 +61,51 @@ std::size_t FindText(std::u16string_view text, std::u16string_view needle, std::
     return std::u16string_view::npos;
 }
 
+// A list's fields all look alike (a group's codes are six digits each): a place is only compared
+// whole when the separator stands before it, the needle's first and last units at their places
+// and the separator after it, all four looked at eight places at a time.
+std::size_t FindField(std::u16string_view text, std::u16string_view needle, char16_t separator, std::size_t from)
+{
+    const std::size_t n = needle.size();
+    if (text.size() < n || from > text.size() - n)
+        return std::u16string_view::npos;
+    const char16_t* t = text.data();
+    auto fieldAt = [&](std::size_t i) {
+        return (i == 0 || t[i - 1] == separator) && (i + n == text.size() || t[i + n] == separator) &&
+               std::memcmp(t + i, needle.data(), n * sizeof(char16_t)) == 0;
+    };
+    std::size_t i = from;
+    if (i == 0) {
+        if (fieldAt(0))
+            return 0;
+        i = 1;
+    }
+#if defined(__SSE2__)
+    if (n > 0) {
+        const __m128i sep = _mm_set1_epi16(static_cast<short>(separator));
+        const __m128i head = _mm_set1_epi16(static_cast<short>(needle[0]));
+        const __m128i tail = _mm_set1_epi16(static_cast<short>(needle[n - 1]));
+        // The separator after the eight places must be in the text.
+        for (; i + n + 8 <= text.size(); i += 8) {
+            const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)); };
+            const __m128i hit = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi16(load(i - 1), sep), _mm_cmpeq_epi16(load(i), head)),
+                _mm_and_si128(_mm_cmpeq_epi16(load(i + n - 1), tail), _mm_cmpeq_epi16(load(i + n), sep)));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+            while (mask != 0) {
+                const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
+                if (fieldAt(i + bit / 2))
+                    return i + bit / 2;
+                mask &= ~(3u << bit);
+            }
+        }
+    }
+#endif
+    for (; i + n <= text.size(); ++i) {
+        if (fieldAt(i))
+            return i;
+    }
+    return std::u16string_view::npos;
+}
+
 }  // namespace ov

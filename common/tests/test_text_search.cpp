@@ -36,6 +36,33 @@ TEST(TextSearch, AgreesWithTheStandardSearchAtEveryPlace)
     }
 }
 
+// A field is found only whole, wherever it stands across the eight-unit blocks: lists whose
+// every field shares the needle's ends, or holds it inside a longer one, against a plain scan.
+TEST(TextSearch, FindsWholeFieldsOnly)
+{
+    auto plain = [](std::u16string_view t, std::u16string_view needle, std::size_t from) {
+        for (std::size_t i = from; i + needle.size() <= t.size(); ++i)
+            if ((i == 0 || t[i - 1] == u',') && (i + needle.size() == t.size() || t[i + needle.size()] == u',') &&
+                t.substr(i, needle.size()) == needle)
+                return i;
+        return std::u16string_view::npos;
+    };
+    const std::u16string fillers[] = {u"005030", u"0059300", u"00593", u"", u"1"};
+    const std::u16string needles[] = {u"005930", u"1", u""};
+    for (const std::u16string& needle : needles)
+        for (const std::u16string& filler : fillers)
+            for (std::size_t fields = 0; fields <= 6; ++fields)
+                for (std::size_t at = 0; at <= fields; ++at) {
+                    std::u16string text;
+                    for (std::size_t f = 0; f < fields; ++f)
+                        text += (f == at ? needle : filler) + u",";
+                    for (const std::u16string& t : {text, text.substr(0, text.empty() ? 0 : text.size() - 1)})
+                        for (std::size_t from = 0; from <= t.size() + 1; ++from)
+                            ASSERT_EQ(FindField(t, needle, u',', from), plain(t, needle, from))
+                                << "fields " << fields << " at " << at << " from " << from;
+                }
+}
+
 TEST(TextSearch, EdgeCases)
 {
     struct Case {

@@ -21,44 +21,6 @@
 #include "ui/trading/CPopPrc.h"
 
 namespace ovui {
-namespace {
-
-// A group's codes: each followed by ",".
-bool HasCode(std::u16string_view codes, std::u16string_view code)
-{
-    std::size_t start = 0;
-    while (start < codes.size()) {
-        std::size_t end = codes.find(u',', start);
-        if (end == std::u16string_view::npos)
-            end = codes.size();
-        if (codes.substr(start, end - start) == code)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-std::u16string WithoutCode(std::u16string_view codes, std::u16string_view code)
-{
-    std::u16string out;
-    std::size_t start = 0;
-    while (start < codes.size()) {
-        std::size_t end = codes.find(u',', start);
-        const bool last = end == std::u16string_view::npos;
-        if (last)
-            end = codes.size();
-        const auto piece = codes.substr(start, end - start);
-        if (piece != code) {
-            out += piece;
-            if (!last)
-                out += u',';
-        }
-        start = end + 1;
-    }
-    return out;
-}
-
-}  // namespace
 
 const std::vector<ov::grid::MenuItem>& CChildView::CategoryMenuItems()
 {
@@ -168,10 +130,10 @@ bool CChildView::SendGroupChange(const std::u16string& code, bool add)
         return false;
     const auto group = app_.Hub().ChangeGroupCodes(*selected, [&](std::u16string& codes) {
         if (!add) {
-            codes = WithoutCode(codes, code);
+            codes = GroupWithoutCode(codes, code);
             return true;
         }
-        if (HasCode(codes, code))
+        if (GroupHasCode(codes, code))
             return false;
         codes += code + u",";
         return true;

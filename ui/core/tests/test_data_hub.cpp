@@ -429,6 +429,31 @@ TEST_F(DataHub, AWatchListChangeNumbersTheNextArrivalFromTheFirst)
     EXPECT_EQ(record(u"005930"), 1);
 }
 
+// The watch-list command's look-up and removal take whole codes only: a code inside a longer one
+// or spread over two is not the code; a last code without its ',' counts.
+TEST(GroupCodes, WholeCodesOnly)
+{
+    struct Case {
+        std::u16string_view codes, code;
+        bool has;
+        std::u16string_view without;
+    };
+    const Case cases[] = {
+        {u"005930,000660,", u"005930", true, u"000660,"},
+        {u"005930,000660,", u"000660", true, u"005930,"},
+        {u"005930,000660", u"000660", true, u"005930,"},
+        {u"1005930,0059301,", u"005930", false, u"1005930,0059301,"},
+        {u"00593,0,", u"005930", false, u"00593,0,"},
+        {u"005930,005930,035720,", u"005930", true, u"035720,"},
+        {u"", u"005930", false, u""},
+        {u"A,,B", u"", true, u"A,B"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GroupHasCode(c.codes, c.code), c.has) << ovp::Utf16ToUtf8(c.codes);
+        EXPECT_EQ(GroupWithoutCode(c.codes, c.code), c.without) << ovp::Utf16ToUtf8(c.codes);
+    }
+}
+
 TEST_F(DataHub, GroupUpdatesHitTheGroupTheyName)
 {
     CDataHub hub(folder, windows, 20261214);

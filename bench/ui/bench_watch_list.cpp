@@ -16,6 +16,7 @@
 
 #include "platform/text/Codepage.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/GroupCodes.h"
 #include "ui/core/tests/QuietHubWindows.h"
 
 namespace {

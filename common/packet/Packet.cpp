@@ -243,17 +243,12 @@ void BasicPacket<Ch>::RemoveTag(std::string_view tag)
 template <class Ch>
 void BasicPacket<Ch>::SetTag(std::string_view tag, View value)
 {
-    Replace(tag, GetTagView(tag, View()), value);
-}
-
-template <class Ch>
-void BasicPacket<Ch>::Replace(std::string_view tag, View current, View value)
-{
     // RemoveTag then AddTag in one pass into one new text: a long value (a watch-list group's
     // codes) is copied once, not spelled out as an element and searched for first.
     const View text(text_);
     const Mark<Ch> open(tag, false);
     const Mark<Ch> close(tag, true);
+    const View current = GetTagView(tag, View());
     const std::size_t elementSize = open.view().size() + current.size() + close.view().size();
     // The first element stands where its value was read, behind the first opening mark.
     const std::size_t first = current.data() == nullptr

@@ -51,18 +51,6 @@ public:
     void RemoveTag(std::string_view tag);
     // RemoveTag, then AddTag: the tag moves to the end.
     void SetTag(std::string_view tag, View value);
-    // SetTag with what `edit` makes of the current value (empty when the tag is missing), read
-    // once where GetTag and SetTag each look for it; nothing changes when `edit` returns false.
-    template <class Edit>
-    bool EditTag(std::string_view tag, Edit&& edit)
-    {
-        const View current = GetTagView(tag, View());
-        String value(current);
-        if (!edit(value))
-            return false;
-        Replace(tag, current, value);
-        return true;
-    }
     void SetTagInt64(std::string_view tag, std::int64_t value);
     // SetTag with FreeText(value): for text from a user or a peer.
     void SetFreeTag(std::string_view tag, View value) { SetTag(tag, FreeText(value)); }
@@ -82,9 +70,6 @@ public:
     friend bool operator==(const BasicPacket& a, const BasicPacket& b) { return a.text_ == b.text_; }
 
 private:
-    // SetTag, `current` being GetTagView(tag, View()).
-    void Replace(std::string_view tag, View current, View value);
-
     String text_;
 };
 

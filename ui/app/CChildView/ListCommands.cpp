@@ -16,6 +16,7 @@
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/GroupCodes.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/COVWnd.h"
 #include "ui/trading/CPopPrc.h"

@@ -1,50 +1,9 @@
 #include "ui/core/hub/WatchLists.h"
 
-#include <algorithm>
-
 #include "common/packet/PacketKind.h"
-#include "common/packet/TextSearch.h"
 #include "ui/core/hub/HubText.h"
 
 namespace ovui {
-namespace {
-
-// Each place where `code` stands as a whole code (between the start or a ',' and a ',' or the
-// end; an empty code is an empty one between two ','), in order.
-template <class Each>
-void ForEachCode(std::u16string_view codes, std::u16string_view code, Each&& each)
-{
-    for (std::size_t at = ov::FindField(codes, code, u','); at < codes.size();
-         at = ov::FindField(codes, code, u',', at + 1))
-        if (!each(at))
-            return;
-}
-
-}  // namespace
-
-bool GroupHasCode(std::u16string_view codes, std::u16string_view code)
-{
-    bool found = false;
-    ForEachCode(codes, code, [&](std::size_t) { return !(found = true); });
-    return found;
-}
-
-std::u16string GroupWithoutCode(std::u16string_view codes, std::u16string_view code)
-{
-    std::u16string out;
-    out.reserve(codes.size());
-    std::size_t kept = 0;  // what stands before it is in `out`
-    ForEachCode(codes, code, [&](std::size_t at) {
-        if (at < kept)
-            return true;
-        out.append(codes.substr(kept, at - kept));
-        // The code and the ',' after it; a last code without one leaves the ',' before it.
-        kept = std::min(at + code.size() + 1, codes.size());
-        return true;
-    });
-    out.append(codes.substr(kept));
-    return out;
-}
 
 void WatchLists::TakeLogin(const ov::Packet& login, std::u16string_view memos)
 {
@@ -243,8 +202,10 @@ std::optional<ov::Packet> WatchLists::ChangeGroupCodes(const ov::Packet& selecte
     // this runs under the hub's lock while quotes wait); the caller gets one copy to send.
     ov::Packet unheld;
     ov::Packet& group = held ? *held : (unheld = selected);
-    if (!group.EditTag("SHCODES", edit))
+    std::u16string codes = group.GetTag("SHCODES");
+    if (!edit(codes))
         return std::nullopt;
+    group.SetTag("SHCODES", codes);
     return group;
 }
 

@@ -14,12 +14,6 @@
 
 namespace ovui {
 
-// A group's SHCODES: codes each followed by ','. Whether `code` is one of them, and the codes
-// without it. Both run under the hub's lock while quotes wait (a group of 500 codes is 3,500
-// characters): they look for the code's text eight characters at a time, not code by code.
-bool GroupHasCode(std::u16string_view codes, std::u16string_view code);
-std::u16string GroupWithoutCode(std::u16string_view codes, std::u16string_view code);
-
 class WatchLists {
 public:
     // The lists of a login reply: groups (MYS), alarm prices (ALM), close-price stocks (JONGA,

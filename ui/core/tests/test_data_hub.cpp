@@ -21,6 +21,7 @@
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFile.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/GroupCodes.h"
 
 namespace ovui {
 namespace {

@@ -99,15 +99,20 @@ void BM_WatchListAddUnder1000QuotesPerSecond(benchmark::State& state)
 {
     QuotedHub& q = Shared();
     const std::u16string added = u"005930";
+    bool add = true;
     for (auto _ : state) {
-        // As the view's command edits the codes (ListCommands.cpp).
+        // As the view's command edits the codes (ListCommands.cpp): an add unless listed, a removal.
         const auto changed = q.Hub().ChangeGroupCodes(q.Group(), [&](std::u16string& codes) {
-            if (ovui::GroupHasCode(codes, added))
+            if (!add) {
                 codes = ovui::GroupWithoutCode(codes, added);
-            else
-                codes += added + u",";
+                return true;
+            }
+            if (ovui::GroupHasCode(codes, added))
+                return false;
+            codes += added + u",";
             return true;
         });
+        add = !add;
         benchmark::DoNotOptimize(changed);
     }
     state.SetItemsProcessed(state.iterations());

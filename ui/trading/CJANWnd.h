@@ -17,11 +17,13 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 class QTimer;
 
 #include "common/packet/Packet.h"
+#include "common/ui/TextCache.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/BalanceCharts.h"
@@ -101,20 +103,33 @@ private:
     int offset_ = 0;
 };
 
-// The summary strip: eight cells in two rows and "조회".
+// The summary strip: eight cells in two rows and "조회". It shows the totals it read last: Refresh()
+// reads them again and repaints the values that changed, nothing when none did.
 class CJANSumWnd : public ovp::WidgetWindow {
 public:
     CJANSumWnd(std::function<BalanceTotals()> totals, std::function<void()> onRefresh, QWidget* parent);
+    void Refresh();
+    // Paints done so far (tests).
+    int Paints() const { return paints_; }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // Shown again: the totals are read afresh at its paint.
+    void showEvent(QShowEvent*) override { cells_.reset(); }
 
 private:
+    QRect LabelRect(int cell) const;
+    QRect ValueRect(int cell) const;
+
     std::function<BalanceTotals()> totals_;
     std::function<void()> onRefresh_;
     ov::CRoundButton* refresh_;
+    std::optional<std::array<SummaryCell, 8>> cells_;  // none until first read
+    QFont font_;
+    ov::TextCache texts_;
+    int paints_ = 0;
 };
 
 class CJANWnd : public ovp::WidgetWindow, public BalanceSlot {

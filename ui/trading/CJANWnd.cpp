@@ -252,6 +252,10 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     summaryTimer_->setSingleShot(true);
     summaryTimer_->setInterval(kSummaryFrameMs);
     QObject::connect(summaryTimer_, &QTimer::timeout, summary_, [this] { summary_->Refresh(); });
+    recordsFrame_ = new QTimer(this);
+    recordsFrame_->setSingleShot(true);
+    recordsFrame_->setInterval(kSummaryFrameMs);
+    QObject::connect(recordsFrame_, &QTimer::timeout, this, [this] { TakeChangedRecords(); });
     list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::lists::kBalance);
@@ -476,10 +480,26 @@ void CJANWnd::RedrawRecord(const std::u16string& key)
     }
 }
 
+void CJANWnd::TakeChangedRecords()
+{
+    const std::vector<ChangedRecords::Key> keys = link_.takeChanged ? link_.takeChanged() : std::vector<ChangedRecords::Key>{};
+    if (keys.empty())
+        return;
+    for (const ChangedRecords::Key& k : keys)
+        RedrawRecord(k.key);
+    if (Shown() == ov::lists::kBalance)
+        summary_->Refresh();
+    recordsFrame_->start();
+}
+
 ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     const int kind = static_cast<int>(wParam);
     switch (msg) {
+    case UM_BALANCE_RECORDS:
+        if (!recordsFrame_->isActive())
+            TakeChangedRecords();
+        return 0;
     case ov::link::UM_BALANCE_LIST:
         SwitchContent();
         return 0;

@@ -27,6 +27,7 @@ class QTimer;
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/BalanceCharts.h"
+#include "ui/core/slots/ChangedRecords.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ov {
@@ -71,6 +72,8 @@ struct BalanceLink {
     std::function<std::vector<ov::grid::AccountRow>(int list)> rows;
     // A copy of one record of that list by its key (a holding's "%s_%08d", a strategy's code).
     std::function<std::optional<ov::grid::AccountRow>(int list, std::u16string_view key)> row;
+    // The keys of the records changed since the last call (after UmBalanceRecords).
+    std::function<std::vector<ChangedRecords::Key>()> takeChanged;
     std::function<BalanceTotals()> totals;
     std::function<int()> tradeDate;               // yyyymmdd
     std::function<std::u16string()> currentCode;  // the order entry's stock
@@ -174,6 +177,9 @@ private:
     void RedrawRecord(const std::u16string& key);
     // Every row of the shown list anew from fresh copies.
     void RedrawRows();
+    // The rows of the records changed since the last pass, then the summary strip; once a frame
+    // at most: a pass that found some starts the frame, and a notice within it waits for its end.
+    void TakeChangedRecords();
     void Layout();
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);
@@ -183,6 +189,7 @@ private:
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;
     QTimer* summaryTimer_;
+    QTimer* recordsFrame_;  // runs for a frame after a pass over changed records
     ov::CRoundButton* scrollLeft_;
     ov::CRoundButton* scrollRight_;
     ov::grid::COVListCtrl* list_;

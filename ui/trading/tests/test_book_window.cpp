@@ -324,7 +324,7 @@ TEST(BookWindow, MarkersOfAHoldingWhoseFirstTargetIsSold)
 // markers, trades, footer with the after-hours line.
 // A packet repaints only the rows and cells whose look it changed, and what stands on the screen
 // after each is what a whole paint of the same copy draws: moved levels, the current price's row
-// (its bold font moves), a new day's high, the footer's totals; a copy that changes nothing
+// (its bold font moves), a new day's high, the footer's totals; a copy whose look is the same
 // repaints nothing. In full and in a squeezed pane.
 TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
 {
@@ -358,6 +358,10 @@ TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
             ASSERT_EQ(screen.size(), whole.size());
             EXPECT_TRUE(screen == whole) << "height " << height << ", after " << ovp::Utf16ToUtf8(p.GetTag("DATA"));
         }
+        // Once more, the same: the changes against the level before are gone (drawn anew); then
+        // again, and nothing differs.
+        b.Feed(steps[3]);
+        painted();
         b.Feed(steps[3]);
         ovp::test::ServeFor(3 * CHogaWnd::kFrameMs * 1ms);
         EXPECT_EQ(b.window->TakePaints(), 0) << "height " << height;

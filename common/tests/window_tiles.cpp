@@ -150,8 +150,9 @@ TEST(StockTile, ANewRecordRepaintsWhatChangedAndTheScreenMatchesAWholePaint)
     tile->resize(200, 200);
     auto record = Fixture();
     tile->SetStock(record);
+    // What stands in the tile's backing store once the repaints it asked for are done.
     auto screen = [&] {
-        ovp::test::ServeFor(50ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         return QGuiApplication::primaryScreen()->grabWindow(tile->winId()).toImage().convertToFormat(
             QImage::Format_RGB32);
     };

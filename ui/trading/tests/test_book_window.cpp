@@ -331,15 +331,15 @@ TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
     for (const int height : {book::kDesignHeight, 700}) {
         Book b(height);
         b.Feed(SnapshotPacket(FullBook()));
-        int paints = 0;
-        // What stands in the window's backing store once the copy's paint was done.
+        // What stands in the window's backing store once the repaints the copy asked for are done
+        // (a child's repaint may paint the book too: a paint counted is not yet the copy's).
         auto painted = [&] {
-            paints = 0;
-            ovp::test::ServeUntil([&] { return (paints += b.window->TakePaints()) > 0; });
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
             return QGuiApplication::primaryScreen()->grabWindow(b.window->winId()).toImage().convertToFormat(
                 QImage::Format_RGB32);
         };
         painted();
+        b.window->TakePaints();
         std::vector<Level> levels;
         for (int k = 0; k < 10; ++k)
             levels.push_back({10050 + 50 * k, 10000 - 10 * k, 100 * (k + 1), 150 * (k + 1)});
@@ -354,14 +354,20 @@ TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
         for (const ov::Packet& p : steps) {
             b.Feed(p);
             const QImage screen = painted();
+            EXPECT_GT(b.window->TakePaints(), 0);
             const QImage whole = b.window.Grab().convertToFormat(QImage::Format_RGB32);
             ASSERT_EQ(screen.size(), whole.size());
             EXPECT_TRUE(screen == whole) << "height " << height << ", after " << ovp::Utf16ToUtf8(p.GetTag("DATA"));
+            if (screen != whole) {
+                SaveGrab(screen, "order_book_partial_screen.png");
+                SaveGrab(whole, "order_book_partial_whole.png");
+            }
         }
         // Once more, the same: the changes against the level before are gone (drawn anew); then
         // again, and nothing differs.
         b.Feed(steps[3]);
         painted();
+        b.window->TakePaints();
         b.Feed(steps[3]);
         ovp::test::ServeFor(3 * CHogaWnd::kFrameMs * 1ms);
         EXPECT_EQ(b.window->TakePaints(), 0) << "height " << height;

@@ -4,7 +4,7 @@
 
 #include "common/config/ConfigFile.h"
 #include "engine/link/UiLink.h"
-#include "engine/records/CMMData.h"
+#include "engine/records/AccountRecords.h"
 
 namespace {
 

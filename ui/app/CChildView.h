@@ -39,7 +39,7 @@
 #include "ui/app/CChildView/OpenWindows.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/PopoutList.h"
 #include "ui/core/slots/WindowSeams.h"
 

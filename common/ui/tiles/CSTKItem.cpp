@@ -383,11 +383,11 @@ void CSTKItem::DrawInfo(QPainter& p)
     int x = areas_.tile.left + 1;
     const int y = areas_.volumeBox.bottom + 2;
     // The marks: price near the capture price, asks above twice the bids.
-    if (d.deviation == 1) {
+    if (d.imminent == 1) {
         p.drawPixmap(x, y, deviationMark_);
         x += 29;
     }
-    if (d.ratio == 1) {
+    if (d.reversed == 1) {
         p.drawPixmap(x, y, ratioMark_);
         x += 29;
     }

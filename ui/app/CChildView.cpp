@@ -10,6 +10,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMySplitter.h"
+#include "platform/shell/MessageBoxCodes.h"
 #include "ui/app/AppCharts.h"
 #include "ui/app/AppPlayer.h"
 #include "ui/app/AppPracticeLink.h"
@@ -18,8 +19,13 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
-#include "platform/shell/MessageBoxCodes.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/panes/COVMenuWnd.h"
+#include "ui/panes/COVWnd.h"
+#include "ui/popups/CPopMessageBox.h"
+#include "ui/popups/UiHelpers.h"
+#include "ui/trading/CPopPrc.h"
 #include "ui/training/COV3Frame.h"
 #include "ui/training/CPlayFrame.h"
 #include "ui/training/CTrainingFrame.h"
@@ -60,6 +66,37 @@ private:
     std::unique_ptr<Link> link_;
 };
 
+// The hub as the member's lists use it.
+class ListsHub final : public StockLists::Hub {
+public:
+    explicit ListsHub(CDataHub& hub) : hub_(hub) {}
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return hub_.FindStock(code);
+    }
+    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
+    bool HasAlarmPrice(std::u16string_view code) const override { return hub_.HasAlarmPrice(code); }
+    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
+    std::u16string ContextCode() const override { return hub_.ContextCode(); }
+    int Category() const override { return hub_.Category(); }
+    std::u16string ServerTimeText() const override { return hub_.ServerTimeText(); }
+    void FillAlarmRequest(ov::Packet& request) override { hub_.FillAlarmRequest(request); }
+    std::optional<ov::Packet> ChangeGroupCodes(const ov::Packet& selected,
+                                               const std::function<bool(std::u16string&)>& edit) override
+    {
+        return hub_.ChangeGroupCodes(selected, edit);
+    }
+    std::optional<ov::Packet> AppendClosePrice(std::u16string_view code) override
+    {
+        return hub_.AppendClosePrice(code);
+    }
+    bool RemoveAlarm(std::u16string_view code) override { return hub_.RemoveAlarm(code); }
+    void RemoveClosePriceStock(std::u16string_view code) override { hub_.RemoveClosePriceStock(code); }
+
+private:
+    CDataHub& hub_;
+};
+
 // A frame made with its link, which lives as long as the frame.
 template <class Frame, class Link, class AppLink>
 ovp::WidgetWindow* WithLink(std::unique_ptr<AppLink> link)
@@ -71,9 +108,7 @@ ovp::WidgetWindow* WithLink(std::unique_ptr<AppLink> link)
 }  // namespace
 
 CChildView::CChildView(COV2App& app, QWidget* parent)
-    : ovp::WidgetWindow({}, "OV2View", parent),
-      app_(app),
-      popouts_([&app](PopoutList& list, int chartId) {
+    : ovp::WidgetWindow({}, "OV2View", parent), app_(app), popouts_([&app](PopoutList& list, int chartId) {
           OpenChartPopout(app, list, chartId, app.Hub().FindStock(app.Hub().CurrentCode()));
       }),
       windows_({
@@ -92,9 +127,31 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
           .view = [this] { return handle(); },
           .error = [](const std::u16string& text) { AppMessageBox(text, ovp::MB_OK); },
       }),
+      popups_({
+          .view = this,
+          .programFolder = [&app] { return app.ProgramFolder(); },
+          .mainWindow = [&app] { return app.MainFrame() ? app.MainFrame()->handle() : ovp::Hwnd{}; },
+          .sendToRelay = [&app](const ov::Packet& p) { return app.MainFrame() && app.MainFrame()->SendToRelay(p); },
+          .engineWindow = [&app] { return app.Link().EngineWindow(); },
+          .memberSeq = [&app] { return app.memberSeq; },
+          .liveEventSeq = [&app] { return app.liveEventSeq; },
+          .tradingDate = [&app] { return app.Hub().TradingDate(); },
+          .broadcasting = [&app] { return app.liveRunning == 1; },
+          .sendToEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); },
+          .reloadSettings = [&app]() -> ov::Packet& {
+              app.LoadConfig();
+              return app.Settings();
+          },
+          .runPopup = [this](PopupKind kind, ov::Packet& p) { return app_.Seams().Run(kind, p, this); },
+          .closeTrade = [this](const std::u16string& code, int price) { strategy_.OpenClosingTradePopup(code, price); },
+          .trace = [&app](const std::string& line) { app.Trace(line); },
+      }),
       live_({
-          .consent = [&app] { return LiveCommands::Consent{app.liveAgree, app.liveDisagree, app.liveDisabled}; },
-          .showConsentPage = [this] { ShowConsentPage(); },
+          .consent =
+              [&app] {
+                  return LiveCommands::Consent{app.liveAgree, app.liveDisagree, app.liveDisabled};
+              },
+          .showConsentPage = [this] { popups_.ShowConsentPage(); },
           .relayout = [this] { MoveChildWindows(); },
           .stopBroadcast =
               [&app] {
@@ -106,7 +163,68 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
                   if (CMainFrame* frame = app.MainFrame())
                       frame->RestartLiveProgramIfGone();
               },
-      })
+      }),
+      strategy_({
+          .findHolding = [&app](const std::u16string& key) -> std::optional<CJanData> {
+              const auto balances = app.Link().Balances();
+              const auto it = balances.find(key);
+              return it == balances.end() ? std::nullopt : std::optional(it->second);
+          },
+          .findAutoTrade = [&app](std::u16string_view code) -> std::optional<CMMData> {
+              const auto records = app.Link().AutoStrategies();
+              const auto it = records.find(std::u16string(code));
+              return it == records.end() ? std::nullopt : std::optional(it->second);
+          },
+          .findCloseTrade = [&app](std::u16string_view code) { return app.Link().FindJonga(code); },
+          .sendToEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); },
+          .findStock = [&app](std::u16string_view code) { return app.Hub().FindStock(code); },
+          .serverDate = [&app] { return app.Hub().ServerDate(); },
+          .contextStock =
+              [&app] {
+                  return StrategyCommands::StockAt{app.Hub().ContextCode(), app.Hub().ContextPrice()};
+              },
+          .book = [this] { return BookState(); },
+          .buyInputs =
+              [this] {
+                  const OrderEntrySlot* entry = OrderEntry();
+                  return entry ? entry->BuyInputs() : BuyPanelInputs{};
+              },
+          .holding = [this] { return holding_; },
+          .settings = [&app]() -> const ov::Packet& { return app.Settings(); },
+          .setAlarm = [this](const std::u16string& code, int price) { lists_.SetAlarmPrice(code, price); },
+          .runPopup = [this](PopupKind kind, ov::Packet& p) { return app_.Seams().Run(kind, p, this); },
+          .ask =
+              [this](ov::Packet& question) {
+                  CPopMessageBox box;
+                  return box.RunModal(question, this);
+              },
+          .message = [this](std::u16string_view text, std::u16string_view title,
+                            int mode) { return ShowMessagePopup(this, text, title, mode); },
+          .view = [this] { return handle(); },
+      }),
+      listsHub_(std::make_unique<ListsHub>(app.Hub())),
+      lists_(*listsHub_, {
+                             .view = this,
+                             .viewHandle = [this] { return handle(); },
+                             .sendToRelay = [this](const ov::Packet& p) { return SendToRelay(p); },
+                             .book = [this] { return BookState(); },
+                             .bookCode = [this] { return BookCode(); },
+                             .control = [this](int id) { return Control(id); },
+                             .selectedGroup =
+                                 [this] {
+                                     auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList));
+                                     return list ? list->GetSelectedGroup() : std::nullopt;
+                                 },
+                             .stockList = [this] { return PaneHandle(Pane::StockList); },
+                             .categoryMenu = [this] { return PaneHandle(Pane::CategoryMenu); },
+                             .scrollCategories = [this](bool left) { ScrollCategoryMenu(left); },
+                             .pickPrice =
+                                 [this](ov::Packet& p) {
+                                     CPopPrc picker;
+                                     return picker.DoModalPacket(p, this, false);
+                                 },
+                             .log = [&app](const std::u16string& text) { app.Log(3, text); },
+                         })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const auto& r = AppResources();
@@ -210,6 +328,26 @@ ChartSlot* CChildView::ChartPane() const
 BalanceSlot* CChildView::BalancePane() const
 {
     return dynamic_cast<BalanceSlot*>(PaneWidget(Pane::Balance));
+}
+
+bool CChildView::SendToRelay(const ov::Packet& packet)
+{
+    if (relaySink_)
+        return relaySink_(packet);
+    CMainFrame* frame = app_.MainFrame();
+    return frame && frame->SendToRelay(packet);
+}
+
+std::shared_ptr<const OrderBookState> CChildView::BookState() const
+{
+    const OrderBookSlot* book = OrderBook();
+    return book ? book->State() : nullptr;
+}
+
+std::u16string CChildView::BookCode() const
+{
+    const OrderBookSlot* book = OrderBook();
+    return book ? book->State()->code : CurrentCode();
 }
 
 QWidget* CChildView::Control(int id) const

@@ -37,8 +37,11 @@
 #include "ui/app/CChildView/ChartPopouts.h"
 #include "ui/app/CChildView/CurrentStock.h"
 #include "ui/app/CChildView/LiveCommands.h"
+#include "ui/app/CChildView/StockLists.h"
+#include "ui/app/CChildView/StrategyCommands.h"
 #include "ui/app/CChildView/TrainingWindows.h"
 #include "ui/app/CChildView/ViewLayout.h"
+#include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/core/records/CJanData.h"
 #include "ui/core/slots/WindowSeams.h"
@@ -85,14 +88,14 @@ public:
         kExit = 104,
         kMax = 105,
         kMin = 106,
-        kScrollLeft = 114,
-        kScrollRight = 115,
+        kScrollLeft = StockLists::kScrollLeft,
+        kScrollRight = StockLists::kScrollRight,
         kGuide = 116,
-        kSettings = 117,
-        kCalendar = 118,
+        kSettings = ViewPopups::kSettings,
+        kCalendar = ViewPopups::kCalendar,
         kOChart = ChartPopouts::kOChart,
         kFeatured = 120,
-        kCloseSearch = 121,
+        kCloseSearch = ViewPopups::kCloseSearch,
         kPlayer = TrainingWindows::kPlayer,
         kRemote = 125,
         kInquiry = 128,
@@ -100,10 +103,10 @@ public:
         kConsentOn = LiveCommands::kConsentOn,
         kLiveEnd = LiveCommands::kLiveEnd,
         kOnAir = 410,
-        kFavorite = 111,
-        kAlarm = 112,
-        kClosePrice = 113,
-        kMenuButton = 124,
+        kFavorite = StockLists::kFavorite,
+        kAlarm = StockLists::kAlarm,
+        kClosePrice = StockLists::kClosePrice,
+        kMenuButton = StockLists::kMenuButton,
     };
     // The band menu's entries that open the training and the practice window.
     enum OpenerEntry { kMenuTraining = TrainingWindows::kMenuTraining, kMenuPractice = TrainingWindows::kMenuPractice };
@@ -153,16 +156,12 @@ public:
     // The replay player, the training and the practice frame the view opened; the player takes
     // the relay's replies for it, sent while it is open (any thread).
     TrainingWindows& Windows() { return windows_; }
-    // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
-    // the page's HTML dialog (and the consent page's), which need a web engine, with a runner.
-    void ShowBox(std::unique_ptr<ov::Packet> box);
-    void SetPageRunnerForTesting(std::function<void(const ov::Packet&)> runner) { pageRunner_ = std::move(runner); }
+    // The popups and pages the view shows (GUI thread).
+    ViewPopups& Popups() { return popups_; }
+    // The member's lists as the band and the lists' menus change them (GUI thread).
+    StockLists& Lists() { return lists_; }
     // The holding of the current stock the view chose (GUI thread).
     const std::optional<CJanData>& CurrentHolding() const { return holding_; }
-    // Runs the band's category menu at a screen point and returns the chosen command, 0 for none;
-    // a plain Qt menu unless a test sets another (GUI thread).
-    std::function<int(const std::vector<ov::grid::MenuItem>&, QPoint)> menuRunner;
-    static const std::vector<ov::grid::MenuItem>& CategoryMenuItems();
     // Where the view's commands send to the relay server: the frame's session unless a test sets
     // another sink (GUI thread).
     bool SendToRelay(const ov::Packet& packet);
@@ -198,35 +197,10 @@ private:
     void CreateControls();
     void PlaceControls();
     bool OnWindowCommand(int id);
-    // The areas, each in its file of CChildView/: true when the command was the area's.
-    bool OnStrategyCommand(int id);                 // Strategy.cpp
-    bool OnBookCommand(int id);                     // BookMenu.cpp
-    bool OnListEditCommand(int id);                 // ListCommands.cpp
-    bool OnListCommand(int id);                     // Lists.cpp
-    bool OnPopupCommand(int id);                    // Popups.cpp
     void RouteViewMessages(ovp::MessageRouter& r);  // Messages.cpp
-    void RouteStrategyMessages(ovp::MessageRouter& r);
-    void RouteListMessages(ovp::MessageRouter& r);
-    void RoutePopupMessages(ovp::MessageRouter& r);
-    // CChildView/Strategy.cpp: the registration popups (one open at a time) and the deletions.
-    void OpenCurrentStrategy();
-    void OpenBookStockPopup(PopupKind kind);
-    void OpenStrategyPopup(const std::u16string& code, int loanDate);
-    void OpenAutoTradePopup(const std::u16string& code, int price);
-    void OpenClosingTradePopup(const std::u16string& code, int price);
-    void DeleteStrategy(int command);
-    // CChildView/BookMenu.cpp and ListCommands.cpp: the member's lists.
-    void SendAlarmPrice(const std::u16string& code, int price);
+    // The order book's state (null without a book) and stock (the view's without a book).
+    std::shared_ptr<const OrderBookState> BookState() const;
     std::u16string BookCode() const;
-    void SetBandCheck(int id, bool on);
-    void LogListChange(const char* format, const std::u16string& code, const std::u16string& group);
-    bool SendGroupChange(const std::u16string& code, bool add);
-    bool AddToWatchList(const std::u16string& code);
-    void OnRemoveWatch();
-    void OnAlarmToggle();
-    void OnRemoveAlarm();
-    bool AddToClosePriceList(const std::u16string& code);
-    void OnRemoveClosePrice();
     // CChildView/Messages.cpp
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
@@ -247,20 +221,6 @@ private:
     // The end of a drag of the view's splitter: the stock list and the balance pane follow the bar.
     void OnSplitterMoved(ovp::Hwnd splitter);
     void OnTimer(ovp::UINT_PTR id);
-    // CChildView/HtmlDialogs.cpp
-    void OpenCalendar();
-    void OpenClosingSearch();
-    // The service's web address (ServiceUrl in [web] of ovtrader.ini), ending in '/'.
-    QString ServiceAddress() const;
-    // A page in the program's own page window (modeless, with a caption; ESC or the page's
-    // close command closes it).
-    void OpenPageWindow(std::u16string_view title, const QString& url);
-    void ShowWebPage(const ov::Packet& page);
-    // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
-    void ShowConsentPage();
-    // A relay notice (4000, TIT set) in the notice popup over the view, until the user closes it.
-    void ShowNotice(const ov::Packet& notice);
-    void OnPageCommand(std::unique_ptr<ov::Packet> command);
     // CChildView/Packets.cpp
     struct KindHandler {
         ov::PacketKind kind;
@@ -301,7 +261,6 @@ private:
 
     COV2App& app_;
     std::optional<CJanData> holding_;  // GUI thread
-    bool registrationOpen_ = false;    // a registration popup or deletion question is open
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
     ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
@@ -316,15 +275,16 @@ private:
     CurrentStock current_;
     Routed routed_;
 
-    // Notices and pages waiting for the one on show (GUI thread).
-    std::deque<std::unique_ptr<ov::Packet>> boxes_;
-    bool boxOpen_ = false;
-    std::function<void(const ov::Packet&)> pageRunner_;
     std::function<bool(const ov::Packet&)> relaySink_;
 
+    // The areas the view routes to.
     ChartPopouts popouts_;
     TrainingWindows windows_;
+    ViewPopups popups_;
     LiveCommands live_;
+    StrategyCommands strategy_;
+    std::unique_ptr<StockLists::Hub> listsHub_;
+    StockLists lists_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

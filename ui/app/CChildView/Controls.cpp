@@ -161,12 +161,12 @@ bool CChildView::OnWindowCommand(int id)
             if (url.isEmpty()) {
                 url = QString::fromLatin1(page.fallback);
                 if (!url.startsWith(QLatin1String("http")))
-                    url = ServiceAddress() + url;
+                    url = popups_.ServiceAddress() + url;
             }
             // Only http(s) addresses leave the program, as one argument to the desktop's opener. A
             // desktop without a browser still shows the page: in the program's own page window.
             if (!ovp::CurrentUrlOpener().openUrl(url) && ovp::UrlOpener::isOpenable(url))
-                OpenPageWindow(page.title, url);
+                popups_.OpenPageWindow(page.title, url);
             return true;
         }
     return false;

@@ -68,6 +68,11 @@ void CChildView::RouteViewMessages(ovp::MessageRouter& r)
             ++routed_.header;
         })
         .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
+        .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
+        .On<msg::ListChanged>([this](ovp::WPARAM list, ovp::LPARAM l) {
+            OnListChanged(list);
+            return WidgetWindow::WindowProc(ov::link::UM_LIST_CHANGED, list, l);
+        })
         .OnValue(ov::WM_COMMAND, [this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id & 0xFFFF)); })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); });
 }
@@ -233,6 +238,27 @@ void CChildView::RefindHolding()
         book->SetHolding(holding_);
     if (OrderEntrySlot* entry = OrderEntry())
         entry->OnBalanceChanged();
+}
+
+void CChildView::OnListChanged(ovp::WPARAM list)
+{
+    ++routed_.listChanges;
+    if (list == ov::lists::kBalance || list == ov::lists::kHoldingChanged) {
+        RefindHolding();
+    } else if (list == ov::lists::kAutoTrading || list == ov::lists::kCloseTrading) {
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->OnBalanceChanged();
+    } else {
+        lists_.ShowCheck(list, CurrentCode());
+    }
+    if (QWidget* book = PaneWidget(Pane::OrderBook))
+        book->update();
+}
+
+void CChildView::ShowStockChecks()
+{
+    for (ovp::WPARAM list : {ov::category::kFavorites, ov::category::kAlarms, ov::category::kClosePrices})
+        OnListChanged(list);
 }
 
 void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)

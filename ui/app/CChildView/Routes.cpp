@@ -9,9 +9,8 @@ namespace ovui {
 ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     ovp::MessageRouter r(m, wParam, lParam);
-    RouteStrategyMessages(r);
-    RouteListMessages(r);
-    RoutePopupMessages(r);
+    strategy_.Route(r);
+    popups_.Route(r);
     windows_.Route(r);
     RouteViewMessages(r);
     return r.Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
@@ -19,8 +18,8 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
 
 void CChildView::OnCommand(int id)
 {
-    OnWindowCommand(id) || OnStrategyCommand(id) || OnBookCommand(id) || OnListCommand(id) || OnListEditCommand(id) ||
-        popouts_.OnCommand(id) || OnPopupCommand(id) || windows_.OnCommand(id) || live_.OnCommand(id);
+    OnWindowCommand(id) || strategy_.OnCommand(id) || lists_.OnCommand(id) || popouts_.OnCommand(id) ||
+        popups_.OnCommand(id) || windows_.OnCommand(id) || live_.OnCommand(id);
 }
 
 }  // namespace ovui

@@ -2,10 +2,12 @@
 // The main view: the one client window of the main frame. It owns every pane of the trading screen
 // and lays them out from its client size (CChildView/ViewLayout), paints the caption strip, the
 // band with the current stock's header and the status band, carries the caption, band and
-// status-band controls (CChildView/Controls.cpp), routes its commands and window messages one
-// line per area to the files of CChildView/ (Routes.cpp), keeps the list of pop-out windows that
-// follow it, and runs the packet worker that spreads relay packets over the panes
-// (CChildView/Packets.cpp).
+// status-band controls, and routes its commands and window messages to the areas it owns, each a
+// class of its own given only what it uses: the strategy commands (StrategyCommands), the member's
+// lists (StockLists), the pop-out charts (ChartPopouts), the popups and pages (ViewPopups), the
+// training windows (TrainingWindows, with their handles in OpenWindows), the live broadcast
+// (LiveCommands) and the chosen holding (HoldingChoice). Its packet worker spreads relay packets
+// over the panes (CChildView/Packets.cpp), keeping the current stock (CurrentStock).
 //
 // Threads: the widget, its panes and its controls live on the GUI thread. PushPacket may be
 // called from any thread; the worker takes packets one at a time and reaches the GUI only by
@@ -36,6 +38,7 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ChartPopouts.h"
 #include "ui/app/CChildView/CurrentStock.h"
+#include "ui/app/CChildView/HoldingChoice.h"
 #include "ui/app/CChildView/LiveCommands.h"
 #include "ui/app/CChildView/StockLists.h"
 #include "ui/app/CChildView/StrategyCommands.h"
@@ -161,7 +164,7 @@ public:
     // The member's lists as the band and the lists' menus change them (GUI thread).
     StockLists& Lists() { return lists_; }
     // The holding of the current stock the view chose (GUI thread).
-    const std::optional<CJanData>& CurrentHolding() const { return holding_; }
+    const HoldingChoice& Holding() const { return holding_; }
     // Where the view's commands send to the relay server: the frame's session unless a test sets
     // another sink (GUI thread).
     bool SendToRelay(const ov::Packet& packet);
@@ -191,30 +194,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
-    // CChildView/Routes.cpp: a command or a message goes to the first area that takes it.
+    // A command or a message goes to the first area that takes it.
     void OnCommand(int id);
-    // CChildView/Controls.cpp
+    // The caption, band and status-band controls, and the commands the view takes itself.
     void CreateControls();
     void PlaceControls();
     bool OnWindowCommand(int id);
-    void RouteViewMessages(ovp::MessageRouter& r);  // Messages.cpp
+    void RouteViewMessages(ovp::MessageRouter& r);
     // The order book's state (null without a book) and stock (the view's without a book).
     std::shared_ptr<const OrderBookState> BookState() const;
     std::u16string BookCode() const;
-    // CChildView/Messages.cpp
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
-    // A stock chosen anywhere (UM_SELECT_STOCK): the order entry's stock; its snapshot makes it
-    // current everywhere.
-    void OnSelectStock(std::shared_ptr<const ov::Packet> stock);
-    // A balance row (UM_SELECT_BALANCE) or an open order (UM_SHOW_BALANCE) chosen in a grid.
-    void OnSelectBalance(const ov::grid::GridMessage& chosen);
-    void OnShowBalance(const ov::grid::GridMessage& chosen);
-    // The first holding of the code becomes the current one (none when it is not held).
-    void ChooseHoldingOf(std::u16string_view code);
-    // The holding again after the balance list changed: by its key, else by the current code.
-    void RefindHolding();
     // The band's check buttons for the current stock (GUI thread).
     void ShowStockChecks();
     void SaveScreenshotLater();
@@ -244,7 +236,7 @@ private:
     void DrawStockHeader(class QPainter& p, bool background);
     void CreatePanes();
     void CreateSplitter();
-    // CChildView/Panes.cpp: the panes whose own windows exist take their slots.
+    // The panes whose own windows exist take their slots.
     void InstallPanes();
     // The stock-list pane's alarm bar takes the current stock (worker; posts the master).
     void SelectAlarmStock(const std::u16string& code);
@@ -260,7 +252,6 @@ private:
     void ScrollCategoryMenu(bool left);
 
     COV2App& app_;
-    std::optional<CJanData> holding_;  // GUI thread
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
     ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
@@ -278,6 +269,7 @@ private:
     std::function<bool(const ov::Packet&)> relaySink_;
 
     // The areas the view routes to.
+    HoldingChoice holding_;
     ChartPopouts popouts_;
     TrainingWindows windows_;
     ViewPopups popups_;

@@ -250,7 +250,7 @@ protected:
 TEST_F(ViewCommands, EachPopupsAnswerDecidesWhatReachesTheEngine)
 {
     Balances(BalanceLine(0));
-    ASSERT_TRUE(View().CurrentHolding());
+    ASSERT_TRUE(View().Holding().Current());
     List(102, u"");
     struct Case {
         const char* name;
@@ -295,7 +295,7 @@ TEST_F(ViewCommands, EachPopupsAnswerDecidesWhatReachesTheEngine)
 TEST_F(ViewCommands, OnePopupAtATimeAndAHoldingGoneMeanwhileSendsNothing)
 {
     Balances(BalanceLine());
-    ASSERT_TRUE(View().CurrentHolding());
+    ASSERT_TRUE(View().Holding().Current());
     runner.whileOpen = [&](ov::Packet&) { Message(ov::link::UM_OPEN_STRATEGY); };
     Message(ov::link::UM_OPEN_STRATEGY);
     EXPECT_EQ(runner.runs, 1);
@@ -425,7 +425,7 @@ TEST_F(ViewCommands, DeletionsAskFirstAndSendTheRecordStillThere)
 TEST_F(ViewCommands, TheBooksMenuSetsLinesAtTheClickedPrice)
 {
     Balances(BalanceLine());
-    ASSERT_TRUE(View().CurrentHolding());
+    ASSERT_TRUE(View().Holding().Current());
     User user;
     ShowBook(10300, 9700);
     Command(32806);

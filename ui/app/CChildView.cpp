@@ -632,6 +632,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
     strategy_.Route(r);
     popups_.Route(r);
     windows_.Route(r);
+    holding_.Route(r);
     RouteViewMessages(r);
     return r.Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
 }

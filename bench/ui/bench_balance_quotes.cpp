@@ -4,11 +4,15 @@
 //  - Product (BM_BalancePaneRowsByKey): the engine link holding the 200 holdings (its balance list
 //    shown) on its own dispatch thread, and the balance pane on the GUI thread of an offscreen
 //    application, 640 x 600. A feed thread hands each trade to the link (as the frame's copy-data
-//    intake does); the link folds it into the holding and posts the pane the holding's key, and the
-//    pane copies that one record and redraws its row (then the summary strip).
+//    intake does); the link folds it into the holding and leaves the holding's key for the pane
+//    (the program's bridge: told by one post until it took them), and the pane, once a frame,
+//    copies each waiting record and redraws its row, then the summary strip's changed values.
 //  - Baseline (BM_BareGridSameRows): a bare account grid of the same size with the same 200 rows;
-//    the feed thread builds each trade's row (the holding with the new quote) and posts it, and the
-//    GUI thread hands it to the grid, which replaces and repaints the row.
+//    the feed thread builds each trade's row (the holding with the new quote) and leaves it for the
+//    GUI thread in the same way (one post until taken), which hands the waiting rows to the grid
+//    once a frame; the grid replaces and repaints them. A baseline posted a row per trade woke the
+//    GUI thread a thousand times a second, and what a wake-up costs on a shared virtual machine
+//    (the kernel's share of the GUI thread is about a third) moved it 3-17 % between repetitions.
 // Each iteration serves the GUI thread for one second and reads its CPU clock; `paints/s` counts
 // the paint events of every widget. Every trade moves a price (two prices in turn).
 //  - BM_PaneAgainstBareGrid: both in one iteration, a second each, the ratio per repetition.
@@ -17,14 +21,17 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/support/CpuMeter.h"
@@ -163,8 +170,10 @@ public:
     }
     void RecordChanged(int kind, const std::u16string& key) override
     {
-        ovp::Post<ovui::UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(kind), std::make_unique<std::u16string>(key));
+        if (records.Add(kind, key))
+            ovp::Post<ovui::UmBalanceRecords>(pane, 0, 0);
     }
+    ovui::ChangedRecords records;
     void QuotesRefreshed() override { ovp::PostMessage(pane, ov::link::UM_PACKET, 3025); }
     void OrderQuantity(std::unique_ptr<ov::Packet>) override {}
     void LogAndSend(int, const std::u16string&) override {}
@@ -192,6 +201,7 @@ struct Pane {
         l.setCodeList = [this](std::u16string codes) { link.SetCodeList(std::move(codes)); };
         l.rows = [this](int kind) { return ovui::ListRows(link, kind); };
         l.row = [this](int kind, std::u16string_view key) { return ovui::ListRow(link, kind, key); };
+        l.takeChanged = [this] { return bridge.records.Take(); };
         l.totals = [this] {
             const auto t = link.GetTotals();
             return ovui::BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
@@ -227,27 +237,64 @@ void BM_BalancePaneRowsByKey(benchmark::State& state)
 }
 BENCHMARK(BM_BalancePaneRowsByKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// One row replaced, as posted to the GUI thread.
-struct RowUpdate {
-    int row;
-    ov::grid::RowPtr record;
-};
-constexpr ovp::UINT kUmRow = ovp::WM_USER + 78;
-using UmRow = ovp::OwnedMessage<kUmRow, RowUpdate>;
+// Rows waiting for the GUI thread: posted once until it took them, as the pane is told.
+constexpr ovp::UINT kUmRows = ovp::WM_USER + 78;
+using UmRows = ovp::ValueMessage<kUmRows>;
 
-// A window of the GUI thread that hands each posted row to the grid.
+// A window of the GUI thread that hands the waiting rows to the grid once a frame: a pass that
+// found rows starts the frame, a notice within it waits for its end (as the pane takes its keys).
 class GridFeeder : public ovp::Window {
 public:
-    explicit GridFeeder(ov::grid::COVListCtrl& grid) : grid_(grid) { Create(); }
+    explicit GridFeeder(ov::grid::COVListCtrl& grid) : grid_(grid)
+    {
+        Create();
+        frame_.setSingleShot(true);
+        frame_.setInterval(ovui::CJANWnd::kSummaryFrameMs);
+        QObject::connect(&frame_, &QTimer::timeout, [this] { Take(); });
+    }
+    // Any thread: the row's newest record; true when the GUI thread must be told.
+    bool Put(int row, ov::grid::RowPtr record)
+    {
+        std::lock_guard l(lock_);
+        for (auto& [r, rec] : waiting_)
+            if (r == row) {
+                rec = std::move(record);
+                return false;
+            }
+        waiting_.emplace_back(row, std::move(record));
+        return !std::exchange(told_, true);
+    }
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
     {
         return ovp::MessageRouter(msg, w, l)
-            .On<UmRow>([this](ovp::WPARAM, std::unique_ptr<RowUpdate> u) { grid_.UpdateRow(u->row, u->record); })
+            .On<UmRows>([this](ovp::WPARAM, ovp::LPARAM) {
+                if (!frame_.isActive())
+                    Take();
+            })
             .Or([&] { return Window::WindowProc(msg, w, l); });
     }
 
 private:
+    void Take()
+    {
+        std::vector<std::pair<int, ov::grid::RowPtr>> rows;
+        {
+            std::lock_guard l(lock_);
+            told_ = false;
+            rows.swap(waiting_);
+        }
+        if (rows.empty())
+            return;
+        for (auto& [r, record] : rows)
+            grid_.UpdateRow(r, std::move(record));
+        frame_.start();
+    }
+
     ov::grid::COVListCtrl& grid_;
+    QTimer frame_;
+    std::mutex lock_;
+    std::vector<std::pair<int, ov::grid::RowPtr>> waiting_;
+    bool told_ = false;
 };
 
 // The bare grid of the baseline, listing the same holdings as the pane's rows.
@@ -284,8 +331,8 @@ struct BareGrid {
     {
         ov::grid::AccountRow row = rows[std::size_t(i % kHoldings)];
         row.quote.ParseFields(QuoteData(i, kPrices[(i / kHoldings) & 1]), u'|');
-        ovp::Post<UmRow>(feeder->handle(), 0,
-                         std::make_unique<RowUpdate>(RowUpdate{i % kHoldings, ov::grid::MakeRow(std::move(row))}));
+        if (feeder->Put(i % kHoldings, ov::grid::MakeRow(std::move(row))))
+            ovp::Post<UmRows>(feeder->handle(), 0, 0);
     }
 };
 

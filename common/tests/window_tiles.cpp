@@ -4,10 +4,12 @@
 // nothing.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,48 @@ TEST(StockTile, FixtureTilePaintsBarsStripLabelAndInfo)
         for (int x = 5; x < 60; ++x)
             redDate += Px(header, x, y).red() > 150 && Px(header, x, y).green() < 90 && Px(header, x, y).blue() < 90;
     EXPECT_GT(redDate, 5);
+}
+
+// A new record of the stock shown repaints the parts that differ (the price line, the changed bars
+// with the neighbours whose colours follow them), and what stands on the screen after each is what
+// a whole paint of the record draws.
+TEST(StockTile, ANewRecordRepaintsWhatChangedAndTheScreenMatchesAWholePaint)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<CSTKItem> tile(hub);
+    tile->resize(200, 200);
+    auto record = Fixture();
+    tile->SetStock(record);
+    // What stands in the tile's backing store once the repaints it asked for are done.
+    auto screen = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return QGuiApplication::primaryScreen()->grabWindow(tile->winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    screen();
+    const std::vector<std::function<void(TileData&)>> steps = {
+        // The newest bar trades and the price moves.
+        [](TileData& d) {
+            d.bars[0] = Bar(1150, 1120, 70);
+            d.quote->price = 1060;
+        },
+        // An older bar turns up: the flat bar after it takes its colour.
+        [](TileData& d) { d.bars[3] = Bar(1000, 1100, 50); },
+        // A volume falls under its newer neighbour's: that one's volume turns red.
+        [](TileData& d) { d.bars[1].volume = 40; },
+        // The strip.
+        [](TileData& d) { d.pxrYmd = u"0,255,128"; },
+    };
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        auto next = std::make_shared<TileData>(*record);
+        steps[k](*next);
+        tile->SetStock(next);
+        record = next;
+        const QImage shown = screen();
+        const QImage whole = tile.Grab().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size());
+        EXPECT_TRUE(shown == whole) << "step " << k;
+    }
 }
 
 TEST(StockTile, ClicksSelectByCodeAndSuggestAlarmPrices)

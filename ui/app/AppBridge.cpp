@@ -26,9 +26,13 @@ void AppBridge::SetWindows(ovp::Hwnd frame, ovp::Hwnd view)
 
 void AppBridge::SetLinkTargets(ovp::Hwnd balance, ovp::Hwnd orderEntry)
 {
-    std::lock_guard l(lock_);
-    balance_ = balance;
-    orderEntry_ = orderEntry;
+    {
+        std::lock_guard l(lock_);
+        balance_ = balance;
+        orderEntry_ = orderEntry;
+    }
+    // A new pane is told afresh: keys left for another are dropped.
+    changedRecords_.Take();
 }
 
 ovp::Hwnd AppBridge::Frame() const
@@ -216,10 +220,12 @@ void AppBridge::ListChanged(int list, bool balancePane, bool mainView)
 
 void AppBridge::RecordChanged(int kind, const std::u16string& key)
 {
-    // The pane redraws the row of that key from a fresh copy.
-    if (const ovp::Hwnd pane = Balance())
-        ovp::Post<UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(kind), std::make_unique<std::u16string>(key));
-    else
+    // The pane redraws the rows of the keys waiting at its next frame, each from a fresh copy; it
+    // is told once until it took them.
+    if (const ovp::Hwnd pane = Balance()) {
+        if (changedRecords_.Add(kind, key))
+            ovp::Post<UmBalanceRecords>(pane, 0, 0);
+    } else
         app_.Trace("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key) + " changed (no balance pane)");
 }
 

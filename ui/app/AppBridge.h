@@ -10,6 +10,7 @@
 #include "platform/window/Hwnd.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/ChangedRecords.h"
 
 namespace ovui {
 
@@ -27,6 +28,8 @@ public:
     ovp::Hwnd StockList() const;
     // The balance pane and the order-entry container the link's answers reach (empty: none).
     void SetLinkTargets(ovp::Hwnd balance, ovp::Hwnd orderEntry);
+    // The balance pane's changed records waiting for it (GUI thread, after UmBalanceRecords).
+    std::vector<ChangedRecords::Key> TakeChangedRecords() { return changedRecords_.Take(); }
 
     // --- CDataHub::Windows ---
     void LoginRefused() override;
@@ -73,6 +76,7 @@ private:
     ovp::Hwnd stockList_{};
     ovp::Hwnd balance_{};
     ovp::Hwnd orderEntry_{};
+    ChangedRecords changedRecords_;
 };
 
 }  // namespace ovui

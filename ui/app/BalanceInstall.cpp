@@ -2,6 +2,7 @@
 
 #include "common/ui/grid/GridModel.h"
 #include "ui/app/AccountRows.h"
+#include "ui/app/AppBridge.h"
 #include "ui/core/hub/DataHubGrids.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
@@ -25,6 +26,7 @@ std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const P
     l.setCodeList = [&engine](std::u16string codes) { engine.SetCodeList(std::move(codes)); };
     l.rows = [&engine](int kind) { return ListRows(engine, kind); };
     l.row = [&engine](int kind, std::u16string_view key) { return ListRow(engine, kind, key); };
+    l.takeChanged = [&app] { return app.Bridge().TakeChangedRecords(); };
     l.totals = [&engine] {
         const CEngineLink::Totals t = engine.GetTotals();
         return BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,

@@ -51,7 +51,7 @@ using QlmClosed = ovp::ValueMessage<UM_QLM_CLOSED>;
 using SplitterMoved = ovp::ValueMessage<UM_SPLITTER_MOVED>;
 
 // To the balance pane: its list emptied (wParam the list, ov::lists::kBalance), the quotes of its
-// rows refreshed (wParam kBalanceQuotesRefreshed), one record changed (UmBalanceRecord, beside the
+// rows refreshed (wParam kBalanceQuotesRefreshed), records changed (UmBalanceRecords, beside the
 // pane's slot); and the orderable-quantity answer to the order-entry container, which owns it.
 using BalanceListClear = ovp::ValueMessage<UM_BALANCE_LIST_CLEAR>;
 using BalanceQuotes = ovp::ValueMessage<UM_PACKET>;

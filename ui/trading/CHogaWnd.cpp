@@ -73,6 +73,13 @@ QColor SignColor(std::int64_t v)
     return v > 0 ? kRed : kBlue;
 }
 
+// The bar's width for a quantity: its share of the largest level's, over the inner width.
+int BarWidth(int qty, int maxQty)
+{
+    const int inner = 2 * w - 2;
+    return int(std::min<std::int64_t>(inner, std::int64_t(qty) * inner / maxQty));
+}
+
 }  // namespace
 
 CHogaWnd::CHogaWnd(OrderBookHub& hub, const WindowSeams* seams, QWidget* parent)
@@ -230,8 +237,79 @@ void CHogaWnd::TakeSnapshot()
         shownFills_ = s->fills;
         fillsList_->SetRows(shownFills_ ? *shownFills_ : std::vector<ov::grid::RowPtr>{}, false);
     }
+    const QRegion changed = Changed(*shown_, *s);
     shown_ = std::move(s);
-    update();
+    if (changed.isEmpty())
+        return;
+    // Whole pixels of the window around each unscaled part.
+    const QTransform scaling = Scaling();
+    QRegion dirty;
+    for (const QRect& r : changed)
+        dirty += scaling.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -1, 0, 1);
+    update(dirty);
+}
+
+QTransform CHogaWnd::Scaling() const
+{
+    return height() < kDesignHeight ? QTransform::fromScale(1.0, PaintFactor(scale_)) : QTransform();
+}
+
+namespace {
+// Whether ladder row i draws the same on both copies: its level (the side's quantity, its change
+// and time), its bar, and the marks it takes from the quote (the current price's font, the day's
+// high and low).
+bool SameRow(const BookSnapshot& a, const BookSnapshot& b, const ov::HOGA& x, const ov::HOGA& y, bool ask)
+{
+    const int qx = ask ? x.qty2 : x.qty, qy = ask ? y.qty2 : y.qty;
+    auto bar = [](const BookSnapshot& s, int qty) { return qty != 0 && s.maxQty > 0 ? BarWidth(qty, s.maxQty) : 0; };
+    return x.price == y.price && qx == qy && x.qtyChange == y.qtyChange && x.time == y.time &&
+           bar(a, qx) == bar(b, qy) && (x.price == a.quote.price) == (y.price == b.quote.price) &&
+           (x.price == a.quote.high) == (y.price == b.quote.high) && (x.price == a.quote.low) == (y.price == b.quote.low);
+}
+
+bool SameHolding(const std::optional<CJanData>& a, const std::optional<CJanData>& b)
+{
+    auto strategy = [](const std::optional<CJanData>& j) { return j && j->strategyNo > 0; };
+    if (!strategy(a) && !strategy(b))
+        return true;
+    return strategy(a) && strategy(b) && a->strategyNo == b->strategyNo && a->targetPrice == b->targetPrice &&
+           a->stopPrice == b->stopPrice && a->holdPrice == b->holdPrice && a->holdLineOnly == b->holdLineOnly &&
+           a->IsTargetPhaseOver() == b->IsTargetPhaseOver();
+}
+}  // namespace
+
+QRegion CHogaWnd::Changed(const BookSnapshot& a, const BookSnapshot& b) const
+{
+    const QRect all = Edges(L, T, R, B);
+    // What every row and the side panel take their look from; the strategy's marks stand over
+    // the rows at their prices' places.
+    if (&a == &b)
+        return {};
+    if (a.code != b.code || a.todayText != b.todayText || a.basePrice != b.basePrice ||
+        a.Expecting() != b.Expecting() || a.ykText != b.ykText || a.master != b.master ||
+        !SameHolding(a.holding, b.holding) || (b.holding && b.holding->strategyNo > 0))
+        return all;
+    QRegion out;
+    for (std::size_t i = 0; i < BookSnapshot::kRows; ++i) {
+        // An ask row draws left of the side panel, a bid row right of its quantities' edge.
+        if (!SameRow(a, b, a.asks[i], b.asks[i], true)) {
+            const QRect row = RowRect(19 - int(i));
+            out += Edges(L, row.top(), L + 2 * w + p + 1, row.bottom() + 1);
+        }
+        if (!SameRow(a, b, a.bids[i], b.bids[i], false)) {
+            const QRect row = RowRect(20 + int(i));
+            out += Edges(L + 2 * w, row.top(), R, row.bottom() + 1);
+        }
+    }
+    // The day's open, high and low in the side panel.
+    if (a.quote.open != b.quote.open || a.quote.high != b.quote.high || a.quote.low != b.quote.low)
+        out += Edges(R - 2 * w, RowRect(0).top(), R, RowRect(2).bottom() + 1);
+    if (a.askTotalChange != b.askTotalChange || a.bidTotalChange != b.bidTotalChange ||
+        a.quote.stot != b.quote.stot || a.quote.btot != b.quote.btot || a.timeText != b.timeText ||
+        a.ahBidQty != b.ahBidQty || a.ahAskQty != b.ahAskQty || a.ahBidChange != b.ahBidChange ||
+        a.ahAskChange != b.ahAskChange)
+        out += Edges(L, T + 40 * h, R, B);
+    return out;
 }
 
 void CHogaWnd::mousePressEvent(QMouseEvent* e)
@@ -269,39 +347,45 @@ void CHogaWnd::CheckHover(QPoint at)
     tipWnd_->SetTipText(text);
 }
 
-void CHogaWnd::paintEvent(QPaintEvent*)
+void CHogaWnd::paintEvent(QPaintEvent* e)
 {
     ++paints_;
     QPainter g(this);
-    if (height() < kDesignHeight)
-        g.scale(1.0, PaintFactor(scale_));
+    const QTransform scaling = Scaling();
+    g.setTransform(scaling);
+    // The parts the paint covers, unscaled, each a pixel wider where the scale rounds.
+    const QTransform back = scaling.inverted();
+    painting_ = QRegion();
+    for (const QRect& r : e->region())
+        painting_ += back.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -1, 0, 1);
     DrawBook(g, *shown_);
 }
 
 void CHogaWnd::DrawBook(QPainter& g, const BookSnapshot& b)
 {
+    // What lies outside the paint's region is left as it stands: only the rows and cells whose
+    // copy changed are drawn again.
     g.fillRect(Edges(L, T, R, B), kPaneBack);
     for (int i = 0; i < 20; ++i)
-        DrawBidRow(g, b, i);
+        if (Painting(RowRect(20 + i)))
+            DrawBidRow(g, b, i);
     for (int i = 0; i < 20; ++i)
-        DrawAskRow(g, b, i);
-    DrawSideLabels(g);
-    DrawSideValues(g, b);
-    DrawFooter(g, b);
+        if (Painting(RowRect(19 - i)))
+            DrawAskRow(g, b, i);
+    const QRect side = Edges(R - 2 * w, T, R, RowRect(19).bottom() + 1);
+    if (Painting(Edges(L + 2 * w + p + 1, T, R, RowRect(19).bottom() + 1))) {
+        DrawSideLabels(g);
+        DrawSideValues(g, b);
+    }
+    if (Painting(Edges(L, T + 40 * h, R, B)))
+        DrawFooter(g, b);
     DrawGrid(g);
-    DrawExpectedBlock(g, b);
-    DrawOpenHighLow(g, b);
+    if (Painting(side)) {
+        DrawExpectedBlock(g, b);
+        DrawOpenHighLow(g, b);
+    }
     DrawStrategyMarkers(g, b);
 }
-
-namespace {
-// The bar's width for a quantity: its share of the largest level's, over the inner width.
-int BarWidth(int qty, int maxQty)
-{
-    const int inner = 2 * w - 2;
-    return int(std::min<std::int64_t>(inner, std::int64_t(qty) * inner / maxQty));
-}
-}  // namespace
 
 void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& level, const QRect& row, int priceRight,
                          int qtyRight, int changeRight, bool faded, bool timeInPriceFont)

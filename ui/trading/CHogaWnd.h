@@ -9,7 +9,8 @@
 // Threads: OnPacket runs on the main view's worker and only changes the model, which publishes a
 // copy and asks the window for a repaint by a posted message; everything else, painting included,
 // runs on the GUI thread and reads the latest copy. The window takes a new copy and repaints at
-// most once a frame (kFrameMs): a burst of packets between two frames costs one paint.
+// most once a frame (kFrameMs): a burst of packets between two frames costs one paint, and that
+// paint covers only the rows and cells whose look differs from the copy shown before.
 #include <array>
 #include <atomic>
 #include <functional>
@@ -20,6 +21,8 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QRegion>
+#include <QTransform>
 #include <QTimer>
 
 #include "common/ui/TextCache.h"
@@ -83,6 +86,13 @@ protected:
 
 private:
     void TakeSnapshot();
+    // The parts of the book whose look differs between two copies, in the book's own (unscaled)
+    // coordinates; everything when the stock or what every row depends on changed.
+    QRegion Changed(const BookSnapshot& was, const BookSnapshot& now) const;
+    // The book's unscaled coordinates to the window's and back (the book shrinks to a short pane).
+    QTransform Scaling() const;
+    // Whether the paint under way covers `box` (unscaled): what it does not cover is not drawn.
+    bool Painting(const QRect& box) const { return painting_.intersects(box); }
     void PlaceChildren();
     void DrawBook(QPainter& g, const BookSnapshot& b);
     void DrawAskRow(QPainter& g, const BookSnapshot& b, int i);
@@ -119,6 +129,7 @@ private:
     ov::tiles::CTipWnd* tipWnd_ = nullptr;
     QWidget* miniChart_ = nullptr;
     int paints_ = 0;
+    QRegion painting_;  // what the paint under way covers, unscaled
 };
 
 }  // namespace ovui

@@ -146,8 +146,11 @@ void CJANMenuWnd::mousePressEvent(QMouseEvent* e)
 }
 
 CJANSumWnd::CJANSumWnd(std::function<BalanceTotals()> totals, std::function<void()> onRefresh, QWidget* parent)
-    : ovp::WidgetWindow({}, "CJANSumWnd", parent), totals_(std::move(totals)), onRefresh_(std::move(onRefresh))
+    : ovp::WidgetWindow({}, "CJANSumWnd", parent), totals_(std::move(totals)), onRefresh_(std::move(onRefresh)),
+      font_(QStringLiteral("굴림"), 9)
 {
+    // The strip paints all of itself: the pane under it is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     refresh_ = new ov::CRoundButton(QStringLiteral("조회"), this, handle(), kRefresh);
     refresh_->backColor = QColor(241, 234, 217);
     refresh_->borderColor = kLine;
@@ -170,28 +173,63 @@ ovp::LRESULT CJANSumWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
     return WidgetWindow::WindowProc(msg, wParam, lParam);
 }
 
-void CJANSumWnd::paintEvent(QPaintEvent*)
+namespace {
+constexpr int kLabelX[4] = {0, 154, 289, 443};
+constexpr int kValueX[4] = {68, 223, 357, 511};
+}  // namespace
+
+QRect CJANSumWnd::LabelRect(int cell) const
 {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
-    const int labelX[4] = {0, 154, 289, 443};
-    const int valueX[4] = {68, 223, 357, 511};
+    const int col = cell % 4, top = (cell / 4) * 25;
+    return QRect(kLabelX[col], top, kValueX[col] - kLabelX[col], 25);
+}
+
+QRect CJANSumWnd::ValueRect(int cell) const
+{
     const int valueEnd[4] = {154, 289, 443, width() - 50};
+    const int col = cell % 4, top = (cell / 4) * 25;
+    return QRect(kValueX[col], top, valueEnd[col] - kValueX[col], 25);
+}
+
+void CJANSumWnd::Refresh()
+{
     const auto cells = SummaryCells(totals_ ? totals_() : BalanceTotals{});
+    if (!cells_) {
+        cells_ = cells;
+        update();
+        return;
+    }
+    QRegion changed;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].value != (*cells_)[i].value || cells[i].colour != (*cells_)[i].colour)
+            changed += ValueRect(int(i));
+    cells_ = cells;
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+void CJANSumWnd::paintEvent(QPaintEvent* e)
+{
+    ++paints_;
+    if (!cells_)
+        cells_ = SummaryCells(totals_ ? totals_() : BalanceTotals{});
+    QPainter p(this);
+    p.fillRect(e->rect(), Qt::white);
+    p.setFont(font_);
     for (int i = 0; i < 8; ++i) {
-        const int col = i % 4, top = (i / 4) * 25;
-        const QRect label(labelX[col], top, valueX[col] - labelX[col], 25);
-        const QRect value(valueX[col], top, valueEnd[col] - valueX[col], 25);
+        const QRect label = LabelRect(i), value = ValueRect(i);
+        if (!e->region().intersects(label.united(value)))
+            continue;
+        const SummaryCell& cell = (*cells_)[std::size_t(i)];
         p.fillRect(label, QColor(232, 232, 232));
         p.setPen(QColor(160, 160, 160));
         p.drawRect(label.adjusted(0, 0, 0, -1));
         p.drawRect(value.adjusted(0, 0, -1, -1));
         p.setPen(kNeutral);
-        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdU16String(cells[i].label));
-        p.setPen(cells[i].colour);
-        p.drawText(value.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromStdU16String(cells[i].value));
+        texts_.Draw(p, label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(cell.label));
+        p.setPen(cell.colour);
+        texts_.Draw(p, value.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                    QString::fromStdU16String(cell.value));
     }
 }
 
@@ -213,7 +251,11 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     summaryTimer_ = new QTimer(this);
     summaryTimer_->setSingleShot(true);
     summaryTimer_->setInterval(kSummaryFrameMs);
-    QObject::connect(summaryTimer_, &QTimer::timeout, summary_, [this] { summary_->update(); });
+    QObject::connect(summaryTimer_, &QTimer::timeout, summary_, [this] { summary_->Refresh(); });
+    recordsFrame_ = new QTimer(this);
+    recordsFrame_->setSingleShot(true);
+    recordsFrame_->setInterval(kSummaryFrameMs);
+    QObject::connect(recordsFrame_, &QTimer::timeout, this, [this] { TakeChangedRecords(); });
     list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::lists::kBalance);
@@ -390,7 +432,7 @@ void CJANWnd::Rebuild(int kind)
     if (kind == ov::lists::kOpenOrders && link_.openOrdersChanged)
         link_.openOrdersChanged();
     if (kind == ov::lists::kAccountAmounts && summary_->isVisible())
-        summary_->update();
+        summary_->Refresh();
     if (kind != Shown() || !IsListKind(kind))
         return;
     std::vector<ov::grid::RowPtr> rows;
@@ -402,7 +444,7 @@ void CJANWnd::Rebuild(int kind)
     }
     list_->SetRows(std::move(rows), true);
     if (kind == ov::lists::kBalance)
-        summary_->update();
+        summary_->Refresh();
     ov::Packet p(ov::kind::kBalanceQuotes);
     p.AddTag("SHCODES", ov::Packet::FreeText(codes));
     if (link_.sendRelay)
@@ -438,10 +480,26 @@ void CJANWnd::RedrawRecord(const std::u16string& key)
     }
 }
 
+void CJANWnd::TakeChangedRecords()
+{
+    const std::vector<ChangedRecords::Key> keys = link_.takeChanged ? link_.takeChanged() : std::vector<ChangedRecords::Key>{};
+    if (keys.empty())
+        return;
+    for (const ChangedRecords::Key& k : keys)
+        RedrawRecord(k.key);
+    if (Shown() == ov::lists::kBalance)
+        summary_->Refresh();
+    recordsFrame_->start();
+}
+
 ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     const int kind = static_cast<int>(wParam);
     switch (msg) {
+    case UM_BALANCE_RECORDS:
+        if (!recordsFrame_->isActive())
+            TakeChangedRecords();
+        return 0;
     case ov::link::UM_BALANCE_LIST:
         SwitchContent();
         return 0;

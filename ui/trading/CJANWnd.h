@@ -17,14 +17,17 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 class QTimer;
 
 #include "common/packet/Packet.h"
+#include "common/ui/TextCache.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/BalanceCharts.h"
+#include "ui/core/slots/ChangedRecords.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ov {
@@ -69,6 +72,8 @@ struct BalanceLink {
     std::function<std::vector<ov::grid::AccountRow>(int list)> rows;
     // A copy of one record of that list by its key (a holding's "%s_%08d", a strategy's code).
     std::function<std::optional<ov::grid::AccountRow>(int list, std::u16string_view key)> row;
+    // The keys of the records changed since the last call (after UmBalanceRecords).
+    std::function<std::vector<ChangedRecords::Key>()> takeChanged;
     std::function<BalanceTotals()> totals;
     std::function<int()> tradeDate;               // yyyymmdd
     std::function<std::u16string()> currentCode;  // the order entry's stock
@@ -101,20 +106,33 @@ private:
     int offset_ = 0;
 };
 
-// The summary strip: eight cells in two rows and "조회".
+// The summary strip: eight cells in two rows and "조회". It shows the totals it read last: Refresh()
+// reads them again and repaints the values that changed, nothing when none did.
 class CJANSumWnd : public ovp::WidgetWindow {
 public:
     CJANSumWnd(std::function<BalanceTotals()> totals, std::function<void()> onRefresh, QWidget* parent);
+    void Refresh();
+    // Paints done so far (tests).
+    int Paints() const { return paints_; }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // Shown again: the totals are read afresh at its paint.
+    void showEvent(QShowEvent*) override { cells_.reset(); }
 
 private:
+    QRect LabelRect(int cell) const;
+    QRect ValueRect(int cell) const;
+
     std::function<BalanceTotals()> totals_;
     std::function<void()> onRefresh_;
     ov::CRoundButton* refresh_;
+    std::optional<std::array<SummaryCell, 8>> cells_;  // none until first read
+    QFont font_;
+    ov::TextCache texts_;
+    int paints_ = 0;
 };
 
 class CJANWnd : public ovp::WidgetWindow, public BalanceSlot {
@@ -159,6 +177,9 @@ private:
     void RedrawRecord(const std::u16string& key);
     // Every row of the shown list anew from fresh copies.
     void RedrawRows();
+    // The rows of the records changed since the last pass, then the summary strip; once a frame
+    // at most: a pass that found some starts the frame, and a notice within it waits for its end.
+    void TakeChangedRecords();
     void Layout();
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);
@@ -168,6 +189,7 @@ private:
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;
     QTimer* summaryTimer_;
+    QTimer* recordsFrame_;  // runs for a frame after a pass over changed records
     ov::CRoundButton* scrollLeft_;
     ov::CRoundButton* scrollRight_;
     ov::grid::COVListCtrl* list_;

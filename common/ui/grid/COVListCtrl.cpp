@@ -264,7 +264,9 @@ void COVListCtrl::SetRows(std::vector<RowPtr> rows, bool restoreSort)
             }
     }
     UpdateScrollBars();
-    update();
+    // The rows' area: the bars repaint themselves when their range moves, not with every new list
+    // (a list of the latest trades gets one a trade).
+    update(QRect(0, 0, ViewWidth(), ViewHeight()));
 }
 
 std::pair<int, int> COVListCtrl::UpdateRow(int r, RowPtr record)

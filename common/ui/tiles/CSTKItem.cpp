@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -102,8 +103,65 @@ const CToolTipCtrl& CSTKItem::ToolTip() const
     return *tips_;
 }
 
+namespace {
+
+// What a bar draws: its body, its wick, its volume and its averages' points.
+bool SameBar(const TICK& a, const TICK& b)
+{
+    return a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close && a.volume == b.volume &&
+           a.ma5 == b.ma5 && a.ma20 == b.ma20;
+}
+
+// A box's rectangle with the line drawn along its right and bottom edges.
+QRect Framed(const Box& b)
+{
+    return QRect(b.left, b.top, b.Width() + 1, b.Height() + 1);
+}
+
+}  // namespace
+
+QRegion CSTKItem::Changed(const TileData& a, const TileData& b) const
+{
+    const QRegion all(rect());
+    if (a.valid != b.valid || a.shcode != b.shcode || a.hname != b.hname || a.soc != b.soc || a.regdt != b.regdt ||
+        a.deviation != b.deviation || a.ratio != b.ratio || a.quote.has_value() != b.quote.has_value())
+        return all;
+    QRegion out;
+    if (a.quote && (a.quote->price != b.quote->price || a.quote->sign != b.quote->sign ||
+                    a.quote->change != b.quote->change || a.quote->changeRate != b.quote->changeRate))
+        out += ToRect(areas_.info);
+    if (a.pxrYmd != b.pxrYmd)
+        out += ToRect(areas_.strip);
+    const QRegion chart = QRegion(Framed(areas_.priceBox)) + Framed(areas_.volumeBox);
+    const bool beforeSame = a.beforeView.has_value() == b.beforeView.has_value() &&
+                            (!a.beforeView || SameBar(*a.beforeView, *b.beforeView));
+    if (a.barCount != b.barCount || a.viewStart != b.viewStart || a.bars.size() != b.bars.size() ||
+        a.maxPrice != b.maxPrice || a.minPrice != b.minPrice || a.maxVolume != b.maxVolume || a.prc != b.prc ||
+        a.prc1 != b.prc1 || !beforeSame)
+        return out + chart;
+    // The same scale: only the bars that changed, each with its neighbours (the averages' lines
+    // join it to them, the newer one's volume takes its colour from it, a flat newer body its
+    // body's colour).
+    const int end = static_cast<int>(b.bars.size());
+    for (int i = end - 1; i >= b.viewStart && i >= 0; --i) {
+        if (SameBar(a.bars[std::size_t(i)], b.bars[std::size_t(i)]))
+            continue;
+        int newer = i - 1;
+        while (newer > b.viewStart && b.bars[std::size_t(newer)].open == b.bars[std::size_t(newer)].close)
+            --newer;
+        const int x = areas_.pricePlot.left + (end - 1 - i) * pitch_;
+        const int right = areas_.pricePlot.left + (end - 1 - std::max(newer, b.viewStart) + 1) * pitch_ + pitch_;
+        out += chart.intersected(QRect(x - pitch_, 0, right - x + pitch_ + 1, height()));
+    }
+    return out;
+}
+
 void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
 {
+    // A new record of the stock shown repaints only what differs; a tile of another stock, all.
+    QRegion changed = rect();
+    if (data_ && data && data_ != data)
+        changed = Changed(*data_, *data);
     data_ = std::move(data);
     stripValues_.fill(0);
     if (data_ && data_->valid) {
@@ -128,8 +186,13 @@ void CSTKItem::SetStock(std::shared_ptr<const TileData> data)
         if (tips_)
             tips_->UpdateTipText(QString(), this, 0);
     }
+    const int pitch = pitch_;
+    const TileAreas areas = areas_;
     Relayout();
-    update();
+    if (pitch != pitch_ || !(areas == areas_))
+        changed = rect();
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void CSTKItem::ArmHover()
@@ -265,13 +328,19 @@ void CSTKItem::resizeEvent(QResizeEvent*)
     Relayout();
 }
 
-void CSTKItem::paintEvent(QPaintEvent*)
+void CSTKItem::paintEvent(QPaintEvent* e)
 {
+    // What the paint does not cover stays as drawn: a quote repaints the price line and the
+    // newest bar.
     QPainter p(this);
-    p.fillRect(rect(), kItemBack);
-    DrawChart(p);
-    DrawStrip(p);
-    DrawInfo(p);
+    p.fillRect(e->rect(), kItemBack);
+    const QRegion& r = e->region();
+    if (r.intersects(Framed(areas_.priceBox)) || r.intersects(Framed(areas_.volumeBox)))
+        DrawChart(p);
+    if (r.intersects(ToRect(areas_.strip)))
+        DrawStrip(p);
+    if (r.intersects(ToRect(areas_.info)))
+        DrawInfo(p);
     DrawHeader(p);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QRegion>
 // A stock tile: a mini daily chart (bars, volume, the 5- and 20-day averages, the record's
 // reference prices as labelled lines), the ten-cell strip, the name, code and price line, and in
 // header mode the record's SOC text and registration date. It paints from a snapshot of the
@@ -90,6 +91,9 @@ private:
     void DisarmHover();
     void HideHover();
     void Relayout();
+    // The parts of the tile whose look differs between two records of its stock; all of it when
+    // the stock, the scale or the layout of the bars changed.
+    QRegion Changed(const TileData& was, const TileData& now) const;
     void DrawChart(class QPainter& p);
     void DrawStrip(QPainter& p);
     void DrawInfo(QPainter& p);

@@ -99,6 +99,10 @@ public:
 // To the balance pane: one record of its shown list changed (wParam 1002 a sell rule's prices,
 // 2002 a quote), with the record's key, by which the pane redraws that row alone.
 using UmBalanceRecord = ovp::OwnedMessage<ov::link::UM_PACKET, std::u16string>;
+// To the balance pane: records of its shown list changed; their keys wait in the program's
+// ChangedRecords (BalanceLink::takeChanged). Posted once until the pane took them.
+inline constexpr ovp::UINT UM_BALANCE_RECORDS = ovp::WM_APP + 0x3A2;
+using UmBalanceRecords = ovp::ValueMessage<UM_BALANCE_RECORDS>;
 
 class BalanceSlot {
 public:

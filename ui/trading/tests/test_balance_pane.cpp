@@ -26,6 +26,7 @@ namespace ovui {
 namespace {
 
 using trading_test::SaveShot;
+using namespace std::chrono_literals;
 
 // The key of an account row of the list `kind` as the engine link reports changes by it: a
 // holding's "%s_%08d" (code, loan date), a strategy's code.
@@ -53,6 +54,7 @@ struct Program {
     BalanceTotals totals;
     int openOrdersChanged = 0;
     int rowCopies = 0;
+    ChangedRecords changed;
     WindowSeams seams;
 
     BalanceLink Link()
@@ -77,6 +79,7 @@ struct Program {
                     return row;
             return std::nullopt;
         };
+        l.takeChanged = [this] { return changed.Take(); };
         l.totals = [this] { return totals; };
         l.tradeDate = [] { return 20261215; };
         l.currentCode = [] { return std::u16string(u"005930"); };
@@ -224,6 +227,50 @@ TEST(BalancePane, ARecordChangedRedrawsItsRowAlone)
     Pane::Drain();
     EXPECT_EQ(p.program.rowCopies, 1);
     EXPECT_EQ(p.pane->List()->Model().Rows(), after);
+}
+
+// The link leaves the keys of changed records and tells the pane once until it took them: the
+// pane copies each waiting record once (a key changed twice, once), and takes what comes within
+// the frame after a pass at the frame's end; the summary strip repaints when a total changed and
+// stays when none did.
+TEST(BalancePane, ChangedRecordsAreTakenOnceAFrame)
+{
+    Pane p;
+    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
+                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
+    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    ovp::test::ServeUntil([&] { return p.pane->Summary()->Paints() > 0; });
+    auto price = [&](std::u16string_view code) {
+        for (const auto& r : p.pane->List()->Model().Rows())
+            if (std::get<ov::grid::AccountRow>(*r).Text(0) == code)
+                return std::get<ov::grid::AccountRow>(*r).quote.price;
+        return -1;
+    };
+    p.program.lists[101][0].quote.price = 73000;
+    p.program.lists[101][1].quote.price = 151000;
+    EXPECT_TRUE(p.program.changed.Add(2002, u"005930_00000000"));
+    EXPECT_FALSE(p.program.changed.Add(2002, u"000660_00000000"));
+    EXPECT_FALSE(p.program.changed.Add(2002, u"005930_00000000"));
+    ovp::Post<UmBalanceRecords>(p.pane->handle(), 0, 0);
+    Pane::Drain();
+    EXPECT_EQ(price(u"005930"), 73000);
+    EXPECT_EQ(price(u"000660"), 151000);
+    EXPECT_EQ(p.program.rowCopies, 2);
+
+    // Within the frame: taken at its end. The totals did not change: the strip is not repainted.
+    const int summaryPaints = p.pane->Summary()->Paints();
+    p.program.lists[101][1].quote.price = 152000;
+    EXPECT_TRUE(p.program.changed.Add(2002, u"000660_00000000"));
+    ovp::Post<UmBalanceRecords>(p.pane->handle(), 0, 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return price(u"000660") == 152000; }));
+    EXPECT_EQ(p.program.rowCopies, 3);
+    ovp::test::ServeFor(3 * CJANWnd::kSummaryFrameMs * 1ms);
+    EXPECT_EQ(p.pane->Summary()->Paints(), summaryPaints);
+
+    p.program.totals.totalEvaluation = 1234567;
+    EXPECT_TRUE(p.program.changed.Add(2002, u"005930_00000000"));
+    ovp::Post<UmBalanceRecords>(p.pane->handle(), 0, 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->Summary()->Paints() > summaryPaints; }));
 }
 
 TEST(BalancePane, SummaryValuesAndColours)

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include "common/ui/ControlMessages.h"
@@ -321,6 +322,58 @@ TEST(BookWindow, MarkersOfAHoldingWhoseFirstTargetIsSold)
 
 // The whole book as the user sees it: both sides, side panel with the holding's prices and
 // markers, trades, footer with the after-hours line.
+// A packet repaints only the rows and cells whose look it changed, and what stands on the screen
+// after each is what a whole paint of the same copy draws: moved levels, the current price's row
+// (its bold font moves), a new day's high, the footer's totals; a copy whose look is the same
+// repaints nothing. In full and in a squeezed pane.
+TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
+{
+    for (const int height : {book::kDesignHeight, 700}) {
+        Book b(height);
+        b.Feed(SnapshotPacket(FullBook()));
+        // What stands in the window's backing store once the repaints the copy asked for are done
+        // (a child's repaint may paint the book too: a paint counted is not yet the copy's).
+        auto painted = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            return QGuiApplication::primaryScreen()->grabWindow(b.window->winId()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        };
+        painted();
+        b.window->TakePaints();
+        std::vector<Level> levels;
+        for (int k = 0; k < 10; ++k)
+            levels.push_back({10050 + 50 * k, 10000 - 10 * k, 100 * (k + 1), 150 * (k + 1)});
+        levels[2].askQty = 777;
+        levels[5].bidQty = 5;
+        const ov::Packet steps[] = {
+            Feed("005930", "HOGA", LevelLine("093002", levels, 0, 0, 1)),
+            Feed("005930", "CPRC", QuoteText(Quote{.time = 93003, .price = 10050, .high = 10200})),
+            Feed("005930", "CPRC", QuoteText(Quote{.time = 93004, .price = 10250, .high = 10250})),
+            Feed("005930", "HOGA", LevelLine("093005", levels, 5000, 7000, 1)),
+        };
+        for (const ov::Packet& p : steps) {
+            b.Feed(p);
+            const QImage screen = painted();
+            EXPECT_GT(b.window->TakePaints(), 0);
+            const QImage whole = b.window.Grab().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(screen.size(), whole.size());
+            EXPECT_TRUE(screen == whole) << "height " << height << ", after " << ovp::Utf16ToUtf8(p.GetTag("DATA"));
+            if (screen != whole) {
+                SaveGrab(screen, "order_book_partial_screen.png");
+                SaveGrab(whole, "order_book_partial_whole.png");
+            }
+        }
+        // Once more, the same: the changes against the level before are gone (drawn anew); then
+        // again, and nothing differs.
+        b.Feed(steps[3]);
+        painted();
+        b.window->TakePaints();
+        b.Feed(steps[3]);
+        ovp::test::ServeFor(3 * CHogaWnd::kFrameMs * 1ms);
+        EXPECT_EQ(b.window->TakePaints(), 0) << "height " << height;
+    }
+}
+
 TEST(BookWindow, Screenshot)
 {
     Book b;

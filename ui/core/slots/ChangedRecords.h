@@ -1,0 +1,46 @@
+#pragma once
+// The keys of the balance pane's records that changed since the pane last took them. The engine
+// link's thread adds a key at each change (a quote of a holding comes hundreds of times a second);
+// the pane is told once, by a post, and takes every key waiting at its next frame, so a burst of
+// changes wakes the GUI thread once a frame, not once a change, and a key changed twice within a
+// frame is redrawn once. Any thread.
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ovui {
+
+class ChangedRecords {
+public:
+    struct Key {
+        int kind;  // 1002 a sell rule's prices, 2002 a quote
+        std::u16string key;
+    };
+
+    // True for the first key since the last Take: the pane must be told.
+    bool Add(int kind, std::u16string_view key)
+    {
+        std::lock_guard l(lock_);
+        for (const Key& k : keys_)
+            if (k.kind == kind && k.key == key)
+                return false;
+        keys_.push_back(Key{kind, std::u16string(key)});
+        return !std::exchange(told_, true);
+    }
+
+    std::vector<Key> Take()
+    {
+        std::lock_guard l(lock_);
+        told_ = false;
+        return std::exchange(keys_, {});
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Key> keys_;
+    bool told_ = false;
+};
+
+}  // namespace ovui

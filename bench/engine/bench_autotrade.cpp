@@ -61,8 +61,8 @@ void Fill(CStrategyManager& m, int held, int quoted)
         m.SellRules().push_back(std::move(r));
         auto h = std::make_unique<CJanData>();
         h->code = Code(i);
-        h->basePrice = 10000;
-        h->holdingQty = h->sellableQty = 35;
+        h->avgPrice = 10000;
+        h->qty = h->sellableQty = 35;
         auto& slot = m.CurrentHoldings()[CStrategyManager::HoldingKey(h->code, 0)];
         slot = std::move(h);
         m.LinkSellRule(*slot);
@@ -211,8 +211,8 @@ void BM_TradeToStopSell(benchmark::State& state)
         w.manager.SellRules().push_back(std::move(r));
         auto h = std::make_unique<CJanData>();
         h->code = "005930";
-        h->basePrice = 10000;
-        h->holdingQty = h->sellableQty = 35;
+        h->avgPrice = 10000;
+        h->qty = h->sellableQty = 35;
         auto& slot = w.manager.CurrentHoldings()[CStrategyManager::HoldingKey("005930", 0)];
         slot = std::move(h);
         w.manager.LinkSellRule(*slot);

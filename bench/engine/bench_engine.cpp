@@ -4,7 +4,7 @@
 
 #include "common/config/ConfigFile.h"
 #include "engine/link/UiLink.h"
-#include "engine/records/CMMData.h"
+#include "engine/records/AccountRecords.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ ove::CMMData Sample()
     m.name = "삼성전자";
     m.orderNo = 12345;
     m.orderQty = 100;
-    m.targetPercent = 3.5;
-    m.stopPercent = -2.0;
-    m.date = 20261214;
-    m.time = 93015;
+    m.targetPct = 3.5;
+    m.stopPct = -2.0;
+    m.orderDate = 20261214;
+    m.orderTime = 93015;
     return m;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The '|' account lines the engine writes and the user interface reads: one table per line
 // (holding, order, strategy and trade log, rule event) of every field's position, name and type.
-// The engine's writer and both programs' readers name a field only through its table entry, and
-// the value must have exactly the field's C++ type (a 64-bit quantity neither writes from nor reads
-// into an int), so the two programs cannot drift apart on a position or a type. Positions count
+// The records both programs keep (AccountRecords.h) are held to these tables: a field is written
+// and read only through its table entry, and the value must have exactly the field's C++ type (a
+// 64-bit quantity neither writes from nor reads into an int). Positions count
 // from 0; quantities are 64-bit. Line rules (cleaning, missing fields, number forms) as in
 // RecordLine.h. Constants and value objects only; any thread.
 #include <array>
@@ -185,15 +185,15 @@ inline constexpr Int64Field openQty{7, "openQty"};  // above 0: the order is ope
 inline constexpr IntField parentOrderNo{8, "parentOrderNo"};
 inline constexpr IntField orderTime{9, "orderTime"};
 inline constexpr TextField media{10, "media"};
-inline constexpr TextField field11{11, "field11"};
+inline constexpr TextField orderType{11, "orderType"};  // the order's price type
 inline constexpr IntField priceSeed{12, "priceSeed"};  // current price at the engine
-inline constexpr TextField field13{13, "field13"};
+inline constexpr TextField creditType{13, "creditType"};  // cash or the credit kind
 inline constexpr IntField loanDate{14, "loanDate"};
-inline constexpr TextField field15{15, "field15"};
+inline constexpr TextField rowText{15, "rowText"};  // carried from the broker's order row
 inline constexpr std::array kTable{Info(code),          Info(orderNo),   Info(side),      Info(orderQty),
                                    Info(orderPrice),    Info(filledQty), Info(fillPrice), Info(openQty),
-                                   Info(parentOrderNo), Info(orderTime), Info(media),     Info(field11),
-                                   Info(priceSeed),     Info(field13),   Info(loanDate),  Info(field15)};
+                                   Info(parentOrderNo), Info(orderTime), Info(media),     Info(orderType),
+                                   Info(priceSeed),     Info(creditType),   Info(loanDate),  Info(rowText)};
 static_assert(kTable.size() == 16 && Dense(kTable));
 }  // namespace order
 

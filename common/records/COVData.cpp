@@ -89,6 +89,29 @@ void COVData::UpdateQuote(const Packet& packet, const HubView& hub)
     lastPrice = quote->price;
 }
 
+StockSnapshot COVData::Snapshot()
+{
+    StockSnapshot s;
+    s.valid = valid;
+    s.shcode = shcode;
+    s.hname = hname;
+    s.memo = memo;
+    s.regdt = regdt;
+    s.edYmd = edYmd;
+    s.pxrYmd = pxrYmd;
+    s.soc = soc;
+    s.prc = prc;
+    s.prc1 = prc1;
+    s.order = order;
+    if (quote)
+        s.quote = *quote;
+    s.imminent = CheckDeviation();
+    s.reversed = CheckRatio();
+    s.deviation = deviation;
+    s.ratio = ratio;
+    return s;
+}
+
 int COVData::CheckDeviation()
 {
     if (!quote || quote->hasCode != 1)

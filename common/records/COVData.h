@@ -11,6 +11,7 @@
 #include "common/packet/Packet.h"
 #include "common/records/CPKT.h"
 #include "common/records/HubView.h"
+#include "common/records/StockSnapshot.h"
 #include "platform/window/Hwnd.h"
 
 namespace ov {
@@ -35,6 +36,8 @@ public:
     // 1 when stot > 2 x btot. `ratio` gets stot / btot; with btot 0 it is +infinity when stot > 0
     // and 0 when both are 0, never NaN.
     int CheckRatio();
+    // Runs the two checks (they store deviation and ratio here) and copies what windows show.
+    StockSnapshot Snapshot();
 
     int valid = 0;
     std::u16string shcode;

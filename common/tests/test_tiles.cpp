@@ -189,7 +189,7 @@ TEST(TileView, SortKeysTable)
         d.valid = 1;
         d.order = order;
         d.hname = std::move(name);
-        d.ratioValue = ratio;
+        d.ratio = ratio;
         if (rate) {
             CPKT q;
             q.changeRate = *rate;

@@ -328,8 +328,8 @@ TEST(StockTile, MarksAndTheContextMenu)
     tile->mainView = mainView.handle();
     tile->category = 3007;
     auto d = Fixture();
-    d->deviation = 1;
-    d->ratio = 1;
+    d->imminent = 1;
+    d->reversed = 1;
     tile->SetStock(d);
     const QImage shot = tile.Grab();
     windowtest::SaveGrab(shot, "stock_tile_marks.png");

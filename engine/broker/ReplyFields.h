@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/records/CPKT.h"
-#include "engine/records/CCheData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/records/CJanData.h"
 
 namespace ove {

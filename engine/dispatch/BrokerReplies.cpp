@@ -153,12 +153,12 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
         if (!firstLoad) {
             auto prev = manager_.PreviousHoldings().find(key);
             if (prev != manager_.PreviousHoldings().end() &&
-                (prev->second->targetLine != h->targetLine || prev->second->stopLine != h->stopLine)) {
+                (prev->second->targetPrice != h->targetPrice || prev->second->stopPrice != h->stopPrice)) {
                 auto notice = std::make_unique<Packet>(ov::kind::kMessage);
-                notice->AddTag("R_CODE", AnsiText(h->holdingQty > prev->second->holdingQty ? "추가매수" : "전략설정"));
+                notice->AddTag("R_CODE", AnsiText(h->qty > prev->second->qty ? "추가매수" : "전략설정"));
                 notice->AddTag("R_MSG",
-                               Packet::FreeText(h->name + AnsiText(" 목표가 ") + FormatNumberWithCommas(h->targetLine) +
-                                                AnsiText(", 손절가 ") + FormatNumberWithCommas(h->stopLine)));
+                               Packet::FreeText(h->name + AnsiText(" 목표가 ") + FormatNumberWithCommas(h->targetPrice) +
+                                                AnsiText(", 손절가 ") + FormatNumberWithCommas(h->stopPrice)));
                 host_.PostToUi(std::move(notice));
             }
         }
@@ -239,10 +239,10 @@ void PacketDispatcher::OnOrdersReply(PacketPtr p, const ReplyBlock& b)
             if (const auto* s = manager_.Signal(c.code)) {
                 c.name = s->GetTag("HNAME");
                 c.market = static_cast<int>(s->GetTagInt64("MARKET", 0));
-                c.etf = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
+                c.etfFlag = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
             }
             const std::string line = c.ToText() + "\n";
-            if (c.remainQty > 0) {
+            if (c.openQty > 0) {
                 manager_.openOrderCodes += "," + c.code;
                 unexecutedOrders += line;
             }

@@ -7,7 +7,7 @@
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
-#include "engine/records/CMMEventData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/records/SellSettings.h"
 
 namespace ove {
@@ -38,10 +38,10 @@ void PostBuyEvent(EngineHost& host, CStrategyManager& manager, const std::string
     CMMEventData e;
     e.kind = '2';
     e.code = code;
-    e.ruleNo = seq;
+    e.strategyNo = seq;
     e.date = manager.Today();
-    e.orderKind = orderKind;
-    e.values[2] = toBuy;
+    e.subKind = orderKind;
+    e.value3 = toBuy;
     e.qty = qty;
     e.price = price;
     auto ev = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
@@ -96,13 +96,13 @@ void BookAutoBuy(const AcceptedOrder& o)
         o.Tell("%s(%s) %lld주 자동매수 주문", o.code, o.qty);
     }
     CMMData& t = o.NewEntry(s->code);
-    t.orderKind = "O";
+    t.execNote = "O";
     CopySellSettings(*s, t);
-    t.lowerBound = s->lowerBound;
-    t.upperBound = s->upperBound;
-    t.count = s->count;
-    t.interval = s->interval;
-    t.orderStrategyNo = s->seq;
+    t.buyLow = s->lowerBound;
+    t.buyHigh = s->upperBound;
+    t.splitBuyCount = s->count;
+    t.splitBuySeconds = s->interval;
+    t.logStrategyNo = s->seq;
     t.orderQty = o.qty;
     t.side = 2;
 }
@@ -118,11 +118,11 @@ void BookCloseBuy(const AcceptedOrder& o)
     PostBuyEvent(o.host, o.manager, s->code, s->seq, "S", 0, o.qty, Int(o.p, "PRC"));
     s->skip = 1;
     CMMData& t = o.NewEntry(s->code);
-    t.orderKind = "S";
+    t.execNote = "S";
     t.startDate = s->startDate;
     t.endDate = s->endDate;
     CopySellSettings(*s, t);
-    t.orderStrategyNo = s->seq;
+    t.logStrategyNo = s->seq;
     t.orderQty = o.qty;
     t.side = 2;
     o.Tell("%s(%s) %lld주 종가매수 주문", o.code, o.qty);
@@ -132,14 +132,14 @@ void BookCloseBuy(const AcceptedOrder& o)
 void BookManualBuy(const AcceptedOrder& o)
 {
     CMMData& t = o.NewEntry(o.code);
-    t.orderKind = "N";
-    t.targetPercent = Dbl(o.p, "TARGET");
-    t.stopPercent = Dbl(o.p, "CUT");
-    t.holdKind = Int(o.p, "HOLDTP");
+    t.execNote = "N";
+    t.targetPct = Dbl(o.p, "TARGET");
+    t.stopPct = Dbl(o.p, "CUT");
+    t.holdType = Int(o.p, "HOLDTP");
     t.holdValue = Dbl(o.p, "HOLDV");
-    t.splitCount = Int(o.p, "SCNT");
-    t.splitInterval = Int(o.p, "SSEC");
-    t.orderStrategyNo = 0;
+    t.splitSellCount = Int(o.p, "SCNT");
+    t.splitSellSeconds = Int(o.p, "SSEC");
+    t.logStrategyNo = 0;
     t.side = 2;
     t.orderQty = o.qty;
     o.Tell("%s(%s) %lld주 주문이 완료되었습니다.", o.code, o.qty);
@@ -192,8 +192,8 @@ void BookRuleSell(const AcceptedOrder& o, CJanData* h)
         o.Tell(what, rule->code, o.qty);
     CMMData& t = o.NewEntry(rule->code);
     CopySellSettings(*rule, t);
-    t.orderStrategyNo = rule->seqNo;
-    t.basePrice = h->basePrice;
+    t.logStrategyNo = rule->seqNo;
+    t.buyPrice = h->avgPrice;
     t.loanDate = h->loanDate;
     t.orderQty = o.qty;
     t.side = 1;
@@ -206,14 +206,14 @@ void BookManualSell(const AcceptedOrder& o, const CJanData* h)
     if (!h)
         return;
     CMMData& t = o.NewEntry(o.code);
-    t.orderKind = "S";
-    t.date = o.manager.Today();
-    t.time = o.manager.TimeOfDay();
-    t.number8 = h->basePrice;
-    t.basePrice = h->basePrice;
+    t.execNote = "S";
+    t.orderDate = o.manager.Today();
+    t.orderTime = o.manager.TimeOfDay();
+    t.field7 = h->avgPrice;
+    t.buyPrice = h->avgPrice;
     t.loanDate = Int(o.p, "LOANDT");
     t.orderQty = o.qty;
-    t.orderStrategyNo = 0;
+    t.logStrategyNo = 0;
     t.side = 1;
     if (o.named) {
         const std::string prc = o.p.GetTag("PRC");

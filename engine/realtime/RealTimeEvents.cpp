@@ -9,8 +9,7 @@
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/EngineHost.h"
 #include "engine/dispatch/PacketDispatcher.h"
-#include "engine/records/CCheData.h"
-#include "engine/records/CMMData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/strategy/CStrategyManager.h"
 
 namespace ove {
@@ -119,29 +118,29 @@ CCheData RealTimeEvents::ReadFill(const ReplyBlock& b)
     CCheData c;
     c.code = StockCode(b, 547, 9);
     c.orderNo = b.Int(362, 10);
-    c.text1 = b.Text(686, 1);
+    c.side = b.Text(686, 1);
     c.orderQty = b.Int64(392, 16);
     c.orderPrice = b.Int(408, 13);
-    c.execQty = b.Int64(421, 16);
-    c.execPrice = b.Int(437, 13);
-    c.remainQty = b.Int64(569, 16);
+    c.filledQty = b.Int64(421, 16);
+    c.fillPrice = b.Int(437, 13);
+    c.openQty = b.Int64(569, 16);
     c.parentOrderNo = b.Int(372, 10);
-    c.text2 = b.Text(68, 2);
-    c.code2 = OrderTypeName(b.Text(529, 2));
-    c.code3 = CreditTypeName(b.Text(689, 3));
-    c.number = b.Int(696, 8);
+    c.media = b.Text(68, 2);
+    c.orderType = OrderTypeName(b.Text(529, 2));
+    c.creditType = CreditTypeName(b.Text(689, 3));
+    c.loanDate = b.Int(696, 8);
     return c;
 }
 
 void RealTimeEvents::OnFilled(const ReplyBlock& b)
 {
     CCheData fill = ReadFill(b);
-    if (fill.execPrice <= 0 || fill.execQty <= 0) {
+    if (fill.fillPrice <= 0 || fill.filledQty <= 0) {
         // A fill without a price or quantity would book the shares at nothing (an average of 0 and
         // the whole value as profit): it is logged, not booked; the broker's own holdings and
         // orders, asked again, show what really happened.
         kLog.warn("fill of order %d without a price or quantity (%lld at %d) not booked", fill.orderNo,
-                  static_cast<long long>(fill.execQty), fill.execPrice);
+                  static_cast<long long>(fill.filledQty), fill.fillPrice);
         dispatcher_.QueueRefresh();
         return;
     }
@@ -155,13 +154,13 @@ void RealTimeEvents::OnFilled(const ReplyBlock& b)
     const auto& log = manager_.TradeLog();
     if (auto it = log.find(fill.orderNo); it != log.end() && it->second) {
         CMMData& entry = *it->second;
-        entry.number36 = fill.execPrice;
-        entry.number37 = fillTime / 1000;
-        entry.number35 = static_cast<int>(fill.execQty);
+        entry.execPrice = fill.fillPrice;
+        entry.execTime = fillTime / 1000;
+        entry.execQty = static_cast<int>(fill.filledQty);
         entry.name = fill.name;
         entry.code = fill.code;
-        report.AddTag("MM_TP", entry.orderKind);
-        report.AddTagInt64("MM_SEQ", entry.orderStrategyNo);
+        report.AddTag("MM_TP", entry.execNote);
+        report.AddTagInt64("MM_SEQ", entry.logStrategyNo);
         report.AddTagInt64("ODRNO", entry.orderNo);
         report.AddTag("DATA", Packet::FreeText(entry.ToText()));
     } else {

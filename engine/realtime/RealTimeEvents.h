@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/packet/Packet.h"
+#include "engine/records/AccountRecords.h"
 #include "platform/window/Hwnd.h"
 
 namespace vexa {
@@ -23,7 +24,6 @@ struct RealDataBlock;
 
 namespace ove {
 
-class CCheData;
 class CStrategyManager;
 class EngineHost;
 class PacketDispatcher;

@@ -8,7 +8,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/Packet.h"
 #include "engine/PriceHelpers.h"
-#include "engine/records/CMMData.h"
+#include "engine/records/AccountRecords.h"
 
 namespace ove {
 
@@ -29,12 +29,12 @@ void ReadSellSettings(const ov::EnginePacket& p, S& s)
 template <class S>
 void CopySellSettings(const S& s, CMMData& d)
 {
-    d.targetPercent = s.target;
-    d.stopPercent = s.cut;
-    d.holdKind = s.holdKind;
+    d.targetPct = s.target;
+    d.stopPct = s.cut;
+    d.holdType = s.holdKind;
     d.holdValue = s.holdValue;
-    d.splitCount = s.splitCount;
-    d.splitInterval = s.splitInterval;
+    d.splitSellCount = s.splitCount;
+    d.splitSellSeconds = s.splitInterval;
 }
 
 // The tags of a buy order the engine places for the strategy: percents as "%.2f", the hold kind

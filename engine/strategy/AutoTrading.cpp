@@ -8,7 +8,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
-#include "engine/records/CMMEventData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/strategy/CStrategyManager.h"
 
 namespace ove {
@@ -67,7 +67,7 @@ void CStrategyManager::PostSell(const CJanData& h, const char* step, std::int64_
     p->AddTag("SHCODE", h.code);
     p->AddTag("HNAME", h.name);
     p->AddTagInt64("MARKET", h.market);
-    p->AddTagInt64("ETFGUBUN", h.etf);
+    p->AddTagInt64("ETFGUBUN", h.etfFlag);
     Post(ov::kind::kOrderCommand, std::move(p));
 }
 
@@ -76,13 +76,13 @@ void CStrategyManager::PostHoldEvent(const CJanData& h, int fromPrice)
     CMMEventData e;
     e.kind = '1';
     e.code = h.code;
-    e.ruleNo = h.rule ? h.rule->seqNo : h.ruleNumber;
+    e.strategyNo = h.rule ? h.rule->seqNo : h.strategyNo;
     e.date = h.rule ? h.rule->armedDate : 0;
-    e.values[3] = h.currentPrice;
-    e.values[4] = fromPrice;
-    e.values[5] = h.targetLine;
-    e.values[6] = h.holdLine;
-    e.values[7] = h.stopLine;
+    e.value4 = h.priceSeed;
+    e.value5 = fromPrice;
+    e.targetPrice = h.targetPrice;
+    e.holdPrice = h.holdPrice;
+    e.stopPrice = h.stopPrice;
     auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
     p->AddTag("RES", "OV1");
     p->AddTag("DATA", e.ToText());
@@ -99,7 +99,7 @@ void CStrategyManager::CheckHoldings()
         if (!q)
             continue;
         h.quote.CopyValues(*q);
-        h.currentPrice = q->price;
+        h.priceSeed = q->price;
         if (!h.rule)
             continue;
         RaiseHoldLine(h);
@@ -146,23 +146,23 @@ int CStrategyManager::CheckStop(CJanData& h, const ov::CPKT& q)
     std::lock_guard lock(mutex_);
     if (h.sellableQty <= 0)
         return -5;
-    if (h.holdLine > 1)
+    if (h.holdPrice > 1)
         return -1;
     if (!h.rule || h.rule->holdMode == 1)
         return -5;
-    if (h.stopLine == 0)
+    if (h.stopPrice == 0)
         return -1;
     MMSTG& r = *h.rule;
     if (r.qty == 0)
         return -5;
     if (r.stopCounter > 0)
         ++r.stopCounter;
-    if (h.stopLine > q.price)
+    if (h.stopPrice > q.price)
         return 1;
     const int v = q.bidPrice != 0 ? q.bidPrice : q.price;
     if (v == 0)
         return -3;
-    if (h.stopLine < v)
+    if (h.stopPrice < v)
         return 0;
     if (r.stopCounter != 0 && r.stopCounter <= SplitInterval(r))
         return 0;
@@ -175,7 +175,7 @@ int CStrategyManager::CheckTarget(CJanData& h, const ov::CPKT& q)
     std::lock_guard lock(mutex_);
     if (h.sellableQty <= 0)
         return -5;
-    if (h.targetLine == 0)
+    if (h.targetPrice == 0)
         return -1;
     if (!h.rule || h.rule->holdMode == 1)
         return -5;
@@ -188,7 +188,7 @@ int CStrategyManager::CheckTarget(CJanData& h, const ov::CPKT& q)
         ++r.targetCounter;
     if (r.targetQty <= r.targetSold)
         return -5;
-    if (q.bidPrice < h.targetLine)
+    if (q.bidPrice < h.targetPrice)
         return 0;
     if (r.targetCounter != 0 && r.targetCounter <= SplitInterval(r))
         return 0;
@@ -199,7 +199,7 @@ int CStrategyManager::CheckTarget(CJanData& h, const ov::CPKT& q)
 int CStrategyManager::CheckHoldPrice(CJanData& h, const ov::CPKT& q)
 {
     std::lock_guard lock(mutex_);
-    if (h.holdLine <= 1)
+    if (h.holdPrice <= 1)
         return -1;
     if (h.sellableQty <= 0 || !h.rule)
         return -5;
@@ -213,9 +213,9 @@ int CStrategyManager::CheckHoldPrice(CJanData& h, const ov::CPKT& q)
     const int v = q.bidPrice != 0 ? q.bidPrice : q.price;
     if (v == 0)
         return -3;
-    if (h.holdLine > q.price)
+    if (h.holdPrice > q.price)
         return 1;
-    if (h.holdLine < v)
+    if (h.holdPrice < v)
         return 0;
     if (r.holdCounter % SplitInterval(r) != 0)
         return 0;
@@ -252,29 +252,29 @@ double CStrategyManager::TrailingPercent(double g)
 void CStrategyManager::RaiseHoldLine(CJanData& h)
 {
     std::lock_guard lock(mutex_);
-    const int p = h.currentPrice;
-    if (h.targetLine == 0 || p == 0 || !h.rule)
+    const int p = h.priceSeed;
+    if (h.targetPrice == 0 || p == 0 || !h.rule)
         return;
     MMSTG& r = *h.rule;
-    const int k = h.holdKind;
-    if (h.holdLine == 0) {
-        const bool reached = k > 4 ? (r.targetQty > 0 && r.targetSold >= r.targetQty) : p >= h.targetLine;
+    const int k = h.holdType;
+    if (h.holdPrice == 0) {
+        const bool reached = k > 4 ? (r.targetQty > 0 && r.targetSold >= r.targetQty) : p >= h.targetPrice;
         if (reached) {
             r.armedDate = today_;
             r.highPrice = 0;
             if (k == 4 || k == 8) {
-                h.holdLine = TruncateToInt(r.holdValue);
+                h.holdPrice = TruncateToInt(r.holdValue);
                 PostHoldEvent(h, 0);
             } else if (k == 2 || k == 6) {
-                h.holdLine = h.targetLine;
+                h.holdPrice = h.targetPrice;
                 PostHoldEvent(h, p);
             } else {
-                h.holdLine = 1;
+                h.holdPrice = 1;
                 r.highPrice = 0;
             }
         }
     }
-    if (h.holdLine <= 0)
+    if (h.holdPrice <= 0)
         return;
     if (k == 4 || k == 8 || k < 1 || k > 7)
         return;
@@ -282,19 +282,19 @@ void CStrategyManager::RaiseHoldLine(CJanData& h)
         return;
     r.highPrice = p;
     // Without a base price there is no gain to trail.
-    if (h.basePrice == 0)
+    if (h.avgPrice == 0)
         return;
-    const double g = (static_cast<double>(r.highPrice) - h.basePrice) * 100.0 / h.basePrice;
+    const double g = (static_cast<double>(r.highPrice) - h.avgPrice) * 100.0 / h.avgPrice;
     double line = 0.0;
     if (k == 2 || k == 6)
         line = g - 1.0;
     else if (k == 3 || k == 7)
-        line = g - std::abs(TruncateToInt(h.holdPercent));
+        line = g - std::abs(TruncateToInt(h.holdPct));
     else
         line = TrailingPercent(g);
-    const int x = PriceLine(h.basePrice, line, h.market, h.etf);
-    if (h.holdLine < x) {
-        h.holdLine = x;
+    const int x = PriceLine(h.avgPrice, line, h.market, h.etfFlag);
+    if (h.holdPrice < x) {
+        h.holdPrice = x;
         r.holdPrice = x;
         PostHoldEvent(h, r.highPrice);
     }

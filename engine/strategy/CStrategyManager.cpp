@@ -125,8 +125,8 @@ void MoveHoldLine(MMSTG& r, const ov::EnginePacket& p, CStrategyManager::Holding
 {
     auto linkHoldings = [&](int line) {
         for (auto& [k, h] : current)
-            if (h->ruleNumber == r.seqNo) {
-                h->holdLine = line;
+            if (h->strategyNo == r.seqNo) {
+                h->holdPrice = line;
                 h->rule = &r;
             }
     };
@@ -293,15 +293,15 @@ std::string CStrategyManager::GetAutoBuyList()
         d.code = s->code;
         d.strategyNo = s->seq;
         d.name = s->name;
-        d.qtyToGo = static_cast<std::int64_t>(s->qty) - s->boughtQty;
+        d.remainingQty = static_cast<std::int64_t>(s->qty) - s->boughtQty;
         d.creditCode = s->creditCode;
-        d.strategyQty = s->qty;
-        d.lowerBound = s->lowerBound;
-        d.upperBound = s->upperBound;
-        d.count = s->count;
-        d.interval = s->interval;
+        d.targetQty = s->qty;
+        d.buyLow = s->lowerBound;
+        d.buyHigh = s->upperBound;
+        d.splitBuyCount = s->count;
+        d.splitBuySeconds = s->interval;
         CopySellSettings(*s, d);
-        d.targetSplitBase = s->targetSplitBase;
+        d.firstSellPct = s->targetSplitBase;
         out += d.ToText();
         out += '\n';
     }
@@ -318,12 +318,12 @@ std::string CStrategyManager::GetCloseBuyList()
         d.code = s->code;
         d.strategyNo = s->seq;
         d.name = s->name;
-        d.qtyToGo = s->qty;
+        d.remainingQty = s->qty;
         d.startDate = s->startDate;
         d.endDate = s->endDate;
-        d.strategyQty = s->qty;
+        d.targetQty = s->qty;
         CopySellSettings(*s, d);
-        d.targetSplitBase = s->targetSplitBase;
+        d.firstSellPct = s->targetSplitBase;
         out += d.ToText();
         out += '\n';
     }
@@ -397,7 +397,7 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
 {
     if (const auto* s = Signal(h.code)) {
         h.market = static_cast<int>(s->GetTagInt64("MARKET", 0));
-        h.etf = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
+        h.etfFlag = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
         h.name = s->GetTag("HNAME");
     }
     MMSTG* rule = nullptr;
@@ -410,20 +410,20 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
     }
     if (!rule)
         return false;
-    h.stopPercent = rule->cut;
-    h.targetPercent = rule->target;
-    h.holdPercent = rule->holdValue;
-    h.holdKind = rule->holdKind;
+    h.stopPct = rule->cut;
+    h.targetPct = rule->target;
+    h.holdPct = rule->holdValue;
+    h.holdType = rule->holdKind;
     h.splitCount = rule->splitCount;
-    h.splitInterval = rule->splitInterval;
-    h.targetSplitBase = rule->targetSplitBase;
-    h.holdMode = rule->holdMode;
-    h.ruleNumber = rule->seqNo;
-    h.holdLine = rule->holdPrice;
+    h.splitSeconds = rule->splitInterval;
+    h.firstSellPct = rule->targetSplitBase;
+    h.holdLineOnly = rule->holdMode;
+    h.strategyNo = rule->seqNo;
+    h.holdPrice = rule->holdPrice;
     h.rule = rule;
     rule->linked = 1;
-    h.targetLine = PriceLine(h.basePrice, h.targetPercent, h.market, h.etf);
-    h.stopLine = PriceLine(h.basePrice, h.stopPercent, h.market, h.etf);
+    h.targetPrice = PriceLine(h.avgPrice, h.targetPct, h.market, h.etfFlag);
+    h.stopPrice = PriceLine(h.avgPrice, h.stopPct, h.market, h.etfFlag);
 
     if (rule->loanDate != h.loanDate) {
         rule->loanDate = h.loanDate;
@@ -436,8 +436,8 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
         p.AddTagInt64("LOANDT", rule->loanDate);
         SendToRelay(p);
     }
-    if (rule->qty < h.holdingQty) {
-        rule->qty = static_cast<int>(std::min<std::int64_t>(h.holdingQty, INT32_MAX));
+    if (rule->qty < h.qty) {
+        rule->qty = static_cast<int>(std::min<std::int64_t>(h.qty, INT32_MAX));
         ov::EnginePacket p(ov::kind::kOrderCommand);
         p.AddTagInt64("IDX", ov::command::kSellRule);
         p.AddTag("SHCODE", rule->code);
@@ -535,36 +535,36 @@ bool CStrategyManager::ApplySellRuleChange(MMSTG* rule, const ov::EnginePacket& 
             return false;
         // The kind the holding followed before this change: a holding that already has a hold
         // line of another kind gets a line of the new kind at once.
-        const int kindBefore = h->holdKind;
+        const int kindBefore = h->holdType;
         LinkSellRule(*h);
-        if (h->holdLine > 1 && kindBefore != rule->holdKind) {
+        if (h->holdPrice > 1 && kindBefore != rule->holdKind) {
             switch (rule->holdKind) {
             case 4:
             case 8:
                 rule->holdPrice = Truncate(rule->holdValue);
-                h->holdLine = rule->holdPrice;
+                h->holdPrice = rule->holdPrice;
                 break;
             case 2:
             case 6:
-                h->holdLine = h->targetLine;
+                h->holdPrice = h->targetPrice;
                 break;
             default:
-                h->holdLine = 1;
+                h->holdPrice = 1;
                 rule->highPrice = 0;
                 if (raiseHoldLine)
                     raiseHoldLine(*h);
                 break;
             }
         }
-        h->holdKind = rule->holdKind;
+        h->holdType = rule->holdKind;
         return true;
     }
     if (CJanData* h = Holding(packet.GetTag("SHCODE"), TagInt(packet, "LOANDT"))) {
         h->rule = nullptr;
-        h->ruleNumber = 0;
-        h->targetPercent = 0.0;
-        h->stopPercent = 0.0;
-        h->targetLine = h->stopLine = h->holdLine = 0;
+        h->strategyNo = 0;
+        h->targetPct = 0.0;
+        h->stopPct = 0.0;
+        h->targetPrice = h->stopPrice = h->holdPrice = 0;
     }
     return false;
 }
@@ -655,7 +655,7 @@ void CStrategyManager::OnQuote(const ov::CPKT& quote)
         if (h->code != quote.code)
             continue;
         h->quote.CopyValues(quote);
-        h->currentPrice = quote.price;
+        h->priceSeed = quote.price;
         if (raiseHoldLine)
             raiseHoldLine(*h);
     }

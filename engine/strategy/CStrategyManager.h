@@ -21,7 +21,7 @@
 #include "common/records/CPKT.h"
 #include "engine/records/AUTOSTG.h"
 #include "engine/records/CJanData.h"
-#include "engine/records/CMMData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/records/JONGASTG.h"
 #include "engine/records/MMSTG.h"
 

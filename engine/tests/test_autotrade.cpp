@@ -4,7 +4,7 @@
 // rule events, queries) is collected as the frame would receive it.
 #include <gtest/gtest.h>
 
-#include "engine/records/CMMEventData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/tests/DispatchTestSupport.h"
 
 namespace ove {
@@ -37,8 +37,8 @@ struct AutoRig : test::Rig {
         manager.SellRules().push_back(std::move(rule));
         auto h = std::make_unique<CJanData>();
         h->code = "005930";
-        h->basePrice = base;
-        h->holdingQty = h->sellableQty = qty;
+        h->avgPrice = base;
+        h->qty = h->sellableQty = qty;
         auto& slot = manager.CurrentHoldings()[CStrategyManager::HoldingKey("005930", 0)];
         slot = std::move(h);
         EXPECT_TRUE(manager.LinkSellRule(*slot));
@@ -82,7 +82,7 @@ TEST(AutoSelling, APriceUnderTheStopSellsEverythingOnceAtTheMarket)
     AutoRig r;
     CJanData& h = r.Holding(10000, 35, -3.0, 3.0, 1, 30, 10);
     h.loanDate = 0;
-    EXPECT_EQ(h.stopLine, 9700);
+    EXPECT_EQ(h.stopPrice, 9700);
     r.Quote(9690);
     r.manager.CheckHoldings();
     ASSERT_EQ(r.posted.size(), 1u);
@@ -133,7 +133,7 @@ TEST(AutoSelling, TargetSplitsStopAtTheTargetQuantity)
     CJanData& h = r.Holding(10000, 35, -3.0, 3.0, 0, 30, 10);
     r.Rule().targetQty = 25;
     r.Rule().targetSold = 20;
-    EXPECT_EQ(h.targetLine, 10300);
+    EXPECT_EQ(h.targetPrice, 10300);
     r.Quote(10350, 10300);
     r.manager.CheckHoldings();
     EXPECT_EQ(r.Sells(), Sells{"TARGET 5"});
@@ -171,15 +171,15 @@ TEST(AutoSelling, HoldLinesTrailTheHighestPriceByKindAndNeverMoveDown)
         AutoRig r;
         CJanData& h = r.Holding(10000, 35, -3.0, 3.0, c.kind, 30, 10);
         r.Rule().holdValue = c.holdValue;
-        h.holdPercent = c.holdValue;
+        h.holdPct = c.holdValue;
         int highest = 0;
         for (int p : c.prices) {
             r.Quote(p, p, p);
             r.manager.CheckHoldings();
-            highest = std::max(highest, h.holdLine);
-            EXPECT_EQ(h.holdLine, highest) << "kind " << c.kind << " at " << p;
+            highest = std::max(highest, h.holdPrice);
+            EXPECT_EQ(h.holdPrice, highest) << "kind " << c.kind << " at " << p;
         }
-        EXPECT_EQ(h.holdLine, c.line) << "kind " << c.kind << " last " << c.prices.back();
+        EXPECT_EQ(h.holdPrice, c.line) << "kind " << c.kind << " last " << c.prices.back();
         if (c.line > 1) {
             EXPECT_EQ(r.Rule().armedDate, r.manager.Today());
         }
@@ -201,19 +201,19 @@ TEST(AutoSelling, SettingOrRaisingTheHoldLineIsARuleEvent)
     CMMEventData want;
     want.kind = '1';
     want.code = "005930";
-    want.ruleNo = 7;
+    want.strategyNo = 7;
     want.date = r.manager.Today();
-    want.values[3] = 10500;
-    want.values[4] = 10500;
-    want.values[5] = 10300;
-    want.values[6] = 10300;
-    want.values[7] = 9700;
+    want.value4 = 10500;
+    want.value5 = 10500;
+    want.targetPrice = 10300;
+    want.holdPrice = 10300;
+    want.stopPrice = 9700;
     EXPECT_EQ(events[0].GetTag("RES"), "OV1");
     EXPECT_EQ(events[0].GetTag("DATA"), want.ToText());
-    want.values[6] = 10400;  // g 5 - 1 = 4 %
+    want.holdPrice = 10400;  // g 5 - 1 = 4 %
     EXPECT_EQ(events[1].GetTag("DATA"), want.ToText());
-    EXPECT_EQ(h.holdLine, 10400);
-    EXPECT_EQ(r.Rule().holdPrice, h.holdLine);
+    EXPECT_EQ(h.holdPrice, 10400);
+    EXPECT_EQ(r.Rule().holdPrice, h.holdPrice);
 }
 
 TEST(AutoSelling, APriceUnderTheHoldLineSellsEverything)
@@ -223,7 +223,7 @@ TEST(AutoSelling, APriceUnderTheHoldLineSellsEverything)
     r.Quote(11700, 11700);
     r.manager.CheckHoldings();
     r.Sells();  // the target split of the rising price
-    ASSERT_EQ(h.holdLine, 11200);
+    ASSERT_EQ(h.holdPrice, 11200);
     const auto left = h.sellableQty;
     r.Quote(11150, 11100);
     r.manager.CheckHoldings();
@@ -242,7 +242,7 @@ TEST(AutoSelling, AtTheHoldLineSplitsFollowTheSsecMultipleAndSsecZeroCountsAsOne
         r.Quote(10300, 10300);
         r.manager.CheckHoldings();
         r.Sells();
-        ASSERT_EQ(h.holdLine, 9800);
+        ASSERT_EQ(h.holdPrice, 9800);
         r.Quote(9800, 9800, 9810);  // price at the line, bid at the line
         std::vector<int> fired;
         for (int tick = 0; tick < 7; ++tick) {
@@ -272,7 +272,7 @@ TEST(AutoSelling, HoldOnlyRulesAndClosedMarketsSellNothingButHoldLinesStillWork)
     r.Quote(10400, 10400);
     EXPECT_EQ(r.Ticks(1), 0);
     EXPECT_EQ(r.manager.CheckTarget(h, h.quote), -5);
-    EXPECT_EQ(h.holdLine, 9800);
+    EXPECT_EQ(h.holdPrice, 9800);
     r.Quote(9700, 9700);
     EXPECT_EQ(r.Ticks(1), 1);  // under the hold line: everything
 

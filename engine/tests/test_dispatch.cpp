@@ -353,7 +353,7 @@ TEST(OrderReplies, AcceptedBuyBooksAndRegistersASellRule)
     EXPECT_EQ(reply.GetTag("IDX"), "1");
     EXPECT_EQ(reply.GetTag("R_MSG"), K("삼성전자(005930) 10주 주문이 완료되었습니다."));
     ASSERT_EQ(r.manager.TradeLog().count(12345), 1u);
-    EXPECT_EQ(r.manager.TradeLog().at(12345)->orderKind, "N");
+    EXPECT_EQ(r.manager.TradeLog().at(12345)->execNote, "N");
     ASSERT_EQ(r.host.toRelay.size(), 1u);
     const auto& rule = r.host.toRelay[0];
     EXPECT_EQ(rule.GetTag("GBN"), "1006");
@@ -557,7 +557,7 @@ TEST(OrderReplies, FinishedAutomaticBuyIsDeletedAtTheRelay)
         deleted = deleted || (p.GetTag("IDX") == "6" && p.GetTag("PROC") == "3" && p.GetTag("SEQNO") == "7");
     EXPECT_TRUE(deleted);
     EXPECT_EQ(r.LastUi().GetTag("R_MSG"), K("삼성전자(005930) 총10주 자동매수 주문 완료!"));
-    EXPECT_EQ(r.manager.TradeLog().at(777)->orderKind, "O");
+    EXPECT_EQ(r.manager.TradeLog().at(777)->execNote, "O");
 }
 
 TEST(OrderReplies, ClosePriceBuyOrdersTheSmallerQuantityAtTheCheckedPrice)
@@ -592,7 +592,7 @@ TEST(OrderReplies, ManualSellMessageShowsThePriceAsSent)
     Rig r;
     auto h = std::make_unique<CJanData>();
     h->code = "005930";
-    h->basePrice = 60000;
+    h->avgPrice = 60000;
     r.manager.CurrentHoldings()[CStrategyManager::HoldingKey("005930", 0)] = std::move(h);
     r.Dispatch("<PKT><GBN>1006</GBN><IDX>2</IDX><SHCODE>005930</SHCODE><QTY>3</QTY><PRC>71,000</PRC></PKT>");
     r.Answer("CSPAT00600", Reply(203).Num(193, 10, 9).Data());
@@ -600,7 +600,7 @@ TEST(OrderReplies, ManualSellMessageShowsThePriceAsSent)
     r.Dispatch("<PKT><GBN>1006</GBN><IDX>2</IDX><SHCODE>005930</SHCODE><QTY>3</QTY><PRC>0</PRC></PKT>");
     r.Answer("CSPAT00600", Reply(203).Num(193, 10, 10).Data());
     EXPECT_EQ(r.LastUi().GetTag("R_MSG"), K("삼성전자(005930) 3주 시장가 매도 주문 완료"));
-    EXPECT_EQ(r.manager.TradeLog().at(10)->basePrice, 60000);
+    EXPECT_EQ(r.manager.TradeLog().at(10)->buyPrice, 60000);
 }
 
 // Every accepted new order is booked by who placed it: the user's buy or sell, an automatic
@@ -665,7 +665,7 @@ TEST(OrderReplies, AnAcceptedOrderIsBookedByWhoPlacedIt)
                 continue;
             auto h = std::make_unique<CJanData>();
             h->code = "005930";
-            h->basePrice = 60000;
+            h->avgPrice = 60000;
             h->loanDate = loan ? r.manager.TodayPlus2() : 0;
             r.manager.CurrentHoldings()[CStrategyManager::HoldingKey("005930", h->loanDate)] = std::move(h);
         }
@@ -692,10 +692,10 @@ TEST(OrderReplies, AnAcceptedOrderIsBookedByWhoPlacedIt)
         if (c.kind) {
             ASSERT_EQ(r.manager.TradeLog().count(kOrderNo), 1u) << c.what;
             const CMMData& e = *r.manager.TradeLog().at(kOrderNo);
-            EXPECT_EQ(e.orderKind, c.kind) << c.what;
+            EXPECT_EQ(e.execNote, c.kind) << c.what;
             EXPECT_EQ(e.code, reply.GetTag("SHCODE")) << c.what;
             EXPECT_EQ(e.side, c.side) << c.what;
-            EXPECT_EQ(e.orderStrategyNo, c.strategy) << c.what;
+            EXPECT_EQ(e.logStrategyNo, c.strategy) << c.what;
             EXPECT_EQ(e.orderQty, reply.GetTagInt64("QTY", -1)) << c.what;
         } else {
             EXPECT_EQ(r.manager.TradeLog().count(kOrderNo), 0u) << c.what;

@@ -5,7 +5,7 @@
 #include "brokerapi/base/HnxRecords.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/realtime/RealTimeEvents.h"
-#include "engine/records/CCheData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/records/CJanData.h"
 #include "engine/tests/DispatchTestSupport.h"
 #include "platform/log/Log.h"
@@ -44,17 +44,17 @@ TEST(RealTimeEvents, AFillOfALoggedOrderUpdatesItsEntryAndIsReportedOncePerFill)
     RealTimeRig rig;
     CMMData& entry = rig.manager.TradeLogEntry(4711);
     entry.orderNo = 4711;
-    entry.orderKind = "CUT";
-    entry.orderStrategyNo = 7;
+    entry.execNote = "CUT";
+    entry.logStrategyNo = 7;
 
     rig.events.OnRecord("SC1", Fill(4711, 10, 70000));
     rig.events.OnRecord("SC1", Fill(4711, 35, 69900));  // the last fill wins
 
     ASSERT_EQ(rig.host.toRelay.size(), 2u);
     ASSERT_EQ(rig.host.toUi.size(), 2u);
-    EXPECT_EQ(entry.number35, 35);
-    EXPECT_EQ(entry.number36, 69900);
-    EXPECT_EQ(entry.number37, 93015);
+    EXPECT_EQ(entry.execQty, 35);
+    EXPECT_EQ(entry.execPrice, 69900);
+    EXPECT_EQ(entry.execTime, 93015);
     EXPECT_EQ(entry.code, "005930");
     EXPECT_EQ(entry.name, AnsiText("삼성전자"));
     const auto& report = rig.host.toRelay.back();
@@ -70,13 +70,13 @@ TEST(RealTimeEvents, AFillOfALoggedOrderUpdatesItsEntryAndIsReportedOncePerFill)
     CCheData want;
     want.code = "005930";
     want.orderNo = 4711;
-    want.text1 = "1";
+    want.side = "1";
     want.orderQty = 35;
-    want.execQty = 35;
-    want.execPrice = 69900;
-    want.text2 = "HT";
-    want.code2 = AnsiText("시장가");
-    want.code3 = AnsiText("현금");
+    want.filledQty = 35;
+    want.fillPrice = 69900;
+    want.media = "HT";
+    want.orderType = AnsiText("시장가");
+    want.creditType = AnsiText("현금");
     EXPECT_EQ(ui.GetTag("CHE"), want.ToText());
     // Open orders and holdings are asked again; the same query waits only once.
     EXPECT_EQ(rig.QueuedIdx(), (std::vector<int>{104, 101}));
@@ -117,8 +117,8 @@ TEST(RealTimeEvents, AFillWithoutAPriceIsLoggedNotBooked)
         rig.events.OnRecord("SC1", Fill(4711, c.qty, c.price));
         EXPECT_TRUE(rig.host.toUi.empty());
         EXPECT_TRUE(rig.host.toRelay.empty());
-        EXPECT_EQ(entry.number36, 0);
-        EXPECT_EQ(entry.number35, 0);
+        EXPECT_EQ(entry.execPrice, 0);
+        EXPECT_EQ(entry.execQty, 0);
         EXPECT_EQ(rig.QueuedIdx(), (std::vector<int>{104, 101}));
     }
     ovp::log::SetSink(before);
@@ -140,8 +140,8 @@ TEST(RealTimeEvents, OrderAndCreditTypeNames)
     RealTimeRig rig;
     rig.events.OnRecord("SC1", Fill(1, 1, 1, "99", "000"));
     const CCheData c = RealTimeEvents::ReadFill(ReplyBlock(Fill(1, 1, 1, "99", "000")));
-    EXPECT_EQ(c.code2, "");
-    EXPECT_EQ(c.code3, "");
+    EXPECT_EQ(c.orderType, "");
+    EXPECT_EQ(c.creditType, "");
 }
 
 TEST(RealTimeEvents, AcceptedModifiedCancelledRejected)
@@ -263,8 +263,8 @@ TEST(RealTimeEvents, ShortRecordsReadMissingFieldsAsZeroOrEmpty)
     const CCheData c = RealTimeEvents::ReadFill(ReplyBlock(shortFill.Data()));
     EXPECT_EQ(c.orderNo, 4711);
     EXPECT_EQ(c.code, "");
-    EXPECT_EQ(c.execQty, 0);
-    EXPECT_EQ(c.remainQty, 0);
+    EXPECT_EQ(c.filledQty, 0);
+    EXPECT_EQ(c.openQty, 0);
     rig.events.OnRealData(nullptr);
     vexa::RealDataBlock empty{};
     std::memcpy(empty.code, "SC0", 3);
@@ -285,7 +285,7 @@ TEST(RealTimeEvents, TradeFeedsUpdateOnlyWatchedStocks)
 
     auto holding = std::make_unique<CJanData>();
     holding->code = "005930";
-    holding->basePrice = 70000;
+    holding->avgPrice = 70000;
     CJanData* h = holding.get();
     rig.manager.CurrentHoldings()["005930_00000000"] = std::move(holding);
     rig.manager.AddQuote("005930");
@@ -312,7 +312,7 @@ TEST(RealTimeEvents, TradeFeedsUpdateOnlyWatchedStocks)
     EXPECT_EQ(q.status, "40");
     EXPECT_EQ(q.code, "005930");
     EXPECT_EQ(q.stkcd, "005930");
-    EXPECT_EQ(h->currentPrice, 70500);
+    EXPECT_EQ(h->priceSeed, 70500);
     EXPECT_TRUE(rig.host.toUi.empty());
 }
 

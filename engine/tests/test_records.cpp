@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/records/AUTOSTG.h"
-#include "engine/records/CCheData.h"
+#include "engine/records/AccountRecords.h"
 #include "engine/records/CJanData.h"
-#include "engine/records/CMMData.h"
-#include "engine/records/CMMEventData.h"
 #include "engine/records/JONGASTG.h"
 #include "engine/records/MMSTG.h"
 #include "engine/tests/CommaLocale.h"
@@ -27,8 +25,8 @@ TEST(Records, SixtyFourBitFieldsAndSigns)
 {
     CJanData j;
     j.code = "005930";
-    j.amount = 123456789012345678LL;
-    j.holdingQty = -3000000000LL;
+    j.purchaseAmount = 123456789012345678LL;
+    j.qty = -3000000000LL;
     const std::string line = j.ToText();
     EXPECT_NE(line.find("|123456789012345678|"), std::string::npos);
     EXPECT_NE(line.find("|-3000000000|"), std::string::npos);
@@ -64,15 +62,15 @@ TEST(Records, MMDataRoundTripAndShortLine)
     CMMData m;
     m.code = "005930";
     m.strategyNo = 12;
-    m.orderKind = "O";
-    m.targetPercent = 3.5;
-    m.stopPercent = -2.25;
-    m.holdKind = 4;
+    m.execNote = "O";
+    m.targetPct = 3.5;
+    m.stopPct = -2.25;
+    m.holdType = 4;
     m.orderNo = 12345;
-    m.date = 20261214;
+    m.orderDate = 20261214;
     m.side = 2;
-    m.orderStrategyNo = 9;
-    m.text38 = "x";
+    m.logStrategyNo = 9;
+    m.confirmText = "x";
     CMMData back;
     back.Parse(m.ToText());
     EXPECT_EQ(back.ToText(), m.ToText());
@@ -81,10 +79,10 @@ TEST(Records, MMDataRoundTripAndShortLine)
     shortLine.Parse("000660|1|2|SK");
     EXPECT_EQ(shortLine.code, "000660");
     EXPECT_EQ(shortLine.name, "SK");
-    EXPECT_EQ(shortLine.text5, "");  // missing text: empty, not the default
-    EXPECT_EQ(shortLine.orderKind, "");
-    EXPECT_EQ(shortLine.holdKind, 0);  // missing number: 0
-    EXPECT_EQ(shortLine.orderStrategyNo, 0);
+    EXPECT_EQ(shortLine.field4, "");  // missing text: empty, not the default
+    EXPECT_EQ(shortLine.execNote, "");
+    EXPECT_EQ(shortLine.holdType, 0);  // missing number: 0
+    EXPECT_EQ(shortLine.logStrategyNo, 0);
 }
 
 TEST(Records, StrategyLines)
@@ -144,7 +142,7 @@ TEST(Records, DecimalPointIsADotInEveryLocale)
     for (const auto& c : reads) {
         CMMData m;
         m.Parse(std::string("000660|0|0|n|0|0|0|0|00|0|0|1|0|0|0|0|0|0|0|") + c.piece);
-        EXPECT_EQ(m.targetPercent, c.value) << c.piece;
+        EXPECT_EQ(m.targetPct, c.value) << c.piece;
     }
 
     MMSTG r;
@@ -162,13 +160,13 @@ TEST(Records, DecimalPointIsADotInEveryLocale)
     EXPECT_EQ(j.holdValue, 0.5);
 
     CMMData m;
-    m.targetPercent = 3.456;
-    m.stopPercent = -0.004;
+    m.targetPct = 3.456;
+    m.stopPct = -0.004;
     m.holdValue = 12345.675;
     CMMData back;
     back.Parse(m.ToText());
-    EXPECT_EQ(back.targetPercent, 3.46);
-    EXPECT_EQ(back.stopPercent, -0.0);
+    EXPECT_EQ(back.targetPct, 3.46);
+    EXPECT_EQ(back.stopPct, -0.0);
     EXPECT_EQ(m.ToText().find(','), std::string::npos);
 }
 

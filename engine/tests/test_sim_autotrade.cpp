@@ -92,7 +92,7 @@ protected:
                 [&] {
                     std::lock_guard lock(frame->EngineMutex());
                     const CJanData* h = Manager().Holding("005930", 0);
-                    return h && h->rule && h->sellableQty == 35 && h->stopLine == 9700;
+                    return h && h->rule && h->sellableQty == 35 && h->stopPrice == 9700;
                 },
                 10s))
                 << Requests("t0424").size() << " "
@@ -107,12 +107,12 @@ protected:
             std::lock_guard lock(frame->EngineMutex());
             auto h = std::make_unique<CJanData>();
             h->code = "005930";
-            h->basePrice = 10000;
-            h->holdingQty = h->sellableQty = 35;
+            h->avgPrice = 10000;
+            h->qty = h->sellableQty = 35;
             auto& slot = Manager().CurrentHoldings()[CStrategyManager::HoldingKey("005930", 0)];
             slot = std::move(h);
             ASSERT_TRUE(Manager().LinkSellRule(*slot));
-            ASSERT_EQ(slot->stopLine, 9700);
+            ASSERT_EQ(slot->stopPrice, 9700);
         }
         {
             std::lock_guard lock(frame->EngineMutex());
@@ -272,8 +272,8 @@ TEST_F(AutoTrade, AQuoteUnderTheStopSellsTheHoldingOnTheNextTickAndOnlyOnce)
         EXPECT_EQ(e.code, "005930");
         EXPECT_EQ(e.side, 1);
         EXPECT_EQ(e.orderQty, 35);
-        EXPECT_EQ(e.orderStrategyNo, 7);
-        EXPECT_EQ(e.basePrice, 10000);
+        EXPECT_EQ(e.logStrategyNo, 7);
+        EXPECT_EQ(e.buyPrice, 10000);
         const MMSTG* rule = Manager().FindSellRule("005930", 0);
         ASSERT_TRUE(rule);
         EXPECT_EQ(rule->stopSold, 35);  // booked as a stop-loss sell
@@ -381,8 +381,8 @@ TEST_F(AutoTrade, AFillIsReportedToTheUserInterfaceAndTheRelayAndTheQueriesAreQu
     {
         std::lock_guard lock(frame->EngineMutex());
         const CMMData& e = *Manager().TradeLog().at(1001);
-        EXPECT_EQ(e.number35, 35);
-        EXPECT_EQ(e.number36, 9690);
+        EXPECT_EQ(e.execQty, 35);
+        EXPECT_EQ(e.execPrice, 9690);
         // The relay server keeps what it receives as UTF-8.
         EXPECT_EQ(RelayServer::Tag(relay->Packets().back().text, "DATA").value_or(""), ovp::Cp949ToUtf8(e.ToText()));
         std::vector<std::string> queued;
@@ -524,7 +524,7 @@ TEST_F(AutoTrade, TheStopLossStillSellsAfterRelayReconnects)
         const CJanData* h = Manager().Holding("005930", 0);
         ASSERT_TRUE(h);
         EXPECT_TRUE(h->rule) << round;
-        EXPECT_EQ(h->stopLine, 9700);
+        EXPECT_EQ(h->stopPrice, 9700);
         EXPECT_TRUE(Manager().Quote("005930")) << round;
     }
     SellAtTheStop();

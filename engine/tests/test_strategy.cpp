@@ -16,8 +16,8 @@ CJanData& Hold(Rig& r, const char* code, int loanDate, int base, long long qty)
     auto h = std::make_unique<CJanData>();
     h->code = code;
     h->loanDate = loanDate;
-    h->basePrice = base;
-    h->holdingQty = qty;
+    h->avgPrice = base;
+    h->qty = qty;
     auto& slot = r.manager.CurrentHoldings()[CStrategyManager::HoldingKey(code, loanDate)];
     slot = std::move(h);
     return *slot;
@@ -95,10 +95,10 @@ TEST(StrategyManager, LinkMatchesLoanDatesAndKeepsTheRuleUpToDate)
         CJanData h;
         h.code = "005930";
         h.loanDate = c.loanDate;
-        h.basePrice = 10000;
-        h.holdingQty = 10;
+        h.avgPrice = 10000;
+        h.qty = 10;
         EXPECT_EQ(r.manager.LinkSellRule(h), c.linked) << c.loanDate;
-        EXPECT_EQ(h.ruleNumber, c.rule) << c.loanDate;
+        EXPECT_EQ(h.strategyNo, c.rule) << c.loanDate;
     }
     // The first link gave rule 1 the holding's loan date (PROC 5); the cash holding raised rule 2's
     // quantity to the holding's (PROC 6).
@@ -110,10 +110,10 @@ TEST(StrategyManager, LinkMatchesLoanDatesAndKeepsTheRuleUpToDate)
 
     CJanData h;
     h.code = "005930";
-    h.basePrice = 10000;
+    h.avgPrice = 10000;
     r.manager.LinkSellRule(h);
-    EXPECT_EQ(h.targetLine, 10500);
-    EXPECT_EQ(h.stopLine, 9500);
+    EXPECT_EQ(h.targetPrice, 10500);
+    EXPECT_EQ(h.stopPrice, 9500);
     EXPECT_EQ(h.name, K("삼성전자"));
 }
 
@@ -192,7 +192,7 @@ TEST(StrategyManager, SellRuleMergeByProc)
     for (const auto& c : cases) {
         Rig r;
         CJanData& h = Hold(r, "005930", 0, 10000, 5);
-        h.ruleNumber = 9;
+        h.strategyNo = 9;
         MMSTG* added = r.manager.MergeSellRule(ov::EnginePacket(c.added), config);
         ASSERT_NE(added, nullptr) << c.what;
         h.rule = added;
@@ -215,7 +215,7 @@ TEST(StrategyManager, SellRuleMergeByProc)
         EXPECT_EQ(rule.unitQty, c.unitQty) << c.what;
         EXPECT_EQ(rule.qty, c.qty) << c.what;
         EXPECT_EQ(rule.targetQty, c.targetQty) << c.what;
-        EXPECT_EQ(h.holdLine, c.holdLine) << c.what;
+        EXPECT_EQ(h.holdPrice, c.holdLine) << c.what;
     }
 }
 
@@ -246,19 +246,19 @@ TEST(StrategyPushes, SellRuleByProc)
     CJanData& h = Hold(r, "005930", 0, 10000, 5);
     r.Dispatch("<PKT><GBN>5002</GBN><PROC>2</PROC><SEQNO>9</SEQNO><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><CUT>-3</"
                "CUT><TARGET>5</TARGET><HOLDMM>1</HOLDMM><HOLDTP>4</HOLDTP><HOLDV>9800</HOLDV></PKT>");
-    EXPECT_EQ(h.ruleNumber, 9);
-    EXPECT_EQ(h.targetLine, 10500);
-    EXPECT_EQ(h.holdLine, 9800);
+    EXPECT_EQ(h.strategyNo, 9);
+    EXPECT_EQ(h.targetPrice, 10500);
+    EXPECT_EQ(h.holdPrice, 9800);
     EXPECT_NE(r.manager.Quote("005930"), nullptr);
     // A modify of a rule that does not exist changes nothing.
     r.Dispatch("<PKT><GBN>5002</GBN><PROC>2</PROC><SEQNO>1</SEQNO><SHCODE>005930</SHCODE><LOANDT>5</LOANDT></PKT>");
     EXPECT_EQ(r.manager.SellRules().size(), 1u);
-    EXPECT_EQ(h.ruleNumber, 9);
+    EXPECT_EQ(h.strategyNo, 9);
     r.Dispatch("<PKT><GBN>5002</GBN><PROC>3</PROC><SEQNO>9</SEQNO><SHCODE>005930</SHCODE><LOANDT>0</LOANDT></PKT>");
     EXPECT_TRUE(r.manager.SellRules().empty());
     EXPECT_EQ(h.rule, nullptr);
-    EXPECT_EQ(h.ruleNumber, 0);
-    EXPECT_EQ(h.targetLine + h.stopLine + h.holdLine, 0);
+    EXPECT_EQ(h.strategyNo, 0);
+    EXPECT_EQ(h.targetPrice + h.stopPrice + h.holdPrice, 0);
 }
 
 TEST(StrategyPushes, AutoBuyAndCloseBuyByProc)

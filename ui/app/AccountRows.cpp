@@ -23,13 +23,23 @@ std::u16string RowFixed2(double v)
     return std::u16string(buf, buf + std::char_traits<char>::length(buf));
 }
 
-ov::grid::AccountRow MakeAccountRow(std::vector<std::u16string> fields, const std::u16string& name,
-                                    const ov::CPKT& quote)
+// The record's line as texts in the places of its fields, as the engine writes them.
+template <class R>
+ov::grid::AccountRow LineRow(const R& r, const std::u16string& name)
 {
     ov::grid::AccountRow row;
-    row.fields = std::move(fields);
+    row.fields.resize(R::kTable.size());
+    R::Fields([&]<ov::lines::FieldType T>(ov::lines::Field<T> f, auto member) {
+        const auto& value = r.*member;
+        if constexpr (T == ov::lines::FieldType::Text)
+            row.fields[f.index] = value;
+        else if constexpr (T == ov::lines::FieldType::Fixed2)
+            row.fields[f.index] = RowFixed2(value);
+        else
+            row.fields[f.index] = RowNumber(value);
+    });
     row.stockName = name;
-    row.quote = quote;
+    row.quote = r.quote;
     return row;
 }
 
@@ -37,84 +47,17 @@ ov::grid::AccountRow MakeAccountRow(std::vector<std::u16string> fields, const st
 
 ov::grid::AccountRow HoldingRow(const CJanData& h)
 {
-    return MakeAccountRow({h.code,
-                           RowNumber(h.loanDate),
-                           RowNumber(h.expiryDate),
-                           RowNumber(h.purchaseAmount),
-                           RowNumber(h.avgPrice),
-                           RowNumber(h.qty),
-                           RowNumber(h.sellableQty),
-                           RowNumber(h.holdType),
-                           RowFixed2(h.targetPct),
-                           RowFixed2(h.stopPct),
-                           RowFixed2(h.holdPct),
-                           RowNumber(h.targetPrice),
-                           RowNumber(h.stopPrice),
-                           RowNumber(h.holdPrice),
-                           RowNumber(h.splitCount),
-                           RowNumber(h.splitSeconds),
-                           RowNumber(h.strategyNo),
-                           RowNumber(h.priceSeed),
-                           h.creditCode,
-                           RowNumber(h.strategyDate),
-                           RowNumber(h.strategyQty),
-                           RowNumber(h.firstSellPct),
-                           RowNumber(h.holdLineOnly)},
-                          h.name, h.quote);
+    return LineRow(h, h.name);
 }
 
 ov::grid::AccountRow OrderRow(const CCheData& o)
 {
-    return MakeAccountRow({o.code, RowNumber(o.orderNo), o.side, RowNumber(o.orderQty), RowNumber(o.orderPrice),
-                           RowNumber(o.filledQty), RowNumber(o.fillPrice), RowNumber(o.openQty), RowNumber(o.field8),
-                           RowNumber(o.field9), o.media, o.field11, RowNumber(o.priceSeed), o.field13,
-                           RowNumber(o.loanDate), o.field15},
-                          o.name, o.quote);
+    return LineRow(o, o.name);
 }
 
 ov::grid::AccountRow StrategyRow(const CMMData& m)
 {
-    return MakeAccountRow({m.code,
-                           RowNumber(m.field1),
-                           RowNumber(m.strategyNo),
-                           m.name,
-                           m.field4,
-                           RowNumber(m.remainingQty),
-                           RowNumber(m.availableQty),
-                           RowNumber(m.field7),
-                           m.creditCode,
-                           RowNumber(m.loanDate),
-                           RowNumber(m.priceSeed),
-                           m.execNote,
-                           RowNumber(m.startDate),
-                           RowNumber(m.endDate),
-                           RowNumber(m.targetQty),
-                           RowNumber(m.buyLow),
-                           RowNumber(m.buyHigh),
-                           RowNumber(m.splitBuyCount),
-                           RowNumber(m.splitBuySeconds),
-                           RowFixed2(m.targetPct),
-                           RowFixed2(m.stopPct),
-                           RowNumber(m.holdType),
-                           RowFixed2(m.holdValue),
-                           RowNumber(m.firstSellPct),
-                           RowNumber(m.splitSellCount),
-                           RowNumber(m.splitSellSeconds),
-                           m.field26,
-                           RowNumber(m.orderNo),
-                           RowNumber(m.field28),
-                           RowNumber(m.field29),
-                           RowNumber(m.side),
-                           m.field31,
-                           RowNumber(m.field32),
-                           RowNumber(m.buyPrice),
-                           RowNumber(m.execQty),
-                           RowNumber(m.execPrice),
-                           RowNumber(m.execTime),
-                           m.confirmText,
-                           m.field38,
-                           RowNumber(m.logStrategyNo)},
-                          m.stockName.empty() ? m.name : m.stockName, m.quote);
+    return LineRow(m, m.stockName.empty() ? m.name : m.stockName);
 }
 
 std::vector<ov::grid::AccountRow> ListRows(const CEngineLink& link, int kind)

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "common/ui/grid/GridRecords.h"
-#include "ui/core/records/CCheData.h"
-#include "ui/core/records/CJanData.h"
-#include "ui/core/records/CMMData.h"
+#include "ui/core/records/AccountRecords.h"
 
 namespace ovui {
 

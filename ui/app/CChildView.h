@@ -46,7 +46,7 @@
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/WindowSeams.h"
 
 namespace ovp {

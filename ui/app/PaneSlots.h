@@ -14,7 +14,7 @@
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
 #include "ui/app/PaneFrame.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/PaneLink.h"
 

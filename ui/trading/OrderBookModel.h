@@ -25,7 +25,7 @@
 #include "common/records/HOGA.h"
 #include "common/ui/grid/GridRecords.h"
 #include "ui/core/hub/OrderBookHub.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ovui {

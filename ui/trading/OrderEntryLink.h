@@ -17,8 +17,7 @@
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/Hwnd.h"
-#include "ui/core/records/CJanData.h"
-#include "ui/core/records/CMMData.h"
+#include "ui/core/records/AccountRecords.h"
 
 class QWidget;
 

@@ -11,7 +11,7 @@
 
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/trading/BuyOrder.h"
 
 namespace ovui {

@@ -7,22 +7,7 @@ namespace ov::grid {
 
 StockRow StockRow::From(COVData& record)
 {
-    StockRow row;
-    row.valid = record.valid;
-    row.shcode = record.shcode;
-    row.hname = record.hname;
-    row.memo = record.memo;
-    row.edYmd = record.edYmd;
-    row.prc = record.prc;
-    row.prc1 = record.prc1;
-    row.order = record.order;
-    if (record.quote)
-        row.quote = *record.quote;
-    row.imminent = record.CheckDeviation();
-    row.reversed = record.CheckRatio();
-    row.deviation = record.deviation;
-    row.ratio = record.ratio;
-    return row;
+    return {record.Snapshot()};
 }
 
 AccountRow AccountRow::FromLine(std::u16string_view line, std::u16string stockName, const CPKT* quote)

@@ -30,6 +30,7 @@
 
 #include "common/packet/Packet.h"
 #include "common/records/CPKT.h"
+#include "common/records/StockSnapshot.h"
 
 namespace ov {
 class COVData;
@@ -58,23 +59,8 @@ inline constexpr int kSubLog = 3022;
 inline constexpr int kSubPractice = 4;
 
 // A stock of a category list, as the hub's record stood when the snapshot was taken.
-struct StockRow {
-    int valid = 0;
-    std::u16string shcode;
-    std::u16string hname;
-    std::u16string memo;
-    std::u16string edYmd;
-    int prc = 0;
-    int prc1 = 0;
-    int order = 0;              // the hub's running number: larger entered the list later
-    std::optional<CPKT> quote;  // none when the record has no quote yet
-    int imminent = 0;           // the record's deviation check: price within 1 % of prc
-    int reversed = 0;           // the record's ratio check: asks above twice the bids
-    double deviation = 0.0;     // the figures those checks computed
-    double ratio = 0.0;
-
-    // Under the hub's lock: runs the record's two checks (they store deviation and ratio in it)
-    // and copies what the grid shows and sorts by.
+struct StockRow : StockSnapshot {
+    // Under the hub's lock.
     static StockRow From(COVData& record);
 };
 

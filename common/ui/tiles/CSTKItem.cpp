@@ -124,7 +124,7 @@ QRegion CSTKItem::Changed(const TileData& a, const TileData& b) const
 {
     const QRegion all(rect());
     if (a.valid != b.valid || a.shcode != b.shcode || a.hname != b.hname || a.soc != b.soc || a.regdt != b.regdt ||
-        a.deviation != b.deviation || a.ratio != b.ratio || a.quote.has_value() != b.quote.has_value())
+        a.imminent != b.imminent || a.reversed != b.reversed || a.quote.has_value() != b.quote.has_value())
         return all;
     QRegion out;
     if (a.quote && (a.quote->price != b.quote->price || a.quote->sign != b.quote->sign ||
@@ -452,11 +452,11 @@ void CSTKItem::DrawInfo(QPainter& p)
     int x = areas_.tile.left + 1;
     const int y = areas_.volumeBox.bottom + 2;
     // The marks: price near the capture price, asks above twice the bids.
-    if (d.deviation == 1) {
+    if (d.imminent == 1) {
         p.drawPixmap(x, y, deviationMark_);
         x += 29;
     }
-    if (d.ratio == 1) {
+    if (d.reversed == 1) {
         p.drawPixmap(x, y, ratioMark_);
         x += 29;
     }

@@ -56,20 +56,7 @@ TileAreas LayoutTile(int width, int height, bool headerMode)
 TileData TileData::From(COVData& record)
 {
     TileData d;
-    d.valid = record.valid;
-    d.shcode = record.shcode;
-    d.hname = record.hname;
-    d.regdt = record.regdt;
-    d.pxrYmd = record.pxrYmd;
-    d.soc = record.soc;
-    d.prc = record.prc;
-    d.prc1 = record.prc1;
-    if (record.quote)
-        d.quote = *record.quote;
-    d.deviation = record.CheckDeviation();
-    d.ratio = record.CheckRatio();
-    d.ratioValue = record.ratio;
-    d.order = record.order;
+    static_cast<StockSnapshot&>(d) = record.Snapshot();
     if (CChartSeries* s = record.series.get()) {
         std::lock_guard hold(*s);
         d.barCount = s->GetTickCount();
@@ -238,7 +225,7 @@ bool Precedes(const TileData& a, const TileData& b, int key, int direction)
     case 1:
         return down ? a.hname > b.hname : a.hname < b.hname;
     case 2:
-        return down ? a.ratioValue > b.ratioValue : a.ratioValue < b.ratioValue;
+        return down ? a.ratio > b.ratio : a.ratio < b.ratio;
     case 3:
         return down ? a.quote->changeRate > b.quote->changeRate : a.quote->changeRate < b.quote->changeRate;
     case 4:

@@ -14,6 +14,7 @@
 
 #include "common/charts/TICK.h"
 #include "common/records/CPKT.h"
+#include "common/records/StockSnapshot.h"
 
 namespace ov {
 class COVData;
@@ -39,21 +40,9 @@ struct TileAreas {
 // area 20 px down.
 TileAreas LayoutTile(int width, int height, bool headerMode);
 
-// What a tile shows of one record, copied under the hub's lock.
-struct TileData {
-    int valid = 0;
-    std::u16string shcode;
-    std::u16string hname;
-    std::u16string regdt;   // YYYYMMDD
-    std::u16string pxrYmd;  // the strip's numbers, ','-separated
-    std::u16string soc;
-    int prc = 0;
-    int prc1 = 0;
-    std::optional<CPKT> quote;
-    int deviation = 0;  // the record's checks: price within 1 % of prc; asks above twice the bids
-    int ratio = 0;
-    double ratioValue = 0.0;  // the figure the ratio check computed (asks over bids)
-    int order = 0;            // the hub's running number of entry
+// What a tile shows of one record, copied under the hub's lock: the record's snapshot and its
+// series in view.
+struct TileData : StockSnapshot {
     // The series' bars in view, newest first (index 0), with the scale and the bar just before
     // the view.
     std::vector<TICK> bars;  // indexes 0 .. view end - 1 of the series

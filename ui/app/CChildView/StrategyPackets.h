@@ -8,8 +8,7 @@
 #include <string>
 
 #include "common/packet/Packet.h"
-#include "ui/core/records/CJanData.h"
-#include "ui/core/records/CMMData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ovui::cmd {

@@ -12,7 +12,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
-#include "ui/core/records/OV1EVENT.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/records/RecordFields.h"
 
 namespace ovui {

@@ -5,7 +5,7 @@
 #include "common/packet/PacketSubCodes.h"
 #include "common/records/AccountLines.h"
 #include "platform/text/Lines.h"
-#include "ui/core/records/OV1EVENT.h"
+#include "ui/core/records/AccountRecords.h"
 
 namespace ovui {
 namespace {

@@ -18,14 +18,10 @@
 
 #include "common/packet/Packet.h"
 #include "common/records/HubView.h"
-#include "ui/core/records/CCheData.h"
-#include "ui/core/records/CJanData.h"
-#include "ui/core/records/CMMData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/records/CMultiMM.h"
 
 namespace ovui {
-
-class OV1EVENT;
 
 // The account totals of the balance pane's summary strip, in won.
 struct LinkTotals {

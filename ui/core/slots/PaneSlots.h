@@ -14,7 +14,7 @@
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/TypedMessage.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 
 namespace ov::tiles {
 struct TileData;

@@ -4,11 +4,8 @@
 
 #include <map>
 
-#include "ui/core/records/CCheData.h"
-#include "ui/core/records/CJanData.h"
-#include "ui/core/records/CMMData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/records/CMultiMM.h"
-#include "ui/core/records/OV1EVENT.h"
 
 namespace ovui {
 namespace {
@@ -125,14 +122,14 @@ TEST(AccountRecords, OrderLine)
     EXPECT_EQ(r.filledQty, 4);
     EXPECT_EQ(r.fillPrice, 35010);
     EXPECT_EQ(r.openQty, 6);
-    EXPECT_EQ(r.field8, 1);
-    EXPECT_EQ(r.field9, 2);
+    EXPECT_EQ(r.parentOrderNo, 1);
+    EXPECT_EQ(r.orderTime, 2);
     EXPECT_EQ(r.media, u"HTS");
-    EXPECT_EQ(r.field11, u"x");
+    EXPECT_EQ(r.orderType, u"x");
     EXPECT_EQ(r.priceSeed, 35100);
-    EXPECT_EQ(r.field13, u"y");
+    EXPECT_EQ(r.creditType, u"y");
     EXPECT_EQ(r.loanDate, 20261201);
-    EXPECT_EQ(r.field15, u"z");
+    EXPECT_EQ(r.rowText, u"z");
     EXPECT_EQ(r.name, u"KODEX 200");
     EXPECT_EQ(r.etfFlag, 1);
     EXPECT_EQ(r.quote.price, 35100);
@@ -173,11 +170,11 @@ TEST(AccountRecords, StrategyAndOrderLogLine)
     EXPECT_EQ(r.splitSellSeconds, 15);
     EXPECT_EQ(r.field26, u"Q");
     EXPECT_EQ(r.orderNo, 777);
-    EXPECT_EQ(r.field28, 28);
-    EXPECT_EQ(r.field29, 29);
+    EXPECT_EQ(r.orderDate, 28);
+    EXPECT_EQ(r.orderTime, 29);
     EXPECT_EQ(r.side, 1);
     EXPECT_EQ(r.field31, u"L");
-    EXPECT_EQ(r.field32, 32);
+    EXPECT_EQ(r.orderQty, 32);
     EXPECT_EQ(r.buyPrice, 70000);
     EXPECT_EQ(r.execQty, 10);
     EXPECT_EQ(r.execPrice, 73500);
@@ -202,18 +199,18 @@ TEST(AccountRecords, RuleEventAndPracticeLine)
     EXPECT_EQ(e.kind, u'1');
     EXPECT_EQ(e.code, u"005930");
     EXPECT_EQ(e.strategyNo, 7);
-    EXPECT_EQ(e.field3, 3);
+    EXPECT_EQ(e.date, 3);
     EXPECT_EQ(e.subKind, u"W");
     EXPECT_EQ(e.field5, u'x');
-    EXPECT_EQ(e.fields6to10[0], 6);
-    EXPECT_EQ(e.fields6to10[4], 10);
+    EXPECT_EQ(e.value1, 6);
+    EXPECT_EQ(e.value5, 10);
     EXPECT_EQ(e.targetPrice, 75400);
     EXPECT_EQ(e.holdPrice, 71000);
     EXPECT_EQ(e.stopPrice, 69900);
     EXPECT_EQ(e.field14, u'a');
     EXPECT_EQ(e.field15, u'b');
     EXPECT_EQ(e.qty, 100);
-    EXPECT_EQ(e.field17, 17);
+    EXPECT_EQ(e.price, 17);
     EXPECT_EQ(e.field18, u'c');
 
     OV1EVENT empty;

@@ -17,7 +17,7 @@
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridModel.h"
 #include "platform/testing/OffscreenWindow.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/CJANWnd.h"
 #include "ui/trading/tests/trading_test_helpers.h"

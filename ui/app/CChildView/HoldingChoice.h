@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "common/packet/Packet.h"
-#include "ui/core/records/CJanData.h"
+#include "ui/core/records/AccountRecords.h"
 
 namespace ovp {
 class MessageRouter;

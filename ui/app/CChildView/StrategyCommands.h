@@ -17,8 +17,7 @@
 
 #include "common/packet/Packet.h"
 #include "platform/window/Hwnd.h"
-#include "ui/core/records/CJanData.h"
-#include "ui/core/records/CMMData.h"
+#include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/core/slots/WindowSeams.h"
 

@@ -1,25 +1,56 @@
 #include "ui/app/CChildView.h"
-#include "ui/app/PaneSlots.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
+#include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/Packet.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMySplitter.h"
+#include "common/ui/CRoundButton.h"
+#include "common/ui/ControlMessages.h"
+#include "common/ui/grid/GridActions.h"
+#include "common/ui/html/COVDlg.h"
+#include "platform/files/IniFile.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "platform/shell/UrlOpener.h"
+#include "platform/text/Codepage.h"
+#include "platform/window/TypedMessage.h"
 #include "ui/app/AppCharts.h"
 #include "ui/app/AppPlayer.h"
 #include "ui/app/AppPracticeLink.h"
 #include "ui/app/AppResources.h"
 #include "ui/app/AppTrainingLink.h"
+#include "ui/app/BalanceInstall.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/OrderEntryInstall.h"
 #include "ui/app/PaneFrame.h"
-#include "platform/shell/MessageBoxCodes.h"
+#include "ui/app/PaneSlots.h"
+#include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/WindowSeams.h"
+#include "ui/panes/CAlarmTopReg.h"
+#include "ui/panes/CJisuWnd.h"
+#include "ui/panes/COVMenuWnd.h"
+#include "ui/panes/COVWnd.h"
+#include "ui/panes/CSchBtnsWnd.h"
+#include "ui/panes/CSocWnd.h"
+#include "ui/popups/CPopMessageBox.h"
+#include "ui/popups/UiHelpers.h"
+#include "ui/trading/CHogaWnd.h"
+#include "ui/trading/CJANWnd.h"
+#include "ui/trading/COrderWnd.h"
+#include "ui/trading/CPopPrc.h"
 #include "ui/training/COV3Frame.h"
 #include "ui/training/CPlayFrame.h"
 #include "ui/training/CTrainingFrame.h"
@@ -60,6 +91,37 @@ private:
     std::unique_ptr<Link> link_;
 };
 
+// The hub as the member's lists use it.
+class ListsHub final : public StockLists::Hub {
+public:
+    explicit ListsHub(CDataHub& hub) : hub_(hub) {}
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
+    {
+        return hub_.FindStock(code);
+    }
+    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
+    bool HasAlarmPrice(std::u16string_view code) const override { return hub_.HasAlarmPrice(code); }
+    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
+    std::u16string ContextCode() const override { return hub_.ContextCode(); }
+    int Category() const override { return hub_.Category(); }
+    std::u16string ServerTimeText() const override { return hub_.ServerTimeText(); }
+    void FillAlarmRequest(ov::Packet& request) override { hub_.FillAlarmRequest(request); }
+    std::optional<ov::Packet> ChangeGroupCodes(const ov::Packet& selected,
+                                               const std::function<bool(std::u16string&)>& edit) override
+    {
+        return hub_.ChangeGroupCodes(selected, edit);
+    }
+    std::optional<ov::Packet> AppendClosePrice(std::u16string_view code) override
+    {
+        return hub_.AppendClosePrice(code);
+    }
+    bool RemoveAlarm(std::u16string_view code) override { return hub_.RemoveAlarm(code); }
+    void RemoveClosePriceStock(std::u16string_view code) override { hub_.RemoveClosePriceStock(code); }
+
+private:
+    CDataHub& hub_;
+};
+
 // A frame made with its link, which lives as long as the frame.
 template <class Frame, class Link, class AppLink>
 ovp::WidgetWindow* WithLink(std::unique_ptr<AppLink> link)
@@ -68,11 +130,57 @@ ovp::WidgetWindow* WithLink(std::unique_ptr<AppLink> link)
     new LinkKeeper<Link>(std::move(link), frame);
     return frame;
 }
+
+constexpr ovp::UINT_PTR kTimerStockButtons = 2011;
+constexpr ovp::UINT_PTR kTimerNotice = 2015;
+constexpr ovp::UINT_PTR kTimerEngineRetry = 2016;
+
+// The log text of an order notification by IDX and side (ORDGB 1 is a sell).
+const char* OrderNoticeFormat(int idx, bool sell)
+{
+    switch (idx) {
+    case ov::alert::kBuyFill:
+        return "[매수체결] %s , %s원,%d주";
+    case ov::alert::kSellFill:
+        return "[매도체결] %s , %s원,%d주";
+    case ov::alert::kModified:
+        return sell ? "[매도정정] %s , %s원,%d주" : "[매수정정] %s , %s원,%d주";
+    case ov::alert::kCancelled:
+        return sell ? "[매도취소] %s , %s원,%d주" : "[매수취소] %s , %s원,%d주";
+    case ov::alert::kRejected:
+        return sell ? "[매도주문거부] %s , %s원,%d주" : "[매수주문거부] %s , %s원,%d주";
+    default:
+        return nullptr;
+    }
+}
+
+// Web pages the buttons open; addresses are settings of [web] in ovtrader.ini with these defaults
+// (a default without a scheme is a page of the service's own server, ServiceUrl).
+struct WebPage {
+    int id;
+    const char* key;
+    const char* fallback;
+    const char16_t* title;  // of the program's page window, when no browser shows it
+};
+constexpr WebPage kPages[] = {
+    {CChildView::kGuide, "GuideUrl", "help/guide.html", u"이용안내"},
+    {CChildView::kFeatured, "FeaturedUrl", "featured/index.html", u"장중특징주"},
+    {CChildView::kRemote, "RemoteUrl", "http://127.0.0.1:8080/remote.html", u"원격제어"},
+    {CChildView::kInquiry, "InquiryUrl", "http://127.0.0.1:8080/board.html", u"문의/제안"},
+};
 }  // namespace
 
 CChildView::CChildView(COV2App& app, QWidget* parent)
-    : ovp::WidgetWindow({}, "OV2View", parent),
-      app_(app),
+    : ovp::WidgetWindow({}, "OV2View", parent), app_(app),
+      holding_({
+          .balances = [&app] { return app.Link().Balances(); },
+          .chosenKey = [&app] { return app.Link().SelectedBalanceKey(); },
+          .setChosenKey = [&app](const std::u16string& key) { app.Link().SetSelectedBalanceKey(key); },
+          .currentCode = [this] { return CurrentCode(); },
+          .book = [this] { return OrderBook(); },
+          .entry = [this] { return OrderEntry(); },
+          .afterChoice = [this] { SetTimer(kTimerStockButtons, 100); },
+      }),
       popouts_([&app](PopoutList& list, int chartId) {
           OpenChartPopout(app, list, chartId, app.Hub().FindStock(app.Hub().CurrentCode()));
       }),
@@ -92,9 +200,31 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
           .view = [this] { return handle(); },
           .error = [](const std::u16string& text) { AppMessageBox(text, ovp::MB_OK); },
       }),
+      popups_({
+          .view = this,
+          .programFolder = [&app] { return app.ProgramFolder(); },
+          .mainWindow = [&app] { return app.MainFrame() ? app.MainFrame()->handle() : ovp::Hwnd{}; },
+          .sendToRelay = [&app](const ov::Packet& p) { return app.MainFrame() && app.MainFrame()->SendToRelay(p); },
+          .engineWindow = [&app] { return app.Link().EngineWindow(); },
+          .memberSeq = [&app] { return app.memberSeq; },
+          .liveEventSeq = [&app] { return app.liveEventSeq; },
+          .tradingDate = [&app] { return app.Hub().TradingDate(); },
+          .broadcasting = [&app] { return app.liveRunning == 1; },
+          .sendToEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); },
+          .reloadSettings = [&app]() -> ov::Packet& {
+              app.LoadConfig();
+              return app.Settings();
+          },
+          .runPopup = [this](PopupKind kind, ov::Packet& p) { return app_.Seams().Run(kind, p, this); },
+          .closeTrade = [this](const std::u16string& code, int price) { strategy_.OpenClosingTradePopup(code, price); },
+          .trace = [&app](const std::string& line) { app.Trace(line); },
+      }),
       live_({
-          .consent = [&app] { return LiveCommands::Consent{app.liveAgree, app.liveDisagree, app.liveDisabled}; },
-          .showConsentPage = [this] { ShowConsentPage(); },
+          .consent =
+              [&app] {
+                  return LiveCommands::Consent{app.liveAgree, app.liveDisagree, app.liveDisabled};
+              },
+          .showConsentPage = [this] { popups_.ShowConsentPage(); },
           .relayout = [this] { MoveChildWindows(); },
           .stopBroadcast =
               [&app] {
@@ -106,7 +236,68 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
                   if (CMainFrame* frame = app.MainFrame())
                       frame->RestartLiveProgramIfGone();
               },
-      })
+      }),
+      strategy_({
+          .findHolding = [&app](const std::u16string& key) -> std::optional<CJanData> {
+              const auto balances = app.Link().Balances();
+              const auto it = balances.find(key);
+              return it == balances.end() ? std::nullopt : std::optional(it->second);
+          },
+          .findAutoTrade = [&app](std::u16string_view code) -> std::optional<CMMData> {
+              const auto records = app.Link().AutoStrategies();
+              const auto it = records.find(std::u16string(code));
+              return it == records.end() ? std::nullopt : std::optional(it->second);
+          },
+          .findCloseTrade = [&app](std::u16string_view code) { return app.Link().FindJonga(code); },
+          .sendToEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); },
+          .findStock = [&app](std::u16string_view code) { return app.Hub().FindStock(code); },
+          .serverDate = [&app] { return app.Hub().ServerDate(); },
+          .contextStock =
+              [&app] {
+                  return StrategyCommands::StockAt{app.Hub().ContextCode(), app.Hub().ContextPrice()};
+              },
+          .book = [this] { return BookState(); },
+          .buyInputs =
+              [this] {
+                  const OrderEntrySlot* entry = OrderEntry();
+                  return entry ? entry->BuyInputs() : BuyPanelInputs{};
+              },
+          .holding = [this] { return holding_.Current(); },
+          .settings = [&app]() -> const ov::Packet& { return app.Settings(); },
+          .setAlarm = [this](const std::u16string& code, int price) { lists_.SetAlarmPrice(code, price); },
+          .runPopup = [this](PopupKind kind, ov::Packet& p) { return app_.Seams().Run(kind, p, this); },
+          .ask =
+              [this](ov::Packet& question) {
+                  CPopMessageBox box;
+                  return box.RunModal(question, this);
+              },
+          .message = [this](std::u16string_view text, std::u16string_view title,
+                            int mode) { return ShowMessagePopup(this, text, title, mode); },
+          .view = [this] { return handle(); },
+      }),
+      listsHub_(std::make_unique<ListsHub>(app.Hub())),
+      lists_(*listsHub_, {
+                             .view = this,
+                             .viewHandle = [this] { return handle(); },
+                             .sendToRelay = [this](const ov::Packet& p) { return SendToRelay(p); },
+                             .book = [this] { return BookState(); },
+                             .bookCode = [this] { return BookCode(); },
+                             .control = [this](int id) { return Control(id); },
+                             .selectedGroup =
+                                 [this] {
+                                     auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList));
+                                     return list ? list->GetSelectedGroup() : std::nullopt;
+                                 },
+                             .stockList = [this] { return PaneHandle(Pane::StockList); },
+                             .categoryMenu = [this] { return PaneHandle(Pane::CategoryMenu); },
+                             .scrollCategories = [this](bool left) { ScrollCategoryMenu(left); },
+                             .pickPrice =
+                                 [this](ov::Packet& p) {
+                                     CPopPrc picker;
+                                     return picker.DoModalPacket(p, this, false);
+                                 },
+                             .log = [&app](const std::u16string& text) { app.Log(3, text); },
+                         })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const auto& r = AppResources();
@@ -210,6 +401,26 @@ ChartSlot* CChildView::ChartPane() const
 BalanceSlot* CChildView::BalancePane() const
 {
     return dynamic_cast<BalanceSlot*>(PaneWidget(Pane::Balance));
+}
+
+bool CChildView::SendToRelay(const ov::Packet& packet)
+{
+    if (relaySink_)
+        return relaySink_(packet);
+    CMainFrame* frame = app_.MainFrame();
+    return frame && frame->SendToRelay(packet);
+}
+
+std::shared_ptr<const OrderBookState> CChildView::BookState() const
+{
+    const OrderBookSlot* book = OrderBook();
+    return book ? book->State() : nullptr;
+}
+
+std::u16string CChildView::BookCode() const
+{
+    const OrderBookSlot* book = OrderBook();
+    return book ? book->State()->code : CurrentCode();
 }
 
 QWidget* CChildView::Control(int id) const
@@ -410,6 +621,455 @@ std::size_t CChildView::DroppedCount() const
 std::size_t CChildView::ProcessedCount() const
 {
     return worker_.Handled();
+}
+
+// The main view's commands and window messages: each area of the view takes its own in a file of
+// its own (one line here per area), the view's core last.
+
+ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM lParam)
+{
+    ovp::MessageRouter r(m, wParam, lParam);
+    strategy_.Route(r);
+    popups_.Route(r);
+    windows_.Route(r);
+    holding_.Route(r);
+    RouteViewMessages(r);
+    return r.Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
+}
+
+void CChildView::OnCommand(int id)
+{
+    OnWindowCommand(id) || strategy_.OnCommand(id) || lists_.OnCommand(id) || popouts_.OnCommand(id) ||
+        popups_.OnCommand(id) || windows_.OnCommand(id) || live_.OnCommand(id);
+}
+
+// The main view's window messages: the start-up steps after the relay login and the engine
+// login, a chosen stock, list changes, notifications, the view's timers (2011, 2015, 2016).
+
+void CChildView::RouteViewMessages(ovp::MessageRouter& r)
+{
+    r.On<msg::ViewPacket>([this](ovp::WPARAM code, ovp::LPARAM l) { return OnViewPacket(code, l); })
+        .On<msg::SplitterMoved>([this](ovp::WPARAM w, ovp::LPARAM) { OnSplitterMoved(ovp::Hwnd::fromWParam(w)); })
+        .On<msg::RecentStocksChanged>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerStockButtons, 100); })
+        .On<msg::Notify>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { OnNotify(std::move(p)); })
+        .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
+        .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
+            // Only the header's rectangle is drawn again per tick.
+            update(0, 25, kHeaderClipRight, 34);
+            ++routed_.header;
+        })
+        .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
+        .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
+        .On<msg::ListChanged>([this](ovp::WPARAM list, ovp::LPARAM l) {
+            OnListChanged(list);
+            return WidgetWindow::WindowProc(ov::link::UM_LIST_CHANGED, list, l);
+        })
+        .OnValue(ov::WM_COMMAND, [this](ovp::WPARAM id, ovp::LPARAM) { OnCommand(static_cast<int>(id & 0xFFFF)); })
+        .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); });
+}
+
+ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
+{
+    CMainFrame* frame = app_.MainFrame();
+    switch (code) {
+    case msg::kViewRelayLoggedIn:
+        // The relay login is done: the watch list is the category on show, then the engine.
+        SelectCategory(ov::category::kFavorites);
+        if (frame)
+            ovp::Post<msg::AttachEngine>(frame->handle(), msg::kAttachSoon, 0);
+        break;
+    case msg::kViewEngineReady: {
+        // The order entry takes its lists and chooses its default stock.
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->InitPanels();
+        app_.Log(2, u"오르반트레이더를 시작합니다.");
+        if (!frame)
+            break;
+        ov::Packet index(ov::kind::kIndexSubscribe);
+        index.AddTag("UPCODES", u"001|301");
+        frame->SendToRelay(index);
+        RequestCategory();
+        frame->SendToRelay(ov::Packet(ov::kind::kLiveConsent));
+        // The notice comes 4 s later (a second's pause, then timer 2015's three); the pause is
+        // the timer's, not a sleep of this thread.
+        SetTimer(kTimerNotice, 4000);
+        SaveScreenshotLater();
+        break;
+    }
+    case msg::kViewShowCategory:
+        SelectCategory(static_cast<int>(lParam));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CChildView::OnSplitterMoved(ovp::Hwnd splitter)
+{
+    // Another splitter's drag is not the view's business.
+    if (!splitter_ || !splitter || splitter != splitter_->handle())
+        return;
+    // The panes follow the bar's window, not the ratio: the bar stores that after this message.
+    const QRect first = splitter_->GetFirstPaneRect(), second = splitter_->GetSecondPaneRect();
+    const QRect bar = splitter_->geometry();
+    layout_.stockList = {first.left(), first.top(), first.right() + 1, first.bottom() + 1};
+    layout_.balance = {second.left(), second.top(), second.right() + 1, second.bottom() + 1};
+    layout_.splitter = {bar.left(), bar.top(), bar.right() + 1, bar.bottom() + 1};
+    if (QWidget* list = PaneWidget(Pane::StockList))
+        list->setGeometry(first);
+    if (QWidget* balance = PaneWidget(Pane::Balance))
+        balance->setGeometry(second);
+    update();
+}
+
+// Test seam: OV2_SCREENSHOT names a PNG file that gets the main window once the start chain ran,
+// 1.5 s after the engine's login or OV2_SCREENSHOT_MS milliseconds.
+void CChildView::SaveScreenshotLater()
+{
+    const char* path = std::getenv("OV2_SCREENSHOT");
+    if (!path || !*path)
+        return;
+    const char* ms = std::getenv("OV2_SCREENSHOT_MS");
+    const int delay = ms && *ms ? std::atoi(ms) : 1500;
+    QTimer::singleShot(delay, this, [this, file = QString::fromLocal8Bit(path)] {
+        if (window()->grab().save(file))
+            app_.Trace("screenshot saved");
+    });
+}
+
+void CChildView::OnListChanged(ovp::WPARAM list)
+{
+    ++routed_.listChanges;
+    if (list == ov::lists::kBalance || list == ov::lists::kHoldingChanged) {
+        holding_.Refind();
+    } else if (list == ov::lists::kAutoTrading || list == ov::lists::kCloseTrading) {
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->OnBalanceChanged();
+    } else {
+        lists_.ShowCheck(list, CurrentCode());
+    }
+    if (QWidget* book = PaneWidget(Pane::OrderBook))
+        book->update();
+}
+
+void CChildView::ShowStockChecks()
+{
+    for (ovp::WPARAM list : {ov::category::kFavorites, ov::category::kAlarms, ov::category::kClosePrices})
+        OnListChanged(list);
+}
+
+void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
+{
+    CMainFrame* frame = app_.MainFrame();
+    const auto stock = app_.Hub().FindStock(notice->GetTag("SHCODE"));
+    const int idx = static_cast<int>(notice->GetTagInt64("IDX", 0));
+    if (!stock) {
+        if (idx == ov::alert::kSystem) {
+            notice->SetTagInt64("AUTOEXIT", 5);
+            if (frame)
+                frame->ShowSystemAlarm(*notice);
+        }
+        return;
+    }
+    notice->SetTagInt64("AUTOEXIT", 5);
+    notice->CopyTag("HNAME", stock.get());
+    const std::string name = ovp::Utf16ToUtf8(stock->GetTag("HNAME"));
+    const std::string price = ovp::Utf16ToUtf8(ov::FormatNumberWithCommas(notice->GetTagInt64("PRC", 0), false));
+    if (const char* format = OrderNoticeFormat(idx, notice->GetTagInt64("ORDGB", 0) == 1)) {
+        app_.LogF(1, format, name.c_str(), price.c_str(), static_cast<int>(notice->GetTagInt64("QTY", 0)));
+        if (frame)
+            frame->ShowAlarm(*notice);
+    } else if (idx == ov::alert::kPriceAlarm) {
+        notice->SetTagInt64("AUTOEXIT", 30);
+        app_.LogAndSendF(3, "[알람도착] %s 알람가 : %s 원", name.c_str(), price.c_str());
+        if (frame)
+            frame->ShowAlarm(*notice);
+    }
+}
+
+void CChildView::OnTimer(ovp::UINT_PTR id)
+{
+    KillTimer(id);
+    CMainFrame* frame = app_.MainFrame();
+    switch (id) {
+    case kTimerStockButtons: {
+        RebuildStockButtons();
+        // Open drop lists close; owners that are gone leave the list.
+        auto& owners = app_.dropdownOwners;
+        for (auto it = owners.end(); it != owners.begin();) {
+            --it;
+            if (ovp::IsWindow(*it))
+                ovp::Post<msg::CloseDropdown>(*it, 0, 0);
+            else
+                it = owners.erase(it);
+        }
+        break;
+    }
+    case kTimerNotice:
+        if (frame)
+            frame->SendToRelay(ov::Packet(ov::kind::kAnnouncement));
+        live_.CheckStart();
+        break;
+    case kTimerEngineRetry: {
+        ov::Packet hello(ov::kind::kHello);
+        hello.AddTagInt64("OVSEQ", app_.memberSeq);
+        app_.Link().SendPacket(hello);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The panes of the trading screen that have their own windows: the index, the category menu, the
+// stock list, the material and memo pane and the recent-stock strip. Each reads the hub and sends
+// to the relay server through the main frame. The view feeds them the current stock: the alarm
+// bar after every snapshot, the memo pane with the stock's material, the strip after the recent
+// list changed.
+
+void CChildView::InstallPanes()
+{
+    COV2App& app = app_;
+    PaneLink link{app.Hub(), [&app](const ov::Packet& p) {
+                      CMainFrame* frame = app.MainFrame();
+                      return frame && frame->SendToRelay(p) ? 0 : -1;
+                  }};
+    auto list = std::make_unique<COVWnd>(link, app.ProgramFolder());
+    COVWnd* listPane = list.get();
+    listPane->mainView = handle();
+    // "+" opens the watch-list editor; its OK's groups go to the relay server from the pane.
+    listPane->watchListEditor = [&app, this](ov::Packet& params) {
+        return app.Seams().Run(PopupKind::WatchListEditor, params, this);
+    };
+    CAlarmTopReg* alarmBar = listPane->AlarmBar();
+    alarmBar->helpUrl = ovp::Utf8ToUtf16(ovp::IniFile::GetString(
+        app.ProgramFolder() / "ovtrader.ini", "web", "AlarmHelpUrl", ovp::Utf16ToUtf8(CAlarmTopReg::kDefaultHelpUrl)));
+    alarmBar->log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
+    alarmBar_ = alarmBar->handle();
+    auto memo = std::make_unique<CSocWnd>(link);
+    // A saved memo shows in its row of the grid.
+    memo->stockList = listPane->handle();
+    // The book hands a clicked price to the order entry and its menu's commands to the view.
+    auto book = std::make_unique<CHogaWnd>(app.Hub(), &app.Seams());
+    book->mainView = handle();
+    // The base price a snapshot implies goes into the hub's master, for the pickers and the order
+    // checks, before the view goes on with the snapshot.
+    book->Model().masterChanged = [&app](const std::u16string& code, const CDataHub::PacketPtr& held,
+                                         const CDataHub::PacketPtr& entry) { app.Hub().ReplaceStock(code, held, entry); };
+    book->setPrice = [this](int price) {
+        app_.Trace("order book price " + std::to_string(price) + " to the order entry");
+        if (OrderEntrySlot* entry = OrderEntry())
+            entry->SetPrice(price);
+    };
+    InstallPane(Pane::OrderBook, std::move(book));
+    InstallPane(Pane::OrderEntry, MakeOrderEntry(app, *this, link));
+    InstallPane(Pane::Chart, MakeChartPane(app, handle()));
+    InstallPane(Pane::Balance, MakeBalancePane(app, *this, link));
+    InstallPane(Pane::Index, std::make_unique<CJisuWnd>(app.Hub()));
+    InstallPane(Pane::CategoryMenu, std::make_unique<COVMenuWnd>(link, [listPane] { return listPane->Filter(); }));
+    InstallPane(Pane::StockList, std::move(list));
+    InstallPane(Pane::Material, std::move(memo));
+    InstallPane(Pane::StockButtons, std::make_unique<CSchBtnsWnd>(link, handle()));
+    if (app.installPaneDoubles)
+        app.installPaneDoubles(*this);
+}
+
+void CChildView::SelectAlarmStock(const std::u16string& code)
+{
+    // The bar keeps a copy of the stock's master entry; a code the master does not know makes it
+    // forget its stock.
+    ovp::Post<ov::grid::UmSelectStock>(
+        alarmBar_, 0,
+        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{app_.Hub().FindStock(code), nullptr, 0}));
+}
+
+void CChildView::ShowMaterial(const ov::Packet& material)
+{
+    auto* pane = dynamic_cast<CSocWnd*>(PaneWidget(Pane::Material));
+    if (!pane)
+        return;
+    const std::u16string code = material.GetTag("SHCODE");
+    const std::u16string text = material.GetTag("DATA");
+    const auto memos = app_.Hub().Memos();
+    const auto memo = memos.find(code);
+    pane->SetMaterial(text, code);
+    pane->SetMemo(memo == memos.end() ? std::u16string() : memo->second);
+    pane->SelectPage(text.empty() ? 2 : 1);
+}
+
+void CChildView::RebuildStockButtons()
+{
+    if (auto* strip = dynamic_cast<CSchBtnsWnd*>(PaneWidget(Pane::StockButtons)))
+        strip->Rebuild();
+}
+
+void CChildView::SelectCategory(int category)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu)))
+        menu->RequestCategory(category);
+}
+
+void CChildView::RequestCategory()
+{
+    if (auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList))) {
+        list->FillGroupCombo();
+        list->RequestCategory();
+    }
+}
+
+void CChildView::ScrollCategoryMenu(bool left)
+{
+    if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu))) {
+        if (left)
+            menu->ScrollLeft();
+        else
+            menu->ScrollRight();
+    }
+}
+
+// The caption, band and status-band controls of the main view: made in their order, placed on
+// every layout (normal or live mode), and the commands the view handles itself.
+
+void CChildView::CreateControls()
+{
+    auto bit = [this](int id, int face, int second = 0) {
+        auto* b = new ov::CBitButton(this, handle(), id, &AppResources());
+        b->LoadFaceBitmap(face);
+        if (second) {
+            b->mode = 1;
+            b->toggledBitmapId = second;
+        }
+        b->show();
+        controls_[id] = b;
+        return b;
+    };
+    // In the system's order of creation.
+    bit(kLiveEnd, res::kLiveEnd);
+    bit(kOnAir, res::kOnAir);
+    bit(kExit, res::kExit);
+    bit(kMax, res::kMax, res::kRestore);
+    bit(kMin, res::kMin);
+    bit(kScrollLeft, res::kLeft);
+    bit(kScrollRight, res::kRight);
+    bit(kGuide, res::kGuide);
+    bit(kSettings, res::kSettings);
+    bit(kCalendar, res::kCalendar);
+    bit(kOChart, res::kOChart);
+    bit(kFeatured, res::kFeatured);
+    bit(kCloseSearch, res::kCloseSearch);
+    bit(kPlayer, res::kPlayer);
+    bit(kRemote, res::kRemote);
+    bit(kInquiry, res::kInquiry);
+    bit(kConsentOff, res::kConsentOff)->hide();
+    bit(kConsentOn, res::kConsentOn)->hide();
+    const std::pair<int, const char*> rounds[] = {{kFavorite, "관"}, {kAlarm, "알"}, {kClosePrice, "종"}};
+    for (auto [id, text] : rounds) {
+        auto* r = new ov::CRoundButton(QString::fromUtf8(text), this, handle(), id);
+        r->backColor = QColor(212, 190, 144);
+        r->checkedBackColor = QColor(139, 106, 77);
+        r->textColor = QColor(50, 50, 50);
+        r->checkedTextColor = QColor(255, 255, 255);
+        r->borderColor = QColor(139, 133, 123);
+        r->checkedBorderColor = QColor(70, 51, 35);
+        r->font = app_.fontGulim9Bold;
+        r->show();
+        controls_[id] = r;
+    }
+    auto* menu = bit(kMenuButton, res::kMenu);
+    menu->move(639, 32);
+}
+
+void CChildView::PlaceControls()
+{
+    const int W = width(), H = height();
+    auto c = [this](int id) { return Control(id); };
+    const bool live = app_.liveRunning == 1;
+    int left;  // the left edge of the last placed caption button
+    if (!live) {
+        c(kLiveEnd)->hide();
+        c(kOnAir)->hide();
+        for (int id : {kExit, kMax, kMin, kSettings})
+            c(id)->show();
+        c(kExit)->move(W - c(kExit)->width(), 0);
+        c(kMax)->move(c(kExit)->x() - c(kMax)->width(), 0);
+        c(kMin)->move(c(kMax)->x() - c(kMin)->width(), 0);
+        c(kSettings)->move(c(kMin)->x() - 10 - c(kSettings)->width(), 2);
+        c(kGuide)->move(c(kSettings)->x() - 10 - c(kGuide)->width(), 2);
+    } else {
+        for (int id : {kExit, kMax, kMin, kSettings})
+            c(id)->hide();
+        c(kLiveEnd)->show();
+        c(kOnAir)->show();
+        c(kLiveEnd)->move(W - c(kLiveEnd)->width(), 0);
+        c(kOnAir)->move(c(kLiveEnd)->x() - 2 - c(kOnAir)->width(), 1);
+        c(kGuide)->move(c(kOnAir)->x() - 2 - c(kGuide)->width(), 2);
+    }
+    left = c(kGuide)->x();
+    for (int id : {kCalendar, kCloseSearch, kOChart, kFeatured, kPlayer}) {
+        c(id)->move(left - 10 - c(id)->width(), 2);
+        left = c(id)->x();
+    }
+    c(kScrollLeft)->move(W - 38, 33);
+    c(kScrollRight)->move(W - 38 + c(kScrollLeft)->width() + 2, 33);
+    const int roundX[] = {556, 580, 604};
+    for (int i = 0; i < 3; ++i)
+        c(kFavorite + i)->setGeometry(roundX[i], 32, 21, 19);
+    c(kRemote)->move(W - 110, H - 23);
+    c(kInquiry)->move(W - c(kInquiry)->width() - 115, H - 23);
+    for (int id : {kConsentOff, kConsentOn})
+        c(id)->move(W - c(id)->width() - c(kInquiry)->width() - 120, H - 23);
+    // The consent box shows only while the service offers the broadcast.
+    if (app_.liveDisabled != u"N") {
+        c(kConsentOff)->hide();
+        c(kConsentOn)->hide();
+    } else {
+        const bool agreed = app_.liveAgree == u"Y" && app_.liveDisagree == u"N";
+        c(kConsentOn)->setVisible(agreed);
+        c(kConsentOff)->setVisible(!agreed);
+    }
+    for (auto& [id, w] : controls_)
+        w->raise();
+}
+
+bool CChildView::OnWindowCommand(int id)
+{
+    QWidget* frame = window();
+    const bool live = app_.liveRunning == 1;
+    switch (id) {
+    case kExit:
+        if (app_.MainFrame())
+            ovp::SendMessage(app_.MainFrame()->handle(), ovp::WM_CLOSE);
+        return true;
+    case kMax:
+        if (auto* max = dynamic_cast<ov::CBitButton*>(Control(kMax)); max && max->toggleState)
+            frame->showMaximized();
+        else
+            frame->showNormal();
+        return true;
+    case kMin:
+        if (!live)
+            frame->showMinimized();
+        return true;
+    default:
+        break;
+    }
+    for (const auto& page : kPages)
+        if (page.id == id) {
+            QString url = QString::fromStdString(
+                ovp::IniFile::GetString(app_.ProgramFolder() / "ovtrader.ini", "web", page.key, ""));
+            if (url.isEmpty()) {
+                url = QString::fromLatin1(page.fallback);
+                if (!url.startsWith(QLatin1String("http")))
+                    url = popups_.ServiceAddress() + url;
+            }
+            // Only http(s) addresses leave the program, as one argument to the desktop's opener. A
+            // desktop without a browser still shows the page: in the program's own page window.
+            if (!ovp::CurrentUrlOpener().openUrl(url) && ovp::UrlOpener::isOpenable(url))
+                popups_.OpenPageWindow(page.title, url);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace ovui

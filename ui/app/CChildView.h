@@ -2,10 +2,12 @@
 // The main view: the one client window of the main frame. It owns every pane of the trading screen
 // and lays them out from its client size (CChildView/ViewLayout), paints the caption strip, the
 // band with the current stock's header and the status band, carries the caption, band and
-// status-band controls (CChildView/Controls.cpp), routes its commands and window messages one
-// line per area to the files of CChildView/ (Routes.cpp), keeps the list of pop-out windows that
-// follow it, and runs the packet worker that spreads relay packets over the panes
-// (CChildView/Packets.cpp).
+// status-band controls, and routes its commands and window messages to the areas it owns, each a
+// class of its own given only what it uses: the strategy commands (StrategyCommands), the member's
+// lists (StockLists), the pop-out charts (ChartPopouts), the popups and pages (ViewPopups), the
+// training windows (TrainingWindows, with their handles in OpenWindows), the live broadcast
+// (LiveCommands) and the chosen holding (HoldingChoice). Its packet worker spreads relay packets
+// over the panes (CChildView/Packets.cpp), keeping the current stock (CurrentStock).
 //
 // Threads: the widget, its panes and its controls live on the GUI thread. PushPacket may be
 // called from any thread; the worker takes packets one at a time and reaches the GUI only by
@@ -36,9 +38,13 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ChartPopouts.h"
 #include "ui/app/CChildView/CurrentStock.h"
+#include "ui/app/CChildView/HoldingChoice.h"
 #include "ui/app/CChildView/LiveCommands.h"
+#include "ui/app/CChildView/StockLists.h"
+#include "ui/app/CChildView/StrategyCommands.h"
 #include "ui/app/CChildView/TrainingWindows.h"
 #include "ui/app/CChildView/ViewLayout.h"
+#include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/WindowSeams.h"
@@ -85,14 +91,14 @@ public:
         kExit = 104,
         kMax = 105,
         kMin = 106,
-        kScrollLeft = 114,
-        kScrollRight = 115,
+        kScrollLeft = StockLists::kScrollLeft,
+        kScrollRight = StockLists::kScrollRight,
         kGuide = 116,
-        kSettings = 117,
-        kCalendar = 118,
+        kSettings = ViewPopups::kSettings,
+        kCalendar = ViewPopups::kCalendar,
         kOChart = ChartPopouts::kOChart,
         kFeatured = 120,
-        kCloseSearch = 121,
+        kCloseSearch = ViewPopups::kCloseSearch,
         kPlayer = TrainingWindows::kPlayer,
         kRemote = 125,
         kInquiry = 128,
@@ -100,10 +106,10 @@ public:
         kConsentOn = LiveCommands::kConsentOn,
         kLiveEnd = LiveCommands::kLiveEnd,
         kOnAir = 410,
-        kFavorite = 111,
-        kAlarm = 112,
-        kClosePrice = 113,
-        kMenuButton = 124,
+        kFavorite = StockLists::kFavorite,
+        kAlarm = StockLists::kAlarm,
+        kClosePrice = StockLists::kClosePrice,
+        kMenuButton = StockLists::kMenuButton,
     };
     // The band menu's entries that open the training and the practice window.
     enum OpenerEntry { kMenuTraining = TrainingWindows::kMenuTraining, kMenuPractice = TrainingWindows::kMenuPractice };
@@ -153,16 +159,12 @@ public:
     // The replay player, the training and the practice frame the view opened; the player takes
     // the relay's replies for it, sent while it is open (any thread).
     TrainingWindows& Windows() { return windows_; }
-    // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
-    // the page's HTML dialog (and the consent page's), which need a web engine, with a runner.
-    void ShowBox(std::unique_ptr<ov::Packet> box);
-    void SetPageRunnerForTesting(std::function<void(const ov::Packet&)> runner) { pageRunner_ = std::move(runner); }
+    // The popups and pages the view shows (GUI thread).
+    ViewPopups& Popups() { return popups_; }
+    // The member's lists as the band and the lists' menus change them (GUI thread).
+    StockLists& Lists() { return lists_; }
     // The holding of the current stock the view chose (GUI thread).
-    const std::optional<CJanData>& CurrentHolding() const { return holding_; }
-    // Runs the band's category menu at a screen point and returns the chosen command, 0 for none;
-    // a plain Qt menu unless a test sets another (GUI thread).
-    std::function<int(const std::vector<ov::grid::MenuItem>&, QPoint)> menuRunner;
-    static const std::vector<ov::grid::MenuItem>& CategoryMenuItems();
+    const HoldingChoice& Holding() const { return holding_; }
     // Where the view's commands send to the relay server: the frame's session unless a test sets
     // another sink (GUI thread).
     bool SendToRelay(const ov::Packet& packet);
@@ -192,75 +194,25 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
-    // CChildView/Routes.cpp: a command or a message goes to the first area that takes it.
+    // A command or a message goes to the first area that takes it.
     void OnCommand(int id);
-    // CChildView/Controls.cpp
+    // The caption, band and status-band controls, and the commands the view takes itself.
     void CreateControls();
     void PlaceControls();
     bool OnWindowCommand(int id);
-    // The areas, each in its file of CChildView/: true when the command was the area's.
-    bool OnStrategyCommand(int id);                 // Strategy.cpp
-    bool OnBookCommand(int id);                     // BookMenu.cpp
-    bool OnListEditCommand(int id);                 // ListCommands.cpp
-    bool OnListCommand(int id);                     // Lists.cpp
-    bool OnPopupCommand(int id);                    // Popups.cpp
-    void RouteViewMessages(ovp::MessageRouter& r);  // Messages.cpp
-    void RouteStrategyMessages(ovp::MessageRouter& r);
-    void RouteListMessages(ovp::MessageRouter& r);
-    void RoutePopupMessages(ovp::MessageRouter& r);
-    // CChildView/Strategy.cpp: the registration popups (one open at a time) and the deletions.
-    void OpenCurrentStrategy();
-    void OpenBookStockPopup(PopupKind kind);
-    void OpenStrategyPopup(const std::u16string& code, int loanDate);
-    void OpenAutoTradePopup(const std::u16string& code, int price);
-    void OpenClosingTradePopup(const std::u16string& code, int price);
-    void DeleteStrategy(int command);
-    // CChildView/BookMenu.cpp and ListCommands.cpp: the member's lists.
-    void SendAlarmPrice(const std::u16string& code, int price);
+    void RouteViewMessages(ovp::MessageRouter& r);
+    // The order book's state (null without a book) and stock (the view's without a book).
+    std::shared_ptr<const OrderBookState> BookState() const;
     std::u16string BookCode() const;
-    void SetBandCheck(int id, bool on);
-    void LogListChange(const char* format, const std::u16string& code, const std::u16string& group);
-    bool SendGroupChange(const std::u16string& code, bool add);
-    bool AddToWatchList(const std::u16string& code);
-    void OnRemoveWatch();
-    void OnAlarmToggle();
-    void OnRemoveAlarm();
-    bool AddToClosePriceList(const std::u16string& code);
-    void OnRemoveClosePrice();
-    // CChildView/Messages.cpp
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
-    // A stock chosen anywhere (UM_SELECT_STOCK): the order entry's stock; its snapshot makes it
-    // current everywhere.
-    void OnSelectStock(std::shared_ptr<const ov::Packet> stock);
-    // A balance row (UM_SELECT_BALANCE) or an open order (UM_SHOW_BALANCE) chosen in a grid.
-    void OnSelectBalance(const ov::grid::GridMessage& chosen);
-    void OnShowBalance(const ov::grid::GridMessage& chosen);
-    // The first holding of the code becomes the current one (none when it is not held).
-    void ChooseHoldingOf(std::u16string_view code);
-    // The holding again after the balance list changed: by its key, else by the current code.
-    void RefindHolding();
     // The band's check buttons for the current stock (GUI thread).
     void ShowStockChecks();
     void SaveScreenshotLater();
     // The end of a drag of the view's splitter: the stock list and the balance pane follow the bar.
     void OnSplitterMoved(ovp::Hwnd splitter);
     void OnTimer(ovp::UINT_PTR id);
-    // CChildView/HtmlDialogs.cpp
-    void OpenCalendar();
-    void OpenClosingSearch();
-    // The service's web address (ServiceUrl in [web] of ovtrader.ini), ending in '/'.
-    QString ServiceAddress() const;
-    // A page in the program's own page window (modeless, with a caption; ESC or the page's
-    // close command closes it).
-    void OpenPageWindow(std::u16string_view title, const QString& url);
-    void ShowWebPage(const ov::Packet& page);
-    // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
-    void ShowConsentPage();
-    // A relay notice (4000, TIT set) in the notice popup over the view, until the user closes it.
-    void ShowNotice(const ov::Packet& notice);
-    void OnPageCommand(std::unique_ptr<ov::Packet> command);
     // CChildView/Packets.cpp
     struct KindHandler {
         ov::PacketKind kind;
@@ -284,7 +236,7 @@ private:
     void DrawStockHeader(class QPainter& p, bool background);
     void CreatePanes();
     void CreateSplitter();
-    // CChildView/Panes.cpp: the panes whose own windows exist take their slots.
+    // The panes whose own windows exist take their slots.
     void InstallPanes();
     // The stock-list pane's alarm bar takes the current stock (worker; posts the master).
     void SelectAlarmStock(const std::u16string& code);
@@ -300,8 +252,6 @@ private:
     void ScrollCategoryMenu(bool left);
 
     COV2App& app_;
-    std::optional<CJanData> holding_;  // GUI thread
-    bool registrationOpen_ = false;    // a registration popup or deletion question is open
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
     ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
@@ -316,15 +266,17 @@ private:
     CurrentStock current_;
     Routed routed_;
 
-    // Notices and pages waiting for the one on show (GUI thread).
-    std::deque<std::unique_ptr<ov::Packet>> boxes_;
-    bool boxOpen_ = false;
-    std::function<void(const ov::Packet&)> pageRunner_;
     std::function<bool(const ov::Packet&)> relaySink_;
 
+    // The areas the view routes to.
+    HoldingChoice holding_;
     ChartPopouts popouts_;
     TrainingWindows windows_;
+    ViewPopups popups_;
     LiveCommands live_;
+    StrategyCommands strategy_;
+    std::unique_ptr<StockLists::Hub> listsHub_;
+    StockLists lists_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

@@ -42,7 +42,7 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
             q.bestOffer = state->bestOffer;
             q.bestBid = state->bestBid;
         }
-        q.holding = view.CurrentHolding();
+        q.holding = view.Holding().Current();
         return q;
     };
     l.balances = [&app] { return app.Link().Balances(); };

@@ -207,7 +207,7 @@ const BoxCase kBoxes[] = {
 
 void RunPagesThrough(CChildView& view)
 {
-    view.SetPageRunnerForTesting([](const ov::Packet& page) {
+    view.Popups().SetPageRunnerForTesting([](const ov::Packet& page) {
         QWidget window;
         window.setWindowTitle(QString::fromStdU16String(page.GetTag("DLGTIT")));
         ovp::CurrentDialogService().runModal(window);

@@ -69,7 +69,7 @@ protected:
         app = new COV2App(folder);
         ASSERT_TRUE(app->InitInstance({"127.0.0.1", std::to_string(relay->Port()), "1234"}));
         ASSERT_TRUE(ovp::test::ServeUntil([] { return relay->Sessions() >= 1; }, 20s));
-        View().SetPageRunnerForTesting([](const ov::Packet& p) { pages.push_back(p.GetText()); });
+        View().Popups().SetPageRunnerForTesting([](const ov::Packet& p) { pages.push_back(p.GetText()); });
     }
     static void TearDownTestSuite()
     {

@@ -607,7 +607,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
         SCOPED_TRACE(QString::fromStdU16String(c.code).toStdString());
         Choose(view, *app, c.code);
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == c.code && Entry(view).Tab() == c.tab; }));
-        const std::u16string key = view.CurrentHolding() ? view.CurrentHolding()->Key() : u"";
+        const std::u16string key = view.Holding().Current() ? view.Holding().Current()->Key() : u"";
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", c.key);
         if (*c.key)
@@ -622,7 +622,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     ASSERT_EQ(view.CurrentCode(), u"000660");
     ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
                          BalanceLine(u"000660", 0, 500000, 5, 120000)));
-    auto holdingKey = [&] { return view.CurrentHolding() ? view.CurrentHolding()->Key() : u""; };
+    auto holdingKey = [&] { return view.Holding().Current() ? view.Holding().Current()->Key() : u""; };
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return holdingKey() == u"000660_00000000"; }, 5s)) << "kept "
                                                                                             << ovp::Utf16ToUtf8(holdingKey());
     EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", u"000660_00000000");
@@ -648,7 +648,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     for (const After& a : after) {
         const int changes = Entry(view).BalanceChanges();
         ASSERT_TRUE(balances(a.lines));
-        EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", a.key);
+        EXPECT_EQ(view.Holding().Current() ? view.Holding().Current()->Key() : u"", a.key);
         EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", a.key);
         EXPECT_EQ(Entry(view).BalanceChanges(), changes + 1);
     }
@@ -682,7 +682,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Tab() == k.tab; }));
         EXPECT_EQ(Entry(view).Code(), k.code);
         EXPECT_EQ(Entry(view).RefreshedCode(), k.code);
-        EXPECT_EQ(view.CurrentHolding() ? view.CurrentHolding()->Key() : u"", k.key);
+        EXPECT_EQ(view.Holding().Current() ? view.Holding().Current()->Key() : u"", k.key);
         EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", k.key);
         if (k.order)
             EXPECT_EQ(Entry(view).SelectedOrder()->Text(0), k.code);

@@ -81,9 +81,9 @@ protected:
     // The user picks an entry of the band's menu.
     static void ChooseFromMenu(int entry)
     {
-        View().menuRunner = [entry](const std::vector<ov::grid::MenuItem>&, QPoint) { return entry; };
+        View().Lists().menuRunner = [entry](const std::vector<ov::grid::MenuItem>&, QPoint) { return entry; };
         ovp::SendMessage(View().handle(), ov::WM_COMMAND, CChildView::kMenuButton, 0);
-        View().menuRunner = {};
+        View().Lists().menuRunner = {};
     }
     template <class T>
     static int CountShown()

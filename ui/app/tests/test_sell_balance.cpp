@@ -176,8 +176,8 @@ TEST_F(SellBalance, ADoubleClickOnABalanceRowsActionCellGivesOneAction)
     DoubleClick(&Grid(), CellCentre(Grid(), 0, column));
     ovp::test::ServeFor(300ms);
     EXPECT_EQ(runs, 1);
-    ASSERT_TRUE(View().CurrentHolding());
-    EXPECT_EQ(View().CurrentHolding()->code, u"005930");
+    ASSERT_TRUE(View().Holding().Current());
+    EXPECT_EQ(View().Holding().Current()->code, u"005930");
     app->Seams().SetRunner(PopupKind::Strategy, {});
 }
 

@@ -250,7 +250,7 @@ protected:
 TEST_F(ViewCommands, EachPopupsAnswerDecidesWhatReachesTheEngine)
 {
     Balances(BalanceLine(0));
-    ASSERT_TRUE(View().CurrentHolding());
+    ASSERT_TRUE(View().Holding().Current());
     List(102, u"");
     struct Case {
         const char* name;
@@ -295,7 +295,7 @@ TEST_F(ViewCommands, EachPopupsAnswerDecidesWhatReachesTheEngine)
 TEST_F(ViewCommands, OnePopupAtATimeAndAHoldingGoneMeanwhileSendsNothing)
 {
     Balances(BalanceLine());
-    ASSERT_TRUE(View().CurrentHolding());
+    ASSERT_TRUE(View().Holding().Current());
     runner.whileOpen = [&](ov::Packet&) { Message(ov::link::UM_OPEN_STRATEGY); };
     Message(ov::link::UM_OPEN_STRATEGY);
     EXPECT_EQ(runner.runs, 1);
@@ -425,7 +425,7 @@ TEST_F(ViewCommands, DeletionsAskFirstAndSendTheRecordStillThere)
 TEST_F(ViewCommands, TheBooksMenuSetsLinesAtTheClickedPrice)
 {
     Balances(BalanceLine());
-    ASSERT_TRUE(View().CurrentHolding());
+    ASSERT_TRUE(View().Holding().Current());
     User user;
     ShowBook(10300, 9700);
     Command(32806);
@@ -658,7 +658,7 @@ TEST_F(ViewCommands, TheGuideAndFeaturedButtonsShowTheServicesPagesWithOrWithout
     } pages[] = {{CChildView::kGuide, "help/guide.html", u"이용안내"},
                  {CChildView::kFeatured, "featured/index.html", u"장중특징주"}};
     std::vector<ov::Packet> shown;
-    View().SetPageRunnerForTesting([&](const ov::Packet& p) { shown.push_back(p); });
+    View().Popups().SetPageRunnerForTesting([&](const ov::Packet& p) { shown.push_back(p); });
     for (const auto& page : pages) {
         SCOPED_TRACE(page.path);
         const QString url = QStringLiteral("http://127.0.0.1:8080/") + QString::fromLatin1(page.path);
@@ -677,7 +677,7 @@ TEST_F(ViewCommands, TheGuideAndFeaturedButtonsShowTheServicesPagesWithOrWithout
         EXPECT_EQ(shown[0].GetTag("DLGTIT"), page.title);
         EXPECT_EQ(shown[0].GetTag("URL"), url.toStdU16String());
     }
-    View().SetPageRunnerForTesting(nullptr);
+    View().Popups().SetPageRunnerForTesting(nullptr);
 }
 
 }  // namespace

@@ -1,36 +1,22 @@
-// The main view's strategy commands: the registration popups of a holding's sell strategy, a
-// stock's automatic trading and its close-price trading, and their deletions. The packets are
-// built in StrategyPackets; here the records are looked up (copies, again after every modal
-// loop, since the engine link replaces them meanwhile), the popups run and the results go to the
-// engine. One registration popup at a time: a second request while one is open (a button clicked
-// twice before the first popup showed) is dropped.
+#include "ui/app/CChildView/StrategyCommands.h"
+
+#include <variant>
+
+#include "common/link/WindowMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
-#include "ui/app/CChildView.h"
 #include "ui/app/CChildView/StrategyPackets.h"
-#include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
-#include "ui/core/hub/CDataHub.h"
-#include "ui/core/link/CEngineLink.h"
-#include "ui/core/slots/WindowSeams.h"
-#include "ui/popups/CPopMessageBox.h"
 
 namespace ovui {
 namespace {
 
-std::optional<CJanData> FindHolding(CEngineLink& link, const std::u16string& key)
-{
-    const auto balances = link.Balances();
-    const auto it = balances.find(key);
-    return it == balances.end() ? std::nullopt : std::optional(it->second);
-}
-
-std::optional<CMMData> FindAutoTrade(CEngineLink& link, std::u16string_view code)
-{
-    const auto records = link.AutoStrategies();
-    const auto it = records.find(std::u16string(code));
-    return it == records.end() ? std::nullopt : std::optional(it->second);
-}
+// The book menu's entries at a right-clicked price.
+constexpr int kCmdAlarmPrice = 32800;
+constexpr int kCmdTargetPrice = 32802;
+constexpr int kCmdHoldPrice = 32804;
+constexpr int kCmdStopPrice = 32806;
+constexpr int kCmdStrategy = 32808;
 
 // Marks a registration popup open for the length of one request; false when one is open.
 class OnePopup {
@@ -50,7 +36,7 @@ private:
 
 }  // namespace
 
-bool CChildView::OnStrategyCommand(int id)
+bool StrategyCommands::OnCommand(int id)
 {
     namespace g = ov::grid;
     switch (id) {
@@ -63,23 +49,27 @@ bool CChildView::OnStrategyCommand(int id)
     case g::ID_CLOSE_REGISTER:
         OpenBookStockPopup(PopupKind::ClosingTrade);
         return true;
-    case g::ID_AUTO_TRADE:
-        OpenAutoTradePopup(app_.Hub().ContextCode(), app_.Hub().ContextPrice());
+    case g::ID_AUTO_TRADE: {
+        const StockAt at = link_.contextStock();
+        OpenAutoTradePopup(at.code, at.price);
         return true;
-    case g::ID_CLOSE_TRADE:
-        OpenClosingTradePopup(app_.Hub().ContextCode(), app_.Hub().ContextPrice());
+    }
+    case g::ID_CLOSE_TRADE: {
+        const StockAt at = link_.contextStock();
+        OpenClosingTradePopup(at.code, at.price);
         return true;
+    }
     case g::ID_STRATEGY_DELETE:
     case g::ID_AUTO_DELETE:
     case g::ID_CLOSE_DELETE:
         DeleteStrategy(id);
         return true;
     default:
-        return false;
+        return OnBookCommand(id);
     }
 }
 
-void CChildView::RouteStrategyMessages(ovp::MessageRouter& r)
+void StrategyCommands::Route(ovp::MessageRouter& r)
 {
     r.On<msg::OpenStrategy>([this](ovp::WPARAM, ovp::LPARAM) { OpenCurrentStrategy(); })
         .OnValue(ov::link::UM_OPEN_AUTOTRADE,
@@ -97,98 +87,128 @@ void CChildView::RouteStrategyMessages(ovp::MessageRouter& r)
         .On<msg::OpenCloseTrade>([this](ovp::WPARAM, ovp::LPARAM) { OpenBookStockPopup(PopupKind::ClosingTrade); });
 }
 
-void CChildView::OpenCurrentStrategy()
+bool StrategyCommands::OnBookCommand(int id)
 {
-    if (holding_)
-        OpenStrategyPopup(holding_->code, holding_->loanDate);
+    if (id == kCmdStrategy) {
+        ovp::Post<msg::OpenStrategy>(link_.view(), 0, 0);
+        return true;
+    }
+    if (id != kCmdAlarmPrice && id != kCmdTargetPrice && id != kCmdHoldPrice && id != kCmdStopPrice)
+        return false;
+    const auto state = link_.book();
+    if (!state)
+        return true;
+    if (id == kCmdAlarmPrice) {
+        if (state->clickedPrice > 0)
+            link_.setAlarm(state->code, state->clickedPrice);
+        return true;
+    }
+    const auto current = link_.holding();
+    if (!current)
+        return true;
+    const CJanData holding = *current;
+    cmd::BookLine line = id == kCmdTargetPrice ? cmd::TargetAtPrice(holding, *state)
+                         : id == kCmdStopPrice ? cmd::StopAtPrice(holding, *state)
+                                               : cmd::HoldAtPrice(holding, *state, link_.settings());
+    if (!line.refusal.empty()) {
+        link_.message(line.refusal, cmd::kProductTitle, 1);
+        return true;
+    }
+    if (!line.question.empty() && link_.message(line.question, line.questionTitle, 0) != 1)
+        return true;
+    if (line.packet)
+        link_.sendToEngine(*line.packet);
+    return true;
 }
 
-void CChildView::OpenBookStockPopup(PopupKind kind)
+void StrategyCommands::OpenCurrentStrategy()
 {
-    const OrderBookSlot* book = OrderBook();
-    if (!book)
+    if (const auto holding = link_.holding())
+        OpenStrategyPopup(holding->code, holding->loanDate);
+}
+
+void StrategyCommands::OpenBookStockPopup(PopupKind kind)
+{
+    const auto state = link_.book();
+    if (!state)
         return;
-    const auto state = book->State();
     if (kind == PopupKind::AutoTrade)
         OpenAutoTradePopup(state->code, state->price);
     else
         OpenClosingTradePopup(state->code, state->price);
 }
 
-void CChildView::OpenStrategyPopup(const std::u16string& code, int loanDate)
+void StrategyCommands::OpenStrategyPopup(const std::u16string& code, int loanDate)
 {
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    CEngineLink& link = app_.Link();
     const std::u16string key = BalanceKey(code, loanDate);
-    const auto holding = FindHolding(link, key);
-    const auto master = app_.Hub().FindStock(code);
+    const auto holding = link_.findHolding(key);
+    const auto master = link_.findStock(code);
     if (!holding || !master)
         return;
-    ov::Packet p = cmd::StrategyParams(*holding, *master, app_.Hub().ServerDate());
-    if (app_.Seams().Run(PopupKind::Strategy, p, this) != 1)
+    ov::Packet p = cmd::StrategyParams(*holding, *master, link_.serverDate());
+    if (link_.runPopup(PopupKind::Strategy, p) != 1)
         return;
     // The holding as it stands after the popup: sold meanwhile, nothing is sent.
-    const auto now = FindHolding(link, key);
+    const auto now = link_.findHolding(key);
     if (now && cmd::StrategyAnswerSends(p, *now))
-        link.SendPacket(p);
+        link_.sendToEngine(p);
 }
 
-void CChildView::OpenAutoTradePopup(const std::u16string& code, int price)
+void StrategyCommands::OpenAutoTradePopup(const std::u16string& code, int price)
 {
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto master = app_.Hub().FindStock(code);
+    const auto master = link_.findStock(code);
     if (!master)
         return;
-    const OrderEntrySlot* entry = OrderEntry();
-    const OrderBookSlot* book = OrderBook();
-    const auto bookMaster = book ? book->State()->master : nullptr;
-    ov::Packet p = cmd::AutoTradeParams(code, price, FindAutoTrade(app_.Link(), code),
-                                        entry ? entry->BuyInputs() : BuyPanelInputs{}, *master,
+    const auto book = link_.book();
+    const auto bookMaster = book ? book->master : nullptr;
+    ov::Packet p = cmd::AutoTradeParams(code, price, link_.findAutoTrade(code), link_.buyInputs(), *master,
                                         bookMaster ? bookMaster->GetTagInt64("KPRC", 0) : 0);
-    if (app_.Seams().Run(PopupKind::AutoTrade, p, this) != 1)
+    if (link_.runPopup(PopupKind::AutoTrade, p) != 1)
         return;
     cmd::OrderBuyRange(p);
-    app_.Link().SendPacket(p);
+    link_.sendToEngine(p);
 }
 
-void CChildView::OpenClosingTradePopup(const std::u16string& code, int price)
+void StrategyCommands::OpenClosingTradePopup(const std::u16string& code, int price)
 {
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto master = app_.Hub().FindStock(code);
+    const auto master = link_.findStock(code);
     if (!master)
         return;
-    ov::Packet p = cmd::CloseTradeParams(price, app_.Link().FindJonga(code), *master);
-    if (app_.Seams().Run(PopupKind::ClosingTrade, p, this) == 1)
-        app_.Link().SendPacket(p);
+    ov::Packet p = cmd::CloseTradeParams(price, link_.findCloseTrade(code), *master);
+    if (link_.runPopup(PopupKind::ClosingTrade, p) == 1)
+        link_.sendToEngine(p);
 }
 
-void CChildView::DeleteStrategy(int command)
+void StrategyCommands::DeleteStrategy(int command)
 {
     namespace g = ov::grid;
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    CEngineLink& link = app_.Link();
-    const OrderBookSlot* book = OrderBook();
-    const auto state = book ? book->State() : std::make_shared<const OrderBookState>();
+    const auto book = link_.book();
+    const auto state = book ? book : std::make_shared<const OrderBookState>();
     const std::u16string code = state->code;
     // The record, looked up afresh each time it is read.
     const auto find = [&]() -> std::optional<std::variant<CJanData, CMMData>> {
         if (command == g::ID_STRATEGY_DELETE) {
-            if (!holding_)
+            const auto holding = link_.holding();
+            if (!holding)
                 return std::nullopt;
-            if (auto h = FindHolding(link, holding_->Key()))
+            if (auto h = link_.findHolding(holding->Key()))
                 return *h;
         } else if (command == g::ID_AUTO_DELETE) {
-            if (auto r = FindAutoTrade(link, code))
+            if (auto r = link_.findAutoTrade(code))
                 return *r;
-        } else if (auto r = link.FindJonga(code)) {
+        } else if (auto r = link_.findCloseTrade(code)) {
             return *r;
         }
         return std::nullopt;
@@ -199,8 +219,7 @@ void CChildView::DeleteStrategy(int command)
                     : command == g::ID_AUTO_DELETE   ? cmd::kAutoTrade
                                                      : cmd::kCloseTrade;
     ov::Packet p = cmd::DeletionQuestion(idx, state->master ? state->master->GetTag("HNAME") : std::u16string());
-    CPopMessageBox box;
-    if (box.RunModal(p, this) != 1)
+    if (link_.ask(p) != 1)
         return;
     const auto record = find();
     if (!record)
@@ -213,7 +232,7 @@ void CChildView::DeleteStrategy(int command)
     } else {
         cmd::AddCloseTradeDeletion(p, std::get<CMMData>(*record));
     }
-    link.SendPacket(p);
+    link_.sendToEngine(p);
 }
 
 }  // namespace ovui

@@ -1,0 +1,106 @@
+#pragma once
+// The member's own stock lists changed from the main view: the band's "관", "알" and "종" act on
+// the order book's stock, the stock lists' context menus on the stock right-clicked, the order
+// book's menu sets an alarm price. Every change goes to the relay server at once and into the
+// hub's copy of the list (under the hub's lock; the server's next list replaces it). The band's
+// check buttons follow the current stock's place in the lists; the band's menu button opens the
+// category menu's choices and its scroll buttons move the category strip. GUI thread.
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/packet/Packet.h"
+#include "platform/window/Hwnd.h"
+#include "ui/core/slots/PaneSlots.h"
+
+class QWidget;
+namespace ov::grid {
+struct MenuItem;
+}
+
+namespace ovui {
+
+class StockLists {
+public:
+    // The hub as the lists use it; any thread (the hub locks itself).
+    class Hub {
+    public:
+        virtual ~Hub() = default;
+        virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const = 0;
+        virtual bool IsFavorite(std::u16string_view code) const = 0;
+        virtual bool HasAlarmPrice(std::u16string_view code) const = 0;
+        virtual bool IsClosePriceStock(std::u16string_view code) const = 0;
+        // The stock right-clicked in a list, the category on show and the server's time.
+        virtual std::u16string ContextCode() const = 0;
+        virtual int Category() const = 0;
+        virtual std::u16string ServerTimeText() const = 0;
+        virtual void FillAlarmRequest(ov::Packet& request) = 0;
+        // The hub's copies changed ahead of the server (see CDataHub).
+        virtual std::optional<ov::Packet> ChangeGroupCodes(const ov::Packet& selected,
+                                                           const std::function<bool(std::u16string&)>& edit) = 0;
+        virtual std::optional<ov::Packet> AppendClosePrice(std::u16string_view code) = 0;
+        virtual bool RemoveAlarm(std::u16string_view code) = 0;
+        virtual void RemoveClosePriceStock(std::u16string_view code) = 0;
+    };
+    struct Link {
+        QWidget* view = nullptr;  // the price picker's parent
+        std::function<ovp::Hwnd()> viewHandle;
+        std::function<bool(const ov::Packet&)> sendToRelay;
+        // The order book's state (null without a book) and stock (else the view's); the band's
+        // control of that id (null when none).
+        std::function<std::shared_ptr<const OrderBookState>()> book;
+        std::function<std::u16string()> bookCode;
+        std::function<QWidget*(int id)> control;
+        // The stock-list pane's chosen watch-list group (none without one) and its window; the
+        // category menu's window; the category strip moved one button.
+        std::function<std::optional<ov::Packet>()> selectedGroup;
+        std::function<ovp::Hwnd()> stockList;
+        std::function<ovp::Hwnd()> categoryMenu;
+        std::function<void(bool left)> scrollCategories;
+        // The price picker (1: a price chosen, in VV) and the log line.
+        std::function<int(ov::Packet&)> pickPrice;
+        std::function<void(const std::u16string&)> log;
+    };
+    enum Command {
+        kFavorite = 111,
+        kAlarm = 112,
+        kClosePrice = 113,
+        kScrollLeft = 114,
+        kScrollRight = 115,
+        kMenuButton = 124,
+    };
+
+    StockLists(Hub& hub, Link link) : hub_(hub), link_(std::move(link)) {}
+
+    // True when the command was the lists'.
+    bool OnCommand(int id);
+    // The band's check button of that list for the current stock `code`, after the list changed.
+    void ShowCheck(ovp::WPARAM list, const std::u16string& code);
+    // An alarm at that price of the stock.
+    void SetAlarmPrice(const std::u16string& code, int price);
+
+    // The band menu's choices: the categories, then the training and practice windows.
+    static const std::vector<ov::grid::MenuItem>& CategoryMenuItems();
+    // Runs the band's category menu at a screen point and returns the chosen command, 0 for none;
+    // a plain Qt menu unless a test sets another.
+    std::function<int(const std::vector<ov::grid::MenuItem>&, QPoint)> menuRunner;
+
+private:
+    void SetBandCheck(int id, bool on);
+    void LogChange(const char* format, const std::u16string& code, const std::u16string& group);
+    bool SendGroupChange(const std::u16string& code, bool add);
+    void OnAlarmToggle();
+    void OnRemoveAlarm();
+    bool AddToClosePriceList(const std::u16string& code);
+    void OnRemoveClosePrice();
+
+    Hub& hub_;
+    Link link_;
+};
+
+}  // namespace ovui

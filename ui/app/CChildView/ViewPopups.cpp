@@ -1,0 +1,234 @@
+#include "ui/app/CChildView/ViewPopups.h"
+
+#include <string>
+
+#include "common/link/PacketKinds.h"
+#include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
+#include "platform/files/IniFile.h"
+#include "platform/shell/ProgramClosing.h"
+#include "platform/text/Codepage.h"
+#include "platform/window/TypedMessage.h"
+#include "platform/window/WidgetWindow.h"
+#include "ui/app/UiMessages.h"
+#include "ui/popups/CPopGongji.h"
+
+namespace ovui {
+namespace {
+constexpr const char* kDefaultServiceUrl = "http://127.0.0.1:8080/";
+
+QString EndingInSlash(QString url)
+{
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    return url;
+}
+}  // namespace
+
+bool ViewPopups::OnCommand(int id)
+{
+    switch (id) {
+    case kSettings:
+        OpenSettings();
+        return true;
+    case kCalendar:
+        OpenCalendar();
+        return true;
+    case kCloseSearch:
+        OpenClosingSearch();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ViewPopups::Route(ovp::MessageRouter& r)
+{
+    r.On<msg::ViewWebPage>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> page) { ShowBox(std::move(page)); })
+        .On<msg::ViewNotice>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> notice) { ShowBox(std::move(notice)); })
+        .On<ov::UmDialogPacket>(
+            [this](ovp::WPARAM, std::unique_ptr<ov::Packet> command) { OnPageCommand(std::move(command)); });
+}
+
+void ViewPopups::OpenSettings()
+{
+    if (link_.broadcasting())
+        return;
+    // The engine writes its settings first, so the file read here is the one it keeps.
+    ov::Packet save(ov::kind::kSettings);
+    save.AddTag("CMD", u"SAVE");
+    link_.sendToEngine(save);
+    ov::Packet& settings = link_.reloadSettings();
+    settings.SetTagInt64("WW", 560);
+    settings.SetTagInt64("HH", 450);
+    settings.SetTag("TIT", u"환경설정");
+    link_.trace("settings requested");
+    // The popup changes the settings packet itself, saves it and tells the engine.
+    link_.runPopup(PopupKind::Settings, settings);
+}
+
+QString ViewPopups::WebSetting(const char* key, const char* fallback) const
+{
+    return QString::fromStdString(
+        ovp::IniFile::GetString(link_.programFolder() / "ovtrader.ini", "web", key, fallback));
+}
+
+QString ViewPopups::ServiceAddress() const
+{
+    return EndingInSlash(WebSetting("ServiceUrl", kDefaultServiceUrl));
+}
+
+ov::COVDlg::Links ViewPopups::DialogLinks(const QString& serviceAddress) const
+{
+    ov::COVDlg::Links links;
+    links.mainWindow = link_.mainWindow();
+    links.mainView = link_.view->handle();
+    links.sendToRelay = [send = link_.sendToRelay](const ov::Packet& p) { return send(p) ? 1 : -1; };
+    // Closing a modal page's window ends the engine this program started, and no other.
+    links.endEngine = [engine = link_.engineWindow] {
+        if (const ovp::Hwnd window = engine())
+            ovp::PostMessage(window, ov::link::UM_CLOSE_APP, 0, 0);
+    };
+    links.serviceAddress = serviceAddress;
+    return links;
+}
+
+ov::Packet ViewPopups::DialogPacket(const char16_t* title, int ww, int hh) const
+{
+    ov::Packet p(ov::kind::kPlain);
+    p.AddTagInt64("XX", 100);
+    p.AddTagInt64("YY", 100);
+    p.AddTag("DLGTIT", title);
+    p.AddTagInt64("WW", ww);
+    p.AddTagInt64("HH", hh);
+    p.AddTag("CMSG", u"-");
+    p.AddTagInt64("OVSEQ", link_.memberSeq());
+    return p;
+}
+
+// A modeless dialog on its own copy of the packet; Qt deletes it once it closed (after it told
+// the main window).
+void ViewPopups::OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress)
+{
+    auto* dlg = new ov::COVDlg(templateId, page, link_.view, DialogLinks(serviceAddress));
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->CreateModeless(&packet, true);
+}
+
+void ViewPopups::OpenCalendar()
+{
+    ov::Packet p = DialogPacket(u"재료달력", 1020, 810);
+    const std::string date = std::to_string(link_.tradingDate());
+    // The page reads the year and month by their Korean tag names.
+    const std::u16string text = p.GetText();
+    const std::u16string year = ovp::Utf8ToUtf16(date.size() >= 4 ? date.substr(0, 4) : std::string());
+    const std::u16string month = ovp::Utf8ToUtf16(date.size() >= 6 ? date.substr(4, 2) : std::string());
+    p.SetText(text.substr(0, text.size() - 6) + u"<년>" + year + u"</년><월>" + month + u"</월></PKT>");
+    OpenModeless(ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageCalendar, p, ServiceAddress());
+}
+
+void ViewPopups::OpenPageWindow(std::u16string_view title, const QString& url)
+{
+    ov::Packet p = DialogPacket(std::u16string(title).c_str(), 1020, 700);
+    p.AddTag("URL", ov::Packet::FreeText(url.toStdU16String()));
+    if (pageRunner_) {
+        pageRunner_(p);
+        return;
+    }
+    OpenModeless(ov::COVDlg::kTemplateResizable, ov::COVDlg::kPageLoader, p, ServiceAddress());
+}
+
+void ViewPopups::ShowConsentPage()
+{
+    // The consent server's address is a setting; by default the service's own web server. Only
+    // its origin reaches the page's calls.
+    QString server = WebSetting("ConsentUrl", "");
+    server = server.isEmpty() ? ServiceAddress() : EndingInSlash(server);
+    const QPoint at = link_.view->mapToGlobal(QPoint(0, 0)) + QPoint(100, 100);
+    ov::Packet p(ov::kind::kPlain);
+    p.AddTagInt64("XX", at.x());
+    p.AddTagInt64("YY", at.y());
+    p.AddTag("DLGTIT", u"동의창");
+    p.AddTagInt64("WW", 800);
+    p.AddTagInt64("HH", 602);
+    p.AddTag(
+        "URL",
+        (server + QStringLiteral("bc_agree.aspx?mbrno=%1&evt_seq=%2").arg(link_.memberSeq()).arg(link_.liveEventSeq()))
+            .toStdU16String());
+    link_.trace("consent page shown");
+    if (pageRunner_) {
+        pageRunner_(p);
+        return;
+    }
+    OpenModeless(ov::COVDlg::kTemplateNoCaption, ov::COVDlg::kPageLoader, p, server);
+}
+
+void ViewPopups::OpenClosingSearch()
+{
+    ov::Packet p = DialogPacket(u"종가검색기", 1024, 810);
+    p.AddTag("URL", (ServiceAddress() + QStringLiteral("closing/search.html")).toStdU16String());
+    OpenModeless(ov::COVDlg::kTemplateResizable, ov::COVDlg::kPageLoader, p, ServiceAddress());
+}
+
+void ViewPopups::ShowBox(std::unique_ptr<ov::Packet> box)
+{
+    // A flood of notices cannot stack boxes without end: a few wait their turn, the rest go.
+    constexpr std::size_t kMaxWaiting = 16;
+    if (boxes_.size() >= kMaxWaiting) {
+        link_.trace("notice " + std::to_string(ov::ToInt(box->GetGBN())) + " dropped: too many waiting");
+        return;
+    }
+    boxes_.push_back(std::move(box));
+    if (boxOpen_)
+        return;  // the open one's loop shows it when it ends
+    boxOpen_ = true;
+    // A close (the engine's tray exit, a refused login) may come inside a box's loop: what waits
+    // then is not shown any more.
+    while (!boxes_.empty() && !ovp::Closing()) {
+        const std::unique_ptr<ov::Packet> next = std::move(boxes_.front());
+        boxes_.pop_front();
+        if (next->GetGBN() == ov::kind::kWebPage)
+            ShowWebPage(*next);
+        else
+            ShowNotice(*next);
+    }
+    boxes_.clear();
+    boxOpen_ = false;
+}
+
+void ViewPopups::ShowWebPage(const ov::Packet& page)
+{
+    if (pageRunner_) {
+        pageRunner_(page);
+        return;
+    }
+    ov::Packet p(page.GetText());
+    p.SetTag("CMSG", u"-");
+    ov::COVDlg dlg(ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageLoader, link_.view, DialogLinks(ServiceAddress()));
+    dlg.DoModalPacket(&p);
+}
+
+void ViewPopups::ShowNotice(const ov::Packet& notice)
+{
+    ov::Packet shown(notice.GetText());
+    CPopGongji popup;
+    link_.trace("notice shown: " + ovp::Utf16ToUtf8(shown.GetTag("MSG")));
+    popup.RunNotice(shown, link_.view);
+}
+
+void ViewPopups::OnPageCommand(std::unique_ptr<ov::Packet> command)
+{
+    if (command->GetTagInt64("CMD", 0) != 27)
+        return;
+    // The page only opens the close-price trading popup: the user confirms there, so nothing is
+    // ever ordered on a page's behalf.
+    const QString text = QString::fromStdU16String(command->GetText());
+    const QString code = ov::COVDlg::TagValue(text, QStringLiteral("종목코드"));
+    QString price = ov::COVDlg::TagValue(text, QStringLiteral("현재가"));
+    if (price.isEmpty())
+        price = ov::COVDlg::TagValue(text, QStringLiteral("전일종가"));
+    link_.trace("page asks for close-price trading of " + code.toStdString() + " at " + price.toStdString());
+    link_.closeTrade(code.toStdU16String(), static_cast<int>(ov::ParseInt64(price.toStdU16String())));
+}
+
+}  // namespace ovui

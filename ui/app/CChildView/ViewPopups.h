@@ -1,0 +1,92 @@
+#pragma once
+// The main view's popups: the settings popup, the material calendar and the closing-price search
+// (modeless pages of the service's web server), the program's own page window, the live-broadcast
+// consent page, and the relay server's notices (4000) and pages (4001) the view's worker hands
+// over, shown one at a time in their order; a page's command 27 asks for close-price trading.
+// The service's address is the setting ServiceUrl in [web] of ovtrader.ini; only pages of its
+// origin (and the program's own) reach the dialogs' calls. GUI thread.
+#include <QString>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/packet/Packet.h"
+#include "common/ui/html/COVDlg.h"
+#include "platform/window/Hwnd.h"
+#include "ui/core/slots/WindowSeams.h"
+
+namespace ovp {
+class MessageRouter;
+class WidgetWindow;
+}  // namespace ovp
+
+namespace ovui {
+
+class ViewPopups {
+public:
+    struct Link {
+        ovp::WidgetWindow* view = nullptr;                     // every popup's parent
+        std::function<std::filesystem::path()> programFolder;  // where ovtrader.ini is
+        // The main frame (none while there is none), its relay session, and the engine's window.
+        std::function<ovp::Hwnd()> mainWindow;
+        std::function<bool(const ov::Packet&)> sendToRelay;
+        std::function<ovp::Hwnd()> engineWindow;
+        // The member and the day the pages are asked for.
+        std::function<int()> memberSeq, liveEventSeq, tradingDate;
+        // The settings popup: refused during a broadcast; the engine saves its settings first,
+        // which are then read again.
+        std::function<bool()> broadcasting;
+        std::function<void(const ov::Packet&)> sendToEngine;
+        std::function<ov::Packet&()> reloadSettings;
+        std::function<int(PopupKind, ov::Packet&)> runPopup;
+        // A page's close-price trading request: the strategy popup, where the user confirms.
+        std::function<void(const std::u16string& code, int price)> closeTrade;
+        std::function<void(const std::string&)> trace;
+    };
+    enum Command { kSettings = 117, kCalendar = 118, kCloseSearch = 121 };
+
+    explicit ViewPopups(Link link) : link_(std::move(link)) {}
+
+    // True when the command was one of the three.
+    bool OnCommand(int id);
+    // The worker's notices and pages, and the pages' commands.
+    void Route(ovp::MessageRouter& r);
+
+    // Shows a 4000 notice or 4001 page (one at a time, in their order; a few wait, the rest go).
+    void ShowBox(std::unique_ptr<ov::Packet> box);
+    // The service's web address (ServiceUrl in [web] of ovtrader.ini), ending in '/'.
+    QString ServiceAddress() const;
+    // A page in the program's own page window (modeless, with a caption; ESC or the page's close
+    // command closes it).
+    void OpenPageWindow(std::u16string_view title, const QString& url);
+    // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
+    void ShowConsentPage();
+    // Tests replace the pages' HTML dialogs, which need a web engine, with a runner.
+    void SetPageRunnerForTesting(std::function<void(const ov::Packet&)> runner) { pageRunner_ = std::move(runner); }
+
+private:
+    void OpenSettings();
+    void OpenCalendar();
+    void OpenClosingSearch();
+    void ShowWebPage(const ov::Packet& page);
+    // A relay notice (4000, TIT set) in the notice popup over the view, until the user closes it.
+    void ShowNotice(const ov::Packet& notice);
+    void OnPageCommand(std::unique_ptr<ov::Packet> command);
+    QString WebSetting(const char* key, const char* fallback) const;
+    ov::Packet DialogPacket(const char16_t* title, int ww, int hh) const;
+    // What a dialog may reach of the program; its page calls only from `serviceAddress`'s origin.
+    ov::COVDlg::Links DialogLinks(const QString& serviceAddress) const;
+    void OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress);
+
+    Link link_;
+    // Notices and pages waiting for the one on show.
+    std::deque<std::unique_ptr<ov::Packet>> boxes_;
+    bool boxOpen_ = false;
+    std::function<void(const ov::Packet&)> pageRunner_;
+};
+
+}  // namespace ovui

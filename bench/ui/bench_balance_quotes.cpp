@@ -161,11 +161,15 @@ public:
         if (balancePane)
             ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(list));
     }
-    void RecordChanged(int kind, const std::u16string& key) override
+    void RecordChanged(ov::PacketKind kind, const std::u16string& key) override
     {
-        ovp::Post<ovui::UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(kind), std::make_unique<std::u16string>(key));
+        ovp::Post<ovui::UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(ov::ToInt(kind)),
+                                         std::make_unique<std::u16string>(key));
     }
-    void QuotesRefreshed() override { ovp::PostMessage(pane, ov::link::UM_PACKET, 3025); }
+    void QuotesRefreshed() override
+    {
+        ovp::PostMessage(pane, ov::link::UM_PACKET, static_cast<ovp::WPARAM>(ov::ToInt(ov::kind::kBalanceQuotes)));
+    }
     void OrderQuantity(std::unique_ptr<ov::Packet>) override {}
     void LogAndSend(int, const std::u16string&) override {}
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The sub-codes a packet carries in IDX, named by the kind that carries them. The stock-list
 // categories, which are also kinds, are in PacketKind.h.
+#include <climits>
+
 namespace ov {
 
 // The list kinds, one vocabulary across the programs: the IDX of kind::kQuery and its answers, the
@@ -77,11 +79,13 @@ void SetProc(Packet& p, Proc proc)
     p.SetTagInt64("PROC", ToInt(proc));
 }
 
-// Read as a number (thousands commas dropped); kNone when absent.
+// Read as a number (thousands commas dropped); kNone when absent. A number past an int's range
+// stays past every name.
 template <class Packet>
 Proc ProcOf(const Packet& p)
 {
-    return Proc(p.GetTagInt64("PROC", 0));
+    const auto n = p.GetTagInt64("PROC", 0);
+    return Proc(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n));
 }
 
 // Compared as text, as the engine compares a push's PROC: "01" is not kAdd.

@@ -214,13 +214,15 @@ void AppBridge::ListChanged(int list, bool balancePane, bool mainView)
         ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(list), 0);
 }
 
-void AppBridge::RecordChanged(int kind, const std::u16string& key)
+void AppBridge::RecordChanged(ov::PacketKind kind, const std::u16string& key)
 {
     // The pane redraws the row of that key from a fresh copy.
     if (const ovp::Hwnd pane = Balance())
-        ovp::Post<UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(kind), std::make_unique<std::u16string>(key));
+        ovp::Post<UmBalanceRecord>(pane, static_cast<ovp::WPARAM>(ov::ToInt(kind)),
+                                   std::make_unique<std::u16string>(key));
     else
-        app_.Trace("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key) + " changed (no balance pane)");
+        app_.Trace("record " + std::to_string(ov::ToInt(kind)) + " " + ovp::Utf16ToUtf8(key) +
+                   " changed (no balance pane)");
 }
 
 void AppBridge::QuotesRefreshed()

@@ -8,9 +8,11 @@
 #include <QToolTip>
 
 #include "common/numbers/NumberText.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/charts/ChartGeometry.h"
 #include "ui/training/CHogaChe.h"
 #include "ui/training/ReplayMessages.h"
 
@@ -19,16 +21,11 @@ namespace ovui::training {
 namespace {
 
 constexpr int kRow = 18;
-const QColor kDark(50, 50, 50), kRed(231, 17, 14), kBlue(30, 40, 235), kGrey(128, 128, 128);
+const QColor kDark(50, 50, 50), kGrey(128, 128, 128);
 
 QColor C(QRgb rgb)
 {
     return QColor::fromRgb(rgb);
-}
-
-QString Num(std::int64_t v)
-{
-    return ovp::ToQString(ov::FormatNumberWithCommas(v, false));
 }
 
 int AskY(int level)
@@ -43,7 +40,7 @@ int BidY(int level)
 
 QColor AgainstBase(int price, int base)
 {
-    return price > base ? kRed : price < base ? kBlue : kDark;
+    return ov::colors::SignColor(ov::colors::MoveOf(price - base));
 }
 
 }  // namespace
@@ -188,10 +185,10 @@ void CHoga20::paintEvent(QPaintEvent*)
         else
             p.fillRect(QRect(342, y + 2, bar, kRow - 4), C(c.bar));
         p.setPen(C(c.price));
-        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Num(h.price));
+        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(h.price));
         p.setPen(kDark);
         const QRect qtyBox = ask ? QRect(120, y, 117, kRow) : QRect(342, y, 115, kRow);
-        p.drawText(qtyBox, Qt::AlignRight | Qt::AlignVCenter, Num(qty));
+        p.drawText(qtyBox, Qt::AlignRight | Qt::AlignVCenter, charts::Commas(qty));
         const QRect sideBox = ask ? QRect(0, y, 117, kRow) : QRect(460, y, 117, kRow);
         p.setPen(h.qtyChange != 0 ? C(ChangeColour(h.qtyChange)) : kGrey);
         p.drawText(sideBox, Qt::AlignRight | Qt::AlignVCenter, ovp::ToQString(LevelSideText(h, level)));
@@ -219,21 +216,21 @@ void CHoga20::paintEvent(QPaintEvent*)
         case 2: {
             const int v = i == 0 ? s.quote.open : i == 1 ? s.quote.high : s.quote.low;
             if (v != 0) {
-                value = Num(v);
+                value = charts::Commas(v);
                 colour = AgainstBase(v, base);
             }
             break;
         }
         case 3:
-            value = Num(base);
+            value = charts::Commas(base);
             break;
         case 4:
-            value = Num(s.info.GetTagInt64("UPLMTPRICE", 0));
-            colour = kRed;
+            value = charts::Commas(s.info.GetTagInt64("UPLMTPRICE", 0));
+            colour = ov::colors::kRise;
             break;
         case 5:
-            value = Num(s.info.GetTagInt64("DNLMTPRICE", 0));
-            colour = kBlue;
+            value = charts::Commas(s.info.GetTagInt64("DNLMTPRICE", 0));
+            colour = ov::colors::kFall;
             break;
         case 7:
             value = ovp::ToQString(s.info.GetTag("PER"));
@@ -253,10 +250,10 @@ void CHoga20::paintEvent(QPaintEvent*)
 
     // The totals band.
     p.fillRect(QRect(0, 724, kDesignWidth, 18), QColor(218, 218, 218));
-    p.setPen(kBlue);
-    p.drawText(QRect(0, 724, 237, 18), Qt::AlignRight | Qt::AlignVCenter, Num(s.quote.stot));
-    p.setPen(kRed);
-    p.drawText(QRect(341, 724, 116, 18), Qt::AlignRight | Qt::AlignVCenter, Num(s.quote.btot));
+    p.setPen(ov::colors::kFall);
+    p.drawText(QRect(0, 724, 237, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.stot));
+    p.setPen(ov::colors::kRise);
+    p.drawText(QRect(341, 724, 116, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.btot));
     p.setPen(kDark);
     if (s.timeText.size() == 6) {
         const QString t = ovp::ToQString(s.timeText);

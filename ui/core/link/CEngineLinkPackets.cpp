@@ -183,7 +183,7 @@ void CEngineLink::OnRuleEvent(const ov::Packet& p)
     if (ev.kind == u'1') {
         for (const auto& key : lists_.TakeRuleEvent(ev)) {
             if (windows_ && lists_.ShownList() == ov::lists::kBalance)
-                windows_->RecordChanged(1002, key);
+                windows_->RecordChanged(ov::kind::kOrderEvent, key);
             if (ev.holdPrice > 0 && stock)
                 Log(3, u"[" + name + u"]보유가 :  " + Commas(ev.holdPrice) + u" 설정");
         }
@@ -312,7 +312,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
     case ov::command::kSellRule: {
         const int holdType = Int(p, "HOLDTP");
         const bool fixedHold = holdType == 4 || holdType == 8;
-        if (Int(p, "PROC") == 3) {
+        if (ov::ProcOf(p) == ov::Proc::kDelete) {
             log(u"[전략삭제] " + name + u" 의 매도전략을 삭제 하였습니다.");
         } else {
             if (Int(p, "HOLDMM") != 1)
@@ -333,10 +333,10 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         break;
     }
     case ov::command::kAutoBuy: {
-        const int proc = Int(p, "PROC");
-        if (proc == 3)
+        const ov::Proc proc = ov::ProcOf(p);
+        if (proc == ov::Proc::kDelete)
             log(u"[자동매매 삭제] " + name + u" 의 자동매매를 삭제하였습니다.");
-        else if (proc == 4)
+        else if (proc == ov::Proc::kBelowFloor)
             log(u"[자동매매 삭제] " + name + u" 가 매수가 하단 이탈로 삭제되었습니다.");
         else
             log(u"[자동매매 설정] " + name + u" 를 " + tag("APRC") + u" ~ " + tag("BPRC") + u" 에서 " + tag("QTY") +
@@ -345,7 +345,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         break;
     }
     case ov::command::kCloseBuy:
-        if (Int(p, "PROC") == 3)
+        if (ov::ProcOf(p) == ov::Proc::kDelete)
             log(u"[종가매매 삭제] " + name + u" 의 종가매매를 삭제하였습니다.");
         else
             log(u"[종가매매 설정] " + name + u" 를 " + tag("ST") + u" ~ " + tag("ED") + u" 사이 종가로 " + tag("QTY") +
@@ -369,7 +369,7 @@ void CEngineLink::OnQuote(const ov::Packet& p)
     const int shown = lists_.ShownList();
     for (const auto& key : lists_.TakeQuote(p, code, shown))
         if (windows_)
-            windows_->RecordChanged(2002, key);
+            windows_->RecordChanged(ov::kind::kQuote, key);
     if (shown == ov::lists::kBalance)
         lists_.RecalcTotals();
 }

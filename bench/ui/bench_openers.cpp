@@ -92,7 +92,8 @@ void Press(int step)
     ovp::SendMessage(view.handle(), ov::link::UM_OPEN_TRAINING);
     ovp::SendMessage(view.handle(), ov::link::UM_OPEN_QLM);
     if (step % 2 == 1)  // the next press makes all three anew
-        for (QWidget* w : {view.ReplayPlayerWindow(), view.TrainingFrameWindow(), view.PracticeFrameWindow()})
+        for (QWidget* w : {view.Windows().ReplayPlayerWindow(), view.Windows().TrainingFrameWindow(),
+                           view.Windows().PracticeFrameWindow()})
             if (w)
                 w->close();
 }

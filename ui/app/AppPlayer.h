@@ -8,7 +8,7 @@
 //
 // To open the player: `NewPlayFrame(app, view)` makes the frame "역상플레이" (hidden; it owns its
 // host, frees itself when closed and is freed with the view at the latest); register it with
-// `view.SetReplayPlayer(frame->handle())`, show it and send it UM_SELECT_STOCK
+// `view.Windows().SetReplayPlayer(frame->handle())`, show it and send it UM_SELECT_STOCK
 // (`training::replaymsg::SelectStock`) with a stock's master packet. On close it posts
 // UM_PLAYER_CLOSED to the view.
 #include <memory>

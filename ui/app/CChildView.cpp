@@ -11,9 +11,19 @@
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/MarketColors.h"
+#include "ui/app/AppCharts.h"
+#include "ui/app/AppPlayer.h"
+#include "ui/app/AppPracticeLink.h"
 #include "ui/app/AppResources.h"
+#include "ui/app/AppTrainingLink.h"
+#include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/PaneFrame.h"
+#include "platform/shell/MessageBoxCodes.h"
+#include "ui/core/hub/CDataHub.h"
+#include "ui/training/COV3Frame.h"
+#include "ui/training/CPlayFrame.h"
+#include "ui/training/CTrainingFrame.h"
 
 namespace ovui {
 namespace {
@@ -38,9 +48,64 @@ constexpr PaneInfo kPanes[] = {
     {u"재료 / 메모", "CSocWnd", false},   {u"지수", "CJisuWnd", true},   {u"로그", "CLogWnd", true},
     {u"최근 종목", "CSchBtnsWnd", false},
 };
+
+// Keeps a frame's link as long as the frame: a child object goes with its parent.
+template <class Link>
+class LinkKeeper final : public QObject {
+public:
+    LinkKeeper(std::unique_ptr<Link> link, QObject* frame) : QObject(frame), link_(std::move(link)) {}
+
+private:
+    std::unique_ptr<Link> link_;
+};
+
+// A frame made with its link, which lives as long as the frame.
+template <class Frame, class Link, class AppLink>
+ovp::WidgetWindow* WithLink(std::unique_ptr<AppLink> link)
+{
+    Frame* frame = Frame::Open(*link);
+    new LinkKeeper<Link>(std::move(link), frame);
+    return frame;
+}
 }  // namespace
 
-CChildView::CChildView(COV2App& app, QWidget* parent) : ovp::WidgetWindow({}, "OV2View", parent), app_(app)
+CChildView::CChildView(COV2App& app, QWidget* parent)
+    : ovp::WidgetWindow({}, "OV2View", parent),
+      app_(app),
+      popouts_([&app](PopoutList& list, int chartId) {
+          OpenChartPopout(app, list, chartId, app.Hub().FindStock(app.Hub().CurrentCode()));
+      }),
+      windows_({
+          .newPlayer = [this]() -> ovp::WidgetWindow* { return NewPlayFrame(app_, *this); },
+          .newTraining =
+              [this] {
+                  return WithLink<training::CTrainingFrame, training::TrainingLink>(
+                      std::make_unique<AppTrainingLink>(app_, handle()));
+              },
+          .newPractice =
+              [this] {
+                  return WithLink<training::COV3Frame, training::PracticeLink>(
+                      std::make_unique<AppPracticeLink>(app_, handle()));
+              },
+          .bookStock = [this] { return app_.Hub().FindStock(BookCode()); },
+          .view = [this] { return handle(); },
+          .error = [](const std::u16string& text) { AppMessageBox(text, ovp::MB_OK); },
+      }),
+      live_({
+          .consent = [&app] { return LiveCommands::Consent{app.liveAgree, app.liveDisagree, app.liveDisabled}; },
+          .showConsentPage = [this] { ShowConsentPage(); },
+          .relayout = [this] { MoveChildWindows(); },
+          .stopBroadcast =
+              [&app] {
+                  if (CMainFrame* frame = app.MainFrame())
+                      frame->StopBroadcast();
+              },
+          .restartLiveProgram =
+              [&app] {
+                  if (CMainFrame* frame = app.MainFrame())
+                      frame->RestartLiveProgramIfGone();
+              },
+      })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const auto& r = AppResources();
@@ -55,13 +120,9 @@ CChildView::CChildView(COV2App& app, QWidget* parent) : ovp::WidgetWindow({}, "O
 
 CChildView::~CChildView()
 {
+    // The replay player, the training and practice frames and the pop-outs close with their
+    // owners, after the worker.
     StopWorker();
-    // The replay player, the training and the practice frames close with the view.
-    windows_.CloseAll();
-    // So do the pop-outs that follow it.
-    for (const auto& popout : popouts_.TakeAll())
-        if (ovp::IsWindow(popout->Window()))
-            ovp::PostMessage(popout->Window(), ovp::WM_CLOSE, 0, 0);
 }
 
 void CChildView::CreatePanes()
@@ -148,21 +209,6 @@ ChartSlot* CChildView::ChartPane() const
 BalanceSlot* CChildView::BalancePane() const
 {
     return dynamic_cast<BalanceSlot*>(PaneWidget(Pane::Balance));
-}
-
-void CChildView::SetReplayPlayer(ovp::Hwnd player)
-{
-    windows_.Set(OpenWindows::kPlayer, player);
-}
-
-void CChildView::SetTrainingFrame(ovp::Hwnd frame)
-{
-    windows_.Set(OpenWindows::kTraining, frame);
-}
-
-void CChildView::SetPracticeFrame(ovp::Hwnd frame)
-{
-    windows_.Set(OpenWindows::kPractice, frame);
 }
 
 QWidget* CChildView::Control(int id) const

@@ -34,13 +34,13 @@
 #include "common/packet/PacketWorker.h"
 #include "common/records/COVData.h"
 #include "platform/window/WidgetWindow.h"
+#include "ui/app/CChildView/ChartPopouts.h"
 #include "ui/app/CChildView/CurrentStock.h"
-#include "ui/app/CChildView/KeptWindow.h"
-#include "ui/app/CChildView/OpenWindows.h"
+#include "ui/app/CChildView/LiveCommands.h"
+#include "ui/app/CChildView/TrainingWindows.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/core/records/CJanData.h"
-#include "ui/core/slots/PopoutList.h"
 #include "ui/core/slots/WindowSeams.h"
 
 namespace ovp {
@@ -90,15 +90,15 @@ public:
         kGuide = 116,
         kSettings = 117,
         kCalendar = 118,
-        kOChart = 119,
+        kOChart = ChartPopouts::kOChart,
         kFeatured = 120,
         kCloseSearch = 121,
-        kPlayer = 127,
+        kPlayer = TrainingWindows::kPlayer,
         kRemote = 125,
         kInquiry = 128,
-        kConsentOff = 399,
-        kConsentOn = 412,
-        kLiveEnd = 409,
+        kConsentOff = LiveCommands::kConsentOff,
+        kConsentOn = LiveCommands::kConsentOn,
+        kLiveEnd = LiveCommands::kLiveEnd,
         kOnAir = 410,
         kFavorite = 111,
         kAlarm = 112,
@@ -106,7 +106,7 @@ public:
         kMenuButton = 124,
     };
     // The band menu's entries that open the training and the practice window.
-    enum OpenerEntry { kMenuTraining = 32791, kMenuPractice = 32792 };
+    enum OpenerEntry { kMenuTraining = TrainingWindows::kMenuTraining, kMenuPractice = TrainingWindows::kMenuPractice };
     static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
     static constexpr double kInitialSplitRatio = 0.577;
 
@@ -148,29 +148,11 @@ public:
     OrderEntrySlot* OrderEntry() const;
     ChartSlot* ChartPane() const;
     BalanceSlot* BalancePane() const;
-    // The pop-out windows that follow the view: they register themselves (any thread).
-    PopoutList& Popouts() { return popouts_; }
-    // The pop-out chart of that chart id whose window exists; none when there is none.
-    ovp::Hwnd FindChartPopup(int chartId) const;
-    // The open replay player and training frame (no window: none is open). They take chart and
-    // replay data, and training data, sent while the worker waits. Any thread.
-    void SetReplayPlayer(ovp::Hwnd player);
-    void SetTrainingFrame(ovp::Hwnd frame);
-    void SetPracticeFrame(ovp::Hwnd frame);
-    // The relay's replies for the replay player (3001, 3018), sent while it is open; false when
-    // none is. Any thread.
-    bool SendToReplayPlayer(const ov::Packet& p) const { return windows_.Send(OpenWindows::kPlayer, p); }
-    bool ReplayPlayerOpen() const { return windows_.IsOpen(OpenWindows::kPlayer); }
-    // CChildView/TrainingWindows.cpp: the replay player (command 127) and the training frame
-    // (UM_OPEN_TRAINING), one of each: opened, or brought to the front (restored when minimised)
-    // when open; the player then loads the order book's stock. 1 when the player is open, 0 when
-    // it could not be made (GUI thread). The windows open now, null for none.
-    int OpenReplayPlayer();
-    void OpenTrainingFrame();
-    void OpenQlmFrame();
-    QWidget* ReplayPlayerWindow() const { return replayPlayer_.Open(); }
-    QWidget* TrainingFrameWindow() const { return trainingFrame_.Open(); }
-    QWidget* PracticeFrameWindow() const { return practiceFrame_.Open(); }
+    // The pop-out windows that follow the view (they register themselves; any thread).
+    ChartPopouts& Popouts() { return popouts_; }
+    // The replay player, the training and the practice frame the view opened; the player takes
+    // the relay's replies for it, sent while it is open (any thread).
+    TrainingWindows& Windows() { return windows_; }
     // Shows a 4000 notice or 4001 page (GUI thread; one at a time, in their order). Tests replace
     // the page's HTML dialog (and the consent page's), which need a web engine, with a runner.
     void ShowBox(std::unique_ptr<ov::Packet> box);
@@ -221,17 +203,11 @@ private:
     bool OnBookCommand(int id);                     // BookMenu.cpp
     bool OnListEditCommand(int id);                 // ListCommands.cpp
     bool OnListCommand(int id);                     // Lists.cpp
-    bool OnChartCommand(int id);                    // Charts.cpp
     bool OnPopupCommand(int id);                    // Popups.cpp
-    bool OnTrainingCommand(int id);                 // TrainingWindows.cpp
-    bool OnLiveCommand(int id);                     // Live.cpp
     void RouteViewMessages(ovp::MessageRouter& r);  // Messages.cpp
     void RouteStrategyMessages(ovp::MessageRouter& r);
     void RouteListMessages(ovp::MessageRouter& r);
-    void RouteChartMessages(ovp::MessageRouter& r);
     void RoutePopupMessages(ovp::MessageRouter& r);
-    void RouteTrainingMessages(ovp::MessageRouter& r);
-    void RouteLiveMessages(ovp::MessageRouter& r);
     // CChildView/Strategy.cpp: the registration popups (one open at a time) and the deletions.
     void OpenCurrentStrategy();
     void OpenBookStockPopup(PopupKind kind);
@@ -251,10 +227,6 @@ private:
     void OnRemoveAlarm();
     bool AddToClosePriceList(const std::u16string& code);
     void OnRemoveClosePrice();
-    // CChildView/Charts.cpp: the worker's packets for the pop-out windows (posted, no lock held).
-    void PopoutsFollowStock(const std::shared_ptr<const ov::Packet>& master);
-    void PopoutsTakeTrade(const ov::Packet& trade);
-    bool PopoutTakesChartData(const ov::Packet& p, const std::u16string& decoded);
     // CChildView/Messages.cpp
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     void OnNotify(std::unique_ptr<ov::Packet> notice);
@@ -286,9 +258,6 @@ private:
     void ShowWebPage(const ov::Packet& page);
     // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
     void ShowConsentPage();
-    // CChildView/Live.cpp: after the notice request, the program starts when the member agreed,
-    // or the member is asked when not answered yet.
-    void CheckLiveStart();
     // A relay notice (4000, TIT set) in the notice popup over the view, until the user closes it.
     void ShowNotice(const ov::Packet& notice);
     void OnPageCommand(std::unique_ptr<ov::Packet> command);
@@ -338,7 +307,6 @@ private:
     ov::CMySplitter* splitter_ = nullptr;     // a child: destroyed with the view
     std::array<QWidget*, static_cast<std::size_t>(Pane::Count)> panes_{};
     std::map<int, QWidget*> controls_;
-    PopoutList popouts_;
     ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it
     QPixmap band_, grip_, logo_, brokerMark_;
     bool painted_ = false;
@@ -354,8 +322,9 @@ private:
     std::function<void(const ov::Packet&)> pageRunner_;
     std::function<bool(const ov::Packet&)> relaySink_;
 
-    OpenWindows windows_;                      // the replay player, training and practice frames while open
-    KeptWindow replayPlayer_, trainingFrame_, practiceFrame_;  // GUI thread
+    ChartPopouts popouts_;
+    TrainingWindows windows_;
+    LiveCommands live_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

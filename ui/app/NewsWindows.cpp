@@ -80,7 +80,7 @@ CPopNewsWnd* OpenFloatingNews(COV2App& app)
     if (!keeper)
         keeper = new FloatingNews(&view);
     CPopNewsWnd* window = keeper->Add(
-        std::make_unique<CPopNewsWnd>(LinkOf(app), &view.Popouts(), [keeper](CPopNewsWnd* w) { keeper->Closed(w); }));
+        std::make_unique<CPopNewsWnd>(LinkOf(app), &view.Popouts().List(), [keeper](CPopNewsWnd* w) { keeper->Closed(w); }));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->setGeometry(CPopNewsWnd::Placement(screen->availableGeometry()));
     window->show();

@@ -285,7 +285,7 @@ void CChildView::OnTimer(ovp::UINT_PTR id)
     case kTimerNotice:
         if (frame)
             frame->SendToRelay(ov::Packet(ov::kind::kAnnouncement));
-        CheckLiveStart();
+        live_.CheckStart();
         break;
     case kTimerEngineRetry: {
         ov::Packet hello(ov::kind::kHello);

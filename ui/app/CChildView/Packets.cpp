@@ -102,7 +102,7 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     app_.Hub().SetCurrentCode(code);
     PublishHeader();
     SelectAlarmStock(code);
-    PopoutsFollowStock(app_.Hub().FindStock(code));
+    popouts_.FollowStock(app_.Hub().FindStock(code));
     // The band's 관/알/종 show whether the stock is a favourite, has alarm prices, is on the
     // close-price list.
     ovp::Post<msg::ViewStock>(handle(), 0, 0);
@@ -174,7 +174,7 @@ void CChildView::OnQuote(const ov::Packet& p)
     }
     // Pop-out charts take the trades of their own stock, whichever is current.
     if (trade)
-        PopoutsTakeTrade(p);
+        routed_.popouts += popouts_.TakeTrade(p);
     if (current && trade) {
         PublishHeader();
         // The balance pane's chart on show takes the trade; bars that no longer fit are asked again.
@@ -214,7 +214,7 @@ void CChildView::OnChartData(const ov::Packet& p)
             balance->SetChartData(chartId, data, quote);
         }
     }
-    if (PopoutTakesChartData(p, data))
+    if (popouts_.TakeChartData(p, data))
         ++routed_.popouts;
 }
 

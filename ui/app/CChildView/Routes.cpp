@@ -11,10 +11,8 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
     ovp::MessageRouter r(m, wParam, lParam);
     RouteStrategyMessages(r);
     RouteListMessages(r);
-    RouteChartMessages(r);
     RoutePopupMessages(r);
-    RouteTrainingMessages(r);
-    RouteLiveMessages(r);
+    windows_.Route(r);
     RouteViewMessages(r);
     return r.Or([&] { return WidgetWindow::WindowProc(m, wParam, lParam); });
 }
@@ -22,7 +20,7 @@ ovp::LRESULT CChildView::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
 void CChildView::OnCommand(int id)
 {
     OnWindowCommand(id) || OnStrategyCommand(id) || OnBookCommand(id) || OnListCommand(id) || OnListEditCommand(id) ||
-        OnChartCommand(id) || OnPopupCommand(id) || OnTrainingCommand(id) || OnLiveCommand(id);
+        popouts_.OnCommand(id) || OnPopupCommand(id) || windows_.OnCommand(id) || live_.OnCommand(id);
 }
 
 }  // namespace ovui

@@ -38,11 +38,14 @@ public:
     void ToLink(std::unique_ptr<ov::Packet> p) override { app_.Link().Push(std::move(p)); }
     void ToPlayer(std::unique_ptr<ov::Packet> p) override
     {
-        if (frame_.view_ == nullptr || !frame_.view_->SendToReplayPlayer(*p))
+        if (frame_.view_ == nullptr || !frame_.view_->Windows().Send(OpenWindows::kPlayer, *p))
             app_.Trace("replay packet " + std::to_string(ov::ToInt(p->GetGBN())) + " dropped: the player closed");
     }
     bool ViewExists() const override { return frame_.view_ != nullptr; }
-    bool PlayerExists() const override { return frame_.view_ != nullptr && frame_.view_->ReplayPlayerOpen(); }
+    bool PlayerExists() const override
+    {
+        return frame_.view_ != nullptr && frame_.view_->Windows().IsOpen(OpenWindows::kPlayer);
+    }
     std::u16string LinkCodes() const override { return app_.Link().CodeList(); }
     // --- Live ---
     void RestoreNotTopmost() override

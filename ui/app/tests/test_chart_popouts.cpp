@@ -56,16 +56,16 @@ TEST(ChartPopouts, TheChartButtonOpensWindowsThatFollowTheirIdsAndTheirStock)
     view.ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
     ovp::SendMessage(view.handle(), ov::WM_COMMAND, 119, 0);
     ovp::SendMessage(view.handle(), ov::WM_COMMAND, 119, 0);
-    const auto listed = view.Popouts().Snapshot();
+    const auto listed = view.Popouts().List().Snapshot();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0]->ChartId(), 10);
     EXPECT_EQ(listed[1]->ChartId(), 11);
     charts::CPopOVChart* ten = PopoutOf(10);
     charts::CPopOVChart* eleven = PopoutOf(11);
     ASSERT_TRUE(ten && eleven);
-    EXPECT_EQ(view.FindChartPopup(10), ten->handle());
-    EXPECT_EQ(view.FindChartPopup(11), eleven->handle());
-    EXPECT_FALSE(view.FindChartPopup(12));
+    EXPECT_EQ(view.Popouts().FindChart(10), ten->handle());
+    EXPECT_EQ(view.Popouts().FindChart(11), eleven->handle());
+    EXPECT_FALSE(view.Popouts().FindChart(12));
     // Both open on the view's stock.
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return ten->Code() == u"005930" && eleven->Code() == u"005930"; }));
 
@@ -127,8 +127,8 @@ TEST(ChartPopouts, TheChartButtonOpensWindowsThatFollowTheirIdsAndTheirStock)
     QPointer<QWidget> closing(ten);
     ten->close();
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return closing.isNull(); }));
-    ASSERT_EQ(view.Popouts().Snapshot().size(), 1u);
-    EXPECT_FALSE(view.FindChartPopup(10));
+    ASSERT_EQ(view.Popouts().List().Snapshot().size(), 1u);
+    EXPECT_FALSE(view.Popouts().FindChart(10));
     const long routed = view.RoutedCounts().popouts;
     view.ProcessPacket(Answer(10, bars));
     EXPECT_EQ(view.RoutedCounts().popouts, routed);

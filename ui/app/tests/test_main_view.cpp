@@ -208,7 +208,7 @@ TEST_F(MainView, ChartDataGoesToTheChartItsIdNames)
     for (int id : {10, 12}) {
         popouts.push_back(std::make_unique<ovp::WidgetWindow>(std::string_view{}, kPopoutChartClass));
         registrations.push_back(std::make_unique<PopoutList::Registration>(
-            view.Popouts(), std::make_shared<Popout>(popouts.back()->handle(), kPopoutChartClass, id)));
+            view.Popouts().List(), std::make_shared<Popout>(popouts.back()->handle(), kPopoutChartClass, id)));
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " CHART_ID " << c.chartId);
@@ -738,8 +738,8 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     CChildView& view = View();
     auto& balance = *dynamic_cast<BalanceDouble*>(view.PaneWidget(CChildView::Pane::Balance));
     PacketSink player, training;
-    view.SetReplayPlayer(player.handle());
-    view.SetTrainingFrame(training.handle());
+    view.Windows().SetReplayPlayer(player.handle());
+    view.Windows().SetTrainingFrame(training.handle());
     const std::string bars =
         "20261214|153000|70000|71000|69500|70500|1000\n20261211|153000|69000|70100|68800|70000|900\n";
     const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode(bars));
@@ -793,13 +793,13 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
 TEST_F(MainView, RelayRepliesReachTheOpenReplayPlayer)
 {
     PacketSink player;
-    View().SetReplayPlayer(player.handle());
+    View().Windows().SetReplayPlayer(player.handle());
     Frame().OnRelayPacket(std::make_unique<ov::Packet>(u"<PKT><GBN>3001</GBN><X>soc</X></PKT>"));
     Frame().OnRelayPacket(std::make_unique<ov::Packet>(u"<PKT><GBN>3018</GBN><X>ref</X></PKT>"));
     ovp::test::ServeUntil([&] { return player.got.size() >= 2; });
     EXPECT_EQ(player.got, (std::vector<std::pair<int, std::u16string>>{{3001, u"soc"}, {3018, u"ref"}}));
     ovp::Post<msg::PlayerClosed>(View().handle(), 0, 0);
-    ovp::test::ServeUntil([&] { return !View().ReplayPlayerOpen(); });
+    ovp::test::ServeUntil([&] { return !View().Windows().IsOpen(OpenWindows::kPlayer); });
     Frame().OnRelayPacket(std::make_unique<ov::Packet>(u"<PKT><GBN>3018</GBN><X>late</X></PKT>"));
     ovp::test::ServeUntil([] { return false; }, 100ms);
     EXPECT_EQ(player.got.size(), 2u);

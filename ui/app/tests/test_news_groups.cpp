@@ -120,10 +120,10 @@ TEST_F(NewsAndGroups, TheNewsTabListsTheCurrentStocksNewsAndFollowsTheStock)
     EXPECT_EQ(news->Feed().Records()[0].GetTag("TIT").substr(0, 6), u"000660");
 
     // Its pop-out button opens a floating window each time, each in the view's pop-out list.
-    const std::size_t before = View().Popouts().Snapshot().size();
+    const std::size_t before = View().Popouts().List().Snapshot().size();
     ovp::SendMessage(news->handle(), ov::WM_COMMAND, CNewsWnd::kPopout, 0);
     ovp::SendMessage(news->handle(), ov::WM_COMMAND, CNewsWnd::kPopout, 0);
-    ASSERT_EQ(View().Popouts().Snapshot().size(), before + 2);
+    ASSERT_EQ(View().Popouts().List().Snapshot().size(), before + 2);
     std::vector<CPopNewsWnd*> floating;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = dynamic_cast<CPopNewsWnd*>(w); f && f->isVisible())
@@ -137,7 +137,7 @@ TEST_F(NewsAndGroups, TheNewsTabListsTheCurrentStocksNewsAndFollowsTheStock)
         floating[0]->grab().save(QString::fromUtf8(dir) + "/news-floating-app.png");
     for (CPopNewsWnd* f : floating)
         ovp::SendMessage(f->handle(), ov::WM_COMMAND, CPopNewsWnd::kClose, 0);
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return View().Popouts().Snapshot().size() == before; }));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return View().Popouts().List().Snapshot().size() == before; }));
     ovp::test::ServeFor(50ms);
 }
 

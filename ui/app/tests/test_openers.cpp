@@ -103,8 +103,8 @@ TEST_F(Openers, TheTrainingWindowOpensOnceComesBackAndIsForgottenWhenClosed)
 {
     using training::CTrainingFrame;
     ChooseFromMenu(CChildView::kMenuTraining);
-    ASSERT_TRUE(ovp::test::ServeUntil([] { return View().TrainingFrameWindow() != nullptr; }, 5s));
-    auto* first = dynamic_cast<CTrainingFrame*>(View().TrainingFrameWindow());
+    ASSERT_TRUE(ovp::test::ServeUntil([] { return View().Windows().TrainingFrameWindow() != nullptr; }, 5s));
+    auto* first = dynamic_cast<CTrainingFrame*>(View().Windows().TrainingFrameWindow());
     ASSERT_TRUE(first);
     EXPECT_EQ(CountShown<CTrainingFrame>(), 1);
 
@@ -123,7 +123,7 @@ TEST_F(Openers, TheTrainingWindowOpensOnceComesBackAndIsForgottenWhenClosed)
         if (c.minimise)
             first->showMinimized();
         ovp::SendMessage(View().handle(), ov::link::UM_OPEN_TRAINING);
-        EXPECT_EQ(View().TrainingFrameWindow(), first) << c.what;
+        EXPECT_EQ(View().Windows().TrainingFrameWindow(), first) << c.what;
         EXPECT_FALSE(first->isMinimized()) << c.what;
         EXPECT_EQ(CountShown<CTrainingFrame>(), 1) << c.what;
     }
@@ -131,12 +131,12 @@ TEST_F(Openers, TheTrainingWindowOpensOnceComesBackAndIsForgottenWhenClosed)
     // Closed: forgotten, and the next one is a new window.
     QPointer<QWidget> closed = first;
     first->close();
-    EXPECT_EQ(View().TrainingFrameWindow(), nullptr);
+    EXPECT_EQ(View().Windows().TrainingFrameWindow(), nullptr);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return closed.isNull(); }, 5s));
     ovp::SendMessage(View().handle(), ov::link::UM_OPEN_TRAINING);
-    ASSERT_TRUE(View().TrainingFrameWindow());
+    ASSERT_TRUE(View().Windows().TrainingFrameWindow());
     EXPECT_EQ(CountShown<CTrainingFrame>(), 1);
-    View().TrainingFrameWindow()->close();
+    View().Windows().TrainingFrameWindow()->close();
 }
 
 TEST_F(Openers, PlayOpensOnePlayerOnTheBooksStockAndBringsItBack)
@@ -144,9 +144,9 @@ TEST_F(Openers, PlayOpensOnePlayerOnTheBooksStockAndBringsItBack)
     using training::CPlayFrame;
     ShowInBook(u"005930");
     Play();
-    auto* first = dynamic_cast<CPlayFrame*>(View().ReplayPlayerWindow());
+    auto* first = dynamic_cast<CPlayFrame*>(View().Windows().ReplayPlayerWindow());
     ASSERT_TRUE(first);
-    EXPECT_TRUE(View().ReplayPlayerOpen());
+    EXPECT_TRUE(View().Windows().IsOpen(OpenWindows::kPlayer));
     EXPECT_EQ(first->Player().Code(), u"005930");
     EXPECT_EQ(CountShown<CPlayFrame>(), 1);
 
@@ -161,7 +161,7 @@ TEST_F(Openers, PlayOpensOnePlayerOnTheBooksStockAndBringsItBack)
         if (c.minimise)
             first->showMinimized();
         Play();
-        EXPECT_EQ(View().ReplayPlayerWindow(), first) << c.what;
+        EXPECT_EQ(View().Windows().ReplayPlayerWindow(), first) << c.what;
         EXPECT_FALSE(first->isMinimized()) << c.what;
         EXPECT_EQ(first->Player().Code(), c.book) << c.what;
         EXPECT_EQ(CountShown<CPlayFrame>(), 1) << c.what;
@@ -171,27 +171,27 @@ TEST_F(Openers, PlayOpensOnePlayerOnTheBooksStockAndBringsItBack)
     // opened, and must not make the view forget the new one (the next PLAY would open a second).
     first->close();
     Play();
-    auto* second = View().ReplayPlayerWindow();
+    auto* second = View().Windows().ReplayPlayerWindow();
     ASSERT_TRUE(second);
     ovp::test::ServeFor(100ms);
-    EXPECT_EQ(View().ReplayPlayerWindow(), second);
-    EXPECT_TRUE(View().ReplayPlayerOpen());
+    EXPECT_EQ(View().Windows().ReplayPlayerWindow(), second);
+    EXPECT_TRUE(View().Windows().IsOpen(OpenWindows::kPlayer));
     Play();
     EXPECT_EQ(CountShown<CPlayFrame>(), 1);
 
     // Closed: forgotten.
     second->close();
     ovp::test::ServeFor(100ms);
-    EXPECT_EQ(View().ReplayPlayerWindow(), nullptr);
-    EXPECT_FALSE(View().ReplayPlayerOpen());
+    EXPECT_EQ(View().Windows().ReplayPlayerWindow(), nullptr);
+    EXPECT_FALSE(View().Windows().IsOpen(OpenWindows::kPlayer));
 }
 
 TEST_F(Openers, ThePracticeWindowOpensOnceOnlyRaisesFollowsTheListAndIsForgottenWhenClosed)
 {
     using training::COV3Frame;
     ChooseFromMenu(CChildView::kMenuPractice);
-    ASSERT_TRUE(ovp::test::ServeUntil([] { return View().PracticeFrameWindow() != nullptr; }, 5s));
-    auto* first = dynamic_cast<COV3Frame*>(View().PracticeFrameWindow());
+    ASSERT_TRUE(ovp::test::ServeUntil([] { return View().Windows().PracticeFrameWindow() != nullptr; }, 5s));
+    auto* first = dynamic_cast<COV3Frame*>(View().Windows().PracticeFrameWindow());
     ASSERT_TRUE(first);
     EXPECT_EQ(CountShown<COV3Frame>(), 1);
 
@@ -199,7 +199,7 @@ TEST_F(Openers, ThePracticeWindowOpensOnceOnlyRaisesFollowsTheListAndIsForgotten
         if (minimise)
             first->showMinimized();
         ovp::SendMessage(View().handle(), ov::link::UM_OPEN_QLM);
-        EXPECT_EQ(View().PracticeFrameWindow(), first);
+        EXPECT_EQ(View().Windows().PracticeFrameWindow(), first);
         EXPECT_FALSE(first->isMinimized());
         EXPECT_EQ(CountShown<COV3Frame>(), 1);
     }
@@ -220,12 +220,12 @@ TEST_F(Openers, ThePracticeWindowOpensOnceOnlyRaisesFollowsTheListAndIsForgotten
 
     QPointer<QWidget> closed = first;
     first->close();
-    EXPECT_EQ(View().PracticeFrameWindow(), nullptr);
+    EXPECT_EQ(View().Windows().PracticeFrameWindow(), nullptr);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return closed.isNull(); }, 5s));
     // A list for a window that is gone reaches nobody.
     View().ProcessPacket(ov::Packet(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA></DATA></PKT>"));
     ovp::SendMessage(View().handle(), ov::link::UM_OPEN_QLM);
-    auto* second = dynamic_cast<COV3Frame*>(View().PracticeFrameWindow());
+    auto* second = dynamic_cast<COV3Frame*>(View().Windows().PracticeFrameWindow());
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->View().List().Model().Rows().empty());
     second->close();

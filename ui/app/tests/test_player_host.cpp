@@ -90,7 +90,7 @@ TEST_F(PlayerHostTest, AFrameOfTheProgramPlaysTheDayFromTheConfiguredServer)
 
     QPointer<training::CPlayFrame> frame = NewPlayFrame(*app, View());
     ASSERT_TRUE(frame);
-    View().SetReplayPlayer(frame->handle());
+    View().Windows().SetReplayPlayer(frame->handle());
     training::CPlayerWnd& player = frame->Player();
     EXPECT_EQ(player.Controls().DayText(0), u"20261215");
     const std::shared_ptr<const ov::Packet> samsung = app->Hub().FindStock(u"005930");
@@ -129,7 +129,7 @@ TEST_F(PlayerHostTest, AFrameOfTheProgramPlaysTheDayFromTheConfiguredServer)
 
     // Closing tells the view; the frame frees itself.
     frame->close();
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !View().ReplayPlayerOpen() && !frame; }));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !View().Windows().IsOpen(OpenWindows::kPlayer) && !frame; }));
     View().SetRelaySinkForTesting({});
 }
 

@@ -175,8 +175,8 @@ private:
 TEST_F(Seams, APopoutRegistersIsFoundGetsTheViewsPacketsAndLeavesOnClose)
 {
     CChildView& view = View();
-    EXPECT_FALSE(view.FindChartPopup(10));
-    const int id = view.Popouts().NextChartId();
+    EXPECT_FALSE(view.Popouts().FindChart(10));
+    const int id = view.Popouts().List().NextChartId();
     EXPECT_GE(id, 10);
     const std::string bars = "20261214|153000|70000|71000|69500|70500|1000\n";
     const std::u16string chartData = u"<PKT><GBN>3011</GBN><CHART_ID>" + ovp::Utf8ToUtf16(std::to_string(id)) +
@@ -186,9 +186,9 @@ TEST_F(Seams, APopoutRegistersIsFoundGetsTheViewsPacketsAndLeavesOnClose)
         return ov::Packet(u"<PKT><GBN>2002</GBN><STKCD>" + std::u16string(code) +
                           u"</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>");
     };
-    auto popout = std::make_unique<PopoutDouble>(view.Popouts(), id, u"000660");
-    EXPECT_EQ(view.FindChartPopup(id), popout->handle());
-    EXPECT_FALSE(view.FindChartPopup(id + 1));
+    auto popout = std::make_unique<PopoutDouble>(view.Popouts().List(), id, u"000660");
+    EXPECT_EQ(view.Popouts().FindChart(id), popout->handle());
+    EXPECT_FALSE(view.Popouts().FindChart(id + 1));
 
     view.ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
     view.ProcessPacket(ov::Packet(chartData));
@@ -203,7 +203,7 @@ TEST_F(Seams, APopoutRegistersIsFoundGetsTheViewsPacketsAndLeavesOnClose)
     // Closed (destroyed), it is found no more and its chart data goes nowhere.
     const long routed = view.RoutedCounts().popouts;
     popout.reset();
-    EXPECT_FALSE(view.FindChartPopup(id));
+    EXPECT_FALSE(view.Popouts().FindChart(id));
     view.ProcessPacket(ov::Packet(chartData));
     view.ProcessPacket(trade(u"000660"));
     EXPECT_EQ(view.RoutedCounts().popouts, routed);

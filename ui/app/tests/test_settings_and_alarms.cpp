@@ -222,8 +222,8 @@ TEST_F(SettingsAndAlarms, AFailedSaveSendsNoLoadAndKeepsTheSettings)
 // file and then tells the engine to load it.
 TEST_F(SettingsAndAlarms, TheTrainingStrategySavesItsKeysThenTellsTheEngine)
 {
-    app->MainFrame()->View().OpenTrainingFrame();
-    auto* frame = dynamic_cast<training::CTrainingFrame*>(app->MainFrame()->View().TrainingFrameWindow());
+    app->MainFrame()->View().Windows().OpenTrainingFrame();
+    auto* frame = dynamic_cast<training::CTrainingFrame*>(app->MainFrame()->View().Windows().TrainingFrameWindow());
     ASSERT_TRUE(frame);
     auto& wnd = dynamic_cast<training::CTrainingWnd&>(frame->Body());
     wnd.strategyPopup = [](ov::Packet& strategy, QWidget*) {

@@ -1,0 +1,39 @@
+#pragma once
+// The main view's live-broadcast commands: the start check after the engine's login, the consent
+// buttons of the status band and the broadcast's end. The live program itself is the main
+// frame's (started by absolute path; only the copy the frame started is ever ended); the consent
+// page is the view's pages'. GUI thread.
+#include <functional>
+#include <string>
+
+namespace ovui {
+
+class LiveCommands {
+public:
+    // The member's answers the relay server keeps ("Y"/"N") and whether the service broadcasts
+    // at all ("N": it does).
+    struct Consent {
+        std::u16string agree, disagree, disabled;
+    };
+    struct Link {
+        std::function<Consent()> consent;
+        std::function<void()> showConsentPage;
+        std::function<void()> relayout;  // the consent buttons follow the answer
+        std::function<void()> stopBroadcast;
+        std::function<void()> restartLiveProgram;
+    };
+    enum Command { kConsentOff = 399, kLiveEnd = 409, kConsentOn = 412 };
+
+    explicit LiveCommands(Link link) : link_(std::move(link)) {}
+
+    // True when the command was one of the three.
+    bool OnCommand(int id);
+    // After the notice request: the program starts when the member agreed, or the member is
+    // asked when not answered yet.
+    void CheckStart();
+
+private:
+    Link link_;
+};
+
+}  // namespace ovui

@@ -39,8 +39,6 @@ const QColor kAbove(207, 0, 0), kAboveFaded(212, 148, 155);
 const QColor kBelow(0, 0, 184), kBelowFaded(141, 143, 207);
 const QColor kEven(50, 50, 50), kEvenPriceFaded(128, 128, 128), kQtyFaded(147, 155, 165);
 const QColor kTime(128, 128, 128), kTimeFaded(147, 155, 165);
-// A change of none draws as a fall.
-constexpr ov::colors::Palette kChanges{ov::colors::kRiseRgb, ov::colors::kFallRgb, ov::colors::kFallRgb};
 const QColor kSideEven(248, 248, 248), kSideOdd(Qt::white);
 const QColor kFooter(218, 218, 218);
 const QColor kExpect(195, 244, 174);
@@ -314,7 +312,7 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
         g.setPen(faded ? kTimeFaded : kTime);
         TextRight(texts_, g, changeRight - w, changeRight, row, ovp::ToQString(level.FormatTime(b.todayText)));
     } else {
-        g.setPen(ov::colors::SignColor(ov::colors::MoveOf(level.qtyChange), kChanges));
+        g.setPen(ov::colors::SignColor(ov::colors::MoveOf(level.qtyChange)));
         TextRight(texts_, g, changeRight - w, changeRight, row, charts::Commas(level.qtyChange, true));
     }
 }
@@ -450,7 +448,7 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
     };
     const int tl = L + 2 * w - 3;  // the time cell's left edge
     if (b.askTotalChange != 0)
-        cell(line1, L, L + w - 3, ov::colors::SignColor(ov::colors::MoveOf(b.askTotalChange), kChanges),
+        cell(line1, L, L + w - 3, ov::colors::SignColor(ov::colors::MoveOf(b.askTotalChange)),
              charts::Commas(b.askTotalChange, true));
     cell(line1, L, L + 2 * w - 3, ov::colors::kFall, charts::Commas(b.quote.stot, true));
     const QString t = ovp::ToQString(b.timeText);
@@ -460,19 +458,18 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
     cell(line1, L + 2 * w + p, L + 2 * w + p + w - 3, ov::colors::kRise, charts::Commas(b.quote.btot, true));
     if (b.bidTotalChange != 0)
         cell(line1, L + 2 * w + p, L + 2 * w + p + 2 * w - 3,
-             ov::colors::SignColor(ov::colors::MoveOf(b.bidTotalChange), kChanges),
-             charts::Commas(b.bidTotalChange, true));
+             ov::colors::SignColor(ov::colors::MoveOf(b.bidTotalChange)), charts::Commas(b.bidTotalChange, true));
 
     cell(line2, tl, L + 2 * w + p, kEven, QStringLiteral("시간외"), Qt::AlignHCenter);
     if (b.ahBidQty > 0)
         cell(line2, L + 2 * w + p, L + 2 * w + p + w - 3, kEven, charts::Commas(b.ahBidQty, true));
     if (b.ahBidChange != 0)
-        cell(line2, L + 2 * w + p, L + 2 * w + p + 2 * w - 3,
-             ov::colors::SignColor(ov::colors::MoveOf(b.ahBidChange), kChanges), charts::Commas(b.ahBidChange, true));
+        cell(line2, L + 2 * w + p, L + 2 * w + p + 2 * w - 3, ov::colors::SignColor(ov::colors::MoveOf(b.ahBidChange)),
+             charts::Commas(b.ahBidChange, true));
     if (b.ahAskQty > 0)
         cell(line2, tl - w, tl - 3, kEven, charts::Commas(b.ahAskQty, true));
     if (b.ahAskChange != 0)
-        cell(line2, tl - 2 * w + 6, tl - w + 3, ov::colors::SignColor(ov::colors::MoveOf(b.ahAskChange), kChanges),
+        cell(line2, tl - 2 * w + 6, tl - w + 3, ov::colors::SignColor(ov::colors::MoveOf(b.ahAskChange)),
              charts::Commas(b.ahAskChange, true));
 }
 

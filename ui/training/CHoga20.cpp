@@ -21,7 +21,7 @@ namespace ovui::training {
 namespace {
 
 constexpr int kRow = 18;
-const QColor kDark(50, 50, 50), kGrey(128, 128, 128);
+const QColor kGreyText(128, 128, 128);
 
 QColor C(QRgb rgb)
 {
@@ -186,11 +186,11 @@ void CHoga20::paintEvent(QPaintEvent*)
             p.fillRect(QRect(342, y + 2, bar, kRow - 4), C(c.bar));
         p.setPen(C(c.price));
         p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(h.price));
-        p.setPen(kDark);
+        p.setPen(ov::colors::kEven);
         const QRect qtyBox = ask ? QRect(120, y, 117, kRow) : QRect(342, y, 115, kRow);
         p.drawText(qtyBox, Qt::AlignRight | Qt::AlignVCenter, charts::Commas(qty));
         const QRect sideBox = ask ? QRect(0, y, 117, kRow) : QRect(460, y, 117, kRow);
-        p.setPen(h.qtyChange != 0 ? C(ChangeColour(h.qtyChange)) : kGrey);
+        p.setPen(h.qtyChange != 0 ? C(ChangeColour(h.qtyChange)) : kGreyText);
         p.drawText(sideBox, Qt::AlignRight | Qt::AlignVCenter, ovp::ToQString(LevelSideText(h, level)));
     };
     for (int k = 1; k <= kReplayLevels; ++k) {
@@ -204,12 +204,12 @@ void CHoga20::paintEvent(QPaintEvent*)
     for (int i = 0; i < 10; ++i) {
         const int y = kRow * (10 + i);
         p.fillRect(QRect(341, y, 239, kRow), i % 2 == 0 ? QColor(248, 248, 248) : QColor(Qt::white));
-        p.setPen(kDark);
+        p.setPen(ov::colors::kEven);
         p.drawText(QRect(481, y, 95, kRow), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(labels[i]));
         if (!ours)
             continue;
         QString value;
-        QColor colour = kDark;
+        QColor colour = ov::colors::kEven;
         switch (i) {
         case 0:
         case 1:
@@ -254,7 +254,7 @@ void CHoga20::paintEvent(QPaintEvent*)
     p.drawText(QRect(0, 724, 237, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.stot));
     p.setPen(ov::colors::kRise);
     p.drawText(QRect(341, 724, 116, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.btot));
-    p.setPen(kDark);
+    p.setPen(ov::colors::kEven);
     if (s.timeText.size() == 6) {
         const QString t = ovp::ToQString(s.timeText);
         p.drawText(QRect(241, 724, 99, 18), Qt::AlignCenter, t.mid(0, 2) + ':' + t.mid(2, 2) + ':' + t.mid(4, 2));

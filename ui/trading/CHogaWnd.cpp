@@ -13,8 +13,6 @@
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/ChartGeometry.h"
-#include "ui/core/hub/CDataHub.h"
-#include "ui/core/hub/DataHubGrids.h"
 #include "ui/core/slots/MiniChartSlot.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/BookResources.h"
@@ -62,8 +60,8 @@ QColor PriceColor(int price, int base, bool faded)
 
 }  // namespace
 
-CHogaWnd::CHogaWnd(CDataHub& hub, const WindowSeams* seams, QWidget* parent)
-    : WidgetWindow({}, "CHogaWnd", parent), model_(hub), fillsHub_(std::make_unique<DataHubGrids>(hub)),
+CHogaWnd::CHogaWnd(OrderBookHub& hub, const WindowSeams* seams, QWidget* parent)
+    : WidgetWindow({}, "CHogaWnd", parent), model_(hub),
       shown_(model_.Snapshot()), layout_(MakeLayout(1.0, false)), font9_(ovp::MakeFont(QStringLiteral("돋움"), 9)),
       font8_(ovp::MakeFont(QStringLiteral("돋움"), 8)), fontPrice_(ovp::MakeFont(QStringLiteral("돋움"), 9, 600))
 {
@@ -74,7 +72,7 @@ CHogaWnd::CHogaWnd(CDataHub& hub, const WindowSeams* seams, QWidget* parent)
     };
 
     // The trades: a list without header of price and quantity.
-    fillsList_ = new ov::grid::COVListCtrl(*fillsHub_, ov::grid::LayoutFolders({}, {}), this);
+    fillsList_ = new ov::grid::COVListCtrl(hub, ov::grid::LayoutFolders({}, {}), this);
     fillsList_->Model().kind = ov::grid::kKindFill;
     fillsList_->SetHeaderVisible(false);
     fillsList_->Model().DefineColumns(

@@ -32,7 +32,6 @@
 
 namespace ovui {
 
-class DataHubGrids;
 class WindowSeams;
 
 class CHogaWnd : public ovp::WidgetWindow, public OrderBookSlot {
@@ -44,7 +43,7 @@ public:
     static constexpr int kFrameMs = 16;
 
     // The mini chart is the seams' BookMiniChart child when `seams` is given, else an empty frame.
-    explicit CHogaWnd(CDataHub& hub, const WindowSeams* seams = nullptr, QWidget* parent = nullptr);
+    explicit CHogaWnd(OrderBookHub& hub, const WindowSeams* seams = nullptr, QWidget* parent = nullptr);
     ~CHogaWnd() override;
 
     // Any thread (the view's worker): the feed of the shown stock.
@@ -100,7 +99,6 @@ private:
     void DrawStrategyMarkers(QPainter& g, const BookSnapshot& b);
 
     OrderBookModel model_;
-    std::unique_ptr<DataHubGrids> fillsHub_;
     std::shared_ptr<const BookSnapshot> shown_;
     std::shared_ptr<const std::vector<ov::grid::RowPtr>> shownFills_;
     std::atomic<bool> repaintPosted_{false};

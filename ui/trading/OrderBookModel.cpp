@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
 #include "common/records/RecordLine.h"
 #include "platform/text/Lines.h"
-#include "ui/core/hub/CDataHub.h"
 
 namespace ovui {
 namespace {
@@ -69,7 +69,7 @@ ExpectedAuction ParseExpectedAuction(std::u16string_view text, int basePrice)
     return e;
 }
 
-OrderBookModel::OrderBookModel(CDataHub& hub)
+OrderBookModel::OrderBookModel(const OrderBookHub& hub)
     : hub_(hub), published_(std::make_shared<BookSnapshot>()), state_(std::make_shared<OrderBookState>())
 {}
 
@@ -135,6 +135,8 @@ void OrderBookModel::OnPacket(const ov::Packet& packet)
     if (kind != ov::kind::kStockSnapshot && kind != ov::kind::kQuote)
         return;
     std::optional<std::array<std::int64_t, 3>> sampled;
+    PacketPtr held, entry;
+    std::u16string code;
     {
         std::lock_guard l(lock_);
         if (kind == ov::kind::kStockSnapshot) {
@@ -165,7 +167,12 @@ void OrderBookModel::OnPacket(const ov::Packet& packet)
         }
         FollowExpectedTime();
         Publish();
+        held = std::move(heldMaster_);
+        entry = std::move(newMaster_);
+        code = book_.code;
     }
+    if (entry && masterChanged)
+        masterChanged(code, held, entry);
     if (sampled && sample)
         sample(int((*sampled)[0]), (*sampled)[1], (*sampled)[2]);
     if (changed)
@@ -196,8 +203,14 @@ void OrderBookModel::OnSnapshot(const ov::Packet& p)
         const int etf = int(b.MasterInt("ETFGUBUN"));
         const int upper = ov::RoundToTick(int(double(base) * 0.3 + double(base)), market, etf);
         const int lower = ov::RoundToTick(int(double(base) - double(base) * 0.3), market, etf);
-        if (b.master)
-            b.master = hub_.SetBasePrice(b.code, base, upper, lower);
+        if (b.master) {
+            auto entry = std::make_shared<ov::Packet>(*b.master);
+            entry->SetTagInt64("KPRC", base);
+            entry->SetTagInt64("UPLMTPRICE", upper);
+            entry->SetTagInt64("DNLMTPRICE", lower);
+            heldMaster_ = std::exchange(b.master, std::move(entry));
+            newMaster_ = b.master;
+        }
     }
 
     levelMap_.clear();

@@ -7,6 +7,8 @@
 // thread; each takes the model's lock for its whole run and ends by publishing an immutable copy.
 // Readers (painting, the main view's commands) take the latest copy with Snapshot() and never
 // wait for a packet. The hooks are called on the thread that changed the book, with no lock held.
+// The book only reads the hub: the base price a snapshot implies goes into the book's own copy of
+// the stock's master entry, which masterChanged hands to the hub's owner to store.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -22,12 +24,11 @@
 #include "common/records/CPKT.h"
 #include "common/records/HOGA.h"
 #include "common/ui/grid/GridRecords.h"
+#include "ui/core/hub/OrderBookHub.h"
 #include "ui/core/records/CJanData.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ovui {
-
-class CDataHub;
 
 // One published state of the book. Ask row i (0 = best, lowest) and bid row i (0 = best,
 // highest); a row with price 0 is empty.
@@ -78,7 +79,9 @@ ExpectedAuction ParseExpectedAuction(std::u16string_view text, int basePrice);
 
 class OrderBookModel {
 public:
-    explicit OrderBookModel(CDataHub& hub);
+    using PacketPtr = std::shared_ptr<const ov::Packet>;
+
+    explicit OrderBookModel(const OrderBookHub& hub);
 
     // A relay packet of the shown stock's feed: 3003 snapshot, 2002 HOGA / CPRC / JHO / UHO / YK
     // of the shown code, 3015 mini-chart data; anything else changes nothing.
@@ -97,6 +100,10 @@ public:
     std::function<void(int time, std::int64_t ask, std::int64_t bid)> sample;
     // A 3015 packet of mini-chart data.
     std::function<void(const ov::Packet&)> pxrData;
+    // A snapshot's base price and limits (KPRC, UPLMTPRICE, DNLMTPRICE) in `entry`, the book's
+    // copy of the master entry `held` of `code`: the hub's owner stores it in the master before
+    // OnPacket returns.
+    std::function<void(const std::u16string& code, const PacketPtr& held, const PacketPtr& entry)> masterChanged;
 
     // The snapshot's HNAME replaced by the master's, as free text (a name cannot add a tag).
     static void ApplyMasterName(ov::Packet& snapshot, const ov::Packet* master);
@@ -113,12 +120,14 @@ private:
     int StepDown(int price) const;
     void Publish();
 
-    CDataHub& hub_;
+    const OrderBookHub& hub_;
     mutable std::mutex lock_;  // the book, held by every change
     BookSnapshot book_;
     std::unordered_map<int, ov::HOGA> levelMap_;
     std::vector<ov::grid::RowPtr> fills_;
     bool pendingSample_ = false;
+    // The master entry a snapshot replaced and its replacement, until masterChanged has them.
+    PacketPtr heldMaster_, newMaster_;
 
     mutable std::mutex publishedLock_;  // only around the pointer's copy
     std::shared_ptr<const BookSnapshot> published_;

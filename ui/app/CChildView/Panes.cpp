@@ -52,6 +52,10 @@ void CChildView::InstallPanes()
     // The book hands a clicked price to the order entry and its menu's commands to the view.
     auto book = std::make_unique<CHogaWnd>(app.Hub(), &app.Seams());
     book->mainView = handle();
+    // The base price a snapshot implies goes into the hub's master, for the pickers and the order
+    // checks, before the view goes on with the snapshot.
+    book->Model().masterChanged = [&app](const std::u16string& code, const CDataHub::PacketPtr& held,
+                                         const CDataHub::PacketPtr& entry) { app.Hub().ReplaceStock(code, held, entry); };
     book->setPrice = [this](int price) {
         app_.Trace("order book price " + std::to_string(price) + " to the order entry");
         if (OrderEntrySlot* entry = OrderEntry())

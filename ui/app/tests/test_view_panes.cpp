@@ -17,6 +17,7 @@
 #include "ui/app/UiMessages.h"
 #include "ui/app/tests/AppInProcess.h"
 #include "ui/core/hub/CDataHub.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
@@ -57,10 +58,18 @@ protected:
 TEST_F(ViewPanes, ASnapshotTellsTheAlarmBarItsStock)
 {
     CAlarmTopReg& bar = *List().AlarmBar();
-    View().ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+    // The quote implies a base of 10,000: the book's base and limits are in the master before the
+    // bar is told.
+    View().ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME>"
+                                    u"<CPKT>093015|2|300|3.00|10300</CPKT></PKT>"));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return bar.Stock().has_value(); }));
     EXPECT_EQ(bar.NameBox()->text(), QStringLiteral("삼성전자"));
     EXPECT_EQ(bar.Stock()->GetTag("MARKET"), u"1");  // the master's entry, not the snapshot
+    EXPECT_EQ(bar.Stock()->GetTagInt64("KPRC", 0), 10000);
+    const auto master = app->Hub().FindStock(u"005930");
+    EXPECT_EQ(master->GetTagInt64("UPLMTPRICE", 0), 13000);
+    EXPECT_EQ(master->GetTagInt64("DNLMTPRICE", 0), 7000);
+    EXPECT_EQ(View().OrderBook()->State()->master, master);
     // A stock the master does not know: the bar forgets its stock and keeps the screen.
     View().ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>999999</SHCODE></PKT>"));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return !bar.Stock().has_value(); }));

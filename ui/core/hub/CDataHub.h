@@ -5,7 +5,8 @@
 // one lock: the stock master (StockMaster), the records of the stock-list category on screen
 // (CategoryRecords), the member's watch-list groups, alarm prices, close-price stocks and memos
 // (WatchLists) and the server clock (ServerClock); with the market status, the recently viewed
-// stocks and the two files ova.cfg and sch.dat. Panes see it through PaneData.
+// stocks and the two files ova.cfg and sch.dat. Panes see it through PaneData, the order book
+// through OrderBookHub.
 //
 // Threads: the dispatch thread writes, the GUI thread reads and calls the operations. Every
 // collection is behind one reader/writer lock, taken by every read and write, and never held while
@@ -29,6 +30,7 @@
 #include "common/records/HubView.h"
 #include "platform/files/RegularFile.h"
 #include "ui/core/hub/CategoryRecords.h"
+#include "ui/core/hub/OrderBookHub.h"
 #include "ui/core/hub/PaneData.h"
 #include "ui/core/hub/ServerClock.h"
 #include "ui/core/hub/StockMaster.h"
@@ -36,7 +38,7 @@
 
 namespace ovui {
 
-class CDataHub final : public ov::HubView, public PaneData {
+class CDataHub final : public ov::HubView, public PaneData, public OrderBookHub {
 public:
     using PacketPtr = std::shared_ptr<const ov::Packet>;
     using RecordView = CategoryRecords::RecordView;
@@ -100,7 +102,7 @@ public:
     std::vector<PacketPtr> Recent() const override;
     void RemoveRecentStock(std::u16string_view code) override;
     std::vector<PacketPtr> StocksByName() const;
-    bool CheckMarketStatus() const;
+    bool CheckMarketStatus() const override;
     bool IsFavorite(std::u16string_view code) const override;
     bool HasAlarmPrice(std::u16string_view code) const;
     std::optional<AlarmView> AlarmPrice(std::u16string_view code) const override;
@@ -124,11 +126,11 @@ public:
     int ViewMode() const override;
     bool SetMemo(std::u16string_view code, const std::u16string& memo) override;
 
-    // The order book's base check: the stock's master entry takes the base price (KPRC) and the
-    // day's limits (UPLMTPRICE, DNLMTPRICE) as a new entry in the old one's place; readers keep
-    // the entry they hold. Nothing changes when `base` is 0 or less or the code is not in the
-    // master. Returns the entry the master holds afterwards (null when the code is not there).
-    PacketPtr SetBasePrice(std::u16string_view code, int base, int upper, int lower);
+    // The order book's base check stored: `entry` (the book's copy of `held` with the base price
+    // and the day's limits) takes the place of the stock's master entry, as long as the master
+    // still holds `held` (a newer master list wins). Readers keep the entry they hold. False when
+    // nothing changed.
+    bool ReplaceStock(std::u16string_view code, const PacketPtr& held, PacketPtr entry);
 
     // --- reads for windows and tests (copies) ---
     int Category() const override;

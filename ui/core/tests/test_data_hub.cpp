@@ -262,6 +262,18 @@ TEST_F(DataHub, StockMasterNameOrderAndReplacement)
     EXPECT_EQ(order, (std::vector<std::u16string>{u"000005", u"000001", u"000002", u"000003", u"000004"}));
     EXPECT_EQ(hub.FindStock(u"000003")->GetTag("HNAME"), u"b2");
     EXPECT_EQ(hub.FindStock(u"999999"), nullptr);
+
+    // The order book's entry takes the place of the one it was made from; one made from an entry
+    // a newer master replaced changes nothing.
+    const auto held = hub.FindStock(u"000003");
+    auto entry = std::make_shared<ov::Packet>(*held);
+    entry->SetTagInt64("KPRC", 100);
+    EXPECT_TRUE(hub.ReplaceStock(u"000003", held, entry));
+    EXPECT_EQ(hub.FindStock(u"000003"), entry);
+    EXPECT_EQ(hub.StocksByName()[3], entry);
+    EXPECT_FALSE(hub.ReplaceStock(u"000003", held, std::make_shared<ov::Packet>(*held)));
+    EXPECT_EQ(hub.FindStock(u"000003"), entry);
+    EXPECT_FALSE(hub.ReplaceStock(u"999999", nullptr, entry));
 }
 
 // Masters after the login merge into the name order the earlier ones left: names compared without

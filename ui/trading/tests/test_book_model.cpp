@@ -287,6 +287,10 @@ TEST(BookModel, BaseCheckWritesTheMaster)
         BookHub h({c.master});
         const auto before = h.hub.FindStock(u"005930");
         OrderBookModel book(h.hub);
+        // Stored by the hub's owner, as the main view does.
+        book.masterChanged = [&h](const std::u16string& code, const auto& held, const auto& entry) {
+            h.hub.ReplaceStock(code, held, entry);
+        };
         Snapshot s = AcrossTheBoundary();
         s.quote = c.quote;
         book.OnPacket(SnapshotPacket(s));

@@ -46,7 +46,7 @@ public:
     {
         return frame_.view_ != nullptr && frame_.view_->Windows().IsOpen(OpenWindows::kPlayer);
     }
-    std::u16string LinkCodes() const override { return app_.Link().CodeList(); }
+    std::shared_ptr<const std::u16string> LinkCodes() const override { return app_.Link().CodeList(); }
     // --- Live ---
     void RestoreNotTopmost() override
     {

@@ -165,7 +165,7 @@ public:
     void SetShownList(int list) { lists_.SetShownList(list); }
     int ShownList() const { return lists_.ShownList(); }
     void SetCodeList(std::u16string codes) { lists_.SetCodeList(std::move(codes)); }
-    std::u16string CodeList() const { return lists_.CodeList(); }
+    LinkLists::CodeListPtr CodeList() const { return lists_.CodeList(); }
     void SetSelectedBalanceKey(std::u16string key) { lists_.SetSelectedBalanceKey(std::move(key)); }
     std::u16string SelectedBalanceKey() const { return lists_.SelectedBalanceKey(); }
 

@@ -395,13 +395,14 @@ LinkTotals LinkLists::Totals() const
 
 void LinkLists::SetCodeList(std::u16string codes)
 {
-    std::lock_guard l(lock_);
-    codeList_ = std::move(codes);
+    auto list = std::make_shared<const std::u16string>(std::move(codes));
+    std::lock_guard l(codeListLock_);
+    codeList_.swap(list);
 }
 
-std::u16string LinkLists::CodeList() const
+LinkLists::CodeListPtr LinkLists::CodeList() const
 {
-    std::lock_guard l(lock_);
+    std::lock_guard l(codeListLock_);
     return codeList_;
 }
 

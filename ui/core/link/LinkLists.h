@@ -4,10 +4,12 @@
 // trades, the account totals and the balance pane's texts. One lock for all of it, never held
 // while a window is told anything or a packet is sent: a list answer is read aside and swapped in
 // whole, and every read is a copy, so a list replaced on the link's dispatch thread never pulls a
-// record from under a window. Any thread.
+// record from under a window. Any thread. The balance rows' code list, which every relay quote
+// reads, is apart from that lock: an immutable text replaced whole, readers share it.
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,8 +84,10 @@ public:
     // The balance pane's selected list (101-107, 110, 115) and the codes of its rows ("A|B|").
     void SetShownList(int list) { shownList_ = list; }
     int ShownList() const { return shownList_; }
+    // The codes never change under a reader: a new list replaces the pointer.
+    using CodeListPtr = std::shared_ptr<const std::u16string>;
     void SetCodeList(std::u16string codes);
-    std::u16string CodeList() const;
+    CodeListPtr CodeList() const;
     void SetSelectedBalanceKey(std::u16string key);
     std::u16string SelectedBalanceKey() const;
 
@@ -101,7 +105,8 @@ private:
     std::vector<CMultiMM> qlmRecords_;
     std::vector<ov::Packet> qlmTrades_;
     LinkTotals totals_;
-    std::u16string codeList_;
+    mutable std::mutex codeListLock_;  // only around the pointer's copy
+    CodeListPtr codeList_ = std::make_shared<const std::u16string>();
     std::u16string selectedBalanceKey_;
     std::atomic<int> shownList_{0};
 };

@@ -13,8 +13,9 @@ void RelayDispatch::Deliver(std::unique_ptr<ov::Packet> packet)
 {
     if (!packet)
         return;
-    const RelayRoute r =
-        RouteRelayPacket(*packet, targets_.ViewExists(), targets_.PlayerExists(), targets_.LinkCodes());
+    const auto codes = targets_.LinkCodes();
+    const RelayRoute r = RouteRelayPacket(*packet, targets_.ViewExists(), targets_.PlayerExists(),
+                                          codes ? std::u16string_view(*codes) : std::u16string_view());
     if (r.live) {
         OnLiveRequest(*packet);
         return;

@@ -24,7 +24,8 @@ public:
         virtual void ToPlayer(std::unique_ptr<ov::Packet> p) = 0;  // UM_PACKET(kind) to the replay player
         virtual bool ViewExists() const = 0;
         virtual bool PlayerExists() const = 0;
-        virtual std::u16string LinkCodes() const = 0;  // CEngineLink::CodeList
+        // CEngineLink::CodeList: shared, never copied per packet (null reads as empty).
+        virtual std::shared_ptr<const std::u16string> LinkCodes() const = 0;
     };
 
     // What the live-broadcast packets do to the main window and the view.

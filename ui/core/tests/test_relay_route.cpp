@@ -1,6 +1,11 @@
-// Where each relay packet goes, as one table; the login packet's exact text.
+// Where each relay packet goes, as one table; the engine link's code list read by every quote
+// while the balance pane replaces it; the login packet's exact text.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "ui/core/link/LinkLists.h"
 #include "ui/core/relay/RelayRoute.h"
 
 namespace ovui {
@@ -41,6 +46,35 @@ TEST(RelayRoute, Table)
     for (const auto& c : cases)
         EXPECT_EQ(RouteRelayPacket(ov::Packet(c.packet), c.view, c.player, c.codes), c.expected)
             << std::string(c.packet, c.packet + std::char_traits<char16_t>::length(c.packet)).size();
+}
+
+// The socket's thread routes quotes by the code list while the balance pane replaces it: each
+// quote sees one whole list, a list taken stays as it was, and reads between two changes share
+// one list.
+TEST(RelayRoute, QuotesReadTheLinksCodeListWhileItIsReplaced)
+{
+    LinkLists lists;
+    const std::u16string withKakao = u"005930|035720|", without = u"005930|000660|";
+    lists.SetCodeList(without);
+    EXPECT_EQ(lists.CodeList(), lists.CodeList());
+    std::atomic<bool> done{false};
+    std::thread pane([&] {
+        for (int i = 0; i < 2000; ++i)
+            lists.SetCodeList(i % 2 ? without : withKakao);
+        done = true;
+    });
+    const ov::Packet quote(u"<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>035720</STKCD></PKT>");
+    int routed = 0;
+    while (!done || routed == 0) {
+        const auto codes = lists.CodeList();
+        const std::u16string seen = *codes;
+        ASSERT_TRUE(seen == withKakao || seen == without);
+        EXPECT_EQ(RouteRelayPacket(quote, true, false, *codes).link, seen == withKakao);
+        EXPECT_EQ(*codes, seen);
+        ++routed;
+    }
+    pane.join();
+    EXPECT_EQ(*lists.CodeList(), without);
 }
 
 TEST(RelayRoute, LoginPacket)

@@ -30,11 +30,12 @@ public:
     void ToPlayer(std::unique_ptr<ov::Packet> p) override { got.push_back("player " + Kind(*p)); }
     bool ViewExists() const override { return view; }
     bool PlayerExists() const override { return player; }
-    std::u16string LinkCodes() const override { return u"005930|000660|"; }
+    std::shared_ptr<const std::u16string> LinkCodes() const override { return codes; }
     static std::string Kind(const ov::Packet& p) { return std::to_string(ov::ToInt(p.GetGBN())); }
     std::vector<std::string> got;
     bool view = true;
     bool player = false;
+    std::shared_ptr<const std::u16string> codes = std::make_shared<const std::u16string>(u"005930|000660|");
 };
 
 class Live : public RelayDispatch::Live {

@@ -2,7 +2,6 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/records/COVData.h"
-#include "common/records/RecordLine.h"
 
 namespace ov::grid {
 
@@ -29,8 +28,14 @@ StockRow StockRow::From(COVData& record)
 AccountRow AccountRow::FromLine(std::u16string_view line, std::u16string stockName, const CPKT* quote)
 {
     AccountRow row;
-    for (const std::u16string_view piece : RecordLine::Split(line, false))
-        row.fields.emplace_back(piece);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t bar = line.find(u'|', start);
+        row.fields.emplace_back(line.substr(start, bar == std::u16string_view::npos ? line.npos : bar - start));
+        if (bar == std::u16string_view::npos)
+            break;
+        start = bar + 1;
+    }
     row.stockName = std::move(stockName);
     if (quote)
         row.quote = *quote;

@@ -16,6 +16,7 @@
 
 #include "common/charts/CChartSeries.h"
 #include "common/records/CPKT.h"
+#include "common/ui/MarketColors.h"
 #include "ui/charts/COVChartCandle.h"
 #include "ui/charts/COVChartVolume.h"
 #include "ui/charts/ChartModel.h"
@@ -146,7 +147,7 @@ void PaintBare(benchmark::State& state)
         p.fillRect(0, 0, 900, 420, Qt::white);
         p.fillRect(0, 420, 900, 180, Qt::white);
         for (const Shape& s : shapes) {
-            const QColor c = s.up ? colors::kUp : colors::kDown;
+            const QColor c = s.up ? ov::colors::kRise : ov::colors::kFall;
             p.fillRect(s.body, c);
             p.setPen(c);
             p.drawLine(s.wick);

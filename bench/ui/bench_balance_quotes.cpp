@@ -168,13 +168,16 @@ public:
         if (balancePane)
             ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(list));
     }
-    void RecordChanged(int kind, const std::u16string& key) override
+    void RecordChanged(ov::PacketKind kind, const std::u16string& key) override
     {
-        if (records.Add(kind, key))
+        if (records.Add(ov::ToInt(kind), key))
             ovp::Post<ovui::UmBalanceRecords>(pane, 0, 0);
     }
     ovui::ChangedRecords records;
-    void QuotesRefreshed() override { ovp::PostMessage(pane, ov::link::UM_PACKET, 3025); }
+    void QuotesRefreshed() override
+    {
+        ovp::PostMessage(pane, ov::link::UM_PACKET, static_cast<ovp::WPARAM>(ov::ToInt(ov::kind::kBalanceQuotes)));
+    }
     void OrderQuantity(std::unique_ptr<ov::Packet>) override {}
     void LogAndSend(int, const std::u16string&) override {}
 };

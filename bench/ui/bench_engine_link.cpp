@@ -33,7 +33,10 @@ public:
     void Notify(std::unique_ptr<ov::Packet>) override {}
     void BalanceListClear() override {}
     void ListChanged(int, bool, bool) override {}
-    void RecordChanged(int kind, const std::u16string&) override { ovp::PostMessage(to_, ov::link::UM_PACKET, kind); }
+    void RecordChanged(ov::PacketKind kind, const std::u16string&) override
+    {
+        ovp::PostMessage(to_, ov::link::UM_PACKET, static_cast<ovp::WPARAM>(ov::ToInt(kind)));
+    }
     void QuotesRefreshed() override {}
     void OrderQuantity(std::unique_ptr<ov::Packet>) override {}
     void LogAndSend(int, const std::u16string&) override {}

@@ -25,6 +25,7 @@
 #include "bench/support/CpuMeter.h"
 #include "bench/support/GuiServe.h"
 #include "common/numbers/NumberText.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
 #include "ui/core/hub/CDataHub.h"
@@ -135,7 +136,7 @@ protected:
             g.setPen(QColor(50, 50, 50));
             g.drawText(QRect(71, rect.top(), 67, 20), Qt::AlignRight | Qt::AlignVCenter,
                        QString::fromStdU16String(ov::FormatNumberWithCommas(row[1], true)));
-            g.setPen(row[2] > 0 ? QColor(231, 17, 14) : QColor(30, 40, 235));
+            g.setPen(row[2] > 0 ? ov::colors::kRise : ov::colors::kFall);
             g.drawText(QRect(0, rect.top(), 67, 20), Qt::AlignRight | Qt::AlignVCenter,
                        QString::fromStdU16String(ov::FormatNumberWithCommas(row[2], true)));
         }

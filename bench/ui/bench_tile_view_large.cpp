@@ -25,6 +25,7 @@
 
 #include "bench/support/CpuMeter.h"
 #include "bench/ui/TileBenchFixture.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/tiles/COVTile.h"
 
 namespace {
@@ -162,7 +163,7 @@ void BM_BareTileFaces2500(benchmark::State& state)
             const int ty = areas.volumeBox.bottom + 2;
             p.drawText(QRect(1, ty, kTileWidth - 2, 16), Qt::AlignLeft | Qt::AlignVCenter,
                        QString::fromStdU16String(d.hname));
-            p.setPen(QColor(231, 17, 14));
+            p.setPen(ov::colors::kRise);
             p.drawText(QRect(1, ty + 17, kTileWidth - 2, 16), Qt::AlignLeft | Qt::AlignVCenter,
                        QString::number(d.quote->price));
         }

@@ -7,7 +7,9 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
 #include "common/records/CPKT.h"
+#include "common/records/RecordLine.h"
 #include "platform/log/Log.h"
+#include "platform/text/Lines.h"
 
 #include <QString>
 
@@ -17,29 +19,6 @@ namespace {
 using Lock = std::scoped_lock<std::recursive_mutex>;
 
 constexpr ovp::log::Source kLog{"OV2"};
-
-// Splits a line at '|' into at most `count` fields; missing fields are empty.
-template <std::size_t N>
-void SplitFields(std::u16string_view line, std::u16string_view (&fields)[N])
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        const std::size_t at = line.find(u'|');
-        fields[i] = line.substr(0, at);
-        line = at == line.npos ? std::u16string_view() : line.substr(at + 1);
-    }
-}
-
-template <class Fn>
-void ForEachLine(std::u16string_view text, Fn fn)
-{
-    while (!text.empty()) {
-        const std::size_t at = text.find(u'\n');
-        fn(text.substr(0, at));
-        if (at == text.npos)
-            break;
-        text.remove_prefix(at + 1);
-    }
-}
 
 int PriceStepFor(long long diff)
 {
@@ -152,13 +131,14 @@ bool ReadPrices(std::u16string_view open, std::u16string_view high, std::u16stri
 
 // One reply row "date|time|open|high|low|close|volume" (fields after the seventh ignored), every
 // field where a number belongs wholly a number: the bar, or none when the row is damaged.
-std::unique_ptr<TICK> ReadChartRow(const std::u16string_view (&f)[7])
+std::unique_ptr<TICK> ReadChartRow(const std::vector<std::u16string_view>& pieces)
 {
+    auto f = [&](std::size_t i) { return RecordLine::Piece(pieces, i); };
     auto bar = std::make_unique<TICK>();
-    const auto date = ParseWholeInt64(f[0], 1001, INT32_MAX);
-    const auto time = ParseWholeInt64(f[1], 0, INT32_MAX);  // a time, a value or a week's first day
-    const auto volume = ParseWholeInt64(f[6], 0, INT64_MAX);
-    if (!date || !time || !volume || !ReadPrices(f[2], f[3], f[4], f[5], *bar))
+    const auto date = ParseWholeInt64(f(0), 1001, INT32_MAX);
+    const auto time = ParseWholeInt64(f(1), 0, INT32_MAX);  // a time, a value or a week's first day
+    const auto volume = ParseWholeInt64(f(6), 0, INT64_MAX);
+    if (!date || !time || !volume || !ReadPrices(f(2), f(3), f(4), f(5), *bar))
         return nullptr;
     bar->date = int(*date);
     bar->time = int(*time);
@@ -167,12 +147,13 @@ std::unique_ptr<TICK> ReadChartRow(const std::u16string_view (&f)[7])
 }
 
 // One day candle "date|open|high|low|close|volume", likewise.
-std::unique_ptr<TICK> ReadCandleRow(const std::u16string_view (&f)[6])
+std::unique_ptr<TICK> ReadCandleRow(const std::vector<std::u16string_view>& pieces)
 {
+    auto f = [&](std::size_t i) { return RecordLine::Piece(pieces, i); };
     auto bar = std::make_unique<TICK>();
-    const auto date = ParseWholeInt64(f[0], 1001, INT32_MAX);
-    const auto volume = ParseWholeInt64(f[5], 0, INT64_MAX);
-    if (!date || !volume || !ReadPrices(f[1], f[2], f[3], f[4], *bar) || bar->close == 0)
+    const auto date = ParseWholeInt64(f(0), 1001, INT32_MAX);
+    const auto volume = ParseWholeInt64(f(5), 0, INT64_MAX);
+    if (!date || !volume || !ReadPrices(f(1), f(2), f(3), f(4), *bar) || bar->close == 0)
         return nullptr;
     bar->date = int(*date);
     bar->volume = *volume;
@@ -189,19 +170,18 @@ void CChartSeries::ParseChartData(std::u16string_view text)
     RemoveAll();
     droppedRows = 0;
     TICK* newer = nullptr;
-    ForEachLine(text, [&](std::u16string_view line) {
+    for (std::u16string_view line : ovp::SplitLines(text)) {
         line = Trimmed(line);
         if (line.empty())
-            return;
-        std::u16string_view f[7];
-        SplitFields(line, f);
+            continue;
+        const auto f = RecordLine::Split(line, false);
         // A row whose first field is a small number is not a bar (the reply's own lines).
         if (const auto first = ParseWholeInt64(f[0], INT64_MIN, INT64_MAX); first && *first <= 1000)
-            return;
+            continue;
         auto bar = ReadChartRow(f);
         if (!bar) {
             ++droppedRows;  // damaged: never drawn
-            return;
+            continue;
         }
         bar->prevClose = bar->close;
         if (newer) {
@@ -215,7 +195,7 @@ void CChartSeries::ParseChartData(std::u16string_view text)
         }
         newer = bar.get();
         bars_.push_back(std::move(bar));
-    });
+    }
     if (droppedRows > 0)
         kLog.warn("chart %s: %d damaged rows left out", QString::fromStdU16String(code).toUtf8().constData(),
                   droppedRows);
@@ -227,22 +207,20 @@ void CChartSeries::LoadCandles(std::u16string_view text)
     RemoveAll();
     droppedRows = 0;
     TICK* newer = nullptr;
-    ForEachLine(text, [&](std::u16string_view line) {
+    for (std::u16string_view line : ovp::SplitLines(text)) {
         line = Trimmed(line);
         if (line.size() <= 5)
-            return;
-        std::u16string_view f[6];
-        SplitFields(line, f);
-        auto bar = ReadCandleRow(f);
+            continue;
+        auto bar = ReadCandleRow(RecordLine::Split(line, false));
         if (!bar) {
             ++droppedRows;
-            return;
+            continue;
         }
         if (newer)
             newer->prevClose = bar->close;
         newer = bar.get();
         bars_.push_back(std::move(bar));
-    });
+    }
     viewStart = 0;
     viewEnd = std::min(static_cast<int>(bars_.size()), 20);
     CalcMovingAverages();

@@ -27,6 +27,7 @@ Out& operator<<(Out& out, PacketKind kind)
 namespace kind {
 // Not a message: a settings record, a dialog's parameters, a stored row.
 inline constexpr PacketKind kPlain{0};
+inline constexpr PacketKind kConfirmOnly{1};  // a message box's packet: the confirm button alone
 // Inside one program.
 inline constexpr PacketKind kLoginForm{1};       // engine's login view -> its frame: user id and passwords
 inline constexpr PacketKind kAccountForm{2};     // engine's login view -> its frame: account and password

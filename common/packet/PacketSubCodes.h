@@ -1,6 +1,8 @@
 #pragma once
 // The sub-codes a packet carries in IDX, named by the kind that carries them. The stock-list
 // categories, which are also kinds, are in PacketKind.h.
+#include <climits>
+
 namespace ov {
 
 // The list kinds, one vocabulary across the programs: the IDX of kind::kQuery and its answers, the
@@ -18,6 +20,13 @@ inline constexpr int kHoldingChanged = 109;  // re-find the current holding, as 
 inline constexpr int kOrderLog = 110;
 inline constexpr int kAccountAmounts = 112;
 inline constexpr int kNews = 115;
+
+// The CHART_ID the balance pane's chart tab asks its bars with: 5 the stock chart, 6 the O chart;
+// 0 for a list that is no chart tab.
+constexpr int BalanceChartId(int list)
+{
+    return list == kStockChart ? 5 : list == kOChart ? 6 : 0;
+}
 }  // namespace lists
 
 // kind::kOrderCommand: what the engine is told to do (and what its echo reports).
@@ -39,6 +48,53 @@ inline constexpr int kRegistration = 2;  // register, change or delete a stock
 inline constexpr int kTrades = 3;        // a series of trades: START, the trades, END
 inline constexpr int kList = 4;          // the registrations and their quotes
 }  // namespace practice
+
+// PROC: what a strategy command, a strategy push or a practice registration does to its record. A
+// type of its own, read and written only through the helpers below, so a bare number does not
+// compile.
+enum class Proc : int {
+    kNone = 0,
+    kAdd = 1,
+    kChange = 2,
+    kDelete = 3,
+    kBelowFloor = 4,  // an automatic buy removed because its price fell below the lower bound
+    kLoanDate = 5,    // a sell rule takes its holding's loan date
+    kQuantity = 6,    // a sell rule takes its holding's quantity
+};
+
+constexpr int ToInt(Proc proc)
+{
+    return static_cast<int>(proc);
+}
+
+template <class Packet>
+void AddProc(Packet& p, Proc proc)
+{
+    p.AddTagInt64("PROC", ToInt(proc));
+}
+
+template <class Packet>
+void SetProc(Packet& p, Proc proc)
+{
+    p.SetTagInt64("PROC", ToInt(proc));
+}
+
+// Read as a number (thousands commas dropped); kNone when absent. A number past an int's range
+// stays past every name.
+template <class Packet>
+Proc ProcOf(const Packet& p)
+{
+    const auto n = p.GetTagInt64("PROC", 0);
+    return Proc(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n));
+}
+
+// Compared as text, as the engine compares a push's PROC: "01" is not kAdd.
+template <class Packet>
+bool ProcIs(const Packet& p, Proc proc)
+{
+    const auto text = p.GetTag("PROC");
+    return text.size() == 1 && text[0] == '0' + ToInt(proc);
+}
 
 // The notification packets the sliding popup shows.
 namespace alert {

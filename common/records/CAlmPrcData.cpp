@@ -2,6 +2,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/RecordLine.h"
 
 namespace ov {
 
@@ -9,20 +10,13 @@ CAlmPrcData::~CAlmPrcData() = default;
 
 void CAlmPrcData::ParseText(std::u16string_view text)
 {
-    if (!text.empty() && text.front() == u'|')
-        text.remove_prefix(1);
-    std::u16string_view f[6];
-    for (auto& field : f) {
-        const std::size_t at = text.find(u'|');
-        field = text.substr(0, at);
-        text = at == text.npos ? std::u16string_view() : text.substr(at + 1);
-    }
-    seq = ParseDecimalInt32(f[0]);
-    shcode = f[1];
-    dt = f[2];
-    prc = ParseDecimalInt32(f[3]);
-    dt1 = f[4];
-    prc1 = ParseDecimalInt32(f[5]);
+    const auto f = [pieces = RecordLine::Split(text, true)](std::size_t i) { return RecordLine::Piece(pieces, i); };
+    seq = ParseDecimalInt32(f(0));
+    shcode = f(1);
+    dt = f(2);
+    prc = ParseDecimalInt32(f(3));
+    dt1 = f(4);
+    prc1 = ParseDecimalInt32(f(5));
 }
 
 void CAlmPrcData::Update(const Packet& packet)

@@ -3,6 +3,7 @@
 // numbers and cells, and the texts of the information line and the bar box.
 #include <gtest/gtest.h>
 
+#include "common/ui/MarketColors.h"
 #include "common/ui/tiles/PastTimeModel.h"
 #include "common/ui/tiles/TileModel.h"
 
@@ -142,7 +143,7 @@ TEST(TileModel, InformationTexts)
                  {4, u"↓", 0x0000B8}, {5, u"▼", 0x0000B8}, {0, u"", 0xCF0000}};
     for (auto s : signs) {
         EXPECT_EQ(SignMark(s.sign), s.mark) << s.sign;
-        EXPECT_EQ(SignColour(s.sign), s.colour) << s.sign;
+        EXPECT_EQ(ov::colors::SignRgb(ov::colors::MoveOfSign(s.sign), ov::colors::kTexts), s.colour) << s.sign;
     }
     TileData d;
     d.hname = u"삼성전자";

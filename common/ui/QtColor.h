@@ -6,7 +6,7 @@
 
 namespace ov {
 
-inline QColor ToQColor(std::uint32_t rgb)
+constexpr QColor ToQColor(std::uint32_t rgb)
 {
     return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
 }

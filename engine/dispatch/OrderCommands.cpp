@@ -44,7 +44,7 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
     }
     case ov::command::kSellRule:
         if (p->GetTagInt64("HOLDMM", 0) == 0 && p->GetTagInt64("ISJAN", 0) == 3) {
-            p->SetTagInt64("PROC", 2);
+            ov::SetProc(*p, ov::Proc::kChange);
             std::string holdValue = p->GetTag("HOLDV");
             holdValue.erase(std::remove(holdValue.begin(), holdValue.end(), ','), holdValue.end());
             p->SetTagInt64("HOLDPRC", ov::ParseDecimalInt64(holdValue));

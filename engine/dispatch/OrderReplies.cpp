@@ -87,7 +87,7 @@ void BookAutoBuy(const AcceptedOrder& o)
     if (s->boughtQty >= s->qty) {
         ov::EnginePacket done(ov::kind::kOrderCommand);
         done.AddTagInt64("IDX", ov::command::kAutoBuy);
-        done.AddTagInt64("PROC", 3);
+        ov::AddProc(done, ov::Proc::kDelete);
         done.AddTagInt64("SEQNO", s->seq);
         o.host.SendToRelay(done);
         o.Tell("%s(%s) 총%lld주 자동매수 주문 완료!", o.code, s->boughtQty);
@@ -159,7 +159,7 @@ void RegisterSellRuleOfFirstBuy(const AcceptedOrder& o)
         return;
     o.p.SetTagInt64("GBN", ov::ToInt(ov::kind::kOrderCommand));
     o.p.SetTagInt64("IDX", ov::command::kSellRule);
-    o.p.SetTag("PROC", "1");
+    ov::SetProc(o.p, ov::Proc::kAdd);
     o.p.SetTagInt64("LOANDT", cash ? 0 : 1);
     o.p.SetTagInt64("ODRNO", o.orderNo);
     o.host.SendToRelay(o.p);

@@ -3,6 +3,7 @@
 #include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/dispatch/PacketDispatcher.h"
+#include "platform/text/Lines.h"
 
 namespace ove {
 
@@ -33,20 +34,14 @@ void PacketDispatcher::OnLogonReply(PacketPtr p)
             continue;
         Packet del(ov::kind::kOrderCommand);
         del.AddTagInt64("IDX", ov::command::kCloseBuy);
-        del.AddTagInt64("PROC", 3);
+        ov::AddProc(del, ov::Proc::kDelete);
         del.AddTagInt64("SEQNO", (*it)->seq);
         host_.SendToRelay(del);
     }
     const std::string jif = p->GetTag("JIF");
-    std::size_t at = 0;
-    while (at <= jif.size()) {
-        auto end = jif.find('\n', at);
-        if (end == std::string::npos)
-            end = jif.size();
-        if (end > at)
-            OnMarketStatus(std::string_view(jif).substr(at, end - at));
-        at = end + 1;
-    }
+    for (const std::string_view line : ovp::SplitLines(jif))
+        if (!line.empty())
+            OnMarketStatus(line);
     manager_.SetServerDate(p->GetTag("DT"));
     StartClosingPeriod();
     ReleaseUnwatched();
@@ -76,7 +71,7 @@ void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
     ReleaseSoon();
     if (s) {
         AdviseStockRealData(s->code);
-    } else if (p->GetTag("PROC") == "4") {
+    } else if (ov::ProcIs(*p, ov::Proc::kBelowFloor)) {
         if (const auto* signal = manager_.Signal(p->GetTag("SHCODE"))) {
             auto msg = std::make_unique<Packet>(ov::kind::kMessage);
             msg->AddTag("MSG", "[" + signal->GetTag("HNAME") + "]" +

@@ -244,7 +244,7 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
         return std::move(out);
     };
     const std::string name = p.GetTag("HNAME");
-    if (!SoundCode(code) || proc < 1 || proc > 3)
+    if (!SoundCode(code) || proc < ov::ToInt(ov::Proc::kAdd) || proc > ov::ToInt(ov::Proc::kDelete))
         return answer(false, name);
     // The registration named: by SEQ when given, else by the stock.
     const std::int64_t seq = p.GetTagInt64("SEQ", 0);
@@ -253,7 +253,7 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
     });
     const std::vector<Registration> before = registrations_;
     const std::int64_t nextBefore = nextSeq_;
-    if (proc == 3) {
+    if (proc == ov::ToInt(ov::Proc::kDelete)) {
         if (it == registrations_.end())
             return answer(false, name);
         const std::string stored = it->name;
@@ -271,7 +271,7 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
     if (it == registrations_.end()) {
         // A change of a registration that is gone fails; a new stock is added (a second "new"
         // of a registered stock changes it instead of listing it twice).
-        if (proc == 2 || registrations_.size() >= kMaxRegistrations)
+        if (proc == ov::ToInt(ov::Proc::kChange) || registrations_.size() >= kMaxRegistrations)
             return answer(false, name);
         Registration r;
         r.seq = nextSeq_++;

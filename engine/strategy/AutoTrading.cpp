@@ -315,7 +315,7 @@ void CStrategyManager::CheckAutoBuy()
             s.belowBound = 1;
             auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
             p->AddTagInt64("IDX", ov::command::kAutoBuy);
-            p->AddTagInt64("PROC", 4);
+            ov::AddProc(*p, ov::Proc::kBelowFloor);
             p->AddTagInt64("SEQNO", s.seq);
             p->AddTag("SHCODE", s.code);
             p->AddTagInt64("KK", 1);

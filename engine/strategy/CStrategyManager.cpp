@@ -8,6 +8,7 @@
 #include "common/packet/PacketSubCodes.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/SellSettings.h"
+#include "platform/text/Lines.h"
 
 namespace ove {
 namespace {
@@ -241,13 +242,7 @@ int CStrategyManager::LoadTradeLog(std::string_view text)
 void CStrategyManager::StoreSignals(const std::string& encoded)
 {
     const std::string decoded = decoder_ ? decoder_(encoded) : std::string();
-    std::size_t at = 0;
-    while (at < decoded.size()) {
-        auto end = decoded.find('\n', at);
-        if (end == std::string::npos)
-            end = decoded.size();
-        const std::string_view piece(decoded.data() + at, end - at);
-        at = end + 1;
+    for (const std::string_view piece : ovp::SplitLines(decoded)) {
         if (piece.empty())
             continue;
         std::string text;
@@ -431,7 +426,7 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
         p.AddTagInt64("IDX", ov::command::kSellRule);
         p.AddTag("SHCODE", rule->code);
         p.AddTag("HNAME", h.name);
-        p.AddTagInt64("PROC", 5);
+        ov::AddProc(p, ov::Proc::kLoanDate);
         p.AddTagInt64("SEQNO", rule->seqNo);
         p.AddTagInt64("LOANDT", rule->loanDate);
         SendToRelay(p);
@@ -444,7 +439,7 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
         p.AddTagInt64("LOANDT", rule->loanDate);
         p.AddTag("HNAME", h.name);
         p.AddTagInt64("SEQNO", rule->seqNo);
-        p.AddTagInt64("PROC", 6);
+        ov::AddProc(p, ov::Proc::kQuantity);
         p.AddTagInt64("QTY", rule->qty);
         p.AddTagInt64("TARGETBJ", rule->targetSplitBase);
         p.AddTagInt64("SCNT", rule->splitCount);
@@ -467,7 +462,7 @@ void CStrategyManager::PurgeUnlinkedRules()
             continue;
         ov::EnginePacket p(ov::kind::kOrderCommand);
         p.AddTagInt64("IDX", ov::command::kSellRule);
-        p.AddTagInt64("PROC", 3);
+        ov::AddProc(p, ov::Proc::kDelete);
         p.AddTagInt64("SEQNO", r->seqNo);
         p.AddTag("SHCODE", r->code);
         p.AddTagInt64("FIN", 1);
@@ -486,10 +481,9 @@ void CStrategyManager::PurgeUnlinkedRules()
 MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::EnginePacket& config)
 {
     std::lock_guard lock(mutex_);
-    const std::string proc = p.GetTag("PROC");
     const std::string code = p.GetTag("SHCODE");
     const int loanDate = TagInt(p, "LOANDT");
-    if (proc == "1") {
+    if (ov::ProcIs(p, ov::Proc::kAdd)) {
         MMSTG* r = FindSellRule(code, loanDate);
         if (!r) {
             auto fresh = std::make_unique<MMSTG>();
@@ -501,7 +495,7 @@ MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::Engi
         ReadAddedSellRule(*r, p, config, code, loanDate);
         return r;
     }
-    if (proc == "2") {
+    if (ov::ProcIs(p, ov::Proc::kChange)) {
         MMSTG* r = FindSellRule(code, loanDate);
         if (!r)
             return nullptr;
@@ -509,13 +503,13 @@ MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::Engi
         MoveHoldLine(*r, p, current_);
         return r;
     }
-    if (proc == "3") {
+    if (ov::ProcIs(p, ov::Proc::kDelete)) {
         DeleteSellRule(sellRules_, TagInt(p, "SEQNO"), {&current_, &previous_});
         return nullptr;
     }
-    if (proc == "5")
+    if (ov::ProcIs(p, ov::Proc::kLoanDate))
         return FindSellRule(code, loanDate);
-    if (proc == "6") {
+    if (ov::ProcIs(p, ov::Proc::kQuantity)) {
         MMSTG* r = FindSellRule(code, loanDate);
         if (!r)
             return nullptr;
@@ -572,7 +566,6 @@ bool CStrategyManager::ApplySellRuleChange(MMSTG* rule, const ov::EnginePacket& 
 AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
 {
     std::lock_guard lock(mutex_);
-    const std::string proc = p.GetTag("PROC");
     auto setCommon = [&](AUTOSTG& s) {
         s.creditCode = p.GetTag("SINCODE_S");
         s.lowerBound = TagInt(p, "APRC");
@@ -583,7 +576,7 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
         s.unitQty = TagInt(p, "UNITQTY");
         ReadSellSettings(p, s);
     };
-    if (proc == "1") {
+    if (ov::ProcIs(p, ov::Proc::kAdd)) {
         auto s = std::make_unique<AUTOSTG>();
         s->seq = TagInt(p, "SEQ");
         s->code = p.GetTag("SHCODE");
@@ -594,7 +587,7 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
         autoBuys_.push_back(std::move(s));
         return autoBuys_.back().get();
     }
-    if (proc == "2") {
+    if (ov::ProcIs(p, ov::Proc::kChange)) {
         const int seqNo = TagInt(p, "SEQNO");
         auto it = FindLast(autoBuys_, [&](const AUTOSTG& s) { return s.seq == seqNo; });
         if (it == autoBuys_.end())
@@ -602,7 +595,7 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
         setCommon(**it);
         return it->get();
     }
-    if (proc == "3" || proc == "4") {
+    if (ov::ProcIs(p, ov::Proc::kDelete) || ov::ProcIs(p, ov::Proc::kBelowFloor)) {
         const int seq = TagInt(p, "SEQ");
         auto it = FindLast(autoBuys_, [&](const AUTOSTG& s) { return s.seq == seq; });
         if (it != autoBuys_.end())
@@ -614,7 +607,6 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
 JONGASTG* CStrategyManager::MergeCloseBuy(const ov::EnginePacket& p)
 {
     std::lock_guard lock(mutex_);
-    const std::string proc = p.GetTag("PROC");
     auto set = [&](JONGASTG& s) {
         s.code = p.GetTag("SHCODE");
         s.startDate = TagInt(p, "ST");
@@ -623,7 +615,7 @@ JONGASTG* CStrategyManager::MergeCloseBuy(const ov::EnginePacket& p)
         ReadSellSettings(p, s);
     };
     const int seq = TagInt(p, "SEQ");
-    if (proc == "1") {
+    if (ov::ProcIs(p, ov::Proc::kAdd)) {
         auto s = std::make_unique<JONGASTG>();
         s->seq = seq;
         set(*s);
@@ -633,13 +625,13 @@ JONGASTG* CStrategyManager::MergeCloseBuy(const ov::EnginePacket& p)
         return closeBuys_.back().get();
     }
     auto it = FindLast(closeBuys_, [&](const JONGASTG& s) { return s.seq == seq; });
-    if (proc == "2") {
+    if (ov::ProcIs(p, ov::Proc::kChange)) {
         if (it == closeBuys_.end())
             return nullptr;
         set(**it);
         return it->get();
     }
-    if (proc == "3" && it != closeBuys_.end())
+    if (ov::ProcIs(p, ov::Proc::kDelete) && it != closeBuys_.end())
         closeBuys_.erase(it);
     return nullptr;
 }

@@ -218,15 +218,15 @@ void AppBridge::ListChanged(int list, bool balancePane, bool mainView)
         ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(list), 0);
 }
 
-void AppBridge::RecordChanged(int kind, const std::u16string& key)
+void AppBridge::RecordChanged(ov::PacketKind kind, const std::u16string& key)
 {
     // The pane redraws the rows of the keys waiting at its next frame, each from a fresh copy; it
     // is told once until it took them.
     if (const ovp::Hwnd pane = Balance()) {
-        if (changedRecords_.Add(kind, key))
+        if (changedRecords_.Add(ov::ToInt(kind), key))
             ovp::Post<UmBalanceRecords>(pane, 0, 0);
     } else
-        app_.Trace("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key) + " changed (no balance pane)");
+        app_.Trace("record " + std::to_string(ov::ToInt(kind)) + " " + ovp::Utf16ToUtf8(key) + " changed (no balance pane)");
 }
 
 void AppBridge::QuotesRefreshed()

@@ -60,7 +60,7 @@ public:
     void Notify(std::unique_ptr<ov::Packet> notice) override;
     void BalanceListClear() override;
     void ListChanged(int list, bool balancePane, bool mainView) override;
-    void RecordChanged(int kind, const std::u16string& key) override;
+    void RecordChanged(ov::PacketKind kind, const std::u16string& key) override;
     void QuotesRefreshed() override;
     void OrderQuantity(std::unique_ptr<ov::Packet> answer) override;
     void LogAndSend(int level, const std::u16string& text) override;

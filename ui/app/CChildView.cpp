@@ -17,6 +17,7 @@
 #include "common/ui/CMySplitter.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/html/COVDlg.h"
 #include "platform/files/IniFile.h"
@@ -59,9 +60,7 @@ namespace ovui {
 namespace {
 constexpr QColor kDark(64, 64, 64);
 constexpr QColor kStatusGrey(226, 226, 226);
-constexpr QColor kUp(231, 17, 14);
-constexpr QColor kDown(30, 40, 235);
-constexpr QColor kFlat(50, 50, 50);
+constexpr QColor kFlat = ov::colors::kEven;
 
 QRect ToQRect(const ViewRect& r)
 {
@@ -530,7 +529,7 @@ void CChildView::DrawStockHeader(QPainter& p, bool background)
     QFont small = app_.fontGulim9;
     small.setPixelSize(12);
     small.setWeight(QFont::Bold);
-    const QColor signColour = header->sign < 3 ? kUp : header->sign > 3 ? kDown : kFlat;
+    const QColor signColour = ov::colors::SignColor(ov::colors::MoveOfSign(header->sign));
     int x = 10;
     const int base = 33 + QFontMetrics(big).ascent();
     p.setFont(big);

@@ -55,7 +55,7 @@ using SplitterMoved = ovp::ValueMessage<UM_SPLITTER_MOVED>;
 // pane's slot); and the orderable-quantity answer to the order-entry container, which owns it.
 using BalanceListClear = ovp::ValueMessage<UM_BALANCE_LIST_CLEAR>;
 using BalanceQuotes = ovp::ValueMessage<UM_PACKET>;
-inline constexpr ovp::WPARAM kBalanceQuotesRefreshed = 3025;
+inline constexpr ovp::WPARAM kBalanceQuotesRefreshed = ov::ToInt(ov::kind::kBalanceQuotes);
 using OrderQuantity = ovp::OwnedMessage<UM_PACKET, ov::Packet>;
 
 // To the log strip: wParam 1 also sends the line to the relay server.

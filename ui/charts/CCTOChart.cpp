@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "common/link/WindowMessages.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
@@ -21,7 +22,6 @@ namespace {
 using UmPacket = ovp::ValueMessage<ov::link::UM_PACKET>;
 constexpr int kScrollTimer = 1410, kTrackTimer = 1411;
 const QColor kDivider{216, 216, 216};
-const QColor kDark{50, 50, 50};
 
 }  // namespace
 
@@ -46,8 +46,8 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     const QFont arial = ovp::MakeFont(QStringLiteral("Arial"), 8);
     targetEdit = new ov::COVEdit(this);
     stopEdit = new ov::COVEdit(this);
-    targetEdit->SetColors(Qt::white, colors::kUp);
-    stopEdit->SetColors(Qt::white, colors::kDown);
+    targetEdit->SetColors(Qt::white, ov::colors::kRise);
+    stopEdit->SetColors(Qt::white, ov::colors::kFall);
     for (ov::COVEdit* edit : {targetEdit, stopEdit}) {
         edit->setFont(arial);
         edit->setAlignment(Qt::AlignRight);
@@ -79,9 +79,9 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     rangeSlider->setValue(pctRange);
     connect(rangeSlider, &QSlider::valueChanged, this, [this](int v) { SetRange(v); });
     crossV = new ov::CMyLine();
-    crossV->Create(this, true, 1, 1, kDark);
+    crossV->Create(this, true, 1, 1, ov::colors::kEven);
     crossH = new ov::CMyLine();
-    crossH->Create(this, false, 1, 1, kDark);
+    crossH->Create(this, false, 1, 1, ov::colors::kEven);
     for (ov::CMyLine* line : {crossV, crossH})
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
     dateTip = new ov::tiles::CTipWnd(this);
@@ -310,16 +310,16 @@ void CCTOChart::paintEvent(QPaintEvent*)
     const int mid = width() / 2;
     p.setPen(kDivider);
     p.drawLine(mid, 3, mid, 37);
-    p.setPen(kDark);
+    p.setPen(ov::colors::kEven);
     auto text = [&](int x, int y, const QString& t, const QColor& c) {
         p.setPen(c);
         p.drawText(QRect(x, y, 200, 16), Qt::AlignLeft | Qt::AlignTop, t);
         return p.fontMetrics().horizontalAdvance(t);
     };
-    text(41, 5, QStringLiteral("％이상"), kDark);
-    text(14, 20, QStringLiteral(">추천목표선"), kDark);
-    text(mid + 41, 5, QStringLiteral("％이하"), kDark);
-    text(mid + 14, 20, QStringLiteral(">추천손절선"), kDark);
+    text(41, 5, QStringLiteral("％이상"), ov::colors::kEven);
+    text(14, 20, QStringLiteral(">추천목표선"), ov::colors::kEven);
+    text(mid + 41, 5, QStringLiteral("％이하"), ov::colors::kEven);
+    text(mid + 14, 20, QStringLiteral(">추천손절선"), ov::colors::kEven);
     // The counts and the recommended values, in the stats font.
     QFont stats = ovp::MakeFont(QStringLiteral("Arial"), 8);
     stats.setWeight(QFont::DemiBold);
@@ -334,11 +334,11 @@ void CCTOChart::paintEvent(QPaintEvent*)
         recTarget = s.recTargetPct;
         recStop = s.recStopPct;
     }
-    const std::pair<int, std::pair<int, QColor>> counts[] = {{85, {hitsTarget, colors::kUp}},
-                                                             {mid + 85, {hitsStop, colors::kDown}}};
+    const std::pair<int, std::pair<int, QColor>> counts[] = {{85, {hitsTarget, ov::colors::kRise}},
+                                                             {mid + 85, {hitsStop, ov::colors::kFall}}};
     for (const auto& [x, hit] : counts) {
         const int w = text(x, 4, QString::asprintf("%d ", hit.first), hit.second);
-        text(x + w, 4, QString::asprintf("/ %d", shown), kDark);
+        text(x + w, 4, QString::asprintf("/ %d", shown), ov::colors::kEven);
     }
     text(85, 19, QString::asprintf("%.2f", recTarget) + QStringLiteral("％ "), COVChartOV::kTarget);
     text(mid + 85, 19, QString::asprintf("%.2f", recStop) + QStringLiteral("％ "), COVChartOV::kStop);
@@ -348,7 +348,7 @@ ovp::LRESULT CCTOChart::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARA
 {
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<UmPacket>([this](ovp::WPARAM kind, ovp::LPARAM) {
-            if (kind == 3011) {
+            if (static_cast<ov::PacketKind>(kind) == ov::kind::kChartData) {
                 quotePaints_.Cancel();
                 OnDataLoaded();
             } else {

@@ -7,10 +7,11 @@
 #include <QCursor>
 
 #include "common/charts/CChartSeries.h"
-#include "ui/charts/ChartDrawing.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/Window.h"
+#include "ui/charts/ChartDrawing.h"
 
 namespace ovui::charts {
 
@@ -19,8 +20,8 @@ COVChartOV::COVChartOV(QWidget* parent) : COVBaseChart(parent)
     kind = 3;
     targetEdit = new ov::COVEdit(this);
     stopEdit = new ov::COVEdit(this);
-    targetEdit->SetColors(Qt::white, colors::kUp);
-    stopEdit->SetColors(Qt::white, colors::kDown);
+    targetEdit->SetColors(Qt::white, ov::colors::kRise);
+    stopEdit->SetColors(Qt::white, ov::colors::kFall);
     for (ov::COVEdit* edit : {targetEdit, stopEdit}) {
         // The labels' small font and thin margins: "30.00" has to fit the 40-px field whole, or the
         // field scrolls its first digit out of sight.
@@ -145,13 +146,13 @@ void COVChartOV::DrawSeries(ChartCanvas& canvas)
         const int l = static_cast<int>(x), r = static_cast<int>(x + std::max(layout_.barWidth, 1.0));
         const int hH = reach(b.highPct), hL = reach(b.lowPct);
         if (b.highPct > 0) {
-            canvas.FillRect({l, zero - hH, r, zero}, colors::kUp);
+            canvas.FillRect({l, zero - hH, r, zero}, ov::colors::kRise);
             if (b.lowPct > 0)
                 canvas.FillRect({l, zero - hL + 1, r, zero}, kNeutral);
             else
-                canvas.FillRect({l, zero, r, zero + hL}, colors::kDown);
+                canvas.FillRect({l, zero, r, zero + hL}, ov::colors::kFall);
         } else {
-            canvas.FillRect({l, zero, r, zero + hL}, colors::kDown);
+            canvas.FillRect({l, zero, r, zero + hL}, ov::colors::kFall);
             canvas.FillRect({l, zero + 1, r, zero + hH}, kNeutral);
         }
         const bool targetHit = b.highPct > targetTest, stopHit = stopTest > b.lowPct;
@@ -164,11 +165,11 @@ void COVChartOV::DrawSeries(ChartCanvas& canvas)
         if (cellTexts) {
             canvas.Text(targetCell, QString::asprintf("%.1f", b.highPct), kHCenter | kVCenter,
                         targetHit       ? Qt::white
-                        : b.highPct < 0 ? colors::kDown
+                        : b.highPct < 0 ? ov::colors::kFall
                                         : kAxisPen);
             canvas.Text(stopCell, QString::asprintf("%.1f", b.lowPct), kHCenter | kVCenter,
                         stopHit        ? Qt::white
-                        : b.lowPct > 0 ? colors::kUp
+                        : b.lowPct > 0 ? ov::colors::kRise
                                        : kAxisPen);
         }
     }
@@ -195,16 +196,16 @@ void COVChartOV::DrawHitStats(ChartCanvas& canvas)
         return;
     canvas.SetFont(ovp::MakeFont(QStringLiteral("굴림"), 9, 700));
     canvas.Text({80, 0, 140, headerHeight}, QString::asprintf("%.2f％ ", series->recTargetPct), kLeft | kVCenter,
-                colors::kUp, axisColor);
+                ov::colors::kRise, axisColor);
     canvas.Text({230, 0, 290, headerHeight}, QString::asprintf("%.2f％ ", series->recStopPct), kLeft | kVCenter,
-                colors::kDown, axisColor);
+                ov::colors::kFall, axisColor);
     const int shown = VisibleBars();
     const std::pair<ov::COVEdit*, int> counts[] = {{targetEdit, hitsTarget}, {stopEdit, hitsStop}};
     for (const auto& [edit, hits] : counts) {
         const QRect g = edit->geometry();
         const int left = g.left() + 2 * g.width() + 5;
         canvas.Text({left, 0, left + g.width() + 20, headerHeight}, QString::asprintf("%d / %d", hits, shown),
-                    kLeft | kVCenter, edit == targetEdit ? colors::kUp : colors::kDown);
+                    kLeft | kVCenter, edit == targetEdit ? ov::colors::kRise : ov::colors::kFall);
     }
     canvas.SetFont(labelFont);
 }

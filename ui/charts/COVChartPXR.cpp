@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/MarketColors.h"
 #include "ui/charts/ChartDrawing.h"
 
 namespace ovui::charts {
@@ -41,7 +42,7 @@ void COVChartPXR::DrawSeries(ChartCanvas& canvas)
         const int l = static_cast<int>(layout_.BarX(k));
         const int r = std::max(static_cast<int>(l + layout_.barWidth), l + 1);
         canvas.FillRect({l, layout_.plot.top, r, ValueToY(b->time)},
-                        prev->time < b->time ? colors::kUp : colors::kDown);
+                        prev->time < b->time ? ov::colors::kRise : ov::colors::kFall);
         prev = b;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
@@ -24,8 +25,6 @@ using UmPacket = ovp::ValueMessage<ov::link::UM_PACKET>;
 using Command = ovp::ValueMessage<ov::WM_COMMAND>;
 using SplitterMoved = ovp::ValueMessage<ov::link::UM_SPLITTER_MOVED>;
 
-const QColor kBackground{238, 227, 197};
-const QColor kDark{50, 50, 50};
 const QColor kGuide{203, 23, 67};
 const QColor kTip{255, 223, 114};
 const char16_t* const kMaNames[5] = {u"5일선", u"10일선", u"20일선", u"60일선", u"120일선"};
@@ -38,11 +37,11 @@ std::vector<HeaderPart> HeaderTexts(const ov::CPKT& q, std::int64_t previousVolu
     static const char16_t* const kMarks[] = {u" ", u"↑", u"▲", u" ", u"↓", u"▼"};
     const QString mark = QString::fromStdU16String(kMarks[q.sign >= 1 && q.sign <= 5 ? q.sign : 0]);
     const QString rate = QString::asprintf(q.changeRate > 0 ? "+%.2f%%" : "%.2f%%", q.changeRate);
-    const QColor color = q.sign > 3 ? colors::kDown : q.sign < 3 ? colors::kUp : kDark;
+    const QColor color = ov::colors::SignColor(ov::colors::MoveOfSign(q.sign));
     std::vector<HeaderPart> parts;
     parts.push_back(
         {Commas(q.price) + QStringLiteral("   ") + mark + Commas(q.change) + QStringLiteral("    ") + rate, color});
-    parts.push_back({Commas(q.volume), kDark});
+    parts.push_back({Commas(q.volume), ov::colors::kEven});
     if (previousVolume > 0)
         parts.push_back({QString::asprintf("%.2f", q.volume * 100.0 / previousVolume) + QStringLiteral("％"),
                          QColor(128, 128, 128)});
@@ -101,7 +100,7 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, doub
         pane->show();
     }
     splitter = new ov::CMySplitter();
-    splitter->Create(this, handle(), false, candlePane, 0, 3, kBackground, QColor(128, 128, 128));
+    splitter->Create(this, handle(), false, candlePane, 0, 3, colors::kBackground, QColor(128, 128, 128));
     const QFont buttonFont = ovp::MakeFont(QStringLiteral("굴림"), 9);
     for (int i = 0; i < 4; ++i) {
         periodButtons[i] = new ov::CRoundButton(QString::fromStdU16String(kPeriodNames[i]), this, handle(), 101 + i);
@@ -517,7 +516,7 @@ void COVChartWnd::resizeEvent(QResizeEvent* e)
 void COVChartWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kBackground);
+    p.fillRect(rect(), colors::kBackground);
     const int top = headerVisible ? 20 : 0;
     const auto stock = model_->StockRecord();
     if (headerVisible && stock) {
@@ -530,14 +529,14 @@ void COVChartWnd::paintEvent(QPaintEvent*)
             p.drawText(QRect(x, 0, 1000, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
             x += p.fontMetrics().horizontalAdvance(text) + gap;
         };
-        draw(name, kDark, 16);
+        draw(name, ov::colors::kEven, 16);
         const auto parts = HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0));
         for (const HeaderPart& part : parts)
             draw(part.text, part.color, 15);
     }
     if (!controlsShown_)
         return;
-    p.setPen(kDark);
+    p.setPen(ov::colors::kEven);
     p.drawLine(0, top + 29, width(), top + 29);
 }
 
@@ -588,7 +587,7 @@ ovp::LRESULT COVChartWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPA
 {
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<UmPacket>([this](ovp::WPARAM kind, ovp::LPARAM) {
-            if (kind == 2002) {
+            if (static_cast<ov::PacketKind>(kind) == ov::kind::kQuote) {
                 quotePaints_.Request();
             } else {
                 quotePaints_.Cancel();

@@ -7,7 +7,9 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/DecimalParse.h"
+#include "common/records/RecordLine.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/Lines.h"
 #include "platform/window/TypedMessage.h"
 
 namespace ovui::charts {
@@ -49,25 +51,18 @@ void CPXRChartSimpleV::OnPxrPacket(const ov::Packet& packet)
         return;
     std::vector<ov::PXR> loaded;
     const std::u16string data = packet.GetTag("DATA");
-    std::u16string_view rest = data;
-    while (!rest.empty()) {
-        const std::size_t nl = rest.find(u'\n');
-        std::u16string_view line = rest.substr(0, nl);
-        rest = nl == rest.npos ? std::u16string_view() : rest.substr(nl + 1);
-        std::u16string_view f[3];
-        for (auto& field : f) {
-            const std::size_t at = line.find(u'|');
-            field = line.substr(0, at);
-            line = at == line.npos ? std::u16string_view() : line.substr(at + 1);
-        }
+    for (const std::u16string_view line : ovp::SplitLines(data)) {
+        const auto f = [pieces = ov::RecordLine::Split(line, false)](std::size_t i) {
+            return ov::RecordLine::Piece(pieces, i);
+        };
         // The time is read from the key's ninth character on: a shorter key has none.
-        if (f[0].size() < 14 || ov::ParseDecimalInt64(f[0]) <= 1000)
+        if (f(0).size() < 14 || ov::ParseDecimalInt64(f(0)) <= 1000)
             continue;
         ov::PXR s;
-        s.key = std::string(f[0].begin(), f[0].end());
-        s.time = ov::ParseDecimalInt32(f[0].substr(8));
-        s.askTotal = ov::ParseDecimalInt64(f[1]);
-        s.bidTotal = ov::ParseDecimalInt64(f[2]);
+        s.key = std::string(f(0).begin(), f(0).end());
+        s.time = ov::ParseDecimalInt32(f(0).substr(8));
+        s.askTotal = ov::ParseDecimalInt64(f(1));
+        s.bidTotal = ov::ParseDecimalInt64(f(2));
         loaded.push_back(std::move(s));
     }
     {

@@ -19,6 +19,7 @@
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/FrameBorder.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/log/Log.h"
@@ -35,11 +36,9 @@ using Command = ovp::ValueMessage<ov::WM_COMMAND>;
 using SplitterMoved = ovp::ValueMessage<ov::link::UM_SPLITTER_MOVED>;
 
 constexpr ovp::log::Source kLog{"OV2"};
-const QColor kBackground{238, 227, 197};
 const QColor kTitle{64, 64, 64};
 const QColor kBand{255, 248, 222};
 const QColor kGrey{128, 128, 128};
-const QColor kDark{50, 50, 50};
 // The sizing frame around the client area, on each side.
 constexpr int kFrameX = ov::kSizingFrameX, kFrameY = ov::kSizingFrameY;
 constexpr int kDefaultWidth = 974, kDefaultHeight = 720;
@@ -144,7 +143,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), kBackground);
+        p.fillRect(rect(), colors::kBackground);
         if (!face_.isNull()) {
             p.drawPixmap(0, 0, face_);
             return;
@@ -211,7 +210,7 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     // A press on a pane takes the keys (Delete removes a line) from the edits and pickers.
     setFocusPolicy(Qt::ClickFocus);
     splitter2_ = new ov::CMySplitter();
-    splitter2_->Create(this, handle(), false, lowerPane, 0, 3, kBackground, kGrey);
+    splitter2_->Create(this, handle(), false, lowerPane, 0, 3, colors::kBackground, kGrey);
 
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     MakeButtons();
@@ -940,7 +939,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
     // The frame is painted with the client: the window has no other non-client area.
     const QRect client = ClientRect();
     ov::DrawFrameBorder(p, rect(), kFrameX, kFrameY);
-    p.fillRect(client, kBackground);
+    p.fillRect(client, colors::kBackground);
     p.fillRect(QRect(client.left(), client.top(), client.width(), kTitleHeight), kTitle);
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     p.setFont(font);
@@ -956,7 +955,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
         std::scoped_lock hold(s);
         bars = s.GetTickCount();
     }
-    p.setPen(kDark);
+    p.setPen(ov::colors::kEven);
     p.drawText(CountBox(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/%1").arg(bars));
     // The band under the controls: the stock's name, its quote, volume and volume ratio.
     const auto stock = model_->StockRecord();
@@ -971,7 +970,7 @@ void CPopOVChart::paintEvent(QPaintEvent*)
             p.drawText(QRect(x, band.top(), 1000, band.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
             x += p.fontMetrics().horizontalAdvance(text) + gap;
         };
-        draw(QString::fromStdU16String(stock->GetTag("HNAME")), kDark, 16);
+        draw(QString::fromStdU16String(stock->GetTag("HNAME")), ov::colors::kEven, 16);
         for (const HeaderPart& part : HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0)))
             draw(part.text, part.color, 15);
     }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/MarketColors.h"
 
 namespace ovui::charts {
 namespace {
@@ -76,7 +77,7 @@ void DrawCandles(ChartCanvas& canvas, const PaneLayout& layout, const ov::CChart
         left += k == 0 ? 11 : 19;
     }
     const int end = std::min(series.viewEnd, series.GetTickCount());
-    QColor previous = colors::kUp;
+    QColor previous = ov::colors::kRise;
     for (int i = end - 1, k = 0; i >= std::max(series.viewStart, 0); --i, ++k) {
         const ov::TICK& b = *series.GetTickAt(i);
         const double x = layout.BarX(k);
@@ -86,11 +87,11 @@ void DrawCandles(ChartCanvas& canvas, const PaneLayout& layout, const ov::CChart
         QColor color = previous;
         int top = yo, bottom = yo + 1;
         if (b.close < b.open) {
-            color = colors::kDown;
+            color = ov::colors::kFall;
             top = yo;
             bottom = yc;
         } else if (b.open < b.close) {
-            color = colors::kUp;
+            color = ov::colors::kRise;
             top = yc;
             bottom = yo;
         }
@@ -155,7 +156,7 @@ void DrawVolumeBars(ChartCanvas& canvas, const PaneLayout& layout, const ov::CCh
         const int l = static_cast<int>(layout.BarX(k));
         const int r = std::max(static_cast<int>(l + layout.barWidth), l + 1);
         canvas.FillRect({l, valueToY(b->volume), r, layout.frame.bottom},
-                        prev->volume < b->volume ? colors::kUp : colors::kDown);
+                        prev->volume < b->volume ? ov::colors::kRise : ov::colors::kFall);
         prev = b;
     }
 }

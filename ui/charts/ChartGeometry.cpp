@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "common/charts/CChartSeries.h"
+#include "common/numbers/NumberText.h"
+#include "platform/text/QtText.h"
 
 namespace ovui::charts {
 namespace {
@@ -125,14 +127,9 @@ int PercentOffset(const Box& plot, int pctRange, double percent)
     return s == 0 ? 1 : s;
 }
 
-QString Commas(std::int64_t value)
+QString Commas(std::int64_t value, bool noSign)
 {
-    const bool negative = value < 0;
-    std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    QString digits = QString::number(v);
-    for (int at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return negative ? QStringLiteral("-") + digits : digits;
+    return ovp::ToQString(ov::FormatNumberWithCommas(value, noSign));
 }
 
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep)

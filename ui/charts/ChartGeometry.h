@@ -86,7 +86,7 @@ std::vector<AxisTick> PxrAxisTicks(const Box& plot);
 // 99999999, else millions ("M").
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep);
 // 1234567 -> "1,234,567".
-QString Commas(std::int64_t value);
+QString Commas(std::int64_t value, bool noSign = false);
 
 // One period separator of the time grid, with its label when it has one.
 struct GridMark {
@@ -103,11 +103,10 @@ struct GridMark {
 std::vector<GridMark> TimeGrid(const PaneLayout& layout, const ov::CChartSeries& series, std::string_view period,
                                int timeAxisHeight, const std::function<int(const QString&)>& textWidth);
 
-// Colours the panes share.
+// Colours the panes share (the market's rise and fall: common/ui/MarketColors.h).
 namespace colors {
-inline const QColor kUp{231, 17, 14};
-inline const QColor kDown{30, 40, 235};
 inline const QColor kGrid{216, 216, 216};
+inline const QColor kBackground{238, 227, 197};  // the chart windows' ground
 inline const QColor kAxis{255, 248, 222};
 inline const QColor kLine{0, 0, 184};
 inline const QColor kLadderTarget{160, 1, 10};

@@ -7,6 +7,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
 #include "common/packet/Packet.h"
+#include "common/records/RecordLine.h"
 
 namespace ovui::charts {
 namespace {
@@ -39,22 +40,19 @@ QString DateLabel(const ov::TICK& bar, std::string_view period)
 
 std::optional<ChartLine> ChartLine::Parse(std::u16string_view text)
 {
-    std::u16string_view f[8];
-    for (auto& field : f) {
-        const std::size_t at = text.find(u'|');
-        field = text.substr(0, at);
-        text = at == text.npos ? std::u16string_view() : text.substr(at + 1);
-    }
-    if (f[0].size() != 1)
+    const auto f = [pieces = ov::RecordLine::Split(text, false)](std::size_t i) {
+        return ov::RecordLine::Piece(pieces, i);
+    };
+    if (f(0).size() != 1)
         return std::nullopt;
     constexpr std::int64_t kMaxPrice = 1'000'000'000'000;
-    const auto p1 = Number(f[2], kMaxPrice), d1 = Number(f[3], 99991231), t1 = Number(f[4], 999999);
-    const auto p2 = Number(f[5], kMaxPrice), d2 = Number(f[6], 99991231), t2 = Number(f[7], 999999);
-    if (!p1 || !d1 || !t1 || !p2 || !d2 || !t2 || f[1].size() > 16)
+    const auto p1 = Number(f(2), kMaxPrice), d1 = Number(f(3), 99991231), t1 = Number(f(4), 999999);
+    const auto p2 = Number(f(5), kMaxPrice), d2 = Number(f(6), 99991231), t2 = Number(f(7), 999999);
+    if (!p1 || !d1 || !t1 || !p2 || !d2 || !t2 || f(1).size() > 16)
         return std::nullopt;
     ChartLine line;
-    line.type = f[0][0];
-    line.x = std::u16string(f[1]);
+    line.type = f(0)[0];
+    line.x = std::u16string(f(1));
     line.price1 = *p1;
     line.date1 = static_cast<int>(*d1);
     line.time1 = static_cast<int>(*t1);

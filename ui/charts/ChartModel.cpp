@@ -261,7 +261,7 @@ void ChartModel::SetChartData(std::u16string_view data, std::u16string_view cpkt
         series_.SetViewRange(viewEndSetting, viewStartSetting);
         ApplyQuoteToSeries(series_, quote_, period_, false, host_.TradingDate(), host_.MarketOpen(), lastPrice_);
     }
-    Notify(3011);
+    Notify(ov::kind::kChartData);
 }
 
 void ChartModel::OnQuote(const ov::CPKT& quote)
@@ -290,14 +290,14 @@ int ChartModel::ApplyQuote(bool live)
         }
     }
     if (e.changed)
-        Notify(2002);
+        Notify(ov::kind::kQuote);
     return e.result;
 }
 
-void ChartModel::Notify(int kind) const
+void ChartModel::Notify(ov::PacketKind kind) const
 {
     if (window_)
-        ovp::Post<ovp::ValueMessage<ov::link::UM_PACKET>>(window_, static_cast<ovp::WPARAM>(kind), 0);
+        ovp::Post<ovp::ValueMessage<ov::link::UM_PACKET>>(window_, static_cast<ovp::WPARAM>(ov::ToInt(kind)), 0);
 }
 
 }  // namespace ovui::charts

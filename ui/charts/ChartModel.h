@@ -73,7 +73,7 @@ public:
     int viewStartSetting = 0;
 
 private:
-    void Notify(int kind) const;
+    void Notify(ov::PacketKind kind) const;
 
     ChartHost& host_;
     const int chartId_;

@@ -7,6 +7,7 @@
 #include "common/packet/Packet.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/core/records/RecordFields.h"
@@ -31,13 +32,13 @@ IndexLine MakeIndexLine(std::u16string_view upcode, std::u16string_view packetTe
     const QString change = QString::fromStdU16String(f.Text(3));
     const QString rate = QString::fromStdU16String(ov::FormatFixed2(f.Double(4), false));
     if (sign >= 4) {
-        line.color = QColor(30, 40, 235);
+        line.color = ov::colors::kFall;
         line.text = QStringLiteral("%1   ▼%2  %3%").arg(value, change, rate);
     } else if (sign == 3) {
         line.color = QColor(50, 50, 50);
         line.text = QStringLiteral("%1    %2  %3%").arg(value, change, rate);
     } else {
-        line.color = QColor(231, 17, 14);
+        line.color = ov::colors::kRise;
         line.text = QStringLiteral("%1   ▲%2  %3%").arg(value, change, rate);
     }
     line.volume = QString::fromStdU16String(ov::FormatNumberWithCommas(f.Int64(6), false));

@@ -3,6 +3,7 @@
 // and the range percent on the tick grid, the quantity from the amount, split buying, the sell
 // side (target, hold line, stop, first sell, split sells) and the credit box; OK writes the chosen
 // values into the caller's packet in a fixed order for the engine.
+#include "common/ui/MarketColors.h"
 #include "ui/popups/RegistrationForm.h"
 
 namespace ovui {
@@ -29,8 +30,8 @@ public:
     bool CreditShown() const { return creditShown_; }
     // The OK button as the credit box makes it: label, back and border colours (0xRRGGBB).
     std::u16string OkLabel() const { return credit_ ? u"신용자동매수" : u"자동매수"; }
-    unsigned OkBack() const { return credit_ ? 0x1E28EB : 0x8544F4; }
-    unsigned OkBorder() const { return credit_ ? 0x0000B8 : 0x535353; }
+    unsigned OkBack() const { return credit_ ? ov::colors::kFallRgb : 0x8544F4; }
+    unsigned OkBorder() const { return credit_ ? ov::colors::kFallTextRgb : 0x535353; }
 
     // Recomputation after a change: 0 quantity, 1 split count, 2 first sell percent, 4 range.
     void Recompute(int kind) override;

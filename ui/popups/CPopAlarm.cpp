@@ -4,6 +4,8 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketKind.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/QtColor.h"
@@ -75,7 +77,7 @@ void CPopAlarm::Take(const ov::Packet& p)
         backColor = back_;
         ok_->backColor = ok_->borderColor = kOkFace;
         ok_->textColor = Qt::white;
-        bitmap_ = idx_ == kCategoryAlarms ? PopupResources().Bitmap(IDB_ALARM) : QPixmap();
+        bitmap_ = idx_ == ov::alert::kPriceAlarm ? PopupResources().Bitmap(IDB_ALARM) : QPixmap();
         // An absent setting counts as on; a sound that cannot play is silence.
         if (look->soundId != 0 && (!owner_.settings || owner_.settings->GetTagInt64(look->soundKey, 1) == 1))
             ovp::CurrentSoundService().play(look->soundId);
@@ -133,8 +135,10 @@ void CPopAlarm::Command(int id)
     if (id != kOkButton)
         return;
     // A price alarm confirmed takes the stock list to the alarm category, unless it is there.
-    if (idx_ == kCategoryAlarms && owner_.view && (!owner_.viewCategory || owner_.viewCategory() != kCategoryAlarms))
-        ovp::PostMessage(owner_.view, ov::link::UM_PACKET, 3014, kCategoryAlarms);
+    if (idx_ == ov::alert::kPriceAlarm && owner_.view &&
+        (!owner_.viewCategory || owner_.viewCategory() != ov::category::kAlarms))
+        ovp::PostMessage(owner_.view, ov::link::UM_PACKET, ov::ToInt(ov::kind::kCategoryRequest),
+                         ov::category::kAlarms);
     if (autoExitRuns_) {
         KillTimer(kAutoExitTimer);
         autoExitRuns_ = false;
@@ -163,7 +167,7 @@ void CPopAlarm::paintEvent(QPaintEvent*)
     if (height() >= kContentHeight && marker_) {
         const QString name = ovp::ToQString(note_.GetTag("HNAME"));
         const QString code = ovp::ToQString(note_.GetTag("SHCODE"));
-        if (idx_ == kCategoryAlarms) {
+        if (idx_ == ov::alert::kPriceAlarm) {
             if (!bitmap_.isNull())
                 p.drawPixmap(6, 27, bitmap_);
             p.setFont(titleFont);

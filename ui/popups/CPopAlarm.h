@@ -28,7 +28,6 @@ public:
     static constexpr ovp::UINT_PTR kSlideTimer = 9999;
     static constexpr ovp::UINT kSlideMs = 200;
     static constexpr int kOkButton = 101;
-    static constexpr int kCategoryAlarms = 3010;
 
     // The look of each kind: caption, colours (0xRRGGBB), the settings key of its sound and the
     // sound's id (none for 0).

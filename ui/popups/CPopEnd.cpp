@@ -6,6 +6,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVCheckbox.h"
+#include "common/ui/MarketColors.h"
 #include "ui/popups/PopupResources.h"
 
 namespace ovui {
@@ -37,9 +38,9 @@ void CPopEnd::paintEvent(QPaintEvent*)
         return;
     const std::int64_t profit = packet->GetTagInt64("PROFIT", 0);
     if (profit > 0)
-        p.setPen(QColor(231, 17, 14));
+        p.setPen(ov::colors::kRise);
     else if (profit < 0)
-        p.setPen(QColor(30, 40, 235));
+        p.setPen(ov::colors::kFall);
     else
         p.setPen(palette().color(QPalette::WindowText));
     p.setFont(QFont(QStringLiteral("굴림"), 9));

@@ -15,7 +15,7 @@ public:
     static constexpr int kConfirmId = 101;
     static constexpr int kCancelId = 102;
     // The packet kind (button mode) that shows "확인" alone.
-    static constexpr ov::PacketKind kConfirmOnly{1};
+    static constexpr ov::PacketKind kConfirmOnly = ov::kind::kConfirmOnly;
 
     CPopMessageBox();
 

@@ -8,6 +8,7 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "platform/text/QtText.h"
 
 namespace ovui {
 namespace {
@@ -20,11 +21,6 @@ const QRect kPanel(QPoint(5, 30), QPoint(245, 415));
 // The initial letters of buttons 3511-3526, in order.
 constexpr const char16_t* kLetters[] = {u"가", u"나", u"다", u"라", u"마", u"바", u"사", u"아",
                                         u"자", u"차", u"카", u"타", u"파", u"하", u"A",  u"9"};
-
-QString ToQ(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
 
 }  // namespace
 
@@ -122,8 +118,8 @@ void CPopSch::FillList()
     list_->clearContents();
     list_->setRowCount(universe_.RowCount());
     for (int r = 0; r < universe_.RowCount(); ++r) {
-        list_->setItem(r, 0, new QTableWidgetItem(ToQ(universe_.Name(r))));
-        list_->setItem(r, 1, new QTableWidgetItem(ToQ(universe_.Row(r).GetTag("SHCODE"))));
+        list_->setItem(r, 0, new QTableWidgetItem(ovp::ToQString(universe_.Name(r))));
+        list_->setItem(r, 1, new QTableWidgetItem(ovp::ToQString(universe_.Row(r).GetTag("SHCODE"))));
     }
     showing_ = false;
 }
@@ -195,7 +191,7 @@ bool CPopSch::OnKey(QObject* watched, QEvent* event)
         if (universe_.Step(*move)) {
             ShowSelection();
             // The row the keys reach is the focused one: the name edit shows it, all selected.
-            name_->setText(ToQ(universe_.Name(universe_.Current())));
+            name_->setText(ovp::ToQString(universe_.Name(universe_.Current())));
             name_->selectAll();
         }
         return true;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -49,7 +50,7 @@ int ClosingTradeForm::ValidDate(std::u16string_view text)
 void ClosingTradeForm::Load()
 {
     const std::int64_t upper = p_.GetTagInt64("UPLMTPRICE", 0);
-    if (p_.GetTagInt64("PROC", 0) == 1) {
+    if (ov::ProcOf(p_) == ov::Proc::kAdd) {
         // Without the day's upper limit there is no price to divide by: 0 shares, which OK refuses.
         SetCommas(kQty, upper > 0 ? Amount() / upper : 0);
         deleteShown_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -282,7 +283,7 @@ FormOutcome HoldingStrategyForm::Ok()
     p_.SetTagInt64("TARGETBJ", Int(kWeight));
     p_.SetTagInt64("SCNT", Int(kSellSplits));
     p_.SetTagInt64("SSEC", Int(kSellSec));
-    if (editable && ctx_.currentPrice && p_.GetTagInt64("PROC", 0) < 3) {
+    if (editable && ctx_.currentPrice && ov::ProcOf(p_) < ov::Proc::kDelete) {
         if (Int(kStopPrice) > *ctx_.currentPrice)
             return {u"손절가가 현재가보다 높습니다.", kStopPrice, 0};
         if (Int(kTargetPrice) < *ctx_.currentPrice)

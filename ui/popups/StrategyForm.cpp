@@ -6,6 +6,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketSubCodes.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -180,7 +181,7 @@ std::optional<FormOutcome> StrategyForm::RefuseWhole(int id, std::u16string_view
 
 FormOutcome StrategyForm::ConfirmDelete()
 {
-    p_.SetTagInt64("PROC", 3);
+    ov::SetProc(p_, ov::Proc::kDelete);
     return {{}, 0, 1};
 }
 

@@ -5,17 +5,8 @@
 #include "common/numbers/NumberText.h"
 
 namespace ovui::book {
-namespace {
 
-constexpr int L = 0, T = 0, R = kDesignWidth;
-constexpr int w = kQtyCol, p = kPriceCol, h = kRowHeight;
-
-QRect Edges(int left, int top, int right, int bottom)
-{
-    return QRect(left, top, right - left, bottom - top);
-}
-
-}  // namespace
+using namespace design;
 
 double ScaleFor(int clientHeight)
 {

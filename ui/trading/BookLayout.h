@@ -21,6 +21,18 @@ inline constexpr int kQtyCol = 71;     // w
 inline constexpr int kPriceCol = 62;   // p
 inline constexpr int kRowHeight = 20;  // h
 
+// The design's edges and columns by the short names the layout and the painter write their sums in
+// (`using namespace book::design;`), and the rectangle between four edges.
+namespace design {
+inline constexpr int L = 0, T = 0, R = kDesignWidth, B = kDesignHeight;
+inline constexpr int w = kQtyCol, p = kPriceCol, h = kRowHeight;
+
+inline QRect Edges(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+}  // namespace design
+
 // The menu's commands (the main view handles them).
 inline constexpr int kCmdAlarmPrice = 32800;
 inline constexpr int kCmdTargetPrice = 32802;

@@ -9,9 +9,6 @@
 namespace ovui {
 namespace {
 
-constexpr char16_t kProduct[] = u"오르반트레이더V2";
-constexpr char16_t kOrderError[] = u"주문에러";
-
 std::int64_t SettingInt(const BuyContext& ctx, const char* key, std::int64_t def)
 {
     return ctx.settings ? ctx.settings->GetTagInt64(key, def) : def;

@@ -7,10 +7,12 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridColumns.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/charts/ChartGeometry.h"
 #include "ui/core/slots/MiniChartSlot.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/BookResources.h"
@@ -19,8 +21,7 @@ namespace ovui {
 namespace {
 
 using namespace book;
-constexpr int L = 0, T = 0, R = kDesignWidth, B = kDesignHeight;
-constexpr int w = kQtyCol, p = kPriceCol, h = kRowHeight;
+using namespace book::design;
 
 // The model's change, posted once until the window took it.
 using BookChanged = ovp::ValueMessage<ovp::WM_APP + 0x3A1>;
@@ -36,21 +37,10 @@ const QColor kAbove(207, 0, 0), kAboveFaded(212, 148, 155);
 const QColor kBelow(0, 0, 184), kBelowFaded(141, 143, 207);
 const QColor kEven(50, 50, 50), kEvenPriceFaded(128, 128, 128), kQtyFaded(147, 155, 165);
 const QColor kTime(128, 128, 128), kTimeFaded(147, 155, 165);
-const QColor kRed(231, 17, 14), kBlue(30, 40, 235);
 const QColor kSideEven(248, 248, 248), kSideOdd(Qt::white);
 const QColor kFooter(218, 218, 218);
 const QColor kExpect(195, 244, 174);
 const QColor kTipBack(255, 248, 222);
-
-QString N(std::int64_t v)
-{
-    return ovp::ToQString(ov::FormatNumberWithCommas(v, true));
-}
-
-QRect Edges(int left, int top, int right, int bottom)
-{
-    return QRect(left, top, right - left, bottom - top);
-}
 
 // Right-aligned text whose cell ends at `right` (exclusive) within row rectangle `row`.
 void TextRight(ov::TextCache& texts, QPainter& g, int left, int right, const QRect& row, const QString& text)
@@ -66,11 +56,6 @@ QColor PriceColor(int price, int base, bool faded)
     if (price < base)
         return faded ? kBelowFaded : kBelow;
     return faded ? kEvenPriceFaded : kEven;
-}
-
-QColor SignColor(std::int64_t v)
-{
-    return v > 0 ? kRed : kBlue;
 }
 
 // The bar's width for a quantity: its share of the largest level's, over the inner width.
@@ -395,22 +380,22 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
     g.setFont(priceFont);
     // The day's high and low stand out as a coloured cell on either side.
     if (level.price == b.quote.high || level.price == b.quote.low) {
-        g.fillRect(cell, level.price == b.quote.high ? kRed : kBlue);
+        g.fillRect(cell, level.price == b.quote.high ? ov::colors::kRise : ov::colors::kFall);
         g.setPen(Qt::white);
     } else {
         g.setPen(PriceColor(level.price, b.basePrice, faded));
     }
-    TextRight(texts_, g, L + 2 * w, priceRight, row, N(level.price));
+    TextRight(texts_, g, L + 2 * w, priceRight, row, charts::Commas(level.price, true));
     g.setFont(font9_);
     g.setPen(faded ? kQtyFaded : kEven);
-    TextRight(texts_, g, qtyRight - w, qtyRight, row, N(level.qty + level.qty2));
+    TextRight(texts_, g, qtyRight - w, qtyRight, row, charts::Commas(level.qty + level.qty2, true));
     if (level.qtyChange == 0) {
         g.setFont(timeInPriceFont ? priceFont : font8_);
         g.setPen(faded ? kTimeFaded : kTime);
         TextRight(texts_, g, changeRight - w, changeRight, row, ovp::ToQString(level.FormatTime(b.todayText)));
     } else {
-        g.setPen(SignColor(level.qtyChange));
-        TextRight(texts_, g, changeRight - w, changeRight, row, N(level.qtyChange));
+        g.setPen(ov::colors::SignColor(ov::colors::MoveOf(level.qtyChange)));
+        TextRight(texts_, g, changeRight - w, changeRight, row, charts::Commas(level.qtyChange, true));
     }
 }
 
@@ -496,9 +481,9 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
     if (!MasterShown(b))
         return;
     g.setFont(font9_);
-    SideValue(texts_, g, 4, Qt::white, kEven, N(b.MasterInt("KPRC")));
-    SideValue(texts_, g, 5, kSideEven, kRed, N(b.MasterInt("UPLMTPRICE")));
-    SideValue(texts_, g, 6, Qt::white, kBlue, N(b.MasterInt("DNLMTPRICE")));
+    SideValue(texts_, g, 4, Qt::white, kEven, charts::Commas(b.MasterInt("KPRC"), true));
+    SideValue(texts_, g, 5, kSideEven, ov::colors::kRise, charts::Commas(b.MasterInt("UPLMTPRICE"), true));
+    SideValue(texts_, g, 6, Qt::white, ov::colors::kFall, charts::Commas(b.MasterInt("DNLMTPRICE"), true));
     if (b.holding && b.holding->strategyNo > 0) {
         const CJanData& j = *b.holding;
         if (j.IsTargetPhaseOver() || j.holdLineOnly == 1) {
@@ -506,12 +491,12 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
             SideValue(texts_, g, 11, Qt::white, kEven, QStringLiteral("- "));
         } else {
             if (j.targetPrice > 0)
-                SideValue(texts_, g, 10, Qt::white, kEven, N(j.targetPrice));
+                SideValue(texts_, g, 10, Qt::white, kEven, charts::Commas(j.targetPrice, true));
             if (j.stopPrice > 0)
-                SideValue(texts_, g, 11, Qt::white, kEven, N(j.stopPrice));
+                SideValue(texts_, g, 11, Qt::white, kEven, charts::Commas(j.stopPrice, true));
         }
         if (j.holdPrice > 0)
-            SideValue(texts_, g, 12, Qt::white, kEven, N(j.holdPrice));
+            SideValue(texts_, g, 12, Qt::white, kEven, charts::Commas(j.holdPrice, true));
     }
     SideValue(texts_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
     SideValue(texts_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
@@ -526,8 +511,8 @@ void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
     const std::int64_t base = b.MasterInt("KPRC");
     const int values[3] = {b.quote.open, b.quote.high, b.quote.low};
     for (int r = 0; r < 3; ++r) {
-        const QColor colour = values[r] > base ? kRed : values[r] < base ? kBlue : kEven;
-        SideValue(texts_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, N(values[r]));
+        const QColor colour = ov::colors::SignColor(ov::colors::MoveOf(values[r] - base));
+        SideValue(texts_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, charts::Commas(values[r], true));
     }
 }
 
@@ -545,25 +530,29 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
     };
     const int tl = L + 2 * w - 3;  // the time cell's left edge
     if (b.askTotalChange != 0)
-        cell(line1, L, L + w - 3, SignColor(b.askTotalChange), N(b.askTotalChange));
-    cell(line1, L, L + 2 * w - 3, kBlue, N(b.quote.stot));
+        cell(line1, L, L + w - 3, ov::colors::SignColor(ov::colors::MoveOf(b.askTotalChange)),
+             charts::Commas(b.askTotalChange, true));
+    cell(line1, L, L + 2 * w - 3, ov::colors::kFall, charts::Commas(b.quote.stot, true));
     const QString t = ovp::ToQString(b.timeText);
     if (t.size() >= 6)
         cell(line1, tl, L + 2 * w + p, kEven, QStringLiteral("%1:%2:%3").arg(t.mid(0, 2), t.mid(2, 2), t.mid(4, 2)),
              Qt::AlignHCenter);
-    cell(line1, L + 2 * w + p, L + 2 * w + p + w - 3, kRed, N(b.quote.btot));
+    cell(line1, L + 2 * w + p, L + 2 * w + p + w - 3, ov::colors::kRise, charts::Commas(b.quote.btot, true));
     if (b.bidTotalChange != 0)
-        cell(line1, L + 2 * w + p, L + 2 * w + p + 2 * w - 3, SignColor(b.bidTotalChange), N(b.bidTotalChange));
+        cell(line1, L + 2 * w + p, L + 2 * w + p + 2 * w - 3,
+             ov::colors::SignColor(ov::colors::MoveOf(b.bidTotalChange)), charts::Commas(b.bidTotalChange, true));
 
     cell(line2, tl, L + 2 * w + p, kEven, QStringLiteral("시간외"), Qt::AlignHCenter);
     if (b.ahBidQty > 0)
-        cell(line2, L + 2 * w + p, L + 2 * w + p + w - 3, kEven, N(b.ahBidQty));
+        cell(line2, L + 2 * w + p, L + 2 * w + p + w - 3, kEven, charts::Commas(b.ahBidQty, true));
     if (b.ahBidChange != 0)
-        cell(line2, L + 2 * w + p, L + 2 * w + p + 2 * w - 3, SignColor(b.ahBidChange), N(b.ahBidChange));
+        cell(line2, L + 2 * w + p, L + 2 * w + p + 2 * w - 3, ov::colors::SignColor(ov::colors::MoveOf(b.ahBidChange)),
+             charts::Commas(b.ahBidChange, true));
     if (b.ahAskQty > 0)
-        cell(line2, tl - w, tl - 3, kEven, N(b.ahAskQty));
+        cell(line2, tl - w, tl - 3, kEven, charts::Commas(b.ahAskQty, true));
     if (b.ahAskChange != 0)
-        cell(line2, tl - 2 * w + 6, tl - w + 3, SignColor(b.ahAskChange), N(b.ahAskChange));
+        cell(line2, tl - 2 * w + 6, tl - w + 3, ov::colors::SignColor(ov::colors::MoveOf(b.ahAskChange)),
+             charts::Commas(b.ahAskChange, true));
 }
 
 void CHogaWnd::DrawGrid(QPainter& g)
@@ -587,8 +576,9 @@ void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
     g.setFont(font9_);
     static const char16_t* const kLabels[4] = {u"예상가", u"예상폭", u"예상률", u"예상량"};
     const ExpectedAuction e = ParseExpectedAuction(b.ykText, b.basePrice);
-    const QColor signColour = e.sign < 3 ? kRed : e.sign > 3 ? kBlue : kEven;
-    const QString values[4] = {N(e.price), N(e.change), ovp::ToQString(ov::FormatFixed2(e.rate, true)), N(e.volume)};
+    const QColor signColour = ov::colors::SignColor(ov::colors::MoveOfSign(e.sign));
+    const QString values[4] = {charts::Commas(e.price, true), charts::Commas(e.change, true),
+                               ovp::ToQString(ov::FormatFixed2(e.rate, true)), charts::Commas(e.volume, true)};
     for (int k = 0; k < 4; ++k) {
         const QRect row = RowRect(13 + k);
         g.setPen(kEven);

@@ -10,6 +10,7 @@
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/core/slots/NewsPanel.h"
@@ -21,9 +22,7 @@ namespace {
 
 const QColor kBack(201, 192, 172);
 const QColor kLine(131, 114, 79);
-const QColor kUp(231, 17, 14);
-const QColor kDown(30, 40, 235);
-const QColor kNeutral(50, 50, 50);
+const QColor kNeutral = ov::colors::kEven;
 
 constexpr int kTabWidth = 72, kTabStep = 71, kRowSpan = 643;
 constexpr int kScrollLeft = 202, kScrollRight = 203, kRefresh = 101;
@@ -31,35 +30,31 @@ constexpr int kScrollLeft = 202, kScrollRight = 203, kRefresh = 101;
 const char* TabCaption(int id)
 {
     switch (id) {
-    case 101:
+    case ov::lists::kBalance:
         return "계좌잔고";
-    case 102:
+    case ov::lists::kAutoTrading:
         return "자동매매";
-    case 103:
+    case ov::lists::kExecuted:
         return "체결현황";
-    case 104:
+    case ov::lists::kOpenOrders:
         return "미체결현황";
-    case 105:
+    case ov::lists::kCloseTrading:
         return "종가매매";
-    case 106:
+    case ov::lists::kStockChart:
         return "종목차트";
-    case 107:
+    case ov::lists::kOChart:
         return "O차트";
-    case 110:
+    case ov::lists::kOrderLog:
         return "O주문내역";
     default:
         return "뉴스";
     }
 }
 
-QColor SignColour(std::int64_t v)
-{
-    return v > 0 ? kUp : v < 0 ? kDown : kNeutral;
-}
-
 bool IsListKind(int kind)
 {
-    return kind != 106 && kind != 107 && kind != 108 && kind != 115;
+    return kind != ov::lists::kStockChart && kind != ov::lists::kOChart && kind != ov::lists::kPxrChart &&
+           kind != ov::lists::kNews;
 }
 
 // Whether a row is the record of `key`, without building the row's own key: a quote reaches the
@@ -82,11 +77,11 @@ std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t)
     // No purchase, no rate: 0.00 in the neutral colour.
     const double rate =
         t.totalPurchase > 0 ? static_cast<double>(profit) * 100.0 / static_cast<double>(t.totalPurchase) : 0.0;
-    const QColor profitColour = t.totalPurchase > 0 ? SignColour(profit) : kNeutral;
+    const QColor profitColour = t.totalPurchase > 0 ? ov::colors::SignColor(ov::colors::MoveOf(profit)) : kNeutral;
     return {{
         {u" 총매입", commas(t.totalPurchase), kNeutral},
-        {u" 총손익", commas(profit), SignColour(profit)},
-        {u" 당일손익", commas(t.todayProfit), SignColour(t.todayProfit)},
+        {u" 총손익", commas(profit), ov::colors::SignColor(ov::colors::MoveOf(profit))},
+        {u" 당일손익", commas(t.todayProfit), ov::colors::SignColor(ov::colors::MoveOf(t.todayProfit))},
         {u" 당일매도", commas(t.todaySales), kNeutral},
         {u" 총평가", commas(t.totalEvaluation), kNeutral},
         {u" 수익률(％)", ov::FormatFixed2(rate, false), profitColour},
@@ -291,13 +286,13 @@ CJANWnd::~CJANWnd() = default;
 QWidget* CJANWnd::Content(int kind) const
 {
     switch (kind) {
-    case 106:
+    case ov::lists::kStockChart:
         return stockChart_.get();
-    case 107:
+    case ov::lists::kOChart:
         return oChart_.get();
-    case 108:
+    case ov::lists::kPxrChart:
         return pxrChart_.get();
-    case 115:
+    case ov::lists::kNews:
         return news_.get();
     default:
         return list_;
@@ -371,7 +366,8 @@ void CJANWnd::SendChartRequest(QWidget* chart, int chartId)
 
 QWidget* CJANWnd::Visible() const
 {
-    for (QWidget* w : {static_cast<QWidget*>(list_), Content(106), Content(107), Content(108), Content(115)})
+    for (QWidget* w : {static_cast<QWidget*>(list_), Content(ov::lists::kStockChart), Content(ov::lists::kOChart),
+                       Content(ov::lists::kPxrChart), Content(ov::lists::kNews)})
         if (w && w->isVisible())
             return w;
     return nullptr;
@@ -389,7 +385,8 @@ void CJANWnd::Layout()
     // One content top for switching and resizing alike, and every content window placed.
     const int top = balance ? kTabHeight + kSummaryHeight : kTabHeight;
     const QRect area(0, top, w, std::max(0, h - top));
-    for (QWidget* c : {static_cast<QWidget*>(list_), Content(106), Content(107), Content(108), Content(115)})
+    for (QWidget* c : {static_cast<QWidget*>(list_), Content(ov::lists::kStockChart), Content(ov::lists::kOChart),
+                       Content(ov::lists::kPxrChart), Content(ov::lists::kNews)})
         if (c)
             c->setGeometry(area);
 }
@@ -399,14 +396,15 @@ void CJANWnd::SwitchContent()
     const int kind = Shown();
     Layout();
     QWidget* shown = Content(kind);
-    for (QWidget* c : {static_cast<QWidget*>(list_), Content(106), Content(107), Content(108), Content(115)})
+    for (QWidget* c : {static_cast<QWidget*>(list_), Content(ov::lists::kStockChart), Content(ov::lists::kOChart),
+                       Content(ov::lists::kPxrChart), Content(ov::lists::kNews)})
         if (c && c != shown)
             c->hide();
     if (!IsListKind(kind)) {
         if (shown)
             shown->show();
-        if (kind == 106 || kind == 107)
-            SendChartRequest(shown, kind == 106 ? 5 : 6);
+        if (const int chartId = ov::lists::BalanceChartId(kind))
+            SendChartRequest(shown, chartId);
         // The news tab shows the current stock's news afresh.
         if (kind == ov::lists::kNews)
             RequestNews();
@@ -511,9 +509,9 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
             list_->SetRows({}, false);
         return 0;
     case ov::link::UM_PACKET:
-        // One record changed (1002, 2002): its row alone; quotes refreshed (3025): every row.
-        // Then the summary.
-        if (wParam == 1002 || wParam == 2002)
+        // One record changed (by an order event or a quote): its row alone; quotes refreshed: every
+        // row. Then the summary.
+        if (const ov::PacketKind packet{kind}; packet == ov::kind::kOrderEvent || packet == ov::kind::kQuote)
             ovp::Handle<UmBalanceRecord>(msg, wParam, lParam,
                                          [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
         else

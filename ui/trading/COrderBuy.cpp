@@ -14,9 +14,11 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
+#include "ui/charts/ChartGeometry.h"
 #include "ui/trading/CPopBuyConfirm.h"
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
@@ -25,24 +27,7 @@
 namespace ovui {
 namespace {
 
-const QColor kPanel(246, 214, 209);
-const QColor kUp(231, 17, 14);
-const QColor kDown(30, 40, 235);
-
-QRect R(int l, int t, int r, int b)
-{
-    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
-}
-
-std::u16string U(const QString& s)
-{
-    return s.toStdU16String();
-}
-
-QString Commas(std::int64_t v)
-{
-    return ovp::ToQString(ov::FormatNumberWithCommas(v, false));
-}
+const QColor kBuyPanel(246, 214, 209);
 
 QString Fixed(const char* format, double v)
 {
@@ -79,7 +64,7 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     auto check = [&](const QString& text, int id, const QRect& r, int style) {
         auto* c = new ov::COVCheckbox(text, this, handle(), id);
         c->setGeometry(r);
-        c->backColor = kPanel;
+        c->backColor = kBuyPanel;
         c->style = style;
         c->font = font;
         return c;
@@ -91,12 +76,12 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     };
 
     codePicker_ = new ov::picker::CStkWnd(handle(), link_.mainFrame, this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
-    codePicker_->setGeometry(R(65, 9, 162, 29));
-    margin_ = button(QStringLiteral("100"), kMargin, R(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
+    codePicker_->setGeometry(PanelRect(65, 9, 162, 29));
+    margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
                      Qt::white);
     margin_->font = QFont(QStringLiteral("Arial"), 8);
     namePicker_ = new ov::picker::CStkWnd(handle(), link_.mainFrame, this);
-    namePicker_->setGeometry(R(187, 9, 274, 29));
+    namePicker_->setGeometry(PanelRect(187, 9, 274, 29));
     for (ov::picker::CStkWnd* picker : {codePicker_, namePicker_}) {
         // Tab moves the focus on, and a choice leaves the picker shown.
         picker->codeMode = 1;
@@ -105,58 +90,58 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
             link_.addDropdownOwner(picker->handle());
     }
     priceType_ = new ov::COVComboBox(this);
-    priceType_->setGeometry(R(64, 38, 162, 58));
+    priceType_->setGeometry(PanelRect(64, 38, 162, 58));
     for (const PriceType& t : kPriceTypes)
         priceType_->addItem(QString::fromUtf16(t.name));
     QObject::connect(priceType_, &QComboBox::activated, priceType_, [this](int) { OnPriceTypeChange(); });
-    cash_ = check(QStringLiteral("현금"), kCash, R(164, 38, 209, 58), 1);
+    cash_ = check(QStringLiteral("현금"), kCash, PanelRect(164, 38, 209, 58), 1);
     cash_->textColor = QColor(230, 30, 9);
     cash_->font.setBold(true);
     cash_->SetCheck(true);
-    credit_ = check(QStringLiteral("신용"), kCredit, R(210, 38, 255, 58), 1);
-    qty_ = edit(R(65, 67, 161, 87));
-    qtySpin_ = spin(121, R(163, 67, 176, 87));
-    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, R(183, 67, 203, 87));
-    orderable_ = button(QStringLiteral("가"), kOrderable, R(205, 67, 225, 87));
-    addAmount_ = button(QStringLiteral("배"), kAddAmount, R(227, 67, 247, 87));
+    credit_ = check(QStringLiteral("신용"), kCredit, PanelRect(210, 38, 255, 58), 1);
+    qty_ = edit(PanelRect(65, 67, 161, 87));
+    qtySpin_ = spin(121, PanelRect(163, 67, 176, 87));
+    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, PanelRect(183, 67, 203, 87));
+    orderable_ = button(QStringLiteral("가"), kOrderable, PanelRect(205, 67, 225, 87));
+    addAmount_ = button(QStringLiteral("배"), kAddAmount, PanelRect(227, 67, 247, 87));
     // "미수" is never offered: the box exists hidden and unchecked, and no order reads it.
-    check(QStringLiteral("미수"), kUnpaid, R(252, 67, 297, 87), 0)->hide();
-    price_ = edit(R(65, 96, 161, 116));
-    priceSpin_ = spin(122, R(163, 96, 176, 116));
-    pricePicker_ = button(QStringLiteral("원"), kPricePicker, R(183, 96, 203, 116));
-    market_ = check(QStringLiteral("시장가"), kMarketBox, R(206, 96, 266, 116), 0);
-    target_ = edit(R(65, 140, 113, 160), kUp);
-    targetSpin_ = spin(123, R(115, 140, 128, 160));
-    stop_ = edit(R(195, 140, 243, 160), kDown);
-    stopSpin_ = spin(124, R(245, 140, 258, 160));
+    check(QStringLiteral("미수"), kUnpaid, PanelRect(252, 67, 297, 87), 0)->hide();
+    price_ = edit(PanelRect(65, 96, 161, 116));
+    priceSpin_ = spin(122, PanelRect(163, 96, 176, 116));
+    pricePicker_ = button(QStringLiteral("원"), kPricePicker, PanelRect(183, 96, 203, 116));
+    market_ = check(QStringLiteral("시장가"), kMarketBox, PanelRect(206, 96, 266, 116), 0);
+    target_ = edit(PanelRect(65, 140, 113, 160), ov::colors::kRise);
+    targetSpin_ = spin(123, PanelRect(115, 140, 128, 160));
+    stop_ = edit(PanelRect(195, 140, 243, 160), ov::colors::kFall);
+    stopSpin_ = spin(124, PanelRect(245, 140, 258, 160));
     holdType_ = new ov::COVComboBox(this);
-    holdType_->setGeometry(R(64, 169, 161, 189));
+    holdType_->setGeometry(PanelRect(64, 169, 161, 189));
     for (const char16_t* name : kHoldTypeNames)
         holdType_->addItem(QString::fromUtf16(name));
     QObject::connect(holdType_, &QComboBox::activated, holdType_, [this](int) { OnHoldTypeChange(); });
-    hold_ = edit(R(164, 169, 241, 189));
+    hold_ = edit(PanelRect(164, 169, 241, 189));
     hold_->disabledBackColor = Qt::white;
     // A list in the hold value's place, never shown.
     auto* unusedList = new ov::COVCombo(this);
-    unusedList->Create(R(164, 169, 241, 189));
+    unusedList->Create(PanelRect(164, 169, 241, 189));
     unusedList->hide();
-    holdSpin_ = spin(128, R(243, 169, 256, 189));
-    autoBuy_ = button(QStringLiteral("자동매수"), kAutoBuy, R(156, 196, 214, 219), QColor(146, 55, 221),
+    holdSpin_ = spin(128, PanelRect(243, 169, 256, 189));
+    autoBuy_ = button(QStringLiteral("자동매수"), kAutoBuy, PanelRect(156, 196, 214, 219), QColor(146, 55, 221),
                       QColor(91, 37, 134), Qt::white);
-    orderButton_ = button(QStringLiteral("매수"), kOrder, R(218, 196, 276, 219), QColor(241, 21, 84),
+    orderButton_ = button(QStringLiteral("매수"), kOrder, PanelRect(218, 196, 276, 219), QColor(241, 21, 84),
                           QColor(140, 11, 48), Qt::white);
     strategy_ =
-        button(QStringLiteral("매매전략"), kStrategy, R(10, 260, 68, 279), QColor(241, 241, 241), QColor(91, 91, 91));
+        button(QStringLiteral("매매전략"), kStrategy, PanelRect(10, 260, 68, 279), QColor(241, 241, 241), QColor(91, 91, 91));
     autoTrade_ =
-        button(QStringLiteral("자동매매"), kAutoTrade, R(10, 318, 68, 337), QColor(241, 241, 241), QColor(91, 91, 91));
+        button(QStringLiteral("자동매매"), kAutoTrade, PanelRect(10, 318, 68, 337), QColor(241, 241, 241), QColor(91, 91, 91));
     closeTrade_ =
-        button(QStringLiteral("종가매매"), kCloseTrade, R(10, 346, 68, 365), QColor(241, 241, 241), QColor(91, 91, 91));
+        button(QStringLiteral("종가매매"), kCloseTrade, PanelRect(10, 346, 68, 365), QColor(241, 241, 241), QColor(91, 91, 91));
     SelectCash(true);
     credit_->setEnabled(false);
     qty_->setText(QStringLiteral("0"));
     WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
-    QObject::connect(qty_, &QLineEdit::textChanged, this, [this] { update(R(65, 120, 156, 135)); });
-    QObject::connect(price_, &QLineEdit::textChanged, this, [this] { update(R(65, 120, 156, 135)); });
+    QObject::connect(qty_, &QLineEdit::textChanged, this, [this] { update(PanelRect(65, 120, 156, 135)); });
+    QObject::connect(price_, &QLineEdit::textChanged, this, [this] { update(PanelRect(65, 120, 156, 135)); });
 }
 
 ov::COVEdit* COrderBuy::Field(int id) const
@@ -221,7 +206,7 @@ SpinArrows* COrderBuy::Spin(int id) const
 
 std::u16string COrderBuy::GetCode() const
 {
-    return U(codePicker_->GetText());
+    return ovp::FromQString(codePicker_->GetText());
 }
 
 void COrderBuy::SetStockTexts(const std::u16string& code, const std::u16string& name)
@@ -240,7 +225,7 @@ void COrderBuy::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> by
 
 void COrderBuy::SetPrice(int price)
 {
-    price_->setText(Commas(price));
+    price_->setText(charts::Commas(price));
 }
 
 int COrderBuy::Tick(std::int64_t price) const
@@ -291,7 +276,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
         credit_->setEnabled(true);
     }
     const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
-    price_->setText(Commas(q.price));
+    price_->setText(charts::Commas(q.price));
     const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("TARGET", u"3"))));
     stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("CUT", u"-3"))));
@@ -314,8 +299,8 @@ void COrderBuy::SelectCash(bool cash)
 {
     cash_->SetCheck(cash);
     credit_->SetCheck(!cash);
-    orderButton_->backColor = cash ? QColor(241, 21, 84) : QColor(30, 40, 235);
-    orderButton_->borderColor = cash ? QColor(140, 11, 48) : QColor(0, 0, 184);
+    orderButton_->backColor = cash ? QColor(241, 21, 84) : ov::colors::kFall;
+    orderButton_->borderColor = cash ? QColor(140, 11, 48) : ov::colors::kFallText;
     orderButton_->SetText(cash ? QStringLiteral("매수") : QStringLiteral("신용매수"));
 }
 
@@ -328,7 +313,7 @@ void COrderBuy::OnPriceTypeChange()
         price_->setText(QStringLiteral("0"));
     } else {
         price_->EnableEdit(true);
-        price_->setText(Commas(link_.quote ? link_.quote().price : 0));
+        price_->setText(charts::Commas(link_.quote ? link_.quote().price : 0));
     }
     market_->SetCheck(row == 1);
 }
@@ -342,7 +327,7 @@ void COrderBuy::OnMarketBox()
     } else {
         priceType_->SetCurSelRedraw(0);
         price_->EnableEdit(true);
-        price_->setText(Commas(link_.quote ? link_.quote().price : 0));
+        price_->setText(charts::Commas(link_.quote ? link_.quote().price : 0));
     }
 }
 
@@ -352,7 +337,7 @@ void COrderBuy::OnHoldTypeChange()
     const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     if (type == 3 || type == 7) {
         hold_->EnableEdit(true);
-        double v = -ov::ParseDouble(U(target_->text()));
+        double v = -ov::ParseDouble(ovp::FromQString(target_->text()));
         const std::int64_t setType = s.GetTagInt64("HOLDTP", 1);
         const double setValue = ov::ParseDouble(s.GetTag("HOLDV", u"0"));
         if ((setType == 3 || setType == 7) && Round2(setValue) < 0)
@@ -361,7 +346,7 @@ void COrderBuy::OnHoldTypeChange()
     } else if (type == 4 || type == 8) {
         hold_->EnableEdit(true);
         const std::int64_t v = market_->GetCheck() ? (link_.quote ? link_.quote().bestOffer : 0) : price_->GetInt64();
-        hold_->setText(Commas(v));
+        hold_->setText(charts::Commas(v));
     } else {
         hold_->EnableEdit(false);
         hold_->setText(QStringLiteral("-"));
@@ -392,23 +377,25 @@ void COrderBuy::StepSpin(int id, int d)
         break;
     }
     case 123:
-        target_->setText(Fixed("%0.1f", std::max(0.5, Round2(ov::ParseDouble(U(target_->text()))) + 0.5 * d)));
+        target_->setText(
+            Fixed("%0.1f", std::max(0.5, Round2(ov::ParseDouble(ovp::FromQString(target_->text()))) + 0.5 * d)));
         break;
     case 124:
-        stop_->setText(Fixed("%0.1f", std::min(-0.5, Round2(ov::ParseDouble(U(stop_->text()))) + 0.5 * d)));
+        stop_->setText(
+            Fixed("%0.1f", std::min(-0.5, Round2(ov::ParseDouble(ovp::FromQString(stop_->text()))) + 0.5 * d)));
         break;
     case 128: {
         const int type = holdType_->currentIndex() + 1;
         if (type == 3 || type == 7) {
             // Compared after rounding to two decimals: the parse's nudge must not make -0.1 + 0.1
             // a value below 0.
-            double v = Round2(Round2(ov::ParseDouble(U(hold_->text()))) + 0.1 * d);
+            double v = Round2(Round2(ov::ParseDouble(ovp::FromQString(hold_->text()))) + 0.1 * d);
             if (v >= -0.005)
                 v = -0.1;
             hold_->setText(Fixed("%.2f", v));
         } else if (type == 4 || type == 8) {
             const std::int64_t v = hold_->GetInt64();
-            hold_->setText(Commas(std::max<std::int64_t>(0, v + d * Tick(v))));
+            hold_->setText(charts::Commas(std::max<std::int64_t>(0, v + d * Tick(v))));
         }
         break;
     }
@@ -420,15 +407,15 @@ void COrderBuy::StepSpin(int id, int d)
 BuyInputs COrderBuy::Inputs() const
 {
     BuyInputs in;
-    in.priceText = U(price_->text());
-    in.qtyText = U(qty_->text());
+    in.priceText = ovp::FromQString(price_->text());
+    in.qtyText = ovp::FromQString(qty_->text());
     in.priceTypeRow = priceType_->currentIndex();
     in.credit = credit_->GetCheck();
     in.marketBox = market_->GetCheck();
     in.priceEnabled = price_->isEnabled();
-    in.targetText = U(target_->text());
-    in.cutText = U(stop_->text());
-    in.holdText = U(hold_->text());
+    in.targetText = ovp::FromQString(target_->text());
+    in.cutText = ovp::FromQString(stop_->text());
+    in.holdText = ovp::FromQString(hold_->text());
     in.holdTypeRow = holdType_->currentIndex();
     return in;
 }
@@ -438,11 +425,11 @@ BuyPanelInputs COrderBuy::Snapshot() const
     BuyPanelInputs s;
     s.visible = isVisible();
     s.code = stock_ ? stock_->GetTag("SHCODE") : std::u16string();
-    s.price = U(price_->text());
-    s.quantity = U(qty_->text());
-    s.target = U(target_->text());
-    s.stop = U(stop_->text());
-    s.holdValue = U(hold_->text());
+    s.price = ovp::FromQString(price_->text());
+    s.quantity = ovp::FromQString(qty_->text());
+    s.target = ovp::FromQString(target_->text());
+    s.stop = ovp::FromQString(stop_->text());
+    s.holdValue = ovp::FromQString(hold_->text());
     s.credit = credit_->GetCheck();
     s.holdType = holdType_->currentIndex();
     return s;
@@ -469,8 +456,7 @@ void COrderBuy::Carry(const BuyStep& step)
     case BuyStep::Kind::None:
         return;
     case BuyStep::Kind::Message: {
-        // The message box's kinds: 1 asks for a confirmation only, 0 is a plain box.
-        ov::Packet p(step.box == BuyStep::Box::Ok ? ov::PacketKind{1} : ov::kind::kPlain);
+        ov::Packet p(step.box == BuyStep::Box::Ok ? ov::kind::kConfirmOnly : ov::kind::kPlain);
         p.SetFreeTag("MSG", step.text);
         p.SetFreeTag("TIT", step.title);
         if (link_.message)
@@ -497,7 +483,7 @@ void COrderBuy::Carry(const BuyStep& step)
         int result = 0;
         {
             CPopBuyConfirm popup(settings_, [this](const std::u16string& text) {
-                ov::Packet p(ov::PacketKind{1});  // the message popup's mode: the confirm button alone
+                ov::Packet p(ov::kind::kConfirmOnly);
                 p.SetFreeTag("MSG", text);
                 if (link_.message)
                     link_.message(p, this);
@@ -598,7 +584,7 @@ void COrderBuy::RunPricePicker()
         return;
     if (const auto price =
             RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.quote ? link_.quote().price : 0))
-        price_->setText(Commas(*price));
+        price_->setText(charts::Commas(*price));
 }
 
 void COrderBuy::OnCommand(int id)
@@ -658,15 +644,15 @@ ovp::LRESULT COrderBuy::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARA
 void COrderBuy::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kPanel);
+    p.fillRect(rect(), kBuyPanel);
     p.setFont(QFont(QStringLiteral("굴림"), 9));
     const struct {
         const char* text;
         QRect r;
     } labels[] = {
-        {"종목명", R(5, 8, 61, 30)},       {"종류", R(5, 37, 61, 59)},     {"수량", R(5, 66, 61, 88)},
-        {"가격", R(5, 95, 61, 117)},       {"목표가", R(5, 139, 61, 161)}, {"보유선", R(5, 168, 61, 190)},
-        {"손절가", R(136, 139, 192, 161)},
+        {"종목명", PanelRect(5, 8, 61, 30)},       {"종류", PanelRect(5, 37, 61, 59)},     {"수량", PanelRect(5, 66, 61, 88)},
+        {"가격", PanelRect(5, 95, 61, 117)},       {"목표가", PanelRect(5, 139, 61, 161)}, {"보유선", PanelRect(5, 168, 61, 190)},
+        {"손절가", PanelRect(136, 139, 192, 161)},
     };
     for (const auto& l : labels) {
         p.fillRect(l.r, QColor(247, 231, 231));
@@ -676,7 +662,7 @@ void COrderBuy::paintEvent(QPaintEvent*)
     // What the fields hold, whatever was typed: the product held at the 64-bit bounds.
     const std::int64_t amount = SaturatingProduct(qty_->GetInt64(), price_->GetInt64());
     p.setPen(QColor(0, 0, 255));
-    p.drawText(R(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(PanelRect(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
                ovp::ToQString(ov::FormatNumberWithCommas(amount, true)));
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
@@ -686,9 +672,9 @@ void COrderBuy::paintEvent(QPaintEvent*)
         p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
     const QRect info(QPoint(5, 225), QPoint(width() - 6, 370));
     p.fillRect(info, QColor(251, 236, 237));
-    p.fillRect(R(10, 230, 68, 249), QColor(241, 241, 241));
+    p.fillRect(PanelRect(10, 230, 68, 249), QColor(241, 241, 241));
     p.setPen(QColor(50, 50, 50));
-    p.drawText(R(10, 230, 68, 249), Qt::AlignCenter, QStringLiteral("보유정보"));
+    p.drawText(PanelRect(10, 230, 68, 249), Qt::AlignCenter, QStringLiteral("보유정보"));
     DrawHoldInfo(p);
 }
 
@@ -710,13 +696,11 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
         cell(73, 230, 60, QStringLiteral("-"));
         return;
     }
-    cell(73, 230, 60, Commas(h->qty) + QStringLiteral("주"));
-    cell(141, 230, 60, Commas(h->avgPrice) + QStringLiteral("원"));
+    cell(73, 230, 60, charts::Commas(h->qty) + QStringLiteral("주"));
+    cell(141, 230, 60, charts::Commas(h->avgPrice) + QStringLiteral("원"));
     if (const std::optional<double> rate = HoldingRate(*h, link_)) {
         cell(209, 230, 60, Fixed("%.2f", std::fabs(*rate)) + QStringLiteral("%"),
-             *rate > 0   ? kUp
-             : *rate < 0 ? kDown
-                         : Qt::black);
+             ov::colors::SignColor(ov::colors::MoveOf(*rate), ov::colors::kFormRates));
     } else {
         cell(209, 230, 60, QStringLiteral("-"));
     }
@@ -743,7 +727,7 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
             line = full + QStringLiteral("최고가대비 ") + Fixed("%.2f", h->holdPct) + "%";
             break;
         case 4:
-            line = full + QStringLiteral("고정 ") + Commas(h->holdPrice);
+            line = full + QStringLiteral("고정 ") + charts::Commas(h->holdPrice);
             break;
         default:
             break;

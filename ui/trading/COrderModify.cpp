@@ -25,17 +25,7 @@
 namespace ovui {
 namespace {
 
-const QColor kPanel(216, 224, 195);
-
-QRect R(int l, int t, int r, int b)
-{
-    return PanelRect(l, t, r, b);
-}
-
-std::u16string U(const QString& s)
-{
-    return s.toStdU16String();
-}
+const QColor kModifyPanel(216, 224, 195);
 
 }  // namespace
 
@@ -60,31 +50,31 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
 {
     const QFont font(QStringLiteral("굴림"), 9);
     setFont(font);
-    const PanelControls make{this, handle(), font, kPanel};
+    const PanelControls make{this, handle(), font, kModifyPanel};
     auto edit = [&](const QRect& r) { return make.Edit(r); };
     auto button = [&](const QString& text, int id, const QRect& r, const QColor& face, const QColor& border,
                       const QColor& textColor) { return make.Button(text, id, r, face, border, textColor); };
     auto check = [&](const QString& text, int id, const QRect& r) { return make.Check(text, id, r, 0); };
     std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
     WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
-    orderNo_ = edit(R(65, 38, 172, 58));
+    orderNo_ = edit(PanelRect(65, 38, 172, 58));
     orderNo_->setReadOnly(true);
-    qty_ = edit(R(65, 67, 152, 87));
-    price_ = edit(R(65, 96, 152, 116));
+    qty_ = edit(PanelRect(65, 67, 152, 87));
+    price_ = edit(PanelRect(65, 96, 152, 116));
     qtySpin_ = new SpinArrows(this, [this](int d) { StepSpin(121, d); });
-    qtySpin_->setGeometry(R(154, 67, 167, 87));
+    qtySpin_->setGeometry(PanelRect(154, 67, 167, 87));
     priceSpin_ = new SpinArrows(this, [this](int d) { StepSpin(122, d); });
-    priceSpin_->setGeometry(R(154, 96, 167, 116));
-    allQty_ = check(QStringLiteral("전량"), kAllQty, R(198, 67, 243, 87));
+    priceSpin_->setGeometry(PanelRect(154, 96, 167, 116));
+    allQty_ = check(QStringLiteral("전량"), kAllQty, PanelRect(198, 67, 243, 87));
     // Wide enough for its caption in this font.
-    market_ = check(QStringLiteral("시장가"), kMarketBox, R(172, 96, 236, 116));
-    modify_ = button(QStringLiteral("정정"), kModify, R(218, 151, 276, 174), QColor(75, 178, 71), QColor(56, 97, 34),
+    market_ = check(QStringLiteral("시장가"), kMarketBox, PanelRect(172, 96, 236, 116));
+    modify_ = button(QStringLiteral("정정"), kModify, PanelRect(218, 151, 276, 174), QColor(75, 178, 71), QColor(56, 97, 34),
                      Qt::white);
-    cancel_ = button(QStringLiteral("취소"), kCancel, R(156, 151, 214, 174), QColor(197, 161, 72), QColor(108, 87, 34),
+    cancel_ = button(QStringLiteral("취소"), kCancel, PanelRect(156, 151, 214, 174), QColor(197, 161, 72), QColor(108, 87, 34),
                      Qt::white);
-    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, R(175, 67, 195, 87), QColor(237, 237, 237),
+    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, PanelRect(175, 67, 195, 87), QColor(237, 237, 237),
                         QColor(119, 119, 119), QColor(50, 50, 50));
-    margin_ = button(QString(), kMargin, R(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61), Qt::white);
+    margin_ = button(QString(), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61), Qt::white);
     margin_->font = QFont(QStringLiteral("Arial"), 8);
 
     list_ = new ov::grid::COVListCtrl(*hub_, ov::grid::LayoutFolders({}, {}), this);
@@ -105,7 +95,7 @@ COrderModify::~COrderModify() = default;
 
 void COrderModify::resizeEvent(QResizeEvent*)
 {
-    list_->setGeometry(R(5, 185, std::max(10, width() - 5), std::max(190, height() - 4)));
+    list_->setGeometry(PanelRect(5, 185, std::max(10, width() - 5), std::max(190, height() - 4)));
 }
 
 ov::picker::CStkWnd* COrderModify::Picker(int id) const
@@ -241,7 +231,7 @@ void COrderModify::StepSpin(int id, int d)
 
 ModifyInputs COrderModify::Inputs() const
 {
-    return ModifyInputs{U(qty_->text()), U(price_->text()), market_->GetCheck()};
+    return ModifyInputs{ovp::FromQString(qty_->text()), ovp::FromQString(price_->text()), market_->GetCheck()};
 }
 
 ModifyContext COrderModify::Context(const ov::Packet& settings) const
@@ -333,7 +323,7 @@ ovp::LRESULT COrderModify::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
 void COrderModify::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kPanel);
+    p.fillRect(rect(), kModifyPanel);
     PaintPanelLabels(p, QColor(234, 235, 220), {"종목명", "주문번호", "수량", "가격"});
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);

@@ -15,36 +15,21 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
+#include "ui/charts/ChartGeometry.h"
 #include "ui/trading/CPopOrderConfirm.h"
+#include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
-#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
 
-const QColor kPanel(196, 211, 227);
+const QColor kSellPanel(196, 211, 227);
 const QColor kInfo(230, 238, 245);
-const QColor kUp(231, 17, 14);
-const QColor kDown(30, 40, 235);
-
-QRect R(int l, int t, int r, int b)
-{
-    return PanelRect(l, t, r, b);
-}
-
-std::u16string U(const QString& s)
-{
-    return s.toStdU16String();
-}
-
-QString Commas(std::int64_t v)
-{
-    return ovp::ToQString(ov::FormatNumberWithCommas(v, true));
-}
 
 }  // namespace
 
@@ -52,7 +37,7 @@ COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindo
 {
     const QFont font(QStringLiteral("굴림"), 9);
     setFont(font);
-    const PanelControls make{this, handle(), font, kPanel};
+    const PanelControls make{this, handle(), font, kSellPanel};
     auto edit = [&](const QRect& r) { return make.Edit(r); };
     auto button = [&](const QString& text, int id, const QRect& r, const QColor& face, const QColor& border,
                       const QColor& textColor = QColor(50, 50, 50)) {
@@ -68,36 +53,36 @@ COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindo
 
     std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
     WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
-    qty_ = edit(R(65, 67, 161, 87));
-    price_ = edit(R(65, 96, 161, 116));
+    qty_ = edit(PanelRect(65, 67, 161, 87));
+    price_ = edit(PanelRect(65, 96, 161, 116));
     qtySpin_ = new SpinArrows(this, [this](int d) { StepSpin(121, d); });
-    qtySpin_->setGeometry(R(163, 67, 176, 87));
+    qtySpin_->setGeometry(PanelRect(163, 67, 176, 87));
     priceSpin_ = new SpinArrows(this, [this](int d) { StepSpin(122, d); });
-    priceSpin_->setGeometry(R(163, 96, 176, 116));
-    loanDate_ = combo(R(64, 125, 161, 145));
+    priceSpin_->setGeometry(PanelRect(163, 96, 176, 116));
+    loanDate_ = combo(PanelRect(64, 125, 161, 145));
     QObject::connect(loanDate_, &QComboBox::activated, loanDate_, [this](int row) { ChooseLoanDate(row); });
-    repay_ = combo(R(164, 125, 261, 145));
+    repay_ = combo(PanelRect(164, 125, 261, 145));
     for (const RepayType& t : kRepayTypes)
         repay_->addItem(QString::fromUtf16(t.name));
     repay_->SetCurSelRedraw(0);
-    priceType_ = combo(R(64, 38, 162, 58));
+    priceType_ = combo(PanelRect(64, 38, 162, 58));
     for (const PriceType& t : kPriceTypes)
         priceType_->addItem(QString::fromUtf16(t.name));
     QObject::connect(priceType_, &QComboBox::activated, priceType_, [this](int row) { ChoosePriceType(row); });
-    market_ = check(QStringLiteral("시장가"), kMarketBox, R(206, 96, 266, 116), 0);
-    cash_ = check(QStringLiteral("현금"), kCash, R(164, 38, 209, 58), 1);
+    market_ = check(QStringLiteral("시장가"), kMarketBox, PanelRect(206, 96, 266, 116), 0);
+    cash_ = check(QStringLiteral("현금"), kCash, PanelRect(164, 38, 209, 58), 1);
     cash_->textColor = QColor(230, 30, 9);
     cash_->font.setBold(true);
-    credit_ = check(QStringLiteral("신용"), kCredit, R(210, 38, 255, 58), 1);
-    orderButton_ = button(QStringLiteral("매도"), kOrder, R(218, 196, 276, 219), QColor(53, 99, 217),
+    credit_ = check(QStringLiteral("신용"), kCredit, PanelRect(210, 38, 255, 58), 1);
+    orderButton_ = button(QStringLiteral("매도"), kOrder, PanelRect(218, 196, 276, 219), QColor(53, 99, 217),
                           QColor(24, 53, 217), Qt::white);
-    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, R(183, 67, 203, 87), grey, greyBorder);
-    allQty_ = button(QStringLiteral("가"), kAllQty, R(205, 67, 225, 87), grey, greyBorder);
-    pricePicker_ = button(QStringLiteral("원"), kPricePicker, R(183, 96, 203, 116), grey, greyBorder);
-    strategy_ = button(QStringLiteral("매매전략"), kStrategy, R(10, 260, 68, 279), light, lightBorder);
-    autoTrade_ = button(QStringLiteral("자동매매"), kAutoTrade, R(10, 318, 68, 337), light, lightBorder);
-    closeTrade_ = button(QStringLiteral("종가매매"), kCloseTrade, R(10, 346, 68, 365), light, lightBorder);
-    margin_ = button(QStringLiteral("100"), kMargin, R(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
+    qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, PanelRect(183, 67, 203, 87), grey, greyBorder);
+    allQty_ = button(QStringLiteral("가"), kAllQty, PanelRect(205, 67, 225, 87), grey, greyBorder);
+    pricePicker_ = button(QStringLiteral("원"), kPricePicker, PanelRect(183, 96, 203, 116), grey, greyBorder);
+    strategy_ = button(QStringLiteral("매매전략"), kStrategy, PanelRect(10, 260, 68, 279), light, lightBorder);
+    autoTrade_ = button(QStringLiteral("자동매매"), kAutoTrade, PanelRect(10, 318, 68, 337), light, lightBorder);
+    closeTrade_ = button(QStringLiteral("종가매매"), kCloseTrade, PanelRect(10, 346, 68, 365), light, lightBorder);
+    margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
                      Qt::white);
     margin_->font = QFont(QStringLiteral("Arial"), 8);
     SelectCash(true);
@@ -153,7 +138,7 @@ void COrderSell::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> b
 
 void COrderSell::SetPrice(int price)
 {
-    price_->setText(Commas(price));
+    price_->setText(charts::Commas(price, true));
 }
 
 std::int64_t COrderSell::QuotePrice() const
@@ -258,7 +243,7 @@ void COrderSell::ChooseLoanDate(int row)
     if (loanDate_->count() == 0 || row < 0 || !stock_ || !link_.balances)
         return;
     const auto balances = link_.balances();
-    const auto found = balances.find(stock_->GetTag("SHCODE") + u"_" + U(loanDate_->itemText(row)));
+    const auto found = balances.find(stock_->GetTag("SHCODE") + u"_" + ovp::FromQString(loanDate_->itemText(row)));
     if (found == balances.end())
         return;
     holding_ = found->second;
@@ -282,12 +267,12 @@ void COrderSell::StepSpin(int id, int d)
 SellInputs COrderSell::Inputs() const
 {
     SellInputs in;
-    in.qtyText = U(qty_->text());
-    in.priceText = U(price_->text());
+    in.qtyText = ovp::FromQString(qty_->text());
+    in.priceText = ovp::FromQString(price_->text());
     in.priceTypeRow = priceType_->currentIndex();
     in.credit = credit_->GetCheck();
     in.repayRow = repay_->currentIndex();
-    in.loanDateText = loanDate_->currentIndex() >= 0 ? U(loanDate_->currentText()) : std::u16string();
+    in.loanDateText = loanDate_->currentIndex() >= 0 ? ovp::FromQString(loanDate_->currentText()) : std::u16string();
     return in;
 }
 
@@ -363,7 +348,7 @@ void COrderSell::RunQuantityPicker()
 
 void COrderSell::RunPricePicker()
 {
-    const auto master = link_.findStock ? link_.findStock(U(codePicker_->GetText())) : nullptr;
+    const auto master = link_.findStock ? link_.findStock(ovp::FromQString(codePicker_->GetText())) : nullptr;
     if (!master)
         return;
     if (const auto price = RunPricePopup(this, pricePicker_, u"매도가선택", *master, QuotePrice()))
@@ -421,7 +406,7 @@ ovp::LRESULT COrderSell::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPAR
 void COrderSell::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kPanel);
+    p.fillRect(rect(), kSellPanel);
     PaintPanelLabels(p, QColor(230, 230, 239), {"종목명", "종류", "수량", "가격", "대출일"});
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
@@ -458,15 +443,12 @@ void COrderSell::DrawHoldInfo(QPainter& p)
         return;
     }
     const CJanData& h = *holding_;
-    cell(73, 230, 60, Commas(h.qty) + QStringLiteral("주"));
-    cell(141, 230, 60, Commas(h.avgPrice) + QStringLiteral("원"));
+    cell(73, 230, 60, charts::Commas(h.qty, true) + QStringLiteral("주"));
+    cell(141, 230, 60, charts::Commas(h.avgPrice, true) + QStringLiteral("원"));
     // No average price, no rate: the rate is drawn only over a price above 0, at the live price.
     if (const std::optional<double> rate = HoldingRate(h, link_)) {
         cell(209, 230, 60, ovp::ToQString(ov::FormatFixed2(*rate, true)) + QStringLiteral("%"),
-             *rate > 0   ? kUp
-             : *rate < 0 ? kDown
-                         : Qt::black,
-             Qt::AlignCenter, false);
+             ov::colors::SignColor(ov::colors::MoveOf(*rate), ov::colors::kFormRates), Qt::AlignCenter, false);
     } else {
         cell(209, 230, 60, QStringLiteral("-"), QColor(50, 50, 50), Qt::AlignCenter, false);
     }
@@ -495,7 +477,7 @@ void COrderSell::DrawHoldInfo(QPainter& p)
         line = QStringLiteral("최고가대비 %1%").arg(QString::asprintf("%.2f", h.holdPct));
         break;
     case 4:
-        line = QStringLiteral("고정 ") + Commas(h.holdPrice);
+        line = QStringLiteral("고정 ") + charts::Commas(h.holdPrice, true);
         break;
     default:
         break;

@@ -9,6 +9,7 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/BuyOrder.h"
 #include "ui/trading/SpinArrows.h"
@@ -19,11 +20,6 @@ namespace {
 const QColor kBrown(136, 75, 45);
 constexpr int kFirstEdit = 108;
 constexpr int kFirstSpin = 137;
-
-std::u16string U(const QString& s)
-{
-    return s.toStdU16String();
-}
 
 }  // namespace
 
@@ -149,7 +145,7 @@ void CPopBuyConfirm::FillValues()
         credit->font = buy_->font;
         credit->borderColor = buy_->borderColor;
         credit->textColor = Qt::white;
-        credit->backColor = QColor(30, 40, 235);
+        credit->backColor = ov::colors::kFall;
         buy_->deleteLater();
         buy_ = credit;
         buy_->show();
@@ -244,13 +240,13 @@ void CPopBuyConfirm::OnOK()
     if (!packet)
         return;
     ConfirmInputs in;
-    in.targetPct = U(Edit(109)->text());
-    in.stopPct = U(Edit(113)->text());
-    in.holdValue = U(Edit(111)->text());
-    in.targetShare = U(Edit(114)->text());
-    in.splitCount = U(Edit(116)->text());
-    in.splitSeconds = U(Edit(117)->text());
-    in.firstQty = U(Edit(115)->text());
+    in.targetPct = ovp::FromQString(Edit(109)->text());
+    in.stopPct = ovp::FromQString(Edit(113)->text());
+    in.holdValue = ovp::FromQString(Edit(111)->text());
+    in.targetShare = ovp::FromQString(Edit(114)->text());
+    in.splitCount = ovp::FromQString(Edit(116)->text());
+    in.splitSeconds = ovp::FromQString(Edit(117)->text());
+    in.firstQty = ovp::FromQString(Edit(115)->text());
     in.holdRow = holdList_->currentIndex();
     const ConfirmCheck c = AcceptConfirm(*packet, in);
     if (!c.accepted) {

@@ -5,6 +5,8 @@
 #include "common/numbers/NumberText.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/MarketColors.h"
+#include "platform/text/QtText.h"
 #include "ui/trading/BuyOrder.h"
 
 namespace ovui {
@@ -47,11 +49,6 @@ const Look& LookOf(OrderConfirmKind kind)
                              97,
                              {"종목명", "유형", "주문번호", "수량", "가격"}};
     return kind == OrderConfirmKind::Sell ? sell : kind == OrderConfirmKind::Modify ? modify : cancel;
-}
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
 }
 
 bool CreditSell(const ov::Packet& p)
@@ -116,7 +113,7 @@ void CPopOrderConfirm::ApplyPacket(const ov::Packet& p)
     CBasePopWnd::ApplyPacket(p);
     if (kind_ == OrderConfirmKind::Sell && CreditSell(p)) {
         confirm_->SetText(QStringLiteral("신용매도"));
-        confirm_->backColor = QColor(231, 17, 14);
+        confirm_->backColor = ov::colors::kRise;
     }
     update();
 }
@@ -172,15 +169,15 @@ void CPopOrderConfirm::paintEvent(QPaintEvent* e)
     auto valueRect = [&](int r) { return QRect(valueX, table.top() + r * kRow, table.right() - valueX - 4, kRow); };
     if (packet) {
         const ov::Packet& o = *packet;
-        const QString name = Q(o.GetTag("HNAME"));
+        const QString name = ovp::ToQString(o.GetTag("HNAME"));
         p.drawText(valueRect(0), Qt::AlignLeft | Qt::AlignVCenter, name);
         p.setPen(QColor(128, 128, 128));
         p.drawText(valueRect(0).adjusted(p.fontMetrics().horizontalAdvance(name) + 10, 0, 0, 0),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" %1").arg(Q(o.GetTag("SHCODE"))));
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" %1").arg(ovp::ToQString(o.GetTag("SHCODE"))));
         const auto values = OrderConfirmValues(kind_, o);
         for (int r = 1; r < 5; ++r) {
             p.setPen(kind_ == OrderConfirmKind::Sell && r >= 2 ? QColor(136, 75, 45) : QColor(50, 50, 50));
-            p.drawText(valueRect(r), Qt::AlignLeft | Qt::AlignVCenter, Q(values[r - 1]));
+            p.drawText(valueRect(r), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(values[r - 1]));
         }
     }
     p.setPen(QColor(69, 69, 69));

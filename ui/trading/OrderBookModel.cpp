@@ -7,44 +7,24 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
+#include "common/records/RecordLine.h"
+#include "platform/text/Lines.h"
 
 namespace ovui {
 namespace {
 
-// Fields of a '|' list; one leading '|' is skipped when `skipLead`.
-std::vector<std::u16string_view> Fields(std::u16string_view text, bool skipLead)
-{
-    if (skipLead && !text.empty() && text.front() == u'|')
-        text.remove_prefix(1);
-    std::vector<std::u16string_view> out;
-    for (std::size_t at = 0;;) {
-        const std::size_t bar = text.find(u'|', at);
-        out.push_back(text.substr(at, bar == text.npos ? text.npos : bar - at));
-        if (bar == text.npos)
-            return out;
-        at = bar + 1;
-    }
-}
-
-std::u16string_view Field(const std::vector<std::u16string_view>& f, std::size_t i)
-{
-    return i < f.size() ? f[i] : std::u16string_view();
-}
-
 int IntField(const std::vector<std::u16string_view>& f, std::size_t i)
 {
-    return ov::ParseDecimalInt32(Field(f, i));
+    return ov::ParseDecimalInt32(ov::RecordLine::Piece(f, i));
 }
 
-// Each line of a "\n" list, with a trailing '\r' left on (the relay sends bare "\n").
+// Each line of a "\n" list. The relay writes bare "\n"; a CR before it is a line end too, never
+// part of the last field.
 template <class F>
 void EachLine(std::u16string_view text, F take)
 {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t nl = std::min(text.find(u'\n', at), text.size());
-        take(text.substr(at, nl - at));
-        at = nl + 1;
-    }
+    for (const std::u16string_view line : ovp::SplitLines(text))
+        take(line);
 }
 
 std::u16string Ascii(const char* format, int value)
@@ -74,18 +54,18 @@ std::u16string BookSnapshot::MasterText(const char* tag) const
 
 ExpectedAuction ParseExpectedAuction(std::u16string_view text, int basePrice)
 {
-    const auto f = Fields(text, true);
+    const auto f = ov::RecordLine::Split(text, true);
     ExpectedAuction e;
-    e.time.assign(Field(f, 0));
+    e.time.assign(ov::RecordLine::Piece(f, 0));
     e.price = IntField(f, 1);
     if (e.price == 0)
         e.price = basePrice;
-    e.volume = ov::ParseDecimalInt64(Field(f, 2));
+    e.volume = ov::ParseDecimalInt64(ov::RecordLine::Piece(f, 2));
     e.sign = IntField(f, 3);
     e.change = IntField(f, 4);
     if (e.change == 0)
         e.change = std::abs(e.price - basePrice);
-    e.rate = ov::ParseDecimalDouble(Field(f, 5));
+    e.rate = ov::ParseDecimalDouble(ov::RecordLine::Piece(f, 5));
     return e;
 }
 
@@ -281,8 +261,8 @@ void OrderBookModel::OnLevels(std::u16string_view line)
     if (line.size() < 20)
         return;
     BookSnapshot& b = book_;
-    const auto f = Fields(line, true);
-    std::u16string time(Field(f, 0));
+    const auto f = ov::RecordLine::Split(line, true);
+    std::u16string time(ov::RecordLine::Piece(f, 0));
     if (time.size() < 6)
         time.insert(time.begin(), u'0');
     b.timeText = time;
@@ -330,10 +310,10 @@ void OrderBookModel::OnLevels(std::u16string_view line)
         }
         b.maxQty = std::max({b.maxQty, aq, bq});
     }
-    const std::int64_t askTotal = IntField(f, 41) > 0 ? ov::ParseDecimalInt64(Field(f, 41)) : askSum;
+    const std::int64_t askTotal = IntField(f, 41) > 0 ? ov::ParseDecimalInt64(ov::RecordLine::Piece(f, 41)) : askSum;
     b.askTotalChange = askTotal - b.quote.stot;
     b.quote.stot = askTotal;
-    const std::int64_t bidTotal = IntField(f, 42) > 0 ? ov::ParseDecimalInt64(Field(f, 42)) : bidSum;
+    const std::int64_t bidTotal = IntField(f, 42) > 0 ? ov::ParseDecimalInt64(ov::RecordLine::Piece(f, 42)) : bidSum;
     b.bidTotalChange = bidTotal - b.quote.btot;
     b.quote.btot = bidTotal;
     b.phase = IntField(f, 43);
@@ -399,7 +379,7 @@ void OrderBookModel::OnAfterHours(std::u16string_view text)
         b.ahAskQty = b.ahBidQty = b.ahAskChange = b.ahBidChange = 0;
         return;
     }
-    const auto f = Fields(text, true);
+    const auto f = ov::RecordLine::Split(text, true);
     b.ahAskQty = IntField(f, 1);
     b.ahBidQty = IntField(f, 2);
     b.ahAskChange = IntField(f, 3);

@@ -18,11 +18,6 @@ bool Blank(std::u16string_view text)
     return true;
 }
 
-std::u16string Commas(std::int64_t v)
-{
-    return ov::FormatNumberWithCommas(v, false);
-}
-
 int TickOf(std::int64_t price, const ov::Packet& stock)
 {
     if (stock.GetTagInt64("ETFGUBUN", 0) > 0)
@@ -40,7 +35,7 @@ FieldValue ReadQuantity(std::u16string_view text)
     if (!v)
         return {0, u"수량은 숫자로만 입력하세요."};
     if (*v > kMaxOrderQty)
-        return {*v, u"수량은 " + Commas(kMaxOrderQty) + u"주까지 입력할 수 있습니다."};
+        return {*v, u"수량은 " + ov::FormatNumberWithCommas(kMaxOrderQty, false) + u"주까지 입력할 수 있습니다."};
     return {*v, {}};
 }
 
@@ -89,7 +84,8 @@ std::u16string PriceRefusal(std::int64_t price, const ov::Packet& stock)
     if (price > kMaxOrderPrice)
         return u"가격범위를 초과했습니다.";
     if (!OnTick(price, stock))
-        return u"호가단위에 맞지 않는 가격입니다.\n(" + Commas(TickOf(price, stock)) + u"원 단위로 입력하세요)";
+        return u"호가단위에 맞지 않는 가격입니다.\n(" + ov::FormatNumberWithCommas(TickOf(price, stock), false) +
+               u"원 단위로 입력하세요)";
     return {};
 }
 

@@ -12,6 +12,10 @@
 
 namespace ovui {
 
+// The titles of the order steps' message boxes.
+inline constexpr char16_t kProduct[] = u"오르반트레이더V2";
+inline constexpr char16_t kOrderError[] = u"주문에러";
+
 // The most shares one order or strategy may name (eight digits: no listed stock trades more in
 // one order, and a quantity this size times any price stays far inside 64 bits).
 inline constexpr std::int64_t kMaxOrderQty = 99'999'999;

@@ -209,7 +209,7 @@ void SayOrderError(const OrderEntryLink& link, QWidget* panel, const std::u16str
 {
     if (!link.message)
         return;
-    ov::Packet p(ov::PacketKind{1});
+    ov::Packet p(ov::kind::kConfirmOnly);
     p.SetFreeTag("MSG", text);
     p.SetFreeTag("TIT", u"주문에러");
     link.message(p, panel);
@@ -221,7 +221,7 @@ void CarryOrderStep(const OrderStep& step, const OrderEntryLink& link, QWidget* 
     switch (step.kind) {
     case OrderStep::Kind::Message: {
         if (!step.text.empty() && link.message) {
-            ov::Packet p(ov::PacketKind{1});  // the message box with its confirm button alone
+            ov::Packet p(ov::kind::kConfirmOnly);
             p.SetFreeTag("MSG", step.text);
             p.SetFreeTag("TIT", step.title);
             link.message(p, panel);

@@ -2,13 +2,10 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/ui/MarketColors.h"
 
 namespace ovui {
 namespace {
-
-const QColor kUp(231, 17, 14);
-const QColor kDown(30, 40, 235);
-const QColor kSame(50, 50, 50);
 
 std::int64_t Key(const ov::Packet& p, const char* key)
 {
@@ -61,7 +58,7 @@ PriceLadder BuildPriceLadder(const ov::Packet& request)
         if (base > 0)
             row.rateText =
                 ov::FormatFixed2(static_cast<double>(p - base) * 100.0 / static_cast<double>(base), true) + u"％";
-        row.textColor = p > base ? kUp : p < base ? kDown : kSame;
+        row.textColor = ov::colors::SignColor(ov::colors::MoveOf(p - base));
         if (p == current)
             currentCount = k;
     }

@@ -7,9 +7,6 @@
 namespace ovui {
 namespace {
 
-constexpr char16_t kProduct[] = u"오르반트레이더V2";
-constexpr char16_t kOrderError[] = u"주문에러";
-
 OrderStep Message(std::u16string title, std::u16string text, OrderStep::Focus focus)
 {
     OrderStep s;

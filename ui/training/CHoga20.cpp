@@ -8,9 +8,11 @@
 #include <QToolTip>
 
 #include "common/numbers/NumberText.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/charts/ChartGeometry.h"
 #include "ui/training/CHogaChe.h"
 #include "ui/training/ReplayMessages.h"
 
@@ -19,16 +21,11 @@ namespace ovui::training {
 namespace {
 
 constexpr int kRow = 18;
-const QColor kDark(50, 50, 50), kRed(231, 17, 14), kBlue(30, 40, 235), kGrey(128, 128, 128);
+const QColor kGreyText(128, 128, 128);
 
 QColor C(QRgb rgb)
 {
     return QColor::fromRgb(rgb);
-}
-
-QString Num(std::int64_t v)
-{
-    return ovp::ToQString(ov::FormatNumberWithCommas(v, false));
 }
 
 int AskY(int level)
@@ -43,7 +40,7 @@ int BidY(int level)
 
 QColor AgainstBase(int price, int base)
 {
-    return price > base ? kRed : price < base ? kBlue : kDark;
+    return ov::colors::SignColor(ov::colors::MoveOf(price - base));
 }
 
 }  // namespace
@@ -188,12 +185,12 @@ void CHoga20::paintEvent(QPaintEvent*)
         else
             p.fillRect(QRect(342, y + 2, bar, kRow - 4), C(c.bar));
         p.setPen(C(c.price));
-        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Num(h.price));
-        p.setPen(kDark);
+        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(h.price));
+        p.setPen(ov::colors::kEven);
         const QRect qtyBox = ask ? QRect(120, y, 117, kRow) : QRect(342, y, 115, kRow);
-        p.drawText(qtyBox, Qt::AlignRight | Qt::AlignVCenter, Num(qty));
+        p.drawText(qtyBox, Qt::AlignRight | Qt::AlignVCenter, charts::Commas(qty));
         const QRect sideBox = ask ? QRect(0, y, 117, kRow) : QRect(460, y, 117, kRow);
-        p.setPen(h.qtyChange != 0 ? C(ChangeColour(h.qtyChange)) : kGrey);
+        p.setPen(h.qtyChange != 0 ? C(ChangeColour(h.qtyChange)) : kGreyText);
         p.drawText(sideBox, Qt::AlignRight | Qt::AlignVCenter, ovp::ToQString(LevelSideText(h, level)));
     };
     for (int k = 1; k <= kReplayLevels; ++k) {
@@ -207,33 +204,33 @@ void CHoga20::paintEvent(QPaintEvent*)
     for (int i = 0; i < 10; ++i) {
         const int y = kRow * (10 + i);
         p.fillRect(QRect(341, y, 239, kRow), i % 2 == 0 ? QColor(248, 248, 248) : QColor(Qt::white));
-        p.setPen(kDark);
+        p.setPen(ov::colors::kEven);
         p.drawText(QRect(481, y, 95, kRow), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(labels[i]));
         if (!ours)
             continue;
         QString value;
-        QColor colour = kDark;
+        QColor colour = ov::colors::kEven;
         switch (i) {
         case 0:
         case 1:
         case 2: {
             const int v = i == 0 ? s.quote.open : i == 1 ? s.quote.high : s.quote.low;
             if (v != 0) {
-                value = Num(v);
+                value = charts::Commas(v);
                 colour = AgainstBase(v, base);
             }
             break;
         }
         case 3:
-            value = Num(base);
+            value = charts::Commas(base);
             break;
         case 4:
-            value = Num(s.info.GetTagInt64("UPLMTPRICE", 0));
-            colour = kRed;
+            value = charts::Commas(s.info.GetTagInt64("UPLMTPRICE", 0));
+            colour = ov::colors::kRise;
             break;
         case 5:
-            value = Num(s.info.GetTagInt64("DNLMTPRICE", 0));
-            colour = kBlue;
+            value = charts::Commas(s.info.GetTagInt64("DNLMTPRICE", 0));
+            colour = ov::colors::kFall;
             break;
         case 7:
             value = ovp::ToQString(s.info.GetTag("PER"));
@@ -253,11 +250,11 @@ void CHoga20::paintEvent(QPaintEvent*)
 
     // The totals band.
     p.fillRect(QRect(0, 724, kDesignWidth, 18), QColor(218, 218, 218));
-    p.setPen(kBlue);
-    p.drawText(QRect(0, 724, 237, 18), Qt::AlignRight | Qt::AlignVCenter, Num(s.quote.stot));
-    p.setPen(kRed);
-    p.drawText(QRect(341, 724, 116, 18), Qt::AlignRight | Qt::AlignVCenter, Num(s.quote.btot));
-    p.setPen(kDark);
+    p.setPen(ov::colors::kFall);
+    p.drawText(QRect(0, 724, 237, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.stot));
+    p.setPen(ov::colors::kRise);
+    p.drawText(QRect(341, 724, 116, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.btot));
+    p.setPen(ov::colors::kEven);
     if (s.timeText.size() == 6) {
         const QString t = ovp::ToQString(s.timeText);
         p.drawText(QRect(241, 724, 99, 18), Qt::AlignCenter, t.mid(0, 2) + ':' + t.mid(2, 2) + ':' + t.mid(4, 2));

@@ -10,6 +10,7 @@
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/grid/GridColumns.h"
+#include "platform/text/Codepage.h"
 #include "ui/training/COV3PopConfig.h"
 #include "ui/training/COV3PopSTG.h"
 #include "ui/training/PracticeForm.h"
@@ -21,29 +22,23 @@ namespace {
 namespace grid = ov::grid;
 
 constexpr int kLabelCell = 90, kValueCell = 120, kRowHeight = 24;
-constexpr int kButtonWidth = 77, kButtonHeight = 47;
+constexpr int kToolButtonWidth = 77, kToolButtonHeight = 47;
 constexpr int kSecondListKind = 6, kSecondListType = 3;
-
-std::u16string Num(std::int64_t v)
-{
-    const std::string s = std::to_string(v);
-    return std::u16string(s.begin(), s.end());
-}
 
 // A registration as the list's row: its 30 fields as texts, and its quote.
 grid::RowPtr PracticeRow(const CMultiMM& r)
 {
     grid::AccountRow row;
     row.fields.reserve(ov::practice_line::kFieldCount);
-    row.fields = {Num(r.id), r.field1, r.code, r.field3};
+    row.fields = {ovp::Utf8ToUtf16(std::to_string(r.id)), r.field1, r.code, r.field3};
     for (int v : r.fields4to13)
-        row.fields.push_back(Num(v));
+        row.fields.push_back(ovp::Utf8ToUtf16(std::to_string(v)));
     for (std::int64_t v : {r.field14, r.field15, std::int64_t(r.field16), std::int64_t(r.field17), r.field18})
-        row.fields.push_back(Num(v));
+        row.fields.push_back(ovp::Utf8ToUtf16(std::to_string(v)));
     for (int v : r.fields19to25)
-        row.fields.push_back(Num(v));
+        row.fields.push_back(ovp::Utf8ToUtf16(std::to_string(v)));
     for (std::int64_t v : {r.field26, r.field27, r.field28, std::int64_t(r.field29)})
-        row.fields.push_back(Num(v));
+        row.fields.push_back(ovp::Utf8ToUtf16(std::to_string(v)));
     row.stockName = r.field3;
     row.quote = r.quote;
     return grid::MakeRow(std::move(row));
@@ -93,7 +88,7 @@ COV3ChildView::COV3ChildView(PracticeLink& link, QWidget* parent)
     const char16_t* const texts[] = {u"종목추가", u"환경설정", u"도움말"};
     for (int i = 0; i < 3; ++i) {
         auto* b = new ov::CRoundButton(QString::fromUtf16(texts[i]), this, handle(), kAddId + i);
-        b->setGeometry(630 + i * (kButtonWidth + 1), 1, kButtonWidth, kButtonHeight);
+        b->setGeometry(630 + i * (kToolButtonWidth + 1), 1, kToolButtonWidth, kToolButtonHeight);
         b->font = font;
         buttons_[i] = b;
     }

@@ -6,6 +6,7 @@
 #include <QCursor>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "stand-ins/OVZone/CBaseWnd.h"
 #include "ui/charts/ChartDrawing.h"
@@ -28,11 +29,10 @@ bool IsStrategyKind(char16_t type)
     return type >= u'a' && type <= u'z';
 }
 
-const QColor kBlue{0, 0, 184};
 const QColor kDayMarker{206, 32, 183};
 const QColor kAverageBuy{160, 10, 10};
 const QColor kTarget{160, 1, 10};
-const QColor kStop{30, 40, 235};
+const QColor kStop = ov::colors::kFall;
 
 // A white tag on a filled box at the plot's left, vertically centred on y.
 void Tag(ChartCanvas& canvas, const Box& plot, int y, const QString& text, const QColor& fill)
@@ -48,7 +48,8 @@ void Tag(ChartCanvas& canvas, const Box& plot, int y, const QString& text, const
 void LabelAbove(ChartCanvas& canvas, const Box& plot, int y, const QString& text)
 {
     const int h = std::min(20, canvas.TextSize(text).height());
-    canvas.Text({plot.left + 2, y - h, plot.right, y}, text, ovui::charts::kLeft | ovui::charts::kVCenter, kBlue);
+    canvas.Text({plot.left + 2, y - h, plot.right, y}, text, ovui::charts::kLeft | ovui::charts::kVCenter,
+                ovui::charts::colors::kLine);
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ void COVBaseChartObj::DrawStrategyLine(ChartCanvas& canvas, const ChartLine& lin
             }
             canvas.Polyline({{x - 2, plot.top}, {x + 2, plot.top}, {x, plot.top + 3}, {x - 2, plot.top}}, kDayMarker);
             canvas.Text({x - 50, plot.top - 20, x + 50, plot.top}, ovui::charts::DateLabel(*bar, period),
-                        ovui::charts::kHCenter | ovui::charts::kVCenter, kBlue);
+                        ovui::charts::kHCenter | ovui::charts::kVCenter, ovui::charts::colors::kLine);
             return;
         }
         return;
@@ -164,8 +165,8 @@ void COVBaseChartObj::DrawStrategyLine(ChartCanvas& canvas, const ChartLine& lin
             canvas.Line({plot.left, y}, {plot.right, y}, kAverageBuy);
             return;
         }
-        canvas.Line({plot.left, y}, {plot.right, y}, kBlue, 1, true);
-        Tag(canvas, plot, y, QString::asprintf("%d", line.date1) + QStringLiteral("차"), kBlue);
+        canvas.Line({plot.left, y}, {plot.right, y}, ovui::charts::colors::kLine, 1, true);
+        Tag(canvas, plot, y, QString::asprintf("%d", line.date1) + QStringLiteral("차"), ovui::charts::colors::kLine);
         return;
     case u't':
         canvas.Line({plot.left, y}, {plot.right, y}, kTarget, 1, true);
@@ -176,7 +177,7 @@ void COVBaseChartObj::DrawStrategyLine(ChartCanvas& canvas, const ChartLine& lin
         LabelAbove(canvas, plot, y, QStringLiteral("손절가 : ") + ovui::charts::Commas(line.price1));
         return;
     case u'h':
-        canvas.Line({plot.left, y}, {plot.right, y}, kBlue, 1, true);
+        canvas.Line({plot.left, y}, {plot.right, y}, ovui::charts::colors::kLine, 1, true);
         LabelAbove(canvas, plot, y, QStringLiteral("보유선 : ") + ovui::charts::Commas(line.price1));
         return;
     default:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QUrlQuery>
 
+#include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpClient.h"
@@ -150,7 +151,7 @@ void CPlayLoadWnd::paintEvent(QPaintEvent*)
                                                          : beats_ % 10;
     for (int i = 0; i < 10; ++i) {
         const QRect c(row.left() + i * cell, row.top(), cell - 2, row.height());
-        p.fillRect(c, i < lit ? QColor(30, 40, 235) : QColor(240, 240, 240));
+        p.fillRect(c, i < lit ? ov::colors::kFall : QColor(240, 240, 240));
     }
 }
 

@@ -3,10 +3,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "common/numbers/NumberText.h"
 #include "common/link/WindowMessages.h"
+#include "common/numbers/NumberText.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/CommonResources.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/picker/CPickerOwner.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -14,6 +15,7 @@
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/COVChartWnd.h"
+#include "ui/charts/ChartGeometry.h"
 #include "ui/training/CHoga20.h"
 #include "ui/training/CPlayCtrl.h"
 #include "ui/training/CPlayLoadWnd.h"
@@ -25,12 +27,7 @@ namespace {
 
 constexpr int kHeader = 30, kBookWidth = 580, kRightX = 582, kCtrlHeight = 136;
 constexpr int kSplitterThickness = 5;
-constexpr ovp::log::Source kLog{"OV2"};
-
-QString Num(std::int64_t v)
-{
-    return ovp::ToQString(ov::FormatNumberWithCommas(v, false));
-}
+constexpr ovp::log::Source kPlayerLog{"OV2"};
 
 }  // namespace
 
@@ -260,7 +257,7 @@ void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> da
 {
     if (tag != loader_->CurrentTag())
         return;  // a newer stock or day is on its way
-    kLog.info("replay day of %s: %zu ticks, %zu trades, %zu damaged lines left out",
+    kPlayerLog.info("replay day of %s: %zu ticks, %zu trades, %zu damaged lines left out",
               ovp::ToQString(code_).toUtf8().constData(), day->ticks.size(), day->snapshots.size(), day->damaged);
     clock_.Load(day, ctrl_->PlayButtonPlays());
     ctrl_->SetDay(day);
@@ -311,13 +308,13 @@ void CPlayerWnd::paintEvent(QPaintEvent*)
     // The header quote: price, sign and change, rate, volume and the share of yesterday's volume.
     const ov::CPKT q = clock_.HeaderQuote();
     p.setClipRect(QRect(190, 0, 300, kHeader));
-    const QColor red(231, 17, 14), dark(50, 50, 50), blue(30, 40, 235);
-    const QColor signColour = q.sign == 1 || q.sign == 2 ? red : q.sign == 4 || q.sign == 5 ? blue : dark;
+    const QColor signColour =
+        q.sign >= 1 && q.sign <= 5 ? ov::colors::SignColor(ov::colors::MoveOfSign(q.sign)) : ov::colors::kEven;
     QFont big = ovp::MakeFont(QStringLiteral("굴림"), 14, QFont::Bold);
     big.setPixelSize(18);
     p.setFont(big);
     p.setPen(signColour);
-    const QString price = Num(q.price);
+    const QString price = charts::Commas(q.price);
     p.drawText(QPoint(200, 22), price);
     int x = 200 + p.fontMetrics().horizontalAdvance(price) + 10;
     QFont small = ovp::MakeFont(QStringLiteral("굴림"), 9);
@@ -329,10 +326,10 @@ void CPlayerWnd::paintEvent(QPaintEvent*)
         p.drawText(QPoint(x, 21), t);
         x += p.fontMetrics().horizontalAdvance(t) + gap;
     };
-    text(QString::fromUtf8(symbol) + Num(q.change), signColour, 10);
+    text(QString::fromUtf8(symbol) + charts::Commas(q.change), signColour, 10);
     const QString rate = ovp::ToQString(ov::FormatFixed2(q.changeRate, false));
     text((q.changeRate > 0 ? QStringLiteral("+") : QString()) + rate + QStringLiteral("%"), signColour, 12);
-    text(Num(q.volume), dark, 12);
+    text(charts::Commas(q.volume), ov::colors::kEven, 12);
     const std::int64_t previous = info_.GetTagInt64("JNILVOL", 0);
     if (previous > 0)
         text(ovp::ToQString(ov::FormatFixed2(q.volume * 100.0 / previous, false)) + QStringLiteral("％"),

@@ -82,7 +82,7 @@ private:
     ReplayBook book_;
     ReplayClock clock_{book_};
     std::u16string code_ = u"000000";
-    ov::Packet info_{ov::PacketKind{0}};
+    ov::Packet info_{ov::kind::kPlain};
     int basePrice_ = 0;
     // The pickers tell their choice with a payload of their own; this hidden window takes it, so
     // the player's UM_SELECT_STOCK keeps one payload (the main view's).

@@ -8,6 +8,7 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "platform/text/QtText.h"
 
 namespace ovui::training {
 
@@ -18,11 +19,6 @@ const QColor kLabel(69, 69, 69);
 const QColor kFrame(204, 204, 204);
 constexpr int kTargetX[4] = {137, 222, 307, 392};
 constexpr int kTargetY[5] = {74, 112, 150, 188, 226};
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
 
 }  // namespace
 
@@ -93,11 +89,11 @@ int CPopTrainingSTG::DoModalPacket(ov::Packet& p, QWidget* parent, bool keepPare
 {
     const TrainingStrategyForm f = TrainingStrategyForm::Load(p);
     for (int k = 0; k < kMaxBuys; ++k)
-        targets_[std::size_t(k)]->setText(Q(f.targets[std::size_t(k)]));
-    interval_->setText(Q(f.sliceSeconds));
-    count_->setText(Q(f.sliceCount));
-    cut_->setText(Q(f.cut));
-    seed_->setText(Q(f.seed));
+        targets_[std::size_t(k)]->setText(ovp::ToQString(f.targets[std::size_t(k)]));
+    interval_->setText(ovp::ToQString(f.sliceSeconds));
+    count_->setText(ovp::ToQString(f.sliceCount));
+    cut_->setText(ovp::ToQString(f.cut));
+    seed_->setText(ovp::ToQString(f.seed));
     repeat_->SetCheck(f.recursive);
     limit_->SetCurSelRedraw(f.limit - 1);
     multi_->SetCurSelRedraw(f.multi - 1);
@@ -150,7 +146,7 @@ void CPopTrainingSTG::OnOK()
             message_(this, refusal->message, refusal->title);
         return;
     }
-    cut_->setText(Q(f.cut));
+    cut_->setText(ovp::ToQString(f.cut));
     EndOK();
 }
 
@@ -212,7 +208,7 @@ void CPopTrainingSTG::paintEvent(QPaintEvent* e)
     after(cut_, QStringLiteral(" %"));
     after(seed_, QStringLiteral(" 원"));
     p.drawText(QRect(117, 416, 200, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               Q(ov::FormatNumberWithCommas(firstBuy_, false)) + QStringLiteral("원"));
+               ovp::ToQString(ov::FormatNumberWithCommas(firstBuy_, false)) + QStringLiteral("원"));
 }
 
 }  // namespace ovui::training

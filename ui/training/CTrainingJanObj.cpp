@@ -13,14 +13,14 @@ std::vector<CTrainingJanObj::Cell> CTrainingJanObj::Cells(const TrainingAccountV
                                QStringLiteral("매매일수")};
     for (int k = 0; k < 4; ++k) {
         cells.push_back({labels[k], Qt::black, true});
-        cells.push_back({QString(), colors::kText, false});
+        cells.push_back({QString(), ov::colors::kEven, false});
     }
     if (!account)
         return cells;
     const std::int64_t profit = account->deposit - account->startMoney;
     cells[1].text = Commas(account->purchaseAmount);
     cells[3].text = (profit > 0 ? QStringLiteral("+") : QString()) + Commas(profit);
-    cells[3].color = colors::Signed(static_cast<double>(profit));
+    cells[3].color = ov::colors::SignColor(ov::colors::MoveOf(static_cast<double>(profit)), ov::colors::kTexts);
     cells[5].text = Commas(account->deposit);
     cells[7].text = Commas(days);
     return cells;

@@ -8,7 +8,10 @@ namespace {
 
 QColor ProfitColor(std::int64_t profit)
 {
-    return profit > 0 ? colors::kRed : colors::kBlue;
+    // No profit draws as a loss.
+    constexpr ov::colors::Palette kProfits{ov::colors::kRiseTextRgb, ov::colors::kFallTextRgb,
+                                           ov::colors::kFallTextRgb};
+    return ov::colors::SignColor(ov::colors::MoveOf(profit), kProfits);
 }
 
 }  // namespace

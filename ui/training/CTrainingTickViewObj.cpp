@@ -34,31 +34,34 @@ std::vector<CTrainingTickViewObj::Row> CTrainingTickViewObj::Rows(const ov::CCha
             const ov::TICK& bar = *series->GetTickAt(0);
             const int prev = series->GetTickAt(1)->close;
             auto priced = [&](const char16_t* label, int price) {
-                rows.push_back({QString::fromUtf16(label), Commas(price), colors::Signed(price - prev)});
+                rows.push_back({QString::fromUtf16(label), Commas(price),
+                                ov::colors::SignColor(ov::colors::MoveOf(price - prev), ov::colors::kTexts)});
             };
-            rows.push_back({QStringLiteral("거래일"), DayText(bar.date), colors::kText});
+            rows.push_back({QStringLiteral("거래일"), DayText(bar.date), ov::colors::kEven});
             priced(u"시가", bar.open);
             priced(u"고가", bar.high);
             priced(u"저가", bar.low);
             priced(u"종가", bar.close);
-            rows.push_back({QStringLiteral("거래량"), Commas(bar.volume), colors::kText});
+            rows.push_back({QStringLiteral("거래량"), Commas(bar.volume), ov::colors::kEven});
         }
     }
     if (!account || account->quantity <= 0)
         return rows;
     const std::int64_t avg = account->averagePrice;
-    rows.push_back({QStringLiteral("매수가"), Commas(avg), colors::kText});
-    rows.push_back({QStringLiteral("보유수량"), Commas(account->quantity), colors::kText});
+    rows.push_back({QStringLiteral("매수가"), Commas(avg), ov::colors::kEven});
+    rows.push_back({QStringLiteral("보유수량"), Commas(account->quantity), ov::colors::kEven});
     const double rate = avg != 0 ? static_cast<double>(close - avg) * 100.0 / static_cast<double>(avg) : 0.0;
-    rows.push_back({QStringLiteral("수익률"), QString::asprintf("%.2f%%", rate), colors::Signed(rate)});
+    rows.push_back({QStringLiteral("수익률"), QString::asprintf("%.2f%%", rate),
+                    ov::colors::SignColor(ov::colors::MoveOf(rate), ov::colors::kTexts)});
     const std::int64_t profit = account->quantity * close - account->purchaseAmount;
-    rows.push_back({QStringLiteral("평가손익"), Commas(profit), colors::Signed(static_cast<double>(profit))});
-    rows.push_back({QStringLiteral("목표가"), Commas(account->targetPrice), colors::kText});
+    rows.push_back({QStringLiteral("평가손익"), Commas(profit),
+                    ov::colors::SignColor(ov::colors::MoveOf(static_cast<double>(profit)), ov::colors::kTexts)});
+    rows.push_back({QStringLiteral("목표가"), Commas(account->targetPrice), ov::colors::kEven});
     if (account->buyStep < limit)
         rows.push_back({QString::asprintf("%d", account->buyStep + 1) + QStringLiteral("차 매수가"),
-                        Commas(account->nextBuyPrice), colors::kText});
+                        Commas(account->nextBuyPrice), ov::colors::kEven});
     if (account->stopPrice != 0)
-        rows.push_back({QStringLiteral("손절가"), Commas(account->stopPrice), colors::kText});
+        rows.push_back({QStringLiteral("손절가"), Commas(account->stopPrice), ov::colors::kEven});
     return rows;
 }
 
@@ -84,7 +87,7 @@ void CTrainingTickViewObj::Draw(QPainter& dc)
             break;
         const QRect label(inner.left() + 5, top, 70, rowHeight);
         const QRect value(label.right() + 1, top, 125, rowHeight);
-        dc.setPen(colors::kText);
+        dc.setPen(ov::colors::kEven);
         dc.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, rows[k].label);
         dc.setPen(rows[k].color);
         dc.drawText(value, Qt::AlignVCenter | Qt::AlignRight, rows[k].value);

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "common/numbers/NumberText.h"
+#include "common/ui/MarketColors.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/QtText.h"
 #include "platform/window/Messages.h"
@@ -30,7 +31,7 @@ using DayReplayed = ovp::ValueMessage<ovp::WM_APP + 0x3D2>;
 using ZoneButton = ovp::ValueMessage<ovzone::UM_ZONE_BUTTON>;
 
 constexpr ColorRef kGrey = Rgb(128, 128, 128);
-constexpr ColorRef kFail = Rgb(231, 17, 14);
+constexpr ColorRef kFail = ToColorRef(ov::colors::kRiseRgb);
 
 QColor FromRef(ColorRef c)
 {

@@ -58,11 +58,11 @@ std::optional<CMultiMM> FindRegistration(const std::vector<CMultiMM>& registrati
 
 std::optional<CMultiMM> BeginRegistration(ov::Packet& p, const std::vector<CMultiMM>& registrations)
 {
-    p.SetTagInt64("PROC", 1);
+    ov::SetProc(p, ov::Proc::kAdd);
     auto found = FindRegistration(registrations, p.GetTag("SHCODE"));
     if (found) {
         p.SetTagInt64("SEQ", found->id);
-        p.SetTagInt64("PROC", 2);
+        ov::SetProc(p, ov::Proc::kChange);
     }
     return found;
 }
@@ -76,7 +76,7 @@ std::optional<Refusal> ConfirmRegistration(ov::Packet& p, int tradeType, std::u1
         if (price <= 0)
             return Refusal{u"알람가를 입력하세요", std::u16string(kMessageTitle)};
     }
-    p.SetTagInt64("PROC", p.GetTagInt64("SEQ", 0) > 0 ? 2 : 1);
+    ov::SetProc(p, p.GetTagInt64("SEQ", 0) > 0 ? ov::Proc::kChange : ov::Proc::kAdd);
     p.SetTagInt64("MMTP", tradeType);
     if (tradeType == kAlarmTrade)
         p.SetTagInt64("BUYPRC", price);
@@ -89,7 +89,7 @@ std::optional<Refusal> ConfirmRegistration(ov::Packet& p, int tradeType, std::u1
 
 void DeleteRegistration(ov::Packet& p)
 {
-    p.SetTagInt64("PROC", 3);
+    ov::SetProc(p, ov::Proc::kDelete);
 }
 
 std::u16string DeleteQuestion(const ov::Packet& p)

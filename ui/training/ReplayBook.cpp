@@ -9,13 +9,13 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/records/RecordLine.h"
+#include "common/ui/MarketColors.h"
 
 namespace ovui::training {
 
 namespace {
 
-constexpr QRgb kRed = qRgb(231, 17, 14);
-constexpr QRgb kBlue = qRgb(30, 40, 235);
 constexpr QRgb kDark = qRgb(50, 50, 50);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 
@@ -121,21 +121,18 @@ void ReplayBook::ApplyTick(const PLAYTICK& tick)
             const std::size_t comma = rest.find(u',');
             std::u16string_view entry = rest.substr(0, comma);
             rest = comma == std::u16string_view::npos ? std::u16string_view{} : rest.substr(comma + 1);
-            std::u16string_view f[4];
-            for (int i = 0; i < 4; ++i) {
-                const std::size_t bar = entry.find(u'|');
-                f[i] = entry.substr(0, bar);
-                entry = bar == std::u16string_view::npos ? std::u16string_view{} : entry.substr(bar + 1);
-            }
-            const int price = ov::ParseDecimalInt32(f[1]);
-            const int askQty = ov::ParseDecimalInt32(f[2]);
-            const int bidQty = ov::ParseDecimalInt32(f[3]);
+            const auto f = [pieces = ov::RecordLine::Split(entry, false)](std::size_t i) {
+                return ov::RecordLine::Piece(pieces, i);
+            };
+            const int price = ov::ParseDecimalInt32(f(1));
+            const int askQty = ov::ParseDecimalInt32(f(2));
+            const int bidQty = ov::ParseDecimalInt32(f(3));
             if (price > 0 && price >= askBound && askQty > 0 && asks < kReplayLevels) {
-                place(s.asks[asks], s.prevAsks[asks], f[0], price, askQty, true, askSum);
+                place(s.asks[asks], s.prevAsks[asks], f(0), price, askQty, true, askSum);
                 ++asks;
             }
             if (price > 0 && price <= bidBound && bidQty > 0 && bids < kReplayLevels) {
-                place(s.bids[bids], s.prevBids[bids], f[0], price, bidQty, false, bidSum);
+                place(s.bids[bids], s.prevBids[bids], f(0), price, bidQty, false, bidSum);
                 ++bids;
             }
         }
@@ -265,10 +262,10 @@ ReplayLevelColours ColoursForLevel(bool ask, int level, int price, const ov::CPK
         c.bar = qRgb(235, 213, 215);
     }
     if (price != 0 && price == quote.high) {
-        c.cell = kRed;
+        c.cell = ov::colors::ToQRgb(ov::colors::kRiseRgb);
         c.price = kWhite;
     } else if (price != 0 && price == quote.low) {
-        c.cell = kBlue;
+        c.cell = ov::colors::ToQRgb(ov::colors::kFallRgb);
         c.price = kWhite;
     } else if (price > basePrice) {
         c.price = qRgb(207, 0, 0);
@@ -282,7 +279,8 @@ ReplayLevelColours ColoursForLevel(bool ask, int level, int price, const ov::CPK
 
 QRgb ChangeColour(int change)
 {
-    return change > 0 ? kRed : change < 0 ? kBlue : qRgb(128, 128, 128);
+    return ov::colors::ToQRgb(
+        ov::colors::SignRgb(ov::colors::MoveOf(change), {ov::colors::kRiseRgb, 0x808080, ov::colors::kFallRgb}));
 }
 
 std::u16string LevelSideText(const ov::HOGA& row, int level)

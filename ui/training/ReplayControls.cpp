@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/ui/MarketColors.h"
+
 namespace ovui::training {
 
 namespace {
@@ -58,7 +60,7 @@ std::vector<PlotBar> PlotBars(const std::vector<PLAYTICK>& ticks, const PlotRect
         return bars;
     const PlotLines l = PlotLinesOf(plot);
     const double pixelsPerSecond = (plot.Width() - 2) / double(kReplaySliderRange);
-    const QRgb red = qRgb(231, 17, 14), blue = qRgb(30, 40, 235);
+    const QRgb red = ov::colors::ToQRgb(ov::colors::kRiseRgb), blue = ov::colors::ToQRgb(ov::colors::kFallRgb);
     int n = 0;
     for (const PLAYTICK& t : ticks) {
         if (t.time <= 82999 || t.time > 155900)

@@ -6,6 +6,7 @@
 #include "common/numbers/DayTime.h"
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
+#include "common/records/RecordLine.h"
 
 namespace ovui::training {
 
@@ -93,13 +94,10 @@ bool SaneLevels(std::u16string_view levels)
         levels = comma == std::u16string_view::npos ? std::u16string_view() : levels.substr(comma + 1);
         if (entry.empty())
             continue;
-        std::u16string_view f[4];
-        for (std::u16string_view& field : f) {
-            const std::size_t bar = entry.find(u'|');
-            field = entry.substr(0, bar);
-            entry = bar == std::u16string_view::npos ? std::u16string_view() : entry.substr(bar + 1);
-        }
-        if (!Whole(f[1], 0, kMaxPrice) || !Whole(f[2], 0, kMaxInt) || !Whole(f[3], 0, kMaxInt))
+        const auto f = [pieces = ov::RecordLine::Split(entry, false)](std::size_t i) {
+            return ov::RecordLine::Piece(pieces, i);
+        };
+        if (!Whole(f(1), 0, kMaxPrice) || !Whole(f(2), 0, kMaxInt) || !Whole(f(3), 0, kMaxInt))
             return false;
     }
     return true;

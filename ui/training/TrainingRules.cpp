@@ -10,6 +10,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/ui/MarketColors.h"
 #include "ui/training/TrainingStrategyForm.h"
 
 namespace ovui::training {
@@ -19,13 +20,13 @@ namespace {
 using ovui::charts::ChartLine;
 
 constexpr ColorRef kBuyColour = Rgb(1, 159, 66);
-constexpr ColorRef kFailColour = Rgb(231, 17, 14);
+constexpr ColorRef kFailColour = ToColorRef(ov::colors::kRiseRgb);
 constexpr ColorRef kSliceColour = Rgb(245, 176, 0);
 constexpr ColorRef kGreyColour = Rgb(128, 128, 128);
-constexpr ColorRef kBreakColour = Rgb(207, 0, 0);
+constexpr ColorRef kBreakColour = ToColorRef(ov::colors::kRiseTextRgb);
 constexpr ColorRef kTargetColour = Rgb(206, 32, 183);
-constexpr ColorRef kHoldColour = Rgb(50, 50, 50);
-constexpr ColorRef kStopColour = Rgb(0, 0, 184);
+constexpr ColorRef kHoldColour = ToColorRef(ov::colors::kEvenRgb);
+constexpr ColorRef kStopColour = ToColorRef(ov::colors::kFallTextRgb);
 constexpr int kFirstBuyTime = 153000;
 
 // Amounts with separators, no sign.

@@ -25,6 +25,12 @@ constexpr ColorRef Rgb(int r, int g, int b)
     return ColorRef(r) | (ColorRef(g) << 8) | (ColorRef(b) << 16);
 }
 
+// A colour written 0xRRGGBB (the market's colours) as a log row stores it.
+constexpr ColorRef ToColorRef(std::uint32_t rgb)
+{
+    return Rgb(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
+
 // The account of the training, shared with the zones that show it (copied as a whole).
 struct TRAINACCT {
     std::int32_t market = 0;

@@ -9,7 +9,7 @@ namespace ovui::training {
 
 namespace {
 
-constexpr char16_t kTitle[] = u"오르반트레이더V2";
+constexpr char16_t kStrategyFormTitle[] = u"오르반트레이더V2";
 
 std::u16string Ascii(const char* text)
 {
@@ -77,18 +77,19 @@ std::optional<TrainingStrategyForm::Refusal> TrainingStrategyForm::Accept(ov::Pa
     p.SetTagInt64("MULTI", multi);
     const std::int64_t ssec = ov::ParseInt64(sliceSeconds);
     if (ssec < 1 || ssec > 999)
-        return Refusal{u"분할매도시간은 1 ~ 999초 까지만 가능 합니다.", kTitle};
+        return Refusal{u"분할매도시간은 1 ~ 999초 까지만 가능 합니다.", kStrategyFormTitle};
     p.SetTagInt64("SSEC", ssec);
     const std::int64_t scnt = ov::ParseInt64(sliceCount);
     if (scnt < 1 || scnt > 999)
-        return Refusal{u"분할매도횟수는 1 ~ 999회 까지만 가능 합니다.", kTitle};
+        return Refusal{u"분할매도횟수는 1 ~ 999회 까지만 가능 합니다.", kStrategyFormTitle};
     p.SetTagInt64("SCNT", scnt);
     cut = Fixed2(std::fabs(ov::ParseDouble(cut)));
     p.SetTag("CUT", cut);
     const std::int64_t deposit = ov::ParseInt64(seed);
     if (deposit < 1'000'000 || deposit > 10'000'000'000)
         return Refusal{
-            u"예수금은  1000000(백만) 보다 크거나 같고 10000000000(백억) 보다 작거나 같은 숫자만 가능 합니다.", kTitle};
+            u"예수금은  1000000(백만) 보다 크거나 같고 10000000000(백억) 보다 작거나 같은 숫자만 가능 합니다.",
+            kStrategyFormTitle};
     p.SetTag("SEED", ov::Packet::FreeText(seed));
     p.SetTagInt64("RECURSIVE", recursive ? 1 : 0);
     live = std::move(p);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ui/MarketColors.h"
 #include "common/ui/QtColor.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridModel.h"
@@ -175,7 +176,7 @@ void COVHeaderCtrl::paintEvent(QPaintEvent*)
         p.setOpacity(0.6);
         DrawCell(p, pressColumn_, QRect(x + cursorX_ - pressX_, 0, w, height()), true);
         p.setOpacity(1.0);
-        p.fillRect(QRect(barX - 1, 0, 3, height()), QColor(30, 40, 235));
+        p.fillRect(QRect(barX - 1, 0, 3, height()), ov::colors::kFall);
     }
 }
 

@@ -4,27 +4,10 @@
 #include <cstdio>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/GridFigures.h"
 
 namespace ov::grid {
-
-Rgb SignColor(int sign)
-{
-    if (sign < 3)
-        return kTextUp;
-    if (sign > 3)
-        return kTextDown;
-    return kTextDefault;
-}
-
-Rgb AmountColor(double value)
-{
-    if (value > 0)
-        return kTextUp;
-    if (value < 0)
-        return kTextDown;
-    return kTextDefault;
-}
 
 namespace {
 
@@ -100,13 +83,13 @@ Cell StockCell(const StockRow& r, std::u16string_view l)
     if (!q)
         return Cell{};
     if (l == u"현재가")
-        return Text(N(q->price), Align::Right, SignColor(q->sign));
+        return Text(N(q->price), Align::Right, ov::colors::SignRgb(ov::colors::MoveOfSign(q->sign)));
     if (l == u"거래량")
         return Text(N(q->volume), Align::Right);
     if (l == u"등락률")
-        return Text(FS(q->changeRate), Align::Right, SignColor(q->sign));
+        return Text(FS(q->changeRate), Align::Right, ov::colors::SignRgb(ov::colors::MoveOfSign(q->sign)));
     if (l == u"대비")
-        return Text(N(q->change), Align::Right, SignColor(q->sign));
+        return Text(N(q->change), Align::Right, ov::colors::SignRgb(ov::colors::MoveOfSign(q->sign)));
     if (l == u"매도잔량")
         return Text(N(q->stot), Align::Right);
     if (l == u"매수잔량")
@@ -134,17 +117,18 @@ Cell BalanceCell(const AccountRow& r, std::u16string_view l)
     if (l == u"종목명")
         return Text(r.stockName, Align::Left);
     if (l == u"평가손익")
-        return Text(N(profit), Align::Right, AmountColor(static_cast<double>(profit)));
+        return Text(N(profit), Align::Right, ov::colors::SignRgb(ov::colors::MoveOf(static_cast<double>(profit))));
     if (l == u"수익률(％)") {
         const auto rate = HoldingRate(r.quote.price, r.Int64(5), r.Int64(3));
-        return rate ? Text(F(*rate), Align::Right, AmountColor(static_cast<double>(profit))) : Text(u"-", Align::Right);
+        return rate ? Text(F(*rate), Align::Right, ov::colors::SignRgb(ov::colors::MoveOf(static_cast<double>(profit))))
+                    : Text(u"-", Align::Right);
     }
     if (l == u"매입총액")
         return Text(N(r.Int64(3)), Align::Right);
     if (l == u"매입단가")
         return Text(N(r.Int(4)), Align::Right);
     if (l == u"현재가")
-        return Text(N(r.quote.price), Align::Right, SignColor(r.quote.sign));
+        return Text(N(r.quote.price), Align::Right, ov::colors::SignRgb(ov::colors::MoveOfSign(r.quote.sign)));
     if (l == u"손절가")
         return Text(r.Int(22) == 1 ? u"-" : N(r.Int(12)), Align::Right);
     if (l == u"1차목표가")
@@ -187,7 +171,7 @@ Cell OrderCell(const AccountRow& r, std::u16string_view l)
     if (l == u"매체")
         return Text(std::u16string(r.Text(10)), Align::Right);
     if (l == u"현재가")
-        return Text(N(r.quote.price), Align::Right, SignColor(r.quote.sign));
+        return Text(N(r.quote.price), Align::Right, ov::colors::SignRgb(ov::colors::MoveOfSign(r.quote.sign)));
     if (l == u"대출일")
         return DateCell(r.Int(14));
     return Cell{};
@@ -237,9 +221,9 @@ Cell StrategyCell(int subType, const AccountRow& r, std::u16string_view l)
     if (l == u"매수범위")
         return Text(N(r.Int(15)) + u"~" + N(r.Int(16)), Align::Centre);
     if (l == u"현재가")
-        return Text(N(r.quote.price), Align::Right, SignColor(r.quote.sign));
+        return Text(N(r.quote.price), Align::Right, ov::colors::SignRgb(ov::colors::MoveOfSign(r.quote.sign)));
     if (l == u"등락률")
-        return Text(FS(r.quote.changeRate), Align::Right, SignColor(r.quote.sign));
+        return Text(FS(r.quote.changeRate), Align::Right, ov::colors::SignRgb(ov::colors::MoveOfSign(r.quote.sign)));
     if (l == u"대출일")
         return DateCell(r.Int(9));
     if (l == u"시작일")
@@ -278,7 +262,7 @@ Cell StrategyCell(int subType, const AccountRow& r, std::u16string_view l)
         if (buy == 0)
             return Text(u"-", Align::Right);
         const double rate = (static_cast<double>(r.Int(35)) - buy) * 100.0 / buy;
-        return Text(F(rate), Align::Right, AmountColor(rate));
+        return Text(F(rate), Align::Right, ov::colors::SignRgb(ov::colors::MoveOf(rate)));
     }
     if (l == u"분할매수횟수")
         return Text(N(r.Int(17)), Align::Right);
@@ -341,7 +325,7 @@ Cell PracticeCell(const AccountRow& r, const Column& column)
 Cell FillCell(const CPKT& q, int columnIndex)
 {
     if (columnIndex == 0)
-        return Text(N(q.price), Align::Left, SignColor(q.sign));
+        return Text(N(q.price), Align::Left, ov::colors::SignRgb(ov::colors::MoveOfSign(q.sign)));
     if (columnIndex == 1)
         return Text(N(q.tradeVolume), Align::Right, q.tradeSide == "+" ? kTextUp : kTextDown);
     return Cell{};
@@ -360,14 +344,14 @@ bool PaintsRows(int kind, int subType)
         return true;
     case kKindAccount:
         switch (subType) {
-        case 101:
+        case ov::lists::kBalance:
         case 114:
-        case 103:
-        case 104:
+        case ov::lists::kExecuted:
+        case ov::lists::kOpenOrders:
         case 111:
-        case 102:
-        case 105:
-        case 110:
+        case ov::lists::kAutoTrading:
+        case ov::lists::kCloseTrading:
+        case ov::lists::kOrderLog:
         case 3022:
             return true;
         default:
@@ -394,16 +378,16 @@ Cell CellFor(int kind, int subType, const Column& column, int columnIndex, const
         }
         if (const auto* r = std::get_if<AccountRow>(&record)) {
             switch (subType) {
-            case 101:
+            case ov::lists::kBalance:
             case 114:
                 return BalanceCell(*r, l);
-            case 103:
-            case 104:
+            case ov::lists::kExecuted:
+            case ov::lists::kOpenOrders:
             case 111:
                 return OrderCell(*r, l);
-            case 102:
-            case 105:
-            case 110:
+            case ov::lists::kAutoTrading:
+            case ov::lists::kCloseTrading:
+            case ov::lists::kOrderLog:
                 return StrategyCell(subType, *r, l);
             default:
                 return Cell{};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridColumns.h"
 #include "common/ui/grid/GridRecords.h"
 
@@ -20,9 +21,9 @@ constexpr Rgb MakeRgb(int r, int g, int b)
     return (Rgb(r) << 16) | (Rgb(g) << 8) | Rgb(b);
 }
 
-inline constexpr Rgb kTextDefault = MakeRgb(50, 50, 50);
-inline constexpr Rgb kTextUp = MakeRgb(231, 17, 14);
-inline constexpr Rgb kTextDown = MakeRgb(30, 40, 235);
+inline constexpr Rgb kTextDefault = ov::colors::kEvenRgb;
+inline constexpr Rgb kTextUp = ov::colors::kRiseRgb;
+inline constexpr Rgb kTextDown = ov::colors::kFallRgb;
 // Backgrounds (the grid's default colours; an owner may set others).
 inline constexpr Rgb kRowColor = MakeRgb(255, 255, 255);
 inline constexpr Rgb kSelectedColor = MakeRgb(253, 239, 243);
@@ -62,11 +63,6 @@ Cell CellFor(int kind, int subType, const Column& column, int columnIndex, const
 // Whether the grid paints anything for this kind and sub-type (kind 1 with a sub-type of no
 // account list paints nothing).
 bool PaintsRows(int kind, int subType);
-
-// The colour of a quote's sign (up below 3, down above 3) and of an amount (up positive, down
-// negative).
-Rgb SignColor(int sign);
-Rgb AmountColor(double value);
 
 // Number texts of the cells.
 std::u16string DateText(std::u16string digits);  // '.' before the fifth and eighth character

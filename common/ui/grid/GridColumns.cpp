@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/TextFile.h"
+#include "common/packet/PacketSubCodes.h"
 
 namespace ov::grid {
 
@@ -87,7 +88,7 @@ std::vector<Packet> StockListColumns(int sub)
 std::vector<Packet> DefaultColumns(int subType)
 {
     switch (subType) {
-    case 101:
+    case ov::lists::kBalance:
     case 114:
         return Build({{u"@STG", 32, true},
                       {u"종목명", 110, false},
@@ -103,7 +104,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"가능수량", 80, false},
                       {u"대출일", 80, false},
                       {u"만기일", 80, false}});
-    case 102:
+    case ov::lists::kAutoTrading:
         return Build({{u"@STG", 32, true},
                       {u"@DEL", 32, true},
                       {u"종목명", 110, false},
@@ -118,7 +119,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"분할매수시간", 110, false},
                       {u"분할매도횟수", 110, false},
                       {u"분할매도시간", 110, false}});
-    case 103:
+    case ov::lists::kExecuted:
         return Build({{u"주문NO", 80, false},
                       {u"종목명", 110, false},
                       {u"매매구분", 80, false},
@@ -127,7 +128,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"체결량", 80, false},
                       {u"체결가", 80, false},
                       {u"매체", 110, false}});
-    case 104:
+    case ov::lists::kOpenOrders:
         return Build({{u"주문NO", 80, false},
                       {u"종목명", 110, false},
                       {u"매매구분", 80, false},
@@ -137,7 +138,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"체결량", 80, false},
                       {u"체결가", 80, false},
                       {u"매체", 80, false}});
-    case 105:
+    case ov::lists::kCloseTrading:
         return Build({{u"@STG", 32, true},
                       {u"@DEL", 32, true},
                       {u"종목명", 110, false},
@@ -151,7 +152,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"보유선", 80, false},
                       {u"분할매도횟수", 80, false},
                       {u"분할매도시간", 110, false}});
-    case 110:
+    case ov::lists::kOrderLog:
         return Build({{u"주문NO", 60, false},
                       {u"@MM", 32, true},
                       {u"종목명", 110, false},

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "common/ui/grid/GridFigures.h"
+#include "common/packet/PacketSubCodes.h"
 
 namespace ov::grid {
 
@@ -318,16 +319,16 @@ Family FamilyOf(int kind, int subType)
     switch (kind) {
     case kKindAccount:
         switch (subType) {
-        case 101:
+        case ov::lists::kBalance:
         case 114:
             return Family::Balance;
-        case 103:
-        case 104:
+        case ov::lists::kExecuted:
+        case ov::lists::kOpenOrders:
         case 111:
             return Family::Order;
-        case 102:
-        case 105:
-        case 110:
+        case ov::lists::kAutoTrading:
+        case ov::lists::kCloseTrading:
+        case ov::lists::kOrderLog:
             return Family::Strategy;
         case 3022:
             return Family::Message;

@@ -9,7 +9,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/ui/CommonResources.h"
-#include "common/ui/QtColor.h"
+#include "common/ui/MarketColors.h"
 #include "common/ui/TextCache.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -19,8 +19,6 @@ namespace ov::tiles {
 
 namespace {
 
-const QColor kUp(231, 17, 14);
-const QColor kDown(30, 40, 235);
 const QColor kItemBack(218, 218, 218);
 
 QRect ToRect(const Box& b)
@@ -364,7 +362,7 @@ void CSTKItem::DrawChart(QPainter& p)
     const int barWidth = std::max(0, pitch_ - 1);
     const int end = static_cast<int>(d.bars.size());
     std::optional<TICK> prev = d.beforeView;
-    QColor prevBody = kUp;
+    QColor prevBody = ov::colors::kRise;
     int x = plot.left;
     std::vector<QPoint> ma5, ma20;
     for (int i = end - 1; i >= d.viewStart && i >= 0; --i) {
@@ -372,11 +370,11 @@ void CSTKItem::DrawChart(QPainter& p)
         QColor body;
         int top, bottom;
         if (b.open > b.close) {
-            body = kDown;
+            body = ov::colors::kFall;
             top = yOf(b.open);
             bottom = yOf(b.close);
         } else if (b.open < b.close) {
-            body = kUp;
+            body = ov::colors::kRise;
             top = yOf(b.close);
             bottom = yOf(b.open);
         } else {
@@ -388,7 +386,7 @@ void CSTKItem::DrawChart(QPainter& p)
         p.drawLine(x + 1 + barWidth / 2, yOf(b.high), x + 1 + barWidth / 2, yOf(b.low));
         if (d.maxVolume > 0) {
             const int vtop = vplot.top + static_cast<int>(vplot.Height() * (d.maxVolume - b.volume) / d.maxVolume);
-            const QColor vc = prev && prev->volume < b.volume ? kUp : kDown;
+            const QColor vc = prev && prev->volume < b.volume ? ov::colors::kRise : ov::colors::kFall;
             p.fillRect(QRect(QPoint(x + 1, vtop), QPoint(x + barWidth, vplot.bottom)), vc);
         }
         if (b.ma5 > 0)
@@ -467,7 +465,7 @@ void CSTKItem::DrawInfo(QPainter& p)
     };
     line(QRect(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)), NameLine(d), QColor(50, 50, 50));
     line(QRect(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)), PriceLine(*d.quote),
-         ToQColor(SignColour(d.quote->sign)));
+         ov::colors::SignColor(ov::colors::MoveOfSign(d.quote->sign), ov::colors::kTexts));
 }
 
 void CSTKItem::DrawHeader(QPainter& p)

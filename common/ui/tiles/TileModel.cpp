@@ -21,11 +21,6 @@ std::u16string Ascii(const char* s)
     return out;
 }
 
-std::u16string Commas(std::int64_t v)
-{
-    return FormatNumberWithCommas(v, true);
-}
-
 // "%.2f" of the change against the previous close in percent, and "%".
 std::u16string ChangePct(int value, int prevClose)
 {
@@ -93,7 +88,7 @@ std::u16string PriceAtY(const TileData& d, const Box& plot, int y)
         return {};
     const std::int64_t range = static_cast<std::int64_t>(d.maxPrice) - d.minPrice;
     const std::int64_t price = d.maxPrice - range * (y - plot.top) / plot.Height();
-    return Commas(price);
+    return FormatNumberWithCommas(price, true);
 }
 
 std::optional<int> BarAtX(const TileData& d, const Box& plot, int pitch, int x)
@@ -154,15 +149,6 @@ std::u16string SignMark(int sign)
     }
 }
 
-std::uint32_t SignColour(int sign)
-{
-    if (sign > 3)
-        return 0x0000B8;
-    if (sign < 3)
-        return 0xCF0000;
-    return 0x323232;
-}
-
 std::u16string NameLine(const TileData& d)
 {
     return d.hname + u"(" + d.shcode + u")";
@@ -172,7 +158,8 @@ std::u16string PriceLine(const CPKT& q)
 {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.2f", q.changeRate);
-    return Commas(q.price) + u" " + SignMark(q.sign) + u" " + Commas(q.change) + u" " + Ascii(rate) + u"％";
+    return FormatNumberWithCommas(q.price, true) + u" " + SignMark(q.sign) + u" " +
+           FormatNumberWithCommas(q.change, true) + u" " + Ascii(rate) + u"％";
 }
 
 std::u16string BarBoxText(const TICK& bar)
@@ -182,10 +169,11 @@ std::u16string BarBoxText(const TICK& bar)
     if (date.size() == 8)
         dated = date.substr(0, 4) + u"/" + date.substr(4, 2) + u"/" + date.substr(6, 2);
     auto line = [&](const char16_t* label, int v) {
-        return std::u16string(label) + u" : " + Commas(v) + u" (" + ChangePct(v, bar.prevClose) + u")\n";
+        return std::u16string(label) + u" : " + FormatNumberWithCommas(v, true) + u" (" + ChangePct(v, bar.prevClose) +
+               u")\n";
     };
     return u"날짜 : " + dated + u"\n" + line(u"시가", bar.open) + line(u"고가", bar.high) + line(u"저가", bar.low) +
-           line(u"종가", bar.close) + u"거래량 : " + Commas(bar.volume) + u"\n";
+           line(u"종가", bar.close) + u"거래량 : " + FormatNumberWithCommas(bar.volume, true) + u"\n";
 }
 
 std::vector<Box> PlaceTiles(int count, int clientRight, int cellHeight, int scrollX, int scrollY, int* contentHeight)

@@ -74,9 +74,9 @@ int StripCellWidth(int tileWidth);
 // The cell under x, counted from the right (0 the rightmost), at least 0.
 int StripCellAt(int x, int tileWidth);
 
-// The information line's sign mark and colour ("↑", "▲", "↓", "▼" or empty).
+// The information line's sign mark ("↑", "▲", "↓", "▼" or empty); its colour is the sign's in
+// ov::colors::kTexts.
 std::u16string SignMark(int sign);
-std::uint32_t SignColour(int sign);
 // "name(code)" and "price mark change rate％".
 std::u16string NameLine(const TileData& d);
 std::u16string PriceLine(const CPKT& q);

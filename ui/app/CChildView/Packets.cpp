@@ -11,6 +11,7 @@
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/tiles/TileModel.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/Lines.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -20,7 +21,6 @@
 #include "ui/core/link/CEngineLink.h"
 
 namespace ovui {
-
 // The view's packets by kind; any other kind passes through untouched.
 const CChildView::KindHandler CChildView::kHandlers[] = {
     {ov::kind::kStockSnapshot, &CChildView::OnSnapshot}, {ov::kind::kQuote, &CChildView::OnQuote},
@@ -123,8 +123,8 @@ void CChildView::OnSnapshot(const ov::Packet& p)
     }
     // The balance pane's chart on show follows the stock too, with a longer history.
     const int shown = app_.Link().ShownList();
-    if ((shown == 106 || shown == 107) && frame)
-        RequestBalanceChart(*frame, shown == 106 ? 5 : 6, code);
+    if (const int chartId = ov::lists::BalanceChartId(shown); chartId && frame)
+        RequestBalanceChart(*frame, chartId, code);
     // The news tab on show lists the new stock's news (not appended to the old stock's).
     if (shown == ov::lists::kNews)
         if (BalanceSlot* balance = BalancePane())
@@ -181,7 +181,7 @@ void CChildView::OnQuote(const ov::Packet& p)
         const int shown = app_.Link().ShownList();
         BalanceSlot* balance = BalancePane();
         CMainFrame* frame = app_.MainFrame();
-        const int chartId = shown == 106 ? 5 : shown == 107 ? 6 : 0;
+        const int chartId = ov::lists::BalanceChartId(shown);
         if (chartId && balance && !balance->ApplyQuote(chartId, p) && frame)
             RequestBalanceChart(*frame, chartId, code);
     }
@@ -263,12 +263,12 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
         static const char* const kFailed[] = {"[QLM] %s(%s) 등록에  실패 했습니다.",
                                               "[QLM] %s(%s) 수정에  실패 했습니다.",
                                               "[QLM] %s(%s) 삭제에  실패 했습니다."};
-        const auto proc = p.GetTagInt64("PROC", 0);
-        if (proc < 1 || proc > 3)
+        const ov::Proc proc = ov::ProcOf(p);
+        if (proc < ov::Proc::kAdd || proc > ov::Proc::kDelete)
             return;
         const std::string name = ovp::Utf16ToUtf8(p.GetTag("HNAME"));
         const std::string code = ovp::Utf16ToUtf8(p.GetTag("SHCODE"));
-        app_.LogF(5, (ok ? kDone : kFailed)[proc - 1], name.c_str(), code.c_str());
+        app_.LogF(5, (ok ? kDone : kFailed)[ov::ToInt(proc) - 1], name.c_str(), code.c_str());
         if (ok)
             link.SendQlmCodes();
         return;
@@ -286,11 +286,9 @@ void CChildView::OnPracticeResult(const ov::Packet& p)
         // The records, then each takes the quote of its stock; lines of 10 characters or fewer
         // are skipped.
         auto eachLine = [](const std::u16string& text, auto take) {
-            for (std::size_t at = 0, nl = 0; at < text.size(); at = nl + 1) {
-                nl = std::min(text.find(u'\n', at), text.size());
-                if (nl - at > 10)
-                    take(std::u16string_view(text).substr(at, nl - at));
-            }
+            for (const std::u16string_view line : ovp::SplitLines(text))
+                if (line.size() > 10)
+                    take(line);
         };
         std::vector<CMultiMM> records;
         eachLine(p.GetTag("DATA"), [&](std::u16string_view line) { records.emplace_back().Parse(line); });

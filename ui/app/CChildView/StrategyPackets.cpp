@@ -4,6 +4,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketKind.h"
+#include "common/packet/PacketSubCodes.h"
 
 namespace ovui::cmd {
 namespace {
@@ -80,13 +81,13 @@ void AddAutoTradeValues(ov::Packet& p, const CMMData& r)
 }
 
 // The start of a line set at a clicked price: the holding's stock and strategy.
-ov::Packet BookLinePacket(const OrderBookState& book, int proc)
+ov::Packet BookLinePacket(const OrderBookState& book, ov::Proc proc)
 {
     ov::Packet p(ov::kind::kOrderCommand);
     p.AddTagInt64("IDX", kSellStrategy);
     if (book.master)
         CopyTags(p, *book.master, {"SHCODE", "HNAME"});
-    p.AddTagInt64("PROC", proc);
+    ov::AddProc(p, proc);
     return p;
 }
 
@@ -121,7 +122,7 @@ ov::Packet StrategyParams(const CJanData& h, const ov::Packet& master, int serve
     ov::Packet p = Popup(kSellStrategy, u"매매전략설정", 400);
     CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"});
     if (h.strategyNo > 0) {
-        p.AddTagInt64("PROC", 2);
+        ov::AddProc(p, ov::Proc::kChange);
         p.AddTagInt64("SEQNO", h.strategyNo);
         p.AddTag("TARGET", Fixed2(h.targetPct));
         p.AddTag("CUT", Fixed2(h.stopPct));
@@ -137,7 +138,7 @@ ov::Packet StrategyParams(const CJanData& h, const ov::Packet& master, int serve
         p.AddTagInt64("TARGETBJ", h.firstSellPct);
         p.AddTagInt64("HOLDMM", h.holdLineOnly);
     } else {
-        p.AddTagInt64("PROC", 1);
+        ov::AddProc(p, ov::Proc::kAdd);
         p.AddTagInt64("YMD", serverDate);
     }
     p.AddTagInt64("LOANDT", h.loanDate);
@@ -149,7 +150,7 @@ ov::Packet StrategyParams(const CJanData& h, const ov::Packet& master, int serve
 
 bool StrategyAnswerSends(ov::Packet& answer, const CJanData& h)
 {
-    if (answer.GetTagInt64("PROC", 0) == 3)
+    if (ov::ProcOf(answer) == ov::Proc::kDelete)
         return true;
     if (h.holdPrice <= 0)
         return true;
@@ -178,7 +179,7 @@ ov::Packet AutoTradeParams(std::u16string_view code, int price, const std::optio
     if (record) {
         const CMMData& r = *record;
         p.AddTagInt64("QTY", r.targetQty);
-        p.AddTagInt64("PROC", 2);
+        ov::AddProc(p, ov::Proc::kChange);
         p.AddTagInt64("HOLDTP", r.holdType);
         if (RateHold(r.holdType))
             p.AddTag("HOLDV", Fixed2(r.holdValue));
@@ -186,7 +187,7 @@ ov::Packet AutoTradeParams(std::u16string_view code, int price, const std::optio
             p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(r.holdValue));
         AddAutoTradeValues(p, r);
     } else {
-        p.AddTagInt64("PROC", 1);
+        ov::AddProc(p, ov::Proc::kAdd);
         if (inputs.visible && panelsStock) {
             p.AddTag("TARGET", Fixed2(ov::ParseDouble(inputs.target)));
             p.AddTag("CUT", Fixed2(ov::ParseDouble(inputs.stop)));
@@ -227,7 +228,7 @@ ov::Packet CloseTradeParams(int price, const std::optional<CMMData>& record, con
     ov::Packet p = Popup(kCloseTrade, u"종가매매설정", 470);
     if (record) {
         const CMMData& r = *record;
-        p.AddTagInt64("PROC", 2);
+        ov::AddProc(p, ov::Proc::kChange);
         p.AddTagInt64("SET_DATE", r.startDate);
         p.AddTagInt64("SEQNO", r.strategyNo);
         p.AddTag("CUT", Fixed2(r.stopPct));
@@ -241,7 +242,7 @@ ov::Packet CloseTradeParams(int price, const std::optional<CMMData>& record, con
         p.AddTagInt64("HOLDTP", r.holdType);
         AddStoredHoldValue(p, r.holdType, r.holdValue);
     } else {
-        p.AddTagInt64("PROC", 1);
+        ov::AddProc(p, ov::Proc::kAdd);
     }
     CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "UPLMTPRICE"});
     p.AddTagInt64("CPRC", price);
@@ -267,7 +268,7 @@ bool AddStrategyDeletion(ov::Packet& p, const CJanData& h)
 {
     if (h.strategyNo <= 0)
         return false;
-    p.AddTagInt64("PROC", 3);
+    ov::AddProc(p, ov::Proc::kDelete);
     p.AddTag("SHCODE", h.code);
     p.AddTagInt64("SEQNO", h.strategyNo);
     p.AddTag("TARGET", Fixed2(h.targetPct));
@@ -292,7 +293,7 @@ void AddAutoTradeDeletion(ov::Packet& p, std::u16string_view code, const CMMData
 {
     p.AddTag("SHCODE", code);
     p.AddTagInt64("QTY", r.targetQty);
-    p.AddTagInt64("PROC", 3);
+    ov::AddProc(p, ov::Proc::kDelete);
     p.AddTagInt64("HOLDTP", r.holdType);
     // Every hold type as a rate's two decimals, a fixed hold price too (10500.00).
     p.AddTag("HOLDV", Fixed2(r.holdValue));
@@ -301,7 +302,7 @@ void AddAutoTradeDeletion(ov::Packet& p, std::u16string_view code, const CMMData
 
 void AddCloseTradeDeletion(ov::Packet& p, const CMMData& r)
 {
-    p.AddTagInt64("PROC", 3);
+    ov::AddProc(p, ov::Proc::kDelete);
     p.AddTag("SHCODE", r.code);
     p.AddTagInt64("SET_DATE", r.startDate);
     p.AddTagInt64("SEQNO", r.strategyNo);
@@ -325,7 +326,7 @@ BookLine TargetAtPrice(const CJanData& h, const OrderBookState& book)
     if (line.refusal = Refusal(u"목표가", book, &h); !line.refusal.empty())
         return line;
     const double pct = double(clicked - h.avgPrice) * 100.0 / double(h.avgPrice);
-    ov::Packet p = BookLinePacket(book, 2);
+    ov::Packet p = BookLinePacket(book, ov::Proc::kChange);
     p.AddTagInt64("SEQNO", h.strategyNo);
     p.AddTag("TARGET", Fixed2(pct));
     p.AddTag("CUT", Fixed2(h.stopPct));
@@ -352,7 +353,7 @@ BookLine StopAtPrice(const CJanData& h, const OrderBookState& book)
     if (line.refusal = Refusal(u"손절가", book, &h); !line.refusal.empty())
         return line;
     const double pct = double(clicked - h.avgPrice) * 100.0 / double(h.avgPrice);
-    ov::Packet p = BookLinePacket(book, 2);
+    ov::Packet p = BookLinePacket(book, ov::Proc::kChange);
     p.AddTagInt64("SEQNO", h.strategyNo);
     p.AddTag("TARGET", Fixed2(h.targetPct));
     p.AddTag("CUT", Fixed2(pct));
@@ -384,7 +385,7 @@ BookLine HoldAtPrice(const CJanData& h, const OrderBookState& book, const ov::Pa
         line.question = Format(
             u"보유선 매매로만 진행됩니다.\n보유선은 최고가 대비 %s%s 입니다.\n계속진행 하시겠습니까?", {rate, u"%"});
         line.questionTitle = u"보유선매매";
-        ov::Packet p = BookLinePacket(book, 1);
+        ov::Packet p = BookLinePacket(book, ov::Proc::kAdd);
         p.AddTagInt64("ISJAN", 1);
         p.AddTagInt64("HOLDTP", 3);
         p.AddTag("HOLDV", rate);
@@ -418,7 +419,7 @@ BookLine HoldAtPrice(const CJanData& h, const OrderBookState& book, const ov::Pa
                    {rate, u"%"});
     }
     line.questionTitle = u"매매전략";
-    ov::Packet p = BookLinePacket(book, 2);
+    ov::Packet p = BookLinePacket(book, ov::Proc::kChange);
     if (running)
         p.AddTagInt64("ISJAN", 3);
     p.AddTagInt64("SEQNO", h.strategyNo);

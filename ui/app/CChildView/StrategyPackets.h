@@ -8,19 +8,20 @@
 #include <string>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketSubCodes.h"
 #include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ovui::cmd {
 
 // The kinds of strategy a 1006 names by IDX.
-inline constexpr int kSellStrategy = 5;
-inline constexpr int kAutoTrade = 6;
-inline constexpr int kCloseTrade = 7;
+inline constexpr int kSellStrategy = ov::command::kSellRule;
+inline constexpr int kAutoTrade = ov::command::kAutoBuy;
+inline constexpr int kCloseTrade = ov::command::kCloseBuy;
 
 // --- registration popups ---
-// The sell-strategy popup's packet for a holding: its stored strategy when it has one (PROC 2),
-// else PROC 1 with the server's date.
+// The sell-strategy popup's packet for a holding: its stored strategy when it has one (Proc::kChange),
+// else Proc::kAdd with the server's date.
 ov::Packet StrategyParams(const CJanData& holding, const ov::Packet& master, int serverDate);
 // Whether the confirmed popup's packet goes to the engine, for the holding as it stands now. A
 // running hold line lets only a change of the hold line through, marked ISJAN 3.

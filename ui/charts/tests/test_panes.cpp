@@ -10,12 +10,13 @@
 #include <QMouseEvent>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/MarketColors.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/charts/COVChartCandle.h"
-#include "ui/charts/ChartDrawing.h"
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/COVChartPXR.h"
 #include "ui/charts/COVChartVolume.h"
+#include "ui/charts/ChartDrawing.h"
 #include "ui/charts/tests/ChartTestHost.h"
 
 namespace ovui::charts {
@@ -80,7 +81,8 @@ TEST(CandlePane, ColoursByDirectionAndADojiKeepsThePreviousOne)
     // Axis and frame fills come first; the last five fills are the bodies.
     ASSERT_GE(bodies.size(), 5u);
     const std::vector<QColor> last(bodies.end() - 5, bodies.end());
-    EXPECT_EQ(last, (std::vector<QColor>{colors::kUp, colors::kDown, colors::kDown, colors::kUp, colors::kUp}));
+    EXPECT_EQ(last, (std::vector<QColor>{ov::colors::kRise, ov::colors::kFall, ov::colors::kFall, ov::colors::kRise,
+                                         ov::colors::kRise}));
     // A flat candle is one pixel high.
     const auto fills = d.canvas.Of(Op::Fill);
     EXPECT_EQ(fills.back().box.Height(), 1);
@@ -210,7 +212,7 @@ TEST(VolumePane, UpOnlyWhenTheVolumeGrew)
     ASSERT_GE(bodies.size(), 4u);
     // The oldest compares with itself: equal, down.
     EXPECT_EQ(std::vector<QColor>(bodies.end() - 4, bodies.end()),
-              (std::vector<QColor>{colors::kDown, colors::kUp, colors::kDown, colors::kDown}));
+              (std::vector<QColor>{ov::colors::kFall, ov::colors::kRise, ov::colors::kFall, ov::colors::kFall}));
 }
 
 TEST(VolumePane, EmptyOrZeroHeightDrawsWithoutFault)
@@ -248,12 +250,12 @@ TEST(OChartPane, BarsCellsAndLines)
     }
     // The oldest bar (0 %, 0 %): a 1-px down bar and a neutral sliver; then 2.0 / 0.5.
     ASSERT_GE(bars.size(), 6u);
-    EXPECT_EQ(bars[2].color, colors::kUp);
+    EXPECT_EQ(bars[2].color, ov::colors::kRise);
     EXPECT_EQ(bars[2].top, zero - h(2.0));
     EXPECT_EQ(bars[3].color, COVChartOV::kNeutral);
     EXPECT_EQ(bars[3].top, zero - h(0.5) + 1);
     // -0.5 / -3.0: blue down to -3 %, grey to -0.5 %.
-    EXPECT_EQ(bars[4].color, colors::kDown);
+    EXPECT_EQ(bars[4].color, ov::colors::kFall);
     EXPECT_EQ(bars[4].bottom, zero + h(3.0));
     EXPECT_EQ(bars[5].color, COVChartOV::kNeutral);
     EXPECT_EQ(bars[5].bottom, zero + h(0.5));
@@ -301,7 +303,7 @@ TEST(OChartPane, TooManyBarsDrawOnlyTheOutline)
     d.Draw();
     EXPECT_EQ(d.canvas.Of(Op::Frame).size(), 1u);
     for (const auto& i : d.canvas.Of(Op::Fill))
-        EXPECT_FALSE(i.color == colors::kUp || i.color == COVChartOV::kTargetCell);
+        EXPECT_FALSE(i.color == ov::colors::kRise || i.color == COVChartOV::kTargetCell);
 }
 
 TEST(PxrPane, BarsHangFromTheTop)
@@ -317,9 +319,9 @@ TEST(PxrPane, BarsHangFromTheTop)
             bars.push_back(i);
     ASSERT_EQ(bars.size(), 3u);
     EXPECT_EQ(bars[2].box.bottom, l.plot.bottom);
-    EXPECT_EQ(bars[0].color, colors::kDown);
-    EXPECT_EQ(bars[1].color, colors::kDown);
-    EXPECT_EQ(bars[2].color, colors::kUp);
+    EXPECT_EQ(bars[0].color, ov::colors::kFall);
+    EXPECT_EQ(bars[1].color, ov::colors::kFall);
+    EXPECT_EQ(bars[2].color, ov::colors::kRise);
     EXPECT_EQ(d.pane->ValueAtClient(l.plot.bottom), 370);
     EXPECT_EQ(d.pane->ValueAtClient(0), 0);
 }

@@ -79,10 +79,10 @@ public:
         virtual void Notify(std::unique_ptr<ov::Packet> notice) = 0;              // UM_NOTIFY to the main view
         virtual void BalanceListClear() = 0;                                      // UM_BALANCE_LIST_CLEAR(101)
         virtual void ListChanged(int list, bool balancePane, bool mainView) = 0;  // UM_LIST_CHANGED
-        // UM_PACKET(kind 1002 or 2002) to the balance pane with the record's key (balance key or
-        // stock code), which the pane looks up in the link's lists.
-        virtual void RecordChanged(int kind, const std::u16string& key) = 0;
-        virtual void QuotesRefreshed() = 0;                                  // UM_PACKET(3025, 0)
+        // UM_PACKET(kind::kOrderEvent or kind::kQuote) to the balance pane with the record's key
+        // (balance key or stock code), which the pane looks up in the link's lists.
+        virtual void RecordChanged(ov::PacketKind kind, const std::u16string& key) = 0;
+        virtual void QuotesRefreshed() = 0;                                  // UM_PACKET(kind::kBalanceQuotes, 0)
         virtual void OrderQuantity(std::unique_ptr<ov::Packet> answer) = 0;  // to the order container
         // The log line also sent to the relay server (3022).
         virtual void LogAndSend(int level, const std::u16string& text) = 0;

@@ -20,14 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::u16string Commas(const std::u16string& number)
+// A number text as the log writes it: thousands commas, whatever the text had.
+std::u16string WithCommas(const std::u16string& number)
 {
     return ov::FormatNumberWithCommas(ov::ParseDecimalInt64(number), false);
-}
-
-std::u16string Commas(std::int64_t number)
-{
-    return ov::FormatNumberWithCommas(number, false);
 }
 
 int Int(const ov::Packet& p, std::string_view tag)
@@ -145,8 +141,8 @@ void CEngineLink::OnEvent(const ov::Packet& p)
         // A fill without a price is no trade the market made: it is logged, never booked as one
         // (no fill line, no notification at 0 won).
         if (fill.fillPrice <= 0) {
-            Log(3, u"[체결가오류] " + StockName(p) + u"(" + fill.code + u") " + Commas(fill.filledQty) +
-                       u"주 체결에 가격이 없어 반영하지 않습니다.");
+            Log(3, u"[체결가오류] " + StockName(p) + u"(" + fill.code + u") " +
+                       ov::FormatNumberWithCommas(fill.filledQty, false) + u"주 체결에 가격이 없어 반영하지 않습니다.");
             return;
         }
         auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
@@ -183,9 +179,9 @@ void CEngineLink::OnRuleEvent(const ov::Packet& p)
     if (ev.kind == u'1') {
         for (const auto& key : lists_.TakeRuleEvent(ev)) {
             if (windows_ && lists_.ShownList() == ov::lists::kBalance)
-                windows_->RecordChanged(1002, key);
+                windows_->RecordChanged(ov::kind::kOrderEvent, key);
             if (ev.holdPrice > 0 && stock)
-                Log(3, u"[" + name + u"]보유가 :  " + Commas(ev.holdPrice) + u" 설정");
+                Log(3, u"[" + name + u"]보유가 :  " + ov::FormatNumberWithCommas(ev.holdPrice, false) + u" 설정");
         }
     } else if (ev.kind == u'2') {
         std::u16string label;
@@ -199,7 +195,7 @@ void CEngineLink::OnRuleEvent(const ov::Packet& p)
             return;
         }
         if (stock)
-            Log(1, u"[" + name + u"]" + label + u" " + Commas(ev.qty) + u" 주");
+            Log(1, u"[" + name + u"]" + label + u" " + ov::FormatNumberWithCommas(ev.qty, false) + u" 주");
     }
 }
 
@@ -212,7 +208,8 @@ void CEngineLink::OnList(const ov::Packet& p)
         return;
     if (idx == ov::lists::kExecuted)
         if (const std::size_t unpriced = lists_.UnpricedFillsDropped())
-            Log(3, u"[체결가오류] 가격 없는 체결 " + Commas(static_cast<std::int64_t>(unpriced)) +
+            Log(3, u"[체결가오류] 가격 없는 체결 " +
+                       ov::FormatNumberWithCommas(static_cast<std::int64_t>(unpriced), false) +
                        u"건은 체결현황에 반영하지 않습니다.");
     if (idx == ov::lists::kBalance)
         host_.Pause(10ms);
@@ -293,36 +290,40 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
             log(tag("R_MSG"));
         else
             log(u"[매수주문] " + name + u" 를 " + tag("QTY") + u" 주 (" + tag("HOCODE_NM") + u") 주문가격 " +
-                Commas(tag("PRC")) + u" , 목표 : " + tag("TARGET") + u" , 손절 " + tag("CUT") + u", 1차매도 비중 " +
+                WithCommas(tag("PRC")) + u" , 목표 : " + tag("TARGET") + u" , 손절 " + tag("CUT") + u", 1차매도 비중 " +
                 tag("TARGETBJ"));
         break;
     case ov::command::kSell:
         if (Int(p, "MM") == 1)
             log(tag("R_MSG"));
         else
-            log(u"[매도주문] " + name + u" 를 " + tag("QTY") + u" 주 " + tag("HOCODE_NM") + u" (" + Commas(tag("PRC")) +
-                u")로 주문");
+            log(u"[매도주문] " + name + u" 를 " + tag("QTY") + u" 주 " + tag("HOCODE_NM") + u" (" +
+                WithCommas(tag("PRC")) + u")로 주문");
         break;
     case ov::command::kModify:
-        log(u"[정정주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + Commas(tag("PRC")) + u" 정정");
+        log(u"[정정주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + WithCommas(tag("PRC")) + u" 정정");
         break;
     case ov::command::kCancel:
-        log(u"[취소주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + Commas(tag("QTY")) + u" 주 주문취소");
+        log(u"[취소주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + WithCommas(tag("QTY")) +
+            u" 주 주문취소");
         break;
     case ov::command::kSellRule: {
         const int holdType = Int(p, "HOLDTP");
         const bool fixedHold = holdType == 4 || holdType == 8;
-        if (Int(p, "PROC") == 3) {
+        if (ov::ProcOf(p) == ov::Proc::kDelete) {
             log(u"[전략삭제] " + name + u" 의 매도전략을 삭제 하였습니다.");
         } else {
             if (Int(p, "HOLDMM") != 1)
                 log(u"[매매전략] " + name + u" 목표가 " + tag("TARGET") + u", 손절가 " + tag("CUT") + u", 보유선 " +
                     tag("HOLDTP_NM") + u" " +
-                    (fixedHold ? Commas(static_cast<std::int64_t>(ov::ParseDecimalDouble(tag("HOLDV")))) : u"") +
+                    (fixedHold ? ov::FormatNumberWithCommas(
+                                     static_cast<std::int64_t>(ov::ParseDecimalDouble(tag("HOLDV"))), false)
+                               : u"") +
                     u" 1차매도 비중 " + tag("TARGETBJ") + u" 로설정");
             else if (fixedHold)
                 log(u"[매매전략] " + name + u" 고정 보유선 " +
-                    Commas(static_cast<std::int64_t>(ov::ParseDecimalDouble(tag("HOLDV")))) + u" 로 설정");
+                    ov::FormatNumberWithCommas(static_cast<std::int64_t>(ov::ParseDecimalDouble(tag("HOLDV"))), false) +
+                    u" 로 설정");
             else
                 log(u"[매매전략] " + name + u" 보유선 최고가대비 " +
                     ov::FormatFixed2(ov::ParseDecimalDouble(tag("HOLDV")), false) + u"%로 설정");
@@ -333,10 +334,10 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         break;
     }
     case ov::command::kAutoBuy: {
-        const int proc = Int(p, "PROC");
-        if (proc == 3)
+        const ov::Proc proc = ov::ProcOf(p);
+        if (proc == ov::Proc::kDelete)
             log(u"[자동매매 삭제] " + name + u" 의 자동매매를 삭제하였습니다.");
-        else if (proc == 4)
+        else if (proc == ov::Proc::kBelowFloor)
             log(u"[자동매매 삭제] " + name + u" 가 매수가 하단 이탈로 삭제되었습니다.");
         else
             log(u"[자동매매 설정] " + name + u" 를 " + tag("APRC") + u" ~ " + tag("BPRC") + u" 에서 " + tag("QTY") +
@@ -345,7 +346,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         break;
     }
     case ov::command::kCloseBuy:
-        if (Int(p, "PROC") == 3)
+        if (ov::ProcOf(p) == ov::Proc::kDelete)
             log(u"[종가매매 삭제] " + name + u" 의 종가매매를 삭제하였습니다.");
         else
             log(u"[종가매매 설정] " + name + u" 를 " + tag("ST") + u" ~ " + tag("ED") + u" 사이 종가로 " + tag("QTY") +
@@ -369,7 +370,7 @@ void CEngineLink::OnQuote(const ov::Packet& p)
     const int shown = lists_.ShownList();
     for (const auto& key : lists_.TakeQuote(p, code, shown))
         if (windows_)
-            windows_->RecordChanged(2002, key);
+            windows_->RecordChanged(ov::kind::kQuote, key);
     if (shown == ov::lists::kBalance)
         lists_.RecalcTotals();
 }

@@ -87,9 +87,9 @@ public:
     {
         Note("changed " + std::to_string(list) + (pane ? " pane" : "") + (view ? " view" : ""));
     }
-    void RecordChanged(int kind, const std::u16string& key) override
+    void RecordChanged(ov::PacketKind kind, const std::u16string& key) override
     {
-        Note("record " + std::to_string(kind) + " " + ovp::Utf16ToUtf8(key));
+        Note("record " + std::to_string(ov::ToInt(kind)) + " " + ovp::Utf16ToUtf8(key));
     }
     void QuotesRefreshed() override { Note("3025"); }
     void OrderQuantity(std::unique_ptr<ov::Packet> p) override { Note("qty " + ovp::Utf16ToUtf8(p->GetTag("QTY"))); }

@@ -83,6 +83,32 @@ TEST(BookModel, SnapshotLadderContinuesFromTheMapAcrossATickBoundary)
     EXPECT_EQ(std::get<ov::CPKT>(*b->fills->at(2)).price, 10050);
 }
 
+// A map or trade list with "\r\n" line ends reads as the same list: the CR is a line end, never
+// part of a line's last field (a level's time, a trade's stock code).
+TEST(BookModel, SnapshotListsWithCarriageReturnsReadAsWithBareLineFeeds)
+{
+    auto read = [](bool crlf) {
+        Snapshot s = AcrossTheBoundary();
+        if (crlf)
+            for (std::string* text : {&s.hmap, &s.cmap})
+                for (std::size_t at = text->find('\n'); at != std::string::npos; at = text->find('\n', at + 2))
+                    text->insert(at, "\r");
+        BookHub h({kSamsung});
+        OrderBookModel book(h.hub);
+        book.OnPacket(SnapshotPacket(s));
+        return book.Snapshot();
+    };
+    const auto lf = read(false), crlf = read(true);
+    ASSERT_EQ(Prices(crlf->bids), Prices(lf->bids));
+    for (std::size_t i = 0; i < lf->bids.size(); ++i)
+        EXPECT_EQ(crlf->bids[i].time, lf->bids[i].time) << i;
+    EXPECT_EQ(crlf->bids[3].time, u"20261215090000");
+    ASSERT_TRUE(lf->fills && crlf->fills);
+    ASSERT_EQ(crlf->fills->size(), lf->fills->size());
+    for (std::size_t i = 0; i < lf->fills->size(); ++i)
+        EXPECT_EQ(std::get<ov::CPKT>(*crlf->fills->at(i)).code, "005930") << i;
+}
+
 TEST(BookModel, SnapshotWithoutLevelsStartsAtTheBestOffersAndScalesByTheFirstTenRows)
 {
     BookHub h({kSamsung});

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {ov::Packet(text), ov::Packet(u"<PKT><DATA>" + text + u"</DATA><CDATA>" + text + u"</CDATA></PKT>")}) {
         const ReplayDay day = ParseDayData(page, [](std::u16string_view e) { return std::u16string(e); });
         ReplayBook book;
-        ov::Packet info(ov::PacketKind{3018});
+        ov::Packet info(ov::kind::kReplayData);
         info.AddTag("SHCODE", u"005930");
         info.AddTag("MARKET", u"1");
         info.AddTag("KPRC", u"10000");

@@ -1,41 +1,171 @@
 #include "ui/core/relay/COVSocket.h"
 
+#include <condition_variable>
+#include <deque>
+#include <utility>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 namespace ovui {
 
-COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit)
+// The thread the connection lives on. Its loop waits for the socket or for work handed to it,
+// lets the transport read and cut what came, and then, when the read brought frames, pauses for
+// the rest of a hand-over period before it looks at the socket again. Work handed to it (sends,
+// the keep-alive tick, a connect) ends the pause or the wait at once. The work travels under the
+// thread's own lock, so every hand-over between the threads is one a race checker sees.
+class COVSocket::Reader final : public QThread {
+public:
+    using Work = std::function<void(ov::RelayTransport&)>;
+
+    Reader(COVSocket& owner, std::size_t receiveLimit, std::chrono::milliseconds handOver)
+        : owner_(owner), receiveLimit_(receiveLimit), handOver_(handOver)
+    {
+        setObjectName(QStringLiteral("relay reader"));  // the thread's name in profiles
+        inbox_.moveToThread(this);
+        start();
+    }
+
+    ~Reader() override
+    {
+        {
+            std::lock_guard l(lock_);
+            stopping_ = true;
+        }
+        Wake();
+        wait();
+        // The thread's last step, under the lock: what it did happened before what follows here.
+        std::unique_lock l(lock_);
+        ran_.wait(l, [this] { return finished_; });
+    }
+
+    // Runs `work` with the transport on the reader thread, after everything handed over before.
+    void Post(Work work)
+    {
+        bool first = false;
+        {
+            std::lock_guard l(lock_);
+            first = work_.empty();
+            work_.push_back(std::move(work));
+        }
+        if (first)
+            Wake();
+    }
+
+    // The same, and waits until it ran. Never from the reader thread, which never waits for
+    // the caller's.
+    void Call(const Work& work)
+    {
+        bool done = false;
+        Post([&](ov::RelayTransport& t) {
+            work(t);
+            std::lock_guard l(lock_);
+            done = true;
+            ran_.notify_all();
+        });
+        std::unique_lock l(lock_);
+        ran_.wait(l, [&] { return done || finished_; });
+    }
+
+protected:
+    void run() override
+    {
+        ov::RelayTransport transport(
+            "OV2",
+            ov::RelayTransport::Events{
+                .connected =
+                    [this] {
+                        owner_.connected_ = true;
+                        owner_.OnConnectedHere();
+                    },
+                .frame = [this](std::string_view utf8) { owner_.OnFrame(utf8); },
+                .connectFailed = [this] { owner_.connected_ = false; },
+                .lost = [this](ov::RelayTransport::Lost) { owner_.connected_ = false; },
+            },
+            receiveLimit_);
+        QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+        while (RunWork(transport)) {
+            events->processEvents(QEventLoop::WaitForMoreEvents);
+            // The transport retires a replaced socket with deleteLater; no event loop runs here.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto readAt = std::chrono::steady_clock::now();
+            const std::size_t bytes = owner_.EndOfRead();
+            if (bytes == 0 || bytes >= kBulkRead)
+                continue;
+            std::unique_lock l(lock_);
+            pause_.wait_until(l, readAt + handOver_, [this] { return !work_.empty() || stopping_; });
+        }
+        transport.Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::lock_guard l(lock_);
+        finished_ = true;
+        ran_.notify_all();
+    }
+
+private:
+    // Ends the pause, and the wait for the socket by an event posted to the thread (an empty
+    // one: the work travels under the lock).
+    void Wake()
+    {
+        pause_.notify_one();
+        QCoreApplication::postEvent(&inbox_, new QEvent(QEvent::User));
+    }
+
+    // Runs the work handed over so far; false when the thread is to end.
+    bool RunWork(ov::RelayTransport& transport)
+    {
+        for (;;) {
+            std::deque<Work> batch;
+            {
+                std::lock_guard l(lock_);
+                if (stopping_)
+                    return false;
+                if (work_.empty())
+                    return true;
+                batch.swap(work_);
+            }
+            for (Work& w : batch)
+                w(transport);
+        }
+    }
+
+    COVSocket& owner_;
+    const std::size_t receiveLimit_;
+    const std::chrono::milliseconds handOver_;
+    QObject inbox_;  // lives on the reader thread: an event posted to it ends the wait
+
+    std::mutex lock_;
+    std::condition_variable pause_;
+    std::condition_variable ran_;
+    std::deque<Work> work_;  // under lock_
+    bool stopping_ = false;  // under lock_
+    bool finished_ = false;  // under lock_
+};
+
+COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit,
+                     std::chrono::milliseconds handOver)
     : deliver_(std::move(deliver)), onConnected_(std::move(connected)),
-      transport_("OV2",
-                 ov::RelayTransport::Events{
-                     .connected =
-                         [this] {
-                             connected_ = true;
-                             if (onConnected_)
-                                 onConnected_();
-                         },
-                     .frame = [this](std::string_view utf8) { OnFrame(utf8); },
-                     .connectFailed = [this] { connected_ = false; },
-                     .lost = [this](ov::RelayTransport::Lost) { connected_ = false; },
-                 },
-                 receiveLimit)
+      reader_(std::make_unique<Reader>(*this, receiveLimit, handOver))
 {}
 
 COVSocket::~COVSocket()
 {
-    Close();
+    connected_ = false;
+    reader_.reset();
 }
 
 void COVSocket::Close()
 {
     connected_ = false;
-    transport_.Close();
+    reader_->Post([](ov::RelayTransport& t) { t.Close(); });
 }
 
 void COVSocket::Connect(const std::string& host, int port)
 {
     connected_ = false;
-    transport_.Connect(host, port);
+    reader_->Post([host, port](ov::RelayTransport& t) { t.Connect(host, port); });
 }
 
 int COVSocket::SendPacket(const ov::Packet& packet)
@@ -45,35 +175,37 @@ int COVSocket::SendPacket(const ov::Packet& packet)
     std::string frame = ov::RelayFramer::Encode(packet);
     frame.pop_back();  // the transport ends the frame itself
     const int size = static_cast<int>(frame.size()) + 1;
-    if (QThread::currentThread() == thread()) {
-        Write(frame);
-    } else {
-        QMetaObject::invokeMethod(
-            this, [this, frame = std::move(frame)] { Write(frame); }, Qt::QueuedConnection);
-    }
+    reader_->Post([this, frame = std::move(frame)](ov::RelayTransport& t) {
+        if (t.SendFrame(frame) < 0)
+            connected_ = t.IsConnected();
+    });
     return size;
-}
-
-void COVSocket::Write(const std::string& frame)
-{
-    if (transport_.SendFrame(frame) < 0)
-        connected_ = transport_.IsConnected();
 }
 
 ov::RelayTransport::Tick COVSocket::KeepAliveTick()
 {
-    const auto tick = transport_.KeepAliveTick();
-    connected_ = transport_.IsConnected();
+    auto tick = ov::RelayTransport::Tick::Reconnect;
+    reader_->Call([&](ov::RelayTransport& t) {
+        tick = t.KeepAliveTick();
+        connected_ = t.IsConnected();
+    });
     return tick;
 }
 
 void COVSocket::Flush(int timeoutMs)
 {
-    transport_.Flush(timeoutMs);
+    reader_->Call([timeoutMs](ov::RelayTransport& t) { t.Flush(timeoutMs); });
+}
+
+void COVSocket::OnConnectedHere()
+{
+    std::lock_guard l(lock_);
+    arrived_.push_back(Arrived{});
 }
 
 void COVSocket::OnFrame(std::string_view utf8)
 {
+    readBytes_ += utf8.size() + 1;
     auto packet = std::make_unique<ov::Packet>(ov::RelayFramer::ToPacket(utf8));
     // Bytes before "<PKT>" go; a frame without it is dropped.
     const auto& t = packet->GetText();
@@ -84,8 +216,54 @@ void COVSocket::OnFrame(std::string_view utf8)
         const std::u16string rest = t.substr(at);
         packet->SetText(rest);
     }
-    if (deliver_)
-        deliver_(std::move(packet));
+    std::lock_guard l(lock_);
+    arrived_.push_back(Arrived{std::move(packet)});
+}
+
+std::size_t COVSocket::EndOfRead()
+{
+    bool post = false;
+    {
+        std::lock_guard l(lock_);
+        if (!arrived_.empty() && !handing_)
+            post = handing_ = true;
+    }
+    if (post)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    return std::exchange(readBytes_, 0);
+}
+
+void COVSocket::TakeArrived()
+{
+    std::vector<Arrived> taken;
+    {
+        std::lock_guard l(lock_);
+        taken.swap(arrived_);
+    }
+    ++handOvers_;
+    for (Arrived& a : taken) {
+        if (!a.packet) {
+            if (onConnected_)
+                onConnected_();
+            continue;
+        }
+        ++delivered_;
+        if (deliver_)
+            deliver_(std::move(a.packet));
+    }
+    // What came while these were handed on goes next, behind them: a nested event loop inside a
+    // receiver never sees a later packet before an earlier one.
+    std::lock_guard l(lock_);
+    if (arrived_.empty())
+        handing_ = false;
+    else
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+void COVSocket::customEvent(QEvent*)
+{
+    // The reader's only event: what it cut waits in arrived_, under the lock.
+    TakeArrived();
 }
 
 }  // namespace ovui

@@ -3,13 +3,26 @@
 // uses too (common/relay/RelayTransport): connects, sends each packet as its UTF-8 text and one
 // NUL, cuts the received stream at the NULs into packets and hands each to `deliver`; the receive
 // buffer is capped (a peer that never ends a frame gets its connection dropped), and the
-// keep-alive timing notices a connection that stays open but carries nothing. Owned and used on
-// the GUI thread; SendPacket may be called from any thread (the frame is handed to the GUI thread
-// whole, so two senders never interleave).
+// keep-alive timing notices a connection that stays open but carries nothing.
+//
+// The connection lives on a reader thread of its own: it reads, cuts and decodes the frames, and
+// hands what one read brought to the owner's thread in one go. Under a fast feed it reads at most
+// once per `handOver` (a screen frame): what arrives in between waits in the system's buffer and
+// comes with the next read, so neither thread wakes per frame; a read that found nothing pending
+// before it answers the next frame at once. Every packet is handed on, in the order received.
+//
+// Created, owned and used on the GUI thread (the owner's thread, where `deliver` and `connected`
+// run); SendPacket may be called from any thread (frames go out whole, in the order each thread
+// sent them).
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -24,7 +37,15 @@ public:
     using Deliver = std::function<void(std::unique_ptr<ov::Packet>)>;
     using Connected = std::function<void()>;
 
-    COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit);
+    // A 60 Hz screen's frame: the feed reaches the windows once per frame at most anyway.
+    static constexpr std::chrono::milliseconds kHandOver{16};
+    // A read that brought this much may have found the system's buffer full (the transport asks
+    // for 16 KiB); the next one follows without the pause, so a long answer is not slowed.
+    static constexpr std::size_t kBulkRead = 8192;
+
+    COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit,
+              std::chrono::milliseconds handOver = kHandOver);
+    // Stops the reader thread; packets not yet handed over go with it.
     ~COVSocket() override;
 
     // Closes any previous connection, forgets buffered bytes and starts the connect.
@@ -40,14 +61,36 @@ public:
     void Flush(int timeoutMs);
     void Close();
 
+    // How many times the GUI thread was handed packets, and how many it was handed.
+    std::uint64_t HandOvers() const { return handOvers_; }
+    std::uint64_t Delivered() const { return delivered_; }
+
 private:
+    class Reader;
+    struct Arrived {
+        std::unique_ptr<ov::Packet> packet;  // null: the connection was made
+    };
+
+    // Reader thread.
     void OnFrame(std::string_view utf8);
-    void Write(const std::string& frame);
+    void OnConnectedHere();
+    std::size_t EndOfRead();  // hands over what the read brought; the bytes it cut
+    // GUI thread.
+    void TakeArrived();
+    void customEvent(QEvent* e) override;
 
     Deliver deliver_;
     Connected onConnected_;
-    ov::RelayTransport transport_;
-    std::atomic<bool> connected_{false};  // the transport's state, for senders on other threads
+    std::atomic<bool> connected_{false};  // the transport's state, for senders on every thread
+
+    std::mutex lock_;
+    std::vector<Arrived> arrived_;  // cut and not yet handed over; under lock_
+    bool handing_ = false;          // a hand-over is posted or running; under lock_
+    std::size_t readBytes_ = 0;     // reader thread: bytes cut since the last hand-over
+
+    std::atomic<std::uint64_t> handOvers_{0};
+    std::atomic<std::uint64_t> delivered_{0};
+    std::unique_ptr<Reader> reader_;  // last: stopped before the rest goes
 };
 
 }  // namespace ovui

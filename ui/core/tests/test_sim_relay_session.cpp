@@ -1,10 +1,13 @@
 // The relay session against ovsim's relay server: the login on connect, the keep-alive every 10
 // seconds on the platform clock, a dropped link logged and logged in again, a Korean packet as its
-// UTF-8 bytes, pushed packets delivered, and a frame past the receive cap closing the connection.
+// UTF-8 bytes, pushed packets delivered, and a frame past the receive cap closing the connection;
+// a fast feed read on the socket's own thread reaches the GUI thread whole, in order and a read at a
+// time, and a drop under it is still seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -168,6 +171,57 @@ TEST_F(RelaySession, ARelayThatFallsSilentIsLeftAndLoggedInAgain)
     ASSERT_TRUE(Until([&] { return !Texts(*relay, 2).empty(); }));
     EXPECT_EQ(Texts(*relay, 2).front(), kLogin);
     ASSERT_TRUE(Until([&] { return session.IsConnected() && host.delivered.size() >= 2; }));
+}
+
+TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
+{
+    // Each case feeds numbered trades from a thread of its own: paced as a busy market (a few a
+    // millisecond), or all at once as a burst. Every one arrives, in the order sent; the GUI thread
+    // is handed them a read at a time, not woken per packet; a drop under the feed is seen.
+    struct Case {
+        const char* name;
+        int packets;
+        int perMs;  // 0: all at once
+    };
+    for (const Case c : {Case{"2,000 a second", 1000, 2}, Case{"8,000 a second", 2000, 8}, Case{"a burst", 3000, 0}}) {
+        SCOPED_TRACE(c.name);
+        relay = std::make_unique<::RelayServer>(::RelayOptions{});
+        std::vector<long> seqs;
+        int connects = 0;
+        COVSocket socket(
+            [&](std::unique_ptr<ov::Packet> p) {
+                if (p->GetGBN() == ov::kind::kQuote)
+                    seqs.push_back(static_cast<long>(p->GetTagInt64("SEQ", -1)));
+            },
+            [&] { ++connects; });
+        socket.Connect("127.0.0.1", relay->Port());
+        ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
+        const auto start = std::chrono::steady_clock::now();
+        std::thread feed([&] {
+            for (int i = 0; i < c.packets; ++i) {
+                relay->Push(0, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" + std::to_string(i) +
+                                   "</SEQ><DATA>93000|2|400|1.2|70000</DATA></PKT>");
+                if (c.perMs > 0 && i % c.perMs == c.perMs - 1)
+                    std::this_thread::sleep_for(1ms);
+            }
+        });
+        const bool all = Until([&] { return seqs.size() >= std::size_t(c.packets); });
+        feed.join();
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(all) << seqs.size() << " of " << c.packets;
+        ASSERT_EQ(seqs.size(), std::size_t(c.packets));
+        for (int i = 0; i < c.packets; ++i)
+            ASSERT_EQ(seqs[std::size_t(i)], i);
+        // Woken per packet, the GUI thread would be handed most of them one by one. A paced feed
+        // is handed over about once per hand-over period it lasted (a slow machine stretches the
+        // feed and the bound with it); a burst is read as fast as it comes, many at a time.
+        const auto periods = std::uint64_t(took / COVSocket::kHandOver);
+        EXPECT_LE(socket.HandOvers(), c.perMs > 0 ? 2 * periods + 10 : std::uint64_t(c.packets / 4)) << periods;
+        EXPECT_EQ(socket.Delivered(), std::uint64_t(c.packets));
+        EXPECT_TRUE(socket.IsConnected());
+        relay->CloseSessions();
+        EXPECT_TRUE(Until([&] { return !socket.IsConnected(); }));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/app/CChildView.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
@@ -299,6 +301,12 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
                          })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    headerFrame_.setSingleShot(true);
+    headerFrame_.setInterval(16);
+    QObject::connect(&headerFrame_, &QTimer::timeout, this, [this] {
+        if (std::exchange(headerDirty_, false))
+            RepaintHeader();
+    });
     const auto& r = AppResources();
     band_ = r.Bitmap(res::kBand);
     grip_ = r.Bitmap(res::kGrip);
@@ -476,7 +484,15 @@ std::u16string CChildView::CurrentCode() const
     return current_.Code();
 }
 
-void CChildView::paintEvent(QPaintEvent*)
+void CChildView::RepaintHeader()
+{
+    // Only the header's rectangle is drawn again per tick.
+    update(0, 25, kHeaderClipRight, 34);
+    ++routed_.header;
+    headerFrame_.start();
+}
+
+void CChildView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     const int W = width(), H = height();
@@ -496,8 +512,9 @@ void CChildView::paintEvent(QPaintEvent*)
         const QWidget* inquiry = Control(kInquiry);
         const QWidget* consent = Control(kConsentOn);
         const int x = W - (inquiry ? inquiry->width() : 0) - (consent ? consent->width() : 0) - 242;
-        p.drawText(QRect(x, H - 25, 240, 25), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   QStringLiteral("고객센터 1588-0000"));
+        if (e->rect().intersects(QRect(x, H - 25, 240, 25)))
+            p.drawText(QRect(x, H - 25, 240, 25), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                       QStringLiteral("고객센터 1588-0000"));
     }
     p.drawPixmap(ToQRect(layout_.sizeGrip), grip_);
     p.drawPixmap(ToQRect(layout_.band), band_);
@@ -507,7 +524,9 @@ void CChildView::paintEvent(QPaintEvent*)
         p.setPen(QColor(243, 226, 188));
         p.drawLine(x + 1, 29, x + 1, 56);
     }
-    DrawStockHeader(p, false);
+    // The header's texts are laid out only when the paint reaches them (the header's own ticks).
+    if (e->rect().intersects(QRect(0, 25, kHeaderClipRight, 34)))
+        DrawStockHeader(p, false);
     if (!painted_) {
         painted_ = true;
         app_.Trace("first paint");
@@ -532,35 +551,48 @@ void CChildView::DrawStockHeader(QPainter& p, bool background)
     const QColor signColour = ov::colors::SignColor(ov::colors::MoveOfSign(header->sign));
     int x = 10;
     const int base = 33 + QFontMetrics(big).ascent();
-    p.setFont(big);
     p.setPen(kFlat);
     const QString title = QString::fromStdU16String(header->name) + ' ' + QString::fromStdU16String(header->code);
-    p.drawText(x, base, title);
-    x += QFontMetrics(big).horizontalAdvance(title) + 16;
+    x += DrawHeaderText(p, 0, big, x, base, title) + 16;
     const QString price = QString::fromStdU16String(ov::FormatNumberWithCommas(header->price, false));
     p.setPen(signColour);
-    p.drawText(x, base, price);
-    x += QFontMetrics(big).horizontalAdvance(price) + 10;
-    p.setFont(small);
+    x += DrawHeaderText(p, 0, big, x, base, price) + 10;
     static const char16_t* kSymbols[] = {u" ", u"↑", u"▲", u" ", u"↓", u"▼"};
     const QString symbol =
         QString::fromStdU16String(header->sign >= 1 && header->sign <= 5 ? kSymbols[header->sign] : u" ");
     const QString change = symbol + QString::fromStdU16String(ov::FormatNumberWithCommas(header->change, true));
-    p.drawText(x, base, change);
-    x += QFontMetrics(small).horizontalAdvance(change) + 12;
+    x += DrawHeaderText(p, 1, small, x, base, change) + 12;
     const QString rate = (header->rate > 0 ? QStringLiteral("+") : QString()) +
                          QString::fromStdU16String(ov::FormatFixed2(header->rate, false)) + '%';
-    p.drawText(x, base, rate);
-    x += QFontMetrics(small).horizontalAdvance(rate) + 12;
+    x += DrawHeaderText(p, 1, small, x, base, rate) + 12;
     p.setPen(kFlat);
     const QString volume = QString::fromStdU16String(ov::FormatNumberWithCommas(header->volume, false));
-    p.drawText(x, base, volume);
-    x += QFontMetrics(small).horizontalAdvance(volume) + 12;
+    x += DrawHeaderText(p, 1, small, x, base, volume) + 12;
     if (header->prevVolume > 0) {
         p.setPen(QColor(128, 128, 128));
-        p.drawText(x, base, QString::number(header->volume * 100.0 / header->prevVolume, 'f', 2) + QChar(0xFF05));
+        DrawHeaderText(p, 1, small, x, base,
+                       QString::number(header->volume * 100.0 / header->prevVolume, 'f', 2) + QChar(0xFF05));
     }
     p.restore();
+}
+
+int CChildView::DrawHeaderText(QPainter& p, int which, const QFont& font, int x, int base, const QString& text)
+{
+    auto& laid = headerTexts_[std::size_t(which)];
+    auto at = laid.find(text);
+    if (at == laid.end()) {
+        // A volume that grows all day would otherwise pile up.
+        if (laid.size() >= 256)
+            laid.clear();
+        HeaderText t{QStaticText(text), QFontMetrics(font).horizontalAdvance(text)};
+        t.laid.setTextFormat(Qt::PlainText);
+        t.laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        t.laid.prepare(QTransform(), font);
+        at = laid.insert(text, t);
+    }
+    p.setFont(font);
+    p.drawStaticText(QPointF(x, base - QFontMetricsF(font).ascent()), at->laid);
+    return at->advance;
 }
 
 void CChildView::mousePressEvent(QMouseEvent* e)
@@ -653,9 +685,11 @@ void CChildView::RouteViewMessages(ovp::MessageRouter& r)
         .On<msg::Notify>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { OnNotify(std::move(p)); })
         .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
         .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
-            // Only the header's rectangle is drawn again per tick.
-            update(0, 25, kHeaderClipRight, 34);
-            ++routed_.header;
+            headerPosted_ = false;
+            if (headerFrame_.isActive())
+                headerDirty_ = true;  // drawn when the frame ends, with the latest trade
+            else
+                RepaintHeader();
         })
         .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
         .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })

@@ -15,9 +15,12 @@
 // open, so the feed goes on behind it and the view's queue stays bounded (ViewQueue). The GUI
 // thread never waits for the worker's lock. Panes whose own windows are not built yet stand as
 // named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
+#include <QHash>
 #include <QPixmap>
 #include <QPoint>
+#include <QStaticText>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
@@ -234,6 +237,9 @@ private:
     void PublishHeader();
 
     void DrawStockHeader(class QPainter& p, bool background);
+    // One header text with its baseline at (x, base) in `font`; its advance.
+    int DrawHeaderText(class QPainter& p, int which, const QFont& font, int x, int base, const QString& text);
+    void RepaintHeader();
     void CreatePanes();
     void CreateSplitter();
     // The panes whose own windows exist take their slots.
@@ -260,6 +266,18 @@ private:
     ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it
     QPixmap band_, grip_, logo_, brokerMark_;
     bool painted_ = false;
+    // The header is drawn again at most once a frame: a stock that trades faster than the screen
+    // draws shows its latest trade. The worker posts once until the GUI thread took the post.
+    std::atomic<bool> headerPosted_{false};
+    QTimer headerFrame_;
+    bool headerDirty_ = false;
+    // The header's texts laid out once while they stay the same (the name all the time, the
+    // prices often); by font (big, small).
+    struct HeaderText {
+        QStaticText laid;
+        int advance = 0;
+    };
+    std::array<QHash<QString, HeaderText>, 2> headerTexts_;
 
     // The worker's side.
     std::mutex viewLock_;  // the current stock's record, for one packet at a time

@@ -240,7 +240,9 @@ void CChildView::PublishHeader()
     if (auto stock = app_.Hub().FindStock(header->code))
         header->prevVolume = stock->GetTagInt64("JNILVOL", 0);
     current_.Publish(std::move(header));
-    ovp::Post<msg::ViewHeader>(handle(), 0, 0);
+    // One post until the GUI thread took it: it draws the latest header, however many trades came.
+    if (!headerPosted_.exchange(true) && !ovp::Post<msg::ViewHeader>(handle(), 0, 0))
+        headerPosted_ = false;
 }
 
 // The engine's practice-mode (game money) results, by IDX.

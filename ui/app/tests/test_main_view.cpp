@@ -188,6 +188,32 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentAndItsFeedReachesTheBookHeaderAndC
     view.chartPage = 1;
 }
 
+TEST_F(MainView, TheHeaderIsDrawnAtMostOnceAFrameWithTheLatestTrade)
+{
+    CChildView& view = View();
+    const auto& r = view.RoutedCounts();
+    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+    ovp::test::ServeFor(50ms);
+    const auto trade = [](int price) {
+        return P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|" +
+                 ovp::Utf8ToUtf16(std::to_string(price)) + u"|||||||||123456</DATA></PKT>");
+    };
+    // A burst faster than the screen draws: one repaint, of the last trade.
+    const long drawn = r.header;
+    for (int i = 0; i < 200; ++i)
+        view.ProcessPacket(trade(70000 + i));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return r.header > drawn; }));
+    ovp::test::ServeFor(50ms);
+    EXPECT_EQ(r.header, drawn + 1);
+    EXPECT_EQ(view.HeaderSnapshot()->price, 70199);
+    // A trade within the frame after a repaint is not lost: it is drawn when the frame ends.
+    view.ProcessPacket(trade(71000));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return r.header > drawn + 1; }));
+    view.ProcessPacket(trade(71100));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return r.header > drawn + 2; }));
+    EXPECT_EQ(view.HeaderSnapshot()->price, 71100);
+}
+
 TEST_F(MainView, ChartDataGoesToTheChartItsIdNames)
 {
     CChildView& view = View();

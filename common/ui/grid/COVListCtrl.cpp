@@ -416,8 +416,7 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
                 continue;
             const QRect textRect = TextRect(c, cell);
             p.setPen(ToQColor(content.color));
-            p.drawText(textRect, ToQt(content.align) | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(ovp::ToQString(content.text), Qt::ElideRight, textRect.width()));
+            texts_.DrawElided(p, textRect, ToQt(content.align), ovp::ToQString(content.text));
         }
     }
 }

@@ -35,6 +35,7 @@
 #include "common/ui/CImageList.h"
 #include "common/ui/COVScrollBar.h"
 #include "common/ui/CToolTipCtrl.h"
+#include "common/ui/TextCache.h"
 #include "common/ui/grid/COVHeaderCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/grid/GridModel.h"
@@ -171,6 +172,7 @@ private:
     GridHub& hub_;
     GridModel model_;
     QFont font_;
+    ov::TextCache texts_;  // the cells' texts, laid out once while they stay the same
     int current_ = -1;
     int firstRow_ = 0;
     int scrollX_ = 0;

@@ -12,6 +12,11 @@
 // its trades and a strip with the last trade; each text laid out once (QStaticText) and kept while
 // unchanged, only changed cells repainted, at most once a frame.
 //
+// How each side reads the relay: OV2 as it does anywhere, on its socket's reader thread, which reads,
+// cuts and decodes the frames and hands the GUI thread what one read brought, at most once a
+// screen frame under this feed; the baseline with a plain socket on its GUI thread, each read as it
+// arrives, cut and parsed there (a simple reader of its own, as a bare program would have).
+//
 // Each repetition serves OV2's loop for one second and reads both processes' CPU over it:
 // ov2_pct (OV2, all its threads, percent of one core), ov2_gui_pct (its GUI thread), bare_pct,
 // ratio (ov2_pct / bare_pct), trades/s (what the baseline received: every trade of the market),

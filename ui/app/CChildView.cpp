@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <utility>
 
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
@@ -328,12 +327,6 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
       })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    headerFrame_.setSingleShot(true);
-    headerFrame_.setInterval(16);
-    QObject::connect(&headerFrame_, &QTimer::timeout, this, [this] {
-        if (std::exchange(headerDirty_, false))
-            RepaintHeader();
-    });
     const auto& r = AppResources();
     band_ = r.Bitmap(res::kBand);
     grip_ = r.Bitmap(res::kGrip);
@@ -506,7 +499,6 @@ void CChildView::RepaintHeader()
     // Only the header's rectangle is drawn again per tick.
     update(0, 25, kHeaderClipRight, 34);
     ++packets_.Counts().header;
-    headerFrame_.start();
 }
 
 void CChildView::paintEvent(QPaintEvent* e)
@@ -703,10 +695,7 @@ void CChildView::RouteViewMessages(ovp::MessageRouter& r)
         .On<msg::EngineRetry>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kTimerEngineRetry, 1000); })
         .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
             packets_.HeaderTaken();
-            if (headerFrame_.isActive())
-                headerDirty_ = true;  // drawn when the frame ends, with the latest trade
-            else
-                RepaintHeader();
+            headerPaints_.Request();
         })
         .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
         .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })

@@ -20,7 +20,6 @@
 #include <QPoint>
 #include <QStaticText>
 #include <QString>
-#include <QTimer>
 
 #include <array>
 #include <atomic>
@@ -50,6 +49,7 @@
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
+#include "ui/charts/FramePacer.h"
 #include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/WindowSeams.h"
 
@@ -243,8 +243,7 @@ private:
     bool painted_ = false;
     // The header is drawn again at most once a frame: a stock that trades faster than the screen
     // draws shows its latest trade (the worker posts once until the GUI thread took the post).
-    QTimer headerFrame_;
-    bool headerDirty_ = false;
+    charts::FramePacer headerPaints_{[this] { RepaintHeader(); }};
     // The header's texts laid out once while they stay the same (the name all the time, the
     // prices often); by font (big, small).
     struct HeaderText {

@@ -5,7 +5,7 @@ namespace ovui::charts {
 FramePacer::FramePacer(std::function<void()> paint) : paint_(std::move(paint))
 {
     frame_.setSingleShot(true);
-    frame_.setInterval(kFrameMs);
+    frame_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&frame_, &QTimer::timeout, [this] {
         if (due_)
             Run();
@@ -14,19 +14,23 @@ FramePacer::FramePacer(std::function<void()> paint) : paint_(std::move(paint))
 
 void FramePacer::Request()
 {
-    if (frame_.isActive()) {
-        due_ = true;
+    if (due_)
+        return;  // the frame's end paints the latest state
+    const qint64 passed = since_.isValid() ? since_.elapsed() : kFrameMs;
+    if (passed >= kFrameMs) {
+        Run();
         return;
     }
-    Run();
+    due_ = true;
+    frame_.start(int(kFrameMs - passed));
 }
 
 void FramePacer::Run()
 {
     due_ = false;
     ++runs_;
+    since_.start();
     paint_();
-    frame_.start();
 }
 
 }  // namespace ovui::charts

@@ -129,14 +129,6 @@ CHogaWnd::CHogaWnd(OrderBookHub& hub, const WindowSeams* seams, QWidget* parent)
         }
         model_.changed();
     };
-    frame_.setSingleShot(true);
-    frame_.setInterval(kFrameMs);
-    QObject::connect(&frame_, &QTimer::timeout, this, [this] {
-        if (dirty_) {
-            TakeSnapshot();
-            frame_.start();
-        }
-    });
     resize(kDesignWidth, kDesignHeight);
     PlaceChildren();
     SetTimer(kTipTimer, 100);
@@ -181,12 +173,7 @@ ovp::LRESULT CHogaWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<BookChanged>([this](ovp::WPARAM, ovp::LPARAM) {
             repaintPosted_ = false;
-            if (frame_.isActive()) {
-                dirty_ = true;
-            } else {
-                TakeSnapshot();
-                frame_.start();
-            }
+            frames_.Request();
         })
         .OnValue(ovp::WM_TIMER,
                  [this](ovp::WPARAM id, ovp::LPARAM) {
@@ -201,7 +188,6 @@ ovp::LRESULT CHogaWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM
 
 void CHogaWnd::TakeSnapshot()
 {
-    dirty_ = false;
     std::vector<std::array<std::int64_t, 3>> samples;
     std::vector<ov::Packet> pxr;
     {

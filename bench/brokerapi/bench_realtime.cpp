@@ -65,6 +65,7 @@
 #include "brokerapi/realtime/CRealTimeFeed.h"
 #include "brokerapi/realtime/RealRecordSplitter.h"
 #include "brokerapi/requests/LoginSession.h"
+#include "platform/testing/QtLoopThread.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
 
@@ -158,32 +159,16 @@ protected:
     }
 };
 
-// A thread waiting in a Qt event loop; run() executes a function on it and waits for the result.
-class QtThread {
+// A thread waiting in a Qt event loop, with its CPU clock.
+class QtThread : public ovp::test::QtLoopThread {
 public:
     QtThread()
     {
-        thread_ = QThread::create([] { QEventLoop().exec(); });
-        thread_->start();
-        context_.moveToThread(thread_);
         run([this] { clock_ = ovbench::CurrentThreadClock(); });
-    }
-    ~QtThread()
-    {
-        thread_->quit();
-        thread_->wait();
-        delete thread_;
-    }
-    template <class Fn>
-    void run(Fn fn)
-    {
-        QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection);
     }
     clockid_t clock() const { return clock_; }
 
 private:
-    QThread* thread_;
-    QObject context_;
     clockid_t clock_{};
 };
 

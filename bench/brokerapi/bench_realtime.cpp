@@ -288,14 +288,7 @@ public:
             return;
         }
         // ovsim must know which connection is the real-time one before it can push.
-        sim_->WaitFor(
-            [](auto& fs) {
-                for (auto& f : fs)
-                    if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
-                        return true;
-                return false;
-            },
-            std::chrono::seconds(3));
+        sim_->WaitForRealTimeRegistration(std::chrono::seconds(3));
     }
     ~LiveFeed()
     {

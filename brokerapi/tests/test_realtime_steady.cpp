@@ -173,14 +173,7 @@ TEST(RealTimeSteadyFeed, EveryRecordInOrderAndNoAllocationPerFrameOnTheReadingTh
         });
         ASSERT_TRUE(connected);
         // ovsim pushes to the real-time connection once it has its registration.
-        ASSERT_TRUE(sim.WaitFor(
-            [](const std::vector<SimFrame>& fs) {
-                for (const auto& f : fs)
-                    if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
-                        return true;
-                return false;
-            },
-            3s));
+        ASSERT_TRUE(sim.WaitForRealTimeRegistration(3s));
         // A frame a millisecond: each one its own read, as in a steady feed.
         for (const auto& f : frames) {
             sim.SendRaw(1, f);

@@ -437,6 +437,18 @@ void SimBrokerServer::SendRaw(int channel, std::string bytes)
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
+bool SimBrokerServer::WaitForRealTimeRegistration(std::chrono::milliseconds timeout) const
+{
+    return WaitFor(
+        [](const std::vector<SimFrame>& fs) {
+            for (const auto& f : fs)
+                if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
+                    return true;
+            return false;
+        },
+        timeout);
+}
+
 void SimBrokerServer::SendRawNow(int channel, std::string_view bytes)
 {
     std::lock_guard lock(mu_);

@@ -78,6 +78,9 @@ public:
     // Waits until `done` holds for the recorded frames, or the time-out.
     bool WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
                  std::chrono::milliseconds timeout) const;
+    // Waits until a client's real-time registration (an 'A' frame other than the keep-alive's) has
+    // arrived: from then on records pushed on channel 1 go to a connection that knows them.
+    bool WaitForRealTimeRegistration(std::chrono::milliseconds timeout) const;
 
     // --- switches ---
     void CloseChannel(int channel);                // closes the open connections of a channel

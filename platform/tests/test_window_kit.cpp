@@ -2,6 +2,7 @@
 // borrowed ones valid for the send, handlers of the wrong type rejected by the compiler), the
 // widget-window base driven by its messages and grabbed to an image, and the resource table.
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -264,11 +265,22 @@ TEST(WidgetWindowBase, TimersOnTheGuiThreadAndPublishing)
     SetClockForTesting(nullptr);
 }
 
+// Whether an image-format plugin (Qt's plugins/imageformats) is mapped into this process.
+bool ImageFormatPluginMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/imageformats/") != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
 {
     const ResourceTable table("kit-test", {
                                               {100, ResourceKind::Bitmap, "blue-square.png"},
                                               {101, ResourceKind::Bitmap, "no-such-file.png"},
+                                              {102, ResourceKind::Bitmap, "png-named-bmp.bmp"},
                                               {200, ResourceKind::String, "오르반트레이더 종료"},
                                               {300, ResourceKind::Menu, "32772 오르반트레이더 종료\n-\n32773 열기"},
                                               {301, ResourceKind::Menu, "open without a number"},
@@ -280,6 +292,16 @@ TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
     ASSERT_EQ(bmp.size(), QSize(16, 16));
     EXPECT_EQ(bmp.toImage().pixelColor(0, 0), QColor(40, 110, 220));
     EXPECT_EQ(bmp.toImage().pixelColor(8, 8), QColor(255, 255, 255));
+    // Read by the reader its name gives: no image-format plugin was loaded to guess the format
+    // (each costs the program's start its loading and its codec library).
+    EXPECT_FALSE(ImageFormatPluginMapped());
+    // Asked again (a button face made once per button), the same picture, as a pixmap of its own.
+    QPixmap again = table.Bitmap(100);
+    EXPECT_EQ(again.toImage(), bmp.toImage());
+    again.fill(Qt::red);
+    EXPECT_EQ(table.Bitmap(100).toImage().pixelColor(0, 0), QColor(40, 110, 220));
+    // A file whose name does not say its format is still read, by the reader that guesses.
+    EXPECT_EQ(table.Bitmap(102).toImage(), bmp.toImage());
     EXPECT_EQ(table.String(200), "오르반트레이더 종료");
     const auto menu = table.Menu(300);
     ASSERT_EQ(menu.size(), 3u);

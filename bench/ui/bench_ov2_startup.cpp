@@ -5,9 +5,10 @@
 // which does everything up to and including Qt's start and the instance lock.
 // BM_FirstPaintAgainstBareWindow: OV2 and a one-window Qt Widgets program (bare_window, beside
 // this benchmark) started one after the other in each iteration (which first alternates), each to
-// its first paint; at that moment the process's CPU (user and system, the kernel's account, every
-// thread that ran) and its resident memory are read: ov2_cpu_ms, bare_cpu_ms, cpu_ratio,
-// ov2_rss_mib, bare_rss_mib, rss_ratio, and ov2_libs (shared objects mapped at first paint).
+// its first paint; there the process is stopped, its resident memory read, and then ended: its CPU
+// is what the kernel accounted to it in all (user and system, every thread that ran, to the
+// microsecond), taken when it is reaped: ov2_cpu_ms, bare_cpu_ms, cpu_ratio, ov2_rss_mib,
+// bare_rss_mib, rss_ratio, and ov2_libs (shared objects mapped at first paint).
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -19,8 +20,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include "platform/process/ProgramFolder.h"
 #include "sim/relay/RelayServer.h"
@@ -36,7 +46,7 @@ fs::path Folder()
         fs::create_directories(f);
         const fs::path bin = ovp::ProgramFolder();
         fs::create_hard_link(bin / "OV2", f / "OV2");
-        for (const char* lib : {"libovplatform.so", "libovhtml.so", "libOVCommDEC.so"})
+        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so"})
             fs::create_symlink(bin / lib, f / lib);
         return f;
     }();
@@ -61,33 +71,20 @@ void StartOffscreen(QProcess& p, const QString& program, const QStringList& args
     p.start(program, args);
 }
 
-// What a process has cost and holds now: CPU in ms (user and system, the kernel's account), resident
-// memory in MiB and the shared objects it has mapped.
+// What a process cost to its first paint and held there: CPU in ms (user and system, the kernel's
+// account), resident memory in MiB and the shared objects it had mapped.
 struct Footprint {
     double cpuMs = 0;
     double rssMib = 0;
     int libs = 0;
 };
 
-Footprint Measure(qint64 pid)
+// Resident memory and mapped shared objects of a (stopped) process.
+void ReadMemory(pid_t pid, Footprint& f)
 {
-    Footprint f;
     const std::string dir = "/proc/" + std::to_string(pid);
-    std::ifstream stat(dir + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Fields after the command's closing parenthesis: state is the 3rd field, utime the 14th.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    f.cpuMs = double(utime + stime) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
     std::ifstream status(dir + "/status");
+    std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)
             f.rssMib = std::stod(line.substr(6)) / 1024.0;
@@ -97,25 +94,73 @@ Footprint Measure(qint64 pid)
         if (const auto at = line.find(".so"); at != std::string::npos && line.find('/') != std::string::npos)
             libs.insert(line.substr(line.find('/')));
     f.libs = int(libs.size());
-    return f;
 }
 
-// Starts `program` (offscreen) and waits for "first paint" on its standard error; measures it then.
-Footprint ToFirstPaint(const QString& program, const QStringList& args)
+// Starts `program` offscreen with OV2's traced steps on, its output and errors into one pipe, and
+// waits for "first paint" there; the process is stopped at once, measured and ended. The CPU comes
+// from the reaped child's resource use: /proc's figures count in ticks of 10 ms, coarser than a
+// quiet machine's whole start of the bare window. Zero CPU when it did not paint within 10 s.
+Footprint ToFirstPaint(const std::string& program, const std::vector<std::string>& args)
 {
-    QProcess p;
-    StartOffscreen(p, program, args);
-    std::string out;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (v.rfind("OV2_TRACE=", 0) != 0 && v.rfind("OV2_TEST_ANSWERS=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env.emplace_back(v);
+    }
+    env.insert(env.end(), {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "QT_QPA_PLATFORM=offscreen"});
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     Footprint f;
-    while (p.waitForReadyRead(10000)) {
-        out += p.readAll().toStdString();
-        if (out.find("first paint") != std::string::npos) {
-            f = Measure(p.processId());
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return f;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return f;
+    }
+    std::string said;
+    bool painted = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!painted && Clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
             break;
+        said.append(buffer, std::size_t(n));
+        if (said.find("first paint") != std::string::npos) {
+            ::kill(pid, SIGSTOP);
+            painted = true;
+            ReadMemory(pid, f);
         }
     }
-    p.kill();
-    p.waitForFinished(5000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    rusage use{};
+    ::wait4(pid, &status, 0, &use);
+    ::close(out[0]);
+    if (painted)
+        f.cpuMs = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000.0 +
+                  double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000.0;
     return f;
 }
 
@@ -172,9 +217,9 @@ BENCHMARK(BM_Ov2EndedByItsCommandLine)->UseManualTime()->Unit(benchmark::kMillis
 
 void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
 {
-    const QString ov2 = QString::fromStdString((Folder() / "OV2").string());
-    const QString bare = QString::fromStdString((ovp::ProgramFolder() / "bare_window").string());
-    const QStringList args{"127.0.0.1", QString::number(Relay().Port()), "999"};
+    const std::string ov2 = (Folder() / "OV2").string();
+    const std::string bare = (ovp::ProgramFolder() / "bare_window").string();
+    const std::vector<std::string> args{"127.0.0.1", std::to_string(Relay().Port()), "999"};
     static int repetition = 0;
     const bool ov2First = repetition++ % 2 == 0;
     for (auto _ : state) {

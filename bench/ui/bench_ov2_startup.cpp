@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +21,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,42 +101,59 @@ void ReadMemory(pid_t pid, Footprint& f)
     f.libs = int(libs.size());
 }
 
-// Starts `program` offscreen with OV2's traced steps on, its output and errors into one pipe, and
-// waits for "first paint" there; the process is stopped at once, measured and ended. The CPU comes
-// from the reaped child's resource use: /proc's figures count in ticks of 10 ms, coarser than a
-// quiet machine's whole start of the bare window. Zero CPU when it did not paint within 10 s.
-Footprint ToFirstPaint(const std::string& program, const std::vector<std::string>& args)
+// Starts `program` with this process's environment and `env` (NAME=value, replacing a variable of
+// that name), its output and errors to `out`; in a session of its own when `session`, so that
+// ending its process group ends everything it started. 0 when it could not be started.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int out, bool session = false)
 {
-    std::vector<std::string> env;
+    std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
-        if (v.rfind("OV2_TRACE=", 0) != 0 && v.rfind("OV2_TEST_ANSWERS=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            env.emplace_back(v);
+        const auto named = [&](const std::string& set) { return v.substr(0, v.find('=') + 1) == set.substr(0, set.find('=') + 1); };
+        if (std::none_of(env.begin(), env.end(), named))
+            envStore.emplace_back(v);
     }
-    env.insert(env.end(), {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "QT_QPA_PLATFORM=offscreen"});
+    envStore.insert(envStore.end(), env.begin(), env.end());
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (auto& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (auto& e : env)
+    for (auto& e : envStore)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, out, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (session)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
+// Starts `program` offscreen with OV2's traced steps on, its output and errors into one pipe, and
+// waits for "first paint" there; the process is stopped at once, measured and ended. The CPU comes
+// from the reaped child's resource use: /proc's figures count in ticks of 10 ms, coarser than a
+// quiet machine's whole start of the bare window. Zero CPU when it did not paint within 10 s.
+Footprint ToFirstPaint(const std::string& program, const std::vector<std::string>& args)
+{
     Footprint f;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return f;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        Spawn(program, args, {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "QT_QPA_PLATFORM=offscreen"}, out[1]);
     ::close(out[1]);
-    if (spawned != 0) {
+    if (pid == 0) {
         ::close(out[0]);
         return f;
     }
@@ -245,6 +267,142 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPaintAgainstBareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9);
+
+// The demo's screen logged in: scripts/demo-chain as scripts/demo runs it (ovsim's relay, broker,
+// market and web server, then OV2 for the demo member, which starts the engine), in a folder of
+// the benchmark's own with the programs of this build, offscreen, on ports of its own. The engine
+// logs in by itself with the demo user's saved login (its passwords in a keyring of the run's own
+// D-Bus session), as a user who ticked the boxes once. Once the engine reported its login to OV2
+// the screen is fed for `kFedSeconds`; then OV2's resident memory is read, and the engine's.
+// Baseline in each repetition: the bare window's resident memory at its first paint.
+// BM_LoggedInDemoScreen: ov2_rss_mib, engine_rss_mib, bare_rss_mib, rss_ratio; ov2_libs.
+constexpr int kFedSeconds = 10;
+
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The running processes whose environment holds `marker` (NAME=value), with their programs.
+std::vector<std::pair<pid_t, fs::path>> MarkedProcesses(const std::string& marker)
+{
+    std::vector<std::pair<pid_t, fs::path>> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+            continue;
+        const std::string env = ReadFile(entry.path() / "environ");
+        if (env.find(std::string(1, '\0') + marker + '\0') == std::string::npos && env.rfind(marker + '\0', 0) != 0)
+            continue;
+        std::error_code ec;
+        found.emplace_back(std::stoi(name), fs::read_symlink(entry.path() / "exe", ec));
+    }
+    return found;
+}
+
+void BM_LoggedInDemoScreen(benchmark::State& state)
+{
+    const fs::path bin = ovp::ProgramFolder();
+    const fs::path src = OV_SOURCE_FALLBACK;
+    static int repetition = 0;
+    const fs::path folder = fs::temp_directory_path() /
+                            ("bench-ov2-demo-" + std::to_string(::getpid()) + "-" + std::to_string(repetition++));
+    for (auto _ : state) {
+        const Footprint bare = ToFirstPaint((bin / "bare_window").string(), {});
+
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        for (const char* program : {"OV2", "OVE1", "ovsim"})
+            fs::create_hard_link(bin / program, folder / program);
+        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so",
+                                "libVexaAPI.so", "libCyphaneS.so", "libSKCommIF.so"})
+            fs::create_symlink(bin / lib, folder / lib);
+        const std::string marker = "OV_BENCH_DEMO=" + folder.string();
+        const int log = ::open((folder / "demo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string script =
+            "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; "
+            "\"$SEED\" \"$DIR\" 1234 OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12 OVE_AUTOLOGIN=1"
+            " ACCT=55501012345 ACCTPWD=0000 || exit 8; exec bash \"$CHAIN\" \"$DIR\"";
+        const pid_t chain = Spawn("dbus-run-session", {"--", "sh", "-c", script},
+                                  {marker, "HOME=" + (folder / "home").string(),
+                                   "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
+                                   "SEED=" + (bin / "ove1_config_seed").string(),
+                                   "CHAIN=" + (src / "scripts/demo-chain").string(),
+                                   "RELAY_PORT=" + std::to_string(FreePort()),
+                                   "BROKER_PORT=" + std::to_string(FreePort()),
+                                   "BROKER_RT_PORT=" + std::to_string(FreePort()),
+                                   "WEB_PORT=" + std::to_string(FreePort()),
+                                   "RELAY_KEEP=" + (folder / "relay-keep").string(), "QT_QPA_PLATFORM=offscreen",
+                                   "OV2_TRACE=1", "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"},
+                                  log, true);
+        ::close(log);
+
+        // The engine's login reported to OV2, then the screen fed.
+        bool loggedIn = false;
+        for (auto until = Clock::now() + std::chrono::seconds(180); chain && !loggedIn && Clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            loggedIn = ReadFile(folder / "demo.log").find("log 2 오르반트레이더를 시작합니다.") != std::string::npos;
+        }
+        if (loggedIn)
+            std::this_thread::sleep_for(std::chrono::seconds(kFedSeconds));
+        Footprint ov2, engine;
+        for (const auto& [pid, exe] : MarkedProcesses(marker)) {
+            if (exe == folder / "OV2")
+                ReadMemory(pid, ov2);
+            if (exe == folder / "OVE1")
+                ReadMemory(pid, engine);
+        }
+
+        // Everything the run started ends: its session's process group, then whatever left it
+        // (the keyring daemon, the web engine's helpers) by the marker in its environment.
+        if (chain) {
+            ::kill(-chain, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(-chain, SIGKILL);
+            ::waitpid(chain, nullptr, 0);
+        }
+        for (int sweep = 0; sweep < 20; ++sweep) {
+            const auto left = MarkedProcesses(marker);
+            if (left.empty())
+                break;
+            for (const auto& p : left)
+                ::kill(p.first, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!loggedIn || ov2.rssMib <= 0 || bare.rssMib <= 0) {
+            state.SkipWithError(("the demo did not log in; its log: " + (folder / "demo.log").string()).c_str());
+            break;
+        }
+        fs::remove_all(folder);
+        state.SetIterationTime(ov2.rssMib / 1000.0);  // the time column shows MiB, in ms
+        state.counters["ov2_rss_mib"] = ov2.rssMib;
+        state.counters["engine_rss_mib"] = engine.rssMib;
+        state.counters["bare_rss_mib"] = bare.rssMib;
+        state.counters["rss_ratio"] = ov2.rssMib / bare.rssMib;
+        state.counters["ov2_libs"] = ov2.libs;
+    }
+}
+BENCHMARK(BM_LoggedInDemoScreen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

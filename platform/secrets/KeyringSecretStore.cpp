@@ -22,11 +22,13 @@ MakeStore KeyringLibrary()
             log::kPlatform.warn("keyring: the platform library's own folder is unknown");
             return nullptr;
         }
-        static DynamicLibrary library;
+        // Never closed, not even by the statics' destructors at exit: the process-wide store
+        // (CurrentSecretStore) is destroyed among them, later, and its code is the library's.
+        static auto* const library = new DynamicLibrary;
         const auto path = std::filesystem::absolute(self.dli_fname).parent_path() / "libovkeyring.so";
         MakeStore f = nullptr;
-        if (!library.open(path) || !(f = library.function<MakeStore>("ovkeyring_make_store"))) {
-            log::kPlatform.warn("keyring: %s", library.error().c_str());
+        if (!library->open(path) || !(f = library->function<MakeStore>("ovkeyring_make_store"))) {
+            log::kPlatform.warn("keyring: %s", library->error().c_str());
             return nullptr;
         }
         return f;

@@ -332,6 +332,8 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
 
         fs::remove_all(folder);
         fs::create_directories(folder / "home");
+        fs::create_directories(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
         for (const char* program : {"OV2", "OVE1", "ovsim"})
             fs::create_hard_link(bin / program, folder / program);
         for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so",
@@ -339,12 +341,16 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
             fs::create_symlink(bin / lib, folder / lib);
         const std::string marker = "OV_BENCH_DEMO=" + folder.string();
         const int log = ::open((folder / "demo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // The keyring daemon unlocks its new keyring while it starts; a seeding that reached the
+        // bus first would meet a locked one and be refused, so it is tried again.
         const std::string script =
             "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; "
-            "\"$SEED\" \"$DIR\" 1234 OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12 OVE_AUTOLOGIN=1"
-            " ACCT=55501012345 ACCTPWD=0000 || exit 8; exec bash \"$CHAIN\" \"$DIR\"";
-        const pid_t chain = Spawn("dbus-run-session", {"--", "sh", "-c", script},
+            "for try in 1 2 3 4 5; do \"$SEED\" \"$DIR\" 1234 OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12"
+            " OVE_AUTOLOGIN=1 ACCT=55501012345 ACCTPWD=0000 && break; [ $try = 5 ] && exit 8; sleep 1; done; "
+            "exec bash \"$CHAIN\" \"$DIR\"";
+        pid_t chain = Spawn("dbus-run-session", {"--", "sh", "-c", script},
                                   {marker, "HOME=" + (folder / "home").string(),
+                                   "XDG_RUNTIME_DIR=" + (folder / "run").string(),
                                    "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
                                    "SEED=" + (bin / "ove1_config_seed").string(),
                                    "CHAIN=" + (src / "scripts/demo-chain").string(),
@@ -361,6 +367,10 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
         bool loggedIn = false;
         for (auto until = Clock::now() + std::chrono::seconds(180); chain && !loggedIn && Clock::now() < until;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (::waitpid(chain, nullptr, WNOHANG) == chain) {
+                chain = 0;  // ended before the login: nothing left to wait for
+                break;
+            }
             loggedIn = ReadFile(folder / "demo.log").find("log 2 오르반트레이더를 시작합니다.") != std::string::npos;
         }
         if (loggedIn)

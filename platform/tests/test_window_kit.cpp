@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,14 +266,15 @@ TEST(WidgetWindowBase, TimersOnTheGuiThreadAndPublishing)
     SetClockForTesting(nullptr);
 }
 
-// Whether an image-format plugin (Qt's plugins/imageformats) is mapped into this process.
-bool ImageFormatPluginMapped()
+// The image-format plugins (Qt's plugins/imageformats) mapped into this process.
+std::set<std::string> ImageFormatPlugins()
 {
+    std::set<std::string> plugins;
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
-        if (line.find("/imageformats/") != std::string::npos)
-            return true;
-    return false;
+        if (const auto at = line.find("/imageformats/"); at != std::string::npos)
+            plugins.insert(line.substr(at));
+    return plugins;
 }
 
 TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
@@ -288,13 +290,15 @@ TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
     std::vector<std::string> missing;
     ResourceTable::SetMissingHandler([&](const std::string& what) { missing.push_back(what); });
 
+    // Other tests of this program may have loaded plugins already: only what this read loads counts.
+    const std::set<std::string> pluginsBefore = ImageFormatPlugins();
     const QPixmap bmp = table.Bitmap(100);
     ASSERT_EQ(bmp.size(), QSize(16, 16));
     EXPECT_EQ(bmp.toImage().pixelColor(0, 0), QColor(40, 110, 220));
     EXPECT_EQ(bmp.toImage().pixelColor(8, 8), QColor(255, 255, 255));
     // Read by the reader its name gives: no image-format plugin was loaded to guess the format
     // (each costs the program's start its loading and its codec library).
-    EXPECT_FALSE(ImageFormatPluginMapped());
+    EXPECT_EQ(ImageFormatPlugins(), pluginsBefore);
     // Asked again (a button face made once per button), the same picture, as a pixmap of its own.
     QPixmap again = table.Bitmap(100);
     EXPECT_EQ(again.toImage(), bmp.toImage());

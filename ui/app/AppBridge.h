@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/window/Hwnd.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/HubWindows.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/ChangedRecords.h"
 
@@ -16,7 +16,7 @@ namespace ovui {
 
 class COV2App;
 
-class AppBridge final : public CDataHub::Windows, public CEngineLink::Host, public CEngineLink::Windows {
+class AppBridge final : public HubWindows, public CEngineLink::Host, public CEngineLink::Windows {
 public:
     explicit AppBridge(COV2App& app) : app_(app) {}
 
@@ -31,7 +31,7 @@ public:
     // The balance pane's changed records waiting for it (GUI thread, after UmBalanceRecords).
     std::vector<ChangedRecords::Key> TakeChangedRecords() { return changedRecords_.Take(); }
 
-    // --- CDataHub::Windows ---
+    // --- HubWindows ---
     void LoginRefused() override;
     void LoginDone(int firstLogin) override;
     void QuoteChanged(const std::u16string& code) override;

@@ -13,7 +13,7 @@
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/CPXRChartSimpleV.h"
 #include "ui/charts/CPopOVChart.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/WindowSeams.h"
 
@@ -23,19 +23,19 @@ namespace {
 class AppChartHost final : public charts::ChartHost {
 public:
     explicit AppChartHost(COV2App& app) : app_(app) {}
-    int TradingDate() const override { return app_.Hub().TradingDate(); }
-    int ServerHour() const override { return app_.Hub().ServerHour(); }
-    bool MarketOpen() const override { return app_.Hub().CheckMarketStatus(); }
+    int TradingDate() const override { return app_.HubData().TradingDate(); }
+    int ServerHour() const override { return app_.HubData().ServerHour(); }
+    bool MarketOpen() const override { return app_.HubData().CheckMarketStatus(); }
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
     {
-        return app_.Hub().FindStock(code);
+        return app_.HubData().FindStock(code);
     }
     void SendToRelay(const ov::Packet& packet) override
     {
         if (CMainFrame* frame = app_.MainFrame())
             frame->SendToRelay(packet);
     }
-    std::u16string CurrentCode() const override { return app_.Hub().CurrentCode(); }
+    std::u16string CurrentCode() const override { return app_.HubData().CurrentCode(); }
     std::u16string DecodeData(std::u16string_view encoded) const override
     {
         return app_.DecodeData(std::u16string(encoded));
@@ -57,14 +57,14 @@ struct TileHubHolder {
 
 class AppChartPane final : private HostHolder, private TileHubHolder, public charts::CCTWnd {
 public:
-    AppChartPane(std::shared_ptr<AppChartHost> h, CDataHub& hub, ovp::Hwnd mainView)
+    AppChartPane(std::shared_ptr<AppChartHost> h, PaneData& hub, ovp::Hwnd mainView)
         : HostHolder{std::move(h)},
           TileHubHolder{std::make_unique<DataHubGrids>(hub)}, charts::CCTWnd(*host, MakeTile(*tileHub, hub, mainView))
     {}
 
 private:
     // The stock tile of page 4: a click on it selects its stock at the main view.
-    static ov::tiles::CSTKItem* MakeTile(DataHubGrids& gridHub, CDataHub& hub, ovp::Hwnd mainView)
+    static ov::tiles::CSTKItem* MakeTile(DataHubGrids& gridHub, PaneData& hub, ovp::Hwnd mainView)
     {
         auto* tile = new ov::tiles::CSTKItem(gridHub);
         tile->mainView = mainView;
@@ -98,8 +98,8 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
     };
     services.saveConfig = [&app] { app.SaveConfig(); };
     services.toEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); };
-    services.stocks = [&app] { return app.Hub().StocksByName(); };
-    services.recentStocks = [&app] { return app.Hub().Recent(); };
+    services.stocks = [&app] { return app.HubData().StocksByName(); };
+    services.recentStocks = [&app] { return app.HubData().Recent(); };
     if (CMainFrame* frame = app.MainFrame())
         services.mainWindow = frame->handle();
     services.sendSave = [&app](const ov::Packet& p) {
@@ -107,7 +107,7 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
         return frame && frame->SendToRelay(p);
     };
     services.log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
-    services.listViewMode = [&app] { return app.Hub().ViewMode(); };
+    services.listViewMode = [&app] { return app.HubData().ViewMode(); };
     services.captionBitmaps = &AppResources();
     auto* popout = new AppPopout(std::make_shared<AppChartHost>(app), std::move(services), chartId);
     popout->show();
@@ -119,7 +119,7 @@ ovp::Hwnd OpenChartPopout(COV2App& app, PopoutList& popouts, int chartId,
 
 std::unique_ptr<ovp::WidgetWindow> MakeChartPane(COV2App& app, ovp::Hwnd mainView)
 {
-    return std::make_unique<AppChartPane>(std::make_shared<AppChartHost>(app), app.Hub(), mainView);
+    return std::make_unique<AppChartPane>(std::make_shared<AppChartHost>(app), app.HubData(), mainView);
 }
 
 void InstallChartWindows(COV2App& app)
@@ -138,7 +138,7 @@ void InstallChartWindows(COV2App& app)
     });
     seams.SetFactory(ChildKind::BookMiniChart, [&app](QWidget* parent) -> std::unique_ptr<ovp::WidgetWindow> {
         return std::make_unique<charts::CPXRChartSimpleV>(
-            QSize(), [&app] { return app.Hub().TradingDate(); }, parent);
+            QSize(), [&app] { return app.HubData().TradingDate(); }, parent);
     });
 }
 

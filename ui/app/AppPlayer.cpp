@@ -9,7 +9,7 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/charts/ChartHost.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/training/CPlayFrame.h"
 #include "ui/training/PlayerHost.h"
 
@@ -37,16 +37,16 @@ public:
     std::vector<int> TradingDays() const override
     {
         std::vector<int> days;
-        for (const std::u16string& d : app_.Hub().Dates())
+        for (const std::u16string& d : app_.HubData().Dates())
             if (const int day = QString::fromStdU16String(d).toInt(); day > 0)
                 days.push_back(day);
         if (days.empty())
-            days.push_back(app_.Hub().TradingDate());  // before the relay's list: today
+            days.push_back(app_.HubData().TradingDate());  // before the relay's list: today
         return days;
     }
     QString ReplayServer() const override { return ovui::ReplayServer(app_); }
-    StockList StocksByName() const override { return app_.Hub().StocksByName(); }
-    StockList RecentStocks() const override { return app_.Hub().Recent(); }
+    StockList StocksByName() const override { return app_.HubData().StocksByName(); }
+    StockList RecentStocks() const override { return app_.HubData().Recent(); }
     ovp::Hwnd MainWindow() const override
     {
         const CMainFrame* frame = app_.MainFrame();

@@ -4,13 +4,13 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/popups/UiHelpers.h"
 
 namespace ovui {
 
-AppPracticeLink::AppPracticeLink(COV2App& app, ovp::Hwnd view) : app_(app), view_(view), grids_(app.Hub()) {}
+AppPracticeLink::AppPracticeLink(COV2App& app, ovp::Hwnd view) : app_(app), view_(view), grids_(app.HubData()) {}
 
 void AppPracticeLink::SendToEngine(const ov::Packet& packet)
 {
@@ -34,7 +34,7 @@ std::int64_t AppPracticeLink::GameMoney() const
 
 std::shared_ptr<const ov::Packet> AppPracticeLink::FindStock(std::u16string_view code) const
 {
-    return app_.Hub().FindStock(code);
+    return app_.HubData().FindStock(code);
 }
 
 std::u16string AppPracticeLink::CurrentCode() const

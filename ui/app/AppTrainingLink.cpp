@@ -6,7 +6,7 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 
 namespace ovui {
 
@@ -19,12 +19,12 @@ void AppTrainingLink::SendToRelay(const ov::Packet& packet)
 
 ov::picker::StockList AppTrainingLink::SortedStocks() const
 {
-    return app_.Hub().StocksByName();
+    return app_.HubData().StocksByName();
 }
 
 ov::picker::StockList AppTrainingLink::RecentStocks() const
 {
-    return app_.Hub().Recent();
+    return app_.HubData().Recent();
 }
 
 ov::Packet AppTrainingLink::Settings() const

@@ -6,7 +6,7 @@
 #include "ui/core/hub/DataHubGrids.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/CJANWnd.h"
@@ -32,7 +32,7 @@ std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const P
         return BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
                              t.todaySales,    t.estimatedAssets, t.buyable};
     };
-    l.tradeDate = [&app] { return app.Hub().TradingDate(); };
+    l.tradeDate = [&app] { return app.HubData().TradingDate(); };
     l.currentCode = [&view] {
         auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry());
         return entry ? entry->GetCurrentCode() : std::u16string();
@@ -41,7 +41,7 @@ std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const P
         if (auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry()))
             entry->OnOpenOrdersChanged();
     };
-    l.gridHub = std::make_shared<DataHubGrids>(app.Hub());
+    l.gridHub = std::make_shared<DataHubGrids>(app.HubData());
     l.seams = &app.Seams();
     l.mainView = view.handle();
     return std::make_unique<CJANWnd>(std::move(l), ov::grid::LayoutFolders(app.ProgramFolder()), nullptr);

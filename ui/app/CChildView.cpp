@@ -296,7 +296,34 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
                                      return picker.DoModalPacket(p, this, false);
                                  },
                              .log = [&app](const std::u16string& text) { app.Log(3, text); },
-                         })
+                         }),
+      packets_({
+          .book = [this] { return OrderBook(); },
+          .entry = [this] { return OrderEntry(); },
+          .chart = [this] { return ChartPane(); },
+          .balance = [this] { return BalancePane(); },
+          .view = [this] { return handle(); },
+          .alarmBar = [this] { return alarmBar_; },
+          .popouts = popouts_,
+          .windows = windows_,
+          .hub = app.Hub(),
+          .setCurrentCode = [&app](const std::u16string& code) { app.Hub().SetCurrentCode(code); },
+          .chartPage = [this] { return chartPage.load(); },
+          .hasRelay = [&app] { return app.MainFrame() != nullptr; },
+          .sendToRelay = [&app](const ov::Packet& p) { return app.MainFrame() && app.MainFrame()->SendToRelay(p); },
+          .shownList = [&app] { return app.Link().ShownList(); },
+          .decode = [&app](const std::u16string& text) { return app.DecodeData(text); },
+          .trace = [&app](const std::string& line) { app.Trace(line); },
+          .log = [&app](int level, const std::u16string& text) { app.Log(level, text); },
+          .practice =
+              {
+                  .setGameMoney = [&app](std::int64_t money) { app.Link().SetGameMoney(money); },
+                  .sendCodes = [&app] { app.Link().SendQlmCodes(); },
+                  .clearTrades = [&app] { app.Link().ClearQlmTrades(); },
+                  .addTrade = [&app](const ov::Packet& trade) { app.Link().AddQlmTrade(trade); },
+                  .setRecords = [&app](std::vector<CMultiMM> records) { app.Link().SetQlmRecords(std::move(records)); },
+              },
+      })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const auto& r = AppResources();
@@ -464,16 +491,6 @@ void CChildView::resizeEvent(QResizeEvent*)
         return;
     ComputeLayout();
     MoveChildWindows();
-}
-
-std::shared_ptr<const CChildView::Header> CChildView::HeaderSnapshot() const
-{
-    return current_.Header();
-}
-
-std::u16string CChildView::CurrentCode() const
-{
-    return current_.Code();
 }
 
 void CChildView::paintEvent(QPaintEvent*)
@@ -655,7 +672,7 @@ void CChildView::RouteViewMessages(ovp::MessageRouter& r)
         .On<msg::ViewHeader>([this](ovp::WPARAM, ovp::LPARAM) {
             // Only the header's rectangle is drawn again per tick.
             update(0, 25, kHeaderClipRight, 34);
-            ++routed_.header;
+            ++packets_.Counts().header;
         })
         .On<msg::ViewMaterial>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) { ShowMaterial(*p); })
         .On<msg::ViewStock>([this](ovp::WPARAM, ovp::LPARAM) { ShowStockChecks(); })
@@ -739,7 +756,7 @@ void CChildView::SaveScreenshotLater()
 
 void CChildView::OnListChanged(ovp::WPARAM list)
 {
-    ++routed_.listChanges;
+    ++packets_.Counts().listChanges;
     if (list == ov::lists::kBalance || list == ov::lists::kHoldingChanged) {
         holding_.Refind();
     } else if (list == ov::lists::kAutoTrading || list == ov::lists::kCloseTrading) {
@@ -872,15 +889,6 @@ void CChildView::InstallPanes()
     InstallPane(Pane::StockButtons, std::make_unique<CSchBtnsWnd>(link, handle()));
     if (app.installPaneDoubles)
         app.installPaneDoubles(*this);
-}
-
-void CChildView::SelectAlarmStock(const std::u16string& code)
-{
-    // The bar keeps a copy of the stock's master entry; a code the master does not know makes it
-    // forget its stock.
-    ovp::Post<ov::grid::UmSelectStock>(
-        alarmBar_, 0,
-        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{app_.Hub().FindStock(code), nullptr, 0}));
 }
 
 void CChildView::ShowMaterial(const ov::Packet& material)

@@ -7,7 +7,7 @@
 // lists (StockLists), the pop-out charts (ChartPopouts), the popups and pages (ViewPopups), the
 // training windows (TrainingWindows, with their handles in OpenWindows), the live broadcast
 // (LiveCommands) and the chosen holding (HoldingChoice). Its packet worker spreads relay packets
-// over the panes (CChildView/Packets.cpp), keeping the current stock (CurrentStock).
+// over the panes (ViewPackets), which keeps the current stock (CurrentStock).
 //
 // Threads: the widget, its panes and its controls live on the GUI thread. PushPacket may be
 // called from any thread; the worker takes packets one at a time and reaches the GUI only by
@@ -43,6 +43,7 @@
 #include "ui/app/CChildView/StockLists.h"
 #include "ui/app/CChildView/StrategyCommands.h"
 #include "ui/app/CChildView/TrainingWindows.h"
+#include "ui/app/CChildView/ViewPackets.h"
 #include "ui/app/CChildView/ViewLayout.h"
 #include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
@@ -130,7 +131,7 @@ public:
     std::size_t QueuedCount() const;
     std::size_t DroppedCount() const;
     // Handles one packet on the calling thread (the worker, or a test).
-    void ProcessPacket(const ov::Packet& packet);
+    void ProcessPacket(const ov::Packet& packet) { packets_.Process(packet); }
     std::size_t ProcessedCount() const;
 
     // --- layout ---
@@ -171,20 +172,16 @@ public:
     void SetRelaySinkForTesting(std::function<bool(const ov::Packet&)> sink) { relaySink_ = std::move(sink); }
 
     // --- the current stock (any thread; copies) ---
-    std::u16string CurrentCode() const;
-    // Where the packets of the current stock went: what the panes' models took. The worker
-    // counts; tests and the benchmark read.
-    struct Routed {
-        std::atomic<long> orderBook{0}, orderEntry{0}, header{0}, chart{0}, tile{0}, popouts{0}, player{0}, material{0},
-            balanceCharts{0}, notices{0}, chartRequests{0}, listChanges{0};
-    };
-    const Routed& RoutedCounts() const { return routed_; }
+    std::u16string CurrentCode() const { return packets_.CurrentCode(); }
+    // Where the packets of the current stock went: what the panes' models took.
+    using Routed = ViewPackets::Routed;
+    const Routed& RoutedCounts() const { return packets_.Counts(); }
     // The page the chart pane shows (1 stock chart, 2 O chart, 3 PXR chart, 4 stock tile).
     std::atomic<int> chartPage{1};
 
     // What the band's header draws: a snapshot the worker replaces whole.
     using Header = StockHeader;
-    std::shared_ptr<const Header> HeaderSnapshot() const;
+    std::shared_ptr<const Header> HeaderSnapshot() const { return packets_.Header(); }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
@@ -213,33 +210,11 @@ private:
     // The end of a drag of the view's splitter: the stock list and the balance pane follow the bar.
     void OnSplitterMoved(ovp::Hwnd splitter);
     void OnTimer(ovp::UINT_PTR id);
-    // CChildView/Packets.cpp
-    struct KindHandler {
-        ov::PacketKind kind;
-        void (CChildView::*handle)(const ov::Packet&);
-    };
-    static const KindHandler kHandlers[];
-    void OnSnapshot(const ov::Packet& p);
-    void OnMaterial(const ov::Packet& p);
-    void OnBookData(const ov::Packet& p);
-    void OnWebPage(const ov::Packet& p);
-    void OnReplayData(const ov::Packet& p);
-    void OnTrainingData(const ov::Packet& p);
-    void OnQuote(const ov::Packet& p);
-    void OnChartData(const ov::Packet& p);
-    void OnNotice(const ov::Packet& p);
-    void OnPracticeResult(const ov::Packet& p);
-    // Chart data for the balance pane's stock chart (5) or O chart (6).
-    void RequestBalanceChart(CMainFrame& frame, int chartId, const std::u16string& code);
-    void PublishHeader();
-
     void DrawStockHeader(class QPainter& p, bool background);
     void CreatePanes();
     void CreateSplitter();
     // The panes whose own windows exist take their slots.
     void InstallPanes();
-    // The stock-list pane's alarm bar takes the current stock (worker; posts the master).
-    void SelectAlarmStock(const std::u16string& code);
     // The material and memo pane takes a material text of the current stock (GUI thread).
     void ShowMaterial(const ov::Packet& material);
     // The stock-button strip again from the hub's recent list (GUI thread).
@@ -261,11 +236,6 @@ private:
     QPixmap band_, grip_, logo_, brokerMark_;
     bool painted_ = false;
 
-    // The worker's side.
-    std::mutex viewLock_;  // the current stock's record, for one packet at a time
-    CurrentStock current_;
-    Routed routed_;
-
     std::function<bool(const ov::Packet&)> relaySink_;
 
     // The areas the view routes to.
@@ -277,6 +247,8 @@ private:
     StrategyCommands strategy_;
     std::unique_ptr<StockLists::Hub> listsHub_;
     StockLists lists_;
+    // The worker's handling of each packet (after the areas it hands packets to).
+    ViewPackets packets_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
 };

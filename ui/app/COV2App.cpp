@@ -91,6 +91,11 @@ COV2App* COV2App::Get()
     return theApp.load();
 }
 
+PaneData& COV2App::HubData()
+{
+    return *dataHub_;
+}
+
 void COV2App::Trace(const std::string& line) const
 {
     if (!trace_)

@@ -48,6 +48,7 @@ class COV2Config;
 class AppBridge;
 class CChildView;
 class LinkHub;
+class PaneData;
 class WindowSeams;
 
 class COV2App {
@@ -95,7 +96,11 @@ public:
     void LoadConfig();
     bool SaveConfig();
 
+    // The hub whole, for those that feed or own a part of it (the frame's relay routing, the view's
+    // worker and lists); the windows the program makes read it as HubData, which does not need the
+    // hub's header.
     CDataHub& Hub() { return *dataHub_; }
+    PaneData& HubData();
     CEngineLink& Link() { return *engineLink_; }
     CMainFrame* MainFrame() { return mainFrame_.get(); }
     const std::filesystem::path& ProgramFolder() const { return folder_; }

@@ -13,7 +13,7 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/popups/CNewsWnd.h"
 #include "ui/popups/CPopNewsWnd.h"
@@ -53,10 +53,10 @@ NewsLink LinkOf(COV2App& app)
 {
     NewsLink link;
     link.server = NewsServer(app);
-    link.currentCode = [&app] { return app.Hub().CurrentCode(); };
-    link.findStock = [&app](const std::u16string& code) { return app.Hub().FindStock(code); };
-    link.stocks = [&app] { return app.Hub().StocksByName(); };
-    link.recentStocks = [&app] { return app.Hub().Recent(); };
+    link.currentCode = [&app] { return app.HubData().CurrentCode(); };
+    link.findStock = [&app](const std::u16string& code) { return app.HubData().FindStock(code); };
+    link.stocks = [&app] { return app.HubData().StocksByName(); };
+    link.recentStocks = [&app] { return app.HubData().Recent(); };
     link.openFloating = [&app] { OpenFloatingNews(app); };
     if (CMainFrame* frame = app.MainFrame())
         link.mainWindow = frame->handle();

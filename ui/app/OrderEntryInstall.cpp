@@ -4,7 +4,7 @@
 #include "ui/app/AccountRows.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/COrderWnd.h"
@@ -14,7 +14,7 @@ namespace ovui {
 std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneLink& link)
 {
     OrderEntryLink l;
-    CDataHub& hub = app.Hub();
+    PaneData& hub = app.HubData();
     l.findStock = [&hub](std::u16string_view code) { return hub.FindStock(code); };
     l.recent = [&hub] { return hub.Recent(); };
     l.stocksByName = [&hub] { return hub.StocksByName(); };
@@ -25,7 +25,7 @@ std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const 
     l.sendEngine = [&app](const ov::Packet& p) { return app.Link().SendPacket(p); };
     l.amounts = [&app] {
         const CEngineLink::Totals t = app.Link().GetTotals();
-        return OrderEntryAmounts{t.buyable, t.estimatedAssets, app.Hub().TradingDate()};
+        return OrderEntryAmounts{t.buyable, t.estimatedAssets, app.HubData().TradingDate()};
     };
     l.holds = [&app](std::u16string_view code, bool credit) { return app.Link().HasBalance(code, credit ? 1 : 0); };
     l.autoTrade = [&app](std::u16string_view code) -> std::optional<CMMData> {

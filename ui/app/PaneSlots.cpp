@@ -2,7 +2,7 @@
 
 #include "common/records/CPKT.h"
 #include "common/ui/grid/GridActions.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 
 namespace ovui {
 

@@ -5,7 +5,7 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/core/slots/WindowSeams.h"
@@ -30,7 +30,7 @@ StrategyContext StrategyContextOf(COV2App& app, const ov::Packet& p)
             if (state->price > 0 && (state->code == p.GetTag("SHCODE") || p.GetTag("SHCODE").empty()))
                 c.currentPrice = state->price;
         }
-    c.serverDate = app.Hub().ServerDate();
+    c.serverDate = app.HubData().ServerDate();
     const QDate today = QDate::currentDate();
     c.today = today.year() * 10000 + today.month() * 100 + today.day();
     c.message = [](QWidget* parent, std::u16string_view text, std::u16string_view title, int mode) {

@@ -8,7 +8,7 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 #include "ui/popups/CPopAlarm.h"
 
 namespace ovui {
@@ -47,7 +47,7 @@ CPopAlarm& CMainFrame::NewAlarm(const ov::Packet& packet, QWidget* owner)
     auto* popup = new CPopAlarm(handle(), CPopAlarm::Owner{.mainWindow = this,
                                                            .settings = &app_.Settings(),
                                                            .view = view_ ? view_->handle() : ovp::Hwnd{},
-                                                           .viewCategory = [this] { return app_.Hub().Category(); }});
+                                                           .viewCategory = [this] { return app_.HubData().Category(); }});
     popup->setAttribute(Qt::WA_DeleteOnClose);
     // The closed ones leave the list as new ones come.
     std::erase_if(alarms_, [](const auto& a) { return a.isNull(); });

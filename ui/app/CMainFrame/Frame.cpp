@@ -48,6 +48,22 @@ using namespace std::chrono_literals;
 constexpr ovp::UINT kLiveMovedSettle = 150;  // ms without a move before the program hears of it
 }  // namespace
 
+// What the relay routing asks of the hub: here, so that only this file needs the hub whole.
+void CMainFrame::RelayHost::ClearIncoming()
+{
+    app_.Hub().ClearIncoming();
+}
+
+bool CMainFrame::RelayHost::HubLoggedIn()
+{
+    return app_.Hub().LoggedIn();
+}
+
+void CMainFrame::RelayTargets::ToHub(std::unique_ptr<ov::Packet> p)
+{
+    app_.Hub().Push(std::move(p));
+}
+
 CMainFrame::CMainFrame(COV2App& app)
     : ovp::WidgetWindow(ov::link::kUiMainTitle, "OV2MainFrame"), app_(app),
       relayHost_(std::make_unique<RelayHost>(*this, app)),

@@ -32,7 +32,6 @@
 #include "ui/app/LauncherCopy.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/UiMessages.h"
-#include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/live/CLiveLink.h"
 #include "ui/core/relay/CRelaySession.h"

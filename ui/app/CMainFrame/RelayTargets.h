@@ -6,7 +6,6 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/relay/CRelaySession.h"
 #include "ui/core/relay/RelayDispatch.h"
@@ -18,9 +17,9 @@ class CMainFrame::RelayHost final : public CRelaySession::Host {
 public:
     RelayHost(CMainFrame& frame, COV2App& app) : frame_(frame), app_(app) {}
     void Log(int level, const std::u16string& text) override { app_.Log(level, text); }
-    void ClearIncoming() override { app_.Hub().ClearIncoming(); }
+    void ClearIncoming() override;  // these two in Frame.cpp, beside the hub
     bool EngineLoggedIn() override { return app_.Link().IsLogin() != 0; }
-    bool HubLoggedIn() override { return app_.Hub().LoggedIn(); }
+    bool HubLoggedIn() override;
     void Deliver(std::unique_ptr<ov::Packet> packet) override { frame_.OnRelayPacket(std::move(packet)); }
 
 private:
@@ -33,7 +32,7 @@ class CMainFrame::RelayTargets final : public RelayDispatch::Targets, public Rel
 public:
     RelayTargets(CMainFrame& frame, COV2App& app) : frame_(frame), app_(app) {}
     // --- Targets ---
-    void ToHub(std::unique_ptr<ov::Packet> p) override { app_.Hub().Push(std::move(p)); }
+    void ToHub(std::unique_ptr<ov::Packet> p) override;  // in Frame.cpp
     void ToView(std::unique_ptr<ov::Packet> p) override { frame_.view_->PushPacket(std::move(p)); }
     void ToLink(std::unique_ptr<ov::Packet> p) override { app_.Link().Push(std::move(p)); }
     void ToPlayer(std::unique_ptr<ov::Packet> p) override

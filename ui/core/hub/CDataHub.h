@@ -30,6 +30,7 @@
 #include "common/records/HubView.h"
 #include "platform/files/RegularFile.h"
 #include "ui/core/hub/CategoryRecords.h"
+#include "ui/core/hub/HubWindows.h"
 #include "ui/core/hub/OrderBookHub.h"
 #include "ui/core/hub/PaneData.h"
 #include "ui/core/hub/ServerClock.h"
@@ -43,25 +44,8 @@ public:
     using PacketPtr = std::shared_ptr<const ov::Packet>;
     using RecordView = CategoryRecords::RecordView;
 
-    // What the hub tells the windows, and what it needs of the application. Called on the
-    // dispatch thread with no hub lock held; an implementation posts to the GUI thread.
-    class Windows {
-    public:
-        virtual ~Windows() = default;
-        virtual void LoginRefused() = 0;                                    // UM_PACKET(1, 0) to the main window
-        virtual void LoginDone(int firstLogin) = 0;                         // UM_PACKET(1, first) to view, list pane
-        virtual void QuoteChanged(const std::u16string& code) = 0;          // a category record's quote
-        virtual void AlarmReached(std::unique_ptr<ov::Packet> notice) = 0;  // UM_NOTIFY
-        virtual void FavoritesChanged(bool categoryShown) = 0;
-        virtual void AlarmsChanged(bool categoryShown) = 0;
-        virtual void CategoryComplete(int end) = 0;               // UM_PACKET(3014, END)
-        virtual void FavoritesReloaded() = 0;                     // UM_PACKET(3023, 3009)
-        virtual void PxrChanged(const std::u16string& code) = 0;  // UM_PACKET(3024, 0) to its tile
-        virtual void Log(int level, const std::u16string& text) = 0;
-        virtual std::u16string DecodeData(const std::u16string& text) = 0;
-        // The pauses before a list-change notice (100 ms); tests make them instant.
-        virtual void Pause(std::chrono::milliseconds d) = 0;
-    };
+    // What the hub tells the windows, and what it needs of the application (HubWindows.h).
+    using Windows = HubWindows;
 
     static constexpr std::size_t kMaxRecent = 30;
     static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
@@ -101,7 +85,7 @@ public:
     void AddRecentStock(const ov::Packet& stock) override;
     std::vector<PacketPtr> Recent() const override;
     void RemoveRecentStock(std::u16string_view code) override;
-    std::vector<PacketPtr> StocksByName() const;
+    std::vector<PacketPtr> StocksByName() const override;
     bool CheckMarketStatus() const override;
     bool IsFavorite(std::u16string_view code) const override;
     bool HasAlarmPrice(std::u16string_view code) const;
@@ -143,7 +127,7 @@ public:
     void SetHistoryTime(const std::u16string& time) override;
     // The stock the main view shows (its snapshot made it current); the chart pane, the news
     // window and the order entry read it. Any thread.
-    std::u16string CurrentCode() const;
+    std::u16string CurrentCode() const override;
     void SetCurrentCode(const std::u16string& code);
     // The stock whose context menu was opened last (tiles and grids write it) and its price then;
     // the main view's menu commands act on it. Any thread.
@@ -157,7 +141,7 @@ public:
     std::vector<ov::Packet> ClosePrices() const;
     std::map<std::u16string, std::u16string> Memos() const;
     std::vector<std::u16string> Dates() const override;
-    std::map<int, int> MarketStatus() const;
+    std::map<int, int> MarketStatus() const override;
     std::u16string IndexText(std::u16string_view upcode) const override;
     std::vector<RecordView> Records() const;
     void ForEachRecord(const std::function<void(ov::COVData&)>& f) override;

@@ -2,13 +2,13 @@
 // The data hub as the windows' grids, pickers and tiles see it (their clicks, menus and marks).
 // Any thread: the hub answers under its own lock.
 #include "common/ui/grid/GridRecords.h"
-#include "ui/core/hub/CDataHub.h"
+#include "ui/core/hub/PaneData.h"
 
 namespace ovui {
 
 class DataHubGrids final : public ov::grid::GridHub {
 public:
-    explicit DataHubGrids(CDataHub& hub) : hub_(hub) {}
+    explicit DataHubGrids(PaneData& hub) : hub_(hub) {}
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
     {
         return hub_.FindStock(code);
@@ -18,7 +18,7 @@ public:
     void SetContextStock(std::u16string_view code, int price) override { hub_.SetContextStock(code, price); }
 
 private:
-    CDataHub& hub_;
+    PaneData& hub_;
 };
 
 }  // namespace ovui

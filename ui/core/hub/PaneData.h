@@ -1,10 +1,12 @@
 #pragma once
-// The data hub as the panes of the main view use it: the stock master by code, the records of the
-// category on screen, the watch lists, alarm prices, close-price stocks and memos they show, the
-// server clock and the recently viewed stocks. Every read is a copy or a snapshot the reader
+// The data hub as the panes of the main view and the windows the program opens use it: the stock
+// master by code and by name, the records of the category on screen, the watch lists, alarm
+// prices, close-price stocks and memos they show, the server clock, the market status and the
+// recently viewed stocks. Every read is a copy or a snapshot the reader
 // co-owns; ForEachRecord lends the records for the length of one call under the hub's lock.
 // GUI thread (the hub itself is safe from any thread).
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,11 +34,14 @@ public:
 
     // --- the stock master and the trading calendar ---
     virtual PacketPtr FindStock(std::u16string_view code) const = 0;
+    // The master's stocks in the order of their names (the search lists).
+    virtual std::vector<PacketPtr> StocksByName() const = 0;
     virtual int TradingDate() const = 0;
     virtual std::vector<std::u16string> Dates() const = 0;
 
-    // --- the server clock ---
+    // --- the server clock and the market ---
     virtual int ServerDate() const = 0;
+    virtual int ServerHour() const = 0;
     virtual int ServerTime() const = 0;
     // The last server date-time text (YYYYMMDDhhmmss) as received.
     virtual std::u16string ServerTimeText() const = 0;
@@ -44,6 +49,10 @@ public:
     // HTIME of the last past-time request (YYYYMMDDhhmmss), kept by the time picker.
     virtual std::u16string HistoryTime() const = 0;
     virtual void SetHistoryTime(const std::u16string& time) = 0;
+    // True when the market is closed.
+    virtual bool CheckMarketStatus() const = 0;
+    // The last status of each market the server told (market: status).
+    virtual std::map<int, int> MarketStatus() const = 0;
 
     // --- the category on screen and its records ---
     virtual int Category() const = 0;
@@ -57,6 +66,8 @@ public:
     virtual void SetViewMode(int mode) = 0;
     // The stock whose context menu was opened last and its price then.
     virtual void SetContextStock(std::u16string_view code, int price) = 0;
+    // The stock the main view shows.
+    virtual std::u16string CurrentCode() const = 0;
 
     // --- watch lists, alarm prices, close-price stocks, memos ---
     virtual std::vector<ov::Packet> Favorites() const = 0;

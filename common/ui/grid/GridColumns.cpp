@@ -55,8 +55,9 @@ std::vector<Packet> Build(const std::vector<Spec>& specs)
     return out;
 }
 
-std::vector<Packet> StockListColumns(int sub)
+std::vector<Packet> StockListColumns(int subType)
 {
+    const Category sub{subType};  // a stock list's sub-type is its category
     std::vector<Spec> s;
     s.push_back({u"@OV", 32, true});
     s.push_back({u"종목명", 100, false});

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/base/HnxMessages.h"
 #include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/cert/CCertModule.h"
 #include "brokerapi/connection/PortProber.h"
 #include "brokerapi/login/CLoginSequenceWnd.h"
+#include "brokerapi/login/CNoticeDlg.h"
 #include "brokerapi/realtime/CRealTimeFeed.h"
 #include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
@@ -66,7 +66,7 @@ CCommGateWnd::CCommGateWnd(std::filesystem::path iniFile)
     realtime_ = std::make_unique<CRealTimeFeed>(std::move(rt), session_, loginSession_);
     realTime_.SetRealTimeSink([this](ByteView inner) { realtime_->OnFrame(inner); });
 
-    services_ = std::make_unique<CServiceRequests>(*this);
+    services_ = std::make_unique<CServiceRequests>(*this, *requests_, session_, loginSession_, settings_);
 }
 
 CCommGateWnd::~CCommGateWnd()

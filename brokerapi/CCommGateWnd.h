@@ -8,10 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "brokerapi/ApiSettings.h"
 #include "brokerapi/GateTray.h"
 #include "brokerapi/ManagerMessages.h"
+#include "brokerapi/base/ApiSettings.h"
 #include "brokerapi/connection/CCommConnection.h"
+#include "brokerapi/login/LoginHost.h"
 #include "brokerapi/login/LoginOptions.h"
 #include "platform/window/Window.h"
 
@@ -28,7 +29,7 @@ class CServiceRequests;
 
 namespace vexa {
 
-class CCommGateWnd : public ovp::Window {
+class CCommGateWnd : public ovp::Window, public LoginHost {
 public:
     explicit CCommGateWnd(std::filesystem::path iniFile);
     ~CCommGateWnd() override;
@@ -38,36 +39,37 @@ public:
 
     int Connect(ovp::Hwnd client, const char* server, int port, int messageBase, int timeoutMs, int largestPacket);
     // The login chain's redirect: the given name as it is, the client window kept.
-    int Reconnect(const char* server, int port, int timeoutMs, int largestPacket);
+    int Reconnect(const char* server, int port, int timeoutMs, int largestPacket) override;
     int Disconnect();
     int IsConnected() const;
     int SetMainWnd(ovp::Hwnd window);
-    int messageBase() const { return messageBase_; }
+    int messageBase() const override { return messageBase_; }
+    ovp::Hwnd managerWindow() const override { return handle(); }
 
     // The handshake on the request connection, for the login chain. It takes a request slot of its
     // own (busy, 10 s), so no request shares the handshake's id. The request id, or a negative
     // code of the library (the slot is then free again).
-    int StartSecureChannel(ovp::Hwnd resultWindow, std::string_view userId, std::string_view password);
+    int StartSecureChannel(ovp::Hwnd resultWindow, std::string_view userId, std::string_view password) override;
     // The login chain's public-key packet: a 'Y' frame of the key and one byte 0x03 under a request
     // slot of its own (busy, 100 s), whose reply reaches `window` like any reply. The request id,
     // or the library's error code (the slot is then free again).
-    int SendPublicKeyPacket(ovp::Hwnd window, ByteView publicKey);
+    int SendPublicKeyPacket(ovp::Hwnd window, ByteView publicKey) override;
     // The login chain's session packet: one 'O' frame (flags 0, request id 0) on the real-time
     // connection, then one on the request connection. 0, or the first send error.
-    int SendSessionPacket(ByteView payload);
+    int SendSessionPacket(ByteView payload) override;
     // Sends a TR request on the request connection (the request core's last step).
     int SendTR(std::uint8_t flags, std::uint8_t requestId, ByteView payload);
 
-    // The login (brokerapi/login/GateLogin.cpp): `HNX_Login`, the relogin after a redirect, and
-    // the end of every login chain, which reports to the login's client window.
+    // The login (GateLogin.cpp): `HNX_Login`, the relogin after a redirect, and the end of every
+    // login chain, which reports to the login's client window.
     int Login(ovp::Hwnd client, const char* userId, const char* password, const char* certPassword, int serverType,
               int showCertDialogs);
-    int Relogin();
-    void NotifyLoginResult(const std::string& code, const std::string& text, bool success);
+    int Relogin() override;
+    void NotifyLoginResult(const std::string& code, const std::string& text, bool success) override;
     CLoginSequenceWnd* loginWindow() const { return loginWnd_.get(); }
 
     // Tray states: 1 offline (also 3 and unknown), 0/2 online, 5 unusable, 6/7/8 version, 9 notice.
-    void UpdateTrayIcon(int state);
+    void UpdateTrayIcon(int state) override;
     int trayState() const { return tray_.state(); }
     // Icon resource and tooltip (UTF-8) of a state, with the library file's date.
     static std::pair<int, std::string> TrayIconOf(int state, int year, int month, int day)

@@ -5,9 +5,9 @@
 #include <QThread>
 
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/login/CLoginSequenceWnd.h"
+#include "brokerapi/login/CNoticeDlg.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "brokerapi/report/UsageReport.h"
 #include "brokerapi/service/CServiceRequests.h"
@@ -35,7 +35,7 @@ void CCommGateWnd::Shutdown(bool unloading)
     notice_.reset();
     services_->UnlinkChartLibrary();
     if (!unloading)
-        SendUsageReport(*this);
+        SendUsageReport(session_, loginSession_, settings_, *requests_, handle());
     tray_.Remove();
 }
 

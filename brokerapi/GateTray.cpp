@@ -11,8 +11,8 @@
 #include <QPixmap>
 #include <QThread>
 
-#include "brokerapi/ApiSettings.h"
 #include "brokerapi/BrokerResources.h"
+#include "brokerapi/base/ApiSettings.h"
 #include "brokerapi/base/SessionInfo.h"
 #include "platform/clock/Clock.h"
 #include "platform/shell/TrayIcon.h"

@@ -1,11 +1,11 @@
 #pragma once
-// The typed messages of the manager window: what its socket threads and its own timers hand it,
-// declared once for the sender and the handler (see platform/window/TypedMessage.h).
+// The typed messages of the manager window: what its socket threads (connection/) and its own
+// timers hand it, declared once for the sender and the handler (see platform/window/TypedMessage.h).
 #include <string>
 
 #include "brokerapi/base/HnxMessages.h"
 #include "brokerapi/base/HnxRecords.h"
-#include "brokerapi/frames/WireFrame.h"
+#include "brokerapi/connection/ConnectionMessages.h"
 #include "platform/window/TypedMessage.h"
 
 namespace vexa {
@@ -20,15 +20,6 @@ struct DuplicateLoginNotice {
     char bytes[kSize];
 };
 
-// A connection's socket ended: wParam the connection id, lParam the generation it ran under.
-using HnxSocketClosed = ovp::ValueMessage<WM_HNX_SOCKETCLOSED>;
-// A received reply frame, decoded; posted by the socket thread, the manager adopts the bytes. The
-// socket thread does not wait for the manager: it goes back to its socket at once, and the round
-// trip of a request pays one wake-up of the manager's thread, not also the socket thread's.
-using HnxPacket = ovp::OwnedMessage<WM_HNX_PACKET, Bytes>;
-using HnxPacketAck = ovp::ValueMessage<WM_HNX_PACKET_ACK>;
-// The handshake's outcome, to its result window: wParam 0 or failed, lParam the error code.
-using HnxSecureChannel = ovp::ValueMessage<WM_HNX_SECURECHANNEL>;
 // The manager's own real-time feeds (notices, EXT/LOC), delivered as to any caller window at the
 // default message base; the feed keeps the block.
 using HnxOwnRealData = ovp::BorrowedMessage<kDefaultMessageBase + kOffsetRealData, const RealDataBlock>;

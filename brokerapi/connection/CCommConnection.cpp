@@ -15,8 +15,8 @@
 #include <condition_variable>
 #include <cstring>
 
-#include "brokerapi/ManagerMessages.h"
 #include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/connection/ConnectionMessages.h"
 #include "brokerapi/connection/NameResolver.h"
 #include "brokerapi/connection/PortProber.h"
 #include "brokerapi/frames/FragmentPlan.h"

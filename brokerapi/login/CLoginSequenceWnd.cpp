@@ -9,15 +9,16 @@
 #include <cstring>
 #include <memory>
 
-#include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/CNoticeDlg.h"
-#include "brokerapi/CSessionListDlg.h"
 #include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/base/ApiSettings.h"
 #include "brokerapi/base/HnxMessages.h"
 #include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/cert/CCertModule.h"
+#include "brokerapi/connection/ConnectionMessages.h"
 #include "brokerapi/login/AdapterAddress.h"
 #include "brokerapi/login/CCertErrorDlg.h"
+#include "brokerapi/login/CNoticeDlg.h"
+#include "brokerapi/login/CSessionListDlg.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "brokerapi/login/LoginBlocks.h"
 #include "brokerapi/login/LoginIni.h"
@@ -75,8 +76,9 @@ const char* const kCertInitFailed = "공인인증 모듈 초기화에 실패했�
 
 }  // namespace
 
-CLoginSequenceWnd::CLoginSequenceWnd(CCommGateWnd& gate)
-    : gate_(gate), session_(gate.session()), loginSession_(gate.loginSession()), cert_(gate.cert())
+CLoginSequenceWnd::CLoginSequenceWnd(LoginHost& host, const LoginParts& parts)
+    : host_(host), session_(parts.session), loginSession_(parts.loginSession), cert_(parts.cert),
+      settings_(parts.settings), requests_(parts.requests), realtime_(parts.realtime)
 {
     ids_.fill(-1);
 }
@@ -125,7 +127,7 @@ bool CLoginSequenceWnd::StartChannel()
     const LoginSession& l = loginSession_;
     // The user ID and the password go into the handshake as 8-byte blank-padded fields.
     std::string user = Pad8(l.userId), password = Pad8(l.password);
-    const int id = gate_.StartSecureChannel(handle(), user, password);
+    const int id = host_.StartSecureChannel(handle(), user, password);
     OPENSSL_cleanse(password.data(), password.size());
     if (id < 0) {
         session_.lastError = id;
@@ -139,7 +141,7 @@ bool CLoginSequenceWnd::StartChannel()
 void CLoginSequenceWnd::ArmWatchdog()
 {
     // [API] LOGIN_STEP_TIMEOUT shortens the wait where a test or a slow link needs it.
-    const int seconds = ovp::IniFile::GetInt(gate_.settings().file(), "API", "LOGIN_STEP_TIMEOUT", kStepTimeoutSeconds);
+    const int seconds = ovp::IniFile::GetInt(settings_.file(), "API", "LOGIN_STEP_TIMEOUT", kStepTimeoutSeconds);
     deadline_ = ovp::TickMs() + std::max(1, seconds) * 1000LL;
     ovp::SetTimer(handle(), kWatchdogTimer, 1000);
 }
@@ -154,7 +156,7 @@ ovp::LRESULT CLoginSequenceWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ov
 {
     // Replies come at the caller's message base, chosen at run time, in the library's public reply
     // form (kind in wParam); everything else goes through its typed declaration.
-    if (msg == ovp::UINT(gate_.messageBase()) + kOffsetReply) {
+    if (msg == ovp::UINT(host_.messageBase()) + kOffsetReply) {
         OnReply(int(wParam), lParam);
         return 0;
     }
@@ -183,7 +185,7 @@ void CLoginSequenceWnd::OnSecureChannel(int result, int error)
     if (handshakeId_ < 0)
         return;
     // The handshake's slot has served its purpose, whatever the outcome.
-    gate_.requests().ReleaseRequestData(handshakeId_);
+    requests_.ReleaseRequestData(handshakeId_);
     handshakeId_ = -1;
     if (!running_)
         return;
@@ -197,7 +199,7 @@ void CLoginSequenceWnd::OnSecureChannel(int result, int error)
 
 void CLoginSequenceWnd::OnReply(int kind, ovp::LPARAM lParam)
 {
-    CRequestCore& core = gate_.requests();
+    CRequestCore& core = requests_;
     switch (kind) {
     case HNX_REPLY_DATA:
         if (const auto* b = reinterpret_cast<const TrReplyBlock*>(lParam))
@@ -236,7 +238,7 @@ void CLoginSequenceWnd::OnReply(int kind, ovp::LPARAM lParam)
 
 void CLoginSequenceWnd::OnRelease(int requestId)
 {
-    gate_.requests().ReleaseRequestData(requestId);
+    requests_.ReleaseRequestData(requestId);
     if (requestId == publicKeyId_)
         publicKeyId_ = -1;
     if (requestId == ids_[kForceClose])
@@ -307,7 +309,7 @@ void CLoginSequenceWnd::OnMessage(const TrMessageBlock& m, bool systemError)
     if (id == handshakeId_) {
         // The handshake's time-out or another system error: the channel failed.
         if (systemError) {
-            gate_.requests().ReleaseRequestData(handshakeId_);
+            requests_.ReleaseRequestData(handshakeId_);
             handshakeId_ = -1;
             End("5000", MessageText(m));
         }
@@ -338,8 +340,8 @@ void CLoginSequenceWnd::OnMessage(const TrMessageBlock& m, bool systemError)
 
 bool CLoginSequenceWnd::Send(Step step, const char* trCode, const std::string& block, char kind, bool encrypt)
 {
-    const int id = gate_.requests().RequestData(handle(), trCode, block.data(), int(block.size()), kind, 0,
-                                                encrypt ? 1 : 0, 0, 0, kStepTimeoutSeconds);
+    const int id = requests_.RequestData(handle(), trCode, block.data(), int(block.size()), kind, 0, encrypt ? 1 : 0, 0,
+                                         0, kStepTimeoutSeconds);
     ids_[std::size_t(step)] = id >= 0 ? id : -1;
     if (id >= 0)
         ArmWatchdog();
@@ -349,8 +351,8 @@ bool CLoginSequenceWnd::Send(Step step, const char* trCode, const std::string& b
 bool CLoginSequenceWnd::SendEx(Step step, const char* trCode, const std::string& block, char kind,
                                const char* headerText)
 {
-    const int id = gate_.requests().RequestDataEx(handle(), trCode, block.data(), int(block.size()), -2, kind,
-                                                  headerText, 0, 1, 0, 0, nullptr, kStepTimeoutSeconds);
+    const int id = requests_.RequestDataEx(handle(), trCode, block.data(), int(block.size()), -2, kind, headerText, 0,
+                                           1, 0, 0, nullptr, kStepTimeoutSeconds);
     ids_[std::size_t(step)] = id >= 0 ? id : -1;
     if (id >= 0)
         ArmWatchdog();
@@ -368,7 +370,7 @@ void CLoginSequenceWnd::RequestIdInfo()
 bool CLoginSequenceWnd::OnProductionHost() const
 {
     const std::string& server = session_.connectServer;
-    const EndpointSettings ep = gate_.settings().endpoints();
+    const EndpointSettings ep = settings_.endpoints();
     if (SameNoCase(server, ep.primaryHost))
         return true;
     for (const auto& h : ep.fallbackHosts)
@@ -383,14 +385,14 @@ bool CLoginSequenceWnd::OnProductionHost() const
 bool CLoginSequenceWnd::OnDemoHost() const
 {
     const std::string& server = session_.connectServer;
-    const EndpointSettings ep = gate_.settings().endpoints();
+    const EndpointSettings ep = settings_.endpoints();
     return SameNoCase(server, ep.demoHost) || SameNoCase(server, ep.demoAddress1) ||
            SameNoCase(server, ep.demoAddress2);
 }
 
 void CLoginSequenceWnd::OnIdInfo(std::string_view data)
 {
-    gate_.requests().idInfo().Load(data);
+    requests_.idInfo().Load(data);
     if (OnProductionHost()) {
         Send(kNotice, "w0921", login::NoticeBlock(false), 'C', true);
         if (!Send(kVersion, "w0921", login::NoticeBlock(true), 'C', true))
@@ -408,7 +410,7 @@ void CLoginSequenceWnd::OnNotice(std::string_view data)
     noticeTexts_[0] = r.first;
     noticeTexts_[1] = r.second;
     noticeTexts_[2] = r.third;
-    const auto ini = gate_.settings().file();
+    const auto ini = settings_.file();
     if (ovp::IniFile::GetInt(ini, "NOTICE", "CHECK", 0) != 0)
         return;
     std::string stored = ovp::IniFile::GetString(ini, "NOTICE", "VERSION", "");
@@ -416,7 +418,7 @@ void CLoginSequenceWnd::OnNotice(std::string_view data)
         stored.pop_back();
     if (!stored.empty() && !r.first.empty() && strcasecmp(stored.c_str(), r.first.c_str()) != 0) {
         noticePending_ = true;
-        gate_.UpdateTrayIcon(9);
+        host_.UpdateTrayIcon(9);
         ovp::IniFile::WriteString(ini, "NOTICE", "VERSION", r.first);
     }
 }
@@ -435,7 +437,7 @@ void CLoginSequenceWnd::OnVersion(std::string_view data)
         return EndUtf8("8006", "버전정보 처리에 실패했습니다.");
     outdatedLevel_ = level;
     if (level > 0)
-        gate_.UpdateTrayIcon(level + 4);
+        host_.UpdateTrayIcon(level + 4);
     if (level == 1) {
         if (OnDesktopThread()) {
             CNoticeDlg dlg(CNoticeDlg::Version);
@@ -454,7 +456,7 @@ void CLoginSequenceWnd::RequestSessionCount()
 {
     const SessionInfo& s = session_;
     if (OnDemoHost() || s.serviceLetter == 'v' || s.serviceLetter == 'a' ||
-        ovp::IniFile::GetInt(gate_.settings().file(), "API", "CHECK_MULTISESSION", 0) == 1)
+        ovp::IniFile::GetInt(settings_.file(), "API", "CHECK_MULTISESSION", 0) == 1)
         return RequestRedirect();
     if (!Send(kSessionCount, "t0262", login::SessionCountBlock(loginSession_.userId, s.mediaLetter), 'C', true))
         EndUtf8("5301", "서버에 접속세션수 요쳥에 대한 전송이 실패하였습니다.");
@@ -462,14 +464,14 @@ void CLoginSequenceWnd::RequestSessionCount()
 
 void CLoginSequenceWnd::OnSessionCount(std::string_view data)
 {
-    const IdInfoRecord* user = gate_.requests().idInfo().Find(loginSession_.userId);
+    const IdInfoRecord* user = requests_.idInfo().Find(loginSession_.userId);
     if (user && user->barredCode == 1)
         return EndUtf8("8100", "해당 아이디는 API 이용이 제한됩니다.\n상세한 문의는 콜센터로 전화주시기 부탁드립니다.");
     const int sessionLimit = user ? user->maxSessions : 3;
     const int loginLimit = user ? user->maxLoginsPerDay : 100;
     const login::SessionCountReply r = login::ReadSessionCount(data);
     if (sessionLimit >= 0 && r.openSessions >= sessionLimit) {
-        if (gate_.settings().checkLoginList() == 1) {
+        if (settings_.checkLoginList() == 1) {
             if (!r.sessions.empty()) {
                 auto list = std::make_unique<SessionCloseList>();
                 list->count = 1;
@@ -536,9 +538,9 @@ void CLoginSequenceWnd::OnCloseConfirmReply()
 void CLoginSequenceWnd::RequestRedirect()
 {
     const SessionInfo& s = session_;
-    const EndpointSettings ep = gate_.settings().endpoints();
+    const EndpointSettings ep = settings_.endpoints();
     const std::string& server = s.connectServer;
-    const bool skip = gate_.settings().useEtcServer() == 1 || OnDemoHost() || SameNoCase(server, ep.testHost) ||
+    const bool skip = settings_.useEtcServer() == 1 || OnDemoHost() || SameNoCase(server, ep.testHost) ||
                       SameNoCase(server, ep.testAddress) || SameNoCase(server, ep.vipHost2) ||
                       SameNoCase(server, ep.vipAddress2) || server == "127.0.0.1" || s.serviceLetter == 'a' ||
                       (ep.fallbackAddresses.size() > 0 && SameNoCase(server, ep.fallbackAddresses[0])) ||
@@ -560,12 +562,12 @@ void CLoginSequenceWnd::OnRedirect(std::string_view data)
     redirected_ = true;
     // The old connection goes; nothing more comes for the requests made on it.
     ReleaseStepSlots();
-    if (gate_.Reconnect(r.server.c_str(), s.connectPort, -1, -1) != 1) {
+    if (host_.Reconnect(r.server.c_str(), s.connectPort, -1, -1) != 1) {
         redirected_ = false;
         return EndUtf8("5001", "서버에 로그인 요청에 대한 전송이 실패했습니다.");
     }
     running_ = false;
-    if (gate_.Relogin() != 1) {
+    if (host_.Relogin() != 1) {
         running_ = true;
         EndUtf8("5001", "서버에 로그인 요청에 대한 전송이 실패했습니다.");
     }
@@ -601,7 +603,7 @@ void CLoginSequenceWnd::RequestLogin()
 
     bool sent;
     if (options_.serverType == 2) {
-        const auto file = gate_.settings().file();
+        const auto file = settings_.file();
         sent = Send(kType2, "MBCZT00200",
                     login::Type2LoginBlock(s.mediaCode, l.userId, l.password,
                                            ovp::IniFile::GetString(file, "LOGIN2", "ADDRESS", "000000000000"),
@@ -839,7 +841,7 @@ void CLoginSequenceWnd::SendPublicKey()
     char len[8];
     std::snprintf(len, sizeof len, "%04d", int(std::min<std::size_t>(key.size(), 9999)));
     const std::string payload = len + key;
-    const int id = gate_.SendPublicKeyPacket(handle(), AsBytes(payload));
+    const int id = host_.SendPublicKeyPacket(handle(), AsBytes(payload));
     if (id < 0) {
         session_.lastError = -1;
         return EndUtf8("2010", "[공인인증] 공개키 전송에 실패했습니다.");
@@ -877,7 +879,7 @@ void CLoginSequenceWnd::OnAccountList(std::string_view data)
         return EndUtf8("8003", "수신된 계좌 리스트에 오류가 발생하였습니다.");
     }
     SessionInfo& s = session_;
-    const int both = ovp::IniFile::GetInt(gate_.settings().file(), "API", "CHECK_OVSFO", 0) == 1 ? 1 : 0;
+    const int both = ovp::IniFile::GetInt(settings_.file(), "API", "CHECK_OVSFO", 0) == 1 ? 1 : 0;
     s.overseasFutures = s.fx = both;
     l.accounts = r.accounts;
     login::AccountFlags(l.accounts, s.overseasFutures, s.fx);
@@ -906,8 +908,8 @@ void CLoginSequenceWnd::OnLoginInfo(std::string_view data)
     }
     // The account and user registrations; the chain goes on with the request's message.
     for (const auto& a : l.accounts)
-        gate_.realtime().SendAccountRealAdvise(AsBytes(std::string_view(a.number, 11)));
-    gate_.realtime().SendAccountRealAdvise(AsBytes(login::UserRegistration(l.sessionCode6, l.userId)));
+        realtime_.SendAccountRealAdvise(AsBytes(std::string_view(a.number, 11)));
+    realtime_.SendAccountRealAdvise(AsBytes(login::UserRegistration(l.sessionCode6, l.userId)));
 }
 
 void CLoginSequenceWnd::RequestTRInfo()
@@ -924,8 +926,8 @@ void CLoginSequenceWnd::RequestTRInfo()
 
 void CLoginSequenceWnd::OnTRInfo(std::string_view data)
 {
-    const IdInfoRecord* user = gate_.requests().idInfo().Find(loginSession_.userId);
-    gate_.requests().trInfo().Load(data, user && user->noSigning == 1);
+    const IdInfoRecord* user = requests_.idInfo().Find(loginSession_.userId);
+    requests_.trInfo().Load(data, user && user->noSigning == 1);
     Finish();
 }
 
@@ -933,8 +935,8 @@ void CLoginSequenceWnd::Finish()
 {
     End("0000", Cp("로그인 성공"), true);
     const LoginSession& l = loginSession_;
-    gate_.SendSessionPacket(AsBytes(login::SessionPacket(l.userId, l.loginTimeText, l.sessionCode6)));
-    gate_.realtime().RegisterNoticeFeeds(1);
+    host_.SendSessionPacket(AsBytes(login::SessionPacket(l.userId, l.loginTimeText, l.sessionCode6)));
+    realtime_.RegisterNoticeFeeds(1);
 }
 
 // --- end ---
@@ -944,18 +946,18 @@ void CLoginSequenceWnd::ShowCertErrorDialog(int type)
     if (!options_.showCertDialogs || !OnDesktopThread())
         return;
     QuestionOpen asking(*this);
-    CCertErrorDlg::Show(type, wrongPasswordCount_, gate_.settings().file());
+    CCertErrorDlg::Show(type, wrongPasswordCount_, settings_.file());
 }
 
 void CLoginSequenceWnd::ReleaseStepSlots()
 {
     for (int& id : ids_) {
         if (id >= 0)
-            gate_.requests().ReleaseRequestData(id);
+            requests_.ReleaseRequestData(id);
         id = -1;
     }
     if (publicKeyId_ >= 0)
-        gate_.requests().ReleaseRequestData(publicKeyId_);
+        requests_.ReleaseRequestData(publicKeyId_);
     publicKeyId_ = -1;
 }
 
@@ -976,17 +978,17 @@ void CLoginSequenceWnd::End(const char* code, const std::string& text, bool succ
         if (i != kForceClose && i != kCloseConfirm)
             ids_[std::size_t(i)] = -1;
     if (publicKeyId_ >= 0)
-        gate_.requests().ReleaseRequestData(publicKeyId_);
+        requests_.ReleaseRequestData(publicKeyId_);
     publicKeyId_ = -1;
     if (handshakeId_ >= 0)
-        gate_.requests().ReleaseRequestData(handshakeId_);
+        requests_.ReleaseRequestData(handshakeId_);
     handshakeId_ = -1;
     // The login password has served; a failed login keeps no certificate password either.
     if (success)
         loginSession_.WipePassword();
     else
         loginSession_.WipePasswords();
-    gate_.NotifyLoginResult(code, text, success);
+    host_.NotifyLoginResult(code, text, success);
 }
 
 }  // namespace vexa

@@ -5,26 +5,21 @@
 // TR information). Its requests go out with the library's own request functions, with this
 // window as the reply window; each reply is routed to the step that owns its request id, and a
 // reply that matches no step is released without effect. The chain ends exactly once, through the
-// manager's NotifyLoginResult. Manager's thread only; modal questions block it while they are open.
+// host's NotifyLoginResult. Manager's thread only; modal questions block it while they are open.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "brokerapi/ManagerMessages.h"
 #include "brokerapi/base/HnxRecords.h"
 #include "brokerapi/base/SessionCloseList.h"
+#include "brokerapi/login/LoginHost.h"
 #include "brokerapi/login/LoginOptions.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/Window.h"
 
 namespace vexa {
-
-class CCertModule;
-class CCommGateWnd;
-struct LoginSession;
-struct SessionInfo;
 
 inline constexpr ovp::UINT WM_HNX_CERTSTEP = 1403;
 // Posted by the login to itself, so certificate selection runs after the current reply's handling.
@@ -34,7 +29,7 @@ class CLoginSequenceWnd : public ovp::Window {
 public:
     using Options = LoginOptions;
 
-    explicit CLoginSequenceWnd(CCommGateWnd& gate);
+    CLoginSequenceWnd(LoginHost& host, const LoginParts& parts);
     ~CLoginSequenceWnd() override;
 
     // Starts a login (HNX_Login clears the redirected flag; a relogin after a redirect keeps it).
@@ -116,7 +111,7 @@ private:
     char QuoteFlag() const;
     bool OnDemoHost() const;
     bool OnProductionHost() const;
-    // Ends the login: wipes the login password, forgets the steps and reports through the gate.
+    // Ends the login: wipes the login password, forgets the steps and reports through the host.
     void End(const char* code, const std::string& cp949Text, bool success = false);
     void EndUtf8(const char* code, const char* utf8Text);
     void ArmWatchdog();
@@ -135,11 +130,14 @@ private:
         CLoginSequenceWnd& w_;
     };
 
-    CCommGateWnd& gate_;
-    // The process's values, handed over by the manager.
+    LoginHost& host_;
+    // The process's values and the parts, handed over by the manager.
     SessionInfo& session_;
     LoginSession& loginSession_;
     CCertModule& cert_;
+    const ApiSettings& settings_;
+    CRequestCore& requests_;
+    CRealTimeFeed& realtime_;
     Options options_;
     bool accountListFirst_ = false;
     bool redirected_ = false;

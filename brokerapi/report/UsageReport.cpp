@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/base/ApiSettings.h"
 #include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "brokerapi/requests/CRequestCore.h"
@@ -298,10 +298,11 @@ std::string UsageReport::TrUsageBlock(std::string_view userId, std::string_view 
     return b;
 }
 
-bool SendUsageReport(CCommGateWnd& manager)
+bool SendUsageReport(const SessionInfo& session, const LoginSession& login, const ApiSettings& settings,
+                     CRequestCore& requests, ovp::Hwnd manager)
 {
-    const SessionInfo& s = manager.session();
-    const LoginSession& l = manager.loginSession();
+    const SessionInfo& s = session;
+    const LoginSession& l = login;
     if (gReportSent || (s.serverType != 0 && s.serverType != 1) || !l.loginSucceeded)
         return false;
     gReportSent = true;
@@ -316,9 +317,9 @@ bool SendUsageReport(CCommGateWnd& manager)
     in.serverType = s.serverType;
     in.quoteOnly = l.quoteOnly;
     in.minutesSinceLogin = seconds / 60;
-    in.disconnectCount = manager.settings().disconnectCount();
-    in.abnormalTermination = manager.settings().abnormalTermination();
-    manager.settings().resetMonitoring();
+    in.disconnectCount = settings.disconnectCount();
+    in.abnormalTermination = settings.abnormalTermination();
+    settings.resetMonitoring();
     in.libraryVersion = LibraryVersion();
     in.callerKind = s.callerKind;
     const ovp::SystemInfo& sys = ovp::CurrentSystemInfo();
@@ -328,13 +329,12 @@ bool SendUsageReport(CCommGateWnd& manager)
     in.os = sys.os();
 
     // Replies go to the manager itself, which frees them; nobody waits for them.
-    CRequestCore& core = manager.requests();
     const std::string pc = UsageReport::PcInfoBlock(in);
-    core.RequestData(manager.handle(), "t0148", pc.data(), int(pc.size()), 'C', 0, 0, 0, 0, 30);
-    const auto counts = core.limiter().Totals();
+    requests.RequestData(manager, "t0148", pc.data(), int(pc.size()), 'C', 0, 0, 0, 0, 30);
+    const auto counts = requests.limiter().Totals();
     if (!counts.empty()) {
         const std::string tr = UsageReport::TrUsageBlock(in.userId, in.reportTime, in.mediaLetter, counts);
-        core.RequestData(manager.handle(), "t0149", tr.data(), int(tr.size()), 'C', 0, 0, 0, 0, 30);
+        requests.RequestData(manager, "t0149", tr.data(), int(tr.size()), 'C', 0, 0, 0, 0, 30);
     }
     return true;
 }

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "platform/sysinfo/SystemInfo.h"
+#include "platform/window/Hwnd.h"
 
 namespace vexa {
 
-class CCommGateWnd;
+class ApiSettings;
+class CRequestCore;
+struct LoginSession;
+struct SessionInfo;
 
 // The processor as CPUID tells it.
 struct CCpuInfo {
@@ -69,8 +73,10 @@ public:
 
 // Sends both reports from the state of the last login, at most once in the library's life: a
 // second close, or a close after the first, sends nothing. Nothing is sent without a login of
-// server type 0 or 1. True when this call sent.
-bool SendUsageReport(CCommGateWnd& manager);
+// server type 0 or 1. The requests go through `requests` with the manager window `manager` as their
+// reply window. True when this call sent.
+bool SendUsageReport(const SessionInfo& session, const LoginSession& login, const ApiSettings& settings,
+                     CRequestCore& requests, ovp::Hwnd manager);
 // Lets a test send the reports again (a fresh library life).
 void ResetUsageReportForTesting();
 

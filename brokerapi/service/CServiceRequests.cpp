@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "brokerapi/CCommGateWnd.h"
+#include "brokerapi/base/ApiSettings.h"
+#include "brokerapi/base/GateLink.h"
 #include "brokerapi/base/HnxMessages.h"
 #include "brokerapi/base/SessionInfo.h"
 #include "brokerapi/requests/CRequestCore.h"
@@ -72,7 +73,10 @@ std::intptr_t ModuleBase()
 
 }  // namespace
 
-CServiceRequests::CServiceRequests(CCommGateWnd& manager) : manager_(manager) {}
+CServiceRequests::CServiceRequests(const GateLink& manager, CRequestCore& requests, const SessionInfo& session,
+                                   const LoginSession& loginSession, const ApiSettings& settings)
+    : manager_(manager), requests_(requests), session_(session), loginSession_(loginSession), settings_(settings)
+{}
 
 CServiceRequests::~CServiceRequests()
 {
@@ -131,10 +135,10 @@ int CServiceRequests::ConditionSearch(ovp::Hwnd window, const char* path)
     bool cancelled = false;
     if (!ReadConditionFile(path, bytes, cancelled)) {
         if (!cancelled)
-            manager_.requests().PostLocalError(-1, window, -26);  // "파일 읽기에 실패했습니다."
+            requests_.PostLocalError(-1, window, -26);  // "파일 읽기에 실패했습니다."
         return -26;
     }
-    return manager_.requests().Request(window, "t1833", bytes.data(), int(bytes.size()), 0, nullptr, 30);
+    return requests_.Request(window, "t1833", bytes.data(), int(bytes.size()), 0, nullptr, 30);
 }
 
 int CServiceRequests::RealTimeConditionSearch(ovp::Hwnd window, const char* path)
@@ -142,27 +146,27 @@ int CServiceRequests::RealTimeConditionSearch(ovp::Hwnd window, const char* path
     auto free = std::find_if(keys_.begin(), keys_.end(), [](const std::string& k) { return k.empty(); });
     if (free == keys_.end()) {
         // "실시간 종목검색 조건 등록이 10건을 초과하였습니다."
-        manager_.requests().PostLocalError(-1, window, -27);
+        requests_.PostLocalError(-1, window, -27);
         return -27;
     }
-    *free = ConditionKey(manager_.loginSession().userId, std::uint64_t(ovp::TickMs()));
+    *free = ConditionKey(loginSession_.userId, std::uint64_t(ovp::TickMs()));
     std::string bytes;
     bool cancelled = false;
     if (!ReadConditionFile(path, bytes, cancelled)) {
         // The key stays taken, as it always did; the caller removes it by its key.
         if (!cancelled)
-            manager_.requests().PostLocalError(-1, window, -26);
+            requests_.PostLocalError(-1, window, -26);
         return -26;
     }
     std::string block = ConditionHead('E', *free) + bytes;
-    return manager_.requests().Request(window, "t1834", block.data(), int(block.size()), 0, nullptr, 30);
+    return requests_.Request(window, "t1834", block.data(), int(block.size()), 0, nullptr, 30);
 }
 
 int CServiceRequests::RemoveCondition(ovp::Hwnd window, const char* key)
 {
     if (!key) {
         // "실시간 종목검색 등록 키에 대한 정보를 찾을 수 없습니다."
-        manager_.requests().PostLocalError(-1, window, -28);
+        requests_.PostLocalError(-1, window, -28);
         return -28;
     }
     for (auto& k : keys_)
@@ -171,7 +175,7 @@ int CServiceRequests::RemoveCondition(ovp::Hwnd window, const char* key)
             break;
         }
     const std::string head = ConditionHead('D', key);
-    return manager_.requests().Request(window, "t1834", head.data(), int(head.size()), 0, nullptr, 30);
+    return requests_.Request(window, "t1834", head.data(), int(head.size()), 0, nullptr, 30);
 }
 
 void CServiceRequests::RemoveAllConditions()
@@ -179,15 +183,15 @@ void CServiceRequests::RemoveAllConditions()
     for (auto& k : keys_)
         if (!k.empty()) {
             const std::string key = k;
-            RemoveCondition(manager_.handle(), key.c_str());
+            RemoveCondition(manager_.managerWindow(), key.c_str());
         }
 }
 
 int CServiceRequests::ChartNotLinked(ovp::Hwnd window)
 {
     // The demo server has no chart data; elsewhere the chart library is simply missing.
-    const int code = manager_.session().serverType == 1 ? -32 : -31;
-    manager_.requests().PostLocalError(-1, window, code);
+    const int code = session_.serverType == 1 ? -32 : -31;
+    requests_.PostLocalError(-1, window, code);
     return code;
 }
 
@@ -212,7 +216,7 @@ int CServiceRequests::ChartService(ovp::Hwnd window, const std::string& name, co
         // The caller's record carries the file's path 102 bytes in (the bytes before it may hold
         // zeros, so its length is the caller's to keep).
         if (!data || !std::ifstream(LocalPath(data + kChartExcelPathAt))) {
-            manager_.requests().PostLocalError(-1, window, -26);
+            requests_.PostLocalError(-1, window, -26);
             return -26;
         }
     }
@@ -223,7 +227,7 @@ int CServiceRequests::ChartService(ovp::Hwnd window, const std::string& name, co
         Box(text2, ovp::MB_OK);
         return 0;
     }
-    return f(manager_.handle().toWParam(), window.toWParam(), text);
+    return f(manager_.managerWindow().toWParam(), window.toWParam(), text);
 }
 
 int CServiceRequests::RequestService(ovp::Hwnd window, const char* name, const char* data)
@@ -235,7 +239,7 @@ int CServiceRequests::RequestService(ovp::Hwnd window, const char* name, const c
         return RealTimeConditionSearch(window, data);
     if (service == "ChartIndex" || service == "ChartExcel" || service == "ChartTrade" || service == "ChartReport")
         return ChartService(window, service, data);
-    manager_.requests().PostLocalError(-1, window, -23);
+    requests_.PostLocalError(-1, window, -23);
     return -23;
 }
 
@@ -246,13 +250,13 @@ int CServiceRequests::RemoveService(ovp::Hwnd window, const char* name, const ch
         return RemoveCondition(window, data);
     if (service == "ChartIndex" || service == "ChartExcel" || service == "ChartTrade") {
         if (!chartLinked_) {
-            manager_.requests().PostLocalError(-1, window, -31);
+            requests_.PostLocalError(-1, window, -31);
             return -31;
         }
         auto f = reinterpret_cast<ReleaseChartDataFn>(ChartFunction("ReleaseChartData"));
         return f ? f(data ? std::atoi(data) : 0) : 0;
     }
-    manager_.requests().PostLocalError(-1, window, -23);
+    requests_.PostLocalError(-1, window, -23);
     return -23;
 }
 
@@ -262,7 +266,7 @@ void CServiceRequests::LinkChartLibrary()
         chartLinked_ = true;
         return;
     }
-    const std::filesystem::path folder = std::filesystem::path(manager_.session().libraryFolder) / "Chart";
+    const std::filesystem::path folder = std::filesystem::path(session_.libraryFolder) / "Chart";
     // Loaded by absolute path; its own dependencies come through its run path.
     if (!chartLib_.open(folder / "libPlotwick.so"))
         return;
@@ -301,7 +305,7 @@ void CServiceRequests::OnChartResult(ovp::WPARAM kind, const ChartResultRecord* 
         const int id = record->requestId;
         if (id < 0 || id >= RequestSlots::kCount || record->dataLength < 0)
             return;
-        RequestSlots& table = manager_.requests().requestSlots();
+        RequestSlots& table = requests_.requestSlots();
         RequestSlot& slot = table[id];
         slot.blocks.clear();
         auto holder = std::make_unique<ReplyHolder>();
@@ -338,7 +342,7 @@ void CServiceRequests::OnChartRealTime(ovp::WPARAM wParam, const ChartResultReco
 
 int CServiceRequests::RequestLinkToHTS(const char* linkName, const char* data, const char* filler)
 {
-    const ovp::Hwnd hts = ovp::FindPublishedWindow("", manager_.settings().htsWindowTitle());
+    const ovp::Hwnd hts = ovp::FindPublishedWindow("", settings_.htsWindowTitle());
     if (!hts) {
         Box("Halden Pro HTS를 실행해 주시기 바랍니다.", ovp::MB_OK | ovp::MB_ICONINFORMATION);
         return 0;
@@ -352,7 +356,7 @@ int CServiceRequests::RequestLinkToHTS(const char* linkName, const char* data, c
     put(32, 32, data);
     if (filler && *filler)
         put(64, 64, filler);
-    ovp::SendCopyData(hts, manager_.handle(), kHtsLinkCode, std::string_view(outgoing_, sizeof outgoing_),
+    ovp::SendCopyData(hts, manager_.managerWindow(), kHtsLinkCode, std::string_view(outgoing_, sizeof outgoing_),
                       std::chrono::seconds(5));
     return 1;
 }
@@ -380,7 +384,7 @@ void CServiceRequests::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& c
     if (cds.dwData != kHtsLinkCode || !cds.lpData)
         return;
     // Only the trading terminal speaks this code; any other window of the user is not listened to.
-    if (!sender || sender != ovp::FindPublishedWindow("", manager_.settings().htsWindowTitle()))
+    if (!sender || sender != ovp::FindPublishedWindow("", settings_.htsWindowTitle()))
         return;
     std::memset(incoming_, ' ', sizeof incoming_);
     std::memcpy(incoming_, cds.lpData, std::min<std::size_t>(cds.cbData, sizeof incoming_));  // longer: cut

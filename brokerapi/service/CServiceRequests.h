@@ -16,7 +16,11 @@
 
 namespace vexa {
 
-class CCommGateWnd;
+class ApiSettings;
+class CRequestCore;
+class GateLink;
+struct LoginSession;
+struct SessionInfo;
 
 // What the chart library hands the manager with its messages 1033 and 1034.
 struct ChartResultRecord {
@@ -37,7 +41,11 @@ class CServiceRequests {
 public:
     static constexpr int kConditionSlots = 10;
 
-    explicit CServiceRequests(CCommGateWnd& manager);
+    // The manager's window and message base, the request core the services' requests go through,
+    // and the values they read (the user ID, the server kind, the library folder, the terminal's
+    // window title).
+    CServiceRequests(const GateLink& manager, CRequestCore& requests, const SessionInfo& session,
+                     const LoginSession& loginSession, const ApiSettings& settings);
     ~CServiceRequests();
 
     int RequestService(ovp::Hwnd window, const char* name, const char* data);
@@ -77,7 +85,11 @@ private:
     int ChartNotLinked(ovp::Hwnd window);
     void* ChartFunction(const char* name);
 
-    CCommGateWnd& manager_;
+    const GateLink& manager_;
+    CRequestCore& requests_;
+    const SessionInfo& session_;
+    const LoginSession& loginSession_;
+    const ApiSettings& settings_;
     std::array<std::string, kConditionSlots> keys_;
     std::vector<ovp::Hwnd> receivers_;
     char outgoing_[kHtsLinkSize] = {};

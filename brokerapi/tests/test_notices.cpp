@@ -11,8 +11,8 @@
 
 #include "brokerapi/BrokerResources.h"
 #include "brokerapi/CCommGateWnd.h"
-#include "brokerapi/CNoticeDlg.h"
-#include "brokerapi/CSessionListDlg.h"
+#include "brokerapi/login/CNoticeDlg.h"
+#include "brokerapi/login/CSessionListDlg.h"
 #include "platform/testing/ScriptedDialogService.h"
 #include "platform/testing/ScriptedTrayIcon.h"
 #include "platform/testing/ScriptedTrayService.h"

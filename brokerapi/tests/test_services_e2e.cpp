@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "BrokerE2eSupport.h"
-#include "brokerapi/CNoticeDlg.h"
 #include "brokerapi/base/ApiErrors.h"
+#include "brokerapi/login/CNoticeDlg.h"
 #include "brokerapi/login/LibraryVersion.h"
 #include "brokerapi/report/UsageReport.h"
 #include "brokerapi/service/CServiceRequests.h"

@@ -1,4 +1,4 @@
-#include "brokerapi/ApiSettings.h"
+#include "brokerapi/base/ApiSettings.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "brokerapi/CNoticeDlg.h"
+#include "brokerapi/login/CNoticeDlg.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 // The manager window's part of the login: the start of `HNX_Login`, the relogin after a redirect
-// and the end of every login chain. Kept beside the chain so the manager window's own file stays
-// about connections, trays and notices.
+// and the end of every login chain. Kept apart so the manager window's own file stays about
+// connections, trays and notices.
 #include <cstring>
 
 #include "brokerapi/CCommGateWnd.h"
@@ -46,7 +46,8 @@ int CCommGateWnd::Login(ovp::Hwnd client, const char* userId, const char* passwo
     lastLogin_ = o;
     l.loginInProgress = true;
     if (!loginWnd_) {
-        loginWnd_ = std::make_unique<CLoginSequenceWnd>(*this);
+        loginWnd_ = std::make_unique<CLoginSequenceWnd>(
+            *this, LoginParts{session_, loginSession_, cert_, settings_, *requests_, *realtime_});
         if (!loginWnd_->Create("CLoginSequenceWnd")) {
             loginWnd_.reset();
             l.loginInProgress = false;

@@ -1,4 +1,4 @@
-#include "brokerapi/CSessionListDlg.h"
+#include "brokerapi/login/CSessionListDlg.h"
 
 #include <QHeaderView>
 #include <QLabel>

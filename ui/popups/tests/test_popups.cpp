@@ -203,7 +203,7 @@ TEST(ProgramHelpers, WindowTextFolderAndEndingAProgramByName)
     EXPECT_EQ(GetWindowTextString(nullptr), u"");
 
     const std::filesystem::path dir = GetExeDir();
-    EXPECT_TRUE(std::filesystem::exists(dir / "ui_popups_tests")) << dir;
+    EXPECT_TRUE(std::filesystem::exists(dir / "ui_popups_test_popups")) << dir;
     EXPECT_NE(dir.string().back(), '/');
 
     // A program of a name of its own (a copy of sleep), ended by its name with ".exe" as the
@@ -215,7 +215,7 @@ TEST(ProgramHelpers, WindowTextFolderAndEndingAProgramByName)
     ASSERT_GT(pid, 0);
     ovp::test::ServeUntil([&] { return !ovp::FindProcessesByName(name).empty(); });
     EXPECT_FALSE(KillProcessByName(name.substr(0, name.size() - 1)));
-    EXPECT_FALSE(KillProcessByName("ui_popups_tests.exe"));
+    EXPECT_FALSE(KillProcessByName("ui_popups_test_popups.exe"));
     EXPECT_TRUE(KillProcessByName(name + ".EXE"));
     EXPECT_TRUE(ovp::WaitForProcess(pid, std::chrono::seconds(10)));
     EXPECT_FALSE(KillProcessByName(name));

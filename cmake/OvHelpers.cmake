@@ -1,20 +1,44 @@
-# ov_add_test(NAME name SOURCES ... LIBS ... [QT_MAIN] [LABELS ...] [ENV ...])
+# ov_add_test(NAME name SOURCES ... LIBS ... [PROGRAM program] [QT_MAIN] [LABELS ...] [ENV ...] [TIMEOUT s])
 # A GoogleTest program run through CTest. Tests run headless (offscreen Qt) and each gets a
 # private XDG runtime folder, so two tests never meet in each other's published windows, and a
 # private XDG config folder, so no test writes the user's own settings (the grids' layouts).
 # QT_MAIN: the shared main that makes the offscreen QApplication first (tests that show windows).
+# PROGRAM: the test's source file goes into that program, with the other files of its folder that
+# name it, instead of a program of its own: they compile together (a unity build, so the headers
+# they share are read once a unit) and link once. The CTest test `name` still runs only the tests
+# of its file, in a process of its own; the CTest test `program` fails when the program holds a
+# test that none of its files' CTest tests runs. Files of one program share their libraries,
+# their main and every file-local name of their unit (a helper two files need goes in a shared
+# header; one a file keeps to itself gets a name of its own). A file that changes what a whole
+# process sees (a global test environment, a main of its own) or must not have another file's
+# library in its process gets a program of its own.
 function(ov_add_test)
-  cmake_parse_arguments(T "QT_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN" "NAME;TIMEOUT;PROGRAM" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT OV_TESTS)
     return()
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
-  set_property(TARGET ${T_NAME} PROPERTY OV_TEST_CODE ON)
-  # Every test may use the platform's test doubles and window helpers (ovtesting).
-  if(T_QT_MAIN)
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ovtest_main ovtesting GTest::gtest GTest::gmock)
+  if(T_PROGRAM)
+    ov_test_program_add(${T_PROGRAM} "${T_QT_MAIN}" "${T_SOURCES}" "${T_LIBS}")
+    set(target ${T_PROGRAM})
+    set(sources ${T_SOURCES})
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(NOT count EQUAL 1)
+      message(FATAL_ERROR "ov_add_test(${T_NAME}): a test in a shared program has one source file")
+    endif()
+    get_filename_component(file ${sources} NAME)
+    set(args --test_file=${file})
   else()
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ovtesting GTest::gtest GTest::gmock GTest::gtest_main)
+    add_executable(${T_NAME} ${T_SOURCES})
+    set_property(TARGET ${T_NAME} PROPERTY OV_TEST_CODE ON)
+    # Every test may use the platform's test doubles and window helpers (ovtesting).
+    if(T_QT_MAIN)
+      target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ovtest_main ovtesting GTest::gtest GTest::gmock)
+    else()
+      target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ovtesting GTest::gtest GTest::gmock GTest::gtest_main)
+    endif()
+    set(target ${T_NAME})
+    set(args "")
   endif()
   # Five minutes: a program that starts the engine and ovsim's servers takes half a minute on a
   # quick machine and four times that on a loaded two-core one, where a tighter limit fails it
@@ -25,17 +49,56 @@ function(ov_add_test)
   set(runtime_dir ${CMAKE_BINARY_DIR}/runtime/${T_NAME})
   file(MAKE_DIRECTORY ${runtime_dir})
   file(CHMOD ${CMAKE_BINARY_DIR}/runtime ${runtime_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  if(OV_SANITIZE STREQUAL "address")
-    # Through the wrapper that tells LeakSanitizer's own rare crash at exit from a failing program.
-    add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test $<TARGET_FILE:${T_NAME}>
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  endif()
+  ov_test_command(command ${target} ${args})
+  add_test(NAME ${T_NAME} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime_dir};XDG_CONFIG_HOME=${runtime_dir}/config;OV_SOURCE_DIR=${PROJECT_SOURCE_DIR};OV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
+endfunction()
+
+# The command that runs test program `target` with `args` for CTest: in the AddressSanitizer build
+# through the wrapper that tells LeakSanitizer's own rare crash at exit from a failing program.
+function(ov_test_command out target)
+  if(OV_SANITIZE STREQUAL "address")
+    set(${out} ${PROJECT_SOURCE_DIR}/scripts/run-test $<TARGET_FILE:${target}> ${ARGN} PARENT_SCOPE)
+  else()
+    set(${out} $<TARGET_FILE:${target}> ${ARGN} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# ov_test_program_add(program qt_main sources libs): a test file joins `program` (made by the
+# first file that names it; see ov_add_test's PROGRAM).
+function(ov_test_program_add program qt_main sources libs)
+  if(NOT TARGET ${program})
+    add_executable(${program})
+    set_property(TARGET ${program} PROPERTY OV_TEST_CODE ON)
+    set_property(TARGET ${program} PROPERTY OV_TEST_QT_MAIN "${qt_main}")
+    # Eight files a unit, as the product's libraries: larger units save little more and leave
+    # fewer compiles to run side by side.
+    set_property(TARGET ${program} PROPERTY UNITY_BUILD ON)
+    if(qt_main)
+      target_link_libraries(${program} PRIVATE ovtest_main ovtesting GTest::gtest GTest::gmock)
+    else()
+      target_link_libraries(${program} PRIVATE ovtest_plain_main ovtesting GTest::gtest GTest::gmock)
+    endif()
+    ov_test_command(command ${program}
+                    "--check_test_files=$<JOIN:$<TARGET_PROPERTY:${program},OV_TEST_FILES>,$<COMMA>>")
+    add_test(NAME ${program} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${program} PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  get_target_property(program_qt_main ${program} OV_TEST_QT_MAIN)
+  if(NOT "${program_qt_main}" STREQUAL "${qt_main}")
+    message(FATAL_ERROR "${program}: its tests all take the shared window main (QT_MAIN) or none does")
+  endif()
+  target_sources(${program} PRIVATE ${sources})
+  target_link_libraries(${program} PRIVATE ${libs})
+  foreach(src ${sources})
+    if(src MATCHES "\\.cpp$")
+      get_filename_component(file ${src} NAME)
+      set_property(TARGET ${program} APPEND PROPERTY OV_TEST_FILES ${file})
+    endif()
+  endforeach()
 endfunction()
 
 # ov_add_bench(NAME name SOURCES ... LIBS ...)
@@ -70,8 +133,12 @@ function(ov_add_fuzz)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${F_NAME})
   elseif(OV_TESTS)
-    add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/platform/fuzz/ReplayMain.cpp)
-    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    # The replaying main, compiled once for every target.
+    if(NOT TARGET ovfuzz_replay_main)
+      add_library(ovfuzz_replay_main STATIC ${PROJECT_SOURCE_DIR}/platform/fuzz/ReplayMain.cpp)
+    endif()
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} ovfuzz_replay_main)
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
     if(OV_SANITIZE STREQUAL "address")
       add_test(NAME ${F_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test $<TARGET_FILE:${F_NAME}> ${corpus}

@@ -18,7 +18,7 @@
 //    pays on this machine for the wake-up and the socket alone, the floor under the paced
 //    dispatch's pct_total;
 //  - BM_PacedFeedAgainstBareReader: the paced dispatch and that floor in one iteration, their
-//    ratio per repetition (nine, each reported).
+//    ratio per repetition (nine, each reported), the library's frames written as the floor's are.
 // A paced run whose achieved rate is under 95 % of its target is refused (a busy machine that
 // cannot send on time measures a lighter, burstier feed than it names).
 // Counters: records/s, and per record the CPU of the product's threads (library_us: every thread
@@ -50,6 +50,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include "bench/support/CpuMeter.h"
@@ -64,6 +65,7 @@
 #include "brokerapi/realtime/CRealTimeFeed.h"
 #include "brokerapi/realtime/RealRecordSplitter.h"
 #include "brokerapi/requests/LoginSession.h"
+#include "platform/testing/QtLoopThread.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
 
@@ -157,32 +159,16 @@ protected:
     }
 };
 
-// A thread waiting in a Qt event loop; run() executes a function on it and waits for the result.
-class QtThread {
+// A thread waiting in a Qt event loop, with its CPU clock.
+class QtThread : public ovp::test::QtLoopThread {
 public:
     QtThread()
     {
-        thread_ = QThread::create([] { QEventLoop().exec(); });
-        thread_->start();
-        context_.moveToThread(thread_);
         run([this] { clock_ = ovbench::CurrentThreadClock(); });
-    }
-    ~QtThread()
-    {
-        thread_->quit();
-        thread_->wait();
-        delete thread_;
-    }
-    template <class Fn>
-    void run(Fn fn)
-    {
-        QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection);
     }
     clockid_t clock() const { return clock_; }
 
 private:
-    QThread* thread_;
-    QObject context_;
     clockid_t clock_{};
 };
 
@@ -302,14 +288,7 @@ public:
             return;
         }
         // ovsim must know which connection is the real-time one before it can push.
-        sim_->WaitFor(
-            [](auto& fs) {
-                for (auto& f : fs)
-                    if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
-                        return true;
-                return false;
-            },
-            std::chrono::seconds(3));
+        sim_->WaitForRealTimeRegistration(std::chrono::seconds(3));
     }
     ~LiveFeed()
     {
@@ -452,6 +431,18 @@ struct PacedShare {
     double recordsPerSecond = 0;
 };
 
+// How often the thread that waits for the frames was put on a core per frame (a wake-up for each
+// frame is one), and its CPU per run in microseconds, under `<prefix><name>_`.
+void ReportRuns(benchmark::State& state, const std::string& prefix, const ovbench::ThreadRuns& start,
+                const ovbench::ThreadRuns& end, long frames)
+{
+    const long runs = end.runs - start.runs;
+    if (frames > 0)
+        state.counters[prefix + "runs/frame"] = double(runs) / double(frames);
+    if (runs > 0)
+        state.counters[prefix + "us/run"] = double(end.cpuNs - start.cpuNs) / 1000.0 / double(runs);
+}
+
 // A run whose pace fell behind its target (a machine too busy to send on time) measures a lighter
 // load than it names: the fewer wake-ups of a late, bursty feed cost less. It is refused.
 bool RefusedForRate(benchmark::State& state, long rate, double achieved)
@@ -473,21 +464,37 @@ void ReportPaced(benchmark::State& state, long rate, const PacedShare& s)
     RefusedForRate(state, rate, s.recordsPerSecond);
 }
 
+// Who writes the paced frames to the library's connection: ovsim's server thread, woken for each
+// frame by the pacing thread (three threads take turns on the cores for each frame), or the pacing
+// thread itself, as it writes to the bare reader's connection.
+enum class Writer { SimThread, PacingThread };
+
 // One paced window of the library's feed: warm-up, then kPacedSeconds measured.
 PacedShare PaceLibrary(benchmark::State& state, LiveFeed& feed, long qtTid, long rate, long perFrame, long& frame,
-                       const std::vector<std::string>& frames, const char* prefix)
+                       const std::vector<std::string>& frames, const char* prefix,
+                       Writer writer = Writer::SimThread)
 {
-    auto send = [&](long i) { feed.sim().SendRaw(1, frames[std::size_t(i % long(frames.size()))]); };
+    auto send = [&](long i) {
+        const std::string& f = frames[std::size_t(i % long(frames.size()))];
+        if (writer == Writer::PacingThread)
+            feed.sim().SendRawNow(1, f);
+        else
+            feed.sim().SendRaw(1, f);
+    };
     Pace(kWarmUpSeconds, rate, perFrame, frame, send);
     const long sentBefore = frame * perFrame;
     // Whatever the warm-up sent arrives first (or never: then it counts as lost below).
     feed.tally.waitFor(sentBefore, std::chrono::seconds(1));
     const long arrivedBefore = feed.tally.total.load();
     const auto start = feed.libraryThreadsCpuNs();
+    const auto qtStart = ovbench::ThreadRunsOf(qtTid);
     const auto wallStart = std::chrono::steady_clock::now();
+    const long framesBefore = frame;
     Pace(kPacedSeconds, rate, perFrame, frame, send);
     const auto end = feed.libraryThreadsCpuNs();
+    const auto qtEnd = ovbench::ThreadRunsOf(qtTid);
     const double wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
+    ReportRuns(state, std::string(prefix) + "qt_", qtStart, qtEnd, frame - framesBefore);
     // The records of the last frame may still be on their way; they are not counted as CPU.
     feed.tally.waitFor(frame * perFrame, std::chrono::seconds(1));
     const long sent = frame * perFrame - sentBefore;
@@ -579,10 +586,13 @@ void BM_PacedPlainSendToQtThread(benchmark::State& state)
 
 // The floor: the paced dispatch's frames over a loopback TCP connection (no delay, as the
 // library's) to a plain thread that waits in poll() and reads whatever has arrived, nothing else;
-// pct_reader is that thread, pct_writer the pacing thread that writes each frame.
+// pct_reader is that thread, pct_writer the pacing thread that writes each frame. With
+// Wait::QtLoop the reading thread waits in a Qt event loop instead and reads when a socket
+// notifier fires, as the library's thread does, and does nothing more with the bytes.
 class BareReader {
 public:
-    BareReader()
+    enum class Wait { Poll, QtLoop };
+    explicit BareReader(Wait wait = Wait::Poll)
     {
         const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -606,6 +616,25 @@ public:
         }
         const int one = 1;
         ::setsockopt(writer_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (wait == Wait::QtLoop) {
+            thread_ = std::thread([this] {
+                std::vector<char> buffer(64 * 1024);
+                QEventLoop loop;
+                QSocketNotifier notifier(qintptr(reader_), QSocketNotifier::Read);
+                QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+                    const ssize_t n = ::recv(reader_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                    if (n > 0)
+                        received_.fetch_add(n, std::memory_order_relaxed);
+                    else if (n == 0)
+                        loop.quit();
+                });
+                readerTid_ = ThreadId();
+                loop.exec();
+            });
+            while (!readerTid_.load())
+                std::this_thread::yield();
+            return;
+        }
         thread_ = std::thread([this] {
             readerTid_ = ThreadId();
             std::vector<char> buffer(64 * 1024);
@@ -658,11 +687,14 @@ public:
         const long sentBefore = bytesSent_;
         const long receivedBefore = received_.load();
         const auto start = ovbench::OwnThreadsCpuNs();
+        const auto readerStart = ovbench::ThreadRunsOf(readerTid_.load());
         const auto wallStart = std::chrono::steady_clock::now();
         const long framesBefore = frame;
         Pace(kPacedSeconds, rate, perFrame, frame, send);
         const auto end = ovbench::OwnThreadsCpuNs();
+        const auto readerEnd = ovbench::ThreadRunsOf(readerTid_.load());
         const double wallNs = double((std::chrono::steady_clock::now() - wallStart).count());
+        ReportRuns(state, std::string(prefix) + "reader_", readerStart, readerEnd, frame - framesBefore);
         // The last frame may still be on its way; it is not counted as CPU.
         drain();
         std::map<long, std::int64_t> s, e;
@@ -713,9 +745,15 @@ void BM_PacedTcpReadByPollingThread(benchmark::State& state)
 }
 
 // The goal's own figure: the library's receiving side and the bare reader in the same iteration,
-// one after the other (which first alternates from repetition to repetition), so that each
-// repetition's ratio is taken under one load. lib_pct_total: the library's threads; bare_pct_reader:
-// the bare reader's thread; ratio: the first over the second. Each repetition is reported.
+// one after the other, so that each repetition's ratio is taken under one load. The library is
+// paced twice: with the frames written by the pacing thread, as the bare reader's are (the
+// figure: lib_pct_total against bare_pct_reader, ratio), and written by ovsim's server thread
+// (sim_lib_pct_total, sim_ratio), a third thread on the two cores woken for every frame. Beside
+// them the bare reader waiting in a Qt event loop (loop_pct_reader, loop_ratio against the bare
+// reader): what a Qt loop's pass costs any reader that waits in one. The order of the four turns
+// from repetition to repetition. Each repetition is reported; *_runs/frame counts how often the
+// waiting thread (the library's Qt thread, a reader) was put on a core per frame, *_us/run its CPU
+// per run.
 void BM_PacedFeedAgainstBareReader(benchmark::State& state)
 {
     const long rate = state.range(0);
@@ -724,29 +762,46 @@ void BM_PacedFeedAgainstBareReader(benchmark::State& state)
     const auto frames = Frames(kWindows, perFrame);
     LiveFeed feed;
     BareReader bare;
-    if (feed.error() || bare.error()) {
-        state.SkipWithError(feed.error() ? feed.error() : bare.error());
-        return;
-    }
+    BareReader bareInLoop(BareReader::Wait::QtLoop);
+    for (const char* error : {feed.error(), bare.error(), bareInLoop.error()})
+        if (error) {
+            state.SkipWithError(error);
+            return;
+        }
     long qtTid = 0;
     feed.engine().run([&] { qtTid = ThreadId(); });
     static int repetition = 0;
-    const bool libraryFirst = repetition++ % 2 == 0;
-    long libFrame = 0, bareFrame = 0;
+    const int first = repetition++ % 4;
+    long libFrame = 0, bareFrame = 0, loopFrame = 0;
     for (auto _ : state) {
-        PacedShare lib, floor;
-        if (libraryFirst)
-            lib = PaceLibrary(state, feed, qtTid, rate, perFrame, libFrame, frames, "lib_");
-        floor = bare.pace(state, rate, perFrame, bareFrame, frames, "bare_");
-        if (!libraryFirst)
-            lib = PaceLibrary(state, feed, qtTid, rate, perFrame, libFrame, frames, "lib_");
-        state.SetIterationTime(2 * kPacedSeconds);
+        PacedShare lib, viaSim, floor, inLoop;
+        for (int leg = 0; leg < 4; ++leg) {
+            switch ((first + leg) % 4) {
+            case 0:
+                lib = PaceLibrary(state, feed, qtTid, rate, perFrame, libFrame, frames, "lib_", Writer::PacingThread);
+                break;
+            case 1:
+                floor = bare.pace(state, rate, perFrame, bareFrame, frames, "bare_");
+                break;
+            case 2:
+                inLoop = bareInLoop.pace(state, rate, perFrame, loopFrame, frames, "loop_");
+                break;
+            default:
+                viaSim = PaceLibrary(state, feed, qtTid, rate, perFrame, libFrame, frames, "sim_lib_");
+            }
+        }
+        state.SetIterationTime(4 * kPacedSeconds);
         state.counters["lib_arrived"] = lib.arrived;
+        state.counters["sim_lib_arrived"] = viaSim.arrived;
         state.counters["lib_records/s"] = lib.recordsPerSecond;
+        state.counters["sim_lib_records/s"] = viaSim.recordsPerSecond;
         state.counters["bare_records/s"] = floor.recordsPerSecond;
         state.counters["ratio"] = floor.pctTotal > 0 ? lib.pctTotal / floor.pctTotal : 0.0;
-        if (!RefusedForRate(state, rate, lib.recordsPerSecond))
-            RefusedForRate(state, rate, floor.recordsPerSecond);
+        state.counters["sim_ratio"] = floor.pctTotal > 0 ? viaSim.pctTotal / floor.pctTotal : 0.0;
+        state.counters["loop_ratio"] = floor.pctTotal > 0 ? inLoop.pctTotal / floor.pctTotal : 0.0;
+        for (const PacedShare* leg : {&lib, &viaSim, &floor, &inLoop})
+            if (RefusedForRate(state, rate, leg->recordsPerSecond))
+                break;
     }
 }
 

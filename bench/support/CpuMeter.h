@@ -122,6 +122,31 @@ inline ThreadSched ThreadSchedNow()
     return s;
 }
 
+// A thread of this process as the scheduler counts it: CPU, time ready but waiting for a core,
+// and how many times it was put on a core (each wake-up from a wait is one; so is each return
+// after a preemption).
+struct ThreadRuns {
+    std::int64_t cpuNs = 0;
+    std::int64_t runQueueNs = 0;
+    long runs = 0;
+};
+
+inline ThreadRuns ThreadRunsOf(long tid)
+{
+    ThreadRuns r;
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/schedstat";
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        long long cpu = 0, wait = 0, runs = 0;
+        if (std::fscanf(f, "%lld %lld %lld", &cpu, &wait, &runs) == 3) {
+            r.cpuNs = cpu;
+            r.runQueueNs = wait;
+            r.runs = long(runs);
+        }
+        std::fclose(f);
+    }
+    return r;
+}
+
 // Measures one benchmark run: construct it just before the timed loop, call report() after it.
 class CpuMeter {
 public:

@@ -20,6 +20,7 @@
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
+#include "platform/window/Window.h"
 
 namespace vexa {
 namespace {

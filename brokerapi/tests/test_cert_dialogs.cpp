@@ -3,7 +3,6 @@
 // look at (written to $OV_SCREENSHOT_DIR when that is set).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -60,10 +59,3 @@ TEST(CertErrorDialogs, ReissueOpensTheGuidePage)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

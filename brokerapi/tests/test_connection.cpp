@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Msg {
+struct ConnectionMsg {
     ovp::UINT msg;
     ovp::WPARAM w;
     ovp::LPARAM l;
@@ -34,7 +34,7 @@ struct Msg {
 
 class ClientWindow : public ovp::Window {
 public:
-    std::vector<Msg> got;
+    std::vector<ConnectionMsg> got;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
@@ -81,9 +81,9 @@ protected:
     {
         return manager_->Connect(client_.handle(), "127.0.0.1", sim_.requestPort(), 1024, 3000, largest);
     }
-    std::vector<Msg> Of(ovp::UINT msg)
+    std::vector<ConnectionMsg> Of(ovp::UINT msg)
     {
-        std::vector<Msg> out;
+        std::vector<ConnectionMsg> out;
         for (auto& m : client_.got)
             if (m.msg == msg)
                 out.push_back(m);
@@ -187,7 +187,7 @@ TEST_F(BrokerConnection, ThePublicKeyPacketHoldsASlotSoTheServersAnswerReachesTh
                 return true;
         return false;
     }));
-    std::vector<Msg> replies;
+    std::vector<ConnectionMsg> replies;
     for (auto& m : client_.got)
         if (m.msg == 1027)
             replies.push_back(m);
@@ -329,7 +329,7 @@ TEST(BrokerSilence, SilentConnectionsAreReportedLost)
                 ASSERT_EQ(manager.requestConnection().SendTR(wire::kFragmentLast, 7, 'E', payload), 7);
             }
             auto lost = [&] {
-                std::vector<Msg> out;
+                std::vector<ConnectionMsg> out;
                 for (auto& m : client.got)
                     if (m.msg == 1024 + kOffsetDisconnect)
                         out.push_back(m);

@@ -15,7 +15,7 @@ using namespace ov;
 
 namespace {
 
-int Sgn(int v)
+int SignOf(int v)
 {
     return (v > 0) - (v < 0);
 }
@@ -93,7 +93,7 @@ TEST(ListCtrlEx, CompareCellsTable)
         {7, u"", u"", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Sgn(CListCtrlEx::CompareCells(c.type, c.a, c.b)), c.expected) << "case " << (&c - cases);
+        EXPECT_EQ(SignOf(CListCtrlEx::CompareCells(c.type, c.a, c.b)), c.expected) << "case " << (&c - cases);
 }
 
 TEST(ListCtrlEx, HeaderClickSortingAndArrows)
@@ -142,7 +142,7 @@ TEST(ListCtrlEx, HeaderClickSortingAndArrows)
 
     // A column's compare function becomes the list's and stays so.
     list.FindColumnInfo(1)->compareFn = [](void* a, void* b, int) {
-        return Sgn(int(reinterpret_cast<std::intptr_t>(a) - reinterpret_cast<std::intptr_t>(b)));
+        return SignOf(int(reinterpret_cast<std::intptr_t>(a) - reinterpret_cast<std::intptr_t>(b)));
     };
     for (int r = 0; r < 3; ++r)
         list.SetRowUserData(r, reinterpret_cast<void*>(std::intptr_t(10 - r)));

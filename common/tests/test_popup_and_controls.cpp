@@ -735,7 +735,7 @@ TEST(SkinnedControls, EditNumbersAndGreying)
     EXPECT_TRUE(edit.isEnabled());
 }
 
-void Click(QWidget* w, QPoint at)
+void ClickAt(QWidget* w, QPoint at)
 {
     QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
@@ -789,10 +789,10 @@ TEST(SkinnedControls, CheckSquaresBoxesAndRadiosDrawTheirStateAndTellTheOwner)
     EXPECT_EQ(shot.pixelColor(180 + 8, 30 + 9), QColor(Qt::black));
 
     // Clicks: a square and a box flip, a radio button only turns on; each tells the owner.
-    Click(&square, {10, 10});
-    Click(&box, {8, 10});
-    Click(&box, {8, 10});
-    Click(&radioOn, {8, 10});
+    ClickAt(&square, {10, 10});
+    ClickAt(&box, {8, 10});
+    ClickAt(&box, {8, 10});
+    ClickAt(&radioOn, {8, 10});
     EXPECT_TRUE(square.GetCheck());
     EXPECT_FALSE(box.GetCheck());
     EXPECT_TRUE(radioOn.GetCheck());

@@ -190,7 +190,7 @@ TEST(GridWindow, BalanceGridPaintsAndClicks)
     ASSERT_EQ(mainView.got.size(), 2u);
     EXPECT_EQ(mainView.got[0].first, UM_SELECT_BALANCE);
     EXPECT_EQ(std::get<AccountRow>(*mainView.records[0]).stockName, u"SK하이닉스");
-    EXPECT_EQ(mainView.got[1], std::make_pair(WM_COMMAND, ovp::WPARAM(ID_STRATEGY_REGISTER)));
+    EXPECT_EQ(mainView.got[1], std::make_pair(ov::WM_COMMAND, ovp::WPARAM(ID_STRATEGY_REGISTER)));
     // A click below the rows posts nothing.
     mainView.got.clear();
     Click(grid.get(), QPoint(50, 110));
@@ -568,7 +568,7 @@ TEST(GridWindow, ADoubleClickIsOneClickAndANotice)
         ovp::UINT action;
         ovp::WPARAM wParam;
     };
-    for (const Case& c : {Case{u"@DEL", WM_COMMAND, ID_AUTO_DELETE}, Case{u"@STG", UM_OPEN_AUTOTRADE, 0}}) {
+    for (const Case& c : {Case{u"@DEL", ov::WM_COMMAND, ID_AUTO_DELETE}, Case{u"@STG", UM_OPEN_AUTOTRADE, 0}}) {
         MainViewDouble mainView;
         ParentDouble parent;
         ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
@@ -582,7 +582,7 @@ TEST(GridWindow, ADoubleClickIsOneClickAndANotice)
         DoubleClick(grid.get(), CellCentre(*grid, 0, column));
         ovp::test::ServeFor(0ms);
         const auto count = std::count_if(mainView.got.begin(), mainView.got.end(), [&](const auto& m) {
-            return m.first == c.action && (c.action != WM_COMMAND || m.second == c.wParam);
+            return m.first == c.action && (c.action != ov::WM_COMMAND || m.second == c.wParam);
         });
         EXPECT_EQ(count, 1) << std::string(c.label, c.label + 4).size();
         EXPECT_EQ(std::count_if(mainView.got.begin(), mainView.got.end(),

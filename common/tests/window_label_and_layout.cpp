@@ -26,7 +26,7 @@ namespace ov {
 namespace {
 using namespace std::chrono_literals;
 
-void SaveShot(const QImage& image, const char* name)
+void SaveLayoutShot(const QImage& image, const char* name)
 {
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + ".png"));
@@ -162,7 +162,7 @@ TEST(Label, RedrawsBlinksAndPaints)
     for (CLabel* l : sheet->findChildren<CLabel*>())
         l->show();
     const QImage shot = sheet.Grab();
-    SaveShot(shot, "label_sheet");
+    SaveLayoutShot(shot, "label_sheet");
     EXPECT_EQ(shot.pixelColor(211, 11), QColor(64, 64, 64));
     EXPECT_EQ(shot.pixelColor(10, 64), QColor(30, 40, 235)) << "the gradient starts blue";
 }
@@ -377,7 +377,7 @@ TEST(LayoutWindows, SplitterDragStaysInItsAreaAndTellsTheParentOnce)
         EXPECT_DOUBLE_EQ(splitter->ratio, c.gotX / 400.0);
         EXPECT_FALSE(splitter->dragging);
     }
-    SaveShot(parent.Grab(), "splitter");
+    SaveLayoutShot(parent.Grab(), "splitter");
 }
 
 TEST(LayoutWindows, TitleBarButtonsFollowTheirBitmapsAndTheIconTheTitle)
@@ -401,7 +401,7 @@ TEST(LayoutWindows, TitleBarButtonsFollowTheirBitmapsAndTheIconTheTitle)
     EXPECT_NE(wide.pixelColor(3 + 30, 3 + 7), QColor(64, 64, 64)) << "the 82-pixel icon reaches x 33";
     bar->title = QStringLiteral("모의투자 연습");
     const QImage titled = bar->grab().toImage();
-    SaveShot(titled, "title_bar");
+    SaveLayoutShot(titled, "title_bar");
     int white = 0;
     for (int x = 25; x < 140; ++x)
         for (int y = 4; y < 20; ++y)
@@ -441,7 +441,7 @@ TEST(LayoutWindows, GuideLineAndZone)
     zone->caption = QStringLiteral("연습 구간");
     zone->show();
     const QImage shot = parent.Grab();
-    SaveShot(shot, "line_and_zone");
+    SaveLayoutShot(shot, "line_and_zone");
     EXPECT_EQ(shot.pixelColor(130, 60), QColor(255, 0, 0));
     EXPECT_EQ(shot.pixelColor(200, 91), QColor(0, 0, 255));
     const QColor under(201, 192, 172), zoneAt = shot.pixelColor(24, 124);

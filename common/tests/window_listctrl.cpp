@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
+void ListMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
 {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
@@ -72,7 +72,7 @@ TEST(ListCtrlExWindow, ColoursHeaderSortAndHighlight)
     list.LockColumnWidth(1);
     list.FindColumnInfo(1)->sortFlags = 4;
     list.FindColumnInfo(1)->sortType = 1;
-    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(160, 10));
+    ListMouse(view.get(), QEvent::MouseButtonPress, QPoint(160, 10));
     EXPECT_EQ(list.GetItemText(0, 0), u"SK하이닉스");
     EXPECT_EQ(list.HeaderArrow(1), 1);
 
@@ -167,7 +167,7 @@ TEST(ListCtrlExWindow, EditingTabDeleteLockedBorderAndAccelerators)
 
     // A double click on a cell opens the editor over it; Enter writes the text back.
     const QPoint qty(120 + 40, ListCtrlExView::kHeaderHeight + 10);
-    Mouse(view.get(), QEvent::MouseButtonDblClick, qty);
+    ListMouse(view.get(), QEvent::MouseButtonDblClick, qty);
     ASSERT_TRUE(editor.Edit()->isVisible());
     EXPECT_EQ(editor.Edit()->geometry(), QRect(120, ListCtrlExView::kHeaderHeight, 80, 20));
     EXPECT_EQ(editor.Edit()->text(), QStringLiteral("10"));
@@ -177,7 +177,7 @@ TEST(ListCtrlExWindow, EditingTabDeleteLockedBorderAndAccelerators)
     EXPECT_FALSE(editor.Edit()->isVisible());
     EXPECT_EQ(list.GetItemText(0, 1), u"12");
     // A double click on a read-only cell opens nothing.
-    Mouse(view.get(), QEvent::MouseButtonDblClick, QPoint(10, ListCtrlExView::kHeaderHeight + 10));
+    ListMouse(view.get(), QEvent::MouseButtonDblClick, QPoint(10, ListCtrlExView::kHeaderHeight + 10));
     EXPECT_FALSE(editor.Edit()->isVisible());
 
     // Tab in the editor writes back and comes back to the list, which opens the next editable
@@ -198,20 +198,20 @@ TEST(ListCtrlExWindow, EditingTabDeleteLockedBorderAndAccelerators)
     EXPECT_FALSE(editor.Edit()->isVisible());
 
     // The locked column's border does not move; another column's does.
-    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(120, 10));
-    Mouse(view.get(), QEvent::MouseMove, QPoint(160, 10));
-    Mouse(view.get(), QEvent::MouseButtonRelease, QPoint(160, 10), Qt::NoButton);
+    ListMouse(view.get(), QEvent::MouseButtonPress, QPoint(120, 10));
+    ListMouse(view.get(), QEvent::MouseMove, QPoint(160, 10));
+    ListMouse(view.get(), QEvent::MouseButtonRelease, QPoint(160, 10), Qt::NoButton);
     EXPECT_EQ(view->ColumnWidth(0), 120);
-    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(200, 10));
-    Mouse(view.get(), QEvent::MouseMove, QPoint(230, 10));
-    Mouse(view.get(), QEvent::MouseButtonRelease, QPoint(230, 10), Qt::NoButton);
+    ListMouse(view.get(), QEvent::MouseButtonPress, QPoint(200, 10));
+    ListMouse(view.get(), QEvent::MouseMove, QPoint(230, 10));
+    ListMouse(view.get(), QEvent::MouseButtonRelease, QPoint(230, 10), Qt::NoButton);
     EXPECT_EQ(view->ColumnWidth(1), 110);
 
     // The accelerator seam gets the keys first.
     int offered = 0;
     view->accelerator = [&](const QKeyEvent& k) { return ++offered, k.key() == Qt::Key_F5; };
     list.deleteEnabled = 1;
-    Mouse(view.get(), QEvent::MouseButtonPress, QPoint(10, ListCtrlExView::kHeaderHeight + 30));
+    ListMouse(view.get(), QEvent::MouseButtonPress, QPoint(10, ListCtrlExView::kHeaderHeight + 30));
     ASSERT_TRUE(list.IsSelected(1));
     Press(view.get(), Qt::Key_F5);
     EXPECT_EQ(offered, 1);

@@ -67,14 +67,14 @@ QColor Px(const QImage& shot, int x, int y)
     return QColor(shot.pixel(x, y));
 }
 
-class Receiver : public ovp::Window {
+class TileReceiver : public ovp::Window {
 public:
     std::vector<std::shared_ptr<const Packet>> selected;
     std::vector<AlarmPriceSuggestion> alarms;
     std::vector<int> commands;
     std::vector<std::u16string> doubleClicks;
-    Receiver() { Create(); }
-    ~Receiver() override { Destroy(); }
+    TileReceiver() { Create(); }
+    ~TileReceiver() override { Destroy(); }
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
@@ -186,7 +186,7 @@ TEST(StockTile, ClicksSelectByCodeAndSuggestAlarmPrices)
 {
     FakeHub hub;
     hub.Add(u"005930", u"삼성전자");
-    Receiver mainView, pane;
+    TileReceiver mainView, pane;
     ovp::test::Offscreen<CSTKItem> tile(hub);
     tile->resize(200, 200);
     tile->mainView = mainView.handle();
@@ -226,7 +226,7 @@ TEST(StockTile, ADoubleClickIsOneClickAndANotice)
         std::size_t alarms;
     };
     for (const Case& c : {Case{Category{}, QPoint(50, 60), 0}, Case{category::kAlarms, QPoint(50, 10 + 101 / 2), 1}}) {
-        Receiver mainView, pane;
+        TileReceiver mainView, pane;
         ovp::test::Offscreen<CSTKItem> tile(hub);
         tile->resize(200, 200);
         tile->mainView = mainView.handle();
@@ -322,7 +322,7 @@ TEST(StockTile, MarksAndTheContextMenu)
     FakeHub hub;
     hub.Add(u"005930", u"삼성전자");
     hub.favorites.insert(u"005930");
-    Receiver mainView;
+    TileReceiver mainView;
     ovp::test::Offscreen<CSTKItem> tile(hub);
     tile->resize(200, 200);
     tile->mainView = mainView.handle();

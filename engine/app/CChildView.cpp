@@ -7,8 +7,8 @@
 
 #include "common/config/ConfigFile.h"
 #include "common/link/EngineFrameMessages.h"
-#include "engine/app/COVE1App.h"
 #include "engine/app/EngineResources.h"
+#include "engine/app/FrameApp.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/QtText.h"
@@ -27,7 +27,7 @@ QRect Rect(int l, int t, int r, int b)
 
 }  // namespace
 
-CChildView::CChildView(QWidget* parent, ovp::Hwnd frame, COVE1App& app)
+CChildView::CChildView(QWidget* parent, ovp::Hwnd frame, FrameApp& app)
     : ovp::WidgetWindow({}, "CChildView", parent), frame_(frame), app_(app)
 {
     setGeometry(0, 0, kWidth, kHeight);

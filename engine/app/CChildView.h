@@ -16,7 +16,7 @@
 
 namespace ove {
 
-class COVE1App;
+class FrameApp;
 
 class CChildView final : public ovp::WidgetWindow {
 public:
@@ -38,7 +38,7 @@ public:
 
     // A child of `parent` (the frame's widget) covering its client area; submits go to `frame`.
     // Timer 10111 is started with 500 ms, as on creation.
-    CChildView(QWidget* parent, ovp::Hwnd frame, COVE1App& app);
+    CChildView(QWidget* parent, ovp::Hwnd frame, FrameApp& app);
 
     // The login submit (LOGIN, Enter on the login page) and the account submit ("등록", Enter on
     // the account page); an empty field is not submitted and gets the focus.
@@ -85,7 +85,7 @@ private:
     void SetConfigText(const char* tag, const QString& text);
 
     ovp::Hwnd frame_;
-    COVE1App& app_;
+    FrameApp& app_;
     bool accountPage_ = false;
     // A login went out and was not refused: a later fill (the relay's logon reply after a
     // reconnect, the creation's timer after the reply's) neither refills nor logs in again.

@@ -13,9 +13,10 @@
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
 #include "engine/EngineLog.h"
+#include "engine/EngineMessageBox.h"
 #include "engine/PriceHelpers.h"
-#include "engine/app/COVE1App.h"
 #include "engine/app/EngineResources.h"
+#include "engine/app/FrameApp.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/MessageBoxCodes.h"
@@ -38,7 +39,7 @@ void CopyFree(ov::EnginePacket& config, const ov::EnginePacket& from, std::strin
 
 }  // namespace
 
-CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
+CMainFrame::CMainFrame(FrameApp& app, UiTransport& transport, BrokerApi* broker)
     : ovp::WidgetWindow(Title(app.Args().memberSeq), kClassName), app_(app), link_(transport, app.Args().uiToken),
       relay_(
           app.Args().memberSeq, [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
@@ -53,7 +54,7 @@ CMainFrame::CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker)
 
 bool CMainFrame::IsEngineProcess(std::uint32_t pid)
 {
-    for (pid_t p : ovp::FindProcessesByName(COVE1App::kProgramName))
+    for (pid_t p : ovp::FindProcessesByName(FrameApp::kProgramName))
         if (static_cast<std::uint32_t>(p) == pid)
             return true;
     return false;
@@ -270,7 +271,7 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
                     config.RemoveTag(k);
             }
         }
-        ovp::SetTimer(handle(), kTimerBrokerLogin, 1000);
+        ovp::SetTimer(handle(), EngineCore::kTimerBrokerLogin, 1000);
     } else if (kind == ov::link::kAccountSubmit) {
         account_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCT"));
         accountPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCTPWD"));
@@ -313,8 +314,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
             DispatchPacket(std::make_unique<ov::EnginePacket>(ov::kind::kServerTime), {});
         }
         break;
-    case kTimerBrokerLogin:
-        ovp::KillTimer(handle(), kTimerBrokerLogin);
+    case EngineCore::kTimerBrokerLogin:
+        ovp::KillTimer(handle(), EngineCore::kTimerBrokerLogin);
         Core().ConnectAndLogin(brokerId_, brokerPwd_, certPwd_);
         break;
     default:
@@ -468,7 +469,7 @@ void CMainFrame::OnClose()
     relay_.Close();
     ovp::KillTimer(handle(), kTimerFirstConnect);
     ovp::KillTimer(handle(), kTimerKeepAlive);
-    ovp::KillTimer(handle(), kTimerBrokerLogin);
+    ovp::KillTimer(handle(), EngineCore::kTimerBrokerLogin);
     for (auto id : {EngineCore::kTimerReload, EngineCore::kTimerRegister, BrokerSession::kTimerCloseAfterDisconnect})
         ovp::KillTimer(handle(), id);
     ovp::UnpublishWindow(handle());

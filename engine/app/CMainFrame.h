@@ -25,7 +25,7 @@
 
 namespace ove {
 
-class COVE1App;
+class FrameApp;
 
 class CMainFrame : public ovp::WidgetWindow {
 public:
@@ -35,14 +35,13 @@ public:
     static constexpr ovp::UINT kAppExitCommand = ov::link::ID_APP_EXIT;
     static constexpr ovp::UINT_PTR kTimerFirstConnect = 3015;
     static constexpr ovp::UINT_PTR kTimerKeepAlive = 3016;
-    static constexpr ovp::UINT_PTR kTimerBrokerLogin = 3102;
     static constexpr std::string_view kClassName = ov::link::kEngineFrameClass;
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 360;
     static constexpr const char* kToolTip = "오르반트레이더V1.5-Halden";
 
     // `broker` stands in for the broker library (tests); null binds the library at CreateFrame.
-    CMainFrame(COVE1App& app, UiTransport& transport, BrokerApi* broker = nullptr);
+    CMainFrame(FrameApp& app, UiTransport& transport, BrokerApi* broker = nullptr);
     ~CMainFrame() override;
 
     // The window "오르반트레이더V1.5(<member>)" exists from construction (520 x 360, no caption,
@@ -109,7 +108,7 @@ private:
     // A running OVE1 of our user (the one being started, in the single-instance hand-over).
     static bool IsEngineProcess(std::uint32_t pid);
 
-    COVE1App& app_;
+    FrameApp& app_;
     UiLink link_;
     PendingQueryList pending_;
     std::recursive_mutex engineMutex_;

@@ -14,6 +14,7 @@
 #include "common/config/ConfigSecrets.h"
 #include "common/session/EngineTokenFile.h"
 #include "engine/EngineLog.h"
+#include "engine/EngineMessageBox.h"
 #include "engine/app/CMainFrame.h"
 #include "engine/link/UiTransport.h"
 #include "platform/dynlib/NativeName.h"
@@ -25,12 +26,6 @@
 #include "platform/window/Window.h"
 
 namespace ove {
-
-int EngineMessageBox(const std::string& text, unsigned type)
-{
-    return ovp::CurrentDialogService().messageBox(nullptr, QString::fromUtf8(text.c_str()), QStringLiteral("OVE1"),
-                                                  type);
-}
 
 COVE1App::COVE1App(EngineArgs args, std::filesystem::path programFolder, ov::ConfigSecrets* secrets)
     : args_(std::move(args)), folder_(std::move(programFolder)), secrets_(secrets), restart_(args_.restart)

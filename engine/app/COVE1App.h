@@ -17,15 +17,15 @@
 #include "common/config/ConfigFile.h"
 #include "common/packet/Packet.h"
 #include "engine/app/EngineArgs.h"
+#include "engine/app/FrameApp.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/ipc/InstanceLock.h"
 
 namespace ove {
 
-class COVE1App {
+class COVE1App final : public FrameApp {
 public:
     static constexpr std::string_view kInstanceName = "OVE1_ByGraywell";
-    static constexpr std::string_view kProgramName = "OVE1";
     // The exit code when the runtime folder (or a lock file in it) is refused.
     static constexpr int kExitRuntimeFolderRefused = 3;
 
@@ -35,20 +35,20 @@ public:
     // The whole run: start-up, the event loop, the end. Returns the process's exit code.
     int Run();
 
-    const EngineArgs& Args() const { return args_; }
-    bool Restart() const { return restart_; }
-    void ClearRestart() { restart_ = false; }
-    ov::EnginePacket& Config() { return config_; }
-    const std::filesystem::path& ProgramFolder() const { return folder_; }
+    const EngineArgs& Args() const override { return args_; }
+    bool Restart() const override { return restart_; }
+    void ClearRestart() override { restart_ = false; }
+    ov::EnginePacket& Config() override { return config_; }
+    const std::filesystem::path& ProgramFolder() const override { return folder_; }
 
     // config.dat under the application mutex. SaveConfig tells the user (once a run each) when the
     // file could not be written, when an unreadable one was kept aside, and when the passwords
     // they asked to save cannot be kept for want of a secret service.
-    void LoadConfig();
-    ov::ConfigFile::SaveReport SaveConfig();
+    void LoadConfig() override;
+    ov::ConfigFile::SaveReport SaveConfig() override;
 
     // The decoder library's text-to-text entry; the copy is ours.
-    std::string DecodeServerData(const std::string& encoded) const;
+    std::string DecodeServerData(const std::string& encoded) const override;
     bool BindDecoder();
 
     // Asks the engine holding the instance lock to close, and ends it when it does not within
@@ -75,8 +75,5 @@ private:
     bool toldNotSaved_ = false;
     bool toldUnreadable_ = false;  // the user heard of an unreadable config.dat at its load
 };
-
-// Message boxes of the engine, through the platform's dialog service.
-int EngineMessageBox(const std::string& text, unsigned type);
 
 }  // namespace ove

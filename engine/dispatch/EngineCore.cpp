@@ -4,8 +4,8 @@
 
 #include "common/packet/PacketSubCodes.h"
 #include "engine/EngineLog.h"
+#include "engine/EngineMessageBox.h"
 #include "engine/PriceHelpers.h"
-#include "engine/app/COVE1App.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
 #include "platform/files/IniFile.h"

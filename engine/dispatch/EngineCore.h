@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/broker/CBrokerDll.h"
+#include "engine/dispatch/EngineApp.h"
 #include "engine/dispatch/EngineHost.h"
 #include "engine/dispatch/PacketDispatcher.h"
 #include "engine/strategy/CStrategyManager.h"
@@ -20,7 +21,6 @@
 
 namespace ove {
 
-class COVE1App;
 class COSocket;
 class UiLink;
 
@@ -29,13 +29,14 @@ public:
     static constexpr ovp::UINT UM_DEFERRED = 2301;   // run deferred work without the engine mutex
     static constexpr ovp::UINT UM_DRAIN_ONE = 2302;  // the 500-ms tick: dispatch one pending query
     static constexpr ovp::UINT WM_HNX_TRREPLY = 1027;
+    static constexpr ovp::UINT_PTR kTimerBrokerLogin = 3102;
     static constexpr ovp::UINT_PTR kTimerRelease = 3103;
     static constexpr ovp::UINT_PTR kTimerRegister = 3101;
     static constexpr ovp::UINT_PTR kTimerReload = 3014;
 
     struct Parts {
         ovp::Hwnd frame;
-        COVE1App& app;
+        EngineApp& app;
         UiLink& link;
         COSocket& relay;
         PendingQueryList& pending;

@@ -1,6 +1,6 @@
 #include "engine/link/UiTransport.h"
 
-#include "engine/link/UiLink.h"
+#include "common/link/WindowNames.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/window/Window.h"
 
@@ -13,7 +13,7 @@ bool PlatformUiTransport::IsWindow(ovp::Hwnd hwnd)
 
 ovp::Hwnd PlatformUiTransport::FindUiWindow()
 {
-    return ovp::FindPublishedWindow({}, UiLink::kUiWindowTitle);
+    return ovp::FindPublishedWindow({}, ov::link::kUiMainTitle);
 }
 
 bool PlatformUiTransport::SendCopyData(ovp::Hwnd to, ovp::Hwnd from, ovp::WPARAM code, std::string_view bytes,

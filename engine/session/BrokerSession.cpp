@@ -1,8 +1,7 @@
 #include "engine/session/BrokerSession.h"
 
 #include "engine/PriceHelpers.h"
-#include "engine/app/CMainFrame.h"
-#include "engine/app/COVE1App.h"
+#include "engine/dispatch/EngineApp.h"
 #include "engine/dispatch/EngineCore.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/window/Window.h"
@@ -18,7 +17,7 @@ std::string_view TextParam(std::uintptr_t p)
 
 }  // namespace
 
-BrokerSession::BrokerSession(COVE1App& app, EngineCore& core, std::recursive_mutex& engineMutex, ovp::Hwnd frame)
+BrokerSession::BrokerSession(EngineApp& app, EngineCore& core, std::recursive_mutex& engineMutex, ovp::Hwnd frame)
     : app_(app), core_(core), engineMutex_(engineMutex), frame_(frame)
 {}
 
@@ -45,7 +44,7 @@ bool BrokerSession::OnTimer(ovp::UINT_PTR id)
     case EngineCore::kTimerReload:
         ovp::KillTimer(frame_, EngineCore::kTimerReload);
         if (core_.ReloadBroker())
-            ovp::SetTimer(frame_, CMainFrame::kTimerBrokerLogin, 1000);
+            ovp::SetTimer(frame_, EngineCore::kTimerBrokerLogin, 1000);
         return true;
     case kTimerCloseAfterDisconnect:
         ovp::KillTimer(frame_, kTimerCloseAfterDisconnect);

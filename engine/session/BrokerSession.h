@@ -14,7 +14,7 @@
 
 namespace ove {
 
-class COVE1App;
+class EngineApp;
 class EngineCore;
 
 class BrokerSession {
@@ -24,7 +24,7 @@ public:
     static constexpr ovp::UINT WM_HNX_TIMEOUT = 1031;
     static constexpr ovp::UINT_PTR kTimerCloseAfterDisconnect = 3017;
 
-    BrokerSession(COVE1App& app, EngineCore& core, std::recursive_mutex& engineMutex, ovp::Hwnd frame);
+    BrokerSession(EngineApp& app, EngineCore& core, std::recursive_mutex& engineMutex, ovp::Hwnd frame);
 
     // True when `msg` was one of the session messages and has been handled.
     bool OnMessage(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam);
@@ -53,7 +53,7 @@ public:
     std::function<void()> onHide;
 
 private:
-    COVE1App& app_;
+    EngineApp& app_;
     EngineCore& core_;
     std::recursive_mutex& engineMutex_;
     ovp::Hwnd frame_;

@@ -36,7 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kToken = "tok-login-71c3";
+constexpr const char* kLoginToken = "tok-login-71c3";
 constexpr int kMember = 1234;
 
 class Ove1Login : public ::testing::Test {
@@ -106,7 +106,7 @@ protected:
         ::dup2(fd, 2);
         pid = ovp::StartProgram("/usr/bin/setsid", {"dbus-run-session", "--", "sh", "-c", script},
                                 {"HOME=" + (folder / "home").string(), "DIR=" + folder.string(),
-                                 "SEED=" + (bin / "ove1_config_seed").string(), "OVE1_UI_TOKEN=" + std::string(kToken),
+                                 "SEED=" + (bin / "ove1_config_seed").string(), "OVE1_UI_TOKEN=" + std::string(kLoginToken),
                                  "OVE1_TEST_ANSWERS=1,1,1,1", "SKCOMMIF_HOME=" + (folder / "kit").string(),
                                  "DBUS_SESSION_BUS_ADDRESS="});
         ::dup2(saved2, 2);
@@ -118,7 +118,7 @@ protected:
         ovp::Hwnd engine;
         ASSERT_TRUE(Wait([&] { return bool(engine = Frame()); }, 20s)) << Log();
         ovp::LRESULT r = 0;
-        ASSERT_TRUE(ovp::SendCopyData(engine, ui.hwnd(), UiLink::kTokenCode, kToken, 10s, &r));
+        ASSERT_TRUE(ovp::SendCopyData(engine, ui.hwnd(), UiLink::kTokenCode, kLoginToken, 10s, &r));
         ASSERT_EQ(r, 1);
         ASSERT_TRUE(ovp::SendCopyData(engine, ui.hwnd(), UiLink::kPacketCode,
                                       std::string("<PKT><GBN>1001</GBN></PKT>", 26) + '\0', 10s, &r));
@@ -138,7 +138,7 @@ protected:
     void CloseAsUi(ovp::Hwnd engine)
     {
         ovp::LRESULT r = 0;
-        ovp::SendCopyData(engine, ui.hwnd(), UiLink::kTokenCode, kToken, 10s, &r);
+        ovp::SendCopyData(engine, ui.hwnd(), UiLink::kTokenCode, kLoginToken, 10s, &r);
         ovp::PostMessage(engine, CMainFrame::UM_CLOSE_APP, 0, 0);
     }
     std::string Log()

@@ -79,7 +79,7 @@ TEST(RelayServer, MemberSessionsFromFixtures)
         std::string login;
         int replyKind;
         const char* rtn;
-        bool signals;
+        bool sendsSignals;
     } cases[] = {
         {"<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>1234</OVSEQ><MOBILE>2</MOBILE></PKT>", 1, "OK", true},
         {"<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>99</OVSEQ><MOBILE>2</MOBILE></PKT>", 1, "NO", false},
@@ -104,14 +104,14 @@ TEST(RelayServer, MemberSessionsFromFixtures)
             EXPECT_EQ(RelayServer::Tag(reply, "JIF"), "|1|21");
             EXPECT_EQ(RelayServer::Tag(reply, "DT")->size(), 14u);
         }
-        if (c.signals) {
+        if (c.sendsSignals) {
             const std::string list = client.Next();
             EXPECT_EQ(RelayServer::Kind(list), 3002);
             // The decoder library undoes what the server encoded.
             EXPECT_EQ(std::string(decode(RelayServer::Tag(list, "DATA")->c_str())),
                       Read(Fixtures() / "1234/signals.txt"));
         }
-        if (c.replyKind == 1 && c.signals) {
+        if (c.replyKind == 1 && c.sendsSignals) {
             // The user interface's login also brings the trading days, the first one today's.
             const std::string dates = client.Next();
             EXPECT_EQ(RelayServer::Kind(dates), 3012);

@@ -8,7 +8,8 @@
 //   /cut       200 announcing 2000 bytes, sends 1000 and closes
 // SetFaultForAnyPath makes every other path misbehave in that way (a client whose paths are fixed).
 // It serves at most kMaxConnections at once and stops (closing every connection and joining its
-// threads) when it is destroyed. bytesSent() and open() tell whether a client let go.
+// threads) when it is destroyed. bytesSent() and open() tell whether a client let go; served()
+// counts connections taken, asked() requests read whole.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -80,6 +81,7 @@ public:
     long long bytesSent() const { return sent_.load(); }
     int open() const { return open_.load(); }
     int served() const { return served_.load(); }
+    int asked() const { return asked_.load(); }
 
 private:
     void Accept()
@@ -156,6 +158,9 @@ private:
                 return;
             request.append(b, std::size_t(n));
         }
+        if (request.find("\r\n\r\n") == std::string::npos)
+            return;
+        ++asked_;
         const std::string path = request.substr(4, request.find(' ', 4) - 4);
         const std::string block(64 * 1024, 'x');
         const int any = anyPath_.load();
@@ -188,6 +193,7 @@ private:
     std::atomic<long long> sent_{0};
     std::atomic<int> open_{0};
     std::atomic<int> served_{0};
+    std::atomic<int> asked_{0};
     std::mutex mutex_;
     std::list<std::thread> handlers_;
     std::thread acceptor_;

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const bool kPrivateFolder = ovtest::UsePrivateRuntimeFolder();
+const bool kPrivateLockFolder = ovtest::UsePrivateRuntimeFolder();
 
 TEST(InstanceLock, AHolderKilledWithSigkillLeavesTheLockFreeForTheNextOne)
 {

@@ -64,7 +64,7 @@ QPushButton* ButtonNamed(QWidget* box, const QString& text)
 }
 
 // Waits, pumping events, until done() holds or the generous limit passes.
-bool WaitFor(const std::function<bool()>& done, int limitMs = 20000)
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
 {
     return ServeEventsUntil(done, limitMs, 5);
 }
@@ -154,7 +154,7 @@ TEST(QtDialogService, MessageBoxFromAWorkerIsShownByTheGuiThread)
     });
     std::atomic<int> answer{-1};
     std::thread worker([&] { answer = service.messageBox(nullptr, "text", "caption", MB_OKCANCEL); });
-    ASSERT_TRUE(WaitFor([&] { return answer != -1; }));
+    ASSERT_TRUE(WaitUntil([&] { return answer != -1; }));
     worker.join();
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(boxThread, qApp->thread());
@@ -432,10 +432,10 @@ TEST(ProcessSoundService, PlaysDetachedWithThePathAsOneArgument)
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
                                            : QStringList{};
     };
-    ASSERT_TRUE(WaitFor([&] { return lines().size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() >= 2; }));
     EXPECT_FALSE(lines().contains("done")) << "the player is still playing";
     QFile(go).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(WaitFor([&] { return lines().contains("done"); }));
+    ASSERT_TRUE(WaitUntil([&] { return lines().contains("done"); }));
     EXPECT_EQ(lines(), (QStringList{"--", folder + "/369.wav", "done"}));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
 

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ManualClockTest : public ::testing::Test {
+class PeriodicTimerClock : public ::testing::Test {
 protected:
     void SetUp() override { SetClockForTesting(&clock); }
     void TearDown() override { SetClockForTesting(nullptr); }
@@ -31,14 +31,14 @@ protected:
     ManualClock clock{0};
 };
 
-std::vector<std::int64_t> Repeat(std::int64_t step, int times)
+std::vector<std::int64_t> Steps(std::int64_t step, int times)
 {
     return std::vector<std::int64_t>(size_t(times), step);
 }
 
 }  // namespace
 
-TEST_F(ManualClockTest, TheTableOfTicks)
+TEST_F(PeriodicTimerClock, TheTableOfTicks)
 {
     struct Case {
         const char* what;
@@ -48,13 +48,13 @@ TEST_F(ManualClockTest, TheTableOfTicks)
     } cases[] = {
         {"not yet", 100, {99}, {}},
         {"due exactly", 100, {100}, {100}},
-        {"step by step", 100, Repeat(100, 5), {100, 200, 300, 400, 500}},
+        {"step by step", 100, Steps(100, 5), {100, 200, 300, 400, 500}},
         {"ten periods at once: one tick, the rest dropped", 100, {1000}, {1000}},
         {"after the drop the phase is kept", 100, {1000, 50, 50}, {1000, 1100}},
-        {"steps of 150 keep the phase", 100, Repeat(150, 4), {150, 300, 450, 600}},
-        {"steps of 30", 100, Repeat(30, 10), {120, 210, 300}},
-        {"the replay player's 10 ms", 10, Repeat(5, 8), {10, 20, 30, 40}},
-        {"0 ms is 1 ms", 0, Repeat(1, 3), {1, 2, 3}},
+        {"steps of 150 keep the phase", 100, Steps(150, 4), {150, 300, 450, 600}},
+        {"steps of 30", 100, Steps(30, 10), {120, 210, 300}},
+        {"the replay player's 10 ms", 10, Steps(5, 8), {10, 20, 30, 40}},
+        {"0 ms is 1 ms", 0, Steps(1, 3), {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,7 +74,7 @@ TEST_F(ManualClockTest, TheTableOfTicks)
     }
 }
 
-TEST_F(ManualClockTest, TheEnginesFourTimers)
+TEST_F(PeriodicTimerClock, TheEnginesFourTimers)
 {
     std::atomic<int> n[4] = {};
     const std::uint32_t periods[4] = {500, 1000, 1000, 5000};
@@ -95,7 +95,7 @@ TEST_F(ManualClockTest, TheEnginesFourTimers)
     EXPECT_EQ(n[2].load(), 11);
 }
 
-TEST_F(ManualClockTest, RestartReplacesThePeriod)
+TEST_F(PeriodicTimerClock, RestartReplacesThePeriod)
 {
     std::atomic<int> a{0}, b{0};
     PeriodicTimer t;

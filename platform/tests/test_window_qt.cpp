@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr UINT WM_TEST = WM_USER + 1;
+constexpr UINT WM_QT_TEST = WM_USER + 1;
 constexpr UINT WM_DONE = WM_USER + 2;
 using test::TestWindow;
 using test::WM_QUIT_LOOP;
@@ -93,7 +93,7 @@ TEST_F(GuiTest, HundredThousandPostsFromAWorkerArriveInOrder)
     w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
         if (!OnGuiThread())
             ++offThread;
-        if (m == WM_TEST)
+        if (m == WM_QT_TEST)
             got.push_back(int(wp));
         if (m == WM_DONE)
             QCoreApplication::exit(17);
@@ -103,7 +103,7 @@ TEST_F(GuiTest, HundredThousandPostsFromAWorkerArriveInOrder)
     std::atomic<int> refused{0};
     std::thread worker([&] {
         for (int i = 0; i < kCount; ++i)
-            if (!PostMessage(h, WM_TEST, WPARAM(i)))
+            if (!PostMessage(h, WM_QT_TEST, WPARAM(i)))
                 ++refused;
         PostMessage(h, WM_DONE);
     });
@@ -127,7 +127,7 @@ TEST_F(GuiTest, AStreamOfSendsToTheGuiThreadLeavesTheQtLoopItsTurn)
 {
     constexpr int kCount = 20'000;
     TestWindow w;
-    w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_TEST ? LRESULT(wp) * 3 : 0; };
+    w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_QT_TEST ? LRESULT(wp) * 3 : 0; };
     Hwnd h = w.Create("stream");
     std::atomic<int> wrong{0};
     std::atomic<bool> finished{false};
@@ -142,7 +142,7 @@ TEST_F(GuiTest, AStreamOfSendsToTheGuiThreadLeavesTheQtLoopItsTurn)
     std::atomic<bool> abandon{false};
     std::thread worker([&] {
         for (int i = 0; i < kCount && !abandon; ++i) {
-            if (SendMessage(h, WM_TEST, WPARAM(i)) != LRESULT(i) * 3)
+            if (SendMessage(h, WM_QT_TEST, WPARAM(i)) != LRESULT(i) * 3)
                 ++wrong;
             ++answered;
         }
@@ -176,7 +176,7 @@ public:
 protected:
     LRESULT WindowProc(UINT msg, WPARAM, LPARAM lParam) override
     {
-        if (msg != WM_TEST)
+        if (msg != WM_QT_TEST)
             return 0;
         std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
         label.setText(QString::fromStdString(*text));
@@ -191,7 +191,7 @@ TEST_F(GuiTest, AWidgetWindowReceivesAPostedMessageOnTheGuiThread)
     w.label.resize(200, 30);
     w.label.show();
     Hwnd h = w.Create("호가", "OV-TEST");
-    std::thread([h] { PostMessageOwned(h, WM_TEST, 0, std::make_unique<std::string>("삼성전자 71,000")); }).join();
+    std::thread([h] { PostMessageOwned(h, WM_QT_TEST, 0, std::make_unique<std::string>("삼성전자 71,000")); }).join();
     EXPECT_TRUE(ProcessUntil([&] { return !w.label.text().isEmpty(); }));
     EXPECT_EQ(w.label.text(), QString::fromUtf8("삼성전자 71,000"));
     EXPECT_EQ(w.handledOn, std::this_thread::get_id());
@@ -218,7 +218,7 @@ TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends)
             modalUp = false;
             return 0;
         }
-        case WM_TEST:
+        case WM_QT_TEST:
             if (modalUp && dialog)
                 ++handledInModal;
             return LRESULT(wp) + 1;
@@ -236,7 +236,7 @@ TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends)
         while (!modalUp)
             std::this_thread::sleep_for(1ms);
         for (int i = 0; i < kSends; ++i)
-            if (SendMessage(h, WM_TEST, WPARAM(i)) != i + 1)
+            if (SendMessage(h, WM_QT_TEST, WPARAM(i)) != i + 1)
                 ++wrong;
         PostMessage(h, WM_QUIT_LOOP + 1);
         workerDone = true;
@@ -252,21 +252,21 @@ TEST_F(GuiTest, AModalDialogKeepsServingCrossThreadSends)
 TEST_F(GuiTest, TheGuiThreadBlockedInASendServesSendsToItsWindows)
 {
     TestWindow gui;
-    gui.proc = [](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_TEST ? LRESULT(wp) * 3 : 0; };
+    gui.proc = [](UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_QT_TEST ? LRESULT(wp) * 3 : 0; };
     Hwnd hGui = gui.Create();
     std::promise<Hwnd> created;
     std::thread worker([&] {
         TestWindow w;
         w.proc = [&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
             // The GUI thread waits for this handler; it still answers this send.
-            return m == WM_TEST ? SendMessage(hGui, WM_TEST, wp) + 1 : 0;
+            return m == WM_QT_TEST ? SendMessage(hGui, WM_QT_TEST, wp) + 1 : 0;
         };
         created.set_value(w.Create());
         RunMessageLoop();
     });
     Hwnd hWorker = created.get_future().get();
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(SendMessage(hWorker, WM_TEST, WPARAM(i)), i * 3 + 1);
+        ASSERT_EQ(SendMessage(hWorker, WM_QT_TEST, WPARAM(i)), i * 3 + 1);
     PostMessage(hWorker, WM_QUIT_LOOP);
     worker.join();
 }
@@ -342,7 +342,7 @@ TEST_F(GuiTest, AQThreadRunningExecServesItsWindows)
         {
             TestWindow w;
             w.proc = [this](UINT m, WPARAM wp, LPARAM) -> LRESULT {
-                if (m == WM_TEST)
+                if (m == WM_QT_TEST)
                     ++posts;
                 if (m == WM_DONE)
                     return LRESULT(wp) + (QThread::currentThread() == this ? 1000 : 0);
@@ -355,7 +355,7 @@ TEST_F(GuiTest, AQThreadRunningExecServesItsWindows)
     worker.start();
     Hwnd h = worker.created.get_future().get();
     for (int i = 0; i < 1000; ++i)
-        PostMessage(h, WM_TEST);
+        PostMessage(h, WM_QT_TEST);
     EXPECT_EQ(SendMessage(h, WM_DONE, 5), 1005);  // a send may overtake the posts, as on Windows
     for (int i = 0; i < 10'000 && worker.posts.load() < 1000; ++i)
         std::this_thread::sleep_for(1ms);
@@ -382,10 +382,10 @@ TEST_F(GuiTest, PumpOneMessageOnTheGuiThreadHandlesOne)
 {
     int n = 0;
     TestWindow w;
-    w.proc = [&](UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_TEST ? ++n : 0; };
+    w.proc = [&](UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_QT_TEST ? ++n : 0; };
     Hwnd h = w.Create();
-    PostMessage(h, WM_TEST);
-    PostMessage(h, WM_TEST);
+    PostMessage(h, WM_QT_TEST);
+    PostMessage(h, WM_QT_TEST);
     EXPECT_TRUE(PumpOneMessage());
     EXPECT_EQ(n, 1);
     EXPECT_TRUE(PumpOneMessage());

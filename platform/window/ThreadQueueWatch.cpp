@@ -1,8 +1,13 @@
 // The descriptors a thread watches while it waits for messages (see FdWatch): looked at during a
 // spin, polled beside the wake eventfd while the owner blocks, or reported by the Qt loop's socket
 // notifiers.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -45,8 +50,20 @@ bool ThreadQueue::serveReadyWatches()
         return false;
     watchReady_ = false;
     bool ran = false;
-    // ready may watch or unwatch (this one or others): work on a copy of the list.
-    const auto snapshot = watches_;
+    // ready may watch or unwatch (this one or others): work on a copy of the list. A thread
+    // watches a connection or two, and ready runs for every frame of a feed: the copy stays on the
+    // stack then, so that serving a descriptor allocates nothing.
+    constexpr std::size_t kOnStack = 4;
+    std::array<std::shared_ptr<FdWatch>, kOnStack> onStack;
+    std::vector<std::shared_ptr<FdWatch>> onHeap;
+    std::span<const std::shared_ptr<FdWatch>> snapshot;
+    if (watches_.size() <= kOnStack) {
+        std::copy(watches_.begin(), watches_.end(), onStack.begin());
+        snapshot = std::span(onStack.data(), watches_.size());
+    } else {
+        onHeap = watches_;
+        snapshot = onHeap;
+    }
     for (const auto& w : snapshot) {
         if (!w->revents || w->busy || w->removed)
             continue;

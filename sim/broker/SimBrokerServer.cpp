@@ -437,6 +437,33 @@ void SimBrokerServer::SendRaw(int channel, std::string bytes)
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
+bool SimBrokerServer::WaitForRealTimeRegistration(std::chrono::milliseconds timeout) const
+{
+    return WaitFor(
+        [](const std::vector<SimFrame>& fs) {
+            for (const auto& f : fs)
+                if (f.channel == 1 && f.type == 'A' && f.payload != "IJ_|999;")
+                    return true;
+            return false;
+        },
+        timeout);
+}
+
+void SimBrokerServer::SendRawNow(int channel, std::string_view bytes)
+{
+    std::lock_guard lock(mu_);
+    for (auto it = conns_.rbegin(); it != conns_.rend(); ++it)
+        if ((*it)->channel == channel) {
+            for (std::size_t off = 0; off < bytes.size();) {
+                const ssize_t n = ::send((*it)->fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                off += std::size_t(n);
+            }
+            break;
+        }
+}
+
 void SimBrokerServer::SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload)
 {
     std::lock_guard lock(mu_);

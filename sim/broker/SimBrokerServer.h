@@ -78,10 +78,18 @@ public:
     // Waits until `done` holds for the recorded frames, or the time-out.
     bool WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
                  std::chrono::milliseconds timeout) const;
+    // Waits until a client's real-time registration (an 'A' frame other than the keep-alive's) has
+    // arrived: from then on records pushed on channel 1 go to a connection that knows them.
+    bool WaitForRealTimeRegistration(std::chrono::milliseconds timeout) const;
 
     // --- switches ---
     void CloseChannel(int channel);                // closes the open connections of a channel
     void SendRaw(int channel, std::string bytes);  // bytes as they are, to the newest connection
+    // The same, written by the calling thread at once rather than by the server's thread: a paced
+    // feed then reaches the client with one thread between the clock and the socket, not two.
+    // The server's own answers go out without its lock: not for a connection that is answered
+    // meanwhile (bytes could interleave).
+    void SendRawNow(int channel, std::string_view bytes);
     // A frame to the newest connection of the channel; compress/encrypt as flagged (0x20/0x10).
     void SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload);
     void SetDropIncoming(bool drop);  // read and discard without recording or answering

@@ -53,16 +53,16 @@ std::string CreditQuery(const std::string& stock, const std::string& price)
     return "00001" + std::string(20, ' ') + std::string(8, ' ') + "03" + "A" + stock + "     " + Zeros(price, 13);
 }
 
-struct Answer {
+struct BrokerAnswer {
     std::string message, data;
     bool error = false;
 };
 
 // The reply's message, its data (after the TR header and the kind header) and whether the broker
 // answered with a system error.
-Answer Read(const std::vector<SimBrokerServer::Reply>& replies)
+BrokerAnswer Read(const std::vector<SimBrokerServer::Reply>& replies)
 {
-    Answer a;
+    BrokerAnswer a;
     for (const auto& r : replies) {
         if (r.type == 'P')
             a.message += r.payload;
@@ -97,7 +97,7 @@ TEST(BrokerOrders, OrderableQuantityQueriesAnswerWhatTheCashBuysWhereTheEngineRe
         {"blank price", "CSPBQ00200", CashQuery("005930", "").replace(46, 15, std::string(15, ' ')), 623, "140"},
     };
     for (const auto& c : cases) {
-        const Answer a = Read(script.Answer(Request(c.code, 'D', 226, c.block)));
+        const BrokerAnswer a = Read(script.Answer(Request(c.code, 'D', 226, c.block)));
         EXPECT_FALSE(a.error) << c.what;
         EXPECT_EQ(a.message, "") << c.what;
         ASSERT_GE(a.data.size(), c.at + 16) << c.what;
@@ -108,7 +108,7 @@ TEST(BrokerOrders, OrderableQuantityQueriesAnswerWhatTheCashBuysWhereTheEngineRe
     EXPECT_EQ(
         Read(script.Answer(Request("CSPBQ00200", 'D', 226, CashQuery("005930", "70000.00")))).data.substr(623, 16),
         Zeros("14", 16));
-    const Answer shortBlock = Read(script.Answer(Request("CSPAQ00600", 'D', 226, "00001")));
+    const BrokerAnswer shortBlock = Read(script.Answer(Request("CSPAQ00600", 'D', 226, "00001")));
     EXPECT_NE(shortBlock.message.find(SimBrokerScript::Utf8ToCp949("주문 내용을 확인해 주세요.")), std::string::npos);
     EXPECT_EQ(shortBlock.data, "");
 }
@@ -139,12 +139,12 @@ TEST(BrokerOrders, TheRefusalSwitchRefusesNewOrdersWithTheBrokersMessageUntilItI
         return Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder("005930", 10, 70000))));
     };
 
-    const Answer taken = order();
+    const BrokerAnswer taken = order();
     EXPECT_EQ(taken.data.substr(193, 10), "0000001001");
     EXPECT_NE(taken.message.find(SimBrokerScript::Utf8ToCp949("주문이 완료되었습니다.")), std::string::npos);
 
     desk.RefuseNewOrders("02714 주문가능수량을 초과하였습니다.");
-    const Answer refused = order();
+    const BrokerAnswer refused = order();
     EXPECT_EQ(refused.message, SimBrokerScript::Utf8ToCp949("02714 주문가능수량을 초과하였습니다."));
     EXPECT_EQ(refused.data, "") << "a refused order has no order number";
     EXPECT_EQ(desk.Orders().size(), 1u) << "a refused order is not kept";
@@ -173,7 +173,7 @@ TEST(BrokerOrders, CreditHoldingsAreKeptByLoanDateAndACreditSellRepaysItsLoan)
         std::string loanDate;
     };
     const auto holdings = [&] {
-        const Answer a = Read(script.Answer(Request("t0424", 'D', 0, "")));
+        const BrokerAnswer a = Read(script.Answer(Request("t0424", 'D', 0, "")));
         std::vector<Row> rows;
         const int n = std::atoi(a.data.substr(137, 5).c_str());
         for (int i = 0; i < n && a.data.size() >= 142 + 427 * std::size_t(i + 1); ++i) {
@@ -250,7 +250,7 @@ TEST(BrokerOrders, ModificationsAndCancellationsChangeTheOpenOrdersAndAreConfirm
     };
 
     // Four shares to market: a new open order, taken off the original.
-    const Answer modified =
+    const BrokerAnswer modified =
         Read(script.Answer(Request("CSPAT00700", 'B', 154, ChangeOrder(1001, "005930", 4, "03", 0))));
     EXPECT_EQ(modified.data.substr(170, 10), "0000001002");
     EXPECT_EQ(open(1001), 6);
@@ -259,7 +259,7 @@ TEST(BrokerOrders, ModificationsAndCancellationsChangeTheOpenOrdersAndAreConfirm
     EXPECT_EQ(open(1002), 4);
 
     // The rest of the original cancelled: only the modification stays open.
-    const Answer cancelled =
+    const BrokerAnswer cancelled =
         Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "005930", 6, "", 0))));
     EXPECT_EQ(cancelled.data.substr(193, 10), "0000001003");
     EXPECT_EQ(open(1001), 0);
@@ -268,7 +268,7 @@ TEST(BrokerOrders, ModificationsAndCancellationsChangeTheOpenOrdersAndAreConfirm
     EXPECT_EQ(openOrders.substr(168, 10), "0000001002");
 
     // An order that is not open, or changes while they are refused: the desk keeps its orders.
-    const Answer none = Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "005930", 1, "", 0))));
+    const BrokerAnswer none = Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "005930", 1, "", 0))));
     EXPECT_EQ(none.data, "");
     EXPECT_NE(none.message.find(SimBrokerScript::Utf8ToCp949("취소할 주문이 없습니다.")), std::string::npos);
     desk.RefuseChanges(true);
@@ -320,12 +320,12 @@ struct Exchange {
     {
         std::string block = NewOrder(stock, qty, price, side);
         block.replace(75, 2, hocode);
-        const Answer a = Read(script.Answer(Request("CSPAT00601", 'B', 154, block)));
+        const BrokerAnswer a = Read(script.Answer(Request("CSPAT00601", 'B', 154, block)));
         return a.data.size() >= 203 ? a.data.substr(193, 10) : a.message;
     }
     std::string Modify(int no, const std::string& stock, int qty, int price)
     {
-        const Answer a = Read(script.Answer(Request("CSPAT00700", 'B', 154, ChangeOrder(no, stock, qty, "00", price))));
+        const BrokerAnswer a = Read(script.Answer(Request("CSPAT00700", 'B', 154, ChangeOrder(no, stock, qty, "00", price))));
         return a.data.size() >= 180 ? a.data.substr(170, 10) : a.message;
     }
     // The book the market leaves: one level a side.
@@ -425,7 +425,7 @@ TEST(BrokerExchange, AModifiedOrderRestsAtItsNewPriceAndACancelledOneNeverTrades
     ASSERT_EQ(x.Order("000660", 2, 139000, '2'), "0000001001");
     ASSERT_EQ(x.Order("000660", 1, 138500, '2'), "0000001002");
     ASSERT_EQ(x.Modify(1001, "000660", 2, 138000), "0000001003");
-    const Answer cancelled =
+    const BrokerAnswer cancelled =
         Read(x.script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1002, "000660", 1, "", 0))));
     EXPECT_EQ(cancelled.data.substr(193, 10), "0000001004");
     EXPECT_EQ(x.Open(1001), 0);

@@ -11,15 +11,11 @@
 #include "sim/market/MarketCharts.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
+#include "RelayTag.h"
 #include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
 namespace {
-
-std::string Tag(const std::string& text, const char* tag)
-{
-    return RelayServer::Tag(text, tag).value_or("");
-}
 
 struct Bar {
     int date = 0, time = 0, open = 0, high = 0, low = 0, close = 0;

@@ -14,17 +14,13 @@
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/market/MarketWire.h"
+#include "RelayTag.h"
 #include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string Tag(const std::string& text, const char* tag)
-{
-    return RelayServer::Tag(text, tag).value_or("");
-}
 
 int Count(const std::vector<std::string>& packets, const std::string& res, const std::string& code = {})
 {

@@ -12,14 +12,10 @@
 #include "sim/market/MarketRelay.h"
 #include "sim/market/MarketWire.h"
 #include "sim/relay/RelayBook.h"
+#include "RelayTag.h"
 #include "sim/relay/RelayServer.h"
 
 namespace {
-
-std::string Tag(const std::string& text, const char* tag)
-{
-    return RelayServer::Tag(text, tag).value_or("");
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {

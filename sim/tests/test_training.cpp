@@ -11,6 +11,7 @@
 #include "RawHttp.h"
 #include "sim/SimOptions.h"
 #include "sim/market/MarketModel.h"
+#include "RelayTag.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
 #include "sim/web/MarketPages.h"
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr int kToday = 20261215;
-
-std::string Tag(const std::string& text, const char* tag)
-{
-    return RelayServer::Tag(text, tag).value_or("");
-}
 
 struct Line {
     int date = 0, time = 0, open = 0, high = 0, low = 0, close = 0;

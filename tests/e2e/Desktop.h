@@ -5,7 +5,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "tests/e2e/E2eSupport.h"
 
@@ -74,9 +76,17 @@ public:
     static QStringList Panel(int x, int y) { return View(352 + x, 62 + 25 + y); }
     static QStringList Book(int x, int y) { return View(x, 62 + y); }
 
+    // A second click at the same point within the double-click time is a double click, whose
+    // second press the program's buttons take as no new press (a double click opens a popup
+    // once): a click at the point of the one before waits that time out, as a user's would.
     bool Click(const QString& w, const QStringList& at, const char* button = "1") const
     {
-        return Xdo({"mousemove", "--window", w, at[0], at[1], "click", button}).has_value();
+        const auto now = std::chrono::steady_clock::now();
+        if (w == lastClick_.window && at == lastClick_.at && now - lastClick_.when < kDoubleClickTime)
+            std::this_thread::sleep_for(kDoubleClickTime - (now - lastClick_.when));
+        const bool done = Xdo({"mousemove", "--window", w, at[0], at[1], "click", button}).has_value();
+        lastClick_ = {w, at, std::chrono::steady_clock::now()};
+        return done;
     }
     // Keys typed into a window that has the focus first.
     bool Keys(const QString& w, const QStringList& keys) const
@@ -145,6 +155,14 @@ private:
     }
 
     QString display_;
+    // Qt's double-click time on X (400 ms) and a margin.
+    static constexpr std::chrono::milliseconds kDoubleClickTime{600};
+    struct LastClick {
+        QString window;
+        QStringList at;
+        std::chrono::steady_clock::time_point when;
+    };
+    mutable LastClick lastClick_;
 };
 
 }  // namespace e2e

@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadAll(const fs::path& p)
+std::string ReadBytes(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -43,7 +43,7 @@ std::string ReadAll(const fs::path& p)
 // The program's command line as the system holds it, arguments joined by blanks.
 std::string CommandLine(pid_t pid)
 {
-    std::string text = ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string text = ReadBytes("/proc/" + std::to_string(pid) + "/cmdline");
     for (char& c : text)
         if (c == '\0')
             c = ' ';

@@ -42,7 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-ov::Packet P(std::u16string_view text)
+ov::Packet ViewPacket(std::u16string_view text)
 {
     return ov::Packet(text);
 }
@@ -145,12 +145,12 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentAndItsFeedReachesTheBookHeaderAndC
     const auto& r = view.RoutedCounts();
     const long book = r.orderBook, chart = r.chart, requests = r.chartRequests, tile = r.tile, pop = r.popouts;
     view.chartPage = 1;
-    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
     EXPECT_EQ(view.CurrentCode(), u"005930");
     EXPECT_EQ(r.orderBook, book + 1);
     EXPECT_EQ(r.chartRequests, requests + 1);  // 3011 for the chart pane's page
     const auto quote = [](const char16_t* code, const char16_t* res) {
-        return P(std::u16string(u"<PKT><GBN>2002</GBN><STKCD>") + code + u"</STKCD><RES>" + res +
+        return ViewPacket(std::u16string(u"<PKT><GBN>2002</GBN><STKCD>") + code + u"</STKCD><RES>" + res +
                  u"</RES><DATA>093001|2|500|0.70|71500|||||||||123456</DATA></PKT>");
     };
     // A trade of the current stock: order book, header and the chart page.
@@ -173,7 +173,7 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentAndItsFeedReachesTheBookHeaderAndC
     EXPECT_EQ(view.HeaderSnapshot()->code, u"005930");
     // With the stock tile shown, a snapshot asks for no chart data and a tick only notifies it.
     view.chartPage = 4;
-    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
     EXPECT_EQ(r.chartRequests, requests + 1);
     view.ProcessPacket(quote(u"005930", u"CPRC"));
     EXPECT_EQ(r.tile, tile + 2);
@@ -330,11 +330,11 @@ private:
 TEST_F(MainView, ANoticeIsShownOnTheGuiThreadAndThePacketsBehindItGoOn)
 {
     CChildView& view = View();
-    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
     ReadingUser user(view);
     ovp::SetDialogServiceForTesting(&user);
-    view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>4000</GBN><MSG>장 시작 안내</MSG></PKT>")));
-    view.PushPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>")));
+    view.PushPacket(std::make_unique<ov::Packet>(ViewPacket(u"<PKT><GBN>4000</GBN><MSG>장 시작 안내</MSG></PKT>")));
+    view.PushPacket(std::make_unique<ov::Packet>(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>")));
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return !user.codeWhileOpen.empty(); }, 20s));
     ovp::SetDialogServiceForTesting(nullptr);
     EXPECT_TRUE(user.onGuiThread);
@@ -490,9 +490,9 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
     // The relay socket's packets: the keep-alive answer goes to the link, the consent to the frame.
     const std::size_t handled = link.ProcessedCount();
     Frame().OnRelayPacket(
-        std::make_unique<ov::Packet>(P(u"<PKT><GBN>900000</GBN><DT>20261214103000</DT><JIF>|1|2</JIF></PKT>")));
+        std::make_unique<ov::Packet>(ViewPacket(u"<PKT><GBN>900000</GBN><DT>20261214103000</DT><JIF>|1|2</JIF></PKT>")));
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return link.ProcessedCount() > handled; }));
-    Frame().OnRelayPacket(std::make_unique<ov::Packet>(P(u"<PKT><GBN>8007</GBN><EVT_SEQ>77</EVT_SEQ><AGREE>Y</"
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(ViewPacket(u"<PKT><GBN>8007</GBN><EVT_SEQ>77</EVT_SEQ><AGREE>Y</"
                                                          u"AGREE><DISAGREE>N</DISAGREE><DISABLED>N</DISABLED></PKT>")));
     EXPECT_EQ(app->liveAgree, u"Y");
     EXPECT_EQ(app->liveEventSeq, 77);
@@ -544,7 +544,7 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentForTheBookTheEntryTheHubAndTheBand
     CChildView& view = View();
     CDataHub& hub = app->Hub();
     // 005930 is in a watch-list group, 000660 is not.
-    hub.ProcessPacket(P(u"<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>1|1|관심종목|005930,\n</DATA></PKT>"));
+    hub.ProcessPacket(ViewPacket(u"<PKT><GBN>3023</GBN><IDX>3009</IDX><DATA>1|1|관심종목|005930,\n</DATA></PKT>"));
     ASSERT_TRUE(hub.IsFavorite(u"005930"));
     struct Case {
         const char16_t* code;
@@ -553,7 +553,7 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentForTheBookTheEntryTheHubAndTheBand
     for (const Case& c : {Case{u"005930", true}, Case{u"000660", false}, Case{u"005930", true}}) {
         SCOPED_TRACE(QString::fromStdU16String(c.code).toStdString());
         const auto before = Book(view).Packets();
-        view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>" + std::u16string(c.code) + u"</SHCODE></PKT>"));
+        view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>" + std::u16string(c.code) + u"</SHCODE></PKT>"));
         EXPECT_EQ(Book(view).Code(), c.code);
         EXPECT_EQ(Book(view).Packets(), before + 1);
         EXPECT_EQ(Entry(view).RefreshedCode(), c.code);
@@ -564,9 +564,9 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentForTheBookTheEntryTheHubAndTheBand
     }
     // The current stock's feed and its order-book data reach the book; another stock's do not.
     const auto before = Book(view).Packets();
-    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>HOGA</RES></PKT>"));
-    view.ProcessPacket(P(u"<PKT><GBN>2002</GBN><STKCD>000660</STKCD><RES>CPRC</RES></PKT>"));
-    view.ProcessPacket(P(u"<PKT><GBN>3015</GBN><SHCODE>005930</SHCODE></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>HOGA</RES></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>2002</GBN><STKCD>000660</STKCD><RES>CPRC</RES></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3015</GBN><SHCODE>005930</SHCODE></PKT>"));
     EXPECT_EQ(Book(view).Packets(), before + 2);
     // The stock whose menu was opened last is the hub's too (the grid and the tiles write it
     // through the panes' hub).
@@ -592,7 +592,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     };
     ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
                          BalanceLine(u"005930", 20261215, 500000, 5, 70000)));
-    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
     struct Case {
         const char16_t* code;
         int tab;
@@ -618,7 +618,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     // stock's chosen key.
     Choose(view, *app, u"000660");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"000660"; }));
-    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>"));  // its snapshot: current
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>"));  // its snapshot: current
     ASSERT_EQ(view.CurrentCode(), u"000660");
     ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
                          BalanceLine(u"000660", 0, 500000, 5, 120000)));
@@ -629,7 +629,7 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     Choose(view, *app, u"005930");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"005930"; }));
     const long settled = routed.listChanges;
-    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
     // Its stock checks (three lists) come first; the balance answer is then the next change.
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return routed.listChanges >= settled + 3; }));
     ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
@@ -727,7 +727,7 @@ TEST_F(MainView, ABalanceChartTakesOnlyTheAnswerOfThePeriodAndStockItAskedLast)
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromStdU16String(c.tags).toStdString());
         balance.SetChartData(0, u"", u"");
-        view.ProcessPacket(P(u"<PKT><GBN>3011</GBN><CHART_ID>5</CHART_ID>" + std::u16string(c.tags) + u"<DATA>" +
+        view.ProcessPacket(ViewPacket(u"<PKT><GBN>3011</GBN><CHART_ID>5</CHART_ID>" + std::u16string(c.tags) + u"<DATA>" +
                              encoded + u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>"));
         EXPECT_EQ(balance.LastChartData().chartId, c.taken ? 5 : 0);
     }
@@ -744,7 +744,7 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
         "20261214|153000|70000|71000|69500|70500|1000\n20261211|153000|69000|70100|68800|70000|900\n";
     const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode(bars));
     auto chart = [&](int kind, int id) {
-        return P(u"<PKT><GBN>" + ovp::Utf8ToUtf16(std::to_string(kind)) + u"</GBN><CHART_ID>" +
+        return ViewPacket(u"<PKT><GBN>" + ovp::Utf8ToUtf16(std::to_string(kind)) + u"</GBN><CHART_ID>" +
                  ovp::Utf8ToUtf16(std::to_string(id)) + u"</CHART_ID><TM>" + balance.ChartPeriod(id) + u"</TM><STKCD>" + balance.ChartCode(id) + u"</STKCD><DATA>" + encoded +
                  u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>");
     };
@@ -774,15 +774,15 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     }
     // Replay data to the player, training data to the training frame; none after they closed.
     player.got.clear();
-    view.ProcessPacket(P(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
-    view.ProcessPacket(P(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
     EXPECT_EQ(player.got, (std::vector<std::pair<int, std::u16string>>{{3001, u"r"}}));
     EXPECT_EQ(training.got, (std::vector<std::pair<int, std::u16string>>{{6501, u"t"}}));
     ovp::Post<msg::PlayerClosed>(view.handle(), 0, 0);
     ovp::Post<msg::TrainingClosed>(view.handle(), 0, 0);
     ovp::test::ServeUntil([] { return false; }, 100ms);
-    view.ProcessPacket(P(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
-    view.ProcessPacket(P(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>3001</GBN><X>r</X></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>6501</GBN><X>t</X></PKT>"));
     view.ProcessPacket(chart(3011, 3));
     EXPECT_EQ(player.got.size(), 1u);
     EXPECT_EQ(training.got.size(), 1u);
@@ -831,7 +831,7 @@ TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
          u"[QLM] 카카오(035720) 삭제에  실패 했습니다."},
     };
     for (const Case& c : cases) {
-        view.ProcessPacket(P(u"<PKT><GBN>1007</GBN>" + std::u16string(c.packet) + u"</PKT>"));
+        view.ProcessPacket(ViewPacket(u"<PKT><GBN>1007</GBN>" + std::u16string(c.packet) + u"</PKT>"));
         EXPECT_TRUE(ovp::test::ServeUntil([&] { return LastLine() == QString::fromStdU16String(c.line); }))
             << QString::fromStdU16String(c.line).toStdString();
     }
@@ -839,10 +839,10 @@ TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
 
     // The trade list: START empties it, END ends the series, the rest are its trades.
     for (const char16_t* t : {u"<START>1</START>", u"<N>1</N>", u"<N>2</N>", u"<END>1</END>"})
-        view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>3</IDX>" + std::u16string(t) + u"</PKT>"));
+        view.ProcessPacket(ViewPacket(u"<PKT><GBN>1007</GBN><IDX>3</IDX>" + std::u16string(t) + u"</PKT>"));
     ASSERT_EQ(link.QlmTrades().size(), 2u);
     EXPECT_EQ(link.QlmTrades()[1].GetTag("N"), u"2");
-    view.ProcessPacket(P(u"<PKT><GBN>1007</GBN><IDX>3</IDX><START>1</START></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>1007</GBN><IDX>3</IDX><START>1</START></PKT>"));
     EXPECT_TRUE(link.QlmTrades().empty());
 
     // The records, each with its stock's quote; short lines are skipped.
@@ -850,7 +850,7 @@ TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
                                    u"2|a|035720|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\nshort\n";
     const std::u16string quotes = u"093001|2|500|0.70|71500|||||||||||||||||||||035720\n123\n";
     view.ProcessPacket(
-        P(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes + u"</DATA1></PKT>"));
+        ViewPacket(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes + u"</DATA1></PKT>"));
     const auto kept = link.QlmRecords();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].code, u"005930");
@@ -879,11 +879,11 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
         SCOPED_TRACE(c.shown);
         link.SetShownList(c.shown);
         long before = r.chartRequests;
-        view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
+        view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
         EXPECT_EQ(r.chartRequests, before + c.snapshotRequests);
         before = r.chartRequests;
         view.ProcessPacket(
-            P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+            ViewPacket(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
         EXPECT_EQ(r.chartRequests, before + c.tickRequests);
     }
     // A pane whose charts take every trade.
@@ -891,7 +891,7 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
     link.SetShownList(ov::lists::kStockChart);
     const long before = r.chartRequests;
     view.ProcessPacket(
-        P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+        ViewPacket(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
     EXPECT_EQ(r.chartRequests, before);
     link.SetShownList(shownBefore);
 }

@@ -173,7 +173,7 @@ void Load(ov::CChartSeries& s, const std::vector<std::pair<int, int>>& newestFir
     s.SetViewRange(s.GetTickCount(), 0);
 }
 
-std::vector<QString> Drawn(const std::vector<GridMark>& marks)
+std::vector<QString> DrawnLabels(const std::vector<GridMark>& marks)
 {
     std::vector<QString> out;
     for (const GridMark& m : marks)
@@ -191,13 +191,13 @@ TEST(ChartTimeGrid, DaySeparatorsAreLabelledWithTheYearOrTheMonth)
     const PaneLayout l = BaseLayout(500 + 78, 200, 70, 20, 5);
     const auto marks = TimeGrid(l, s, "D", 20, [](const QString& t) { return 6 * int(t.size()); });
     ASSERT_EQ(marks.size(), 2u);
-    EXPECT_EQ(Drawn(marks), (std::vector<QString>{"2014", "02"}));
+    EXPECT_EQ(DrawnLabels(marks), (std::vector<QString>{"2014", "02"}));
     // The separator lies at the centre of the first bar of the new month (k = 2 and 4).
     EXPECT_EQ(marks[0].x, 4 + 2 * 100 + 50);
     EXPECT_EQ(marks[1].x, 4 + 4 * 100 + 50);
     EXPECT_EQ(marks[0].color, colors::kGrid);
     // No time axis: separators without labels.
-    EXPECT_EQ(Drawn(TimeGrid(l, s, "D", 0, [](const QString&) { return 0; })), (std::vector<QString>{"-", "-"}));
+    EXPECT_EQ(DrawnLabels(TimeGrid(l, s, "D", 0, [](const QString&) { return 0; })), (std::vector<QString>{"-", "-"}));
 }
 
 TEST(ChartTimeGrid, MinuteLabelsSkipOverlapsButNotANewDay)
@@ -209,7 +209,7 @@ TEST(ChartTimeGrid, MinuteLabelsSkipOverlapsButNotANewDay)
     const auto marks = TimeGrid(l, s, "m60", 20, [](const QString& t) { return 6 * int(t.size()); });
     // 14 and 15 would overlap "13"'s box (no separator for the oldest: nothing older); 01/03
     // overlaps too but a new day is always labelled; 10 overlaps it.
-    EXPECT_EQ(Drawn(marks), (std::vector<QString>{"14", "-15", "01/03", "-10"}));
+    EXPECT_EQ(DrawnLabels(marks), (std::vector<QString>{"14", "-15", "01/03", "-10"}));
 }
 
 }  // namespace

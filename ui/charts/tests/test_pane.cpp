@@ -27,12 +27,12 @@ namespace {
 
 using namespace test;
 
-struct Pane {
+struct PaneRig {
     test::ChartTestHost host;
     test::TileTestHub tileHub{host};
     ovp::test::Offscreen<CCTWnd> pane{host, new ov::tiles::CSTKItem(tileHub)};
     std::vector<int> pages;
-    Pane()
+    PaneRig()
     {
         host.tradingDate = 20240105;
         pane->resize(420, 360);
@@ -61,7 +61,7 @@ TEST(ChartPane, AClickPicksTheTabDrawnUnderIt)
 
 TEST(ChartPane, EachTabAsksForItsBarsOnceWhenPicked)
 {
-    Pane p;
+    PaneRig p;
     EXPECT_EQ(p.pages, std::vector<int>{4});
     EXPECT_FALSE(p.pane->tile->isHidden());
     EXPECT_EQ(p.pane->tile->geometry(), QRect(2, 27, 416, 331));
@@ -99,7 +99,7 @@ TEST(ChartPane, EachTabAsksForItsBarsOnceWhenPicked)
 
 TEST(ChartPane, AnswersGoToTheTabOfTheirIdShownOrNot)
 {
-    Pane p;
+    PaneRig p;
     p.pane->SelectTab(1);
     // The O tab's answer while the stock chart is shown still loads the O tab.
     p.Deliver(Answer(2, Days(80)), [&] { return p.pane->oTab->zoomSlider->maximum() == 80; });
@@ -120,7 +120,7 @@ TEST(ChartPane, AnswersGoToTheTabOfTheirIdShownOrNot)
 
 TEST(ChartPane, TradesReachOnlyTheTabOnShowAndAnEqualPriceRepaintsNothing)
 {
-    Pane p;
+    PaneRig p;
     p.pane->SelectTab(1);
     p.Deliver(Answer(1, Days(60)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 60; });
     p.Deliver(Answer(7, Days(60)), [&] { return p.pane->reverseTab->zoomSlider->maximum() == 60; });
@@ -186,7 +186,7 @@ std::shared_ptr<const ov::tiles::TileData> TileRecord(int price)
 
 TEST(ChartPane, TheTileShowsTheRecordTheWorkerHandsOverOncePerFrame)
 {
-    Pane p;
+    PaneRig p;
     ASSERT_EQ(p.pane->CurrentTab(), 4);
     EXPECT_EQ(p.pane->tile->Data(), nullptr);
     std::thread([&] { p.pane->SetTileRecord(TileRecord(50500)); }).join();
@@ -218,7 +218,7 @@ TEST(ChartPane, TheTileShowsTheRecordTheWorkerHandsOverOncePerFrame)
 
 TEST(ChartPane, AStreamOfTradesRepaintsTheTabAtMostOnceAFrame)
 {
-    Pane p;
+    PaneRig p;
     p.pane->SelectTab(1);
     p.Deliver(Answer(1, Days(60)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 60; });
     p.pane->SelectTab(2);
@@ -256,7 +256,7 @@ TEST(ChartPane, AStreamOfTradesRepaintsTheTabAtMostOnceAFrame)
 
 TEST(ChartPane, TheShownTabFollowsTheResizedPane)
 {
-    Pane p;
+    PaneRig p;
     p.pane->SelectTab(2);
     p.pane->resize(600, 500);
     EXPECT_EQ(p.pane->oTab->geometry(), QRect(0, 25, 600, 475));
@@ -270,7 +270,7 @@ TEST(ChartPane, TheShownTabFollowsTheResizedPane)
 
 TEST(OChartTab, TypedAndClickedLines)
 {
-    Pane p;
+    PaneRig p;
     p.pane->SelectTab(2);
     CCTOChart* o = p.pane->oTab;
     p.Deliver(Answer(2, Days(80)), [&] { return o->zoomSlider->maximum() == 80; });
@@ -325,7 +325,7 @@ TEST(ChartPane, AnotherStocksBarsClearTheCrossHairAndTipsOfEachTab)
     // take them away: they read the last stock's prices, on another scale.
     for (const int tab : {1, 2, 3}) {
         SCOPED_TRACE(tab);
-        Pane p;
+        PaneRig p;
         const QPoint off = p.pane->mapToGlobal(QPoint(-300, -300));
         QCursor::setPos(off);
         if (QCursor::pos() != off)
@@ -360,7 +360,7 @@ TEST(ChartPane, AnotherStocksBarsClearTheCrossHairAndTipsOfEachTab)
 
 TEST(OChartTab, TheCursorTimerRunsOnlyWhileTheCursorIsOverTheTab)
 {
-    Pane p;
+    PaneRig p;
     p.pane->SelectTab(2);
     CCTOChart* o = p.pane->oTab;
     p.Deliver(Answer(2, Days(80)), [&] { return o->zoomSlider->maximum() == 80; });
@@ -399,7 +399,7 @@ void Save(const QImage& shot, const char* name)
 
 TEST(ChartPaneScreens, EachTab)
 {
-    Pane p;
+    PaneRig p;
     p.pane->resize(420, 420);
     p.pane->SetTileRecord(TileRecord(50700));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->tile->Data() != nullptr; }));

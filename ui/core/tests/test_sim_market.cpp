@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The relay session hands every packet to the hub, on this thread, as the dispatch thread would.
-class Host : public CRelaySession::Host, public CDataHub::Windows {
+class MarketHost : public CRelaySession::Host, public CDataHub::Windows {
 public:
     // Relay session.
     void Log(int, const std::u16string&) override {}
@@ -84,7 +84,7 @@ protected:
 
     ovp::ManualClock clock{1000};
     fs::path folder;
-    Host host;
+    MarketHost host;
     std::unique_ptr<MarketFeed> feed;
     std::unique_ptr<::RelayServer> relay;
     std::unique_ptr<MarketRelay> market;

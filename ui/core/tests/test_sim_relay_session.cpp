@@ -16,7 +16,7 @@ namespace ovui {
 namespace {
 using namespace std::chrono_literals;
 
-class Host : public CRelaySession::Host {
+class SessionHost : public CRelaySession::Host {
 public:
     void Log(int level, const std::u16string& text) override
     {
@@ -68,7 +68,7 @@ protected:
 
     ovp::ManualClock clock{1000};
     std::unique_ptr<::RelayServer> relay;
-    Host host;
+    SessionHost host;
 };
 
 TEST_F(RelaySession, LoginKeepAliveAndReconnect)

@@ -26,7 +26,7 @@ QString Q(const std::u16string& s)
     return QString::fromStdU16String(s);
 }
 
-void SaveShot(const QImage& img, const char* name)
+void SaveSettingsShot(const QImage& img, const char* name)
 {
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         img.save(QString::fromUtf8(dir) + "/" + name);
@@ -94,7 +94,7 @@ TEST(SettingsDialog, AnEmptyPacketShowsTheDefaults)
             EXPECT_EQ(c.CurrentPage(), page);
             for (int other = 0; other < CPopConfig::kPages; ++other)
                 EXPECT_EQ(c.Page(other)->isVisible(), other == page);
-            SaveShot(c.grab().toImage(), shots[page]);
+            SaveSettingsShot(c.grab().toImage(), shots[page]);
         }
     });
 }

@@ -26,9 +26,9 @@
 namespace ovui {
 namespace {
 
-class Main : public ovp::WidgetWindow {};
+class StrategyMain : public ovp::WidgetWindow {};
 
-void SaveShot(const QImage& img, const char* name)
+void SaveStrategyShot(const QImage& img, const char* name)
 {
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         img.save(QString::fromUtf8(dir) + "/" + name);
@@ -85,7 +85,7 @@ int RunOpen(StrategyPopup& popup, ov::Packet& p, QWidget* parent, const std::fun
 
 TEST(StrategyPopups, NoPriceEndsAtOnceWithTheParentEnabled)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<StrategyMain> main;
     Boxes boxes;
     ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>6</IDX><SHCODE>005930</SHCODE></PKT>");
     CPopAuto popup(boxes.Context());
@@ -97,7 +97,7 @@ TEST(StrategyPopups, NoPriceEndsAtOnceWithTheParentEnabled)
 
 TEST(StrategyPopups, AutoTradingThroughItsControls)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<StrategyMain> main;
     main->resize(800, 600);
     Boxes boxes;
     ov::Packet p(u"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME>"
@@ -154,13 +154,13 @@ TEST(StrategyPopups, AutoTradingThroughItsControls)
     EXPECT_EQ(p.GetTag("SINCODE_S"), u"01");
     EXPECT_EQ(p.GetTag("TIT"), u"자동매매설정");
     EXPECT_EQ(popup.size(), QSize(510, 470));
-    SaveShot(shot, "strategy-auto-new.png");
+    SaveStrategyShot(shot, "strategy-auto-new.png");
 }
 
 // Enter typed in an edit confirms (OK is the default button) with the typed text; ESC cancels.
 TEST(StrategyPopups, EnterConfirmsAndEscCancels)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<StrategyMain> main;
     main->resize(800, 600);
     for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
         Boxes boxes;
@@ -188,7 +188,7 @@ TEST(StrategyPopups, EnterConfirmsAndEscCancels)
 // and the popup opened again on what was registered shows exactly that.
 TEST(StrategyPopups, EnterConfirmsWithTheSignRulesAndTheReopenedPopupShowsThem)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<StrategyMain> main;
     main->resize(800, 600);
     const struct {
         const char* name;
@@ -240,7 +240,7 @@ TEST(StrategyPopups, EnterConfirmsWithTheSignRulesAndTheReopenedPopupShowsThem)
 
 TEST(StrategyPopups, DeleteAsksAndCancelLeavesThePacket)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<StrategyMain> main;
     main->resize(800, 600);
     struct Case {
         int answer;
@@ -277,14 +277,14 @@ TEST(StrategyPopups, DeleteAsksAndCancelLeavesThePacket)
             EXPECT_EQ(p.GetTag("QTY"), u"20");
             EXPECT_EQ(p.GetTag("HOLDTP"), u"8");
         } else {
-            SaveShot(shot, "strategy-auto-stored.png");
+            SaveStrategyShot(shot, "strategy-auto-stored.png");
         }
     }
 }
 
 TEST(StrategyPopups, ClosePriceTradingWithItsDates)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<StrategyMain> main;
     main->resize(800, 600);
     struct Case {
         std::u16string packet;
@@ -326,13 +326,13 @@ TEST(StrategyPopups, ClosePriceTradingWithItsDates)
         EXPECT_EQ(p.GetTag("ST"), fresh ? u"20261214" : u"20261201");
         EXPECT_EQ(p.GetTag("ED"), fresh ? u"20270108" : u"20261231");
         EXPECT_EQ(p.GetTag("HOLDTP"), fresh ? u"3" : u"7");
-        SaveShot(shot, c.shot);
+        SaveStrategyShot(shot, c.shot);
     }
 }
 
 TEST(StrategyPopups, HoldingStrategyNewAndWithAnActiveHoldLine)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<StrategyMain> main;
     main->resize(800, 600);
     {
         Boxes boxes;
@@ -357,7 +357,7 @@ TEST(StrategyPopups, HoldingStrategyNewAndWithAnActiveHoldLine)
         EXPECT_EQ(result, 1);
         EXPECT_EQ(p.GetTag("TARGET"), u"5.00");
         EXPECT_EQ(p.GetTag("HOLDTP_NM"), u"자동설정");
-        SaveShot(shot, "strategy-holding-new.png");
+        SaveStrategyShot(shot, "strategy-holding-new.png");
     }
     {
         Boxes boxes;
@@ -378,7 +378,7 @@ TEST(StrategyPopups, HoldingStrategyNewAndWithAnActiveHoldLine)
         EXPECT_EQ(result, 1);
         EXPECT_EQ(p.GetTag("HOLDV"), u"-1.90");
         EXPECT_EQ(p.GetTag("HOLDPRC"), u"1");
-        SaveShot(shot, "strategy-holding-holdline.png");
+        SaveStrategyShot(shot, "strategy-holding-holdline.png");
     }
 }
 

@@ -87,7 +87,7 @@ TEST(WatchGroups, EditsAndTheDataText)
     }
 }
 
-std::vector<StockUniverse::StockPtr> Master()
+std::vector<StockUniverse::StockPtr> GroupMaster()
 {
     const struct {
         const char16_t* code;
@@ -109,7 +109,7 @@ std::vector<StockUniverse::StockPtr> Master()
     return out;
 }
 
-void Key(QObject* to, QEvent::Type type, int key, const QString& text = {})
+void GroupKey(QObject* to, QEvent::Type type, int key, const QString& text = {})
 {
     QKeyEvent e(type, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(to, &e);
@@ -133,9 +133,9 @@ EditRun Edit(std::vector<ov::Packet> groups, std::vector<std::u16string> names,
     run.packet.AddTagInt64("WW", 536);
     run.packet.AddTagInt64("HH", 480);
     WatchEditorLink link;
-    link.stocks = Master;
+    link.stocks = GroupMaster;
     link.findStock = [](const std::u16string& code) -> StockUniverse::StockPtr {
-        for (const auto& s : Master())
+        for (const auto& s : GroupMaster())
             if (s->GetTag("SHCODE") == code)
                 return s;
         return nullptr;
@@ -183,8 +183,8 @@ TEST(WatchListEditor, AUserEditsGroupsAppliesAndConfirms)
         // The unknown code is not listed but kept.
         EXPECT_EQ(p.StockList()->rowCount(), 1);
         p.NameEdit()->setText(QStringLiteral("삼성"));
-        Key(p.NameEdit(), QEvent::KeyRelease, Qt::Key_A, QStringLiteral("성"));
-        Key(p.NameEdit(), QEvent::KeyRelease, Qt::Key_Return);
+        GroupKey(p.NameEdit(), QEvent::KeyRelease, Qt::Key_A, QStringLiteral("성"));
+        GroupKey(p.NameEdit(), QEvent::KeyRelease, Qt::Key_Return);
         EXPECT_EQ(p.StockList()->rowCount(), 2);
         Click(p, CPopMYS::kAddGroup);
         EXPECT_EQ(p.GroupList()->rowCount(), 2);
@@ -217,7 +217,7 @@ TEST(WatchListEditor, CancelEscAndRefusedNamesKeepNothing)
     };
     const Case cases[] = {
         {"취소", [](CPopMYS& p) { Click(p, CPopMYS::kCancel); }},
-        {"ESC", [](CPopMYS& p) { Key(&p, QEvent::KeyPress, Qt::Key_Escape); }},
+        {"ESC", [](CPopMYS& p) { GroupKey(&p, QEvent::KeyPress, Qt::Key_Escape); }},
         {"a refused name, then a double click removes and 취소",
          [](CPopMYS& p) {
              Click(p, CPopMYS::kRenameGroup);  // answers "x|1|y": refused

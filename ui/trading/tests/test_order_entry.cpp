@@ -70,7 +70,7 @@ std::shared_ptr<const ov::Packet> Master(const char16_t* code, const char16_t* n
 }
 
 // The program as the container sees it.
-struct Program {
+struct EntryProgram {
     std::map<std::u16string, std::shared_ptr<const ov::Packet>> master{
         {u"005930", Master(u"005930", u"삼성전자")},
         {u"000660", Master(u"000660", u"SK하이닉스", u"45")},
@@ -137,7 +137,7 @@ struct Program {
 
 // An automatic buy (29,000 ~ 31,000, 60 of 100 shares bought) and a close-price buy (12.14 ~
 // 12.18, 30 shares) of the stock.
-void GiveTradingRecords(Program& program)
+void GiveTradingRecords(EntryProgram& program)
 {
     CMMData autoTrade;
     autoTrade.buyHigh = 31000;
@@ -153,7 +153,7 @@ void GiveTradingRecords(Program& program)
 }
 
 struct Screen {
-    Program program;
+    EntryProgram program;
     ovp::test::Offscreen<MainView> main;
     std::unique_ptr<COrderWnd> entry;
     Screen()

@@ -24,7 +24,7 @@ namespace {
 using ovp::test::Offscreen;
 
 const QColor kRed{207, 0, 0};
-const QColor kBlue{0, 0, 184};
+const QColor kFrameBlue{0, 0, 184};
 const QColor kText{50, 50, 50};
 
 // The main view as the frame sees it: counts UM_TRAINING_CLOSED.
@@ -216,7 +216,7 @@ TEST(TrainingZones, AccountCells)
         QColor color;
     } cases[] = {
         {100123456, "+123,456", kRed},
-        {99000000, "-1,000,000", kBlue},
+        {99000000, "-1,000,000", kFrameBlue},
         {100000000, "0", kText},
     };
     for (const Case& c : cases) {
@@ -266,7 +266,7 @@ TEST(TrainingZones, DayViewRows)
         {"거래일", day, kText},
         {"시가", ovui::charts::Commas(prev + 100), kRed},
         {"고가", ovui::charts::Commas(prev + 300), kRed},
-        {"저가", ovui::charts::Commas(prev - 200), kBlue},
+        {"저가", ovui::charts::Commas(prev - 200), kFrameBlue},
         {"종가", ovui::charts::Commas(prev), kText},
         {"거래량", QStringLiteral("1,234,567"), kText},
         {"매수가", ovui::charts::Commas(prev - 1000), kText},
@@ -313,7 +313,7 @@ TEST(TrainingZones, TheSummaryTotalIsRedOnlyAboveZero)
         std::vector<std::int64_t> profits;
         QColor total;
     } cases[] = {
-        {{500, -500}, kBlue}, {{700, -500}, kRed}, {{-1}, kBlue}, {{4000000000LL, 4000000000LL}, kRed},  // past 32 bits
+        {{500, -500}, kFrameBlue}, {{700, -500}, kRed}, {{-1}, kFrameBlue}, {{4000000000LL, 4000000000LL}, kRed},  // past 32 bits
     };
     for (const Case& c : cases) {
         Offscreen<SummaryHost> host;
@@ -342,7 +342,7 @@ TEST(TrainingZones, TheSummaryTotalIsRedOnlyAboveZero)
                 blue += px.blue() > 120 && px.red() < 90 && px.green() < 90;
             }
         EXPECT_EQ(red > 0, c.total == kRed) << sum;
-        EXPECT_EQ(blue > 0, c.total == kBlue) << sum;
+        EXPECT_EQ(blue > 0, c.total == kFrameBlue) << sum;
     }
 }
 

@@ -48,7 +48,7 @@ CMultiMM Registration(const char16_t* line)
     return r;
 }
 
-class ViewDouble : public ovp::WidgetWindow {
+class PracticeViewDouble : public ovp::WidgetWindow {
 public:
     int closed = 0;
 
@@ -61,9 +61,9 @@ protected:
     }
 };
 
-class LinkDouble final : public PracticeLink {
+class PracticeLinkDouble final : public PracticeLink {
 public:
-    explicit LinkDouble(ovp::Hwnd view) : view_(view) {}
+    explicit PracticeLinkDouble(ovp::Hwnd view) : view_(view) {}
     void SendToEngine(const ov::Packet& p) override { sent.push_back(p.GetText()); }
     void RequestList() override { ++listRequests; }
     ovp::Hwnd MainView() const override { return view_; }
@@ -193,8 +193,8 @@ TEST(PracticeForm, PacketsAndRules)
 
 class PracticeWindows : public ::testing::Test {
 protected:
-    ViewDouble mainView;
-    LinkDouble link{mainView.handle()};
+    PracticeViewDouble mainView;
+    PracticeLinkDouble link{mainView.handle()};
 };
 
 TEST_F(PracticeWindows, GameMoneyOf500SendsFiveMillionAndTheRegisterCommandAsksForItFirst)

@@ -235,8 +235,11 @@ TEST(ReplayLoader, AMisbehavingServerFailsTheDayWithinItsLimitsAndSaysSo)
     // A newer request stops the one it supersedes: one connection stays.
     bad.SetFaultForAnyPath(F::Stall);
     ovp::SetLimitsFor(ovp::DownloadKind::ReplayDay, {256 * 1024, 20s, 30s});
+    const int asked = bad.asked();
     loader->RequestDay(Master(u"005930", u"삼성전자", u"1"));
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 1; }, 10s));
+    // Until its request has gone out whole the client may keep the connection when the request is
+    // stopped, and send the newer one on it: the server has read it first.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 1 && bad.asked() > asked; }, 10s));
     const int superseded = loader->Superseded(), served = bad.served();
     loader->RequestDay(Master(u"000660", u"SK하이닉스", u"1"));
     EXPECT_EQ(loader->Superseded(), superseded + 1);

@@ -14,7 +14,7 @@
 namespace ovui::training {
 namespace {
 
-const char16_t kStrategy[] =
+const char16_t kPopupStrategy[] =
     u"<PKT><LIMIT>4</LIMIT><MULTI>4</MULTI><TARGET1>5</TARGET1><TARGET2>2.5</TARGET2>"
     u"<TARGET3>2.5</TARGET3><TARGET4>2.5</TARGET4><SCNT>10</SCNT><SSEC>30</SSEC><CUT>0</CUT>"
     u"<SEED>100000000</SEED><RECURSIVE>0</RECURSIVE><TIT>배수 매매 전략설정</TIT><HH>540</HH></PKT>";
@@ -36,7 +36,7 @@ struct Messages {
 TEST(TrainingStrategyPopup, ARefusedOkThenCancelLeavesTheStrategyAndOkWritesIt)
 {
     Messages messages;
-    ov::Packet strategy(kStrategy);
+    ov::Packet strategy(kPopupStrategy);
     const ov::Packet before = strategy;
     {
         CPopTrainingSTG popup(messages.Fn());

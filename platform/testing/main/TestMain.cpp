@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/resources/ResourceTable.h"
+#include "platform/testing/main/TestFiles.h"
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    if (const int done = ovp::test::ApplyTestFileOptions(argc, argv); done >= 0)
+        return done;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,6 @@
 // ovsim: the simulated peers of the product on loopback. Each server is created from its
 // options and listens until ovsim gets SIGINT or SIGTERM. Add a server with its option check
-// and one push_back below.
+// and one push_back in the Build step of its kind below.
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
 #include "sim/broker/FixtureCertificates.h"
@@ -31,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -137,20 +138,17 @@ LiveOptions LiveOptionsFrom(SimOptions& options)
     return o;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    SimOptions options(argc, argv);
+// Every peer ovsim plays, and what plays through them. They end from the last member up, so each
+// ends before what it answers through.
+struct Peers {
     const BrokerIdentity broker = FixtureCertificates::MakeBroker();  // fresh keys on every start
-
     // Declared before the servers, so it ends after the web server that calls into it.
     std::unique_ptr<UpdateSite> updateSite;
     std::vector<std::unique_ptr<SimServer>> servers;
     std::unique_ptr<SimBrokerScript> brokerScript;  // ends before the server it answers for
     std::unique_ptr<SimLoginScript> loginScript;
     std::string marketError;
-    const auto marketConfig = MarketFeed::ConfigFrom(options, marketError);
+    std::optional<MarketConfig> marketConfig;
     // One market feeds the relay and the broker, so both see the same prices; declared after the
     // servers so it ends first, and stopped before anything it feeds ends.
     std::unique_ptr<MarketFeed> market;
@@ -163,104 +161,141 @@ int main(int argc, char** argv)
     std::unique_ptr<RelayTraining> training;  // the training's day lists and day ticks, from the market
     std::unique_ptr<TrainingTicks> trainingTicks;
     std::unique_ptr<MarketPages> marketPages;  // the service's market pages: quotes and calendar
-    std::unique_ptr<RelayReplay> replay;  // the replay's memo and reference data
-    std::unique_ptr<RelayLive> live;      // the live broadcast's consent and start and stop
-    if (marketConfig && marketError.empty())
-        market = std::make_unique<MarketFeed>(*marketConfig);
-    try {
-        if (auto port = options.Port("handshake-port"))
-            servers.push_back(std::make_unique<HandshakeServer>(broker, HandshakeFaults{}, *port));
-        if (auto port = options.Port("broker-port")) {
-            SimBrokerOptions o{.requestPort = *port, .realTimePort = options.Port("broker-realtime-port").value_or(0)};
-            // The keep-alive feed of the real-time connection, as a broker sends it: without it a
-            // market that goes quiet for a minute looks like a lost connection to the library.
-            o.keepAliveMs = std::atoi(options.Get("broker-keepalive-ms").value_or("10000").c_str());
-            auto pair = std::make_unique<SimBrokerServer>(o, &broker);
-            if (auto dir = options.Get("broker-data")) {
-                // TR answers and the real-time feed from fixture files (sim/data/broker).
-                brokerScript = std::make_unique<SimBrokerScript>(*dir);
-                brokerScript->Attach(*pair);
-                // The login TRs; everything else goes on to the fixture answers.
-                loginScript = std::make_unique<SimLoginScript>(*dir, broker.authority);
-                loginScript->Attach(*pair, brokerScript.get());
-                if (auto ms = options.Get("broker-feed-ms"))
-                    brokerScript->StartFeed(std::atoi(ms->c_str()));
-                if (auto file = options.Get("broker-script")) {
-                    orderDesk = std::make_unique<SimOrderDesk>(*brokerScript, *pair);
-                    if (market)
-                        orderDesk->Trade(*market);  // its ticks, limits and books
-                    orderDesk->SetFillDelay(std::atoi(options.Get("broker-fill-ms").value_or("500").c_str()));
-                    if (auto refusal = options.Get("broker-refuse"))
-                        orderDesk->RefuseNewOrders(*refusal);
-                    if (!orderDesk->Play(*file))
-                        throw std::runtime_error("cannot read the broker script " + *file);
-                }
-                // The orderable-quantity queries, priced at the desk's last quote for a market order.
-                std::function<int(const std::string&)> lastPrice;
-                if (orderDesk)
-                    lastPrice = [desk = orderDesk.get()](const std::string& code) { return desk->LastPrice(code); };
-                orderable = std::make_unique<SimOrderableQuantity>(*brokerScript, lastPrice);
-                if (orderDesk)  // the cash the desk's fills leave
-                    orderable->FollowCash([desk = orderDesk.get()] { return desk->Buyable(); });
-                if (market)
-                    marketBroker = std::make_unique<MarketBroker>(*brokerScript, *pair, *market);
-            }
-            if (!pair->Start())
-                throw std::runtime_error("broker pair: cannot listen");
-            servers.push_back(std::move(pair));
+    std::unique_ptr<RelayReplay> replay;       // the replay's memo and reference data
+    std::unique_ptr<RelayLive> live;           // the live broadcast's consent and start and stop
+};
+
+// The server joins the peers as soon as it is made: the parts made on it end before it, also when
+// a later option fails and ovsim ends without running.
+template <class Server>
+Server& Keep(Peers& peers, std::unique_ptr<Server> server)
+{
+    Server& kept = *server;
+    peers.servers.push_back(std::move(server));
+    return kept;
+}
+
+// The market the options ask for; a malformed option is kept as the market's error.
+void ParseMarket(SimOptions& options, Peers& peers)
+{
+    peers.marketConfig = MarketFeed::ConfigFrom(options, peers.marketError);
+    if (peers.marketConfig && peers.marketError.empty())
+        peers.market = std::make_unique<MarketFeed>(*peers.marketConfig);
+}
+
+void BuildHandshake(SimOptions& options, Peers& peers)
+{
+    if (auto port = options.Port("handshake-port"))
+        peers.servers.push_back(std::make_unique<HandshakeServer>(peers.broker, HandshakeFaults{}, *port));
+}
+
+// The broker pair, with its fixture answers, its order desk and the market's real-time trades.
+void BuildBroker(SimOptions& options, Peers& peers)
+{
+    auto port = options.Port("broker-port");
+    if (!port)
+        return;
+    SimBrokerOptions o{.requestPort = *port, .realTimePort = options.Port("broker-realtime-port").value_or(0)};
+    // The keep-alive feed of the real-time connection, as a broker sends it: without it a market
+    // that goes quiet for a minute looks like a lost connection to the library.
+    o.keepAliveMs = std::atoi(options.Get("broker-keepalive-ms").value_or("10000").c_str());
+    SimBrokerServer& pair = Keep(peers, std::make_unique<SimBrokerServer>(o, &peers.broker));
+    if (auto dir = options.Get("broker-data")) {
+        // TR answers and the real-time feed from fixture files (sim/data/broker).
+        peers.brokerScript = std::make_unique<SimBrokerScript>(*dir);
+        peers.brokerScript->Attach(pair);
+        // The login TRs; everything else goes on to the fixture answers.
+        peers.loginScript = std::make_unique<SimLoginScript>(*dir, peers.broker.authority);
+        peers.loginScript->Attach(pair, peers.brokerScript.get());
+        if (auto ms = options.Get("broker-feed-ms"))
+            peers.brokerScript->StartFeed(std::atoi(ms->c_str()));
+        if (auto file = options.Get("broker-script")) {
+            peers.orderDesk = std::make_unique<SimOrderDesk>(*peers.brokerScript, pair);
+            if (peers.market)
+                peers.orderDesk->Trade(*peers.market);  // its ticks, limits and books
+            peers.orderDesk->SetFillDelay(std::atoi(options.Get("broker-fill-ms").value_or("500").c_str()));
+            if (auto refusal = options.Get("broker-refuse"))
+                peers.orderDesk->RefuseNewOrders(*refusal);
+            if (!peers.orderDesk->Play(*file))
+                throw std::runtime_error("cannot read the broker script " + *file);
         }
-        if (auto port = options.Port("relay-port")) {
-            RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or(""), .pushStrategies = true};
-            // The member's watch-list groups, alarms and close-price list outlive a restart,
-            // kept beside the member's strategies unless another folder is named.
-            o.keepFolder = options.Get("relay-keep").value_or(o.dataFolder.string());
-            auto relay = std::make_unique<RelayServer>(o);
-            if (market) {
-                marketRelay = std::make_unique<MarketRelay>(*relay, *market);
-                std::string chartError;
-                if (auto faults = MarketChartFaults::From(options, chartError))
-                    marketRelay->Charts().SetFaults(*faults);
-                if (!chartError.empty())
-                    throw std::runtime_error(chartError);
-                training = std::make_unique<RelayTraining>(*relay, market->Model());
-            }
-            drawings = std::make_unique<RelayDrawings>(*relay, o.dataFolder);
-            replay = std::make_unique<RelayReplay>(*relay, marketConfig.value_or(MarketConfig{}));
-            live = std::make_unique<RelayLive>(*relay, LiveOptionsFrom(options));
-            if (auto order = options.Get("drawings-order")) {
-                if (*order == "before")
-                    drawings->SetOrder(RelayDrawings::Order::BeforeChart);
-                else if (*order == "next-stock")
-                    drawings->SetOrder(RelayDrawings::Order::AfterNextStock);
-                else if (*order != "after")
-                    throw std::runtime_error("--drawings-order takes after, before or next-stock");
-            }
-            servers.push_back(std::move(relay));
-        }
-        if (auto port = options.Port("web-port")) {
-            WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
-            auto web = std::make_unique<WebServer>(o);
-            ReplayPages::Install(*web, marketConfig.value_or(MarketConfig{}));
-            NewsPages{*web};  // the news list pages (their records live with the route)
-            if (live)
-                live->Install(*web);  // the consent page's agreement reaches the relay's answer
-            if (auto dir = options.Get("update-dir"))
-                updateSite = MakeUpdateSite(options, *web, *dir, servers);
-            if (market) {
-                trainingTicks = std::make_unique<TrainingTicks>(*web, market->Model());
-                marketPages = std::make_unique<MarketPages>(*web, market->Model());
-            }
-            std::string ticksError;
-            if (auto faults = TrainingTicks::FaultsFrom(options, ticksError))
-                web->SetFaults(*faults);
-            if (!ticksError.empty())
-                throw std::runtime_error(ticksError);
-            servers.push_back(std::move(web));
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ovsim: %s\n", e.what());
-        return 1;
+        // The orderable-quantity queries, priced at the desk's last quote for a market order.
+        std::function<int(const std::string&)> lastPrice;
+        if (peers.orderDesk)
+            lastPrice = [desk = peers.orderDesk.get()](const std::string& code) { return desk->LastPrice(code); };
+        peers.orderable = std::make_unique<SimOrderableQuantity>(*peers.brokerScript, lastPrice);
+        if (peers.orderDesk)  // the cash the desk's fills leave
+            peers.orderable->FollowCash([desk = peers.orderDesk.get()] { return desk->Buyable(); });
+        if (peers.market)
+            peers.marketBroker = std::make_unique<MarketBroker>(*peers.brokerScript, pair, *peers.market);
     }
+    if (!pair.Start())
+        throw std::runtime_error("broker pair: cannot listen");
+}
+
+// The relay server with the parts that answer through it: the market's, the drawings, the
+// replay's and the live broadcast's.
+void BuildRelay(SimOptions& options, Peers& peers)
+{
+    auto port = options.Port("relay-port");
+    if (!port)
+        return;
+    RelayOptions o{.port = *port, .dataFolder = options.Get("relay-data").value_or(""), .pushStrategies = true};
+    // The member's watch-list groups, alarms and close-price list outlive a restart, kept beside
+    // the member's strategies unless another folder is named.
+    o.keepFolder = options.Get("relay-keep").value_or(o.dataFolder.string());
+    RelayServer& relay = Keep(peers, std::make_unique<RelayServer>(o));
+    if (peers.market) {
+        peers.marketRelay = std::make_unique<MarketRelay>(relay, *peers.market);
+        std::string chartError;
+        if (auto faults = MarketChartFaults::From(options, chartError))
+            peers.marketRelay->Charts().SetFaults(*faults);
+        if (!chartError.empty())
+            throw std::runtime_error(chartError);
+        peers.training = std::make_unique<RelayTraining>(relay, peers.market->Model());
+    }
+    peers.drawings = std::make_unique<RelayDrawings>(relay, o.dataFolder);
+    peers.replay = std::make_unique<RelayReplay>(relay, peers.marketConfig.value_or(MarketConfig{}));
+    peers.live = std::make_unique<RelayLive>(relay, LiveOptionsFrom(options));
+    if (auto order = options.Get("drawings-order")) {
+        if (*order == "before")
+            peers.drawings->SetOrder(RelayDrawings::Order::BeforeChart);
+        else if (*order == "next-stock")
+            peers.drawings->SetOrder(RelayDrawings::Order::AfterNextStock);
+        else if (*order != "after")
+            throw std::runtime_error("--drawings-order takes after, before or next-stock");
+    }
+}
+
+// The web server with the service's pages, the update site and the market's pages.
+void BuildWeb(SimOptions& options, Peers& peers)
+{
+    auto port = options.Port("web-port");
+    if (!port)
+        return;
+    WebOptions o{.port = *port, .dataFolder = options.Get("web-data").value_or("")};
+    WebServer& web = Keep(peers, std::make_unique<WebServer>(o));
+    ReplayPages::Install(web, peers.marketConfig.value_or(MarketConfig{}));
+    NewsPages{web};  // the news list pages (their records live with the route)
+    if (peers.live)
+        peers.live->Install(web);  // the consent page's agreement reaches the relay's answer
+    if (auto dir = options.Get("update-dir"))
+        peers.updateSite = MakeUpdateSite(options, web, *dir, peers.servers);
+    if (peers.market) {
+        peers.trainingTicks = std::make_unique<TrainingTicks>(web, peers.market->Model());
+        peers.marketPages = std::make_unique<MarketPages>(web, peers.market->Model());
+    }
+    std::string ticksError;
+    if (auto faults = TrainingTicks::FaultsFrom(options, ticksError))
+        web.SetFaults(*faults);
+    if (!ticksError.empty())
+        throw std::runtime_error(ticksError);
+}
+
+// The broker's certificate files the options ask for: its CA certificate and the demo user's
+// certificate in the kit's store. Returns the exit status of a failure, else 0.
+int WriteBrokerFiles(SimOptions& options, const BrokerIdentity& broker)
+{
     if (auto caFile = options.Get("broker-ca")) {
         std::ofstream out(*caFile, std::ios::binary | std::ios::trunc);
         out << broker.authority.CertPem();
@@ -280,37 +315,85 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    return 0;
+}
+
+// Every peer the options name, each server listening. Returns the exit status of a failure, else 0.
+int BuildPeers(SimOptions& options, Peers& peers)
+{
+    ParseMarket(options, peers);
+    try {
+        BuildHandshake(options, peers);
+        BuildBroker(options, peers);
+        BuildRelay(options, peers);
+        BuildWeb(options, peers);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ovsim: %s\n", e.what());
+        return 1;
+    }
+    return WriteBrokerFiles(options, peers.broker);
+}
+
+// After every server asked for its options: an option nobody asked for, a malformed one or no
+// server at all is a usage error (2), else 0.
+int CheckOptions(const SimOptions& options, const Peers& peers)
+{
     if (!options.Unused().empty()) {
         for (const std::string& unknown : options.Unused())
             std::fprintf(stderr, "ovsim: unknown option %s\n", unknown.c_str());
         Usage();
         return 2;
     }
-    if (!options.Ok() || !marketError.empty() || servers.empty()) {
+    if (!options.Ok() || !peers.marketError.empty() || peers.servers.empty()) {
         if (!options.Ok())
             std::fprintf(stderr, "ovsim: %s\n", options.Error().c_str());
-        if (!marketError.empty())
-            std::fprintf(stderr, "ovsim: %s\n", marketError.c_str());
+        if (!peers.marketError.empty())
+            std::fprintf(stderr, "ovsim: %s\n", peers.marketError.c_str());
         Usage();
         return 2;
     }
+    return 0;
+}
 
+// Says where each server listens, starts the market and waits for SIGINT or SIGTERM.
+void Run(Peers& peers)
+{
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    for (const auto& server : servers)
+    for (const auto& server : peers.servers)
         std::printf("ovsim: %s on 127.0.0.1:%u\n", server->Name().c_str(), server->Port());
-    if (market) {
-        std::printf("ovsim: market of %zu stocks, %d trades a second from %06d\n", market->Model().Stocks().size(),
-                    market->Model().Config().rate, market->Model().Config().startTime);
-        market->Start();
+    if (peers.market) {
+        const MarketModel& model = peers.market->Model();
+        std::printf("ovsim: market of %zu stocks, %d trades a second from %06d\n", model.Stocks().size(),
+                    model.Config().rate, model.Config().startTime);
+        peers.market->Start();
     }
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    if (market)
-        market->Stop();
+}
+
+// The market stops before anything it feeds ends; the peers end with `peers`, in its order.
+void Stop(Peers& peers)
+{
+    if (peers.market)
+        peers.market->Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SimOptions options(argc, argv);
+    Peers peers;
+    if (const int status = BuildPeers(options, peers); status != 0)
+        return status;
+    if (const int status = CheckOptions(options, peers); status != 0)
+        return status;
+    Run(peers);
+    Stop(peers);
     return 0;
 }

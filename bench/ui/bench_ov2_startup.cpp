@@ -5,13 +5,15 @@
 // which does everything up to and including Qt's start and the instance lock.
 // BM_FirstPaintAgainstBareWindow: OV2 and a one-window Qt Widgets program (bare_window, beside
 // this benchmark) started one after the other in each iteration (which first alternates), each to
-// its first paint; at that moment the process's CPU (user and system, the kernel's account, every
-// thread that ran) and its resident memory are read: ov2_cpu_ms, bare_cpu_ms, cpu_ratio,
-// ov2_rss_mib, bare_rss_mib, rss_ratio, and ov2_libs (shared objects mapped at first paint).
+// its first paint; there the process is stopped, its resident memory read, and then ended: its CPU
+// is what the kernel accounted to it in all (user and system, every thread that ran, to the
+// microsecond), taken when it is reaped: ov2_cpu_ms, bare_cpu_ms, cpu_ratio, ov2_rss_mib,
+// bare_rss_mib, rss_ratio, and ov2_libs (shared objects mapped at first paint).
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +21,21 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include "platform/process/ProgramFolder.h"
 #include "sim/relay/RelayServer.h"
@@ -36,7 +51,7 @@ fs::path Folder()
         fs::create_directories(f);
         const fs::path bin = ovp::ProgramFolder();
         fs::create_hard_link(bin / "OV2", f / "OV2");
-        for (const char* lib : {"libovplatform.so", "libovhtml.so", "libOVCommDEC.so"})
+        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so"})
             fs::create_symlink(bin / lib, f / lib);
         return f;
     }();
@@ -61,33 +76,20 @@ void StartOffscreen(QProcess& p, const QString& program, const QStringList& args
     p.start(program, args);
 }
 
-// What a process has cost and holds now: CPU in ms (user and system, the kernel's account), resident
-// memory in MiB and the shared objects it has mapped.
+// What a process cost to its first paint and held there: CPU in ms (user and system, the kernel's
+// account), resident memory in MiB and the shared objects it had mapped.
 struct Footprint {
     double cpuMs = 0;
     double rssMib = 0;
     int libs = 0;
 };
 
-Footprint Measure(qint64 pid)
+// Resident memory and mapped shared objects of a (stopped) process.
+void ReadMemory(pid_t pid, Footprint& f)
 {
-    Footprint f;
     const std::string dir = "/proc/" + std::to_string(pid);
-    std::ifstream stat(dir + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Fields after the command's closing parenthesis: state is the 3rd field, utime the 14th.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    f.cpuMs = double(utime + stime) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
     std::ifstream status(dir + "/status");
+    std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)
             f.rssMib = std::stod(line.substr(6)) / 1024.0;
@@ -97,25 +99,90 @@ Footprint Measure(qint64 pid)
         if (const auto at = line.find(".so"); at != std::string::npos && line.find('/') != std::string::npos)
             libs.insert(line.substr(line.find('/')));
     f.libs = int(libs.size());
-    return f;
 }
 
-// Starts `program` (offscreen) and waits for "first paint" on its standard error; measures it then.
-Footprint ToFirstPaint(const QString& program, const QStringList& args)
+// Starts `program` with this process's environment and `env` (NAME=value, replacing a variable of
+// that name), its output and errors to `out`; in a session of its own when `session`, so that
+// ending its process group ends everything it started. 0 when it could not be started.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int out, bool session = false)
 {
-    QProcess p;
-    StartOffscreen(p, program, args);
-    std::string out;
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        const auto named = [&](const std::string& set) { return v.substr(0, v.find('=') + 1) == set.substr(0, set.find('=') + 1); };
+        if (std::none_of(env.begin(), env.end(), named))
+            envStore.emplace_back(v);
+    }
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, out, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (session)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
+// Starts `program` offscreen with OV2's traced steps on, its output and errors into one pipe, and
+// waits for "first paint" there; the process is stopped at once, measured and ended. The CPU comes
+// from the reaped child's resource use: /proc's figures count in ticks of 10 ms, coarser than a
+// quiet machine's whole start of the bare window. Zero CPU when it did not paint within 10 s.
+Footprint ToFirstPaint(const std::string& program, const std::vector<std::string>& args)
+{
     Footprint f;
-    while (p.waitForReadyRead(10000)) {
-        out += p.readAll().toStdString();
-        if (out.find("first paint") != std::string::npos) {
-            f = Measure(p.processId());
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return f;
+    const pid_t pid =
+        Spawn(program, args, {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "QT_QPA_PLATFORM=offscreen"}, out[1]);
+    ::close(out[1]);
+    if (pid == 0) {
+        ::close(out[0]);
+        return f;
+    }
+    std::string said;
+    bool painted = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!painted && Clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
             break;
+        said.append(buffer, std::size_t(n));
+        if (said.find("first paint") != std::string::npos) {
+            ::kill(pid, SIGSTOP);
+            painted = true;
+            ReadMemory(pid, f);
         }
     }
-    p.kill();
-    p.waitForFinished(5000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    rusage use{};
+    ::wait4(pid, &status, 0, &use);
+    ::close(out[0]);
+    if (painted)
+        f.cpuMs = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000.0 +
+                  double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000.0;
     return f;
 }
 
@@ -172,9 +239,9 @@ BENCHMARK(BM_Ov2EndedByItsCommandLine)->UseManualTime()->Unit(benchmark::kMillis
 
 void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
 {
-    const QString ov2 = QString::fromStdString((Folder() / "OV2").string());
-    const QString bare = QString::fromStdString((ovp::ProgramFolder() / "bare_window").string());
-    const QStringList args{"127.0.0.1", QString::number(Relay().Port()), "999"};
+    const std::string ov2 = (Folder() / "OV2").string();
+    const std::string bare = (ovp::ProgramFolder() / "bare_window").string();
+    const std::vector<std::string> args{"127.0.0.1", std::to_string(Relay().Port()), "999"};
     static int repetition = 0;
     const bool ov2First = repetition++ % 2 == 0;
     for (auto _ : state) {
@@ -200,6 +267,152 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPaintAgainstBareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9);
+
+// The demo's screen logged in: scripts/demo-chain as scripts/demo runs it (ovsim's relay, broker,
+// market and web server, then OV2 for the demo member, which starts the engine), in a folder of
+// the benchmark's own with the programs of this build, offscreen, on ports of its own. The engine
+// logs in by itself with the demo user's saved login (its passwords in a keyring of the run's own
+// D-Bus session), as a user who ticked the boxes once. Once the engine reported its login to OV2
+// the screen is fed for `kFedSeconds`; then OV2's resident memory is read, and the engine's.
+// Baseline in each repetition: the bare window's resident memory at its first paint.
+// BM_LoggedInDemoScreen: ov2_rss_mib, engine_rss_mib, bare_rss_mib, rss_ratio; ov2_libs.
+constexpr int kFedSeconds = 10;
+
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The running processes whose environment holds `marker` (NAME=value), with their programs.
+std::vector<std::pair<pid_t, fs::path>> MarkedProcesses(const std::string& marker)
+{
+    std::vector<std::pair<pid_t, fs::path>> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+            continue;
+        const std::string env = ReadFile(entry.path() / "environ");
+        if (env.find(std::string(1, '\0') + marker + '\0') == std::string::npos && env.rfind(marker + '\0', 0) != 0)
+            continue;
+        std::error_code ec;
+        found.emplace_back(std::stoi(name), fs::read_symlink(entry.path() / "exe", ec));
+    }
+    return found;
+}
+
+void BM_LoggedInDemoScreen(benchmark::State& state)
+{
+    const fs::path bin = ovp::ProgramFolder();
+    const fs::path src = OV_SOURCE_FALLBACK;
+    static int repetition = 0;
+    const fs::path folder = fs::temp_directory_path() /
+                            ("bench-ov2-demo-" + std::to_string(::getpid()) + "-" + std::to_string(repetition++));
+    for (auto _ : state) {
+        const Footprint bare = ToFirstPaint((bin / "bare_window").string(), {});
+
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        fs::create_directories(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+        for (const char* program : {"OV2", "OVE1", "ovsim"})
+            fs::create_hard_link(bin / program, folder / program);
+        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so",
+                                "libVexaAPI.so", "libCyphaneS.so", "libSKCommIF.so"})
+            fs::create_symlink(bin / lib, folder / lib);
+        const std::string marker = "OV_BENCH_DEMO=" + folder.string();
+        const int log = ::open((folder / "demo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // The keyring daemon unlocks its new keyring while it starts; a seeding that reached the
+        // bus first would meet a locked one and be refused, so it is tried again.
+        const std::string script =
+            "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; "
+            "for try in 1 2 3 4 5; do \"$SEED\" \"$DIR\" 1234 OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12"
+            " OVE_AUTOLOGIN=1 ACCT=55501012345 ACCTPWD=0000 && break; [ $try = 5 ] && exit 8; sleep 1; done; "
+            "exec bash \"$CHAIN\" \"$DIR\"";
+        pid_t chain = Spawn("dbus-run-session", {"--", "sh", "-c", script},
+                                  {marker, "HOME=" + (folder / "home").string(),
+                                   "XDG_RUNTIME_DIR=" + (folder / "run").string(),
+                                   "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
+                                   "SEED=" + (bin / "ove1_config_seed").string(),
+                                   "CHAIN=" + (src / "scripts/demo-chain").string(),
+                                   "RELAY_PORT=" + std::to_string(FreePort()),
+                                   "BROKER_PORT=" + std::to_string(FreePort()),
+                                   "BROKER_RT_PORT=" + std::to_string(FreePort()),
+                                   "WEB_PORT=" + std::to_string(FreePort()),
+                                   "RELAY_KEEP=" + (folder / "relay-keep").string(), "QT_QPA_PLATFORM=offscreen",
+                                   "OV2_TRACE=1", "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"},
+                                  log, true);
+        ::close(log);
+
+        // The engine's login reported to OV2, then the screen fed.
+        bool loggedIn = false;
+        for (auto until = Clock::now() + std::chrono::seconds(180); chain && !loggedIn && Clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (::waitpid(chain, nullptr, WNOHANG) == chain) {
+                chain = 0;  // ended before the login: nothing left to wait for
+                break;
+            }
+            loggedIn = ReadFile(folder / "demo.log").find("log 2 오르반트레이더를 시작합니다.") != std::string::npos;
+        }
+        if (loggedIn)
+            std::this_thread::sleep_for(std::chrono::seconds(kFedSeconds));
+        Footprint ov2, engine;
+        for (const auto& [pid, exe] : MarkedProcesses(marker)) {
+            if (exe == folder / "OV2")
+                ReadMemory(pid, ov2);
+            if (exe == folder / "OVE1")
+                ReadMemory(pid, engine);
+        }
+
+        // Everything the run started ends: its session's process group, then whatever left it
+        // (the keyring daemon, the web engine's helpers) by the marker in its environment.
+        if (chain) {
+            ::kill(-chain, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(-chain, SIGKILL);
+            ::waitpid(chain, nullptr, 0);
+        }
+        for (int sweep = 0; sweep < 20; ++sweep) {
+            const auto left = MarkedProcesses(marker);
+            if (left.empty())
+                break;
+            for (const auto& p : left)
+                ::kill(p.first, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!loggedIn || ov2.rssMib <= 0 || bare.rssMib <= 0) {
+            state.SkipWithError(("the demo did not log in; its log: " + (folder / "demo.log").string()).c_str());
+            break;
+        }
+        fs::remove_all(folder);
+        state.SetIterationTime(ov2.rssMib / 1000.0);  // the time column shows MiB, in ms
+        state.counters["ov2_rss_mib"] = ov2.rssMib;
+        state.counters["engine_rss_mib"] = engine.rssMib;
+        state.counters["bare_rss_mib"] = bare.rssMib;
+        state.counters["rss_ratio"] = ov2.rssMib / bare.rssMib;
+        state.counters["ov2_libs"] = ov2.libs;
+    }
+}
+BENCHMARK(BM_LoggedInDemoScreen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <unordered_map>
 
+#include <QImageReader>
 #include <QPixmap>
 #include <QString>
 
@@ -28,10 +30,34 @@ const char* KindName(ResourceKind kind)
     return "resource";
 }
 
+// The bitmap of a resource file, read by the built-in reader its suffix names. A reader left to
+// find the format itself first asks every image-format plugin whether it knows the data, which
+// loads each plugin (and its codec library) into the process on the first bitmap; one told the
+// format and not to guess reads with the built-in reader alone. A file whose suffix does not
+// fit its data is still read by the reader that guesses.
+QImage ReadBitmap(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        QImageReader reader(path, path.mid(dot + 1).toLatin1().toLower());
+        reader.setAutoDetectImageFormat(false);
+        if (QImage image = reader.read(); !image.isNull())
+            return image;
+    }
+    return QImageReader(path).read();
+}
+
 }  // namespace
 
+// Images, not pixmaps: any thread may ask a table for a bitmap, and a QImage may be shared
+// between threads; each call makes its own pixmap of it.
+struct ResourceTable::BitmapCache {
+    std::mutex lock;
+    std::unordered_map<int, QImage> images;
+};
+
 ResourceTable::ResourceTable(std::string module, std::initializer_list<ResourceEntry> entries)
-    : module_(std::move(module)), entries_(entries)
+    : module_(std::move(module)), entries_(entries), bitmaps_(std::make_shared<BitmapCache>())
 {}
 
 void ResourceTable::SetMissingHandler(MissingHandler handler)
@@ -81,11 +107,23 @@ QPixmap ResourceTable::Bitmap(int id) const
         ReportMissing(ResourceKind::Bitmap, id, "is not in the table");
         return {};
     }
-    const QString path = BitmapPath(*e);
-    QPixmap pixmap(path);
-    if (pixmap.isNull())
-        ReportMissing(ResourceKind::Bitmap, id, "cannot be read from " + path.toStdString());
-    return pixmap;
+    QImage image;
+    {
+        std::lock_guard lock(bitmaps_->lock);
+        if (const auto it = bitmaps_->images.find(id); it != bitmaps_->images.end())
+            image = it->second;
+    }
+    if (image.isNull()) {
+        const QString path = BitmapPath(*e);
+        image = ReadBitmap(path);
+        if (image.isNull()) {
+            ReportMissing(ResourceKind::Bitmap, id, "cannot be read from " + path.toStdString());
+            return {};
+        }
+        std::lock_guard lock(bitmaps_->lock);
+        bitmaps_->images.emplace(id, image);
+    }
+    return QPixmap::fromImage(image);
 }
 
 std::string ResourceTable::String(int id) const
@@ -138,7 +176,7 @@ std::vector<std::string> ResourceTable::CheckAll() const
     for (const auto& e : entries_) {
         if (e.kind == ResourceKind::Bitmap) {
             const QString path = BitmapPath(e);
-            if (QPixmap(path).isNull())
+            if (ReadBitmap(path).isNull())
                 bad.push_back(module_ + ": bitmap " + std::to_string(e.id) + " (" + path.toStdString() + ")");
         } else if (e.kind == ResourceKind::Menu) {
             std::vector<ResourceMenuItem> items;

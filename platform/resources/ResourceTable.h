@@ -7,6 +7,7 @@
 // result, never a crash. Tables are immutable after construction: any thread may read them.
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,10 @@ private:
 
     std::string module_;
     std::vector<ResourceEntry> entries_;
+    // The bitmaps read so far, by id: a window made many times (a button face, a tile's marks)
+    // takes its bitmap from here instead of decoding the file again.
+    struct BitmapCache;
+    std::shared_ptr<BitmapCache> bitmaps_;
 };
 
 }  // namespace ovp

@@ -139,13 +139,27 @@ TEST_F(SecretStoreTest, NothingIsSavedWhereTheServiceCannotKeepIt)
     }
 }
 
+// Whether this process has mapped a shared object whose file name holds `name`.
+bool Mapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find('/') != std::string::npos && line.substr(line.rfind('/')).find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST_F(SecretStoreTest, NoSessionBusMeansNoServiceInThisProcess)
 {
     // The bus address points to nothing; this process has not used D-Bus before.
     ASSERT_EQ(::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1), 0);
+    // libsecret comes with the first call, not with the platform library or the store's making.
     ovp::KeyringSecretStore store(std::chrono::seconds(10));
+    EXPECT_FALSE(Mapped("libsecret-1.so"));
+    EXPECT_FALSE(Mapped("libovkeyring.so"));
     std::string secret = "left over";
     EXPECT_EQ(store.store("OVE1", "broker.password", "pw"), SecretResult::NoService);
+    EXPECT_TRUE(Mapped("libsecret-1.so"));
     EXPECT_EQ(store.lookup("OVE1", "broker.password", secret), SecretResult::NoService);
     EXPECT_EQ(secret, "");
     EXPECT_EQ(store.clear("OVE1", "broker.password"), SecretResult::NoService);

@@ -2,7 +2,9 @@
 // borrowed ones valid for the send, handlers of the wrong type rejected by the compiler), the
 // widget-window base driven by its messages and grabbed to an image, and the resource table.
 #include <atomic>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,11 +266,23 @@ TEST(WidgetWindowBase, TimersOnTheGuiThreadAndPublishing)
     SetClockForTesting(nullptr);
 }
 
+// The image-format plugins (Qt's plugins/imageformats) mapped into this process.
+std::set<std::string> ImageFormatPlugins()
+{
+    std::set<std::string> plugins;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (const auto at = line.find("/imageformats/"); at != std::string::npos)
+            plugins.insert(line.substr(at));
+    return plugins;
+}
+
 TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
 {
     const ResourceTable table("kit-test", {
                                               {100, ResourceKind::Bitmap, "blue-square.png"},
                                               {101, ResourceKind::Bitmap, "no-such-file.png"},
+                                              {102, ResourceKind::Bitmap, "png-named-bmp.bmp"},
                                               {200, ResourceKind::String, "오르반트레이더 종료"},
                                               {300, ResourceKind::Menu, "32772 오르반트레이더 종료\n-\n32773 열기"},
                                               {301, ResourceKind::Menu, "open without a number"},
@@ -276,10 +290,22 @@ TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
     std::vector<std::string> missing;
     ResourceTable::SetMissingHandler([&](const std::string& what) { missing.push_back(what); });
 
+    // Other tests of this program may have loaded plugins already: only what this read loads counts.
+    const std::set<std::string> pluginsBefore = ImageFormatPlugins();
     const QPixmap bmp = table.Bitmap(100);
     ASSERT_EQ(bmp.size(), QSize(16, 16));
     EXPECT_EQ(bmp.toImage().pixelColor(0, 0), QColor(40, 110, 220));
     EXPECT_EQ(bmp.toImage().pixelColor(8, 8), QColor(255, 255, 255));
+    // Read by the reader its name gives: no image-format plugin was loaded to guess the format
+    // (each costs the program's start its loading and its codec library).
+    EXPECT_EQ(ImageFormatPlugins(), pluginsBefore);
+    // Asked again (a button face made once per button), the same picture, as a pixmap of its own.
+    QPixmap again = table.Bitmap(100);
+    EXPECT_EQ(again.toImage(), bmp.toImage());
+    again.fill(Qt::red);
+    EXPECT_EQ(table.Bitmap(100).toImage().pixelColor(0, 0), QColor(40, 110, 220));
+    // A file whose name does not say its format is still read, by the reader that guesses.
+    EXPECT_EQ(table.Bitmap(102).toImage(), bmp.toImage());
     EXPECT_EQ(table.String(200), "오르반트레이더 종료");
     const auto menu = table.Menu(300);
     ASSERT_EQ(menu.size(), 3u);

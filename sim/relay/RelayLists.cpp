@@ -1,20 +1,17 @@
-// The relay server's answers to the stock-list pane and its neighbours, from the member's
-// fixture files: a category list is the fixture's stock packets of that category (or of the
-// codes the request names), then the end packet 3014 with END and DT. While a market plays, it
-// answers the category lists and the indexes itself.
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include "sim/relay/RelayLists.h"
 
-#include "sim/relay/RelayServer.h"
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "sim/base/PacketText.h"
+#include "sim/relay/MemberFiles.h"
+
+using simpacket::Element;
+using simpacket::Now;
+using simpacket::Tag;
 
 namespace {
-
-std::string El(const std::string& tag, const std::string& value)
-{
-    return "<" + tag + ">" + value + "</" + tag + ">";
-}
 
 std::vector<std::string> Split(const std::string& text, char by)
 {
@@ -73,32 +70,192 @@ std::string NumberNewGroups(const std::string& data)
     return out;
 }
 
-std::string ReadKept(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Written beside and renamed over the old file, so a stop in the middle never leaves half a list.
-void WriteKept(const std::filesystem::path& file, const std::string& text)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out)
-            return;
-    }
-    std::filesystem::rename(part, file, ec);
-}
-
 }  // namespace
 
-void RelayServer::KeptLines(int member, std::string& alarms, std::string& closes) const
+const RelayLists::Command RelayLists::kCommands[] = {
+    {3014, &RelayLists::Categories}, {3023, &RelayLists::GroupsEcho}, {4000, &RelayLists::Notice},
+    {3024, &RelayLists::Refresh},    {3010, &RelayLists::Alarm},      {3009, &RelayLists::Group},
+    {3020, &RelayLists::ClosePrice}, {3021, &RelayLists::Indexes},
+};
+
+RelayLists::RelayLists(const MemberFiles& files) : files_(files) {}
+
+void RelayLists::Handle(int member, int kind, const std::string& text, bool marketPlays, const Reply& reply)
+{
+    {
+        std::lock_guard l(lock_);
+        LoadKept(member);
+    }
+    for (const Command& command : kCommands)
+        if (command.kind == kind)
+            return (this->*command.answer)(Request{member, text, marketPlays, reply});
+}
+
+void RelayLists::Categories(const Request& r)
+{
+    if (r.marketPlays)
+        return;  // the market lists its own stocks
+    const int idx = std::atoi(Tag(r.text, "IDX").value_or("0").c_str());
+    const std::string gbn = "<PKT>" + Element("GBN", std::to_string(idx));
+    const auto lines = Split(files_.Fixture(r.member, "categories.txt"), '\n');
+    const bool byCodes = idx == 3009 || idx == 3010 || idx == 3020;
+    if (byCodes) {
+        // A watch-list group names its codes with ',', the alarm and close-price lists with '|'.
+        std::string codes = Tag(r.text, "SHCODES").value_or("");
+        std::replace(codes.begin(), codes.end(), '|', ',');
+        for (const std::string& code : Split(codes, ',')) {
+            for (const std::string& line : lines) {
+                int at = 0;
+                std::string rest;
+                if (CategoryLine(line, at, rest) && at == 0 && Tag(line, "SHCODE") == code)
+                    r.reply(gbn + rest);
+            }
+        }
+    } else {
+        for (const std::string& line : lines) {
+            int at = 0;
+            std::string rest;
+            if (CategoryLine(line, at, rest) && at == idx)
+                r.reply(gbn + rest);
+        }
+    }
+    r.reply("<PKT>" + Element("GBN", "3014") + Element("END", "1") + Element("DT", Now()) + "</PKT>");
+}
+
+void RelayLists::GroupsEcho(const Request& r)
+{
+    if (Tag(r.text, "IDX") != "3009")
+        return;
+    const std::string data = NumberNewGroups(Tag(r.text, "DATA").value_or(""));
+    {
+        std::lock_guard l(lock_);
+        groups_[r.member] = data;
+        SaveKept(r.member);
+    }
+    r.reply("<PKT>" + Element("GBN", "3023") + Element("IDX", "3009") + Element("DATA", data) + "</PKT>");
+}
+
+void RelayLists::Notice(const Request& r)
+{
+    // The service's notice, when the member has one: plain text, so no markup can come of it.
+    const std::string notice = files_.Fixture(r.member, "notice.txt");
+    if (notice.empty())
+        return;
+    std::string safe;
+    for (char c : notice)
+        safe += c == '<' ? std::string("\xEF\xBC\x9C") : c == '>' ? std::string("\xEF\xBC\x9E") : std::string(1, c);
+    r.reply("<PKT>" + Element("GBN", "4000") + Element("MSG", safe) + "</PKT>");
+}
+
+void RelayLists::Refresh(const Request& r)
+{
+    std::string data;
+    const std::string day = Now().substr(0, 8);
+    for (const std::string& code : Split(Tag(r.text, "SHCODES").value_or(""), '|'))
+        data += code + "|" + day + "\n";
+    if (!data.empty())
+        r.reply("<PKT>" + Element("GBN", "3024") + Element("DATA", data) + "</PKT>");
+}
+
+void RelayLists::Alarm(const Request& r)
+{
+    // A registration gets the next sequence number and is kept; a removal names SHCODE "DEL" and
+    // the record's SEQ, and has no answer.
+    const std::string code = Tag(r.text, "SHCODE").value_or("");
+    std::string seq = Tag(r.text, "SEQ").value_or("0");
+    if (code == "DEL") {
+        std::lock_guard l(lock_);
+        auto& kept = alarms_[r.member];
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->second.substr(0, it->second.find('|')) == seq) {
+                kept.erase(it);
+                break;
+            }
+        SaveKept(r.member);
+        return;
+    }
+    if (code.empty())
+        return;
+    const std::string now = Now(), prc = Tag(r.text, "PRC").value_or("0"), prc1 = Tag(r.text, "PRC1").value_or("0");
+    {
+        std::lock_guard l(lock_);
+        if (seq == "0" || seq.empty())
+            seq = std::to_string(nextAlarmSeq_++);
+        alarms_[r.member][code] = seq + "|" + code + "|" + now + "|" + prc + "|" + now + "|" + prc1;
+        SaveKept(r.member);
+    }
+    r.reply("<PKT>" + Element("GBN", "3010") + Element("SEQ", seq) + Element("SHCODE", code) + Element("DT", now) +
+            Element("PRC", prc) + Element("DT1", now) + Element("PRC1", prc1) + "</PKT>");
+}
+
+void RelayLists::Group(const Request& r)
+{
+    // One group's new code list: kept in the member's group lines (SRT|SEQ|GRP|SHCODES) and echoed.
+    const std::string seq = Tag(r.text, "SEQ").value_or("0"), codes = Tag(r.text, "SHCODES").value_or("");
+    std::string srt = "0", grp = Tag(r.text, "GRP").value_or("");
+    {
+        std::lock_guard l(lock_);
+        auto found = groups_.find(r.member);
+        std::string lines = found != groups_.end() ? found->second : files_.Fixture(r.member, "groups.txt");
+        std::string out;
+        bool kept = false;
+        for (const std::string& line : Split(lines, '\n')) {
+            std::vector<std::string> f = Split(line + "|", '|');
+            f.resize(4);
+            if (f[1] == seq) {
+                srt = f[0];
+                f[3] = codes;
+                kept = true;
+            }
+            out += f[0] + "|" + f[1] + "|" + f[2] + "|" + f[3] + "\n";
+        }
+        if (!kept)
+            out += srt + "|" + seq + "|" + grp + "|" + codes + "\n";
+        groups_[r.member] = out;
+        SaveKept(r.member);
+    }
+    r.reply("<PKT>" + Element("GBN", "3009") + Element("SEQ", seq) + Element("SRT", srt) + Element("GRP", grp) +
+            Element("SHCODES", codes) + "</PKT>");
+}
+
+void RelayLists::ClosePrice(const Request& r)
+{
+    // A close-price stock added at SRT, or removed with FLAG "DEL"; kept and echoed.
+    const std::string code = Tag(r.text, "SHCODE").value_or("");
+    if (code.empty())
+        return;
+    const bool remove = Tag(r.text, "FLAG").value_or("") == "DEL";
+    {
+        std::lock_guard l(lock_);
+        auto& kept = closePrices_[r.member];
+        std::erase_if(kept, [&](const std::string& line) { return line.substr(0, line.find('|')) == code; });
+        if (!remove)
+            kept.push_back(code + "|" + Tag(r.text, "SRT").value_or("0") + "|" + Now().substr(0, 8));
+        SaveKept(r.member);
+    }
+    r.reply("<PKT>" + Element("GBN", "3020") + Element("SHCODE", code) +
+            Element("SRT", Tag(r.text, "SRT").value_or("0")) + (remove ? Element("FLAG", "DEL") : std::string()) +
+            "</PKT>");
+}
+
+void RelayLists::Indexes(const Request& r)
+{
+    if (r.marketPlays)
+        return;  // the market answers with its own indexes
+    const auto codes = Split(Tag(r.text, "UPCODES").value_or(""), '|');
+    for (const std::string& line : Split(files_.Fixture(r.member, "indexes.txt"), '\n')) {
+        const auto bar = line.find('|');
+        if (bar == std::string::npos)
+            continue;
+        const std::string upcode = line.substr(0, bar);
+        for (const std::string& c : codes)
+            if (c == upcode)
+                r.reply("<PKT>" + Element("GBN", "2002") + Element("RES", "JISU") + Element("UPCODE", upcode) +
+                        Element("DATA", line.substr(bar)) + "</PKT>");
+    }
+}
+
+void RelayLists::KeptLines(int member, std::string& alarms, std::string& closes) const
 {
     if (auto a = alarms_.find(member); a != alarms_.end())
         for (const auto& [code, line] : a->second)
@@ -108,14 +265,13 @@ void RelayServer::KeptLines(int member, std::string& alarms, std::string& closes
             closes += line + "\n";
 }
 
-void RelayServer::LoadKeptLists(int member)
+void RelayLists::LoadKept(int member)
 {
-    if (options_.keepFolder.empty() || !keptLoaded_.insert(member).second)
+    if (!files_.Keeps() || !keptLoaded_.insert(member).second)
         return;
-    const std::filesystem::path folder = options_.keepFolder / std::to_string(member);
-    if (const std::string groups = ReadKept(folder / "groups.txt"); !groups.empty() && !groups_.count(member))
+    if (const std::string groups = files_.Kept(member, "groups.txt"); !groups.empty() && !groups_.count(member))
         groups_[member] = groups;
-    for (const std::string& line : Split(ReadKept(folder / "alarms.txt"), '\n')) {
+    for (const std::string& line : Split(files_.Kept(member, "alarms.txt"), '\n')) {
         // SEQ|SHCODE|DT|PRC|DT1|PRC1: by code, the numbers going on above the highest kept.
         const auto bar = line.find('|');
         const auto bar2 = bar == std::string::npos ? bar : line.find('|', bar + 1);
@@ -126,202 +282,33 @@ void RelayServer::LoadKeptLists(int member)
     }
     auto& closes = closePrices_[member];
     if (closes.empty())
-        closes = Split(ReadKept(folder / "closes.txt"), '\n');
+        closes = Split(files_.Kept(member, "closes.txt"), '\n');
 }
 
-void RelayServer::SaveKeptLists(int member) const
+void RelayLists::SaveKept(int member) const
 {
-    if (options_.keepFolder.empty())
+    if (!files_.Keeps())
         return;
-    const std::filesystem::path folder = options_.keepFolder / std::to_string(member);
     if (auto g = groups_.find(member); g != groups_.end())
-        WriteKept(folder / "groups.txt", g->second);
+        files_.Keep(member, "groups.txt", g->second);
     std::string alarms, closes;
     KeptLines(member, alarms, closes);
-    WriteKept(folder / "alarms.txt", alarms);
-    WriteKept(folder / "closes.txt", closes);
+    files_.Keep(member, "alarms.txt", alarms);
+    files_.Keep(member, "closes.txt", closes);
 }
 
-void RelayServer::HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays)
-{
-    {
-        std::lock_guard l(lock_);
-        LoadKeptLists(member);
-    }
-    switch (kind) {
-    case 3014: {
-        if (marketPlays)
-            break;  // the market lists its own stocks
-        const int idx = std::atoi(Tag(text, "IDX").value_or("0").c_str());
-        const std::string gbn = "<PKT>" + El("GBN", std::to_string(idx));
-        const auto lines = Split(MemberFile(member, "categories.txt"), '\n');
-        const bool byCodes = idx == 3009 || idx == 3010 || idx == 3020;
-        if (byCodes) {
-            // A watch-list group names its codes with ',', the alarm and close-price lists with '|'.
-            std::string codes = Tag(text, "SHCODES").value_or("");
-            std::replace(codes.begin(), codes.end(), '|', ',');
-            for (const std::string& code : Split(codes, ',')) {
-                for (const std::string& line : lines) {
-                    int at = 0;
-                    std::string rest;
-                    if (CategoryLine(line, at, rest) && at == 0 && Tag(line, "SHCODE") == code)
-                        Send(s, gbn + rest);
-                }
-            }
-        } else {
-            for (const std::string& line : lines) {
-                int at = 0;
-                std::string rest;
-                if (CategoryLine(line, at, rest) && at == idx)
-                    Send(s, gbn + rest);
-            }
-        }
-        Send(s, "<PKT>" + El("GBN", "3014") + El("END", "1") + El("DT", Now()) + "</PKT>");
-        break;
-    }
-    case 3023: {
-        if (Tag(text, "IDX") != "3009")
-            break;
-        const std::string data = NumberNewGroups(Tag(text, "DATA").value_or(""));
-        {
-            std::lock_guard l(lock_);
-            groups_[member] = data;
-            SaveKeptLists(member);
-        }
-        Send(s, "<PKT>" + El("GBN", "3023") + El("IDX", "3009") + El("DATA", data) + "</PKT>");
-        break;
-    }
-    case 4000: {
-        // The service's notice, when the member has one: plain text, so no markup can come of it.
-        std::string notice = MemberFile(member, "notice.txt");
-        if (notice.empty())
-            break;
-        std::string safe;
-        for (char c : notice)
-            safe += c == '<' ? std::string("\xEF\xBC\x9C") : c == '>' ? std::string("\xEF\xBC\x9E") : std::string(1, c);
-        Send(s, "<PKT>" + El("GBN", "4000") + El("MSG", safe) + "</PKT>");
-        break;
-    }
-    case 3024: {
-        std::string data;
-        const std::string day = Now().substr(0, 8);
-        for (const std::string& code : Split(Tag(text, "SHCODES").value_or(""), '|'))
-            data += code + "|" + day + "\n";
-        if (!data.empty())
-            Send(s, "<PKT>" + El("GBN", "3024") + El("DATA", data) + "</PKT>");
-        break;
-    }
-    case 3010: {
-        // A registration gets the next sequence number and is kept; a removal names SHCODE "DEL"
-        // and the record's SEQ, and has no answer.
-        const std::string code = Tag(text, "SHCODE").value_or("");
-        std::string seq = Tag(text, "SEQ").value_or("0");
-        if (code == "DEL") {
-            std::lock_guard l(lock_);
-            auto& kept = alarms_[member];
-            for (auto it = kept.begin(); it != kept.end(); ++it)
-                if (it->second.substr(0, it->second.find('|')) == seq) {
-                    kept.erase(it);
-                    break;
-                }
-            SaveKeptLists(member);
-            break;
-        }
-        if (code.empty())
-            break;
-        const std::string now = Now(), prc = Tag(text, "PRC").value_or("0"), prc1 = Tag(text, "PRC1").value_or("0");
-        {
-            std::lock_guard l(lock_);
-            if (seq == "0" || seq.empty())
-                seq = std::to_string(nextAlarmSeq_++);
-            alarms_[member][code] = seq + "|" + code + "|" + now + "|" + prc + "|" + now + "|" + prc1;
-            SaveKeptLists(member);
-        }
-        Send(s, "<PKT>" + El("GBN", "3010") + El("SEQ", seq) + El("SHCODE", code) + El("DT", now) + El("PRC", prc) +
-                    El("DT1", now) + El("PRC1", prc1) + "</PKT>");
-        break;
-    }
-    case 3009: {
-        // One group's new code list: kept in the member's group lines (SRT|SEQ|GRP|SHCODES) and
-        // echoed.
-        const std::string seq = Tag(text, "SEQ").value_or("0"), codes = Tag(text, "SHCODES").value_or("");
-        std::string srt = "0", grp = Tag(text, "GRP").value_or("");
-        {
-            std::lock_guard l(lock_);
-            auto found = groups_.find(member);
-            std::string lines = found != groups_.end() ? found->second : MemberFile(member, "groups.txt");
-            std::string out;
-            bool kept = false;
-            for (const std::string& line : Split(lines, '\n')) {
-                std::vector<std::string> f = Split(line + "|", '|');
-                f.resize(4);
-                if (f[1] == seq) {
-                    srt = f[0];
-                    f[3] = codes;
-                    kept = true;
-                }
-                out += f[0] + "|" + f[1] + "|" + f[2] + "|" + f[3] + "\n";
-            }
-            if (!kept)
-                out += srt + "|" + seq + "|" + grp + "|" + codes + "\n";
-            groups_[member] = out;
-            SaveKeptLists(member);
-        }
-        Send(s, "<PKT>" + El("GBN", "3009") + El("SEQ", seq) + El("SRT", srt) + El("GRP", grp) + El("SHCODES", codes) +
-                    "</PKT>");
-        break;
-    }
-    case 3020: {
-        // A close-price stock added at SRT, or removed with FLAG "DEL"; kept and echoed.
-        const std::string code = Tag(text, "SHCODE").value_or("");
-        if (code.empty())
-            break;
-        const bool remove = Tag(text, "FLAG").value_or("") == "DEL";
-        {
-            std::lock_guard l(lock_);
-            auto& kept = closePrices_[member];
-            std::erase_if(kept, [&](const std::string& line) { return line.substr(0, line.find('|')) == code; });
-            if (!remove)
-                kept.push_back(code + "|" + Tag(text, "SRT").value_or("0") + "|" + Now().substr(0, 8));
-            SaveKeptLists(member);
-        }
-        Send(s, "<PKT>" + El("GBN", "3020") + El("SHCODE", code) + El("SRT", Tag(text, "SRT").value_or("0")) +
-                    (remove ? El("FLAG", "DEL") : std::string()) + "</PKT>");
-        break;
-    }
-    case 3021: {
-        if (marketPlays)
-            break;  // the market answers with its own indexes
-        const auto codes = Split(Tag(text, "UPCODES").value_or(""), '|');
-        for (const std::string& line : Split(MemberFile(member, "indexes.txt"), '\n')) {
-            const auto bar = line.find('|');
-            if (bar == std::string::npos)
-                continue;
-            const std::string upcode = line.substr(0, bar);
-            for (const std::string& c : codes)
-                if (c == upcode)
-                    Send(s, "<PKT>" + El("GBN", "2002") + El("RES", "JISU") + El("UPCODE", upcode) +
-                                El("DATA", line.substr(bar)) + "</PKT>");
-        }
-        break;
-    }
-    default:
-        break;  // 3026 (memo) and the rest are recorded only
-    }
-}
-
-std::string RelayServer::MemberLists(int member)
+std::string RelayLists::LoginTags(int member)
 {
     std::string groups, alarms, closes;
     {
         std::lock_guard l(lock_);
-        LoadKeptLists(member);
+        LoadKept(member);
         if (auto g = groups_.find(member); g != groups_.end())
             groups = g->second;
         KeptLines(member, alarms, closes);
     }
     if (groups.empty())
-        groups = MemberFile(member, "groups.txt");
+        groups = files_.Fixture(member, "groups.txt");
     // The login's groups are "SEQ|SRT|GRP|SHCODES", the group list's "SRT|SEQ|GRP|SHCODES".
     std::string mys;
     for (const std::string& line : Split(groups, '\n')) {
@@ -331,10 +318,10 @@ std::string RelayServer::MemberLists(int member)
     }
     std::string out;
     if (!mys.empty())
-        out += El("MYS", mys);
+        out += Element("MYS", mys);
     if (!alarms.empty())
-        out += El("ALM", alarms);
+        out += Element("ALM", alarms);
     if (!closes.empty())
-        out += El("JONGA", closes);
+        out += Element("JONGA", closes);
     return out;
 }

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "sim/base/PacketText.h"
+#include "sim/relay/MemberFiles.h"
+#include "sim/relay/RelayLists.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
+
+using simpacket::Element;
+using simpacket::Now;
 
 namespace {
 
@@ -22,21 +26,6 @@ std::int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string Element(const std::string& tag, const std::string& value)
-{
-    return "<" + tag + ">" + value + "</" + tag + ">";
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -49,7 +38,9 @@ struct RelayServer::Session {
     std::mutex writeLock;
 };
 
-RelayServer::RelayServer(RelayOptions options) : options_(std::move(options))
+RelayServer::RelayServer(RelayOptions options)
+    : options_(std::move(options)), files_(std::make_unique<MemberFiles>(options_.dataFolder, options_.keepFolder)),
+      lists_(std::make_unique<RelayLists>(*files_))
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)
@@ -220,31 +211,12 @@ void RelayServer::Serve(std::shared_ptr<Session> s)
 
 std::optional<std::string> RelayServer::Tag(const std::string& text, const std::string& tag)
 {
-    const std::string open = "<" + tag + ">";
-    const std::string close = "</" + tag + ">";
-    const auto a = text.find(open);
-    if (a == std::string::npos)
-        return std::nullopt;
-    const auto b = text.find(close, a + open.size());
-    if (b == std::string::npos)
-        return std::nullopt;
-    return text.substr(a + open.size(), b - a - open.size());
+    return simpacket::Tag(text, tag);
 }
 
 int RelayServer::Kind(const std::string& text)
 {
-    const auto gbn = Tag(text, "GBN");
-    return gbn ? std::atoi(gbn->c_str()) : 0;
-}
-
-std::string RelayServer::Now() const
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-    return buf;
+    return simpacket::Kind(text);
 }
 
 std::string RelayServer::TradingDates(std::time_t today)
@@ -265,18 +237,6 @@ std::string RelayServer::TradingDates(std::time_t today)
         --tm.tm_mday;
     }
     return lines;
-}
-
-std::string RelayServer::MemberFile(int member, const char* name) const
-{
-    if (options_.dataFolder.empty())
-        return {};
-    return ReadFile((options_.dataFolder / std::to_string(member) / name).string());
-}
-
-bool RelayServer::KnownMember(int member) const
-{
-    return options_.dataFolder.empty() || std::filesystem::is_directory(options_.dataFolder / std::to_string(member));
 }
 
 void RelayServer::Handle(Session& s, const std::string& text)
@@ -303,30 +263,30 @@ void RelayServer::Handle(Session& s, const std::string& text)
     if (silent)
         return;
     auto signals = [&] {
-        std::string list = MemberFile(s.member, "signals.txt");
+        std::string list = files_->Fixture(s.member, "signals.txt");
         if (!list.empty())
             Send(s, "<PKT>" + Element("GBN", "3002") + Element("DATA", ovdec::Encode(list)) + "</PKT>");
     };
     switch (kind) {
     case 1:
-        if (!KnownMember(s.member)) {
+        if (!files_->Known(s.member)) {
             Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "NO") + "</PKT>");
             return;
         }
         Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "OK") + Element("DT", Now()) +
-                    Element("JIF", options_.marketStatus) + MemberLists(s.member) + "</PKT>");
+                    Element("JIF", options_.marketStatus) + lists_->LoginTags(s.member) + "</PKT>");
         signals();
         Send(s, "<PKT>" + Element("GBN", "3012") + Element("DATA", TradingDates(std::time(nullptr))) + "</PKT>");
         break;
     case 5001:
-        if (!KnownMember(s.member)) {
+        if (!files_->Known(s.member)) {
             ::shutdown(s.fd, SHUT_RDWR);
             return;
         }
-        Send(s, "<PKT>" + Element("GBN", "5001") + Element("STG", MemberFile(s.member, "STG.txt")) +
-                    Element("AUTO", MemberFile(s.member, "AUTO.txt")) +
-                    Element("JONGA", MemberFile(s.member, "JONGA.txt")) +
-                    Element("MMLOG", MemberFile(s.member, "MMLOG.txt")) + Element("JIF", options_.marketStatus) +
+        Send(s, "<PKT>" + Element("GBN", "5001") + Element("STG", files_->Fixture(s.member, "STG.txt")) +
+                    Element("AUTO", files_->Fixture(s.member, "AUTO.txt")) +
+                    Element("JONGA", files_->Fixture(s.member, "JONGA.txt")) +
+                    Element("MMLOG", files_->Fixture(s.member, "MMLOG.txt")) + Element("JIF", options_.marketStatus) +
                     Element("DT", Now()) + "</PKT>");
         signals();
         break;
@@ -339,7 +299,8 @@ void RelayServer::Handle(Session& s, const std::string& text)
             HandleStrategy(s, s.member, text);
         break;
     default:
-        HandleLists(s, s.member, kind, text, static_cast<bool>(hook));
+        lists_->Handle(s.member, kind, text, static_cast<bool>(hook),
+                       [&](const std::string& packet) { Send(s, packet); });
         break;  // anything else is recorded; rule commands and reports need no answer here
     }
     if (hook)

@@ -37,6 +37,9 @@
 
 #include "sim/SimServer.h"
 
+class MemberFiles;
+class RelayLists;
+
 struct RelayFaults {
     bool refuse = false;           // close every new connection at once
     int chunks = 1;                // write every frame in this many pieces, flushed one by one
@@ -114,25 +117,12 @@ private:
     void Serve(std::shared_ptr<Session> s);
     void Handle(Session& s, const std::string& text);
     bool Send(Session& s, const std::string& text);
-    std::string MemberFile(int member, const char* name) const;
-    bool KnownMember(int member) const;
-    std::string Now() const;
-    // The stock-list requests (RelayLists.cpp): category lists (3014), watch-list groups (3023),
-    // list refresh (3024), memos (3026), alarm prices (3010) and the indexes (3021), from the
-    // member's fixtures; categories and indexes only while no market plays.
-    void HandleLists(Session& s, int member, int kind, const std::string& text, bool marketPlays);
     // The engine's strategy commands (1006 IDX 5-7) pushed back as their changes (RelayStrategies.cpp).
     void HandleStrategy(Session& s, int member, const std::string& text);
-    // The login answer's MYS, ALM and JONGA tags from the lists kept (empty tags left out).
-    std::string MemberLists(int member);
-    // The member's kept lists read back once from the keep folder, and written after a change
-    // (both under lock_).
-    void LoadKeptLists(int member);
-    void SaveKeptLists(int member) const;
-    // The member's alarm lines and close-price lines as the login and the files carry them.
-    void KeptLines(int member, std::string& alarms, std::string& closes) const;
 
     RelayOptions options_;
+    std::unique_ptr<MemberFiles> files_;
+    std::unique_ptr<RelayLists> lists_;  // the stock-list requests and the member's own lists
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -152,13 +142,5 @@ private:
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> threads_;
     int nextSession_ = 1;
-    std::map<int, std::string> groups_;  // member -> the watch-list groups' line list (3023)
-    // The member's own lists as the user interface changed them, given back in the next login:
-    // alarm prices (3010, "SEQ|SHCODE|DT|PRC|DT1|PRC1" by code) and close-price stocks (3020,
-    // "SHCODE|SRT|DT" in order).
-    std::map<int, std::map<std::string, std::string>> alarms_;
-    std::map<int, std::vector<std::string>> closePrices_;
-    int nextAlarmSeq_ = 1;
-    std::set<int> keptLoaded_;  // members whose kept lists were read back
     std::map<int, int> nextStrategySeq_;  // member -> the number of its last new strategy
 };

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "sim/relay/RelayServer.h"
 #include "sim/tests/RelayTestClient.h"
@@ -149,6 +150,86 @@ TEST(RelayLists, TheMembersListsSurviveARestartInTheKeepFolder)
     EXPECT_EQ(RelayServer::Tag(login, "JONGA").value_or("").substr(0, 9), "005930|1|");
     EXPECT_TRUE(fs::exists(data / "kept" / "1234" / "alarms.txt"));
     EXPECT_FALSE(fs::exists(data / "fixtures" / "1234" / "alarms.txt")) << "the fixtures stay as they are";
+    fs::remove_all(data);
+}
+
+// Everything one logged-on session gets for `request`, in order, with the server's clock read as
+// "now" (YYYYMMDDHHMMSS) and "today" (YYYYMMDD).
+std::vector<std::string> AnswersTo(RelayServer& relay, const std::string& request)
+{
+    RelayTestClient c(relay.Port());
+    c.Send("<PKT><GBN>1</GBN><ID></ID><OVSEQ>1234</OVSEQ></PKT>");
+    // The trading days close the login's answers; a keep-alive closes the request's.
+    EXPECT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
+        return !got.empty() && RelayServer::Kind(got.back()) == 3012;
+    }));
+    const std::size_t before = c.Packets().size();
+    c.Send(request);
+    c.Send("<PKT><GBN>900000</GBN></PKT>");
+    EXPECT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
+        return !got.empty() && RelayServer::Kind(got.back()) == 900000;
+    }));
+    const std::vector<std::string> got = c.Packets();
+    std::vector<std::string> out;
+    for (std::size_t i = before; i + 1 < got.size(); ++i)
+        out.push_back(std::regex_replace(std::regex_replace(got[i], std::regex("<DT>\\d{14}</DT>"), "<DT>now</DT>"),
+                                         std::regex("\\|\\d{8}\n"), "|today\n"));
+    return out;
+}
+
+// The lists the member's fixtures answer: the category lists (3014) by category or by the codes
+// the request names, in the order named, each closed by the end packet; the refresh (3024); the
+// indexes (3021). While a market plays, the categories and indexes are the market's; requests the
+// server does not answer get nothing.
+TEST(RelayLists, EachListCommandAnswersFromTheMembersFixtures)
+{
+    const fs::path data = fs::temp_directory_path() / ("relay-fixture-lists-" + std::to_string(::getpid()));
+    fs::create_directories(data / "1234");
+    std::ofstream(data / "1234" / "categories.txt") << "0|<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>\n"
+                                                       "0|<PKT><SHCODE>000660</SHCODE></PKT>\r\n"
+                                                       "3004|<PKT><SHCODE>035720</SHCODE></PKT>\n"
+                                                       "not a category line\n"
+                                                       "3004|<PKT><SHCODE>069500</SHCODE></PKT>\n";
+    std::ofstream(data / "1234" / "indexes.txt") << "001|001|2,650.12|2\nno bar\n301|301|871.45|5\n";
+    const std::string end = "<PKT><GBN>3014</GBN><END>1</END><DT>now</DT></PKT>";
+    struct Case {
+        const char* what;
+        bool marketPlays;
+        std::string request;
+        std::vector<std::string> answers;
+    };
+    const Case cases[] = {
+        {"category", false, "<PKT><GBN>3014</GBN><IDX>3004</IDX></PKT>",
+         {"<PKT><GBN>3004</GBN><SHCODE>035720</SHCODE></PKT>", "<PKT><GBN>3004</GBN><SHCODE>069500</SHCODE></PKT>", end}},
+        {"empty category", false, "<PKT><GBN>3014</GBN><IDX>3006</IDX></PKT>", {end}},
+        {"watch-list group's codes", false, "<PKT><GBN>3014</GBN><IDX>3009</IDX><SHCODES>000660,005930,</SHCODES></PKT>",
+         {"<PKT><GBN>3009</GBN><SHCODE>000660</SHCODE></PKT>",
+          "<PKT><GBN>3009</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>", end}},
+        {"alarm list's codes", false, "<PKT><GBN>3014</GBN><IDX>3010</IDX><SHCODES>005930|035720|</SHCODES></PKT>",
+         {"<PKT><GBN>3010</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>", end}},
+        {"close-price list's codes", false, "<PKT><GBN>3014</GBN><IDX>3020</IDX><SHCODES>000660|</SHCODES></PKT>",
+         {"<PKT><GBN>3020</GBN><SHCODE>000660</SHCODE></PKT>", end}},
+        {"category while a market plays", true, "<PKT><GBN>3014</GBN><IDX>3004</IDX></PKT>", {}},
+        {"refresh", false, "<PKT><GBN>3024</GBN><SHCODES>005930|000660|</SHCODES></PKT>",
+         {"<PKT><GBN>3024</GBN><DATA>005930|today\n000660|today\n</DATA></PKT>"}},
+        {"refresh of nothing", false, "<PKT><GBN>3024</GBN><SHCODES></SHCODES></PKT>", {}},
+        {"indexes", false, "<PKT><GBN>3021</GBN><UPCODES>301|999|001|</UPCODES></PKT>",
+         {"<PKT><GBN>2002</GBN><RES>JISU</RES><UPCODE>001</UPCODE><DATA>|001|2,650.12|2</DATA></PKT>",
+          "<PKT><GBN>2002</GBN><RES>JISU</RES><UPCODE>301</UPCODE><DATA>|301|871.45|5</DATA></PKT>"}},
+        {"indexes while a market plays", true, "<PKT><GBN>3021</GBN><UPCODES>001|</UPCODES></PKT>", {}},
+        {"groups' echo of another list", false, "<PKT><GBN>3023</GBN><IDX>3010</IDX><DATA>0|1|a|\n</DATA></PKT>", {}},
+        {"alarm without a code", false, "<PKT><GBN>3010</GBN><SEQ>0</SEQ><PRC>100</PRC></PKT>", {}},
+        {"close price without a code", false, "<PKT><GBN>3020</GBN><SRT>0</SRT></PKT>", {}},
+        {"memo", false, "<PKT><GBN>3026</GBN><SHCODE>005930</SHCODE><MEMO>x</MEMO></PKT>", {}},
+    };
+    for (const Case& c : cases) {
+        RelayOptions options;
+        options.dataFolder = data;
+        RelayServer relay(options);
+        if (c.marketPlays)
+            relay.SetPacketHook([](int, const std::string&) {});
+        EXPECT_EQ(AnswersTo(relay, c.request), c.answers) << c.what;
+    }
     fs::remove_all(data);
 }
 

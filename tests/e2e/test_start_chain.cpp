@@ -60,6 +60,22 @@ TEST_F(StartChain, TheRealEngineIsStartedAttachedAndAskedForItsLogin)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3021), 0);
 }
 
+TEST_F(StartChain, TheStartMapsNoLibraryThatIsLoadedOnFirstUse)
+{
+    // What the start does not use stays out of the process: its loading is start-up time and
+    // memory. The keyring's library (and libsecret with GIO) comes with the first keyring call,
+    // the web engine with the first page, and bitmaps are read without the image-format plugins.
+    StageRealEngine();
+    Ov2 ov2(folder, "ov2", Args(), {});
+    ASSERT_TRUE(ov2.WaitSaid("first paint"));
+    ASSERT_TRUE(ov2.WaitSaid("1001 sent to the engine"));
+    const std::string maps = ReadFile("/proc/" + std::to_string(ov2.Pid()) + "/maps");
+    ASSERT_NE(maps.find("libovplatform.so"), std::string::npos);
+    for (const char* loadedLater : {"libovkeyring.so", "libsecret-1.so", "libgio-2.0.so", "libovhtml.so",
+                                    "libQt6WebEngineCore.so", "/imageformats/"})
+        EXPECT_EQ(maps.find(loadedLater), std::string::npos) << loadedLater;
+}
+
 TEST_F(StartChain, ALoggedInEngineLeadsToTheRequestsInOrderAndItsPacketsArriveWhole)
 {
     StageTestEngine();

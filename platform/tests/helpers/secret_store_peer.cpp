@@ -110,6 +110,10 @@ int main(int argc, char** argv)
         ok &= Expect("clear", store.clear("OVE1", "broker.password"), R::Ok);
         ok &= Expect("lookup-cleared", store.lookup("OVE1", "broker.password", got), R::NotFound);
         ok &= Expect("clear-again", store.clear("OVE1", "broker.password"), R::Ok);
+        // The process-wide store too; it ends among the statics after main returns, and the
+        // process must still end cleanly (the test checks the exit code).
+        ok &= Expect("lookup-process-store", ovp::CurrentSecretStore().lookup("OVE1", "broker.password", got),
+                     R::NotFound);
     } else if (mode == "unsaved" || mode == "silent") {
         if (mode == "silent" && !OwnSilentService())
             return 1;

@@ -1,0 +1,122 @@
+// The ovsim program as the demo scripts start it: an option it cannot use ends it with its message
+// and exit status before it serves anything, and whatever it had made on its servers by then
+// ends before them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;  // the exit status; -1 when it did not end by itself in time
+    std::string errors;
+};
+
+// Runs ovsim with `args` and collects its error output until it ends (killed after a minute).
+Outcome RunOvsim(std::vector<std::string> args)
+{
+    const std::string program = (fs::path(std::getenv("OV_BIN_DIR")) / "ovsim").string();
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(errors[1], 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    Outcome out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    char chunk[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{errors[0], POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        const ssize_t n = ::read(errors[0], chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        out.errors.append(chunk, std::size_t(n));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return out;
+    }
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+TEST(Ovsim, AnOptionItCannotUseEndsItWithItsMessage)
+{
+    const fs::path source = std::getenv("OV_SOURCE_DIR");
+    const fs::path updates = fs::temp_directory_path() / ("ovsim-options-" + std::to_string(::getpid()));
+    fs::create_directories(updates);
+    std::ofstream(updates / "OV2") << "program";
+    const std::string broker = (source / "sim/data/broker").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string errors;  // the whole error output; for a usage error its first line
+    };
+    const Case cases[] = {
+        // Each fails after parts were made on its server.
+        {{"--relay-port", "0", "--market-seed", "3", "--market-stocks", "50", "--chart-fault", "sideways"},
+         1,
+         "ovsim: --chart-fault: drop, delay, damage or unknown-id\n"},
+        {{"--relay-port", "0", "--market-seed", "3", "--market-stocks", "50", "--drawings-order", "sideways"},
+         1,
+         "ovsim: --drawings-order takes after, before or next-stock\n"},
+        {{"--relay-port", "0", "--live-consent", "Y,N"}, 1, "ovsim: --live-consent takes three of Y or N, as Y,N,N\n"},
+        {{"--broker-port", "0", "--broker-data", broker, "--broker-script", "/nonexistent/day.txt"},
+         1,
+         "ovsim: cannot read the broker script /nonexistent/day.txt\n"},
+        {{"--relay-port", "0", "--web-port", "0", "--market-seed", "3", "--market-stocks", "50", "--update-dir",
+          updates.string(), "--hoga-fault", "sideways"},
+         1,
+         "ovsim: --hoga-fault takes 404 or short\n"},
+        // Usage errors, found once every server asked for its options.
+        {{"--relay-port", "0", "--relay-colour", "red"}, 2, "ovsim: unknown option --relay-colour\n"},
+        {{"--relay-port", "0", "--kit-store", updates.string()}, 2, "ovsim: --kit-store needs --kit-password\n"},
+        {{"--market-seed", "3"}, 2, "usage: ovsim"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        const Outcome out = RunOvsim(c.args);
+        EXPECT_EQ(out.status, c.status) << line << "\n" << out.errors;
+        if (c.status == 2)
+            EXPECT_EQ(out.errors.substr(0, c.errors.size()), c.errors) << line << "\n" << out.errors;
+        else
+            EXPECT_EQ(out.errors, c.errors) << line;
+    }
+    fs::remove_all(updates);
+}
+
+}  // namespace

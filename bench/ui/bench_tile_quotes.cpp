@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 1000;
 constexpr int kStocks = 30;
-constexpr int kCategory = 3006;  // every quoted stock, by trade value, at most 30
+constexpr ov::Category kCategory = ov::category::kMaterial;  // every quoted stock, by trade value, at most 30
 
 // Routes the relay's packets into the hub's queue and posts the hub's quote notices to the pane
 // (when one is set), with the stock's code by value, as the program does.

@@ -44,7 +44,7 @@ void BM_TileViewPaint(benchmark::State& state)
     const int n = TilesThatFit();
     for (int i = 0; i < n; ++i)
         records.push_back(Fixture(i));
-    view.Rebuild(records, 3004);
+    view.Rebuild(records, ov::category::kSurge);
     QImage image(kW, kH, QImage::Format_RGB32);
     for (auto _ : state) {
         view.render(&image);

@@ -80,7 +80,7 @@ void BM_IdleTileView2500(benchmark::State& state)
     COVTile view(hub);
     view.resize(kW, kH);
     view.show();
-    view.Rebuild(Records(), 3004);
+    view.Rebuild(Records(), ov::category::kSurge);
     Settle();
     IdleLoop(state);
     state.counters["tiles"] = static_cast<double>(view.Records().size());
@@ -111,7 +111,7 @@ void BM_FirstShowTiles2500(benchmark::State& state)
         state.ResumeTiming();
         const auto w0 = std::chrono::steady_clock::now();
         const ovbench::ThreadSched s0 = ovbench::ThreadSchedNow();
-        view->Rebuild(records, 3004);
+        view->Rebuild(records, ov::category::kSurge);
         view->repaint();
         const ovbench::ThreadSched s1 = ovbench::ThreadSchedNow();
         wallNs += double((std::chrono::steady_clock::now() - w0).count());

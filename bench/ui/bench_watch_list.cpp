@@ -55,7 +55,7 @@ public:
             codes += Code(n) + u",";
         hub_.ProcessPacket(ov::Packet(u"<PKT><GBN>1</GBN><RTN>OK</RTN><DT>20261215093000</DT><MYS>|1|1|관심종목|" +
                                       codes + u"\n</MYS></PKT>"));
-        hub_.ResetCategory(3009);
+        hub_.ResetCategory(ov::category::kFavorites);
         for (int n = 0; n < kStocks; ++n)
             hub_.ProcessPacket(ov::Packet(u"<PKT><GBN>3009</GBN><SHCODE>" + Code(n) +
                                           u"</SHCODE><HNAME>x</HNAME><CPKT>|093000|2|500|0.7|10000</CPKT></PKT>"));

@@ -3,24 +3,32 @@
 // the names below, and a bare number does not compile. The set stays open: a kind read from
 // elsewhere (a message's wParam, a category code) converts explicitly with PacketKind{n}. The
 // simulated peers in sim/ write their own numbers on purpose, so a wrong name here shows there.
+#include <concepts>
+
 namespace ov {
 
 enum class PacketKind : int {};
+// The stock-list categories (below).
+enum class Category : int {};
 
-constexpr int ToInt(PacketKind kind)
+// The codes of the wire that are types of their own.
+template <class Code>
+concept WireCode = std::same_as<Code, PacketKind> || std::same_as<Code, Category>;
+
+constexpr int ToInt(WireCode auto code)
 {
-    return static_cast<int>(kind);
+    return static_cast<int>(code);
 }
 
 // Streams and test printers show the number.
-template <class Out>
+template <class Out, WireCode Code>
 requires requires(Out& out, int n)
 {
     out << n;
 }
-Out& operator<<(Out& out, PacketKind kind)
+Out& operator<<(Out& out, Code code)
 {
-    out << static_cast<int>(kind);
+    out << static_cast<int>(code);
     return out;
 }
 
@@ -84,22 +92,24 @@ inline constexpr PacketKind kKeepAlive{900000};       // both relay sessions, bo
 }  // namespace kind
 
 // The stock-list categories: the IDX of a category request (kind::kCategoryRequest) and the kind of
-// that category's records.
+// that category's records. A type of its own, as the kinds: the names below compare and pass, a bare
+// number does not compile; one read from elsewhere (a message's parameter) converts with
+// Category{n}, and ToInt writes it into a packet.
 namespace category {
-inline constexpr int kSurge = 3004;
-inline constexpr int kBox = 3005;
-inline constexpr int kMaterial = 3006;  // tiles in header mode
-inline constexpr int kCurrent = 3007;
-inline constexpr int kNewListing = 3008;
-inline constexpr int kFavorites = 3009;
-inline constexpr int kAlarms = 3010;
-inline constexpr int kPastTime = 3016;
-inline constexpr int kClosePrices = 3020;
+inline constexpr Category kSurge{3004};
+inline constexpr Category kBox{3005};
+inline constexpr Category kMaterial{3006};  // tiles in header mode
+inline constexpr Category kCurrent{3007};
+inline constexpr Category kNewListing{3008};
+inline constexpr Category kFavorites{3009};
+inline constexpr Category kAlarms{3010};
+inline constexpr Category kPastTime{3016};
+inline constexpr Category kClosePrices{3020};
 }  // namespace category
 
-constexpr PacketKind CategoryKind(int category)
+constexpr PacketKind CategoryKind(Category category)
 {
-    return PacketKind{category};
+    return PacketKind{ToInt(category)};
 }
 
 }  // namespace ov

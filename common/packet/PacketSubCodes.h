@@ -18,7 +18,9 @@ inline constexpr int kOChart = 107;
 inline constexpr int kPxrChart = 108;
 inline constexpr int kHoldingChanged = 109;  // re-find the current holding, as after kBalance
 inline constexpr int kOrderLog = 110;
+inline constexpr int kModifyOrders = 111;  // the open orders the order entry's modify panel lists
 inline constexpr int kAccountAmounts = 112;
+inline constexpr int kBalance2 = 114;  // the holdings again, in a second view with the balance's columns
 inline constexpr int kNews = 115;
 
 // The CHART_ID the balance pane's chart tab asks its bars with: 5 the stock chart, 6 the O chart;

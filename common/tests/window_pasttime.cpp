@@ -26,7 +26,7 @@ namespace {
 class Hub : public PastTimeHub {
 public:
     std::vector<std::u16string> dates = {u"20261214", u"20261211", u"20261210"};
-    int category = 3007;
+    ov::Category category = ov::category::kCurrent;
     std::vector<std::u16string> removed;
     std::vector<std::u16string> sent;
     std::u16string pastTime;
@@ -50,12 +50,12 @@ public:
     int TradingDate() const override { return 20261214; }
     int ServerDate() const override { return 20261214; }
     int ServerHhmm() const override { return 1123; }
-    int Category() const override { return category; }
+    ov::Category Category() const override { return category; }
     int Market() const override { return 1; }
     int Check() const override { return 0; }
     // Each category's codes; the past-time category has none until the relay's answer came.
-    std::map<int, std::u16string> codes = {{3007, u"005930|000660|"}};
-    std::u16string ResetCategory(int c) override
+    std::map<ov::Category, std::u16string> codes = {{ov::category::kCurrent, u"005930|000660|"}};
+    std::u16string ResetCategory(ov::Category c) override
     {
         std::u16string old = std::exchange(codes[category], std::u16string());
         category = c;
@@ -114,8 +114,8 @@ TEST(PastTimePicker, EveryMinuteAsksForTheCategoryBeforeThePastTime)
     for (const std::u16string& text : hub.sent)
         EXPECT_EQ(Packet(text).GetTag("P_SHCODES"), u"005930|000660|");
     // Another category in between: its codes from then on.
-    hub.category = 3010;
-    hub.codes[3010] = u"000660|";
+    hub.category = category::kAlarms;
+    hub.codes[category::kAlarms] = u"000660|";
     picker->Minutes()->setCurrentRow(20);
     picker->Minutes()->setCurrentRow(21);
     ASSERT_EQ(hub.sent.size(), 6u);

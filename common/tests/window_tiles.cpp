@@ -221,11 +221,11 @@ TEST(StockTile, ADoubleClickIsOneClickAndANotice)
     FakeHub hub;
     hub.Add(u"005930", u"삼성전자");
     struct Case {
-        int category;
+        Category category;
         QPoint at;
         std::size_t alarms;
     };
-    for (const Case& c : {Case{0, QPoint(50, 60), 0}, Case{category::kAlarms, QPoint(50, 10 + 101 / 2), 1}}) {
+    for (const Case& c : {Case{Category{}, QPoint(50, 60), 0}, Case{category::kAlarms, QPoint(50, 10 + 101 / 2), 1}}) {
         TileReceiver mainView, pane;
         ovp::test::Offscreen<CSTKItem> tile(hub);
         tile->resize(200, 200);
@@ -287,7 +287,7 @@ TEST(TileView, PoolPlacementAndHeaderCategory)
         d->regdt = dates[i];
         records.push_back(d);
     }
-    view->Rebuild(records, 3007);
+    view->Rebuild(records, category::kCurrent);
     // Three tiles shown in the order of entry (sort key 0, direction 0: newest entry first), seven
     // hidden in the pool; two to a row at this width.
     ASSERT_EQ(view->ShownTiles().size(), 3u);
@@ -308,11 +308,11 @@ TEST(TileView, PoolPlacementAndHeaderCategory)
     EXPECT_EQ(view->ShownTiles()[0]->Data()->hname, u"SK하이닉스");
     EXPECT_EQ(view->ShownTiles()[0]->headerMode, 1);
     EXPECT_EQ(view->ShownTiles()[2]->geometry(), QRect(5, 205, 145, 190));
-    view->Rebuild(records, 3007);
+    view->Rebuild(records, category::kCurrent);
     EXPECT_EQ(view->sortKey, 5);
     EXPECT_EQ(view->ShownTiles()[0]->headerMode, 0);
     // An empty category leaves every tile in the pool.
-    view->Rebuild({}, 3009);
+    view->Rebuild({}, category::kFavorites);
     EXPECT_TRUE(view->ShownTiles().empty());
     EXPECT_EQ(view->SpareCount(), 10);
 }
@@ -326,7 +326,7 @@ TEST(StockTile, MarksAndTheContextMenu)
     ovp::test::Offscreen<CSTKItem> tile(hub);
     tile->resize(200, 200);
     tile->mainView = mainView.handle();
-    tile->category = 3007;
+    tile->category = category::kCurrent;
     auto d = Fixture();
     d->imminent = 1;
     d->reversed = 1;
@@ -452,7 +452,7 @@ TEST(TileView, ScrollBarsMoveTheTiles)
     QScrollBar& h = view->HorizontalBar();
     // Two tiles a row: ten rows end at 5 + 10 x 180 - 10 = 1795; the content is 20 px more than
     // the next free cell's bottom (1975), in a window 400 high with the bars.
-    view->Rebuild(records(20), 3007);
+    view->Rebuild(records(20), category::kCurrent);
     EXPECT_TRUE(v.isVisible());
     EXPECT_TRUE(h.isVisible());
     EXPECT_EQ(view->Scroller().contentHeight, 1995);
@@ -511,7 +511,7 @@ TEST(TileView, ScrollBarsMoveTheTiles)
     windowtest::SaveGrab(view.Grab(), "tile_view_scrolled.png");
 
     // A category that fits: back to the top, the vertical bar disabled.
-    view->Rebuild(records(2), 3007);
+    view->Rebuild(records(2), category::kCurrent);
     EXPECT_EQ(view->ScrollY(), 0);
     EXPECT_EQ(view->ShownTiles().front()->geometry().topLeft(), QPoint(5, 5));
     EXPECT_FALSE(v.isEnabled());
@@ -624,7 +624,7 @@ TEST(TileView, SmallWheelTurnsAddUpToNotches)
         d->shcode = u"A" + Num(i);
         records.push_back(d);
     }
-    view->Rebuild(records, 3007);
+    view->Rebuild(records, category::kCurrent);
     struct Case {
         int turns;
         int delta;
@@ -657,7 +657,7 @@ TEST(TileView, AnIdleViewOfManyTilesRunsNothingAndMakesOneWindowATile)
             d->shcode = u"A" + Num(100000 + i);
             records.push_back(d);
         }
-        view->Rebuild(records, 3007);
+        view->Rebuild(records, category::kCurrent);
         ASSERT_EQ(view->Records().size(), 1000u);
         EXPECT_EQ(view->Canvas().findChildren<ovp::WidgetWindow*>().size(),
                   view->ShownTiles().size() + static_cast<std::size_t>(view->SpareCount()));
@@ -704,7 +704,7 @@ TEST(TileView, ManyRecordsHaveWindowsOnlyNearTheView)
         d->order = i;
         records.push_back(d);
     }
-    view->Rebuild(records, 3007);
+    view->Rebuild(records, category::kCurrent);
     const auto windows = [&] { return view->Canvas().findChildren<CSTKItem*>().size(); };
     ASSERT_EQ(view->Records().size(), 2500u);
     // At the top: the rows starting above 400 + 400 (five rows, ten tiles), all the windows there are.

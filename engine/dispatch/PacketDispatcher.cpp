@@ -341,7 +341,7 @@ void PacketDispatcher::OnPractice(PacketPtr p)
 
 void PacketDispatcher::QueueRefresh()
 {
-    for (int idx : {104, 101}) {
+    for (int idx : {ov::lists::kOpenOrders, ov::lists::kBalance}) {
         auto q = std::make_unique<Packet>(ov::kind::kQuery);
         q->AddTagInt64("IDX", idx);
         q->AddTagInt64("CALL", 1);

@@ -65,7 +65,7 @@ std::vector<ov::grid::AccountRow> ListRows(const CEngineLink& link, int kind)
     std::vector<ov::grid::AccountRow> rows;
     switch (kind) {
     case ov::lists::kBalance:
-    case 114:
+    case ov::lists::kBalance2:
         for (const auto& [key, h] : link.Balances())
             rows.push_back(HoldingRow(h));
         break;
@@ -99,7 +99,7 @@ std::optional<ov::grid::AccountRow> ListRow(const CEngineLink& link, int kind, s
 {
     switch (kind) {
     case ov::lists::kBalance:
-    case 114:
+    case ov::lists::kBalance2:
         if (const auto h = link.FindBalance(key))
             return HoldingRow(*h);
         break;

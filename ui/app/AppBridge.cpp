@@ -90,7 +90,8 @@ void AppBridge::CategoryComplete(int end)
 
 void AppBridge::FavoritesReloaded()
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListGroupsReloaded, ov::category::kFavorites);
+    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListGroupsReloaded,
+                     ov::ToInt(ov::category::kFavorites));
 }
 
 void AppBridge::AlarmReached(std::unique_ptr<ov::Packet> notice)
@@ -101,13 +102,13 @@ void AppBridge::AlarmReached(std::unique_ptr<ov::Packet> notice)
 // A changed watch-list group or alarm price: the category on show asks for its list again (the
 // alarm bar refills when it is complete); with another category on show the view switches to the
 // changed one. The view also sets its band's check buttons.
-void AppBridge::ListOfCategoryChanged(int category, bool categoryShown)
+void AppBridge::ListOfCategoryChanged(ov::Category category, bool categoryShown)
 {
     if (categoryShown)
         ovp::Post<msg::ListChanged>(StockList(), 0, 0);
     else
-        ovp::Post<msg::ViewPacket>(View(), msg::kViewShowCategory, category);
-    ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(category), 0);
+        ovp::Post<msg::ViewPacket>(View(), msg::kViewShowCategory, ov::ToInt(category));
+    ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(ov::ToInt(category)), 0);
 }
 
 void AppBridge::FavoritesChanged(bool categoryShown)

@@ -67,7 +67,7 @@ public:
 
 private:
     ovp::Hwnd Balance() const;  // the balance pane when it is a live window
-    void ListOfCategoryChanged(int category, bool categoryShown);
+    void ListOfCategoryChanged(ov::Category category, bool categoryShown);
 
     COV2App& app_;
     mutable std::mutex lock_;

@@ -4,7 +4,6 @@
 
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
-#include "ui/core/hub/DataHubGrids.h"
 #include "ui/app/AppResources.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -13,6 +12,7 @@
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/CPXRChartSimpleV.h"
 #include "ui/charts/CPopOVChart.h"
+#include "ui/core/hub/DataHubGrids.h"
 #include "ui/core/hub/PaneData.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/WindowSeams.h"

@@ -102,7 +102,7 @@ public:
     bool HasAlarmPrice(std::u16string_view code) const override { return hub_.HasAlarmPrice(code); }
     bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
     std::u16string ContextCode() const override { return hub_.ContextCode(); }
-    int Category() const override { return hub_.Category(); }
+    ov::Category Category() const override { return hub_.Category(); }
     std::u16string ServerTimeText() const override { return hub_.ServerTimeText(); }
     void FillAlarmRequest(ov::Packet& request) override { hub_.FillAlarmRequest(request); }
     std::optional<ov::Packet> ChangeGroupCodes(const ov::Packet& selected,
@@ -713,7 +713,7 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         break;
     }
     case msg::kViewShowCategory:
-        SelectCategory(static_cast<int>(lParam));
+        SelectCategory(ov::Category{static_cast<int>(lParam)});
         break;
     default:
         break;
@@ -771,8 +771,8 @@ void CChildView::OnListChanged(ovp::WPARAM list)
 
 void CChildView::ShowStockChecks()
 {
-    for (ovp::WPARAM list : {ov::category::kFavorites, ov::category::kAlarms, ov::category::kClosePrices})
-        OnListChanged(list);
+    for (ov::Category list : {ov::category::kFavorites, ov::category::kAlarms, ov::category::kClosePrices})
+        OnListChanged(static_cast<ovp::WPARAM>(ov::ToInt(list)));
 }
 
 void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
@@ -911,7 +911,7 @@ void CChildView::RebuildStockButtons()
         strip->Rebuild();
 }
 
-void CChildView::SelectCategory(int category)
+void CChildView::SelectCategory(ov::Category category)
 {
     if (auto* menu = dynamic_cast<COVMenuWnd*>(PaneWidget(Pane::CategoryMenu)))
         menu->RequestCategory(category);

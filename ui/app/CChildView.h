@@ -43,8 +43,8 @@
 #include "ui/app/CChildView/StockLists.h"
 #include "ui/app/CChildView/StrategyCommands.h"
 #include "ui/app/CChildView/TrainingWindows.h"
-#include "ui/app/CChildView/ViewPackets.h"
 #include "ui/app/CChildView/ViewLayout.h"
+#include "ui/app/CChildView/ViewPackets.h"
 #include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/core/records/AccountRecords.h"
@@ -220,7 +220,7 @@ private:
     // The stock-button strip again from the hub's recent list (GUI thread).
     void RebuildStockButtons();
     // The category menu chooses a category (its button checked; a request when it changes).
-    void SelectCategory(int category);
+    void SelectCategory(ov::Category category);
     // The stock-list pane fills its watch-list groups and asks for its category again.
     void RequestCategory();
     // The band's scroll buttons move the category strip one button left or right.

@@ -36,7 +36,7 @@ bool CPopLog::CreatePopup(const QRect& rect, QWidget* parent, std::string_view n
         // for 굴림 itself has wider digits and cut the seconds off.
         grid_->setFont(ovp::MakeFont(QStringLiteral("굴림체"), 9));
         grid_->Model().kind = 1;
-        grid_->SetGridType(3022);
+        grid_->SetGridType(ov::grid::kSubLog);
         grid_->setGeometry(bodyRect);
         grid_->show();
         Fill();

@@ -36,7 +36,7 @@ COVMenuWnd::COVMenuWnd(PaneLink link, std::function<CategoryFilter()> filter, QW
         buttons_[i] = b;
     }
     PlaceButtons();
-    const int shown = link_.hub.Category();
+    const ov::Category shown = link_.hub.Category();
     for (std::size_t i = 0; i < kEntries.size(); ++i)
         buttons_[i]->SetCheck(kEntries[i].category == shown);
 }
@@ -49,7 +49,7 @@ void COVMenuWnd::PlaceButtons()
         buttons_[i]->setGeometry(content_.left() + 2 + 68 * static_cast<int>(i), content_.top(), 66, 22);
 }
 
-ov::CRoundButton* COVMenuWnd::Button(int category) const
+ov::CRoundButton* COVMenuWnd::Button(ov::Category category) const
 {
     for (std::size_t i = 0; i < kEntries.size(); ++i)
         if (kEntries[i].category == category)
@@ -57,13 +57,13 @@ ov::CRoundButton* COVMenuWnd::Button(int category) const
     return nullptr;
 }
 
-bool COVMenuWnd::IsChecked(int category) const
+bool COVMenuWnd::IsChecked(ov::Category category) const
 {
     const auto* b = Button(category);
     return b && b->GetCheck();
 }
 
-void COVMenuWnd::RequestCategory(int category)
+void COVMenuWnd::RequestCategory(ov::Category category)
 {
     for (std::size_t i = 0; i < kEntries.size(); ++i)
         buttons_[i]->SetCheck(kEntries[i].category == category);

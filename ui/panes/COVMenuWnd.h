@@ -23,7 +23,7 @@ public:
         int controlId;
         int menuCommand;
         const char16_t* label;
-        int category;
+        ov::Category category;
     };
     static const std::array<Entry, 8> kEntries;
     static constexpr int kContentWidth = 544;
@@ -32,13 +32,13 @@ public:
     COVMenuWnd(PaneLink link, std::function<CategoryFilter()> filter, QWidget* parent = nullptr);
     ~COVMenuWnd() override;
 
-    void RequestCategory(int category);
+    void RequestCategory(ov::Category category);
     void ScrollLeft();
     // Shows the strip's hidden left part again, at most one button (68 pixels) a call.
     void ScrollRight();
     QRect ContentRect() const { return content_; }
-    bool IsChecked(int category) const;
-    ov::CRoundButton* Button(int category) const;
+    bool IsChecked(ov::Category category) const;
+    ov::CRoundButton* Button(ov::Category category) const;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;

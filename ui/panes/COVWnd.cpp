@@ -28,7 +28,7 @@ const QColor kBand(201, 192, 172);
 const QColor kListBack(234, 234, 234);
 const char16_t* const kSortLabels[] = {u"종목명", u"역상강도", u"등락률", u"거래량"};
 
-bool HidesFilters(int category)
+bool HidesFilters(ov::Category category)
 {
     return category == ov::category::kFavorites || category == ov::category::kAlarms ||
            category == ov::category::kClosePrices;
@@ -144,7 +144,7 @@ std::optional<ov::Packet> COVWnd::GetSelectedGroup()
 
 void COVWnd::RequestCategory()
 {
-    const int category = link_.hub.Category();
+    const ov::Category category = link_.hub.Category();
     if (category == ov::category::kPastTime) {
         if (pastTimeRequest)
             pastTimeRequest();
@@ -179,7 +179,7 @@ QString COVWnd::FormatListTime(const std::u16string& text)
 void COVWnd::OnListComplete()
 {
     KillTimer(kRefreshTimer);
-    const int category = link_.hub.Category();
+    const ov::Category category = link_.hub.Category();
     timeText_ = FormatListTime(category == ov::category::kPastTime ? link_.hub.HistoryTime() : link_.hub.LastTime());
     tiles_->sortKey = 0;
     ShowList();
@@ -204,7 +204,7 @@ void COVWnd::OnGroupsReloaded()
         ovp::PostMessage(handle(), ov::link::UM_LIST_CHANGED, 0, 0);
 }
 
-std::vector<ov::grid::RowPtr> COVWnd::CategoryRows(int category)
+std::vector<ov::grid::RowPtr> COVWnd::CategoryRows(ov::Category category)
 {
     std::map<std::u16string, ov::grid::RowPtr, std::less<>> byCode;
     std::vector<std::u16string> order;
@@ -246,7 +246,7 @@ std::vector<std::shared_ptr<const ov::tiles::TileData>> COVWnd::CategoryTiles()
 
 void COVWnd::RebuildTiles()
 {
-    const int category = link_.hub.Category();
+    const ov::Category category = link_.hub.Category();
     tiles_->sortDirection = SortSetting("T", category) % 3;
     tiles_->sortKey = SortSetting("X", category);
     tiles_->tradingDate = link_.hub.TradingDate();
@@ -305,7 +305,7 @@ void COVWnd::RefreshTiles()
 
 void COVWnd::ShowList()
 {
-    const int category = link_.hub.Category();
+    const ov::Category category = link_.hub.Category();
     const bool favorites = category == ov::category::kFavorites;
     group_->setVisible(favorites);
     plus_->setVisible(favorites);
@@ -330,7 +330,7 @@ void COVWnd::ShowList()
         grid_->mainView = mainView;  // a row's click selects its stock there
         grid_->show();
         grid_->Model().SaveLayout();
-        grid_->SetGridType(category);
+        grid_->SetGridType(ov::ToInt(category));
         grid_->SetRows(CategoryRows(category), true);
         tiles_->hide();
     } else {
@@ -354,7 +354,7 @@ void COVWnd::Layout()
     const bool tiles = link_.hub.ViewMode() == 0;
     listArea_ = QRect(0, tiles ? 55 : 30, w, std::max(0, height() - (tiles ? 55 : 30)));
     sortBar_ = tiles ? QRect(0, 30, w, 25) : QRect();
-    const int category = link_.hub.Category();
+    const ov::Category category = link_.hub.Category();
     if (category == ov::category::kCurrent || category == ov::category::kPastTime) {
         timePicker_->setGeometry(w - 100, 30, 100, std::max(0, height() - 30));
         timePicker_->show();
@@ -377,15 +377,15 @@ void COVWnd::SetViewMode(int mode)
     ShowList();
 }
 
-int COVWnd::SortSetting(const char* prefix, int category) const
+int COVWnd::SortSetting(const char* prefix, ov::Category category) const
 {
-    const std::string tag = prefix + std::to_string(category);
+    const std::string tag = prefix + std::to_string(ov::ToInt(category));
     return static_cast<int>(sortSettings_.GetTagInt64(tag, 0));
 }
 
-void COVWnd::SetSortSetting(const char* prefix, int category, int value)
+void COVWnd::SetSortSetting(const char* prefix, ov::Category category, int value)
 {
-    sortSettings_.SetTagInt64(prefix + std::to_string(category), value);
+    sortSettings_.SetTagInt64(prefix + std::to_string(ov::ToInt(category)), value);
 }
 
 int COVWnd::SortDirection() const
@@ -402,7 +402,7 @@ void COVWnd::ClickSortBar(int x)
 {
     if (link_.hub.ViewMode() != 0 || x < 0 || x >= 4 * kSortCellWidth)
         return;
-    const int category = link_.hub.Category();
+    const ov::Category category = link_.hub.Category();
     const int cell = x / kSortCellWidth + 1;
     const int direction = (SortSetting("T", category) + 1) % 3;
     SetSortSetting("T", category, direction);
@@ -424,7 +424,7 @@ void COVWnd::OpenWatchListEditor()
     if (!watchListEditor || watchListEditor(params) != 1)
         return;
     ov::Packet request(ov::kind::kWatchGroups);
-    request.AddTagInt64("IDX", ov::category::kFavorites);
+    request.AddTagInt64("IDX", ov::ToInt(ov::category::kFavorites));
     request.AddTag("DATA", params.GetTag("DATA"));
     link_.Send(request);
 }
@@ -464,7 +464,8 @@ ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
                          OnLoginDone();
                      else if (kind == ov::link::kListComplete)
                          OnListComplete();
-                     else if (kind == ov::link::kListGroupsReloaded && l == ov::category::kFavorites)
+                     else if (kind == ov::link::kListGroupsReloaded &&
+                              ov::Category{static_cast<int>(l)} == ov::category::kFavorites)
                          OnGroupsReloaded();
                      else if (kind == ov::link::kListQuote || kind == ov::link::kListStrip)
                          OnQuoteChanged(l);  // a quote or the strip of the stock named
@@ -500,7 +501,7 @@ void COVWnd::paintEvent(QPaintEvent*)
     p.drawLine(0, 30, width() - 1, 30);
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
     p.setFont(font);
-    const int category = link_.hub.Category();
+    const ov::Category category = link_.hub.Category();
     if (!HidesFilters(category)) {
         p.setPen(QColor(50, 50, 50));
         p.drawText(QRect(10, 8, 56, 21), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("검색시간"));

@@ -122,11 +122,11 @@ private:
     void SetUpGridTipsAndImages();
     void OnCommand(int id);
     void OnRefreshTimer();
-    std::vector<ov::grid::RowPtr> CategoryRows(int category);
+    std::vector<ov::grid::RowPtr> CategoryRows(ov::Category category);
     std::vector<std::shared_ptr<const ov::tiles::TileData>> CategoryTiles();
     void RebuildTiles();
-    int SortSetting(const char* prefix, int category) const;
-    void SetSortSetting(const char* prefix, int category, int value);
+    int SortSetting(const char* prefix, ov::Category category) const;
+    void SetSortSetting(const char* prefix, ov::Category category, int value);
 
     PaneLink link_;
     std::unique_ptr<PaneHub> gridHub_;

@@ -2,14 +2,14 @@
 
 namespace ovui {
 
-bool RequestCategoryList(const PaneLink& link, int category, const CategoryFilter& filter)
+bool RequestCategoryList(const PaneLink& link, ov::Category category, const CategoryFilter& filter)
 {
     if (!link.HasSocket())
         return false;
     const std::u16string previous = link.hub.ResetCategory(category);
     ov::Packet request(ov::kind::kCategoryRequest);
     request.AddTag("P_SHCODES", previous);
-    request.AddTagInt64("IDX", category);
+    request.AddTagInt64("IDX", ov::ToInt(category));
     switch (category) {
     case ov::category::kFavorites:
         if (filter.group)

@@ -17,6 +17,6 @@ struct CategoryFilter {
 
 // Resets the hub to `category` and sends its request; without a relay socket nothing changes.
 // Returns whether a request went out.
-bool RequestCategoryList(const PaneLink& link, int category, const CategoryFilter& filter);
+bool RequestCategoryList(const PaneLink& link, ov::Category category, const CategoryFilter& filter);
 
 }  // namespace ovui

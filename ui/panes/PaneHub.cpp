@@ -47,7 +47,7 @@ int PaneHub::ServerHhmm() const
     return link_.hub.ServerTime() / 100;
 }
 
-int PaneHub::Category() const
+ov::Category PaneHub::Category() const
 {
     return link_.hub.Category();
 }
@@ -62,7 +62,7 @@ int PaneHub::Check() const
     return check_ ? check_() : 0;
 }
 
-std::u16string PaneHub::ResetCategory(int category)
+std::u16string PaneHub::ResetCategory(ov::Category category)
 {
     return link_.hub.ResetCategory(category);
 }

@@ -25,10 +25,10 @@ public:
     int TradingDate() const override;
     int ServerDate() const override;
     int ServerHhmm() const override;
-    int Category() const override;
+    ov::Category Category() const override;
     int Market() const override;
     int Check() const override;
-    std::u16string ResetCategory(int category) override;
+    std::u16string ResetCategory(ov::Category category) override;
     void SetPastTime(const std::u16string& time) override;
     void SendToRelay(const ov::Packet& packet) override;
     bool RemoveRecentStock(const std::u16string& code) override;

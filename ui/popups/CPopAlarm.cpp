@@ -138,7 +138,7 @@ void CPopAlarm::Command(int id)
     if (idx_ == ov::alert::kPriceAlarm && owner_.view &&
         (!owner_.viewCategory || owner_.viewCategory() != ov::category::kAlarms))
         ovp::PostMessage(owner_.view, ov::link::UM_PACKET, ov::ToInt(ov::kind::kCategoryRequest),
-                         ov::category::kAlarms);
+                         ov::ToInt(ov::category::kAlarms));
     if (autoExitRuns_) {
         KillTimer(kAutoExitTimer);
         autoExitRuns_ = false;

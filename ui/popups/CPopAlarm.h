@@ -46,7 +46,7 @@ public:
         QWidget* mainWindow = nullptr;         // the popup rises from its bottom-right corner
         const ov::Packet* settings = nullptr;  // the sound keys (absent: on)
         ovp::Hwnd view;                        // a confirmed price alarm switches its list
-        std::function<int()> viewCategory;     // the category the view shows
+        std::function<ov::Category()> viewCategory;  // the category the view shows
     };
     // `mainWnd` hears of the popup's opening and closing.
     CPopAlarm(ovp::Hwnd mainWnd, Owner owner);

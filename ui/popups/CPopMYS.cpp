@@ -325,7 +325,7 @@ void CPopMYS::Command(int id)
         break;
     case kApply: {
         ov::Packet p(ov::kind::kWatchGroups);
-        p.AddTagInt64("IDX", ov::category::kFavorites);
+        p.AddTagInt64("IDX", ov::ToInt(ov::category::kFavorites));
         p.AddTag("DATA", groups_.Data());
         if (link_.sendRelay)
             link_.sendRelay(p);

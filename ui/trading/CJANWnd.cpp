@@ -61,7 +61,7 @@ bool IsListKind(int kind)
 // pane a thousand times a second and each looks through every row.
 bool RowHasKey(int kind, const ov::grid::AccountRow& row, std::u16string_view key)
 {
-    if (kind != ov::lists::kBalance && kind != 114)
+    if (kind != ov::lists::kBalance && kind != ov::lists::kBalance2)
         return row.Text(0) == key;
     const std::size_t bar = key.rfind(u'_');
     return bar != key.npos && row.Text(0) == key.substr(0, bar) &&

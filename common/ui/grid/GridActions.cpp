@@ -187,14 +187,15 @@ RightClick RightClickMenu(int kind, int subType, const RowPtr& record, GridHub& 
         rc.contextCode = row->shcode;
         rc.contextPrice = row->quote ? row->quote->price : 0;
         hub.SetContextStock(rc.contextCode, rc.contextPrice);
-        switch (subType) {
-        case 3010:
+        // A stock list's sub-type is its category.
+        switch (Category{subType}) {
+        case category::kAlarms:
             rc.popup = 1;
             break;
-        case 3009:
+        case category::kFavorites:
             rc.popup = 0;
             break;
-        case 3020:
+        case category::kClosePrices:
             rc.popup = 3;
             break;
         default:

@@ -345,14 +345,14 @@ bool PaintsRows(int kind, int subType)
     case kKindAccount:
         switch (subType) {
         case ov::lists::kBalance:
-        case 114:
+        case ov::lists::kBalance2:
         case ov::lists::kExecuted:
         case ov::lists::kOpenOrders:
-        case 111:
+        case ov::lists::kModifyOrders:
         case ov::lists::kAutoTrading:
         case ov::lists::kCloseTrading:
         case ov::lists::kOrderLog:
-        case 3022:
+        case ov::grid::kSubLog:
             return true;
         default:
             return false;
@@ -379,11 +379,11 @@ Cell CellFor(int kind, int subType, const Column& column, int columnIndex, const
         if (const auto* r = std::get_if<AccountRow>(&record)) {
             switch (subType) {
             case ov::lists::kBalance:
-            case 114:
+            case ov::lists::kBalance2:
                 return BalanceCell(*r, l);
             case ov::lists::kExecuted:
             case ov::lists::kOpenOrders:
-            case 111:
+            case ov::lists::kModifyOrders:
                 return OrderCell(*r, l);
             case ov::lists::kAutoTrading:
             case ov::lists::kCloseTrading:

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/text/TextFile.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/ui/grid/GridRecords.h"
+#include "platform/text/TextFile.h"
 
 namespace ov::grid {
 
@@ -55,8 +56,9 @@ std::vector<Packet> Build(const std::vector<Spec>& specs)
     return out;
 }
 
-std::vector<Packet> StockListColumns(int sub)
+std::vector<Packet> StockListColumns(int subType)
 {
+    const Category sub{subType};  // a stock list's sub-type is its category
     std::vector<Spec> s;
     s.push_back({u"@OV", 32, true});
     s.push_back({u"종목명", 100, false});
@@ -89,7 +91,7 @@ std::vector<Packet> DefaultColumns(int subType)
 {
     switch (subType) {
     case ov::lists::kBalance:
-    case 114:
+    case ov::lists::kBalance2:
         return Build({{u"@STG", 32, true},
                       {u"종목명", 110, false},
                       {u"평가손익", 80, false},
@@ -166,13 +168,13 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"보유선", 80, false},
                       {u"분할횟수", 80, false},
                       {u"분할시간", 80, false}});
-    case 111:
+    case ov::lists::kModifyOrders:
         return Build({{u"구분", 38, false},
                       {u"종목명", 80, false},
                       {u"미체결", 60, false},
                       {u"주문가", 60, false},
                       {u"주문량", 60, false}});
-    case 3022:
+    case ov::grid::kSubLog:
         return Build({{u"@OV", 35, true}, {u"시간", 60, false}, {u"내용", 300, false}});
     default:
         return StockListColumns(subType);

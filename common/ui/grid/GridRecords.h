@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/records/CPKT.h"
 #include "common/records/StockSnapshot.h"
 
@@ -46,16 +47,17 @@ inline constexpr int kKindText = 3;
 inline constexpr int kKindPractice = 5;
 inline constexpr int kKindLog = 6;
 
-// Sub-types with their own column sets (every other value is a stock list of that category).
-inline constexpr int kSubBalance = 101;
-inline constexpr int kSubAutoTrade = 102;
-inline constexpr int kSubFills = 103;
-inline constexpr int kSubOpenOrders = 104;
-inline constexpr int kSubCloseTrade = 105;
-inline constexpr int kSubTradeLog = 110;
-inline constexpr int kSubModifyOrders = 111;
-inline constexpr int kSubBalance2 = 114;
-inline constexpr int kSubLog = 3022;
+// Sub-types with their own column sets (every other value is a stock list of that category): the
+// list kinds, and the log lines' kind.
+inline constexpr int kSubBalance = lists::kBalance;
+inline constexpr int kSubAutoTrade = lists::kAutoTrading;
+inline constexpr int kSubFills = lists::kExecuted;
+inline constexpr int kSubOpenOrders = lists::kOpenOrders;
+inline constexpr int kSubCloseTrade = lists::kCloseTrading;
+inline constexpr int kSubTradeLog = lists::kOrderLog;
+inline constexpr int kSubModifyOrders = lists::kModifyOrders;
+inline constexpr int kSubBalance2 = lists::kBalance2;
+inline constexpr int kSubLog = ToInt(kind::kLogLine);
 inline constexpr int kSubPractice = 4;
 
 // A stock of a category list, as the hub's record stood when the snapshot was taken.

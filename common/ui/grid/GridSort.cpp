@@ -320,17 +320,17 @@ Family FamilyOf(int kind, int subType)
     case kKindAccount:
         switch (subType) {
         case ov::lists::kBalance:
-        case 114:
+        case ov::lists::kBalance2:
             return Family::Balance;
         case ov::lists::kExecuted:
         case ov::lists::kOpenOrders:
-        case 111:
+        case ov::lists::kModifyOrders:
             return Family::Order;
         case ov::lists::kAutoTrading:
         case ov::lists::kCloseTrading:
         case ov::lists::kOrderLog:
             return Family::Strategy;
-        case 3022:
+        case ov::grid::kSubLog:
             return Family::Message;
         default:
             return Family::Stock;

@@ -123,7 +123,7 @@ void COVTile::ReturnAllTiles()
     first_ = 0;
 }
 
-void COVTile::Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, int category)
+void COVTile::Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, ov::Category category)
 {
     category_ = category;
     // The tiles are taken, shown and placed here: the canvas repaints once, at the end, instead

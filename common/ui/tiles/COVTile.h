@@ -23,7 +23,7 @@ public:
     COVTile(grid::GridHub& hub, QWidget* parent = nullptr);
 
     // Fills the view with the category's records, in the category's order.
-    void Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, int category);
+    void Rebuild(const std::vector<std::shared_ptr<const TileData>>& records, ov::Category category);
     // Sorts and places the shown tiles.
     void LayoutTiles();
     // New snapshots of some stocks (their quotes changed): each record of one of them takes its
@@ -37,7 +37,7 @@ public:
     ovp::Hwnd mainView;
     ovp::Hwnd stockPane;
 
-    int Category() const { return category_; }
+    ov::Category Category() const { return category_; }
     // Every record of the category in display order (null: an empty tile).
     const std::vector<std::shared_ptr<const TileData>>& Records() const { return records_; }
     // The tile windows: those of the records from FirstShown() on, in display order (the rows in
@@ -81,7 +81,7 @@ private:
     std::vector<CSTKItem*> shown_;  // children of the canvas: the windows of records_[first_...]
     int first_ = 0;
     std::vector<CSTKItem*> spare_;
-    int category_ = 0;
+    ov::Category category_{};  // none until the first category arrives
     int contentWidth_ = 600;
     int contentHeight_ = 600;
     bool busy_ = false;

@@ -496,7 +496,7 @@ void CSTKItem::mousePressEvent(QMouseEvent* event)
         row.valid = data_->valid;
         row.shcode = data_->shcode;
         row.quote = data_->quote;
-        const grid::RightClick rc = grid::RightClickMenu(grid::kKindStock, category, grid::MakeRow(row), hub_);
+        const grid::RightClick rc = grid::RightClickMenu(grid::kKindStock, ToInt(category), grid::MakeRow(row), hub_);
         if (rc.popup < 0)
             return;
         const int command = menuRunner ? menuRunner(rc.popup, rc.items, event->globalPosition().toPoint()) : 0;

@@ -57,7 +57,7 @@ public:
     const TileData* Data() const { return data_.get(); }
 
     int headerMode = 0;
-    int category = 0;     // the hub's current category
+    ov::Category category{};  // the hub's current category
     int tradingDate = 0;  // YYYYMMDD: a registration date in its month is red
     ovp::Hwnd mainView;   // gets UM_SELECT_STOCK
     ovp::Hwnd stockPane;  // gets UM_SET_ALARM_PRICE and UM_TILE_DOUBLE_CLICK

@@ -40,7 +40,7 @@ Packet PastTimeRequest(const std::u16string& codes, int market, int check, const
 {
     Packet p(kind::kCategoryRequest);  // GBN first
     p.AddTag("P_SHCODES", codes);
-    p.AddTagInt64("IDX", category::kPastTime);
+    p.AddTagInt64("IDX", ToInt(category::kPastTime));
     p.AddTagInt64("MARKET", market);
     p.AddTagInt64("CHK", check);
     p.AddTag("HTIME", date + minute + u"00");

@@ -27,12 +27,12 @@ public:
     virtual int TradingDate() const = 0;
     virtual int ServerDate() const = 0;  // the relay server's clock: YYYYMMDD and HHMM
     virtual int ServerHhmm() const = 0;
-    virtual int Category() const = 0;
+    virtual ov::Category Category() const = 0;
     virtual int Market() const = 0;
     virtual int Check() const = 0;
     // Empties the current category and makes `category` current; returns the old category's
     // codes, each followed by '|'.
-    virtual std::u16string ResetCategory(int category) = 0;
+    virtual std::u16string ResetCategory(ov::Category category) = 0;
     virtual void SetPastTime(const std::u16string& time) = 0;
     virtual void SendToRelay(const Packet& packet) = 0;
     // Removes the last recent stock with this code; false when there is none.

@@ -107,11 +107,12 @@ bool StockLists::OnCommand(int id)
 
 void StockLists::ShowCheck(ovp::WPARAM list, const std::u16string& code)
 {
-    if (list == ov::category::kFavorites)
+    const ov::Category category{static_cast<int>(list)};  // the list changed is a category's
+    if (category == ov::category::kFavorites)
         SetBandCheck(kFavorite, hub_.IsFavorite(code));
-    else if (list == ov::category::kAlarms)
+    else if (category == ov::category::kAlarms)
         SetBandCheck(kAlarm, hub_.HasAlarmPrice(code));
-    else if (list == ov::category::kClosePrices)
+    else if (category == ov::category::kClosePrices)
         SetBandCheck(kClosePrice, hub_.IsClosePriceStock(code));
 }
 
@@ -216,7 +217,7 @@ void StockLists::OnRemoveAlarm()
     link_.sendToRelay(p);
     if (hub_.RemoveAlarm(code)) {
         ovp::Send<msg::ListChanged>(link_.stockList(), 0, 0);
-        ovp::Send<msg::ListChanged>(link_.viewHandle(), ov::category::kAlarms, 0);
+        ovp::Send<msg::ListChanged>(link_.viewHandle(), ov::ToInt(ov::category::kAlarms), 0);
     }
     LogChange("%s 를 알람종목에서 제거 했습니다.", code, {});
 }
@@ -233,7 +234,7 @@ bool StockLists::AddToClosePriceList(const std::u16string& code)
     if (hub_.Category() == ov::category::kClosePrices)
         ovp::Send<msg::ListChanged>(link_.stockList(), 0, 0);
     else
-        ovp::Post<msg::ViewPacket>(link_.viewHandle(), msg::kViewShowCategory, ov::category::kClosePrices);
+        ovp::Post<msg::ViewPacket>(link_.viewHandle(), msg::kViewShowCategory, ov::ToInt(ov::category::kClosePrices));
     if (code == link_.bookCode())
         SetBandCheck(kClosePrice, true);
     return true;

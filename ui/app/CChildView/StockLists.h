@@ -37,7 +37,7 @@ public:
         virtual bool IsClosePriceStock(std::u16string_view code) const = 0;
         // The stock right-clicked in a list, the category on show and the server's time.
         virtual std::u16string ContextCode() const = 0;
-        virtual int Category() const = 0;
+        virtual ov::Category Category() const = 0;
         virtual std::u16string ServerTimeText() const = 0;
         virtual void FillAlarmRequest(ov::Packet& request) = 0;
         // The hub's copies changed ahead of the server (see CDataHub).

@@ -7,12 +7,12 @@
 
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
-#include "common/ui/tiles/TileModel.h"
-#include "platform/text/Codepage.h"
-#include "platform/text/Lines.h"
 #include "common/records/CPKT.h"
 #include "common/records/HubView.h"
 #include "common/ui/grid/GridActions.h"
+#include "common/ui/tiles/TileModel.h"
+#include "platform/text/Codepage.h"
+#include "platform/text/Lines.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView/ChartPopouts.h"
 #include "ui/app/CChildView/TrainingWindows.h"
@@ -22,11 +22,11 @@
 namespace ovui {
 // The view's packets by kind; any other kind passes through untouched.
 const ViewPackets::KindHandler ViewPackets::kHandlers[] = {
-    {ov::kind::kStockSnapshot, &ViewPackets::OnSnapshot}, {ov::kind::kQuote, &ViewPackets::OnQuote},
-    {ov::kind::kChartData, &ViewPackets::OnChartData},    {ov::kind::kChartDrawings, &ViewPackets::OnChartData},
-    {ov::kind::kMaterial, &ViewPackets::OnMaterial},      {ov::kind::kMiniChart, &ViewPackets::OnBookData},
-    {ov::kind::kAnnouncement, &ViewPackets::OnNotice},    {ov::kind::kWebPage, &ViewPackets::OnWebPage},
-    {ov::kind::kReplayDay, &ViewPackets::OnReplayData},   {ov::kind::kTraining, &ViewPackets::OnTrainingData},
+    {ov::kind::kStockSnapshot, &ViewPackets::OnSnapshot},  {ov::kind::kQuote, &ViewPackets::OnQuote},
+    {ov::kind::kChartData, &ViewPackets::OnChartData},     {ov::kind::kChartDrawings, &ViewPackets::OnChartData},
+    {ov::kind::kMaterial, &ViewPackets::OnMaterial},       {ov::kind::kMiniChart, &ViewPackets::OnBookData},
+    {ov::kind::kAnnouncement, &ViewPackets::OnNotice},     {ov::kind::kWebPage, &ViewPackets::OnWebPage},
+    {ov::kind::kReplayDay, &ViewPackets::OnReplayData},    {ov::kind::kTraining, &ViewPackets::OnTrainingData},
     {ov::kind::kPractice, &ViewPackets::OnPracticeResult},
 };
 

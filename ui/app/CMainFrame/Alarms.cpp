@@ -44,10 +44,11 @@ void CMainFrame::ShowSystemAlarm(const ov::Packet& packet)
 
 CPopAlarm& CMainFrame::NewAlarm(const ov::Packet& packet, QWidget* owner)
 {
-    auto* popup = new CPopAlarm(handle(), CPopAlarm::Owner{.mainWindow = this,
-                                                           .settings = &app_.Settings(),
-                                                           .view = view_ ? view_->handle() : ovp::Hwnd{},
-                                                           .viewCategory = [this] { return app_.HubData().Category(); }});
+    auto* popup =
+        new CPopAlarm(handle(), CPopAlarm::Owner{.mainWindow = this,
+                                                 .settings = &app_.Settings(),
+                                                 .view = view_ ? view_->handle() : ovp::Hwnd{},
+                                                 .viewCategory = [this] { return app_.HubData().Category(); }});
     popup->setAttribute(Qt::WA_DeleteOnClose);
     // The closed ones leave the list as new ones come.
     std::erase_if(alarms_, [](const auto& a) { return a.isNull(); });

@@ -90,7 +90,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         if (app_.liveAgree == u"N")
             SendToRelay(ov::Packet(ov::kind::kLiveConsent));
         RestartLiveProgramIfGone();
-        if (app_.Link().ShownList() == 101)
+        if (app_.Link().ShownList() == ov::lists::kBalance)
             liveProgram_->NotifyBalanceShown();
         SetTimer(kLiveSupervision, 60000);
         return;

@@ -505,7 +505,7 @@ TEST_F(ViewCommands, TheMembersListsChangeAtOnceAndTellTheRelay)
     ASSERT_EQ(relay.size(), 1u);
     EXPECT_EQ(relay[0], u"<PKT><GBN>3020</GBN><SHCODE>005930</SHCODE><SRT>2</SRT></PKT>");
     EXPECT_TRUE(Checked(CChildView::kClosePrice));
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return hub.Category() == 3020; }, 5s));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return hub.Category() == ov::category::kClosePrices; }, 5s));
     Command(CChildView::kClosePrice);
     EXPECT_EQ(relay.size(), 1u);
     hub.SetContextStock(u"005930", 0);
@@ -627,7 +627,7 @@ TEST_F(ViewCommands, TheMenuButtonChoosesACategory)
               (std::vector<std::u16string>{u"관심종목", u"알람종목", u"급등주", u"박스권", u"재료종목", u"신규상장",
                                            u"종가종목", u"현재역상", u"", u"트레이닝", u"QLM 모의매매"}));
     auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
-    EXPECT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }, 5s));
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(ov::category::kSurge); }, 5s));
 }
 
 }  // namespace

@@ -131,14 +131,14 @@ TEST_F(ViewPanes, TheRecentListsChangeRebuildsTheStockButtons)
 TEST_F(ViewPanes, ACategoryNamedToTheViewIsChosenInTheMenu)
 {
     auto& menu = *dynamic_cast<COVMenuWnd*>(View().PaneWidget(CChildView::Pane::CategoryMenu));
-    ovp::Post<msg::ViewPacket>(View().handle(), msg::kViewShowCategory, ov::category::kClosePrices);
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3020); }));
-    EXPECT_FALSE(menu.IsChecked(3007));
-    EXPECT_EQ(app->Hub().Category(), 3020);
-    ovp::Post<msg::ViewPacket>(View().handle(), msg::kViewShowCategory, ov::category::kSurge);
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3004); }));
-    EXPECT_FALSE(menu.IsChecked(3020));
-    EXPECT_EQ(app->Hub().Category(), 3004);
+    ovp::Post<msg::ViewPacket>(View().handle(), msg::kViewShowCategory, ov::ToInt(ov::category::kClosePrices));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(ov::category::kClosePrices); }));
+    EXPECT_FALSE(menu.IsChecked(ov::category::kCurrent));
+    EXPECT_EQ(app->Hub().Category(), ov::category::kClosePrices);
+    ovp::Post<msg::ViewPacket>(View().handle(), msg::kViewShowCategory, ov::ToInt(ov::category::kSurge));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(ov::category::kSurge); }));
+    EXPECT_FALSE(menu.IsChecked(ov::category::kClosePrices));
+    EXPECT_EQ(app->Hub().Category(), ov::category::kSurge);
 }
 
 // The band's scroll buttons: 114 moves the strip one button left while its end is hidden, 115
@@ -177,12 +177,12 @@ TEST_F(ViewPanes, AnAlarmChangeAsksForTheAlarmCategoryOrSwitchesToIt)
                                      u"</PRC><DT1>20261214100000</DT1><PRC1>0</PRC1></PKT>"));
     };
 
-    menu.RequestCategory(3004);
-    ASSERT_EQ(hub.Category(), 3004);
+    menu.RequestCategory(ov::category::kSurge);
+    ASSERT_EQ(hub.Category(), ov::category::kSurge);
     answer(4, 71000);
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(3010); }, 5s));
-    EXPECT_EQ(hub.Category(), 3010);
-    EXPECT_FALSE(menu.IsChecked(3004));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return menu.IsChecked(ov::category::kAlarms); }, 5s));
+    EXPECT_EQ(hub.Category(), ov::category::kAlarms);
+    EXPECT_FALSE(menu.IsChecked(ov::category::kSurge));
 
     hub.ProcessPacket(ov::Packet(u"<PKT><GBN>3010</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><CPKT>|093015|2|"
                                  u"800|1.14|71200|090000|70700|100500|72100|091000|70300|B|10|1523400</CPKT></PKT>"));
@@ -192,7 +192,7 @@ TEST_F(ViewPanes, AnAlarmChangeAsksForTheAlarmCategoryOrSwitchesToIt)
     EXPECT_EQ(hub.Records()[0].prc, 72000);
     // The list's new request drops the category's records until the answer comes.
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return hub.Records().empty(); }, 5s));
-    EXPECT_EQ(hub.Category(), 3010);
+    EXPECT_EQ(hub.Category(), ov::category::kAlarms);
 }
 
 }  // namespace

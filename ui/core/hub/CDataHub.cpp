@@ -108,7 +108,7 @@ int CDataHub::ServerHour() const
 
 // --- operations ---------------------------------------------------------------------------------
 
-std::u16string CDataHub::ResetCategory(int category)
+std::u16string CDataHub::ResetCategory(ov::Category category)
 {
     std::unique_lock l(data_);
     return records_.Reset(category);
@@ -273,7 +273,7 @@ void CDataHub::SetViewMode(int mode)
 
 // --- reads --------------------------------------------------------------------------------------
 
-int CDataHub::Category() const
+ov::Category CDataHub::Category() const
 {
     std::shared_lock l(data_);
     return records_.Category();

@@ -79,7 +79,7 @@ public:
     // Drops every record of the old category and returns their codes, each followed by "|".
     // Packets already queued are kept: only records of the old category are dropped, as they
     // arrive (they no longer match the current category).
-    std::u16string ResetCategory(int category) override;
+    std::u16string ResetCategory(ov::Category category) override;
     std::u16string GetCategoryCodes() const override;
     void SetServerTime(const std::u16string& text);
     void AddRecentStock(const ov::Packet& stock) override;
@@ -117,7 +117,7 @@ public:
     bool ReplaceStock(std::u16string_view code, const PacketPtr& held, PacketPtr entry);
 
     // --- reads for windows and tests (copies) ---
-    int Category() const override;
+    ov::Category Category() const override;
     bool LoggedIn() const;
     int ServerDate() const override;
     int ServerTime() const override;
@@ -173,9 +173,9 @@ private:
     void OnRealTime(const ov::Packet& p);
     void OnStockMaster(const ov::Packet& p);
     // A record of a stock-list category (the kind is the category).
-    template <int Kind>
+    template <ov::Category Kind>
     void OnRecordOf(const ov::Packet& p);
-    void OnCategoryRecord(const ov::Packet& p, int kind);
+    void OnCategoryRecord(const ov::Packet& p, ov::Category kind);
     void OnFavoriteUpdate(const ov::Packet& p);
     void OnAlarmUpdate(const ov::Packet& p);
     void OnDates(const ov::Packet& p);

@@ -50,7 +50,7 @@ void CDataHub::ProcessPacket(const ov::Packet& p)
         }
 }
 
-template <int Kind>
+template <ov::Category Kind>
 void CDataHub::OnRecordOf(const ov::Packet& p)
 {
     OnCategoryRecord(p, Kind);
@@ -152,7 +152,7 @@ void CDataHub::OnStockMaster(const ov::Packet& p)
     // The old master is freed here, outside the lock.
 }
 
-void CDataHub::OnCategoryRecord(const ov::Packet& p, int kind)
+void CDataHub::OnCategoryRecord(const ov::Packet& p, ov::Category kind)
 {
     std::unique_lock l(data_);
     ov::COVData* record = records_.Take(p, kind, HeldView(*this));
@@ -228,7 +228,7 @@ void CDataHub::OnListEnd(const ov::Packet& p)
 
 void CDataHub::OnFavoriteGroups(const ov::Packet& p)
 {
-    if (p.GetTagInt64("IDX", 0) != ov::category::kFavorites)
+    if (p.GetTagInt64("IDX", 0) != ov::ToInt(ov::category::kFavorites))
         return;
     {
         std::unique_lock l(data_);

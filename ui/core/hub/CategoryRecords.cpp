@@ -2,7 +2,7 @@
 
 namespace ovui {
 
-std::u16string CategoryRecords::Reset(int category)
+std::u16string CategoryRecords::Reset(ov::Category category)
 {
     std::u16string codes = Codes();
     records_.clear();
@@ -24,7 +24,7 @@ ov::COVData* CategoryRecords::Find(std::u16string_view code)
     return it == records_.end() ? nullptr : it->second.get();
 }
 
-ov::COVData* CategoryRecords::Take(const ov::Packet& p, int kind, const ov::HubView& hub)
+ov::COVData* CategoryRecords::Take(const ov::Packet& p, ov::Category kind, const ov::HubView& hub)
 {
     if (kind != category_)
         return nullptr;

@@ -31,17 +31,17 @@ public:
         std::u16string pxrYmd;
     };
 
-    int Category() const { return category_; }
-    bool Shows(int category) const { return category_ == category; }
+    ov::Category Category() const { return category_; }
+    bool Shows(ov::Category category) const { return category_ == category; }
     // Drops every record and returns their codes, each followed by "|".
-    std::u16string Reset(int category);
+    std::u16string Reset(ov::Category category);
     std::u16string Codes() const;
 
     ov::COVData* Find(std::u16string_view code);
     // A record packet of category `kind`: a new record or an update of the held one, numbered as
     // the latest arrival. Null when the category is not on screen, the packet holds no record, or
     // a new record would pass the cap.
-    ov::COVData* Take(const ov::Packet& p, int kind, const ov::HubView& hub);
+    ov::COVData* Take(const ov::Packet& p, ov::Category kind, const ov::HubView& hub);
 
     // The next record to arrive is numbered first again (the watch list it lists changed).
     void RestartArrival() { arrival_ = 0; }
@@ -50,7 +50,7 @@ public:
     std::vector<RecordView> Views() const;
 
 private:
-    int category_ = ov::category::kCurrent;
+    ov::Category category_ = ov::category::kCurrent;
     int arrival_ = 0;
     std::map<std::u16string, std::unique_ptr<ov::COVData>, std::less<>> records_;
 };

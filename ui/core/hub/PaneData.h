@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketKind.h"
 
 namespace ov {
 class COVData;
@@ -55,9 +56,9 @@ public:
     virtual std::map<int, int> MarketStatus() const = 0;
 
     // --- the category on screen and its records ---
-    virtual int Category() const = 0;
+    virtual ov::Category Category() const = 0;
     // Drops every record of the old category and returns their codes, each followed by "|".
-    virtual std::u16string ResetCategory(int category) = 0;
+    virtual std::u16string ResetCategory(ov::Category category) = 0;
     virtual std::u16string GetCategoryCodes() const = 0;
     // Calls `f` with every record of the category on screen, in the records' order, under the
     // hub's lock: `f` copies what it needs and calls neither the hub nor a window.

@@ -137,7 +137,7 @@ TEST_F(DataHub, CategoryRecordsQuotesAndAlarms)
     CDataHub hub(folder, windows, 20261214);
     hub.ProcessPacket(P(kLogin));
     windows.Take();
-    EXPECT_EQ(hub.ResetCategory(3010), u"");
+    EXPECT_EQ(hub.ResetCategory(ov::category::kAlarms), u"");
     const auto record = [](const char16_t* kind, const char16_t* code) {
         return P(std::u16string(u"<PKT><GBN>") + kind + u"</GBN><SHCODE>" + code +
                  u"</SHCODE><HNAME>x</HNAME><CPKT>|093000|2|500|0.7|70500</CPKT></PKT>");
@@ -180,7 +180,7 @@ TEST_F(DataHub, CategoryRecordsQuotesAndAlarms)
     EXPECT_EQ(hub.Records()[0].prc, 71000);
 
     // Changing category drops the old records and hands back their codes.
-    EXPECT_EQ(hub.ResetCategory(3004), u"005930|035720|");
+    EXPECT_EQ(hub.ResetCategory(ov::category::kSurge), u"005930|035720|");
     EXPECT_TRUE(hub.Records().empty());
 }
 
@@ -189,7 +189,7 @@ TEST_F(DataHub, ACategoryChangeKeepsQueuedPacketsOfOtherKinds)
     CDataHub hub(folder, windows, 20261214);
     hub.Push(std::make_unique<ov::Packet>(kLogin));
     hub.Push(std::make_unique<ov::Packet>(u"<PKT><GBN>3007</GBN><SHCODE>005930</SHCODE><CPKT>|1</CPKT></PKT>"));
-    hub.ResetCategory(3004);  // while both wait
+    hub.ResetCategory(ov::category::kSurge);  // while both wait
     hub.StartThread();
     for (int i = 0; i < 500 && !hub.LoggedIn(); ++i)
         std::this_thread::sleep_for(10ms);
@@ -420,7 +420,7 @@ TEST_F(DataHub, AWatchListChangeNumbersTheNextArrivalFromTheFirst)
 {
     CDataHub hub(folder, windows, 20261214);
     hub.ProcessPacket(P(kLogin));
-    hub.ResetCategory(3009);
+    hub.ResetCategory(ov::category::kFavorites);
     const auto record = [&](const char16_t* code) {
         hub.ProcessPacket(P(std::u16string(u"<PKT><GBN>3009</GBN><SHCODE>") + code +
                             u"</SHCODE><HNAME>x</HNAME><CPKT>|093000|2|500|0.7|70500</CPKT></PKT>"));

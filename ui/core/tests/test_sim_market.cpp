@@ -104,7 +104,7 @@ TEST_F(MarketAtTheHub, TheMasterACategoryAndItsQuotesReachTheHub)
 
     // The risers of the whole market, after ten minutes of trading.
     feed->Advance(20 * 600);
-    hub->ResetCategory(3004);
+    hub->ResetCategory(ov::category::kSurge);
     ov::Packet request(ov::kind::kCategoryRequest);
     request.AddTag("P_SHCODES", u"");
     request.AddTag("IDX", u"3004");

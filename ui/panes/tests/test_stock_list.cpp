@@ -40,7 +40,7 @@ protected:
         PaneRig::TearDown();
     }
     // Chooses a category in the menu and serves until its list is complete.
-    void Choose(int category)
+    void Choose(ov::Category category)
     {
         const int before = windows.completed;
         (*menu)->RequestCategory(category);
@@ -58,20 +58,26 @@ TEST_F(StockList, EveryCategorySendsItsExactRequestAndTheShownOneNothing)
     // Each request names the codes the hub held for the category before (sorted as the hub
     // keeps them), then what the new category needs.
     const struct {
-        int category;
+        ov::Category category;
         const char* text;
     } cases[] = {
-        {3004, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3004</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
-        {3005, "<PKT><GBN>3014</GBN><P_SHCODES>091990|293490|</P_SHCODES><IDX>3005</IDX><MARKET>2</MARKET><CHK>0</"
-               "CHK></PKT>"},
-        {3006, "<PKT><GBN>3014</GBN><P_SHCODES>000660|</P_SHCODES><IDX>3006</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
-        {3008, "<PKT><GBN>3014</GBN><P_SHCODES>005930|247540|</P_SHCODES><IDX>3008</IDX><MARKET>2</MARKET><CHK>0</"
-               "CHK></PKT>"},
-        {3007, "<PKT><GBN>3014</GBN><P_SHCODES>293490|</P_SHCODES><IDX>3007</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
-        {3009,
+        {ov::category::kSurge,
+         "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3004</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {ov::category::kBox,
+         "<PKT><GBN>3014</GBN><P_SHCODES>091990|293490|</P_SHCODES><IDX>3005</IDX><MARKET>2</MARKET><CHK>0</"
+         "CHK></PKT>"},
+        {ov::category::kMaterial,
+         "<PKT><GBN>3014</GBN><P_SHCODES>000660|</P_SHCODES><IDX>3006</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {ov::category::kNewListing,
+         "<PKT><GBN>3014</GBN><P_SHCODES>005930|247540|</P_SHCODES><IDX>3008</IDX><MARKET>2</MARKET><CHK>0</"
+         "CHK></PKT>"},
+        {ov::category::kCurrent,
+         "<PKT><GBN>3014</GBN><P_SHCODES>293490|</P_SHCODES><IDX>3007</IDX><MARKET>2</MARKET><CHK>0</CHK></PKT>"},
+        {ov::category::kFavorites,
          "<PKT><GBN>3014</GBN><P_SHCODES>005930|035720|091990|</P_SHCODES><IDX>3009</IDX><SHCODES></SHCODES></PKT>"},
-        {3010, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3010</IDX><SHCODES></SHCODES></PKT>"},
-        {3020, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3020</IDX><SHCODES></SHCODES></PKT>"},
+        {ov::category::kAlarms, "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3010</IDX><SHCODES></SHCODES></PKT>"},
+        {ov::category::kClosePrices,
+         "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>3020</IDX><SHCODES></SHCODES></PKT>"},
     };
     std::size_t sent = 0;
     for (const auto& c : cases) {
@@ -85,23 +91,23 @@ TEST_F(StockList, EveryCategorySendsItsExactRequestAndTheShownOneNothing)
             EXPECT_EQ((*menu)->IsChecked(e.category), e.category == c.category);
     }
     // The category already shown: its button stays checked, nothing goes out.
-    (*menu)->RequestCategory(3020);
+    (*menu)->RequestCategory(ov::category::kClosePrices);
     (*menu).Send(ov::WM_COMMAND, 32785);  // the menu command of "종가종목"
     ovp::test::ServeFor(100ms);
     EXPECT_EQ(Received(3014).size(), sent);
-    EXPECT_TRUE((*menu)->IsChecked(3020));
+    EXPECT_TRUE((*menu)->IsChecked(ov::category::kClosePrices));
     // The menu command of another row requests its category.
     (*menu).Send(ov::WM_COMMAND, 32781);
     ASSERT_TRUE(WaitReceived(3014, sent + 1));
-    EXPECT_EQ(hub->Category(), 3004);
+    EXPECT_EQ(hub->Category(), ov::category::kSurge);
 }
 
 TEST_F(StockList, NoSocketChecksTheButtonOnly)
 {
     ovp::test::Offscreen<COVMenuWnd> bare(PaneLink{*hub, {}}, [] { return CategoryFilter{}; });
-    bare->RequestCategory(3005);
-    EXPECT_TRUE(bare->IsChecked(3005));
-    EXPECT_EQ(hub->Category(), 3007);
+    bare->RequestCategory(ov::category::kBox);
+    EXPECT_TRUE(bare->IsChecked(ov::category::kBox));
+    EXPECT_EQ(hub->Category(), ov::category::kCurrent);
 }
 
 TEST_F(StockList, NarrowMenuScrollsOneButtonAtATimeAndBackWhenWidened)
@@ -120,8 +126,8 @@ TEST_F(StockList, NarrowMenuScrollsOneButtonAtATimeAndBackWhenWidened)
     }
     // The last button's right edge (2 + 68 * 7 + 66 = 544) is inside the 300 pixels.
     EXPECT_EQ(scrolls, 4);
-    EXPECT_LE(strip.Button(3007)->geometry().right(), 299);
-    EXPECT_EQ(strip.Button(3009)->x(), 2 - 272);
+    EXPECT_LE(strip.Button(ov::category::kCurrent)->geometry().right(), 299);
+    EXPECT_EQ(strip.Button(ov::category::kFavorites)->x(), 2 - 272);
     Save((*menu).Grab(), "category-menu-scrolled.png");
     strip.resize(500, 37);
     ovp::test::ServeFor(0ms);
@@ -129,15 +135,15 @@ TEST_F(StockList, NarrowMenuScrollsOneButtonAtATimeAndBackWhenWidened)
     strip.resize(700, 37);
     ovp::test::ServeFor(0ms);
     EXPECT_EQ(strip.ContentRect().left(), 0);
-    EXPECT_EQ(strip.Button(3009)->x(), 2);
-    strip.RequestCategory(3004);  // no socket traffic needed for the check state
+    EXPECT_EQ(strip.Button(ov::category::kFavorites)->x(), 2);
+    strip.RequestCategory(ov::category::kSurge);  // no socket traffic needed for the check state
     Save((*menu).Grab(), "category-menu.png");
 }
 
 TEST_F(StockList, RefreshEverySixtySecondsWithTheCodesAndNoneWhenEmpty)
 {
     Connect();
-    Choose(3004);
+    Choose(ov::category::kSurge);
     const std::string refresh = "<PKT><GBN>3024</GBN><SHCODES>091990|293490|</SHCODES></PKT>";
     clock.advance(59999ms);
     ovp::test::ServeFor(50ms);
@@ -151,7 +157,7 @@ TEST_F(StockList, RefreshEverySixtySecondsWithTheCodesAndNoneWhenEmpty)
     EXPECT_EQ(Received(3024).back(), refresh);
 
     // An empty category (the default watch-list group holds nothing) refreshes nothing.
-    Choose(3009);
+    Choose(ov::category::kFavorites);
     clock.advance(60s);
     ovp::test::ServeFor(100ms);
     clock.advance(60s);
@@ -192,7 +198,7 @@ TEST_F(StockList, WatchListEditorOkSendsGroupsAndTheAnswerRefillsTheCombo)
     // The watch-list category now asks for the first group's codes; in the grid its rows stand
     // in reverse group order (each row went in at the top).
     (*list)->SetViewMode(1);
-    Choose(3009);
+    Choose(ov::category::kFavorites);
     EXPECT_NE(Received(3014).back().find("<SHCODES>293490,005930,000660,</SHCODES>"), std::string::npos);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return (*list)->Grid()->Model().Rows().size() == 3; }, 10s));
     const auto& rows = (*list)->Grid()->Model().Rows();
@@ -217,7 +223,7 @@ TEST_F(StockList, TheServersFirstGroupUpdateLandsInTheDefaultGroup)
 {
     Connect();
     ASSERT_TRUE(hub->Favorites().empty());
-    Choose(3009);
+    Choose(ov::category::kFavorites);
     ASSERT_EQ(hub->Favorites().size(), 1u);
     EXPECT_EQ(hub->Favorites()[0].GetTag("GRP"), u"관심종목");
     EXPECT_NE(Received(3014).back().find("<IDX>3009</IDX><SHCODES></SHCODES>"), std::string::npos);
@@ -266,7 +272,7 @@ TEST_F(StockList, TileViewShowsTheCategoryInTheSortBarsOrder)
     Connect();
     auto& pane = **list;
     (*list)->resize(900, 600);
-    Choose(3004);
+    Choose(ov::category::kSurge);
     const auto names = [&] {
         std::vector<std::u16string> out;
         for (const ov::tiles::CSTKItem* t : pane.Tiles()->ShownTiles())
@@ -322,8 +328,8 @@ TEST_F(StockList, TimePickerAsksForTheCurrentListAtAPastMinute)
     ov::Packet dates3012(ov::kind::kTradingDates);
     dates3012.AddTag("DATA", u"20261214\n20261211\n20261210\n");
     hub->ProcessPacket(dates3012);
-    Choose(3004);
-    Choose(3007);
+    Choose(ov::category::kSurge);
+    Choose(ov::category::kCurrent);
     ov::tiles::COVTime& picker = *pane.TimePicker();
     ASSERT_TRUE(picker.isVisible());
     EXPECT_EQ(picker.geometry(), QRect(900 - 100, 30, 100, 570));
@@ -346,7 +352,7 @@ TEST_F(StockList, TimePickerAsksForTheCurrentListAtAPastMinute)
     EXPECT_EQ(Received(3014).back(), "<PKT><GBN>3014</GBN><P_SHCODES>" + ovp::Utf16ToUtf8(codes) +
                                          "</P_SHCODES><IDX>3016</IDX><MARKET>2</MARKET><CHK>0</CHK><HTIME>" + date +
                                          "090100</HTIME></PKT>");
-    EXPECT_EQ(hub->Category(), 3016);
+    EXPECT_EQ(hub->Category(), ov::category::kPastTime);
     EXPECT_EQ(ovp::Utf16ToUtf8(hub->HistoryTime()), date + "090100");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return windows.completed > completed; }, 10s));
     ovp::test::ServeFor(0ms);
@@ -362,7 +368,7 @@ TEST_F(StockList, TimePickerAsksForTheCurrentListAtAPastMinute)
 TEST_F(StockList, AnAlarmChangeInTheAlarmCategoryAsksAgainAndRefillsTheBar)
 {
     Connect();
-    Choose(3010);
+    Choose(ov::category::kAlarms);
     CAlarmTopReg* bar = (*list)->AlarmBar();
     ASSERT_FALSE(bar->isHidden());
     bar->SelectStock(u"005930");
@@ -410,7 +416,7 @@ TEST_F(StockList, ASavedMemoShowsInItsGridRowAndARowClickSelectsItsStock)
 {
     Connect();
     (*list)->SetViewMode(1);
-    Choose(3006);
+    Choose(ov::category::kMaterial);
     ovp::test::Offscreen<CSocWnd> memo(Link());
     memo->stockList = (*list).handle();
     auto rowMemo = [&](std::u16string_view code) {

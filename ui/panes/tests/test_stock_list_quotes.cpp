@@ -44,7 +44,7 @@ protected:
         pane.reset();
         PaneRig::TearDown();
     }
-    void ShowCategory(int category)
+    void ShowCategory(ov::Category category)
     {
         const int before = quoteWindows.completed;
         hub->ResetCategory(category);
@@ -97,7 +97,7 @@ TEST_F(StockListQuotes, AQuoteRedrawsItsRowInTheGridAndItsTileInTheTileView)
     EXPECT_EQ(list.Grid()->GetImageList(ov::grid::COVListCtrl::LVSIL_NORMAL).GetImageCount(), 15);
 
     list.SetViewMode(1);
-    ShowCategory(3004);
+    ShowCategory(ov::category::kSurge);
     ov::grid::COVListCtrl& grid = *list.Grid();
     ASSERT_GE(grid.Model().Rows().size(), 2u);
     const std::u16string code = StockAt(grid, 1)->shcode;

@@ -75,9 +75,10 @@ TEST(TileStress, QuotesAtAThousandASecondWhileTilesRepaintAndCategoriesSwitch)
         feed.Start();
         // Five category switches, each served for a while as quotes stream; between them the
         // tile order changes by the sort bar.
-        const int categories[] = {3004, 3005, 3008, 3006, 3004};
+        const ov::Category categories[] = {ov::category::kSurge, ov::category::kBox, ov::category::kNewListing,
+                                           ov::category::kMaterial, ov::category::kSurge};
         int sortX = 50;
-        for (const int category : categories) {
+        for (const ov::Category category : categories) {
             const int before = host.completed;
             hub.ResetCategory(category);
             pane.RequestCategory();

@@ -92,7 +92,7 @@ protected:
     ovp::RecordingSoundService sounds;
     ovp::test::Offscreen<MainDouble> main;
     ov::Packet settings{u"<PKT></PKT>"};
-    int category = 0;
+    ov::Category category{};
 };
 
 TEST_F(Notifications, EachKindHasItsCaptionColoursAndSound)
@@ -294,13 +294,13 @@ TEST_F(Notifications, OkClosesAndAConfirmedPriceAlarmShowsTheAlarmCategory)
 {
     struct Case {
         const char16_t* packet;
-        int viewCategory;
+        ov::Category viewCategory;
         bool posted;
     };
     const Case cases[] = {
-        {u"<PKT><IDX>3010</IDX><AUTOEXIT>30</AUTOEXIT></PKT>", 0, true},
-        {u"<PKT><IDX>3010</IDX><AUTOEXIT>30</AUTOEXIT></PKT>", 3010, false},
-        {u"<PKT><IDX>1</IDX><AUTOEXIT>30</AUTOEXIT></PKT>", 0, false},
+        {u"<PKT><IDX>3010</IDX><AUTOEXIT>30</AUTOEXIT></PKT>", ov::Category{}, true},
+        {u"<PKT><IDX>3010</IDX><AUTOEXIT>30</AUTOEXIT></PKT>", ov::category::kAlarms, false},
+        {u"<PKT><IDX>1</IDX><AUTOEXIT>30</AUTOEXIT></PKT>", ov::Category{}, false},
     };
     for (const Case& k : cases) {
         main->packets.clear();

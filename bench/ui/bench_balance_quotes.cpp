@@ -163,10 +163,10 @@ public:
     void EngineReady() override {}
     void Notify(std::unique_ptr<ov::Packet>) override {}
     void BalanceListClear() override {}
-    void ListChanged(int list, bool balancePane, bool) override
+    void ListChanged(ov::ListKind list, bool balancePane, bool) override
     {
         if (balancePane)
-            ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(list));
+            ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(ov::ToInt(list)));
     }
     void RecordChanged(ov::PacketKind kind, const std::u16string& key) override
     {
@@ -200,10 +200,10 @@ struct Pane {
     {
         ovui::BalanceLink l;
         l.shownList = [this] { return link.ShownList(); };
-        l.setShownList = [this](int list) { link.SetShownList(list); };
+        l.setShownList = [this](ov::ListKind list) { link.SetShownList(list); };
         l.setCodeList = [this](std::u16string codes) { link.SetCodeList(std::move(codes)); };
-        l.rows = [this](int kind) { return ovui::ListRows(link, kind); };
-        l.row = [this](int kind, std::u16string_view key) { return ovui::ListRow(link, kind, key); };
+        l.rows = [this](ov::ListKind kind) { return ovui::ListRows(link, kind); };
+        l.row = [this](ov::ListKind kind, std::u16string_view key) { return ovui::ListRow(link, kind, key); };
         l.takeChanged = [this] { return bridge.records.Take(); };
         l.totals = [this] {
             const auto t = link.GetTotals();
@@ -310,7 +310,7 @@ struct BareGrid {
     BareGrid()
     {
         grid.Model().kind = ov::grid::kKindAccount;
-        grid.SetGridType(ov::lists::kBalance);
+        grid.SetGridType(ov::grid::kSubBalance);
         grid.setFont(QFont(QStringLiteral("굴림"), 9));
         grid.resize(640, 600 - 75);
         grid.show();
@@ -321,7 +321,7 @@ struct BareGrid {
             balance.AddTagInt64("IDX", 101);
             balance.AddTag("DATA", Holdings());
             link.ProcessPacket(balance);
-            rows = ovui::ListRows(link, 101);
+            rows = ovui::ListRows(link, ov::lists::kBalance);
         }
         std::vector<ov::grid::RowPtr> records;
         for (const auto& r : rows)

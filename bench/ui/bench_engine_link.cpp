@@ -32,7 +32,7 @@ public:
     void EngineReady() override {}
     void Notify(std::unique_ptr<ov::Packet>) override {}
     void BalanceListClear() override {}
-    void ListChanged(int, bool, bool) override {}
+    void ListChanged(ov::ListKind, bool, bool) override {}
     void RecordChanged(ov::PacketKind kind, const std::u16string&) override
     {
         ovp::PostMessage(to_, ov::link::UM_PACKET, static_cast<ovp::WPARAM>(ov::ToInt(kind)));
@@ -65,7 +65,7 @@ struct LinkRig {
         window.Create("gui", "BenchGui");
         poster = std::make_unique<Poster>(window.handle());
         link.Wire(poster.get(), nullptr);
-        link.SetShownList(101);
+        link.SetShownList(ov::lists::kBalance);
         ov::Packet balance(ov::kind::kQuery);
         balance.AddTagInt64("IDX", 101);
         balance.AddTag("DATA", u"005930|0|0|7010000|70100|100|100|-1|3|-3|-3|0|0|0|10|30|0|70100|00|0|0|0|0");

@@ -10,10 +10,12 @@ namespace ov {
 enum class PacketKind : int {};
 // The stock-list categories (below).
 enum class Category : int {};
+// The list kinds (PacketSubCodes.h).
+enum class ListKind : int {};
 
 // The codes of the wire that are types of their own.
 template <class Code>
-concept WireCode = std::same_as<Code, PacketKind> || std::same_as<Code, Category>;
+concept WireCode = std::same_as<Code, PacketKind> || std::same_as<Code, Category> || std::same_as<Code, ListKind>;
 
 constexpr int ToInt(WireCode auto code)
 {

@@ -3,29 +3,49 @@
 // categories, which are also kinds, are in PacketKind.h.
 #include <climits>
 
+#include "common/packet/PacketKind.h"
+
 namespace ov {
 
+// A sub-code's tag read as a number (thousands commas dropped); 0 when absent. A number past an
+// int's range stays past every name.
+template <class Packet>
+int SubCodeOf(const Packet& p, const char* tag)
+{
+    const auto n = p.GetTagInt64(tag, 0);
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+}
+
 // The list kinds, one vocabulary across the programs: the IDX of kind::kQuery and its answers, the
-// balance pane's tabs, the account grids' sub-types and the wParam of UM_LIST_CHANGED.
+// balance pane's tabs, the account grids' sub-types and the wParam of UM_LIST_CHANGED. A type of
+// its own (ListKind, as the packet kinds): a bare number does not compile where a list is meant;
+// one read from a packet or a message converts with ListKind{n}, ToInt writes it.
 namespace lists {
-inline constexpr int kBalance = 101;
-inline constexpr int kAutoTrading = 102;
-inline constexpr int kExecuted = 103;
-inline constexpr int kOpenOrders = 104;
-inline constexpr int kCloseTrading = 105;
-inline constexpr int kStockChart = 106;
-inline constexpr int kOChart = 107;
-inline constexpr int kPxrChart = 108;
-inline constexpr int kHoldingChanged = 109;  // re-find the current holding, as after kBalance
-inline constexpr int kOrderLog = 110;
-inline constexpr int kModifyOrders = 111;  // the open orders the order entry's modify panel lists
-inline constexpr int kAccountAmounts = 112;
-inline constexpr int kBalance2 = 114;  // the holdings again, in a second view with the balance's columns
-inline constexpr int kNews = 115;
+inline constexpr ListKind kBalance{101};
+inline constexpr ListKind kAutoTrading{102};
+inline constexpr ListKind kExecuted{103};
+inline constexpr ListKind kOpenOrders{104};
+inline constexpr ListKind kCloseTrading{105};
+inline constexpr ListKind kStockChart{106};
+inline constexpr ListKind kOChart{107};
+inline constexpr ListKind kPxrChart{108};
+inline constexpr ListKind kHoldingChanged{109};  // re-find the current holding, as after kBalance
+inline constexpr ListKind kOrderLog{110};
+inline constexpr ListKind kModifyOrders{111};  // the open orders the order entry's modify panel lists
+inline constexpr ListKind kAccountAmounts{112};
+inline constexpr ListKind kBalance2{114};  // the holdings again, in a second view with the balance's columns
+inline constexpr ListKind kNews{115};
+
+// IDX read as a list kind; none (0) when absent.
+template <class Packet>
+ListKind ListOf(const Packet& p)
+{
+    return ListKind{SubCodeOf(p, "IDX")};
+}
 
 // The CHART_ID the balance pane's chart tab asks its bars with: 5 the stock chart, 6 the O chart;
 // 0 for a list that is no chart tab.
-constexpr int BalanceChartId(int list)
+constexpr int BalanceChartId(ListKind list)
 {
     return list == kStockChart ? 5 : list == kOChart ? 6 : 0;
 }
@@ -81,13 +101,11 @@ void SetProc(Packet& p, Proc proc)
     p.SetTagInt64("PROC", ToInt(proc));
 }
 
-// Read as a number (thousands commas dropped); kNone when absent. A number past an int's range
-// stays past every name.
+// Read as a number; kNone when absent.
 template <class Packet>
 Proc ProcOf(const Packet& p)
 {
-    const auto n = p.GetTagInt64("PROC", 0);
-    return Proc(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n));
+    return Proc(SubCodeOf(p, "PROC"));
 }
 
 // Compared as text, as the engine compares a push's PROC: "01" is not kAdd.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketSubCodes.h"
 #include "platform/text/Codepage.h"
 
 namespace ov {
@@ -245,6 +246,34 @@ TYPED_TEST(PacketRules, LongTagNames)
 static_assert(std::is_constructible_v<Packet, PacketKind> && std::is_constructible_v<EnginePacket, PacketKind>);
 static_assert(!std::is_constructible_v<Packet, int> && !std::is_constructible_v<EnginePacket, int>);
 static_assert(!std::is_convertible_v<int, PacketKind>);
+// So do the categories and the list kinds where a name of theirs is meant, nor is one taken for
+// the other.
+static_assert(!std::is_convertible_v<int, Category> && !std::is_convertible_v<int, ListKind>);
+static_assert(!std::is_convertible_v<Category, int> && !std::is_convertible_v<ListKind, int>);
+static_assert(!std::is_convertible_v<Category, ListKind> && !std::is_convertible_v<ListKind, PacketKind>);
+
+// IDX and PROC as the sub-codes' types read them: absent is none, a number past an int's range
+// stays past every name instead of wrapping onto one.
+TEST(SubCodes, ReadWithinAnIntsRange)
+{
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const struct {
+        const char16_t* text;
+        ListKind list;
+        Proc proc;
+    } cases[] = {
+        {u"<PKT></PKT>", ListKind{}, Proc::kNone},
+        {u"<PKT><IDX>101</IDX><PROC>2</PROC></PKT>", lists::kBalance, Proc::kChange},
+        {u"<PKT><IDX>4294967397</IDX><PROC>4294967298</PROC></PKT>", ListKind{kMax}, Proc(kMax)},
+        {u"<PKT><IDX>-4294967195</IDX><PROC>-4294967294</PROC></PKT>", ListKind{kMin}, Proc(kMin)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ovp::Utf16ToUtf8(c.text));
+        const Packet p(c.text);
+        EXPECT_EQ(lists::ListOf(p), c.list);
+        EXPECT_EQ(ProcOf(p), c.proc);
+    }
+}
 
 TYPED_TEST(PacketRules, NumberTable)
 {

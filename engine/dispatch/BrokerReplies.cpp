@@ -169,7 +169,7 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     host_.SendHeldCodes(std::move(codes));
     if (!r.nextKey.empty()) {
         auto next = std::make_unique<Packet>(ov::kind::kQuery);
-        next->AddTagInt64("IDX", ov::lists::kBalance);
+        next->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
         next->AddTagInt64("CALL", 1);
         next->AddTag("NEXT", r.nextKey);
         pending_.PushFront(std::move(next));
@@ -182,7 +182,7 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     manager_.PurgeUnlinkedRules();
     ReleaseUnwatched();
     auto check = std::make_unique<Packet>(ov::kind::kQuery);
-    check->AddTagInt64("IDX", ov::lists::kAccountAmounts);
+    check->AddTagInt64("IDX", ov::ToInt(ov::lists::kAccountAmounts));
     DispatchPacket(std::move(check));
     firstLoad = false;
 }
@@ -227,7 +227,7 @@ void PacketDispatcher::OnAccountCheckReply(PacketPtr p, const ReplyBlock& b)
     amounts[6] = r.amount6;
     p.reset();
     auto report = std::make_unique<Packet>(ov::kind::kQuery);
-    report->AddTagInt64("IDX", ov::lists::kBalance);
+    report->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
     DispatchPacket(std::move(report));
 }
 

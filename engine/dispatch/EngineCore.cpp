@@ -145,7 +145,7 @@ void EngineCore::OnClosingTick()
     // close-price buy of the same stock) and the stocks still to buy are watched.
     manager_.closePass = 1;
     auto q = std::make_unique<ov::EnginePacket>(ov::kind::kQuery);
-    q->AddTagInt64("IDX", ov::lists::kOpenOrders);
+    q->AddTagInt64("IDX", ov::ToInt(ov::lists::kOpenOrders));
     q->AddTagInt64("CALL", 1);
     parts_.pending.QueueUiQuery(std::move(q));
     std::vector<std::string> watch = manager_.PrepareCloseBuys();

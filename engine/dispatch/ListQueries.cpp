@@ -8,9 +8,8 @@ namespace ove {
 
 void PacketDispatcher::OnListQuery(PacketPtr p)
 {
-    const auto idx = p->GetTagInt64("IDX", 0);
     const bool call = p->GetTagInt64("CALL", 0) == 1;
-    switch (idx) {
+    switch (ov::lists::ListOf(*p)) {
     case ov::lists::kBalance:
         if (!call) {
             ReportHoldings(std::move(p));
@@ -77,7 +76,7 @@ void PacketDispatcher::ReportHoldings(PacketPtr p)
         data += h->ToText();
         data += '\n';
     }
-    p->SetTagInt64("IDX", ov::lists::kBalance);
+    p->SetTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
     p->AddTag("DATA1", AmountsLine(amounts));
     // Names and texts in the lines come from the broker: free text.
     p->AddTag("DATA", Packet::FreeText(data));

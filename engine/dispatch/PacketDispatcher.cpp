@@ -180,7 +180,7 @@ bool IsRuleSell(const ov::EnginePacket& p)
 void PacketDispatcher::QueueHoldingsFirst()
 {
     auto q = std::make_unique<Packet>(ov::kind::kQuery);
-    q->AddTagInt64("IDX", ov::lists::kBalance);
+    q->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
     q->AddTagInt64("CALL", 1);
     pending_.PushFront(std::move(q));
 }
@@ -341,9 +341,9 @@ void PacketDispatcher::OnPractice(PacketPtr p)
 
 void PacketDispatcher::QueueRefresh()
 {
-    for (int idx : {ov::lists::kOpenOrders, ov::lists::kBalance}) {
+    for (ov::ListKind idx : {ov::lists::kOpenOrders, ov::lists::kBalance}) {
         auto q = std::make_unique<Packet>(ov::kind::kQuery);
-        q->AddTagInt64("IDX", idx);
+        q->AddTagInt64("IDX", ov::ToInt(idx));
         q->AddTagInt64("CALL", 1);
         pending_.QueueUiQuery(std::move(q));
     }

@@ -57,7 +57,7 @@ void PacketDispatcher::OnSellRulePush(PacketPtr p)
     p.reset();
     ReleaseSoon();
     auto report = std::make_unique<Packet>(ov::kind::kQuery);
-    report->AddTagInt64("IDX", ov::lists::kBalance);
+    report->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
     DispatchPacket(std::move(report));
 }
 
@@ -65,7 +65,7 @@ void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
 {
     AUTOSTG* s = manager_.MergeAutoBuy(*p);
     auto list = std::make_unique<Packet>(ov::kind::kQuery);
-    list->AddTagInt64("IDX", ov::lists::kAutoTrading);
+    list->AddTagInt64("IDX", ov::ToInt(ov::lists::kAutoTrading));
     list->AddTag("DATA", manager_.GetAutoBuyList());
     host_.PostToUi(std::move(list));
     ReleaseSoon();
@@ -87,7 +87,7 @@ void PacketDispatcher::OnCloseBuyPush(PacketPtr p)
     p.reset();
     ReleaseSoon();
     auto list = std::make_unique<Packet>(ov::kind::kQuery);
-    list->AddTagInt64("IDX", ov::lists::kCloseTrading);
+    list->AddTagInt64("IDX", ov::ToInt(ov::lists::kCloseTrading));
     DispatchPacket(std::move(list));
 }
 

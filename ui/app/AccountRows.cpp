@@ -60,7 +60,7 @@ ov::grid::AccountRow StrategyRow(const CMMData& m)
     return LineRow(m, m.stockName.empty() ? m.name : m.stockName);
 }
 
-std::vector<ov::grid::AccountRow> ListRows(const CEngineLink& link, int kind)
+std::vector<ov::grid::AccountRow> ListRows(const CEngineLink& link, ov::ListKind kind)
 {
     std::vector<ov::grid::AccountRow> rows;
     switch (kind) {
@@ -95,7 +95,7 @@ std::vector<ov::grid::AccountRow> ListRows(const CEngineLink& link, int kind)
     return rows;
 }
 
-std::optional<ov::grid::AccountRow> ListRow(const CEngineLink& link, int kind, std::u16string_view key)
+std::optional<ov::grid::AccountRow> ListRow(const CEngineLink& link, ov::ListKind kind, std::u16string_view key)
 {
     switch (kind) {
     case ov::lists::kBalance:

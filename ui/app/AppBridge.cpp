@@ -204,19 +204,20 @@ ovp::Hwnd AppBridge::Balance() const
 void AppBridge::BalanceListClear()
 {
     if (const ovp::Hwnd pane = Balance())
-        ovp::Post<msg::BalanceListClear>(pane, ov::lists::kBalance, 0);
+        ovp::Post<msg::BalanceListClear>(pane, ov::ToInt(ov::lists::kBalance), 0);
     else
         app_.Trace("balance list cleared (no balance pane)");
 }
 
-void AppBridge::ListChanged(int list, bool balancePane, bool mainView)
+void AppBridge::ListChanged(ov::ListKind list, bool balancePane, bool mainView)
 {
-    app_.Trace("list " + std::to_string(list) + " changed");
+    app_.Trace("list " + std::to_string(ov::ToInt(list)) + " changed");
+    const auto code = static_cast<ovp::WPARAM>(ov::ToInt(list));
     if (balancePane)
         if (const ovp::Hwnd pane = Balance())
-            ovp::Post<msg::ListChanged>(pane, static_cast<ovp::WPARAM>(list), 0);
+            ovp::Post<msg::ListChanged>(pane, code, 0);
     if (mainView)
-        ovp::Post<msg::ListChanged>(View(), static_cast<ovp::WPARAM>(list), 0);
+        ovp::Post<msg::ListChanged>(View(), code, 0);
 }
 
 void AppBridge::RecordChanged(ov::PacketKind kind, const std::u16string& key)

@@ -59,7 +59,7 @@ public:
     void EngineReady() override;
     void Notify(std::unique_ptr<ov::Packet> notice) override;
     void BalanceListClear() override;
-    void ListChanged(int list, bool balancePane, bool mainView) override;
+    void ListChanged(ov::ListKind list, bool balancePane, bool mainView) override;
     void RecordChanged(ov::PacketKind kind, const std::u16string& key) override;
     void QuotesRefreshed() override;
     void OrderQuantity(std::unique_ptr<ov::Packet> answer) override;

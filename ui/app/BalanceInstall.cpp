@@ -22,10 +22,10 @@ std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const P
     if (link.HasSocket())
         l.sendRelay = link.send;
     l.shownList = [&engine] { return engine.ShownList(); };
-    l.setShownList = [&engine](int list) { engine.SetShownList(list); };
+    l.setShownList = [&engine](ov::ListKind list) { engine.SetShownList(list); };
     l.setCodeList = [&engine](std::u16string codes) { engine.SetCodeList(std::move(codes)); };
-    l.rows = [&engine](int kind) { return ListRows(engine, kind); };
-    l.row = [&engine](int kind, std::u16string_view key) { return ListRow(engine, kind, key); };
+    l.rows = [&engine](ov::ListKind kind) { return ListRows(engine, kind); };
+    l.row = [&engine](ov::ListKind kind, std::u16string_view key) { return ListRow(engine, kind, key); };
     l.takeChanged = [&app] { return app.Bridge().TakeChangedRecords(); };
     l.totals = [&engine] {
         const CEngineLink::Totals t = engine.GetTotals();

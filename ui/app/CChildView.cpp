@@ -757,9 +757,11 @@ void CChildView::SaveScreenshotLater()
 void CChildView::OnListChanged(ovp::WPARAM list)
 {
     ++packets_.Counts().listChanges;
-    if (list == ov::lists::kBalance || list == ov::lists::kHoldingChanged) {
+    // The message names a list kind, or the category of a member's list (StockLists).
+    const ov::ListKind kind{static_cast<int>(list)};
+    if (kind == ov::lists::kBalance || kind == ov::lists::kHoldingChanged) {
         holding_.Refind();
-    } else if (list == ov::lists::kAutoTrading || list == ov::lists::kCloseTrading) {
+    } else if (kind == ov::lists::kAutoTrading || kind == ov::lists::kCloseTrading) {
         if (OrderEntrySlot* entry = OrderEntry())
             entry->OnBalanceChanged();
     } else {

@@ -69,7 +69,7 @@ void CPXRChartSimpleV::OnPxrPacket(const ov::Packet& packet)
         std::lock_guard l(lock_);
         samples_ = std::move(loaded);
     }
-    ovp::Post<Repaint>(handle(), 3015, 0);
+    ovp::Post<Repaint>(handle(), ov::ToInt(ov::kind::kMiniChart), 0);
 }
 
 void CPXRChartSimpleV::AddSample(int time, std::int64_t b, std::int64_t a)
@@ -85,7 +85,7 @@ void CPXRChartSimpleV::AddSample(int time, std::int64_t b, std::int64_t a)
         s.askTotal = b;
         samples_.push_back(std::move(s));
     }
-    ovp::Post<Repaint>(handle(), 3015, 0);
+    ovp::Post<Repaint>(handle(), ov::ToInt(ov::kind::kMiniChart), 0);
 }
 
 std::vector<ov::PXR> CPXRChartSimpleV::Samples() const

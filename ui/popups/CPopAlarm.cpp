@@ -19,10 +19,13 @@ namespace {
 // Buy red, sell blue, modify green, cancel grey, refusal and system notices white on sky blue,
 // price alarms pale blue-grey.
 constexpr CPopAlarm::Look kLooks[] = {
-    {1, u"매수체결", 0xF4CCC6, 0xF8E0DD, "BUYSD", 370},      {2, u"매도체결", 0xCCDCEE, 0xE6EEF5, "SELLSD", 369},
-    {3, u"주문정정", 0xD1DAB8, 0xEEE9D5, nullptr, 0},        {4, u"주문취소", 0xD6CEBE, 0xF1EAD9, nullptr, 0},
-    {9, u"주문거부", 0xFFFFFF, 0xF2CA69, nullptr, 0},        {1004, u"시스템알림", 0xFFFFFF, 0xF2CA69, nullptr, 0},
-    {3010, u"종목알림", 0xF1EAD9, 0xF1EAD9, "ALARMSD", 373},
+    {ov::alert::kBuyFill, u"매수체결", 0xF4CCC6, 0xF8E0DD, "BUYSD", 370},
+    {ov::alert::kSellFill, u"매도체결", 0xCCDCEE, 0xE6EEF5, "SELLSD", 369},
+    {ov::alert::kModified, u"주문정정", 0xD1DAB8, 0xEEE9D5, nullptr, 0},
+    {ov::alert::kCancelled, u"주문취소", 0xD6CEBE, 0xF1EAD9, nullptr, 0},
+    {ov::alert::kRejected, u"주문거부", 0xFFFFFF, 0xF2CA69, nullptr, 0},
+    {ov::alert::kSystem, u"시스템알림", 0xFFFFFF, 0xF2CA69, nullptr, 0},
+    {ov::alert::kPriceAlarm, u"종목알림", 0xF1EAD9, 0xF1EAD9, "ALARMSD", 373},
 };
 const QColor kOkFace(0xC8, 0x2A, 0x48);
 const QColor kText(0x32, 0x32, 0x32);

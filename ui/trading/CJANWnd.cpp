@@ -27,7 +27,7 @@ const QColor kNeutral = ov::colors::kEven;
 constexpr int kTabWidth = 72, kTabStep = 71, kRowSpan = 643;
 constexpr int kScrollLeft = 202, kScrollRight = 203, kRefresh = 101;
 
-const char* TabCaption(int id)
+const char* TabCaption(ov::ListKind id)
 {
     switch (id) {
     case ov::lists::kBalance:
@@ -51,7 +51,7 @@ const char* TabCaption(int id)
     }
 }
 
-bool IsListKind(int kind)
+bool IsListKind(ov::ListKind kind)
 {
     return kind != ov::lists::kStockChart && kind != ov::lists::kOChart && kind != ov::lists::kPxrChart &&
            kind != ov::lists::kNews;
@@ -59,7 +59,7 @@ bool IsListKind(int kind)
 
 // Whether a row is the record of `key`, without building the row's own key: a quote reaches the
 // pane a thousand times a second and each looks through every row.
-bool RowHasKey(int kind, const ov::grid::AccountRow& row, std::u16string_view key)
+bool RowHasKey(ov::ListKind kind, const ov::grid::AccountRow& row, std::u16string_view key)
 {
     if (kind != ov::lists::kBalance && kind != ov::lists::kBalance2)
         return row.Text(0) == key;
@@ -90,9 +90,11 @@ std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t)
     }};
 }
 
-CJANMenuWnd::CJANMenuWnd(std::function<void(int)> onTab, QWidget* parent) : QWidget(parent), onTab_(std::move(onTab)) {}
+CJANMenuWnd::CJANMenuWnd(std::function<void(ov::ListKind)> onTab, QWidget* parent)
+    : QWidget(parent), onTab_(std::move(onTab))
+{}
 
-void CJANMenuWnd::Check(int id)
+void CJANMenuWnd::Check(ov::ListKind id)
 {
     checked_ = id;
     update();
@@ -109,12 +111,12 @@ void CJANMenuWnd::Scroll(int command)
     update();
 }
 
-int CJANMenuWnd::TabAt(QPoint p) const
+ov::ListKind CJANMenuWnd::TabAt(QPoint p) const
 {
     for (int i = 0; i < 9; ++i)
         if (QRect(3 + i * kTabStep - offset_, 3, kTabWidth, 23).contains(p))
             return kTabIds[i];
-    return 0;
+    return {};
 }
 
 void CJANMenuWnd::paintEvent(QPaintEvent*)
@@ -136,7 +138,7 @@ void CJANMenuWnd::paintEvent(QPaintEvent*)
 void CJANMenuWnd::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
-        if (const int id = TabAt(e->position().toPoint()); id && onTab_)
+        if (const ov::ListKind id = TabAt(e->position().toPoint()); id != ov::ListKind{} && onTab_)
             onTab_(id);
 }
 
@@ -253,7 +255,7 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     QObject::connect(recordsFrame_, &QTimer::timeout, this, [this] { TakeChangedRecords(); });
     list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
-    list_->SetGridType(ov::lists::kBalance);
+    list_->SetGridType(ov::grid::kSubBalance);
     list_->setFont(QFont(QStringLiteral("굴림"), 9));
     list_->mainView = link_.mainView;
     list_->parentWindow = handle();
@@ -271,19 +273,19 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
         if (auto* c = dynamic_cast<charts::COVChartWnd*>(oChart_.get()))
             charts_.Attach(6, c->Model());
     }
-    tabBar_ = new CJANMenuWnd([this](int id) { OnTab(id); }, this);
+    tabBar_ = new CJANMenuWnd([this](ov::ListKind id) { OnTab(id); }, this);
     // The pane starts on the balance list.
-    const int previous = link_.shownList ? link_.shownList() : 0;
+    const ov::ListKind previous = link_.shownList ? link_.shownList() : ov::ListKind{};
     if (link_.setShownList)
         link_.setShownList(ov::lists::kBalance);
     tabBar_->Check(ov::lists::kBalance);
     if (previous != ov::lists::kBalance)
-        ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, ov::lists::kBalance, 0);
+        ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, ov::ToInt(ov::lists::kBalance), 0);
 }
 
 CJANWnd::~CJANWnd() = default;
 
-QWidget* CJANWnd::Content(int kind) const
+QWidget* CJANWnd::Content(ov::ListKind kind) const
 {
     switch (kind) {
     case ov::lists::kStockChart:
@@ -299,7 +301,7 @@ QWidget* CJANWnd::Content(int kind) const
     }
 }
 
-int CJANWnd::Shown() const
+ov::ListKind CJANWnd::Shown() const
 {
     return link_.shownList ? link_.shownList() : tabBar_->Checked();
 }
@@ -326,21 +328,21 @@ void CJANWnd::RequestNews()
         ovp::Post<UmNewsRequest>(news_->handle(), 1, 0);
 }
 
-void CJANWnd::OnTab(int id)
+void CJANWnd::OnTab(ov::ListKind id)
 {
-    const int previous = Shown();
+    const ov::ListKind previous = Shown();
     if (link_.setShownList)
         link_.setShownList(id);
     tabBar_->Check(id);
     if (previous != id)
-        ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, static_cast<ovp::WPARAM>(id), 0);
+        ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, static_cast<ovp::WPARAM>(ov::ToInt(id)), 0);
 }
 
 void CJANWnd::OnRefresh()
 {
-    ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST_CLEAR, ov::lists::kBalance, 0);
+    ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST_CLEAR, ov::ToInt(ov::lists::kBalance), 0);
     ov::Packet p(ov::kind::kQuery);
-    p.AddTagInt64("IDX", ov::lists::kBalance);
+    p.AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
     p.AddTagInt64("CALL", 1);
     if (link_.sendEngine)
         link_.sendEngine(p);
@@ -393,7 +395,7 @@ void CJANWnd::Layout()
 
 void CJANWnd::SwitchContent()
 {
-    const int kind = Shown();
+    const ov::ListKind kind = Shown();
     Layout();
     QWidget* shown = Content(kind);
     for (QWidget* c : {static_cast<QWidget*>(list_), Content(ov::lists::kStockChart), Content(ov::lists::kOChart),
@@ -411,7 +413,7 @@ void CJANWnd::SwitchContent()
         return;
     }
     ov::Packet p(ov::kind::kQuery);
-    p.AddTagInt64("IDX", kind);
+    p.AddTagInt64("IDX", ov::ToInt(kind));
     if (kind == ov::lists::kOrderLog) {
         const int date = link_.tradeDate ? link_.tradeDate() : 0;
         p.AddTagInt64("FROMDT", date);
@@ -419,13 +421,13 @@ void CJANWnd::SwitchContent()
     }
     list_->SetRows({}, false);
     list_->Model().SaveLayout();
-    list_->SetGridType(kind);
+    list_->SetGridType(ov::ToInt(kind));
     list_->show();
     if (link_.sendEngine)
         link_.sendEngine(p);
 }
 
-void CJANWnd::Rebuild(int kind)
+void CJANWnd::Rebuild(ov::ListKind kind)
 {
     if (kind == ov::lists::kOpenOrders && link_.openOrdersChanged)
         link_.openOrdersChanged();
@@ -463,7 +465,7 @@ void CJANWnd::RedrawRows()
 
 void CJANWnd::RedrawRecord(const std::u16string& key)
 {
-    const int kind = Shown();
+    const ov::ListKind kind = Shown();
     if (!IsListKind(kind) || !list_->isVisible() || !link_.row)
         return;
     const std::vector<ov::grid::RowPtr>& rows = list_->Model().Rows();
@@ -492,7 +494,9 @@ void CJANWnd::TakeChangedRecords()
 
 ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
-    const int kind = static_cast<int>(wParam);
+    // The list messages' wParam is a list kind, UM_PACKET's a packet kind.
+    const int code = static_cast<int>(wParam);
+    const ov::ListKind kind{code};
     switch (msg) {
     case UM_BALANCE_RECORDS:
         if (!recordsFrame_->isActive())
@@ -511,7 +515,7 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
     case ov::link::UM_PACKET:
         // One record changed (by an order event or a quote): its row alone; quotes refreshed: every
         // row. Then the summary.
-        if (const ov::PacketKind packet{kind}; packet == ov::kind::kOrderEvent || packet == ov::kind::kQuote)
+        if (const ov::PacketKind packet{code}; packet == ov::kind::kOrderEvent || packet == ov::kind::kQuote)
             ovp::Handle<UmBalanceRecord>(msg, wParam, lParam,
                                          [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
         else

@@ -65,13 +65,13 @@ std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t);
 struct BalanceLink {
     std::function<int(const ov::Packet&)> sendEngine;  // CEngineLink::SendPacket
     std::function<int(const ov::Packet&)> sendRelay;   // empty: no relay socket
-    std::function<int()> shownList;                    // the engine link's shown list
-    std::function<void(int)> setShownList;
+    std::function<ov::ListKind()> shownList;           // the engine link's shown list
+    std::function<void(ov::ListKind)> setShownList;
     std::function<void(std::u16string)> setCodeList;
     // Copies of the engine link's list of that kind (101-105, 110) as rows.
-    std::function<std::vector<ov::grid::AccountRow>(int list)> rows;
+    std::function<std::vector<ov::grid::AccountRow>(ov::ListKind list)> rows;
     // A copy of one record of that list by its key (a holding's "%s_%08d", a strategy's code).
-    std::function<std::optional<ov::grid::AccountRow>(int list, std::u16string_view key)> row;
+    std::function<std::optional<ov::grid::AccountRow>(ov::ListKind list, std::u16string_view key)> row;
     // The keys of the records changed since the last call (after UmBalanceRecords).
     std::function<std::vector<ChangedRecords::Key>()> takeChanged;
     std::function<BalanceTotals()> totals;
@@ -86,23 +86,26 @@ struct BalanceLink {
 // The tab bar: nine tabs in a row that scrolls sideways by 71 pixels.
 class CJANMenuWnd : public QWidget {
 public:
-    static constexpr int kTabIds[9] = {101, 102, 103, 104, 105, 106, 107, 110, 115};
-    CJANMenuWnd(std::function<void(int)> onTab, QWidget* parent);
-    void Check(int id);
-    int Checked() const { return checked_; }
+    static constexpr ov::ListKind kTabIds[9] = {
+        ov::lists::kBalance,    ov::lists::kAutoTrading,  ov::lists::kExecuted,
+        ov::lists::kOpenOrders, ov::lists::kCloseTrading, ov::lists::kStockChart,
+        ov::lists::kOChart,     ov::lists::kOrderLog,     ov::lists::kNews};
+    CJANMenuWnd(std::function<void(ov::ListKind)> onTab, QWidget* parent);
+    void Check(ov::ListKind id);
+    ov::ListKind Checked() const { return checked_; }
     // Scrolls the row (command 202 to the left, 203 back).
     void Scroll(int command);
     int Offset() const { return offset_; }
-    // The tab at a point of the bar, 0 for none.
-    int TabAt(QPoint p) const;
+    // The tab at a point of the bar, none (0) for none.
+    ov::ListKind TabAt(QPoint p) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    std::function<void(int)> onTab_;
-    int checked_ = 0;
+    std::function<void(ov::ListKind)> onTab_;
+    ov::ListKind checked_{};
     int offset_ = 0;
 };
 
@@ -149,14 +152,14 @@ public:
     void RequestNews() override;
 
     // A click on a tab (as the tab bar's command).
-    void OnTab(int id);
+    void OnTab(ov::ListKind id);
     // The refresh button.
     void OnRefresh();
 
     CJANMenuWnd* TabBar() const { return tabBar_; }
     CJANSumWnd* Summary() const { return summary_; }
     ov::grid::COVListCtrl* List() const { return list_; }
-    QWidget* Content(int kind) const;  // 106, 107, 108, 115: the chart or news window
+    QWidget* Content(ov::ListKind kind) const;  // the chart or news window of its tab
 
     // The content area's top: below the summary strip while the balance list shows.
     static constexpr int kTabHeight = 25;
@@ -170,9 +173,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    int Shown() const;
+    ov::ListKind Shown() const;
     void SwitchContent();
-    void Rebuild(int kind);
+    void Rebuild(ov::ListKind kind);
     // Redraws the row of the record `key` of the shown list from a fresh copy.
     void RedrawRecord(const std::u16string& key);
     // Every row of the shown list anew from fresh copies.

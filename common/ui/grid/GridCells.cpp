@@ -344,14 +344,14 @@ bool PaintsRows(int kind, int subType)
         return true;
     case kKindAccount:
         switch (subType) {
-        case ov::lists::kBalance:
-        case ov::lists::kBalance2:
-        case ov::lists::kExecuted:
-        case ov::lists::kOpenOrders:
-        case ov::lists::kModifyOrders:
-        case ov::lists::kAutoTrading:
-        case ov::lists::kCloseTrading:
-        case ov::lists::kOrderLog:
+        case kSubBalance:
+        case kSubBalance2:
+        case kSubFills:
+        case kSubOpenOrders:
+        case kSubModifyOrders:
+        case kSubAutoTrade:
+        case kSubCloseTrade:
+        case kSubTradeLog:
         case ov::grid::kSubLog:
             return true;
         default:
@@ -378,16 +378,16 @@ Cell CellFor(int kind, int subType, const Column& column, int columnIndex, const
         }
         if (const auto* r = std::get_if<AccountRow>(&record)) {
             switch (subType) {
-            case ov::lists::kBalance:
-            case ov::lists::kBalance2:
+            case kSubBalance:
+            case kSubBalance2:
                 return BalanceCell(*r, l);
-            case ov::lists::kExecuted:
-            case ov::lists::kOpenOrders:
-            case ov::lists::kModifyOrders:
+            case kSubFills:
+            case kSubOpenOrders:
+            case kSubModifyOrders:
                 return OrderCell(*r, l);
-            case ov::lists::kAutoTrading:
-            case ov::lists::kCloseTrading:
-            case ov::lists::kOrderLog:
+            case kSubAutoTrade:
+            case kSubCloseTrade:
+            case kSubTradeLog:
                 return StrategyCell(subType, *r, l);
             default:
                 return Cell{};

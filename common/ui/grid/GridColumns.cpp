@@ -90,8 +90,8 @@ std::vector<Packet> StockListColumns(int subType)
 std::vector<Packet> DefaultColumns(int subType)
 {
     switch (subType) {
-    case ov::lists::kBalance:
-    case ov::lists::kBalance2:
+    case kSubBalance:
+    case kSubBalance2:
         return Build({{u"@STG", 32, true},
                       {u"종목명", 110, false},
                       {u"평가손익", 80, false},
@@ -106,7 +106,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"가능수량", 80, false},
                       {u"대출일", 80, false},
                       {u"만기일", 80, false}});
-    case ov::lists::kAutoTrading:
+    case kSubAutoTrade:
         return Build({{u"@STG", 32, true},
                       {u"@DEL", 32, true},
                       {u"종목명", 110, false},
@@ -121,7 +121,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"분할매수시간", 110, false},
                       {u"분할매도횟수", 110, false},
                       {u"분할매도시간", 110, false}});
-    case ov::lists::kExecuted:
+    case kSubFills:
         return Build({{u"주문NO", 80, false},
                       {u"종목명", 110, false},
                       {u"매매구분", 80, false},
@@ -130,7 +130,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"체결량", 80, false},
                       {u"체결가", 80, false},
                       {u"매체", 110, false}});
-    case ov::lists::kOpenOrders:
+    case kSubOpenOrders:
         return Build({{u"주문NO", 80, false},
                       {u"종목명", 110, false},
                       {u"매매구분", 80, false},
@@ -140,7 +140,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"체결량", 80, false},
                       {u"체결가", 80, false},
                       {u"매체", 80, false}});
-    case ov::lists::kCloseTrading:
+    case kSubCloseTrade:
         return Build({{u"@STG", 32, true},
                       {u"@DEL", 32, true},
                       {u"종목명", 110, false},
@@ -154,7 +154,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"보유선", 80, false},
                       {u"분할매도횟수", 80, false},
                       {u"분할매도시간", 110, false}});
-    case ov::lists::kOrderLog:
+    case kSubTradeLog:
         return Build({{u"주문NO", 60, false},
                       {u"@MM", 32, true},
                       {u"종목명", 110, false},
@@ -168,7 +168,7 @@ std::vector<Packet> DefaultColumns(int subType)
                       {u"보유선", 80, false},
                       {u"분할횟수", 80, false},
                       {u"분할시간", 80, false}});
-    case ov::lists::kModifyOrders:
+    case kSubModifyOrders:
         return Build({{u"구분", 38, false},
                       {u"종목명", 80, false},
                       {u"미체결", 60, false},

@@ -49,14 +49,14 @@ inline constexpr int kKindLog = 6;
 
 // Sub-types with their own column sets (every other value is a stock list of that category): the
 // list kinds, and the log lines' kind.
-inline constexpr int kSubBalance = lists::kBalance;
-inline constexpr int kSubAutoTrade = lists::kAutoTrading;
-inline constexpr int kSubFills = lists::kExecuted;
-inline constexpr int kSubOpenOrders = lists::kOpenOrders;
-inline constexpr int kSubCloseTrade = lists::kCloseTrading;
-inline constexpr int kSubTradeLog = lists::kOrderLog;
-inline constexpr int kSubModifyOrders = lists::kModifyOrders;
-inline constexpr int kSubBalance2 = lists::kBalance2;
+inline constexpr int kSubBalance = ToInt(lists::kBalance);
+inline constexpr int kSubAutoTrade = ToInt(lists::kAutoTrading);
+inline constexpr int kSubFills = ToInt(lists::kExecuted);
+inline constexpr int kSubOpenOrders = ToInt(lists::kOpenOrders);
+inline constexpr int kSubCloseTrade = ToInt(lists::kCloseTrading);
+inline constexpr int kSubTradeLog = ToInt(lists::kOrderLog);
+inline constexpr int kSubModifyOrders = ToInt(lists::kModifyOrders);
+inline constexpr int kSubBalance2 = ToInt(lists::kBalance2);
 inline constexpr int kSubLog = ToInt(kind::kLogLine);
 inline constexpr int kSubPractice = 4;
 

@@ -319,16 +319,16 @@ Family FamilyOf(int kind, int subType)
     switch (kind) {
     case kKindAccount:
         switch (subType) {
-        case ov::lists::kBalance:
-        case ov::lists::kBalance2:
+        case kSubBalance:
+        case kSubBalance2:
             return Family::Balance;
-        case ov::lists::kExecuted:
-        case ov::lists::kOpenOrders:
-        case ov::lists::kModifyOrders:
+        case kSubFills:
+        case kSubOpenOrders:
+        case kSubModifyOrders:
             return Family::Order;
-        case ov::lists::kAutoTrading:
-        case ov::lists::kCloseTrading:
-        case ov::lists::kOrderLog:
+        case kSubAutoTrade:
+        case kSubCloseTrade:
+        case kSubTradeLog:
             return Family::Strategy;
         case ov::grid::kSubLog:
             return Family::Message;

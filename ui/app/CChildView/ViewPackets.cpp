@@ -121,7 +121,7 @@ void ViewPackets::OnSnapshot(const ov::Packet& p)
         ++routed_.tile;
     }
     // The balance pane's chart on show follows the stock too, with a longer history.
-    const int shown = link_.shownList();
+    const ov::ListKind shown = link_.shownList();
     if (const int chartId = ov::lists::BalanceChartId(shown); chartId && relay)
         RequestBalanceChart(chartId, code);
     // The news tab on show lists the new stock's news (not appended to the old stock's).
@@ -177,7 +177,7 @@ void ViewPackets::OnQuote(const ov::Packet& p)
     if (current && trade) {
         PublishHeader();
         // The balance pane's chart on show takes the trade; bars that no longer fit are asked again.
-        const int shown = link_.shownList();
+        const ov::ListKind shown = link_.shownList();
         BalanceSlot* balance = link_.balance();
         const int chartId = ov::lists::BalanceChartId(shown);
         if (chartId && balance && !balance->ApplyQuote(chartId, p) && link_.hasRelay())

@@ -66,7 +66,7 @@ public:
         std::function<bool()> hasRelay;
         std::function<bool(const ov::Packet&)> sendToRelay;
         // The balance pane's list on show, as the engine link keeps it.
-        std::function<int()> shownList;
+        std::function<ov::ListKind()> shownList;
         std::function<std::u16string(const std::u16string&)> decode;
         std::function<void(const std::string&)> trace;
         std::function<void(int level, const std::u16string& text)> log;

@@ -77,7 +77,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         return;
     case kBalanceRefresh: {
         ov::Packet query(ov::kind::kQuery);
-        query.AddTagInt64("IDX", ov::lists::kBalance);
+        query.AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
         query.AddTagInt64("CALL", 1);
         app_.Link().SendPacket(query);
         return;

@@ -865,16 +865,17 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
     CEngineLink& link = app->Link();
     const auto& r = view.RoutedCounts();
     view.chartPage = 1;
-    const int shownBefore = link.ShownList();
+    const ov::ListKind shownBefore = link.ShownList();
     struct Case {
-        int shown;
+        ov::ListKind shown;
         long snapshotRequests;  // the chart pane's and the balance chart's
         long tickRequests;      // with a balance pane whose chart takes no trade
     };
     // A balance pane whose charts take no trade: every one makes the view ask for the bars again.
     auto& balance = *dynamic_cast<BalanceDouble*>(view.PaneWidget(CChildView::Pane::Balance));
     balance.fits = false;
-    for (const Case& c : {Case{106, 2, 1}, Case{107, 2, 1}, Case{101, 1, 0}, Case{115, 1, 0}}) {
+    for (const Case& c : {Case{ov::lists::kStockChart, 2, 1}, Case{ov::lists::kOChart, 2, 1},
+                          Case{ov::lists::kBalance, 1, 0}, Case{ov::lists::kNews, 1, 0}}) {
         SCOPED_TRACE(c.shown);
         link.SetShownList(c.shown);
         long before = r.chartRequests;
@@ -887,7 +888,7 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
     }
     // A pane whose charts take every trade.
     balance.fits = true;
-    link.SetShownList(106);
+    link.SetShownList(ov::lists::kStockChart);
     const long before = r.chartRequests;
     view.ProcessPacket(
         ViewPacket(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));

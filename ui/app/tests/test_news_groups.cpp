@@ -102,7 +102,7 @@ TEST_F(NewsAndGroups, TheNewsTabListsTheCurrentStocksNewsAndFollowsTheStock)
             news = n;
     ASSERT_TRUE(news) << "the balance pane has no news panel";
     app->Hub().SetCurrentCode(u"005930");
-    Balance().OnTab(115);
+    Balance().OnTab(ov::lists::kNews);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return news->isVisible() && news->Feed().Count() == 100; }, 20s));
     EXPECT_EQ(NewsRequests().back().Query("shcode"), "005930");
     EXPECT_EQ(NewsRequests().back().Header("Referer"), web->Origin());

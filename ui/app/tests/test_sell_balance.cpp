@@ -132,7 +132,7 @@ protected:
         engine->Clear();
         app->Settings().RemoveTag("SELLCF");
         app->Settings().RemoveTag("CANCLECF");
-        Balance().OnTab(101);
+        Balance().OnTab(ov::lists::kBalance);
     }
 
     static CChildView& View() { return app->MainFrame()->View(); }
@@ -221,7 +221,7 @@ TEST_F(SellBalance, ListsStreamWhileTheUserOrdersAndClicksTheTabs)
     COrderModify& modify = *Entry().Modify();
     for (int round = 0; round < 15; ++round) {
         // The balance tab: the first row chosen (the sell panel takes its holding), "매도".
-        Balance().OnTab(101);
+        Balance().OnTab(ov::lists::kBalance);
         ovp::test::ServeUntil([] { return Grid().isVisible() && !Grid().Model().Rows().empty(); }, 2s);
         if (!Grid().Model().Rows().empty()) {
             ClickRow(Grid(), 0);
@@ -236,7 +236,7 @@ TEST_F(SellBalance, ListsStreamWhileTheUserOrdersAndClicksTheTabs)
         }
         // The open-order tab: the order chosen (the modify panel shows it), "취소" at once, before
         // the next rebuild of the open orders clears the choice (a few tries).
-        Balance().OnTab(104);
+        Balance().OnTab(ov::lists::kOpenOrders);
         for (int attempt = 0; attempt < 10; ++attempt) {
             ovp::test::ServeUntil([] { return !Grid().Model().Rows().empty(); }, 2s);
             if (Grid().Model().Rows().empty())
@@ -248,11 +248,12 @@ TEST_F(SellBalance, ListsStreamWhileTheUserOrdersAndClicksTheTabs)
                 break;
             }
         }
-        for (int tab : {103, 110, 106, 115, 102})
+        for (ov::ListKind tab : {ov::lists::kExecuted, ov::lists::kOrderLog, ov::lists::kStockChart, ov::lists::kNews,
+                                 ov::lists::kAutoTrading})
             Balance().OnTab(tab);
         ovp::test::ServeFor(5ms);
     }
-    Balance().OnTab(101);
+    Balance().OnTab(ov::lists::kBalance);
     stop = true;
     link.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 120s);
@@ -261,8 +262,8 @@ TEST_F(SellBalance, ListsStreamWhileTheUserOrdersAndClicksTheTabs)
     // The link's last list shown, and every order pressed at the engine.
     Answer(101, holdings);
     EXPECT_TRUE(ovp::test::ServeUntil([] { return Grid().Model().Rows().size() == 2; }));
-    EXPECT_EQ(Balance().TabBar()->Checked(), 101);
-    EXPECT_EQ(app->Link().ShownList(), 101);
+    EXPECT_EQ(Balance().TabBar()->Checked(), ov::lists::kBalance);
+    EXPECT_EQ(app->Link().ShownList(), ov::lists::kBalance);
     EXPECT_GT(sells, 0);
     EXPECT_GT(cancels, 0);
     int sold = 0, cancelled = 0;

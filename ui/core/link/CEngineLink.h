@@ -33,6 +33,7 @@
 #include <sys/types.h>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/packet/PacketWorker.h"
 #include "common/records/HubView.h"
 #include "platform/window/Hwnd.h"
@@ -78,7 +79,7 @@ public:
         virtual void EngineReady() = 0;                                           // UM_PACKET(1001, 0) to the main view
         virtual void Notify(std::unique_ptr<ov::Packet> notice) = 0;              // UM_NOTIFY to the main view
         virtual void BalanceListClear() = 0;                                      // UM_BALANCE_LIST_CLEAR(101)
-        virtual void ListChanged(int list, bool balancePane, bool mainView) = 0;  // UM_LIST_CHANGED
+        virtual void ListChanged(ov::ListKind list, bool balancePane, bool mainView) = 0;  // UM_LIST_CHANGED
         // UM_PACKET(kind::kOrderEvent or kind::kQuote) to the balance pane with the record's key
         // (balance key or stock code), which the pane looks up in the link's lists.
         virtual void RecordChanged(ov::PacketKind kind, const std::u16string& key) = 0;
@@ -139,7 +140,7 @@ public:
     std::size_t ProcessedCount() const;
 
     // --- record lists (any thread; copies, see LinkLists) ---
-    void ClearList(int list) { lists_.Clear(list); }
+    void ClearList(ov::ListKind list) { lists_.Clear(list); }
     void RecalcTotals() { lists_.RecalcTotals(); }
     std::optional<CMMData> FindJonga(std::u16string_view code) const { return lists_.FindJonga(code); }
     std::optional<CJanData> FindBalance(std::u16string_view key) const { return lists_.FindBalance(key); }
@@ -162,8 +163,8 @@ public:
     void SetGameMoney(std::int64_t money) { lists_.SetGameMoney(money); }
     Totals GetTotals() const { return lists_.Totals(); }
     // The balance pane's selected list (101-107, 110, 115) and the codes of its rows ("A|B|").
-    void SetShownList(int list) { lists_.SetShownList(list); }
-    int ShownList() const { return lists_.ShownList(); }
+    void SetShownList(ov::ListKind list) { lists_.SetShownList(list); }
+    ov::ListKind ShownList() const { return lists_.ShownList(); }
     void SetCodeList(std::u16string codes) { lists_.SetCodeList(std::move(codes)); }
     LinkLists::CodeListPtr CodeList() const { return lists_.CodeList(); }
     void SetSelectedBalanceKey(std::u16string key) { lists_.SetSelectedBalanceKey(std::move(key)); }
@@ -220,7 +221,7 @@ private:
     // question. On failure the user is told and the program closes (Host::EngineLost). `dropped`,
     // when given, is reported as not sent before the loss or after the login question.
     void RestartLostEngine(const ov::Packet* dropped);
-    void Send1003(int idx, int call = -1);
+    void Send1003(ov::ListKind idx, int call = -1);
     void Log(int level, const std::u16string& text);
     std::u16string StockName(const ov::Packet& p) const;
 

@@ -68,10 +68,10 @@ void CEngineLink::Log(int level, const std::u16string& text)
     host_.Log(level, text);
 }
 
-void CEngineLink::Send1003(int idx, int call)
+void CEngineLink::Send1003(ov::ListKind idx, int call)
 {
     ov::Packet p(ov::kind::kQuery);
-    p.AddTagInt64("IDX", idx);
+    p.AddTagInt64("IDX", ov::ToInt(idx));
     if (call >= 0)
         p.AddTagInt64("CALL", call);
     SendPacket(p);
@@ -112,7 +112,7 @@ void CEngineLink::OnLoginState(const ov::Packet& p)
         return;
     }
     if (certified) {
-        Send1003(101);
+        Send1003(ov::lists::kBalance);
         if (firstReady && windows_)
             windows_->EngineReady();
         return;
@@ -158,10 +158,10 @@ void CEngineLink::OnEvent(const ov::Packet& p)
     } else if (res == u"SC3") {
         notice(ov::alert::kCancelled);
         host_.Pause(100ms);
-        Send1003(104);
+        Send1003(ov::lists::kOpenOrders);
         if (windows_)
             windows_->BalanceListClear();
-        Send1003(101, 1);
+        Send1003(ov::lists::kBalance, 1);
     } else if (res == u"SC4") {
         notice(ov::alert::kRejected);
     } else if (res == u"OV1") {
@@ -203,7 +203,7 @@ void CEngineLink::OnList(const ov::Packet& p)
 {
     if (Int(p, "ERR") == 1)
         return;
-    const int idx = Int(p, "IDX");
+    const ov::ListKind idx{Int(p, "IDX")};
     if (!lists_.TakeList(idx, p.GetTag("DATA"), p.GetTag("DATA1"), hub_))
         return;
     if (idx == ov::lists::kExecuted)
@@ -237,7 +237,7 @@ void CEngineLink::OnMessage(const ov::Packet& p)
                 const std::size_t comma = rest.find(u',');
                 const int idx = ov::ParseDecimalInt32(rest.substr(0, comma));
                 if (idx > 0)
-                    Send1003(idx);
+                    Send1003(ov::ListKind{idx});
                 rest = comma == std::u16string_view::npos ? std::u16string_view{} : rest.substr(comma + 1);
             }
         }
@@ -261,7 +261,7 @@ void CEngineLink::OnMessage(const ov::Packet& p)
     if (now.tm_hour >= 3 && now.tm_hour < 8)
         host_.Pause(5min);
     RestartAfterLoss();
-    Send1003(101);
+    Send1003(ov::lists::kBalance);
 }
 
 void CEngineLink::RestartAfterLoss()
@@ -328,9 +328,9 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
                 log(u"[매매전략] " + name + u" 보유선 최고가대비 " +
                     ov::FormatFixed2(ov::ParseDecimalDouble(tag("HOLDV")), false) + u"%로 설정");
             if (windows_)
-                windows_->ListChanged(101, false, true);
+                windows_->ListChanged(ov::lists::kBalance, false, true);
         }
-        Send1003(101, 1);
+        Send1003(ov::lists::kBalance, 1);
         break;
     }
     case ov::command::kAutoBuy: {
@@ -342,7 +342,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         else
             log(u"[자동매매 설정] " + name + u" 를 " + tag("APRC") + u" ~ " + tag("BPRC") + u" 에서 " + tag("QTY") +
                 u" 주 만큼 매수합니다.");
-        Send1003(102);
+        Send1003(ov::lists::kAutoTrading);
         break;
     }
     case ov::command::kCloseBuy:
@@ -351,7 +351,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         else
             log(u"[종가매매 설정] " + name + u" 를 " + tag("ST") + u" ~ " + tag("ED") + u" 사이 종가로 " + tag("QTY") +
                 u" 주 만큼 매수합니다.");
-        Send1003(105);
+        Send1003(ov::lists::kCloseTrading);
         break;
     case ov::command::kOrderableQty:
         if (windows_)
@@ -367,7 +367,7 @@ void CEngineLink::OnQuote(const ov::Packet& p)
     if (p.GetTag("RES") != u"CPRC")
         return;
     const std::u16string code = p.GetTag("STKCD");
-    const int shown = lists_.ShownList();
+    const ov::ListKind shown = lists_.ShownList();
     for (const auto& key : lists_.TakeQuote(p, code, shown))
         if (windows_)
             windows_->RecordChanged(ov::kind::kQuote, key);

@@ -100,7 +100,8 @@ std::int64_t Evaluation(const std::map<std::u16string, CJanData>& balances)
 
 }  // namespace
 
-bool LinkLists::TakeList(int idx, std::u16string_view data, std::u16string_view amounts, const ov::HubView* hub)
+bool LinkLists::TakeList(ov::ListKind idx, std::u16string_view data, std::u16string_view amounts,
+                         const ov::HubView* hub)
 {
     switch (idx) {
     case ov::lists::kBalance: {
@@ -178,7 +179,7 @@ bool LinkLists::HasAutoStrategy(std::u16string_view code) const
     return autoStrategies_.find(std::u16string(code)) != autoStrategies_.end();
 }
 
-std::vector<std::u16string> LinkLists::TakeQuote(const ov::Packet& quote, std::u16string_view code, int shown)
+std::vector<std::u16string> LinkLists::TakeQuote(const ov::Packet& quote, std::u16string_view code, ov::ListKind shown)
 {
     std::vector<std::u16string> changed;
     std::lock_guard l(lock_);
@@ -204,7 +205,7 @@ std::vector<std::u16string> LinkLists::TakeQuote(const ov::Packet& quote, std::u
     return changed;
 }
 
-void LinkLists::TakeQuoteSnapshots(std::u16string_view data, int shown)
+void LinkLists::TakeQuoteSnapshots(std::u16string_view data, ov::ListKind shown)
 {
     std::lock_guard l(lock_);
     for (std::u16string_view piece : Pieces(data)) {
@@ -228,7 +229,7 @@ void LinkLists::TakeQuoteSnapshots(std::u16string_view data, int shown)
     }
 }
 
-void LinkLists::Clear(int list)
+void LinkLists::Clear(ov::ListKind list)
 {
     std::lock_guard l(lock_);
     switch (list) {

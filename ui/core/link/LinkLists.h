@@ -40,7 +40,7 @@ public:
     // --- what the engine's answers change (the link's dispatch thread) ---
     // A list answer (1003): its DATA (and, for the holdings, the amounts of DATA1) replace the
     // list `idx` names. False for a list this program does not keep.
-    bool TakeList(int idx, std::u16string_view data, std::u16string_view amounts, const ov::HubView* hub);
+    bool TakeList(ov::ListKind idx, std::u16string_view data, std::u16string_view amounts, const ov::HubView* hub);
     // How many fills the last fills list (103) named without a price: they are left out of it.
     std::size_t UnpricedFillsDropped() const;
     // A sell-rule event of kind '1': the holdings of its strategy take its prices. The keys of the
@@ -49,12 +49,12 @@ public:
     bool HasAutoStrategy(std::u16string_view code) const;
     // A quote (CPRC) of `code` for the rows of the list `shown` (the balance pane's, read once by
     // the caller); the keys of the rows it changed.
-    std::vector<std::u16string> TakeQuote(const ov::Packet& quote, std::u16string_view code, int shown);
+    std::vector<std::u16string> TakeQuote(const ov::Packet& quote, std::u16string_view code, ov::ListKind shown);
     // The quote snapshots of a 3025 answer ("|"-separated, the code last in each line).
-    void TakeQuoteSnapshots(std::u16string_view data, int shown);
+    void TakeQuoteSnapshots(std::u16string_view data, ov::ListKind shown);
 
     // --- the windows' operations and reads (copies) ---
-    void Clear(int list);
+    void Clear(ov::ListKind list);
     void RecalcTotals();
     std::optional<CMMData> FindJonga(std::u16string_view code) const;
     // One record by its key (a holding's "%s_%08d", an automatic-trading strategy's code), copied.
@@ -78,8 +78,8 @@ public:
     void SetGameMoney(std::int64_t money);
     LinkTotals Totals() const;
     // The balance pane's selected list (101-107, 110, 115) and the codes of its rows ("A|B|").
-    void SetShownList(int list) { shownList_ = list; }
-    int ShownList() const { return shownList_; }
+    void SetShownList(ov::ListKind list) { shownList_ = list; }
+    ov::ListKind ShownList() const { return shownList_; }
     // The codes never change under a reader: a new list replaces the pointer.
     using CodeListPtr = std::shared_ptr<const std::u16string>;
     void SetCodeList(std::u16string codes);
@@ -104,7 +104,7 @@ private:
     mutable std::mutex codeListLock_;  // only around the pointer's copy
     CodeListPtr codeList_ = std::make_shared<const std::u16string>();
     std::u16string selectedBalanceKey_;
-    std::atomic<int> shownList_{0};
+    std::atomic<ov::ListKind> shownList_{};
 };
 
 }  // namespace ovui

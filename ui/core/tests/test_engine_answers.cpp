@@ -83,9 +83,9 @@ public:
     void EngineReady() override { Note("ready"); }
     void Notify(std::unique_ptr<ov::Packet> n) override { Note("notify " + ovp::Utf16ToUtf8(n->GetText())); }
     void BalanceListClear() override { Note("clear 101"); }
-    void ListChanged(int list, bool pane, bool view) override
+    void ListChanged(ov::ListKind list, bool pane, bool view) override
     {
-        Note("changed " + std::to_string(list) + (pane ? " pane" : "") + (view ? " view" : ""));
+        Note("changed " + std::to_string(ov::ToInt(list)) + (pane ? " pane" : "") + (view ? " view" : ""));
     }
     void RecordChanged(ov::PacketKind kind, const std::u16string& key) override
     {
@@ -163,7 +163,7 @@ protected:
     // 300,000; the engine's five amounts.
     void LoadBalances()
     {
-        link.SetShownList(101);
+        link.SetShownList(ov::lists::kBalance);
         ov::Packet p(ov::kind::kQuery);
         p.AddTagInt64("IDX", 101);
         p.AddTag("DATA", Balance(u"005930", 0, 1000000, 10, 7, 70000) + u"\n" +
@@ -329,7 +329,7 @@ TEST_F(EngineAnswers, HoldingsAnswerAmountsReachTheSummaryAsTheEngineWroteThem)
          {3000000001, 3000000002, -3000000003, 3000000004, 3000000005, evaluation, money}},
         {{}, {0, 0, 0, 0, 0, evaluation, money}},
     };
-    link.SetShownList(101);
+    link.SetShownList(ov::lists::kBalance);
     for (const auto& c : cases) {
         link.SetGameMoney(money);
         ov::Packet p(ov::kind::kQuery);
@@ -376,9 +376,9 @@ TEST_F(EngineAnswers, ListAnswersTellTheWindowsTheirListChanged)
     EXPECT_EQ(link.FindJonga(u"005930")->buyHigh, 71000);
     EXPECT_FALSE(link.FindJonga(u"035720"));
 
-    link.ClearList(109);  // not a list: nothing
+    link.ClearList(ov::lists::kHoldingChanged);  // not a list: nothing
     EXPECT_EQ(link.TradeLog().size(), 2u);
-    link.ClearList(110);
+    link.ClearList(ov::lists::kOrderLog);
     EXPECT_TRUE(link.TradeLog().empty());
 }
 
@@ -405,7 +405,7 @@ TEST_F(EngineAnswers, RuleEventsSetHoldLinesAndLogStrategyOrders)
     EXPECT_EQ(host.Logs().back(), "3 [삼성전자]보유가 :  68,000 설정");
 
     // Another list shown: the prices change, nothing is posted.
-    link.SetShownList(103);
+    link.SetShownList(ov::lists::kExecuted);
     link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>1|005930|7|0|T|0|0|0|0|0|0|76000|0|66000</DATA>"));
     EXPECT_TRUE(windows.Take().empty());
     EXPECT_EQ(link.Balances().at(u"035720_20261220").targetPrice, 76000);
@@ -544,12 +544,12 @@ TEST_F(EngineAnswers, QuoteSnapshotsRecalculateWhateverListIsShown)
     LoadBalances();
     link.RecalcTotals();
     windows.Take();
-    link.SetShownList(104);
+    link.SetShownList(ov::lists::kOpenOrders);
     link.ProcessPacket(P(u"<GBN>3025</GBN><DATA>093000|2|1000|1.4|71000||||||||||||||||||||005930</DATA>"));
     EXPECT_EQ(windows.Take(), (std::vector<std::string>{"3025"}));
     EXPECT_EQ(link.Balances().at(u"005930_00000000").quote.price, 70000);  // list 104: no record re-parsed
 
-    link.SetShownList(101);
+    link.SetShownList(ov::lists::kBalance);
     link.ProcessPacket(P(u"<GBN>3025</GBN><DATA>093000|2|1000|1.4|71000||||||||||||||||||||005930\n"
                          u"093000|2|1000|1.4|52000||||||||||||||||||||035720</DATA>"));
     EXPECT_EQ(link.Balances().at(u"035720_20261220").quote.price, 52000);
@@ -595,9 +595,9 @@ class GuiWindows : public Windows {
 public:
     GuiWindows(CEngineLink& link) : win_(link, *this) { win_.Create("balance", "GuiWindows"); }
     ~GuiWindows() override { win_.Destroy(); }
-    void ListChanged(int list, bool, bool) override
+    void ListChanged(ov::ListKind list, bool, bool) override
     {
-        ovp::SendMessage(win_.handle(), ov::link::UM_LIST_CHANGED, list);
+        ovp::SendMessage(win_.handle(), ov::link::UM_LIST_CHANGED, ov::ToInt(list));
     }
     int handled = 0;
 
@@ -627,7 +627,7 @@ TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
     ovp::test::OffscreenApp();
     GuiWindows gui(link);
     link.Wire(&gui, &hub);
-    link.SetShownList(101);
+    link.SetShownList(ov::lists::kBalance);
     link.StartThread();
     constexpr int kAnswers = 300;
     std::thread producer([&] {

@@ -30,9 +30,9 @@ using namespace std::chrono_literals;
 
 // The key of an account row of the list `kind` as the engine link reports changes by it: a
 // holding's "%s_%08d" (code, loan date), a strategy's code.
-std::u16string AccountRowKey(int kind, const ov::grid::AccountRow& row)
+std::u16string AccountRowKey(ov::ListKind kind, const ov::grid::AccountRow& row)
 {
-    if (kind == ov::lists::kBalance || kind == 114)
+    if (kind == ov::lists::kBalance || kind == ov::lists::kBalance2)
         return BalanceKey(row.Text(0), row.Int(1));
     return std::u16string(row.Text(0));
 }
@@ -48,9 +48,9 @@ ov::grid::AccountRow Holding(const char16_t* code, const char16_t* name, const c
 
 struct Program {
     std::vector<ov::Packet> engine, relay;
-    int shown = 0;
+    ov::ListKind shown{};
     std::u16string codeList;
-    std::map<int, std::vector<ov::grid::AccountRow>> lists;
+    std::map<ov::ListKind, std::vector<ov::grid::AccountRow>> lists;
     BalanceTotals totals;
     int openOrdersChanged = 0;
     int rowCopies = 0;
@@ -69,10 +69,10 @@ struct Program {
             return 1;
         };
         l.shownList = [this] { return shown; };
-        l.setShownList = [this](int k) { shown = k; };
+        l.setShownList = [this](ov::ListKind k) { shown = k; };
         l.setCodeList = [this](std::u16string c) { codeList = std::move(c); };
-        l.rows = [this](int k) { return lists[k]; };
-        l.row = [this](int k, std::u16string_view key) -> std::optional<ov::grid::AccountRow> {
+        l.rows = [this](ov::ListKind k) { return lists[k]; };
+        l.row = [this](ov::ListKind k, std::u16string_view key) -> std::optional<ov::grid::AccountRow> {
             ++rowCopies;
             for (const auto& row : lists[k])
                 if (AccountRowKey(k, row) == key)
@@ -109,9 +109,9 @@ struct Pane {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-    void Post(ovp::UINT msg, int kind) const
+    void Post(ovp::UINT msg, ov::ListKind kind) const
     {
-        ovp::PostMessage(pane->handle(), msg, static_cast<ovp::WPARAM>(kind), 0);
+        ovp::PostMessage(pane->handle(), msg, static_cast<ovp::WPARAM>(ov::ToInt(kind)), 0);
         Drain();
     }
 };
@@ -121,25 +121,26 @@ TEST(BalancePane, EachTabAsksForItsContent)
     Pane p;
     ASSERT_EQ(p.program.engine.size(), 1u);
     EXPECT_EQ(p.program.engine[0].GetText(), u"<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>");
-    EXPECT_EQ(p.program.shown, 101);
+    EXPECT_EQ(p.program.shown, ov::lists::kBalance);
     // The rows' icons: the badge strip's 15 images.
     EXPECT_EQ(p.pane->List()->GetImageList(ov::grid::COVListCtrl::LVSIL_SMALL).GetImageCount(), 15);
     struct Case {
-        int tab;
+        ov::ListKind tab;
         std::u16string engine;  // the 1003 sent, empty for none
         std::u16string relay;   // the 3011 sent, empty for none
         bool summary;
     };
     const Case cases[] = {
-        {101, u"", u"", true},  // the tab already chosen
-        {110, u"<PKT><GBN>1003</GBN><IDX>110</IDX><FROMDT>20261215</FROMDT><TODT>20261215</TODT></PKT>", u"", false},
-        {106, u"", u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>5</CHART_ID><CNT>1200</CNT></PKT>",
-         false},
-        {107, u"", u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>6</CHART_ID><CNT>1200</CNT></PKT>",
-         false},
-        {115, u"", u"", false},
-        {104, u"<PKT><GBN>1003</GBN><IDX>104</IDX></PKT>", u"", false},
-        {101, u"<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>", u"", true},
+        {ov::lists::kBalance, u"", u"", true},  // the tab already chosen
+        {ov::lists::kOrderLog,
+         u"<PKT><GBN>1003</GBN><IDX>110</IDX><FROMDT>20261215</FROMDT><TODT>20261215</TODT></PKT>", u"", false},
+        {ov::lists::kStockChart, u"",
+         u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>5</CHART_ID><CNT>1200</CNT></PKT>", false},
+        {ov::lists::kOChart, u"",
+         u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>6</CHART_ID><CNT>1200</CNT></PKT>", false},
+        {ov::lists::kNews, u"", u"", false},
+        {ov::lists::kOpenOrders, u"<PKT><GBN>1003</GBN><IDX>104</IDX></PKT>", u"", false},
+        {ov::lists::kBalance, u"<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>", u"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tab);
@@ -160,18 +161,18 @@ TEST(BalancePane, EachTabAsksForItsContent)
         ASSERT_NE(content, nullptr);
         EXPECT_TRUE(content->isVisible());
         EXPECT_EQ(content->geometry().top(), c.summary ? 75 : 25);
-        SaveShot(p.pane->grab().toImage(), ("balance_tab_" + std::to_string(c.tab) + ".png").c_str());
+        SaveShot(p.pane->grab().toImage(), ("balance_tab_" + std::to_string(ov::ToInt(c.tab)) + ".png").c_str());
     }
 }
 
 TEST(BalancePane, ListsRebuildTheirRowsAndAskForTheirQuotes)
 {
     Pane p;
-    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
-                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
-    p.program.lists[104] = {};
+    p.program.lists[ov::lists::kBalance] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
+                                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
+    p.program.lists[ov::lists::kOpenOrders] = {};
     p.program.totals = {3720000, 3900000, 12000, 0, 10000000, 6000000};
-    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kBalance);
     ovp::test::ServeUntil([&] { return !p.program.relay.empty(); });
     EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
     ASSERT_EQ(p.program.relay.size(), 1u);
@@ -180,7 +181,7 @@ TEST(BalancePane, ListsRebuildTheirRowsAndAskForTheirQuotes)
     SaveShot(p.pane->grab().toImage(), "balance_pane.png");
 
     // Another kind than the shown one leaves the list alone; 104 still reaches the modify panel.
-    p.Post(ov::link::UM_LIST_CHANGED, 104);
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kOpenOrders);
     ovp::test::ServeUntil([&] { return p.program.openOrdersChanged > 0; });
     EXPECT_EQ(p.program.openOrdersChanged, 1);
     EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
@@ -191,7 +192,7 @@ TEST(BalancePane, ListsRebuildTheirRowsAndAskForTheirQuotes)
     ovp::test::ServeUntil([&] { return p.pane->List()->Model().Rows().empty(); });
     EXPECT_TRUE(p.pane->List()->Model().Rows().empty());
     EXPECT_EQ(p.program.engine.back().GetText(), u"<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>");
-    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kBalance);
     ovp::test::ServeUntil([&] { return p.pane->List()->Model().Rows().size() == 2; });
     EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
 }
@@ -201,9 +202,9 @@ TEST(BalancePane, ListsRebuildTheirRowsAndAskForTheirQuotes)
 TEST(BalancePane, ARecordChangedRedrawsItsRowAlone)
 {
     Pane p;
-    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
-                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
-    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    p.program.lists[ov::lists::kBalance] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
+                                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kBalance);
     const std::vector<ov::grid::RowPtr> before = p.pane->List()->Model().Rows();
     ASSERT_EQ(before.size(), 2u);
     auto rowOf = [&](const std::vector<ov::grid::RowPtr>& rows, std::u16string_view code) {
@@ -212,8 +213,8 @@ TEST(BalancePane, ARecordChangedRedrawsItsRowAlone)
                 return r;
         return ov::grid::RowPtr{};
     };
-    p.program.lists[101][1].quote.price = 151000;
-    p.program.lists[101][0].quote.price = 1;  // not reported: its row keeps the old copy
+    p.program.lists[ov::lists::kBalance][1].quote.price = 151000;
+    p.program.lists[ov::lists::kBalance][0].quote.price = 1;  // not reported: its row keeps the old copy
     ovp::Post<UmBalanceRecord>(p.pane->handle(), 2002, std::make_unique<std::u16string>(u"000660_00000000"));
     Pane::Drain();
     const std::vector<ov::grid::RowPtr> after = p.pane->List()->Model().Rows();
@@ -236,9 +237,9 @@ TEST(BalancePane, ARecordChangedRedrawsItsRowAlone)
 TEST(BalancePane, ChangedRecordsAreTakenOnceAFrame)
 {
     Pane p;
-    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
-                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
-    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    p.program.lists[ov::lists::kBalance] = {Holding(u"005930", u"삼성전자", u"35", u"72000"),
+                                            Holding(u"000660", u"SK하이닉스", u"10", u"150000")};
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kBalance);
     ovp::test::ServeUntil([&] { return p.pane->Summary()->Paints() > 0; });
     auto price = [&](std::u16string_view code) {
         for (const auto& r : p.pane->List()->Model().Rows())
@@ -246,8 +247,8 @@ TEST(BalancePane, ChangedRecordsAreTakenOnceAFrame)
                 return std::get<ov::grid::AccountRow>(*r).quote.price;
         return -1;
     };
-    p.program.lists[101][0].quote.price = 73000;
-    p.program.lists[101][1].quote.price = 151000;
+    p.program.lists[ov::lists::kBalance][0].quote.price = 73000;
+    p.program.lists[ov::lists::kBalance][1].quote.price = 151000;
     EXPECT_TRUE(p.program.changed.Add(2002, u"005930_00000000"));
     EXPECT_FALSE(p.program.changed.Add(2002, u"000660_00000000"));
     EXPECT_FALSE(p.program.changed.Add(2002, u"005930_00000000"));
@@ -259,7 +260,7 @@ TEST(BalancePane, ChangedRecordsAreTakenOnceAFrame)
 
     // Within the frame: taken at its end. The totals did not change: the strip is not repainted.
     const int summaryPaints = p.pane->Summary()->Paints();
-    p.program.lists[101][1].quote.price = 152000;
+    p.program.lists[ov::lists::kBalance][1].quote.price = 152000;
     EXPECT_TRUE(p.program.changed.Add(2002, u"000660_00000000"));
     ovp::Post<UmBalanceRecords>(p.pane->handle(), 0, 0);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return price(u"000660") == 152000; }));
@@ -305,29 +306,31 @@ TEST(BalancePane, SummaryValuesAndColours)
 TEST(BalancePane, ListChangesStreamWhileTheUserClicksTheTabs)
 {
     Pane p;
-    p.program.lists[101] = {Holding(u"005930", u"삼성전자", u"35", u"72000")};
-    p.program.lists[104] = {};
+    p.program.lists[ov::lists::kBalance] = {Holding(u"005930", u"삼성전자", u"35", u"72000")};
+    p.program.lists[ov::lists::kOpenOrders] = {};
     std::atomic<int> posted{0};
     const ovp::Hwnd pane = p.pane->handle();
     std::thread link([&] {
         for (int i = 0; i < 300; ++i) {
-            for (int kind : {101, 104, 112, 101})
+            for (ov::ListKind kind :
+                 {ov::lists::kBalance, ov::lists::kOpenOrders, ov::lists::kAccountAmounts, ov::lists::kBalance})
                 ovp::PostMessage(pane, ov::link::UM_LIST_CHANGED, static_cast<ovp::WPARAM>(kind), 0);
             ovp::PostMessage(pane, ov::link::UM_PACKET, 3025, 0);
             ++posted;
         }
     });
     for (int round = 0; round < 20; ++round)
-        for (int tab : {104, 101, 110, 106, 101}) {
+        for (ov::ListKind tab : {ov::lists::kOpenOrders, ov::lists::kBalance, ov::lists::kOrderLog,
+                                 ov::lists::kStockChart, ov::lists::kBalance}) {
             p.pane->OnTab(tab);
             Pane::Drain();
         }
     ovp::test::ServeUntil([&] { return posted == 300; });
     link.join();
     Pane::Drain();
-    EXPECT_EQ(p.program.shown, 101);
+    EXPECT_EQ(p.program.shown, ov::lists::kBalance);
     EXPECT_GT(p.program.openOrdersChanged, 0);
-    p.Post(ov::link::UM_LIST_CHANGED, 101);
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kBalance);
     EXPECT_EQ(p.pane->List()->Model().Rows().size(), 1u);
     EXPECT_EQ(p.program.codeList, u"005930|");
 }

@@ -7,10 +7,6 @@
 #include "sim/base/PacketText.h"
 #include "sim/relay/MemberFiles.h"
 
-using simpacket::Element;
-using simpacket::Now;
-using simpacket::Tag;
-
 namespace {
 
 std::vector<std::string> Split(const std::string& text, char by)
@@ -95,19 +91,19 @@ void RelayLists::Categories(const Request& r)
 {
     if (r.marketPlays)
         return;  // the market lists its own stocks
-    const int idx = std::atoi(Tag(r.text, "IDX").value_or("0").c_str());
-    const std::string gbn = "<PKT>" + Element("GBN", std::to_string(idx));
+    const int idx = std::atoi(simpacket::Tag(r.text, "IDX").value_or("0").c_str());
+    const std::string gbn = "<PKT>" + simpacket::Element("GBN", std::to_string(idx));
     const auto lines = Split(files_.Fixture(r.member, "categories.txt"), '\n');
     const bool byCodes = idx == 3009 || idx == 3010 || idx == 3020;
     if (byCodes) {
         // A watch-list group names its codes with ',', the alarm and close-price lists with '|'.
-        std::string codes = Tag(r.text, "SHCODES").value_or("");
+        std::string codes = simpacket::Tag(r.text, "SHCODES").value_or("");
         std::replace(codes.begin(), codes.end(), '|', ',');
         for (const std::string& code : Split(codes, ',')) {
             for (const std::string& line : lines) {
                 int at = 0;
                 std::string rest;
-                if (CategoryLine(line, at, rest) && at == 0 && Tag(line, "SHCODE") == code)
+                if (CategoryLine(line, at, rest) && at == 0 && simpacket::Tag(line, "SHCODE") == code)
                     r.reply(gbn + rest);
             }
         }
@@ -119,20 +115,22 @@ void RelayLists::Categories(const Request& r)
                 r.reply(gbn + rest);
         }
     }
-    r.reply("<PKT>" + Element("GBN", "3014") + Element("END", "1") + Element("DT", Now()) + "</PKT>");
+    r.reply("<PKT>" + simpacket::Element("GBN", "3014") + simpacket::Element("END", "1") +
+            simpacket::Element("DT", simpacket::Now()) + "</PKT>");
 }
 
 void RelayLists::GroupsEcho(const Request& r)
 {
-    if (Tag(r.text, "IDX") != "3009")
+    if (simpacket::Tag(r.text, "IDX") != "3009")
         return;
-    const std::string data = NumberNewGroups(Tag(r.text, "DATA").value_or(""));
+    const std::string data = NumberNewGroups(simpacket::Tag(r.text, "DATA").value_or(""));
     {
         std::lock_guard l(lock_);
         groups_[r.member] = data;
         SaveKept(r.member);
     }
-    r.reply("<PKT>" + Element("GBN", "3023") + Element("IDX", "3009") + Element("DATA", data) + "</PKT>");
+    r.reply("<PKT>" + simpacket::Element("GBN", "3023") + simpacket::Element("IDX", "3009") +
+            simpacket::Element("DATA", data) + "</PKT>");
 }
 
 void RelayLists::Notice(const Request& r)
@@ -144,25 +142,25 @@ void RelayLists::Notice(const Request& r)
     std::string safe;
     for (char c : notice)
         safe += c == '<' ? std::string("\xEF\xBC\x9C") : c == '>' ? std::string("\xEF\xBC\x9E") : std::string(1, c);
-    r.reply("<PKT>" + Element("GBN", "4000") + Element("MSG", safe) + "</PKT>");
+    r.reply("<PKT>" + simpacket::Element("GBN", "4000") + simpacket::Element("MSG", safe) + "</PKT>");
 }
 
 void RelayLists::Refresh(const Request& r)
 {
     std::string data;
-    const std::string day = Now().substr(0, 8);
-    for (const std::string& code : Split(Tag(r.text, "SHCODES").value_or(""), '|'))
+    const std::string day = simpacket::Now().substr(0, 8);
+    for (const std::string& code : Split(simpacket::Tag(r.text, "SHCODES").value_or(""), '|'))
         data += code + "|" + day + "\n";
     if (!data.empty())
-        r.reply("<PKT>" + Element("GBN", "3024") + Element("DATA", data) + "</PKT>");
+        r.reply("<PKT>" + simpacket::Element("GBN", "3024") + simpacket::Element("DATA", data) + "</PKT>");
 }
 
 void RelayLists::Alarm(const Request& r)
 {
     // A registration gets the next sequence number and is kept; a removal names SHCODE "DEL" and
     // the record's SEQ, and has no answer.
-    const std::string code = Tag(r.text, "SHCODE").value_or("");
-    std::string seq = Tag(r.text, "SEQ").value_or("0");
+    const std::string code = simpacket::Tag(r.text, "SHCODE").value_or("");
+    std::string seq = simpacket::Tag(r.text, "SEQ").value_or("0");
     if (code == "DEL") {
         std::lock_guard l(lock_);
         auto& kept = alarms_[r.member];
@@ -176,7 +174,8 @@ void RelayLists::Alarm(const Request& r)
     }
     if (code.empty())
         return;
-    const std::string now = Now(), prc = Tag(r.text, "PRC").value_or("0"), prc1 = Tag(r.text, "PRC1").value_or("0");
+    const std::string now = simpacket::Now(), prc = simpacket::Tag(r.text, "PRC").value_or("0"),
+                      prc1 = simpacket::Tag(r.text, "PRC1").value_or("0");
     {
         std::lock_guard l(lock_);
         if (seq == "0" || seq.empty())
@@ -184,15 +183,17 @@ void RelayLists::Alarm(const Request& r)
         alarms_[r.member][code] = seq + "|" + code + "|" + now + "|" + prc + "|" + now + "|" + prc1;
         SaveKept(r.member);
     }
-    r.reply("<PKT>" + Element("GBN", "3010") + Element("SEQ", seq) + Element("SHCODE", code) + Element("DT", now) +
-            Element("PRC", prc) + Element("DT1", now) + Element("PRC1", prc1) + "</PKT>");
+    r.reply("<PKT>" + simpacket::Element("GBN", "3010") + simpacket::Element("SEQ", seq) +
+            simpacket::Element("SHCODE", code) + simpacket::Element("DT", now) + simpacket::Element("PRC", prc) +
+            simpacket::Element("DT1", now) + simpacket::Element("PRC1", prc1) + "</PKT>");
 }
 
 void RelayLists::Group(const Request& r)
 {
     // One group's new code list: kept in the member's group lines (SRT|SEQ|GRP|SHCODES) and echoed.
-    const std::string seq = Tag(r.text, "SEQ").value_or("0"), codes = Tag(r.text, "SHCODES").value_or("");
-    std::string srt = "0", grp = Tag(r.text, "GRP").value_or("");
+    const std::string seq = simpacket::Tag(r.text, "SEQ").value_or("0"),
+                      codes = simpacket::Tag(r.text, "SHCODES").value_or("");
+    std::string srt = "0", grp = simpacket::Tag(r.text, "GRP").value_or("");
     {
         std::lock_guard l(lock_);
         auto found = groups_.find(r.member);
@@ -214,35 +215,37 @@ void RelayLists::Group(const Request& r)
         groups_[r.member] = out;
         SaveKept(r.member);
     }
-    r.reply("<PKT>" + Element("GBN", "3009") + Element("SEQ", seq) + Element("SRT", srt) + Element("GRP", grp) +
-            Element("SHCODES", codes) + "</PKT>");
+    r.reply("<PKT>" + simpacket::Element("GBN", "3009") + simpacket::Element("SEQ", seq) +
+            simpacket::Element("SRT", srt) + simpacket::Element("GRP", grp) + simpacket::Element("SHCODES", codes) +
+            "</PKT>");
 }
 
 void RelayLists::ClosePrice(const Request& r)
 {
     // A close-price stock added at SRT, or removed with FLAG "DEL"; kept and echoed.
-    const std::string code = Tag(r.text, "SHCODE").value_or("");
+    const std::string code = simpacket::Tag(r.text, "SHCODE").value_or("");
     if (code.empty())
         return;
-    const bool remove = Tag(r.text, "FLAG").value_or("") == "DEL";
+    const bool remove = simpacket::Tag(r.text, "FLAG").value_or("") == "DEL";
     {
         std::lock_guard l(lock_);
         auto& kept = closePrices_[r.member];
         std::erase_if(kept, [&](const std::string& line) { return line.substr(0, line.find('|')) == code; });
         if (!remove)
-            kept.push_back(code + "|" + Tag(r.text, "SRT").value_or("0") + "|" + Now().substr(0, 8));
+            kept.push_back(code + "|" + simpacket::Tag(r.text, "SRT").value_or("0") + "|" +
+                           simpacket::Now().substr(0, 8));
         SaveKept(r.member);
     }
-    r.reply("<PKT>" + Element("GBN", "3020") + Element("SHCODE", code) +
-            Element("SRT", Tag(r.text, "SRT").value_or("0")) + (remove ? Element("FLAG", "DEL") : std::string()) +
-            "</PKT>");
+    r.reply("<PKT>" + simpacket::Element("GBN", "3020") + simpacket::Element("SHCODE", code) +
+            simpacket::Element("SRT", simpacket::Tag(r.text, "SRT").value_or("0")) +
+            (remove ? simpacket::Element("FLAG", "DEL") : std::string()) + "</PKT>");
 }
 
 void RelayLists::Indexes(const Request& r)
 {
     if (r.marketPlays)
         return;  // the market answers with its own indexes
-    const auto codes = Split(Tag(r.text, "UPCODES").value_or(""), '|');
+    const auto codes = Split(simpacket::Tag(r.text, "UPCODES").value_or(""), '|');
     for (const std::string& line : Split(files_.Fixture(r.member, "indexes.txt"), '\n')) {
         const auto bar = line.find('|');
         if (bar == std::string::npos)
@@ -250,8 +253,8 @@ void RelayLists::Indexes(const Request& r)
         const std::string upcode = line.substr(0, bar);
         for (const std::string& c : codes)
             if (c == upcode)
-                r.reply("<PKT>" + Element("GBN", "2002") + Element("RES", "JISU") + Element("UPCODE", upcode) +
-                        Element("DATA", line.substr(bar)) + "</PKT>");
+                r.reply("<PKT>" + simpacket::Element("GBN", "2002") + simpacket::Element("RES", "JISU") +
+                        simpacket::Element("UPCODE", upcode) + simpacket::Element("DATA", line.substr(bar)) + "</PKT>");
     }
 }
 
@@ -318,10 +321,10 @@ std::string RelayLists::LoginTags(int member)
     }
     std::string out;
     if (!mys.empty())
-        out += Element("MYS", mys);
+        out += simpacket::Element("MYS", mys);
     if (!alarms.empty())
-        out += Element("ALM", alarms);
+        out += simpacket::Element("ALM", alarms);
     if (!closes.empty())
-        out += Element("JONGA", closes);
+        out += simpacket::Element("JONGA", closes);
     return out;
 }

@@ -13,10 +13,8 @@
 #include "sim/base/PacketText.h"
 #include "sim/relay/MemberFiles.h"
 #include "sim/relay/RelayLists.h"
+#include "sim/relay/RelayStrategies.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
-
-using simpacket::Element;
-using simpacket::Now;
 
 namespace {
 
@@ -40,7 +38,7 @@ struct RelayServer::Session {
 
 RelayServer::RelayServer(RelayOptions options)
     : options_(std::move(options)), files_(std::make_unique<MemberFiles>(options_.dataFolder, options_.keepFolder)),
-      lists_(std::make_unique<RelayLists>(*files_))
+      lists_(std::make_unique<RelayLists>(*files_)), strategies_(std::make_unique<RelayStrategies>())
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)
@@ -265,38 +263,44 @@ void RelayServer::Handle(Session& s, const std::string& text)
     auto signals = [&] {
         std::string list = files_->Fixture(s.member, "signals.txt");
         if (!list.empty())
-            Send(s, "<PKT>" + Element("GBN", "3002") + Element("DATA", ovdec::Encode(list)) + "</PKT>");
+            Send(s, "<PKT>" + simpacket::Element("GBN", "3002") + simpacket::Element("DATA", ovdec::Encode(list)) +
+                        "</PKT>");
     };
     switch (kind) {
     case 1:
         if (!files_->Known(s.member)) {
-            Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "NO") + "</PKT>");
+            Send(s, "<PKT>" + simpacket::Element("GBN", "1") + simpacket::Element("RTN", "NO") + "</PKT>");
             return;
         }
-        Send(s, "<PKT>" + Element("GBN", "1") + Element("RTN", "OK") + Element("DT", Now()) +
-                    Element("JIF", options_.marketStatus) + lists_->LoginTags(s.member) + "</PKT>");
+        Send(s, "<PKT>" + simpacket::Element("GBN", "1") + simpacket::Element("RTN", "OK") +
+                    simpacket::Element("DT", simpacket::Now()) + simpacket::Element("JIF", options_.marketStatus) +
+                    lists_->LoginTags(s.member) + "</PKT>");
         signals();
-        Send(s, "<PKT>" + Element("GBN", "3012") + Element("DATA", TradingDates(std::time(nullptr))) + "</PKT>");
+        Send(s, "<PKT>" + simpacket::Element("GBN", "3012") +
+                    simpacket::Element("DATA", TradingDates(std::time(nullptr))) + "</PKT>");
         break;
     case 5001:
         if (!files_->Known(s.member)) {
             ::shutdown(s.fd, SHUT_RDWR);
             return;
         }
-        Send(s, "<PKT>" + Element("GBN", "5001") + Element("STG", files_->Fixture(s.member, "STG.txt")) +
-                    Element("AUTO", files_->Fixture(s.member, "AUTO.txt")) +
-                    Element("JONGA", files_->Fixture(s.member, "JONGA.txt")) +
-                    Element("MMLOG", files_->Fixture(s.member, "MMLOG.txt")) + Element("JIF", options_.marketStatus) +
-                    Element("DT", Now()) + "</PKT>");
+        Send(s, "<PKT>" + simpacket::Element("GBN", "5001") +
+                    simpacket::Element("STG", files_->Fixture(s.member, "STG.txt")) +
+                    simpacket::Element("AUTO", files_->Fixture(s.member, "AUTO.txt")) +
+                    simpacket::Element("JONGA", files_->Fixture(s.member, "JONGA.txt")) +
+                    simpacket::Element("MMLOG", files_->Fixture(s.member, "MMLOG.txt")) +
+                    simpacket::Element("JIF", options_.marketStatus) + simpacket::Element("DT", simpacket::Now()) +
+                    "</PKT>");
         signals();
         break;
     case 900000:
-        Send(s, "<PKT>" + Element("GBN", "900000") + Element("DT", Now()) + Element("JIF", options_.marketStatus) +
-                    "</PKT>");
+        Send(s, "<PKT>" + simpacket::Element("GBN", "900000") + simpacket::Element("DT", simpacket::Now()) +
+                    simpacket::Element("JIF", options_.marketStatus) + "</PKT>");
         break;
     case 1006:
         if (options_.pushStrategies)
-            HandleStrategy(s, s.member, text);
+            if (auto push = strategies_->Push(s.member, text))
+                Send(s, *push);
         break;
     default:
         lists_->Handle(s.member, kind, text, static_cast<bool>(hook),

@@ -39,6 +39,7 @@
 
 class MemberFiles;
 class RelayLists;
+class RelayStrategies;
 
 struct RelayFaults {
     bool refuse = false;           // close every new connection at once
@@ -49,8 +50,8 @@ struct RelayFaults {
 };
 
 struct RelayOptions {
-    std::uint16_t port = 0;              // 0: any free port
-    std::filesystem::path dataFolder;    // empty: every member is accepted with empty lists
+    std::uint16_t port = 0;            // 0: any free port
+    std::filesystem::path dataFolder;  // empty: every member is accepted with empty lists
     // Where the member's own lists, as the user interface changes them, are kept across restarts
     // (<keep>/<seq>/groups.txt, alarms.txt, closes.txt, read back at the member's first request);
     // empty: in memory only. ovsim keeps them in its data folder, beside the member's strategies.
@@ -117,12 +118,11 @@ private:
     void Serve(std::shared_ptr<Session> s);
     void Handle(Session& s, const std::string& text);
     bool Send(Session& s, const std::string& text);
-    // The engine's strategy commands (1006 IDX 5-7) pushed back as their changes (RelayStrategies.cpp).
-    void HandleStrategy(Session& s, int member, const std::string& text);
-
     RelayOptions options_;
     std::unique_ptr<MemberFiles> files_;
     std::unique_ptr<RelayLists> lists_;  // the stock-list requests and the member's own lists
+    // The engine's strategy commands (1006 IDX 5-7) pushed back as their changes.
+    std::unique_ptr<RelayStrategies> strategies_;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -142,5 +142,4 @@ private:
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> threads_;
     int nextSession_ = 1;
-    std::map<int, int> nextStrategySeq_;  // member -> the number of its last new strategy
 };

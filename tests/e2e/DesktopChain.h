@@ -13,8 +13,16 @@ namespace e2e {
 
 class DesktopChain : public LoggedInChain {
 protected:
-    // The hands and eyes on the chain's display (tests/e2e/Desktop.h).
-    Desktop Hands() const { return Desktop(display); }
+    // The hands and eyes on the chain's display (tests/e2e/Desktop.h): one pair for the display,
+    // since they remember the last click (a second one at its point waits out the double-click time).
+    Desktop& Hands()
+    {
+        if (!hands_ || handsDisplay_ != display) {
+            hands_.emplace(display);
+            handsDisplay_ = display;
+        }
+        return *hands_;
+    }
     std::optional<std::string> Xdo(const QStringList& args) { return Hands().Xdo(args); }
     QString WindowNamed(const QString& name) { return Hands().WindowNamed(name); }
     QString MainWindow() { return Hands().MainWindow(); }
@@ -91,19 +99,37 @@ protected:
         feed->Stop();
         return StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
     }
-    // Logged in, the main window found.
-    void WaitStarted(Ov2& ov2)
+    // How the relay's notice box runs: answered by the program's answer list at once, or shown
+    // for the user to close (the program started without OV2_TEST_ANSWERS).
+    enum class Notice { Answered, Shown };
+    // Logged in, the main window found, the notice closed.
+    void WaitStarted(Ov2& ov2, Notice notice = Notice::Answered)
     {
         EXPECT_TRUE(ov2.WaitSaid("log 2 오르반트레이더를 시작합니다.", 90s)) << ov2.Log();
         EXPECT_TRUE(WaitUntil([&] { return !(window = MainWindow()).isEmpty(); }, 30s));
         // The relay's notice comes a few seconds after the login in a modal box, which would take
         // the clicks meant for the main window: closed with Escape, as a user closes it.
         EXPECT_TRUE(ov2.WaitSaid("notice shown: ", 60s)) << ov2.Log();
-        Xdo({"key", "Escape"});
+        if (notice == Notice::Answered) {
+            Xdo({"key", "Escape"});
+            return;
+        }
+        // The program says so before its box is up: an Escape sent then would reach the main window
+        // and leave the box standing over it. It goes to the box once the box shows.
+        QString box;
+        EXPECT_TRUE(WaitUntil([&] { return !(box = WindowNamed(QStringLiteral("공지사항"))).isEmpty(); }, 30s))
+            << "no notice box\n"
+            << ov2.Log();
+        EXPECT_TRUE(Hands().Keys(box, {"Escape"}));
+        EXPECT_TRUE(WaitUntil([&] { return !Hands().Shows(box); }, 20s)) << "the notice stays";
     }
 
     std::unique_ptr<Xvfb> xvfb;
     QString display, window;
+
+private:
+    std::optional<Desktop> hands_;
+    QString handsDisplay_;
 };
 
 }  // namespace e2e

@@ -146,7 +146,7 @@ TEST_F(BuyRoad, AnOffTickPriceIsRefusedOnScreenAndNothingReachesTheBroker)
     display = xvfb->Display();
     feed->Stop();
     auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}, {"OV2_TEST_ANSWERS", QString()}});
-    WaitStarted(*ov2);
+    WaitStarted(*ov2, Notice::Shown);
     ASSERT_TRUE(WaitUntil([&] { return BestAskInk() > 20; }, 40s)) << "the book shows no asks\n" << ov2->Log();
     EXPECT_TRUE(Click(window, Book(173, kAskRowY)));
     EXPECT_TRUE(ov2->WaitSaid("order book price ", 10s)) << ov2->Log();

@@ -394,12 +394,18 @@ TEST_F(ReplayWindow, TheCrossHairAndThePriceTip)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Book().Snapshot()->timeText == u"083000"; }, 20s));
     EXPECT_GT(bars(), 100);
     player->Clock().SetPlaying(false);
-    ovp::test::ServeFor(100ms);  // the window's next frame shows the book as it stands
     CHoga20& book = player->BookWindow();
     // The book is 782 px high here: drawn unscaled. Row 19 is ask level 1.
     ASSERT_GE(book.height(), CHoga20::kDesignHeight);
-    book.UpdateTip(QPoint(290, 19 * 18 + 5));
     const auto shown = player->Book().Snapshot();
+    // The window's next frame shows the book as it stands: a frame's time on an idle machine, later
+    // on a busy one.
+    EXPECT_TRUE(ovp::test::ServeUntil(
+        [&] {
+            book.UpdateTip(QPoint(290, 19 * 18 + 5));
+            return book.TipText().toStdU16String() == LevelTip(*shown, 19 * 18 + 5);
+        },
+        10s));
     EXPECT_EQ(book.TipText().toStdU16String(), LevelTip(*shown, 19 * 18 + 5));
     EXPECT_TRUE(book.TipText().endsWith(QStringLiteral("％")));
     book.UpdateTip(QPoint(100, 19 * 18 + 5));  // the ask quantity column

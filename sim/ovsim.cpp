@@ -1,8 +1,8 @@
 // ovsim: the simulated peers of the product on loopback. Each server is created from its
 // options and listens until ovsim gets SIGINT or SIGTERM. Add a server with its option check
 // and one push_back in the Build step of its kind below.
-#include "sim/SimOptions.h"
-#include "sim/SimServer.h"
+#include "sim/base/SimOptions.h"
+#include "sim/base/SimServer.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/HandshakeServer.h"
 #include "sim/broker/SimBrokerScript.h"

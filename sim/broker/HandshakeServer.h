@@ -5,7 +5,7 @@
 // session. The broker server will carry the same exchange inside its frames.
 #pragma once
 
-#include "sim/SimServer.h"
+#include "sim/base/SimServer.h"
 #include "sim/broker/HandshakeResponder.h"
 
 #include <array>

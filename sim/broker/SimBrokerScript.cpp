@@ -337,18 +337,6 @@ std::set<std::pair<std::string, std::string>> SimBrokerScript::Registered() cons
     return registered_;
 }
 
-std::string SimBrokerScript::Records(const std::vector<std::tuple<std::string, std::string, std::string>>& records)
-{
-    std::string out;
-    for (const auto& [code, key, data] : records) {
-        const std::size_t d = code.size() + key.size() + data.size();
-        out.push_back(char(d >> 8));
-        out.push_back(char(d & 0xFF));
-        out += code + key + data;
-    }
-    return out;
-}
-
 std::string SimBrokerScript::FeedPayload() const
 {
     std::vector<std::tuple<std::string, std::string, std::string>> chosen;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/base/BrokerFeed.h"
 #include "sim/broker/SimBrokerServer.h"
 
 // A TR request as the library sent it: the 16-byte TR header, the kind header and the rest.
@@ -31,7 +32,8 @@ struct SimTrRequest {
     static SimTrRequest Parse(const std::string& payload);
 };
 
-class SimBrokerScript {
+// The registrations and the records' form are BrokerFeed's (sim/base/BrokerFeed.h).
+class SimBrokerScript : public BrokerFeed {
 public:
     // Folder layout: trinfo.dat (TR information), idinfo.dat, replies/<TR code>.txt, feed.txt.
     explicit SimBrokerScript(std::filesystem::path dataFolder);
@@ -53,11 +55,8 @@ public:
     using TrAnswer = std::function<bool(const SimTrRequest&, std::string& message, std::string& data)>;
     void AnswerTr(const std::string& code, char kind, TrAnswer answer);
 
-    // Key length of a feed code whose registrations carry several keys in a row (the feed file
-    // sets the lengths of its own codes); call before clients connect.
-    void SetKeyLength(const std::string& code, int length);
-    // Real-time registrations now in force, as (code, key).
-    std::set<std::pair<std::string, std::string>> Registered() const;
+    void SetKeyLength(const std::string& code, int length) override;
+    std::set<std::pair<std::string, std::string>> Registered() const override;
     // The 'D' payload of every feed record whose code and key are registered; empty when none.
     std::string FeedPayload() const;
     // Sends FeedPayload as one 'D' frame on the newest real-time connection; false when empty.
@@ -65,8 +64,6 @@ public:
     // Pushes the feed every `periodMs` on a thread of its own until destruction.
     void StartFeed(int periodMs);
 
-    // Records of any code and key, for tests: [len][code][key][data] one after the other.
-    static std::string Records(const std::vector<std::tuple<std::string, std::string, std::string>>& records);
     static std::string Utf8ToCp949(const std::string& utf8);
     // Fixture helpers shared by the broker's scripts.
     static std::string ReadFile(const std::filesystem::path& p);

@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "sim/SimServer.h"
+#include "sim/base/BrokerFeed.h"
+#include "sim/base/SimServer.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/HandshakeResponder.h"
 
@@ -52,7 +53,8 @@ struct SimBrokerOptions {
     HandshakeFaults handshake = {};  // how the secure-channel answers go wrong, when they should
 };
 
-class SimBrokerServer : public SimServer {
+// The frames a part below the broker sends are BrokerFrames' (sim/base/BrokerFeed.h).
+class SimBrokerServer : public SimServer, public BrokerFrames {
 public:
     // Makes its own broker identity, or borrows `identity` (which must outlive the server), so
     // ovsim can hand out the CA it wrote for the client.
@@ -90,8 +92,7 @@ public:
     // The server's own answers go out without its lock: not for a connection that is answered
     // meanwhile (bytes could interleave).
     void SendRawNow(int channel, std::string_view bytes);
-    // A frame to the newest connection of the channel; compress/encrypt as flagged (0x20/0x10).
-    void SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload);
+    void SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload) override;
     void SetDropIncoming(bool drop);  // read and discard without recording or answering
     // Answers every whole 'E' request with one 'E' frame carrying the same payload, encrypted and
     // compressed as the request was. For round-trip measurements: echoed traffic is not recorded.

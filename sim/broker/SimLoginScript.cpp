@@ -22,7 +22,7 @@ void Put(std::string& b, std::size_t at, const std::string& text, std::size_t wi
     b.replace(at, std::min(width, text.size()), text.substr(0, width));
 }
 
-std::string Trim(std::string s)
+std::string TrimField(std::string s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.pop_back();
@@ -226,8 +226,8 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
             data(r);
         }
     } else if (req.code == "t0201" || req.code == "t5201") {
-        const std::string user = Trim(b.substr(0, 8));
-        const std::string password = Trim(b.size() >= 16 ? b.substr(8, 8) : "");
+        const std::string user = TrimField(b.substr(0, 8));
+        const std::string password = TrimField(b.size() >= 16 ? b.substr(8, 8) : "");
         auto it = users_.find(user);
         if (it == users_.end() || password != it->second.password || sw.wrongPassword) {
             message("09001" + Cp("비밀번호가 일치하지 않습니다."));
@@ -243,7 +243,7 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
         std::string r(84, ' ');
         verified_ = false;
         if (letter == '3' && b.size() >= 315) {
-            const std::string user = Trim(b.substr(1, 8));
+            const std::string user = TrimField(b.substr(1, 8));
             const std::size_t n = std::size_t(std::atoi(b.substr(310, 5).c_str()));
             const std::string sig = b.substr(315, n);
             bool ok = false;
@@ -280,7 +280,7 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
         }
         data(r);
     } else if (req.code == "t0901" || req.code == "CACBQ90250") {
-        const std::string user = Trim(b.size() >= 22 ? b.substr(6, 16) : "");
+        const std::string user = TrimField(b.size() >= 22 ? b.substr(6, 16) : "");
         auto it = users_.find(user);
         std::string r(153, ' ');
         r[29] = '0';

@@ -1,9 +1,9 @@
 #include "sim/market/MarketBroker.h"
 
-#include "sim/broker/SimBrokerScript.h"
+#include "sim/base/BrokerFeed.h"
 #include "sim/market/MarketWire.h"
 
-MarketBroker::MarketBroker(SimBrokerScript& script, SimBrokerServer& server, MarketFeed& feed)
+MarketBroker::MarketBroker(BrokerFeed& script, BrokerFrames& server, MarketFeed& feed)
     : script_(script), server_(server), feed_(feed)
 {
     // Trade feeds are keyed by six-digit codes, several of them in one registration.
@@ -26,5 +26,5 @@ std::string MarketBroker::PayloadFor(const MarketQuote& trade) const
     const std::string feed = marketwire::TradeFeedCode(stocks[std::size_t(trade.stock)]);
     if (!script_.Registered().count({feed, trade.code}))
         return {};
-    return SimBrokerScript::Records({{feed, trade.code, marketwire::TradeRecord(trade)}});
+    return BrokerFeed::Records({{feed, trade.code, marketwire::TradeRecord(trade)}});
 }

@@ -6,19 +6,19 @@
 
 #include "sim/market/MarketFeed.h"
 
-class SimBrokerScript;
-class SimBrokerServer;
+class BrokerFeed;
+class BrokerFrames;
 
 class MarketBroker {
 public:
-    MarketBroker(SimBrokerScript& script, SimBrokerServer& server, MarketFeed& feed);
+    MarketBroker(BrokerFeed& script, BrokerFrames& server, MarketFeed& feed);
 
     // The real-time payload for a trade: its record when the script holds a registration for
     // the stock's feed, else empty.
     std::string PayloadFor(const MarketQuote& trade) const;
 
 private:
-    SimBrokerScript& script_;
-    SimBrokerServer& server_;
+    BrokerFeed& script_;
+    BrokerFrames& server_;
     MarketFeed& feed_;
 };

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "sim/SimOptions.h"
+#include "sim/base/PacketText.h"
+#include "sim/base/RelayHost.h"
+#include "sim/base/SimOptions.h"
 #include "sim/market/MarketWire.h"
-#include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
 namespace {
@@ -91,7 +92,7 @@ std::vector<Bar> Group(const std::vector<Bar>& days, bool weeks)
 
 std::string Tag(const std::string& text, const char* name)
 {
-    return RelayServer::Tag(text, name).value_or("");
+    return simpacket::Tag(text, name).value_or("");
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ struct MarketCharts::State {
     std::map<int, std::vector<Minute>> minutes;  // per stock, oldest first
     std::map<int, std::int64_t> lastVolume;      // per stock: the day's volume at its last trade
     int lastMinute = -1;
-    RelayServer* relay = nullptr;
+    RelayHost* relay = nullptr;
     MarketChartFaults faults;
     // Delayed answers, sent by one thread that ends with this object.
     std::condition_variable wake;
@@ -131,7 +132,7 @@ struct MarketCharts::State {
             }
         }
         if (newMinute)
-            relay->Push(0, MinuteEvent(minute), RelayServer::Audience::UserInterfaces);
+            relay->Push(0, MinuteEvent(minute), RelayHost::Audience::UserInterfaces);
     }
 
     void RunSender()
@@ -182,7 +183,7 @@ std::optional<MarketChartFaults> MarketChartFaults::From(SimOptions& options, st
     return f;
 }
 
-MarketCharts::MarketCharts(RelayServer& relay, MarketFeed& feed)
+MarketCharts::MarketCharts(RelayHost& relay, MarketFeed& feed)
     : feed_(feed), state_(std::make_shared<State>()), relay_(relay)
 {
     state_->relay = &relay;

@@ -22,7 +22,7 @@
 
 #include "sim/market/MarketFeed.h"
 
-class RelayServer;
+class RelayHost;
 class SimOptions;
 
 struct MarketChartFaults {
@@ -37,7 +37,7 @@ class MarketCharts {
 public:
     static constexpr int kUnknownChartId = 99999;
 
-    MarketCharts(RelayServer& relay, MarketFeed& feed);
+    MarketCharts(RelayHost& relay, MarketFeed& feed);
     ~MarketCharts();
     MarketCharts(const MarketCharts&) = delete;
     MarketCharts& operator=(const MarketCharts&) = delete;
@@ -64,6 +64,6 @@ private:
 
     MarketFeed& feed_;
     std::shared_ptr<State> state_;
-    RelayServer& relay_;
+    RelayHost& relay_;
     int handler_ = 0;
 };

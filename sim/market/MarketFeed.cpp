@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "sim/SimOptions.h"
+#include "sim/base/SimOptions.h"
 
 MarketFeed::MarketFeed(MarketConfig config) : model_(config) {}
 

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sim/base/PacketText.h"
+#include "sim/base/RelayHost.h"
 #include "sim/market/MarketCharts.h"
 #include "sim/market/MarketWire.h"
-#include "sim/relay/RelayBook.h"
-#include "sim/relay/RelayServer.h"
+#include "sim/market/RelayBook.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int Today()
 }  // namespace
 
 struct MarketRelay::State {
-    RelayServer* relay = nullptr;
+    RelayHost* relay = nullptr;
     MarketFeed* feed = nullptr;
     mutable std::mutex lock;
     std::map<int, Interest> sessions;
@@ -59,7 +60,7 @@ struct MarketRelay::State {
     }
 };
 
-MarketRelay::MarketRelay(RelayServer& relay, MarketFeed& feed)
+MarketRelay::MarketRelay(RelayHost& relay, MarketFeed& feed)
     : state_(std::make_shared<State>()), charts_(std::make_unique<MarketCharts>(relay, feed))
 {
     state_->relay = &relay;
@@ -144,8 +145,8 @@ std::vector<int> MarketRelay::CategoryStocks(const MarketModel& model, int categ
 void MarketRelay::State::OnPacket(int session, const std::string& text)
 {
     const MarketModel& model = feed->Model();
-    auto tag = [&](const char* name) { return RelayServer::Tag(text, name).value_or(""); };
-    switch (RelayServer::Kind(text)) {
+    auto tag = [&](const char* name) { return simpacket::Tag(text, name).value_or(""); };
+    switch (simpacket::Kind(text)) {
     case 1:
         Push(session, marketwire::MasterPacket(model.Stocks()));
         break;
@@ -162,7 +163,8 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         const MarketStock& s = model.Stocks()[std::size_t(stock)];
         const MarketQuote q = model.Quote(stock);
         std::string snapshot = book.Snapshot(s, q);
-        snapshot.insert(snapshot.rfind("</PKT>"), marketwire::Element("DAY50", marketwire::DayCandles(s, q, 50, Today())));
+        snapshot.insert(snapshot.rfind("</PKT>"),
+                        marketwire::Element("DAY50", marketwire::DayCandles(s, q, 50, Today())));
         Push(session, snapshot);
         if (tag("PXR") == "1")
             Push(session, book.SamplePacket(code, Today()));

@@ -1,6 +1,6 @@
 // The simulated market at the relay server. After a user-interface login it sends the stock
 // master (3002); it answers the stock made current (3003) with its snapshot (with the day's recent
-// trades and the side texts of sim/relay/RelayBook.h; with PXR 1 the day's book samples, 3015,
+// trades and the side texts of sim/market/RelayBook.h; with PXR 1 the day's book samples, 3015,
 // follow), the balance pane's codes (3025) with their quotes and a category request (3014) with its
 // list. It pushes quotes
 // (2002 CPRC) of the codes a session registered for (the current stock, the balance pane's codes,
@@ -22,11 +22,11 @@
 #include "sim/market/MarketFeed.h"
 
 class MarketCharts;
-class RelayServer;
+class RelayHost;
 
 class MarketRelay {
 public:
-    MarketRelay(RelayServer& relay, MarketFeed& feed);
+    MarketRelay(RelayHost& relay, MarketFeed& feed);
     ~MarketRelay();
 
     // The chart answers (3011) and their fault switch.

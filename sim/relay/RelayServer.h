@@ -35,7 +35,8 @@
 #include <thread>
 #include <vector>
 
-#include "sim/SimServer.h"
+#include "sim/base/RelayHost.h"
+#include "sim/base/SimServer.h"
 
 class MemberFiles;
 class RelayLists;
@@ -62,7 +63,8 @@ struct RelayOptions {
     bool pushStrategies = false;
 };
 
-class RelayServer final : public SimServer {
+// The pushes, the packet hook and the answers by kind are RelayHost's (sim/base/RelayHost.h).
+class RelayServer final : public SimServer, public RelayHost {
 public:
     struct Received {
         int session = 0;        // 1, 2, ... in order of connection
@@ -82,28 +84,15 @@ public:
     // Waits until `done` holds for the packets received so far, or the time-out passes.
     bool WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
                  std::chrono::milliseconds timeout) const;
-    // Who a push goes to: market events are the user interface's; the engine drops them.
-    enum class Audience { Everyone, UserInterfaces };
-    // Sends the UTF-8 packet text to every logged-on session of the member (0: every session).
-    // Returns how many sessions it went to.
-    int Push(int member, const std::string& text, Audience audience = Audience::Everyone);
-    // Sends the UTF-8 packet text to one session; false when it is closed or unknown.
-    bool PushTo(int session, const std::string& text);
-    // Called on the session's thread with every packet after the server's own answer (not after
-    // a refused logon, nor while silent): the market's subscriptions and answers hook in here.
-    // Set it before clients connect.
-    using PacketHook = std::function<void(int session, const std::string& text)>;
-    void SetPacketHook(PacketHook hook);
-    // Answers of their own for one kind, each added by the file of the part that plays it (the
-    // market's charts, the replay, ...), called like the hook in the order added. Returns an id
-    // for RemoveKindHandler; add before clients connect. `first` puts it before those added so far.
-    int AddKindHandler(int kind, PacketHook handler, bool first = false);
-    void RemoveKindHandler(int id);
+    int Push(int member, const std::string& text, Audience audience = Audience::Everyone) override;
+    bool PushTo(int session, const std::string& text) override;
+    void SetPacketHook(PacketHook hook) override;
+    int AddKindHandler(int kind, PacketHook handler, bool first = false) override;
+    void RemoveKindHandler(int id) override;
     // Closes every open session (the peer sees the connection drop).
     void CloseSessions();
     int Sessions() const;
-    // The member a session logged on as; 0 before its logon or for an unknown session.
-    int MemberOf(int session) const;
+    int MemberOf(int session) const override;
 
     // Tag value of a packet text, the simulator's own reading: the text between the first
     // "<tag>" and the following "</tag>"; none when absent.

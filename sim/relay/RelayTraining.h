@@ -8,31 +8,11 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "sim/market/MarketHistory.h"
 
 class MarketModel;
 class RelayServer;
-
-namespace simtraining {
-
-struct DayBar {
-    int date = 0;
-    int open = 0, high = 0, low = 0, close = 0;
-    std::int64_t volume = 0;
-    int prevClose = 0;
-};
-
-// The stock's last `count` trading days before `today` (YYYYMMDD), oldest first; empty for an
-// unknown code.
-std::vector<DayBar> PastDays(const MarketModel& model, const std::string& code, int today, int count);
-// Today as YYYYMMDD, local time.
-int Today();
-// The stock of the market whose last `count` days before `today` most often reach the previous
-// close again (a training that buys at a close then replays nearly every day): for tests that
-// walk day after day.
-std::string LivelyStock(const MarketModel& model, int today, int count);
-
-}  // namespace simtraining
 
 class RelayTraining {
 public:

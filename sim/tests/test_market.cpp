@@ -10,7 +10,7 @@
 
 #include "common/numbers/TickSize.h"
 #include "common/records/CPKT.h"
-#include "sim/SimOptions.h"
+#include "sim/base/SimOptions.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketWire.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <map>
 
+#include "RelayTag.h"
 #include "RelayTestClient.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/market/MarketWire.h"
-#include "sim/relay/RelayBook.h"
-#include "RelayTag.h"
+#include "sim/market/RelayBook.h"
 #include "sim/relay/RelayServer.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "RawHttp.h"
-#include "sim/SimOptions.h"
-#include "sim/market/MarketModel.h"
 #include "RelayTag.h"
+#include "sim/base/SimOptions.h"
+#include "sim/market/MarketModel.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
 #include "sim/web/MarketPages.h"
@@ -207,8 +207,9 @@ TEST(MarketPagesAtTheWeb, QuotesAndCalendarComeFromTheMarket)
     const int today = simtraining::Today();
     const int year = today / 10000, month = today / 100 % 100;
     const int pastYear = month == 1 ? year - 1 : year, pastMonth = month == 1 ? 12 : month - 1;
-    const Answer cal = Read(Get(web.Port(), std::string(MarketPages::kCalendarPath) + "?year=" +
-                                                std::to_string(pastYear) + "&month=" + std::to_string(pastMonth)));
+    const Answer cal =
+        Read(Get(web.Port(), std::string(MarketPages::kCalendarPath) + "?year=" + std::to_string(pastYear) +
+                                 "&month=" + std::to_string(pastMonth)));
     ASSERT_EQ(cal.status, 200);
     const std::vector<simtraining::DayBar> days = simtraining::PastDays(model, model.Stocks()[0].code, today, 60);
     int inMonth = 0;

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "sim/market/MarketHistory.h"
 #include "sim/market/MarketModel.h"
-#include "sim/relay/RelayTraining.h"
 
 namespace {
 
@@ -110,7 +110,8 @@ std::string MarketPages::CalendarJson(const MarketModel& model, int year, int mo
         return "[]";
     const int count = (monthsBack + 1) * 23;
     for (int i = 0; i < stocks; ++i) {
-        for (const simtraining::DayBar& d : simtraining::PastDays(model, model.Stocks()[std::size_t(i)].code, today, count))
+        for (const simtraining::DayBar& d :
+             simtraining::PastDays(model, model.Stocks()[std::size_t(i)].code, today, count))
             if (d.date > first && d.date <= last && d.prevClose > 0)
                 days[d.date].push_back({i, (d.close - d.prevClose) * 100.0 / d.prevClose});
     }

@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "common/numbers/TickSize.h"
-#include "sim/SimOptions.h"
+#include "sim/base/SimOptions.h"
+#include "sim/market/MarketHistory.h"
 #include "sim/market/MarketModel.h"
-#include "sim/relay/RelayTraining.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/SimServer.h"
+#include "sim/base/SimServer.h"
 
 namespace httplib {
 class Server;

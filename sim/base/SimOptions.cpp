@@ -1,4 +1,4 @@
-#include "sim/SimOptions.h"
+#include "sim/base/SimOptions.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "sim/relay/RelayBook.h"
+#include "sim/market/RelayBook.h"
 
 #include <cmath>
 #include <cstdio>

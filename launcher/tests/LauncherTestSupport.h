@@ -49,9 +49,18 @@ inline fs::path FreshFolder(const std::string& name)
     return fs::canonical(folder);
 }
 
+// The server's threads answer through the update site's routes: they end before the site does.
 struct Site {
-    Site(std::uint16_t relayPort = 8484) : web(WebOptions{}), update(web, UpdateSiteOptions{.relayPort = relayPort}) {}
-    WebServer web;
+    Site(std::uint16_t relayPort = 8484)
+        : server(std::make_unique<WebServer>(WebOptions{})), web(*server),
+          update(web, UpdateSiteOptions{.relayPort = relayPort})
+    {
+    }
+    ~Site() { server.reset(); }
+    Site(const Site&) = delete;
+    Site& operator=(const Site&) = delete;
+    std::unique_ptr<WebServer> server;
+    WebServer& web;
     UpdateSite update;
 };
 

@@ -24,20 +24,18 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 #include "platform/process/ProgramFolder.h"
+#include "platform/testing/FreePort.h"
 #include "sim/relay/RelayServer.h"
 
 namespace {
@@ -282,20 +280,6 @@ BENCHMARK(BM_FirstPaintAgainstBareWindow)
 // BM_LoggedInDemoScreen: ov2_rss_mib, engine_rss_mib, bare_rss_mib, rss_ratio; ov2_libs.
 constexpr int kFedSeconds = 10;
 
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 std::string ReadFile(const fs::path& file)
 {
@@ -354,10 +338,10 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
                                    "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
                                    "SEED=" + (bin / "ove1_config_seed").string(),
                                    "CHAIN=" + (src / "scripts/demo-chain").string(),
-                                   "RELAY_PORT=" + std::to_string(FreePort()),
-                                   "BROKER_PORT=" + std::to_string(FreePort()),
-                                   "BROKER_RT_PORT=" + std::to_string(FreePort()),
-                                   "WEB_PORT=" + std::to_string(FreePort()),
+                                   "RELAY_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                                   "BROKER_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                                   "BROKER_RT_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                                   "WEB_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
                                    "RELAY_KEEP=" + (folder / "relay-keep").string(), "QT_QPA_PLATFORM=offscreen",
                                    "OV2_TRACE=1", "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"},
                                   log, true);

@@ -8,12 +8,10 @@
 // two entries open the replay player, the training window and the practice window.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <optional>
 #include <regex>
 
+#include "platform/testing/FreePort.h"
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/E2eSupport.h"
 
@@ -21,21 +19,6 @@ namespace {
 
 using namespace e2e;
 
-// A loopback port nothing listens on now.
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 class Demo : public ::testing::Test {
 protected:
@@ -113,12 +96,12 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
             {"DISPLAY", display},
             {"HOME", QString::fromStdString((folder / "home").string())},
             {"XDG_DATA_HOME", QString::fromStdString((folder / "home/data").string())},
-            {"RELAY_PORT", QString::number(FreePort())},
+            {"RELAY_PORT", QString::number(ovp::test::FreeLoopbackPort())},
             // The lists the demo keeps go to the test's folder, not into the source tree.
             {"RELAY_KEEP", QString::fromStdString((folder / "relay-keep").string())},
-            {"BROKER_PORT", QString::number(FreePort())},
-            {"BROKER_RT_PORT", QString::number(FreePort())},
-            {"WEB_PORT", QString::number(FreePort())},
+            {"BROKER_PORT", QString::number(ovp::test::FreeLoopbackPort())},
+            {"BROKER_RT_PORT", QString::number(ovp::test::FreeLoopbackPort())},
+            {"WEB_PORT", QString::number(ovp::test::FreeLoopbackPort())},
             {"OV2_SCREENSHOT", QString::fromStdString(shot.string())},
             {"OV2_SCREENSHOT_MS", "7000"}});
     const auto log = [&] { return demo->Log(); };
@@ -258,10 +241,10 @@ TEST_F(Demo, WithoutTheLauncherOv2GetsTheSameSandboxRuleAsRoot)
                                      {"QT_QPA_PLATFORM", "offscreen"},
                                      {"HOME", QString::fromStdString((folder / "home").string())},
                                      {"XDG_DATA_HOME", QString::fromStdString((folder / "home/data").string())},
-                                     {"RELAY_PORT", QString::number(FreePort())},
-                                     {"BROKER_PORT", QString::number(FreePort())},
-                                     {"BROKER_RT_PORT", QString::number(FreePort())},
-                                     {"WEB_PORT", QString::number(FreePort())}});
+                                     {"RELAY_PORT", QString::number(ovp::test::FreeLoopbackPort())},
+                                     {"BROKER_PORT", QString::number(ovp::test::FreeLoopbackPort())},
+                                     {"BROKER_RT_PORT", QString::number(ovp::test::FreeLoopbackPort())},
+                                     {"WEB_PORT", QString::number(ovp::test::FreeLoopbackPort())}});
     // OV2 runs (it has logged in at the relay) with the browser engine's sandbox off, as the
     // launcher would have started it; its web pages can then come up as root.
     ASSERT_TRUE(demo->WaitSaid("오르반트레이더 로그인 성공", 120s)) << demo->Log();

@@ -136,20 +136,26 @@ TEST(TextCache, FiguresFromKeptGlyphsDrawAsLaidOutOnes)
         for (const QTransform& t : transforms)
             for (const auto& c : cases) {
                 SCOPED_TRACE(font.toString().toStdString() + " " + c.text.toStdString());
-                auto draw = [&](ov::TextCache& cache, bool elided) {
+                // In a box, elided to a box, and at a point between pixels (with its advance).
+                enum Way { kBox, kElided, kAt };
+                auto draw = [&](ov::TextCache& cache, Way way, qreal* advance) {
                     return Drawn([&](QPainter& p) {
                         p.setTransform(t);
                         p.setFont(font);
-                        if (elided)
+                        if (way == kElided)
                             cache.DrawElided(p, c.box, c.flags | Qt::TextSingleLine, c.text);
-                        else
+                        else if (way == kBox)
                             cache.Draw(p, c.box, c.flags | Qt::TextSingleLine, c.text);
+                        else
+                            *advance = cache.DrawAt(p, QPointF(c.box.x() + 0.37, c.box.y() + 0.5), c.text);
                     });
                 };
-                for (bool elided : {false, true}) {
-                    const QImage want = draw(laidOut, elided);
+                for (Way way : {kBox, kElided, kAt}) {
+                    qreal keptAdvance = 0, laidAdvance = 0;
+                    const QImage want = draw(laidOut, way, &laidAdvance);
                     ASSERT_FALSE(Ink(want).isNull());
-                    EXPECT_EQ(draw(kept, elided), want) << (elided ? "elided" : "plain");
+                    EXPECT_EQ(draw(kept, way, &keptAdvance), want) << "way " << way;
+                    EXPECT_EQ(keptAdvance, laidAdvance);
                 }
             }
     }

@@ -160,13 +160,32 @@ void TextCache::Draw(QPainter& p, const QRect& box, int flags, const QString& te
         PaintFigures(p, box, flags, f.figures, width);
         return;
     }
+    Paint(p, box, flags, Plain(f, text));
+}
+
+const TextCache::Laid& TextCache::Plain(Font& f, const QString& text)
+{
     auto it = f.plain.find(text);
     if (it == f.plain.end()) {
         if (f.plain.size() >= perFont_)
             f.plain.clear();
         it = f.plain.insert(text, LayOut(f.font, text));
     }
-    Paint(p, box, flags, *it);
+    return *it;
+}
+
+qreal TextCache::DrawAt(QPainter& p, QPointF at, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    Font& f = For(p.font());
+    if (qreal width = 0; Compose(f, text, width)) {
+        p.drawGlyphRun(at, f.figures.run);
+        return width;
+    }
+    const Laid& laid = Plain(f, text);
+    p.drawStaticText(at, laid.text);
+    return laid.size.width();
 }
 
 void TextCache::DrawElided(QPainter& p, const QRect& box, int flags, const QString& text)

@@ -39,6 +39,8 @@ public:
     void Draw(QPainter& p, const QRect& box, int flags, const QString& text);
     // The same, the text elided at its right end to the box's width first (Qt::ElideRight).
     void DrawElided(QPainter& p, const QRect& box, int flags, const QString& text);
+    // Draws `text` with its line's top left at `at`, unclipped, as drawStaticText does; its advance.
+    qreal DrawAt(QPainter& p, QPointF at, const QString& text);
 
     void Clear() { fonts_.clear(); }
 
@@ -72,6 +74,7 @@ private:
         FigureGlyphs figures;
     };
     Font& For(const QFont& font);
+    const Laid& Plain(Font& f, const QString& text);
     FigureGlyphs& Figures(Font& f) const;
     // Puts `text` together from kept glyphs into the font's run; false when a character is not a
     // figure (or the font's figures are not kept). `width` is the line's advance.

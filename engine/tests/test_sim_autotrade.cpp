@@ -208,6 +208,11 @@ protected:
             },
             5s));
         // Its quote queries go first, so that the day's quotes are the last word.
+        DrainQueries();
+    }
+    // Sends every query the engine has waiting and waits for their answers.
+    void DrainQueries()
+    {
         ASSERT_TRUE(test::PumpUntil(
             [&] {
                 frame->Core().OnDrainOne();
@@ -346,6 +351,21 @@ TEST_F(AutoTrade, TheRunningTicksSellAfterTheAccountIsConfirmed)
     ASSERT_TRUE(test::PumpUntil([&] { return Booked(1001); }, 10s));
     EXPECT_EQ(desk->Orders().size(), 1u);
     EXPECT_EQ(desk->Orders()[0].qty, 35);
+}
+
+// The quote query the engine asks when it starts watching a stock is answered after the stock's
+// first trade: the answer (the broker's quote as of that trade) leaves the automatic buy a quote it
+// buys from, and the buy goes out on the next tick.
+TEST_F(AutoTrade, AQuoteAnsweredAfterTheTradeStillBuys)
+{
+    OpenMarket();
+    Quote("035720", 51000, 51100, 51000);
+    DrainQueries();
+    ASSERT_FALSE(Requests("t1101").empty());
+    frame->Core().OnAutoBuyTick();
+    ASSERT_TRUE(test::PumpUntil([&] { return desk->Orders().size() == 1; }, 10s)) << Requests("CSPBQ00200").size();
+    EXPECT_EQ(desk->Orders()[0].code, "035720");
+    EXPECT_EQ(desk->Orders()[0].side, '2');
 }
 
 TEST_F(AutoTrade, AFillIsReportedToTheUserInterfaceAndTheRelayAndTheQueriesAreQueued)

@@ -3,9 +3,8 @@
 // the test's own, which the engine reaches as its system bus.
 #include <cstdlib>
 
-#include <QProcess>
-
 #include "engine/tests/InProcessEngineTest.h"
+#include "platform/testing/PeerProcess.h"
 
 namespace ove {
 namespace {
@@ -18,55 +17,50 @@ protected:
 
     void SetUp() override
     {
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus.waitForStarted(5000)) << "dbus-daemon";
-        QString address;
-        ASSERT_TRUE(Line(bus, address));
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8().constData(), 1);
-        login1.start(QString::fromUtf8(std::getenv("OV_BIN_DIR")) + QStringLiteral("/login1_double"), {address});
-        ASSERT_TRUE(login1.waitForStarted(5000));
-        QString ready;
-        ASSERT_TRUE(Line(login1, ready));
-        ASSERT_EQ(ready, QStringLiteral("READY"));
+        bus = std::make_unique<ovp::test::PeerProcess>("dbus-daemon",
+                                                       std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(bus->Started()) << "dbus-daemon";
+        std::string address;
+        ASSERT_TRUE(Line(*bus, address));
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        login1 = std::make_unique<ovp::test::PeerProcess>(std::string(std::getenv("OV_BIN_DIR")) + "/login1_double",
+                                                          std::vector<std::string>{address});
+        ASSERT_TRUE(login1->Started());
+        std::string ready;
+        ASSERT_TRUE(Line(*login1, ready));
+        ASSERT_EQ(ready, "READY");
         InProcessEngineTest::SetUp();
     }
     void TearDown() override
     {
         InProcessEngineTest::TearDown();
-        for (QProcess* p : {&login1, &bus}) {
-            p->terminate();
-            if (!p->waitForFinished(5000))
-                p->kill();
-        }
+        login1.reset();
+        bus.reset();
     }
     // The next line of a peer's output, serving the engine's messages while it waits.
-    static bool Line(QProcess& p, QString& line)
+    static bool Line(ovp::test::PeerProcess& p, std::string& line)
     {
-        if (!test::PumpUntil([&] { return p.canReadLine() || p.waitForReadyRead(10); }, 10s) || !p.canReadLine())
-            return false;
-        line = QString::fromUtf8(p.readLine()).trimmed();
-        return true;
+        return test::PumpUntil([&] { return p.TryReadLine(line); }, 10s);
     }
 
-    QProcess bus;
-    QProcess login1;
+    std::unique_ptr<ovp::test::PeerProcess> bus;
+    std::unique_ptr<ovp::test::PeerProcess> login1;
 };
 
 TEST_F(KeepAwake, TheLockIsHeldWhileTradingAndGivenBackAtTheClose)
 {
-    EXPECT_FALSE(login1.canReadLine());  // nothing before the account is confirmed
+    std::string line;
+    EXPECT_FALSE(login1->TryReadLine(line, 0ms)) << line;  // nothing before the account is confirmed
     {
         std::lock_guard lock(frame->EngineMutex());
         frame->Core().OnAccountConfirmed(false);
     }
-    QString line;
-    ASSERT_TRUE(Line(login1, line));
-    EXPECT_TRUE(line.startsWith(QStringLiteral("INHIBIT sleep:idle|OVE1|"))) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QStringLiteral("|block"))) << line.toStdString();
+    ASSERT_TRUE(Line(*login1, line));
+    EXPECT_TRUE(line.starts_with("INHIBIT sleep:idle|OVE1|")) << line;
+    EXPECT_TRUE(line.ends_with("|block")) << line;
     frame->Core().Close();
-    ASSERT_TRUE(Line(login1, line));
-    EXPECT_EQ(line, QStringLiteral("RELEASED block"));
+    ASSERT_TRUE(Line(*login1, line));
+    EXPECT_EQ(line, "RELEASED block");
 }
 
 }  // namespace

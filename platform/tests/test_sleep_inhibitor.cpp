@@ -7,66 +7,53 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <QProcess>
 #include <QString>
+
+#include "platform/testing/PeerProcess.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using State = ovp::SleepInhibitor::State;
-
-bool ReadLine(QProcess& p, QString& line, int ms = 10000)
-{
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(ms))
-            return false;
-    line = QString::fromUtf8(p.readLine()).trimmed();
-    return true;
-}
+using ovp::test::PeerProcess;
 
 class SleepInhibitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bus_.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus_.waitForStarted(5000)) << "dbus-daemon";
-        ASSERT_TRUE(ReadLine(bus_, address_));
-        ASSERT_FALSE(address_.isEmpty());
+        bus_ = std::make_unique<PeerProcess>("dbus-daemon",
+                                             std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(bus_->Started()) << "dbus-daemon";
+        std::string address;
+        ASSERT_TRUE(bus_->TryReadLine(address, 10s));
+        ASSERT_FALSE(address.empty());
+        address_ = QString::fromStdString(address);
     }
     void TearDown() override
     {
-        for (QProcess* p : {&login1_, &bus_}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
+        login1_.reset();
+        bus_.reset();
     }
     void StartLogind(bool refuseBlock)
     {
         const char* bin = std::getenv("OV_BIN_DIR");
         ASSERT_NE(bin, nullptr);
-        QStringList args{address_};
+        std::vector<std::string> args{address_.toStdString()};
         if (refuseBlock)
-            args << QStringLiteral("--refuse-block");
-        login1_.start(QString::fromUtf8(bin) + QStringLiteral("/login1_double"), args);
-        ASSERT_TRUE(login1_.waitForStarted(5000));
-        QString ready;
-        ASSERT_TRUE(ReadLine(login1_, ready));
-        ASSERT_EQ(ready, QStringLiteral("READY"));
+            args.push_back("--refuse-block");
+        login1_ = std::make_unique<PeerProcess>(std::string(bin) + "/login1_double", args);
+        ASSERT_TRUE(login1_->Started());
+        ASSERT_EQ(Next(), "READY");
     }
     // The double's next line, or "(none)".
-    QString Next()
+    std::string Next()
     {
-        QString line;
-        return ReadLine(login1_, line) ? line : QStringLiteral("(none)");
+        std::string line;
+        return login1_->TryReadLine(line, 10s) ? line : "(none)";
     }
 
-    QProcess bus_;
-    QProcess login1_;
+    std::unique_ptr<PeerProcess> bus_;
+    std::unique_ptr<PeerProcess> login1_;
     QString address_;
 };
 
@@ -76,16 +63,16 @@ TEST_F(SleepInhibitorTest, BlockModeWhileHeldAndGivenBackOnRelease)
     {
         ovp::SleepInhibitor awake(QStringLiteral("OVE1"), QStringLiteral("trading"), address_);
         EXPECT_EQ(awake.Acquire(), State::Blocking);
-        EXPECT_EQ(Next(), QStringLiteral("INHIBIT sleep:idle|OVE1|trading|block"));
+        EXPECT_EQ(Next(), "INHIBIT sleep:idle|OVE1|trading|block");
         EXPECT_EQ(awake.Acquire(), State::Blocking);  // held: not asked again
         awake.Release();
         EXPECT_EQ(awake.state(), State::Released);
-        EXPECT_EQ(Next(), QStringLiteral("RELEASED block"));
+        EXPECT_EQ(Next(), "RELEASED block");
         EXPECT_EQ(awake.Acquire(), State::Blocking);
-        EXPECT_EQ(Next(), QStringLiteral("INHIBIT sleep:idle|OVE1|trading|block"));
+        EXPECT_EQ(Next(), "INHIBIT sleep:idle|OVE1|trading|block");
     }
     // The end of the holder gives the lock back too.
-    EXPECT_EQ(Next(), QStringLiteral("RELEASED block"));
+    EXPECT_EQ(Next(), "RELEASED block");
 }
 
 TEST_F(SleepInhibitorTest, DelayModeWhereBlockIsRefused)
@@ -93,10 +80,10 @@ TEST_F(SleepInhibitorTest, DelayModeWhereBlockIsRefused)
     StartLogind(true);
     ovp::SleepInhibitor awake(QStringLiteral("OVE1"), QStringLiteral("trading"), address_);
     EXPECT_EQ(awake.Acquire(), State::Delaying);
-    EXPECT_EQ(Next(), QStringLiteral("INHIBIT sleep:idle|OVE1|trading|block"));
-    EXPECT_EQ(Next(), QStringLiteral("INHIBIT sleep|OVE1|trading|delay"));
+    EXPECT_EQ(Next(), "INHIBIT sleep:idle|OVE1|trading|block");
+    EXPECT_EQ(Next(), "INHIBIT sleep|OVE1|trading|delay");
     awake.Release();
-    EXPECT_EQ(Next(), QStringLiteral("RELEASED delay"));
+    EXPECT_EQ(Next(), "RELEASED delay");
 }
 
 TEST_F(SleepInhibitorTest, WithoutLogindNothingIsHeldAndTheReasonIsKept)

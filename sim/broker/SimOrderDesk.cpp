@@ -83,6 +83,29 @@ std::string HoldingCredit(int loanDate, std::string credit)
     return !credit.empty() ? credit : loanDate > 0 ? "03" : "00";
 }
 
+// A scripted quote as the market's trade at `hhmmss`: the quote's price, the open (the price unless
+// given), one share traded at the ask.
+MarketQuote TradeOf(const SimOrderDesk::Quote& q, int hhmmss)
+{
+    MarketQuote m;
+    m.code = q.code;
+    m.time = hhmmss;
+    m.price = q.price;
+    m.open = q.open > 0 ? q.open : q.price;
+    m.high = std::max(m.price, m.open);
+    m.low = std::min(m.price, m.open);
+    m.sign = q.price > m.open ? 2 : q.price < m.open ? 5 : 3;
+    m.change = std::abs(q.price - m.open);
+    m.changeRate = (q.price - m.open) * 100.0 / m.open;
+    m.tradeSide = '+';
+    m.tradeVolume = 1;
+    m.volume = 1;
+    m.tradeValue = q.price;
+    m.ask = q.ask > 0 ? q.ask : q.price;
+    m.bid = q.bid > 0 ? q.bid : q.price;
+    return m;
+}
+
 }  // namespace
 
 SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int firstOrderNo)
@@ -120,6 +143,9 @@ SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int
     });
     script_.AnswerTr("CSPAT00800", 'B', [this](const SimTrRequest& req, std::string& message, std::string& data) {
         return OnChange(req, message, data, false);
+    });
+    script_.AnswerTr("t1101", 'A', [this](const SimTrRequest& req, std::string&, std::string& data) {
+        return AnswerQuote(req, data);
     });
     worker_ = std::thread([this] { Run(); });
 }
@@ -271,14 +297,16 @@ bool SimOrderDesk::Send(const std::string& feed, const std::string& key, const s
 
 bool SimOrderDesk::SendQuote(const Quote& q)
 {
+    const MarketQuote trade = TradeOf(q, std::atoi(Now("%H%M%S", false).c_str()));
     {
         std::lock_guard lock(mu_);
         lastPrice_[q.code] = q.price;
+        lastTrade_[q.code] = trade;
         Book& book = books_[q.code];
         book.asks = {{q.ask > 0 ? q.ask : q.price, q.askQty}};
         book.bids = {{q.bid > 0 ? q.bid : q.price, q.bidQty}};
     }
-    const bool sent = Send(q.feed, q.code, TradeRecord(q, Now("%H%M%S", false)));
+    const bool sent = Send(q.feed, q.code, marketwire::TradeRecord(trade));
     Match(q.code);
     return sent;
 }
@@ -326,12 +354,34 @@ void SimOrderDesk::OnMarketTrade(const MarketQuote& q)
     {
         std::lock_guard lock(mu_);
         lastPrice_[q.code] = q.price;
+        lastTrade_[q.code] = q;
         books_[q.code] = MarketBook(q);
         for (const Order& o : orders_)
             waiting = waiting || (o.code == q.code && o.Open() > 0);
     }
     if (waiting)
         Match(q.code);
+}
+
+bool SimOrderDesk::AnswerQuote(const SimTrRequest& req, std::string& data)
+{
+    const std::string code = req.body.substr(0, 6);
+    std::lock_guard lock(mu_);
+    MarketQuote q;
+    if (const auto it = lastTrade_.find(code); it != lastTrade_.end())
+        q = it->second;
+    else if (const int stock = feed_ ? feed_->Model().Find(code) : -1; stock >= 0)
+        q = feed_->Model().Quote(stock);
+    else
+        return false;
+    // The best levels as the fills since that trade left them.
+    if (const Book* book = BookOf(code)) {
+        q.ask = book->asks.empty() ? 0 : book->asks.front().price;
+        q.bid = book->bids.empty() ? 0 : book->bids.front().price;
+    }
+    const MarketStock* listing = ListingOf(code);
+    data = marketwire::QuoteReply(q, listing ? SimBrokerScript::Utf8ToCp949(listing->name) : std::string());
+    return true;
 }
 
 const MarketStock* SimOrderDesk::ListingOf(const std::string& code) const
@@ -833,22 +883,5 @@ std::string SimOrderDesk::RefusalRecord(const Order& original, std::int64_t qty,
 
 std::string SimOrderDesk::TradeRecord(const Quote& q, const std::string& hhmmss)
 {
-    // The generated market's writer of the trade layout, given one trade.
-    MarketQuote m;
-    m.code = q.code;
-    m.time = std::atoi(hhmmss.c_str());
-    m.price = q.price;
-    m.open = q.open > 0 ? q.open : q.price;
-    m.high = std::max(m.price, m.open);
-    m.low = std::min(m.price, m.open);
-    m.sign = q.price > m.open ? 2 : q.price < m.open ? 5 : 3;
-    m.change = std::abs(q.price - m.open);
-    m.changeRate = (q.price - m.open) * 100.0 / m.open;
-    m.tradeSide = '+';
-    m.tradeVolume = 1;
-    m.volume = 1;
-    m.tradeValue = q.price;
-    m.ask = q.ask > 0 ? q.ask : q.price;
-    m.bid = q.bid > 0 ? q.bid : q.price;
-    return marketwire::TradeRecord(m);
+    return marketwire::TradeRecord(TradeOf(q, std::atoi(hhmmss.c_str())));
 }

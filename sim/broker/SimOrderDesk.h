@@ -14,6 +14,8 @@
 // a limit order at its price and a market order at the book's best price (never without one).
 // Once given a position (Hold, or a script's "hold" line) the desk keeps the account's holdings,
 // changed by every fill, and answers the holdings query (t0424) with them.
+// A quote query (t1101) of a stock the desk has a trade of (its own quote or the market's) is
+// answered with that trade and the book as it stands.
 // A credit holding is kept apart from the cash one of the same stock, by its loan date, with its
 // credit code; a sell with a loan date repays that loan, a credit buy opens a loan dated today.
 // A modification (CSPAT00700) or cancellation (CSPAT00800) of an open order takes its quantity
@@ -43,10 +45,10 @@
 #include <vector>
 
 #include "sim/broker/SimBrokerScript.h"
+#include "sim/market/MarketModel.h"
 #include "sim/market/MarketStock.h"
 
 class MarketFeed;
-struct MarketQuote;
 
 class SimOrderDesk {
 public:
@@ -179,6 +181,8 @@ private:
     // The stock's book (under mu_): the last one left, else the market's now; null without one.
     Book* BookOf(const std::string& code);
     void OnMarketTrade(const MarketQuote& q);
+    // The quote query's reply data for the stock of the request; false when the desk knows no trade.
+    bool AnswerQuote(const SimTrRequest& req, std::string& data);
     const MarketStock* ListingOf(const std::string& code) const;  // under mu_
     std::string RefusalOf(const std::string& code, const std::string& hocode, int price) const;  // under mu_
     void Run();
@@ -199,6 +203,7 @@ private:
     std::map<int, std::pair<int, std::string>> unconfirmed_;
     std::vector<Fill> fills_;
     std::map<std::string, int> lastPrice_;
+    std::map<std::string, MarketQuote> lastTrade_;  // the quote of each stock's last trade
     std::map<std::string, Book> books_;
     std::map<std::string, MarketStock> listings_;
     MarketFeed* feed_ = nullptr;

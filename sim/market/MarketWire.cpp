@@ -45,6 +45,17 @@ void Text(std::string& rec, std::size_t at, const std::string& text)
     rec.replace(at, text.size(), text);
 }
 
+// A change rate in six places with its point, a '-' in front of a fall: "-01.25", "001.25".
+std::string RateText(double rate)
+{
+    char text[16];
+    if (rate < 0)
+        std::snprintf(text, sizeof text, "-%05.2f", -rate);
+    else
+        std::snprintf(text, sizeof text, "%06.2f", rate);
+    return std::string(text).substr(0, 6);
+}
+
 }  // namespace
 
 std::string QuoteText(const MarketQuote& q)
@@ -269,13 +280,7 @@ std::string TradeRecord(const MarketQuote& q)
     Text(rec, 0, Hms(q.time));
     Digits(rec, 7, 1, q.sign);
     Digits(rec, 9, 8, q.change);
-    // The rate with its point, a '-' in front of a fall: "-01.25", "001.25".
-    char rate[16];
-    if (q.changeRate < 0)
-        std::snprintf(rate, sizeof rate, "-%05.2f", -q.changeRate);
-    else
-        std::snprintf(rate, sizeof rate, "%06.2f", q.changeRate);
-    Text(rec, 18, std::string(rate).substr(0, 6));
+    Text(rec, 18, RateText(q.changeRate));
     Digits(rec, 25, 8, q.price);
     Digits(rec, 41, 8, q.open);
     Digits(rec, 57, 8, q.high);
@@ -288,6 +293,25 @@ std::string TradeRecord(const MarketQuote& q)
     Digits(rec, 191, 8, q.bid);
     Text(rec, 200, "00");
     Text(rec, 216, q.code.substr(0, 6));
+    return rec;
+}
+
+std::string QuoteReply(const MarketQuote& q, const std::string& nameCp949)
+{
+    std::string rec(kQuoteReplySize, ' ');
+    Text(rec, 0, nameCp949.substr(0, 20));
+    Digits(rec, 21, 8, q.price);
+    Digits(rec, 30, 1, q.sign);
+    Digits(rec, 32, 8, q.change);
+    Text(rec, 41, RateText(q.changeRate));
+    Digits(rec, 48, 12, q.volume);
+    Digits(rec, 70, 8, q.ask);
+    Digits(rec, 79, 8, q.bid);
+    Digits(rec, 822, 8, q.time);
+    Text(rec, 899, q.code.substr(0, 6));
+    Digits(rec, 924, 8, q.open);
+    Digits(rec, 933, 8, q.high);
+    Digits(rec, 942, 8, q.low);
     return rec;
 }
 

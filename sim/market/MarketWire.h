@@ -55,5 +55,10 @@ std::string DayCandles(const MarketStock& s, const MarketQuote& q, int count, in
 std::string TradeFeedCode(const MarketStock& s);
 std::string TradeRecord(const MarketQuote& q);
 constexpr std::size_t kTradeRecordSize = 222;
+// The broker's answer to a quote query (t1101) as of the last trade, fixed width: `nameCp949` (the
+// stock's name as the broker writes it), price and change, volume, best ask and bid, time, code,
+// open, high and low.
+std::string QuoteReply(const MarketQuote& q, const std::string& nameCp949);
+constexpr std::size_t kQuoteReplySize = 950;
 
 }  // namespace marketwire

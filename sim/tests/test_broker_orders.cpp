@@ -457,6 +457,33 @@ TEST(BrokerExchange, AMarketOrderWithoutABookNeverFillsAtZero)
     EXPECT_EQ(desk.Fills()[0].price, 48050) << "a market buy takes the ask";
 }
 
+// The quote query of a stock the desk has a trade of answers with that trade where the engine reads
+// it (a reply without the code or the open would leave the engine's quote of the stock unusable),
+// the best levels as the book stands; a stock without a trade falls back to the broker's file.
+TEST(BrokerExchange, TheQuoteQueryAnswersWithTheDesksLastTrade)
+{
+    SimBrokerServer server;
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderDesk desk(script, server);
+    const auto quote = [&](const std::string& code) { return Read(script.Answer(Request("t1101", 'A', 0, code + " "))); };
+    EXPECT_TRUE(quote("035720").error) << "no trade and no reply file";
+    desk.SendQuote({.code = "035720", .price = 48000, .open = 47000, .ask = 48050, .bid = 47950});
+    const BrokerAnswer a = quote("035720");
+    ASSERT_FALSE(a.error);
+    ASSERT_GE(a.data.size(), 16u + 950u);
+    const std::string d = a.data.substr(16);  // after the block's name
+    struct Field {
+        std::size_t at, width;
+        std::string text;
+    };
+    for (const Field& f : {Field{21, 8, Zeros("48000", 8)}, Field{30, 1, "2"}, Field{32, 8, Zeros("1000", 8)},
+                           Field{41, 6, "002.13"}, Field{70, 8, Zeros("48050", 8)}, Field{79, 8, Zeros("47950", 8)},
+                           Field{899, 6, "035720"}, Field{924, 8, Zeros("47000", 8)}, Field{933, 8, Zeros("48000", 8)},
+                           Field{942, 8, Zeros("47000", 8)}})
+        EXPECT_EQ(d.substr(f.at, f.width), f.text) << "at " << f.at;
+    EXPECT_TRUE(quote("000660").error) << "another stock has no trade";
+}
+
 // The account's answers follow the desk's own fills: a sale of 1,330,000 at a loss of 80,000 and a
 // buy of 470,000 move the cash, the day's sales and profit, the holdings' cost and value, the
 // buyable amount (less what an open buy holds back) and the orderable quantity with them.

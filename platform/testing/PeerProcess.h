@@ -1,0 +1,102 @@
+#pragma once
+// A program a test runs beside the code under test (a bus daemon, a service double), its standard
+// output read line by line; it is ended (SIGTERM, then SIGKILL) and reaped with the object.
+// It is started by posix_spawn and not by QProcess: QProcess on Linux starts its child with
+// clone(CLONE_VM | CLONE_VFORK), and what the child calls before exec runs in the parent's memory,
+// through ThreadSanitizer's state of the thread that started it. From then on the checker misses
+// that thread's locks and reports races on data those locks guard.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace ovp::test {
+
+class PeerProcess {
+public:
+    // `program` is looked up in PATH when it has no '/'.
+    PeerProcess(const std::string& program, const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> all{program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        if (::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~PeerProcess()
+    {
+        End();
+        if (out_ >= 0)
+            ::close(out_);
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+
+    // A whole line of its output (without the line end) when one has come within `wait`.
+    bool TryReadLine(std::string& line, std::chrono::milliseconds wait = std::chrono::milliseconds(10))
+    {
+        for (;;) {
+            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+                line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return true;
+            }
+            pollfd p{out_, POLLIN, 0};
+            if (out_ < 0 || ::poll(&p, 1, static_cast<int>(wait.count())) <= 0)
+                return false;
+            char chunk[512];
+            const ssize_t n = ::read(out_, chunk, sizeof chunk);
+            if (n <= 0)
+                return false;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // SIGTERM, and SIGKILL when it has not ended within five seconds.
+    void End()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int out_ = -1;
+    std::string buffer_;
+};
+
+}  // namespace ovp::test

@@ -1,6 +1,7 @@
 // Texts drawn from the cache of laid-out texts stand where QPainter::drawText puts them: each
 // alignment, a text too wide for its box clipped to it, an elided text within its box, and a text
-// that changes drawn as it now reads (not as it was laid out before).
+// that changes drawn as it now reads (not as it was laid out before). Figures put together from
+// kept glyphs draw the very pixels of the same figures laid out as a whole.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -102,6 +103,61 @@ TEST(TextCache, AChangedTextIsDrawnAsItNowReads)
         SCOPED_TRACE(text.toStdString());
         const QImage plain = Drawn([&](QPainter& p) { p.drawText(box, flags, text); });
         ExpectNear(Ink(Drawn([&](QPainter& p) { cache.Draw(p, box, flags, text); })), Ink(plain));
+    }
+}
+
+TEST(TextCache, FiguresFromKeptGlyphsDrawAsLaidOutOnes)
+{
+    // The fonts the quote windows draw figures in; a scaled painter as a short order book has.
+    QFont price = ovp::MakeFont(QStringLiteral("돋움"), 9, 600);
+    price.setPixelSize(12);
+    QFont big = ovp::MakeFont(QStringLiteral("돋움"), 9);
+    big.setPixelSize(17);
+    big.setWeight(QFont::Bold);
+    const QFont fonts[] = {ovp::MakeFont(QStringLiteral("돋움"), 9), ovp::MakeFont(QStringLiteral("돋움"), 8), price,
+                           big};
+    const QTransform transforms[] = {QTransform(), QTransform::fromScale(1.0, 0.85)};
+    const struct {
+        QRect box;
+        int flags;
+        QString text;
+    } cases[] = {
+        {QRect(20, 5, 150, 24), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1,234,500")},
+        {QRect(21, 6, 97, 17), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("-71,200")},
+        {QRect(20, 5, 151, 24), Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("+1.14%")},
+        {QRect(3, 0, 120, 20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("09:30:15")},
+        {QRect(40, 9, 77, 13), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("+ 800 -0.07 %")},
+        {QRect(20, 5, 30, 24), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("987,654,321")},  // clipped
+    };
+    ov::TextCache kept, laidOut(1024, false);
+    for (const QFont& font : fonts) {
+        EXPECT_TRUE(kept.FiguresKept(font)) << font.toString().toStdString();
+        EXPECT_FALSE(laidOut.FiguresKept(font));
+        for (const QTransform& t : transforms)
+            for (const auto& c : cases) {
+                SCOPED_TRACE(font.toString().toStdString() + " " + c.text.toStdString());
+                // In a box, elided to a box, and at a point between pixels (with its advance).
+                enum Way { kBox, kElided, kAt };
+                auto draw = [&](ov::TextCache& cache, Way way, qreal* advance) {
+                    return Drawn([&](QPainter& p) {
+                        p.setTransform(t);
+                        p.setFont(font);
+                        if (way == kElided)
+                            cache.DrawElided(p, c.box, c.flags | Qt::TextSingleLine, c.text);
+                        else if (way == kBox)
+                            cache.Draw(p, c.box, c.flags | Qt::TextSingleLine, c.text);
+                        else
+                            *advance = cache.DrawAt(p, QPointF(c.box.x() + 0.37, c.box.y() + 0.5), c.text);
+                    });
+                };
+                for (Way way : {kBox, kElided, kAt}) {
+                    qreal keptAdvance = 0, laidAdvance = 0;
+                    const QImage want = draw(laidOut, way, &laidAdvance);
+                    ASSERT_FALSE(Ink(want).isNull());
+                    EXPECT_EQ(draw(kept, way, &keptAdvance), want) << "way " << way;
+                    EXPECT_EQ(keptAdvance, laidAdvance);
+                }
+            }
     }
 }
 

@@ -562,46 +562,33 @@ void CChildView::DrawStockHeader(QPainter& p, bool background)
     const int base = 33 + QFontMetrics(big).ascent();
     p.setPen(kFlat);
     const QString title = QString::fromStdU16String(header->name) + ' ' + QString::fromStdU16String(header->code);
-    x += DrawHeaderText(p, 0, big, x, base, title) + 16;
+    x += DrawHeaderText(p, big, x, base, title) + 16;
     const QString price = QString::fromStdU16String(ov::FormatNumberWithCommas(header->price, false));
     p.setPen(signColour);
-    x += DrawHeaderText(p, 0, big, x, base, price) + 10;
+    x += DrawHeaderText(p, big, x, base, price) + 10;
     static const char16_t* kSymbols[] = {u" ", u"↑", u"▲", u" ", u"↓", u"▼"};
     const QString symbol =
         QString::fromStdU16String(header->sign >= 1 && header->sign <= 5 ? kSymbols[header->sign] : u" ");
     const QString change = symbol + QString::fromStdU16String(ov::FormatNumberWithCommas(header->change, true));
-    x += DrawHeaderText(p, 1, small, x, base, change) + 12;
+    x += DrawHeaderText(p, small, x, base, change) + 12;
     const QString rate = (header->rate > 0 ? QStringLiteral("+") : QString()) +
                          QString::fromStdU16String(ov::FormatFixed2(header->rate, false)) + '%';
-    x += DrawHeaderText(p, 1, small, x, base, rate) + 12;
+    x += DrawHeaderText(p, small, x, base, rate) + 12;
     p.setPen(kFlat);
     const QString volume = QString::fromStdU16String(ov::FormatNumberWithCommas(header->volume, false));
-    x += DrawHeaderText(p, 1, small, x, base, volume) + 12;
+    x += DrawHeaderText(p, small, x, base, volume) + 12;
     if (header->prevVolume > 0) {
         p.setPen(QColor(128, 128, 128));
-        DrawHeaderText(p, 1, small, x, base,
+        DrawHeaderText(p, small, x, base,
                        QString::number(header->volume * 100.0 / header->prevVolume, 'f', 2) + QChar(0xFF05));
     }
     p.restore();
 }
 
-int CChildView::DrawHeaderText(QPainter& p, int which, const QFont& font, int x, int base, const QString& text)
+int CChildView::DrawHeaderText(QPainter& p, const QFont& font, int x, int base, const QString& text)
 {
-    auto& laid = headerTexts_[std::size_t(which)];
-    auto at = laid.find(text);
-    if (at == laid.end()) {
-        // A volume that grows all day would otherwise pile up.
-        if (laid.size() >= 256)
-            laid.clear();
-        HeaderText t{QStaticText(text), QFontMetrics(font).horizontalAdvance(text)};
-        t.laid.setTextFormat(Qt::PlainText);
-        t.laid.setPerformanceHint(QStaticText::AggressiveCaching);
-        t.laid.prepare(QTransform(), font);
-        at = laid.insert(text, t);
-    }
     p.setFont(font);
-    p.drawStaticText(QPointF(x, base - QFontMetricsF(font).ascent()), at->laid);
-    return at->advance;
+    return qRound(headerTexts_.DrawAt(p, QPointF(x, base - QFontMetricsF(font).ascent()), text));
 }
 
 void CChildView::mousePressEvent(QMouseEvent* e)

@@ -15,10 +15,8 @@
 // open, so the feed goes on behind it and the view's queue stays bounded (ViewQueue). The GUI
 // thread never waits for the worker's lock. Panes whose own windows are not built yet stand as
 // named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
-#include <QHash>
 #include <QPixmap>
 #include <QPoint>
-#include <QStaticText>
 #include <QString>
 
 #include <array>
@@ -37,6 +35,7 @@
 #include "common/packet/Packet.h"
 #include "common/packet/PacketWorker.h"
 #include "common/records/COVData.h"
+#include "common/ui/TextCache.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ChartPopouts.h"
 #include "ui/app/CChildView/CurrentStock.h"
@@ -215,7 +214,7 @@ private:
     void OnTimer(ovp::UINT_PTR id);
     void DrawStockHeader(class QPainter& p, bool background);
     // One header text with its baseline at (x, base) in `font`; its advance.
-    int DrawHeaderText(class QPainter& p, int which, const QFont& font, int x, int base, const QString& text);
+    int DrawHeaderText(class QPainter& p, const QFont& font, int x, int base, const QString& text);
     void RepaintHeader();
     void CreatePanes();
     void CreateSplitter();
@@ -245,12 +244,8 @@ private:
     // draws shows its latest trade (the worker posts once until the GUI thread took the post).
     charts::FramePacer headerPaints_{[this] { RepaintHeader(); }};
     // The header's texts laid out once while they stay the same (the name all the time, the
-    // prices often); by font (big, small).
-    struct HeaderText {
-        QStaticText laid;
-        int advance = 0;
-    };
-    std::array<QHash<QString, HeaderText>, 2> headerTexts_;
+    // prices often), its figures from kept glyphs.
+    ov::TextCache headerTexts_;
 
     std::function<bool(const ov::Packet&)> relaySink_;
 

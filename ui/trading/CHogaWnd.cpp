@@ -212,11 +212,13 @@ void CHogaWnd::TakeSnapshot()
     shown_ = std::move(s);
     if (changed.isEmpty())
         return;
-    // Whole pixels of the window around each unscaled part.
+    // Whole pixels of the window around each unscaled part (a pixel wider where the scale rounds;
+    // unscaled, a part is its own pixels and its neighbours are not drawn again).
     const QTransform scaling = Scaling();
+    const int round = scaling.isIdentity() ? 0 : 1;
     QRegion dirty;
     for (const QRect& r : changed)
-        dirty += scaling.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -1, 0, 1);
+        dirty += scaling.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -round, 0, round);
     update(dirty);
 }
 
@@ -226,16 +228,22 @@ QTransform CHogaWnd::Scaling() const
 }
 
 namespace {
-// Whether ladder row i draws the same on both copies: its level (the side's quantity, its change
-// and time), its bar, and the marks it takes from the quote (the current price's font, the day's
-// high and low).
-bool SameRow(const BookSnapshot& a, const BookSnapshot& b, const ov::HOGA& x, const ov::HOGA& y, bool ask)
+// How ladder row i differs between two copies: its price cell takes its look from the price and
+// the marks it takes from the quote (the current price's font, the day's high and low), which a
+// bid row's time takes too; its quantities' part from the side's quantity, its change and time,
+// and its bar.
+enum class RowChange { None, Quantities, Whole };
+
+RowChange RowDiffers(const BookSnapshot& a, const BookSnapshot& b, const ov::HOGA& x, const ov::HOGA& y, bool ask)
 {
+    if (x.price != y.price || (x.price == a.quote.price) != (y.price == b.quote.price) ||
+        (x.price == a.quote.high) != (y.price == b.quote.high) || (x.price == a.quote.low) != (y.price == b.quote.low))
+        return RowChange::Whole;
     const int qx = ask ? x.qty2 : x.qty, qy = ask ? y.qty2 : y.qty;
     auto bar = [](const BookSnapshot& s, int qty) { return qty != 0 && s.maxQty > 0 ? BarWidth(qty, s.maxQty) : 0; };
-    return x.price == y.price && qx == qy && x.qtyChange == y.qtyChange && x.time == y.time &&
-           bar(a, qx) == bar(b, qy) && (x.price == a.quote.price) == (y.price == b.quote.price) &&
-           (x.price == a.quote.high) == (y.price == b.quote.high) && (x.price == a.quote.low) == (y.price == b.quote.low);
+    return qx == qy && x.qtyChange == y.qtyChange && x.time == y.time && bar(a, qx) == bar(b, qy)
+               ? RowChange::None
+               : RowChange::Quantities;
 }
 
 bool SameHolding(const std::optional<CJanData>& a, const std::optional<CJanData>& b)
@@ -262,14 +270,15 @@ QRegion CHogaWnd::Changed(const BookSnapshot& a, const BookSnapshot& b) const
         return all;
     QRegion out;
     for (std::size_t i = 0; i < BookSnapshot::kRows; ++i) {
-        // An ask row draws left of the side panel, a bid row right of its quantities' edge.
-        if (!SameRow(a, b, a.asks[i], b.asks[i], true)) {
+        // An ask row draws left of the side panel, its quantities left of the price cell; a bid
+        // row right of its quantities' edge, its quantities right of the price cell.
+        if (const RowChange c = RowDiffers(a, b, a.asks[i], b.asks[i], true); c != RowChange::None) {
             const QRect row = RowRect(19 - int(i));
-            out += Edges(L, row.top(), L + 2 * w + p + 1, row.bottom() + 1);
+            out += Edges(L, row.top(), c == RowChange::Whole ? L + 2 * w + p + 1 : L + 2 * w, row.bottom() + 1);
         }
-        if (!SameRow(a, b, a.bids[i], b.bids[i], false)) {
+        if (const RowChange c = RowDiffers(a, b, a.bids[i], b.bids[i], false); c != RowChange::None) {
             const QRect row = RowRect(20 + int(i));
-            out += Edges(L + 2 * w, row.top(), R, row.bottom() + 1);
+            out += Edges(c == RowChange::Whole ? L + 2 * w : L + 2 * w + p + 1, row.top(), R, row.bottom() + 1);
         }
     }
     // The day's open, high and low in the side panel.
@@ -326,9 +335,10 @@ void CHogaWnd::paintEvent(QPaintEvent* e)
     g.setTransform(scaling);
     // The parts the paint covers, unscaled, each a pixel wider where the scale rounds.
     const QTransform back = scaling.inverted();
+    const int round = scaling.isIdentity() ? 0 : 1;
     painting_ = QRegion();
     for (const QRect& r : e->region())
-        painting_ += back.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -1, 0, 1);
+        painting_ += back.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -round, 0, round);
     DrawBook(g, *shown_);
 }
 
@@ -363,15 +373,21 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
 {
     const QRect cell = Edges(L + 2 * w + 1, row.top(), L + 2 * w + p, row.bottom() + 1);
     const QFont& priceFont = level.price == b.quote.price ? fontPrice_ : font9_;
-    g.setFont(priceFont);
-    // The day's high and low stand out as a coloured cell on either side.
-    if (level.price == b.quote.high || level.price == b.quote.low) {
-        g.fillRect(cell, level.price == b.quote.high ? ov::colors::kRise : ov::colors::kFall);
-        g.setPen(Qt::white);
-    } else {
-        g.setPen(PriceColor(level.price, b.basePrice, faded));
+    // The price cell and the quantities' part each only when the paint covers it (a level whose
+    // quantities alone changed leaves its price as it stands).
+    if (Painting(Edges(L + 2 * w, row.top(), L + 2 * w + p + 1, row.bottom() + 1))) {
+        g.setFont(priceFont);
+        // The day's high and low stand out as a coloured cell on either side.
+        if (level.price == b.quote.high || level.price == b.quote.low) {
+            g.fillRect(cell, level.price == b.quote.high ? ov::colors::kRise : ov::colors::kFall);
+            g.setPen(Qt::white);
+        } else {
+            g.setPen(PriceColor(level.price, b.basePrice, faded));
+        }
+        TextRight(texts_, g, L + 2 * w, priceRight, row, charts::Commas(level.price, true));
     }
-    TextRight(texts_, g, L + 2 * w, priceRight, row, charts::Commas(level.price, true));
+    if (!Painting(Edges(std::min(qtyRight, changeRight) - w, row.top(), std::max(qtyRight, changeRight), row.bottom() + 1)))
+        return;
     g.setFont(font9_);
     g.setPen(faded ? kQtyFaded : kEven);
     TextRight(texts_, g, qtyRight - w, qtyRight, row, charts::Commas(level.qty + level.qty2, true));
@@ -438,7 +454,10 @@ void CHogaWnd::DrawSideLabels(QPainter& g)
     g.setPen(Qt::black);
     for (int r = 0; r < 20; ++r) {
         const QRect row = RowRect(r);
-        g.fillRect(Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1), r % 2 == 0 ? kSideEven : kSideOdd);
+        const QRect cells = Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1);
+        if (!Painting(cells))
+            continue;
+        g.fillRect(cells, r % 2 == 0 ? kSideEven : kSideOdd);
         if (kLabels[r])
             texts_.Draw(g, Edges(R - 50, row.top(), R, row.bottom() + 1),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(kLabels[r]));
@@ -446,11 +465,15 @@ void CHogaWnd::DrawSideLabels(QPainter& g)
 }
 
 namespace {
-// A value cell of the side panel (R − 2w to R − 60) on its own background.
-void SideValue(ov::TextCache& texts, QPainter& g, int r, const QColor& back, const QColor& colour, const QString& text)
+// A value cell of the side panel (R − 2w to R − 60) on its own background, when the paint under
+// way (`painting`, unscaled) covers it.
+void SideValue(ov::TextCache& texts, const QRegion& painting, QPainter& g, int r, const QColor& back,
+               const QColor& colour, const QString& text)
 {
     const QRect row = RowRect(r);
     const QRect cell = Edges(R - 2 * w, row.top(), R - 60, row.bottom() + 1);
+    if (!painting.intersects(cell))
+        return;
     g.fillRect(cell, back);
     g.setPen(colour);
     texts.Draw(g, cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
@@ -467,26 +490,26 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
     if (!MasterShown(b))
         return;
     g.setFont(font9_);
-    SideValue(texts_, g, 4, Qt::white, kEven, charts::Commas(b.MasterInt("KPRC"), true));
-    SideValue(texts_, g, 5, kSideEven, ov::colors::kRise, charts::Commas(b.MasterInt("UPLMTPRICE"), true));
-    SideValue(texts_, g, 6, Qt::white, ov::colors::kFall, charts::Commas(b.MasterInt("DNLMTPRICE"), true));
+    SideValue(texts_, painting_, g, 4, Qt::white, kEven, charts::Commas(b.MasterInt("KPRC"), true));
+    SideValue(texts_, painting_, g, 5, kSideEven, ov::colors::kRise, charts::Commas(b.MasterInt("UPLMTPRICE"), true));
+    SideValue(texts_, painting_, g, 6, Qt::white, ov::colors::kFall, charts::Commas(b.MasterInt("DNLMTPRICE"), true));
     if (b.holding && b.holding->strategyNo > 0) {
         const CJanData& j = *b.holding;
         if (j.IsTargetPhaseOver() || j.holdLineOnly == 1) {
-            SideValue(texts_, g, 10, Qt::white, kEven, QStringLiteral("- "));
-            SideValue(texts_, g, 11, Qt::white, kEven, QStringLiteral("- "));
+            SideValue(texts_, painting_, g, 10, Qt::white, kEven, QStringLiteral("- "));
+            SideValue(texts_, painting_, g, 11, Qt::white, kEven, QStringLiteral("- "));
         } else {
             if (j.targetPrice > 0)
-                SideValue(texts_, g, 10, Qt::white, kEven, charts::Commas(j.targetPrice, true));
+                SideValue(texts_, painting_, g, 10, Qt::white, kEven, charts::Commas(j.targetPrice, true));
             if (j.stopPrice > 0)
-                SideValue(texts_, g, 11, Qt::white, kEven, charts::Commas(j.stopPrice, true));
+                SideValue(texts_, painting_, g, 11, Qt::white, kEven, charts::Commas(j.stopPrice, true));
         }
         if (j.holdPrice > 0)
-            SideValue(texts_, g, 12, Qt::white, kEven, charts::Commas(j.holdPrice, true));
+            SideValue(texts_, painting_, g, 12, Qt::white, kEven, charts::Commas(j.holdPrice, true));
     }
-    SideValue(texts_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
-    SideValue(texts_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
-    SideValue(texts_, g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
+    SideValue(texts_, painting_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
+    SideValue(texts_, painting_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
+    SideValue(texts_, painting_, g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
 }
 
 void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
@@ -498,7 +521,7 @@ void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
     const int values[3] = {b.quote.open, b.quote.high, b.quote.low};
     for (int r = 0; r < 3; ++r) {
         const QColor colour = ov::colors::SignColor(ov::colors::MoveOf(values[r] - base));
-        SideValue(texts_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, charts::Commas(values[r], true));
+        SideValue(texts_, painting_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, charts::Commas(values[r], true));
     }
 }
 
@@ -543,15 +566,32 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
 
 void CHogaWnd::DrawGrid(QPainter& g)
 {
+    // Each line only over the stretch the paint covers, with two pixels to spare so that its cut
+    // ends stay outside what is drawn.
+    const QRect span = painting_.boundingRect().adjusted(-2, -2, 2, 2);
+    auto line = [&](int x1, int y1, int x2, int y2) {
+        if (x1 == x2) {
+            y1 = std::max(y1, span.top());
+            y2 = std::min(y2, span.bottom());
+            if (y1 > y2 || x1 < span.left() || x1 > span.right())
+                return;
+        } else {
+            x1 = std::max(x1, span.left());
+            x2 = std::min(x2, span.right());
+            if (x1 > x2 || y1 < span.top() || y1 > span.bottom())
+                return;
+        }
+        g.drawLine(x1, y1, x2, y2);
+    };
     g.setPen(QPen(Qt::black, 1));
-    g.drawLine(L + 2 * w, T, L + 2 * w, B - 30);
-    g.drawLine(L + 2 * w + p, T, L + 2 * w + p, B - 30);
-    g.drawLine(L, B - 30, R, B - 30);
-    g.drawLine(L, B - 1, R, B - 1);
-    g.drawLine(L, T + 20 * h, R, T + 20 * h);
+    line(L + 2 * w, T, L + 2 * w, B - 30);
+    line(L + 2 * w + p, T, L + 2 * w + p, B - 30);
+    line(L, B - 30, R, B - 30);
+    line(L, B - 1, R, B - 1);
+    line(L, T + 20 * h, R, T + 20 * h);
     g.setPen(QPen(QColor(127, 127, 127), 1));
-    g.drawLine(L, T + 10 * h, R, T + 10 * h);
-    g.drawLine(L, T + 30 * h, R, T + 30 * h);
+    line(L, T + 10 * h, R, T + 10 * h);
+    line(L, T + 30 * h, R, T + 30 * h);
 }
 
 void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)

@@ -21,6 +21,8 @@
 //    ratio per repetition (nine, each reported), the library's frames written as the floor's are.
 // A paced run whose achieved rate is under 95 % of its target is refused (a busy machine that
 // cannot send on time measures a lighter, burstier feed than it names).
+// The paced library legs also report how long a record took from its frame's write to its window
+// (delay_us, the mean, and delay_max_us): the library reads a fast feed at most once a millisecond.
 // Counters: records/s, and per record the CPU of the product's threads (library_us: every thread
 // but the benchmark's own and ovsim's), of the Qt thread (qt_us) and of the whole process
 // (cpu_us); the paced benchmarks report shares of a core instead (pct_*).
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include <atomic>
@@ -120,8 +123,27 @@ struct Tally {
     std::atomic<long> target{-1};
     std::mutex m;
     std::condition_variable cv;
+    // How long a record took from its frame's write to its window, for a paced feed whose records
+    // arrive in the order sent (the n-th record is of frame n / perFrame): the pacing thread notes
+    // each frame's time, the window's thread the delay while `timing` is on.
+    static constexpr std::size_t kTimedFrames = 4096;
+    std::array<std::atomic<std::int64_t>, kTimedFrames> frameSentNs{};
+    long perFrame = 1;
+    std::atomic<bool> timing{false};
+    std::int64_t delaySumNs = 0, delayMaxNs = 0;  // the window's thread, read after the pace
+    long delayed = 0;
+    static std::int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+    void noteSent(long frame) { frameSentNs[std::size_t(frame) % kTimedFrames].store(NowNs(), std::memory_order_relaxed); }
     void add()
     {
+        if (timing.load()) {
+            const long n = total.load(std::memory_order_relaxed);
+            const std::int64_t delay =
+                NowNs() - frameSentNs[std::size_t(n / perFrame) % kTimedFrames].load(std::memory_order_relaxed);
+            delaySumNs += delay;
+            delayMaxNs = std::max(delayMaxNs, delay);
+            ++delayed;
+        }
         const long now = total.fetch_add(1, std::memory_order_relaxed) + 1;
         if (now == target.load(std::memory_order_relaxed)) {
             std::lock_guard lock(m);
@@ -476,6 +498,7 @@ PacedShare PaceLibrary(benchmark::State& state, LiveFeed& feed, long qtTid, long
 {
     auto send = [&](long i) {
         const std::string& f = frames[std::size_t(i % long(frames.size()))];
+        feed.tally.noteSent(i);
         if (writer == Writer::PacingThread)
             feed.sim().SendRawNow(1, f);
         else
@@ -486,6 +509,12 @@ PacedShare PaceLibrary(benchmark::State& state, LiveFeed& feed, long qtTid, long
     // Whatever the warm-up sent arrives first (or never: then it counts as lost below).
     feed.tally.waitFor(sentBefore, std::chrono::seconds(1));
     const long arrivedBefore = feed.tally.total.load();
+    feed.tally.perFrame = perFrame;
+    feed.engine().run([&] {
+        feed.tally.delaySumNs = feed.tally.delayMaxNs = 0;
+        feed.tally.delayed = 0;
+    });
+    feed.tally.timing = true;
     const auto start = feed.libraryThreadsCpuNs();
     const auto qtStart = ovbench::ThreadRunsOf(qtTid);
     const auto wallStart = std::chrono::steady_clock::now();
@@ -497,6 +526,14 @@ PacedShare PaceLibrary(benchmark::State& state, LiveFeed& feed, long qtTid, long
     ReportRuns(state, std::string(prefix) + "qt_", qtStart, qtEnd, frame - framesBefore);
     // The records of the last frame may still be on their way; they are not counted as CPU.
     feed.tally.waitFor(frame * perFrame, std::chrono::seconds(1));
+    feed.tally.timing = false;
+    feed.engine().run([&] {
+        if (feed.tally.delayed > 0) {
+            state.counters[std::string(prefix) + "delay_us"] =
+                double(feed.tally.delaySumNs) / 1000.0 / double(feed.tally.delayed);
+            state.counters[std::string(prefix) + "delay_max_us"] = double(feed.tally.delayMaxNs) / 1000.0;
+        }
+    });
     const long sent = frame * perFrame - sentBefore;
     const long arrived = std::min(feed.tally.total.load(), frame * perFrame) - arrivedBefore;
     PacedShare out;

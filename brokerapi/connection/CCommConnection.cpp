@@ -51,6 +51,20 @@ int CloseCodeOf(int err)
 
 const Bytes kKeepAliveAdvise = {'I', 'J', '_', '|', '9', '9', '9', ';'};
 
+// A fast real-time feed brings a frame every few tenths of a millisecond, and the manager's thread
+// paid a whole pass of its event loop (the wake-up, Qt's and GLib's dispatch) for each one, more
+// than the frame's own work. Once frames come that fast, the connection is read at most once per
+// kFeedRest: what arrives meanwhile waits in the socket's buffer and is taken in one read, so a
+// record waits at most that long. A slower feed, a lone frame after a quiet spell and a large read
+// (a burst, a long answer) are read at once, as before.
+constexpr auto kFeedRest = std::chrono::microseconds(1000);
+constexpr std::size_t kBulkRead = 8 * 1024;
+
+bool FeedComesFast(const std::size_t bytes, const std::size_t frames, std::chrono::steady_clock::duration sinceLast)
+{
+    return bytes < kBulkRead && (frames >= 2 || sinceLast < kFeedRest / 4);
+}
+
 std::int64_t NowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -108,6 +122,7 @@ struct CCommConnection::SocketRecord {
     std::atomic<bool> managerReads{false};
     std::atomic<bool> readerClosed{false};
     bool watched = false;  // manager thread only
+    std::chrono::steady_clock::time_point lastManagerRead{};  // manager thread only
     std::mutex mu;
     std::condition_variable cv;  // connected or failed
 };
@@ -439,8 +454,16 @@ void CCommConnection::ManagerRead(SocketRecord& rec)
     if (!rec.managerReads || rec.readerClosed)
         return;
     int closeError = 0;
-    if (ReadSome(&rec, closeError))
+    ReadTaken taken;
+    const auto now = std::chrono::steady_clock::now();
+    if (ReadSome(&rec, closeError, &taken)) {
+        // The record outlives this call (the watch holds it), but a handler may have unwatched it.
+        const auto sinceLast = now - rec.lastManagerRead;
+        rec.lastManagerRead = now;
+        if (id_ == 1 && rec.watched && taken.bytes > 0 && FeedComesFast(taken.bytes, taken.frames, sinceLast))
+            ovp::detail::RestWatchOnThisThread(rec.fd, kFeedRest);
         return;
+    }
     // The socket thread reports the end, as when it reads the socket itself.
     if (rec.watched) {
         ovp::detail::UnwatchOnThisThread(rec.fd);
@@ -454,7 +477,7 @@ void CCommConnection::ManagerRead(SocketRecord& rec)
 
 // Reads what waits, cuts and dispatches whole frames. False when the socket closed or the stream
 // lost its framing; closeError then holds the close code.
-bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
+bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError, ReadTaken* took)
 {
     struct Taken {
         CCommConnection& c;
@@ -508,6 +531,10 @@ bool CCommConnection::ReadSome(SocketRecord* rec, int& closeError)
                 break;
             ++count;
         }
+    }
+    if (took) {
+        took->bytes = std::size_t(got);
+        took->frames = count;
     }
     for (std::size_t i = 0; i < count; ++i)
         Dispatch(scratch.frames[i], scratch.decoded);

@@ -95,7 +95,12 @@ private:
     void SocketThread(SocketRecord& rec);
     // On the manager's thread, when it reads the request connection itself (see Connect).
     void ManagerRead(SocketRecord& rec);
-    bool ReadSome(SocketRecord* rec, int& closeError);
+    // What one read took in.
+    struct ReadTaken {
+        std::size_t bytes = 0;
+        std::size_t frames = 0;
+    };
+    bool ReadSome(SocketRecord* rec, int& closeError, ReadTaken* took = nullptr);
     // What a read takes in, cuts and decodes into; see spare_.
     struct ReadScratch {
         Bytes read;

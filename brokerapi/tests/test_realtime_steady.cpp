@@ -1,7 +1,8 @@
 // A steady real-time feed against ovsim's broker over loopback, read by the manager's thread
 // while it waits in a Qt event loop (as the engine's main thread does): every record reaches its
 // window in order, and once warm the reading thread allocates nothing for a frame (a feed brings
-// thousands a second).
+// thousands a second), whether each frame is a read of its own or a fast feed is read at most once
+// a millisecond.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -140,9 +141,13 @@ bool WaitUntil(Done done, std::chrono::milliseconds limit = 10s)
     return true;
 }
 
+// How far apart the frames are written: a frame a millisecond is read as it comes, one a tenth of
+// a millisecond in reads of several.
+class RealTimeSteadyFeed : public ::testing::TestWithParam<std::chrono::microseconds> {};
+
 }  // namespace
 
-TEST(RealTimeSteadyFeed, EveryRecordInOrderAndNoAllocationPerFrameOnTheReadingThread)
+TEST_P(RealTimeSteadyFeed, EveryRecordInOrderAndNoAllocationPerFrameOnTheReadingThread)
 {
     LzoCodec::Init();
     const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-steady-" + std::to_string(::getpid()));
@@ -174,10 +179,9 @@ TEST(RealTimeSteadyFeed, EveryRecordInOrderAndNoAllocationPerFrameOnTheReadingTh
         ASSERT_TRUE(connected);
         // ovsim pushes to the real-time connection once it has its registration.
         ASSERT_TRUE(sim.WaitForRealTimeRegistration(3s));
-        // A frame a millisecond: each one its own read, as in a steady feed.
         for (const auto& f : frames) {
             sim.SendRaw(1, f);
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(GetParam());
         }
         EXPECT_TRUE(WaitUntil([&] { return window->count.load(std::memory_order_acquire) >= kFrames; }));
         const int got = window->count.load(std::memory_order_acquire);
@@ -200,3 +204,6 @@ TEST(RealTimeSteadyFeed, EveryRecordInOrderAndNoAllocationPerFrameOnTheReadingTh
     SetLoginSessionForTesting({});
     std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, RealTimeSteadyFeed, ::testing::Values(1000us, 100us),
+                         [](const auto& info) { return "FrameEvery" + std::to_string(info.param.count()) + "us"; });

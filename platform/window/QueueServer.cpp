@@ -1,7 +1,13 @@
 #include "platform/window/QueueServer.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
+
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -27,6 +33,13 @@ QueueServer::QueueServer(ThreadQueue* queue) : queue_(queue)
         QObject::connect(
             dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { queue_->releaseHeldWake(); },
             Qt::DirectConnection);
+}
+
+QueueServer::~QueueServer()
+{
+    delete restNotifier_;
+    if (restTimer_ >= 0)
+        ::close(restTimer_);
 }
 
 void QueueServer::requestServe()
@@ -84,6 +97,8 @@ void QueueServer::syncWatches()
             continue;
         auto* n = new QSocketNotifier(qintptr(w->fd), QSocketNotifier::Read, this);
         const int fd = w->fd;
+        if (w->resting(std::chrono::steady_clock::now()))
+            n->setEnabled(false);
         QObject::connect(n, &QSocketNotifier::activated, this, [this, fd] {
             auto it = notifiers_.find(fd);
             if (it == notifiers_.end())
@@ -107,9 +122,93 @@ void QueueServer::resumePaused()
     if (!paused_)
         return;
     paused_ = false;
+    const auto now = std::chrono::steady_clock::now();
     for (auto& [fd, notifier] : notifiers_)
-        if (!notifier->isEnabled())
+        if (!notifier->isEnabled() && notifierWanted(fd, now))
             notifier->setEnabled(true);
+}
+
+bool QueueServer::notifierWanted(int fd, std::chrono::steady_clock::time_point now) const
+{
+    for (const auto& w : queue_->watches())
+        if (w->fd == fd && !w->removed)
+            return !w->resting(now) && w->restUntil == std::chrono::steady_clock::time_point{};
+    return true;
+}
+
+void QueueServer::syncRests()
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    for (auto& [fd, notifier] : notifiers_) {
+        const bool wanted = notifierWanted(fd, now);
+        // A notifier that is off for its busy handler (paused_) stays off until that returns.
+        if (!wanted && notifier->isEnabled())
+            notifier->setEnabled(false);
+        else if (wanted && !notifier->isEnabled() && !paused_)
+            notifier->setEnabled(true);
+    }
+    const auto end = queue_->restEnd();
+    if (!end || *end == restArmedFor_)
+        return;
+    if (restTimer_ < 0) {
+        restTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (restTimer_ < 0) {
+            // Nothing could end a rest: the watches are served as they become ready instead.
+            for (const auto& w : queue_->watches())
+                w->restUntil = {};
+            for (auto& [fd, notifier] : notifiers_)
+                if (!notifier->isEnabled() && !paused_)
+                    notifier->setEnabled(true);
+            return;
+        }
+        restNotifier_ = new QSocketNotifier(qintptr(restTimer_), QSocketNotifier::Read);
+        QObject::connect(restNotifier_, &QSocketNotifier::activated, this, [this] { restOver(); });
+    }
+    // steady_clock is CLOCK_MONOTONIC here: the end is set as an absolute time on that clock.
+    const auto ns = std::max<std::int64_t>(duration_cast<nanoseconds>(end->time_since_epoch()).count(), 1);
+    itimerspec spec{};
+    spec.it_value.tv_sec = time_t(ns / 1'000'000'000);
+    spec.it_value.tv_nsec = long(ns % 1'000'000'000);
+    if (::timerfd_settime(restTimer_, TFD_TIMER_ABSTIME, &spec, nullptr) == 0)
+        restArmedFor_ = *end;
+}
+
+void QueueServer::restOver()
+{
+    std::uint64_t expirations;
+    [[maybe_unused]] auto r = ::read(restTimer_, &expirations, sizeof expirations);
+    restArmedFor_ = {};
+    const auto now = std::chrono::steady_clock::now();
+    // The ended rests, taken first: serving one may watch or unwatch descriptors.
+    std::array<pollfd, 8> ended{};
+    std::size_t count = 0;
+    for (const auto& w : queue_->watches()) {
+        if (w->removed || w->restUntil == std::chrono::steady_clock::time_point{} || w->resting(now))
+            continue;
+        if (count == ended.size())
+            break;  // the timer is set again for the rest below
+        w->restUntil = {};
+        if (!w->busy)
+            ended[count++] = pollfd{w->fd, POLLIN, 0};
+    }
+    if (count > 0)
+        ::poll(ended.data(), nfds_t(count), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto it = notifiers_.find(ended[i].fd);
+        if (it == notifiers_.end())
+            continue;
+        // What arrived during the rest is served now, without another pass of the loop; the
+        // watch then usually rests again, its notifier still off.
+        if (ended[i].revents && !queue_->serveWatchNow(ended[i].fd)) {
+            it = notifiers_.find(ended[i].fd);
+            if (it != notifiers_.end()) {
+                it->second->setEnabled(false);  // its handler runs further out: see syncWatches
+                paused_ = true;
+            }
+        }
+    }
+    syncRests();
 }
 
 void QueueServer::rearm()

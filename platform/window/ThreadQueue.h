@@ -169,6 +169,9 @@ struct FdWatch {
     bool busy = false;     // in ready
     bool removed = false;  // unwatched
     short revents = 0;     // what the last look found
+    // Not looked at before this moment (see RestWatchOnThisThread).
+    std::chrono::steady_clock::time_point restUntil{};
+    bool resting(std::chrono::steady_clock::time_point now) const { return now < restUntil; }
 };
 
 struct WindowTimer {
@@ -243,6 +246,10 @@ public:
     // Starts or stops watching fd (see FdWatch); unwatchFd runs no released.
     void watchFd(int fd, std::function<void()> ready, std::function<void()> released);
     void unwatchFd(int fd);
+    // The watch of fd is not looked at for `rest` from now.
+    void restWatch(int fd, std::chrono::steady_clock::duration rest);
+    // When the earliest rest of a watch ends, if one rests.
+    std::optional<std::chrono::steady_clock::time_point> restEnd() const;
     // Runs ready for the watched descriptors the last look found ready; true when any ran.
     bool serveReadyWatches();
     // Looks (without waiting) which watched descriptors are ready; true when any is.

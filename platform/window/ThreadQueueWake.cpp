@@ -78,20 +78,27 @@ bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
             break;
         }
         lock.unlock();
+        const auto now = std::chrono::steady_clock::now();
         pollSet_.clear();
         pollSet_.push_back(pollfd{wakeFd_.load(), POLLIN, 0});
-        for (const auto& w : watches_)
-            if (!w->busy && !w->removed)
+        // A resting watch is left out until its rest ends, which ends the poll too.
+        std::optional<std::chrono::steady_clock::time_point> until = deadline;
+        for (const auto& w : watches_) {
+            if (w->busy || w->removed)
+                continue;
+            if (!w->resting(now))
                 pollSet_.push_back(pollfd{w->fd, POLLIN, 0});
+            else if (!until || w->restUntil < *until)
+                until = w->restUntil;
+        }
         timespec limit{};
-        if (deadline) {
+        if (until) {
             const auto left = std::max<std::int64_t>(
-                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - std::chrono::steady_clock::now())
-                       .count());
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*until - now).count());
             limit.tv_sec = time_t(left / 1'000'000'000);
             limit.tv_nsec = long(left % 1'000'000'000);
         }
-        const int n = ::ppoll(pollSet_.data(), nfds_t(pollSet_.size()), deadline ? &limit : nullptr, nullptr);
+        const int n = ::ppoll(pollSet_.data(), nfds_t(pollSet_.size()), until ? &limit : nullptr, nullptr);
         bool fdReady = false;
         if (n > 0) {
             if (pollSet_[0].revents) {

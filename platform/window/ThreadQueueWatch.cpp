@@ -34,10 +34,11 @@ bool ThreadQueue::markReadyWatches(std::size_t from)
 
 bool ThreadQueue::lookAtWatches()
 {
-    lastWatchLook_ = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    lastWatchLook_ = now;
     pollSet_.clear();
     for (const auto& w : watches_)
-        if (!w->busy && !w->removed)
+        if (!w->busy && !w->removed && !w->resting(now))
             pollSet_.push_back(pollfd{w->fd, POLLIN, 0});
     if (pollSet_.empty() || ::poll(pollSet_.data(), nfds_t(pollSet_.size()), 0) <= 0)
         return false;
@@ -84,9 +85,16 @@ bool ThreadQueue::serveReadyWatches()
 bool ThreadQueue::serveWatchNow(int fd)
 {
     bool busy = false;
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& w : watches_) {
         if (w->fd != fd || w->removed)
             continue;
+        if (w->resting(now)) {
+            // Reported by a look that began before the rest did: the notifier goes off now.
+            if (server_)
+                server_->syncRests();
+            return true;
+        }
         busy = busy || w->busy;
         if (!w->busy) {
             w->revents = POLLIN;
@@ -148,6 +156,25 @@ void ThreadQueue::unwatchFd(int fd)
     }
     if (server_)
         server_->syncWatches();
+}
+
+void ThreadQueue::restWatch(int fd, std::chrono::steady_clock::duration rest)
+{
+    const auto until = std::chrono::steady_clock::now() + rest;
+    for (const auto& w : watches_)
+        if (w->fd == fd && !w->removed)
+            w->restUntil = until;
+    if (server_)
+        server_->syncRests();
+}
+
+std::optional<std::chrono::steady_clock::time_point> ThreadQueue::restEnd() const
+{
+    std::optional<std::chrono::steady_clock::time_point> end;
+    for (const auto& w : watches_)
+        if (!w->removed && w->restUntil != std::chrono::steady_clock::time_point{} && (!end || w->restUntil < *end))
+            end = w->restUntil;
+    return end;
 }
 
 void ThreadQueue::releaseWatches()

@@ -292,6 +292,12 @@ void UnwatchOnThisThread(int fd)
         queue->unwatchFd(fd);
 }
 
+void RestWatchOnThisThread(int fd, std::chrono::microseconds rest)
+{
+    if (auto* queue = ThreadQueue::currentIfAny())
+        queue->restWatch(fd, rest);
+}
+
 bool RunOnWindowThread(Hwnd hwnd, std::function<LRESULT()> task, LRESULT* result)
 {
     if (!hwnd || IsForeign(hwnd))

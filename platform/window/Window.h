@@ -134,6 +134,11 @@ std::function<void()> CurrentThreadWaker();
 // stops watching without calling it, and must be called on the same thread before fd is closed.
 bool WatchOnThisThread(int fd, std::function<void()> ready, std::function<void()> released);
 void UnwatchOnThisThread(int fd);
+// Lets the calling thread's watch of fd rest for `rest` (usually from inside its ready): ready does
+// not run before the rest is over, and what arrives meanwhile waits in the system's buffers; then
+// ready runs at once if fd can be read, else when it can. A feed of many small pieces is so read
+// in fewer, larger pieces, each costing the thread one wake-up instead of one a piece.
+void RestWatchOnThisThread(int fd, std::chrono::microseconds rest);
 // Runs task on the thread that owns the window, as a send is delivered (the caller waits, serving
 // sends meanwhile); false when the window is not a live window of this process or went before
 // the task could run. *result takes the task's value.

@@ -17,11 +17,9 @@
 
 #include "platform/net/DownloadLimits.h"
 
-class QNetworkAccessManager;
-
 namespace ovp {
 
-class ReplyGuard;
+class HttpGet;
 
 struct HttpResponse {
     bool ok = false;            // a whole response arrived (whatever its status)
@@ -57,8 +55,7 @@ public:
     static QList<std::pair<QByteArray, QByteArray>> parseHeaders(const QString& extraHeaders);
 
 private:
-    QNetworkAccessManager* manager_;
-    QHash<std::uint64_t, ReplyGuard*> running_;
+    QHash<std::uint64_t, HttpGet*> running_;
     std::uint64_t next_ = 0;
 };
 

@@ -6,6 +6,15 @@
 //   /huge      200 announcing 8 GiB, then bytes until the client goes away
 //   /trickle   200 announcing 1000 bytes, then one byte every trickleGap
 //   /cut       200 announcing 2000 bytes, sends 1000 and closes
+//   /chunked   200 with ChunkedBody() in chunks (an extension, a trailer), then holds the connection
+//   /flood     200 chunked, chunks until the client goes away
+//   /chunk-cut 200 chunked, closes inside the second chunk
+//   /overlong  200 announcing 1000 bytes, then bytes until the client goes away
+//   /error     500 with the body "broken"
+//   /moved     302 to /chunked (a relative address)
+//   /loop      302 to itself
+//   /head-flood 200, then one header line without end
+//   /garbage   a line that is no HTTP answer, then the close
 // SetFaultForAnyPath makes every other path misbehave in that way (a client whose paths are fixed).
 // It serves at most kMaxConnections at once and stops (closing every connection and joining its
 // threads) when it is destroyed. bytesSent() and open() tell whether a client let go; served()
@@ -16,35 +25,32 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/testing/LoopbackListener.h"
+
 namespace ovp::test {
 
 class MisbehavingHttpServer {
 public:
     static constexpr int kMaxConnections = 16;
-    enum class Fault { Stall, Endless, Huge, Trickle, Cut };
+    enum class Fault {
+        Stall, Endless, Huge, Trickle, Cut,
+        Chunked, Flood, ChunkCut, Overlong, Error, Moved, Loop, FloodHead, Garbage,
+    };
+    static std::string ChunkedBody() { return "안녕하세요, chunked world"; }
 
     explicit MisbehavingHttpServer(std::chrono::milliseconds trickleGap = std::chrono::milliseconds(300))
-        : trickleGap_(trickleGap)
+        : trickleGap_(trickleGap), listen_(kMaxConnections), port_(listen_.port())
     {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        ::listen(listen_, kMaxConnections);
         acceptor_ = std::thread([this] { Accept(); });
     }
     ~MisbehavingHttpServer()
@@ -54,7 +60,6 @@ public:
         std::lock_guard lock(mutex_);
         for (auto& t : handlers_)
             t.join();
-        ::close(listen_);
     }
     MisbehavingHttpServer(const MisbehavingHttpServer&) = delete;
     MisbehavingHttpServer& operator=(const MisbehavingHttpServer&) = delete;
@@ -72,6 +77,24 @@ public:
             return "/trickle";
         case Fault::Cut:
             return "/cut";
+        case Fault::Chunked:
+            return "/chunked";
+        case Fault::Flood:
+            return "/flood";
+        case Fault::ChunkCut:
+            return "/chunk-cut";
+        case Fault::Overlong:
+            return "/overlong";
+        case Fault::Error:
+            return "/error";
+        case Fault::Moved:
+            return "/moved";
+        case Fault::Loop:
+            return "/loop";
+        case Fault::FloodHead:
+            return "/head-flood";
+        case Fault::Garbage:
+            return "/garbage";
         }
         return "/";
     }
@@ -87,10 +110,7 @@ private:
     void Accept()
     {
         while (!stop_) {
-            pollfd p{listen_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = listen_.Accept(std::chrono::milliseconds(50));
             if (fd < 0)
                 continue;
             if (open_.load() >= kMaxConnections) {
@@ -180,13 +200,51 @@ private:
                 }
         } else if (is(Fault::Cut)) {
             Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + std::string(1000, 'x'));
+        } else if (is(Fault::Chunked)) {
+            // An interim answer first, then the body in uneven chunks, each size line its own send.
+            const std::string body = ChunkedBody();
+            std::string out = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+            char size[32];
+            for (std::size_t at = 0, n = 1; at < body.size(); at += n, n += 4) {
+                n = std::min(n, body.size() - at);
+                std::snprintf(size, sizeof size, "%zx;ext=1\r\n", n);
+                out += size + body.substr(at, n) + "\r\n";
+            }
+            out += "0\r\nX-Trailer: t\r\n\r\n";
+            for (std::size_t at = 0; at < out.size(); at += 7)
+                if (!Send(fd, out.substr(at, 7)))
+                    return;
+            while (Wait(fd, std::chrono::milliseconds(1000))) {
+            }
+        } else if (is(Fault::Flood)) {
+            if (Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                while (Send(fd, "10000\r\n" + block + "\r\n")) {
+                }
+        } else if (is(Fault::ChunkCut)) {
+            Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n10\r\nabc");
+        } else if (is(Fault::Overlong)) {
+            if (Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"))
+                while (Send(fd, block)) {
+                }
+        } else if (is(Fault::Error)) {
+            Send(fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 6\r\nConnection: close\r\n\r\nbroken");
+        } else if (is(Fault::Moved)) {
+            Send(fd, "HTTP/1.1 302 Found\r\nLocation: chunked?from=moved\r\nContent-Length: 5\r\n\r\nmoved");
+        } else if (is(Fault::Loop)) {
+            Send(fd, "HTTP/1.1 302 Found\r\nLocation: " + Origin() + path + "\r\nContent-Length: 0\r\n\r\n");
+        } else if (is(Fault::FloodHead)) {
+            if (Send(fd, "HTTP/1.1 200 OK\r\nX-Flood: "))
+                while (Send(fd, block)) {
+                }
+        } else if (is(Fault::Garbage)) {
+            Send(fd, "SSH-2.0-OpenSSH_9.2\r\n\r\n");
         } else {
             Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         }
     }
 
     std::chrono::milliseconds trickleGap_;
-    int listen_ = -1;
+    LoopbackListener listen_;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> anyPath_{-1};

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <condition_variable>
@@ -22,6 +26,7 @@
 #include "platform/net/HttpDownload.h"
 #include "platform/tests/QStringPrinter.h"
 #include "platform/tests/QtEventWait.h"
+#include "platform/testing/LoopbackListener.h"
 #include "platform/testing/MisbehavingHttpServer.h"
 
 using namespace ovp;
@@ -118,22 +123,111 @@ private:
 // program can take it while the socket is open.
 class RefusingPort {
 public:
-    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
+    RefusingPort() : fd_(test::BindLoopback(&port_)) {}
     ~RefusingPort() { ::close(fd_); }
     QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/x").arg(port_)); }
 
 private:
+    int port_ = 0;  // before fd_, which fills it
     int fd_;
-    int port_ = 0;
+};
+
+// A certificate and key made for 127.0.0.1 alone, for the TLS server below; the tests trust it.
+constexpr const char* kTestCertificate =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBkDCCATagAwIBAgIUbnqZEcVsS/0VF02ldrRmiM78Mp4wCgYIKoZIzj0EAwIw\n"
+    "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjE1NTcyMFoYDzIxMjYxMTIy\n"
+    "MTU1NzIwWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+    "PQMBBwNCAAQ4Xe3vp303RODq+SPs3Ublp7XsU5coCMdqZZNyikJDCh6YoeSVmNdP\n"
+    "enGlOxSN65POurOKIOkduKZvLJu3QIQCo2QwYjAdBgNVHQ4EFgQUKMShpPyYKaa9\n"
+    "84A2CbjTMT9CdDIwHwYDVR0jBBgwFoAUKMShpPyYKaa984A2CbjTMT9CdDIwDwYD\n"
+    "VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC\n"
+    "IDK6bbQRA1R/8lLMxi14GmIJSFUhBzMFd8aPNi2yBwlFAiEAiiWISU32Ps0VAFrL\n"
+    "a08Kaxf2nvDAkMuJ0qk3G3sFleo=\n"
+    "-----END CERTIFICATE-----\n";
+constexpr const char* kTestKey =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQggsfVglnaOombJ7vf\n"
+    "z7q9/VgcgrQ/LGj8sjElrUOimi+hRANCAAQ4Xe3vp303RODq+SPs3Ublp7XsU5co\n"
+    "CMdqZZNyikJDCh6YoeSVmNdPenGlOxSN65POurOKIOkduKZvLJu3QIQC\n"
+    "-----END PRIVATE KEY-----\n";
+
+// While it lives, TLS connections of this process trust the test certificate.
+class TrustTestCertificate {
+public:
+    TrustTestCertificate() : saved_(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration c = saved_;
+        c.addCaCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+        QSslConfiguration::setDefaultConfiguration(c);
+    }
+    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(saved_); }
+
+private:
+    QSslConfiguration saved_;
+};
+
+// A TLS web server on loopback, one connection at a time on a thread of its own: "/hello" is a
+// page, "/to-plain" redirects to a plain http address, any other path is a body without end.
+class TlsServer {
+public:
+    TlsServer() : thread_([this] { Serve(); }) {}
+    ~TlsServer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    QUrl url(const QString& path, const QString& host = "127.0.0.1") const
+    {
+        return QUrl(QString("https://%1:%2%3").arg(host).arg(listen_.port()).arg(path));
+    }
+    long long bytesSent() const { return sent_.load(); }
+
+private:
+    void Serve()
+    {
+        while (!stop_) {
+            const int fd = listen_.Accept(std::chrono::milliseconds(50));
+            if (fd < 0)
+                continue;
+            QSslSocket s;
+            s.setSocketDescriptor(fd);
+            s.setLocalCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+            s.setPrivateKey(QSslKey(QByteArray(kTestKey), QSsl::Ec));
+            s.startServerEncryption();
+            if (!s.waitForEncrypted(5000))
+                continue;
+            // The request may have come with the end of the handshake.
+            QByteArray request = s.readAll();
+            while (!request.contains("\r\n\r\n") && s.waitForReadyRead(5000))
+                request += s.readAll();
+            const QByteArray path = request.split(' ').value(1);
+            if (path == "/hello") {
+                s.write("HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n안녕하세요");
+            } else if (path == "/to-plain") {
+                s.write("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/hello\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                s.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                const QByteArray block(64 * 1024, 'x');
+                while (!stop_ && s.state() == QAbstractSocket::ConnectedState) {
+                    if (s.bytesToWrite() == 0) {
+                        s.write(block);
+                        sent_ += block.size();
+                    }
+                    s.waitForBytesWritten(20);
+                }
+            }
+            s.waitForBytesWritten(1000);
+            s.disconnectFromHost();
+            if (s.state() != QAbstractSocket::UnconnectedState)
+                s.waitForDisconnected(1000);
+        }
+    }
+
+    test::LoopbackListener listen_{4};
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> sent_{0};
+    std::thread thread_;
 };
 
 QByteArray ReadFile(const QString& path)
@@ -291,22 +385,39 @@ TEST(HttpDownload, ReplacesTheFileOnlyWithAWholeBody)
     EXPECT_TRUE(noFolder.error.contains("no/such/folder/file")) << noFolder.error.toStdString();
 }
 
-// Every way a server can misbehave, on both roads: each download ends within its time-out with
-// its reason, holds no more than its cap (in memory or in the temporary file), and lets go of the
-// connection; the user can stop one that stalls.
+// Every way a server can answer, well or badly, on both roads: each download ends within its
+// time-out with its reason (a whole answer, whatever its status, on the asynchronous road; a file
+// only from a whole 200 on the blocking one), holds no more than its cap (in memory or in the
+// temporary file), and lets go of the connection; the user can stop one that stalls.
 TEST(DownloadLimits, EveryMisbehaviourEndsWithinItsLimitOnBothRoads)
 {
     using F = test::MisbehavingHttpServer::Fault;
+    using D = DownloadFailure;
     using namespace std::chrono_literals;
     test::MisbehavingHttpServer server(300ms);
     const DownloadLimits limits{256 * 1024, 700ms, 2500ms};
+    const QByteArray chunked = QByteArray::fromStdString(test::MisbehavingHttpServer::ChunkedBody());
     struct Case {
         F fault;
-        DownloadFailure failure;
+        DownloadFailure failure;  // on both roads
+        int status = 200;         // 0: no answer
+        QByteArray body = {};     // when whole
+        bool fileRefused = false;  // a whole answer that is no file: the blocking road says Status
     } cases[] = {
-        {F::Stall, DownloadFailure::Stalled},   {F::Endless, DownloadFailure::TooBig},
-        {F::Huge, DownloadFailure::TooBig},     {F::Trickle, DownloadFailure::TimedOut},
-        {F::Cut, DownloadFailure::CutShort},
+        {F::Stall, D::Stalled, 0},
+        {F::Endless, D::TooBig},
+        {F::Huge, D::TooBig},
+        {F::Trickle, D::TimedOut},
+        {F::Cut, D::CutShort},
+        {F::Chunked, D::None, 200, chunked},
+        {F::Moved, D::None, 200, chunked},
+        {F::Overlong, D::None, 200, QByteArray(1000, 'x')},
+        {F::Error, D::None, 500, "broken", true},
+        {F::Flood, D::TooBig},
+        {F::ChunkCut, D::CutShort},
+        {F::Loop, D::Network, 0},
+        {F::FloodHead, D::Network, 0},
+        {F::Garbage, D::Network, 0},
     };
     QTemporaryDir dir;
     HttpClient client;
@@ -323,25 +434,144 @@ TEST(DownloadLimits, EveryMisbehaviourEndsWithinItsLimitOnBothRoads)
             [&](qint64 received, qint64) { progressed = received; });
         ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
         EXPECT_LT(t.elapsed(), 2500 + 7500);
-        EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failure, c.failure) << r.error.toStdString();
+        EXPECT_EQ(r.ok, c.failure == D::None);
+        EXPECT_EQ(r.error.isEmpty(), r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.received, r.body.size());
         EXPECT_LE(r.body.size(), limits.maxBytes);
         EXPECT_LE(progressed, limits.maxBytes);
+        if (r.ok) {
+            EXPECT_EQ(r.body, c.body);
+        }
 
         const QString target = dir.filePath("file");
         t.restart();
         DownloadOptions options;
         options.limits = limits;
         const DownloadResult d = DownloadToFile(url, target, options);
+        const DownloadFailure fileFailure = c.fileRefused ? D::Status : c.failure;
         EXPECT_LT(t.elapsed(), 2500 + 7500);
-        EXPECT_FALSE(d.ok);
-        EXPECT_EQ(d.failure, c.failure) << d.error.toStdString();
+        EXPECT_EQ(d.failure, fileFailure) << d.error.toStdString();
+        EXPECT_EQ(d.ok, fileFailure == D::None);
+        EXPECT_EQ(d.status, c.status);
         EXPECT_LE(d.bytes, limits.maxBytes);
+        if (d.ok) {
+            EXPECT_EQ(ReadFile(target), c.body);
+            QFile::remove(target);
+        }
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
         EXPECT_TRUE(WaitFor([&] { return server.open() == 0; }, 10000)) << "the connection is let go";
     }
     // Nothing beyond what the caps allow was taken from the endless ones.
     EXPECT_LT(server.bytesSent(), 64ll << 20);
+}
+
+// The owner's thread away for a while in the middle of a body without end, on both roads: when it
+// comes back, no read takes more than the bounded buffer at once, and meanwhile the server got no
+// further than the system's own socket buffers, however high the cap.
+TEST(DownloadLimits, ABusyOwnerTakesNoMoreThanTheReadBufferAtOnce)
+{
+    using namespace std::chrono_literals;
+    const DownloadLimits limits{4ll << 30, 20s, 60s};
+    constexpr qint64 kReadBuffer = 256 * 1024;
+    constexpr long long kSystemBuffers = 24ll << 20;
+    test::MisbehavingHttpServer server;
+    const QUrl url(QString::fromStdString(server.Url(test::MisbehavingHttpServer::Fault::Endless)));
+    // Away once, at the first piece; then the pieces that follow are measured until 8 MiB came.
+    struct Owner {
+        const test::MisbehavingHttpServer& server;
+        qint64 largest = 0, previous = 0;
+        long long whileAway = -1;
+        bool Took(qint64 received)
+        {
+            if (whileAway < 0) {
+                const long long before = server.bytesSent();
+                std::this_thread::sleep_for(400ms);
+                whileAway = server.bytesSent() - before;
+            } else {
+                largest = std::max(largest, received - previous);
+            }
+            previous = received;
+            return received > (8 << 20);
+        }
+    };
+
+    Owner client{server};
+    HttpClient http;
+    bool done = false, enough = false;
+    const auto id = http.get(url, {}, [&](HttpResponse) { done = true; }, {}, limits,
+                             [&](qint64 received, qint64) { enough |= client.Took(received); });
+    ASSERT_TRUE(WaitFor([&] { return enough; }));
+    http.cancel(id);
+    EXPECT_TRUE(done);
+    EXPECT_LT(client.whileAway, kSystemBuffers);
+    EXPECT_GT(client.largest, 0);
+    EXPECT_LE(client.largest, kReadBuffer);
+
+    Owner file{server};
+    std::atomic<bool> cancel{false};
+    DownloadOptions options;
+    options.limits = limits;
+    options.cancel = &cancel;
+    options.progress = [&](qint64 received, qint64) {
+        if (file.Took(received))
+            cancel = true;
+    };
+    QTemporaryDir dir;
+    const DownloadResult d = DownloadToFile(url, dir.filePath("f"), options);
+    EXPECT_EQ(d.failure, DownloadFailure::Cancelled);
+    EXPECT_LT(file.whileAway, kSystemBuffers);
+    EXPECT_GT(file.largest, 0);
+    EXPECT_LE(file.largest, kReadBuffer);
+}
+
+// https on both roads: a page arrives, a certificate that does not name the host and a redirect
+// down to plain http are refused, and a body without end is stopped at the cap.
+TEST(HttpClient, HttpsOnBothRoadsWithTheSameBound)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    using namespace std::chrono_literals;
+    TrustTestCertificate trust;
+    TlsServer server;
+    QTemporaryDir dir;
+    HttpClient client;
+    struct Case {
+        const char* name;
+        QUrl url;
+        bool ok;
+    } cases[] = {
+        {"page", server.url("/hello"), true},
+        {"another host's certificate", server.url("/hello", "localhost"), false},
+        {"down to plain http", server.url("/to-plain"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpResponse r;
+        bool done = false;
+        client.get(c.url, {}, [&](HttpResponse response) { r = std::move(response), done = true; });
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        EXPECT_EQ(r.body, c.ok ? QByteArray("안녕하세요") : QByteArray());
+        if (!c.ok) {
+            EXPECT_EQ(r.failure, DownloadFailure::Network);
+        }
+        const DownloadResult d = DownloadToFile(c.url, dir.filePath("page"));
+        EXPECT_EQ(d.ok, c.ok) << d.error.toStdString();
+        EXPECT_EQ(ReadFile(dir.filePath("page")), c.ok ? QByteArray("안녕하세요") : QByteArray("<missing>"));
+        QFile::remove(dir.filePath("page"));
+    }
+
+    HttpResponse r;
+    bool done = false;
+    client.get(
+        server.url("/endless"), {}, [&](HttpResponse response) { r = std::move(response), done = true; }, {},
+        {1 << 20, 20s, 60s});
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(r.failure, DownloadFailure::TooBig);
+    EXPECT_LE(r.received, 1 << 20);
+    EXPECT_LT(server.bytesSent(), 24ll << 20);
 }
 
 TEST(DownloadLimits, TheUserStopsADownloadOnEitherRoad)

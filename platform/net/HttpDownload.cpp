@@ -41,7 +41,8 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
     result.bytes = get.received();
     result.status = get.status();
     const DownloadFailure failure = get.failure();
-    if (failure != DownloadFailure::None && failure != DownloadFailure::Network && failure != DownloadFailure::CutShort) {
+    if (failure != DownloadFailure::None && failure != DownloadFailure::Network &&
+        failure != DownloadFailure::CutShort) {
         result.failure = failure;
         result.error = DownloadFailureName(result.failure) + QStringLiteral(" after %1 bytes").arg(result.bytes);
     } else if (result.status != 0 && result.status != 200) {

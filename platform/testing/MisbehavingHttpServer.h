@@ -43,8 +43,20 @@ class MisbehavingHttpServer {
 public:
     static constexpr int kMaxConnections = 16;
     enum class Fault {
-        Stall, Endless, Huge, Trickle, Cut,
-        Chunked, Flood, ChunkCut, Overlong, Error, Moved, Loop, FloodHead, Garbage,
+        Stall,
+        Endless,
+        Huge,
+        Trickle,
+        Cut,
+        Chunked,
+        Flood,
+        ChunkCut,
+        Overlong,
+        Error,
+        Moved,
+        Loop,
+        FloodHead,
+        Garbage,
     };
     static std::string ChunkedBody() { return "안녕하세요, chunked world"; }
 

@@ -399,9 +399,9 @@ TEST(DownloadLimits, EveryMisbehaviourEndsWithinItsLimitOnBothRoads)
     const QByteArray chunked = QByteArray::fromStdString(test::MisbehavingHttpServer::ChunkedBody());
     struct Case {
         F fault;
-        DownloadFailure failure;  // on both roads
-        int status = 200;         // 0: no answer
-        QByteArray body = {};     // when whole
+        DownloadFailure failure;   // on both roads
+        int status = 200;          // 0: no answer
+        QByteArray body = {};      // when whole
         bool fileRefused = false;  // a whole answer that is no file: the blocking road says Status
     } cases[] = {
         {F::Stall, D::Stalled, 0},
@@ -500,8 +500,9 @@ TEST(DownloadLimits, ABusyOwnerTakesNoMoreThanTheReadBufferAtOnce)
     Owner client{server};
     HttpClient http;
     bool done = false, enough = false;
-    const auto id = http.get(url, {}, [&](HttpResponse) { done = true; }, {}, limits,
-                             [&](qint64 received, qint64) { enough |= client.Took(received); });
+    const auto id = http.get(
+        url, {}, [&](HttpResponse) { done = true; }, {}, limits,
+        [&](qint64 received, qint64) { enough |= client.Took(received); });
     ASSERT_TRUE(WaitFor([&] { return enough; }));
     http.cancel(id);
     EXPECT_TRUE(done);
@@ -565,9 +566,8 @@ TEST(HttpClient, HttpsOnBothRoadsWithTheSameBound)
 
     HttpResponse r;
     bool done = false;
-    client.get(
-        server.url("/endless"), {}, [&](HttpResponse response) { r = std::move(response), done = true; }, {},
-        {1 << 20, 20s, 60s});
+    client.get(server.url("/endless"), {}, [&](HttpResponse response) { r = std::move(response), done = true; }, {},
+               {1 << 20, 20s, 60s});
     ASSERT_TRUE(WaitFor([&] { return done; }));
     EXPECT_EQ(r.failure, DownloadFailure::TooBig);
     EXPECT_LE(r.received, 1 << 20);

@@ -211,7 +211,7 @@ struct Windows {
     }
     bool Loaded()
     {
-        if (pane->stockTab->Model()->Series().GetTickCount() != kBars)
+        if (pane->StockTab()->Model()->Series().GetTickCount() != kBars)
             return false;
         for (CPopOVChart* chart : charts)
             if (chart->Model()->Series().GetTickCount() != kBars)

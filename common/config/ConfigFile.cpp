@@ -1,7 +1,5 @@
 #include "common/config/ConfigFile.h"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/config/ConfigSecrets.h"
+#include "common/crypto/LateCrypto.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/RegularFile.h"
@@ -29,21 +28,24 @@ namespace {
 constexpr ovp::log::Source kLog{"OVE1"};
 
 struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+    void operator()(EVP_CIPHER_CTX* c) const { Crypto()->EVP_CIPHER_CTX_free(c); }
 };
 
 // ECB over whole blocks, no padding of OpenSSL's own: the zero padding is the file format's.
 bool RunEcb(const unsigned char* key, bool encrypt, const unsigned char* in, std::size_t n, unsigned char* out)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) != 1)
+    const CryptoCalls* c = Crypto();
+    if (!c)
         return false;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(c->EVP_CIPHER_CTX_new());
+    if (!ctx || c->EVP_CipherInit_ex(ctx.get(), c->EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) != 1)
+        return false;
+    c->EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     int outLen = 0;
     int finLen = 0;
-    if (EVP_CipherUpdate(ctx.get(), out, &outLen, in, static_cast<int>(n)) != 1)
+    if (c->EVP_CipherUpdate(ctx.get(), out, &outLen, in, static_cast<int>(n)) != 1)
         return false;
-    if (EVP_CipherFinal_ex(ctx.get(), out + outLen, &finLen) != 1)
+    if (c->EVP_CipherFinal_ex(ctx.get(), out + outLen, &finLen) != 1)
         return false;
     return static_cast<std::size_t>(outLen + finLen) == n;
 }
@@ -90,6 +92,8 @@ ConfigFile::ConfigFile(std::filesystem::path file, std::string_view key16) : fil
 std::optional<std::string> ConfigFile::Encrypt(std::string_view text) const
 {
     const std::size_t n = text.size();
+    if (n >= kMaxImage)  // checked before the padding is added, which could wrap around
+        return std::nullopt;
     const std::size_t padded = n + 16 - (n % 16);
     if (padded > kMaxImage)
         return std::nullopt;
@@ -99,7 +103,7 @@ std::optional<std::string> ConfigFile::Encrypt(std::string_view text) const
     if (!RunEcb(key_, true, reinterpret_cast<const unsigned char*>(plain.data()), padded,
                 reinterpret_cast<unsigned char*>(image.data())))
         return std::nullopt;
-    OPENSSL_cleanse(plain.data(), plain.size());
+    Crypto()->OPENSSL_cleanse(plain.data(), plain.size());  // RunEcb succeeded: loaded
     return image;
 }
 

@@ -1,7 +1,5 @@
 #include "common/update/UpdateCheck.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <zlib.h>
 
 #include <QByteArray>
@@ -14,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/crypto/LateCrypto.h"
 #include "ov_update_key.h"  // generated from OV_UPDATE_PUBLIC_KEY
 
 namespace ov::update {
@@ -57,13 +56,13 @@ std::string Hex(const unsigned char* bytes, std::size_t n)
 }
 
 struct DigestDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    void operator()(EVP_MD_CTX* c) const { Crypto()->EVP_MD_CTX_free(c); }
 };
 struct KeyDeleter {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    void operator()(EVP_PKEY* k) const { Crypto()->EVP_PKEY_free(k); }
 };
 struct BioDeleter {
-    void operator()(BIO* b) const { BIO_free(b); }
+    void operator()(BIO* b) const { Crypto()->BIO_free(b); }
 };
 
 }  // namespace
@@ -99,22 +98,28 @@ std::optional<std::uint32_t> ParseManifestCrc(std::string_view text)
 
 std::string Sha256Hex(std::string_view bytes)
 {
+    const CryptoCalls* c = Crypto();
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
+    // Without libcrypto no digest: an empty text, which matches no manifest's.
+    if (!c || c->EVP_Digest(bytes.data(), bytes.size(), md, &n, c->EVP_sha256(), nullptr) != 1)
+        return {};
     return Hex(md, n);
 }
 
 std::optional<std::string> FileSha256Hex(const fs::path& file)
 {
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+    const CryptoCalls* c = Crypto();
+    if (!c)
         return std::nullopt;
-    if (!ReadBlocks(file, [&](const char* b, std::size_t n) { EVP_DigestUpdate(ctx.get(), b, n); }))
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(c->EVP_MD_CTX_new());
+    if (!ctx || c->EVP_DigestInit_ex(ctx.get(), c->EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    if (!ReadBlocks(file, [&](const char* b, std::size_t n) { c->EVP_DigestUpdate(ctx.get(), b, n); }))
         return std::nullopt;
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), md, &n) != 1)
+    if (c->EVP_DigestFinal_ex(ctx.get(), md, &n) != 1)
         return std::nullopt;
     return Hex(md, n);
 }
@@ -130,16 +135,17 @@ bool VerifyManifestSignature(std::string_view manifestBytes, std::string_view si
     const QByteArray signature = QByteArray::fromBase64(
         QByteArray(signatureText.data(), qsizetype(signatureText.size())).simplified().replace(' ', ""),
         QByteArray::AbortOnBase64DecodingErrors);
-    if (signature.size() != 64)
+    const CryptoCalls* c = Crypto();
+    if (signature.size() != 64 || !c)
         return false;
-    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(publicKeyPem.data(), int(publicKeyPem.size())));
-    std::unique_ptr<EVP_PKEY, KeyDeleter> key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr)
+    std::unique_ptr<BIO, BioDeleter> bio(c->BIO_new_mem_buf(publicKeyPem.data(), int(publicKeyPem.size())));
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key(bio ? c->PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr)
                                                   : nullptr);
-    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
+    if (!key || c->EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
         return false;
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(EVP_MD_CTX_new());
-    return ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(c->EVP_MD_CTX_new());
+    return ctx && c->EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+           c->EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                             std::size_t(signature.size()), reinterpret_cast<const unsigned char*>(manifestBytes.data()),
                             manifestBytes.size()) == 1;
 }

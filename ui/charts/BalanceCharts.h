@@ -3,7 +3,8 @@
 // slot: chart id 5 the stock chart (COVChartWnd), 6 the O chart (CJANOVChart). Each call goes to the
 // window's model on the calling thread (the view's worker) and never waits for the GUI thread;
 // the model posts its window to repaint, and a closed window drops it. Attach on the GUI thread
-// when the windows are made, before the worker calls.
+// when a window is made (the first time its tab is chosen, before the worker reads the tab as
+// shown); a chart id without a window takes nothing and answers as one not asked for.
 #include <map>
 #include <memory>
 #include <mutex>

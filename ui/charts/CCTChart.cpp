@@ -15,17 +15,31 @@ COVBaseChart* ReversePane()
 
 }  // namespace
 
-CCTChart::CCTChart(ChartHost& host, QWidget* parent) : CCTChart(host, kChartId, new COVChartVolume(), 0.7, parent) {}
+std::shared_ptr<ChartModel> CCTChart::NewModel(ChartHost& host, int chartId)
+{
+    auto model = std::make_shared<ChartModel>(host, chartId);
+    model->SetPeriod("D");
+    model->viewEndSetting = 30;
+    return model;
+}
 
-CCTChart::CCTChart(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent)
-    : COVChartWnd(host, chartId, lower, split, parent)
+CCTChart::CCTChart(ChartHost& host, QWidget* parent, std::shared_ptr<ChartModel> model)
+    : CCTChart(host, kChartId, new COVChartVolume(), 0.7, parent, std::move(model))
+{}
+
+CCTChart::CCTChart(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
+                   std::shared_ptr<ChartModel> model)
+    : COVChartWnd(host, chartId, lower, split, parent, "COVChartWnd", model ? std::move(model) : NewModel(host, chartId))
 {
     SetControlsShown(false);
     zoomSlider->ShowPositionTips();
+    // The panes take the model's period (the model's own settings are NewModel's).
     SetPeriod("D");
     model_->viewEndSetting = 30;
 }
 
-CCTRChart::CCTRChart(ChartHost& host, QWidget* parent) : CCTChart(host, kChartId, ReversePane(), 0.5, parent) {}
+CCTRChart::CCTRChart(ChartHost& host, QWidget* parent, std::shared_ptr<ChartModel> model)
+    : CCTChart(host, kChartId, ReversePane(), 0.5, parent, std::move(model))
+{}
 
 }  // namespace ovui::charts

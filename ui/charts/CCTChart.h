@@ -11,16 +11,21 @@ namespace ovui::charts {
 class CCTChart : public COVChartWnd {
 public:
     static constexpr int kChartId = 1;
-    explicit CCTChart(ChartHost& host, QWidget* parent = nullptr);
+    // On `model` when given (NewModel's, which the worker may have loaded before the window was
+    // made), else on a new one.
+    explicit CCTChart(ChartHost& host, QWidget* parent = nullptr, std::shared_ptr<ChartModel> model = nullptr);
+    // A model of chart `chartId` as this tab's window keeps it: day bars, 30 of them in view.
+    static std::shared_ptr<ChartModel> NewModel(ChartHost& host, int chartId = kChartId);
 
 protected:
-    CCTChart(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent);
+    CCTChart(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
+             std::shared_ptr<ChartModel> model);
 };
 
 class CCTRChart : public CCTChart {
 public:
     static constexpr int kChartId = 7;
-    explicit CCTRChart(ChartHost& host, QWidget* parent = nullptr);
+    explicit CCTRChart(ChartHost& host, QWidget* parent = nullptr, std::shared_ptr<ChartModel> model = nullptr);
 };
 
 }  // namespace ovui::charts

@@ -25,16 +25,21 @@ const QColor kDivider{216, 216, 216};
 
 }  // namespace
 
-CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
-    : ovp::WidgetWindow({}, "CCTOChart", parent), model_(std::make_shared<ChartModel>(host, kChartId)),
+std::shared_ptr<ChartModel> CCTOChart::NewModel(ChartHost& host)
+{
+    auto model = std::make_shared<ChartModel>(host, kChartId);
+    model->SetPeriod("D");
+    model->viewEndSetting = 30;
+    return model;
+}
+
+CCTOChart::CCTOChart(ChartHost& host, QWidget* parent, std::shared_ptr<ChartModel> model)
+    : ovp::WidgetWindow({}, "CCTOChart", parent), model_(model ? std::move(model) : NewModel(host)),
       quotePaints_([this] {
           oChart->InvalidateChart();
           update(0, 0, width(), kHeader);
       })
 {
-    model_->SetWindow(handle());
-    model_->SetPeriod("D");
-    model_->viewEndSetting = 30;
     oChart = new COVChartOV(this);
     oChart->controlId = 2014;
     oChart->series = &model_->Series();
@@ -95,6 +100,8 @@ CCTOChart::CCTOChart(ChartHost& host, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     RecalcLayout();
     SetLineEdits(0);
+    // Last: bars the model already holds come to a window that is complete.
+    model_->SetWindow(handle());
 }
 
 void CCTOChart::KeepTracking()

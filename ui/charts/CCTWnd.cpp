@@ -36,14 +36,9 @@ CCTWnd::CCTWnd(ChartHost& host, ov::tiles::CSTKItem* tileWindow, QWidget* parent
               tile->SetStock(std::move(record));
       })
 {
-    stockTab = new CCTChart(host, this);
-    oTab = new CCTOChart(host, this);
-    reverseTab = new CCTRChart(host, this);
-    models_[0] = stockTab->Model();
-    models_[1] = oTab->Model();
-    models_[2] = reverseTab->Model();
-    for (QWidget* w : {static_cast<QWidget*>(stockTab), static_cast<QWidget*>(oTab), static_cast<QWidget*>(reverseTab)})
-        w->hide();
+    models_[0] = CCTChart::NewModel(host);
+    models_[1] = CCTOChart::NewModel(host);
+    models_[2] = CCTChart::NewModel(host, CCTRChart::kChartId);
     if (tile)
         tile->setParent(this);
     // Without a tile to show, the pane opens on the stock chart.
@@ -65,15 +60,42 @@ int CCTWnd::TabAtX(int x, int width)
     return 3;
 }
 
-QWidget* CCTWnd::TabWindow(int tab) const
+CCTChart* CCTWnd::StockTab()
+{
+    if (!stockTab_) {
+        stockTab_ = new CCTChart(host_, this, models_[0]);
+        stockTab_->hide();
+    }
+    return stockTab_;
+}
+
+CCTOChart* CCTWnd::OTab()
+{
+    if (!oTab_) {
+        oTab_ = new CCTOChart(host_, this, models_[1]);
+        oTab_->hide();
+    }
+    return oTab_;
+}
+
+CCTRChart* CCTWnd::ReverseTab()
+{
+    if (!reverseTab_) {
+        reverseTab_ = new CCTRChart(host_, this, models_[2]);
+        reverseTab_->hide();
+    }
+    return reverseTab_;
+}
+
+QWidget* CCTWnd::TabWindow(int tab, bool make)
 {
     switch (tab) {
     case 1:
-        return stockTab;
+        return make ? StockTab() : stockTab_;
     case 2:
-        return oTab;
+        return make ? static_cast<QWidget*>(OTab()) : oTab_;
     case 3:
-        return reverseTab;
+        return make ? ReverseTab() : reverseTab_;
     default:
         return tile;
     }
@@ -98,7 +120,7 @@ void CCTWnd::PlaceCurrent()
     const int tab = tab_.load();
     const QRect area(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
     for (int t = 1; t <= 4; ++t) {
-        QWidget* w = TabWindow(t);
+        QWidget* w = TabWindow(t, t == tab);
         if (!w)
             continue;
         if (t != tab) {

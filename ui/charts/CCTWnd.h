@@ -7,6 +7,8 @@
 // the current stock's trades, which go to the tab on show, and the current stock's record for the tile. Worker calls
 // touch only the tabs' models and the tile's waiting record; the windows repaint on the GUI thread, at most once a
 // frame while trades stream in. The pane tells the view which page it shows through the page sink.
+// A chart tab's window is made when the tab is first shown (the models from the start): the pane
+// opens on the tile, and three chart windows that nobody may look at cost a program's start.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -40,9 +42,10 @@ public:
     // Any thread: the newest record waits for the GUI thread, which gives it to the tile.
     void SetTileRecord(std::shared_ptr<const ov::tiles::TileData> record) override;
 
-    CCTChart* stockTab = nullptr;
-    CCTOChart* oTab = nullptr;
-    CCTRChart* reverseTab = nullptr;
+    // The chart tabs' windows, made by the first call (hidden unless their tab is current).
+    CCTChart* StockTab();
+    CCTOChart* OTab();
+    CCTRChart* ReverseTab();
     ov::tiles::CSTKItem* tile = nullptr;
     // Strip paints so far (a click on the current tab adds none).
     int stripPaints = 0;
@@ -54,12 +57,16 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    QWidget* TabWindow(int tab) const;
+    // The window of a tab (1..4), made for a chart tab when `make`, else null until made.
+    QWidget* TabWindow(int tab, bool make);
     void PlaceCurrent();
     // The model of a chart id (1, 2 or 7), null for another.
     ChartModel* ModelOf(int chartId) const;
 
     ChartHost& host_;
+    CCTChart* stockTab_ = nullptr;
+    CCTOChart* oTab_ = nullptr;
+    CCTRChart* reverseTab_ = nullptr;
     std::atomic<int> tab_{1};
     PageSink sink_;
     // Read by the worker: set before it runs, never changed.

@@ -78,11 +78,10 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, QWidget* parent)
 {}
 
 COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
-                         std::string_view className)
-    : ovp::WidgetWindow({}, className, parent), model_(std::make_shared<ChartModel>(host, chartId)),
-      defaultSplit_(split)
+                         std::string_view className, std::shared_ptr<ChartModel> model)
+    : ovp::WidgetWindow({}, className, parent),
+      model_(model ? std::move(model) : std::make_shared<ChartModel>(host, chartId)), defaultSplit_(split)
 {
-    model_->SetWindow(handle());
     ov::CChartSeries* series = &model_->Series();
     candlePane = new COVChartCandle(this);
     candlePane->timeAxisHeight = 20;
@@ -154,6 +153,8 @@ COVChartWnd::COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, doub
     setAttribute(Qt::WA_OpaquePaintEvent);
     RecalcLayout();
     KeepTracking();
+    // Last: bars the model already holds come to a window that is complete.
+    model_->SetWindow(handle());
 }
 
 COVChartWnd::~COVChartWnd()

@@ -110,9 +110,10 @@ public:
     bool headerVisible = false;
 
 protected:
-    // A window whose lower pane is `lower` and whose splitter starts at `split` of the height.
+    // A window whose lower pane is `lower` and whose splitter starts at `split` of the height, on
+    // `model` when given (made before the window, of the same chart id), else on a new one.
     COVChartWnd(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
-                std::string_view className = "COVChartWnd");
+                std::string_view className = "COVChartWnd", std::shared_ptr<ChartModel> model = nullptr);
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;

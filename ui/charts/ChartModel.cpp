@@ -248,6 +248,7 @@ void ChartModel::SetChartData(std::u16string_view data, std::u16string_view cpkt
         if (!replyPeriod.empty() && replyPeriod != period_)
             SetPeriod(replyPeriod);
         reloadPending_ = false;
+        loaded_ = true;
         series_.ParseChartData(data);
         series_.CalcMovingAverages();
         stock_ = host_.FindStock(code_);
@@ -294,10 +295,27 @@ int ChartModel::ApplyQuote(bool live)
     return e.result;
 }
 
+void ChartModel::SetWindow(ovp::Hwnd window)
+{
+    bool loaded = false;
+    {
+        Lock hold(series_);
+        window_ = window;
+        loaded = loaded_;
+    }
+    if (window && loaded)
+        Notify(ov::kind::kChartData);
+}
+
 void ChartModel::Notify(ov::PacketKind kind) const
 {
-    if (window_)
-        ovp::Post<ovp::ValueMessage<ov::link::UM_PACKET>>(window_, static_cast<ovp::WPARAM>(ov::ToInt(kind)), 0);
+    ovp::Hwnd window;
+    {
+        Lock hold(series_);
+        window = window_;
+    }
+    if (window)
+        ovp::Post<ovp::ValueMessage<ov::link::UM_PACKET>>(window, static_cast<ovp::WPARAM>(ov::ToInt(kind)), 0);
 }
 
 }  // namespace ovui::charts

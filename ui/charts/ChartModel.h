@@ -37,8 +37,9 @@ class ChartModel {
 public:
     ChartModel(ChartHost& host, int chartId);
 
-    // The window that hears of loads and quotes (GUI thread, at its creation).
-    void SetWindow(ovp::Hwnd window) { window_ = window; }
+    // The window that hears of loads and quotes (GUI thread, at its creation; none at its end). A
+    // window made after bars were loaded is told of them at once, as if it had been there.
+    void SetWindow(ovp::Hwnd window);
     ov::CChartSeries& Series() { return series_; }
     const ov::CChartSeries& Series() const { return series_; }
     ChartHost& Host() const { return host_; }
@@ -78,8 +79,9 @@ private:
     ChartHost& host_;
     const int chartId_;
     ov::CChartSeries series_;
-    ovp::Hwnd window_;
     // Guarded by the series' lock.
+    ovp::Hwnd window_;
+    bool loaded_ = false;  // a reply was loaded
     std::u16string code_ = u"000000";
     std::string period_;
     std::shared_ptr<const ov::Packet> stock_;

@@ -260,18 +260,12 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     list_->mainView = link_.mainView;
     list_->parentWindow = handle();
     SetBadgeImages(*list_);
-    // The charts and the news panel, hidden until their tab is chosen.
+    // The news panel, hidden until its tab is chosen; the two charts are made then (MakeChart).
     if (link_.seams) {
-        stockChart_ = link_.seams->Make(ChildKind::BalanceStockChart, this);
-        oChart_ = link_.seams->Make(ChildKind::BalanceOChart, this);
         pxrChart_ = link_.seams->Make(ChildKind::BalancePxrChart, this);
         news_ = link_.seams->Make(ChildKind::BalanceNews, this);
-        for (auto* w : {stockChart_.get(), oChart_.get(), pxrChart_.get(), news_.get()})
+        for (auto* w : {pxrChart_.get(), news_.get()})
             w->hide();
-        if (auto* c = dynamic_cast<charts::COVChartWnd*>(stockChart_.get()))
-            charts_.Attach(5, c->Model());
-        if (auto* c = dynamic_cast<charts::COVChartWnd*>(oChart_.get()))
-            charts_.Attach(6, c->Model());
     }
     tabBar_ = new CJANMenuWnd([this](ov::ListKind id) { OnTab(id); }, this);
     // The pane starts on the balance list.
@@ -328,8 +322,24 @@ void CJANWnd::RequestNews()
         ovp::Post<UmNewsRequest>(news_->handle(), 1, 0);
 }
 
+void CJANWnd::MakeChart(ov::ListKind kind)
+{
+    const bool stock = kind == ov::lists::kStockChart;
+    if (!link_.seams || (!stock && kind != ov::lists::kOChart))
+        return;
+    std::unique_ptr<ovp::WidgetWindow>& chart = stock ? stockChart_ : oChart_;
+    if (chart)
+        return;
+    chart = link_.seams->Make(stock ? ChildKind::BalanceStockChart : ChildKind::BalanceOChart, this);
+    chart->hide();
+    if (auto* c = dynamic_cast<charts::COVChartWnd*>(chart.get()))
+        charts_.Attach(stock ? 5 : 6, c->Model());
+}
+
 void CJANWnd::OnTab(ov::ListKind id)
 {
+    // Before the view's worker can read the tab as shown: it reaches the chart's model from then on.
+    MakeChart(id);
     const ov::ListKind previous = Shown();
     if (link_.setShownList)
         link_.setShownList(id);
@@ -396,6 +406,7 @@ void CJANWnd::Layout()
 void CJANWnd::SwitchContent()
 {
     const ov::ListKind kind = Shown();
+    MakeChart(kind);
     Layout();
     QWidget* shown = Content(kind);
     for (QWidget* c : {static_cast<QWidget*>(list_), Content(ov::lists::kStockChart), Content(ov::lists::kOChart),

@@ -159,7 +159,9 @@ public:
     CJANMenuWnd* TabBar() const { return tabBar_; }
     CJANSumWnd* Summary() const { return summary_; }
     ov::grid::COVListCtrl* List() const { return list_; }
-    QWidget* Content(ov::ListKind kind) const;  // the chart or news window of its tab
+    // The chart or news window of its tab; a chart's is made the first time its tab is chosen
+    // (null before: most users never open it, and its window cost the program's start).
+    QWidget* Content(ov::ListKind kind) const;
 
     // The content area's top: below the summary strip while the balance list shows.
     static constexpr int kTabHeight = 25;
@@ -184,6 +186,8 @@ private:
     // at most: a pass that found some starts the frame, and a notice within it waits for its end.
     void TakeChangedRecords();
     void Layout();
+    // Makes the chart window of a chart tab unless made (GUI thread), and attaches its model.
+    void MakeChart(ov::ListKind kind);
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);
 

@@ -88,13 +88,13 @@ TEST(ChartPane, EachTabAsksForItsBarsOnceWhenPicked)
               u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>2</CHART_ID><CNT>400</CNT></PKT>");
     EXPECT_EQ(sent[2].GetText(), u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>PXR</TM><CHART_ID>7</CHART_ID></PKT>");
     EXPECT_EQ(p.pages, (std::vector<int>{4, 1, 2, 3, 4}));
-    EXPECT_TRUE(p.pane->stockTab->isHidden());
-    EXPECT_TRUE(p.pane->reverseTab->isHidden());
+    EXPECT_TRUE(p.pane->StockTab()->isHidden());
+    EXPECT_TRUE(p.pane->ReverseTab()->isHidden());
     // A pane without a tile opens on the stock chart.
     test::ChartTestHost host;
     ovp::test::Offscreen<CCTWnd> bare(host);
     EXPECT_EQ(bare->CurrentTab(), 1);
-    EXPECT_FALSE(bare->stockTab->isHidden());
+    EXPECT_FALSE(bare->StockTab()->isHidden());
 }
 
 TEST(ChartPane, AnswersGoToTheTabOfTheirIdShownOrNot)
@@ -102,46 +102,46 @@ TEST(ChartPane, AnswersGoToTheTabOfTheirIdShownOrNot)
     PaneRig p;
     p.pane->SelectTab(1);
     // The O tab's answer while the stock chart is shown still loads the O tab.
-    p.Deliver(Answer(2, Days(80)), [&] { return p.pane->oTab->zoomSlider->maximum() == 80; });
-    EXPECT_EQ(p.pane->oTab->Model()->Code(), u"005930");
-    EXPECT_EQ(p.pane->stockTab->Model()->Series().GetTickCount(), 0);
+    p.Deliver(Answer(2, Days(80)), [&] { return p.pane->OTab()->zoomSlider->maximum() == 80; });
+    EXPECT_EQ(p.pane->OTab()->Model()->Code(), u"005930");
+    EXPECT_EQ(p.pane->StockTab()->Model()->Series().GetTickCount(), 0);
     // The lines start on the recommended values; 30 days are shown.
-    const ov::CChartSeries& o = p.pane->oTab->Model()->Series();
-    EXPECT_DOUBLE_EQ(p.pane->oTab->oChart->targetPct, o.recTargetPct);
+    const ov::CChartSeries& o = p.pane->OTab()->Model()->Series();
+    EXPECT_DOUBLE_EQ(p.pane->OTab()->oChart->targetPct, o.recTargetPct);
     EXPECT_EQ(o.viewEnd - o.viewStart, 30);
-    p.Deliver(Answer(7, Days(50)), [&] { return p.pane->reverseTab->zoomSlider->maximum() == 50; });
-    EXPECT_EQ(p.pane->reverseTab->lowerPane->kind, 4);
+    p.Deliver(Answer(7, Days(50)), [&] { return p.pane->ReverseTab()->zoomSlider->maximum() == 50; });
+    EXPECT_EQ(p.pane->ReverseTab()->lowerPane->kind, 4);
     // Another kind or an id of no tab changes nothing.
     p.pane->OnChartPacket(Answer(1, Days(10), u"005930", ov::kind::kChartDrawings));
     p.pane->OnChartPacket(Answer(9, Days(10)));
     p.pane->OnChartPacket(Answer(5, Days(10)));
-    EXPECT_EQ(p.pane->stockTab->Model()->Series().GetTickCount(), 0);
+    EXPECT_EQ(p.pane->StockTab()->Model()->Series().GetTickCount(), 0);
 }
 
 TEST(ChartPane, TradesReachOnlyTheTabOnShowAndAnEqualPriceRepaintsNothing)
 {
     PaneRig p;
     p.pane->SelectTab(1);
-    p.Deliver(Answer(1, Days(60)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 60; });
-    p.Deliver(Answer(7, Days(60)), [&] { return p.pane->reverseTab->zoomSlider->maximum() == 60; });
+    p.Deliver(Answer(1, Days(60)), [&] { return p.pane->StockTab()->zoomSlider->maximum() == 60; });
+    p.Deliver(Answer(7, Days(60)), [&] { return p.pane->ReverseTab()->zoomSlider->maximum() == 60; });
     std::thread([&] { p.pane->OnQuote(Trade(50700)); }).join();
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->stockTab->Model()->LastPrice() == 50700; }));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->StockTab()->Model()->LastPrice() == 50700; }));
     Settle();
-    const int paints = p.pane->stockTab->candlePane->drawCount;
+    const int paints = p.pane->StockTab()->candlePane->drawCount;
     // The same price again: the bar takes it, nothing is drawn again.
     std::thread([&] { p.pane->OnQuote(Trade(50700)); }).join();
     Settle();
-    EXPECT_EQ(p.pane->stockTab->candlePane->drawCount, paints);
+    EXPECT_EQ(p.pane->StockTab()->candlePane->drawCount, paints);
     // The hidden reverse tab took none of it; once shown, its own last price lets it repaint.
-    EXPECT_EQ(p.pane->reverseTab->Model()->LastPrice(), 50500);
+    EXPECT_EQ(p.pane->ReverseTab()->Model()->LastPrice(), 50500);
     p.pane->SelectTab(3);
     std::thread([&] { p.pane->OnQuote(Trade(50700)); }).join();
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->reverseTab->Model()->LastPrice() == 50700; }));
-    EXPECT_EQ(p.pane->stockTab->Model()->Series().GetTickAt(0)->close, 50700);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->ReverseTab()->Model()->LastPrice() == 50700; }));
+    EXPECT_EQ(p.pane->StockTab()->Model()->Series().GetTickAt(0)->close, 50700);
     // The tile's page takes no trade into a chart.
     p.pane->SelectTab(4);
     std::thread([&] { p.pane->OnQuote(Trade(51000)); }).join();
-    EXPECT_EQ(p.pane->reverseTab->Model()->LastPrice(), 50700);
+    EXPECT_EQ(p.pane->ReverseTab()->Model()->LastPrice(), 50700);
 }
 
 // Counts a widget's paints.
@@ -220,14 +220,14 @@ TEST(ChartPane, AStreamOfTradesRepaintsTheTabAtMostOnceAFrame)
 {
     PaneRig p;
     p.pane->SelectTab(1);
-    p.Deliver(Answer(1, Days(60)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 60; });
+    p.Deliver(Answer(1, Days(60)), [&] { return p.pane->StockTab()->zoomSlider->maximum() == 60; });
     p.pane->SelectTab(2);
-    p.Deliver(Answer(2, Days(60)), [&] { return p.pane->oTab->zoomSlider->maximum() == 60; });
+    p.Deliver(Answer(2, Days(60)), [&] { return p.pane->OTab()->zoomSlider->maximum() == 60; });
     for (int tab : {1, 2}) {
         p.pane->SelectTab(tab);
         Settle();
         COVBaseChart* chart =
-            tab == 1 ? static_cast<COVBaseChart*>(p.pane->stockTab->candlePane) : p.pane->oTab->oChart;
+            tab == 1 ? static_cast<COVBaseChart*>(p.pane->StockTab()->candlePane) : p.pane->OTab()->oChart;
         const int before = chart->drawCount;
         const auto start = std::chrono::steady_clock::now();
         std::atomic<bool> done{false};
@@ -239,7 +239,7 @@ TEST(ChartPane, AStreamOfTradesRepaintsTheTabAtMostOnceAFrame)
             }
             done = true;
         });
-        const std::shared_ptr<ChartModel>& model = tab == 1 ? p.pane->stockTab->Model() : p.pane->oTab->Model();
+        const std::shared_ptr<ChartModel>& model = tab == 1 ? p.pane->StockTab()->Model() : p.pane->OTab()->Model();
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return done.load() && model->LastPrice() == 50000 + 100 + 299; },
                                           std::chrono::seconds(60)));
         worker.join();
@@ -259,20 +259,20 @@ TEST(ChartPane, TheShownTabFollowsTheResizedPane)
     PaneRig p;
     p.pane->SelectTab(2);
     p.pane->resize(600, 500);
-    EXPECT_EQ(p.pane->oTab->geometry(), QRect(0, 25, 600, 475));
-    EXPECT_EQ(p.pane->oTab->oChart->geometry(), QRect(0, 40, 580, 415));
-    EXPECT_EQ(p.pane->oTab->rangeSlider->geometry().left(), 580);
+    EXPECT_EQ(p.pane->OTab()->geometry(), QRect(0, 25, 600, 475));
+    EXPECT_EQ(p.pane->OTab()->oChart->geometry(), QRect(0, 40, 580, 415));
+    EXPECT_EQ(p.pane->OTab()->rangeSlider->geometry().left(), 580);
     p.pane->SelectTab(1);
     p.pane->resize(500, 400);
-    EXPECT_EQ(p.pane->stockTab->geometry(), QRect(0, 25, 500, 375));
-    EXPECT_EQ(p.pane->stockTab->scrollBar->geometry().bottom(), 374);
+    EXPECT_EQ(p.pane->StockTab()->geometry(), QRect(0, 25, 500, 375));
+    EXPECT_EQ(p.pane->StockTab()->scrollBar->geometry().bottom(), 374);
 }
 
 TEST(OChartTab, TypedAndClickedLines)
 {
     PaneRig p;
     p.pane->SelectTab(2);
-    CCTOChart* o = p.pane->oTab;
+    CCTOChart* o = p.pane->OTab();
     p.Deliver(Answer(2, Days(80)), [&] { return o->zoomSlider->maximum() == 80; });
     // Typed values, committed by the edit they were typed in.
     const struct {
@@ -332,8 +332,8 @@ TEST(ChartPane, AnotherStocksBarsClearTheCrossHairAndTipsOfEachTab)
             GTEST_SKIP() << "this platform does not move the cursor";
         p.pane->SelectTab(tab);
         const int id = tab == 3 ? CCTRChart::kChartId : tab;
-        COVChartWnd* chart = tab == 1 ? static_cast<COVChartWnd*>(p.pane->stockTab) : p.pane->reverseTab;
-        CCTOChart* o = p.pane->oTab;
+        COVChartWnd* chart = tab == 1 ? static_cast<COVChartWnd*>(p.pane->StockTab()) : p.pane->ReverseTab();
+        CCTOChart* o = p.pane->OTab();
         QSlider* zoom = tab == 2 ? o->zoomSlider : chart->zoomSlider;
         // Both guides and both tips on show.
         const auto marks = [&] {
@@ -362,7 +362,7 @@ TEST(OChartTab, TheCursorTimerRunsOnlyWhileTheCursorIsOverTheTab)
 {
     PaneRig p;
     p.pane->SelectTab(2);
-    CCTOChart* o = p.pane->oTab;
+    CCTOChart* o = p.pane->OTab();
     p.Deliver(Answer(2, Days(80)), [&] { return o->zoomSlider->maximum() == 80; });
     const QPoint off = o->mapToGlobal(QPoint(-200, -200));
     QCursor::setPos(off);
@@ -409,16 +409,16 @@ TEST(ChartPaneScreens, EachTab)
     EXPECT_EQ(tile.pixelColor(50, 12), QColor(239, 230, 214));  // the chart tabs behind it
     EXPECT_EQ(tile.pixelColor(400, 12), QColor(239, 230, 214));
     p.pane->SelectTab(1);
-    p.Deliver(Answer(1, Days(120)), [&] { return p.pane->stockTab->zoomSlider->maximum() == 120; });
+    p.Deliver(Answer(1, Days(120)), [&] { return p.pane->StockTab()->zoomSlider->maximum() == 120; });
     const QImage stock = p.pane.Grab();
     Save(stock, "pane_stock_chart");
     EXPECT_EQ(stock.pixelColor(50, 12), QColor(255, 248, 222));  // the current tab
     EXPECT_EQ(stock.pixelColor(10, 20), QColor(239, 230, 214));  // the tile's tab behind it
     p.pane->SelectTab(2);
-    p.Deliver(Answer(2, Days(120)), [&] { return p.pane->oTab->zoomSlider->maximum() == 120; });
+    p.Deliver(Answer(2, Days(120)), [&] { return p.pane->OTab()->zoomSlider->maximum() == 120; });
     Save(p.pane.Grab(), "pane_o_chart");
     p.pane->SelectTab(3);
-    p.Deliver(Answer(7, Days(120)), [&] { return p.pane->reverseTab->zoomSlider->maximum() == 120; });
+    p.Deliver(Answer(7, Days(120)), [&] { return p.pane->ReverseTab()->zoomSlider->maximum() == 120; });
     Save(p.pane.Grab(), "pane_reverse_chart");
 }
 

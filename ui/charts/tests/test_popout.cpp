@@ -440,9 +440,9 @@ TEST(PopOVChart, TheSlidersShowTheirPositionBesideTheThumbWhileDragged)
     Settle();
     const std::pair<const char*, ov::COVSliderCtrl*> sliders[] = {{"pop-out zoom", p.window->zoomSlider},
                                                                   {"pop-out range", p.window->PercentSlider()},
-                                                                  {"stock tab zoom", pane.stockTab->zoomSlider},
-                                                                  {"O tab zoom", pane.oTab->zoomSlider},
-                                                                  {"O tab range", pane.oTab->rangeSlider}};
+                                                                  {"stock tab zoom", pane.StockTab()->zoomSlider},
+                                                                  {"O tab zoom", pane.OTab()->zoomSlider},
+                                                                  {"O tab range", pane.OTab()->rangeSlider}};
     for (const auto& [name, slider] : sliders) {
         SCOPED_TRACE(name);
         slider->window()->show();
@@ -460,7 +460,7 @@ TEST(PopOVChart, TheSlidersShowTheirPositionBesideTheThumbWhileDragged)
     // The percent range's smallest value sits at the top, as the system's vertical slider has it.
     EXPECT_TRUE(p.window->PercentSlider()->invertedAppearance());
     EXPECT_EQ(p.window->PercentSlider()->pageStep(), 1);
-    EXPECT_EQ(pane.oTab->rangeSlider->pageStep(), 1);
+    EXPECT_EQ(pane.OTab()->rangeSlider->pageStep(), 1);
 }
 
 // Where a field's text starts when it shows `text` with the caret at its end: left of where the

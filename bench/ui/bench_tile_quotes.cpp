@@ -2,7 +2,7 @@
 // them. ovsim's relay plays a market of 30 stocks at 1,000 trades a second; the stock-list pane
 // shows all of them (the "재료종목" category of every market: 30 header tiles) in a 1920 x 1080
 // tile view, so every trade is a shown stock's quote. The quotes run the whole road: the relay session's socket on the
-// GUI thread, the data hub's dispatch thread, the hub's notice posted with the stock's code, the pane's fresh snapshot
+// GUI thread, the data hub's dispatch thread, the stock's code left for the pane (one post until it takes them), the pane's fresh snapshot
 // of that stock and the tile's repaint. Baseline, in the same process on the same feed: the same session and hub with
 // no view (the notices go nowhere). Each iteration serves the GUI thread's loop for one second and reads its CPU clock.
 #include <benchmark/benchmark.h>
@@ -20,7 +20,6 @@
 
 #include "bench/support/CpuMeter.h"
 #include "bench/support/GuiServe.h"
-#include "common/link/StockCodeParam.h"
 #include "common/link/WindowMessages.h"
 #include "common/ui/tiles/COVTile.h"
 #include "platform/text/Codepage.h"
@@ -31,6 +30,7 @@
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/relay/CRelaySession.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/COVWnd.h"
 
 namespace {
@@ -43,7 +43,8 @@ constexpr int kStocks = 30;
 constexpr ov::Category kCategory = ov::category::kMaterial;  // every quoted stock, by trade value, at most 30
 
 // Routes the relay's packets into the hub's queue and posts the hub's quote notices to the pane
-// (when one is set), with the stock's code by value, as the program does.
+// (when one is set): each quote's code left for the pane, told once until it took them, as the
+// program does.
 class Host : public ovui::CRelaySession::Host, public ovui::CDataHub::Windows {
 public:
     void Log(int, const std::u16string&) override {}
@@ -58,7 +59,8 @@ public:
     {
         ++quotes;
         if (const ovp::Hwnd to = list.load())
-            ovp::PostMessage(to, ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code));
+            if (changed.Add(2002, code))
+                ovp::Post<ovui::UmStockListQuotes>(to, 0, 0);
     }
     void AlarmReached(std::unique_ptr<ov::Packet>) override {}
     void FavoritesChanged(bool) override {}
@@ -80,6 +82,7 @@ public:
 
     ovui::CDataHub* hub = nullptr;
     std::atomic<ovp::Hwnd> list{};
+    ovui::ChangedRecords changed;
     std::atomic<int> quotes{0};
     std::atomic<int> completed{0};
 };
@@ -114,6 +117,7 @@ struct Rig {
         session = std::make_unique<ovui::CRelaySession>("127.0.0.1", relay->Port(), 1234, host);
         pane = std::make_unique<ovui::COVWnd>(
             ovui::PaneLink{*hub, [this](const ov::Packet& p) { return session->SendPacket(p); }}, folder / "layouts");
+        pane->takeQuotes = [this] { return host.changed.Take(); };
         pane->resize(1920, 1080);
         pane->show();
         host.list = pane->handle();

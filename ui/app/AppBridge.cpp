@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "common/link/StockCodeParam.h"
 #include "common/link/WindowMessages.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/ProgramClosing.h"
@@ -54,8 +53,12 @@ void AppBridge::LoginRefused()
 
 void AppBridge::SetStockList(ovp::Hwnd list)
 {
-    std::lock_guard l(lock_);
-    stockList_ = list;
+    {
+        std::lock_guard l(lock_);
+        stockList_ = list;
+    }
+    // A new pane is told afresh: codes left for another are dropped.
+    changedQuotes_.Take();
 }
 
 ovp::Hwnd AppBridge::StockList() const
@@ -70,17 +73,25 @@ void AppBridge::LoginDone(int firstLogin)
     ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListLoginDone, firstLogin);
 }
 
-// The stock-list pane folds a burst of these into one refresh of the named stocks' tiles or rows;
-// the code travels by value.
-void AppBridge::QuoteChanged(const std::u16string& code)
+// A quote of a stock of the list, or its strip (a refresh's answer), changed: the pane refreshes
+// that stock's tile or row from the hub's record at its next frame, taking every code waiting
+// then; it is told once until it took them. A post that fails (no pane, or one going) leaves
+// nothing waiting for no one.
+void AppBridge::StockChanged(int kind, const std::u16string& code)
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListQuote, ov::link::PackStockCode(code));
+    const ovp::Hwnd list = StockList();
+    if (list && changedQuotes_.Add(kind, code) && !ovp::Post<UmStockListQuotes>(list, 0, 0))
+        changedQuotes_.Take();
 }
 
-// A stock's strip changed (a refresh's answer): the pane refreshes that stock's tile.
+void AppBridge::QuoteChanged(const std::u16string& code)
+{
+    StockChanged(static_cast<int>(ov::link::kListQuote), code);
+}
+
 void AppBridge::PxrChanged(const std::u16string& code)
 {
-    ovp::PostMessage(StockList(), ov::link::UM_PACKET, ov::link::kListStrip, ov::link::PackStockCode(code));
+    StockChanged(static_cast<int>(ov::link::kListStrip), code);
 }
 
 void AppBridge::CategoryComplete(int end)

@@ -30,6 +30,8 @@ public:
     void SetLinkTargets(ovp::Hwnd balance, ovp::Hwnd orderEntry);
     // The balance pane's changed records waiting for it (GUI thread, after UmBalanceRecords).
     std::vector<ChangedRecords::Key> TakeChangedRecords() { return changedRecords_.Take(); }
+    // The stock list's stocks whose quote or strip changed (GUI thread, after UmStockListQuotes).
+    std::vector<ChangedRecords::Key> TakeChangedQuotes() { return changedQuotes_.Take(); }
 
     // --- HubWindows ---
     void LoginRefused() override;
@@ -76,7 +78,9 @@ private:
     ovp::Hwnd stockList_{};
     ovp::Hwnd balance_{};
     ovp::Hwnd orderEntry_{};
+    void StockChanged(int kind, const std::u16string& code);
     ChangedRecords changedRecords_;
+    ChangedRecords changedQuotes_;
 };
 
 }  // namespace ovui

@@ -33,6 +33,7 @@
 #include "ui/app/AppTrainingLink.h"
 #include "ui/app/BalanceInstall.h"
 #include "ui/app/CMainFrame.h"
+#include "ui/app/AppBridge.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/OrderEntryInstall.h"
 #include "ui/app/PaneFrame.h"
@@ -866,6 +867,7 @@ void CChildView::InstallPanes()
     auto list = std::make_unique<COVWnd>(link, app.ProgramFolder());
     COVWnd* listPane = list.get();
     listPane->mainView = handle();
+    listPane->takeQuotes = [&app] { return app.Bridge().TakeChangedQuotes(); };
     // "+" opens the watch-list editor; its OK's groups go to the relay server from the pane.
     listPane->watchListEditor = [&app, this](ov::Packet& params) {
         return app.Seams().Run(PopupKind::WatchListEditor, params, this);

@@ -18,6 +18,7 @@
 #include "common/ui/tiles/PastTimeWindows.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/PaneHub.h"
 #include "ui/panes/PaneResources.h"
@@ -268,13 +269,23 @@ void COVWnd::SetUpGridTipsAndImages()
 
 void COVWnd::OnQuoteChanged(ovp::LPARAM packedCode)
 {
-    if (quoteNotices_.Add(packedCode))
+    quoteNotices_.Add(packedCode);
+    ScheduleQuoteRefresh();
+}
+
+void COVWnd::ScheduleQuoteRefresh()
+{
+    if (!std::exchange(quoteRefreshDue_, true))
         QTimer::singleShot(kQuoteFoldMs, this, [this] { RefreshQuotes(); });
 }
 
 void COVWnd::RefreshQuotes()
 {
-    const ov::grid::QuoteNotices::Batch batch = quoteNotices_.Take();
+    quoteRefreshDue_ = false;
+    ov::grid::QuoteNotices::Batch batch = quoteNotices_.Take();
+    if (takeQuotes)
+        for (ChangedRecords::Key& k : takeQuotes())
+            batch.codes.insert(std::move(k.key));
     if (batch.Empty())
         return;
     if (link_.hub.ViewMode() == 0) {
@@ -471,6 +482,7 @@ ovp::LRESULT COVWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM l
                          OnQuoteChanged(l);  // a quote or the strip of the stock named
                  })
         .OnValue(ov::link::UM_LIST_CHANGED, [this](ovp::WPARAM, ovp::LPARAM) { RequestCategory(); })
+        .On<UmStockListQuotes>([this](ovp::WPARAM, ovp::LPARAM) { ScheduleQuoteRefresh(); })
         .On<ov::tiles::UmSetAlarmPrice>([this](ovp::WPARAM, std::unique_ptr<ov::tiles::AlarmPriceSuggestion> s) {
             if (s)
                 alarmBar_->TakePrice(s->price, s->code);

@@ -20,6 +20,7 @@
 #include "common/ui/grid/QuoteNotices.h"
 #include "common/ui/tiles/TileModel.h"
 #include "platform/window/WidgetWindow.h"
+#include "ui/core/slots/ChangedRecords.h"
 #include "ui/panes/CategoryRequest.h"
 
 class QComboBox;
@@ -87,12 +88,17 @@ public:
     int SortDirection() const;
     int SortKey() const;
     // A category record's quote or strip changed (UM_PACKET 2002 or 3024, lParam the stock's
-    // packed code, 0 for any): the notices of the next kQuoteFoldMs are folded into one pass in
-    // which the shown tiles of the named stocks, or in the grid view their rows, take fresh
-    // snapshots and repaint, so 1,000 quotes a second repaint a tile at most 20 times a second.
+    // packed code, 0 for any), or the hub left the codes of changed stocks to be taken with
+    // takeQuotes (UM_STOCK_LIST_QUOTES, posted once until they are taken): what comes within
+    // kQuoteFoldMs of the first is folded into one pass in which the shown tiles of the named
+    // stocks, or in the grid view their rows, take fresh snapshots and repaint, so 1,000 quotes a
+    // second repaint a tile at most 20 times a second.
     static constexpr int kQuoteFoldMs = 50;
     void OnQuoteChanged(ovp::LPARAM packedCode = 0);
     void RefreshQuotes();
+    // Takes every code the hub left since the last take (any kind: the pane refreshes from the
+    // record). Empty: the hub's codes come by UM_PACKET alone.
+    std::function<std::vector<ChangedRecords::Key>()> takeQuotes;
     // Every shown tile takes a new snapshot of its record, copied under the hub's lock.
     void RefreshTiles();
 
@@ -141,7 +147,9 @@ private:
     CAlarmTopReg* alarmBar_ = nullptr;
     ov::tiles::COVTile* tiles_ = nullptr;
     ov::tiles::COVTime* timePicker_ = nullptr;
+    void ScheduleQuoteRefresh();
     ov::grid::QuoteNotices quoteNotices_;
+    bool quoteRefreshDue_ = false;
     ov::CToolTipCtrl* toolTips_ = nullptr;  // shared with the grid
     std::vector<ov::Packet> groups_;
     QString timeText_;

@@ -1,9 +1,10 @@
 #pragma once
-// The keys of the balance pane's records that changed since the pane last took them. The engine
-// link's thread adds a key at each change (a quote of a holding comes hundreds of times a second);
-// the pane is told once, by a post, and takes every key waiting at its next frame, so a burst of
-// changes wakes the GUI thread once a frame, not once a change, and a key changed twice within a
-// frame is redrawn once. Any thread.
+// The keys of a pane's records that changed since the pane last took them: the balance pane's
+// (from the engine link's thread: a quote of a holding comes hundreds of times a second) and the
+// stock list's stocks (from the hub's thread: a quote or strip of a shown stock, a thousand a
+// second under a fast market). The pane is told once, by a post, and takes every key waiting at
+// its next frame, so a burst of changes wakes the GUI thread once a frame, not once a change, and
+// a key changed twice within a frame is redrawn once, from its record's last value. Any thread.
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace ovui {
 class ChangedRecords {
 public:
     struct Key {
-        int kind;  // 1002 a sell rule's prices, 2002 a quote
+        int kind;  // 1002 a sell rule's prices, 2002 a quote, 3024 a stock's strip
         std::u16string key;
     };
 

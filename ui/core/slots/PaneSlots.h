@@ -103,6 +103,10 @@ using UmBalanceRecord = ovp::OwnedMessage<ov::link::UM_PACKET, std::u16string>;
 // ChangedRecords (BalanceLink::takeChanged). Posted once until the pane took them.
 inline constexpr ovp::UINT UM_BALANCE_RECORDS = ovp::WM_APP + 0x3A2;
 using UmBalanceRecords = ovp::ValueMessage<UM_BALANCE_RECORDS>;
+// To the stock-list pane: quotes or strips of its stocks changed; their codes wait in the
+// program's ChangedRecords (COVWnd::takeQuotes). Posted once until the pane took them.
+inline constexpr ovp::UINT UM_STOCK_LIST_QUOTES = ovp::WM_APP + 0x3A3;
+using UmStockListQuotes = ovp::ValueMessage<UM_STOCK_LIST_QUOTES>;
 
 class BalanceSlot {
 public:

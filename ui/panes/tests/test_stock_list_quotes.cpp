@@ -1,31 +1,37 @@
 // Quotes reaching the stock-list pane end to end: ovsim's relay pushes a trade of one stock of the
-// shown category, the hub takes it and names the stock in its notice (its code by value, as the
-// program posts it); in the grid view that stock's row, in the tile view its tile, takes a fresh
-// snapshot, and the other rows and tiles keep theirs. The grid's tips show through the pane's
+// shown category, the hub takes it and leaves the stock's code for the pane, which is told by one
+// post until it took them, as the program does; in the grid view that stock's row, in the tile
+// view its tile, takes a fresh snapshot, and the other rows and tiles keep theirs. A burst of
+// quotes of many stocks is one post, and every stock shows its last price. The grid's tips show through the pane's
 // tooltip control, its badges come from the pane's 30 x 25 image list. A refresh's new strip for
 // a stock reaches its tile the same way.
+#include <thread>
+
 #include "common/link/StockCodeParam.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/tiles/COVTile.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/tests/PaneRig.h"
 
 namespace ovui::test {
 namespace {
 
-// The hub's notices as the program posts them: the list's end, and each quote with its code.
+// The hub's notices as the program's bridge posts them: the list's end; each quote's or strip's
+// code left in `changed`, the pane told once until it took them.
 class QuoteWindows : public HubWindows {
 public:
-    void QuoteChanged(const std::u16string& code) override
+    void QuoteChanged(const std::u16string& code) override { Changed(2002, code); }
+    void PxrChanged(const std::u16string& code) override { Changed(3024, code); }
+    void Changed(int kind, const std::u16string& code)
     {
-        if (list)
-            ovp::PostMessage(list, ov::link::UM_PACKET, 2002, ov::link::PackStockCode(code));
+        ++changes;
+        if (list && changed.Add(kind, code) && ovp::Post<UmStockListQuotes>(list, 0, 0))
+            ++posts;
     }
-    void PxrChanged(const std::u16string& code) override
-    {
-        if (list)
-            ovp::PostMessage(list, ov::link::UM_PACKET, 3024, ov::link::PackStockCode(code));
-    }
+
+    ChangedRecords changed;
+    std::atomic<int> posts{0}, changes{0};
 };
 
 class StockListQuotes : public PaneRig {
@@ -36,6 +42,7 @@ protected:
         hub = std::make_unique<CDataHub>(folder, quoteWindows, 20261214);
         pane = std::make_unique<ovp::test::Offscreen<COVWnd>>(Link(), folder / "layouts");
         (*pane)->resize(900, 600);
+        (*pane)->takeQuotes = [this] { return quoteWindows.changed.Take(); };
         quoteWindows.list = (*pane).handle();
     }
     void TearDown() override
@@ -52,17 +59,19 @@ protected:
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return quoteWindows.completed > before; }, 10s));
         ovp::test::ServeFor(0ms);
     }
-    // A trade of `code` at `price` from the relay server.
-    void Trade(const std::u16string& code, int price)
+    // A trade packet of `code` at `price`, as the relay server sends it.
+    static std::string TradeText(const std::u16string& code, int price)
     {
         const std::string c = ovp::Utf16ToUtf8(code);
         const std::string p = std::to_string(price);
-        relay->Push(1234, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>" + c + "</STKCD><DATA>93015|2|500|1.5|" + p +
-                              "|090000|" + p + "|091000|" + p + "|090500|" + p +
-                              "|+|10|3000|50000|2200|40|2400|41|"
-                              "109.1|" +
-                              p + "|" + p + "|" + p + "|00|2500|" + c + "</DATA></PKT>");
+        return "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>" + c + "</STKCD><DATA>93015|2|500|1.5|" + p + "|090000|" +
+               p + "|091000|" + p + "|090500|" + p +
+               "|+|10|3000|50000|2200|40|2400|41|"
+               "109.1|" +
+               p + "|" + p + "|" + p + "|00|2500|" + c + "</DATA></PKT>";
     }
+    // A trade of `code` at `price` from the relay server.
+    void Trade(const std::u16string& code, int price) { relay->Push(1234, TradeText(code, price)); }
 
     QuoteWindows quoteWindows;
     std::unique_ptr<ovp::test::Offscreen<COVWnd>> pane;
@@ -153,6 +162,71 @@ TEST_F(StockListQuotes, AQuoteRedrawsItsRowInTheGridAndItsTileInTheTileView)
         return std::u16string();
     };
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return strip() == u"255,0,128"; }, 10s));
+}
+
+TEST_F(StockListQuotes, ABurstOfQuotesIsOnePostAndEveryStockShowsItsLastPrice)
+{
+    Connect();
+    COVWnd& list = **pane;
+    ShowCategory(ov::category::kSurge);
+    ov::grid::COVListCtrl& grid = *list.Grid();
+    // From here the hub takes its packets on its own thread, as in the program.
+    hub->StartThread();
+
+    // Prices rise round by round, so a stock that shows an older trade shows a lower price.
+    const auto lastPrice = [&](int round, std::size_t stock) { return 50000 + round * 100 + static_cast<int>(stock); };
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "tiles" : "grid");
+        list.SetViewMode(mode);
+        ovp::test::ServeFor(100ms);
+        // The stocks on show: the grid's rows, or the tiles in view.
+        std::vector<std::u16string> codes;
+        if (mode == 1) {
+            for (int r = 0; r < static_cast<int>(grid.Model().Rows().size()); ++r)
+                if (const auto* row = StockAt(grid, r))
+                    codes.push_back(row->shcode);
+        } else {
+            for (const ov::tiles::CSTKItem* t : list.Tiles()->ShownTiles())
+                if (t->Data())
+                    codes.push_back(t->Data()->shcode);
+        }
+        ASSERT_GE(codes.size(), 2u);
+        const int base = (mode + 1) * 10;
+        const int postsBefore = quoteWindows.posts;
+        const int changesBefore = quoteWindows.changes;
+        // Ten rounds of a trade of every stock reach the hub's thread with the GUI thread busy
+        // until the hub has told of them all.
+        for (int round = base; round < base + 10; ++round)
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                hub->Push(std::make_unique<ov::Packet>(ovp::Utf8ToUtf16(TradeText(codes[i], lastPrice(round, i)))));
+        const int quotes = static_cast<int>(codes.size()) * 10;
+        for (int waited = 0; quoteWindows.changes - changesBefore < quotes && waited < 10000; ++waited)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(quoteWindows.changes - changesBefore, quotes);
+        EXPECT_EQ(quoteWindows.posts - postsBefore, 1);
+
+        const auto shownPrice = [&](const std::u16string& code) {
+            if (mode == 1) {
+                const int r = grid.FindStockRow(code);
+                const auto* row = r >= 0 ? StockAt(grid, r) : nullptr;
+                return row && row->quote ? row->quote->price : 0;
+            }
+            for (const ov::tiles::CSTKItem* t : list.Tiles()->ShownTiles())
+                if (t->Data() && t->Data()->shcode == code && t->Data()->quote)
+                    return t->Data()->quote->price;
+            return 0;
+        };
+        const auto allLast = [&] {
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                if (shownPrice(codes[i]) != lastPrice(base + 9, i))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(ovp::test::ServeUntil(allLast, 10s));
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            EXPECT_EQ(shownPrice(codes[i]), lastPrice(base + 9, i)) << ovp::Utf16ToUtf8(codes[i]);
+        EXPECT_EQ(quoteWindows.posts - postsBefore, 1);
+    }
 }
 
 }  // namespace

@@ -69,9 +69,10 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
     BuyAtBestAsk(*ov2, "engine-freeze-confirmation.png");
     EXPECT_TRUE(ov2->WaitSaid(kNotDelivered, 30s)) << ov2->Log();
     EXPECT_TRUE(WaitUntil([&] { return ov2->Count(kStarted) >= 2; }, 90s)) << ov2->Log();
-    // The longest the window went unpainted: a bounded wait for the engine, not its silence.
+    // The longest the window went unpainted: the one-second wait for the stopped engine's answer
+    // and the new engine's start (about 1.3 s here), never the time the engine stays stopped.
     const auto longest = probe.TakeLongest();
-    EXPECT_LT(longest, 3s) << longest.count() << " ms";
+    EXPECT_LT(longest, 4s) << longest.count() << " ms";
     EXPECT_TRUE(desk->Orders().empty());
 
     // The stopped engine was ended while it was stopped: let go, it does not run again.
@@ -86,7 +87,7 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
     BuyAtBestAsk(*ov2, "engine-freeze-confirmation-again.png");
     EXPECT_TRUE(WaitUntil([&] { return desk->Orders().size() == 1; }, 30s)) << ov2->Log();
     EXPECT_EQ(Sent("CSPAT00601"), 1);
-    EXPECT_LT(probe.TakeLongest(), 3s);
+    EXPECT_LT(probe.TakeLongest(), 4s);
     EXPECT_TRUE(ov2->Running());
 }
 

@@ -578,6 +578,31 @@ TEST_F(EngineAnswers, FailedOrderAnswersAreToldAsFailuresNotAsPlacedOrders)
     EXPECT_EQ(windows.Take(), std::vector<std::string>{"qty 0"});
 }
 
+// The engine takes an order only after the send has given up waiting: it still acts on it, so the
+// user is told the order is unconfirmed, never that it did not reach the engine.
+TEST_F(EngineAnswers, AnOrderTheEngineTakesLateIsToldAsUnconfirmedNotAsUndelivered)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::CopyDataEngine slow([released](const ov::Packet&) { released.wait_for(20s); });
+    CEngineLink late{CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 42, 31}, host};
+    late.AttachForTesting(slow.hwnd());
+    late.SetLogin(1);
+
+    ov::Packet order(ov::kind::kOrderCommand);
+    order.AddTagInt64("IDX", 1);
+    order.AddTag("SHCODE", u"005930");
+    EXPECT_EQ(late.SendPacket(order), -1);
+    release.set_value();
+    EXPECT_EQ(host.Logs(), (std::vector<std::string>{
+                               "1 증권사 접속 프로그램의 응답이 없어 주문 전달을 확인하지 못했습니다: 005930"}));
+    // The engine took it after all.
+    for (int i = 0; i < 500 && slow.Packets().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(slow.Packets().size(), 1u);
+    EXPECT_EQ(slow.Packets()[0].GetTag("SHCODE"), u"005930");
+}
+
 TEST_F(EngineAnswers, QuoteSnapshotsRecalculateWhateverListIsShown)
 {
     LoadBalances();

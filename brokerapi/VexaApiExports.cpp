@@ -20,6 +20,7 @@
 #include "brokerapi/requests/CRequestCore.h"
 #include "brokerapi/requests/LoginSession.h"
 #include "brokerapi/service/CServiceRequests.h"
+#include "platform/os/LibraryExitHandler.h"
 #include "platform/shell/DialogService.h"
 #include "platform/text/Codepage.h"
 #include "securechannel/CyphaneS.h"
@@ -119,7 +120,7 @@ void EndOnce()
     vexa::CCertModule::Instance().Unload();
 }
 
-void EndAtExit()
+void EndAtExit(void*)
 {
     EndOnce();
 }
@@ -132,7 +133,7 @@ void ArmEndAtExit()
 {
     vexa::Login();
     vexa::CCertModule::Instance();
-    std::atexit(EndAtExit);
+    ovp::AtLibraryExit(EndAtExit);
 }
 
 __attribute__((destructor)) void EndLibrary()

@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/os/LibraryExitHandler.h"
+
 namespace cyphane {
 
 namespace {
@@ -27,14 +29,14 @@ using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 const CryptoProvider* g_provider = nullptr;
 bool g_processEnding = false;
 
-void NoteProcessEnding()
+void NoteProcessEnding(void*)
 {
     g_processEnding = true;
 }
 
 __attribute__((constructor)) void WatchProcessEnd()
 {
-    std::atexit(NoteProcessEnding);
+    ovp::AtLibraryExit(NoteProcessEnding);
 }
 
 __attribute__((destructor)) void FreeProviderOnUnload()

@@ -1,8 +1,37 @@
 #include "common/packet/PacketWorker.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace ov {
+namespace {
+// This thread's holds: how deep, and the workers pushed to meanwhile, each once.
+struct Held {
+    int depth = 0;
+    std::vector<PacketWorker*> workers;
+};
+thread_local Held held;
+}  // namespace
+
+PacketWorker::HoldWakes::HoldWakes()
+{
+    ++held.depth;
+}
+
+PacketWorker::HoldWakes::~HoldWakes()
+{
+    if (--held.depth == 0)
+        WakeHeld();
+}
+
+void PacketWorker::WakeHeld()
+{
+    // A wake-up calls nothing back: the list stays as it is until it is cleared.
+    for (PacketWorker* worker : held.workers)
+        worker->wake_.notify_one();
+    held.workers.clear();
+}
 
 bool PacketFifo::Push(std::unique_ptr<Packet> packet)
 {
@@ -26,6 +55,7 @@ PacketWorker::PacketWorker(Handler handler, std::unique_ptr<PacketQueue> queue, 
 PacketWorker::~PacketWorker()
 {
     Stop();
+    std::erase(held.workers, this);
 }
 
 void PacketWorker::Start()
@@ -69,7 +99,10 @@ bool PacketWorker::Push(std::unique_ptr<Packet> packet)
             return false;
         }
     }
-    wake_.notify_one();
+    if (held.depth == 0)
+        wake_.notify_one();
+    else if (std::find(held.workers.begin(), held.workers.end(), this) == held.workers.end())
+        held.workers.push_back(this);
     return true;
 }
 

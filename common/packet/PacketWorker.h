@@ -68,6 +68,21 @@ public:
 
     // Queues a packet (null is ignored). False when the queue refused it.
     bool Push(std::unique_ptr<Packet> packet);
+
+    // While one lives on a thread, the workers that thread pushes to are woken once, when the
+    // outermost ends or WakeHeld() runs, not once a packet: a relay read handed on in one go costs
+    // each worker one wake-up instead of one for every packet it finds waiting after the last. A
+    // thread that may wait for events within one (a nested event loop) calls WakeHeld() before it
+    // sleeps. A worker is destroyed on the thread that holds its wake, or outside any hold.
+    class HoldWakes {
+    public:
+        HoldWakes();
+        ~HoldWakes();
+        HoldWakes(const HoldWakes&) = delete;
+        HoldWakes& operator=(const HoldWakes&) = delete;
+    };
+    // Wakes the workers this thread's holds have kept from waking so far.
+    static void WakeHeld();
     // Drops the packets waiting.
     void ClearWaiting();
     // Deletes the handled packets kept so far.

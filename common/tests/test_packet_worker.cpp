@@ -1,5 +1,6 @@
 // The packet worker: packets handled once each in their order, the last thousand kept, a stop at
-// any moment of the thread's life that always ends it, and a queue that may refuse.
+// any moment of the thread's life that always ends it, a queue that may refuse, and wake-ups held
+// over a batch of pushes: none until the hold ends, then every packet in its order.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -207,6 +208,51 @@ TEST(PacketWorker, AQueueOfItsOwnMayRefusePackets)
     worker.Stop();
     EXPECT_EQ(seen.Copy(), (std::vector<int>{1, 2}));
     EXPECT_EQ(worker.Kept(), 1u);  // the owner's own window of kept packets
+}
+
+TEST(PacketWorker, HeldWakesWakeTheWorkersOnceTheHoldEnds)
+{
+    Seen first, second;
+    PacketWorker a([&](const Packet& p) { first.Add(p); });
+    PacketWorker b([&](const Packet& p) { second.Add(p); });
+    auto gone = std::make_unique<PacketWorker>([](const Packet&) {});
+    for (PacketWorker* w : {&a, &b, gone.get()})
+        w->Start();
+    // Each asleep: it handled a packet and found nothing after it.
+    a.Push(Numbered(0));
+    b.Push(Numbered(0));
+    ASSERT_TRUE(first.WaitFor(1));
+    ASSERT_TRUE(second.WaitFor(1));
+    while (a.Handled() < 1 || b.Handled() < 1)
+        std::this_thread::yield();
+    {
+        const PacketWorker::HoldWakes outer;
+        {
+            const PacketWorker::HoldWakes inner;
+            for (int n = 1; n <= 3; ++n) {
+                a.Push(Numbered(n));
+                b.Push(Numbered(n));
+            }
+            gone->Push(Numbered(1));
+            gone.reset();  // a worker gone while its wake was held is not woken
+        }
+        a.Push(Numbered(4));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(a.Handled(), 1u) << "woken within the hold";
+        EXPECT_EQ(b.Handled(), 1u) << "woken within the hold";
+        // A thread about to wait for events wakes what it held so far.
+        PacketWorker::WakeHeld();
+        ASSERT_TRUE(first.WaitFor(5));
+        a.Push(Numbered(5));
+        b.Push(Numbered(4));
+    }
+    ASSERT_TRUE(first.WaitFor(6));
+    ASSERT_TRUE(second.WaitFor(5));
+    EXPECT_EQ(first.Copy(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(second.Copy(), (std::vector<int>{0, 1, 2, 3, 4}));
+    // Outside a hold a push wakes at once.
+    a.Push(Numbered(6));
+    ASSERT_TRUE(first.WaitFor(7));
 }
 
 }  // namespace

@@ -90,6 +90,20 @@ protected:
         EXPECT_TRUE(Xdo({"key", "Return"}));
     }
 
+    // The book's best ask (row 19 of 40, 20 pixels each) and its text pixels (price column from
+    // 142 to 204), the main window's picture saved as `name`.
+    static constexpr int kBestAskY = 19 * 20 + 10;
+    int BestAskInk(const std::string& name) { return Ink(Book(142, kBestAskY - 9), Book(204, kBestAskY + 9), name); }
+    // The best ask clicked into the order entry, "매수" pressed and confirmed with Enter (the
+    // quantity the panel holds), the confirmation's picture saved as `name`.
+    void BuyAtBestAsk(Ov2& ov2, const std::string& name)
+    {
+        EXPECT_TRUE(Click(window, Book(173, kBestAskY)));
+        EXPECT_TRUE(ov2.WaitSaid("order book price ", 10s)) << ov2.Log();
+        EXPECT_TRUE(Click(window, Panel(247, 207)));
+        ConfirmWithEnter(ov2, name);
+    }
+
     // OV2 on a display of its own, the market standing still (the book's prices are known).
     std::unique_ptr<Ov2> StartOnDisplay()
     {

@@ -133,6 +133,9 @@ TEST_F(BuyRoad, ARefusedBuyIsToldWithTheBrokersMessage)
     EXPECT_TRUE(ov2->WaitSaid("주문가능수량을 초과하였습니다.", 30s)) << ov2->Log();
     EXPECT_TRUE(desk->Orders().empty());
     EXPECT_FALSE(ov2->Said("주문이 완료되었습니다.")) << ov2->Log();
+    // The refusal's answer is told as a refusal, not with the line of a placed order.
+    EXPECT_TRUE(ov2->WaitSaid("log 1 [매수주문거부] 삼성전자 , ", 30s)) << ov2->Log();
+    EXPECT_FALSE(ov2->Said("[매수주문] 삼성전자 를 ")) << ov2->Log();
     EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
 }
 

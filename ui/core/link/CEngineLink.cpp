@@ -188,6 +188,14 @@ int CEngineLink::SendPacket(const ov::Packet& packet)
         }
         if (sent)
             return static_cast<int>(result);
+        // An engine that is there but busy past the time-out still gets the packet when its thread
+        // is free, and acts on it: an order is then not reported as undelivered (the user would
+        // place it again), only as unconfirmed.
+        if (packet.GetGBN() == ov::kind::kOrderCommand && ovp::IsWindow(engine)) {
+            host_.Log(1, u"증권사 접속 프로그램의 응답이 없어 주문 전달을 확인하지 못했습니다: " +
+                             packet.GetTag("SHCODE"));
+            return -1;
+        }
         ReportDropped(packet);
         return -1;
     }

@@ -209,6 +209,9 @@ private:
     void OnList(const ov::Packet& p);
     void OnMessage(const ov::Packet& p);
     void OnOrderAnswer(const ov::Packet& p);
+    // An order answer with ERR: the user is told the order failed or is unanswered; false for the
+    // answers that are not orders.
+    bool OrderFailed(const ov::Packet& p, const std::u16string& name, const std::u16string& error);
     void OnQuote(const ov::Packet& p);
     void OnQuoteSnapshots(const ov::Packet& p);
     void OnKeepAlive(const ov::Packet& p);

@@ -3,8 +3,11 @@
 // messages, order answers, quotes of the balance rows and the relay server's keep-alive answer.
 // Lists are read aside and swapped in by LinkLists; windows are told afterwards, with no lock
 // held.
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
@@ -276,6 +279,29 @@ void CEngineLink::RestartAfterLoss()
         ForgetEngineWindow();
 }
 
+bool CEngineLink::OrderFailed(const ov::Packet& p, const std::u16string& name, const std::u16string& error)
+{
+    // An order the engine answers with ERR was not placed (refused, or it could not be sent), or
+    // the broker has not answered it (TIMEOUT: it may still be placed). Either way the line of a
+    // placed order would mislead the user into thinking it stands, or into placing it again.
+    static constexpr std::pair<int, const char16_t*> kOrders[] = {{ov::command::kBuy, u"매수주문"},
+                                                                  {ov::command::kSell, u"매도주문"},
+                                                                  {ov::command::kModify, u"정정주문"},
+                                                                  {ov::command::kCancel, u"취소주문"}};
+    const auto idx = Int(p, "IDX");
+    const auto* order =
+        std::find_if(std::begin(kOrders), std::end(kOrders), [&](const auto& o) { return o.first == idx; });
+    if (order == std::end(kOrders))
+        return false;
+    const std::u16string kind = order->second;
+    if (error == u"TIMEOUT")
+        Log(1, u"[" + kind + u"] " + name + u" 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요.");
+    else
+        Log(1,
+            u"[" + kind + u"거부] " + name + u" , " + WithCommas(p.GetTag("PRC")) + u"원," + p.GetTag("QTY") + u"주");
+    return true;
+}
+
 void CEngineLink::OnOrderAnswer(const ov::Packet& p)
 {
     const std::u16string name = StockName(p);
@@ -284,6 +310,8 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
             windows_->LogAndSend(3, text);
     };
     auto tag = [&](std::string_view t) { return p.GetTag(t); };
+    if (const std::u16string error = tag("ERR"); !error.empty() && OrderFailed(p, name, error))
+        return;
     switch (Int(p, "IDX")) {
     case ov::command::kBuy:
         if (Int(p, "AUTO") == 1 || Int(p, "JONGA") == 1)

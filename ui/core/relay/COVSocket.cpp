@@ -1,5 +1,7 @@
 #include "ui/core/relay/COVSocket.h"
 
+#include "common/packet/PacketWorker.h"
+
 #include <condition_variable>
 #include <deque>
 #include <utility>
@@ -148,7 +150,12 @@ COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLi
                      std::chrono::milliseconds handOver)
     : deliver_(std::move(deliver)), onConnected_(std::move(connected)),
       reader_(std::make_unique<Reader>(*this, receiveLimit, handOver))
-{}
+{
+    // A receiver that opens a window of its own (a question, a modal box) waits in a nested event
+    // loop within a hand-over: the workers woken before it sleeps still take what was handed on.
+    if (auto* events = QAbstractEventDispatcher::instance(thread()))
+        connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [] { ov::PacketWorker::WakeHeld(); });
+}
 
 COVSocket::~COVSocket()
 {
@@ -241,6 +248,8 @@ void COVSocket::TakeArrived()
         taken.swap(arrived_);
     }
     ++handOvers_;
+    // The hub's and the view's workers are woken once for the read, when it is all handed on.
+    const ov::PacketWorker::HoldWakes hold;
     for (Arrived& a : taken) {
         if (!a.packet) {
             if (onConnected_)

@@ -539,6 +539,70 @@ TEST_F(EngineAnswers, OrderAnswersWriteTheirLogTexts)
     }
 }
 
+// An order the engine answers with ERR was refused or could not be sent (1), or the broker never
+// answered it (TIMEOUT): the user is told so, and never with the line of a placed order.
+TEST_F(EngineAnswers, FailedOrderAnswersAreToldAsFailuresNotAsPlacedOrders)
+{
+    struct Case {
+        const char16_t* tags;
+        std::string told;
+    };
+    const Case cases[] = {
+        {u"<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><HOCODE_NM>지정가</HOCODE_NM><PRC>70000</PRC><ERR>TIMEOUT</"
+         u"ERR>",
+         "1 [매수주문] 삼성전자 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요."},
+        {u"<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>70000</PRC><ORDNO>0</ORDNO><ERR>1</ERR><R_MSG>02714 "
+         u"초과</R_MSG>",
+         "1 [매수주문거부] 삼성전자 , 70,000원,10주"},
+        {u"<IDX>1</IDX><AUTO>1</AUTO><SHCODE>035720</SHCODE><QTY>2</QTY><PRC>51000</PRC><ERR>TIMEOUT</ERR>",
+         "1 [매수주문] 카카오 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요."},
+        {u"<IDX>2</IDX><HNAME>엘지</HNAME><QTY>3</QTY><PRC>0</PRC><ERR>1</ERR>", "1 [매도주문거부] 엘지 , 0원,3주"},
+        {u"<IDX>2</IDX><HNAME>엘지</HNAME><QTY>3</QTY><PRC>0</PRC><ERR>TIMEOUT</ERR>",
+         "1 [매도주문] 엘지 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요."},
+        {u"<IDX>3</IDX><SHCODE>035720</SHCODE><ODRNO>77</ODRNO><QTY>5</QTY><PRC>51000</PRC><ERR>1</ERR>",
+         "1 [정정주문거부] 카카오 , 51,000원,5주"},
+        {u"<IDX>4</IDX><SHCODE>035720</SHCODE><ODRNO>78</ODRNO><QTY>1500</QTY><ERR>TIMEOUT</ERR>",
+         "1 [취소주문] 카카오 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요."},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = host.Logs().size();
+        link.ProcessPacket(P(u"<GBN>1006</GBN>" + std::u16string(c.tags)));
+        EXPECT_EQ(windows.Take(), std::vector<std::string>{}) << ovp::Utf16ToUtf8(c.tags);
+        const auto logs = host.Logs();
+        EXPECT_EQ(std::vector<std::string>(logs.begin() + std::ptrdiff_t(before), logs.end()),
+                  std::vector<std::string>{c.told})
+            << ovp::Utf16ToUtf8(c.tags);
+    }
+    // An orderable-quantity answer with ERR still goes to the order panel, which tells the user.
+    link.ProcessPacket(P(u"<GBN>1006</GBN><IDX>8</IDX><QTY>0</QTY><ERR>1</ERR>"));
+    EXPECT_EQ(windows.Take(), std::vector<std::string>{"qty 0"});
+}
+
+// The engine takes an order only after the send has given up waiting: it still acts on it, so the
+// user is told the order is unconfirmed, never that it did not reach the engine.
+TEST_F(EngineAnswers, AnOrderTheEngineTakesLateIsToldAsUnconfirmedNotAsUndelivered)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::CopyDataEngine slow([released](const ov::Packet&) { released.wait_for(20s); });
+    CEngineLink late{CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 42, 31}, host};
+    late.AttachForTesting(slow.hwnd());
+    late.SetLogin(1);
+
+    ov::Packet order(ov::kind::kOrderCommand);
+    order.AddTagInt64("IDX", 1);
+    order.AddTag("SHCODE", u"005930");
+    EXPECT_EQ(late.SendPacket(order), -1);
+    release.set_value();
+    EXPECT_EQ(host.Logs(), (std::vector<std::string>{
+                               "1 증권사 접속 프로그램의 응답이 없어 주문 전달을 확인하지 못했습니다: 005930"}));
+    // The engine took it after all.
+    for (int i = 0; i < 500 && slow.Packets().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(slow.Packets().size(), 1u);
+    EXPECT_EQ(slow.Packets()[0].GetTag("SHCODE"), u"005930");
+}
+
 TEST_F(EngineAnswers, QuoteSnapshotsRecalculateWhateverListIsShown)
 {
     LoadBalances();

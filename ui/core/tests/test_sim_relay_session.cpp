@@ -2,13 +2,19 @@
 // seconds on the platform clock, a dropped link logged and logged in again, a Korean packet as its
 // UTF-8 bytes, pushed packets delivered, and a frame past the receive cap closing the connection;
 // a fast feed read on the socket's own thread reaches the GUI thread whole, in order and a read at a
-// time, and a drop under it is still seen.
+// time, and a drop under it is still seen; a receiver waiting in an event loop of its own within a
+// hand-over does not hold back the workers it handed packets to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include "common/packet/PacketWorker.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
@@ -222,6 +228,48 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
         relay->CloseSessions();
         EXPECT_TRUE(Until([&] { return !socket.IsConnected(); }));
     }
+}
+
+TEST_F(RelaySession, AReceiverWaitingInANestedLoopDoesNotHoldItsWorkersBack)
+{
+    // The first trade is handed to a worker, and its receiver then waits in an event loop of its
+    // own (as a question it asks would) until the worker has it: the worker's wake-up, held for the
+    // rest of the hand-over, comes before the loop sleeps, not when the receiver returns.
+    relay = std::make_unique<::RelayServer>(::RelayOptions{});
+    std::atomic<int> handled{0};
+    ov::PacketWorker worker([&](const ov::Packet&) { ++handled; });
+    worker.Start();
+    int connects = 0, received = 0;
+    bool reachedWhileWaiting = false;
+    COVSocket socket(
+        [&](std::unique_ptr<ov::Packet> p) {
+            if (p->GetGBN() != ov::kind::kQuote)
+                return;
+            worker.Push(std::move(p));
+            if (++received > 1)
+                return;
+            QEventLoop loop;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (handled >= 1) {
+                    reachedWhileWaiting = true;
+                    loop.quit();
+                }
+            });
+            look.start(5);
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        },
+        [&] { ++connects; });
+    socket.Connect("127.0.0.1", relay->Port());
+    ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
+    for (int i = 0; i < 3; ++i)
+        relay->Push(0, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" + std::to_string(i) +
+                           "</SEQ><DATA>93000|2|400|1.2|70000</DATA></PKT>");
+    ASSERT_TRUE(Until([&] { return handled == 3; }));
+    EXPECT_TRUE(reachedWhileWaiting);
+    relay->CloseSessions();
+    EXPECT_TRUE(Until([&] { return !socket.IsConnected(); }));
 }
 
 }  // namespace

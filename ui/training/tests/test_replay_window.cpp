@@ -237,8 +237,7 @@ TEST(ReplayLoader, AMisbehavingServerFailsTheDayWithinItsLimitsAndSaysSo)
     ovp::SetLimitsFor(ovp::DownloadKind::ReplayDay, {256 * 1024, 20s, 30s});
     const int asked = bad.asked();
     loader->RequestDay(Master(u"005930", u"삼성전자", u"1"));
-    // Until its request has gone out whole the client may keep the connection when the request is
-    // stopped, and send the newer one on it: the server has read it first.
+    // The server has read the first request whole before the newer one supersedes it.
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 1 && bad.asked() > asked; }, 10s));
     const int superseded = loader->Superseded(), served = bad.served();
     loader->RequestDay(Master(u"000660", u"SK하이닉스", u"1"));

@@ -1,6 +1,6 @@
 // ovsim: the simulated peers of the product on loopback. Each server is created from its
 // options and listens until ovsim gets SIGINT or SIGTERM. Add a server with its option check
-// and one push_back in the Build step of its kind below.
+// and one Keep in the Build step of its kind below.
 #include "sim/base/SimOptions.h"
 #include "sim/base/SimServer.h"
 #include "sim/broker/FixtureCertificates.h"
@@ -186,7 +186,7 @@ void ParseMarket(SimOptions& options, Peers& peers)
 void BuildHandshake(SimOptions& options, Peers& peers)
 {
     if (auto port = options.Port("handshake-port"))
-        peers.servers.push_back(std::make_unique<HandshakeServer>(peers.broker, HandshakeFaults{}, *port));
+        Keep(peers, std::make_unique<HandshakeServer>(peers.broker, HandshakeFaults{}, *port));
 }
 
 // The broker pair, with its fixture answers, its order desk and the market's real-time trades.

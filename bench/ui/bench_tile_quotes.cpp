@@ -59,8 +59,7 @@ public:
     {
         ++quotes;
         if (const ovp::Hwnd to = list.load())
-            if (changed.Add(2002, code))
-                ovp::Post<ovui::UmStockListQuotes>(to, 0, 0);
+            changed.AddAndTell(2002, code, [&] { return ovp::Post<ovui::UmStockListQuotes>(to, 0, 0); });
     }
     void AlarmReached(std::unique_ptr<ov::Packet>) override {}
     void FavoritesChanged(bool) override {}

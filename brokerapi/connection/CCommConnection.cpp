@@ -158,7 +158,7 @@ bool CCommConnection::IsSilent(std::int64_t nowNs) const
     if (silenceLimit_.count() <= 0)
         return false;
     const std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(silenceLimit_).count();
-    if (id_ == 1)
+    if (IsRealTime())
         return nowNs - lastReceiveNs_.load() > limit;
     const std::int64_t waiting = waitingSinceNs_.load();
     return waiting != 0 && nowNs - waiting > limit;
@@ -460,7 +460,7 @@ void CCommConnection::ManagerRead(SocketRecord& rec)
         // The record outlives this call (the watch holds it), but a handler may have unwatched it.
         const auto sinceLast = now - rec.lastManagerRead;
         rec.lastManagerRead = now;
-        if (id_ == 1 && rec.watched && taken.bytes > 0 && FeedComesFast(taken.bytes, taken.frames, sinceLast))
+        if (IsRealTime() && rec.watched && taken.bytes > 0 && FeedComesFast(taken.bytes, taken.frames, sinceLast))
             ovp::detail::RestWatchOnThisThread(rec.fd, kFeedRest);
         return;
     }

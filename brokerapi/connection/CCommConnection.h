@@ -57,6 +57,8 @@ public:
     bool HasSocket() const { return record_ != nullptr; }
     bool IsConnectedOrConnecting() const;
     int id() const { return id_; }
+    // Connection 1 carries the real-time records; 0 the requests.
+    bool IsRealTime() const { return id_ == 1; }
     ovp::Hwnd clientWindow() const;
     void SetClientWindow(ovp::Hwnd client);
     // The local end of the socket, when connected.

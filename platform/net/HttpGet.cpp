@@ -414,7 +414,7 @@ void HttpGet::Closed()
         Finish(DownloadFailure::None);
         return;
     case Stage::Head:
-        Finish(DownloadFailure::Network, status_ == 0 && in_.isEmpty()
+        Finish(DownloadFailure::Network, in_.isEmpty()
                                              ? QStringLiteral("the server closed the connection without an answer")
                                              : QStringLiteral("the server closed the connection inside its answer"));
         return;

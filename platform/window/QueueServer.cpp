@@ -122,26 +122,24 @@ void QueueServer::resumePaused()
     if (!paused_)
         return;
     paused_ = false;
-    const auto now = std::chrono::steady_clock::now();
     for (auto& [fd, notifier] : notifiers_)
-        if (!notifier->isEnabled() && notifierWanted(fd, now))
+        if (!notifier->isEnabled() && notifierWanted(fd))
             notifier->setEnabled(true);
 }
 
-bool QueueServer::notifierWanted(int fd, std::chrono::steady_clock::time_point now) const
+bool QueueServer::notifierWanted(int fd) const
 {
     for (const auto& w : queue_->watches())
         if (w->fd == fd && !w->removed)
-            return !w->resting(now) && w->restUntil == std::chrono::steady_clock::time_point{};
+            return w->restUntil == std::chrono::steady_clock::time_point{};
     return true;
 }
 
 void QueueServer::syncRests()
 {
     using namespace std::chrono;
-    const auto now = steady_clock::now();
     for (auto& [fd, notifier] : notifiers_) {
-        const bool wanted = notifierWanted(fd, now);
+        const bool wanted = notifierWanted(fd);
         // A notifier that is off for its busy handler (paused_) stays off until that returns.
         if (!wanted && notifier->isEnabled())
             notifier->setEnabled(false);

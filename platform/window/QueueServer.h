@@ -43,7 +43,7 @@ private:
     // The earliest rest is over: serves the watches whose rest ended and can be read now, and
     // turns the others' notifiers back on.
     void restOver();
-    bool notifierWanted(int fd, std::chrono::steady_clock::time_point now) const;
+    bool notifierWanted(int fd) const;
 
     ThreadQueue* queue_;  // outlives the server: the queue deletes it on its own thread
     QTimer timer_;

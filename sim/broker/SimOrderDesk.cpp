@@ -300,7 +300,6 @@ bool SimOrderDesk::SendQuote(const Quote& q)
     const MarketQuote trade = TradeOf(q, std::atoi(Now("%H%M%S", false).c_str()));
     {
         std::lock_guard lock(mu_);
-        lastPrice_[q.code] = q.price;
         lastTrade_[q.code] = trade;
         Book& book = books_[q.code];
         book.asks = {{q.ask > 0 ? q.ask : q.price, q.askQty}};
@@ -353,7 +352,6 @@ void SimOrderDesk::OnMarketTrade(const MarketQuote& q)
     bool waiting = false;
     {
         std::lock_guard lock(mu_);
-        lastPrice_[q.code] = q.price;
         lastTrade_[q.code] = q;
         books_[q.code] = MarketBook(q);
         for (const Order& o : orders_)
@@ -595,8 +593,7 @@ std::int64_t SimOrderDesk::BuyableLocked() const
     for (const Order& o : orders_) {
         if (o.side == '1' || o.Open() <= 0)
             continue;
-        const auto last = lastPrice_.find(o.code);
-        held += o.Open() * (o.Market() ? (last != lastPrice_.end() ? last->second : 0) : o.price);
+        held += o.Open() * (o.Market() ? TradedPrice(o.code, 0) : o.price);
     }
     return std::max<std::int64_t>(0, cash_ - held);
 }
@@ -605,8 +602,7 @@ std::int64_t SimOrderDesk::HoldingsValue() const
 {
     std::int64_t value = 0;
     for (const auto& [key, p] : positions_) {
-        const auto last = lastPrice_.find(key.first);
-        value += p.qty * (last != lastPrice_.end() ? last->second : p.base);
+        value += p.qty * TradedPrice(key.first, p.base);
     }
     return value;
 }
@@ -646,8 +642,7 @@ std::string SimOrderDesk::HoldingsData() const
         const std::size_t at = 142 + 427 * i;
         const auto& [key, p] = held[i];
         const auto& [code, loanDate] = key;
-        const auto last = lastPrice_.find(code);
-        const int price = last != lastPrice_.end() ? last->second : p.base;
+        const int price = TradedPrice(code, p.base);
         // What open sells of this holding have not filled yet cannot be sold again.
         std::int64_t selling = 0;
         for (const Order& o : orders_)
@@ -680,7 +675,6 @@ std::string SimOrderDesk::OrdersData(char filter) const
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::size_t at = 168 + 196 * i;
         const Order& o = *rows[i];
-        const auto last = lastPrice_.find(o.code);
         const auto fill =
             std::find_if(fills_.rbegin(), fills_.rend(), [&](const Fill& f) { return f.orderNo == o.orderNo; });
         b.Num(at, 10, o.orderNo)
@@ -693,7 +687,7 @@ std::string SimOrderDesk::OrdersData(char filter) const
             .Num(at + 75, 9, o.Open())
             .Num(at + 106, 10, 0)
             .Put(at + 169, o.hocode)
-            .Num(at + 172, 8, last != lastPrice_.end() ? last->second : 0);
+            .Num(at + 172, 8, TradedPrice(o.code, 0));
     }
     return b.Take();
 }
@@ -811,11 +805,17 @@ std::vector<SimOrderDesk::Fill> SimOrderDesk::Fills() const
     return fills_;
 }
 
+int SimOrderDesk::TradedPrice(const std::string& code, int otherwise) const
+{
+    const auto it = lastTrade_.find(code);
+    return it != lastTrade_.end() ? it->second.price : otherwise;
+}
+
 int SimOrderDesk::LastPrice(const std::string& code) const
 {
     std::lock_guard lock(mu_);
-    if (auto it = lastPrice_.find(code); it != lastPrice_.end())
-        return it->second;
+    if (auto it = lastTrade_.find(code); it != lastTrade_.end())
+        return it->second.price;
     const int stock = feed_ ? feed_->Model().Find(code) : -1;
     return stock >= 0 ? feed_->Model().Quote(stock).price : 0;
 }

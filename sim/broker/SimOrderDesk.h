@@ -167,6 +167,8 @@ public:
     static bool ParseQuote(const std::string& line, Quote& q, int& atMs);
 
 private:
+    // The price of the stock's last trade, else `otherwise`. Called with mu_ held.
+    int TradedPrice(const std::string& code, int otherwise) const;
     bool OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data);
     bool OnChange(const SimTrRequest& req, std::string& message, std::string& data, bool modify);
     bool Send(const std::string& feed, const std::string& key, const std::string& data);
@@ -202,7 +204,6 @@ private:
     // Modifications whose confirmation is not sent yet: new order -> (original order, SC2 data).
     std::map<int, std::pair<int, std::string>> unconfirmed_;
     std::vector<Fill> fills_;
-    std::map<std::string, int> lastPrice_;
     std::map<std::string, MarketQuote> lastTrade_;  // the quote of each stock's last trade
     std::map<std::string, Book> books_;
     std::map<std::string, MarketStock> listings_;

@@ -9,6 +9,7 @@
 #include "sim/base/PacketText.h"
 #include "sim/base/RelayHost.h"
 #include "sim/market/MarketCharts.h"
+#include "sim/market/MarketHistory.h"
 #include "sim/market/MarketWire.h"
 #include "sim/market/RelayBook.h"
 
@@ -29,15 +30,6 @@ std::set<std::string> CodeList(const std::string& text)
         }
     }
     return out;
-}
-
-// YYYYMMDD of the local date.
-int Today()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
 }  // namespace
@@ -164,10 +156,10 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         const MarketQuote q = model.Quote(stock);
         std::string snapshot = book.Snapshot(s, q);
         snapshot.insert(snapshot.rfind("</PKT>"),
-                        marketwire::Element("DAY50", marketwire::DayCandles(s, q, 50, Today())));
+                        marketwire::Element("DAY50", marketwire::DayCandles(s, q, 50, simtraining::Today())));
         Push(session, snapshot);
         if (tag("PXR") == "1")
-            Push(session, book.SamplePacket(code, Today()));
+            Push(session, book.SamplePacket(code, simtraining::Today()));
         break;
     }
     case 3009: {

@@ -10,11 +10,6 @@
 
 namespace marketwire {
 
-std::string Element(const char* tag, const std::string& value)
-{
-    return std::string("<") + tag + ">" + value + "</" + tag + ">";
-}
-
 std::string Hms(int t)
 {
     char buf[16];

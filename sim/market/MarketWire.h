@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "sim/base/PacketText.h"
 #include "sim/market/MarketModel.h"
 
 namespace marketwire {
 
 // "<tag>value</tag>" and "%06d" of a time: the pieces of every packet text.
-std::string Element(const char* tag, const std::string& value);
+using simpacket::Element;
 std::string Hms(int t);
 
 // The 26-field '|' quote list (the DATA of a relay quote, the CPKT of a snapshot); the last field

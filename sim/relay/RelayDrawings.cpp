@@ -4,16 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/base/PacketText.h"
 #include "sim/relay/RelayServer.h"
-
-namespace {
-
-std::string DrawingsElement(const std::string& tag, const std::string& value)
-{
-    return "<" + tag + ">" + value + "</" + tag + ">";
-}
-
-}  // namespace
 
 RelayDrawings::RelayDrawings(RelayServer& relay, std::filesystem::path folder)
     : relay_(relay), folder_(std::move(folder))
@@ -62,7 +54,7 @@ void RelayDrawings::Save(int session, const std::string& text)
         return;
     std::string tags;
     for (const char* tag : kTags)
-        tags += DrawingsElement(tag, RelayServer::Tag(text, tag).value_or(""));
+        tags += simpacket::Element(tag, RelayServer::Tag(text, tag).value_or(""));
     std::lock_guard l(lock_);
     sets_[{member, code}] = tags;
     if (folder_.empty())
@@ -98,8 +90,8 @@ std::string RelayDrawings::Answer(int member, const std::string& request) const
 {
     const std::string code = RelayServer::Tag(request, "STKCD").value_or("");
     const std::string tags = Stored(member, code).value_or("");
-    return "<PKT>" + DrawingsElement("GBN", "8102") +
-           DrawingsElement("CHART_ID", RelayServer::Tag(request, "CHART_ID").value_or("0")) + tags + "</PKT>";
+    return "<PKT>" + simpacket::Element("GBN", "8102") +
+           simpacket::Element("CHART_ID", RelayServer::Tag(request, "CHART_ID").value_or("0")) + tags + "</PKT>";
 }
 
 void RelayDrawings::OnChartRequest(int session, const std::string& text, bool beforeChart)

@@ -74,14 +74,12 @@ void AppBridge::LoginDone(int firstLogin)
 }
 
 // A quote of a stock of the list, or its strip (a refresh's answer), changed: the pane refreshes
-// that stock's tile or row from the hub's record at its next frame, taking every code waiting
-// then; it is told once until it took them. A post that fails (no pane, or one going) leaves
-// nothing waiting for no one.
+// that stock's tile or row from the hub's record at its next fold, taking every code waiting
+// then; it is told once until it took them.
 void AppBridge::StockChanged(int kind, const std::u16string& code)
 {
-    const ovp::Hwnd list = StockList();
-    if (list && changedQuotes_.Add(kind, code) && !ovp::Post<UmStockListQuotes>(list, 0, 0))
-        changedQuotes_.Take();
+    if (const ovp::Hwnd list = StockList())
+        changedQuotes_.AddAndTell(kind, code, [&] { return ovp::Post<UmStockListQuotes>(list, 0, 0); });
 }
 
 void AppBridge::QuoteChanged(const std::u16string& code)
@@ -235,10 +233,9 @@ void AppBridge::RecordChanged(ov::PacketKind kind, const std::u16string& key)
 {
     // The pane redraws the rows of the keys waiting at its next frame, each from a fresh copy; it
     // is told once until it took them.
-    if (const ovp::Hwnd pane = Balance()) {
-        if (changedRecords_.Add(ov::ToInt(kind), key))
-            ovp::Post<UmBalanceRecords>(pane, 0, 0);
-    } else
+    if (const ovp::Hwnd pane = Balance())
+        changedRecords_.AddAndTell(ov::ToInt(kind), key, [&] { return ovp::Post<UmBalanceRecords>(pane, 0, 0); });
+    else
         app_.Trace("record " + std::to_string(ov::ToInt(kind)) + " " + ovp::Utf16ToUtf8(key) + " changed (no balance pane)");
 }
 

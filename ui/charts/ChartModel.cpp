@@ -242,8 +242,10 @@ int ChartModel::LastPrice() const
 
 void ChartModel::SetChartData(std::u16string_view data, std::u16string_view cpkt, std::string_view replyPeriod)
 {
+    ovp::Hwnd window;
     {
         Lock hold(series_);
+        window = window_;
         // The reply says what its bars are: the window, its panes and the series follow it.
         if (!replyPeriod.empty() && replyPeriod != period_)
             SetPeriod(replyPeriod);
@@ -262,7 +264,7 @@ void ChartModel::SetChartData(std::u16string_view data, std::u16string_view cpkt
         series_.SetViewRange(viewEndSetting, viewStartSetting);
         ApplyQuoteToSeries(series_, quote_, period_, false, host_.TradingDate(), host_.MarketOpen(), lastPrice_);
     }
-    Notify(ov::kind::kChartData);
+    Notify(window, ov::kind::kChartData);
 }
 
 void ChartModel::OnQuote(const ov::CPKT& quote)
@@ -275,8 +277,10 @@ void ChartModel::OnQuote(const ov::CPKT& quote)
 int ChartModel::ApplyQuote(bool live)
 {
     QuoteEffect e;
+    ovp::Hwnd window;
     {
         Lock hold(series_);
+        window = window_;
         e = ApplyQuoteToSeries(series_, quote_, period_, live, host_.TradingDate(), host_.MarketOpen(), lastPrice_);
         if (e.result == 0) {
             const std::int64_t now = ovp::TickMs();
@@ -291,7 +295,7 @@ int ChartModel::ApplyQuote(bool live)
         }
     }
     if (e.changed)
-        Notify(ov::kind::kQuote);
+        Notify(window, ov::kind::kQuote);
     return e.result;
 }
 
@@ -303,17 +307,12 @@ void ChartModel::SetWindow(ovp::Hwnd window)
         window_ = window;
         loaded = loaded_;
     }
-    if (window && loaded)
-        Notify(ov::kind::kChartData);
+    if (loaded)
+        Notify(window, ov::kind::kChartData);
 }
 
-void ChartModel::Notify(ov::PacketKind kind) const
+void ChartModel::Notify(ovp::Hwnd window, ov::PacketKind kind)
 {
-    ovp::Hwnd window;
-    {
-        Lock hold(series_);
-        window = window_;
-    }
     if (window)
         ovp::Post<ovp::ValueMessage<ov::link::UM_PACKET>>(window, static_cast<ovp::WPARAM>(ov::ToInt(kind)), 0);
 }

@@ -74,7 +74,8 @@ public:
     int viewStartSetting = 0;
 
 private:
-    void Notify(ov::PacketKind kind) const;
+    // Tells the model's window (read under the series' lock by the caller) that `kind` changed.
+    static void Notify(ovp::Hwnd window, ov::PacketKind kind);
 
     ChartHost& host_;
     const int chartId_;

@@ -3,7 +3,7 @@
 // (from the engine link's thread: a quote of a holding comes hundreds of times a second) and the
 // stock list's stocks (from the hub's thread: a quote or strip of a shown stock, a thousand a
 // second under a fast market). The pane is told once, by a post, and takes every key waiting at
-// its next frame, so a burst of changes wakes the GUI thread once a frame, not once a change, and
+// its next frame (the stock list at its next 50 ms fold), so a burst of changes wakes the GUI thread once a frame, not once a change, and
 // a key changed twice within a frame is redrawn once, from its record's last value. Any thread.
 #include <mutex>
 #include <string>
@@ -29,6 +29,16 @@ public:
                 return false;
         keys_.push_back(Key{kind, std::u16string(key)});
         return !std::exchange(told_, true);
+    }
+
+    // Adds the key and, for the first since the last Take, tells the pane by `tell` (a post,
+    // true when it went). A post that fails (no pane, or one going) leaves nothing waiting for
+    // no one: else the keys would stay marked as told and the next pane never be told.
+    template <class Tell>
+    void AddAndTell(int kind, std::u16string_view key, Tell&& tell)
+    {
+        if (Add(kind, key) && !tell())
+            Take();
     }
 
     std::vector<Key> Take()

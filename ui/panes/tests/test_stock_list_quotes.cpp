@@ -26,8 +26,12 @@ public:
     void Changed(int kind, const std::u16string& code)
     {
         ++changes;
-        if (list && changed.Add(kind, code) && ovp::Post<UmStockListQuotes>(list, 0, 0))
-            ++posts;
+        if (list)
+            changed.AddAndTell(kind, code, [&] {
+                const bool sent = ovp::Post<UmStockListQuotes>(list, 0, 0);
+                posts += sent;
+                return sent;
+            });
     }
 
     ChangedRecords changed;

@@ -57,14 +57,7 @@ std::uint64_t HttpClient::get(const QUrl& url, const QString& extraHeaders, Fini
         r.failure = get->failure();
         // A whole answer, whatever its status: 4xx and 5xx are answers whose status says it.
         r.ok = r.failure == DownloadFailure::None;
-        if (r.failure == DownloadFailure::CutShort)
-            r.error = r.contentLength >= 0
-                          ? QStringLiteral("body cut short: %1 of %2 bytes").arg(r.received).arg(r.contentLength)
-                          : QStringLiteral("body cut short after %1 bytes").arg(r.received);
-        else if (r.failure == DownloadFailure::Network)
-            r.error = get->error();
-        else if (!r.ok)
-            r.error = DownloadFailureName(r.failure) + QStringLiteral(" after %1 bytes").arg(r.received);
+        r.error = get->error();
         if (onFinished)
             onFinished(std::move(r));
     };

@@ -44,18 +44,13 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
     if (failure != DownloadFailure::None && failure != DownloadFailure::Network &&
         failure != DownloadFailure::CutShort) {
         result.failure = failure;
-        result.error = DownloadFailureName(result.failure) + QStringLiteral(" after %1 bytes").arg(result.bytes);
+        result.error = get.error();
     } else if (result.status != 0 && result.status != 200) {
         result.failure = DownloadFailure::Status;
         result.error = QStringLiteral("HTTP status %1").arg(result.status);
-    } else if (failure == DownloadFailure::Network) {
+    } else if (failure == DownloadFailure::Network || failure == DownloadFailure::CutShort) {
         result.failure = failure;
         result.error = get.error();
-    } else if (failure == DownloadFailure::CutShort) {
-        result.failure = failure;
-        result.error = get.announced() >= 0
-                           ? QStringLiteral("body cut short: %1 of %2 bytes").arg(result.bytes).arg(get.announced())
-                           : QStringLiteral("body cut short after %1 bytes").arg(result.bytes);
     } else if (writeFailed) {
         result.failure = DownloadFailure::Write;
         result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());

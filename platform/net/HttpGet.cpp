@@ -436,6 +436,12 @@ void HttpGet::Finish(DownloadFailure failure, const QString& error)
     finished_ = true;
     failure_ = failure;
     error_ = error;
+    // Every failure says what it is, with the bytes taken by then.
+    if (error_.isEmpty() && failure == DownloadFailure::CutShort)
+        error_ = announced_ >= 0 ? QStringLiteral("body cut short: %1 of %2 bytes").arg(received_).arg(announced_)
+                                 : QStringLiteral("body cut short after %1 bytes").arg(received_);
+    else if (error_.isEmpty() && failure != DownloadFailure::None)
+        error_ = DownloadFailureName(failure) + QStringLiteral(" after %1 bytes").arg(received_);
     stage_ = Stage::Done;
     stall_.stop();
     total_.stop();

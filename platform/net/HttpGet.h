@@ -56,7 +56,8 @@ public:
 
     bool finished() const { return finished_; }
     // None: a whole answer arrived, whatever its status. Network: no answer, or not a readable
-    // one (error() says why). CutShort: the connection ended inside the body.
+    // one. CutShort: the connection ended inside the body. error() says what failed (empty when
+    // none did).
     DownloadFailure failure() const { return failure_; }
     QString error() const { return error_; }
     int status() const { return status_; }  // of the final answer, 0 until its head arrived

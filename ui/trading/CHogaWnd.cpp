@@ -212,19 +212,24 @@ void CHogaWnd::TakeSnapshot()
     shown_ = std::move(s);
     if (changed.isEmpty())
         return;
-    // Whole pixels of the window around each unscaled part (a pixel wider where the scale rounds;
-    // unscaled, a part is its own pixels and its neighbours are not drawn again).
-    const QTransform scaling = Scaling();
-    const int round = scaling.isIdentity() ? 0 : 1;
-    QRegion dirty;
-    for (const QRect& r : changed)
-        dirty += scaling.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -round, 0, round);
-    update(dirty);
+    // Whole pixels of the window around each unscaled part.
+    update(Mapped(changed, Scaling()));
 }
 
 QTransform CHogaWnd::Scaling() const
 {
     return height() < kDesignHeight ? QTransform::fromScale(1.0, PaintFactor(scale_)) : QTransform();
+}
+
+QRegion CHogaWnd::Mapped(const QRegion& region, const QTransform& by)
+{
+    // A pixel wider where the scale rounds; unscaled, a part is its own pixels and its neighbours
+    // are not drawn again.
+    const int round = by.isIdentity() ? 0 : 1;
+    QRegion out;
+    for (const QRect& r : region)
+        out += by.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -round, 0, round);
+    return out;
 }
 
 namespace {
@@ -333,12 +338,8 @@ void CHogaWnd::paintEvent(QPaintEvent* e)
     QPainter g(this);
     const QTransform scaling = Scaling();
     g.setTransform(scaling);
-    // The parts the paint covers, unscaled, each a pixel wider where the scale rounds.
-    const QTransform back = scaling.inverted();
-    const int round = scaling.isIdentity() ? 0 : 1;
-    painting_ = QRegion();
-    for (const QRect& r : e->region())
-        painting_ += back.mapRect(QRectF(r)).toAlignedRect().adjusted(0, -round, 0, round);
+    // The parts the paint covers, unscaled.
+    painting_ = Mapped(e->region(), scaling.inverted());
     DrawBook(g, *shown_);
 }
 

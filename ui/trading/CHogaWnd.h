@@ -91,6 +91,8 @@ private:
     QRegion Changed(const BookSnapshot& was, const BookSnapshot& now) const;
     // The book's unscaled coordinates to the window's and back (the book shrinks to a short pane).
     QTransform Scaling() const;
+    // `region` mapped by `by` to whole pixels.
+    static QRegion Mapped(const QRegion& region, const QTransform& by);
     // Whether the paint under way covers `box` (unscaled): what it does not cover is not drawn.
     bool Painting(const QRect& box) const { return painting_.intersects(box); }
     void PlaceChildren();

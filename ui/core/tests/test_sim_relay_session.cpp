@@ -203,10 +203,13 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
         socket.Connect("127.0.0.1", relay->Port());
         ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
         const auto start = std::chrono::steady_clock::now();
+        std::size_t bytes = 0;
         std::thread feed([&] {
             for (int i = 0; i < c.packets; ++i) {
-                relay->Push(0, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" + std::to_string(i) +
-                                   "</SEQ><DATA>93000|2|400|1.2|70000</DATA></PKT>");
+                const std::string text = "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" +
+                                         std::to_string(i) + "</SEQ><DATA>93000|2|400|1.2|70000</DATA></PKT>";
+                bytes += text.size();
+                relay->Push(0, text);
                 if (c.perMs > 0 && i % c.perMs == c.perMs - 1)
                     std::this_thread::sleep_for(1ms);
             }
@@ -220,9 +223,13 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
             ASSERT_EQ(seqs[std::size_t(i)], i);
         // Woken per packet, the GUI thread would be handed most of them one by one. A paced feed
         // is handed over about once per hand-over period it lasted (a slow machine stretches the
-        // feed and the bound with it); a burst is read as fast as it comes, many at a time.
+        // feed and the bound with it), plus once per bulk read, which is followed without the
+        // pause (a loaded machine lets the feed pile up into such reads); a burst is read as fast
+        // as it comes, many at a time.
         const auto periods = std::uint64_t(took / COVSocket::kHandOver);
-        EXPECT_LE(socket.HandOvers(), c.perMs > 0 ? 2 * periods + 10 : std::uint64_t(c.packets / 4)) << periods;
+        const auto bulkReads = std::uint64_t(bytes / COVSocket::kBulkRead);
+        EXPECT_LE(socket.HandOvers(), c.perMs > 0 ? 2 * periods + bulkReads + 10 : std::uint64_t(c.packets / 4))
+            << periods << " periods, " << bulkReads << " bulk reads";
         EXPECT_EQ(socket.Delivered(), std::uint64_t(c.packets));
         EXPECT_TRUE(socket.IsConnected());
         relay->CloseSessions();

@@ -30,24 +30,33 @@ std::u16string WithoutSeparators(std::u16string_view text)
 
 }  // namespace
 
-std::u16string FormatNumberWithCommas(std::int64_t value, bool noSign)
+std::size_t WriteNumberWithCommas(char16_t* out, std::int64_t value, bool noSign)
 {
     // The magnitude as unsigned: the most negative value has no positive twin.
-    const std::uint64_t magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
-    const std::u16string plain = Widen(digits);
-    std::u16string out;
-    if (value < 0 && !noSign)
-        out.push_back(u'-');
-    const std::size_t d = plain.size();
-    for (std::size_t i = 0; i < d; ++i) {
-        out.push_back(plain[i]);
-        if (d - i != 1 && (d - i) % 3 == 1)
-            out.push_back(u',');
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // Written from the last digit back, a comma before every third.
+    char16_t reversed[kNumberWithCommasMax];
+    std::size_t n = 0;
+    for (int digits = 0;; ++digits) {
+        if (digits > 0 && digits % 3 == 0)
+            reversed[n++] = u',';
+        reversed[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+        if (magnitude == 0)
+            break;
     }
-    return out;
+    std::size_t size = 0;
+    if (value < 0 && !noSign)
+        out[size++] = u'-';
+    while (n > 0)
+        out[size++] = reversed[--n];
+    return size;
+}
+
+std::u16string FormatNumberWithCommas(std::int64_t value, bool noSign)
+{
+    char16_t text[kNumberWithCommasMax];
+    return std::u16string(text, WriteNumberWithCommas(text, value, noSign));
 }
 
 std::u16string FormatFixed2(double value, bool absolute)

@@ -2,6 +2,7 @@
 // Number formatting and tolerant number parsing of the user-interface program: thousands
 // separators, two decimals, and the numbers that appear in packets and edit boxes ("1,234",
 // "12.5%", "50％"). No state; callable from any thread.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@ namespace ov {
 
 // "1,234,567"; "-" in front of a negative value unless noSign.
 std::u16string FormatNumberWithCommas(std::int64_t value, bool noSign);
+// The same text written into `out`, which holds kNumberWithCommasMax characters; its length. A
+// window that draws a number a quote formats it here, on its stack, without an allocation.
+inline constexpr std::size_t kNumberWithCommasMax = 26;  // "-9,223,372,036,854,775,808"
+std::size_t WriteNumberWithCommas(char16_t* out, std::int64_t value, bool noSign);
 // "%.2f" of the value, of its magnitude when absolute.
 std::u16string FormatFixed2(double value, bool absolute);
 // True when every character is one of "0123456789-." (an empty text included).

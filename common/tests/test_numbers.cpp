@@ -31,11 +31,18 @@ TEST(NumberText, FormatNumberWithCommas)
         {-1234, true, u"1,234"},
         {-5, true, u"5"},
         {-5000, true, u"5,000"},
+        {-999, false, u"-999"},
+        {123456789, false, u"123,456,789"},
+        {std::numeric_limits<std::int64_t>::max(), false, u"9,223,372,036,854,775,807"},
         {std::numeric_limits<std::int64_t>::min(), false, u"-9,223,372,036,854,775,808"},
+        {std::numeric_limits<std::int64_t>::min(), true, u"9,223,372,036,854,775,808"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(FormatNumberWithCommas(c.value, c.noSign), c.expected);
+        // Written in place, the same text.
+        char16_t text[kNumberWithCommasMax];
+        EXPECT_EQ(std::u16string(text, WriteNumberWithCommas(text, c.value, c.noSign)), c.expected);
     }
 }
 

@@ -129,7 +129,8 @@ int PercentOffset(const Box& plot, int pctRange, double percent)
 
 QString Commas(std::int64_t value, bool noSign)
 {
-    return ovp::ToQString(ov::FormatNumberWithCommas(value, noSign));
+    char16_t text[ov::kNumberWithCommasMax];
+    return QString(reinterpret_cast<const QChar*>(text), qsizetype(ov::WriteNumberWithCommas(text, value, noSign)));
 }
 
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep)

@@ -233,6 +233,13 @@ QRegion CHogaWnd::Mapped(const QRegion& region, const QTransform& by)
 }
 
 namespace {
+// The footer's lines: the first from the ladder's bottom edge, the second to the pane's.
+constexpr int kFooterTop = T + 40 * h + 5;
+QRect FooterLine(int n)
+{
+    return n == 1 ? Edges(L, T + 40 * h, R, kFooterTop + 15) : Edges(L, kFooterTop + 15, R, B);
+}
+
 // How ladder row i differs between two copies: its price cell takes its look from the price and
 // the marks it takes from the quote (the current price's font, the day's high and low), which a
 // bid row's time takes too; its quantities' part from the side's quantity, its change and time,
@@ -289,11 +296,14 @@ QRegion CHogaWnd::Changed(const BookSnapshot& a, const BookSnapshot& b) const
     // The day's open, high and low in the side panel.
     if (a.quote.open != b.quote.open || a.quote.high != b.quote.high || a.quote.low != b.quote.low)
         out += Edges(R - 2 * w, RowRect(0).top(), R, RowRect(2).bottom() + 1);
+    // The footer's first line (both sides' totals and their changes, the time) moves with every
+    // trade, its second (the after-hours line) seldom: each is repainted on its own.
     if (a.askTotalChange != b.askTotalChange || a.bidTotalChange != b.bidTotalChange ||
-        a.quote.stot != b.quote.stot || a.quote.btot != b.quote.btot || a.timeText != b.timeText ||
-        a.ahBidQty != b.ahBidQty || a.ahAskQty != b.ahAskQty || a.ahBidChange != b.ahBidChange ||
+        a.quote.stot != b.quote.stot || a.quote.btot != b.quote.btot || a.timeText != b.timeText)
+        out += FooterLine(1);
+    if (a.ahBidQty != b.ahBidQty || a.ahAskQty != b.ahAskQty || a.ahBidChange != b.ahBidChange ||
         a.ahAskChange != b.ahAskChange)
-        out += Edges(L, T + 40 * h, R, B);
+        out += FooterLine(2);
     return out;
 }
 
@@ -336,18 +346,50 @@ void CHogaWnd::paintEvent(QPaintEvent* e)
 {
     ++paints_;
     QPainter g(this);
-    const QTransform scaling = Scaling();
-    g.setTransform(scaling);
-    // The parts the paint covers, unscaled.
-    painting_ = Mapped(e->region(), scaling.inverted());
-    DrawBook(g, *shown_);
+    paint_.Begin();
+    const QTransform scaling = Scaling(), unscaling = scaling.inverted();
+    // A pass for each rectangle of the region, clipped to it: clipped to one rectangle, the painter
+    // fills and draws glyphs on its fast paths; clipped to a region of several it goes through
+    // spans, which made a fill of the book's rows cost about twice as much. The rectangles do not
+    // overlap, so no pixel is drawn twice.
+    for (const QRect& r : e->region()) {
+        g.resetTransform();
+        g.setClipRect(r);
+        g.setTransform(scaling);
+        // The part this pass covers, unscaled.
+        painting_ = Mapped(QRegion(r), unscaling);
+        DrawBook(g, *shown_);
+    }
 }
+
+namespace {
+// The pane's grey shows only where no row, side cell or footer paints its own background: the
+// grid's lines, the gaps under them and under the children, the footer's top edge. Filling the
+// whole pane first and every row over it again was the book's largest fill.
+const QRegion& BareBack()
+{
+    static const QRegion back = [] {
+        QRegion out(Edges(L, T, R, B));
+        for (int r = 0; r < 40; ++r) {
+            const QRect row = RowRect(r);
+            // The price cell of either side, the ask quantities or the side cell, the bid quantities.
+            out -= Edges(L + 2 * w + 1, row.top(), L + 2 * w + p, row.bottom() + 1);
+            out -= r < 20 ? Edges(L, row.top(), L + 2 * w, row.bottom() + 1) : QRect();
+            out -= Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1);
+        }
+        return out - Edges(L, kFooterTop, R, B);
+    }();
+    return back;
+}
+}  // namespace
 
 void CHogaWnd::DrawBook(QPainter& g, const BookSnapshot& b)
 {
     // What lies outside the paint's region is left as it stands: only the rows and cells whose
     // copy changed are drawn again.
-    g.fillRect(Edges(L, T, R, B), kPaneBack);
+    for (const QRect& r : BareBack())
+        if (Painting(r))
+            g.fillRect(r, kPaneBack);
     for (int i = 0; i < 20; ++i)
         if (Painting(RowRect(20 + i)))
             DrawBidRow(g, b, i);
@@ -377,27 +419,27 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
     // The price cell and the quantities' part each only when the paint covers it (a level whose
     // quantities alone changed leaves its price as it stands).
     if (Painting(Edges(L + 2 * w, row.top(), L + 2 * w + p + 1, row.bottom() + 1))) {
-        g.setFont(priceFont);
+        paint_.SetFont(g, priceFont);
         // The day's high and low stand out as a coloured cell on either side.
         if (level.price == b.quote.high || level.price == b.quote.low) {
             g.fillRect(cell, level.price == b.quote.high ? ov::colors::kRise : ov::colors::kFall);
-            g.setPen(Qt::white);
+            paint_.SetPen(g, Qt::white);
         } else {
-            g.setPen(PriceColor(level.price, b.basePrice, faded));
+            paint_.SetPen(g, PriceColor(level.price, b.basePrice, faded));
         }
         TextRight(texts_, g, L + 2 * w, priceRight, row, charts::Commas(level.price, true));
     }
     if (!Painting(Edges(std::min(qtyRight, changeRight) - w, row.top(), std::max(qtyRight, changeRight), row.bottom() + 1)))
         return;
-    g.setFont(font9_);
-    g.setPen(faded ? kQtyFaded : kEven);
+    paint_.SetFont(g, font9_);
+    paint_.SetPen(g, faded ? kQtyFaded : kEven);
     TextRight(texts_, g, qtyRight - w, qtyRight, row, charts::Commas(level.qty + level.qty2, true));
     if (level.qtyChange == 0) {
-        g.setFont(timeInPriceFont ? priceFont : font8_);
-        g.setPen(faded ? kTimeFaded : kTime);
+        paint_.SetFont(g, timeInPriceFont ? priceFont : font8_);
+        paint_.SetPen(g, faded ? kTimeFaded : kTime);
         TextRight(texts_, g, changeRight - w, changeRight, row, ovp::ToQString(level.FormatTime(b.todayText)));
     } else {
-        g.setPen(ov::colors::SignColor(ov::colors::MoveOf(level.qtyChange)));
+        paint_.SetPen(g, ov::colors::SignColor(ov::colors::MoveOf(level.qtyChange)));
         TextRight(texts_, g, changeRight - w, changeRight, row, charts::Commas(level.qtyChange, true));
     }
 }
@@ -451,8 +493,8 @@ void CHogaWnd::DrawSideLabels(QPainter& g)
     static const char16_t* const kLabels[20] = {u"시가", u"고가", u"저가", nullptr,   u"기준가", u"상한가", u"하한가",
                                                 nullptr, nullptr, nullptr, u"목표가", u"손절가", u"보유가", nullptr,
                                                 nullptr, nullptr, nullptr, u"PER",    u"PBR",    u"ROE"};
-    g.setFont(font9_);
-    g.setPen(Qt::black);
+    paint_.SetFont(g, font9_);
+    paint_.SetPen(g, Qt::black);
     for (int r = 0; r < 20; ++r) {
         const QRect row = RowRect(r);
         const QRect cells = Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1);
@@ -468,15 +510,15 @@ void CHogaWnd::DrawSideLabels(QPainter& g)
 namespace {
 // A value cell of the side panel (R − 2w to R − 60) on its own background, when the paint under
 // way (`painting`, unscaled) covers it.
-void SideValue(ov::TextCache& texts, const QRegion& painting, QPainter& g, int r, const QColor& back,
-               const QColor& colour, const QString& text)
+void SideValue(ov::TextCache& texts, ov::PaintCache& paint, const QRegion& painting, QPainter& g, int r,
+               const QColor& back, const QColor& colour, const QString& text)
 {
     const QRect row = RowRect(r);
     const QRect cell = Edges(R - 2 * w, row.top(), R - 60, row.bottom() + 1);
     if (!painting.intersects(cell))
         return;
     g.fillRect(cell, back);
-    g.setPen(colour);
+    paint.SetPen(g, colour);
     texts.Draw(g, cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
@@ -490,51 +532,55 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
 {
     if (!MasterShown(b))
         return;
-    g.setFont(font9_);
-    SideValue(texts_, painting_, g, 4, Qt::white, kEven, charts::Commas(b.MasterInt("KPRC"), true));
-    SideValue(texts_, painting_, g, 5, kSideEven, ov::colors::kRise, charts::Commas(b.MasterInt("UPLMTPRICE"), true));
-    SideValue(texts_, painting_, g, 6, Qt::white, ov::colors::kFall, charts::Commas(b.MasterInt("DNLMTPRICE"), true));
+    paint_.SetFont(g, font9_);
+    SideValue(texts_, paint_, painting_, g, 4, Qt::white, kEven, charts::Commas(b.MasterInt("KPRC"), true));
+    SideValue(texts_, paint_, painting_, g, 5, kSideEven, ov::colors::kRise, charts::Commas(b.MasterInt("UPLMTPRICE"), true));
+    SideValue(texts_, paint_, painting_, g, 6, Qt::white, ov::colors::kFall, charts::Commas(b.MasterInt("DNLMTPRICE"), true));
     if (b.holding && b.holding->strategyNo > 0) {
         const CJanData& j = *b.holding;
         if (j.IsTargetPhaseOver() || j.holdLineOnly == 1) {
-            SideValue(texts_, painting_, g, 10, Qt::white, kEven, QStringLiteral("- "));
-            SideValue(texts_, painting_, g, 11, Qt::white, kEven, QStringLiteral("- "));
+            SideValue(texts_, paint_, painting_, g, 10, Qt::white, kEven, QStringLiteral("- "));
+            SideValue(texts_, paint_, painting_, g, 11, Qt::white, kEven, QStringLiteral("- "));
         } else {
             if (j.targetPrice > 0)
-                SideValue(texts_, painting_, g, 10, Qt::white, kEven, charts::Commas(j.targetPrice, true));
+                SideValue(texts_, paint_, painting_, g, 10, Qt::white, kEven, charts::Commas(j.targetPrice, true));
             if (j.stopPrice > 0)
-                SideValue(texts_, painting_, g, 11, Qt::white, kEven, charts::Commas(j.stopPrice, true));
+                SideValue(texts_, paint_, painting_, g, 11, Qt::white, kEven, charts::Commas(j.stopPrice, true));
         }
         if (j.holdPrice > 0)
-            SideValue(texts_, painting_, g, 12, Qt::white, kEven, charts::Commas(j.holdPrice, true));
+            SideValue(texts_, paint_, painting_, g, 12, Qt::white, kEven, charts::Commas(j.holdPrice, true));
     }
-    SideValue(texts_, painting_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
-    SideValue(texts_, painting_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
-    SideValue(texts_, painting_, g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
+    SideValue(texts_, paint_, painting_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
+    SideValue(texts_, paint_, painting_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
+    SideValue(texts_, paint_, painting_, g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
 }
 
 void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
 {
     if (!MasterShown(b))
         return;
-    g.setFont(font9_);
+    paint_.SetFont(g, font9_);
     const std::int64_t base = b.MasterInt("KPRC");
     const int values[3] = {b.quote.open, b.quote.high, b.quote.low};
     for (int r = 0; r < 3; ++r) {
         const QColor colour = ov::colors::SignColor(ov::colors::MoveOf(values[r] - base));
-        SideValue(texts_, painting_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, charts::Commas(values[r], true));
+        SideValue(texts_, paint_, painting_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, charts::Commas(values[r], true));
     }
 }
 
 void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
 {
-    const int top = T + 40 * h + 5;
+    const int top = kFooterTop;
     g.fillRect(Edges(L, top, R, B), kFooter);
-    g.setFont(font9_);
+    paint_.SetFont(g, font9_);
     const QRect line1 = Edges(L, top, R, top + 15), line2 = Edges(L, top + 15, R, top + 30);
+    // A line's cells only when the paint covers the line.
+    const bool first = Painting(FooterLine(1)), second = Painting(FooterLine(2));
     auto cell = [&](const QRect& line, int left, int right, const QColor& colour, const QString& text,
                     Qt::Alignment align = Qt::AlignRight) {
-        g.setPen(colour);
+        if (!(line == line1 ? first : second))
+            return;
+        paint_.SetPen(g, colour);
         texts_.Draw(g, Edges(left, line.top(), right, line.bottom() + 1), align | Qt::AlignVCenter | Qt::TextSingleLine,
                    text);
     };
@@ -570,7 +616,13 @@ void CHogaWnd::DrawGrid(QPainter& g)
     // Each line only over the stretch the paint covers, with two pixels to spare so that its cut
     // ends stay outside what is drawn.
     const QRect span = painting_.boundingRect().adjusted(-2, -2, 2, 2);
-    auto line = [&](int x1, int y1, int x2, int y2) {
+    // Unscaled, a line of the one-pixel pen is the row or column of pixels from end to end: filled
+    // as such, it is the same pixels at a fraction of a stroke's cost.
+    const bool unscaled = g.transform().isIdentity();
+    const QColor black(Qt::black), grey(127, 127, 127);
+    if (!unscaled)
+        g.setPen(QPen(black, 1));
+    auto line = [&](const QColor& colour, int x1, int y1, int x2, int y2) {
         if (x1 == x2) {
             y1 = std::max(y1, span.top());
             y2 = std::min(y2, span.bottom());
@@ -582,17 +634,20 @@ void CHogaWnd::DrawGrid(QPainter& g)
             if (x1 > x2 || y1 < span.top() || y1 > span.bottom())
                 return;
         }
-        g.drawLine(x1, y1, x2, y2);
+        if (unscaled)
+            g.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), colour);
+        else
+            g.drawLine(x1, y1, x2, y2);
     };
-    g.setPen(QPen(Qt::black, 1));
-    line(L + 2 * w, T, L + 2 * w, B - 30);
-    line(L + 2 * w + p, T, L + 2 * w + p, B - 30);
-    line(L, B - 30, R, B - 30);
-    line(L, B - 1, R, B - 1);
-    line(L, T + 20 * h, R, T + 20 * h);
-    g.setPen(QPen(QColor(127, 127, 127), 1));
-    line(L, T + 10 * h, R, T + 10 * h);
-    line(L, T + 30 * h, R, T + 30 * h);
+    line(black, L + 2 * w, T, L + 2 * w, B - 30);
+    line(black, L + 2 * w + p, T, L + 2 * w + p, B - 30);
+    line(black, L, B - 30, R, B - 30);
+    line(black, L, B - 1, R, B - 1);
+    line(black, L, T + 20 * h, R, T + 20 * h);
+    if (!unscaled)
+        g.setPen(QPen(grey, 1));
+    line(grey, L, T + 10 * h, R, T + 10 * h);
+    line(grey, L, T + 30 * h, R, T + 30 * h);
 }
 
 void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
@@ -600,7 +655,7 @@ void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
     if (!b.Expecting())
         return;
     g.fillRect(layout_.expect, kExpect);
-    g.setFont(font9_);
+    paint_.SetFont(g, font9_);
     static const char16_t* const kLabels[4] = {u"예상가", u"예상폭", u"예상률", u"예상량"};
     const ExpectedAuction e = ParseExpectedAuction(b.ykText, b.basePrice);
     const QColor signColour = ov::colors::SignColor(ov::colors::MoveOfSign(e.sign));
@@ -608,10 +663,10 @@ void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
                                ovp::ToQString(ov::FormatFixed2(e.rate, true)), charts::Commas(e.volume, true)};
     for (int k = 0; k < 4; ++k) {
         const QRect row = RowRect(13 + k);
-        g.setPen(kEven);
+        paint_.SetPen(g, kEven);
         texts_.Draw(g, Edges(R - 50, row.top(), R, row.bottom() + 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QString::fromUtf16(kLabels[k]));
-        g.setPen(k == 3 ? kEven : signColour);
+        paint_.SetPen(g, k == 3 ? kEven : signColour);
         texts_.Draw(g, Edges(R - 2 * w, row.top(), R - 65, row.bottom() + 1),
                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, values[k]);
     }

@@ -24,6 +24,7 @@
 #include <QRegion>
 #include <QTransform>
 
+#include "common/ui/PaintCache.h"
 #include "common/ui/TextCache.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/tiles/CTipWnd.h"
@@ -124,13 +125,14 @@ private:
     QFont font9_, font8_, fontPrice_;
     // The book's texts laid out once and drawn again from here while unchanged.
     ov::TextCache texts_;
+    ov::PaintCache paint_;
     QPixmap stopMark_, holdMark_, targetMark_;
     int stopMarkY_ = 0, targetMarkY_ = 1, holdMarkY_ = 0;
     ov::grid::COVListCtrl* fillsList_ = nullptr;
     ov::tiles::CTipWnd* tipWnd_ = nullptr;
     QWidget* miniChart_ = nullptr;
     int paints_ = 0;
-    QRegion painting_;  // what the paint under way covers, unscaled
+    QRegion painting_;  // what the pass of the paint under way covers, unscaled
 };
 
 }  // namespace ovui

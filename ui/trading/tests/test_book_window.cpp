@@ -324,8 +324,8 @@ TEST(BookWindow, MarkersOfAHoldingWhoseFirstTargetIsSold)
 // markers, trades, footer with the after-hours line.
 // A packet repaints only the rows and cells whose look it changed, and what stands on the screen
 // after each is what a whole paint of the same copy draws: moved levels, the current price's row
-// (its bold font moves), a new day's high, the footer's totals; a copy whose look is the same
-// repaints nothing. In full and in a squeezed pane.
+// (its bold font moves), a new day's high, the footer's totals, its after-hours line alone; a copy
+// whose look is the same repaints nothing. In full and in a squeezed pane.
 TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
 {
     for (const int height : {book::kDesignHeight, 700}) {
@@ -350,6 +350,8 @@ TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
             Feed("005930", "CPRC", QuoteText(Quote{.time = 93003, .price = 10050, .high = 10200})),
             Feed("005930", "CPRC", QuoteText(Quote{.time = 93004, .price = 10250, .high = 10250})),
             Feed("005930", "HOGA", LevelLine("093005", levels, 5000, 7000, 1)),
+            // The after-hours line alone (the footer's second line).
+            Feed("005930", "JHO", "|x|1500|3600|-20|30"),
         };
         for (const ov::Packet& p : steps) {
             b.Feed(p);

@@ -140,9 +140,9 @@ TEST(StockTile, FixtureTilePaintsBarsStripLabelAndInfo)
     EXPECT_GT(redDate, 5);
 }
 
-// A new record of the stock shown repaints the parts that differ (the price line, the changed bars
-// with the neighbours whose colours follow them), and what stands on the screen after each is what
-// a whole paint of the record draws.
+// A new record of the stock shown repaints the parts that differ (the price line without the name
+// line above it, the changed bars with the neighbours whose colours follow them), and what stands on
+// the screen after each is what a whole paint of the record draws.
 TEST(StockTile, ANewRecordRepaintsWhatChangedAndTheScreenMatchesAWholePaint)
 {
     FakeHub hub;
@@ -169,6 +169,11 @@ TEST(StockTile, ANewRecordRepaintsWhatChangedAndTheScreenMatchesAWholePaint)
         [](TileData& d) { d.bars[1].volume = 40; },
         // The strip.
         [](TileData& d) { d.pxrYmd = u"0,255,128"; },
+        // The price alone, falling: the price line alone (its name line above stays).
+        [](TileData& d) {
+            d.quote->price = 1040;
+            d.quote->sign = 5;
+        },
     };
     for (std::size_t k = 0; k < steps.size(); ++k) {
         auto next = std::make_shared<TileData>(*record);

@@ -527,7 +527,14 @@ void CChildView::paintEvent(QPaintEvent* e)
                        QStringLiteral("고객센터 1588-0000"));
     }
     p.drawPixmap(ToQRect(layout_.sizeGrip), grip_);
-    p.drawPixmap(ToQRect(layout_.band), band_);
+    // The band is one column of pixels: stretched once per width, then drawn as it stands.
+    const QRect band = ToQRect(layout_.band);
+    if (bandWide_.size() != band.size() && !band.isEmpty() && !band_.isNull()) {
+        bandWide_ = QPixmap(band.size());
+        QPainter stretch(&bandWide_);
+        stretch.drawPixmap(QRect(QPoint(0, 0), band.size()), band_);
+    }
+    p.drawPixmap(band.topLeft(), bandWide_);
     for (int x : {633, W - 48}) {
         p.setPen(QColor(186, 157, 89));
         p.drawLine(x, 29, x, 56);
@@ -552,15 +559,20 @@ void CChildView::DrawStockHeader(QPainter& p, bool background)
         return;
     p.save();
     p.setClipRect(QRect(0, 25, kHeaderClipRight, 34));
-    QFont big = app_.fontGulim9;
-    big.setPixelSize(17);
-    big.setWeight(QFont::Bold);
-    QFont small = app_.fontGulim9;
-    small.setPixelSize(12);
-    small.setWeight(QFont::Bold);
+    if (!headerFonts_) {
+        auto bold = [&](int pixels) {
+            QFont f = app_.fontGulim9;
+            f.setPixelSize(pixels);
+            f.setWeight(QFont::Bold);
+            return HeaderFont{f, QFontMetricsF(f).ascent(), QFontMetrics(f).ascent()};
+        };
+        headerFonts_ = {bold(17), bold(12)};
+    }
+    const HeaderFont& big = (*headerFonts_)[0];
+    const HeaderFont& small = (*headerFonts_)[1];
     const QColor signColour = ov::colors::SignColor(ov::colors::MoveOfSign(header->sign));
     int x = 10;
-    const int base = 33 + QFontMetrics(big).ascent();
+    const int base = 33 + big.wholeAscent;
     p.setPen(kFlat);
     const QString title = QString::fromStdU16String(header->name) + ' ' + QString::fromStdU16String(header->code);
     x += DrawHeaderText(p, big, x, base, title) + 16;
@@ -586,10 +598,10 @@ void CChildView::DrawStockHeader(QPainter& p, bool background)
     p.restore();
 }
 
-int CChildView::DrawHeaderText(QPainter& p, const QFont& font, int x, int base, const QString& text)
+int CChildView::DrawHeaderText(QPainter& p, const HeaderFont& font, int x, int base, const QString& text)
 {
-    p.setFont(font);
-    return qRound(headerTexts_.DrawAt(p, QPointF(x, base - QFontMetricsF(font).ascent()), text));
+    p.setFont(font.font);
+    return qRound(headerTexts_.DrawAt(p, QPointF(x, base - font.ascent), text));
 }
 
 void CChildView::mousePressEvent(QMouseEvent* e)

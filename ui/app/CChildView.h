@@ -212,9 +212,16 @@ private:
     // The end of a drag of the view's splitter: the stock list and the balance pane follow the bar.
     void OnSplitterMoved(ovp::Hwnd splitter);
     void OnTimer(ovp::UINT_PTR id);
+    // The header's fonts with their ascents, made once: the header is drawn every frame of a
+    // trading stock.
+    struct HeaderFont {
+        QFont font;
+        qreal ascent = 0;
+        int wholeAscent = 0;  // QFontMetrics'
+    };
     void DrawStockHeader(class QPainter& p, bool background);
     // One header text with its baseline at (x, base) in `font`; its advance.
-    int DrawHeaderText(class QPainter& p, const QFont& font, int x, int base, const QString& text);
+    int DrawHeaderText(class QPainter& p, const HeaderFont& font, int x, int base, const QString& text);
     void RepaintHeader();
     void CreatePanes();
     void CreateSplitter();
@@ -246,6 +253,9 @@ private:
     // The header's texts laid out once while they stay the same (the name all the time, the
     // prices often), its figures from kept glyphs.
     ov::TextCache headerTexts_;
+    std::optional<std::array<HeaderFont, 2>> headerFonts_;  // the big one, the small one
+    // The band's one-pixel column stretched to the view's width once per width, not each paint.
+    QPixmap bandWide_;
 
     std::function<bool(const ov::Packet&)> relaySink_;
 

@@ -116,6 +116,13 @@ QRect Framed(const Box& b)
     return QRect(b.left, b.top, b.Width() + 1, b.Height() + 1);
 }
 
+// The information area's lower line, the price's: a quote changes it alone (the name line above it,
+// with its marks, stays).
+QRect PriceArea(const TileAreas& a)
+{
+    return QRect(QPoint(a.info.left, a.volumeBox.bottom + 19), QPoint(a.info.right - 1, a.info.bottom - 1));
+}
+
 }  // namespace
 
 QRegion CSTKItem::Changed(const TileData& a, const TileData& b) const
@@ -127,7 +134,7 @@ QRegion CSTKItem::Changed(const TileData& a, const TileData& b) const
     QRegion out;
     if (a.quote && (a.quote->price != b.quote->price || a.quote->sign != b.quote->sign ||
                     a.quote->change != b.quote->change || a.quote->changeRate != b.quote->changeRate))
-        out += ToRect(areas_.info);
+        out += PriceArea(areas_);
     if (a.pxrYmd != b.pxrYmd)
         out += ToRect(areas_.strip);
     const QRegion chart = QRegion(Framed(areas_.priceBox)) + Framed(areas_.volumeBox);
@@ -338,7 +345,7 @@ void CSTKItem::paintEvent(QPaintEvent* e)
     if (r.intersects(ToRect(areas_.strip)))
         DrawStrip(p);
     if (r.intersects(ToRect(areas_.info)))
-        DrawInfo(p);
+        DrawInfo(p, r);
     DrawHeader(p);
 }
 
@@ -441,9 +448,9 @@ void CSTKItem::DrawStrip(QPainter& p)
     }
 }
 
-void CSTKItem::DrawInfo(QPainter& p)
+void CSTKItem::DrawInfo(QPainter& p, const QRegion& painting)
 {
-    p.fillRect(ToRect(areas_.info), kItemBack);
+    // On the background the paint laid.
     if (!data_ || !data_->valid || !data_->quote || data_->shcode.empty())
         return;
     const TileData& d = *data_;
@@ -463,9 +470,11 @@ void CSTKItem::DrawInfo(QPainter& p)
         p.setPen(colour);
         Texts().DrawElided(p, r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(text));
     };
-    line(QRect(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)), NameLine(d), QColor(50, 50, 50));
-    line(QRect(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)), PriceLine(*d.quote),
-         ov::colors::SignColor(ov::colors::MoveOfSign(d.quote->sign), ov::colors::kTexts));
+    // Each line only when the paint covers it (a quote repaints the price line alone).
+    if (const QRect name(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)); painting.intersects(name))
+        line(name, NameLine(d), QColor(50, 50, 50));
+    if (const QRect price(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)); painting.intersects(price))
+        line(price, PriceLine(*d.quote), ov::colors::SignColor(ov::colors::MoveOfSign(d.quote->sign), ov::colors::kTexts));
 }
 
 void CSTKItem::DrawHeader(QPainter& p)

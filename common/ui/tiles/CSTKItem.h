@@ -96,7 +96,7 @@ private:
     QRegion Changed(const TileData& was, const TileData& now) const;
     void DrawChart(class QPainter& p);
     void DrawStrip(QPainter& p);
-    void DrawInfo(QPainter& p);
+    void DrawInfo(QPainter& p, const QRegion& painting);
     void DrawHeader(QPainter& p);
     void ShowStripValue(int cell);
 

@@ -404,9 +404,10 @@ TEST(GridWindow, FillsListWithoutHeaderDrawsThePriceInItsBand)
                 (x < 64 ? inBand : pastBand)++;
     EXPECT_GT(inBand, 10);
     EXPECT_EQ(pastBand, 0);
-    // Banded rows: even rows grey, odd rows white.
+    // Banded rows: even rows grey, odd rows white; under the last row the list's own colour.
     EXPECT_TRUE(IsColour(shot.pixel(1, 1), kFillRowEven));
     EXPECT_TRUE(IsColour(shot.pixel(1, COVListCtrl::kRowHeight + 1), kFillRowOdd));
+    EXPECT_TRUE(IsColour(shot.pixel(1, 2 * COVListCtrl::kRowHeight + 1), grid->Model().rowColor));
 }
 
 // A grid smaller than its rows and columns shows both scroll bars; scrolling sideways moves the

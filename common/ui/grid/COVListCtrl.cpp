@@ -370,7 +370,6 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setFont(font_);
     const QRect dirty = event->rect();
-    p.fillRect(dirty, ToQColor(model_.rowColor));
     const std::vector<int> order = model_.DisplayOrder();
     const auto& columns = model_.Columns();
     const bool gridLines = DrawsGridLines();
@@ -382,7 +381,21 @@ void COVListCtrl::paintEvent(QPaintEvent* event)
     const int first = std::max(firstRow_, firstRow_ + (dirty.top() - top) / kRowHeight);
     const int last = std::min(static_cast<int>(rows.size()) - 1,
                               firstRow_ + (std::min(dirty.bottom(), ViewHeight()) - top) / kRowHeight);
-    p.setClipRect(QRect(0, top, ViewWidth(), std::max(0, ViewHeight() - top)) & dirty);
+    const QRect rowsArea = QRect(0, top, ViewWidth(), std::max(0, ViewHeight() - top)) & dirty;
+    // The rows' cells lay their own backgrounds: the list's colour goes only where no cell does
+    // (a new list of the book's trades repainted every row twice over).
+    QRegion bare(dirty);
+    if (last >= first) {
+        int x = -scrollX_;
+        for (int c : order) {
+            if (columns[c].width > 0)
+                bare -= QRect(x, RowTop(first), columns[c].width, (last - first + 1) * kRowHeight) & rowsArea;
+            x += columns[c].width;
+        }
+    }
+    for (const QRect& r : bare)
+        p.fillRect(r, ToQColor(model_.rowColor));
+    p.setClipRect(rowsArea);
     for (int r = first; r <= last; ++r) {
         ++paintedRows_;
         const int y = RowTop(r);

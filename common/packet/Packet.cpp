@@ -211,14 +211,25 @@ typename BasicPacket<Ch>::String BasicPacket<Ch>::GetTag(std::string_view tag, V
 template <class Ch>
 std::int64_t BasicPacket<Ch>::GetTagInt64(std::string_view tag, std::int64_t def) const
 {
-    String value = GetTag(tag, Ascii<Ch>(std::to_string(def)));
-    String digits;
-    digits.reserve(value.size());
-    for (Ch c : value) {
-        if (c != Ch(','))
-            digits.push_back(c);
+    // Read in place: every packet's kind is read this way, several times on its way, and copying
+    // the value, its default and its digits were three allocations each time.
+    static constexpr Ch kAbsent[1] = {};
+    const View value = GetTagView(tag, View(kAbsent, 0));
+    if (value.data() == kAbsent)
+        return def;
+    // The digits without their commas: on the stack for any number, on the heap past that.
+    Ch near[64];
+    String far;
+    Ch* digits = near;
+    if (value.size() > std::size(near)) {
+        far.resize(value.size());
+        digits = far.data();
     }
-    return ParseDecimalInt64(std::basic_string_view<Ch>(digits));
+    std::size_t n = 0;
+    for (Ch c : value)
+        if (c != Ch(','))
+            digits[n++] = c;
+    return ParseDecimalInt64(View(digits, n));
 }
 
 template <class Ch>

@@ -410,6 +410,27 @@ TEST(GridWindow, FillsListWithoutHeaderDrawsThePriceInItsBand)
     EXPECT_TRUE(IsColour(shot.pixel(1, 2 * COVListCtrl::kRowHeight + 1), grid->Model().rowColor));
 }
 
+// A scroll bar asks its style for its size once, and again when its style changes: a grid placed
+// by a wider bar leaves it the room.
+TEST(GridWindow, ScrollBarExtentFollowsItsStyle)
+{
+    FakeHub hub;
+    ovp::test::Offscreen<COVListCtrl> grid(hub, Folder());
+    grid->Model().DefineColumns({MakeColumnPacket(u"", 100, 0, 0, 0)});
+    grid->resize(200, 5 * COVListCtrl::kRowHeight);
+    std::vector<RowPtr> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back(MakeRow(Fill(1000 + i, 2, 1, "+")));
+    grid->SetRows(rows);
+    const int before = grid->VerticalBar().sizeHint().width();
+    EXPECT_EQ(grid->VerticalBar().sizeHint().width(), before);
+    grid->VerticalBar().setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(before + 9));
+    EXPECT_EQ(grid->VerticalBar().sizeHint().width(), before + 9);
+    grid->SetRows(rows);
+    EXPECT_EQ(grid->VerticalBar().geometry().width(), before + 9);
+    EXPECT_EQ(grid->VerticalBar().geometry().left(), 200 - (before + 9));
+}
+
 // A grid smaller than its rows and columns shows both scroll bars; scrolling sideways moves the
 // header and the cells together, and clicks still find the column under the cursor. A name cut
 // by its column shows whole as a tip, with the row's other cells; a text that fits shows none.

@@ -4,30 +4,19 @@
 // is back, and the next order is placed once.
 #include <gtest/gtest.h>
 
-#include "sim/broker/SimOrderDesk.h"
-#include "tests/e2e/DesktopChain.h"
-#include "tests/e2e/GuiProbe.h"
+#include "tests/e2e/ProbedDesk.h"
 
 namespace {
 
 using namespace e2e;
 
-class BrokerFreeze : public DesktopChain {
+class BrokerFreeze : public ProbedDesk {
 protected:
-    void PrepareBroker() override
-    {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->Hold("000000", 0, 0);
-    }
     void TearDown() override
     {
         broker->Thaw();
-        desk.reset();
-        DesktopChain::TearDown();
+        ProbedDesk::TearDown();
     }
-
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 constexpr const char* kFreezeStarted = "log 2 오르반트레이더를 시작합니다.";
@@ -39,25 +28,18 @@ constexpr const char* kFreezeLoginUnanswered = "OVE1: the broker's server never 
 constexpr const char* kFreezeLoginFailed = "로그인 실패";
 constexpr const char* kFreezeLost = "증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다.";
 
-// The broker freezes just before the user confirms a buy. The order is told as unanswered after the
-// engine's half minute, never as placed; a minute without the keep-alive later the library gives
-// the connection up, and the engine started in its place finds the broker still frozen: its login
-// goes unanswered, which costs it neither the saved login nor a "로그인 실패" box waiting for the
-// user, and it makes way for the next engine. Thawed, the broker reads what had queued for it (the frozen order among it, which it
-// places late, as a server does: hence "check the orders"); an engine logs in by itself, sends
-// nothing of the old one's again, and the next order is placed once. The main window paints
-// throughout.
+// The broker freezes just before the user confirms a buy. The order is told as unanswered after
+// the engine's half minute, never as placed; a minute without the keep-alive later the library
+// gives the connection up, and the engine started in its place finds the broker still frozen: its
+// login goes unanswered, which costs it neither the saved login nor a "로그인 실패" box waiting for
+// the user, and it makes way for the next engine. Thawed, the broker reads what had queued for it
+// (the frozen order among it, which it places late, as a server does: hence "check the orders");
+// an engine logs in by itself, sends nothing of the old one's again, and the next order is placed
+// once. The main window paints throughout.
 TEST_F(BrokerFreeze, AnOrderIntoAFrozenBrokerIsToldUnansweredAndTheEngineComesBack)
 {
-    auto ov2 = StartOnDisplay();
-    WaitStarted(*ov2);
-    ASSERT_TRUE(WaitUntil([&] { return BestAskInk("broker-freeze-main.png") > 20; }, 40s))
-        << "the book shows no asks\n"
-        << ov2->Log();
-    GuiProbe probe(display, window);
-    ASSERT_TRUE(probe.Ready());
-    ASSERT_TRUE(WaitUntil([&] { return probe.Answered() >= 5; }, 20s)) << "the probe's corner is never painted";
-    probe.TakeLongest();
+    std::unique_ptr<Ov2> ov2;
+    ASSERT_NO_FATAL_FAILURE(StartProbed(ov2, "broker-freeze-main.png"));
 
     broker->Freeze();
     BuyAtBestAsk(*ov2, "broker-freeze-confirmation.png");
@@ -77,7 +59,7 @@ TEST_F(BrokerFreeze, AnOrderIntoAFrozenBrokerIsToldUnansweredAndTheEngineComesBa
     Shot(window, "broker-freeze-still-frozen.png");
     EXPECT_FALSE(ov2->Said(kFreezePlaced)) << ov2->Log();
     EXPECT_EQ(Sent("CSPAT00601"), 0);
-    const auto longest = probe.TakeLongest();
+    const auto longest = probe->TakeLongest();
     EXPECT_LT(longest, 3s) << longest.count() << " ms";
 
     broker->Thaw();
@@ -92,7 +74,7 @@ TEST_F(BrokerFreeze, AnOrderIntoAFrozenBrokerIsToldUnansweredAndTheEngineComesBa
     EXPECT_EQ(Sent("CSPAT00601"), 2);
     EXPECT_EQ(desk->Orders().size(), 2u);
     Shot(window, "broker-freeze-placed.png");
-    EXPECT_LT(probe.TakeLongest(), 3s);
+    EXPECT_LT(probe->TakeLongest(), 3s);
     EXPECT_TRUE(ov2->Running());
 }
 

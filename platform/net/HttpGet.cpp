@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include <QPointer>
-#include <QSslSocket>
-#include <QTcpSocket>
+
+#include "platform/net/TcpSocket.h"
 
 namespace ovp {
 namespace {
@@ -95,7 +95,7 @@ void HttpGet::Start()
         });
         return;
     }
-    if (Secure(url_) && !QSslSocket::supportsSsl()) {
+    if (Secure(url_) && !TcpSocket::supportsTls()) {
         QTimer::singleShot(0, this, [this] { Finish(DownloadFailure::Network, QStringLiteral("no TLS support")); });
         return;
     }
@@ -105,28 +105,30 @@ void HttpGet::Start()
 void HttpGet::Connect()
 {
     const bool tls = Secure(url_);
-    socket_ = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    socket_ = TcpSocket::make(tls ? TcpSocket::Security::Tls : TcpSocket::Security::Plain, this);
+    if (!socket_) {
+        // Said after the call that connects returns, as a failed connect is.
+        QTimer::singleShot(0, this, [this] { Finish(DownloadFailure::Network, QStringLiteral("no network library")); });
+        return;
+    }
     // Bounded before a byte can arrive: once this much waits unread, the socket stops reading and
     // the server is held back by the connection's own flow control.
     socket_->setReadBufferSize(kReadBuffer);
-    if (tls)
-        connect(static_cast<QSslSocket*>(socket_), &QSslSocket::encrypted, this, &HttpGet::SendRequest);
-    else
-        connect(socket_, &QTcpSocket::connected, this, &HttpGet::SendRequest);
-    connect(socket_, &QTcpSocket::readyRead, this, &HttpGet::Read);
-    connect(socket_, &QTcpSocket::disconnected, this, &HttpGet::Closed);
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+    connect(socket_, &TcpSocket::connected, this, &HttpGet::SendRequest);
+    connect(socket_, &TcpSocket::readyRead, this, &HttpGet::Read);
+    connect(socket_, &TcpSocket::disconnected, this, &HttpGet::Closed);
+    connect(socket_, &TcpSocket::errorOccurred, this, [this](bool peerClosed) {
         // A connection that ends inside a body (closed or reset) cut it short; one that ends
         // before the answer, or whose body runs to its end, is a network failure.
         const bool inBody = stage_ != Stage::Head && stage_ != Stage::UntilClose;
-        if (e == QAbstractSocket::RemoteHostClosedError || inBody) {
+        if (peerClosed || inBody) {
             Closed();
             return;
         }
         const QString why = socket_->errorString();
         Finish(DownloadFailure::Network, why);
     });
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+    connect(socket_, &TcpSocket::bytesWritten, this, [this](qint64 n) {
         unsent_ -= n;
         if (unsent_ <= 0 && !sent_) {
             sent_ = true;
@@ -134,11 +136,7 @@ void HttpGet::Connect()
                 onSent();
         }
     });
-    const quint16 port = quint16(url_.port(tls ? 443 : 80));
-    if (tls)
-        static_cast<QSslSocket*>(socket_)->connectToHostEncrypted(url_.host(), port);
-    else
-        socket_->connectToHost(url_.host(), port);
+    socket_->connectToHost(url_.host(), quint16(url_.port(tls ? 443 : 80)));
 }
 
 void HttpGet::SendRequest()
@@ -170,30 +168,21 @@ void HttpGet::SendRequest()
     // One answer a connection: its end then ends a body without a length.
     r += "Connection: close\r\n\r\n";
     unsent_ = r.size();
-    socket_->write(r);
+    socket_->write(r.constData(), r.size());
 }
 
 void HttpGet::Read()
 {
     QPointer<HttpGet> self(this);
-    QTcpSocket* const socket = socket_;
+    TcpSocket* const socket = socket_;
     while (self && !finished_ && socket_ == socket && socket->bytesAvailable() > 0) {
         stall_.start();
         const bool bodyBytes = stage_ == Stage::LengthBody || stage_ == Stage::UntilClose || stage_ == Stage::ChunkData;
         if (in_.isEmpty() && bodyBytes) {
             // The body straight from the socket's buffer to the owner, never more than is due.
-            qint64 want = socket->bytesAvailable();
-            if (stage_ == Stage::LengthBody)
-                want = std::min(want, announced_ - received_);
-            else if (stage_ == Stage::ChunkData)
-                want = std::min(want, chunkLeft_);
-            const QByteArray piece = socket->read(want);
-            if (!TakeBody(piece.constData(), piece.size()))
+            const QByteArray piece = socket->read(BodyDue(socket->bytesAvailable()));
+            if (!DeliverBody(piece.constData(), piece.size()))
                 return;
-            if (stage_ == Stage::LengthBody && received_ == announced_) {
-                Finish(DownloadFailure::None);
-                return;
-            }
             continue;
         }
         in_.append(socket->read(kReadBuffer));
@@ -229,18 +218,10 @@ bool HttpGet::Parse()
         case Stage::LengthBody:
         case Stage::UntilClose:
         case Stage::ChunkData: {
-            qint64 n = in_.size() - at;
-            if (stage_ == Stage::LengthBody)
-                n = std::min(n, announced_ - received_);
-            else if (stage_ == Stage::ChunkData)
-                n = std::min(n, chunkLeft_);
-            if (n > 0 && !TakeBody(in_.constData() + at, n))
+            const qint64 n = BodyDue(in_.size() - at);
+            if (!DeliverBody(in_.constData() + at, n))
                 return false;
             at += n;
-            if (stage_ == Stage::LengthBody && received_ == announced_) {
-                Finish(DownloadFailure::None);
-                return false;
-            }
             if (stage_ != Stage::ChunkEnd) {
                 in_.remove(0, at);
                 return true;
@@ -377,6 +358,26 @@ bool HttpGet::TakeHead(const QByteArray& head)
     return true;
 }
 
+qint64 HttpGet::BodyDue(qint64 available) const
+{
+    if (stage_ == Stage::LengthBody)
+        return std::min(available, announced_ - received_);
+    if (stage_ == Stage::ChunkData)
+        return std::min(available, chunkLeft_);
+    return available;
+}
+
+bool HttpGet::DeliverBody(const char* data, qint64 size)
+{
+    if (size > 0 && !TakeBody(data, size))
+        return false;
+    if (stage_ == Stage::LengthBody && received_ == announced_) {
+        Finish(DownloadFailure::None);
+        return false;
+    }
+    return true;
+}
+
 bool HttpGet::TakeBody(const char* data, qint64 size)
 {
     if (received_ + size > limits_.maxBytes) {
@@ -404,7 +405,7 @@ void HttpGet::Closed()
         return;
     // What came before the end is still to be read.
     QPointer<HttpGet> self(this);
-    QTcpSocket* const socket = socket_;
+    TcpSocket* const socket = socket_;
     Read();
     if (!self || finished_ || socket_ != socket)
         return;

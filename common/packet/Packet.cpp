@@ -163,6 +163,14 @@ BasicPacket<Ch>::BasicPacket(View text) : text_(EscapePercent(text))
 {}
 
 template <class Ch>
+BasicPacket<Ch> BasicPacket<Ch>::Adopt(String&& text)
+{
+    BasicPacket p;
+    p.text_ = Holds(View(text), Ch('%')) ? EscapePercent(text) : std::move(text);
+    return p;
+}
+
+template <class Ch>
 void BasicPacket<Ch>::SetText(View text)
 {
     text_ = EscapePercent(text);

@@ -27,6 +27,9 @@ public:
     BasicPacket(int) = delete;
     // The whole text, with every '%' stored as the full-width percent sign.
     explicit BasicPacket(View text);
+    // The same packet, its text taken over without a copy when it holds no '%' (a relay frame
+    // just decoded).
+    static BasicPacket Adopt(String&& text);
 
     void SetText(View text);
     const String& GetText() const { return text_; }

@@ -90,7 +90,7 @@ std::string RelayFramer::Encode(const EnginePacket& packet)
 
 Packet RelayFramer::ToPacket(std::string_view utf8)
 {
-    return Packet(ovp::Utf8ToUtf16(utf8));
+    return Packet::Adopt(ovp::Utf8ToUtf16(utf8));
 }
 
 EnginePacket RelayFramer::ToEnginePacket(std::string_view utf8)

@@ -277,6 +277,17 @@ TEST(SubCodes, ReadWithinAnIntsRange)
     }
 }
 
+// A text taken over is the packet its copy makes, its '%' spelled the same way.
+TYPED_TEST(PacketRules, AdoptedTextIsThePacketOfItsCopy)
+{
+    using P = TypeParam;
+    for (const char* text : {"<PKT><A>1</A></PKT>", "<PKT><A>5%</A><B>%%</B></PKT>", ""}) {
+        SCOPED_TRACE(text);
+        auto owned = T<P>(text);
+        EXPECT_EQ(P::Adopt(std::move(owned)).GetText(), P(T<P>(text)).GetText());
+    }
+}
+
 TYPED_TEST(PacketRules, NumberTable)
 {
     using P = TypeParam;

@@ -74,8 +74,37 @@ void CChildView::StopUpdate()
         worker_.join();
 }
 
+// Through the window's own message queue rather than Qt's: its hand-off is one the thread checker
+// sees, and the steps keep their order with the window's other messages.
+void CChildView::HandOver(std::function<void()> step)
+{
+    bool first;
+    {
+        std::lock_guard l(handedLock_);
+        first = handed_.empty();
+        handed_.push_back(std::move(step));
+    }
+    if (first)
+        ovp::PostMessage(handle(), kUmUpdateSteps);
+}
+
+void CChildView::RunHandedSteps()
+{
+    std::vector<std::function<void()>> steps;
+    {
+        std::lock_guard l(handedLock_);
+        steps.swap(handed_);
+    }
+    for (auto& step : steps)
+        step();
+}
+
 ovp::LRESULT CChildView::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
+    if (msg == kUmUpdateSteps) {
+        RunHandedSteps();
+        return 0;
+    }
     if (msg == ovp::WM_TIMER && wParam == kSettingsTimer) {
         KillTimer(kSettingsTimer);
         OnSettingsTimer();
@@ -134,7 +163,7 @@ void CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
     // The hooks run on the update's thread: what they show is handed to this one.
     UpdateHooks hooks;
     hooks.progress = [this](int done, int total) {
-        QMetaObject::invokeMethod(this, [this, done, total] {
+        HandOver([this, done, total] {
             fraction_ = 0;
             DrawProgress(done, total);
         });
@@ -142,13 +171,13 @@ void CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
     hooks.transfer = [this](qint64 received, qint64 total) {
         if (total <= 0)
             return;
-        QMetaObject::invokeMethod(this, [this, received, total] {
+        HandOver([this, received, total] {
             fraction_ = std::min(1.0, double(received) / double(total));
             DrawProgress(done_, total_);
         });
     };
     hooks.tell = [this](const std::u16string& text) {
-        QMetaObject::invokeMethod(this, [this, text = QString::fromStdU16String(text)] {
+        HandOver([this, text = QString::fromStdU16String(text)] {
             notice_ = notice_.isEmpty() ? text : notice_ + QLatin1Char('\n') + text;
             update(noticeRect_);
         });
@@ -157,7 +186,7 @@ void CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
         std::error_code ec;
         const pid_t pid = ovp::StartProgram(program, args, &ec);
         if (pid > 0)
-            QMetaObject::invokeMethod(this, [this] { ++startedPrograms_; });
+            HandOver([this] { ++startedPrograms_; });
         return pid;
     };
     cancel_ = false;
@@ -165,7 +194,7 @@ void CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
                                                std::string(ov::update::BuiltInPublicKey()), &cancel_);
     worker_ = std::thread([this, manifestUrl] {
         update_->Run(manifestUrl);
-        QMetaObject::invokeMethod(this, [this] { UpdateEnded(); });
+        HandOver([this] { UpdateEnded(); });
     });
 }
 

@@ -8,9 +8,12 @@
 // launcher, unless the update told the user something: that stays until the user closes it.
 // GUI thread.
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QFont>
 #include <QPixmap>
@@ -37,6 +40,7 @@ public:
     static constexpr int kHeight = 420;
     enum : int { kCloseButton = 106, kRemoteSupportButton = 107, kBrowser = 108 };
     enum : unsigned { kCloseTimer = 1015, kSettingsTimer = 1016, kShownTimer = 1017 };
+    static constexpr ovp::UINT kUmUpdateSteps = ovp::WM_USER + 1;  // the update's thread handed steps over
 
     CChildView(COV2RunApp& app, ovp::WidgetWindow& frame);
     ~CChildView() override;
@@ -67,6 +71,9 @@ private:
     void UpdateOnceShown();
     void UpdateEnded();
     void StopUpdate();
+    // Runs step on this window's thread, in the order handed; any thread.
+    void HandOver(std::function<void()> step);
+    void RunHandedSteps();
 
     COV2RunApp& app_;
     ovp::WidgetWindow& frame_;
@@ -82,6 +89,8 @@ private:
     std::unique_ptr<ManifestUpdate> update_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
+    std::mutex handedLock_;
+    std::vector<std::function<void()>> handed_;  // steps the update's thread handed over, not run yet
     bool closeAfterUpdate_ = false;
     int startedPrograms_ = 0;
     double fraction_ = 0;  // of the record whose archive is on its way

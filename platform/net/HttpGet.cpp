@@ -182,18 +182,9 @@ void HttpGet::Read()
         const bool bodyBytes = stage_ == Stage::LengthBody || stage_ == Stage::UntilClose || stage_ == Stage::ChunkData;
         if (in_.isEmpty() && bodyBytes) {
             // The body straight from the socket's buffer to the owner, never more than is due.
-            qint64 want = socket->bytesAvailable();
-            if (stage_ == Stage::LengthBody)
-                want = std::min(want, announced_ - received_);
-            else if (stage_ == Stage::ChunkData)
-                want = std::min(want, chunkLeft_);
-            const QByteArray piece = socket->read(want);
-            if (!TakeBody(piece.constData(), piece.size()))
+            const QByteArray piece = socket->read(BodyDue(socket->bytesAvailable()));
+            if (!DeliverBody(piece.constData(), piece.size()))
                 return;
-            if (stage_ == Stage::LengthBody && received_ == announced_) {
-                Finish(DownloadFailure::None);
-                return;
-            }
             continue;
         }
         in_.append(socket->read(kReadBuffer));
@@ -229,18 +220,10 @@ bool HttpGet::Parse()
         case Stage::LengthBody:
         case Stage::UntilClose:
         case Stage::ChunkData: {
-            qint64 n = in_.size() - at;
-            if (stage_ == Stage::LengthBody)
-                n = std::min(n, announced_ - received_);
-            else if (stage_ == Stage::ChunkData)
-                n = std::min(n, chunkLeft_);
-            if (n > 0 && !TakeBody(in_.constData() + at, n))
+            const qint64 n = BodyDue(in_.size() - at);
+            if (!DeliverBody(in_.constData() + at, n))
                 return false;
             at += n;
-            if (stage_ == Stage::LengthBody && received_ == announced_) {
-                Finish(DownloadFailure::None);
-                return false;
-            }
             if (stage_ != Stage::ChunkEnd) {
                 in_.remove(0, at);
                 return true;
@@ -372,6 +355,26 @@ bool HttpGet::TakeHead(const QByteArray& head)
     // An announced body over the cap is refused before a byte of it is read.
     if (announced_ > limits_.maxBytes) {
         Finish(DownloadFailure::TooBig);
+        return false;
+    }
+    return true;
+}
+
+qint64 HttpGet::BodyDue(qint64 available) const
+{
+    if (stage_ == Stage::LengthBody)
+        return std::min(available, announced_ - received_);
+    if (stage_ == Stage::ChunkData)
+        return std::min(available, chunkLeft_);
+    return available;
+}
+
+bool HttpGet::DeliverBody(const char* data, qint64 size)
+{
+    if (size > 0 && !TakeBody(data, size))
+        return false;
+    if (stage_ == Stage::LengthBody && received_ == announced_) {
+        Finish(DownloadFailure::None);
         return false;
     }
     return true;

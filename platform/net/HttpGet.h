@@ -74,6 +74,12 @@ private:
     // Works through in_; false when the transfer has ended.
     bool Parse();
     bool TakeHead(const QByteArray& head);
+    // Of `available` body bytes, those the body has room for now: a length body's or a chunk's
+    // rest, or all of a body that runs to the connection's end.
+    qint64 BodyDue(qint64 available) const;
+    // Hands `size` body bytes (BodyDue's) to the owner and ends a length body that is whole; false
+    // when the transfer has ended.
+    bool DeliverBody(const char* data, qint64 size);
     bool TakeBody(const char* data, qint64 size);
     void Closed();
     void Finish(DownloadFailure failure, const QString& error = {});

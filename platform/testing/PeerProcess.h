@@ -1,6 +1,7 @@
 #pragma once
-// A program a test runs beside the code under test (a bus daemon, a service double), its standard
-// output read line by line; it is ended (SIGTERM, then SIGKILL) and reaped with the object.
+// A program a test runs beside the code under test (a bus daemon, a service double) or whose run
+// it checks, its standard output (or its error output) read line by line or whole; it is ended
+// (SIGTERM, then SIGKILL) and reaped with the object, unless the test waited for its end.
 // It is started by posix_spawn and not by QProcess: QProcess on Linux starts its child with
 // clone(CLONE_VM | CLONE_VFORK), and what the child calls before exec runs in the parent's memory,
 // through ThreadSanitizer's state of the thread that started it. From then on the checker misses
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -23,8 +25,12 @@ namespace ovp::test {
 
 class PeerProcess {
 public:
+    // The output the test reads; the other goes where the test's own goes, except that a program
+    // whose errors are read has its standard output thrown away.
+    enum class Output { Standard, Errors };
+
     // `program` is looked up in PATH when it has no '/'.
-    PeerProcess(const std::string& program, const std::vector<std::string>& args)
+    PeerProcess(const std::string& program, const std::vector<std::string>& args, Output read = Output::Standard)
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -37,7 +43,12 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        if (read == Output::Errors) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        }
         if (::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -73,6 +84,40 @@ public:
                 return false;
             buffer_.append(chunk, static_cast<std::size_t>(n));
         }
+    }
+
+    // What it writes from here until it closes its output, or until `deadline`.
+    std::string ReadToEnd(std::chrono::steady_clock::time_point deadline)
+    {
+        char chunk[4096];
+        while (out_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0)
+                continue;
+            const ssize_t n = ::read(out_, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+        return std::exchange(buffer_, {});
+    }
+
+    // Its exit status once it has ended by itself, waited for until `deadline`; -1 when it has not
+    // ended by then (it is ended now) or did not exit.
+    int Wait(std::chrono::steady_clock::time_point deadline)
+    {
+        if (pid_ <= 0)
+            return -1;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            End();
+            return -1;
+        }
+        pid_ = 0;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // SIGTERM, and SIGKILL when it has not ended within five seconds.

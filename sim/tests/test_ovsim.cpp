@@ -3,10 +3,6 @@
 // ends before them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/testing/PeerProcess.h"
 
 namespace {
 
@@ -25,50 +23,15 @@ struct Outcome {
     std::string errors;
 };
 
-// Runs ovsim with `args` and collects its error output until it ends (killed after a minute).
-Outcome RunOvsim(std::vector<std::string> args)
+// Runs ovsim with `args` and collects its error output until it ends (ended after a minute).
+Outcome RunOvsim(const std::vector<std::string>& args)
 {
-    const std::string program = (fs::path(std::getenv("OV_BIN_DIR")) / "ovsim").string();
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int errors[2];
-    if (::pipe2(errors, O_CLOEXEC) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(errors[1], 2);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(errors[1]);
-    Outcome out;
+    ovp::test::PeerProcess ovsim((fs::path(std::getenv("OV_BIN_DIR")) / "ovsim").string(), args,
+                                 ovp::test::PeerProcess::Output::Errors);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    char chunk[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{errors[0], POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0)
-            continue;
-        const ssize_t n = ::read(errors[0], chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        out.errors.append(chunk, std::size_t(n));
-    }
-    ::close(errors[0]);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        ::usleep(10000);
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return out;
-    }
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Outcome out;
+    out.errors = ovsim.ReadToEnd(deadline);
+    out.status = ovsim.Wait(deadline);
     return out;
 }
 

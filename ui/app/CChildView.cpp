@@ -64,6 +64,8 @@ namespace {
 constexpr QColor kDark(64, 64, 64);
 constexpr QColor kStatusGrey(226, 226, 226);
 constexpr QColor kFlat = ov::colors::kEven;
+// Where the stock header's texts are drawn: the header band left of the clip edge.
+constexpr QRect kHeaderTexts(0, 25, kHeaderClipRight, 34);
 
 QRect ToQRect(const ViewRect& r)
 {
@@ -504,7 +506,7 @@ void CChildView::resizeEvent(QResizeEvent*)
 void CChildView::RepaintHeader()
 {
     // Only the header's rectangle is drawn again per tick.
-    update(0, 25, kHeaderClipRight, 34);
+    update(kHeaderTexts);
     ++packets_.Counts().header;
 }
 
@@ -541,7 +543,7 @@ void CChildView::paintEvent(QPaintEvent* e)
         p.drawLine(x + 1, 29, x + 1, 56);
     }
     // The header's texts are laid out only when the paint reaches them (the header's own ticks).
-    if (e->rect().intersects(QRect(0, 25, kHeaderClipRight, 34)))
+    if (e->rect().intersects(kHeaderTexts))
         DrawStockHeader(p, false);
     if (!painted_) {
         painted_ = true;
@@ -557,7 +559,7 @@ void CChildView::DrawStockHeader(QPainter& p, bool background)
     if (!header || header->code.empty())
         return;
     p.save();
-    p.setClipRect(QRect(0, 25, kHeaderClipRight, 34));
+    p.setClipRect(kHeaderTexts);
     QFont big = app_.fontGulim9;
     big.setPixelSize(17);
     big.setWeight(QFont::Bold);

@@ -1,7 +1,7 @@
 #pragma once
 // Quote notices of one burst folded into one pass of a list window: the notices name their stock
-// by value (ov::link::PackStockCode); a notice that names none stands for every stock. The first
-// notice after a pass tells the caller to schedule the next one. GUI thread only.
+// by value (ov::link::PackStockCode); a notice that names none stands for every stock. GUI thread
+// only.
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,15 +19,12 @@ public:
         bool Empty() const { return !all && codes.empty(); }
     };
 
-    // True for the first notice since the last Take.
-    bool Add(ovp::LPARAM packedCode)
+    void Add(ovp::LPARAM packedCode)
     {
-        const bool first = pending_.Empty();
         if (packedCode == 0)
             pending_.all = true;
         else
             pending_.codes.insert(ov::link::UnpackStockCode(packedCode));
-        return first;
     }
     Batch Take()
     {
@@ -35,7 +32,6 @@ public:
         pending_ = Batch{};
         return out;
     }
-    bool Pending() const { return !pending_.Empty(); }
 
 private:
     Batch pending_;

@@ -16,10 +16,8 @@
 
 #include "common/link/WindowNames.h"
 #include "platform/ipc/CrossProcess.h"
-#include "sim/broker/SimOrderDesk.h"
 #include "tests/e2e/ChartScreen.h"
-#include "tests/e2e/DesktopChain.h"
-#include "tests/e2e/GuiProbe.h"
+#include "tests/e2e/ProbedDesk.h"
 
 namespace {
 
@@ -54,44 +52,14 @@ std::vector<pid_t> KeyringsOf(const fs::path& home)
     return found;
 }
 
-class EngineFreeze : public DesktopChain {
+class EngineFreeze : public ProbedDesk {
 protected:
-    void PrepareBroker() override
-    {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->Hold("000000", 0, 0);
-    }
     void TearDown() override
     {
         if (frozen > 0)
             ::kill(frozen, SIGCONT);
         Continue();
-        desk.reset();
-        DesktopChain::TearDown();
-    }
-
-    // OV2 logged in on its display, the book showing its asks (the main window's picture saved as
-    // `shot`); null when it did not come so far.
-    std::unique_ptr<Ov2> StartAtTheBook(const std::string& shot)
-    {
-        auto ov2 = StartOnDisplay();
-        WaitStarted(*ov2);
-        if (!WaitUntil([&] { return BestAskInk(shot) > 20; }, 40s)) {
-            ADD_FAILURE() << "the book shows no asks\n" << ov2->Log();
-            return nullptr;
-        }
-        return ov2;
-    }
-    // The probe answers through the main window, the gaps so far forgotten.
-    static bool Watching(GuiProbe& probe)
-    {
-        if (!probe.Ready() || !WaitUntil([&] { return probe.Answered() >= 5; }, 20s)) {
-            ADD_FAILURE() << "the probe's corner is never painted";
-            return false;
-        }
-        probe.TakeLongest();
-        return true;
+        ProbedDesk::TearDown();
     }
     QImage Screen(const std::string& name) { return Shot("root", name).convertToFormat(QImage::Format_RGB32); }
     void Continue()
@@ -102,7 +70,6 @@ protected:
 
     pid_t frozen = 0;
     std::vector<pid_t> stoppedKeyrings;
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 constexpr const char* kStarted = "log 2 오르반트레이더를 시작합니다.";
@@ -117,13 +84,10 @@ constexpr const char* kSettingsReadAgain = "OVE1: settings read again from confi
 // trade beside the new one.
 TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
 {
-    auto ov2 = StartAtTheBook("engine-freeze-main.png");
-    ASSERT_TRUE(ov2);
+    std::unique_ptr<Ov2> ov2;
+    ASSERT_NO_FATAL_FAILURE(StartProbed(ov2, "engine-freeze-main.png"));
     const pid_t engine = EnginePid();
     ASSERT_GT(engine, 0);
-
-    GuiProbe probe(display, window);
-    ASSERT_TRUE(Watching(probe));
 
     ASSERT_EQ(::kill(engine, SIGSTOP), 0);
     frozen = engine;
@@ -132,7 +96,7 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
     EXPECT_TRUE(WaitUntil([&] { return ov2->Count(kStarted) >= 2; }, 90s)) << ov2->Log();
     // The longest the window went unpainted: the one-second wait for the stopped engine's answer
     // and the new engine's start (about 1.3 s here), never the time the engine stays stopped.
-    const auto longest = probe.TakeLongest();
+    const auto longest = probe->TakeLongest();
     EXPECT_LT(longest, 4s) << longest.count() << " ms";
     EXPECT_TRUE(desk->Orders().empty());
 
@@ -148,7 +112,7 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
     BuyAtBestAsk(*ov2, "engine-freeze-confirmation-again.png");
     EXPECT_TRUE(WaitUntil([&] { return desk->Orders().size() == 1; }, 30s)) << ov2->Log();
     EXPECT_EQ(Sent("CSPAT00601"), 1);
-    EXPECT_LT(probe.TakeLongest(), 4s);
+    EXPECT_LT(probe->TakeLongest(), 4s);
     EXPECT_TRUE(ov2->Running());
 }
 
@@ -159,8 +123,8 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
 // order, once.
 TEST_F(EngineFreeze, AnEngineWaitingOnItsKeyringNeverStallsTheWindowAndPlacesTheOrderOnceFree)
 {
-    auto ov2 = StartAtTheBook("engine-busy-main.png");
-    ASSERT_TRUE(ov2);
+    std::unique_ptr<Ov2> ov2;
+    ASSERT_NO_FATAL_FAILURE(StartProbed(ov2, "engine-busy-main.png"));
     const std::vector<pid_t> keyrings = KeyringsOf(folder / "home");
     ASSERT_FALSE(keyrings.empty()) << "no keyring daemon of this run";
 
@@ -179,9 +143,7 @@ TEST_F(EngineFreeze, AnEngineWaitingOnItsKeyringNeverStallsTheWindowAndPlacesThe
         << "no pop-out chart\n"
         << ov2->Log();
 
-    GuiProbe probe(display, window);
-    ASSERT_TRUE(Watching(probe));
-
+    probe->TakeLongest();  // the pop-out's opening is not what is measured
     for (pid_t pid : keyrings) {
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         stoppedKeyrings.push_back(pid);
@@ -197,7 +159,7 @@ TEST_F(EngineFreeze, AnEngineWaitingOnItsKeyringNeverStallsTheWindowAndPlacesThe
     // longest the window went unpainted is a moment, never a send's time-out.
     EXPECT_TRUE(desk->Orders().empty());
     EXPECT_EQ(ov2->Count(kSettingsReadAgain), readsBefore);
-    const auto longest = probe.TakeLongest();
+    const auto longest = probe->TakeLongest();
     EXPECT_LT(longest, 2s) << longest.count() << " ms";
 
     Continue();
@@ -207,7 +169,7 @@ TEST_F(EngineFreeze, AnEngineWaitingOnItsKeyringNeverStallsTheWindowAndPlacesThe
     EXPECT_EQ(desk->Orders().size(), 1u);
     EXPECT_EQ(Sent("CSPAT00601"), 1);
     EXPECT_FALSE(ov2->Said(kNotDelivered)) << ov2->Log();
-    EXPECT_LT(probe.TakeLongest(), 2s);
+    EXPECT_LT(probe->TakeLongest(), 2s);
     EXPECT_TRUE(ov2->Running());
 }
 

@@ -5,7 +5,6 @@
 
 #include <atomic>
 
-#include "sim/broker/SimOrderDesk.h"
 #include "tests/e2e/DesktopChain.h"
 #include "tests/e2e/GuiProbe.h"
 
@@ -17,23 +16,14 @@ class BrokerSilence : public DesktopChain {
 protected:
     void PrepareBroker() override
     {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->Hold("000000", 0, 0);
+        OpenDesk();
         // The desk's new orders, or none at all while the broker is silent.
         script->onNewOrder = [this, take = script->onNewOrder](const SimTrRequest& r, std::string& message,
                                                                std::string& data) {
             return !silent.load() && take(r, message, data);
         };
     }
-    void TearDown() override
-    {
-        desk.reset();
-        DesktopChain::TearDown();
-    }
-
     std::atomic<bool> silent{true};
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 constexpr const char* kPlaced = "[매수주문] 삼성전자 를 ";

@@ -8,7 +8,6 @@
 
 #include "common/link/WindowNames.h"
 #include "platform/ipc/CrossProcess.h"
-#include "sim/broker/SimOrderDesk.h"
 #include "tests/e2e/DesktopChain.h"
 #include "tests/e2e/GuiProbe.h"
 
@@ -24,22 +23,15 @@ pid_t EnginePid()
 
 class EngineFreeze : public DesktopChain {
 protected:
-    void PrepareBroker() override
-    {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->Hold("000000", 0, 0);
-    }
+    void PrepareBroker() override { OpenDesk(); }
     void TearDown() override
     {
         if (frozen > 0)
             ::kill(frozen, SIGCONT);
-        desk.reset();
         DesktopChain::TearDown();
     }
 
     pid_t frozen = 0;
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 constexpr const char* kStarted = "log 2 오르반트레이더를 시작합니다.";

@@ -55,7 +55,8 @@ fs::path Folder()
         fs::create_directories(f);
         const fs::path bin = ovp::ProgramFolder();
         fs::create_hard_link(bin / "OV2", f / "OV2");
-        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so"})
+        for (const char* lib :
+             {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so"})
             fs::create_symlink(bin / lib, f / lib);
         return f;
     }();
@@ -336,7 +337,7 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
         fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
         for (const char* program : {"OV2", "OVE1", "ovsim"})
             fs::create_hard_link(bin / program, folder / program);
-        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so",
+        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so",
                                 "libVexaAPI.so", "libCyphaneS.so", "libSKCommIF.so"})
             fs::create_symlink(bin / lib, folder / lib);
         const std::string marker = "OV_BENCH_DEMO=" + folder.string();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QTimer>
+
 #include "platform/log/Log.h"
 
 namespace ov {
@@ -13,7 +15,7 @@ constexpr qint64 kReadSize = 4096;
 
 // Deletes a socket later, never inside one of its own signals (a session may reconnect from a
 // frame handler, which runs inside the old socket's readyRead).
-void Retire(std::unique_ptr<QTcpSocket>& socket, QObject* receiver)
+void Retire(std::unique_ptr<ovp::TcpSocket>& socket, QObject* receiver)
 {
     if (!socket)
         return;
@@ -51,18 +53,26 @@ void RelayTransport::Close()
 int RelayTransport::Connect(const std::string& host, int port)
 {
     Close();  // a partly received frame of the old connection is lost
-    socket_ = std::make_unique<QTcpSocket>();
+    socket_.reset(ovp::TcpSocket::make(ovp::TcpSocket::Security::Plain));
+    connecting_ = true;
+    if (!socket_) {
+        // Told after the call, as a refused connect is; a later connect or close makes it stale.
+        QTimer::singleShot(0, this, [this, generation = generation_] {
+            if (generation == generation_ && connecting_)
+                OnError();
+        });
+        return 0;
+    }
     socket_->setReadBufferSize(0);
-    connect(socket_.get(), &QTcpSocket::connected, this, &RelayTransport::OnConnected);
-    connect(socket_.get(), &QTcpSocket::errorOccurred, this, &RelayTransport::OnError);
-    connect(socket_.get(), &QTcpSocket::readyRead, this, &RelayTransport::OnReadyRead);
-    connect(socket_.get(), &QTcpSocket::disconnected, this, [this] {
+    connect(socket_.get(), &ovp::TcpSocket::connected, this, &RelayTransport::OnConnected);
+    connect(socket_.get(), &ovp::TcpSocket::errorOccurred, this, &RelayTransport::OnError);
+    connect(socket_.get(), &ovp::TcpSocket::readyRead, this, &RelayTransport::OnReadyRead);
+    connect(socket_.get(), &ovp::TcpSocket::disconnected, this, [this] {
         const bool was = connected_;
         MarkLost();
         if (was && events_.lost)
             events_.lost(Lost::PeerClosed);
     });
-    connecting_ = true;
     socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
     return 0;
 }
@@ -72,13 +82,12 @@ void RelayTransport::OnConnected()
     connecting_ = false;
     connected_ = true;
     keepAliveOutstanding_ = false;
-    socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBuffer);
-    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBuffer);
+    socket_->setSystemBuffers(kSocketBuffer, kSocketBuffer);
     if (events_.connected)
         events_.connected();
 }
 
-void RelayTransport::OnError(QAbstractSocket::SocketError)
+void RelayTransport::OnError()
 {
     const bool wasConnecting = connecting_;
     const bool was = connected_;
@@ -120,7 +129,7 @@ int RelayTransport::SendFrame(std::string_view utf8)
         return -1;
     std::string bytes(utf8);
     bytes.push_back('\0');
-    // QTcpSocket keeps what the system did not take and writes it before anything queued later:
+    // The socket keeps what the system did not take and writes it before anything queued later:
     // a frame goes out whole and in order however the system splits it.
     const qint64 n = socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (n != static_cast<qint64>(bytes.size())) {

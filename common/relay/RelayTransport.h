@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include <QObject>
-#include <QTcpSocket>
 
 #include "common/packet/RelayFramer.h"
+#include "platform/net/TcpSocket.h"
 
 namespace ov {
 
@@ -62,14 +62,14 @@ public:
 
 private:
     void OnConnected();
-    void OnError(QAbstractSocket::SocketError error);
+    void OnError();
     void OnReadyRead();
     void Drop(Lost why);
     void MarkLost();
 
     const std::string logName_;
     Events events_;
-    std::unique_ptr<QTcpSocket> socket_;
+    std::unique_ptr<ovp::TcpSocket> socket_;
     RelayFramer framer_;
     std::uint64_t generation_ = 0;  // changes with every connect and close
     bool connected_ = false;

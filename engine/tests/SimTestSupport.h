@@ -52,7 +52,8 @@ inline void StageEngine(const std::filesystem::path& folder)
     std::filesystem::create_hard_link(bin / "OVE1", folder / "OVE1", ec);
     if (ec)
         std::filesystem::copy_file(bin / "OVE1", folder / "OVE1");
-    for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
+    for (const char* lib :
+         {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
         std::filesystem::create_symlink(bin / lib, folder / lib);
 }
 

@@ -57,7 +57,7 @@ fs::path ProgramFolder(const std::string& name)
     const fs::path folder = FreshFolder(name);
     const fs::path bin = std::getenv("OV_BIN_DIR");
     fs::create_hard_link(bin / "OV2Run", folder / "OV2Run");
-    for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so"})
+    for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so"})
         fs::create_symlink(bin / lib, folder / lib);
     return folder;
 }

@@ -5,6 +5,12 @@
 #include <utility>
 
 namespace ovp {
+namespace {
+
+// A function of this library, whose address names the file it was loaded from.
+void InThisLibrary() {}
+
+}  // namespace
 
 DynamicLibrary::~DynamicLibrary()
 {
@@ -44,6 +50,18 @@ bool DynamicLibrary::open(const std::filesystem::path& absolutePath)
         return false;
     }
     return true;
+}
+
+bool DynamicLibrary::openBesidePlatform(const char* fileName)
+{
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&InThisLibrary), &self) == 0 || !self.dli_fname) {
+        close();
+        path_ = fileName;
+        error_ = std::string("cannot load \"") + fileName + "\": the platform library's own folder is unknown";
+        return false;
+    }
+    return open(std::filesystem::absolute(self.dli_fname).parent_path() / fileName);
 }
 
 void DynamicLibrary::close()

@@ -20,6 +20,9 @@ public:
 
     // Loads the library (closing one loaded before). False with error() set on failure.
     bool open(const std::filesystem::path& absolutePath);
+    // Loads the library of that file name from the platform library's own folder, where the
+    // libraries it loads on first use stand (the HTML view, the keyring, the network).
+    bool openBesidePlatform(const char* fileName);
     void close();
     bool isOpen() const { return handle_ != nullptr; }
 

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include <QPointer>
-#include <QSslSocket>
-#include <QTcpSocket>
+
+#include "platform/net/TcpSocket.h"
 
 namespace ovp {
 namespace {
@@ -95,7 +95,7 @@ void HttpGet::Start()
         });
         return;
     }
-    if (Secure(url_) && !QSslSocket::supportsSsl()) {
+    if (Secure(url_) && !TcpSocket::supportsTls()) {
         QTimer::singleShot(0, this, [this] { Finish(DownloadFailure::Network, QStringLiteral("no TLS support")); });
         return;
     }
@@ -105,28 +105,30 @@ void HttpGet::Start()
 void HttpGet::Connect()
 {
     const bool tls = Secure(url_);
-    socket_ = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    socket_ = TcpSocket::make(tls ? TcpSocket::Security::Tls : TcpSocket::Security::Plain, this);
+    if (!socket_) {
+        // Said after the call that connects returns, as a failed connect is.
+        QTimer::singleShot(0, this, [this] { Finish(DownloadFailure::Network, QStringLiteral("no network library")); });
+        return;
+    }
     // Bounded before a byte can arrive: once this much waits unread, the socket stops reading and
     // the server is held back by the connection's own flow control.
     socket_->setReadBufferSize(kReadBuffer);
-    if (tls)
-        connect(static_cast<QSslSocket*>(socket_), &QSslSocket::encrypted, this, &HttpGet::SendRequest);
-    else
-        connect(socket_, &QTcpSocket::connected, this, &HttpGet::SendRequest);
-    connect(socket_, &QTcpSocket::readyRead, this, &HttpGet::Read);
-    connect(socket_, &QTcpSocket::disconnected, this, &HttpGet::Closed);
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+    connect(socket_, &TcpSocket::connected, this, &HttpGet::SendRequest);
+    connect(socket_, &TcpSocket::readyRead, this, &HttpGet::Read);
+    connect(socket_, &TcpSocket::disconnected, this, &HttpGet::Closed);
+    connect(socket_, &TcpSocket::errorOccurred, this, [this](bool peerClosed) {
         // A connection that ends inside a body (closed or reset) cut it short; one that ends
         // before the answer, or whose body runs to its end, is a network failure.
         const bool inBody = stage_ != Stage::Head && stage_ != Stage::UntilClose;
-        if (e == QAbstractSocket::RemoteHostClosedError || inBody) {
+        if (peerClosed || inBody) {
             Closed();
             return;
         }
         const QString why = socket_->errorString();
         Finish(DownloadFailure::Network, why);
     });
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+    connect(socket_, &TcpSocket::bytesWritten, this, [this](qint64 n) {
         unsent_ -= n;
         if (unsent_ <= 0 && !sent_) {
             sent_ = true;
@@ -134,11 +136,7 @@ void HttpGet::Connect()
                 onSent();
         }
     });
-    const quint16 port = quint16(url_.port(tls ? 443 : 80));
-    if (tls)
-        static_cast<QSslSocket*>(socket_)->connectToHostEncrypted(url_.host(), port);
-    else
-        socket_->connectToHost(url_.host(), port);
+    socket_->connectToHost(url_.host(), quint16(url_.port(tls ? 443 : 80)));
 }
 
 void HttpGet::SendRequest()
@@ -170,13 +168,13 @@ void HttpGet::SendRequest()
     // One answer a connection: its end then ends a body without a length.
     r += "Connection: close\r\n\r\n";
     unsent_ = r.size();
-    socket_->write(r);
+    socket_->write(r.constData(), r.size());
 }
 
 void HttpGet::Read()
 {
     QPointer<HttpGet> self(this);
-    QTcpSocket* const socket = socket_;
+    TcpSocket* const socket = socket_;
     while (self && !finished_ && socket_ == socket && socket->bytesAvailable() > 0) {
         stall_.start();
         const bool bodyBytes = stage_ == Stage::LengthBody || stage_ == Stage::UntilClose || stage_ == Stage::ChunkData;
@@ -407,7 +405,7 @@ void HttpGet::Closed()
         return;
     // What came before the end is still to be read.
     QPointer<HttpGet> self(this);
-    QTcpSocket* const socket = socket_;
+    TcpSocket* const socket = socket_;
     Read();
     if (!self || finished_ || socket_ != socket)
         return;

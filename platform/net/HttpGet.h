@@ -26,9 +26,9 @@
 
 #include "platform/net/DownloadLimits.h"
 
-class QTcpSocket;
-
 namespace ovp {
+
+class TcpSocket;
 
 class HttpGet final : public QObject {
 public:
@@ -89,7 +89,7 @@ private:
     Headers headers_;
     DownloadLimits limits_;
     const std::atomic<bool>* cancelFlag_;
-    QTcpSocket* socket_ = nullptr;
+    TcpSocket* socket_ = nullptr;
     qint64 unsent_ = 0;
     QTimer stall_, total_, poll_;
     QByteArray in_;  // read but not yet parsed: a part of a head or chunk line, at most the buffer

@@ -1,9 +1,5 @@
 #include "platform/secrets/KeyringSecretStore.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
-
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/log/Log.h"
 
@@ -17,17 +13,12 @@ using MakeStore = SecretStore* (*)(long long timeoutMs);
 MakeStore KeyringLibrary()
 {
     static const MakeStore make = []() -> MakeStore {
-        Dl_info self{};
-        if (::dladdr(reinterpret_cast<void*>(&KeyringLibrary), &self) == 0 || !self.dli_fname) {
-            log::kPlatform.warn("keyring: the platform library's own folder is unknown");
-            return nullptr;
-        }
         // Never closed, not even by the statics' destructors at exit: the process-wide store
         // (CurrentSecretStore) is destroyed among them, later, and its code is the library's.
         static auto* const library = new DynamicLibrary;
-        const auto path = std::filesystem::absolute(self.dli_fname).parent_path() / "libovkeyring.so";
         MakeStore f = nullptr;
-        if (!library->open(path) || !(f = library->function<MakeStore>("ovkeyring_make_store"))) {
+        if (!library->openBesidePlatform("libovkeyring.so") ||
+            !(f = library->function<MakeStore>("ovkeyring_make_store"))) {
             log::kPlatform.warn("keyring: %s", library->error().c_str());
             return nullptr;
         }

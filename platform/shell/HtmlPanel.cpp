@@ -1,8 +1,5 @@
 #include "platform/shell/HtmlPanel.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <mutex>
 
 #include <QCoreApplication>
@@ -30,14 +27,9 @@ struct HtmlLibrary {
 HtmlLibrary* Library()
 {
     static HtmlLibrary* loaded = [] {
-        Dl_info self{};
-        if (::dladdr(reinterpret_cast<void*>(&HtmlPanel::make), &self) == 0 || !self.dli_fname) {
-            log::kPlatform.warn("html: the platform library's own folder is unknown");
-            return static_cast<HtmlLibrary*>(nullptr);
-        }
         auto* l = new HtmlLibrary;
-        const auto path = std::filesystem::absolute(self.dli_fname).parent_path() / "libovhtml.so";
-        if (!l->library.open(path) || !(l->make = l->library.function<MakePanel>("ovhtml_make_panel")) ||
+        if (!l->library.openBesidePlatform("libovhtml.so") ||
+            !(l->make = l->library.function<MakePanel>("ovhtml_make_panel")) ||
             !(l->serve = l->library.function<ServePages>("ovhtml_serve_pages"))) {
             log::kPlatform.warn("html: %s", l->library.error().c_str());
             delete l;

@@ -355,8 +355,8 @@ protected:
         fs::create_directories(folder);
         folder = fs::canonical(folder);
         fs::create_hard_link(Bin() / "OV2", folder / "OV2");
-        for (const char* lib :
-             {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so", "libVexaAPI.so", "libCyphaneS.so"})
+        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so",
+                                "libVexaAPI.so", "libCyphaneS.so"})
             fs::create_symlink(Bin() / lib, folder / lib);
         relay = std::make_unique<RelayServer>(
             RelayOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay"});

@@ -30,8 +30,8 @@ protected:
         folder = fs::canonical(folder);
         for (const char* program : {"OV2Run", "OV2", "OVE1", "ovsim"})
             fs::create_hard_link(Bin() / program, folder / program);
-        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovhtml.so", "libOVCommDEC.so", "libVexaAPI.so",
-                                "libCyphaneS.so", "libSKCommIF.so"})
+        for (const char* lib : {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so",
+                                "libVexaAPI.so", "libCyphaneS.so", "libSKCommIF.so"})
             fs::create_symlink(Bin() / lib, folder / lib);
     }
     void TearDown() override

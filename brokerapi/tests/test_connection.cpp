@@ -295,9 +295,9 @@ TEST(BrokerKeepAlive, RealTimeFramesReachTheRealTimePath)
 }
 
 // A connection that stays open but goes silent is noticed within the silence limit and reported
-// as a lost one, exactly once: the real-time connection without the server's keep-alive feed, the
-// request connection with a request left unanswered. While the keep-alive flows and requests are
-// answered, nothing happens.
+// as a lost one, exactly once: the real-time connection without the server's keep-alive feed (or
+// with the whole server frozen), the request connection with a request left unanswered. While the
+// keep-alive flows and requests are answered, nothing happens.
 TEST(BrokerSilence, SilentConnectionsAreReportedLost)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("vexaapi-silence-" + std::to_string(::getpid()));
@@ -307,11 +307,13 @@ TEST(BrokerSilence, SilentConnectionsAreReportedLost)
         const char* what;
         int keepAliveMs;
         bool unansweredRequest;
+        bool frozen;
         int lostChannel;  // -1: none
     } cases[] = {
-        {"keep-alive flows", 50, false, -1},
-        {"real time silent", 0, false, 1},
-        {"request unanswered", 50, true, 0},
+        {"keep-alive flows", 50, false, false, -1},
+        {"real time silent", 0, false, false, 1},
+        {"request unanswered", 50, true, false, 0},
+        {"server frozen whole", 50, false, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -328,6 +330,8 @@ TEST(BrokerSilence, SilentConnectionsAreReportedLost)
                 const Bytes payload(40, 'r');
                 ASSERT_EQ(manager.requestConnection().SendTR(wire::kFragmentLast, 7, 'E', payload), 7);
             }
+            if (c.frozen)
+                sim.Freeze();
             auto lost = [&] {
                 std::vector<ConnectionMsg> out;
                 for (auto& m : client.got)

@@ -1,5 +1,6 @@
 #include "engine/session/BrokerSession.h"
 
+#include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
 #include "engine/dispatch/EngineApp.h"
 #include "engine/dispatch/EngineCore.h"
@@ -64,6 +65,12 @@ bool BrokerSession::IsLoginSuccess(std::string_view code)
     return code == "0000";
 }
 
+bool BrokerSession::IsUnansweredLogin(std::string_view code, std::string_view message)
+{
+    // The library's "[%5d] %s" of its error -4, "서버 접속시간이 초과되었습니다.".
+    return code == "5201" && message.starts_with("[   -4]");
+}
+
 void BrokerSession::SendNotice(const std::string& text)
 {
     core_.SendNotice(text);
@@ -72,6 +79,18 @@ void BrokerSession::SendNotice(const std::string& text)
 void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view message)
 {
     const std::string text = "[" + std::string(code) + "] " + std::string(message);
+    if (IsUnansweredLogin(code, message)) {
+        // The server stands still (frozen, or a path that carries nothing): forgetting the saved
+        // login would leave the engine logged out for good once the server answers again. The
+        // engine goes as after a lost connection, and the one started in its place logs in anew.
+        kLog.warn("the broker's server never answered the login; the saved login is kept for the next engine");
+        {
+            std::lock_guard lock(engineMutex_);
+            core_.Dispatcher().loginFlag = false;
+        }
+        OnBrokerDisconnect();
+        return;
+    }
     if (!IsLoginSuccess(code)) {
         {
             std::lock_guard lock(engineMutex_);

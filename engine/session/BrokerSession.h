@@ -33,6 +33,10 @@ public:
 
     // Only the code "0000" is a successful login: a code that is no number is a failure too.
     static bool IsLoginSuccess(std::string_view code);
+    // A login the broker's server never answered: the library ends it with "5201" and its own
+    // time-out code (-4) in the brackets where a server's error code stands. No password was
+    // refused, so it counts as a lost connection, not as a failed login.
+    static bool IsUnansweredLogin(std::string_view code, std::string_view message);
 
     void OnBrokerLogin(std::string_view code, std::string_view message);
     void OnBrokerDisconnect();

@@ -221,5 +221,29 @@ TEST_F(BrokerSessionRoad, FailedLoginForgetsTheSavedSecretsAndSaysSo)
     EXPECT_FALSE(frame->Core().Dispatcher().loginFlag);
 }
 
+// The broker's server stands still (frozen whole) from the login on: the library gives the
+// unanswered step up, and the engine keeps the saved login, tells the user interface the
+// connection is lost and closes, so that the engine started in its place logs in by itself once
+// the server answers again.
+TEST_F(BrokerSessionRoad, ALoginTheServerNeverAnswersKeepsTheSavedLoginAndEndsAsALostConnection)
+{
+    std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << sim->requestPort() << "\nLOGIN_STEP_TIMEOUT=1\n";
+    MakeFrame();
+    sim->Freeze();
+    SubmitLogin("demo1234", true);
+    ASSERT_TRUE(test::PumpUntil([&] { return !endpoint.Packets(1004).empty(); }, 20s));
+    const auto fatal = endpoint.Packets(1004).front();
+    EXPECT_EQ(fatal.GetTag("R_CODE"), "99999");
+    EXPECT_EQ(fatal.GetTag("FATAL"), "1");
+    EXPECT_EQ(fatal.GetTag("R_MSG"), AnsiText("증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다."));
+    EXPECT_TRUE(test::PumpUntil(
+        [&] { return ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty(); }, 5s));
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(app->Config().GetTag("OVE_PWD"), "demo1234");
+    EXPECT_EQ(app->Config().GetTag("OVE_CERT"), "certpw12");
+    EXPECT_EQ(app->Config().GetTag("OVE_AUTOLOGIN"), "1");
+    sim->Thaw();
+}
+
 }  // namespace
 }  // namespace ove

@@ -135,6 +135,16 @@ void SimBrokerServer::Stop()
 void SimBrokerServer::Run()
 {
     while (!stop_) {
+        if (frozen_) {
+            // Frozen: the wake-up alone (a thaw or the stop), nothing read, accepted or sent.
+            standsStill_ = true;
+            pollfd wake{wakeFd_, POLLIN, 0};
+            if (::poll(&wake, 1, 200) > 0) {
+                std::uint64_t v;
+                [[maybe_unused]] auto n = ::read(wakeFd_, &v, sizeof v);
+            }
+            continue;
+        }
         std::vector<pollfd> fds;
         fds.push_back({wakeFd_, POLLIN, 0});
         if (requestListen_ >= 0)
@@ -157,6 +167,8 @@ void SimBrokerServer::Run()
             std::uint64_t v;
             [[maybe_unused]] auto n = ::read(wakeFd_, &v, sizeof v);
         }
+        if (frozen_)
+            continue;  // frozen while it waited: what woke it stays unread
         if (options_.keepAliveMs > 0 &&
             std::chrono::steady_clock::now() - lastKeepAlive_ > std::chrono::milliseconds(options_.keepAliveMs)) {
             lastKeepAlive_ = std::chrono::steady_clock::now();
@@ -424,6 +436,8 @@ void SimBrokerServer::CloseChannel(int channel)
 
 void SimBrokerServer::SendRaw(int channel, std::string bytes)
 {
+    if (frozen_)
+        return;
     std::lock_guard lock(mu_);
     pending_.push_back([this, channel, bytes = std::move(bytes)] {
         std::lock_guard inner(mu_);
@@ -451,6 +465,8 @@ bool SimBrokerServer::WaitForRealTimeRegistration(std::chrono::milliseconds time
 
 void SimBrokerServer::SendRawNow(int channel, std::string_view bytes)
 {
+    if (frozen_)
+        return;
     std::lock_guard lock(mu_);
     for (auto it = conns_.rbegin(); it != conns_.rend(); ++it)
         if ((*it)->channel == channel) {
@@ -466,6 +482,8 @@ void SimBrokerServer::SendRawNow(int channel, std::string_view bytes)
 
 void SimBrokerServer::SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload)
 {
+    if (frozen_)
+        return;
     std::lock_guard lock(mu_);
     pending_.push_back([this, channel, flags, requestId, type, payload = std::move(payload)] {
         std::lock_guard inner(mu_);
@@ -476,6 +494,30 @@ void SimBrokerServer::SendFrame(int channel, std::uint8_t flags, std::uint8_t re
                 break;
             }
     });
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void SimBrokerServer::Freeze()
+{
+    {
+        // Set under the lock that queued pushes are taken under: none queued before runs after it.
+        std::lock_guard lock(mu_);
+        standsStill_ = false;
+        frozen_ = true;
+        pending_.clear();
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+    // Frozen from the return on: the server thread has finished what it was doing (an answer it
+    // was writing goes out whole) and stands still.
+    while (thread_.joinable() && !stop_ && !standsStill_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SimBrokerServer::Thaw()
+{
+    frozen_ = false;
     const std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }

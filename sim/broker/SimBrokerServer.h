@@ -94,6 +94,16 @@ public:
     void SendRawNow(int channel, std::string_view bytes);
     void SendFrame(int channel, std::uint8_t flags, std::uint8_t requestId, char type, std::string payload) override;
     void SetDropIncoming(bool drop);  // read and discard without recording or answering
+    // The server's process frozen whole, as a stopped or hung server is: it accepts no connection
+    // (the kernel still completes connects into the listen backlog), reads nothing (what clients
+    // send queues in the kernel), answers nothing and sends nothing, not even the keep-alive; frames
+    // pushed meanwhile are lost. Its open connections stay open. Thawed, it takes up where it
+    // stopped: it accepts the waiting connects and reads and answers what queued, including the
+    // requests of connections the client has closed meanwhile (as a server that reads before it
+    // sees the end does).
+    void Freeze();
+    void Thaw();
+    bool Frozen() const { return frozen_; }
     // Answers every whole 'E' request with one 'E' frame carrying the same payload, encrypted and
     // compressed as the request was. For round-trip measurements: echoed traffic is not recorded.
     void SetEchoRequests(bool echo);
@@ -124,6 +134,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> drop_{false};
     std::atomic<bool> echo_{false};
+    std::atomic<bool> frozen_{false};
+    std::atomic<bool> standsStill_{false};  // the server thread has seen the freeze
 
     mutable std::mutex mu_;
     std::vector<std::unique_ptr<Conn>> conns_;

@@ -5,52 +5,33 @@
 
 #include <atomic>
 
-#include "sim/broker/SimOrderDesk.h"
-#include "tests/e2e/DesktopChain.h"
-#include "tests/e2e/GuiProbe.h"
+#include "tests/e2e/ProbedDesk.h"
 
 namespace {
 
 using namespace e2e;
 
-class BrokerSilence : public DesktopChain {
+class BrokerSilence : public ProbedDesk {
 protected:
     void PrepareBroker() override
     {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->Hold("000000", 0, 0);
+        ProbedDesk::PrepareBroker();
         // The desk's new orders, or none at all while the broker is silent.
         script->onNewOrder = [this, take = script->onNewOrder](const SimTrRequest& r, std::string& message,
                                                                std::string& data) {
             return !silent.load() && take(r, message, data);
         };
     }
-    void TearDown() override
-    {
-        desk.reset();
-        DesktopChain::TearDown();
-    }
-
     std::atomic<bool> silent{true};
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 constexpr const char* kPlaced = "[매수주문] 삼성전자 를 ";
-constexpr const char* kUnanswered =
-    "log 1 [매수주문] 삼성전자 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요.";
+constexpr const char* kUnanswered = "log 1 [매수주문] 삼성전자 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요.";
 
 TEST_F(BrokerSilence, AnUnansweredOrderIsToldAsUnansweredNeverAsPlaced)
 {
-    auto ov2 = StartOnDisplay();
-    WaitStarted(*ov2);
-    ASSERT_TRUE(WaitUntil([&] { return BestAskInk("broker-silence-main.png") > 20; }, 40s))
-        << "the book shows no asks\n"
-        << ov2->Log();
-    GuiProbe probe(display, window);
-    ASSERT_TRUE(probe.Ready());
-    ASSERT_TRUE(WaitUntil([&] { return probe.Answered() >= 5; }, 20s)) << "the probe's corner is never painted";
-    probe.TakeLongest();
+    std::unique_ptr<Ov2> ov2;
+    ASSERT_NO_FATAL_FAILURE(StartProbed(ov2, "broker-silence-main.png"));
 
     BuyAtBestAsk(*ov2, "broker-silence-confirmation.png");
     ASSERT_TRUE(WaitUntil([&] { return Sent("CSPAT00601") == 1; }, 30s)) << ov2->Log();
@@ -59,7 +40,7 @@ TEST_F(BrokerSilence, AnUnansweredOrderIsToldAsUnansweredNeverAsPlaced)
     Shot(window, "broker-silence-told.png");
     EXPECT_FALSE(ov2->Said(kPlaced)) << ov2->Log();
     EXPECT_TRUE(desk->Orders().empty());
-    const auto longest = probe.TakeLongest();
+    const auto longest = probe->TakeLongest();
     EXPECT_LT(longest, 3s) << longest.count() << " ms";
 
     silent = false;

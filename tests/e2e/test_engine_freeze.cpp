@@ -8,9 +8,7 @@
 
 #include "common/link/WindowNames.h"
 #include "platform/ipc/CrossProcess.h"
-#include "sim/broker/SimOrderDesk.h"
-#include "tests/e2e/DesktopChain.h"
-#include "tests/e2e/GuiProbe.h"
+#include "tests/e2e/ProbedDesk.h"
 
 namespace {
 
@@ -22,24 +20,16 @@ pid_t EnginePid()
     return engines.empty() ? 0 : static_cast<pid_t>(engines.front().hwnd.pid());
 }
 
-class EngineFreeze : public DesktopChain {
+class EngineFreeze : public ProbedDesk {
 protected:
-    void PrepareBroker() override
-    {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->Hold("000000", 0, 0);
-    }
     void TearDown() override
     {
         if (frozen > 0)
             ::kill(frozen, SIGCONT);
-        desk.reset();
-        DesktopChain::TearDown();
+        ProbedDesk::TearDown();
     }
 
     pid_t frozen = 0;
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 constexpr const char* kStarted = "log 2 오르반트레이더를 시작합니다.";
@@ -52,17 +42,10 @@ constexpr const char* kNotDelivered = "log 1 주문이 증권사 접속 프로�
 // trade beside the new one.
 TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
 {
-    auto ov2 = StartOnDisplay();
-    WaitStarted(*ov2);
-    ASSERT_TRUE(WaitUntil([&] { return BestAskInk("engine-freeze-main.png") > 20; }, 40s)) << "the book shows no asks\n"
-                                                                                           << ov2->Log();
+    std::unique_ptr<Ov2> ov2;
+    ASSERT_NO_FATAL_FAILURE(StartProbed(ov2, "engine-freeze-main.png"));
     const pid_t engine = EnginePid();
     ASSERT_GT(engine, 0);
-
-    GuiProbe probe(display, window);
-    ASSERT_TRUE(probe.Ready());
-    ASSERT_TRUE(WaitUntil([&] { return probe.Answered() >= 5; }, 20s)) << "the probe's corner is never painted";
-    probe.TakeLongest();
 
     ASSERT_EQ(::kill(engine, SIGSTOP), 0);
     frozen = engine;
@@ -71,7 +54,7 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
     EXPECT_TRUE(WaitUntil([&] { return ov2->Count(kStarted) >= 2; }, 90s)) << ov2->Log();
     // The longest the window went unpainted: the one-second wait for the stopped engine's answer
     // and the new engine's start (about 1.3 s here), never the time the engine stays stopped.
-    const auto longest = probe.TakeLongest();
+    const auto longest = probe->TakeLongest();
     EXPECT_LT(longest, 4s) << longest.count() << " ms";
     EXPECT_TRUE(desk->Orders().empty());
 
@@ -87,7 +70,7 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
     BuyAtBestAsk(*ov2, "engine-freeze-confirmation-again.png");
     EXPECT_TRUE(WaitUntil([&] { return desk->Orders().size() == 1; }, 30s)) << ov2->Log();
     EXPECT_EQ(Sent("CSPAT00601"), 1);
-    EXPECT_LT(probe.TakeLongest(), 4s);
+    EXPECT_LT(probe->TakeLongest(), 4s);
     EXPECT_TRUE(ov2->Running());
 }
 

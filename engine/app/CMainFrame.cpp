@@ -288,8 +288,7 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
             else
                 config.RemoveTag("ACCTPWD");
         }
-        auto check = std::make_unique<ov::EnginePacket>(ov::kind::kQuery);
-        check->AddTagInt64("IDX", ov::ToInt(ov::lists::kAccountAmounts));
+        auto check = PacketDispatcher::ListQuery(ov::lists::kAccountAmounts);
         check->AddTagInt64("CERT", 1);
         DispatchPacket(std::move(check), {});
     }

@@ -168,9 +168,7 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     }
     host_.SendHeldCodes(std::move(codes));
     if (!r.nextKey.empty()) {
-        auto next = std::make_unique<Packet>(ov::kind::kQuery);
-        next->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
-        next->AddTagInt64("CALL", 1);
+        auto next = ListQuery(ov::lists::kBalance, true);
         next->AddTag("NEXT", r.nextKey);
         pending_.PushFront(std::move(next));
         return;
@@ -181,9 +179,7 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     amounts[6] = r.amount6;
     manager_.PurgeUnlinkedRules();
     ReleaseUnwatched();
-    auto check = std::make_unique<Packet>(ov::kind::kQuery);
-    check->AddTagInt64("IDX", ov::ToInt(ov::lists::kAccountAmounts));
-    DispatchPacket(std::move(check));
+    DispatchPacket(ListQuery(ov::lists::kAccountAmounts));
     firstLoad = false;
 }
 
@@ -226,9 +222,7 @@ void PacketDispatcher::OnAccountCheckReply(PacketPtr p, const ReplyBlock& b)
     amounts[7] = r.amount7;
     amounts[6] = r.amount6;
     p.reset();
-    auto report = std::make_unique<Packet>(ov::kind::kQuery);
-    report->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
-    DispatchPacket(std::move(report));
+    DispatchPacket(ListQuery(ov::lists::kBalance));
 }
 
 void PacketDispatcher::OnOrdersReply(PacketPtr p, const ReplyBlock& b)

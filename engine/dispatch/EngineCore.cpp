@@ -144,10 +144,7 @@ void EngineCore::OnClosingTick()
     // The first tick of the closing period: the open orders are asked again (they hold back a
     // close-price buy of the same stock) and the stocks still to buy are watched.
     manager_.closePass = 1;
-    auto q = std::make_unique<ov::EnginePacket>(ov::kind::kQuery);
-    q->AddTagInt64("IDX", ov::ToInt(ov::lists::kOpenOrders));
-    q->AddTagInt64("CALL", 1);
-    parts_.pending.QueueUiQuery(std::move(q));
+    parts_.pending.QueueUiQuery(PacketDispatcher::ListQuery(ov::lists::kOpenOrders, true));
     std::vector<std::string> watch = manager_.PrepareCloseBuys();
     if (watch.empty())
         return;

@@ -57,6 +57,15 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
     }
 }
 
+PacketDispatcher::PacketPtr PacketDispatcher::ListQuery(ov::ListKind list, bool call)
+{
+    auto q = std::make_unique<Packet>(ov::kind::kQuery);
+    q->AddTagInt64("IDX", ov::ToInt(list));
+    if (call)
+        q->AddTagInt64("CALL", 1);
+    return q;
+}
+
 std::string PacketDispatcher::AmountsLine(const std::array<std::int64_t, 8>& amounts)
 {
     namespace a = ov::lines::amounts;

@@ -179,10 +179,7 @@ bool IsRuleSell(const ov::EnginePacket& p)
 
 void PacketDispatcher::QueueHoldingsFirst()
 {
-    auto q = std::make_unique<Packet>(ov::kind::kQuery);
-    q->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
-    q->AddTagInt64("CALL", 1);
-    pending_.PushFront(std::move(q));
+    pending_.PushFront(ListQuery(ov::lists::kBalance, true));
 }
 
 void PacketDispatcher::Requeue(PacketPtr p)
@@ -341,12 +338,8 @@ void PacketDispatcher::OnPractice(PacketPtr p)
 
 void PacketDispatcher::QueueRefresh()
 {
-    for (ov::ListKind idx : {ov::lists::kOpenOrders, ov::lists::kBalance}) {
-        auto q = std::make_unique<Packet>(ov::kind::kQuery);
-        q->AddTagInt64("IDX", ov::ToInt(idx));
-        q->AddTagInt64("CALL", 1);
-        pending_.QueueUiQuery(std::move(q));
-    }
+    for (ov::ListKind idx : {ov::lists::kOpenOrders, ov::lists::kBalance})
+        pending_.QueueUiQuery(ListQuery(idx, true));
 }
 
 }  // namespace ove

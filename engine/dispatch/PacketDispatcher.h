@@ -75,6 +75,9 @@ public:
     void OnRequestTimeout(int requestId);
     // Queues the open-orders and holdings queries (one waiting query of each at most).
     void QueueRefresh();
+    // The engine's own list query (kind 1003) of `list`: with `call` (CALL 1) the broker is asked
+    // anew, without it the list is answered from what the engine holds.
+    static PacketPtr ListQuery(ov::ListKind list, bool call = false);
     // The holdings answer's account amounts (amounts 1-5) as the user interface reads them.
     static std::string AmountsLine(const std::array<std::int64_t, 8>& amounts);
 

@@ -56,16 +56,13 @@ void PacketDispatcher::OnSellRulePush(PacketPtr p)
         AdviseStockRealData(rule->code);
     p.reset();
     ReleaseSoon();
-    auto report = std::make_unique<Packet>(ov::kind::kQuery);
-    report->AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
-    DispatchPacket(std::move(report));
+    DispatchPacket(ListQuery(ov::lists::kBalance));
 }
 
 void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
 {
     AUTOSTG* s = manager_.MergeAutoBuy(*p);
-    auto list = std::make_unique<Packet>(ov::kind::kQuery);
-    list->AddTagInt64("IDX", ov::ToInt(ov::lists::kAutoTrading));
+    auto list = ListQuery(ov::lists::kAutoTrading);
     list->AddTag("DATA", manager_.GetAutoBuyList());
     host_.PostToUi(std::move(list));
     ReleaseSoon();
@@ -86,9 +83,7 @@ void PacketDispatcher::OnCloseBuyPush(PacketPtr p)
     manager_.MergeCloseBuy(*p);
     p.reset();
     ReleaseSoon();
-    auto list = std::make_unique<Packet>(ov::kind::kQuery);
-    list->AddTagInt64("IDX", ov::ToInt(ov::lists::kCloseTrading));
-    DispatchPacket(std::move(list));
+    DispatchPacket(ListQuery(ov::lists::kCloseTrading));
 }
 
 }  // namespace ove

@@ -3,6 +3,7 @@
 // (short ones included), request ids released once, and the engine's own buy orders.
 #include <gtest/gtest.h>
 
+#include "common/packet/PacketSubCodes.h"
 #include "engine/tests/DispatchTestSupport.h"
 
 namespace ove {
@@ -154,6 +155,26 @@ TEST(DispatchTable, HelloCarriesTheLoginAndCertFlags)
     r.d.loginFlag = true;
     r.Dispatch("<PKT><GBN>1001</GBN><MINE>1</MINE></PKT>");
     EXPECT_EQ(r.LastUi().GetText(), "<PKT><GBN>1001</GBN><MINE>1</MINE><IsLogin>1</IsLogin><CERT>0</CERT></PKT>");
+}
+
+// The list queries the engine makes for itself (a reply's next page, the refresh after the
+// account check, a strategy push's list), as they go into the queue or out to the user interface.
+TEST(DispatchTable, TheEnginesOwnListQueriesByteForByte)
+{
+    struct Case {
+        ov::ListKind list;
+        bool call;
+        const char* text;
+    } cases[] = {
+        {ov::lists::kBalance, true, "<PKT><GBN>1003</GBN><IDX>101</IDX><CALL>1</CALL></PKT>"},
+        {ov::lists::kOpenOrders, true, "<PKT><GBN>1003</GBN><IDX>104</IDX><CALL>1</CALL></PKT>"},
+        {ov::lists::kBalance, false, "<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>"},
+        {ov::lists::kAutoTrading, false, "<PKT><GBN>1003</GBN><IDX>102</IDX></PKT>"},
+        {ov::lists::kCloseTrading, false, "<PKT><GBN>1003</GBN><IDX>105</IDX></PKT>"},
+        {ov::lists::kAccountAmounts, false, "<PKT><GBN>1003</GBN><IDX>112</IDX></PKT>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PacketDispatcher::ListQuery(c.list, c.call)->GetText(), c.text);
 }
 
 TEST(DispatchTable, HoldingsReportWithoutHoldings)

@@ -7,6 +7,8 @@
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimLoginScript.h"
+#include "sim/broker/SimOrderDesk.h"
+#include "sim/broker/SimOrderableQuantity.h"
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -59,9 +61,23 @@ protected:
     }
     // More of ovsim's broker before it starts (its script and server are made).
     virtual void PrepareBroker() {}
+    // ovsim's order desk at the broker (from PrepareBroker): it takes the orders, plays the
+    // exchange on the market's books unless `trades` is false, and keeps the account's holdings,
+    // none until the test holds some.
+    SimOrderDesk& OpenDesk(bool trades = true)
+    {
+        desk = std::make_unique<SimOrderDesk>(*script, *broker);
+        if (trades)
+            desk->Trade(*feed);
+        desk->Hold("000000", 0, 0);
+        return *desk;
+    }
 
     void TearDown() override
     {
+        // The quantities may ask the desk for its cash: they go first.
+        orderable.reset();
+        desk.reset();
         if (feed)
             feed->Stop();
         marketRelay.reset();
@@ -110,6 +126,9 @@ protected:
     std::unique_ptr<MarketBroker> marketBroker;
     std::unique_ptr<MarketRelay> marketRelay;
     std::unique_ptr<RelayLive> live;
+    // The order desk (OpenDesk) and the orderable-quantity answers, for the tests that trade.
+    std::unique_ptr<SimOrderDesk> desk;
+    std::unique_ptr<SimOrderableQuantity> orderable;
 };
 
 }  // namespace e2e

@@ -4,7 +4,6 @@
 // window's GUI thread timed from outside (tests/e2e/GuiProbe.h) from the moment the book shows.
 #include <optional>
 
-#include "sim/broker/SimOrderDesk.h"
 #include "tests/e2e/DesktopChain.h"
 #include "tests/e2e/GuiProbe.h"
 
@@ -12,16 +11,10 @@ namespace e2e {
 
 class ProbedDesk : public DesktopChain {
 protected:
-    void PrepareBroker() override
-    {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->Hold("000000", 0, 0);
-    }
+    void PrepareBroker() override { OpenDesk(); }
     void TearDown() override
     {
         probe.reset();
-        desk.reset();
         DesktopChain::TearDown();
     }
 
@@ -38,7 +31,6 @@ protected:
         probe->TakeLongest();
     }
 
-    std::unique_ptr<SimOrderDesk> desk;
     std::optional<GuiProbe> probe;
 };
 

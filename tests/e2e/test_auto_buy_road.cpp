@@ -9,8 +9,6 @@
 
 #include <unistd.h>
 
-#include "sim/broker/SimOrderDesk.h"
-#include "sim/broker/SimOrderableQuantity.h"
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/LoggedInChain.h"
 
@@ -35,17 +33,12 @@ protected:
     }
     void PrepareBroker() override
     {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);
-        desk->SetFillDelay(300);
-        desk->Hold("000000", 0, 0);  // the desk keeps the account: no holdings yet
+        OpenDesk().SetFillDelay(300);
         orderable = std::make_unique<SimOrderableQuantity>(*script);
         orderable->FollowCash([this] { return desk->Buyable(); });
     }
     void TearDown() override
     {
-        orderable.reset();
-        desk.reset();
         LoggedInChain::TearDown();
         fs::remove_all(relayData);
     }
@@ -74,8 +67,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<SimOrderDesk> desk;
-    std::unique_ptr<SimOrderableQuantity> orderable;
     std::unique_ptr<Xvfb> xvfb;
     std::unique_ptr<Desktop> desktop;
     QString window;

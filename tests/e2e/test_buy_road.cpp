@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "common/numbers/TickSize.h"
-#include "sim/broker/SimOrderDesk.h"
-#include "sim/broker/SimOrderableQuantity.h"
 #include "tests/e2e/DesktopChain.h"
 
 namespace {
@@ -21,24 +19,12 @@ class BuyRoad : public DesktopChain {
 protected:
     void PrepareBroker() override
     {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);  // the exchange: the market's ticks, limits and books
-        desk->SetFillDelay(2000);
-        desk->Hold("000000", 0, 0);  // the desk keeps the account's holdings: none yet
+        OpenDesk().SetFillDelay(2000);
         orderable = std::make_unique<SimOrderableQuantity>(*script);
-    }
-    void TearDown() override
-    {
-        orderable.reset();
-        desk.reset();
-        DesktopChain::TearDown();
     }
 
     // The buy panel's holding cell: "-" without a holding, "N주" with one.
     int HoldingInk() { return Ink(Panel(73, 230), Panel(133, 249), "buy-road-main.png"); }
-    // The book's best ask (row 19 of 40, 20 pixels each, price column from 142 to 204).
-    static constexpr int kAskRowY = 19 * 20 + 10;
-    int BestAskInk() { return Ink(Book(142, kAskRowY - 9), Book(204, kAskRowY + 9), "buy-road-main.png"); }
 
     // Logged in with the default stock's book shown: the best ask clicked, 10 shares picked (the
     // picker's first preset), credit chosen when asked, the order button pressed; then Enter on
@@ -46,10 +32,11 @@ protected:
     int Buy(Ov2& ov2, bool credit)
     {
         WaitStarted(ov2);
-        EXPECT_TRUE(WaitUntil([&] { return BestAskInk() > 20; }, 40s)) << "the book shows no asks\n" << ov2.Log();
+        EXPECT_TRUE(WaitUntil([&] { return BestAskInk("buy-road-main.png") > 20; }, 40s)) << "the book shows no asks\n"
+                                                                                          << ov2.Log();
         holdingInkBefore = HoldingInk();  // "-": no holding yet
 
-        EXPECT_TRUE(Click(window, Book(173, kAskRowY)));
+        EXPECT_TRUE(Click(window, Book(173, kBestAskY)));
         EXPECT_TRUE(ov2.WaitSaid("order book price ", 10s)) << ov2.Log();
         const int price = ClickedPrice(ov2.Log());
 
@@ -76,8 +63,6 @@ protected:
     }
 
     int holdingInkBefore = -1;
-    std::unique_ptr<SimOrderDesk> desk;
-    std::unique_ptr<SimOrderableQuantity> orderable;
 };
 
 TEST_F(BuyRoad, TheBooksAskAndAPickedQuantityReachTheBrokerAreAcceptedFilledAndHeld)
@@ -150,8 +135,9 @@ TEST_F(BuyRoad, AnOffTickPriceIsRefusedOnScreenAndNothingReachesTheBroker)
     feed->Stop();
     auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}, {"OV2_TEST_ANSWERS", QString()}});
     WaitStarted(*ov2, Notice::Shown);
-    ASSERT_TRUE(WaitUntil([&] { return BestAskInk() > 20; }, 40s)) << "the book shows no asks\n" << ov2->Log();
-    EXPECT_TRUE(Click(window, Book(173, kAskRowY)));
+    ASSERT_TRUE(WaitUntil([&] { return BestAskInk("buy-road-main.png") > 20; }, 40s)) << "the book shows no asks\n"
+                                                                                      << ov2->Log();
+    EXPECT_TRUE(Click(window, Book(173, kBestAskY)));
     EXPECT_TRUE(ov2->WaitSaid("order book price ", 10s)) << ov2->Log();
     const int ask = ClickedPrice(ov2->Log());
     ASSERT_GT(ask, 0);

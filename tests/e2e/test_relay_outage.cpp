@@ -7,7 +7,6 @@
 
 #include <signal.h>
 
-#include "sim/broker/SimOrderDesk.h"
 #include "tests/e2e/LoggedInChain.h"
 
 namespace {
@@ -24,16 +23,7 @@ constexpr const char* kSold = "[매도체결] 삼성전자";
 class RelayOutage : public LoggedInChain {
 protected:
     // The demo's holding of 삼성전자 (35 shares at 72,000) with its stored rule: stop at -3 %.
-    void PrepareBroker() override
-    {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Hold("005930", 35, 72000);
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        LoggedInChain::TearDown();
-    }
+    void PrepareBroker() override { OpenDesk(false).Hold("005930", 35, 72000); }
 
     // The engine's process, from its published window; 0 when none is up.
     static pid_t EnginePid()
@@ -99,8 +89,6 @@ protected:
         ASSERT_EQ(sells.size(), 1u);
         EXPECT_EQ(sells[0].qty, 35);
     }
-
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 TEST_F(RelayOutage, TheEngineWaitsOutAMinuteWithoutTheRelayAndItsStopStillSells)

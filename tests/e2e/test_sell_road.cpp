@@ -10,7 +10,6 @@
 // SC2 / SC3) and the list empties. The market stands still for the test.
 #include <gtest/gtest.h>
 
-#include "sim/broker/SimOrderDesk.h"
 #include "tests/e2e/DesktopChain.h"
 
 namespace {
@@ -26,19 +25,11 @@ protected:
     SellRoad() { brokerOptions.keepAliveMs = 5000; }
     void PrepareBroker() override
     {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);  // the exchange: the market's ticks, limits and books
-        desk->SetFillDelay(fillMs);
+        OpenDesk().SetFillDelay(fillMs);
         desk->Hold("005930", 35, 72000);
         if (withLoan)
             desk->Hold("005930", 20, 70000, kLoanDate);
     }
-    void TearDown() override
-    {
-        desk.reset();
-        DesktopChain::TearDown();
-    }
-
     // The balance pane at the view's right (x 635), below the stock list at its first place (485
     // in the view 920 high); its tab bar (24), the summary strip (51) on the balance tab, then the
     // grid: its header, then rows of 20.
@@ -112,7 +103,6 @@ protected:
 
     int fillMs = 1500;
     bool withLoan = true;
-    std::unique_ptr<SimOrderDesk> desk;
 };
 
 TEST_F(SellRoad, CashAndCreditHoldingsAreSoldFromTheBalancePaneFilledAndLeaveIt)

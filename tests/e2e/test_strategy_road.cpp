@@ -8,8 +8,6 @@
 // stop marker at that row.
 #include <gtest/gtest.h>
 
-#include "sim/broker/SimOrderDesk.h"
-#include "sim/broker/SimOrderableQuantity.h"
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/LoggedInChain.h"
 
@@ -37,17 +35,9 @@ class StrategyRoad : public LoggedInChain {
 protected:
     void PrepareBroker() override
     {
-        desk = std::make_unique<SimOrderDesk>(*script, *broker);
-        desk->Trade(*feed);  // the exchange: the market's ticks, limits and books
-        desk->Hold("000000", 0, 0);  // no holdings
+        OpenDesk();
         orderable = std::make_unique<SimOrderableQuantity>(*script);
         settings = " WON=1000000";
-    }
-    void TearDown() override
-    {
-        orderable.reset();
-        desk.reset();
-        LoggedInChain::TearDown();
     }
 
     // OV2 on a display of the test's own, logged in, its book showing the default stock.
@@ -108,8 +98,6 @@ protected:
         desktop->Shot("root", ScreenshotFile(std::string("strategy-road-after-") + key + ".png"));
     }
 
-    std::unique_ptr<SimOrderDesk> desk;
-    std::unique_ptr<SimOrderableQuantity> orderable;
     std::unique_ptr<Xvfb> xvfb;
     std::unique_ptr<Desktop> desktop;
     QString window;

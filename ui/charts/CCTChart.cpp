@@ -31,11 +31,9 @@ CCTChart::CCTChart(ChartHost& host, int chartId, COVBaseChart* lower, double spl
                    std::shared_ptr<ChartModel> model)
     : COVChartWnd(host, chartId, lower, split, parent, "COVChartWnd", model ? std::move(model) : NewModel(host, chartId))
 {
+    // The model's period and view are NewModel's; the panes draw day bars from the start.
     SetControlsShown(false);
     zoomSlider->ShowPositionTips();
-    // The panes take the model's period (the model's own settings are NewModel's).
-    SetPeriod("D");
-    model_->viewEndSetting = 30;
 }
 
 CCTRChart::CCTRChart(ChartHost& host, QWidget* parent, std::shared_ptr<ChartModel> model)

@@ -14,7 +14,8 @@ public:
     // On `model` when given (NewModel's, which the worker may have loaded before the window was
     // made), else on a new one.
     explicit CCTChart(ChartHost& host, QWidget* parent = nullptr, std::shared_ptr<ChartModel> model = nullptr);
-    // A model of chart `chartId` as this tab's window keeps it: day bars, 30 of them in view.
+    // A model of chart `chartId` as the main view's chart tabs keep it (this one's, the reverse
+    // chart's and the O chart's): day bars, 30 of them in view.
     static std::shared_ptr<ChartModel> NewModel(ChartHost& host, int chartId = kChartId);
 
 protected:

@@ -13,6 +13,7 @@
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/charts/CCTChart.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/ChartTips.h"
 
@@ -25,16 +26,8 @@ const QColor kDivider{216, 216, 216};
 
 }  // namespace
 
-std::shared_ptr<ChartModel> CCTOChart::NewModel(ChartHost& host)
-{
-    auto model = std::make_shared<ChartModel>(host, kChartId);
-    model->SetPeriod("D");
-    model->viewEndSetting = 30;
-    return model;
-}
-
 CCTOChart::CCTOChart(ChartHost& host, QWidget* parent, std::shared_ptr<ChartModel> model)
-    : ovp::WidgetWindow({}, "CCTOChart", parent), model_(model ? std::move(model) : NewModel(host)),
+    : ovp::WidgetWindow({}, "CCTOChart", parent), model_(model ? std::move(model) : CCTChart::NewModel(host, kChartId)),
       quotePaints_([this] {
           oChart->InvalidateChart();
           update(0, 0, width(), kHeader);

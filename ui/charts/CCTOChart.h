@@ -26,11 +26,9 @@ public:
     static constexpr int kChartId = 2;
     static constexpr int kHeader = 40;
 
-    // On `model` when given (NewModel's, which the worker may have loaded before the window was
-    // made), else on a new one.
+    // On `model` when given (CCTChart::NewModel's, which the worker may have loaded before the
+    // window was made), else on a new one.
     explicit CCTOChart(ChartHost& host, QWidget* parent = nullptr, std::shared_ptr<ChartModel> model = nullptr);
-    // A model as this window keeps it: day bars, 30 of them in view.
-    static std::shared_ptr<ChartModel> NewModel(ChartHost& host);
     ~CCTOChart() override;
 
     const std::shared_ptr<ChartModel>& Model() const { return model_; }

@@ -37,7 +37,7 @@ CCTWnd::CCTWnd(ChartHost& host, ov::tiles::CSTKItem* tileWindow, QWidget* parent
       })
 {
     models_[0] = CCTChart::NewModel(host);
-    models_[1] = CCTOChart::NewModel(host);
+    models_[1] = CCTChart::NewModel(host, CCTOChart::kChartId);
     models_[2] = CCTChart::NewModel(host, CCTRChart::kChartId);
     if (tile)
         tile->setParent(this);

@@ -405,8 +405,8 @@ void CJANWnd::Layout()
 
 void CJANWnd::SwitchContent()
 {
+    // A chart tab's window was made when the tab was chosen (OnTab), the only way a chart is shown.
     const ov::ListKind kind = Shown();
-    MakeChart(kind);
     Layout();
     QWidget* shown = Content(kind);
     for (QWidget* c : {static_cast<QWidget*>(list_), Content(ov::lists::kStockChart), Content(ov::lists::kOChart),

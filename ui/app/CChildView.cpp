@@ -35,6 +35,7 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/AppBridge.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/EngineWait.h"
 #include "ui/app/OrderEntryInstall.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/PaneSlots.h"
@@ -213,7 +214,12 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
           .liveEventSeq = [&app] { return app.liveEventSeq; },
           .tradingDate = [&app] { return app.Hub().TradingDate(); },
           .broadcasting = [&app] { return app.liveRunning == 1; },
-          .sendToEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); },
+          .sendToEngineAndWait =
+              [&app](const ov::Packet& p) {
+                  app.Link().SendPacket(p);
+                  // The one packet's send: the engine's window looked for, then its time-out.
+                  WaitPainting(app.Link().Sent(), CEngineLink::kSendTimeout + std::chrono::seconds(2));
+              },
           .reloadSettings = [&app]() -> ov::Packet& {
               app.LoadConfig();
               return app.Settings();

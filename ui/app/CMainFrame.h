@@ -168,6 +168,7 @@ private:
     std::thread attach_;
     std::atomic<bool> attaching_{false};
     bool closing_ = false;
+    bool closingEngine_ = false;  // the engine is being closed with the program (a wait that paints)
     int frameMovedNotices_ = 0;
 };
 

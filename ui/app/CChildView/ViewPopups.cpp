@@ -54,10 +54,11 @@ void ViewPopups::OpenSettings()
 {
     if (link_.broadcasting())
         return;
-    // The engine writes its settings first, so the file read here is the one it keeps.
+    // The engine writes its settings first, so the file read here is the one it keeps (and a save
+    // of the engine's can never come after the one the popup makes).
     ov::Packet save(ov::kind::kSettings);
     save.AddTag("CMD", u"SAVE");
-    link_.sendToEngine(save);
+    link_.sendToEngineAndWait(save);
     ov::Packet& settings = link_.reloadSettings();
     settings.SetTagInt64("WW", 560);
     settings.SetTagInt64("HH", 450);

@@ -40,7 +40,9 @@ public:
         // The settings popup: refused during a broadcast; the engine saves its settings first,
         // which are then read again.
         std::function<bool()> broadcasting;
-        std::function<void(const ov::Packet&)> sendToEngine;
+        // Sends and waits until the engine has taken the packet (at most a send's time-out); the
+        // windows go on painting meanwhile.
+        std::function<void(const ov::Packet&)> sendToEngineAndWait;
         std::function<ov::Packet&()> reloadSettings;
         std::function<int(PopupKind, ov::Packet&)> runPopup;
         // A page's close-price trading request: the strategy popup, where the user confirms.

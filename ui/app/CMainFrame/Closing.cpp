@@ -28,6 +28,7 @@
 #include "ui/app/AppBridge.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
+#include "ui/app/EngineWait.h"
 #include "ui/app/LauncherCopy.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/UiMessages.h"
@@ -46,17 +47,13 @@ constexpr auto kEngineCloseWait = 10s;
 
 void CMainFrame::CloseEngineBounded()
 {
-    CEngineLink& link = app_.Link();
-    const ovp::Hwnd engine = link.EngineWindow();
-    const pid_t pid = link.EnginePid();
-    if (!ovp::IsWindow(engine))
-        return;
-    link.ExpectEngineEnd();
-    // The engine saves and closes in its handler; neither the answer nor its end is waited for
-    // longer than the bound, so a stuck engine cannot keep this program from ending.
-    ovp::SendMessageTimeout(engine, ov::link::UM_CLOSE_APP, 0, 0, kEngineCloseWait, nullptr);
-    if (pid > 0)
-        ovp::WaitForProcess(pid, kEngineCloseWait);
+    // The link's sending thread asks the engine to save and close, after the packets given before,
+    // and waits for its end (each within the bound); this window goes on painting meanwhile, and
+    // the user's input waits. However long the packets before it take, the wait here ends.
+    std::future<void> closed = app_.Link().CloseEngine(kEngineCloseWait);
+    closingEngine_ = true;
+    WaitPainting(closed, 2 * kEngineCloseWait + CEngineLink::kSendTimeout);
+    closingEngine_ = false;
 }
 
 ov::Packet CMainFrame::ExitPacket() const
@@ -76,6 +73,10 @@ ov::Packet CMainFrame::ExitPacket() const
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
+    if (closingEngine_) {
+        e->ignore();  // the close under way ends the program once the engine has closed
+        return;
+    }
     if (!closing_) {
         ov::Packet exit = ExitPacket();
         app_.Trace("exit popup " + ovp::Utf16ToUtf8(exit.GetText()));

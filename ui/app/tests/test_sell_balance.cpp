@@ -113,6 +113,7 @@ protected:
                                "<DNLMTPRICE>105000</DNLMTPRICE></PKT>\n");
         engine = new test::CopyDataEngine;
         app->Link().AttachForTesting(engine->hwnd());
+        engine->FollowSends([](std::chrono::milliseconds limit) { return app->Link().WaitSent(limit); });
         // The link's notices reach the panes as they do once the frame has attached the engine.
         app->Bridge().SetLinkTargets(View().PaneHandle(CChildView::Pane::Balance),
                                      View().PaneHandle(CChildView::Pane::OrderEntry));

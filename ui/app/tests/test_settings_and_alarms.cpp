@@ -60,8 +60,10 @@ public:
         std::u16string cmd;
         std::string fileAtLoad;  // the file's text when a LOAD came; empty for SAVE
     };
+    void FollowSends(std::function<bool(std::chrono::milliseconds)> sent) { window_.FollowSends(std::move(sent)); }
     std::vector<Seen> Take()
     {
+        (void)window_.Packets();  // settles the link's sends
         std::lock_guard l(lock_);
         return std::exchange(seen_, {});
     }
@@ -109,6 +111,7 @@ protected:
                                "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME></PKT>\n");
         engine = new SettingsEngine(folder);
         app->Link().AttachForTesting(engine->hwnd());
+        engine->FollowSends([](std::chrono::milliseconds limit) { return app->Link().WaitSent(limit); });
     }
     static void TearDownTestSuite()
     {
@@ -129,17 +132,22 @@ protected:
     static void OpenSettings(const std::function<void(CPopConfig&)>& steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        // The dialog opens once the engine has saved its settings (the window painting meanwhile).
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
             CPopConfig* dialog = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* c = dynamic_cast<CPopConfig*>(w); c && c->isVisible())
                     dialog = c;
-            ASSERT_TRUE(dialog);
+            if (!dialog || ran)
+                return;
+            look.stop();
             ran = true;
             steps(*dialog);
             if (dialog->isVisible())
                 dialog->Command(CPopConfig::kCancel);
         });
+        look.start(5);
         ovp::SendMessage(app->MainFrame()->View().handle(), ov::WM_COMMAND, CChildView::kSettings, 0);
         EXPECT_TRUE(ran);
     }

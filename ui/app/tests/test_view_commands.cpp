@@ -187,6 +187,7 @@ protected:
                                "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><MARKET>1</MARKET></PKT>\n");
         engine = new FakeEngine;
         app->Link().AttachForTesting(engine->hwnd());
+        engine->FollowSends([](std::chrono::milliseconds limit) { return app->Link().WaitSent(limit); });
         app->MainFrame()->View().SetRelaySinkForTesting([](const ov::Packet& p) {
             relay.push_back(p.GetText());
             return true;

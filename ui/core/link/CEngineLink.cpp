@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/link/CopyDataCodes.h"
+#include "common/link/WindowMessages.h"
 #include "common/link/WindowNames.h"
 #include "common/session/EngineTokenFile.h"
 #include "platform/dynlib/NativeName.h"
@@ -25,6 +26,9 @@ CEngineLink::CEngineLink(Settings settings, Host& host)
 
 CEngineLink::~CEngineLink()
 {
+    // The packets still waiting are reported as not sent; the one being sent ends within its
+    // time-out.
+    sender_.Stop();
     watch_.reset();
     StopThread();
 }
@@ -176,7 +180,39 @@ void CEngineLink::ReportDropped(const ov::Packet& packet)
 
 int CEngineLink::SendPacket(const ov::Packet& packet)
 {
+    if (sender_.OnSenderThread())
+        return Deliver(packet, endpoint_.SendTarget());
+    // The engine known now goes with the packet: the sending thread sends it to that engine only.
+    auto given = std::make_shared<const std::pair<ov::Packet, EngineEndpoint::Target>>(packet, endpoint_.SendTarget());
+    if (!closed_ && sender_.Post({[this, given] { Deliver(given->first, given->second); },
+                                  [this, given] { ReportDropped(given->first); }}))
+        return 0;
+    ReportDropped(packet);
+    return -1;
+}
+
+std::future<void> CEngineLink::Sent()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> sent = done->get_future();
+    if (!sender_.Post({[done] { done->set_value(); }, [done] { done->set_value(); }}))
+        done->set_value();
+    return sent;
+}
+
+bool CEngineLink::WaitSent(std::chrono::milliseconds limit)
+{
+    return Sent().wait_for(limit) == std::future_status::ready;
+}
+
+int CEngineLink::Deliver(const ov::Packet& packet, const EngineEndpoint::Target& given)
+{
     const auto [engine, from, isLogin] = endpoint_.SendTarget();
+    // Given before the engine was attached, or before it was replaced: not sent, as then.
+    if (closed_ || (engine && engine != given.engine)) {
+        ReportDropped(packet);
+        return -1;
+    }
     if (engine && ovp::IsWindow(engine)) {
         std::string bytes = ovp::Utf16ToCp949(packet.GetText());
         bytes.push_back('\0');
@@ -207,6 +243,34 @@ int CEngineLink::SendPacket(const ov::Packet& packet)
     // packet given here is not sent (the user decides whether to place an order again).
     RestartLostEngine(&packet);
     return -1;
+}
+
+std::future<void> CEngineLink::CloseEngine(std::chrono::milliseconds bound)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> closed = done->get_future();
+    if (!sender_.Post({[this, bound, done] {
+                           CloseNow(bound);
+                           done->set_value();
+                       },
+                       [done] { done->set_value(); }}))
+        done->set_value();
+    return closed;
+}
+
+void CEngineLink::CloseNow(std::chrono::milliseconds bound)
+{
+    closed_ = true;
+    const ovp::Hwnd engine = endpoint_.Window();
+    const pid_t pid = endpoint_.Pid();
+    if (!ovp::IsWindow(engine))
+        return;
+    ExpectEngineEnd();
+    // The engine saves and closes in its handler; neither the answer nor its end is waited for
+    // longer than the bound, so a stuck engine cannot keep the program from ending.
+    ovp::SendMessageTimeout(engine, ov::link::UM_CLOSE_APP, 0, 0, bound, nullptr);
+    if (pid > 0)
+        ovp::WaitForProcess(pid, bound);
 }
 
 void CEngineLink::RestartLostEngine(const ov::Packet* dropped)

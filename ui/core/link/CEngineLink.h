@@ -12,17 +12,23 @@
 // engine (EngineEndpoint), the account records and totals (LinkLists) and the day's restart
 // (DailyRestart); the windows are told what changed through Windows.
 //
-// Threads: SendPacket and LaunchEngine may be called from any thread. The transport lock is held
-// only around one copy-data send, never while the caller is told anything, so a thread that
-// handles the engine's answers can never deadlock with the GUI thread sending. A launch (which
-// pauses up to 31 seconds) runs on one thread at a time; a send that finds a launch running on
-// another thread does not wait for it: its packet is reported as not sent.
+// Threads: SendPacket and LaunchEngine may be called from any thread. SendPacket never waits on the
+// engine: the packet goes to the link's one sending thread (EngineSender), which sends the packets
+// in the order the callers gave them, waits for a busy engine up to the time-out and, when it
+// finds a logged-in engine gone, brings it back (a launch pauses up to 31 seconds): a window's
+// thread goes on painting meanwhile. A packet is sent only to the engine the link knew when it
+// was given: one given before the engine was attached, or before it was replaced, is reported as
+// not sent, as it was when the caller sent it itself. The transport lock is held only around one
+// copy-data send, never while the caller is told anything. A launch runs on one thread at a time;
+// a send that finds a launch running on another thread does not wait for it: its packet is
+// reported as not sent.
 // The record lists are replaced whole under their own lock, which is never held while a window is
 // told anything or a packet is sent; windows get copies of the records and keys to look them up.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +44,7 @@
 #include "common/records/HubView.h"
 #include "platform/window/Hwnd.h"
 #include "ui/core/link/EngineEndpoint.h"
+#include "ui/core/link/EngineSender.h"
 #include "ui/core/link/LinkLists.h"
 
 namespace ovui {
@@ -48,8 +55,9 @@ namespace ovui {
 
 class CEngineLink {
 public:
-    // What the link asks of the rest of the program. Called on the thread that called the link,
-    // with no lock of the link held; an implementation that shows windows posts to the GUI thread.
+    // What the link asks of the rest of the program. Called with no lock of the link held, on the
+    // thread that called the link or, for what a send finds, on the link's sending thread; an
+    // implementation that shows windows posts to the GUI thread.
     class Host {
     public:
         virtual ~Host() = default;
@@ -121,8 +129,21 @@ public:
     // 0 when attached (at once, or after starting the engine), -1 when not. restart 1 first ends
     // the engine this link started or attached and waits for it to go.
     int LaunchEngine(int restart);
-    // The copy-data's result, or -1 when the packet did not reach the engine (see Host).
+    // Queues the packet for the sending thread and returns at once: 0, or -1 when the link sends
+    // no more (the engine was closed with the program, or the link is ending; an order is then
+    // reported as not sent). What the send finds is told through Host. On the sending thread
+    // itself (a restart's login question) the packet is sent at once.
     int SendPacket(const ov::Packet& packet);
+    // Ready once the packets given before the call have been sent or reported (at once when the
+    // link sends no more). Not to be waited for on the sending thread.
+    std::future<void> Sent();
+    // Sent(), waited for up to `limit`: false when it passed first.
+    bool WaitSent(std::chrono::milliseconds limit);
+    // Closing the program: after the packets given before it, the engine is asked to save and
+    // close (UM_CLOSE_APP, waited for up to `bound`) and its end is waited for up to `bound`; its
+    // end is no loss, and nothing is sent after it. The future is ready when that is done (or
+    // there was no engine); the caller's thread never waits on the engine itself.
+    std::future<void> CloseEngine(std::chrono::milliseconds bound);
 
     // The windows and the hub the answers reach; set before StartThread (either may be null).
     void Wire(Windows* windows, Hub* hub);
@@ -194,6 +215,9 @@ private:
     ovp::Hwnd WaitForWindowOf(pid_t pid);
     bool PresentToken(ovp::Hwnd engine, const std::string& token);
     void ReportDropped(const ov::Packet& packet);
+    // On the sending thread: the packet to the engine `given` named when it was handed over.
+    int Deliver(const ov::Packet& packet, const EngineEndpoint::Target& given);
+    void CloseNow(std::chrono::milliseconds bound);
 
     // Handlers (CEngineLinkPackets.cpp), on the dispatch thread, one per kind, found in the
     // link's table of kinds.
@@ -250,6 +274,10 @@ private:
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }};
     // Last, so it goes first: its thread calls into the link.
     std::unique_ptr<EngineWatch> watch_;
+    // After the program closed the engine nothing more is sent (the sending thread's).
+    std::atomic<bool> closed_{false};
+    // Stopped first, by the destructor: its jobs restart the engine (the watch) and tell the host.
+    EngineSender sender_;
 };
 
 }  // namespace ovui

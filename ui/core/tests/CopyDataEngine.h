@@ -2,14 +2,17 @@
 // An engine window for tests of the user interface's side: a window of its own on its own thread
 // (as the engine's is in another process) that keeps every packet copied to it; `onPacket`, when
 // given, sees each one first on that thread (as the engine acts on it before the send returns).
+#include <chrono>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/link/WindowMessages.h"
 #include "common/packet/Packet.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
@@ -40,19 +43,32 @@ public:
     CopyDataEngine& operator=(const CopyDataEngine&) = delete;
 
     ovp::Hwnd hwnd() const { return hwnd_; }
+    // The link sends on a thread of its own: what is read here waits until the packets given to
+    // it before have been sent (`sent` is the link's WaitSent).
+    void FollowSends(std::function<bool(std::chrono::milliseconds)> sent) { sent_ = std::move(sent); }
     std::vector<ov::Packet> Packets()
     {
+        Settle();
         std::lock_guard l(lock_);
         return packets_;
     }
     void Clear()
     {
+        Settle();
         std::lock_guard l(lock_);
         packets_.clear();
+    }
+    // How many packets had come when the engine was asked to close (UM_CLOSE_APP), if it was.
+    std::optional<std::size_t> ClosedAfter()
+    {
+        Settle();
+        std::lock_guard l(lock_);
+        return closedAfter_;
     }
     // The packets taken since the last call.
     std::vector<ov::Packet> Take()
     {
+        Settle();
         std::lock_guard l(lock_);
         return std::exchange(packets_, {});
     }
@@ -66,6 +82,11 @@ private:
         {
             if (msg == kQuit) {
                 ovp::PostQuitMessage(0);
+                return 0;
+            }
+            if (msg == ov::link::UM_CLOSE_APP) {
+                std::lock_guard lock(owner_.lock_);
+                owner_.closedAfter_ = owner_.packets_.size();
                 return 0;
             }
             if (msg == ovp::WM_COPYDATA) {
@@ -84,9 +105,16 @@ private:
         }
         CopyDataEngine& owner_;
     };
+    void Settle()
+    {
+        if (sent_)
+            sent_(std::chrono::seconds(30));
+    }
+    std::function<bool(std::chrono::milliseconds)> sent_;
     std::function<void(const ov::Packet&)> onPacket_;
     std::mutex lock_;
     std::vector<ov::Packet> packets_;
+    std::optional<std::size_t> closedAfter_;
     ovp::Hwnd hwnd_{};
     std::thread thread_;
 };

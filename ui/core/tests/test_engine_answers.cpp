@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <ctime>
 #include <future>
 #include <map>
@@ -158,6 +159,7 @@ protected:
     {
         link.Wire(&windows, &hub);
         link.AttachForTesting(engine.hwnd());
+        engine.FollowSends([this](std::chrono::milliseconds limit) { return link.WaitSent(limit); });
     }
     // Two holdings of 삼성전자 (cash and a loan) and one of 카카오: purchase 1,000,000 + 500,000 +
     // 300,000; the engine's five amounts.
@@ -592,7 +594,9 @@ TEST_F(EngineAnswers, AnOrderTheEngineTakesLateIsToldAsUnconfirmedNotAsUndeliver
     ov::Packet order(ov::kind::kOrderCommand);
     order.AddTagInt64("IDX", 1);
     order.AddTag("SHCODE", u"005930");
-    EXPECT_EQ(late.SendPacket(order), -1);
+    // The caller does not wait for the busy engine: its sending thread does, up to the time-out.
+    EXPECT_EQ(late.SendPacket(order), 0);
+    EXPECT_TRUE(late.WaitSent(20s));
     release.set_value();
     EXPECT_EQ(host.Logs(), (std::vector<std::string>{
                                "1 증권사 접속 프로그램의 응답이 없어 주문 전달을 확인하지 못했습니다: 005930"}));
@@ -601,6 +605,90 @@ TEST_F(EngineAnswers, AnOrderTheEngineTakesLateIsToldAsUnconfirmedNotAsUndeliver
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(slow.Packets().size(), 1u);
     EXPECT_EQ(slow.Packets()[0].GetTag("SHCODE"), u"005930");
+}
+
+ov::Packet Order(int idx, const char16_t* code)
+{
+    ov::Packet order(ov::kind::kOrderCommand);
+    order.AddTagInt64("IDX", idx);
+    order.AddTag("SHCODE", code);
+    return order;
+}
+
+// The caller hands packets over and goes on while the engine is busy; one thread sends them, so an
+// order, its modification and its cancel reach the engine in that order once it is free.
+TEST_F(EngineAnswers, ABusyEngineGetsTheOrderItsModificationAndItsCancelInTheirOrderAndNoCallerWaits)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> taken{0};
+    test::CopyDataEngine busy([&](const ov::Packet&) {
+        if (taken++ == 0)
+            released.wait_for(20s);
+    });
+    CEngineLink own{CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 42, 31}, host};
+    own.AttachForTesting(busy.hwnd());
+    own.SetLogin(1);
+    busy.FollowSends([&](std::chrono::milliseconds limit) { return own.WaitSent(limit); });
+
+    EXPECT_EQ(own.SendPacket(Order(1, u"005930")), 0);
+    EXPECT_EQ(own.SendPacket(Order(3, u"005930")), 0);
+    EXPECT_EQ(own.SendPacket(Order(4, u"005930")), 0);
+    EXPECT_LE(taken, 1);  // all handed over while the engine holds the first
+    release.set_value();
+    std::vector<std::int64_t> idx;
+    for (const auto& p : busy.Packets())
+        idx.push_back(p.GetTagInt64("IDX", -1));
+    EXPECT_EQ(idx, (std::vector<std::int64_t>{1, 3, 4}));
+    EXPECT_TRUE(host.Logs().empty());
+}
+
+// A link that ends while the engine is busy waits for the packet being sent only; an order still
+// waiting is reported as not sent, and nothing is sent after the end.
+TEST_F(EngineAnswers, ALinkThatEndsReportsTheOrdersItDidNotSend)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
+    std::atomic<int> taken{0};
+    test::CopyDataEngine busy([&](const ov::Packet&) {
+        if (taken++ == 0) {
+            holding.set_value();
+            released.wait_for(20s);
+        }
+    });
+    auto own = std::make_unique<CEngineLink>(CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 42, 31}, host);
+    own->AttachForTesting(busy.hwnd());
+    own->SetLogin(1);
+    EXPECT_EQ(own->SendPacket(Order(1, u"005930")), 0);
+    holding.get_future().wait();
+    EXPECT_EQ(own->SendPacket(Order(2, u"000660")), 0);
+    EXPECT_EQ(own->SendPacket(ov::Packet(ov::kind::kQuery)), 0);
+
+    std::thread ending([&] { own.reset(); });
+    std::this_thread::sleep_for(50ms);
+    release.set_value();
+    ending.join();
+    const auto packets = busy.Packets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].GetTag("SHCODE"), u"005930");
+    EXPECT_EQ(host.Logs(), std::vector<std::string>{"order not sent"});
+}
+
+// The program closing: the engine is asked to close after the packets given before, and nothing
+// given after goes out (an order is reported as not sent).
+TEST_F(EngineAnswers, ClosingTheEngineComesAfterThePacketsBeforeItAndEndsTheSending)
+{
+    EXPECT_EQ(link.SendPacket(Order(1, u"005930")), 0);
+    std::future<void> closed = link.CloseEngine(2s);
+    link.SendPacket(Order(2, u"000660"));  // given after: never sent
+    ASSERT_EQ(closed.wait_for(10s), std::future_status::ready);
+    const auto packets = engine.Packets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].GetTag("SHCODE"), u"005930");
+    EXPECT_EQ(engine.ClosedAfter(), std::optional<std::size_t>(1));
+    EXPECT_EQ(host.Logs(), std::vector<std::string>{"order not sent"});
+    EXPECT_EQ(link.SendPacket(ov::Packet(ov::kind::kQuery)), -1);
 }
 
 TEST_F(EngineAnswers, QuoteSnapshotsRecalculateWhateverListIsShown)
@@ -711,7 +799,7 @@ TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
         [&] {
             ov::Packet p(ov::kind::kHello);
             p.AddTagInt64("OVSEQ", 42);
-            sent += link.SendPacket(p) == 1 ? 1 : 0;
+            sent += link.SendPacket(p) == 0 ? 1 : 0;
             (void)link.GetTotals();
             return gui.handled >= kAnswers && link.ProcessedCount() == 2 * kAnswers;
         },
@@ -720,6 +808,8 @@ TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
     link.StopThread();
     EXPECT_TRUE(done) << gui.handled;
     EXPECT_GT(sent, 0);
+    EXPECT_TRUE(link.WaitSent(30s));
+    EXPECT_FALSE(engine.Packets().empty());
     EXPECT_EQ(link.Balances().begin()->second.quote.price, 70000 + kAnswers - 1);
 }
 

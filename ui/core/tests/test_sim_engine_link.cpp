@@ -117,7 +117,7 @@ protected:
         ov::Packet p(ov::kind::kHello);
         p.AddTagInt64("OVSEQ", 1234);
         p.AddTag("NOTE", u"똠방각하 50%");
-        if (link.SendPacket(p) != 1)
+        if (link.SendPacket(p) != 0)
             return false;
         if (!ui.WaitPieces(before + 1))
             return false;
@@ -213,7 +213,8 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     ov::Packet order(ov::kind::kOrderCommand);
     order.AddTagInt64("IDX", 1);
     order.AddTag("SHCODE", u"005930");
-    EXPECT_EQ(link.SendPacket(order), -1);  // the order itself is not sent again
+    EXPECT_EQ(link.SendPacket(order), 0);  // taken by the sending thread, which finds the engine gone
+    ASSERT_TRUE(link.WaitSent(60s));     // the order itself is not sent again
 
     const pid_t second = link.EnginePid();
     Started(link);
@@ -376,9 +377,10 @@ TEST_F(EngineLink, WithoutTheEngineNothingIsSent)
     EXPECT_EQ(link.LaunchEngine(0), -1);
     ov::Packet order(ov::kind::kOrderCommand);
     order.AddTag("SHCODE", u"000660");
-    EXPECT_EQ(link.SendPacket(order), -1);  // not logged in: dropped, and the user told
+    EXPECT_EQ(link.SendPacket(order), 0);  // not logged in: dropped, and the user told
     ov::Packet query(ov::kind::kQuery);
-    EXPECT_EQ(link.SendPacket(query), -1);
+    EXPECT_EQ(link.SendPacket(query), 0);
+    ASSERT_TRUE(link.WaitSent(10s));
     const std::vector<std::string> expected{"missing", "order not sent 000660"};
     EXPECT_EQ(host.Events(), expected);
     EXPECT_EQ(RunningEngines(), 0u);

@@ -1,9 +1,16 @@
 // ovsim's broker frozen whole (no answers, no keep-alive, its connections left open) while the user
-// buys under Xvfb: the main window goes on painting, the order is told as unanswered and never as
-// placed, the engine gives the silent connection up and logs in again by itself once the broker
-// is back, and the next order is placed once.
+// buys under Xvfb: OV2's main window and the engine's login window go on painting, the order is
+// told as unanswered and never as placed, the engine gives the silent connection up and logs in
+// again by itself once the broker is back, its feeds registered anew, and the next order is placed
+// once.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+#include "common/link/WindowNames.h"
 #include "tests/e2e/ProbedDesk.h"
 
 namespace {
@@ -35,22 +42,41 @@ constexpr const char* kFreezeLost = "증권사와의 연결이 끊겼습니다.!
 // the user, and it makes way for the next engine. Thawed, the broker reads what had queued for it
 // (the frozen order among it, which it places late, as a server does: hence "check the orders");
 // an engine logs in by itself, sends nothing of the old one's again, and the next order is placed
-// once. The main window paints throughout.
+// once. OV2's main window paints throughout.
 TEST_F(BrokerFreeze, AnOrderIntoAFrozenBrokerIsToldUnansweredAndTheEngineComesBack)
 {
     std::unique_ptr<Ov2> ov2;
     ASSERT_NO_FATAL_FAILURE(StartProbed(ov2, "broker-freeze-main.png"));
 
+    // The connections that were open when the broker froze: the feeds must come back on a new one.
+    int lastBefore = 0;
+    for (const auto& f : broker->Frames())
+        lastBefore = std::max(lastBefore, f.connection);
     broker->Freeze();
     BuyAtBestAsk(*ov2, "broker-freeze-confirmation.png");
     EXPECT_TRUE(ov2->WaitSaid(kFreezeUnanswered, 60s)) << ov2->Log();
     Shot(window, "broker-freeze-told.png");
     // The library's silence limit (60 s from the last keep-alive), then the next engine's
     // unanswered login (30 s).
+    const auto enginesBefore = ov2->Count(kFreezeEngineUp);
     EXPECT_TRUE(ov2->WaitSaid(kFreezeLost, 60s)) << ov2->Log();
-    // An engine started in its place logs in at the frozen broker, and the step goes unanswered.
+    // An engine started in its place logs in at the frozen broker ("자동로그인 중..." in its login
+    // window, which goes on painting), and the step goes unanswered.
+    EXPECT_TRUE(WaitUntil([&] { return ov2->Count(kFreezeEngineUp) > enginesBefore; }, 30s)) << ov2->Log();
+    const QString engineTitle = QRegularExpression::escape(QString::fromStdString(ov::link::EngineFrameTitle(kMember)));
+    QString engineWindow;
+    EXPECT_TRUE(WaitUntil([&] { return !(engineWindow = WindowNamed(engineTitle)).isEmpty(); }, 20s));
+    std::optional<GuiProbe> engineProbe;
+    if (!engineWindow.isEmpty())
+        engineProbe.emplace(display, engineWindow);
     EXPECT_TRUE(WaitUntil([&] { return ov2->Said(kFreezeLoginUnanswered) || ov2->Said(kFreezeLoginFailed); }, 90s))
         << ov2->Log();
+    if (engineProbe) {
+        EXPECT_GT(engineProbe->Answered(), 20);
+        const auto engineLongest = engineProbe->TakeLongest();
+        EXPECT_LT(engineLongest, 3s) << engineLongest.count() << " ms";
+        engineProbe.reset();
+    }
     EXPECT_FALSE(ov2->Said(kFreezeLoginFailed)) << ov2->Log();
     const auto engines = ov2->Count(kFreezeEngineUp);
     EXPECT_TRUE(WaitUntil([&] { return ov2->Count(kFreezeEngineUp) > engines; }, 30s))
@@ -67,6 +93,14 @@ TEST_F(BrokerFreeze, AnOrderIntoAFrozenBrokerIsToldUnansweredAndTheEngineComesBa
     EXPECT_EQ(Sent("CSPAT00601"), 1) << "the frozen order is read once, and never sent again";
     EXPECT_EQ(desk->Orders().size(), 1u);
     EXPECT_EQ(ov2->Count(kFreezeUnanswered), 1u);
+    // The engine's order feed is registered again on a real-time connection of its own.
+    EXPECT_TRUE(broker->WaitFor(
+        [&](const std::vector<SimFrame>& frames) {
+            return std::any_of(frames.begin(), frames.end(), [&](const SimFrame& f) {
+                return f.connection > lastBefore && f.channel == 1 && f.type == 'A' && f.payload == "SC1|;";
+            });
+        },
+        30s));
 
     BuyAtBestAsk(*ov2, "broker-freeze-confirmation-again.png");
     EXPECT_TRUE(ov2->WaitSaid(kFreezePlaced, 30s)) << ov2->Log();

@@ -33,22 +33,42 @@ const Tab kTabs[3] = {
 }  // namespace
 
 COrderWnd::COrderWnd(OrderEntryLink link, QWidget* parent)
-    : ovp::WidgetWindow({}, "COrderWnd", parent), link_(std::move(link)), buy_(new COrderBuy(link_, this)),
-      sell_(new COrderSell(link_, this)), modify_(new COrderModify(link_, this))
+    : ovp::WidgetWindow({}, "COrderWnd", parent), link_(std::move(link)), buy_(new COrderBuy(link_, this))
 {
     // The strip's font: the program's Gulim at 10 points, bold.
     tabFont_ = link_.gulim9;
     tabFont_.setPointSize(10);
     tabFont_.setWeight(QFont::Bold);
-    sell_->hide();
-    modify_->hide();
     buy_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
 }
 
 COrderWnd::~COrderWnd() = default;
 
-QWidget* COrderWnd::Panel(int tab) const
+void COrderWnd::MakeHiddenPanels()
 {
+    if (sell_)
+        return;
+    sell_ = new COrderSell(link_, this);
+    modify_ = new COrderModify(link_, this);
+    sell_->hide();
+    modify_->hide();
+}
+
+COrderSell* COrderWnd::Sell()
+{
+    MakeHiddenPanels();
+    return sell_;
+}
+
+COrderModify* COrderWnd::Modify()
+{
+    MakeHiddenPanels();
+    return modify_;
+}
+
+QWidget* COrderWnd::Panel(int tab)
+{
+    MakeHiddenPanels();
     return tab == 1 ? static_cast<QWidget*>(buy_) : tab == 2 ? static_cast<QWidget*>(sell_) : modify_;
 }
 
@@ -61,6 +81,7 @@ void COrderWnd::SelectTab(int tab)
 {
     if (tab == curTab_ || tab < 1 || tab > 3)
         return;
+    MakeHiddenPanels();
     curTab_ = tab;
     for (int t = 1; t <= 3; ++t)
         if (t != tab)
@@ -74,7 +95,9 @@ void COrderWnd::SelectTab(int tab)
 
 void COrderWnd::resizeEvent(QResizeEvent*)
 {
-    if (QWidget* shown = Panel(curTab_); shown->isVisible() || curTab_ == 1)
+    if (curTab_ == 1)
+        buy_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    else if (QWidget* shown = Panel(curTab_); shown->isVisible())
         shown->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
 }
 
@@ -125,6 +148,7 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
 {
     if (!stock)
         return;
+    MakeHiddenPanels();
     // The same stock again, whether as the record passed last time or as the master entry that
     // stood in for it, asks the relay server nothing.
     if (stock != curStock_ && stock != lastPassed_) {
@@ -169,6 +193,7 @@ void COrderWnd::Reload(const std::u16string& code)
         return;
     if (!curStock_ || curStock_->GetTag("SHCODE") != code)
         return;
+    MakeHiddenPanels();
     buy_->SetData(curStock_, true);
     sell_->SetData(curStock_, true);
     modify_->SetStockInfo(curStock_, true);
@@ -176,6 +201,7 @@ void COrderWnd::Reload(const std::u16string& code)
 
 void COrderWnd::InitPanels()
 {
+    MakeHiddenPanels();
     modify_->FillOrderList();
     const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
     const auto byName =
@@ -194,6 +220,7 @@ void COrderWnd::InitPanels()
 void COrderWnd::OnBalanceChanged()
 {
     if (curStock_) {
+        MakeHiddenPanels();
         buy_->SetData(curStock_, false);
         sell_->SetData(curStock_, false);
     }
@@ -201,12 +228,14 @@ void COrderWnd::OnBalanceChanged()
 
 void COrderWnd::OnOpenOrdersChanged()
 {
+    MakeHiddenPanels();
     modify_->FillOrderList();
 }
 
 void COrderWnd::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
 {
     selectedOrder_ = order;
+    MakeHiddenPanels();
     modify_->ShowSelectedOrder(std::move(order));
 }
 
@@ -214,9 +243,9 @@ void COrderWnd::SetPrice(int price)
 {
     if (curTab_ == 1 && buy_->isVisible())
         buy_->SetPrice(price);
-    else if (curTab_ == 2 && sell_->isVisible())
+    else if (curTab_ == 2 && sell_ && sell_->isVisible())
         sell_->SetPrice(price);
-    else if (curTab_ == 3 && modify_->isVisible())
+    else if (curTab_ == 3 && modify_ && modify_->isVisible())
         modify_->SetPrice(price);
 }
 

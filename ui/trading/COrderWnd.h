@@ -5,6 +5,10 @@
 // and the engine's orderable-quantity answers (UM_PACKET with 1006 IDX 8), and hands the sell panel
 // the view's holding and the modify / cancel panel the open orders and the order chosen.
 //
+// The sell and the modify / cancel panels are made when the entry is first handed anything (a
+// stock, the picker lists, a balance, an order) or their tab is first chosen: a start shows the
+// buy panel, and until then the hidden two would hold only what they are made with.
+//
 // GUI thread, except RefreshPanels, which the view's worker may call: it hands the code over and
 // the panels reload on the GUI thread.
 #include <memory>
@@ -44,8 +48,8 @@ public:
     std::u16string GetCurrentCode() const;
     int Tab() const { return curTab_; }
     COrderBuy* Buy() const { return buy_; }
-    COrderSell* Sell() const { return sell_; }
-    COrderModify* Modify() const { return modify_; }
+    COrderSell* Sell();
+    COrderModify* Modify();
     // The engine link's open orders changed: the modify / cancel panel's list is rebuilt.
     void OnOpenOrdersChanged();
     const std::shared_ptr<const ov::Packet>& CurrentStock() const { return curStock_; }
@@ -60,12 +64,14 @@ protected:
 
 private:
     void Reload(const std::u16string& code);
-    QWidget* Panel(int tab) const;
+    // Makes the sell and the modify / cancel panels, hidden, unless they are made.
+    void MakeHiddenPanels();
+    QWidget* Panel(int tab);
 
     OrderEntryLink link_;
     COrderBuy* buy_;
-    COrderSell* sell_;
-    COrderModify* modify_;
+    COrderSell* sell_ = nullptr;
+    COrderModify* modify_ = nullptr;
     int curTab_ = 1;
     std::shared_ptr<const ov::Packet> curStock_;
     std::shared_ptr<const ov::Packet> lastPassed_;  // what SetStock was given, when curStock_ is its master

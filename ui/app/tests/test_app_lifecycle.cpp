@@ -7,6 +7,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +38,7 @@
 #include "ui/app/COV2App.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/tests/CopyDataEngine.h"
 #include "ui/log/CLogWnd.h"
 
 namespace ovui {
@@ -190,6 +193,51 @@ TEST_F(Lifecycle, ClosingEndsTheEngineLinksNightPause)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return !Main().isVisible(); }, 10s));
     DeleteApp();
     ovp::SetClockForTesting(nullptr);
+}
+
+// The user leaves with the engine while the engine is busy: its thread still holds a packet, then
+// takes a while to save. The program asks it to close after that packet and waits for it within
+// the bound, its window painting and its timers running meanwhile.
+TEST_F(Lifecycle, LeavingWithABusyEngineWaitsForItWhileTheWindowGoesOn)
+{
+    ovp::ModalLoopDialogService boxes(60s);
+    boxes.setWhileOpen([&](const Question&) { boxes.closeInnermost(); });
+    boxes.answerMessageBox(ovp::IDYES);  // the exit question: the engine too
+    StartApp(boxes);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::CopyDataEngine engine([&](const ov::Packet&) { released.wait_for(20s); },
+                                [] { std::this_thread::sleep_for(1500ms); });
+    engine.FollowSends([&](std::chrono::milliseconds limit) { return app->Link().WaitSent(limit); });
+    app->Link().AttachForTesting(engine.hwnd());
+    app->Link().SetLogin(1);
+    ov::Packet query(ov::kind::kQuery);
+    query.AddTagInt64("IDX", 101);
+    query.AddTag("NOTE", u"mine");
+    EXPECT_EQ(app->Link().SendPacket(query), 0);  // the engine's thread holds it
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 10)
+            release.set_value();  // the engine takes the packet, then saves for 1.5 s
+    });
+    tick.start(20);
+    {
+        Watchdog dog(20s, "the close with a busy engine");
+        ASSERT_TRUE(Main().close());
+    }
+    tick.stop();
+    EXPECT_FALSE(Main().isVisible());
+    // The timer ran on while the program waited: through the held packet and the engine's save.
+    EXPECT_GE(ticks, 10 + 1500 / 20 / 2);
+    // Asked to close after the packets given before (the held one first, then the program's own
+    // balance query), none after.
+    const auto packets = engine.Packets();
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets.front().GetTag("NOTE"), u"mine");
+    EXPECT_EQ(engine.ClosedAfter(), std::optional<std::size_t>(packets.size()));
+    DeleteApp();
 }
 
 // --- closing while the relay's notice or page is open ---

@@ -21,7 +21,10 @@ namespace ovui::test {
 
 class CopyDataEngine {
 public:
-    explicit CopyDataEngine(std::function<void(const ov::Packet&)> onPacket = {}) : onPacket_(std::move(onPacket))
+    // `onClose`, when given, runs on the window's thread when the engine is asked to close
+    // (UM_CLOSE_APP), before the send returns (as the engine saves then).
+    explicit CopyDataEngine(std::function<void(const ov::Packet&)> onPacket = {}, std::function<void()> onClose = {})
+        : onPacket_(std::move(onPacket)), onClose_(std::move(onClose))
     {
         std::promise<ovp::Hwnd> ready;
         auto got = ready.get_future();
@@ -85,6 +88,8 @@ private:
                 return 0;
             }
             if (msg == ov::link::UM_CLOSE_APP) {
+                if (owner_.onClose_)
+                    owner_.onClose_();
                 std::lock_guard lock(owner_.lock_);
                 owner_.closedAfter_ = owner_.packets_.size();
                 return 0;
@@ -112,6 +117,7 @@ private:
     }
     std::function<bool(std::chrono::milliseconds)> sent_;
     std::function<void(const ov::Packet&)> onPacket_;
+    std::function<void()> onClose_;
     std::mutex lock_;
     std::vector<ov::Packet> packets_;
     std::optional<std::size_t> closedAfter_;

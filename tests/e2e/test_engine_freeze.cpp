@@ -94,8 +94,9 @@ TEST_F(EngineFreeze, AStoppedEngineNeverStallsTheWindowAndIsReplaced)
     BuyAtBestAsk(*ov2, "engine-freeze-confirmation.png");
     EXPECT_TRUE(ov2->WaitSaid(kNotDelivered, 30s)) << ov2->Log();
     EXPECT_TRUE(WaitUntil([&] { return ov2->Count(kStarted) >= 2; }, 90s)) << ov2->Log();
-    // The longest the window went unpainted: the one-second wait for the stopped engine's answer
-    // and the new engine's start (about 1.3 s here), never the time the engine stays stopped.
+    // The longest the window went unpainted: a moment. The one-second wait for the stopped
+    // engine's answer and the new engine's start are the link's sending thread's, never the
+    // window's, and so is the time the engine stays stopped.
     const auto longest = probe->TakeLongest();
     EXPECT_LT(longest, 4s) << longest.count() << " ms";
     EXPECT_TRUE(desk->Orders().empty());

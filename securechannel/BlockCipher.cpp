@@ -134,10 +134,9 @@ int SeedDecrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int
     return CY_OK;
 }
 
-}  // namespace
-
-int BlockCipher::Encrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int* outLen,
-                         const std::uint8_t* in, int inLen)
+// Either direction in the key's suite, the arguments checked first.
+int Apply(const SessionKeyRecord& key, bool encrypt, std::uint8_t* out, int outSize, int* outLen,
+          const std::uint8_t* in, int inLen)
 {
     if (key.suite < 1 || key.suite > 5)
         return CY_E_SUITE;
@@ -146,36 +145,29 @@ int BlockCipher::Encrypt(const SessionKeyRecord& key, std::uint8_t* out, int out
     switch (key.suite) {
     case 1:
     case 2:
-        return Rc4Encrypt(key, out, outSize, outLen, in, inLen);
+        return (encrypt ? Rc4Encrypt : Rc4Decrypt)(key, out, outSize, outLen, in, inLen);
     case 3:
     case 4:
-        return Rc5Apply(key, true, out, outSize, outLen, in, inLen);
+        return Rc5Apply(key, encrypt, out, outSize, outLen, in, inLen);
     case 5:
-        return SeedEncrypt(key, out, outSize, outLen, in, inLen);
+        return (encrypt ? SeedEncrypt : SeedDecrypt)(key, out, outSize, outLen, in, inLen);
     default:
         return CY_E_SUITE;
     }
 }
 
+}  // namespace
+
+int BlockCipher::Encrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int* outLen,
+                         const std::uint8_t* in, int inLen)
+{
+    return Apply(key, true, out, outSize, outLen, in, inLen);
+}
+
 int BlockCipher::Decrypt(const SessionKeyRecord& key, std::uint8_t* out, int outSize, int* outLen,
                          const std::uint8_t* in, int inLen)
 {
-    if (key.suite < 1 || key.suite > 5)
-        return CY_E_SUITE;
-    if (!ValidArgs(out, outSize, outLen, in, inLen))
-        return CY_E_RANGE;
-    switch (key.suite) {
-    case 1:
-    case 2:
-        return Rc4Decrypt(key, out, outSize, outLen, in, inLen);
-    case 3:
-    case 4:
-        return Rc5Apply(key, false, out, outSize, outLen, in, inLen);
-    case 5:
-        return SeedDecrypt(key, out, outSize, outLen, in, inLen);
-    default:
-        return CY_E_SUITE;
-    }
+    return Apply(key, false, out, outSize, outLen, in, inLen);
 }
 
 }  // namespace cyphane

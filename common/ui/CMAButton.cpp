@@ -1,25 +1,12 @@
 #include "common/ui/CMAButton.h"
 
-#include "common/ui/ButtonKeys.h"
-
-#include <QMouseEvent>
 #include <QPainter>
-
-#include "common/ui/ControlMessages.h"
 
 namespace ov {
 
 CMAButton::CMAButton(QWidget* parent, ovp::Hwnd owner, int controlId)
-    : ovp::WidgetWindow({}, "CMAButton", parent), owner_(owner), controlId_(controlId)
-{
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void CMAButton::SetCheck(bool checked)
-{
-    checked_ = checked;
-    update();
-}
+    : OwnerButton("CMAButton", parent, owner, controlId)
+{}
 
 void CMAButton::paintEvent(QPaintEvent*)
 {
@@ -42,34 +29,7 @@ void CMAButton::paintEvent(QPaintEvent*)
 void CMAButton::Click()
 {
     SetCheck(!checked_);
-    if (owner_)
-        ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId_), 0);
-}
-
-void CMAButton::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        Click();
-}
-
-void CMAButton::keyPressEvent(QKeyEvent* e)
-{
-    key_.Down(*e);
-    WidgetWindow::keyPressEvent(e);
-}
-
-void CMAButton::keyReleaseEvent(QKeyEvent* e)
-{
-    if (key_.Up(*e))
-        Click();
-    else
-        WidgetWindow::keyReleaseEvent(e);
-}
-
-void CMAButton::focusOutEvent(QFocusEvent* e)
-{
-    key_.Forget();
-    WidgetWindow::focusOutEvent(e);
+    OwnerButton::Click();
 }
 
 }  // namespace ov

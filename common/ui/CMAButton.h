@@ -4,37 +4,19 @@
 // thread only.
 #include <QColor>
 
-#include "common/ui/ButtonKeys.h"
-#include "platform/window/WidgetWindow.h"
+#include "common/ui/OwnerButton.h"
 
 namespace ov {
 
-class CMAButton : public ovp::WidgetWindow {
+class CMAButton : public OwnerButton {
 public:
     CMAButton(QWidget* parent, ovp::Hwnd owner, int controlId);
-
-    void SetCheck(bool checked);
-    bool GetCheck() const { return checked_; }
 
     QColor faceColor{240, 240, 240};
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    // Space (and Enter on a push button) presses the control when it has the focus.
-    void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
-
-private:
-    void Click();
-
-protected:
-private:
-    ovp::Hwnd owner_;
-    int controlId_;
-    bool checked_ = false;
-    ButtonKey key_;  // the pressing key it saw go down
+    void Click() override;
 };
 
 }  // namespace ov

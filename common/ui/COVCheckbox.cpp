@@ -1,26 +1,12 @@
 #include "common/ui/COVCheckbox.h"
 
-#include "common/ui/ButtonKeys.h"
-
-#include <QMouseEvent>
 #include <QPainter>
-
-#include "common/ui/ControlMessages.h"
 
 namespace ov {
 
 COVCheckbox::COVCheckbox(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId)
-    : ovp::WidgetWindow({}, "COVCheckbox", parent), font(QStringLiteral("굴림"), 9), text_(text), owner_(owner),
-      controlId_(controlId)
-{
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void COVCheckbox::SetCheck(bool checked)
-{
-    checked_ = checked;
-    update();
-}
+    : OwnerButton("COVCheckbox", parent, owner, controlId), font(QStringLiteral("굴림"), 9), text_(text)
+{}
 
 void COVCheckbox::paintEvent(QPaintEvent*)
 {
@@ -82,35 +68,7 @@ void COVCheckbox::paintEvent(QPaintEvent*)
 void COVCheckbox::Click()
 {
     SetCheck(style == 0 ? !checked_ : true);
-    if (owner_)
-        ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId_), 0);
-}
-
-void COVCheckbox::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        Click();
-}
-
-void COVCheckbox::keyPressEvent(QKeyEvent* e)
-{
-    key_.Down(*e);
-    WidgetWindow::keyPressEvent(e);
-}
-
-void COVCheckbox::keyReleaseEvent(QKeyEvent* e)
-{
-    // Space only: Enter belongs to the dialog's default button, not to a check box.
-    if (e->key() == Qt::Key_Space && key_.Up(*e))
-        Click();
-    else
-        WidgetWindow::keyReleaseEvent(e);
-}
-
-void COVCheckbox::focusOutEvent(QFocusEvent* e)
-{
-    key_.Forget();
-    WidgetWindow::focusOutEvent(e);
+    OwnerButton::Click();
 }
 
 }  // namespace ov

@@ -7,17 +7,14 @@
 #include <QFont>
 #include <QString>
 
-#include "common/ui/ButtonKeys.h"
-#include "platform/window/WidgetWindow.h"
+#include "common/ui/OwnerButton.h"
 
 namespace ov {
 
-class COVCheckbox : public ovp::WidgetWindow {
+class COVCheckbox : public OwnerButton {
 public:
     COVCheckbox(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId);
 
-    void SetCheck(bool checked);
-    bool GetCheck() const { return checked_; }
     QString Text() const { return text_; }
 
     QColor backColor{255, 255, 255};
@@ -27,22 +24,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    // Space (and Enter on a push button) presses the control when it has the focus.
-    void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
+    void Click() override;
+    // Space only: Enter belongs to the dialog's default button, not to a check box.
+    bool ClickedBy(const QKeyEvent& e) const override { return e.key() == Qt::Key_Space; }
 
-private:
-    void Click();
-
-protected:
 private:
     QString text_;
-    ovp::Hwnd owner_;
-    int controlId_;
-    bool checked_ = false;
-    ButtonKey key_;  // the pressing key it saw go down
 };
 
 }  // namespace ov

@@ -2,12 +2,8 @@
 
 #include <utility>
 
-#include "common/ui/ButtonKeys.h"
-
 #include <QMouseEvent>
 #include <QPainter>
-
-#include "common/ui/ControlMessages.h"
 
 namespace ov {
 
@@ -18,17 +14,8 @@ QColor LighterShade(const QColor& c)
 }
 
 CRoundButton::CRoundButton(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId)
-    : ovp::WidgetWindow({}, "CRoundButton", parent), font(QStringLiteral("굴림"), 9), text_(text), owner_(owner),
-      controlId_(controlId)
-{
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void CRoundButton::SetCheck(bool checked)
-{
-    checked_ = checked;
-    update();
-}
+    : OwnerButton("CRoundButton", parent, owner, controlId), font(QStringLiteral("굴림"), 9), text_(text)
+{}
 
 void CRoundButton::paintEvent(QPaintEvent*)
 {
@@ -73,20 +60,11 @@ void CRoundButton::paintEvent(QPaintEvent*)
     }
 }
 
-void CRoundButton::Click()
-{
-    if (owner_)
-        ovp::SendMessage(owner_, WM_COMMAND, static_cast<ovp::WPARAM>(controlId_), 0);
-}
-
 void CRoundButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton)
+    if (e->button() == Qt::LeftButton && std::exchange(doubleClick_, false))
         return;
-    if (std::exchange(doubleClick_, false))
-        return;
-    if (rect().contains(e->position().toPoint()))
-        Click();
+    OwnerButton::mouseReleaseEvent(e);
 }
 
 void CRoundButton::mouseDoubleClickEvent(QMouseEvent* e)
@@ -95,30 +73,10 @@ void CRoundButton::mouseDoubleClickEvent(QMouseEvent* e)
         doubleClick_ = true;
 }
 
-void CRoundButton::keyPressEvent(QKeyEvent* e)
-{
-    key_.Down(*e);
-    WidgetWindow::keyPressEvent(e);
-}
-
-void CRoundButton::keyReleaseEvent(QKeyEvent* e)
-{
-    if (key_.Up(*e))
-        Click();
-    else
-        WidgetWindow::keyReleaseEvent(e);
-}
-
 void CRoundButton::SetText(const QString& text)
 {
     text_ = text;
     update();
-}
-
-void CRoundButton::focusOutEvent(QFocusEvent* e)
-{
-    key_.Forget();
-    WidgetWindow::focusOutEvent(e);
 }
 
 }  // namespace ov

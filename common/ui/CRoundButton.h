@@ -6,20 +6,17 @@
 #include <QFont>
 #include <QString>
 
-#include "common/ui/ButtonKeys.h"
-#include "platform/window/WidgetWindow.h"
+#include "common/ui/OwnerButton.h"
 
 namespace ov {
 
 // Each channel c becomes c + 30 when c <= 224, else 255: the inner bevel of square buttons.
 QColor LighterShade(const QColor& c);
 
-class CRoundButton : public ovp::WidgetWindow {
+class CRoundButton : public OwnerButton {
 public:
     CRoundButton(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId);
 
-    void SetCheck(bool checked);
-    bool GetCheck() const { return checked_; }
     QString Text() const { return text_; }
     // A new caption, drawn at once.
     void SetText(const QString& text);
@@ -40,22 +37,10 @@ protected:
     // The second press of a double click is no new press: its release clicks nothing, so a
     // double click asks its owner once (a popup the button opens opens once).
     void mouseDoubleClickEvent(QMouseEvent*) override;
-    // Space (and Enter on a push button) presses the control when it has the focus.
-    void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
 
-private:
-    void Click();
-
-protected:
 private:
     QString text_;
-    ovp::Hwnd owner_;
-    int controlId_;
-    bool checked_ = false;
     bool doubleClick_ = false;  // the release ahead ends a double click
-    ButtonKey key_;             // the pressing key it saw go down
 };
 
 }  // namespace ov

@@ -19,22 +19,6 @@ std::string Trim(std::string s)
     return s.substr(i);
 }
 
-std::string TrHeader(const std::string& code, char kind, std::size_t k)
-{
-    std::string h(16, ' ');
-    h.replace(1, std::min<std::size_t>(5, code.size()), code.substr(0, 5));
-    h[6] = 'T';
-    h[7] = kind;
-    h[8] = char(k >> 8);
-    h[9] = char(k & 0xFF);
-    if (code.size() > 5)
-        h.replace(10, std::min<std::size_t>(5, code.size() - 5), code.substr(5, 5));
-    else
-        h.replace(10, 5, "#####");
-    h[15] = '#';
-    return h;
-}
-
 std::size_t KindLength(char kind)
 {
     switch (kind) {
@@ -54,6 +38,23 @@ std::size_t KindLength(char kind)
 }
 
 }  // namespace
+
+std::string SimBrokerScript::ReplyHead(const std::string& code, char kind)
+{
+    const std::size_t k = KindLength(kind);
+    std::string h(16, ' ');
+    h.replace(1, std::min<std::size_t>(5, code.size()), code.substr(0, 5));
+    h[6] = 'T';
+    h[7] = kind;
+    h[8] = char(k >> 8);
+    h[9] = char(k & 0xFF);
+    if (code.size() > 5)
+        h.replace(10, std::min<std::size_t>(5, code.size() - 5), code.substr(5, 5));
+    else
+        h.replace(10, 5, "#####");
+    h[15] = '#';
+    return h + std::string(k, ' ');
+}
 
 std::string SimBrokerScript::ReadFile(const std::filesystem::path& p)
 {
@@ -276,8 +277,7 @@ std::vector<SimBrokerServer::Reply> SimBrokerScript::Answer(const SimMessage& m)
         frame(3, 'Q', s.sysError, false);
         return out;
     }
-    const std::size_t k = KindLength(s.kind);
-    std::string head = TrHeader(req.code, s.kind, k) + std::string(k, ' ');
+    std::string head = ReplyHead(req.code, s.kind);
     if (s.kind == 'A' || s.kind == '\0')
         head += s.blockName;
     if (s.fragments >= 3 && s.data.size() >= 3) {

@@ -67,6 +67,9 @@ public:
     static std::string Utf8ToCp949(const std::string& utf8);
     // Fixture helpers shared by the broker's scripts.
     static std::string ReadFile(const std::filesystem::path& p);
+    // The head of a TR reply's data: the reply's TR header and a blank header of kind `kind`
+    // ('A' to 'E'), as the library reads a reply.
+    static std::string ReplyHead(const std::string& code, char kind);
     static std::vector<std::string> Split(const std::string& s, char sep);
 
 private:

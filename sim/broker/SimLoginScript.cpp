@@ -34,24 +34,6 @@ std::string Cp(const std::string& utf8)
     return SimBrokerScript::Utf8ToCp949(utf8);
 }
 
-// The reply TR header and an empty C kind header, as the library reads a reply.
-std::string ReplyHead(const std::string& code, char kind)
-{
-    std::string h(16, ' ');
-    h.replace(1, std::min<std::size_t>(5, code.size()), code.substr(0, 5));
-    h[6] = 'T';
-    h[7] = kind;
-    const std::size_t k = kind == 'C' ? 100 : kind == 'B' ? 154 : kind == 'D' ? 226 : 0;
-    h[8] = char(k >> 8);
-    h[9] = char(k & 0xFF);
-    if (code.size() > 5)
-        h.replace(10, std::min<std::size_t>(5, code.size() - 5), code.substr(5, 5));
-    else
-        h.replace(10, 5, "#####");
-    h[15] = '#';
-    return h + std::string(k, ' ');
-}
-
 std::string PublicKeyDer(X509* cert)
 {
     unsigned char* der = nullptr;
@@ -193,7 +175,8 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
     const bool encrypt = (m.firstFlags & 0x10) != 0;
     std::vector<SimBrokerServer::Reply> out;
     auto data = [&](const std::string& payload, char kind = 'C') {
-        out.push_back({std::uint8_t(0x03 | (encrypt ? 0x10 : 0)), id, 'E', ReplyHead(req.code, kind) + payload});
+        out.push_back(
+            {std::uint8_t(0x03 | (encrypt ? 0x10 : 0)), id, 'E', SimBrokerScript::ReplyHead(req.code, kind) + payload});
     };
     auto message = [&](const std::string& codeAndText) { out.push_back({0x03, id, 'P', codeAndText}); };
     auto end = [&] { out.push_back({0x03, id, 'F', ""}); };

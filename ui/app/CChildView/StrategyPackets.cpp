@@ -80,6 +80,19 @@ void AddAutoTradeValues(ov::Packet& p, const CMMData& r)
     p.AddTag("SINCODE_S", r.creditCode);
 }
 
+// A close-price strategy's values, as its change and its deletion repeat them.
+void AddCloseTradeValues(ov::Packet& p, const CMMData& r)
+{
+    p.AddTagInt64("SET_DATE", r.startDate);
+    p.AddTagInt64("SEQNO", r.strategyNo);
+    p.AddTag("CUT", Fixed2(r.stopPct));
+    p.AddTag("TARGET", Fixed2(r.targetPct));
+    p.AddTagInt64("TARGETBJ", r.firstSellPct);
+    p.AddTagInt64("SCNT", r.splitSellCount);
+    p.AddTagInt64("SSEC", r.splitSellSeconds);
+    p.AddTagInt64("QTY", r.targetQty);
+}
+
 // The start of a line set at a clicked price: the holding's stock and strategy.
 ov::Packet BookLinePacket(const OrderBookState& book, ov::Proc proc)
 {
@@ -229,14 +242,7 @@ ov::Packet CloseTradeParams(int price, const std::optional<CMMData>& record, con
     if (record) {
         const CMMData& r = *record;
         ov::AddProc(p, ov::Proc::kChange);
-        p.AddTagInt64("SET_DATE", r.startDate);
-        p.AddTagInt64("SEQNO", r.strategyNo);
-        p.AddTag("CUT", Fixed2(r.stopPct));
-        p.AddTag("TARGET", Fixed2(r.targetPct));
-        p.AddTagInt64("TARGETBJ", r.firstSellPct);
-        p.AddTagInt64("SCNT", r.splitSellCount);
-        p.AddTagInt64("SSEC", r.splitSellSeconds);
-        p.AddTagInt64("QTY", r.targetQty);
+        AddCloseTradeValues(p, r);
         p.AddTagInt64("ST", r.startDate);
         p.AddTagInt64("ED", r.endDate);
         p.AddTagInt64("HOLDTP", r.holdType);
@@ -304,14 +310,7 @@ void AddCloseTradeDeletion(ov::Packet& p, const CMMData& r)
 {
     ov::AddProc(p, ov::Proc::kDelete);
     p.AddTag("SHCODE", r.code);
-    p.AddTagInt64("SET_DATE", r.startDate);
-    p.AddTagInt64("SEQNO", r.strategyNo);
-    p.AddTag("CUT", Fixed2(r.stopPct));
-    p.AddTag("TARGET", Fixed2(r.targetPct));
-    p.AddTagInt64("TARGETBJ", r.firstSellPct);
-    p.AddTagInt64("SCNT", r.splitSellCount);
-    p.AddTagInt64("SSEC", r.splitSellSeconds);
-    p.AddTagInt64("QTY", r.targetQty);
+    AddCloseTradeValues(p, r);
 }
 
 BookLine TargetAtPrice(const CJanData& h, const OrderBookState& book)

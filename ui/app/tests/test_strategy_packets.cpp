@@ -176,6 +176,25 @@ TEST(StrategyPackets, AutoTradingTakesTheRecordOrThePanelsInputsOnlyForThePanels
               u"<PKT><GBN>1006</GBN><IDX>7</IDX><TIT>종가매매설정</TIT><WW>510</WW><HH>470</HH><PROC>1</PROC>"
               u"<SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN>"
               u"<UPLMTPRICE>13000</UPLMTPRICE><CPRC>10000</CPRC></PKT>");
+    // A stored close-price trade is changed with its values, its dates and its hold line.
+    CMMData close;
+    close.strategyNo = 3;
+    close.startDate = 20261201;
+    close.endDate = 20261231;
+    close.targetQty = 7;
+    close.stopPct = -3;
+    close.targetPct = 5;
+    close.firstSellPct = 50;
+    close.splitSellCount = 4;
+    close.splitSellSeconds = 30;
+    close.holdType = 3;
+    close.holdValue = 1.5;
+    EXPECT_EQ(cmd::CloseTradeParams(10000, close, kMaster).GetText(),
+              u"<PKT><GBN>1006</GBN><IDX>7</IDX><TIT>종가매매설정</TIT><WW>510</WW><HH>470</HH><PROC>2</PROC>"
+              u"<SET_DATE>20261201</SET_DATE><SEQNO>3</SEQNO><CUT>-3.00</CUT><TARGET>5.00</TARGET>"
+              u"<TARGETBJ>50</TARGETBJ><SCNT>4</SCNT><SSEC>30</SSEC><QTY>7</QTY><ST>20261201</ST><ED>20261231</ED>"
+              u"<HOLDTP>3</HOLDTP><HOLDV>1.50</HOLDV><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET>"
+              u"<ETFGUBUN>0</ETFGUBUN><UPLMTPRICE>13000</UPLMTPRICE><CPRC>10000</CPRC></PKT>");
 }
 
 TEST(StrategyPackets, DeletionsRepeatTheStoredRecordAfterTheQuestion)

@@ -25,6 +25,9 @@
 
 namespace ov2run {
 namespace fs = std::filesystem;
+namespace {
+constexpr int kPanelBand = 64;  // lines of the picture panel copied at once
+}  // namespace
 
 CChildView::CChildView(COV2RunApp& app, ovp::WidgetWindow& frame)
     : WidgetWindow("", "", &frame), app_(app), frame_(frame), font_(QStringLiteral("굴림"))
@@ -233,7 +236,13 @@ void CChildView::paintEvent(QPaintEvent*)
     // A 3-px frame in RGB(58,58,58), 1 px inside the edges.
     p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(58, 58, 58));
     p.fillRect(rect().adjusted(4, 4, -4, -4), Qt::white);
-    p.drawPixmap(panelRect_, panel_);
+    // In bands small enough that the painter copies each on this thread: a copy this large would
+    // otherwise go to Qt's painting threads, one of which may then still be ending as the launcher
+    // closes, and the program ends with that thread's state unfreed.
+    for (int y = 0; y < panelRect_.height(); y += kPanelBand) {
+        const int h = std::min(kPanelBand, panelRect_.height() - y);
+        p.drawPixmap(panelRect_.left(), panelRect_.top() + y, panel_, 0, y, panelRect_.width(), h);
+    }
     if (const int w = ProgressWidth(); w > 0)
         p.fillRect(QRect(progressRect_.topLeft(), QSize(w, progressRect_.height())), QColor(11, 226, 1));
     if (!notice_.isEmpty()) {

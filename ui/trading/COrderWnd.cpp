@@ -81,7 +81,6 @@ void COrderWnd::SelectTab(int tab)
 {
     if (tab == curTab_ || tab < 1 || tab > 3)
         return;
-    MakeHiddenPanels();
     curTab_ = tab;
     for (int t = 1; t <= 3; ++t)
         if (t != tab)
@@ -201,8 +200,7 @@ void COrderWnd::Reload(const std::u16string& code)
 
 void COrderWnd::InitPanels()
 {
-    MakeHiddenPanels();
-    modify_->FillOrderList();
+    Modify()->FillOrderList();
     const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
     const auto byName =
         link_.stocksByName ? link_.stocksByName() : std::vector<std::shared_ptr<const ov::Packet>>{};
@@ -228,15 +226,13 @@ void COrderWnd::OnBalanceChanged()
 
 void COrderWnd::OnOpenOrdersChanged()
 {
-    MakeHiddenPanels();
-    modify_->FillOrderList();
+    Modify()->FillOrderList();
 }
 
 void COrderWnd::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
 {
     selectedOrder_ = order;
-    MakeHiddenPanels();
-    modify_->ShowSelectedOrder(std::move(order));
+    Modify()->ShowSelectedOrder(std::move(order));
 }
 
 void COrderWnd::SetPrice(int price)

@@ -247,15 +247,8 @@ int CEngineLink::Deliver(const ov::Packet& packet, const EngineEndpoint::Target&
 
 std::future<void> CEngineLink::CloseEngine(std::chrono::milliseconds bound)
 {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> closed = done->get_future();
-    if (!sender_.Post({[this, bound, done] {
-                           CloseNow(bound);
-                           done->set_value();
-                       },
-                       [done] { done->set_value(); }}))
-        done->set_value();
-    return closed;
+    sender_.Post({[this, bound] { CloseNow(bound); }, {}});
+    return Sent();  // ready once the close (or its drop) is behind
 }
 
 void CEngineLink::CloseNow(std::chrono::milliseconds bound)

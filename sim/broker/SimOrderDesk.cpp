@@ -802,6 +802,8 @@ bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
             pass.moved.insert(q.code);
         } else if (verb == "fill") {
             pass.steps.emplace_back(at, [this] { FillAll(); });
+        } else if (verb == "end") {
+            pass.steps.emplace_back(at, [] {});  // the pass lasts until then
         } else if (verb == "repeat") {
             pass.steps.emplace_back(at, [this, file] { Play(file, false); });
             pass.repeats = true;

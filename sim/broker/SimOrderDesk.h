@@ -29,11 +29,12 @@
 //        (the book it leaves: one level a side, 10,000 shares each unless given)
 //   <ms after start> fill          (every order not yet filled)
 //   <ms after start> repeat        (the whole file again, from then on)
+//   <ms after start> end           (nothing but the pass's end: its stocks go back to the market)
 //   watch <code>   (the start is the moment a client registers a real-time feed of the stock: the
 //        engine has logged in and watches it; without it the script starts when played)
 // On a market (Trade) a scripted quote is a trade of that market, which moves the one price the
 // relay, the broker's feed and the desk share; the stocks a script's quotes move are out of the
-// market's walk from the pass's start to its last line (for good while it repeats).
+// market's walk from the pass's start to its last line or "end" (for good while it repeats).
 // Lines starting with '#' are comments. Every member may be called on any thread.
 #pragma once
 

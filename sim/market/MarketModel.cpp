@@ -275,11 +275,11 @@ bool MarketModel::Place(int stock, int price, int ask, int bid, int askQty, int 
     const MarketStock& s = stocks_[std::size_t(stock)];
     price = std::clamp(ov::RoundToTick(std::max(price, 1), s.market, s.etf), s.lowerLimit, s.upperLimit);
     // The best levels a script names must make a book around the trade, each on the grid and
-    // within the limits; else the trade is at the bid and the ask a tick above.
+    // within the limits; else the trade is a buy at the ask and the bid a tick under it.
     const auto usable = [&](int p) { return p >= s.lowerLimit && p <= s.upperLimit && s.OnTick(p); };
     if (!usable(ask) || !usable(bid) || !(bid <= price && price <= ask && bid < ask)) {
-        bid = price;
-        ask = price + s.TickUp(price) <= s.upperLimit ? price + s.TickUp(price) : 0;
+        ask = price;
+        bid = price - s.TickDown(price) >= s.lowerLimit ? price - s.TickDown(price) : 0;
     }
     const bool bought = price == ask;
     const MarketQuote& before = quotes_[std::size_t(stock)];

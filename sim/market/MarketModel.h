@@ -76,7 +76,7 @@ public:
     bool Step(MarketQuote* traded = nullptr);
     // A trade the caller chooses (a scripted move): `price` put on the stock's tick grid and within
     // its limits, the book's best ask and bid as given when they are on the grid around the price
-    // (else a tick apart, the trade at the bid), with `askQty` / `bidQty` at the best levels when
+    // (else a tick apart, the trade a buy at the ask), with `askQty` / `bidQty` at the best levels when
     // above 0. It moves the stock as any trade does and takes no step of the clock. False for an
     // unknown stock or after the close.
     bool Place(int stock, int price, int ask, int bid, int askQty, int bidQty, MarketQuote* traded = nullptr);

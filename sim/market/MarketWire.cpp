@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -185,10 +186,11 @@ std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes)
     return "<PKT>" + Element("GBN", "3025") + Element("DATA", lines) + "</PKT>";
 }
 
-std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q)
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today)
 {
     return "<PKT>" + Element("GBN", std::to_string(category)) + Element("SHCODE", s.code) + Element("HNAME", s.name) +
            Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           Element("PXR_YMD", StripText(s, q, today)) + Element("DAY50", DayCandles(s, q, 50, today)) +
            Element("CPKT", QuoteText(q)) + "</PKT>";
 }
 
@@ -261,6 +263,20 @@ std::string DayCandles(const MarketStock& s, const MarketQuote& q, int count, in
         if (date != std::string::npos && time != std::string::npos)
             out += line.substr(0, date) + line.substr(time) + "\n";
     }
+    return out;
+}
+
+int ReverseValue(const MarketStock& s, int date)
+{
+    return int(MarketRandom::Mix(std::uint64_t(std::atoll(s.code.c_str())), std::uint64_t(date), 11) % 371);
+}
+
+std::string StripText(const MarketStock& s, const MarketQuote& q, int today)
+{
+    const std::string days = DayCandles(s, q, 10, today);
+    std::string out;
+    for (std::size_t at = 0, nl; (nl = days.find('\n', at)) != std::string::npos; at = nl + 1)
+        out += (out.empty() ? "" : ",") + std::to_string(ReverseValue(s, std::atoi(days.c_str() + at)));
     return out;
 }
 

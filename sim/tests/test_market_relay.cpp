@@ -270,6 +270,77 @@ TEST_F(MarketAtRelay, ACategoryRequestListsItsStocksAndTheirQuotesFollow)
     EXPECT_EQ(market_->Codes(1), (std::set<std::string>{"000660", "005930"}));
 }
 
+// Every list that puts stocks in tiles carries what a tile draws, as the rest of the relay tells it
+// of the stock: the snapshot's 50 days (DAY50) and the strip (PXR_YMD), the last ten days'
+// reverse-chart values, newest first, which the list's refresh (3024) sends again.
+TEST_F(MarketAtRelay, EveryStockOfATileListCarriesItsDaysAndItsStrip)
+{
+    auto c = LoggedIn();
+    ASSERT_EQ(feed_->Advance(3000), 3000);
+    // Sends a packet and gives what came for it, up to and with the first packet of kind `until`.
+    const auto ask = [&](const std::string& text, int until) {
+        const std::size_t before = c->Packets().size();
+        c->Send(text);
+        EXPECT_TRUE(c->WaitFor([&](auto& ps) {
+            return std::any_of(ps.begin() + std::ptrdiff_t(before), ps.end(),
+                               [&](auto& p) { return RelayServer::Kind(p) == until; });
+        }));
+        const auto ps = c->Packets();
+        return std::vector<std::string>(ps.begin() + std::ptrdiff_t(before), ps.end());
+    };
+    const struct {
+        const char* name;
+        int category;
+        std::string tags;
+    } lists[] = {
+        {"박스권", 3005, "<MARKET>0</MARKET><CHK>0</CHK>"},
+        {"재료종목", 3006, "<MARKET>1</MARKET><CHK>0</CHK>"},
+        {"신규상장", 3008, "<MARKET>0</MARKET><CHK>0</CHK>"},
+        {"현재역상", 3007, "<MARKET>2</MARKET><CHK>0</CHK>"},
+        {"알람종목", 3010, "<SHCODES>005930|000660|</SHCODES>"},
+        {"관심종목", 3009, "<SHCODES>035720,069500,</SHCODES>"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        std::map<std::string, std::string> strips;
+        std::string codes;
+        for (const std::string& p :
+             ask("<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>" + std::to_string(list.category) + "</IDX>" +
+                     list.tags + "</PKT>",
+                 3014)) {
+            if (RelayServer::Kind(p) != list.category)
+                continue;
+            const std::string code = Tag(p, "SHCODE");
+            SCOPED_TRACE(code);
+            const auto snapshot = ask("<PKT><GBN>3003</GBN><SHCODE>" + code + "</SHCODE></PKT>", 3003);
+            const std::string days = Tag(p, "DAY50");
+            EXPECT_EQ(days, Tag(snapshot.back(), "DAY50"));
+            EXPECT_EQ(std::count(days.begin(), days.end(), '\n'), 50);
+            // The strip: the reverse chart's newest ten values.
+            std::string pxr;
+            for (const std::string& a : ask("<PKT><GBN>3011</GBN><STKCD>" + code +
+                                                "</STKCD><TM>PXR</TM><CHART_ID>7</CHART_ID><CNT>10</CNT></PKT>",
+                                            3011)) {
+                const std::string bars = ovdec::Decode(Tag(a, "DATA")).value_or("");
+                for (std::size_t at = 0, nl; (nl = bars.find('\n', at)) != std::string::npos; at = nl + 1) {
+                    const std::size_t value = bars.find('|', at) + 1;
+                    pxr += (pxr.empty() ? "" : ",") + bars.substr(value, bars.find('|', value) - value);
+                }
+            }
+            EXPECT_EQ(Tag(p, "PXR_YMD"), pxr);
+            EXPECT_EQ(std::count(pxr.begin(), pxr.end(), ','), 9);
+            strips[code] = Tag(p, "PXR_YMD");
+            codes += code + "|";
+        }
+        ASSERT_EQ(strips.size(), list.category >= 3009 ? 2u : std::size_t(MarketRelay::kCategorySize));
+        const auto refresh = ask("<PKT><GBN>3024</GBN><SHCODES>" + codes + "</SHCODES></PKT>", 3024);
+        std::string expected;
+        for (const auto& [code, strip] : strips)
+            expected += code + "|" + strip + "\n";
+        EXPECT_EQ(Tag(refresh.back(), "DATA"), expected);
+    }
+}
+
 // The lists the market chooses: each stock meets the category's rule, best first, of the market asked.
 TEST(MarketCategories, EachListKeepsItsRuleAndOrder)
 {

@@ -23,9 +23,9 @@ std::string QuoteText(const MarketQuote& q);
 std::string LevelText(const MarketQuote& q);
 // Index quote list: "|" code, value, sign, change, change rate, volume, traded value.
 std::string IndexText(const MarketIndexValue& v);
-// The snapshot's price map: twenty levels a side from the best ask up and the best bid down, one
-// "time|price|bid quantity|ask quantity" line each, within the day's limits; the first ten of a
-// side are the order book's.
+// The snapshot's price map: every price of the stock's grid from the lower to the upper limit, one
+// "time|price|bid quantity|ask quantity" line each, both quantities above 0; the book's levels
+// carry the book's quantities.
 std::string PriceMapText(const MarketStock& s, const MarketQuote& q);
 // One stock-master line (a stock packet text) of the relay's stock master list.
 std::string StockText(const MarketStock& s);

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,9 @@
 
 #include <unistd.h>
 
+#include "common/ui/grid/GridActions.h"
 #include "platform/process/ProgramFolder.h"
+#include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/app/CChildView.h"
@@ -61,6 +64,23 @@ inline void ShowOneStock(ovui::COV2App& ov2)
     ov2.Hub().ProcessPacket(master);
     ov2.MainFrame()->View().ProcessPacket(
         ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+}
+
+// OV2 at a trader's size, logged in to its relay with `stocks` stocks known, then `code` chosen as a
+// click in a list chooses it; an empty text, or what did not happen.
+inline std::string LogInAndChoose(ovui::COV2App& ov2, std::size_t stocks, const std::string& code)
+{
+    using namespace std::chrono_literals;
+    // The frame at its own size (the offscreen screen is smaller than a trader's).
+    ov2.MainFrame()->resize(1274 + 8, 920 + 8);
+    auto& view = ov2.MainFrame()->View();
+    if (!ovp::test::ServeUntil([&] { return ov2.Hub().LoggedIn() && ov2.Hub().StocksByName().size() == stocks; },
+                               30s))
+        return "OV2 did not log in to the relay";
+    ovp::Post<ov::grid::UmSelectStock>(view.handle(), 0,
+                                       std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{
+                                           ov2.Hub().FindStock(std::u16string(code.begin(), code.end())), nullptr, 0}));
+    return {};
 }
 
 }  // namespace ovbench

@@ -13,8 +13,8 @@
 // unchanged, only changed cells repainted, at most once a frame.
 //
 // How each side reads the relay: OV2 as it does anywhere, on its socket's reader thread, which reads,
-// cuts and decodes the frames and hands the GUI thread what one read brought, at most once a
-// screen frame under this feed; the baseline with a plain socket on its GUI thread, each read as it
+// cuts and decodes the frames and hands the GUI thread what one read brought, at most once every
+// half millisecond under this feed; the baseline with a plain socket on its GUI thread, each read as it
 // arrives, cut and parsed there (a simple reader of its own, as a bare program would have).
 //
 // Each repetition serves OV2's loop for one second and reads both processes' CPU over it:
@@ -54,52 +54,20 @@
 #include "bench/support/CpuMeter.h"
 #include "bench/support/GuiServe.h"
 #include "bench/ui/Ov2InProcess.h"
+#include "bench/ui/ScreenMarket.h"
 #include "common/packet/PacketKind.h"
-#include "common/ui/grid/GridActions.h"
 #include "common/ui/tiles/COVTile.h"
 #include "platform/process/ProgramFolder.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "sim/market/MarketModel.h"
 #include "ui/panes/COVWnd.h"
 
-extern char** environ;  // NOLINT: the spawned children's environment is ours
-
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kStocks = 50;
-constexpr int kRate = 2000;
-constexpr int kSeed = 11;
-constexpr int kMember = 1234;
-
-std::vector<std::string> Codes()
-{
-    MarketModel model(MarketConfig{.seed = kSeed, .stocks = kStocks, .rate = kRate});
-    std::vector<std::string> out;
-    for (const MarketStock& s : model.Stocks())
-        out.push_back(s.code);
-    return out;
-}
-
-std::string Joined(const std::vector<std::string>& codes, char separator)
-{
-    std::string out;
-    for (const std::string& c : codes)
-        out += (out.empty() ? "" : std::string(1, separator)) + c;
-    return out;
-}
-
-std::string_view Tag(std::string_view text, std::string_view name)
-{
-    const std::string open = "<" + std::string(name) + ">";
-    const auto a = text.find(open);
-    if (a == std::string_view::npos)
-        return {};
-    const auto b = text.find("</", a + open.size());
-    return b == std::string_view::npos ? std::string_view{} : text.substr(a + open.size(), b - a - open.size());
-}
+using namespace ovbench::screen;
 
 // --- the baseline: bare widgets -------------------------------------------------------------------
 
@@ -309,101 +277,6 @@ int RunBareScreen(int argc, char** argv, quint16 port)
 
 // --- OV2's side ------------------------------------------------------------------------------------
 
-// A child process with its standard input and output on pipes of ours.
-struct Child {
-    pid_t pid = -1;
-    int in = -1;   // its standard input
-    int out = -1;  // its standard output
-};
-
-Child Spawn(const std::vector<std::string>& argv)
-{
-    Child c;
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
-        return c;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return c;
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (posix_spawn(&c.pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        c.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    c.in = in[1];
-    c.out = out[0];
-    return c;
-}
-
-// Reads the child's output until `until` has come (or 10 s passed, or it ended).
-std::string ReadUntil(const Child& c, const std::string& until)
-{
-    std::string text;
-    char buf[256];
-    while (text.find(until) == std::string::npos) {
-        pollfd p{c.out, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0)
-            break;
-        const ssize_t n = ::read(c.out, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        text.append(buf, std::size_t(n));
-    }
-    return text;
-}
-
-void End(Child& c)
-{
-    if (c.in >= 0)
-        ::close(c.in);
-    if (c.pid > 0) {
-        ::kill(c.pid, SIGTERM);
-        ::waitpid(c.pid, nullptr, 0);
-    }
-    if (c.out >= 0)
-        ::close(c.out);
-    c = Child{};
-}
-
-// ovsim with the relay and the market; the member's group lists every stock.
-struct Market {
-    Child process;
-    quint16 port = 0;
-    fs::path data;
-};
-
-Market StartMarket()
-{
-    Market m;
-    m.data = fs::temp_directory_path() / ("bench-trading-screen-relay-" + std::to_string(::getpid()));
-    fs::create_directories(m.data / std::to_string(kMember));
-    std::ofstream(m.data / std::to_string(kMember) / "groups.txt") << "1|1|벤치|" << Joined(Codes(), ',') << "\n";
-    m.process = Spawn({(ovp::ProgramFolder() / "ovsim").string(), "--relay-port", "0", "--relay-data", m.data.string(),
-                       "--market-seed", std::to_string(kSeed), "--market-stocks", std::to_string(kStocks),
-                       "--market-rate", std::to_string(kRate)});
-    const std::string text = ReadUntil(m.process, "relay on 127.0.0.1:");
-    if (const auto at = text.find("relay on 127.0.0.1:"); at != std::string::npos)
-        m.port = quint16(std::atoi(text.c_str() + at + 19));
-    return m;
-}
-
-void EndMarket(Market& m)
-{
-    End(m.process);
-    std::error_code ec;
-    fs::remove_all(m.data, ec);
-}
-
 Child bare;
 std::string setupError;
 
@@ -467,19 +340,10 @@ BENCHMARK(BM_ScreenAt2000TradesPerSecond)->Iterations(1)->Repetitions(9)->UseMan
 void Ready(ovui::COV2App& ov2, quint16 port, const std::string& self)
 {
     const auto codes = Codes();
-    // The frame at its own size (the offscreen screen is smaller than a trader's).
-    ov2.MainFrame()->resize(1274 + 8, 920 + 8);
-    auto& view = ov2.MainFrame()->View();
-    if (!ovp::test::ServeUntil([&] { return ov2.Hub().LoggedIn() && ov2.Hub().StocksByName().size() == kStocks; },
-                               30s)) {
-        setupError = "OV2 did not log in to the relay";
+    setupError = ovbench::LogInAndChoose(ov2, kStocks, codes[0]);
+    if (!setupError.empty())
         return;
-    }
-    // The stock chosen as a click in a list chooses it.
-    ovp::Post<ov::grid::UmSelectStock>(view.handle(), 0,
-                                       std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{
-                                           ov2.Hub().FindStock(std::u16string(codes[0].begin(), codes[0].end())),
-                                           nullptr, 0}));
+    auto& view = ov2.MainFrame()->View();
     auto* list = dynamic_cast<ovui::COVWnd*>(view.PaneWidget(ovui::CChildView::Pane::StockList));
     if (!list) {
         setupError = "no stock list";
@@ -507,12 +371,9 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string_view(argv[1]) == "--bare-screen")
         return RunBareScreen(argc, argv, quint16(std::atoi(argv[2])));
-    Market market = StartMarket();
-    if (market.port == 0) {
-        std::fprintf(stderr, "ovsim did not start\n");
-        EndMarket(market);
+    Market market = StartMarket("bench-trading-screen");
+    if (market.port == 0)
         return 1;
-    }
     const std::string self = fs::canonical("/proc/self/exe").string();
     const int code = ovbench::RunBenchmarksInOv2(
         argc, argv, "bench-trading-screen", [&](ovui::COV2App& ov2) { Ready(ov2, market.port, self); },

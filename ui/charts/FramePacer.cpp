@@ -1,18 +1,24 @@
 #include "ui/charts/FramePacer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace ovui::charts {
 
-// The thread's frame: when the last paint of any pacer ran, and the pacers whose paint is due at
-// the frame's end.
+// The thread's frame: when the current frame began, and the pacers whose paint is due at its end.
+// A busy screen's frames follow one another on a fixed 16 ms grid: a timer that fires late (it is
+// woken to the millisecond, behind other events) does not push every later frame back, so a
+// change waits at most a frame for its paint, not a frame and the timers' lateness.
 class FrameClock {
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kFrame = std::chrono::milliseconds(FramePacer::kFrameMs);
+
 public:
     static FrameClock& Instance()
     {
@@ -22,16 +28,20 @@ public:
     }
 
     // Whether a request may paint at once: nothing is due and no pacer painted within a frame.
-    bool Idle() const { return due_.empty() && (!since_.isValid() || since_.elapsed() >= FramePacer::kFrameMs); }
-    void Painted() { since_.start(); }
+    bool Idle() const { return due_.empty() && (!frame_ || Clock::now() - *frame_ >= kFrame); }
+    // A paint at once begins a frame.
+    void Painted() { frame_ = Clock::now(); }
 
     void Add(FramePacer* pacer)
     {
         due_.push_back(pacer);
         QTimer* timer = Timer();
         if (!timer->isActive()) {
-            const qint64 passed = since_.isValid() ? since_.elapsed() : FramePacer::kFrameMs;
-            timer->start(int(std::clamp<qint64>(FramePacer::kFrameMs - passed, 0, FramePacer::kFrameMs)));
+            // The frame's end, to the millisecond below it: a timer is woken a little late rather
+            // than early.
+            const auto left = frame_ ? *frame_ + kFrame - Clock::now() : Clock::duration::zero();
+            timer->start(int(std::clamp<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count(), 0,
+                                                FramePacer::kFrameMs)));
         }
     }
 
@@ -59,8 +69,12 @@ private:
         // What a paint asks for now is due at the next frame's end.
         running_.swap(due_);
         due_.clear();
-        if (!running_.empty())
-            since_.start();
+        if (!running_.empty()) {
+            // The next frame on the grid; a new grid after a quiet spell.
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point next = frame_ ? *frame_ + kFrame : now;
+            frame_ = now - next < kFrame ? next : now;
+        }
         for (std::size_t i = 0; i < running_.size(); ++i)
             if (FramePacer* pacer = running_[i])
                 pacer->Run();
@@ -68,7 +82,7 @@ private:
     }
 
     QPointer<QTimer> timer_;
-    QElapsedTimer since_;  // since the last paint; invalid before the first
+    std::optional<Clock::time_point> frame_;  // the current frame's start; none before the first paint
     std::vector<FramePacer*> due_;
     std::vector<FramePacer*> running_;  // the tick's, a pacer gone meanwhile null
 };

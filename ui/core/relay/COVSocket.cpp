@@ -22,7 +22,7 @@ class COVSocket::Reader final : public QThread {
 public:
     using Work = std::function<void(ov::RelayTransport&)>;
 
-    Reader(COVSocket& owner, std::size_t receiveLimit, std::chrono::milliseconds handOver)
+    Reader(COVSocket& owner, std::size_t receiveLimit, std::chrono::microseconds handOver)
         : owner_(owner), receiveLimit_(receiveLimit), handOver_(handOver)
     {
         setObjectName(QStringLiteral("relay reader"));  // the thread's name in profiles
@@ -135,7 +135,7 @@ private:
 
     COVSocket& owner_;
     const std::size_t receiveLimit_;
-    const std::chrono::milliseconds handOver_;
+    const std::chrono::microseconds handOver_;
     QObject inbox_;  // lives on the reader thread: an event posted to it ends the wait
 
     std::mutex lock_;
@@ -147,7 +147,7 @@ private:
 };
 
 COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit,
-                     std::chrono::milliseconds handOver)
+                     std::chrono::microseconds handOver)
     : deliver_(std::move(deliver)), onConnected_(std::move(connected)),
       reader_(std::make_unique<Reader>(*this, receiveLimit, handOver))
 {

@@ -7,8 +7,8 @@
 //
 // The connection lives on a reader thread of its own: it reads, cuts and decodes the frames, and
 // hands what one read brought to the owner's thread in one go. Under a fast feed it reads at most
-// once per `handOver` (a screen frame): what arrives in between waits in the system's buffer and
-// comes with the next read, so neither thread wakes per frame; a read that found nothing pending
+// once per `handOver` (half a millisecond): what arrives in between waits in the system's buffer
+// and comes with the next read, so neither thread wakes per frame; a read that found nothing pending
 // before it answers the next frame at once. Every packet is handed on, in the order received.
 //
 // Created, owned and used on the GUI thread (the owner's thread, where `deliver` and `connected`
@@ -37,14 +37,16 @@ public:
     using Deliver = std::function<void(std::unique_ptr<ov::Packet>)>;
     using Connected = std::function<void()>;
 
-    // A 60 Hz screen's frame: the feed reaches the windows once per frame at most anyway.
-    static constexpr std::chrono::milliseconds kHandOver{16};
+    // Half a millisecond: a fast feed's frames come a few to a read, not a wake-up each, and a trade
+    // still makes the windows' next frame. A pause of a whole screen frame here added up with the
+    // windows' own pacing: a trade reached the screen in up to two frames.
+    static constexpr std::chrono::microseconds kHandOver{500};
     // A read that brought this much is a backlog (a long answer, a link that passes the feed on in
     // large pieces); the next one follows without the pause, so it is not slowed.
     static constexpr std::size_t kBulkRead = 8192;
 
     COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit,
-              std::chrono::milliseconds handOver = kHandOver);
+              std::chrono::microseconds handOver = kHandOver);
     // Stops the reader thread; packets not yet handed over go with it.
     ~COVSocket() override;
 

@@ -26,8 +26,6 @@ protected:
     bool LogsIn() const override { return false; }
 };
 
-}  // namespace
-
 TEST_F(MarketAtBothPeers, TheRelayAndTheBrokerFeedCarryTheSameTrades)
 {
     MarketConfig c;
@@ -169,3 +167,5 @@ TEST_F(MarketAtBothPeers, AnOrderFilledAtOnceIsAcceptedBeforeItsFill)
     caller.onMessage = nullptr;
     EXPECT_EQ(records, want);
 }
+
+}  // namespace

@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QString>
 
+#include "common/ui/CommaText.h"
+
 namespace ov {
 class CChartSeries;
 }
@@ -85,8 +87,8 @@ std::vector<AxisTick> PxrAxisTicks(const Box& plot);
 // Volume axis labels by the scale's step: separators below a step of 99999, thousands ("K") below
 // 99999999, else millions ("M").
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep);
-// 1234567 -> "1,234,567".
-QString Commas(std::int64_t value, bool noSign = false);
+// 1234567 -> "1,234,567" (the common text, named here for the charts' own labels).
+using ov::Commas;
 
 // One period separator of the time grid, with its label when it has one.
 struct GridMark {

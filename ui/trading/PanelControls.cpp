@@ -282,12 +282,12 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLin
         .Or(fallback);
 }
 
-void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels)
+void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels, QPoint from)
 {
     p.setFont(QFont(QStringLiteral("굴림"), 9));
-    int y = 8;
+    int y = from.y();
     for (const char* label : labels) {
-        const QRect r(5, y, 56, 22);
+        const QRect r(from.x(), y, 56, 22);
         p.fillRect(r, fill);
         p.setPen(QColor(50, 50, 50));
         p.drawText(r, Qt::AlignCenter, QString::fromUtf8(label));

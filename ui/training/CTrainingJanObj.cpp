@@ -1,5 +1,6 @@
 #include "ui/training/CTrainingJanObj.h"
 
+#include "common/ui/CommaText.h"
 #include "ui/charts/ChartGeometry.h"
 #include "ui/training/TrainingColors.h"
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/CommaText.h"
 #include "ui/charts/ChartGeometry.h"
 #include "ui/training/TrainingColors.h"
 

@@ -156,8 +156,9 @@ TEST(ChartAxes, LabelsNeverTouchEachOtherInAShortPane)
             for (std::size_t i = 0; i < ys.size(); ++i)
                 for (std::size_t j = i + 1; j < ys.size(); ++j)
                     EXPECT_GE(std::abs(ys[i] - ys[j]), 12) << ys[i] << " and " << ys[j];
-            if (height == 300)
+            if (height == 300) {
                 EXPECT_EQ(all.size(), ticks(Box{0, 0, 60, 30}).size()) << "a short pane keeps every tick";
+            }
         }
 }
 

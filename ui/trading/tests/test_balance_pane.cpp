@@ -150,11 +150,13 @@ TEST(BalancePane, EachTabAsksForItsContent)
         EXPECT_EQ(p.program.shown, c.tab);
         EXPECT_EQ(p.pane->TabBar()->Checked(), c.tab);
         EXPECT_EQ(p.program.engine.size(), engineBefore + (c.engine.empty() ? 0 : 1));
-        if (!c.engine.empty() && p.program.engine.size() > engineBefore)
+        if (!c.engine.empty() && p.program.engine.size() > engineBefore) {
             EXPECT_EQ(p.program.engine.back().GetText(), c.engine);
+        }
         EXPECT_EQ(p.program.relay.size(), relayBefore + (c.relay.empty() ? 0 : 1));
-        if (!c.relay.empty() && p.program.relay.size() > relayBefore)
+        if (!c.relay.empty() && p.program.relay.size() > relayBefore) {
             EXPECT_EQ(p.program.relay.back().GetText(), c.relay);
+        }
         EXPECT_EQ(p.pane->Summary()->isVisible(), c.summary);
         // The content shown, and one content top for every window.
         QWidget* content = p.pane->Content(c.tab);

@@ -413,7 +413,7 @@ TEST(OrderEntry, AnOrderGoesOnlyForTheStockThePickersShow)
         }
         const ovp::Hwnd target = c.sellPage ? s.entry->Sell()->handle() : s.buy().handle();
         ovp::SendMessage(target, ov::WM_COMMAND,
-                         static_cast<ovp::WPARAM>(c.sellPage ? COrderSell::kOrder : COrderBuy::kOrder), 0);
+                         c.sellPage ? ovp::WPARAM(COrderSell::kOrder) : ovp::WPARAM(COrderBuy::kOrder), 0);
         EXPECT_TRUE(s.program.engine.empty()) << "nothing is ordered, least of all the last stock";
         EXPECT_EQ(s.program.messages, c.messages);
         const auto& shown = c.sellPage ? s.entry->Sell()->Stock() : s.buy().Stock();

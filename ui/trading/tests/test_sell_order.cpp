@@ -315,8 +315,9 @@ TEST(SellOrderRules, ModifyAndCancel)
         const ModifyContext ctx{c.order, stock, c.settings};
         const OrderStep step = c.act == Act::Modify ? ModifyOnOrder(c.in, ctx) : CancelOnOrder(c.in, ctx);
         EXPECT_EQ(step.kind, c.kind);
-        if (c.kind == OrderStep::Kind::Send)
+        if (c.kind == OrderStep::Kind::Send) {
             EXPECT_EQ(step.packet.GetText(), c.text);
+        }
         if (c.kind == OrderStep::Kind::Message) {
             EXPECT_EQ(step.text, c.text);
             EXPECT_EQ(step.title, u"오르반트레이더V2");

@@ -255,10 +255,14 @@ private:
     TrainingWindows windows_;
     ViewPopups popups_;
     LiveCommands live_;
+    class StrategyHost;
+    std::unique_ptr<StrategyHost> strategyHost_;
     StrategyCommands strategy_;
     std::unique_ptr<StockLists::Hub> listsHub_;
     StockLists lists_;
     // The worker's handling of each packet (after the areas it hands packets to).
+    class PacketHost;
+    std::unique_ptr<PacketHost> packetHost_;
     ViewPackets packets_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};

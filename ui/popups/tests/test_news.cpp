@@ -46,7 +46,7 @@ TEST(NewsFeed, TimeBodyAndPageTexts)
     NewsFeed feed("http://127.0.0.1:1/x/y?z");
     EXPECT_EQ(feed.Origin(), "http://127.0.0.1:1");
     EXPECT_TRUE(feed.BodyHtml(0).contains(QStringLiteral("해당종목에 대한 뉴스가 없습니다.")));
-    ovp::HttpResponse reply{true, 200, -1, 0, "<PKT><BDY><b>x</b> & \"y\"\nline2</BDY></PKT>", {}};
+    ovp::HttpResponse reply{true, 200, -1, 0, "<PKT><BDY><b>x</b> & \"y\"\nline2</BDY></PKT>", {}, {}};
     const auto r = feed.Ask(u"", u"N", true);
     EXPECT_TRUE(r.url.toString().contains(QStringLiteral("shcode=ALL")));
     EXPECT_EQ(r.headers, QStringLiteral("Referer: http://127.0.0.1:1\r\n"));

@@ -127,6 +127,21 @@ int PercentOffset(const Box& plot, int pctRange, double percent)
     return s == 0 ? 1 : s;
 }
 
+Box AxisLabelBox(const Box& axis, int y)
+{
+    constexpr int kHeight = 12;
+    const int top = std::max(axis.top, std::min(y - kHeight / 2, axis.bottom - kHeight));
+    return {axis.left + 7, top, axis.right, top + kHeight};
+}
+
+QString Fixed(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith(u'-') && QStringView(text).mid(1) == QString::number(0.0, 'f', decimals))
+        text.remove(0, 1);
+    return text;
+}
+
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep)
 {
     if (volumeStep < 99999)

@@ -108,6 +108,7 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     // "미수" is never offered: the box exists hidden and unchecked, and no order reads it.
     check(QStringLiteral("미수"), kUnpaid, PanelRect(252, 67, 297, 87), 0)->hide();
     price_ = edit(PanelRect(65, 96, 161, 116));
+    KeepPriceSeparators(price_);
     priceSpin_ = spin(122, PanelRect(163, 96, 176, 116));
     pricePicker_ = button(QStringLiteral("원"), kPricePicker, PanelRect(183, 96, 203, 116));
     market_ = check(QStringLiteral("시장가"), kMarketBox, PanelRect(206, 96, 266, 116), 0);
@@ -649,11 +650,13 @@ void COrderBuy::paintEvent(QPaintEvent*)
     PaintPanelLabels(p, labelFill, {"종목명", "종류", "수량", "가격"});
     PaintPanelLabels(p, labelFill, {"목표가", "보유선"}, QPoint(5, 139));
     PaintPanelLabels(p, labelFill, {"손절가"}, QPoint(136, 139));
-    // What the fields hold, whatever was typed: the product held at the 64-bit bounds.
-    const std::int64_t amount = SaturatingProduct(qty_->GetInt64(), price_->GetInt64());
+    // What the fields hold as an order would read them; nothing for what it would refuse.
+    const std::optional<std::int64_t> amount =
+        PreviewAmount(ovp::FromQString(qty_->text()), ovp::FromQString(price_->text()));
     p.setPen(QColor(0, 0, 255));
-    p.drawText(PanelRect(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
-               ovp::ToQString(ov::FormatNumberWithCommas(amount, true)));
+    if (amount)
+        p.drawText(PanelRect(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
+                   ovp::ToQString(ov::FormatNumberWithCommas(*amount, true)));
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
     p.drawRect(codePicker_->geometry().adjusted(-1, -1, 0, 0));

@@ -417,6 +417,8 @@ TEST(OrderConfirmations, RowsButtonsAndTheirResults)
         QTimer::singleShot(0, [&] {
             EXPECT_EQ(popup.size(), QSize(510, 330));
             EXPECT_EQ(U(popup.ConfirmButton()->Text()), c.confirmText);
+            // A cancellation's box closes with "닫기": "취소" beside "취소확인" left the user guessing.
+            EXPECT_EQ(U(popup.CancelButton()->Text()), c.kind == OrderConfirmKind::Cancel ? u"닫기" : u"취소");
             EXPECT_EQ(popup.ConfirmButton()->backColor, c.confirmFace);
             EXPECT_EQ(popup.CancelButton()->geometry().left(), 130);
             EXPECT_EQ(popup.ConfirmButton()->geometry().left(), 254);

@@ -3,6 +3,8 @@
 // plot clicks and balance bars.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/clock/PeriodicTimer.h"
+#include "ui/training/ReplayCharts.h"
 #include "ui/training/ReplayClock.h"
 #include "ui/training/ReplayControls.h"
 #include "ui/training/ReplayDay.h"
@@ -183,7 +186,7 @@ protected:
     ReplayClock clock{book};
 };
 
-TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
+TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAllThatIsDue)
 {
     const auto day = DenseDay();
     clock.Start();
@@ -195,8 +198,9 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
             Advance(10);
             EXPECT_EQ(clock.ClockMs(), 9 * 3600000 + step * speed * 10) << speed;
             // The first tick (09:00:00) is due at once, the next when the clock passes 09:00:01;
-            // never more than one a step however far the clock ran (1,280 ms a step at 128x).
-            const std::size_t due = speed == 128 ? step : speed == 64 ? std::min(step, 2) : 1;
+            // every one recorded before the clock is fed, so the book never lags behind it
+            // (1,280 ms a step at 128x).
+            const std::size_t due = std::size_t((step * speed * 10 - 1) / 1000 + 1);
             EXPECT_EQ(clock.NextTick(), due) << speed << " step " << step;
             EXPECT_EQ(clock.NextSnapshot(), due) << speed << " step " << step;
         }
@@ -206,7 +210,7 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
     }
     EXPECT_EQ(clock.Speed(), 128);
     EXPECT_FALSE(clock.Faster());
-    EXPECT_EQ(clock.HeaderQuote().time, 90002);
+    EXPECT_EQ(clock.HeaderQuote().time, 90003);
 
     // The header's listener (a post to the window) hears once until the window took the quote,
     // however many snapshots the steps feed meanwhile.
@@ -219,7 +223,7 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
     Advance(10);
     Advance(10);
     EXPECT_EQ(heard, 2);
-    EXPECT_EQ(clock.HeaderQuote().time, 90009);
+    EXPECT_EQ(clock.HeaderQuote().time, 90012);
     clock.SetHeaderListener({});
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(clock.Slower());
@@ -260,8 +264,8 @@ TEST_F(ReplayClockTest, Seeks)
         std::size_t nextTick, nextSnapshot, trades;
         int headerTime, bestBid;
     } cases[] = {
-        {90500, 301, 300, 10, 90459, 10000},  // inside: the tick at the target shown, ten trades before it
-        {90005, 6, 5, 5, 90004, 10000},       // fewer than ten trades before the target
+        {90500, 301, 301, 10, 90500, 10000},  // inside: the tick and the trade at the target shown, ten trades
+        {90005, 6, 6, 6, 90005, 10000},       // fewer than ten trades up to the target
         {90000, 0, 0, 0, 0, 0},               // at the first tick: the book is only reset
         {91000, 0, 0, 0, 0, 0},               // at the last tick
         {93000, 0, 0, 0, 0, 0},               // after the day
@@ -324,6 +328,22 @@ TEST_F(ReplayClockTest, ANewStockOrDayStartsFromAnEmptyBook)
     empty("a new day");
 }
 
+// Between two recorded ticks the book shows the one before the target, as the trades and the
+// clock do: never the next one, which is still to come.
+TEST_F(ReplayClockTest, ASeekBetweenTicksShowsTheMomentOfTheTarget)
+{
+    auto day = std::make_shared<ReplayDay>();
+    day->ticks = {At(90000), At(90100), At(100000)};
+    for (int t : {90000, 90030, 90100, 90300})
+        day->snapshots.push_back(Snap(t));
+    clock.Load(day, false);
+    ASSERT_TRUE(clock.Seek(90200));
+    EXPECT_EQ(book.Snapshot()->timeText, u"090100");
+    EXPECT_EQ(clock.NextTick(), 2u);
+    EXPECT_EQ(clock.HeaderQuote().time, 90100);
+    EXPECT_EQ(book.Snapshot()->trades.front().time, u"09:01:00");
+}
+
 TEST_F(ReplayClockTest, SeeksPastTheSnapshotsAndOnAnEmptyDay)
 {
     // Ticks until 10:00, trades only until 09:00:15: the last ten are shown and none is fed again.
@@ -348,6 +368,43 @@ TEST_F(ReplayClockTest, SeeksPastTheSnapshotsAndOnAnEmptyDay)
     EXPECT_EQ(clock.ClockMs(), HhmmssToMs(93000));
     clock.Step();
     EXPECT_EQ(clock.ClockMs(), HhmmssToMs(93000) + 10);
+}
+
+// The charts of the replayed day: its trades so far as minute bars of the chart's span, and the
+// relay's days before it with the day itself as far as it has played (never the live today).
+TEST(ReplayCharts, TheReplayedDaySoFar)
+{
+    ReplayDay day;
+    for (auto [time, price, qty] : {std::tuple{90000, 100, 1}, {90030, 105, 2}, {90100, 98, 3}, {90200, 101, 4},
+                                    {90500, 110, 5}}) {
+        ov::CPKT q;
+        q.time = time;
+        q.price = price;
+        q.tradeVolume = qty;
+        q.open = 100;
+        q.high = std::max(price, 105);
+        q.low = std::min(price, 98);
+        q.volume = 99;
+        day.snapshots.push_back(q);
+    }
+    const std::u16string relay = u"20261216|0|1|1|1|1|1\n20261215|0|7|7|7|7|7\n20261214|0|50|60|40|55|9\n";
+    struct Case {
+        std::size_t shown;
+        int span;
+        std::u16string minutes, days;
+    } cases[] = {
+        {4, 1,
+         u"20261215|90200|101|101|101|101|4\n20261215|90100|98|98|98|98|3\n20261215|90000|100|105|100|105|3\n",
+         u"20261215|0|100|105|98|101|99\n20261214|0|50|60|40|55|9\n"},
+        {5, 3, u"20261215|90300|110|110|110|110|5\n20261215|90000|100|105|98|101|10\n",
+         u"20261215|0|100|110|98|110|99\n20261214|0|50|60|40|55|9\n"},
+        {0, 1, u"", u"20261214|0|50|60|40|55|9\n"},
+    };
+    for (const Case& c : cases) {
+        const ReplayChartRows rows = ReplayChartsAt(day, c.shown, 20261215, relay, c.span);
+        EXPECT_EQ(rows.minutes, c.minutes) << c.shown << " " << c.span;
+        EXPECT_EQ(rows.days, c.days) << c.shown << " " << c.span;
+    }
 }
 
 TEST(ReplayControls, SliderAndPlotTimes)

@@ -211,7 +211,7 @@ FormOutcome AutoTradeForm::Ok()
     }
     if (Int(kLow) > Int(kHigh))
         return {u"매수범위 하단은 상단보다 높을 수 없습니다.", kLow, 0};
-    if (h >= 5 && h <= 8 && Int(kFirstQty) == 0)
+    if (ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
     p_.SetTagInt64("QTY", Int(kQty));
     p_.SetTagInt64("BPRC", Int(kHigh));

@@ -134,7 +134,7 @@ FormOutcome ClosingTradeForm::Ok()
     p_.SetTagInt64("ST", start_);
     p_.SetTagInt64("ED", end_);
     const int h = HoldType();
-    if ((h == 5 || h == 6 || h == 7) && Int(kFirstQty) == 0)
+    if (ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
     WriteSellSide(h, false);
     if (p_.GetTagInt64("QTY", 0) == 0)

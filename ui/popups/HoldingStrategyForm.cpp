@@ -264,7 +264,7 @@ FormOutcome HoldingStrategyForm::Ok()
     // While a hold line is active the target, stop and sell fields are shown but not editable:
     // checks of what the user cannot change would leave only cancel.
     const bool editable = !HoldLineActive();
-    if (editable && h >= 5 && h <= 8 && Int(kFirstQty) == 0)
+    if (editable && ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", kWeight, 0};
     p_.SetTagInt64("TARGETBJ", Int(kWeight));
     p_.SetTagInt64("SCNT", Int(kSellSplits));

@@ -80,8 +80,6 @@ std::string ToUtf8(std::u16string_view s)
     return out;
 }
 
-}  // namespace
-
 TEST(GridColumns, EachSubTypesDefaultSet)
 {
     struct Case {
@@ -361,8 +359,6 @@ TEST(GridLayoutFile, UnsoundFilesGiveTheDefaults)
     EXPECT_EQ(LoadColumns(dir.path(), 0, 3007), DefaultColumns(3007));
 }
 
-namespace {
-
 class GridSaveTest : public ::testing::Test {
 protected:
     void SetUp() override { ovp::SetClockForTesting(&clock); }
@@ -375,8 +371,6 @@ protected:
     ovp::ManualClock clock{0};
     TempFolder dir;
 };
-
-}  // namespace
 
 TEST_F(GridSaveTest, WrittenOneSecondAfterTheLastChange)
 {
@@ -555,3 +549,5 @@ TEST_F(GridSaveTest, LayoutsAreWrittenToTheUsersFolderAndTheProgramsAreDefaults)
     else
         ::unsetenv("XDG_CONFIG_HOME");
 }
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
@@ -269,9 +270,20 @@ void CEngineLink::OnMessage(const ov::Packet& p)
 
 void CEngineLink::RestartAfterLoss()
 {
-    if (EndEngine()) {
-        host_.Pause(2s);
-        LaunchEngine(1);
+    const pid_t from = lossFrom_.exchange(0);
+    {
+        std::lock_guard launch(launch_);
+        // The engine that told its loss closes itself a second later; when it has already gone and
+        // the watch started its successor, that one is logging in and stays.
+        const pid_t pid = endpoint_.Pid();
+        if (from > 0 && pid != from)
+            return;
+        // Ended here, or gone by itself already: either way its successor starts now.
+        EndEngine();
+        if (pid > 0) {
+            host_.Pause(2s);
+            LaunchLocked(1);
+        }
     }
     // A window that is not the fresh engine's is forgotten: the next send (logged in) starts the
     // engine itself, exactly once.
@@ -337,7 +349,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         break;
     case ov::command::kSellRule: {
         const int holdType = Int(p, "HOLDTP");
-        const bool fixedHold = holdType == 4 || holdType == 8;
+        const bool fixedHold = ov::IsFixedPriceHold(holdType);
         if (ov::ProcOf(p) == ov::Proc::kDelete) {
             log(u"[전략삭제] " + name + u" 의 매도전략을 삭제 하였습니다.");
         } else {

@@ -53,10 +53,10 @@ TEST(BuyConfirm, TargetAndStopFromPercentages)
         const char16_t* pct;
     };
     const Case cases[] = {
-        {u"3.40", u"10,350", u"3.50"},  // 10,340: 40 past the tick of 50, nearer up
-        {u"3.25", u"10,300", u"3.00"},  // exactly half a tick: down
+        {u"3.47", u"10,350", u"3.50"},  // 10,347: 7 past the tick of 10, nearer up
+        {u"3.45", u"10,340", u"3.40"},  // exactly half a tick: down
         {u"3.00", u"10,300", u"3.00"},
-        {u"0.10", u"10,000", u"0.00"},
+        {u"0.04", u"10,000", u"0.00"},
     };
     for (const Case& c : cases) {
         const ConfirmValues v = FillValues(Order(c.target), settings);
@@ -211,10 +211,10 @@ TEST(BuyConfirm, RunEnterConfirmsCancelAndEscSendNothing)
         QTimer::singleShot(0, [&] {
             EXPECT_EQ(U(popup.Edit(108)->text()), u"10,300");
             // Typing a percentage puts its tick price beside it.
-            popup.Edit(109)->setText(QStringLiteral("3.4"));
-            Key(popup.Edit(109), QEvent::KeyRelease, Qt::Key_4);
+            popup.Edit(109)->setText(QStringLiteral("3.47"));
+            Key(popup.Edit(109), QEvent::KeyRelease, Qt::Key_7);
             EXPECT_EQ(U(popup.Edit(108)->text()), u"10,350");
-            EXPECT_EQ(U(popup.Edit(109)->text()), u"3.4");
+            EXPECT_EQ(U(popup.Edit(109)->text()), u"3.47");
             // The share spin stops at 100 and recomputes the first-target quantity.
             for (int i = 0; i < 12; ++i)
                 popup.Spin(139)->Click(1);
@@ -246,7 +246,7 @@ TEST(BuyConfirm, RunEnterConfirmsCancelAndEscSendNothing)
         if (c.result == 2) {
             EXPECT_EQ(order, before);
         } else {
-            EXPECT_EQ(order.GetTag("TARGET"), u"3.40");
+            EXPECT_EQ(order.GetTag("TARGET"), u"3.47");
             EXPECT_EQ(order.GetTagInt64("TARGETBJ", 0), 100);
         }
         EXPECT_EQ(messages.size(), c.act == Act::RefusedThenFixed ? 1u : 0u);

@@ -4,10 +4,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QWebEngineSettings>
 #include <QWindow>
+
+#include <future>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,6 +62,23 @@ CChildView::CChildView(COV2RunApp& app, ovp::WidgetWindow& frame)
     remoteSupport_->move(694, 363);
     remoteSupport_->setToolTip(QString::fromStdU16String(std::u16string(text::kRemoteSupport)));
 
+    // The messages for the user, over the picture panel.
+    notices_ = new QPlainTextEdit(this);
+    notices_->setGeometry(noticeRect_);
+    notices_->setReadOnly(true);
+    notices_->setFocusPolicy(Qt::NoFocus);
+    notices_->setFrameShape(QFrame::NoFrame);
+    notices_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    notices_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notices_->setFont(font_);
+    notices_->viewport()->setAutoFillBackground(false);
+    notices_->document()->setDocumentMargin(0);
+    QPalette colours = notices_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, QColor(255, 214, 102));
+    notices_->setPalette(colours);
+    notices_->hide();
+
     // Esc anywhere in the window, the browser panel included, closes the launcher.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     QObject::connect(esc, &QShortcut::activated, [this] { CloseLauncher(); });
@@ -75,6 +96,19 @@ void CChildView::StopUpdate()
     cancel_ = true;
     if (worker_.joinable())
         worker_.join();
+}
+
+bool CChildView::StopUpdate(std::chrono::milliseconds within)
+{
+    cancel_ = true;
+    if (!worker_.joinable())
+        return true;
+    std::unique_lock l(workerDoneLock_);
+    if (!workerDoneCv_.wait_for(l, within, [this] { return workerDone_; }))
+        return false;
+    l.unlock();
+    worker_.join();
+    return true;
 }
 
 // Through the window's own message queue rather than Qt's: its hand-off is one the thread checker
@@ -180,24 +214,40 @@ void CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
         });
     };
     hooks.tell = [this](const std::u16string& text) {
-        HandOver([this, text = QString::fromStdU16String(text)] {
-            notice_ = notice_.isEmpty() ? text : notice_ + QLatin1Char('\n') + text;
-            update(noticeRect_);
-        });
+        HandOver([this, text = QString::fromStdU16String(text)] { AddNotice(text); });
     };
-    hooks.start = [this](const fs::path& program, const std::vector<std::string>& args) {
-        std::error_code ec;
-        const pid_t pid = ovp::StartProgram(program, args, &ec);
-        if (pid > 0)
-            HandOver([this] { ++startedPrograms_; });
-        return pid;
+    // Programs start on this window's thread, once the browser panel has gone: its page's
+    // helper processes end with the launcher and have nothing to do with the program.
+    hooks.start = [this](const fs::path& program, const std::vector<std::string>& args) -> pid_t {
+        auto started = std::make_shared<std::promise<pid_t>>();
+        std::future<pid_t> pid = started->get_future();
+        HandOver([this, started, program, args] {
+            if (cancel_) {
+                started->set_value(0);
+                return;
+            }
+            CloseBrowser();
+            std::error_code ec;
+            const pid_t p = ovp::StartProgram(program, args, &ec);
+            startedPrograms_ += p > 0;
+            started->set_value(p);
+        });
+        // A window that closes meanwhile runs no more steps: the update's stop ends the wait.
+        while (pid.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            if (cancel_)
+                return 0;
+        return pid.get();
     };
     cancel_ = false;
     update_ = std::make_unique<ManifestUpdate>(std::move(folders), std::move(hooks),
                                                std::string(ov::update::BuiltInPublicKey()), &cancel_);
+    workerDone_ = false;
     worker_ = std::thread([this, manifestUrl] {
         update_->Run(manifestUrl);
         HandOver([this] { UpdateEnded(); });
+        std::lock_guard l(workerDoneLock_);
+        workerDone_ = true;
+        workerDoneCv_.notify_all();
     });
 }
 
@@ -205,14 +255,20 @@ void CChildView::UpdateEnded()
 {
     if (worker_.joinable())
         worker_.join();
-    if (closeAfterUpdate_) {
-        ovp::PostMessage(frame_.handle(), ovp::WM_CLOSE);
-        return;
-    }
+    if (closeAfterUpdate_)
+        return;  // the window has closed already
     // A second after the programs started; what the update told the user stays until the user
     // closes the window.
     if (startedPrograms_ > 0 && update_->told() == 0)
         SetTimer(kCloseTimer, 1000);
+}
+
+void CChildView::CloseBrowser()
+{
+    if (!browser_)
+        return;
+    delete browser_;
+    browser_ = nullptr;
 }
 
 int CChildView::ProgressWidth() const
@@ -245,11 +301,16 @@ void CChildView::paintEvent(QPaintEvent*)
     }
     if (const int w = ProgressWidth(); w > 0)
         p.fillRect(QRect(progressRect_.topLeft(), QSize(w, progressRect_.height())), QColor(11, 226, 1));
-    if (!notice_.isEmpty()) {
-        p.setPen(QColor(255, 214, 102));
-        p.setFont(font_);
-        p.drawText(noticeRect_, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, notice_);
-    }
+}
+
+// Each message a paragraph of its own, wrapped to the area's width; more than the area holds
+// scroll, the newest in view.
+void CChildView::AddNotice(const QString& text)
+{
+    notice_ = notice_.isEmpty() ? text : notice_ + QLatin1Char('\n') + text;
+    notices_->appendPlainText(text);
+    notices_->show();
+    notices_->verticalScrollBar()->setValue(notices_->verticalScrollBar()->maximum());
 }
 
 void CChildView::mousePressEvent(QMouseEvent* e)
@@ -279,15 +340,12 @@ void CChildView::hideEvent(QHideEvent* e)
     WidgetWindow::hideEvent(e);
 }
 
+// The frame closes at once, update or not: its closing (hideEvent) stops the download on its way,
+// and with the last window closed the program leaves its event loop and waits a moment for the
+// update's thread (COV2RunApp::Run). A frame that was only hidden would close unseen later and
+// leave the program running with nothing on the screen.
 void CChildView::CloseLauncher()
 {
-    if (Updating()) {
-        // The download on its way stops within a moment; the window goes at once.
-        cancel_ = true;
-        closeAfterUpdate_ = true;
-        window()->hide();
-        return;
-    }
     ovp::PostMessage(frame_.handle(), ovp::WM_CLOSE);
 }
 

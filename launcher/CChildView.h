@@ -1,13 +1,15 @@
 #pragma once
 // The launcher's view: on the left a browser panel with the service's page, on the right the
-// picture panel with the thin progress bar, the close and remote-support buttons and, when the
-// update could not do something, a line telling the user. 100 ms after it is made it creates
+// picture panel with the thin progress bar, the close and remote-support buttons and the message
+// area (wrapped, scrolling when it holds more than it shows). 100 ms after it is made it creates
 // "OV2.ini" when missing and runs the update (ManifestUpdate) on a thread of its own, so the
-// window keeps answering: the close button, Esc and the window's closing stop a download on its
-// way. One second after the update started the program that the manifest names it closes the
-// launcher, unless the update told the user something: that stays until the user closes it.
-// GUI thread.
+// window keeps answering: the close button, Esc and the window's closing close the window at once
+// and stop a download on its way. The browser panel goes before the program that the manifest
+// names starts; one second after that start the launcher closes, unless the update told the user
+// of a failure: that stays until the user closes it. GUI thread.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -50,13 +53,18 @@ public:
     // Whether an update runs; the last update's outcome once none runs.
     bool Updating() const { return worker_.joinable(); }
     const ManifestUpdate* LastUpdate() const { return Updating() ? nullptr : update_.get(); }
-    // Closes the launcher; during an update, once its download has stopped.
+    // Closes the launcher's window; an update on its way stops with it.
     void CloseLauncher();
+    // Stops the update and waits for its thread at most `within`; false when it still runs.
+    bool StopUpdate(std::chrono::milliseconds within);
     // Draws the progress bar now, with the update's counters.
     void DrawProgress(int done, int total);
 
+    // The browser panel; none once a program was started.
     ovp::HtmlView* Browser() const { return browser_; }
+    // Every message told, one a line, as the message area shows them.
     const QString& Notice() const { return notice_; }
+    QPlainTextEdit* NoticeArea() const { return notices_; }
     int ProgressWidth() const;
 
 protected:
@@ -71,6 +79,8 @@ private:
     void UpdateOnceShown();
     void UpdateEnded();
     void StopUpdate();
+    void CloseBrowser();
+    void AddNotice(const QString& text);
     // Runs step on this window's thread, in the order handed; any thread.
     void HandOver(std::function<void()> step);
     void RunHandedSteps();
@@ -86,9 +96,13 @@ private:
     ovp::HtmlView* browser_ = nullptr;
     ov::CBitButton* close_ = nullptr;
     ov::CBitButton* remoteSupport_ = nullptr;
+    QPlainTextEdit* notices_ = nullptr;
     std::unique_ptr<ManifestUpdate> update_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
+    std::mutex workerDoneLock_;
+    std::condition_variable workerDoneCv_;
+    bool workerDone_ = false;  // the update's thread has nothing left to do but end
     std::mutex handedLock_;
     std::vector<std::function<void()>> handed_;  // steps the update's thread handed over, not run yet
     bool closeAfterUpdate_ = false;

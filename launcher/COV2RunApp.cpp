@@ -2,8 +2,12 @@
 
 #include <QApplication>
 
+#include <chrono>
+#include <cstdlib>
+
 #include "launcher/CChildView.h"
 #include "launcher/CMainFrame.h"
+#include "launcher/ManifestUpdate.h"
 #include "platform/files/IniFile.h"
 
 namespace ov2run {
@@ -26,7 +30,17 @@ int COV2RunApp::Run()
     frame_ = std::make_unique<CMainFrame>(*this);
     frame_->show();
     frame_->View().setFocus();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The window has closed. The update's thread stops within a moment when it is downloading;
+    // a step that cannot stop (unpacking, a digest of a large file) does not keep a program
+    // without a window alive: the program ends without it. What it leaves is in its private
+    // folder, which the next launcher clears.
+    if (!frame_->View().StopUpdate(std::chrono::milliseconds(700))) {
+        kLog.warn("the update did not stop with the window; the program ends without it");
+        std::_Exit(code);
+    }
+    frame_.reset();
+    return code;
 }
 
 std::string COV2RunApp::Setting(const char* section, const char* key, const char* fallback) const

@@ -18,6 +18,12 @@ inline constexpr std::u16string_view kNoSerial = u"업데이트 정보에 일련
 inline constexpr std::u16string_view kRollback =
     u"받은 업데이트 정보(%1)가 이미 설치한 것보다 오래되어 업데이트하지 않았습니다.";
 inline constexpr std::u16string_view kRecordRefused = u"%1 파일은 설치할 수 없는 위치에 있어 설치하지 않았습니다.";
+inline constexpr std::u16string_view kUpdatesOff =
+    u"이 프로그램에는 업데이트 서명 키가 없어 업데이트하지 않고 설치된 프로그램을 시작합니다.";
+inline constexpr std::u16string_view kSerialUnreadable =
+    u"OV2Run.serial 파일을 읽을 수 없어 OV2Run.serial.bad로 옮겨 두었습니다. 업데이트는 처음 실행할 때처럼 진행합니다.";
+inline constexpr std::u16string_view kWaitingForLauncher =
+    u"다른 OV2Run이 업데이트하고 있어 끝날 때까지 기다립니다.";
 inline constexpr std::u16string_view kSocketInit = u"Windows 소켓을 초기화하지 못했습니다.";
 inline constexpr std::u16string_view kRemoteSupport = u"원격지원";
 

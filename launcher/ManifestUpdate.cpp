@@ -130,14 +130,23 @@ std::optional<std::uint64_t> ManifestSerial(const Packet& header)
     return value;
 }
 
+std::optional<std::uint64_t> ReadKeptSerial(const fs::path& programFolder)
+{
+    const fs::path file = programFolder / "OV2Run.serial";
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec)))
+        return 0;
+    std::ifstream in(file);
+    std::string text;
+    if (!in || !std::getline(in, text) || text.empty() || text.size() > 18 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
 std::uint64_t KeptSerial(const fs::path& programFolder)
 {
-    std::ifstream in(programFolder / "OV2Run.serial");
-    std::string text;
-    std::getline(in, text);
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoull(text);
+    return ReadKeptSerial(programFolder).value_or(0);
 }
 
 std::optional<std::vector<std::string>> ExecArguments(std::u16string_view params)
@@ -186,13 +195,20 @@ bool ManifestUpdate::Run(const QUrl& manifestUrl)
     // The private folders of a launcher that was killed during its update go first; never while
     // another launcher works in this folder (the lock is held to the end of this run, so no
     // launcher started meanwhile takes this one's folders for leftovers).
-    const LauncherLock lock(folders_.program);
+    LauncherLock lock(folders_.program);
+    if (lock.heldElsewhere()) {
+        // Another launcher is updating this folder: this one touches nothing until it is done,
+        // then checks the files again itself (they are up to date by then, or that one failed).
+        kLog.info("update: another launcher is updating %s; waiting for it", folders_.program.c_str());
+        Note(std::u16string(text::kWaitingForLauncher));
+        if (!lock.Wait(cancel_))
+            return false;
+        kLog.info("update: the other launcher is done");
+    }
     if (lock.ok()) {
         if (const int removed = ClearLeftoverFolders(folders_.program) + ClearLeftoverFolders(folders_.desktop, 2))
             kLog.info("update: removed %d folders left by an earlier update", removed);
     }
-    if (publicKey_.empty())
-        return Apply({}, {});  // says why nothing is installed
     PrivateFolder temp(folders_.program);
     QUrl signatureUrl = manifestUrl;
     signatureUrl.setPath(manifestUrl.path() + QStringLiteral(".sig"));
@@ -200,13 +216,35 @@ bool ManifestUpdate::Run(const QUrl& manifestUrl)
     // Both capped before a byte of them is believed: a manifest is a page of records.
     if (!temp.ok() ||
         !Download(manifestUrl, temp.path() / "manifest", ovp::LimitsFor(ovp::DownloadKind::Manifest), &why) ||
-        !Download(signatureUrl, temp.path() / "manifest.sig", ovp::LimitsFor(ovp::DownloadKind::Signature), &why)) {
+        (!publicKey_.empty() &&
+         !Download(signatureUrl, temp.path() / "manifest.sig", ovp::LimitsFor(ovp::DownloadKind::Signature), &why))) {
         kLog.warn("update: no manifest from %s: %s", manifestUrl.toString().toUtf8().constData(), why.c_str());
         if (!cancelled())
             Tell(std::u16string(text::kManifestFailed));
         return false;
     }
+    if (publicKey_.empty())
+        return StartInstalled(ReadAll(temp.path() / "manifest"));
     return Apply(ReadAll(temp.path() / "manifest"), ReadAll(temp.path() / "manifest.sig"));
+}
+
+// A build without an update key cannot trust a manifest to install anything: it takes only the
+// start records from it and starts the programs already installed in the program folder.
+bool ManifestUpdate::StartInstalled(std::string_view manifestBytes)
+{
+    kLog.warn("update: this build has no update key (OV_UPDATE_PUBLIC_KEY); updates are off, the installed "
+              "programs start");
+    Note(std::u16string(text::kUpdatesOff));
+    if (manifestBytes.size() > std::size_t(ovp::LimitsFor(ovp::DownloadKind::Manifest).maxBytes))
+        return false;
+    records_ = ov::update::SplitManifest(ov::update::DecodeManifest(manifestBytes));
+    if (records_.empty() || records_.front().GetTag("RTN") != u"OK") {
+        records_.clear();
+        return false;
+    }
+    for (const Packet& record : records_)
+        StartExecRecord(record, false);
+    return false;
 }
 
 // A manifest older than the last one accepted here is refused, so an old genuine manifest cannot
@@ -219,7 +257,20 @@ bool ManifestUpdate::AcceptSerial(const Packet& header)
         Tell(std::u16string(text::kNoSerial));
         return false;
     }
-    const std::uint64_t kept = KeptSerial(folders_.program);
+    std::optional<std::uint64_t> read = ReadKeptSerial(folders_.program);
+    if (!read) {
+        // Kept aside for whoever looks into it; the update goes on as on a first run.
+        const fs::path file = folders_.program / "OV2Run.serial";
+        std::error_code ec;
+        fs::rename(file, folders_.program / "OV2Run.serial.bad", ec);
+        kLog.warn("update: OV2Run.serial cannot be read; %s", ec ? ("cannot keep it aside: " + ec.message()).c_str()
+                                                                  : "kept aside as OV2Run.serial.bad");
+        Tell(std::u16string(text::kSerialUnreadable));
+        if (ec)
+            return false;
+        read = 0;
+    }
+    const std::uint64_t kept = *read;
     if (*serial < kept) {
         kLog.warn("update: the manifest's serial %llu is older than %llu, the last one accepted; nothing is updated",
                   static_cast<unsigned long long>(*serial), static_cast<unsigned long long>(kept));
@@ -279,7 +330,7 @@ bool ManifestUpdate::Apply(std::string_view manifestBytes, std::string_view sign
         return false;
     KeepLauncherCopyCheck(manifestBytes, signatureText);
     for (const Packet& record : records_)
-        StartExecRecord(record);
+        StartExecRecord(record, true);
     return true;
 }
 
@@ -373,7 +424,7 @@ void ManifestUpdate::KeepLauncherCopyCheck(std::string_view manifestBytes, std::
         }
 }
 
-void ManifestUpdate::StartExecRecord(const Packet& record)
+void ManifestUpdate::StartExecRecord(const Packet& record, bool verified)
 {
     if (record.GetTag("TYPE") != u"EXEC")
         return;
@@ -383,8 +434,10 @@ void ManifestUpdate::StartExecRecord(const Packet& record)
         return;  // a missing program starts nothing and sets no close timer
     // Only a file that the signed manifest lists for the program folder runs: the one it
     // vouches for, or the copy that was there before when this run could not update it.
-    bool listed = false;
+    bool listed = !verified;  // unverified: whatever is installed, as it is
     for (const Packet& r : records_) {
+        if (!verified)
+            break;
         if (r.GetTag("TYPE") != u"FILE" || r.GetTag("DIR") != u"APPPATH" ||
             PathInFolder(folders_.program, r.GetTagView("FILE")) != program)
             continue;
@@ -418,6 +471,12 @@ void ManifestUpdate::Tell(const std::u16string& text)
 {
     ++told_;
     kLog.warn("%s", Utf8(text).c_str());
+    if (hooks_.tell)
+        hooks_.tell(text);
+}
+
+void ManifestUpdate::Note(const std::u16string& text)
+{
     if (hooks_.tell)
         hooks_.tell(text);
 }

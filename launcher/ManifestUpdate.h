@@ -8,7 +8,7 @@
 //
 // Nothing unverified replaces a file or runs: the manifest is capped before its signature is
 // checked; it must carry a valid signature of the update key (a build without a key installs
-// nothing) and a serial in its header (SERIAL) no lower than the last one accepted, which is kept
+// nothing: it starts the installed programs that the manifest's EXEC records name) and a serial in its header (SERIAL) no lower than the last one accepted, which is kept
 // beside the programs in "OV2Run.serial", so an older genuine manifest cannot bring an old program
 // back; each file record a size and SHA-256 that the unpacked file must have; paths stay inside
 // their folder, and missing sub-folders are made only inside the program folder; EXEC starts only
@@ -59,7 +59,10 @@ std::filesystem::path CheckManifestEntry(const ov::Packet& record, const Folders
 std::filesystem::path PathInFolder(const std::filesystem::path& folder, std::u16string_view name);
 // The header's SERIAL: 1 to 18 decimal digits; none otherwise.
 std::optional<std::uint64_t> ManifestSerial(const ov::Packet& header);
-// The serial kept in the program folder (0 when none was kept yet).
+// The serial kept in the program folder: 0 when none was kept yet, none when the file is there
+// but cannot be read as one.
+std::optional<std::uint64_t> ReadKeptSerial(const std::filesystem::path& programFolder);
+// The same, 0 for a file that cannot be read.
 std::uint64_t KeptSerial(const std::filesystem::path& programFolder);
 // The argument vector of an EXEC record's PARAMS: relay host, port and member number, separated
 // by blanks; none when it is anything else.
@@ -84,7 +87,8 @@ public:
                    const std::atomic<bool>* cancel = nullptr);
 
     // Fetches the manifest and its signature (the same address with ".sig" added to its path),
-    // verifies and applies it. False when no verified manifest arrived (the user is told).
+    // verifies and applies it. False when no verified manifest arrived (the user is told). Waits
+    // first while another launcher updates the same folder. Without a key: see StartInstalled.
     bool Run(const QUrl& manifestUrl);
     // Applies manifest bytes whose signature (Base64 text) is checked first.
     bool Apply(std::string_view manifestBytes, std::string_view signatureText);
@@ -100,10 +104,15 @@ public:
 
 private:
     void UpdateFile(const ov::Packet& record, const std::filesystem::path& target);
-    void StartExecRecord(const ov::Packet& record);
+    // verified: the manifest's signature held, and only a file it vouches for starts.
+    void StartExecRecord(const ov::Packet& record, bool verified);
+    bool StartInstalled(std::string_view manifestBytes);
     void KeepLauncherCopyCheck(std::string_view manifestBytes, std::string_view signatureText);
     void Step();
+    // A failure the user reads before closing the window (the window then stays open).
     void Tell(const std::u16string& text);
+    // What the launcher is doing, shown without keeping the window open.
+    void Note(const std::u16string& text);
 
     bool AcceptSerial(const ov::Packet& header);
     bool Download(const QUrl& url, const std::filesystem::path& target, const ovp::DownloadLimits& limits,

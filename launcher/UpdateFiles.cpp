@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,8 +21,16 @@ namespace fs = std::filesystem;
 PrivateFolder::PrivateFolder(const fs::path& near)
 {
     std::string pattern = (near / ".OV2Run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()))  // mode 0700, made by this call alone
-        path_ = pattern;
+    if (!::mkdtemp(pattern.data()))  // mode 0700, made by this call alone
+        return;
+    // Held on the folder itself while it is in use: a launcher clearing leftovers passes it by.
+    held_ = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (held_ < 0 || ::flock(held_, LOCK_EX | LOCK_NB) != 0) {
+        std::error_code ec;
+        fs::remove_all(pattern, ec);
+        return;
+    }
+    path_ = pattern;
 }
 
 PrivateFolder::~PrivateFolder()
@@ -29,6 +38,8 @@ PrivateFolder::~PrivateFolder()
     std::error_code ec;
     if (!path_.empty())
         fs::remove_all(path_, ec);
+    if (held_ >= 0)
+        ::close(held_);
 }
 
 namespace {
@@ -51,9 +62,14 @@ int ClearLeftoverFolders(const fs::path& folder, int depth)
         if (ec || st.type() != fs::file_type::directory)
             continue;
         if (LeftoverName(it->path().filename().string())) {
+            // A folder whose launcher is alive is held (PrivateFolder): it stays.
+            const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             std::error_code rm;
-            if (fs::remove_all(it->path(), rm) > 0 && !rm)
+            if (free && fs::remove_all(it->path(), rm) > 0 && !rm)
                 ++removed;
+            if (fd >= 0)
+                ::close(fd);
         } else if (depth > 0) {
             below.push_back(it->path());
         }
@@ -63,13 +79,29 @@ int ClearLeftoverFolders(const fs::path& folder, int depth)
     return removed;
 }
 
-LauncherLock::LauncherLock(const fs::path& programFolder)
+LauncherLock::LauncherLock(const fs::path& programFolder) : path_(programFolder / ".OV2Run.lock")
 {
-    fd_ = ::open((programFolder / ".OV2Run.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    TryTake();
+}
+
+void LauncherLock::TryTake()
+{
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        held_ = errno == EWOULDBLOCK;
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+bool LauncherLock::Wait(const std::atomic<bool>* cancel)
+{
+    // Only a lock that another launcher holds is worth waiting for.
+    while (!ok() && held_ && !(cancel && cancel->load())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TryTake();
+    }
+    return ok();
 }
 
 LauncherLock::~LauncherLock()

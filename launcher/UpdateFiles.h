@@ -3,6 +3,7 @@
 // folder that the caller made for the one file (PrivateFolder). Nothing here replaces anything:
 // the caller checks the unpacked file and renames it over the target. Blocking; the calling
 // thread waits (the launcher's UI thread, as the update runs one step after the other).
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,15 +27,17 @@ public:
 
 private:
     std::filesystem::path path_;
+    int held_ = -1;  // the folder, locked while this object lives
 };
 
 // Removes the private folders (".OV2Run-XXXXXX") that a launcher killed during its update left in
 // folder and its sub-folders (links not followed, at most `depth` levels down); the number removed.
-// Only while no other launcher runs there: see LauncherLock.
+// A folder that a live launcher holds (PrivateFolder) stays.
 int ClearLeftoverFolders(const std::filesystem::path& folder, int depth = 8);
 
 // Held by the launcher that updates a program folder (a lock file ".OV2Run.lock" in it, released
-// when the process ends, however it ends). ok() false: another launcher holds it.
+// when the process ends, however it ends). ok() false: not taken (heldElsewhere(): another
+// launcher holds it).
 class LauncherLock {
 public:
     explicit LauncherLock(const std::filesystem::path& programFolder);
@@ -42,9 +45,16 @@ public:
     LauncherLock(const LauncherLock&) = delete;
     LauncherLock& operator=(const LauncherLock&) = delete;
     bool ok() const { return fd_ >= 0; }
+    bool heldElsewhere() const { return !ok() && held_; }
+    // Waits until the other launcher lets the lock go (true, taken) or cancel is set (false).
+    bool Wait(const std::atomic<bool>* cancel);
 
 private:
+    void TryTake();
+
+    std::filesystem::path path_;
     int fd_ = -1;
+    bool held_ = false;
 };
 
 // Makes the missing folders between base (which exists) and folder, level by level, each one a

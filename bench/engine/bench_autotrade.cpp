@@ -10,6 +10,13 @@
 //    window and handled there by the dispatcher, up to the sell request handed to the library's
 //    request call. BM_BareRecordDispatch: the same record through the same dispatch to a window
 //    that only counts it.
+//  - BM_QuoteWithHoldings/N: a trade record of one held stock (between its lines: nothing to sell)
+//    through the same dispatch into the engine's quote and its holding, with N holdings of N
+//    stocks under rules; the goal is a cost flat in N (at most 2x from 10 to 10,000), with
+//    BM_BareRecordDispatch the floor.
+//  - BM_RelinkHoldings/N: the relay's logon reply with N sell rules reloaded and the N holdings
+//    linked to them again (what a holdings reply's linking does for each row); per_holding_us is
+//    the time over N, flat when the linking is linear.
 // Everything on one thread, as the engine's main thread runs it; the library's transport sends
 // nothing.
 #include <benchmark/benchmark.h>
@@ -35,7 +42,7 @@ using namespace ove;
 
 std::string Code(int i)
 {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%06d", 100000 + i);
     return buf;
 }
@@ -270,6 +277,56 @@ void BM_BareRecordDispatch(benchmark::State& state)
     w.Destroy();
 }
 BENCHMARK(BM_BareRecordDispatch)->Unit(benchmark::kMicrosecond);
+
+void BM_QuoteWithHoldings(benchmark::State& state)
+{
+    const int held = static_cast<int>(state.range(0));
+    vexa::Session().adminMode = true;
+    EngineWindow w;
+    w.Create("engine");
+    Fill(w.manager, held, held);
+    std::size_t posted = 0;
+    w.manager.SetPoster([&](ov::PacketKind, std::unique_ptr<ov::EnginePacket>) { ++posted; });
+    // The stock in the middle of the holdings: neither end of any ordering is favoured.
+    const std::string code = Code(held / 2);
+    auto feed = Feed();
+    feed.AdviseRealData(w.handle(), "S3_", code.c_str(), 6);
+    SimOrderDesk::Quote q{.code = code, .price = 10000, .open = 10000, .ask = 10050, .bid = 10000};
+    const std::string text = "S3_" + code + SimOrderDesk::TradeRecord(q, "093000");
+    const std::vector<std::uint8_t> record(text.begin(), text.end());
+    for (auto _ : state)
+        feed.DispatchRecord(record);
+    if (w.records != static_cast<int>(state.iterations()))
+        state.SkipWithError("records lost");
+    if (posted)
+        state.SkipWithError("the steady state sold something");
+    state.counters["holdings"] = held;
+    vexa::Session().adminMode = false;
+    w.Destroy();
+}
+BENCHMARK(BM_QuoteWithHoldings)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_RelinkHoldings(benchmark::State& state)
+{
+    const int held = static_cast<int>(state.range(0));
+    EngineWindow w;
+    Fill(w.manager, held, held);
+    std::string rules;
+    for (int i = 0; i < held; ++i)
+        rules += std::to_string(i + 1) + "|" + Code(i) + "|0|x|-3.0|3.0|0|1|0|10|30|0|35|10|0|0|0|35|0|0\r\n";
+    const std::string logon = "<PKT><GBN>5001</GBN><STG>" + rules + "</STG></PKT>";
+    for (auto _ : state) {
+        std::lock_guard lock(w.mutex);
+        w.dispatcher.DispatchPacket(std::make_unique<ov::EnginePacket>(logon));
+    }
+    const CJanData& last = *w.manager.CurrentHoldings().rbegin()->second;
+    if (!last.rule || last.stopPrice != 9700)
+        state.SkipWithError("a holding was not linked");
+    state.counters["holdings"] = held;
+    state.counters["per_holding_us"] =
+        benchmark::Counter(double(held) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RelinkHoldings)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

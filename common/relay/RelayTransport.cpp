@@ -10,7 +10,6 @@
 namespace ov {
 namespace {
 
-constexpr int kSocketBuffer = 16384;
 constexpr qint64 kReadSize = 4096;
 
 // Deletes a socket later, never inside one of its own signals (a session may reconnect from a
@@ -82,7 +81,10 @@ void RelayTransport::OnConnected()
     connecting_ = false;
     connected_ = true;
     keepAliveOutstanding_ = false;
-    socket_->setSystemBuffers(kSocketBuffer, kSocketBuffer);
+    // The socket's buffers are left to the system, which grows them with the link's bandwidth and
+    // round trip. A fixed size caps the feed at one buffer per round trip, and on loopback a small
+    // one is under a single segment: a peer that writes in large pieces then waits on the window's
+    // probes, and the feed falls seconds behind the market.
     if (events_.connected)
         events_.connected();
 }

@@ -145,11 +145,12 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
         manager_.ClearRuleLinks();
     HoldingsReply r = ReadHoldings(b);
     std::vector<std::string> codes;
+    const auto rules = manager_.IndexSellRules();
     for (auto& row : r.rows) {
         auto h = std::make_unique<CJanData>(std::move(row));
         codes.push_back(h->code);
         const std::string key = CStrategyManager::HoldingKey(h->code, h->loanDate);
-        manager_.LinkSellRule(*h);
+        manager_.LinkSellRule(*h, rules);
         if (!firstLoad) {
             auto prev = manager_.PreviousHoldings().find(key);
             if (prev != manager_.PreviousHoldings().end() &&

@@ -19,8 +19,9 @@ void PacketDispatcher::OnLogonReply(PacketPtr p)
     // only the user interface asks for. Relink them now and watch their stocks again, and the
     // stocks the automatic buys wait for (feeds go to the broker once the account is confirmed;
     // before that the account check's holdings query watches them).
+    const auto rules = manager_.IndexSellRules();
     for (auto& [key, h] : manager_.CurrentHoldings()) {
-        manager_.LinkSellRule(*h);
+        manager_.LinkSellRule(*h, rules);
         if (accountConfirmed)
             AdviseStockRealData(h->code);
     }

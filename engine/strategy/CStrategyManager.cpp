@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
@@ -388,7 +389,23 @@ int CStrategyManager::PriceLine(int base, double percent, int market, int etf)
     return x;
 }
 
+CStrategyManager::SellRuleIndex CStrategyManager::IndexSellRules()
+{
+    SellRuleIndex index;
+    for (auto& r : sellRules_) {
+        if (r->holdKind > 4 && r->targetQty == 0)
+            r->holdKind -= 4;
+        index[r->code].push_back(r.get());
+    }
+    return index;
+}
+
 bool CStrategyManager::LinkSellRule(CJanData& h)
+{
+    return LinkSellRule(h, IndexSellRules());
+}
+
+bool CStrategyManager::LinkSellRule(CJanData& h, const SellRuleIndex& rules)
 {
     if (const auto* s = Signal(h.code)) {
         h.market = static_cast<int>(s->GetTagInt64("MARKET", 0));
@@ -396,13 +413,13 @@ bool CStrategyManager::LinkSellRule(CJanData& h)
         h.name = s->GetTag("HNAME");
     }
     MMSTG* rule = nullptr;
-    for (auto& r : sellRules_) {
-        if (r->holdKind > 4 && r->targetQty == 0)
-            r->holdKind -= 4;
-        if (!rule && r->code == h.code &&
-            (r->loanDate == h.loanDate || (r->loanDate == 1 && h.loanDate >= todayPlus2_)))
-            rule = r.get();
-    }
+    // A rule's loan date follows the holding it links (below), so the match is read as it stands.
+    if (const auto of = rules.find(h.code); of != rules.end())
+        for (MMSTG* r : of->second)
+            if (r->loanDate == h.loanDate || (r->loanDate == 1 && h.loanDate >= todayPlus2_)) {
+                rule = r;
+                break;
+            }
     if (!rule)
         return false;
     h.stopPct = rule->cut;
@@ -456,8 +473,11 @@ void CStrategyManager::ClearRuleLinks()
 
 void CStrategyManager::PurgeUnlinkedRules()
 {
+    // The deletions go out from the last rule to the first; the holdings are unlinked from all
+    // of them in one pass, and the rules dropped in one more.
+    std::unordered_set<const MMSTG*> purged;
     for (std::size_t i = sellRules_.size(); i-- > 0;) {
-        MMSTG* r = sellRules_[i].get();
+        const MMSTG* r = sellRules_[i].get();
         if (r->linked != 0 || r->qty <= 0)
             continue;
         ov::EnginePacket p(ov::kind::kOrderCommand);
@@ -468,12 +488,15 @@ void CStrategyManager::PurgeUnlinkedRules()
         p.AddTagInt64("FIN", 1);
         p.AddTagInt64("LOANDT", r->loanDate);
         SendToRelay(p);
-        for (auto* m : {&current_, &previous_})
-            for (auto& [k, h] : *m)
-                if (h->rule == r)
-                    h->rule = nullptr;
-        sellRules_.erase(sellRules_.begin() + static_cast<std::ptrdiff_t>(i));
+        purged.insert(r);
     }
+    if (purged.empty())
+        return;
+    for (auto* m : {&current_, &previous_})
+        for (auto& [k, h] : *m)
+            if (purged.contains(h->rule))
+                h->rule = nullptr;
+    std::erase_if(sellRules_, [&](const std::unique_ptr<MMSTG>& r) { return purged.contains(r.get()); });
 }
 
 // --- changes from the relay server ---
@@ -643,7 +666,13 @@ void CStrategyManager::OnQuote(const ov::CPKT& quote)
     if (quote.price == 0 || quote.open == 0)
         return;
     std::lock_guard lock(mutex_);
-    for (auto& [k, h] : current_) {
+    // A stock's holdings sit together in the map, under keys that start with its code and '_'.
+    const std::string key = HoldingKey(quote.code, 0);
+    const std::string_view prefix = std::string_view(key).substr(0, key.size() - 8);
+    for (auto it = current_.lower_bound(key.substr(0, prefix.size())); it != current_.end(); ++it) {
+        if (!it->first.starts_with(prefix))
+            break;
+        auto& h = it->second;
         if (h->code != quote.code)
             continue;
         h->quote.CopyValues(quote);

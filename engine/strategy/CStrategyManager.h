@@ -68,7 +68,13 @@ public:
     std::string SignalName(std::string_view code) const;
 
     // --- holdings and rules ---
+    // The sell rules of each stock in their order, for linking a whole holdings reply with one
+    // pass over the rules instead of one per holding. Making it settles every rule's hold kind as
+    // a link does; it stays valid until a rule is added or removed.
+    using SellRuleIndex = std::unordered_map<std::string_view, std::vector<MMSTG*>>;
+    SellRuleIndex IndexSellRules();
     bool LinkSellRule(CJanData& holding);
+    bool LinkSellRule(CJanData& holding, const SellRuleIndex& rules);
     void ClearRuleLinks();
     void PurgeUnlinkedRules();
     // The holding under "%s_%08d" of code and loan date, or null.

@@ -4,6 +4,7 @@
 // manifest; records the launcher does not install here leave the others alone.
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include <QCoreApplication>
 
@@ -244,7 +245,6 @@ TEST(Update, OnlyATrustedManifestNoOlderThanTheLastIsApplied)
         {"a newer manifest", [&] { site.update.SetSerial(200); }, testKey, {}},
         {"the same manifest again", [] {}, testKey, {}},
         {"an older genuine manifest", [&] { site.update.SetSerial(150); }, testKey, text::kRollback},
-        {"no key configured", [&] { site.update.SetSerial(300); }, "", text::kNoUpdateKey},
         {"the committed test key on a release build", [] {}, kReleaseKey, text::kBadSignature},
         {"a manifest over its cap",
          [] { ovp::SetLimitsFor(ovp::DownloadKind::Manifest, {200, std::chrono::seconds(5), std::chrono::seconds(10)}); },
@@ -269,6 +269,56 @@ TEST(Update, OnlyATrustedManifestNoOlderThanTheLastIsApplied)
     }
     EXPECT_EQ(KeptSerial(folder), 200u);
     fs::remove_all(folder);
+}
+
+// A build without a key installs nothing, starts what is installed as the manifest's start
+// record says and tells once that updates are off; no manifest, nothing started.
+TEST(Update, WithoutAKeyTheInstalledProgramsStart)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const fs::path folder = FreshFolder("no-key");
+    Write(folder / "OV2", StandIn("v1"));
+    UpdateRun run(folder, "");
+    EXPECT_FALSE(run.update.Run(QUrl(QString::fromStdString(site.update.ManifestUrl()))));
+    EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
+    ASSERT_EQ(run.started.size(), 1u);
+    EXPECT_EQ(run.started[0].program, folder / "OV2");
+    EXPECT_EQ(run.started[0].args, (std::vector<std::string>{"127.0.0.1", "8484", "1234"}));
+    EXPECT_EQ(run.told, std::vector<std::u16string>{std::u16string(text::kUpdatesOff)});
+    EXPECT_EQ(run.update.told(), 0) << "no failure: the window closes after the start";
+    EXPECT_FALSE(fs::exists(folder / "OV2Run.serial"));
+    EXPECT_TRUE(Leftovers(folder).empty());
+
+    UpdateRun none(folder, "");
+    EXPECT_FALSE(none.update.Run(QUrl(QString::fromStdString(site.web.Origin() + "/no/manifest.txt"))));
+    EXPECT_TRUE(none.started.empty());
+    EXPECT_TRUE(none.Told(text::kManifestFailed));
+    fs::remove_all(folder);
+}
+
+// A kept serial that cannot be read is kept aside and told, and the update goes on as a first
+// run's; one that cannot be kept aside stops the update.
+TEST(Update, AnUnreadableKeptSerialIsKeptAsideAndTold)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    site.update.SetSerial(40);
+    const QUrl url(QString::fromStdString(site.update.ManifestUrl()));
+    for (const std::string& kept : {std::string("12x\n"), std::string(""), std::string(30, '9')}) {
+        SCOPED_TRACE(kept);
+        const fs::path folder = FreshFolder("bad-serial");
+        Write(folder / "OV2", StandIn("v1"));
+        Write(folder / "OV2Run.serial", kept);
+        EXPECT_EQ(ReadKeptSerial(folder), std::nullopt);
+        UpdateRun run(folder);
+        EXPECT_TRUE(run.update.Run(url));
+        EXPECT_TRUE(run.Told(text::kSerialUnreadable));
+        EXPECT_EQ(Read(folder / "OV2Run.serial.bad"), kept);
+        EXPECT_EQ(KeptSerial(folder), 40u);
+        EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
+        fs::remove_all(folder);
+    }
 }
 
 TEST(Update, AManifestWithoutASerialIsRefused)
@@ -330,15 +380,26 @@ TEST(Update, FoldersLeftByAKilledLauncherAreClearedAtTheNextStart)
         fs::create_directories(p), Write(p / "OV2.zip", "half an archive");
     Write(folder / ".OV2Run-file01", "a file of that name is no folder of ours");
     fs::create_directory_symlink(elsewhere, folder / ".OV2Run-link01");
+    const QUrl url(QString::fromStdString(site.update.ManifestUrl()));
     {
-        LauncherLock other(folder);
-        ASSERT_TRUE(other.ok());
-        UpdateRun run(folder);
-        run.update.Run(QUrl(QString::fromStdString(site.update.ManifestUrl())));
+        // Another launcher updates: this one waits, says so, and touches nothing meanwhile.
+        auto other = std::make_unique<LauncherLock>(folder);
+        ASSERT_TRUE(other->ok());
+        UpdateRun waiting(folder);
+        std::thread t([&] { waiting.update.Run(url); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_TRUE(fs::exists(folder / ".OV2Run-a1B2c3")) << "another launcher's folder";
+        EXPECT_TRUE(site.web.Requests().empty()) << "the waiting launcher fetched something";
+        other.reset();
+        t.join();
+        EXPECT_EQ(waiting.told, std::vector<std::u16string>{std::u16string(text::kWaitingForLauncher)});
+        EXPECT_FALSE(fs::exists(folder / ".OV2Run-a1B2c3")) << "cleared once the other was done";
     }
+    fs::create_directories(folder / ".OV2Run-a1B2c3");
+    const PrivateFolder live(folder / "sub");  // of a launcher at work
     UpdateRun run(folder);
-    run.update.Run(QUrl(QString::fromStdString(site.update.ManifestUrl())));
+    run.update.Run(url);
+    EXPECT_TRUE(fs::exists(live.path()));
     EXPECT_FALSE(fs::exists(folder / ".OV2Run-a1B2c3"));
     EXPECT_FALSE(fs::exists(folder / "sub/.OV2Run-Zz9Yy8"));
     EXPECT_TRUE(fs::exists(folder / ".OV2Run-file01"));

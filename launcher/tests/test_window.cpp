@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QWebEnginePage>
 
 #include "common/ui/ControlMessages.h"
@@ -156,6 +158,35 @@ TEST(LauncherWindow, ClosesDuringAStalledDownloadAndKeepsAFailureShown)
         << frame.View().Notice().toStdString();
     ovp::SendMessage(frame.View().handle(), ov::WM_COMMAND, CChildView::kCloseButton);
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 5s));
+    fs::remove_all(folder);
+}
+
+// However many messages the update tells, each can be read: they wrap inside the message area and
+// scroll there, the newest in view.
+TEST(LauncherWindow, EveryMessageCanBeRead)
+{
+    Site site;
+    std::string manifest = "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>1</SERIAL></PKT>";
+    constexpr int kRecords = 9;
+    for (int i = 0; i < kRecords; ++i)
+        manifest += "<PKT><TYPE>FILE</TYPE><DIR>SYSTEM</DIR><FILE>module" + std::to_string(i) + ".dll</FILE></PKT>";
+    site.web.AddPage("/many.txt", manifest, "text/plain; charset=utf-8");
+    site.web.AddPage("/many.txt.sig", SignUpdateManifest(manifest), "text/plain");
+    const fs::path folder = FreshFolder("window-messages");
+    COV2RunApp app(folder, {site.web.Origin() + "/many.txt"});
+    CMainFrame frame(app);
+    frame.show();
+    CChildView& view = frame.View();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return view.LastUpdate(); }, 30s));
+    ovp::test::ServeFor(100ms);
+    QPlainTextEdit& area = *view.NoticeArea();
+    ASSERT_EQ(area.document()->blockCount(), kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        EXPECT_TRUE(area.toPlainText().contains(QStringLiteral("module%1.dll 파일은 설치할 수 없는 위치에 있어").arg(i)));
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_GT(area.verticalScrollBar()->maximum(), 0) << "more than the area shows: it scrolls";
+    EXPECT_EQ(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum()) << "the newest in view";
+    EXPECT_TRUE(QRect(QPoint(500, 3), QPoint(776, 416)).contains(area.geometry())) << "inside the picture panel";
     fs::remove_all(folder);
 }
 

@@ -210,6 +210,7 @@ bool HttpGet::Parse()
             }
             const QByteArray head = in_.mid(at, end - at);
             in_.remove(0, next);
+            headBytes_ += next;
             at = 0;
             if (!TakeHead(head))
                 return false;
@@ -321,7 +322,13 @@ bool HttpGet::TakeHead(const QByteArray& head)
     if (status >= 100 && status < 200) {
         if (status == 101)
             return malformed(QStringLiteral("a switch of protocol"));
-        return true;  // an interim answer; the real one follows
+        // An interim answer; the real one follows. Interim answers count toward the cap as a body
+        // does, so a server sending nothing else cannot keep the transfer busy until its time-out.
+        if (headBytes_ > limits_.maxBytes) {
+            Finish(DownloadFailure::TooBig, QStringLiteral("interim answers over the cap: %1 bytes").arg(headBytes_));
+            return false;
+        }
+        return true;
     }
     if (Redirect(status) && !location.isEmpty()) {
         const QUrl next = url_.resolved(QUrl::fromEncoded(location));

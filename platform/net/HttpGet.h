@@ -103,6 +103,7 @@ private:
     int status_ = 0;
     qint64 announced_ = -1;
     qint64 received_ = 0;
+    qint64 headBytes_ = 0;  // of every head taken, interim answers' included
 };
 
 }  // namespace ovp

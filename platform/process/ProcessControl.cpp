@@ -222,8 +222,15 @@ pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // The program gets its standard streams and nothing else of this process: a descriptor
+    // without close-on-exec (a library's socket to its own helper processes, say) would keep
+    // that peer waiting for the program's end instead of this one's.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    int err = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), envp.data());
+    int err = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (err != 0) {
         log::kPlatform.warn("cannot start \"%s\": %s", path.c_str(), std::strerror(err));

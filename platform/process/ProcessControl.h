@@ -17,7 +17,8 @@
 namespace ovp {
 
 // Starts the program (an absolute path) with the arguments after argv[0], which is the program
-// path; it inherits the environment and the working folder. Returns its pid, or 0 with *error set.
+// path; it inherits the environment, the working folder and the standard streams (descriptors 0
+// to 2), no other descriptor. Returns its pid, or 0 with *error set.
 pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                    std::error_code* error = nullptr);
 // The same with "NAME=value" entries added to the inherited environment (replacing variables of

@@ -1,5 +1,6 @@
 #pragma once
-// Opens allowed addresses with the desktop's handler (QDesktopServices, xdg-open underneath).
+// Opens allowed addresses with the desktop's handler: xdg-open, started as every program of the
+// product is (platform/process), or QDesktopServices where there is none.
 #include "platform/shell/UrlOpener.h"
 
 namespace ovp {

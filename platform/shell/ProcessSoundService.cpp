@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include "platform/process/ProcessControl.h"
 
 namespace ovp {
 
@@ -35,11 +36,14 @@ void ProcessSoundService::playFile(const QString& path)
     if (player_.isEmpty() || !QFileInfo(path).isFile())
         return;
     // The path is one argument of its own (no shell), so no file name can become a command.
-    QStringList args;
+    // Started where every program of the product starts, so the player gets none of this
+    // program's descriptors.
+    std::vector<std::string> args;
     if (QFileInfo(player_).fileName() == QLatin1String("aplay"))
-        args << QStringLiteral("-q");
-    args << QStringLiteral("--") << QFileInfo(path).absoluteFilePath();
-    QProcess::startDetached(player_, args);
+        args.emplace_back("-q");
+    args.emplace_back("--");
+    args.push_back(QFileInfo(path).absoluteFilePath().toStdString());
+    ovp::StartProgram(QFileInfo(player_).absoluteFilePath().toStdString(), args);
 }
 
 }  // namespace ovp

@@ -15,6 +15,7 @@
 //   /loop      302 to itself
 //   /head-flood 200, then one header line without end
 //   /garbage   a line that is no HTTP answer, then the close
+//   /continue-flood  "100 Continue" answers until the client goes away
 // SetFaultForAnyPath makes every other path misbehave in that way (a client whose paths are fixed).
 // It serves at most kMaxConnections at once and stops (closing every connection and joining its
 // threads) when it is destroyed. bytesSent() and open() tell whether a client let go; served()
@@ -57,6 +58,7 @@ public:
         Loop,
         FloodHead,
         Garbage,
+        ContinueFlood,
     };
     static std::string ChunkedBody() { return "안녕하세요, chunked world"; }
 
@@ -107,6 +109,8 @@ public:
             return "/head-flood";
         case Fault::Garbage:
             return "/garbage";
+        case Fault::ContinueFlood:
+            return "/continue-flood";
         }
         return "/";
     }
@@ -248,6 +252,12 @@ private:
             if (Send(fd, "HTTP/1.1 200 OK\r\nX-Flood: "))
                 while (Send(fd, block)) {
                 }
+        } else if (is(Fault::ContinueFlood)) {
+            std::string interim;
+            while (interim.size() < block.size())
+                interim += "HTTP/1.1 100 Continue\r\n\r\n";
+            while (Send(fd, interim)) {
+            }
         } else if (is(Fault::Garbage)) {
             Send(fd, "SSH-2.0-OpenSSH_9.2\r\n\r\n");
         } else {

@@ -418,6 +418,7 @@ TEST(DownloadLimits, EveryMisbehaviourEndsWithinItsLimitOnBothRoads)
         {F::Loop, D::Network, 0},
         {F::FloodHead, D::Network, 0},
         {F::Garbage, D::Network, 0},
+        {F::ContinueFlood, D::TooBig, 0},
     };
     QTemporaryDir dir;
     HttpClient client;

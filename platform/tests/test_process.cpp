@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,45 @@ TEST(StartProgram, RunsCommandLinesWithoutAShellAndReportsExitCodes)
     EXPECT_EQ(StartProgram("/nonexistent/program", {}, &error), 0);
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
     EXPECT_EQ(StartCommandLine("", &error), 0);
+}
+
+// A program started here gets the standard streams and none of this process's other descriptors,
+// even those opened without close-on-exec (a library's sockets to its helper processes are).
+TEST(StartProgram, PassesTheStandardStreamsAndNoOtherDescriptor)
+{
+    int pipeFds[2], sockets[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const fs::path folder = fs::temp_directory_path() / ("start-fds-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const int file = ::open((folder / "held").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    const auto target = [](int fd) {
+        char buf[256] = {};
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf - 1);
+        return std::string(buf, n > 0 ? std::size_t(n) : 0);
+    };
+    struct Held {
+        const char* what;
+        int fd;
+    } held[] = {{"a pipe's end", pipeFds[1]}, {"a socket", sockets[0]}, {"a file", file}};
+
+    const fs::path listing = folder / "fds.txt";
+    const pid_t pid = StartProgram("/bin/sh", {"-c", "ls -l /proc/$$/fd/ > \"$1\"", "sh", listing.string()});
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(WaitForProcess(pid, 20s));
+    std::ifstream in(listing);
+    const std::string fds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* standard : {" 0 -> ", " 2 -> "})
+        EXPECT_NE(fds.find(standard), std::string::npos) << standard << "\n" << fds;
+    for (const Held& h : held) {
+        const std::string link = target(h.fd);
+        ASSERT_FALSE(link.empty()) << h.what;
+        EXPECT_EQ(fds.find(link), std::string::npos) << h.what << " (" << link << ") reached the program:\n" << fds;
+    }
+    for (int fd : {pipeFds[0], pipeFds[1], sockets[0], sockets[1], file})
+        ::close(fd);
+    fs::remove_all(folder);
 }
 
 TEST(StartProgram, LivenessWaitAndTerminateLeaveNoZombie)

@@ -15,6 +15,18 @@ std::string ReplayRatio(double v)
     return buf;
 }
 
+// 1234567 -> "1,234,567": the memo reads as the rest of the screen.
+std::string ReplayCommas(long long v)
+{
+    std::string digits = std::to_string(v < 0 ? -v : v), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return v < 0 ? "-" + out : out;
+}
+
 }  // namespace
 
 RelayReplay::RelayReplay(RelayServer& relay, const MarketConfig& market)
@@ -40,7 +52,7 @@ std::vector<std::string> RelayReplay::Answers(const std::string& request, const 
     const MarketStock& s = *it;
     const std::string market = s.market == 1 ? "코스피" : "코스닥";
     const std::string soc = s.name + " (" + s.code + ") " + market + (s.etf > 0 ? " 상장지수펀드" : "") + "\n기준가 " +
-                            std::to_string(s.prevClose) + "원, 전일거래량 " + std::to_string(s.prevVolume) + "주";
+                            ReplayCommas(s.prevClose) + "원, 전일거래량 " + ReplayCommas(s.prevVolume) + "주";
     // Ratios that stay the same for a stock: from its code and previous close.
     const int digits = std::atoi(s.code.c_str());
     const std::string per = ReplayRatio(5 + digits % 2500 / 100.0), pbr = ReplayRatio(0.5 + digits % 300 / 100.0),

@@ -18,7 +18,7 @@ bool IsCode(const std::string& code)
 std::string DtOf(int index)
 {
     const int day = 15 - index / 600, minute = 930 - index % 600;
-    char dt[16];
+    char dt[32];
     std::snprintf(dt, sizeof dt, "202612%02d%02d%02d", day, minute / 60, minute % 60);
     return dt;
 }
@@ -80,7 +80,8 @@ std::vector<NewsRecord> NewsPages::Fixture(const std::string& code)
         const std::string n = std::to_string(i + 1);
         const std::string subject = code == "ALL" ? "시장" : code;
         out.push_back({subject + " 소식 " + n + ": 거래량 10% 증가", DtOf(i),
-                       subject + " 관련 " + n + "번째 기사입니다.\n둘째 줄 <b>강조</b> & 끝"});
+                       subject + " 관련 " + n + "번째 기사입니다.\n오늘 거래량이 전일보다 10% 늘었고, 장 마감까지 "
+                                                "매수세가 이어졌습니다."});
     }
     return out;
 }

@@ -40,6 +40,7 @@ public:
     {
         return app_.DecodeData(std::u16string(encoded));
     }
+    void Log(int level, std::u16string_view text) override { app_.Log(level, text); }
 
 private:
     COV2App& app_;

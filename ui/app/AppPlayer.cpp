@@ -33,6 +33,7 @@ public:
     void SendToRelay(const ov::Packet& packet) override { view_.SendToRelay(packet); }
     std::u16string CurrentCode() const override { return charts_->CurrentCode(); }
     std::u16string DecodeData(std::u16string_view encoded) const override { return charts_->DecodeData(encoded); }
+    void Log(int level, std::u16string_view text) override { charts_->Log(level, text); }
 
     std::vector<int> TradingDays() const override
     {

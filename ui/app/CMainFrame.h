@@ -139,6 +139,8 @@ private:
     void OnEngineAnswer(std::unique_ptr<ov::Packet> packet);
     // The broadcast values the dispatch keeps, copied to the application's.
     void SyncLiveState();
+    // The live program ended, the live layout and the topmost state with it.
+    void EndLiveProgram();
     // The balance pane and order-entry container the engine link's answers reach, when built.
     void WireLinkTargets();
     // 8006 STOP for the member's broadcast event, on the relay socket.

@@ -279,7 +279,7 @@ void CCTOChart::TrackCursor(QPoint at)
     dateTip->SetTipText(DateTipText(*bar, "D"));
     dateTip->raise();
     percentTip->move(plot.right() + 1 + 2, at.y() - 7);
-    percentTip->SetTipText(QString::asprintf("%.1f", p) + QStringLiteral("％"));
+    percentTip->SetTipText(Fixed(p, 1) + QStringLiteral("％"));
     percentTip->raise();
     if (p != lastPercent) {
         if ((targetTrial == 1 && p > 0) || (stopTrial == 1 && p < 0)) {
@@ -340,8 +340,8 @@ void CCTOChart::paintEvent(QPaintEvent*)
         const int w = text(x, 4, QString::asprintf("%d ", hit.first), hit.second);
         text(x + w, 4, QString::asprintf("/ %d", shown), ov::colors::kEven);
     }
-    text(85, 19, QString::asprintf("%.2f", recTarget) + QStringLiteral("％ "), COVChartOV::kTarget);
-    text(mid + 85, 19, QString::asprintf("%.2f", recStop) + QStringLiteral("％ "), COVChartOV::kStop);
+    text(85, 19, Fixed(recTarget, 2) + QStringLiteral("％ "), COVChartOV::kTarget);
+    text(mid + 85, 19, Fixed(recStop, 2) + QStringLiteral("％ "), COVChartOV::kStop);
 }
 
 ovp::LRESULT CCTOChart::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)

@@ -57,7 +57,7 @@ void CJANOVChart::TrackLower(QPoint at, const ov::TICK& bar)
     crossH->ShowAt(crossH->x, at.y());
     MoveOnPane(oChart_, at);
     valueTip->setGeometry(oChart_->x() + plot.right + 2, at.y() - 7, 55, 15);
-    valueTip->SetTipText(QString::asprintf("%.1f", oChart_->PercentAtClient(local.y())) + QStringLiteral("％"));
+    valueTip->SetTipText(Fixed(oChart_->PercentAtClient(local.y()), 1) + QStringLiteral("％"));
     valueTip->raise();
 }
 

@@ -163,11 +163,11 @@ void COVChartOV::DrawSeries(ChartCanvas& canvas)
         canvas.FillRect(targetCell, targetHit ? kTarget : kTargetCell);
         canvas.FillRect(stopCell, stopHit ? kStop : kStopCell);
         if (cellTexts) {
-            canvas.Text(targetCell, QString::asprintf("%.1f", b.highPct), kHCenter | kVCenter,
+            canvas.Text(targetCell, Fixed(b.highPct, 1), kHCenter | kVCenter,
                         targetHit       ? Qt::white
                         : b.highPct < 0 ? ov::colors::kFall
                                         : kAxisPen);
-            canvas.Text(stopCell, QString::asprintf("%.1f", b.lowPct), kHCenter | kVCenter,
+            canvas.Text(stopCell, Fixed(b.lowPct, 1), kHCenter | kVCenter,
                         stopHit        ? Qt::white
                         : b.lowPct > 0 ? ov::colors::kRise
                                        : kAxisPen);
@@ -195,9 +195,9 @@ void COVChartOV::DrawHitStats(ChartCanvas& canvas)
     if (headerHeight <= 0 || !series)
         return;
     canvas.SetFont(ovp::MakeFont(QStringLiteral("굴림"), 9, 700));
-    canvas.Text({80, 0, 140, headerHeight}, QString::asprintf("%.2f％ ", series->recTargetPct), kLeft | kVCenter,
+    canvas.Text({80, 0, 140, headerHeight}, Fixed(series->recTargetPct, 2) + QStringLiteral("％ "), kLeft | kVCenter,
                 ov::colors::kRise, axisColor);
-    canvas.Text({230, 0, 290, headerHeight}, QString::asprintf("%.2f％ ", series->recStopPct), kLeft | kVCenter,
+    canvas.Text({230, 0, 290, headerHeight}, Fixed(series->recStopPct, 2) + QStringLiteral("％ "), kLeft | kVCenter,
                 ov::colors::kFall, axisColor);
     const int shown = VisibleBars();
     const std::pair<ov::COVEdit*, int> counts[] = {{targetEdit, hitsTarget}, {stopEdit, hitsStop}};

@@ -36,7 +36,7 @@ std::vector<HeaderPart> HeaderTexts(const ov::CPKT& q, std::int64_t previousVolu
 {
     static const char16_t* const kMarks[] = {u" ", u"↑", u"▲", u" ", u"↓", u"▼"};
     const QString mark = QString::fromStdU16String(kMarks[q.sign >= 1 && q.sign <= 5 ? q.sign : 0]);
-    const QString rate = QString::asprintf(q.changeRate > 0 ? "+%.2f%%" : "%.2f%%", q.changeRate);
+    const QString rate = (q.changeRate > 0 ? QStringLiteral("+") : QString()) + Fixed(q.changeRate, 2) + QStringLiteral("%");
     const QColor color = ov::colors::SignColor(ov::colors::MoveOfSign(q.sign));
     std::vector<HeaderPart> parts;
     parts.push_back(
@@ -170,6 +170,8 @@ void COVChartWnd::SetCode(const std::u16string& code)
 
 void COVChartWnd::SetPeriod(std::string_view period)
 {
+    if (period != model_->Period())
+        ForgetCursor();
     model_->SetPeriod(period);
     candlePane->period = std::string(period);
     lowerPane->period = std::string(period);
@@ -259,14 +261,12 @@ void COVChartWnd::ApplyScroll()
 
 void COVChartWnd::OnDataLoaded()
 {
-    // Another stock's bars: a cross-hair or tip left from the last one would read its prices on
-    // this one's scale.
-    if (const std::u16string code = model_->Code(); code != shownCode_) {
+    // Another stock's or period's bars: a cross-hair or tip left from the last ones would read
+    // their prices and dates on these bars' scale.
+    if (const std::u16string code = model_->Code(); code != shownCode_ || model_->Period() != shownPeriod_) {
         shownCode_ = code;
-        ClearTips();
-        HideGuides();
-        barTip->hide();
-        lastCursor = {-1, -1};
+        shownPeriod_ = model_->Period();
+        ForgetCursor();
     }
     ov::CChartSeries& s = model_->Series();
     {
@@ -316,6 +316,13 @@ void COVChartWnd::enterEvent(QEnterEvent* e)
 {
     KeepTracking();
     ovp::WidgetWindow::enterEvent(e);
+}
+
+void COVChartWnd::leaveEvent(QEvent* e)
+{
+    if (!dragging)
+        ForgetCursor();
+    ovp::WidgetWindow::leaveEvent(e);
 }
 
 void COVChartWnd::showEvent(QShowEvent* e)
@@ -425,6 +432,14 @@ void COVChartWnd::ClearTips()
     valueTip->SetTipText({});
 }
 
+void COVChartWnd::ForgetCursor()
+{
+    ClearTips();
+    HideGuides();
+    barTip->SetTipText({});
+    lastCursor = {-1, -1};
+}
+
 void COVChartWnd::UpdateTooltip()
 {
     // Only for the window the user works in: a chart behind another window keeps still.
@@ -469,8 +484,10 @@ void COVChartWnd::TrackCursor(QPoint at)
             return;
         }
     }
-    if (at.y() < candle.top() || at.y() > lower.bottom())
+    if (at.y() < candle.top() || at.y() > lower.bottom()) {
+        ForgetCursor();
         return;
+    }
     bool tipShown = false;
     if (dragging) {
         HideGuides();
@@ -499,7 +516,9 @@ void COVChartWnd::TrackCursor(QPoint at)
         } else if (overLower) {
             TrackLower(at, *bar);
         } else {
-            crossH->Hide();
+            // Between or beside the plots (the value axis): nothing there to point at.
+            ForgetCursor();
+            return;
         }
     }
     if (!tipShown)
@@ -509,6 +528,8 @@ void COVChartWnd::TrackCursor(QPoint at)
 
 void COVChartWnd::resizeEvent(QResizeEvent* e)
 {
+    // The guides and tips stand at pixels of the old size.
+    ForgetCursor();
     draggedSplit_ = -1;
     RecalcLayout();
     ovp::WidgetWindow::resizeEvent(e);
@@ -607,6 +628,7 @@ ovp::LRESULT COVChartWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPA
                          // Off the window with no drag: the tick just taken left the guides and
                          // tips where the cursor left them; nothing changes until it comes back.
                          if (!dragging && (!isVisible() || !rect().contains(mapFromGlobal(QCursor::pos())))) {
+                             ForgetCursor();
                              KillTimer(kTrackTimer);
                              tracking_ = false;
                          }

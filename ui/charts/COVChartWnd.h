@@ -118,6 +118,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
     void showEvent(QShowEvent*) override;
     void changeEvent(QEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +133,10 @@ protected:
     QRect LowerArea() const;
     void HideGuides();
     void ClearTips();
+    // The cross-hair, the date and value tips and the bar tooltip gone: what they read was the
+    // pointer's on bars, a scale or a place that no longer hold (another stock or period, a new
+    // size, the pointer off the plots).
+    void ForgetCursor();
     // Both guides at the point, the bar's date under it and `value` beside the value axis.
     void ShowGuides(QPoint at, const ov::TICK& bar, const QRect& area, const QString& value);
     // Where the date under the vertical guide shows: in the candle pane's time strip.
@@ -158,6 +163,7 @@ protected:
     FramePacer quotePaints_{[this] { OnQuoteApplied(); }};
     bool tracking_ = false;
     std::u16string shownCode_;  // the stock whose bars were loaded last
+    std::string shownPeriod_;   // and their period
 };
 
 }  // namespace ovui::charts

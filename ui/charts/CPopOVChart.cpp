@@ -584,8 +584,10 @@ void CPopOVChart::PressOnOChart(QPoint local)
 void CPopOVChart::TrackOChart(QPoint local)
 {
     const Box& plot = oChart_->Layout().plot;
-    if (!plot.Contains(local))
+    if (!plot.Contains(local)) {
+        ForgetCursor();
         return;
+    }
     // Over the O chart only the horizontal guide and the percent beside the axis.
     crossV->Hide();
     dateTip->SetTipText({});
@@ -594,7 +596,7 @@ void CPopOVChart::TrackOChart(QPoint local)
     const QPoint at = oChart_->mapTo(this, local);
     crossH->ShowAt(crossH->x, at.y());
     valueTip->setGeometry(oChart_->x() + plot.right + 2, at.y() - 7, 55, 15);
-    valueTip->SetTipText(QString::asprintf("%.1f", p) + QStringLiteral("％"));
+    valueTip->SetTipText(Fixed(p, 1) + QStringLiteral("％"));
     valueTip->raise();
     if (p == lastPercent_)
         return;

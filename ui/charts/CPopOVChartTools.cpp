@@ -34,6 +34,9 @@ void CPopOVChart::PlaceGuides()
 void CPopOVChart::TrackCursor(QPoint at)
 {
     overPlots_ = PlotOf(candlePane).contains(at) || PlotOf(lowerPane).contains(at);
+    // The O chart's guide and percent are its own, moved by the pointer's moves over it.
+    if (oChart_->geometry().contains(at))
+        return;
     if (tool_ == kPointer)
         COVChartWnd::TrackCursor(at);
     else
@@ -69,8 +72,10 @@ void CPopOVChart::TrackTool(QPoint at)
     const QRect candle = PlotOf(candlePane), volume = PlotOf(lowerPane);
     const QRect chart(candle.left(), candle.top(), candlePane->width(),
                       oChart_->geometry().bottom() + 1 - candle.top());
-    if (!chart.contains(at))
+    if (!chart.contains(at)) {
+        ForgetCursor();
         return;
+    }
     lastCursor = at;
     COVBaseChart* pane = candle.contains(at)   ? static_cast<COVBaseChart*>(candlePane)
                          : volume.contains(at) ? lowerPane

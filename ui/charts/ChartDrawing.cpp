@@ -139,7 +139,7 @@ void DrawPriceAxis(ChartCanvas& canvas, const PaneLayout& layout, const ov::CCha
             canvas.Line({layout.frame.left, t.y}, {layout.frame.right, t.y}, colors::kGrid);
         if (t.label.isEmpty())
             continue;
-        canvas.Text({a.left + 7, t.y - 6, a.right, t.y + 6}, t.label, kLeft | kVCenter, Qt::black);
+        canvas.Text(AxisLabelBox(a, t.y), t.label, kLeft | kVCenter, Qt::black);
     }
 }
 
@@ -172,7 +172,7 @@ void DrawVolumeAxis(ChartCanvas& canvas, const PaneLayout& layout, const ov::CCh
         if (t.grid)
             canvas.Line({layout.frame.left, t.y}, {layout.frame.right, t.y}, colors::kGrid);
         if (!t.label.isEmpty())
-            canvas.Text({a.left + 7, t.y - 6, a.right, t.y + 6}, t.label, kLeft | kVCenter, Qt::black, axisColor);
+            canvas.Text(AxisLabelBox(a, t.y), t.label, kLeft | kVCenter, Qt::black, axisColor);
     }
 }
 

@@ -133,6 +133,21 @@ QString Commas(std::int64_t value, bool noSign)
     return QString(reinterpret_cast<const QChar*>(text), qsizetype(ov::WriteNumberWithCommas(text, value, noSign)));
 }
 
+Box AxisLabelBox(const Box& axis, int y)
+{
+    constexpr int kHeight = 12;
+    const int top = std::max(axis.top, std::min(y - kHeight / 2, axis.bottom - kHeight));
+    return {axis.left + 7, top, axis.right, top + kHeight};
+}
+
+QString Fixed(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith(u'-') && QStringView(text).mid(1) == QString::number(0.0, 'f', decimals))
+        text.remove(0, 1);
+    return text;
+}
+
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep)
 {
     if (volumeStep < 99999)

@@ -82,11 +82,17 @@ std::vector<AxisTick> VolumeAxisTicks(const Box& plot, std::int64_t maxVolume, s
 std::vector<AxisTick> PercentAxisTicks(const Box& plot, int pctRange);
 std::vector<AxisTick> PxrAxisTicks(const Box& plot);
 
+// The box of a value-axis label centred on `y` (12 px high, from 7 px right of the axis's left),
+// moved inside the axis's height: a label at the plot's top or bottom edge is never cut.
+Box AxisLabelBox(const Box& axis, int y);
+
 // Volume axis labels by the scale's step: separators below a step of 99999, thousands ("K") below
 // 99999999, else millions ("M").
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep);
 // 1234567 -> "1,234,567".
 QString Commas(std::int64_t value, bool noSign = false);
+// A value with `decimals` decimals; one that rounds to zero has no sign ("0.00", never "-0.00").
+QString Fixed(double value, int decimals);
 
 // One period separator of the time grid, with its label when it has one.
 struct GridMark {

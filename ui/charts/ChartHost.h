@@ -24,6 +24,8 @@ public:
     virtual std::u16string CurrentCode() const = 0;
     // The DATA of a chart answer as text (the relay encodes it).
     virtual std::u16string DecodeData(std::u16string_view encoded) const = 0;
+    // A line for the program's log, which the user reads (level as the program's log takes it).
+    virtual void Log(int /*level*/, std::u16string_view /*text*/) {}
 };
 
 }  // namespace ovui::charts

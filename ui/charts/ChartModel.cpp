@@ -206,6 +206,7 @@ void ChartModel::SetCode(const std::u16string& code)
 {
     Lock hold(series_);
     code_ = code;
+    series_.code = code;  // its own reports name the stock
 }
 
 std::string ChartModel::Period() const
@@ -240,30 +241,65 @@ int ChartModel::LastPrice() const
     return lastPrice_;
 }
 
+void ChartModel::ReportDropped(int dropped) const
+{
+    if (dropped <= 0)
+        return;
+    const auto stock = host_.FindStock(Code());
+    const std::u16string name = stock ? stock->GetTag("HNAME") + u"(" + Code() + u")" : Code();
+    const std::string count = std::to_string(dropped);
+    host_.Log(3, u"[차트오류] " + name + u" 차트 자료 중 손상된 " + std::u16string(count.begin(), count.end()) +
+                     u"줄은 빼고 그렸습니다.");
+}
+
+void ChartModel::LoadRowsLocked(std::u16string_view rows)
+{
+    reloadPending_ = false;
+    loaded_ = true;
+    series_.ParseChartData(rows);
+    series_.CalcMovingAverages();
+    stock_ = host_.FindStock(code_);
+    if (stock_) {
+        series_.market = static_cast<int>(stock_->GetTagInt64("MARKET", 1));
+        series_.etfGubun = static_cast<int>(stock_->GetTagInt64("ETFGUBUN", 0));
+    }
+    quote_ = ov::CPKT();
+}
+
 void ChartModel::SetChartData(std::u16string_view data, std::u16string_view cpkt, std::string_view replyPeriod)
 {
     ovp::Hwnd window;
+    int dropped = 0;
     {
         Lock hold(series_);
         window = window_;
         // The reply says what its bars are: the window, its panes and the series follow it.
         if (!replyPeriod.empty() && replyPeriod != period_)
             SetPeriod(replyPeriod);
-        reloadPending_ = false;
-        loaded_ = true;
-        series_.ParseChartData(data);
-        series_.CalcMovingAverages();
-        stock_ = host_.FindStock(code_);
-        if (stock_) {
-            series_.market = static_cast<int>(stock_->GetTagInt64("MARKET", 1));
-            series_.etfGubun = static_cast<int>(stock_->GetTagInt64("ETFGUBUN", 0));
-        }
-        quote_ = ov::CPKT();
+        LoadRowsLocked(data);
+        dropped = series_.droppedRows;
         quote_.ParseFields(cpkt, u'|');
         quote_.stkcd = std::string(code_.begin(), code_.end());
         series_.SetViewRange(viewEndSetting, viewStartSetting);
         ApplyQuoteToSeries(series_, quote_, period_, false, host_.TradingDate(), host_.MarketOpen(), lastPrice_);
     }
+    ReportDropped(dropped);
+    Notify(window, ov::kind::kChartData);
+}
+
+void ChartModel::ShowRows(std::u16string_view rows)
+{
+    ovp::Hwnd window;
+    int dropped = 0;
+    {
+        Lock hold(series_);
+        window = window_;
+        LoadRowsLocked(rows);
+        dropped = series_.droppedRows;
+        lastPrice_ = 0;
+        series_.SetViewRange(viewEndSetting, viewStartSetting);
+    }
+    ReportDropped(dropped);
     Notify(window, ov::kind::kChartData);
 }
 

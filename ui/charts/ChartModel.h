@@ -59,6 +59,9 @@ public:
     // A decoded reply: the bars, the quote, then the newest bar from the quote. `replyPeriod` (TM)
     // sets the period first when given.
     void SetChartData(std::u16string_view data, std::u16string_view cpkt, std::string_view replyPeriod = {});
+    // Rows that tell the whole story (a replayed day, not the live market's): the bars shown as
+    // they are, no quote folded into them.
+    void ShowRows(std::u16string_view rows);
     // A live quote of the stock: today's day bar follows it.
     void OnQuote(const ov::CPKT& quote);
     // Folds the held quote into the newest bar; 0 asks the caller to request the data again. While
@@ -74,6 +77,12 @@ public:
     int viewStartSetting = 0;
 
 private:
+    // The rows loaded into the series, its averages and the stock's record; the quote emptied.
+    // The series' lock is held.
+    void LoadRowsLocked(std::u16string_view rows);
+    // Tells the program's log of damaged rows the last load left out (none: nothing), outside the
+    // series' lock.
+    void ReportDropped(int dropped) const;
     // Tells the model's window (read under the series' lock by the caller) that `kind` changed.
     static void Notify(ovp::Hwnd window, ov::PacketKind kind);
 

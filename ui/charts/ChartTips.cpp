@@ -25,7 +25,7 @@ QString PriceLine(const char* name, int price, int prevClose)
 {
     const double pct = prevClose != 0 ? (price - prevClose) * 100.0 / prevClose : 0.0;
     return QString::fromUtf8(name) + QStringLiteral(" : ") + Commas(price) + QStringLiteral(" (") +
-           QString::asprintf("%.2f", pct) + QStringLiteral("%)\n");
+           Fixed(pct, 2) + QStringLiteral("%)\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/popups/CPopMessageBox.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -32,7 +33,17 @@ void CPopMessageBox::ApplyPacket(const ov::Packet& p)
 {
     CBasePopWnd::ApplyPacket(p);
     cancel_->setVisible(p.GetGBN() != kConfirmOnly);
+    confirm_->setFocus();
     update();
+}
+
+void CPopMessageBox::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        (focusWidget() == cancel_ && cancel_->isVisible() ? cancel_ : confirm_)->click();
+        return;
+    }
+    CBasePopWnd::keyPressEvent(e);
 }
 
 void CPopMessageBox::LayoutCaption()

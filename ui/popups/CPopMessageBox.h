@@ -30,6 +30,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // Enter presses the button that has the focus, "확인" when none has it.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QPushButton* confirm_;

@@ -74,6 +74,7 @@ CHogaWnd::CHogaWnd(OrderBookHub& hub, const WindowSeams* seams, QWidget* parent)
 {
     fontPrice_.setPixelSize(12);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);  // where the pointer rests decides whether the ladder may move
     menuRunner = [](const std::vector<ov::grid::MenuItem>& items, QPoint at) {
         return ov::grid::RunPopupMenu(2, items, at);
     };
@@ -202,6 +203,15 @@ void CHogaWnd::TakeSnapshot()
             chart->AddSample(int(s[0]), s[1], s[2]);
     }
     auto s = model_.Snapshot();
+    const auto rowsMoved = [&] {
+        for (std::size_t i = 0; i < BookSnapshot::kRows; ++i)
+            if (s->asks[i].price != shown_->asks[i].price || s->bids[i].price != shown_->bids[i].price)
+                return true;
+        return false;
+    };
+    ladderHeld_ = s->code == shown_->code && PointerOnLadder() && rowsMoved();
+    if (ladderHeld_)
+        return;
     if (s->code != shown_->code)
         stopMarkY_ = targetMarkY_ = holdMarkY_ = 0;
     if (s->fills != shownFills_) {
@@ -326,6 +336,27 @@ void CHogaWnd::mousePressEvent(QMouseEvent* e)
         }
     }
     WidgetWindow::mousePressEvent(e);
+}
+
+bool CHogaWnd::PointerOnLadder() const
+{
+    return pointer_.x() >= L && pointer_.x() <= R && RowAt(pointer_.y(), scale_) >= 0;
+}
+
+void CHogaWnd::mouseMoveEvent(QMouseEvent* e)
+{
+    pointer_ = e->position().toPoint();
+    if (ladderHeld_ && !PointerOnLadder())
+        TakeSnapshot();
+    WidgetWindow::mouseMoveEvent(e);
+}
+
+void CHogaWnd::leaveEvent(QEvent* e)
+{
+    pointer_ = {-1, -1};
+    if (ladderHeld_)
+        TakeSnapshot();
+    WidgetWindow::leaveEvent(e);
 }
 
 void CHogaWnd::CheckHover(QPoint at)

@@ -84,9 +84,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
     void TakeSnapshot();
+    // The pointer rests on the ladder's rows: a copy whose rows stand at other prices waits, so a
+    // click lands on the price it was aimed at.
+    bool PointerOnLadder() const;
     // The parts of the book whose look differs between two copies, in the book's own (unscaled)
     // coordinates; everything when the stock or what every row depends on changed.
     QRegion Changed(const BookSnapshot& was, const BookSnapshot& now) const;
@@ -122,6 +127,8 @@ private:
     std::vector<ov::Packet> pendingPxr_;
     book::Layout layout_;
     double scale_ = 1.0;
+    QPoint pointer_{-1, -1};   // the pointer over the window, (-1, -1) when it is elsewhere
+    bool ladderHeld_ = false;  // a copy with moved rows waits for the pointer to leave the ladder
     QFont font9_, font8_, fontPrice_;
     // The book's texts laid out once and drawn again from here while unchanged.
     ov::TextCache texts_;

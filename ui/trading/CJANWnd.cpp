@@ -25,7 +25,10 @@ const QColor kLine(131, 114, 79);
 const QColor kNeutral = ov::colors::kEven;
 
 constexpr int kTabWidth = 72, kTabStep = 71, kRowSpan = 643;
-constexpr int kScrollLeft = 202, kScrollRight = 203, kRefresh = 101;
+// Commands of the tab row's arrows: 202 moves the row left (later tabs come into view), 203 back
+// to the right. The arrow pointing right (▶) gives 202, the one pointing left (◀) 203: each shows
+// the tabs on its side.
+constexpr int kRowLeft = 202, kRowRight = 203, kRefresh = 101;
 
 const char* TabCaption(ov::ListKind id)
 {
@@ -102,7 +105,7 @@ void CJANMenuWnd::Check(ov::ListKind id)
 
 void CJANMenuWnd::Scroll(int command)
 {
-    if (command == kScrollLeft) {
+    if (command == kRowLeft) {
         if (kRowSpan - offset_ > width())
             offset_ += kTabStep;
     } else {
@@ -241,8 +244,8 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
         b->font = QFont(QStringLiteral("굴림"), 8);
         return b;
     };
-    scrollLeft_ = arrow(QStringLiteral("◀"), kScrollLeft);
-    scrollRight_ = arrow(QStringLiteral("▶"), kScrollRight);
+    scrollLeft_ = arrow(QStringLiteral("◀"), kRowRight);
+    scrollRight_ = arrow(QStringLiteral("▶"), kRowLeft);
     summary_ = new CJANSumWnd(
         link_.totals, [this] { OnRefresh(); }, this);
     summaryTimer_ = new QTimer(this);
@@ -537,7 +540,7 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
             summaryTimer_->start();
         return 0;
     case ov::WM_COMMAND:
-        if ((wParam & 0xFFFF) == kScrollLeft || (wParam & 0xFFFF) == kScrollRight)
+        if ((wParam & 0xFFFF) == kRowLeft || (wParam & 0xFFFF) == kRowRight)
             tabBar_->Scroll(static_cast<int>(wParam & 0xFFFF));
         return 0;
     default:

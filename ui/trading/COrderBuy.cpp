@@ -659,11 +659,13 @@ void COrderBuy::paintEvent(QPaintEvent*)
         p.setPen(QColor(50, 50, 50));
         p.drawText(l.r, Qt::AlignCenter, QString::fromUtf8(l.text));
     }
-    // What the fields hold, whatever was typed: the product held at the 64-bit bounds.
-    const std::int64_t amount = SaturatingProduct(qty_->GetInt64(), price_->GetInt64());
+    // What the fields hold as an order would read them; nothing for what it would refuse.
+    const std::optional<std::int64_t> amount =
+        PreviewAmount(ovp::FromQString(qty_->text()), ovp::FromQString(price_->text()));
     p.setPen(QColor(0, 0, 255));
-    p.drawText(PanelRect(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
-               ovp::ToQString(ov::FormatNumberWithCommas(amount, true)));
+    if (amount)
+        p.drawText(PanelRect(65, 120, 156, 135), Qt::AlignRight | Qt::AlignVCenter,
+                   ovp::ToQString(ov::FormatNumberWithCommas(*amount, true)));
     p.setPen(QColor(132, 132, 132));
     p.setBrush(Qt::NoBrush);
     p.drawRect(codePicker_->geometry().adjusted(-1, -1, 0, 0));

@@ -15,6 +15,10 @@ namespace {
 struct Look {
     const char* caption;
     const char* confirmText;
+    // The button that drops the order's confirmation: "취소" except where the order itself is a
+    // cancellation, whose box would then offer "취소" beside "취소확인" (which one cancels?): there
+    // it closes the box, and says so.
+    const char* dismissText;
     QColor confirmFace;
     int confirmId, cancelId;
     const char* sentence;
@@ -26,6 +30,7 @@ const Look& LookOf(OrderConfirmKind kind)
 {
     static const Look sell{"매도주문확인",
                            "매도",
+                           "취소",
                            QColor(53, 99, 217),
                            101,
                            102,
@@ -34,6 +39,7 @@ const Look& LookOf(OrderConfirmKind kind)
                            {"종목명", "유형", "수량", "가격", "주문금액"}};
     static const Look modify{"주문정정확인",
                              "정정확인",
+                             "취소",
                              QColor(75, 178, 71),
                              102,
                              101,
@@ -42,6 +48,7 @@ const Look& LookOf(OrderConfirmKind kind)
                              {"종목명", "유형", "주문번호", "수량", "가격"}};
     static const Look cancel{"주문취소확인",
                              "취소확인",
+                             "닫기",
                              QColor(197, 161, 72),
                              102,
                              101,
@@ -81,7 +88,7 @@ std::array<std::u16string, 4> OrderConfirmValues(OrderConfirmKind kind, const ov
 CPopOrderConfirm::CPopOrderConfirm(OrderConfirmKind kind) : kind_(kind)
 {
     const Look& look = LookOf(kind);
-    cancel_ = new ov::CRoundButton(QStringLiteral("취소"), this, handle(), look.cancelId);
+    cancel_ = new ov::CRoundButton(QString::fromUtf8(look.dismissText), this, handle(), look.cancelId);
     confirm_ = new ov::CRoundButton(QString::fromUtf8(look.confirmText), this, handle(), look.confirmId);
     for (ov::CRoundButton* b : {cancel_, confirm_}) {
         b->font = bigTitleFont;

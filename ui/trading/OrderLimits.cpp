@@ -94,6 +94,14 @@ std::int64_t StepQuantity(std::int64_t current, int delta)
     return std::clamp<std::int64_t>(std::clamp<std::int64_t>(current, 0, kMaxOrderQty) + delta, 1, kMaxOrderQty);
 }
 
+std::optional<std::int64_t> PreviewAmount(std::u16string_view qty, std::u16string_view price)
+{
+    const FieldValue q = ReadQuantity(qty), p = ReadPrice(price);
+    if (!q.refusal.empty() || !p.refusal.empty() || q.value < 0 || p.value < 0)
+        return std::nullopt;
+    return SaturatingProduct(q.value, p.value);
+}
+
 std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b)
 {
     std::int64_t r = 0;

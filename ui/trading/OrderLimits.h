@@ -5,6 +5,7 @@
 // percentages of a strategy within what a price can move. Every window that sends an order or a
 // strategy reads its fields through these, so a typed "1a0" or twenty 9s never become an order.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,11 @@ bool OnTick(std::int64_t price, const ov::Packet& stock);
 
 // A quantity field's arrow: one share up or down, kept within 1..kMaxOrderQty whatever the field held.
 std::int64_t StepQuantity(std::int64_t current, int delta);
+
+// The amount the buy panel previews for what its quantity and price fields hold: their product
+// when both read as an order would take them, none when either would be refused (a quantity
+// "1a0" or -5 is no amount).
+std::optional<std::int64_t> PreviewAmount(std::u16string_view qty, std::u16string_view price);
 
 // a x b, held at the 64-bit bounds instead of overflowing (an amount drawn from typed fields).
 std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b);

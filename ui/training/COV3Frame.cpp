@@ -31,6 +31,9 @@ COV3Frame::COV3Frame(PracticeLink& link) : ovp::WidgetWindow(kTitle, {}, nullptr
     view_ = std::make_unique<COV3ChildView>(link, this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     setGeometry(FrameRect(screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080)));
+    listRefresh_.setInterval(kListRefreshMs);
+    connect(&listRefresh_, &QTimer::timeout, this, [this] { link_.RequestList(); });
+    listRefresh_.start();
 }
 
 COV3Frame::~COV3Frame() = default;
@@ -80,6 +83,7 @@ void COV3Frame::paintEvent(QPaintEvent*)
 
 void COV3Frame::closeEvent(QCloseEvent* e)
 {
+    listRefresh_.stop();
     if (!closedSent_) {
         closedSent_ = true;
         const ovp::Hwnd view = link_.MainView();

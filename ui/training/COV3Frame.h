@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QRect>
+#include <QTimer>
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
@@ -25,6 +26,9 @@ public:
     static constexpr int kClientHeight = 820;
     static constexpr int kBorder = 4;  // the sizing frame's width and height
     static constexpr int kTitleBarId = 10434;
+    // While open the list is asked again this often: the engine's quote of a stock just
+    // registered comes after its first answer, and every 현재가 moves on.
+    static constexpr int kListRefreshMs = 2000;
 
     explicit COV3Frame(PracticeLink& link);
     ~COV3Frame() override;
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<ov::CMyTitleBar> titleBar_;
     std::unique_ptr<COV3ChildView> view_;
     bool closedSent_ = false;
+    QTimer listRefresh_;
 };
 
 }  // namespace ovui::training

@@ -67,7 +67,9 @@ CPlayCtrl::CPlayCtrl(ReplayClock& clock, QWidget* parent) : WidgetWindow({}, {},
     for (ov::CMyLine* line : {crossX_, crossY_})
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
     setMouseTracking(true);
-    follow_.setInterval(1000);
+    // A tenth of a second: at 128x a whole second would leave the clock two minutes behind the
+    // book and the trades it shows.
+    follow_.setInterval(kFollowMs);
     connect(&follow_, &QTimer::timeout, this, [this] { FollowClock(); });
     follow_.start();
 }
@@ -97,12 +99,16 @@ void CPlayCtrl::SetDay(std::shared_ptr<const ReplayDay> day)
 
 void CPlayCtrl::FollowClock()
 {
+    // Paused too: a seek while paused moves the clock, and the text must say where it stands.
     const std::int64_t ms = clock_.ClockMs();
-    if (!clock_.Playing() || ms == 0)
+    if (ms == 0)
         return;
-    clockText_ = ReplayClockText(ms);
     if (!slider_->isSliderDown())
         slider_->setValue(SliderPosition(ms));
+    std::u16string text = ReplayClockText(ms);
+    if (text == clockText_)
+        return;
+    clockText_ = std::move(text);
     update(QRect(44, 15, 56, 19));
 }
 

@@ -27,6 +27,7 @@ class CPlayCtrl final : public ovp::WidgetWindow {
 public:
     enum : int { kDayList = 6560, kFaster = 6561, kPlay = 6562, kSlower = 6563, kSlider = 6564 };
     static constexpr ovp::UINT_PTR kCrossTimer = 6701;
+    static constexpr int kFollowMs = 100;
 
     CPlayCtrl(ReplayClock& clock, QWidget* parent = nullptr);
 
@@ -43,10 +44,11 @@ public:
     bool PlayButtonPlays() const;
     // The button of command `id` (slower, play or faster), or null.
     ov::CBitButton* Button(int id) const;
-    // Timer 6700's work: the clock text and the slider follow the clock while playing.
+    // Timer 6700's work: the clock text and the slider follow the clock (a seek while paused too).
     void FollowClock();
     void Command(int id);
     PlotRect Plot() const;
+    const std::u16string& ClockText() const { return clockText_; }
     QSlider* Slider() const { return slider_; }
     // Timer 6701's work for the cursor at `at` (client coordinates): the cross-hair follows it
     // inside the plot and hides outside.

@@ -19,6 +19,7 @@
 #include "ui/training/CHoga20.h"
 #include "ui/training/CPlayCtrl.h"
 #include "ui/training/CPlayLoadWnd.h"
+#include "ui/training/ReplayCharts.h"
 #include "ui/training/ReplayMessages.h"
 
 namespace ovui::training {
@@ -71,6 +72,7 @@ CPlayerWnd::CPlayerWnd(PlayerHost& host, QWidget* parent) : WidgetWindow({}, {},
     connect(&headerFrame_, &QTimer::timeout, this, [this] {
         clock_.HeaderShown();
         update(QRect(190, 0, 300, kHeader));
+        ShowCharts(false);
     });
     clock_.Start();
 }
@@ -113,6 +115,10 @@ void CPlayerWnd::SelectStock(const ov::Packet& stock)
     book_.SetCode(code_);
     dayChart_->SetCode(code_);
     minuteChart_->SetCode(code_);
+    // The stock before's bars are not this one's: empty until its days come.
+    relayDays_.clear();
+    chartDay_.reset();
+    ShowCharts(true);
     for (auto [picker, text] : {std::pair{codePicker_, code_}, std::pair{namePicker_, stock.GetTag("HNAME")}}) {
         QLineEdit* edit = picker->Edit();
         const bool blocked = edit->blockSignals(true);  // showing is not typing: no drop list
@@ -153,6 +159,7 @@ void CPlayerWnd::RequestDay(bool withCharts)
 {
     const int today = host_.TradingDate();
     const std::u16string ymd = ctrl_->DayText(today);
+    requestedYmd_ = ovp::ToQString(ymd).toInt();
     ov::Packet request(ov::kind::kReplayDay);
     request.AddTag("SHCODE", code_);
     request.AddTag("MARKET", info_.GetTag("MARKET"));
@@ -172,15 +179,15 @@ void CPlayerWnd::RequestDay(bool withCharts)
     host_.SendToRelay(request);
     if (!withCharts)
         return;
-    for (charts::COVChartWnd* chart : {dayChart_, minuteChart_}) {
-        ov::Packet ask(ov::kind::kChartData);
-        ask.AddTag("STKCD", code_);
-        const std::string period = chart->Period();
-        ask.AddTag("TM", std::u16string(period.begin(), period.end()));
-        ask.AddTagInt64("CHART_ID", chart == dayChart_ ? kDayChartId : kMinuteChartId);
-        ask.AddTagInt64("CNT", period == "D" || period == "m1" ? 1200 : 400);
-        host_.SendToRelay(ask);
-    }
+    // Only the days before the replayed one are the relay's; the replayed day's own bars, the
+    // day's and the minutes', come from its download (the relay's minutes are the live today's).
+    ov::Packet ask(ov::kind::kChartData);
+    ask.AddTag("STKCD", code_);
+    const std::string period = dayChart_->Period();
+    ask.AddTag("TM", std::u16string(period.begin(), period.end()));
+    ask.AddTagInt64("CHART_ID", kDayChartId);
+    ask.AddTagInt64("CNT", period == "D" || period == "m1" ? 1200 : 400);
+    host_.SendToRelay(ask);
 }
 
 void CPlayerWnd::TakeInfo(const ov::Packet& info)
@@ -214,12 +221,10 @@ void CPlayerWnd::OnPacket(int kind, const ov::Packet& packet)
             TakeInfo(packet);
         break;
     case ov::ToInt(ov::kind::kChartData): {
-        const std::int64_t id = packet.GetTagInt64("CHART_ID", 0);
-        charts::COVChartWnd* chart = id == kDayChartId ? dayChart_ : id == kMinuteChartId ? minuteChart_ : nullptr;
-        if (chart == nullptr)
+        if (packet.GetTagInt64("CHART_ID", 0) != kDayChartId || packet.GetTag("STKCD", code_) != code_)
             break;
-        const std::string tm = ovp::ToQString(packet.GetTag("TM")).toStdString();
-        chart->Model()->SetChartData(host_.DecodeData(packet.GetTagView("DATA")), packet.GetTag("CPKT"), tm);
+        relayDays_ = host_.DecodeData(packet.GetTagView("DATA"));
+        ShowCharts(true);
         break;
     }
     default:
@@ -230,8 +235,11 @@ void CPlayerWnd::OnPacket(int kind, const ov::Packet& packet)
 bool CPlayerWnd::Seek(int hhmmss)
 {
     const bool done = clock_.Seek(hhmmss);
-    if (done)
+    if (done) {
+        ctrl_->FollowClock();
+        ShowCharts(false);
         update();
+    }
     return done;
 }
 
@@ -261,8 +269,24 @@ void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> da
               ovp::ToQString(code_).toUtf8().constData(), day->ticks.size(), day->snapshots.size(), day->damaged);
     clock_.Load(day, ctrl_->PlayButtonPlays());
     ctrl_->SetDay(day);
+    chartDay_ = day;
+    chartYmd_ = requestedYmd_;
+    ShowCharts(true);
     loader_->Done(tag);
     update();
+}
+
+void CPlayerWnd::ShowCharts(bool changed)
+{
+    const std::size_t shown = chartDay_ ? clock_.NextSnapshot() : 0;
+    if (!changed && shown == chartsShown_)
+        return;
+    chartsShown_ = shown;
+    static const ReplayDay kNoDay;
+    const ReplayChartRows rows =
+        ReplayChartsAt(chartDay_ ? *chartDay_ : kNoDay, shown, chartDay_ ? chartYmd_ : requestedYmd_, relayDays_);
+    dayChart_->Model()->ShowRows(rows.days);
+    minuteChart_->Model()->ShowRows(rows.minutes);
 }
 
 void CPlayerWnd::resizeEvent(QResizeEvent*)
@@ -327,7 +351,7 @@ void CPlayerWnd::paintEvent(QPaintEvent*)
         x += p.fontMetrics().horizontalAdvance(t) + gap;
     };
     text(QString::fromUtf8(symbol) + charts::Commas(q.change), signColour, 10);
-    const QString rate = ovp::ToQString(ov::FormatFixed2(q.changeRate, false));
+    const QString rate = charts::Fixed(q.changeRate, 2);
     text((q.changeRate > 0 ? QStringLiteral("+") : QString()) + rate + QStringLiteral("%"), signColour, 12);
     text(charts::Commas(q.volume), ov::colors::kEven, 12);
     const std::int64_t previous = info_.GetTagInt64("JNILVOL", 0);

@@ -77,6 +77,9 @@ private:
     void TakeInfo(const ov::Packet& info);
     // The two charts in the splitter's panes.
     void PlaceCharts();
+    // The charts at the moment the player shows: again when `changed` (a load, a reply, a stock)
+    // or when trades were fed since the last time.
+    void ShowCharts(bool changed);
 
     PlayerHost& host_;
     ReplayBook book_;
@@ -84,6 +87,11 @@ private:
     std::u16string code_ = u"000000";
     ov::Packet info_{ov::kind::kPlain};
     int basePrice_ = 0;
+    int requestedYmd_ = 0;                       // the day asked last, YYYYMMDD
+    int chartYmd_ = 0;                           // the day the charts show
+    std::shared_ptr<const ReplayDay> chartDay_;  // its download, parsed
+    std::u16string relayDays_;                   // the relay's day rows of the stock, decoded
+    std::size_t chartsShown_ = 0;                // the trades the charts hold
     // The pickers tell their choice with a payload of their own; this hidden window takes it, so
     // the player's UM_SELECT_STOCK keeps one payload (the main view's).
     std::unique_ptr<ov::picker::CPickerOwner> pickerOwner_;

@@ -97,16 +97,16 @@ bool ReplayClock::Seek(int hhmmss)
         if (inside) {
             const auto& ticks = day_->ticks;
             const auto& snaps = day_->snapshots;
+            // The book stands at the target: the last tick not after it, never one still to come
+            // (its footer's time would run ahead of the clock and the trades).
             std::size_t t = 0;
-            while (t < ticks.size() && HhmmssToMs(ticks[t].time) < target)
+            while (t < ticks.size() && HhmmssToMs(ticks[t].time) <= target)
                 ++t;
+            if (t > 0)
+                book_.ApplyTick(ticks[t - 1]);
             nextTick_ = t;
-            if (t < ticks.size()) {
-                book_.ApplyTick(ticks[t]);
-                nextTick_ = t + 1;
-            }
             std::size_t s = 0;
-            while (s < snaps.size() && HhmmssToMs(snaps[s].time) < target)
+            while (s < snaps.size() && HhmmssToMs(snaps[s].time) <= target)
                 ++s;
             // The trades just before the target fill the trade list; the header shows the last.
             // Past the last snapshot every one is already shown: none is fed again.
@@ -137,17 +137,24 @@ void ReplayClock::Step()
         const std::int64_t next = clockMs_ + static_cast<std::int64_t>(speed_) * kReplayStepMs;
         const auto& ticks = day_->ticks;
         const auto& snaps = day_->snapshots;
-        if (nextTick_ < ticks.size() && HhmmssToMs(ticks[nextTick_].time) < next) {
-            book_.ApplyTick(ticks[nextTick_]);
-            ++nextTick_;
-        }
-        if (nextSnapshot_ < snaps.size() && HhmmssToMs(snaps[nextSnapshot_].time) < next) {
+        // Everything recorded before the new clock is fed, so the book, the trades, the header
+        // and the clock show one moment at every speed; only the last due tick is the book's
+        // levels (the ones before it are already past).
+        std::size_t t = nextTick_;
+        while (t < ticks.size() && HhmmssToMs(ticks[t].time) < next)
+            ++t;
+        if (t > nextTick_)
+            book_.ApplyTick(ticks[t - 1]);
+        nextTick_ = t;
+        bool quoted = false;
+        while (nextSnapshot_ < snaps.size() && HhmmssToMs(snaps[nextSnapshot_].time) < next) {
             book_.ApplySnapshot(snaps[nextSnapshot_]);
             header_.CopyValues(snaps[nextSnapshot_]);
             ++nextSnapshot_;
-            if (headerListener_ && !headerPosted_.exchange(true))
-                listener = headerListener_;
+            quoted = true;
         }
+        if (quoted && headerListener_ && !headerPosted_.exchange(true))
+            listener = headerListener_;
         clockMs_ = next;
     }
     if (listener)

@@ -13,8 +13,8 @@ const ovp::ResourceTable& ReplayResources()
     using namespace training_res;
     static const ovp::ResourceTable table("ovtraining", {
                                                             {kReplayFaster, K::Bitmap, "replay-faster-344.png"},
-                                                            {kReplayPlay, K::Bitmap, "replay-play-345.png"},
-                                                            {kReplayPaused, K::Bitmap, "replay-pause-346.png"},
+                                                            {kReplayPlay, K::Bitmap, "replay-playing-345.png"},
+                                                            {kReplayPaused, K::Bitmap, "replay-paused-346.png"},
                                                             {kReplaySlower, K::Bitmap, "replay-slower-353.png"},
                                                         });
     return table;

@@ -1,6 +1,7 @@
 // The OVELive stand-in as the user interface meets it: started by absolute path with its argument
 // vector, found by its title, it reports a started broadcast with WW and HH, takes 2148 and 2151,
-// and reports the end when it closes.
+// and reports the end when it closes; its window says in Korean what it is and its button closes
+// it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,9 @@
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "stand-ins/OVELive/LiveWindow.h"
+
+#include <QPushButton>
 
 namespace {
 using namespace std::chrono_literals;
@@ -73,6 +77,22 @@ TEST(OVELive, StartsReportsAndEnds)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadAll(log), "argv 1 2 5 1234 1\nstarted\ncopydata 2148\ncopydata 2151\nstopped\n");
     fs::remove(log);
+}
+
+TEST(OVELive, TheWindowSaysWhatItIsAndItsButtonClosesIt)
+{
+    ovp::test::Offscreen<ovlive::LiveWindow> window;
+    bool closed = false;
+    window->onClosed = [&] { closed = true; };
+    window->show();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("OVELive"));  // found by it
+    EXPECT_EQ(window->CloseButton()->text(), QStringLiteral("닫기"));
+    EXPECT_TRUE(window->rect().contains(window->CloseButton()->geometry()));
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        window.Grab().save(QString::fromUtf8(dir) + QStringLiteral("/ovelive.png"));
+    window->CloseButton()->click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace

@@ -123,8 +123,13 @@ bool StrategyCommands::OnBookCommand(int id)
 
 void StrategyCommands::OpenCurrentStrategy()
 {
-    if (const auto holding = link_.holding())
-        OpenStrategyPopup(holding->code, holding->loanDate);
+    // A sell strategy belongs to a holding: without one the user hears why nothing opens.
+    const auto holding = link_.holding();
+    if (!holding) {
+        link_.message(cmd::kNoHoldingForStrategy, cmd::kProductTitle, 1);
+        return;
+    }
+    OpenStrategyPopup(holding->code, holding->loanDate);
 }
 
 void StrategyCommands::OpenBookStockPopup(PopupKind kind)

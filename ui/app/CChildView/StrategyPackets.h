@@ -55,6 +55,9 @@ struct BookLine {
     std::optional<ov::Packet> packet;
 };
 inline constexpr char16_t kProductTitle[] = u"오르반트레이더V2";
+// The strategy asked for a stock not held.
+inline constexpr char16_t kNoHoldingForStrategy[] =
+    u"보유하지 않은 종목입니다.\n매매전략은 보유 종목에만 설정할 수 있습니다.";
 BookLine TargetAtPrice(const CJanData& holding, const OrderBookState& book);
 BookLine StopAtPrice(const CJanData& holding, const OrderBookState& book);
 // `settings` gives SCNT and SSEC of a hold line on a holding without a strategy.

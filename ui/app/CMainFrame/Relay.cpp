@@ -98,6 +98,9 @@ void CMainFrame::SyncLiveState()
     app_.liveAgree = live.agree;
     app_.liveDisagree = live.disagree;
     app_.liveDisabled = live.disabled;
+    // A member who withdrew the consent takes part no more: the program started on it ends.
+    if (app_.liveAgree != u"Y" && liveProgram_->IsRunning())
+        EndLiveProgram();
 }
 
 bool CMainFrame::RestartLiveProgramIfGone()
@@ -112,6 +115,12 @@ bool CMainFrame::RestartLiveProgramIfGone()
 
 void CMainFrame::StopBroadcast()
 {
+    EndLiveProgram();
+    SendStop();
+}
+
+void CMainFrame::EndLiveProgram()
+{
     dispatch_->SetRunning(0);
     app_.liveRunning = 0;
     liveProgram_->End();
@@ -119,7 +128,6 @@ void CMainFrame::StopBroadcast()
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
         show();
     }
-    SendStop();
     view_->MoveChildWindows();
 }
 

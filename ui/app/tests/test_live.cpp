@@ -3,7 +3,8 @@
 // folder: the relay's broadcast request starts the program by its absolute path, topmost, in the
 // live layout, and its start and end are reported; the stop button ends it; a code from any
 // other window is ignored; the start check after the notice request and the consent button follow
-// the member's consent; the supervision asks for the consent and restarts the program.
+// the member's consent; withdrawing it ends the program; the supervision asks for the consent and
+// restarts the program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -270,6 +271,23 @@ TEST_F(Live, TheRelaysConsentAnswerSetsTheValuesAndTheButton)
     ASSERT_TRUE(ovp::test::ServeUntil([] { return app->liveDisabled == u"Y"; }, 10s));
     EXPECT_FALSE(View().Control(CChildView::kConsentOn)->isVisibleTo(&View()));
     EXPECT_FALSE(View().Control(CChildView::kConsentOff)->isVisibleTo(&View()));
+}
+
+// The member withdraws the consent (the page's answer, then the relay's 8007 saying so): the
+// program started on it ends, and the box shows unticked.
+TEST_F(Live, WithdrawingTheConsentEndsTheProgram)
+{
+    SetConsent(u"Y", u"N", u"N");
+    ovp::SendMessage(Main().handle(), ovp::WM_TIMER, CMainFrame::kLiveSupervision, 0);
+    const pid_t pid = WaitProgram();
+    ASSERT_GT(pid, 0);
+    relay->Push(0, "<PKT><GBN>8007</GBN><EVT_SEQ>12</EVT_SEQ><AGREE>N</AGREE><DISAGREE>Y</DISAGREE>"
+                   "<DISABLED>N</DISABLED></PKT>");
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return !ovp::IsProcessAlive(pid); }, 10s));
+    EXPECT_FALSE(Main().LiveProgramWindow());
+    EXPECT_EQ(app->liveRunning, 0);
+    EXPECT_TRUE(View().Control(CChildView::kConsentOff)->isVisibleTo(&View()));
+    EXPECT_FALSE(View().Control(CChildView::kConsentOn)->isVisibleTo(&View()));
 }
 
 // Every minute: without consent the relay is asked again; with it a program gone is restarted.

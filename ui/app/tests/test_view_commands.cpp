@@ -308,6 +308,20 @@ TEST_F(ViewCommands, OnePopupAtATimeAndAHoldingGoneMeanwhileSendsNothing)
     EXPECT_TRUE(engine->TakeOrders().empty());
 }
 
+// The buy panel's strategy button with no holding of the stock: no popup, a message that says why.
+TEST_F(ViewCommands, TheStrategyOfAStockNotHeldSaysWhyItDoesNotOpen)
+{
+    Balances(u"");
+    ASSERT_FALSE(View().Holding().Current());
+    User user;
+    user.answers = {1};
+    Message(ov::link::UM_OPEN_STRATEGY);
+    EXPECT_EQ(runner.runs, 0);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0], u"보유하지 않은 종목입니다.\n매매전략은 보유 종목에만 설정할 수 있습니다.");
+    EXPECT_TRUE(engine->TakeOrders().empty());
+}
+
 // The automatic-trading popup of another stock (a stock list's context menu, or a grid row) takes
 // none of the buy panel's inputs; of the panel's own stock it takes them.
 TEST_F(ViewCommands, AutoTradingTakesThePanelsInputsOnlyForItsStock)

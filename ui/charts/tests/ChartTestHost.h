@@ -45,6 +45,16 @@ public:
         std::lock_guard l(lock);
         return sent;
     }
+    void Log(int, std::u16string_view text) override
+    {
+        std::lock_guard l(lock);
+        logged.emplace_back(text);
+    }
+    std::vector<std::u16string> Logged() const
+    {
+        std::lock_guard l(lock);
+        return logged;
+    }
 
     int tradingDate = 20240105;
     int serverHour = 10;
@@ -52,6 +62,7 @@ public:
     std::u16string currentCode = u"005930";
     mutable std::mutex lock;
     std::vector<ov::Packet> sent;
+    std::vector<std::u16string> logged;
 };
 
 // The hub as the stock tile sees it: the host's master, no lists, context stock kept.

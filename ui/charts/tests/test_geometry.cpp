@@ -156,8 +156,9 @@ TEST(ChartAxes, LabelsNeverTouchEachOtherInAShortPane)
             for (std::size_t i = 0; i < ys.size(); ++i)
                 for (std::size_t j = i + 1; j < ys.size(); ++j)
                     EXPECT_GE(std::abs(ys[i] - ys[j]), 12) << ys[i] << " and " << ys[j];
-            if (height == 300)
+            if (height == 300) {
                 EXPECT_EQ(all.size(), ticks(Box{0, 0, 60, 30}).size()) << "a short pane keeps every tick";
+            }
         }
 }
 
@@ -210,6 +211,34 @@ TEST(ChartTimeGrid, MinuteLabelsSkipOverlapsButNotANewDay)
     // 14 and 15 would overlap "13"'s box (no separator for the oldest: nothing older); 01/03
     // overlaps too but a new day is always labelled; 10 overlaps it.
     EXPECT_EQ(DrawnLabels(marks), (std::vector<QString>{"14", "-15", "01/03", "-10"}));
+}
+
+// A value-axis label keeps inside its axis: the lowest price's label at the plot's bottom edge is
+// drawn whole, moved up, instead of cut by the pane's edge.
+TEST(ChartAxes, ALabelAtThePanesEdgeIsMovedInsideIt)
+{
+    const Box axis{300, 0, 360, 200};
+    struct Case {
+        int y, top;
+    } cases[] = {{100, 94}, {6, 0}, {2, 0}, {194, 188}, {199, 188}, {200, 188}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AxisLabelBox(axis, c.y), (Box{307, c.top, 360, c.top + 12})) << c.y;
+}
+
+// The percentages of the O chart's cells and its recommended lines: a value that rounds to zero
+// reads "0.0", never "-0.0".
+TEST(ChartText, FixedDecimalsNeverShowANegativeZero)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {-0.04, 1, "0.0"},  {-0.001, 2, "0.00"}, {-0.0, 2, "0.00"}, {0.0, 1, "0.0"},
+        {-0.06, 1, "-0.1"}, {-1.5, 1, "-1.5"},   {-10, 2, "-10.00"}, {3.25, 2, "3.25"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Fixed(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value;
 }
 
 }  // namespace

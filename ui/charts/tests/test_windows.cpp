@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "platform/testing/RecordingLogSink.h"
 #include "ui/charts/CJANOVChart.h"
 #include "ui/charts/COVChartPXR.h"
 #include "ui/charts/COVChartWnd.h"
@@ -74,10 +76,11 @@ struct Window {
     }
     // Loads a reply on a worker thread, as the main view's worker does, and waits for the window.
     void Load(const std::u16string& data,
-              const std::u16string& quote = U("100000|2|500|1.0|52500||52000||53000||51500|+|10|1200000"))
+              const std::u16string& quote = U("100000|2|500|1.0|52500||52000||53000||51500|+|10|1200000"),
+              std::string_view period = {})
     {
         const int count = static_cast<int>(std::count(data.begin(), data.end(), u'\n'));
-        std::thread worker([&] { wnd->Model()->SetChartData(data, quote); });
+        std::thread worker([&] { wnd->Model()->SetChartData(data, quote, period); });
         worker.join();
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == count; }));
     }
@@ -315,17 +318,68 @@ TEST(ChartWindow, TheCursorMovesTheGuidesAndTips)
     const QPoint inVolume = volume->mapFrom(w.wnd.get(), overVolume);
     EXPECT_EQ(w.wnd->valueTip->Text(), Commas(volume->ValueAtPoint(inVolume.x(), inVolume.y())));
     EXPECT_EQ(w.wnd->crossH->geometry().top(), overVolume.y());
-    // Over the value axis the horizontal guide goes; during a drag both guides go.
+    // Over the value axis both guides and the tips go; during a drag both guides go.
     w.wnd->TrackCursor(QPoint(l.valueAxis.left + 10, onClose.y()));
     EXPECT_TRUE(w.wnd->crossH->isHidden());
+    EXPECT_TRUE(w.wnd->crossV->isHidden());
+    EXPECT_TRUE(w.wnd->valueTip->isHidden());
     w.wnd->dragging = true;
     w.wnd->TrackCursor(onClose);
     EXPECT_TRUE(w.wnd->crossV->isHidden());
     w.wnd->dragging = false;
-    // Above the chart area nothing changes.
-    w.wnd->TrackCursor(onClose);
-    w.wnd->TrackCursor(QPoint(onClose.x(), 5));
-    EXPECT_EQ(w.wnd->lastCursor, onClose);
+}
+
+// Damaged rows of a chart answer are left out and reported under the stock's own code, to the
+// program's log the user reads as well as to the diagnostics.
+TEST(ChartWindow, DamagedRowsAreReportedWithTheStocksCodeToTheUsersLog)
+{
+    ovp::test::RecordingLogSink diagnostics;
+    Window w;
+    w.wnd->SetCode(u"005930");
+    w.wnd->Model()->SetChartData(DayBars(4) + U("2024xx|garbage|||||||||\n20240101|0|5|4|3|2|x\n"), {});
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return w.wnd->zoomSlider->maximum() == 4; }));
+    EXPECT_EQ(w.wnd->Model()->Series().droppedRows, 2);
+    const auto logged = w.host.Logged();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], u"[차트오류] 삼성전자(005930) 차트 자료 중 손상된 2줄은 빼고 그렸습니다.");
+    bool named = false;
+    for (const auto& e : diagnostics.entries())
+        named = named || e.text.find("chart 005930: 2 damaged rows") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+// Whatever makes the guides read something that no longer holds takes them away with every tip:
+// another period (its bars on another scale), a new size (the guides at old pixels), the pointer
+// leaving the plots or the window.
+TEST(ChartWindow, TheCrossHairGoesWithAPeriodChangeAResizeAndThePointerLeaving)
+{
+    const std::pair<const char*, std::function<void(Window&, QPoint)>> cases[] = {
+        {"minute button", [](Window& w, QPoint) { w.wnd->OnCommand(kMinuteButton); }},
+        {"a minute reply", [](Window& w, QPoint) { w.Load(DayBars(80), {}, "m1"); }},
+        {"resize", [](Window& w, QPoint) { w.wnd->resize(700, 460); }},
+        {"above the plots", [](Window& w, QPoint at) { w.wnd->TrackCursor(QPoint(at.x(), 5)); }},
+        {"leaving the window",
+         [](Window& w, QPoint) {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(w.wnd.get(), &leave);
+         }},
+    };
+    for (const auto& [name, act] : cases) {
+        Window w;
+        w.Load(DayBars(100));
+        const ov::CChartSeries& s = w.wnd->Model()->Series();
+        COVChartCandle* candle = w.wnd->candlePane;
+        const PaneLayout& l = candle->Layout();
+        const int x = static_cast<int>(l.BarX(s.viewEnd - s.viewStart - 1) + l.pitch / 2);
+        const QPoint onClose = candle->mapTo(w.wnd.get(), QPoint(x, candle->ValueToY(s.GetTickAt(0)->close)));
+        w.wnd->TrackCursor(onClose);
+        w.wnd->TrackCursor(onClose);
+        ASSERT_TRUE(!w.wnd->crossV->isHidden() && !w.wnd->dateTip->isHidden() && !w.wnd->barTip->isHidden()) << name;
+        act(w, onClose);
+        for (QWidget* shown : std::initializer_list<QWidget*>{w.wnd->crossV, w.wnd->crossH, w.wnd->dateTip,
+                                                              w.wnd->valueTip, w.wnd->barTip})
+            EXPECT_TRUE(shown->isHidden()) << name;
+    }
 }
 
 TEST(ChartWindow, TheCursorTimerRunsOnlyWhileTheCursorIsOverTheWindowOrADragLasts)

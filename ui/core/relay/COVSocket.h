@@ -39,8 +39,8 @@ public:
 
     // A 60 Hz screen's frame: the feed reaches the windows once per frame at most anyway.
     static constexpr std::chrono::milliseconds kHandOver{16};
-    // A read that brought this much may have found the system's buffer full (the transport asks
-    // for 16 KiB); the next one follows without the pause, so a long answer is not slowed.
+    // A read that brought this much is a backlog (a long answer, a link that passes the feed on in
+    // large pieces); the next one follows without the pause, so it is not slowed.
     static constexpr std::size_t kBulkRead = 8192;
 
     COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit,

@@ -3,11 +3,19 @@
 // UTF-8 bytes, pushed packets delivered, and a frame past the receive cap closing the connection;
 // a fast feed read on the socket's own thread reaches the GUI thread whole, in order and a read at a
 // time, and a drop under it is still seen; a receiver waiting in an event loop of its own within a
-// hand-over does not hold back the workers it handed packets to.
+// hand-over does not hold back the workers it handed packets to; a feed through a link that holds
+// every byte back and passes it on in large writes keeps up with the market.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -277,6 +285,151 @@ TEST_F(RelaySession, AReceiverWaitingInANestedLoopDoesNotHoldItsWorkersBack)
     EXPECT_TRUE(reachedWhileWaiting);
     relay->CloseSessions();
     EXPECT_TRUE(Until([&] { return !socket.IsConnected(); }));
+}
+
+// A link between the relay and its client that holds every byte it gets from the relay for
+// `delay` and passes on, every `delay`, all that is due in one write (as a tunnel or a proxy that
+// buffers does); what the client sends goes on at once.
+class DelayingForwarder {
+public:
+    DelayingForwarder(std::uint16_t upstreamPort, std::chrono::milliseconds delay)
+        : upstreamPort_(upstreamPort), delay_(delay)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~DelayingForwarder()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : {listener_, client_, upstream_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Run()
+    {
+        if (!Accept())
+            return;
+        std::deque<std::pair<Clock::time_point, std::string>> held;
+        auto nextWrite = Clock::now() + delay_;
+        char buffer[65536];
+        while (!stop_) {
+            pollfd fds[2] = {{upstream_, POLLIN, 0}, {client_, POLLIN, 0}};
+            if (::poll(fds, 2, 5) < 0)
+                return;
+            if (fds[0].revents & (POLLIN | POLLHUP)) {
+                const ssize_t n = ::read(upstream_, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                held.emplace_back(Clock::now(), std::string(buffer, std::size_t(n)));
+            }
+            if (fds[1].revents & (POLLIN | POLLHUP)) {
+                const ssize_t n = ::read(client_, buffer, sizeof buffer);
+                if (n <= 0 || !WriteAll(upstream_, std::string_view(buffer, std::size_t(n))))
+                    return;
+            }
+            const auto now = Clock::now();
+            if (now < nextWrite)
+                continue;
+            nextWrite = now + delay_;
+            std::string due;
+            while (!held.empty() && held.front().first + delay_ <= now) {
+                due += held.front().second;
+                held.pop_front();
+            }
+            if (!WriteAll(client_, due))
+                return;
+        }
+    }
+    bool Accept()
+    {
+        pollfd p{listener_, POLLIN, 0};
+        while (!stop_ && ::poll(&p, 1, 20) == 0) {}
+        if (stop_ || (client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) < 0)
+            return false;
+        upstream_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(upstreamPort_);
+        return ::connect(upstream_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    bool WriteAll(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty() && !stop_) {
+            const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            bytes.remove_prefix(std::size_t(n));
+        }
+        return true;
+    }
+
+    const std::uint16_t upstreamPort_;
+    const std::chrono::milliseconds delay_;
+    int listener_ = -1, client_ = -1, upstream_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(RelaySession, AFeedThroughALinkThatHoldsItBackAndWritesInLargePiecesKeepsUpWithTheMarket)
+{
+    // 2,000 trades a second for eight seconds through a link that delays every byte by 50 ms and
+    // passes them on 50 ms at a time: each trade carries the moment the relay was handed it, and
+    // every one reaches the GUI thread well within a second of it (the link's own 50-100 ms and a
+    // little for a loaded machine). A receive window the client fixed small (16 KiB, on loopback
+    // less than one segment) stalled such a link in bursts of hundreds of milliseconds.
+    relay = std::make_unique<::RelayServer>(::RelayOptions{});
+    DelayingForwarder link(relay->Port(), 50ms);
+    ASSERT_NE(link.Port(), 0);
+    using Clock = std::chrono::steady_clock;
+    constexpr int kTrades = 16000;
+    std::vector<long> seqs;
+    std::vector<Clock::duration> late;
+    int connects = 0;
+    COVSocket socket(
+        [&](std::unique_ptr<ov::Packet> p) {
+            if (p->GetGBN() != ov::kind::kQuote)
+                return;
+            seqs.push_back(static_cast<long>(p->GetTagInt64("SEQ", -1)));
+            const Clock::time_point sent{Clock::duration(p->GetTagInt64("AT", 0))};
+            late.push_back(Clock::now() - sent);
+        },
+        [&] { ++connects; });
+    socket.Connect("127.0.0.1", link.Port());
+    ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
+    std::thread feed([&] {
+        // On a schedule of its own: a late step catches up, the rate stays the market's.
+        const auto start = Clock::now();
+        for (int i = 0; i < kTrades; ++i) {
+            std::this_thread::sleep_until(start + i * 500us);
+            relay->Push(0, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" + std::to_string(i) +
+                               "</SEQ><AT>" + std::to_string(Clock::now().time_since_epoch().count()) +
+                               "</AT><DATA>93000|2|400|1.2|70000|70100|69900|12345678|1|500|1|" +
+                               std::string(300, '0') + "</DATA></PKT>");
+        }
+    });
+    const bool all = ovp::test::ServeUntil([&] { return seqs.size() >= std::size_t(kTrades); }, 30s);
+    feed.join();
+    ASSERT_TRUE(all) << seqs.size() << " of " << kTrades;
+    for (int i = 0; i < kTrades; ++i)
+        ASSERT_EQ(seqs[std::size_t(i)], i);
+    // The link holds a byte 50-100 ms; a stalled window added hundreds more, in bursts.
+    const auto worst = *std::max_element(late.begin(), late.end());
+    EXPECT_LT(worst, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms behind";
 }
 
 }  // namespace

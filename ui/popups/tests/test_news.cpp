@@ -46,7 +46,13 @@ TEST(NewsFeed, TimeBodyAndPageTexts)
     NewsFeed feed("http://127.0.0.1:1/x/y?z");
     EXPECT_EQ(feed.Origin(), "http://127.0.0.1:1");
     EXPECT_TRUE(feed.BodyHtml(0).contains(QStringLiteral("해당종목에 대한 뉴스가 없습니다.")));
-    ovp::HttpResponse reply{true, 200, -1, 0, "<PKT><BDY><b>x</b> & \"y\"\nline2</BDY></PKT>", {}};
+    ovp::HttpResponse reply{.ok = true,
+                            .status = 200,
+                            .contentLength = -1,
+                            .received = 0,
+                            .body = "<PKT><BDY><b>x</b> & \"y\"\nline2</BDY></PKT>",
+                            .failure = ovp::DownloadFailure::None,
+                            .error = {}};
     const auto r = feed.Ask(u"", u"N", true);
     EXPECT_TRUE(r.url.toString().contains(QStringLiteral("shcode=ALL")));
     EXPECT_EQ(r.headers, QStringLiteral("Referer: http://127.0.0.1:1\r\n"));
@@ -120,6 +126,18 @@ protected:
     std::u16string code = u"005930";
 };
 
+// A body's markup is shown as the text it is, never obeyed.
+TEST_F(News, ABodysMarkupIsShownAsText)
+{
+    pages->SetRecords("005930", {{"제목", "202612151000", "둘째 줄 <b>강조</b> & 끝"}});
+    ovp::test::Offscreen<CNewsWnd> panel(Link(), nullptr);
+    panel->resize(600, 400);
+    panel->RequestNews(u"N", true);
+    ASSERT_TRUE(WaitRequests(1, *panel));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return panel->BodyHtml().contains("둘째 줄"); }));
+    EXPECT_TRUE(panel->BodyHtml().contains("&lt;b&gt;강조&lt;/b&gt; &amp; 끝"));
+}
+
 TEST_F(News, PagesFollowTheLastDtUntilAShortPageWithTheReferer)
 {
     ovp::test::Offscreen<CNewsWnd> panel(Link(), nullptr);
@@ -133,8 +151,8 @@ TEST_F(News, PagesFollowTheLastDtUntilAShortPageWithTheReferer)
     EXPECT_EQ(requests[0].Query("aid"), "nws-lst");
     EXPECT_EQ(requests[0].Header("Referer"), web->Origin());
     EXPECT_EQ(panel->Feed().Count(), 100);
-    // The body's tags as text; '%' as the full-width sign.
-    EXPECT_TRUE(panel->BodyHtml().contains("&lt;b&gt;강조&lt;/b&gt; &amp; 끝"));
+    EXPECT_TRUE(panel->BodyHtml().contains("늘었고"));
+    // '%' as the full-width sign.
     EXPECT_EQ(panel->Feed().Records()[0].GetTag("TIT"), u"005930 소식 1: 거래량 10％ 증가");
 
     // The end of the list asks for the page after the last record's DT, which is appended.

@@ -2,6 +2,7 @@
 // (profit colours, APIEND from the check box, the exit and cancel areas), with grabs of both.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -87,6 +88,41 @@ TEST(MessagePopup, ButtonsByKindDefaultsAndResults)
             EXPECT_EQ(box.size(), QSize(420, 200));
         }
         EXPECT_TRUE(main->isEnabled());
+    }
+}
+
+// Enter answers a box as its focused button does: "확인" of a box that only tells something (the
+// order panels' "주문에러"), "취소" when the user moved the focus there.
+TEST(MessagePopup, EnterPressesTheFocusedButton)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    struct Case {
+        const char16_t* packet;
+        bool focusCancel;
+        int result;
+    } cases[] = {
+        {u"<PKT><GBN>1</GBN><TIT>주문에러</TIT><MSG>주문수량을 입력하세요.</MSG></PKT>", false, 1},
+        {u"<PKT><GBN>0</GBN><MSG>삭제하시겠습니까?</MSG></PKT>", false, 1},
+        {u"<PKT><GBN>0</GBN><MSG>삭제하시겠습니까?</MSG></PKT>", true, 2},
+    };
+    for (const Case& c : cases) {
+        ov::Packet p{std::u16string_view(c.packet)};
+        CPopMessageBox box;
+        QTimer::singleShot(0, [&] {
+            if (c.focusCancel)
+                box.CancelButton()->setFocus();
+            QWidget* target = box.focusWidget() ? box.focusWidget() : &box;
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+        });
+        bool timedOut = false;
+        QTimer::singleShot(3000, &box, [&] {
+            timedOut = true;
+            box.EndCancel();
+        });
+        EXPECT_EQ(box.RunModal(p, main.get()), c.result) << ovp::Utf16ToUtf8(c.packet);
+        EXPECT_FALSE(timedOut) << "Enter closed the box";
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
+#include "common/tests/window_helpers.h"
+#include "common/ui/CRoundButton.h"
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridModel.h"
@@ -150,11 +152,13 @@ TEST(BalancePane, EachTabAsksForItsContent)
         EXPECT_EQ(p.program.shown, c.tab);
         EXPECT_EQ(p.pane->TabBar()->Checked(), c.tab);
         EXPECT_EQ(p.program.engine.size(), engineBefore + (c.engine.empty() ? 0 : 1));
-        if (!c.engine.empty() && p.program.engine.size() > engineBefore)
+        if (!c.engine.empty() && p.program.engine.size() > engineBefore) {
             EXPECT_EQ(p.program.engine.back().GetText(), c.engine);
+        }
         EXPECT_EQ(p.program.relay.size(), relayBefore + (c.relay.empty() ? 0 : 1));
-        if (!c.relay.empty() && p.program.relay.size() > relayBefore)
+        if (!c.relay.empty() && p.program.relay.size() > relayBefore) {
             EXPECT_EQ(p.program.relay.back().GetText(), c.relay);
+        }
         EXPECT_EQ(p.pane->Summary()->isVisible(), c.summary);
         // The content shown, and one content top for every window.
         QWidget* content = p.pane->Content(c.tab);
@@ -303,6 +307,29 @@ TEST(BalancePane, SummaryValuesAndColours)
 // The engine link's thread announces list after list while the user clicks the tabs: every
 // announcement is a post, so neither side waits for the other, and the pane ends on the last tab
 // with its list rebuilt from the last copies.
+// The tab row wider than the bar: the arrow pointing right shows the tabs on the right, the one
+// pointing left brings back those on the left.
+TEST(BalancePane, EachTabArrowShowsTheTabsOnItsSide)
+{
+    Pane p;
+    p.pane->resize(400, 300);
+    Pane::Drain();
+    std::map<QString, ov::CRoundButton*> arrows;
+    for (QObject* child : p.pane->children())
+        if (auto* b = dynamic_cast<ov::CRoundButton*>(child))
+            arrows[b->Text()] = b;
+    ASSERT_TRUE(arrows.count(QStringLiteral("◀")) && arrows.count(QStringLiteral("▶")));
+    const auto press = [&](const char* arrow) {
+        windowtest::Click(arrows[QString::fromUtf8(arrow)], QPoint(8, 10));
+        Pane::Drain();
+        return p.pane->TabBar()->Offset();
+    };
+    EXPECT_EQ(press("◀"), 0) << "already at the first tab";
+    const int right = press("▶");
+    EXPECT_GT(right, 0);
+    EXPECT_EQ(press("◀"), 0);
+}
+
 TEST(BalancePane, ListChangesStreamWhileTheUserClicksTheTabs)
 {
     Pane p;

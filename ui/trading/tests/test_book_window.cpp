@@ -61,8 +61,9 @@ void Click(QWidget& w, QPoint at, Qt::MouseButton button)
     QApplication::sendEvent(&w, &press);
 }
 
-// Ten levels a side around 10,000 with the day's high at 10,200 (an ask) and low at 9,900 (a bid).
-Snapshot FullBook()
+// Ten levels a side around 10,000 with the day's high at 10,200 (an ask) and low at 9,900 (a bid);
+// every bid `bidShift` higher (a book that moved: its rows stand at other prices).
+Snapshot FullBook(int bidShift = 0)
 {
     Snapshot s;
     s.quote = Quote{.time = 93001,
@@ -76,12 +77,12 @@ Snapshot FullBook()
                     .bid = 10000};
     std::vector<Level> levels;
     for (int k = 0; k < 10; ++k)
-        levels.push_back({10050 + 50 * k, 10000 - 10 * k, 100 * (k + 1), 150 * (k + 1)});
+        levels.push_back({10050 + 50 * k, 10000 + bidShift - 10 * k, 100 * (k + 1), 150 * (k + 1)});
     s.hpkt = LevelLine("093001", levels, 0, 0, 1);
     std::vector<MapEntry> map;
     for (int k = 10; k < 20; ++k) {
         map.push_back({10050 + 50 * k, 0, 40 * k});
-        map.push_back({10000 - 10 * k, 30 * k, 0});
+        map.push_back({10000 + bidShift - 10 * k, 30 * k, 0});
     }
     s.hmap = MapText(map);
     for (int i = 0; i < 12; ++i)
@@ -263,6 +264,35 @@ TEST(BookWindow, RightClickOpensTheMenuForThePriceAndTheCommandGoesToTheMainView
     shown.clear();
     Click(*b.window, {20, 22 * 20 + 10}, Qt::RightButton);  // outside the prices: no menu
     EXPECT_TRUE(shown.empty());
+}
+
+// While the pointer rests on the ladder the rows keep their prices (a right click lands on the
+// price aimed at); the moved book shows as soon as the pointer leaves the ladder.
+TEST(BookWindow, TheLadderDoesNotMoveUnderTheRestingPointer)
+{
+    Book b;
+    b.Feed(SnapshotPacket(FullBook()));
+    ovp::test::Offscreen<CommandSink> view;
+    b.window->mainView = view.handle();
+    b.window->menuRunner = [](const std::vector<ov::grid::MenuItem>&, QPoint) { return book::kCmdStopPrice; };
+    const QPoint row(170, 22 * 20 + 10);  // bid row 2: 9,980
+    QMouseEvent move(QEvent::MouseMove, QPointF(row), QPointF(b.window->mapToGlobal(row)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b.window.get(), &move);
+
+    b.window->OnPacket(SnapshotPacket(FullBook(20)));
+    const auto serial = b.window->Model().Snapshot()->serial;
+    ovp::test::ServeFor(100ms);
+    ASSERT_EQ(b.window->Model().Snapshot()->serial, serial);
+    EXPECT_EQ(b.window->Shown()->bids[2].price, 9980) << "the rows stay where they were aimed at";
+    Click(*b.window, row, Qt::RightButton);
+    EXPECT_EQ(b.window->Model().Snapshot()->clickedPrice, 9980);
+
+    // The pointer gone from the book: it moves on at once.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(b.window.get(), &leave);
+    EXPECT_GE(b.window->Shown()->serial, serial);
+    EXPECT_EQ(b.window->Shown()->bids[2].price, 10000);
 }
 
 TEST(BookWindow, ExpectedPhaseFadesFarRowsAndTheDaysHighIsRedOnEitherSide)

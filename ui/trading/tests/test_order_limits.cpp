@@ -191,6 +191,21 @@ TEST(OrderLimits, StrategyPercentagesOfABuyAreNumbersWithinWhatAPriceCanMove)
     }
 }
 
+// The buy panel's amount preview: a figure only for what an order would take.
+TEST(OrderLimits, ThePreviewAmountIsOnlyForFieldsAnOrderWouldTake)
+{
+    struct Case {
+        const char16_t *qty, *price;
+        std::optional<std::int64_t> amount;
+    } cases[] = {
+        {u"10", u"4,830", 48'300}, {u"1,000", u"4830", 4'830'000}, {u"", u"4,830", 0},
+        {u"1a0", u"4,830", std::nullopt}, {u"-5", u"48,300", std::nullopt}, {u"10", u"4.8", std::nullopt},
+        {u"10", u"48x", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewAmount(c.qty, c.price), c.amount) << ovp::Utf16ToUtf8(c.qty) << " x " << ovp::Utf16ToUtf8(c.price);
+}
+
 TEST(OrderLimits, AmountsOfTypedFieldsHoldAtTheBounds)
 {
     EXPECT_EQ(SaturatingProduct(99'999'999, 99'999'999), 9'999'999'800'000'001LL);

@@ -315,8 +315,9 @@ TEST(SellOrderRules, ModifyAndCancel)
         const ModifyContext ctx{c.order, stock, c.settings};
         const OrderStep step = c.act == Act::Modify ? ModifyOnOrder(c.in, ctx) : CancelOnOrder(c.in, ctx);
         EXPECT_EQ(step.kind, c.kind);
-        if (c.kind == OrderStep::Kind::Send)
+        if (c.kind == OrderStep::Kind::Send) {
             EXPECT_EQ(step.packet.GetText(), c.text);
+        }
         if (c.kind == OrderStep::Kind::Message) {
             EXPECT_EQ(step.text, c.text);
             EXPECT_EQ(step.title, u"오르반트레이더V2");
@@ -416,6 +417,8 @@ TEST(OrderConfirmations, RowsButtonsAndTheirResults)
         QTimer::singleShot(0, [&] {
             EXPECT_EQ(popup.size(), QSize(510, 330));
             EXPECT_EQ(U(popup.ConfirmButton()->Text()), c.confirmText);
+            // A cancellation's box closes with "닫기": "취소" beside "취소확인" left the user guessing.
+            EXPECT_EQ(U(popup.CancelButton()->Text()), c.kind == OrderConfirmKind::Cancel ? u"닫기" : u"취소");
             EXPECT_EQ(popup.ConfirmButton()->backColor, c.confirmFace);
             EXPECT_EQ(popup.CancelButton()->geometry().left(), 130);
             EXPECT_EQ(popup.ConfirmButton()->geometry().left(), 254);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the replay player's control-bar buttons, 40 x 24 each, for the bar's dark grey: slower
-# (353, two triangles pointing back), faster (344, two pointing on) and play, a toggle: its normal
-# face (345) a play triangle, pushed (346) pressed in with pause bars, as the player then stands.
+# (353, two triangles pointing back), faster (344, two pointing on) and play, a toggle whose face
+# shows what a press does, as players do: raised (345, the player playing) pause bars, pushed (346,
+# the player paused) pressed in with a play triangle.
 # The glyphs are in the orange of the bar's clock and speed. Run again after changing one; needs
 # ImageMagick.
 set -euo pipefail
@@ -22,5 +23,5 @@ face() {  # file, pushed (0/1), drawing primitives in the glyph's orange...
 }
 face replay-slower-353.png 0 "polygon 20,6 20,17 12,11.5" "polygon 28,6 28,17 20,11.5"
 face replay-faster-344.png 0 "polygon 12,6 12,17 20,11.5" "polygon 20,6 20,17 28,11.5"
-face replay-play-345.png 0 "polygon 16,5 16,18 26,11.5"
-face replay-pause-346.png 1 "rectangle 15,6 17,17" "rectangle 22,6 24,17"
+face replay-playing-345.png 0 "rectangle 15,6 17,17" "rectangle 22,6 24,17"
+face replay-paused-346.png 1 "polygon 16,5 16,18 26,11.5"

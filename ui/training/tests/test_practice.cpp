@@ -308,6 +308,16 @@ TEST_F(PracticeWindows, ANewAlarmTradeIsRefusedWithoutPriceAndAnUnknownStockOpen
     EXPECT_EQ(link.sent.size(), 1u) << "a stock missing from the master opens no popup";
 }
 
+// A stock just registered has no quote in the engine's first answer: while the window is open the
+// list is asked again, so its 현재가 comes and the others move on.
+TEST_F(PracticeWindows, WhileOpenTheListIsAskedAgain)
+{
+    auto* frame = COV3Frame::Open(link);
+    EXPECT_EQ(link.listRequests, 1);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return link.listRequests >= 2; }, 10s));
+    frame->close();
+}
+
 TEST_F(PracticeWindows, TheFrameRebuildsTheRowsFromCopiesAndTellsTheViewWhenClosed)
 {
     link.registrations = {Registration(kSamsung)};

@@ -183,7 +183,7 @@ protected:
     ReplayClock clock{book};
 };
 
-TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
+TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAllThatIsDue)
 {
     const auto day = DenseDay();
     clock.Start();
@@ -195,8 +195,9 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
             Advance(10);
             EXPECT_EQ(clock.ClockMs(), 9 * 3600000 + step * speed * 10) << speed;
             // The first tick (09:00:00) is due at once, the next when the clock passes 09:00:01;
-            // never more than one a step however far the clock ran (1,280 ms a step at 128x).
-            const std::size_t due = speed == 128 ? step : speed == 64 ? std::min(step, 2) : 1;
+            // every one recorded before the clock is fed, so the book never lags behind it
+            // (1,280 ms a step at 128x).
+            const std::size_t due = std::size_t((step * speed * 10 - 1) / 1000 + 1);
             EXPECT_EQ(clock.NextTick(), due) << speed << " step " << step;
             EXPECT_EQ(clock.NextSnapshot(), due) << speed << " step " << step;
         }
@@ -206,7 +207,7 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
     }
     EXPECT_EQ(clock.Speed(), 128);
     EXPECT_FALSE(clock.Faster());
-    EXPECT_EQ(clock.HeaderQuote().time, 90002);
+    EXPECT_EQ(clock.HeaderQuote().time, 90003);
 
     // The header's listener (a post to the window) hears once until the window took the quote,
     // however many snapshots the steps feed meanwhile.
@@ -219,7 +220,7 @@ TEST_F(ReplayClockTest, EverySpeedMovesTheClockAndFeedsAtMostOneTickAStep)
     Advance(10);
     Advance(10);
     EXPECT_EQ(heard, 2);
-    EXPECT_EQ(clock.HeaderQuote().time, 90009);
+    EXPECT_EQ(clock.HeaderQuote().time, 90012);
     clock.SetHeaderListener({});
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(clock.Slower());
@@ -260,8 +261,8 @@ TEST_F(ReplayClockTest, Seeks)
         std::size_t nextTick, nextSnapshot, trades;
         int headerTime, bestBid;
     } cases[] = {
-        {90500, 301, 300, 10, 90459, 10000},  // inside: the tick at the target shown, ten trades before it
-        {90005, 6, 5, 5, 90004, 10000},       // fewer than ten trades before the target
+        {90500, 301, 301, 10, 90500, 10000},  // inside: the tick and the trade at the target shown, ten trades
+        {90005, 6, 6, 6, 90005, 10000},       // fewer than ten trades up to the target
         {90000, 0, 0, 0, 0, 0},               // at the first tick: the book is only reset
         {91000, 0, 0, 0, 0, 0},               // at the last tick
         {93000, 0, 0, 0, 0, 0},               // after the day
@@ -322,6 +323,22 @@ TEST_F(ReplayClockTest, ANewStockOrDayStartsFromAnEmptyBook)
     clock.NotReady();
     clock.Load(std::make_shared<ReplayDay>(), true);  // another day, not yet under way
     empty("a new day");
+}
+
+// Between two recorded ticks the book shows the one before the target, as the trades and the
+// clock do: never the next one, which is still to come.
+TEST_F(ReplayClockTest, ASeekBetweenTicksShowsTheMomentOfTheTarget)
+{
+    auto day = std::make_shared<ReplayDay>();
+    day->ticks = {At(90000), At(90100), At(100000)};
+    for (int t : {90000, 90030, 90100, 90300})
+        day->snapshots.push_back(Snap(t));
+    clock.Load(day, false);
+    ASSERT_TRUE(clock.Seek(90200));
+    EXPECT_EQ(book.Snapshot()->timeText, u"090100");
+    EXPECT_EQ(clock.NextTick(), 2u);
+    EXPECT_EQ(clock.HeaderQuote().time, 90100);
+    EXPECT_EQ(book.Snapshot()->trades.front().time, u"09:01:00");
 }
 
 TEST_F(ReplayClockTest, SeeksPastTheSnapshotsAndOnAnEmptyDay)

@@ -31,6 +31,8 @@
 #include "common/ui/FrameBorder.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
+#include "ui/charts/COVChartWnd.h"
+#include "ui/charts/ChartModel.h"
 #include "ui/training/CHoga20.h"
 #include "ui/training/CPlayCtrl.h"
 #include "ui/training/CPlayFrame.h"
@@ -122,13 +124,11 @@ TEST_F(ReplayWindow, ChoosingAStockAsksTheRelayDownloadsTheDayAndPlaysIt)
     ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
 
     const std::vector<ov::Packet> sent = host->Sent();
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].GetText(), u"<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE><MARKET>1</MARKET><YMD>20261215</YMD>"
                                  u"<SOC>1</SOC><NODATA>1</NODATA></PKT>");
     EXPECT_EQ(sent[1].GetText(),
               u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>3</CHART_ID><CNT>1200</CNT></PKT>");
-    EXPECT_EQ(sent[2].GetText(),
-              u"<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>4</CHART_ID><CNT>1200</CNT></PKT>");
 
     // ovsim's relay answers the 3001: the memo, then the reference data.
     const std::vector<std::string> answers =
@@ -152,6 +152,10 @@ TEST_F(ReplayWindow, ChoosingAStockAsksTheRelayDownloadsTheDayAndPlaysIt)
     EXPECT_NE(book->bids[0].price, 0);
     EXPECT_GT(book->basePrice, 0);
     EXPECT_NE(book->memo.find(u"005930"), std::u16string::npos);
+    // Its figures with separators, as the rest of the screen writes them.
+    const std::size_t base = book->memo.find(u"기준가 "), won = book->memo.find(u"원,", base);
+    ASSERT_NE(won, std::u16string::npos) << ovp::ToQString(book->memo).toStdString();
+    EXPECT_NE(book->memo.substr(base, won - base).find(u','), std::u16string::npos);
     const std::int64_t before = player->Clock().ClockMs();
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().ClockMs() > before; }));
 
@@ -341,7 +345,7 @@ TEST_F(ReplayWindow, ThePickersChooseTheStock)
     name.SelectStock(host->StocksByName().front());
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Code() == u"000660"; }));
     const auto sent = host->Sent();
-    ASSERT_EQ(sent.size(), before + 3);
+    ASSERT_EQ(sent.size(), before + 2);  // the stock's information and its days
     EXPECT_EQ(sent[before].GetTag("SHCODE"), u"000660");
     EXPECT_EQ(sent[before + 1].GetTag("STKCD"), u"000660");
     EXPECT_EQ(code.GetText(), QStringLiteral("000660"));
@@ -412,6 +416,81 @@ TEST_F(ReplayWindow, TheCrossHairAndThePriceTip)
 }
 
 // Every query value is encoded on its own: a code or day cannot add or change a key.
+// Orange (the glyphs' colour) at a point of a button's face.
+bool OrangeAt(QWidget* button, QPoint at)
+{
+    const QColor c = button->grab().toImage().pixelColor(at);
+    return c.red() > 180 && c.blue() < 80;
+}
+
+// Played as a user plays it: the PLAY button's face says what a press does (pause bars while it
+// plays, a play triangle while paused); after a seek, paused, the clock, the book's footer, the
+// trades, the header and both charts stand at one moment of the replayed day, and the charts are
+// that day's: the relay's live today is not among the days.
+TEST_F(ReplayWindow, OneMomentOfTheReplayedDayEverywhere)
+{
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    player->resize(1274, 834);
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    for (const std::string& a : RelayReplay::Answers("<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE></PKT>", Master())) {
+        const ov::Packet reply(QString::fromStdString(a).toStdU16String());
+        ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(ov::ToInt(reply.GetGBN())), reply);
+    }
+    // The relay's day chart holds the live today (20261215, far from the replayed prices) and the
+    // days before.
+    ov::Packet days(ov::kind::kChartData);
+    days.AddTag("STKCD", u"005930");
+    days.AddTag("TM", u"D");
+    days.AddTagInt64("CHART_ID", CPlayerWnd::kDayChartId);
+    days.AddTag("DATA", QString::fromStdString(ovdec::Encode("20261215|0|1000|1000|1000|1000|5\n"
+                                                             "20261214|0|60000|61000|59000|60500|700\n"
+                                                             "20261213|0|60100|60200|59800|60000|800\n"))
+                            .toStdU16String());
+    ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(3011), days);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+
+    CPlayCtrl& bar = player->Controls();
+    ov::CBitButton* play = bar.Button(CPlayCtrl::kPlay);
+    const QPoint bars(15, 16), triangle(20, 11);
+    EXPECT_TRUE(player->Clock().Playing());
+    EXPECT_TRUE(OrangeAt(play, bars) && !OrangeAt(play, triangle)) << "playing: the pause face";
+    windowtest::Click(play, QPoint(20, 12));
+    ASSERT_FALSE(player->Clock().Playing());
+    EXPECT_TRUE(OrangeAt(play, triangle) && !OrangeAt(play, bars)) << "paused: the play face";
+
+    // ovsim's day has a tick and a trade a minute: at 11:04:15 the last of each is 11:04:00.
+    ASSERT_TRUE(player->Seek(110415));
+    EXPECT_EQ(bar.ClockText(), u"11:04:15");
+    const auto book = player->Book().Snapshot();
+    EXPECT_EQ(book->timeText, u"110400");
+    ASSERT_FALSE(book->trades.empty());
+    EXPECT_EQ(book->trades.front().time, u"11:04:00");
+    const ov::CPKT quote = player->Clock().HeaderQuote();
+    EXPECT_EQ(quote.time, 110400);
+
+    ov::CChartSeries& minutes = player->MinuteChart().Model()->Series();
+    ov::CChartSeries& daily = player->DayChart().Model()->Series();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] {
+        std::lock_guard holdMinutes(minutes);
+        std::lock_guard holdDays(daily);
+        return minutes.GetTickCount() > 0 && daily.GetTickCount() == 3;
+    }));
+    std::lock_guard holdMinutes(minutes);
+    std::lock_guard holdDays(daily);
+    EXPECT_EQ(minutes.GetTickCount(), 125) << "09:00 to 11:04";
+    EXPECT_EQ(minutes.GetTickAt(0)->date, 20261215);
+    EXPECT_EQ(minutes.GetTickAt(0)->time, 110400);
+    EXPECT_EQ(minutes.GetTickAt(0)->close, quote.price);
+    EXPECT_EQ(minutes.GetTickAt(124)->time, 90000);
+    const ov::TICK& replayed = *daily.GetTickAt(0);
+    EXPECT_EQ(replayed.date, 20261215);
+    EXPECT_EQ(replayed.close, quote.price);
+    EXPECT_EQ(replayed.high, quote.high);
+    EXPECT_EQ(replayed.volume, quote.volume);
+    EXPECT_EQ(daily.GetTickAt(1)->date, 20261214);
+    EXPECT_EQ(daily.GetTickAt(2)->date, 20261213);
+}
+
 TEST(ReplayLoader, QueryValuesArePercentEncoded)
 {
     struct Case {

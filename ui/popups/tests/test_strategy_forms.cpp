@@ -1,6 +1,7 @@
 // The rules of the three strategy popups on their fields, without a window: what loading shows,
 // what each arrow and key release makes of a field, what OK refuses (with the edit to focus) and
-// what it writes for the engine, in its order; deleting.
+// what it writes for the engine, in its order; deleting; letters in any number field, refused when
+// the field is left and at OK, never turned into a number.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -777,6 +778,98 @@ TEST(HoldingStrategyForm, OkOutputsAndTheHoldOnlyPath)
     expected.replace(expected.find(u"<PROC>2</PROC>"), 14, u"");
     expected.insert(expected.size() - 6, u"<PROC>3</PROC>");
     EXPECT_EQ(d.GetText(), expected);
+}
+
+// Letters typed into any number field of the three popups stay as typed while keys are released,
+// are refused when the field is left (with OK's message, the focus kept there) and again at OK,
+// which writes nothing. "abc" in 목표가 once became 0.00 on leaving the field and was registered.
+TEST(StrategyForms, LettersInANumberFieldAreRefusedOnLeavingItAndAtOk)
+{
+    enum class Form { Auto, Closing, Holding };
+    const char16_t* notNumber = u": 숫자로만 입력하세요.";
+    const char16_t* notPrice = u": 가격은 숫자로만 입력하세요.";
+    struct Case {
+        Form form;
+        int id;
+        const char16_t* typed;
+        std::u16string refusal;
+    };
+    const Case cases[] = {
+        {Form::Auto, 101, u"abc", u"수량은 숫자로만 입력하세요."},
+        {Form::Auto, 103, u"1o,000", std::u16string(u"매수범위 상단") + notPrice},
+        {Form::Auto, 104, u"x", std::u16string(u"매수범위 하단") + notPrice},
+        {Form::Auto, 105, u"1a", std::u16string(u"분할매수 횟수") + notNumber},
+        {Form::Auto, 106, u"abc", std::u16string(u"분할매수 간격") + notNumber},
+        {Form::Auto, 109, u"abc", std::u16string(u"목표가") + notNumber},
+        {Form::Auto, 111, u"x", std::u16string(u"보유선") + notNumber},
+        {Form::Auto, 113, u"-", std::u16string(u"손절가") + notNumber},
+        {Form::Auto, 114, u"5o", std::u16string(u"1차 매도수량") + notNumber},
+        {Form::Auto, 116, u"abc", std::u16string(u"분할매도 횟수") + notNumber},
+        {Form::Auto, 117, u"abc", std::u16string(u"분할매도 간격") + notNumber},
+        {Form::Auto, 145, u"1.5.", std::u16string(u"매수범위") + notNumber},
+        {Form::Closing, 101, u"1a0", u"수량은 숫자로만 입력하세요."},
+        {Form::Closing, 109, u"abc", std::u16string(u"목표가") + notNumber},
+        {Form::Closing, 111, u"x", std::u16string(u"보유선") + notNumber},
+        {Form::Closing, 113, u"abc", std::u16string(u"손절가") + notNumber},
+        {Form::Closing, 114, u"abc", std::u16string(u"1차 매도수량") + notNumber},
+        {Form::Closing, 117, u"3o", std::u16string(u"분할매도 간격") + notNumber},
+        {Form::Holding, 101, u"1a,000", std::u16string(u"목표가") + notPrice},
+        {Form::Holding, 102, u"abc", std::u16string(u"목표가") + notNumber},
+        {Form::Holding, 104, u"x", std::u16string(u"보유선") + notPrice},
+        {Form::Holding, 105, u"abc", std::u16string(u"손절가") + notPrice},
+        {Form::Holding, 106, u"abc", std::u16string(u"손절가") + notNumber},
+        {Form::Holding, 107, u"abc", std::u16string(u"1차 매도수량") + notNumber},
+        {Form::Holding, 109, u"1a", std::u16string(u"분할매도 횟수") + notNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.form) << " field " << c.id);
+        // The hold line of the auto and closing popups as a percentage (type 3), the holding's as a
+        // fixed price (type 4).
+        ov::Packet p = c.form == Form::Auto ? P(u"<IDX>6</IDX><PROC>1</PROC><BPRC>48550</BPRC><MARKET>1</MARKET>")
+                       : c.form == Form::Closing
+                           ? P(u"<IDX>7</IDX><PROC>1</PROC><UPLMTPRICE>63100</UPLMTPRICE><CPRC>48550</CPRC><MARKET>1</MARKET>")
+                           : P(u"<IDX>5</IDX><BPRC>48550</BPRC><MARKET>1</MARKET><QTY>10</QTY><HOLDTP>4</HOLDTP>");
+        std::unique_ptr<StrategyForm> f;
+        if (c.form == Form::Auto) {
+            auto a = std::make_unique<AutoTradeForm>(p, Ctx(u"<WON>1000000</WON><HOLDTP>3</HOLDTP>"));
+            ASSERT_TRUE(a->Load());
+            f = std::move(a);
+        } else if (c.form == Form::Closing) {
+            auto a = std::make_unique<ClosingTradeForm>(p, Ctx(u"<WON>1000000</WON><HOLDTP>3</HOLDTP>"));
+            a->Load();
+            f = std::move(a);
+        } else {
+            auto a = std::make_unique<HoldingStrategyForm>(p, Ctx());
+            a->Load();
+            f = std::move(a);
+        }
+        const auto shown = f->Fields();
+        const std::u16string before = p.GetText();
+        f->SetText(c.id, c.typed);
+        f->KeyUp(c.id);
+        EXPECT_EQ(f->Text(c.id), c.typed) << "a key released rewrote the letters";
+        const FormOutcome left = f->FocusLost(c.id);
+        EXPECT_EQ(left.message, c.refusal);
+        EXPECT_EQ(left.focus, c.id);
+        EXPECT_EQ(left.result, 0);
+        EXPECT_EQ(f->Text(c.id), c.typed) << "leaving the field rewrote the letters";
+        for (const auto& [id, field] : shown)
+            if (id != c.id)
+                EXPECT_EQ(f->Text(id), field.text) << "field " << id << " changed";
+        const FormOutcome ok = f->Ok();
+        EXPECT_EQ(ok.result, 0);
+        EXPECT_EQ(ok.message, c.refusal);
+        EXPECT_EQ(ok.focus, c.id);
+        if (c.form != Form::Holding)
+            EXPECT_EQ(p.GetText(), before) << "a refused OK writes nothing";
+    }
+    // A number still follows its rules on leaving the field: the sign rule of the target.
+    ov::Packet p = P(u"<IDX>6</IDX><PROC>1</PROC><BPRC>48550</BPRC><MARKET>1</MARKET>");
+    AutoTradeForm f(p, Ctx(u"<WON>1000000</WON>"));
+    ASSERT_TRUE(f.Load());
+    f.SetText(109, u"-2");
+    EXPECT_TRUE(f.FocusLost(109).message.empty());
+    EXPECT_EQ(f.Text(109), u"2.00");
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ CChildView::CChildView(COV2RunApp& app, ovp::WidgetWindow& frame)
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, QColor(255, 214, 102));
     notices_->setPalette(colours);
+    // A slim bar in the panel's own blues, not the desktop's light one.
+    notices_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: rgb(30, 44, 66); width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgb(96, 118, 150); min-height: 16px; border-radius: 3px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     notices_->hide();
 
     // Esc anywhere in the window, the browser panel included, closes the launcher.

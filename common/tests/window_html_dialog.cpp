@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -426,6 +427,65 @@ TEST_F(HtmlDialog, WithoutPacketTheCallsAnswerEmptyText)
     EXPECT_EQ(COVDlg::TagValue(Q("<PKT><A>1</A><년>2026</년></PKT>"), Q("년")), Q("2026"));
     EXPECT_EQ(COVDlg::TagValue(Q("<PKT><A>1</A></PKT>"), Q("B"), Q("d")), Q("d"));
     EXPECT_EQ(COVDlg::TagValue(Q("<PKT></A><A>1</PKT>"), Q("A"), Q("d")), QString());
+}
+
+// A page that cannot be had is never the web engine's error page: the dialog shows the program's
+// own message with 닫기, which ends it (a modeless dialog closes and says so, a modal one ends as
+// Cancel does, also on Enter).
+TEST_F(HtmlDialog, APageThatCannotBeHadShowsTheProgramsMessageWithACloseButton)
+{
+    std::uint16_t gone = 0;  // a port nothing listens on any more
+    {
+        WebServer w(WebOptions{.dataFolder = WebData()});
+        gone = w.Port();
+    }
+    WebFaults failing;
+    failing.status = 500;
+    other->SetFaults(failing);
+    const struct {
+        const char* name;
+        std::string url;
+    } cases[] = {
+        {"no such page", web->Origin() + "/no-such-board.html"},
+        {"a server error", other->Origin() + "/board.html"},
+        {"no server", "http://127.0.0.1:" + std::to_string(gone) + "/board.html"},
+    };
+    const auto message = [](COVDlg& dlg) -> QPushButton* {
+        QWidget* shown = dlg.UnreachableMessage();
+        if (!shown || !shown->isVisible() || dlg.View().isVisible())
+            return nullptr;
+        for (QLabel* label : shown->findChildren<QLabel*>())
+            if (label->text() == Q("페이지를 열 수 없습니다."))
+                for (QPushButton* button : shown->findChildren<QPushButton*>())
+                    if (button->text() == Q("닫기"))
+                        return button;
+        return nullptr;
+    };
+    int closed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        COVDlg dlg(COVDlg::kTemplateResizable, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin() + "/"));
+        Packet p = SearchPacket(c.url);
+        ASSERT_TRUE(dlg.CreateModeless(&p, true));
+        ASSERT_TRUE(Until([&] { return message(dlg) != nullptr; }, 30s));
+        EXPECT_EQ(dlg.windowTitle(), Q("종가검색기"));
+        SaveShot(dlg.grab().toImage(), (std::string("html_dialog_unreachable_") + std::to_string(closed)).c_str());
+        message(dlg)->click();
+        ASSERT_TRUE(Until([&] { return main->closed == closed + 1; }, 10s));
+        ++closed;
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    // A modal page: Enter on the message ends it as Cancel.
+    COVDlg dlg(COVDlg::kTemplateCaption, COVDlg::kPageLoader, nullptr, LinksTo(web->Origin() + "/"));
+    Packet p = SearchPacket(web->Origin() + "/no-such-notice.html");
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = Until([&] { return message(dlg) != nullptr; }, 30s);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(message(dlg) ? static_cast<QWidget*>(message(dlg)) : &dlg, &enter);
+    });
+    EXPECT_EQ(dlg.DoModalPacket(&p), 2);
+    EXPECT_TRUE(shown);
 }
 
 TEST(NameDialog, EmptyStaysOpenTextIsWrittenCancelChangesNothing)

@@ -28,14 +28,22 @@ struct Outcome {
 };
 
 // Starts OV2Run from `folder` with the manifest's address, headless or on an X display.
-void StartLauncher(QProcess& p, const fs::path& folder, const std::string& manifestUrl, const QString& display = {})
+void StartLauncher(QProcess& p, const fs::path& folder, const std::string& manifestUrl, const QString& display = {},
+                   bool timed = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The leak check of a sanitized build scans the whole heap as the program ends, which takes
+    // longer than the program's own end on a loaded machine: a run whose end is timed goes without.
+    if (timed)
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     if (display.isEmpty()) {
         env.insert("QT_QPA_PLATFORM", "offscreen");
     } else {
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", display);
+        // No session bus: on a display, D-Bus would otherwise start one of its own for the
+        // program (and Qt the desktop's accessibility bus on it), which would outlive the test.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
     }
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
@@ -197,7 +205,7 @@ TEST(OV2Run, EndsWithinASecondOfItsWindowClosingDuringAStalledDownload)
         const fs::path folder = ProgramFolder("program-close");
         Write(folder / "OV2", StandIn("v1"));
         QProcess p;
-        StartLauncher(p, folder, site.web.Origin() + "/stalled.txt", display.name());
+        StartLauncher(p, folder, site.web.Origin() + "/stalled.txt", display.name(), true);
         const int opened = stalling.served();
         for (int i = 0; i < 600 && stalling.served() == opened; ++i)
             ::usleep(100'000);

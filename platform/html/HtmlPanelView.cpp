@@ -1,6 +1,8 @@
 // The HTML library's side of ovp::HtmlPanel: the panels it makes hold an HtmlView, and the program
 // reaches them through the two functions below, which it looks up when it loads this library.
 #include <QResizeEvent>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 
 #include "platform/html/BundledPageScheme.h"
 #include "platform/html/HtmlView.h"
@@ -16,6 +18,11 @@ public:
           view_(new HtmlView(kind == Kind::Dialog ? HtmlView::Kind::Dialog : HtmlView::Kind::BrowserPanel, this))
     {
         QObject::connect(view_, &QWebEngineView::loadFinished, this, &HtmlPanel::loadFinished);
+        // A load that another one replaced is stopped, not failed.
+        QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                emit loadFailed(info.url());
+        });
     }
 
     void enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& handler) override

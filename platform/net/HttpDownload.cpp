@@ -2,10 +2,9 @@
 
 #include <thread>
 
-#include <QEventLoop>
 #include <QSaveFile>
 
-#include "platform/net/HttpGet.h"
+#include "platform/net/HttpTransfer.h"
 
 namespace ovp {
 namespace {
@@ -19,38 +18,38 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
         result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return result;
     }
-    HttpGet get(url,
-                {{"User-Agent", options.userAgent},
+    HttpTransfer t;
+    t.url = url.toEncoded().toStdString();
+    t.headers = {{"User-Agent", options.userAgent.toStdString()},
                  {"Cache-Control", "no-cache"},
                  {"Pragma", "no-cache"},
-                 {"Accept-Encoding", "identity"}},
-                options.limits, options.cancel);
+                 {"Accept-Encoding", "identity"}};
+    t.limits = options.limits;
     bool writeFailed = false;
-    get.onChunk = [&](const QByteArray& chunk) {
+    t.onBody = [&](const char* data, qint64 size) {
         // Only a 200 body is the file; anything else is not written at all.
-        if (get.status() == 200 && !writeFailed && file.write(chunk) != chunk.size())
+        if (t.status == 200 && !writeFailed && file.write(data, size) != size)
             writeFailed = true;
+        if (options.progress)
+            options.progress(t.received, t.announced);
+        return true;
     };
-    get.onProgress = options.progress;
-    QEventLoop loop;
-    get.onFinished = [&loop] { loop.quit(); };
-    get.Start();
-    if (!get.finished())
-        loop.exec();
-
-    result.bytes = get.received();
-    result.status = get.status();
-    const DownloadFailure failure = get.failure();
-    if (failure != DownloadFailure::None && failure != DownloadFailure::Network &&
-        failure != DownloadFailure::CutShort) {
+    t.stopped = [&] {
+        return options.cancel && options.cancel->load() ? DownloadFailure::Cancelled : DownloadFailure::None;
+    };
+    RunHttpTransfer(t);
+    result.bytes = t.received;
+    result.status = t.status;
+    const DownloadFailure failure = t.failure;
+    if (failure != DownloadFailure::None && failure != DownloadFailure::Network && failure != DownloadFailure::CutShort) {
         result.failure = failure;
-        result.error = get.error();
+        result.error = t.error;
     } else if (result.status != 0 && result.status != 200) {
         result.failure = DownloadFailure::Status;
         result.error = QStringLiteral("HTTP status %1").arg(result.status);
     } else if (failure == DownloadFailure::Network || failure == DownloadFailure::CutShort) {
         result.failure = failure;
-        result.error = get.error();
+        result.error = t.error;
     } else if (writeFailed) {
         result.failure = DownloadFailure::Write;
         result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
@@ -70,8 +69,8 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
 DownloadResult DownloadToFile(const QUrl& url, const QString& path, const DownloadOptions& options)
 {
     DownloadResult result;
-    // A thread of its own, with its own event loop, whatever thread calls: Qt adopts the thread
-    // for the transfer; joining it hands the result over.
+    // A thread of its own whatever thread calls, so the caller's own state (its event loop, its
+    // thread-local data) is never in the transfer's way; joining it hands the result over.
     std::thread worker([&] { result = Transfer(url, path, options); });
     worker.join();
     return result;

@@ -1,50 +1,45 @@
 #pragma once
-// One HTTP/1.1 GET on a connection of its own (http:// on a TCP socket, https:// on a TLS one),
-// held to its DownloadLimits. Why not QNetworkAccessManager: its get() hands the request to Qt's
-// HTTP thread at once, and a read-buffer size set on the reply afterwards reaches that thread as a
-// later message, so a fast server can fill memory without bound in between. Here the socket's read
-// buffer is bounded before it connects and everything is read on the owner's thread: the program
-// never holds more than that buffer of unread bytes, and the body is counted against the cap as it
-// is taken, so no body over the cap is ever held.
+// One HTTP GET for a thread that runs a Qt event loop (the user interface's downloads), held to its
+// DownloadLimits: the transfer (RunHttpTransfer, on libcurl) runs on a thread of its own, and the
+// body comes to the owner's thread piece by piece. While the owner has kReadBuffer bytes not yet
+// taken, nothing more is read (the server is held back by the connection's own flow control), so
+// the program never holds more than that of one answer besides what its owner keeps, and the
+// body is counted against the cap as it comes, so no body over the cap is ever held.
 //
-// The reader takes the status line and headers (interim 1xx answers skipped), then a body of
-// Content-Length bytes, a chunked body, or one that ends with the connection; it follows
-// redirects (never from https to http), restarts the stall clock on every byte, and ends the
-// transfer the moment a limit is broken, the owner calls Fail() or the outside flag asks it to.
-// onFinished runs once, on the owner's thread, possibly from inside Fail(); delete the object
-// with deleteLater() from there. Destroying it stops the transfer without calling back.
+// It ends the transfer the moment a limit is broken, the owner calls Fail() or the outside flag
+// asks it to. onFinished runs once, on the owner's thread, possibly from inside Fail(); delete the
+// object with deleteLater() from there. Destroying it stops the transfer without calling back.
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
-#include <utility>
 
 #include "platform/net/DownloadLimits.h"
 
 namespace ovp {
 
-class TcpSocket;
-
 class HttpGet final : public QObject {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
-    // The unread bytes the program holds for one transfer at most.
+    // The body bytes the owner may leave untaken before reading stops.
     static constexpr qint64 kReadBuffer = 256 * 1024;
-    static constexpr int kMaxRedirects = 10;
 
-    // cancelFlag, when given, is looked at every 50 ms (another thread may set it).
+    // cancelFlag, when given, is looked at every few milliseconds (another thread may set it).
     HttpGet(const QUrl& url, Headers headers, const DownloadLimits& limits,
             const std::atomic<bool>* cancelFlag = nullptr, QObject* parent = nullptr);
     ~HttpGet() override;
 
-    // Set before Start(). onSent: once, when the first request has gone out whole. onChunk: each
-    // piece of the final answer's body as it comes. onProgress: after each piece, with the bytes
-    // so far and the announced length (-1 when none).
+    // Set before Start(). onSent: once, when the request has gone out. onChunk: each piece of
+    // the final answer's body as it comes. onProgress: after each piece, with the bytes so far
+    // and the announced length (-1 when none).
     std::function<void()> onSent;
     std::function<void(const QByteArray&)> onChunk;
     std::function<void(qint64 received, qint64 total)> onProgress;
@@ -63,47 +58,41 @@ public:
     int status() const { return status_; }  // of the final answer, 0 until its head arrived
     qint64 announced() const { return announced_; }
     qint64 received() const { return received_; }
-    QUrl url() const { return url_; }  // where the last request went
+    QUrl url() const { return url_; }
 
 private:
-    enum class Stage { Head, LengthBody, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Done };
-
-    void Connect();
-    void SendRequest();
-    void Read();
-    // Works through in_; false when the transfer has ended.
-    bool Parse();
-    bool TakeHead(const QByteArray& head);
-    // Of `available` body bytes, those the body has room for now: a length body's or a chunk's
-    // rest, or all of a body that runs to the connection's end.
-    qint64 BodyDue(qint64 available) const;
-    // Hands `size` body bytes (BodyDue's) to the owner and ends a length body that is whole; false
-    // when the transfer has ended.
-    bool DeliverBody(const char* data, qint64 size);
-    bool TakeBody(const char* data, qint64 size);
-    void Closed();
+    // What the transfer's thread hands over, in order.
+    struct Step {
+        enum Kind { Sent, Head, Body, End };
+        explicit Step(Kind k = End, QByteArray b = {}, int s = 0, qint64 a = -1)
+            : kind(k), body(std::move(b)), status(s), announced(a)
+        {}
+        Kind kind;
+        QByteArray body;
+        int status = 0;
+        qint64 announced = -1;
+        DownloadFailure failure = DownloadFailure::None;
+        QString error;
+    };
+    void Hand(Step step);
+    void TakeSteps();
     void Finish(DownloadFailure failure, const QString& error = {});
-    void DropSocket();
 
     QUrl url_;
     Headers headers_;
     DownloadLimits limits_;
     const std::atomic<bool>* cancelFlag_;
-    TcpSocket* socket_ = nullptr;
-    qint64 unsent_ = 0;
-    QTimer stall_, total_, poll_;
-    QByteArray in_;  // read but not yet parsed: a part of a head or chunk line, at most the buffer
-    Stage stage_ = Stage::Head;
-    qint64 chunkLeft_ = 0;
-    int redirects_ = 0;
-    bool sent_ = false;
+    std::thread worker_;
+    std::atomic<int> stop_{int(DownloadFailure::None)};  // a stop the owner asked for
+    std::mutex lock_;
+    std::deque<Step> steps_;  // handed over, not taken yet
+    qint64 untaken_ = 0;      // body bytes among them
     bool finished_ = false;
     DownloadFailure failure_ = DownloadFailure::None;
     QString error_;
     int status_ = 0;
     qint64 announced_ = -1;
     qint64 received_ = 0;
-    qint64 headBytes_ = 0;  // of every head taken, interim answers' included
 };
 
 }  // namespace ovp

@@ -45,6 +45,9 @@ public:
 
 signals:
     void loadFinished(bool ok);
+    // The page at `url` could not be had: its server did not answer, or answered with an HTTP
+    // error status. The web engine's own error page then stands in the view.
+    void loadFailed(const QUrl& url);
 
 protected:
     using QWidget::QWidget;

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -24,6 +23,7 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpDownload.h"
+#include "platform/net/HttpTransfer.h"
 #include "platform/tests/QStringPrinter.h"
 #include "platform/tests/QtEventWait.h"
 #include "platform/testing/LoopbackListener.h"
@@ -152,19 +152,20 @@ constexpr const char* kTestKey =
     "CMdqZZNyikJDCh6YoeSVmNdPenGlOxSN65POurOKIOkduKZvLJu3QIQC\n"
     "-----END PRIVATE KEY-----\n";
 
-// While it lives, TLS connections of this process trust the test certificate.
+// While it lives, the downloads of this process trust the test certificate (and nothing else).
 class TrustTestCertificate {
 public:
-    TrustTestCertificate() : saved_(QSslConfiguration::defaultConfiguration())
+    TrustTestCertificate()
     {
-        QSslConfiguration c = saved_;
-        c.addCaCertificate(QSslCertificate(QByteArray(kTestCertificate)));
-        QSslConfiguration::setDefaultConfiguration(c);
+        QFile pem(dir_.filePath("trusted.pem"));
+        if (pem.open(QIODevice::WriteOnly))
+            pem.write(kTestCertificate);
+        SetTrustedCertificatesForTesting(pem.fileName().toStdString());
     }
-    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(saved_); }
+    ~TrustTestCertificate() { SetTrustedCertificatesForTesting({}); }
 
 private:
-    QSslConfiguration saved_;
+    QTemporaryDir dir_;
 };
 
 // A TLS web server on loopback, one connection at a time on a thread of its own: "/hello" is a

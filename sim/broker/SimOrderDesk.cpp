@@ -227,6 +227,12 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
     {
         std::lock_guard lock(mu_);
         auto it = std::find_if(orders_.begin(), orders_.end(), [&](const Order& o) { return o.orderNo == originalNo; });
+        if (it != orders_.end() && it->Open() <= 0 && it->cancelled == 0) {
+            // Filled whole before the change came: the exchange says so, the order stands filled.
+            message = SimBrokerScript::Utf8ToCp949(modify ? "02711 이미 체결된 주문이라 정정할 수 없습니다."
+                                                          : "02712 이미 체결된 주문이라 취소할 수 없습니다.");
+            return true;
+        }
         if (it == orders_.end() || it->Open() <= 0 || qty <= 0) {
             message = SimBrokerScript::Utf8ToCp949(modify ? "02703 정정할 주문이 없습니다."
                                                           : "02704 취소할 주문이 없습니다.");
@@ -238,6 +244,7 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
         change.qty = std::min(qty, it->Open());
         change.filled = 0;
         change.cancelled = 0;
+        change.resting = false;
         if (modify) {
             change.hocode = b.size() > 72 ? b.substr(71, 2) : it->hocode;
             change.price = std::atoi(Trimmed(b, 74, 10).c_str());
@@ -297,6 +304,21 @@ bool SimOrderDesk::Send(const std::string& feed, const std::string& key, const s
 
 bool SimOrderDesk::SendQuote(const Quote& q)
 {
+    MarketFeed* market = nullptr;
+    std::string feedCode = q.feed;
+    {
+        std::lock_guard lock(mu_);
+        market = feed_;
+        if (const MarketStock* listing = ListingOf(q.code))
+            feedCode = marketwire::TradeFeedCode(*listing);
+    }
+    if (market && market->Model().Find(q.code) >= 0) {
+        // One market: the scripted move is a trade of the market, which the relay, the broker's
+        // feed and this desk all take from it.
+        const auto qty = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, 0, 1'000'000'000)); };
+        market->Place(q.code, q.price, q.ask, q.bid, qty(q.askQty), qty(q.bidQty));
+        return script_.Registered().count({feedCode, q.code}) > 0;
+    }
     const MarketQuote trade = TradeOf(q, std::atoi(Now("%H%M%S", false).c_str()));
     {
         std::lock_guard lock(mu_);
@@ -449,11 +471,16 @@ void SimOrderDesk::Match(const std::string& code)
                 // Levels come best first: past the order's price none trades with it.
                 if (!o.Market() && (o.side == '1' ? l.price < o.price : l.price > o.price))
                     break;
+                // An order arriving takes the book's prices; a resting order that the market
+                // comes through trades at its own price, as it stood first in line there.
+                const int at = o.resting ? o.price : l.price;
                 const std::int64_t q = std::min(o.Open(), l.qty);
                 l.qty -= q;
-                ApplyFill(o, q, l.price);
-                traded.push_back({o, q, l.price});
+                ApplyFill(o, q, at);
+                traded.push_back({o, q, at});
             }
+            if (!o.Market() && o.Open() > 0)
+                o.resting = true;
         }
     }
     for (const Traded& t : traded) {
@@ -545,10 +572,14 @@ void SimOrderDesk::ApplyFill(Order& o, std::int64_t qty, int price)
     if (p.credit.empty())
         p.credit = HoldingCredit(loan, {});
     if (o.side == '1') {
-        profitToday_ += (std::int64_t(price) - p.base) * std::min(qty, p.qty);
-        p.qty = std::max<std::int64_t>(0, p.qty - qty);
+        // The shares sold take their part of the cost with them, so the rest keeps its average.
+        const std::int64_t sold = std::min(qty, p.qty);
+        const std::int64_t soldCost = p.qty > 0 ? (2 * p.cost * sold + p.qty) / (2 * p.qty) : 0;
+        profitToday_ += std::int64_t(price) * sold - soldCost;
+        p.cost -= soldCost;
+        p.qty -= sold;
     } else {
-        p.base = p.qty + qty > 0 ? int((p.base * p.qty + std::int64_t(price) * qty) / (p.qty + qty)) : price;
+        p.cost += std::int64_t(price) * qty;
         p.qty += qty;
     }
 }
@@ -572,7 +603,7 @@ void SimOrderDesk::Hold(const std::string& code, std::int64_t qty, int base, int
 {
     std::lock_guard lock(mu_);
     keepsPositions_ = true;
-    positions_[{code, loanDate}] = {qty, base, HoldingCredit(loanDate, std::move(credit))};
+    positions_[{code, loanDate}] = {qty, qty * base, HoldingCredit(loanDate, std::move(credit))};
 }
 
 void SimOrderDesk::SetCash(std::int64_t cash)
@@ -602,7 +633,7 @@ std::int64_t SimOrderDesk::HoldingsValue() const
 {
     std::int64_t value = 0;
     for (const auto& [key, p] : positions_) {
-        value += p.qty * TradedPrice(key.first, p.base);
+        value += p.qty * TradedPrice(key.first, p.Base());
     }
     return value;
 }
@@ -632,7 +663,7 @@ std::string SimOrderDesk::HoldingsData() const
     Block b(142 + 427 * held.size());
     std::int64_t cost = 0;
     for (const auto& [key, p] : held)
-        cost += p.qty * p.base;
+        cost += p.cost;
     b.Num(0, 18, cash_ + HoldingsValue())
         .Num(19, 18, profitToday_)
         .Num(38, 18, cost)
@@ -642,7 +673,7 @@ std::string SimOrderDesk::HoldingsData() const
         const std::size_t at = 142 + 427 * i;
         const auto& [key, p] = held[i];
         const auto& [code, loanDate] = key;
-        const int price = TradedPrice(code, p.base);
+        const int price = TradedPrice(code, p.Base());
         // What open sells of this holding have not filled yet cannot be sold again.
         std::int64_t selling = 0;
         for (const Order& o : orders_)
@@ -652,8 +683,8 @@ std::string SimOrderDesk::HoldingsData() const
             .Put(at + 13, p.credit)
             .Num(at + 24, 18, p.qty)
             .Num(at + 43, 18, std::max<std::int64_t>(0, p.qty - selling))
-            .Num(at + 62, 18, p.base)
-            .Num(at + 81, 18, p.qty * p.base)
+            .Num(at + 62, 18, p.Base())
+            .Num(at + 81, 18, p.cost)
             .Num(at + 119, 8, 0)
             .Num(at + 291, 8, loanDate)
             .Num(at + 336, 8, price);
@@ -667,23 +698,28 @@ std::string SimOrderDesk::OrdersData(char filter) const
 {
     std::lock_guard lock(mu_);
     std::vector<const Order*> rows;
+    // '1' the executed orders (filled at least in part), '2' the unexecuted (something open).
     for (const auto& o : orders_)
-        if (filter != '2' || o.Open() > 0)
+        if (filter == '1' ? o.filled > 0 : filter != '2' || o.Open() > 0)
             rows.push_back(&o);
     Block b(168 + 196 * rows.size());
     b.Num(163, 5, std::int64_t(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::size_t at = 168 + 196 * i;
         const Order& o = *rows[i];
-        const auto fill =
-            std::find_if(fills_.rbegin(), fills_.rend(), [&](const Fill& f) { return f.orderNo == o.orderNo; });
+        // The executed price is the average of the order's fills, to the nearest won.
+        std::int64_t value = 0;
+        for (const Fill& f : fills_)
+            if (f.orderNo == o.orderNo)
+                value += std::int64_t(f.price) * f.qty;
+        const std::int64_t averagePrice = o.filled > 0 ? (2 * value + o.filled) / (2 * o.filled) : 0;
         b.Num(at, 10, o.orderNo)
             .Put(at + 11, o.code)
             .Put(at + 24, SimBrokerScript::Utf8ToCp949(o.side == '1' ? "매도" : "매수"))
             .Num(at + 35, 9, o.qty)
             .Num(at + 45, 9, o.price)
             .Num(at + 55, 9, o.filled)
-            .Num(at + 65, 9, fill != fills_.rend() ? fill->price : 0)
+            .Num(at + 65, 9, averagePrice)
             .Num(at + 75, 9, o.Open())
             .Num(at + 106, 10, 0)
             .Put(at + 169, o.hocode)
@@ -724,8 +760,8 @@ bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
     std::ifstream in(file);
     if (!in)
         return false;
-    const auto start = Clock::now();
-    Clock::time_point last = start;
+    ScriptPass pass;
+    pass.file = file;
     std::lock_guard lock(mu_);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
@@ -737,7 +773,6 @@ bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
         std::istringstream words(line);
         std::string verb;
         words >> at >> verb;
-        const auto when = start + std::chrono::milliseconds(at);
         if (line.rfind("hold ", 0) == 0) {
             std::istringstream h(line.substr(5));
             std::string code, option;
@@ -753,23 +788,72 @@ bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
                         credit = option.substr(7);
                 }
                 keepsPositions_ = true;
-                positions_[{code, loanDate}] = {qty, base, HoldingCredit(loanDate, credit)};
+                positions_[{code, loanDate}] = {qty, std::int64_t(qty) * base, HoldingCredit(loanDate, credit)};
             }
             continue;
         }
-        if (ParseQuote(line, q, at))
-            due_.emplace(when, [this, q] { SendQuote(q); });
-        else if (verb == "fill")
-            due_.emplace(when, [this] { FillAll(); });
-        else if (verb == "repeat")
-            due_.emplace(when, [this, file] { Play(file, false); });
-        else
+        if (line.rfind("watch ", 0) == 0) {
+            std::istringstream w(line.substr(6));
+            w >> pass.watch;
             continue;
-        last = std::max(last, when);
+        }
+        if (ParseQuote(line, q, at)) {
+            pass.steps.emplace_back(at, [this, q] { SendQuote(q); });
+            pass.moved.insert(q.code);
+        } else if (verb == "fill") {
+            pass.steps.emplace_back(at, [this] { FillAll(); });
+        } else if (verb == "end") {
+            pass.steps.emplace_back(at, [] {});  // the pass lasts until then
+        } else if (verb == "repeat") {
+            pass.steps.emplace_back(at, [this, file] { Play(file, false); });
+            pass.repeats = true;
+        }
     }
-    due_.emplace(last, [this] { played_ = true; });
+    if (pass.watch.empty())
+        StartPass(std::move(pass));
+    else
+        due_.emplace(Clock::now(), [this, pass = std::move(pass)] { WaitForWatch(pass); });
     wake_.notify_all();
     return true;
+}
+
+void SimOrderDesk::WaitForWatch(const ScriptPass& pass)
+{
+    bool watched = false;
+    for (const auto& [feed, key] : script_.Registered())
+        watched = watched || key == pass.watch;
+    std::lock_guard lock(mu_);
+    if (watched)
+        StartPass(pass);
+    else
+        due_.emplace(Clock::now() + std::chrono::milliseconds(100), [this, pass] { WaitForWatch(pass); });
+    wake_.notify_all();
+}
+
+void SimOrderDesk::StartPass(ScriptPass pass)
+{
+    const auto start = Clock::now();
+    Clock::time_point last = start;
+    // The stocks the script moves are its own while it plays: the market's walk leaves them.
+    if (feed_)
+        for (const std::string& code : pass.moved)
+            feed_->Hold(code, true);
+    for (auto& [at, work] : pass.steps) {
+        const auto when = start + std::chrono::milliseconds(at);
+        due_.emplace(when, std::move(work));
+        last = std::max(last, when);
+    }
+    due_.emplace(last, [this, moved = pass.moved, release = !pass.repeats] {
+        MarketFeed* market = nullptr;
+        {
+            std::lock_guard lock(mu_);
+            market = feed_;
+        }
+        if (market && release)
+            for (const std::string& code : moved)
+                market->Hold(code, false);
+        played_ = true;
+    });
 }
 
 void SimOrderDesk::Run()

@@ -29,6 +29,12 @@
 //        (the book it leaves: one level a side, 10,000 shares each unless given)
 //   <ms after start> fill          (every order not yet filled)
 //   <ms after start> repeat        (the whole file again, from then on)
+//   <ms after start> end           (nothing but the pass's end: its stocks go back to the market)
+//   watch <code>   (the start is the moment a client registers a real-time feed of the stock: the
+//        engine has logged in and watches it; without it the script starts when played)
+// On a market (Trade) a scripted quote is a trade of that market, which moves the one price the
+// relay, the broker's feed and the desk share; the stocks a script's quotes move are out of the
+// market's walk from the pass's start to its last line or "end" (for good while it repeats).
 // Lines starting with '#' are comments. Every member may be called on any thread.
 #pragma once
 
@@ -40,6 +46,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +92,8 @@ public:
         bool Market() const { return hocode == "03" || price <= 0; }
         // An exchange's order trades from then on (its latency).
         std::chrono::steady_clock::time_point tradesFrom{};
+        // A limit order that met the book and was left open rests: it trades at its own price.
+        bool resting = false;
     };
     struct Fill {
         int orderNo = 0;
@@ -188,6 +197,19 @@ private:
     const MarketStock* ListingOf(const std::string& code) const;  // under mu_
     std::string RefusalOf(const std::string& code, const std::string& hocode, int price) const;  // under mu_
     void Run();
+    // One pass of a script file: its timed lines, the stocks its quotes move, whether it repeats,
+    // and the stock whose watching starts it ("watch CODE"; empty: at once).
+    struct ScriptPass {
+        std::filesystem::path file;
+        std::vector<std::pair<int, std::function<void()>>> steps;
+        std::set<std::string> moved;
+        std::string watch;
+        bool repeats = false;
+    };
+    // Under mu_: the pass's lines from now on.
+    void StartPass(ScriptPass pass);
+    // Starts the pass once a client registers a real-time feed of its stock; asks again shortly.
+    void WaitForWatch(const ScriptPass& pass);
 
     SimBrokerScript& script_;
     SimBrokerServer& server_;
@@ -211,8 +233,10 @@ private:
     int feedListener_ = 0;
     struct Position {
         std::int64_t qty = 0;
-        int base = 0;
-        std::string credit;  // "00" cash, "03" a credit holding
+        std::int64_t cost = 0;  // exactly what the shares held cost; rounded only when shown
+        std::string credit;     // "00" cash, "03" a credit holding
+        // The price a share was bought at on average, to the nearest won.
+        int Base() const { return qty > 0 ? int((2 * cost + qty) / (2 * qty)) : 0; }
     };
     // Keyed by stock and loan date (0: cash).
     std::map<std::pair<std::string, int>, Position> positions_;

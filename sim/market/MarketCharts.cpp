@@ -253,9 +253,8 @@ std::string MarketCharts::Bars(const MarketStock& s, const MarketQuote& q, const
     std::vector<Bar> bars;
     if (period == "PXR") {
         for (const Bar& d : daysOf(count)) {
-            const auto mix = MarketRandom::Mix(std::uint64_t(std::atoll(s.code.c_str())), std::uint64_t(d.date), 11);
             // The day's own prices ride along: the reverse tab draws its candles from this answer.
-            bars.push_back({d.date, int(mix % 371), d.open, d.high, d.low, d.close, d.volume});
+            bars.push_back({d.date, marketwire::ReverseValue(s, d.date), d.open, d.high, d.low, d.close, d.volume});
         }
     } else if (period == "J" || period == "M") {
         bars = Group(daysOf(period == "J" ? count * 5 + 5 : count * 22 + 22), period == "J");

@@ -36,18 +36,39 @@ int MarketFeed::Advance(int steps)
         MarketEvent trade;
         if (!model_.Step(&trade.quote))
             break;
-        for (const auto& [id, l] : listeners_)
-            l(trade);
+        if (trade.quote.stock >= 0)
+            Tell(trade);
         // The last trade of a market second closes it: the indexes as they stand then.
         if (model_.Steps() % rate == 0) {
             MarketEvent index;
             index.kind = MarketEvent::Kind::Index;
             index.indexes = model_.Indexes();
-            for (const auto& [id, l] : listeners_)
-                l(index);
+            Tell(index);
         }
     }
     return done;
+}
+
+void MarketFeed::Tell(const MarketEvent& e)
+{
+    for (const auto& [id, l] : listeners_)
+        l(e);
+}
+
+bool MarketFeed::Place(const std::string& code, int price, int ask, int bid, int askQty, int bidQty)
+{
+    // Under the stepping lock: the listeners see the scripted trade between two of the walk's.
+    std::lock_guard lock(stepLock_);
+    MarketEvent trade;
+    if (!model_.Place(model_.Find(code), price, ask, bid, askQty, bidQty, &trade.quote))
+        return false;
+    Tell(trade);
+    return true;
+}
+
+void MarketFeed::Hold(const std::string& code, bool held)
+{
+    model_.Hold(model_.Find(code), held);
 }
 
 void MarketFeed::Start()

@@ -42,6 +42,12 @@ public:
     // Runs up to `steps` trades now on the calling thread; returns how many ran (fewer after
     // the close).
     int Advance(int steps);
+    // A scripted trade of `code` (MarketModel::Place), told to every listener as the walk's trades
+    // are, on the calling thread; false when the model took none.
+    bool Place(const std::string& code, int price, int ask, int bid, int askQty, int bidQty);
+    // Holds the stock out of the walk (MarketModel::Hold) or lets it go again.
+    void Hold(const std::string& code, bool held);
+
     // Steps `rate` trades a second on a thread of its own until Stop or destruction.
     void Start();
     void Stop();
@@ -53,6 +59,7 @@ public:
 
 private:
     void Run();
+    void Tell(const MarketEvent& e);
 
     MarketModel model_;
     std::vector<std::pair<int, Listener>> listeners_;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "common/numbers/TickSize.h"
+
 namespace {
 
 int Seconds(int hhmmss)
@@ -61,6 +63,7 @@ MarketModel::MarketModel(MarketConfig config) : config_(config), random_(MarketR
             q.price + stocks_[i].TickUp(q.price) <= stocks_[i].upperLimit ? q.price + stocks_[i].TickUp(q.price) : 0;
         BuildBook(int(i), q);
         quotes_.push_back(std::move(q));
+        held_.push_back(false);
     }
     PrepareIndexes();
 }
@@ -175,13 +178,21 @@ bool MarketModel::Step(MarketQuote* traded)
     if (now >= MarketConfig::kCloseTime)
         return false;
     const double pick = random_.Unit() * cumulativeWeight_.back();
-    const int i = int(
+    int i = int(
         std::min<std::size_t>(std::size_t(std::upper_bound(cumulativeWeight_.begin(), cumulativeWeight_.end(), pick) -
                                           cumulativeWeight_.begin()),
                               stocks_.size() - 1));
+    // A held stock moves only by its script: the walk's trade goes to the next stock that is free.
+    for (std::size_t tried = 0; held_[std::size_t(i)] && tried < stocks_.size(); ++tried)
+        i = int((std::size_t(i) + 1) % stocks_.size());
+    if (held_[std::size_t(i)]) {  // every stock held: the step passes without a trade
+        ++steps_;
+        if (traded)
+            *traded = MarketQuote{};
+        return true;
+    }
     const MarketStock& s = stocks_[std::size_t(i)];
-    MarketQuote& q = quotes_[std::size_t(i)];
-    const int old = q.price;
+    const int old = quotes_[std::size_t(i)].price;
 
     // Mostly unchanged or one tick, now and then two; never past the day's limits.
     const std::uint64_t move = random_.Below(100);
@@ -195,7 +206,27 @@ bool MarketModel::Step(MarketQuote* traded)
     }
     const bool bought = price > old || (price == old && random_.Below(2) == 0);
     const int volume = int(1 + random_.Below(std::uint64_t(TradeSize(price))));
+    Record(i, price, bought, volume, now);
+    MarketQuote& q = quotes_[std::size_t(i)];
+    if (bought) {
+        q.ask = price;
+        q.bid = price - s.TickDown(price) >= s.lowerLimit ? price - s.TickDown(price) : 0;
+    } else {
+        q.bid = price;
+        q.ask = price + s.TickUp(price) <= s.upperLimit ? price + s.TickUp(price) : 0;
+    }
+    BuildBook(i, q);
+    ++steps_;
+    if (traded)
+        *traded = q;
+    return true;
+}
 
+void MarketModel::Record(int i, int price, bool bought, int volume, int now)
+{
+    const MarketStock& s = stocks_[std::size_t(i)];
+    MarketQuote& q = quotes_[std::size_t(i)];
+    const int old = q.price;
     q.step = steps_;
     q.time = now;
     q.price = price;
@@ -220,22 +251,52 @@ bool MarketModel::Step(MarketQuote* traded)
     q.sign = SignOf(s, price);
     q.change = std::abs(price - s.prevClose);
     q.changeRate = std::round(double(price - s.prevClose) * 10000.0 / s.prevClose) / 100.0;
-    if (bought) {
-        q.ask = price;
-        q.bid = price - s.TickDown(price) >= s.lowerLimit ? price - s.TickDown(price) : 0;
-    } else {
-        q.bid = price;
-        q.ask = price + s.TickUp(price) <= s.upperLimit ? price + s.TickUp(price) : 0;
-    }
-    BuildBook(i, q);
-
     for (int x : indexesOf_[std::size_t(i)]) {
         IndexState& idx = indexes_[std::size_t(x)];
         idx.ratioSum += s.weight * double(price - old) / double(s.prevClose);
         idx.shares += volume;
         idx.won += std::int64_t(price) * volume;
     }
-    ++steps_;
+}
+
+void MarketModel::Hold(int stock, bool held)
+{
+    std::lock_guard lock(lock_);
+    if (stock >= 0 && stock < int(held_.size()))
+        held_[std::size_t(stock)] = held;
+}
+
+bool MarketModel::Place(int stock, int price, int ask, int bid, int askQty, int bidQty, MarketQuote* traded)
+{
+    std::lock_guard lock(lock_);
+    const int now = TimeOfStep(config_, steps_);
+    if (stock < 0 || stock >= int(stocks_.size()) || now >= MarketConfig::kCloseTime)
+        return false;
+    const MarketStock& s = stocks_[std::size_t(stock)];
+    price = std::clamp(ov::RoundToTick(std::max(price, 1), s.market, s.etf), s.lowerLimit, s.upperLimit);
+    // The best levels a script names must make a book around the trade, each on the grid and
+    // within the limits; else the trade is a buy at the ask and the bid a tick under it.
+    const auto usable = [&](int p) { return p >= s.lowerLimit && p <= s.upperLimit && s.OnTick(p); };
+    if (!usable(ask) || !usable(bid) || !(bid <= price && price <= ask && bid < ask)) {
+        ask = price;
+        bid = price - s.TickDown(price) >= s.lowerLimit ? price - s.TickDown(price) : 0;
+    }
+    const bool bought = price == ask;
+    const MarketQuote& before = quotes_[std::size_t(stock)];
+    const int volume = before.tradeVolume > 0 ? before.tradeVolume : 1;
+    Record(stock, price, bought, volume, now);
+    MarketQuote& q = quotes_[std::size_t(stock)];
+    q.ask = ask;
+    q.bid = bid;
+    BuildBook(stock, q);
+    if (askQty > 0 && q.askPrices[0] > 0) {
+        q.askTotal += askQty - q.askQty[0];
+        q.askQty[0] = askQty;
+    }
+    if (bidQty > 0 && q.bidPrices[0] > 0) {
+        q.bidTotal += bidQty - q.bidQty[0];
+        q.bidQty[0] = bidQty;
+    }
     if (traded)
         *traded = q;
     return true;

@@ -71,8 +71,17 @@ public:
     // Index in the stock master, or -1.
     int Find(const std::string& code) const;
 
-    // One trade; false (and nothing changes) once the day has closed.
+    // One trade (none, with a quote of stock -1, when every stock is held); false (and nothing
+    // changes) once the day has closed.
     bool Step(MarketQuote* traded = nullptr);
+    // A trade the caller chooses (a scripted move): `price` put on the stock's tick grid and within
+    // its limits, the book's best ask and bid as given when they are on the grid around the price
+    // (else a tick apart, the trade a buy at the ask), with `askQty` / `bidQty` at the best levels when
+    // above 0. It moves the stock as any trade does and takes no step of the clock. False for an
+    // unknown stock or after the close.
+    bool Place(int stock, int price, int ask, int bid, int askQty, int bidQty, MarketQuote* traded = nullptr);
+    // While held the walk leaves the stock alone: only Place moves it.
+    void Hold(int stock, bool held);
     std::int64_t Steps() const;
     // HHMMSS of the market clock: the time of the next step.
     int Time() const;
@@ -89,6 +98,8 @@ private:
         std::uint64_t lastBookMix = 0;
     };
     void BuildBook(int stock, MarketQuote& q) const;
+    // Books one trade of stock i at `price` (on the grid and within the limits) at market time `now`.
+    void Record(int i, int price, bool bought, int volume, int now);
     void PrepareIndexes();
 
     MarketConfig config_;
@@ -100,6 +111,7 @@ private:
     MarketRandom random_;
     std::int64_t steps_ = 0;
     std::vector<MarketQuote> quotes_;
+    std::vector<bool> held_;
     struct IndexState {
         MarketIndexValue value;
         std::vector<int> members;

@@ -196,8 +196,10 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
             std::lock_guard l(lock);
             sessions[session].category = codes;
         }
+        const int today = simtraining::Today();
         for (int stock : stocks)
-            Push(session, marketwire::CategoryPacket(category, model.Stocks()[std::size_t(stock)], model.Quote(stock)));
+            Push(session,
+                 marketwire::CategoryPacket(category, model.Stocks()[std::size_t(stock)], model.Quote(stock), today));
         // The list's time: today's date and the market clock.
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
@@ -209,8 +211,20 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
         break;
     }
     case 3024: {
-        std::lock_guard l(lock);
-        sessions[session].category = CodeList(tag("SHCODES"));
+        // The list's refresh: its codes' quotes keep coming, and each tile's strip is sent again.
+        const std::set<std::string> codes = CodeList(tag("SHCODES"));
+        {
+            std::lock_guard l(lock);
+            sessions[session].category = codes;
+        }
+        std::string strips;
+        const int today = simtraining::Today();
+        for (const std::string& code : codes)
+            if (const int stock = model.Find(code); stock >= 0)
+                strips += code + "|" +
+                          marketwire::StripText(model.Stocks()[std::size_t(stock)], model.Quote(stock), today) + "\n";
+        if (!strips.empty())
+            Push(session, "<PKT>" + marketwire::Element("GBN", "3024") + marketwire::Element("DATA", strips) + "</PKT>");
         break;
     }
     case 3025: {

@@ -51,13 +51,13 @@ const Anchor kAnchors[] = {
 };
 
 // A price on the stock's tick grid at or below `price`.
-int FloorTick(int price, int market, int etf)
+int FloorTickOf(int price, int market, int etf)
 {
     const int tick = etf > 0 ? 5 : ov::GetTickSize(price, market);
     return price - price % tick;
 }
 
-int CeilTick(int price, int market, int etf)
+int CeilTickOf(int price, int market, int etf)
 {
     const int tick = etf > 0 ? 5 : ov::GetTickSize(price, market);
     const int r = price % tick;
@@ -99,17 +99,27 @@ bool MarketStock::OnTick(int price) const
     return price > 0 && price % (etf > 0 ? 5 : ov::GetTickSize(price, market)) == 0;
 }
 
+int MarketStock::FloorTick(int price) const
+{
+    return FloorTickOf(price, market, etf);
+}
+
+int MarketStock::CeilTick(int price) const
+{
+    return CeilTickOf(price, market, etf);
+}
+
 int MarketStock::UpperLimit(int prevClose, int market, int etf)
 {
     // Integer arithmetic: 1.3 x in floating point lands a hair off for some closes.
     const std::int64_t exact = std::int64_t(prevClose) * 13 / 10;
-    return FloorTick(int(exact), market, etf);
+    return FloorTickOf(int(exact), market, etf);
 }
 
 int MarketStock::LowerLimit(int prevClose, int market, int etf)
 {
     const std::int64_t exact = (std::int64_t(prevClose) * 7 + 9) / 10;  // rounded up
-    return std::max(CeilTick(int(exact), market, etf), etf > 0 ? 5 : 1);
+    return std::max(CeilTickOf(int(exact), market, etf), etf > 0 ? 5 : 1);
 }
 
 std::vector<MarketStock> MakeStockMaster(std::uint64_t seed, int count)
@@ -118,7 +128,7 @@ std::vector<MarketStock> MakeStockMaster(std::uint64_t seed, int count)
     std::vector<MarketStock> out;
     std::set<std::string> codes, names;
     auto finish = [&](MarketStock s) {
-        s.prevClose = std::max(FloorTick(s.prevClose, s.market, s.etf), s.etf > 0 ? 5 : 1);
+        s.prevClose = std::max(FloorTickOf(s.prevClose, s.market, s.etf), s.etf > 0 ? 5 : 1);
         s.upperLimit = MarketStock::UpperLimit(s.prevClose, s.market, s.etf);
         s.lowerLimit = MarketStock::LowerLimit(s.prevClose, s.market, s.etf);
         codes.insert(s.code);

@@ -24,6 +24,9 @@ struct MarketStock {
     int TickUp(int price) const;
     int TickDown(int price) const;
     bool OnTick(int price) const;
+    // The nearest price on the stock's grid at or below `price`, and at or above it.
+    int FloorTick(int price) const;
+    int CeilTick(int price) const;
     // Limits of a previous close: within +-30 %, on ticks of the stock's market and fund flag.
     static int UpperLimit(int prevClose, int market, int etf);
     static int LowerLimit(int prevClose, int market, int etf);

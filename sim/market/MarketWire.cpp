@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -111,24 +113,28 @@ std::string IndexText(const MarketIndexValue& v)
 
 std::string PriceMapText(const MarketStock& s, const MarketQuote& q)
 {
+    // Every price on the stock's grid within the day's limits, with a quantity on both sides: the
+    // ladder continues its ten levels from this map wherever the price goes during the day. The
+    // book's levels carry their own quantities; elsewhere they are made up from the trade, the
+    // same for the same trade.
+    std::map<int, std::pair<std::int64_t, std::int64_t>> book;  // price -> (bid, ask)
+    for (std::size_t k = 0; k < q.askPrices.size(); ++k) {
+        if (q.askPrices[k] > 0)
+            book[q.askPrices[k]].second = q.askQty[k];
+        if (q.bidPrices[k] > 0)
+            book[q.bidPrices[k]].first = q.bidQty[k];
+    }
     std::string out;
     const std::string time = Hms(q.time);
-    int a = q.ask, b = q.bid;
-    for (int k = 0; k < 20; ++k) {
-        // Beyond the book's ten levels the quantities are made up from the trade, the same for
-        // the same trade.
+    for (int p = s.lowerLimit, k = 0; p > 0 && p <= s.upperLimit; p += s.TickUp(p), ++k) {
         const std::uint64_t mix =
             MarketRandom::Mix(std::uint64_t(q.step + 1), std::uint64_t(q.stock), std::uint64_t(k));
-        if (a > 0 && a <= s.upperLimit) {
-            const std::int64_t qty = k < 10 ? q.askQty[std::size_t(k)] : std::int64_t(1 + mix % 5000);
-            out += time + "|" + std::to_string(a) + "|0|" + std::to_string(qty) + "\n";
-            a += s.TickUp(a);
+        std::int64_t bid = std::int64_t(1 + mix % 5000), ask = std::int64_t(1 + (mix >> 32) % 5000);
+        if (const auto it = book.find(p); it != book.end()) {
+            bid = it->second.first > 0 ? it->second.first : bid;
+            ask = it->second.second > 0 ? it->second.second : ask;
         }
-        if (b > 0 && b >= s.lowerLimit) {
-            const std::int64_t qty = k < 10 ? q.bidQty[std::size_t(k)] : std::int64_t(1 + (mix >> 32) % 5000);
-            out += time + "|" + std::to_string(b) + "|" + std::to_string(qty) + "|0\n";
-            b -= s.TickDown(b);
-        }
+        out += time + "|" + std::to_string(p) + "|" + std::to_string(bid) + "|" + std::to_string(ask) + "\n";
     }
     return out;
 }
@@ -185,10 +191,11 @@ std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes)
     return "<PKT>" + Element("GBN", "3025") + Element("DATA", lines) + "</PKT>";
 }
 
-std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q)
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today)
 {
     return "<PKT>" + Element("GBN", std::to_string(category)) + Element("SHCODE", s.code) + Element("HNAME", s.name) +
            Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           Element("PXR_YMD", StripText(s, q, today)) + Element("DAY50", DayCandles(s, q, 50, today)) +
            Element("CPKT", QuoteText(q)) + "</PKT>";
 }
 
@@ -239,8 +246,11 @@ std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::s
         while (open <= close && !s.OnTick(open))
             ++open;
         open = std::max(open, 1);
-        const int high = std::max(open, close) + int((mix >> 20) % std::uint64_t(swing / 2 + 1));
-        const int low = std::max(1, std::min(open, close) - int((mix >> 40) % std::uint64_t(swing / 2 + 1)));
+        // The day's extremes lie on the grid too, around the open and the close.
+        const int high = s.CeilTick(std::max(open, close) + int((mix >> 20) % std::uint64_t(swing / 2 + 1)));
+        int low = s.FloorTick(std::min(open, close) - int((mix >> 40) % std::uint64_t(swing / 2 + 1)));
+        if (low <= 0)
+            low = std::min(open, close);
         bar(date, 153000, open, high, low, close,
             std::int64_t(s.prevVolume / 2 + (mix >> 8) % std::uint64_t(s.prevVolume + 1)));
         close = open;
@@ -261,6 +271,20 @@ std::string DayCandles(const MarketStock& s, const MarketQuote& q, int count, in
         if (date != std::string::npos && time != std::string::npos)
             out += line.substr(0, date) + line.substr(time) + "\n";
     }
+    return out;
+}
+
+int ReverseValue(const MarketStock& s, int date)
+{
+    return int(MarketRandom::Mix(std::uint64_t(std::atoll(s.code.c_str())), std::uint64_t(date), 11) % 371);
+}
+
+std::string StripText(const MarketStock& s, const MarketQuote& q, int today)
+{
+    const std::string days = DayCandles(s, q, 10, today);
+    std::string out;
+    for (std::size_t at = 0, nl; (nl = days.find('\n', at)) != std::string::npos; at = nl + 1)
+        out += (out.empty() ? "" : ",") + std::to_string(ReverseValue(s, std::atoi(days.c_str() + at)));
     return out;
 }
 

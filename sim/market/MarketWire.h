@@ -23,9 +23,9 @@ std::string QuoteText(const MarketQuote& q);
 std::string LevelText(const MarketQuote& q);
 // Index quote list: "|" code, value, sign, change, change rate, volume, traded value.
 std::string IndexText(const MarketIndexValue& v);
-// The snapshot's price map: twenty levels a side from the best ask up and the best bid down, one
-// "time|price|bid quantity|ask quantity" line each, within the day's limits; the first ten of a
-// side are the order book's.
+// The snapshot's price map: every price of the stock's grid from the lower to the upper limit, one
+// "time|price|bid quantity|ask quantity" line each, both quantities above 0; the book's levels
+// carry the book's quantities.
 std::string PriceMapText(const MarketStock& s, const MarketQuote& q);
 // One stock-master line (a stock packet text) of the relay's stock master list.
 std::string StockText(const MarketStock& s);
@@ -37,9 +37,10 @@ std::string IndexPacket(const MarketIndexValue& v);                       // 200
 std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q);   // 3003
 std::string MasterPacket(const std::vector<MarketStock>& stocks);         // 3002, DATA encoded
 std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes);  // 3025
-// One stock of a category list (GBN = the category) and the list's end (3014; `dateTime` has 14
-// digits).
-std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q);
+// One stock of a category list (GBN = the category) with what its tile draws: the quote, the last
+// 50 days (DAY50, as the snapshot has them) and the strip (PXR_YMD); and the list's end (3014;
+// `dateTime` has 14 digits).
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today);
 std::string CategoryEndPacket(int count, const std::string& dateTime);
 
 // The chart answer (3011) for a chart request: CHART_ID and TM as asked, DATA the encoded day bars
@@ -51,6 +52,12 @@ std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::s
 // The same days as the snapshot's mini-chart text (DAY50): "date|open|high|low|close|volume" a
 // line, newest first.
 std::string DayCandles(const MarketStock& s, const MarketQuote& q, int count, int today);
+
+// A stock's reverse-chart value of a day, 0..370: seeded, the same for the same stock and day.
+int ReverseValue(const MarketStock& s, int date);
+// The tile's strip (PXR_YMD): the reverse-chart values of the last ten trading days up to `today`,
+// newest first, ','-separated.
+std::string StripText(const MarketStock& s, const MarketQuote& q, int today);
 
 // The broker's trade record (S3_ for KOSPI, K3_ for KOSDAQ) of the last trade, fixed width.
 std::string TradeFeedCode(const MarketStock& s);

@@ -147,6 +147,8 @@ void RelayLists::Notice(const Request& r)
 
 void RelayLists::Refresh(const Request& r)
 {
+    if (r.marketPlays)
+        return;  // the market sends its stocks' strips
     std::string data;
     const std::string day = simpacket::Now().substr(0, 8);
     for (const std::string& code : Split(simpacket::Tag(r.text, "SHCODES").value_or(""), '|'))

@@ -3,7 +3,7 @@
 // refresh (3024), alarm prices (3010), one watch-list group's codes (3009), close-price stocks
 // (3020) and the indexes (3021). A category list is the fixture's stock packets of that category
 // (or of the codes the request names), then the end packet 3014 with END and DT; while a market
-// plays, it answers the category lists and the indexes itself. What the member changes comes back
+// plays, it answers the category lists, the refresh and the indexes itself. What the member changes comes back
 // with its next login and is kept in the keep folder when there is one. Sessions call in from
 // threads of their own.
 #pragma once
@@ -27,7 +27,7 @@ public:
 
     // Answers a command of the member's session through `reply`; the kinds it has no answer for
     // (3026, the memo, among them) are only recorded by the server. `marketPlays`: the market
-    // answers the category lists and the indexes.
+    // answers the category lists, the refresh and the indexes.
     void Handle(int member, int kind, const std::string& text, bool marketPlays, const Reply& reply);
     // The login answer's MYS, ALM and JONGA tags from the member's lists (empty tags left out).
     std::string LoginTags(int member);

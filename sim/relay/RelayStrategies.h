@@ -5,7 +5,8 @@
 // its own: the sell rule the engine registers for an automatic buy is its buy packet, whose SEQ
 // is the automatic buy's number, and two strategies must never share one. A change or deletion
 // names its strategy by SEQNO, and the pushes that find theirs by SEQ (automatic buys deleted,
-// close-price buys) read the same number.
+// close-price buys) read the same number. An automatic buy that is added or changed is stored with
+// the unit quantity its popup shows (UNITQTY = QTY / CNT, at least 1).
 #pragma once
 
 #include <map>

@@ -385,7 +385,7 @@ TEST(BrokerExchange, PricesOffTheTickOrPastTheDaysLimitsAreRefusedAsTheBrokerAns
     EXPECT_EQ(x.desk.PriceRefusal("000660", "00", 140000), "");
 }
 
-TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndFillAtTheBooksPricesInPart)
+TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndThenFillAtTheirOwnPricesInPart)
 {
     Exchange x;
     using F = std::tuple<int, std::int64_t, int>;
@@ -400,22 +400,46 @@ TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndFillAtTheBooksPric
     EXPECT_EQ(x.Open(1003), 1) << "what the book did not hold waits for the next book";
 
     // The ask comes down to the resting buy with one share: the earlier order takes it at the
-    // buy's price, the market buy finds the book empty; then an ask under the buy's price fills
-    // the rest of both at that ask, not at the buy's own price.
+    // buy's price, the market buy finds the book empty. Then the market jumps through the resting
+    // buy: it fills at its own price, first in line there; the market buy takes the ask.
     x.Quote(139000, 1, 138500, 5);
     EXPECT_EQ(x.Fills(), (std::vector<F>{{1003, 3, 140500}, {1001, 1, 139000}}));
     EXPECT_EQ(x.Open(1001), 1);
     EXPECT_EQ(x.Open(1003), 1);
     x.Quote(138500, 10, 138000, 5);
     EXPECT_EQ(x.Fills(),
-              (std::vector<F>{{1003, 3, 140500}, {1001, 1, 139000}, {1001, 1, 138500}, {1003, 1, 138500}}));
+              (std::vector<F>{{1003, 3, 140500}, {1001, 1, 139000}, {1001, 1, 139000}, {1003, 1, 138500}}));
     EXPECT_EQ(x.Open(1001), 0);
 
-    // The bid rises over the resting sell: it sells at the bid.
+    // The bid jumps over the resting sell: it sells at its own price too.
     x.Quote(142000, 5, 141500, 5);
-    EXPECT_EQ(x.Fills().back(), F(1002, 2, 141500));
+    EXPECT_EQ(x.Fills().back(), F(1002, 2, 141000));
     EXPECT_EQ(x.Fills().size(), 5u);
     EXPECT_EQ(x.Open(1002), 0);
+
+    // An order that meets a book as it arrives takes the book's prices: a buy over the ask.
+    ASSERT_EQ(x.Order("000660", 1, 143000, '2'), "0000001004");
+    x.Quote(142000, 5, 141500, 5);
+    EXPECT_EQ(x.Fills().back(), F(1004, 1, 142000));
+}
+
+// A modification or cancellation of an order that filled whole before it came is refused with the
+// broker's message that says so (the engine shows it to the user), and the order stands filled.
+TEST(BrokerExchange, AChangeOfAFilledOrderIsRefusedWithAMessageThatItFilled)
+{
+    Exchange x;
+    ASSERT_EQ(x.Order("000660", 2, 140500, '2'), "0000001001");
+    x.Quote(140500, 10, 140000, 10);
+    ASSERT_EQ(x.Open(1001), 0);
+    EXPECT_EQ(x.Modify(1001, "000660", 2, 140000),
+              SimBrokerScript::Utf8ToCp949("02711 이미 체결된 주문이라 정정할 수 없습니다."));
+    const BrokerAnswer cancel =
+        Read(x.script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "000660", 2, "", 0))));
+    EXPECT_EQ(cancel.data, "");
+    EXPECT_EQ(cancel.message, SimBrokerScript::Utf8ToCp949("02712 이미 체결된 주문이라 취소할 수 없습니다."));
+    EXPECT_EQ(x.desk.Orders().size(), 1u);
+    EXPECT_EQ(x.desk.Orders()[0].filled, 2);
+    EXPECT_EQ(x.desk.Orders()[0].cancelled, 0);
 }
 
 TEST(BrokerExchange, AModifiedOrderRestsAtItsNewPriceAndACancelledOneNeverTrades)
@@ -517,6 +541,52 @@ TEST(BrokerOrders, TheAccountsAnswersAreComputedFromTheDesksFills)
     EXPECT_EQ(account.substr(528, 16), Zeros("1330000", 16)) << "the day's sales";
     EXPECT_EQ(Read(script.Answer(Request("CSPBQ00200", 'D', 226, CashQuery("035720", "48000.00")))).data.substr(623, 16),
               Zeros("225", 16));
+}
+
+// The holdings keep what the shares cost exactly and show the average rounded once: three buys of
+// 000660 at 125,000, 125,100 and 125,900 cost 1,882,600 for 15 shares (125,506.67 a share, shown
+// 125,507); a sale of 5 at 126,000 takes a third of the cost with it. The executed list (체결현황)
+// holds the orders that filled, at their average price; the unexecuted list the open ones.
+TEST(BrokerOrders, HoldingsKeepTheirExactCostAndTheExecutedListHoldsOnlyFills)
+{
+    SimBrokerServer server;
+    SimBrokerScript script(std::filesystem::path("no-such-folder"));
+    SimOrderDesk desk(script, server);
+    desk.Hold("005930", 1, 70000);
+    const auto order = [&](int qty, int price, char side) {
+        const int no = std::atoi(
+            Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder("000660", qty, price, side)))).data.substr(193, 10)
+                .c_str());
+        EXPECT_GT(no, 0);
+        return no;
+    };
+    const auto holding = [&] {
+        const std::string d = Read(script.Answer(Request("t0424", 'D', 0, ""))).data;
+        for (std::size_t at = 142; at + 427 <= d.size(); at += 427)
+            if (d.substr(at, 6) == "000660")
+                return std::tuple(d.substr(at + 24, 18), d.substr(at + 62, 18), d.substr(at + 81, 18), d.substr(19, 18));
+        ADD_FAILURE() << "no row of 000660";
+        return std::tuple(std::string(), std::string(), std::string(), std::string());
+    };
+    ASSERT_TRUE(desk.FillOrder(order(3, 125000, '2')));
+    ASSERT_TRUE(desk.FillOrder(order(4, 125100, '2')));
+    ASSERT_TRUE(desk.FillOrder(order(8, 125900, '2')));
+    EXPECT_EQ(holding(), std::tuple(Zeros("15", 18), Zeros("125507", 18), Zeros("1882600", 18), Zeros("0", 18)));
+    ASSERT_TRUE(desk.FillOrder(order(5, 126000, '1')));
+    // 5 x 126,000 less a third of 1,882,600 (627,533.33, rounded once).
+    EXPECT_EQ(holding(), std::tuple(Zeros("10", 18), Zeros("125507", 18), Zeros("1255067", 18), Zeros("2467", 18)));
+
+    const int open = order(2, 120000, '2');  // rests: never fills
+    const auto rows = [&](char filter) {
+        const std::string d = desk.OrdersData(filter);
+        std::vector<std::pair<int, int>> out;  // order number, executed price
+        for (std::size_t at = 168; at + 196 <= d.size(); at += 196)
+            out.emplace_back(std::atoi(d.substr(at, 10).c_str()), std::atoi(d.substr(at + 65, 9).c_str()));
+        EXPECT_EQ(std::atoi(d.substr(163, 5).c_str()), int(out.size()));
+        return out;
+    };
+    EXPECT_EQ(rows('1'), (std::vector<std::pair<int, int>>{{1001, 125000}, {1002, 125100}, {1003, 125900}, {1004, 126000}}));
+    EXPECT_EQ(rows('2'), (std::vector<std::pair<int, int>>{{open, 0}}));
 }
 
 }  // namespace

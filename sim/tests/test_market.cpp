@@ -12,6 +12,7 @@
 #include "common/records/CPKT.h"
 #include "sim/base/SimOptions.h"
 #include "sim/market/MarketFeed.h"
+#include "sim/market/MarketHistory.h"
 #include "sim/market/MarketWire.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -205,6 +206,77 @@ TEST(MarketModel, AWholeDayKeepsTicksAndLimits)
         // The walk is long enough to reach the limits, and they held.
         EXPECT_FALSE(hitUpper.empty() && hitLower.empty());
     }
+}
+
+// Every past day of every stock (cheap and dear, both markets, funds): open, high, low and close
+// on the stock's grid, the high over and the low under the open and the close. The training's
+// days and ticks, the week and month bars and the tiles' strips are made of these days.
+TEST(MarketHistory, EveryPastDayLiesOnTheGridWithItsHighAndLowAroundItsOpenAndClose)
+{
+    const MarketModel model(Config(5, 400));
+    const int today = simtraining::Today();
+    for (const MarketStock& s : model.Stocks()) {
+        for (const simtraining::DayBar& d : simtraining::PastDays(model, s.code, today, 120)) {
+            SCOPED_TRACE(s.code + " " + std::to_string(d.date));
+            for (const int price : {d.open, d.high, d.low, d.close})
+                ASSERT_TRUE(s.OnTick(price)) << price;
+            ASSERT_LE(d.low, std::min(d.open, d.close));
+            ASSERT_GE(d.high, std::max(d.open, d.close));
+        }
+    }
+}
+
+// A scripted move is a trade of the market: its price put on the grid and within the limits, the
+// book around it as the script names it, told to every listener like the walk's trades. While a
+// stock is held the walk leaves it alone; let go, it trades again from where the script left it.
+TEST(MarketFeed, AScriptedTradeMovesTheOneQuoteAndAHeldStockOnlyMovesByItsScript)
+{
+    MarketFeed feed(Config(9, 50, 10));
+    std::vector<MarketQuote> told;
+    feed.AddListener([&](const MarketEvent& e) {
+        if (e.kind == MarketEvent::Kind::Trade)
+            told.push_back(e.quote);
+    });
+    const MarketModel& m = feed.Model();
+    const int samsung = m.Find("005930");
+    const MarketStock& s = m.Stocks()[std::size_t(samsung)];
+    const struct {
+        int price, ask, bid, askQty, bidQty;
+        int wantPrice, wantAsk, wantBid;
+    } cases[] = {
+        {69700, 69800, 69700, 0, 2000, 69700, 69800, 69700},  // as the script names it
+        {70040, 0, 0, 0, 0, 70000, 70000, 69900},  // off the grid: the nearest price, bought at the ask
+        {71000, 70000, 71500, 0, 0, 71000, 71000, 70900},  // a book that does not hold the price: a tick apart
+        {999999, 0, 0, 0, 0, s.upperLimit, s.upperLimit, s.upperLimit - 100},  // past the limit: the limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        ASSERT_TRUE(feed.Place("005930", c.price, c.ask, c.bid, c.askQty, c.bidQty));
+        const MarketQuote q = m.Quote(samsung);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back().code, "005930");
+        EXPECT_EQ(told.back().price, q.price);
+        EXPECT_EQ(q.price, c.wantPrice);
+        EXPECT_EQ(q.ask, c.wantAsk);
+        EXPECT_EQ(q.bid, c.wantBid);
+        EXPECT_EQ(q.bidPrices[0], c.wantBid);
+        if (c.bidQty > 0) {
+            EXPECT_EQ(q.bidQty[0], c.bidQty);
+        }
+        EXPECT_LE(q.low, std::min(q.open, q.price));
+        EXPECT_GE(q.high, std::max(q.open, q.price));
+    }
+    EXPECT_FALSE(feed.Place("999999", 1000, 0, 0, 0, 0));
+
+    ASSERT_TRUE(feed.Place("005930", 70000, 0, 0, 0, 0));
+    feed.Hold("005930", true);
+    told.clear();
+    ASSERT_EQ(feed.Advance(3000), 3000);
+    EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const MarketQuote& q) { return q.code == "005930"; }), 0);
+    EXPECT_EQ(m.Quote(samsung).price, 70000);
+    feed.Hold("005930", false);
+    ASSERT_EQ(feed.Advance(3000), 3000);
+    EXPECT_GT(std::count_if(told.begin(), told.end(), [](const MarketQuote& q) { return q.code == "005930"; }), 10);
 }
 
 TEST(MarketFeed, TheOptionsSetTheMarketAndBadValuesAreRefused)

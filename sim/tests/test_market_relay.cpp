@@ -31,6 +31,19 @@ int Count(const std::vector<std::string>& packets, const std::string& res, const
     return n;
 }
 
+// The snapshot's price map by price: (bid quantity, ask quantity); every line's time is `time`.
+std::map<int, std::pair<int, int>> PriceMap(const std::string& text, int time)
+{
+    std::map<int, std::pair<int, int>> out;
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+        int t = 0, price = 0, bid = 0, ask = 0;
+        EXPECT_EQ(std::sscanf(text.c_str() + at, "%d|%d|%d|%d", &t, &price, &bid, &ask), 4);
+        EXPECT_EQ(t, time);
+        out[price] = {bid, ask};
+    }
+    return out;
+}
+
 class MarketAtRelay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,33 +118,24 @@ TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
     ASSERT_EQ(std::sscanf(days.c_str(), "%d|%d|%d|%d|%d|%lld", &date, &open, &high, &low, &close, &volume), 6);
     EXPECT_EQ(std::vector<long long>({open, high, low, close, volume}),
               std::vector<long long>({now.open, now.high, now.low, now.price, now.volume}));
-    // The price map: twenty levels a side, asks rising from the best ask, bids falling from the
-    // best bid, the first ten of each the order book's.
+    // The price map: every price of the grid from the lower to the upper limit, each with both
+    // quantities, the book's levels with the book's.
     const MarketStock& samsung = feed_->Model().Stocks()[std::size_t(now.stock)];
-    std::vector<int> asks, bids;
-    std::string map = Tag(snap, "HMAP");
-    for (std::size_t at = 0, nl; (nl = map.find('\n', at)) != std::string::npos; at = nl + 1) {
-        const std::string line = map.substr(at, nl - at);
-        int price = 0, bid = 0, ask = 0, time = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d|%d|%d|%d", &time, &price, &bid, &ask), 4) << line;
-        EXPECT_EQ(time, now.time);
-        EXPECT_TRUE(samsung.OnTick(price));
-        (ask ? asks : bids).push_back(price);
-        if (ask && asks.size() <= 10) {
-            EXPECT_EQ(price, now.askPrices[asks.size() - 1]);
-            EXPECT_EQ(ask, now.askQty[asks.size() - 1]);
-        }
-        if (bid && bids.size() <= 10) {
-            EXPECT_EQ(price, now.bidPrices[bids.size() - 1]);
-            EXPECT_EQ(bid, now.bidQty[bids.size() - 1]);
-        }
+    const auto map = PriceMap(Tag(snap, "HMAP"), now.time);
+    std::vector<int> grid;
+    for (int p = samsung.lowerLimit; p <= samsung.upperLimit; p += samsung.TickUp(p))
+        grid.push_back(p);
+    std::vector<int> prices;
+    for (const auto& [price, qty] : map) {
+        prices.push_back(price);
+        EXPECT_GT(qty.first, 0) << price;
+        EXPECT_GT(qty.second, 0) << price;
     }
-    ASSERT_EQ(asks.size(), 20u);
-    ASSERT_EQ(bids.size(), 20u);
-    EXPECT_TRUE(std::is_sorted(asks.begin(), asks.end()));
-    EXPECT_TRUE(std::is_sorted(bids.rbegin(), bids.rend()));
-    EXPECT_EQ(asks.front(), now.ask);
-    EXPECT_EQ(bids.front(), now.bid);
+    EXPECT_EQ(prices, grid);
+    for (std::size_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(map.at(now.askPrices[k]).second, now.askQty[k]);
+        EXPECT_EQ(map.at(now.bidPrices[k]).first, now.bidQty[k]);
+    }
 
     // A code the market does not list gets no snapshot and no quotes. The session answers its
     // packets in order, so the keep-alive's answer comes after the 3003 took effect.
@@ -268,6 +272,77 @@ TEST_F(MarketAtRelay, ACategoryRequestListsItsStocksAndTheirQuotesFollow)
     }));
     EXPECT_EQ(Tag(c->Packets().back(), "END"), "2");
     EXPECT_EQ(market_->Codes(1), (std::set<std::string>{"000660", "005930"}));
+}
+
+// Every list that puts stocks in tiles carries what a tile draws, as the rest of the relay tells it
+// of the stock: the snapshot's 50 days (DAY50) and the strip (PXR_YMD), the last ten days'
+// reverse-chart values, newest first, which the list's refresh (3024) sends again.
+TEST_F(MarketAtRelay, EveryStockOfATileListCarriesItsDaysAndItsStrip)
+{
+    auto c = LoggedIn();
+    ASSERT_EQ(feed_->Advance(3000), 3000);
+    // Sends a packet and gives what came for it, up to and with the first packet of kind `until`.
+    const auto ask = [&](const std::string& text, int until) {
+        const std::size_t before = c->Packets().size();
+        c->Send(text);
+        EXPECT_TRUE(c->WaitFor([&](auto& ps) {
+            return std::any_of(ps.begin() + std::ptrdiff_t(before), ps.end(),
+                               [&](auto& p) { return RelayServer::Kind(p) == until; });
+        }));
+        const auto ps = c->Packets();
+        return std::vector<std::string>(ps.begin() + std::ptrdiff_t(before), ps.end());
+    };
+    const struct {
+        const char* name;
+        int category;
+        std::string tags;
+    } lists[] = {
+        {"박스권", 3005, "<MARKET>0</MARKET><CHK>0</CHK>"},
+        {"재료종목", 3006, "<MARKET>1</MARKET><CHK>0</CHK>"},
+        {"신규상장", 3008, "<MARKET>0</MARKET><CHK>0</CHK>"},
+        {"현재역상", 3007, "<MARKET>2</MARKET><CHK>0</CHK>"},
+        {"알람종목", 3010, "<SHCODES>005930|000660|</SHCODES>"},
+        {"관심종목", 3009, "<SHCODES>035720,069500,</SHCODES>"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        std::map<std::string, std::string> strips;
+        std::string codes;
+        for (const std::string& p :
+             ask("<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>" + std::to_string(list.category) + "</IDX>" +
+                     list.tags + "</PKT>",
+                 3014)) {
+            if (RelayServer::Kind(p) != list.category)
+                continue;
+            const std::string code = Tag(p, "SHCODE");
+            SCOPED_TRACE(code);
+            const auto snapshot = ask("<PKT><GBN>3003</GBN><SHCODE>" + code + "</SHCODE></PKT>", 3003);
+            const std::string days = Tag(p, "DAY50");
+            EXPECT_EQ(days, Tag(snapshot.back(), "DAY50"));
+            EXPECT_EQ(std::count(days.begin(), days.end(), '\n'), 50);
+            // The strip: the reverse chart's newest ten values.
+            std::string pxr;
+            for (const std::string& a : ask("<PKT><GBN>3011</GBN><STKCD>" + code +
+                                                "</STKCD><TM>PXR</TM><CHART_ID>7</CHART_ID><CNT>10</CNT></PKT>",
+                                            3011)) {
+                const std::string bars = ovdec::Decode(Tag(a, "DATA")).value_or("");
+                for (std::size_t at = 0, nl; (nl = bars.find('\n', at)) != std::string::npos; at = nl + 1) {
+                    const std::size_t value = bars.find('|', at) + 1;
+                    pxr += (pxr.empty() ? "" : ",") + bars.substr(value, bars.find('|', value) - value);
+                }
+            }
+            EXPECT_EQ(Tag(p, "PXR_YMD"), pxr);
+            EXPECT_EQ(std::count(pxr.begin(), pxr.end(), ','), 9);
+            strips[code] = Tag(p, "PXR_YMD");
+            codes += code + "|";
+        }
+        ASSERT_EQ(strips.size(), list.category >= 3009 ? 2u : std::size_t(MarketRelay::kCategorySize));
+        const auto refresh = ask("<PKT><GBN>3024</GBN><SHCODES>" + codes + "</SHCODES></PKT>", 3024);
+        std::string expected;
+        for (const auto& [code, strip] : strips)
+            expected += code + "|" + strip + "\n";
+        EXPECT_EQ(Tag(refresh.back(), "DATA"), expected);
+    }
 }
 
 // The lists the market chooses: each stock meets the category's rule, best first, of the market asked.
@@ -420,4 +495,36 @@ TEST_F(MarketAtRelay, APartAnswersItsKindThroughTheRelaysTableUntilItIsTakenOff)
     ASSERT_TRUE(c->WaitFor([&](auto& ps) { return answers(ps).size() == 3; }));
     relay_->RemoveKindHandler(second);
     EXPECT_EQ(answers(c->Packets()), (std::vector<std::string>{"first1", "second1", "second3"}));
+}
+
+// The ladder shows ten levels a side from the order book and continues ten more from the
+// snapshot's price map, one tick after the other: however far the price goes after the snapshot
+// (here 3 % over the close, then 3 % under it), the map holds the ten prices beyond the book's tenth
+// level on both sides.
+TEST_F(MarketAtRelay, TheLadderContinuesTenLevelsBeyondTheBookWhereverThePriceMoves)
+{
+    auto c = LoggedIn();
+    c->Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE></PKT>");
+    ASSERT_TRUE(c->WaitFor([](auto& ps) { return RelayServer::Kind(ps.back()) == 3003; }));
+    const std::string snap = c->Packets().back();
+    const MarketModel& model = feed_->Model();
+    const int stock = model.Find("005930");
+    const MarketStock& s = model.Stocks()[std::size_t(stock)];
+    const auto map = PriceMap(Tag(snap, "HMAP"), model.Quote(stock).time);
+    const int close = s.prevClose;
+    for (const int target : {close * 103 / 100, close * 97 / 100}) {
+        ASSERT_TRUE(feed_->Place("005930", target, 0, 0, 0, 0));
+        feed_->Advance(50);
+        // The book the relay's level line (HOGA) carries now.
+        const MarketQuote q = model.Quote(stock);
+        SCOPED_TRACE(q.price);
+        ASSERT_GT(std::abs(q.price - close) * 100, close * 2) << "the price went " << target;
+        int ask = q.askPrices[9], bid = q.bidPrices[9];
+        for (int k = 0; k < 10; ++k) {
+            ask += s.TickUp(ask);
+            bid -= s.TickDown(bid);
+            ASSERT_TRUE(map.count(ask) && map.at(ask).second > 0) << "no ask row at " << ask;
+            ASSERT_TRUE(map.count(bid) && map.at(bid).first > 0) << "no bid row at " << bid;
+        }
+    }
 }

@@ -3,6 +3,9 @@
 // web server; the broadcast's start and end pushed a while after the member's login.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <filesystem>
 #include <thread>
 
@@ -78,6 +81,17 @@ TEST(RelayLive, TheConsentIsAnsweredFromTheOptionsOrTheConsentPage)
         EXPECT_EQ(OfKind(member->Packets(), 8007).back(),
                   "<PKT><GBN>8007</GBN><EVT_SEQ>9</EVT_SEQ><AGREE>Y</AGREE><DISAGREE>N</DISAGREE>"
                   "<DISABLED>N</DISABLED></PKT>");
+        // The page offers to take the consent back; taken back, the next answer says so.
+        std::ifstream page(std::filesystem::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/web/bc_agree.aspx");
+        const std::string pageText((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+        EXPECT_NE(pageText.find(">동의하지 않습니다<"), std::string::npos);
+        EXPECT_NE(Get(web.Port(), "/bc_consent.aspx?mbrno=1234&answer=N").find(" 200 "), std::string::npos);
+        const std::size_t agreed = OfKind(member->Packets(), 8007).size();
+        member->Send("<PKT><GBN>8007</GBN></PKT>");
+        ASSERT_TRUE(member->WaitFor([&](auto& ps) { return OfKind(ps, 8007).size() > agreed; }));
+        EXPECT_EQ(OfKind(member->Packets(), 8007).back(),
+                  "<PKT><GBN>8007</GBN><EVT_SEQ>9</EVT_SEQ><AGREE>N</AGREE><DISAGREE>Y</DISAGREE>"
+                  "<DISABLED>N</DISABLED></PKT>");
     }
     std::filesystem::remove_all(folder);
 }
@@ -85,7 +99,7 @@ TEST(RelayLive, TheConsentIsAnsweredFromTheOptionsOrTheConsentPage)
 TEST(RelayLive, TheBroadcastStartsAndEndsAfterTheLogin)
 {
     RelayServer relay(RelayOptions{});
-    RelayLive live(relay, LiveOptions{.eventSeq = 5, .startAfterMs = 50, .stopAfterMs = 50});
+    RelayLive live(relay, LiveOptions{.consent = std::nullopt, .eventSeq = 5, .startAfterMs = 50, .stopAfterMs = 50});
     auto member = LoggedOn(relay, 1234);
     ASSERT_TRUE(member->WaitFor([](auto& ps) { return OfKind(ps, 8004).size() == 2; }));
     const auto pushed = OfKind(member->Packets(), 8004);

@@ -16,8 +16,11 @@ TEST(RelayStrategies, TheEnginesStrategyCommandsComeBackAsTheirPushes)
         std::string sent, pushed;  // pushed empty: no answer
     };
     const Case cases[] = {
+        // An automatic buy is stored with the unit its popup shows: QTY / CNT, at least 1, all at
+        // once without a count; a unit the command carries gives way to it.
         {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><QTY>100</QTY></PKT>",
-         "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><QTY>100</QTY><SEQ>1001</SEQ></PKT>"},
+         "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><QTY>100</QTY><UNITQTY>100</UNITQTY>"
+         "<SEQ>1001</SEQ></PKT>"},
         {"<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><LOANDT>0</LOANDT></PKT>",
          "<PKT><GBN>5002</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>005930</SHCODE><LOANDT>0</LOANDT><SEQ>1002</SEQ></"
          "PKT>"},
@@ -30,6 +33,16 @@ TEST(RelayStrategies, TheEnginesStrategyCommandsComeBackAsTheirPushes)
          "<LOANDT>0</LOANDT><SEQ>1003</SEQ></PKT>"},
         {"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>2</PROC><SEQNO>9</SEQNO><QTY>7</QTY></PKT>",
          "<PKT><GBN>5004</GBN><IDX>7</IDX><PROC>2</PROC><SEQNO>9</SEQNO><QTY>7</QTY><SEQ>9</SEQ></PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><QTY>10</QTY><CNT>2</CNT></PKT>",
+         "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>1</PROC><QTY>10</QTY><CNT>2</CNT><UNITQTY>5</UNITQTY><SEQ>1004</SEQ>"
+         "</PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><QTY>3</QTY><CNT>10</CNT><UNITQTY>0</UNITQTY></PKT>",
+         "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>1</PROC><QTY>3</QTY><CNT>10</CNT><UNITQTY>1</UNITQTY><SEQ>1005</SEQ>"
+         "</PKT>"},
+        {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>2</PROC><SEQNO>1004</SEQNO><UNITQTY>5</UNITQTY><QTY>100</QTY>"
+         "<CNT>10</CNT></PKT>",
+         "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>2</PROC><SEQNO>1004</SEQNO><QTY>100</QTY><CNT>10</CNT>"
+         "<UNITQTY>10</UNITQTY><SEQ>1004</SEQ></PKT>"},
         {"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>3</PROC><SEQNO>1001</SEQNO></PKT>",
          "<PKT><GBN>5003</GBN><IDX>6</IDX><PROC>3</PROC><SEQNO>1001</SEQNO><SEQ>1001</SEQ></PKT>"},
         {"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>3</PROC><SEQ>4</SEQ><SEQNO>4</SEQNO></PKT>",

@@ -8,17 +8,157 @@
 // two entries open the replay player, the training window and the practice window.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 
 #include "platform/testing/FreePort.h"
+#include "sim/tests/RelayTestClient.h"
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
 
 using namespace e2e;
+using Clock = std::chrono::steady_clock;
 
+// What OV2's screen shows of 005930, as a second session of the demo member at the demo's relay
+// gets it: every trade's price (CPRC) and every book's bids (HOGA), each with the moment it came.
+class ScreenWatch {
+public:
+    struct Seen {
+        Clock::time_point at;
+        int price = 0;          // a trade; 0 for a book
+        std::vector<int> bids;  // a book's ten bid prices
+    };
+    explicit ScreenWatch(std::uint16_t relayPort) : client_(relayPort)
+    {
+        client_.Send("<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>1234</OVSEQ><MOBILE>2</MOBILE></PKT>");
+        client_.Send("<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><P_SHOCODE></P_SHOCODE></PKT>");
+        sampler_ = std::thread([this] {
+            std::size_t taken = 0;
+            while (!stop_) {
+                const auto packets = client_.Packets();
+                const auto now = Clock::now();
+                for (; taken < packets.size(); ++taken)
+                    Take(packets[taken], now);
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    ~ScreenWatch()
+    {
+        stop_ = true;
+        sampler_.join();
+    }
+    std::vector<Seen> All() const
+    {
+        std::lock_guard lock(lock_);
+        return seen_;
+    }
+    // The last trade's price shown at `t`, 0 before the first.
+    int PriceAt(Clock::time_point t) const
+    {
+        int price = 0;
+        for (const Seen& s : All())
+            if (s.at <= t && s.price > 0)
+                price = s.price;
+        return price;
+    }
+    // The bids of the book shown at `t`, none before the first.
+    std::vector<int> BidsAt(Clock::time_point t) const
+    {
+        std::vector<int> bids;
+        for (const Seen& s : All())
+            if (s.at <= t && !s.bids.empty())
+                bids = s.bids;
+        return bids;
+    }
+
+private:
+    void Take(const std::string& packet, Clock::time_point at)
+    {
+        if (RelayServer::Kind(packet) != 2002 || RelayServer::Tag(packet, "STKCD").value_or("") != "005930")
+            return;
+        const std::string res = RelayServer::Tag(packet, "RES").value_or("");
+        std::string data = RelayServer::Tag(packet, "DATA").value_or("");
+        if (res == "HOGA" && !data.empty() && data[0] == '|')
+            data.erase(0, 1);
+        std::vector<int> f;
+        for (std::size_t at0 = 0;;) {
+            const std::size_t bar = data.find('|', at0);
+            f.push_back(std::atoi(data.substr(at0, bar == std::string::npos ? std::string::npos : bar - at0).c_str()));
+            if (bar == std::string::npos)
+                break;
+            at0 = bar + 1;
+        }
+        Seen s{at};
+        if (res == "CPRC" && f.size() > 4)
+            s.price = f[4];
+        else if (res == "HOGA" && f.size() > 40)
+            for (int k = 0; k < 10; ++k)
+                s.bids.push_back(f[std::size_t(2 + 4 * k)]);
+        else
+            return;
+        std::lock_guard lock(lock_);
+        seen_.push_back(std::move(s));
+    }
+
+    RelayTestClient client_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::vector<Seen> seen_;
+    std::thread sampler_;
+};
+
+// The moments lines of OV2's log first showed, as the test polls the log (which only grows, so
+// a line is known by where it starts).
+class LogClock {
+public:
+    struct Line {
+        Clock::time_point at;
+        std::string text;
+    };
+    LogClock(const Ov2& program, std::vector<std::string> texts) : texts_(std::move(texts))
+    {
+        poller_ = std::thread([this, &program] {
+            while (!stop_) {
+                const std::string log = program.Log();
+                const auto now = Clock::now();
+                std::lock_guard lock(lock_);
+                for (const std::string& t : texts_)
+                    for (std::size_t at = log.find(t); at != std::string::npos; at = log.find(t, at + 1))
+                        if (const std::size_t end = log.find('\n', at); end != std::string::npos)
+                            lines_.emplace(at, Line{now, log.substr(at, end - at)});
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    }
+    ~LogClock()
+    {
+        stop_ = true;
+        poller_.join();
+    }
+    // Each line holding `text` from where it is found on, with the moment it showed, in order.
+    std::vector<Line> Lines(const std::string& text) const
+    {
+        std::lock_guard lock(lock_);
+        std::vector<Line> out;
+        for (const auto& [at, line] : lines_)
+            if (line.text.rfind(text, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+private:
+    std::vector<std::string> texts_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::map<std::size_t, Line> lines_;
+    std::thread poller_;
+};
 
 class Demo : public ::testing::Test {
 protected:
@@ -87,6 +227,7 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     display = xvfb->Display();
     const fs::path shot = ScreenshotFile(folder, "demo-logged-in.png");
     const fs::path src = std::getenv("OV_SOURCE_DIR");
+    const std::uint16_t relayPort = ovp::test::FreeLoopbackPort();
     // The screenshot 7 s after the engine's login: the index pane steps every 5 s.
     demo = std::make_unique<Ov2>(
         folder / "demo.stderr",
@@ -96,7 +237,7 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
             {"DISPLAY", display},
             {"HOME", QString::fromStdString((folder / "home").string())},
             {"XDG_DATA_HOME", QString::fromStdString((folder / "home/data").string())},
-            {"RELAY_PORT", QString::number(ovp::test::FreeLoopbackPort())},
+            {"RELAY_PORT", QString::number(relayPort)},
             // The lists the demo keeps go to the test's folder, not into the source tree.
             {"RELAY_KEEP", QString::fromStdString((folder / "relay-keep").string())},
             {"BROKER_PORT", QString::number(ovp::test::FreeLoopbackPort())},
@@ -108,6 +249,10 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     // The launcher checks the program folder against the manifest (digests of the sanitized
     // programs) before OV2 starts: on a loaded machine that alone can take a minute.
     ASSERT_TRUE(demo->WaitSaid("log 4 오르반트레이더 로그인 성공", 150s)) << log();
+    // From here on the test sees what OV2's screen shows of 005930 and when OV2 tells the
+    // engine's login, its stop order and the fills.
+    const ScreenWatch screen(relayPort);
+    const LogClock told(*demo, {"오르반트레이더를 시작합니다.", "손절가 매도 주문", "[매도체결] 삼성전자"});
     // The engine OV2 started waits on its login page; OV2 asks it for its login meanwhile.
     QString window;
     ASSERT_TRUE(WaitUntil([&] { return !(window = EngineWindow()).isEmpty(); }, 60s)) << log();
@@ -142,6 +287,39 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     // The scripted quotes pass the stop line within a minute: the engine sells the 35 held
     // shares at the market, ovsim fills the sell and OV2 tells it as a sell fill.
     ASSERT_TRUE(demo->WaitSaid("log 1 [매도체결] 삼성전자 , ", 150s)) << log();
+    // One market: the engine sold within a minute of its login, when the screen's price had
+    // passed the stop line (72,000 less 3 %), and every fill came at a bid the screen's book showed
+    // then; the 35 shares sold once.
+    ASSERT_TRUE(WaitUntil([&] { return !told.Lines("손절가 매도 주문").empty() && !told.Lines("[매도체결]").empty(); }, 10s));
+    const auto login = told.Lines("오르반트레이더를 시작합니다.");
+    const auto stop = told.Lines("손절가 매도 주문");
+    ASSERT_FALSE(login.empty());
+    EXPECT_LE(stop.front().at - login.front().at, 60s) << "the stop sale came late\n" << log();
+    const int shown = screen.PriceAt(stop.front().at);
+    EXPECT_GT(shown, 0) << "the screen showed no trade of 005930";
+    EXPECT_LE(shown, 69840) << "the engine sold while the screen showed " << shown;
+    long long soldShares = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            soldShares = 0;
+            for (const auto& fill : told.Lines("[매도체결]")) {
+                int thousands = 0, won = 0, shares = 0;
+                if (std::sscanf(fill.text.c_str(), "[매도체결] 삼성전자 , %d,%d원,%d주", &thousands, &won, &shares) == 3)
+                    soldShares += shares;
+            }
+            return soldShares >= 35;
+        },
+        20s))
+        << soldShares << "\n" << log();
+    for (const auto& fill : told.Lines("[매도체결]")) {
+        int thousands = 0, won = 0, shares = 0;
+        ASSERT_EQ(std::sscanf(fill.text.c_str(), "[매도체결] 삼성전자 , %d,%d원,%d주", &thousands, &won, &shares), 3)
+            << fill.text;
+        const std::vector<int> bids = screen.BidsAt(fill.at);
+        EXPECT_NE(std::find(bids.begin(), bids.end(), thousands * 1000 + won), bids.end())
+            << fill.text << ": not a bid of the book on the screen";
+    }
+    EXPECT_EQ(soldShares, 35);
     // Its sliding notification rises at the main window's corner: "매도체결" in the sell fill's
     // colours, risen to its full height in two steps of 200 ms after it shows and gone 5 s later.
     // Its picture is kept when the display is quick enough to find it in that time; it is taken
@@ -211,6 +389,8 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     EXPECT_FALSE(std::regex_search(lines, std::regex(R"(log \d+ \[\d{5}\])"))) << "a broker message\n" << lines;
 
     EXPECT_FALSE(demo->Said("not loaded")) << log();
+    // A minute and more after the stop sale the script has long ended: no second sale came.
+    EXPECT_EQ(demo->Count("손절가 매도 주문"), 1u) << log();
 }
 
 // The environment of a running process, "NAME=value" each.

@@ -9,6 +9,9 @@
 
 #include <QImage>
 
+#include <map>
+#include <set>
+
 #include "common/link/WindowNames.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
@@ -46,6 +49,23 @@ TEST_F(StartChain, TheRealEngineIsStartedAttachedAndAskedForItsLogin)
     // The engine is a child of OV2, started from the program folder.
     const pid_t engine = static_cast<pid_t>(engines.front().hwnd.pid());
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(engine) + "/exe"), folder / "OVE1");
+    // It holds no pipe or socket of OV2's but the standard streams: what it has, it opened itself.
+    const auto heldBy = [](pid_t pid) {
+        std::map<std::string, std::string> held;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+            held[e.path().filename().string()] = fs::read_symlink(e.path(), ec).string();
+        return held;
+    };
+    auto engineHolds = heldBy(engine);
+    const std::set<std::string> standard{engineHolds["0"], engineHolds["1"], engineHolds["2"]};
+    for (const auto& [fd, ov2Target] : heldBy(ov2.Pid())) {
+        if (standard.contains(ov2Target) || !(ov2Target.starts_with("pipe:") || ov2Target.starts_with("socket:")))
+            continue;
+        for (const auto& [engineFd, target] : engineHolds) {
+            EXPECT_NE(target, ov2Target) << "the engine's descriptor " << engineFd << " is OV2's " << fd;
+        }
+    }
     // The engine logged on at the relay server too.
     EXPECT_TRUE(relay->WaitFor(
         [](const std::vector<Received>& all) {

@@ -8,6 +8,8 @@
 // stop marker at that row.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/LoggedInChain.h"
 
@@ -197,6 +199,39 @@ TEST_F(StrategyRoad, TheEngineBuysOnceThePriceIsInTheRange)
     EXPECT_EQ(order.side, '2');
     EXPECT_LE(order.price, high);
     EXPECT_GT(order.qty, 0);
+}
+
+// 10 shares in two splits ("횟수 2", "1회 약 5주" in the popup): the relay stores the unit the popup
+// shows, so the engine buys two market orders of 5, a second apart, once the price is in range.
+TEST_F(StrategyRoad, ATenShareBuyInTwoSplitsPlacesTwoOrdersOfFive)
+{
+    feed->Stop();  // the trade comes from the test, as above
+    settings += " CNT=2 SEC=1";
+    auto ov2 = Start();
+    ASSERT_TRUE(desktop->Click(window, Desktop::Panel(110, 77)));  // the panel's quantity
+    ASSERT_TRUE(desktop->Keys(window, {"ctrl+a"}));
+    ASSERT_TRUE(desktop->Type(window, "10"));
+    const QString popup = OpenPopup();
+    ASSERT_FALSE(popup.isEmpty());
+    desktop->Shot(popup, ScreenshotFile("strategy-road-two-splits.png"));
+    Close(popup, "Return");
+    ASSERT_TRUE(WaitUntil([&] { return !EngineRules(6).empty(); }, 30s)) << ov2->Log();
+    const std::string p = EngineRules(6).front();
+    ASSERT_EQ(RelayServer::Tag(p, "QTY"), "10") << p;
+    ASSERT_EQ(RelayServer::Tag(p, "CNT"), "2") << p;
+    const int high = std::atoi(RelayServer::Tag(p, "BPRC").value_or("0").c_str());
+    ASSERT_GT(high, 0) << p;
+    ASSERT_TRUE(WaitUntil([&] { return desk->SendQuote({.code = "005930", .price = high}); }, 30s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() >= 2; }, 90s))
+        << desk->Orders().size() << " orders\n" << ov2->Log();
+    std::this_thread::sleep_for(3s);  // nothing more comes
+    const auto orders = desk->Orders();
+    ASSERT_EQ(orders.size(), 2u);
+    for (const auto& o : orders) {
+        EXPECT_EQ(o.code, "005930");
+        EXPECT_EQ(o.side, '2');
+        EXPECT_EQ(o.qty, 5);
+    }
 }
 
 // "종가매매" for the book's stock: one close-price registration at the engine, and its row fills.

@@ -21,9 +21,7 @@
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/html/COVDlg.h"
-#include "platform/files/IniFile.h"
 #include "platform/shell/MessageBoxCodes.h"
-#include "platform/shell/UrlOpener.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/AppCharts.h"
@@ -158,19 +156,22 @@ const char* OrderNoticeFormat(int idx, bool sell)
     }
 }
 
-// Web pages the buttons open; addresses are settings of [web] in ovtrader.ini with these defaults
-// (a default without a scheme is a page of the service's own server, ServiceUrl).
+// Web pages the buttons open; addresses are settings of [web] in ovtrader.ini with these defaults,
+// pages of the service's own server (ServiceUrl). The alarm bar's help button has no command of
+// the view's.
 struct WebPage {
     int id;
     const char* key;
     const char* fallback;
     const char16_t* title;  // of the program's page window, when no browser shows it
 };
+constexpr int kAlarmHelpPage = -1;
 constexpr WebPage kPages[] = {
     {CChildView::kGuide, "GuideUrl", "help/guide.html", u"이용안내"},
     {CChildView::kFeatured, "FeaturedUrl", "featured/index.html", u"장중특징주"},
-    {CChildView::kRemote, "RemoteUrl", "http://127.0.0.1:8080/remote.html", u"원격제어"},
-    {CChildView::kInquiry, "InquiryUrl", "http://127.0.0.1:8080/board.html", u"문의/제안"},
+    {CChildView::kRemote, "RemoteUrl", "remote.html", u"원격제어"},
+    {CChildView::kInquiry, "InquiryUrl", "board.html", u"문의/제안"},
+    {kAlarmHelpPage, "AlarmHelpUrl", "help/alarm.html", u"알람등록 도움말"},
 };
 }  // namespace
 
@@ -893,8 +894,7 @@ void CChildView::InstallPanes()
         return app.Seams().Run(PopupKind::WatchListEditor, params, this);
     };
     CAlarmTopReg* alarmBar = listPane->AlarmBar();
-    alarmBar->helpUrl = ovp::Utf8ToUtf16(ovp::IniFile::GetString(
-        app.ProgramFolder() / "ovtrader.ini", "web", "AlarmHelpUrl", ovp::Utf16ToUtf8(CAlarmTopReg::kDefaultHelpUrl)));
+    alarmBar->openHelp = [this] { OpenWebPage(kAlarmHelpPage); };
     alarmBar->log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
     alarmBar_ = alarmBar->handle();
     auto memo = std::make_unique<CSocWnd>(link);
@@ -1095,19 +1095,14 @@ bool CChildView::OnWindowCommand(int id)
     default:
         break;
     }
+    return OpenWebPage(id);
+}
+
+bool CChildView::OpenWebPage(int id)
+{
     for (const auto& page : kPages)
         if (page.id == id) {
-            QString url = QString::fromStdString(
-                ovp::IniFile::GetString(app_.ProgramFolder() / "ovtrader.ini", "web", page.key, ""));
-            if (url.isEmpty()) {
-                url = QString::fromLatin1(page.fallback);
-                if (!url.startsWith(QLatin1String("http")))
-                    url = popups_.ServiceAddress() + url;
-            }
-            // Only http(s) addresses leave the program, as one argument to the desktop's opener. A
-            // desktop without a browser still shows the page: in the program's own page window.
-            if (!ovp::CurrentUrlOpener().openUrl(url) && ovp::UrlOpener::isOpenable(url))
-                popups_.OpenPageWindow(page.title, url);
+            popups_.OpenServicePage(page.key, page.fallback, page.title);
             return true;
         }
     return false;

@@ -199,6 +199,9 @@ private:
     void CreateControls();
     void PlaceControls();
     bool OnWindowCommand(int id);
+    // The service's page of a button (by its command, or the alarm bar's help): false for
+    // another command.
+    bool OpenWebPage(int id);
     void RouteViewMessages(ovp::MessageRouter& r);
     // The order book's state (null without a book) and stock (the view's without a book).
     std::shared_ptr<const OrderBookState> BookState() const;

@@ -16,7 +16,6 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
-#include "platform/shell/UrlOpener.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/panes/PaneResources.h"
 
@@ -110,12 +109,6 @@ void CAlarmTopReg::SelectMaster(const std::shared_ptr<const ov::Packet>& master)
     }
     stock_.emplace(master->GetText());
     Refill();
-}
-
-void CAlarmTopReg::OpenHelp() const
-{
-    // Only an http(s) address leaves the program, as one argument to the desktop's opener.
-    ovp::CurrentUrlOpener().openUrl(QString::fromStdU16String(helpUrl));
 }
 
 void CAlarmTopReg::Refill()
@@ -244,8 +237,8 @@ ovp::LRESULT CAlarmTopReg::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
                      const int id = static_cast<int>(w & 0xFFFF);
                      if (id == kRegister)
                          Register();
-                     else if (id == kHelp)
-                         OpenHelp();
+                     else if (id == kHelp && openHelp)
+                         openHelp();
                      else if (id / 10 == kFirstSpin || id / 10 == kSecondSpin)
                          StepPrice(id / 10 == kFirstSpin ? 0 : 1, id % 10 == 1);
                  })

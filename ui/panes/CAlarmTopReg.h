@@ -57,11 +57,8 @@ public:
 
     // Where the registration's log line goes (the application's log).
     std::function<void(int level, const std::u16string& text)> log;
-    // The alarm-registration help page of the service's web site (a setting), opened in the
-    // user's browser by the help button.
-    std::u16string helpUrl = kDefaultHelpUrl;
-    static constexpr const char16_t* kDefaultHelpUrl = u"http://127.0.0.1:8080/help/alarm.html";
-    void OpenHelp() const;
+    // The help button: the main view shows the service's alarm-registration help page.
+    std::function<void()> openHelp;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;

@@ -107,6 +107,7 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     // "미수" is never offered: the box exists hidden and unchecked, and no order reads it.
     check(QStringLiteral("미수"), kUnpaid, PanelRect(252, 67, 297, 87), 0)->hide();
     price_ = edit(PanelRect(65, 96, 161, 116));
+    KeepPriceSeparators(price_);
     priceSpin_ = spin(122, PanelRect(163, 96, 176, 116));
     pricePicker_ = button(QStringLiteral("원"), kPricePicker, PanelRect(183, 96, 203, 116));
     market_ = check(QStringLiteral("시장가"), kMarketBox, PanelRect(206, 96, 266, 116), 0);

@@ -21,6 +21,9 @@
 #include "common/ui/picker/CStkWnd.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
+#include "ui/trading/OrderLimits.h"
+#include "ui/charts/ChartGeometry.h"
+#include "platform/text/QtText.h"
 
 namespace ovui {
 
@@ -203,6 +206,27 @@ void DrawTradingRows(const HoldCell& cell, const std::optional<CMMData>& autoTra
         cell(73, 346, 128, day(c.startDate) + QStringLiteral(" ~ ") + day(c.endDate), text, Qt::AlignCenter);
         cell(211, 346, 128, QStringLiteral("%1주").arg(c.targetQty), text, Qt::AlignLeft);
     }
+}
+
+void KeepPriceSeparators(QLineEdit* field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+        const FieldValue v = ReadPrice(ovp::FromQString(text));
+        if (text.isEmpty() || !v.refusal.empty() || v.value < 0)
+            return;
+        const QString formatted = charts::Commas(v.value);
+        if (formatted == text)
+            return;
+        // The caret keeps as many digits after it as it had.
+        int digitsAfter = 0;
+        for (int i = field->cursorPosition(); i < text.size(); ++i)
+            digitsAfter += text[i].isDigit() ? 1 : 0;
+        int caret = formatted.size();
+        for (int seen = 0; caret > 0 && seen < digitsAfter; --caret)
+            seen += formatted[caret - 1].isDigit() ? 1 : 0;
+        field->setText(formatted);
+        field->setCursorPosition(caret);
+    });
 }
 
 void SayOrderError(const OrderEntryLink& link, QWidget* panel, const std::u16string& text)

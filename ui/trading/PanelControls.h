@@ -18,6 +18,7 @@
 #include "ui/trading/OrderEntryLink.h"
 #include "ui/trading/SellOrder.h"
 
+class QLineEdit;
 class QWidget;
 class QPainter;
 
@@ -91,6 +92,11 @@ void DrawTradingRows(const HoldCell& cell, const std::optional<CMMData>& autoTra
 
 // The message box with its confirm button alone, titled "주문에러".
 void SayOrderError(const OrderEntryLink& link, QWidget* panel, const std::u16string& text);
+
+// A price typed into `field` takes the separators the rest of the screen writes prices with, as
+// it is typed ("47400" reads "47,400"), the caret staying among the same digits; what is not a
+// price an order would take stays as typed.
+void KeepPriceSeparators(QLineEdit* field);
 
 std::int64_t StepOrderPrice(const ov::Packet& stock, std::int64_t price, std::int64_t quote, int direction);
 

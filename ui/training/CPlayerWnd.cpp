@@ -1,5 +1,7 @@
 #include "ui/training/CPlayerWnd.h"
 
+#include <cstdlib>
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -221,9 +223,19 @@ void CPlayerWnd::OnPacket(int kind, const ov::Packet& packet)
             TakeInfo(packet);
         break;
     case ov::ToInt(ov::kind::kChartData): {
-        if (packet.GetTagInt64("CHART_ID", 0) != kDayChartId || packet.GetTag("STKCD", code_) != code_)
+        const std::int64_t id = packet.GetTagInt64("CHART_ID", 0);
+        charts::COVChartWnd* chart = id == kDayChartId ? dayChart_ : id == kMinuteChartId ? minuteChart_ : nullptr;
+        if (chart == nullptr || packet.GetTag("STKCD", code_) != code_)
             break;
-        relayDays_ = host_.DecodeData(packet.GetTagView("DATA"));
+        const std::string tm = ovp::ToQString(packet.GetTag("TM")).toStdString();
+        if (chart == dayChart_ && tm == "D") {
+            relayDays_ = host_.DecodeData(packet.GetTagView("DATA"));
+        } else if (!(chart == minuteChart_ && !tm.empty() && tm[0] == 'm')) {
+            // A week or month the user asked for: the relay's, as it has them.
+            chart->Model()->SetChartData(host_.DecodeData(packet.GetTagView("DATA")), packet.GetTag("CPKT"), tm);
+            break;
+        }
+        // Days and minutes are the replayed day's own (the relay's minutes are the live today's).
         ShowCharts(true);
         break;
     }
@@ -283,10 +295,16 @@ void CPlayerWnd::ShowCharts(bool changed)
         return;
     chartsShown_ = shown;
     static const ReplayDay kNoDay;
-    const ReplayChartRows rows =
-        ReplayChartsAt(chartDay_ ? *chartDay_ : kNoDay, shown, chartDay_ ? chartYmd_ : requestedYmd_, relayDays_);
-    dayChart_->Model()->ShowRows(rows.days);
-    minuteChart_->Model()->ShowRows(rows.minutes);
+    // A chart the user turned to weeks or months keeps the relay's bars it asked for.
+    const std::string minutePeriod = minuteChart_->Period();
+    const bool minutes = !minutePeriod.empty() && minutePeriod[0] == 'm';
+    const ReplayChartRows rows = ReplayChartsAt(chartDay_ ? *chartDay_ : kNoDay, shown,
+                                                chartDay_ ? chartYmd_ : requestedYmd_, relayDays_,
+                                                minutes ? std::atoi(minutePeriod.c_str() + 1) : 1);
+    if (dayChart_->Period() == "D")
+        dayChart_->Model()->ShowRows(rows.days);
+    if (minutes)
+        minuteChart_->Model()->ShowRows(rows.minutes);
 }
 
 void CPlayerWnd::resizeEvent(QResizeEvent*)

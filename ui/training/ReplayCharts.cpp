@@ -26,15 +26,19 @@ void Append(std::u16string& rows, const Bar& b)
 
 }  // namespace
 
-ReplayChartRows ReplayChartsAt(const ReplayDay& day, std::size_t shown, int ymd, std::u16string_view relayDays)
+ReplayChartRows ReplayChartsAt(const ReplayDay& day, std::size_t shown, int ymd, std::u16string_view relayDays,
+                               int minuteSpan)
 {
+    const int span = std::max(1, minuteSpan);
     ReplayChartRows rows;
     const std::size_t count = std::min(shown, day.snapshots.size());
     // Minute bars, oldest first while gathering; each trade's own quantity is its minute's volume.
     std::vector<Bar> minutes;
     for (std::size_t i = 0; i < count; ++i) {
         const ov::CPKT& q = day.snapshots[i];
-        const int minute = q.time / 100 * 100;
+        const int ofDay = q.time / 10000 * 60 + q.time / 100 % 100;
+        const int slot = ofDay / span * span;
+        const int minute = slot / 60 * 10000 + slot % 60 * 100;
         if (minutes.empty() || minutes.back().time != minute) {
             minutes.push_back({ymd, minute, q.price, q.price, q.price, q.price, q.tradeVolume});
             continue;

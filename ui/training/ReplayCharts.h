@@ -18,7 +18,9 @@ struct ReplayChartRows {
 
 // `shown` is how many of the day's snapshots the player has fed (its trades so far); `ymd` the
 // replayed day YYYYMMDD; `relayDays` the decoded rows of the relay's day chart (any order of
-// days, newest first as it sends them): its days from `ymd` on are left out.
-ReplayChartRows ReplayChartsAt(const ReplayDay& day, std::size_t shown, int ymd, std::u16string_view relayDays);
+// days, newest first as it sends them): its days from `ymd` on are left out. Minute bars span
+// `minuteSpan` minutes each, on slots counted from midnight as the relay's minute charts are.
+ReplayChartRows ReplayChartsAt(const ReplayDay& day, std::size_t shown, int ymd, std::u16string_view relayDays,
+                               int minuteSpan = 1);
 
 }  // namespace ovui::training

@@ -3,9 +3,12 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <set>
 
@@ -13,6 +16,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/ui/html/HtmlPages.h"
 #include "platform/shell/HtmlPanel.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/html/WebOrigin.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
@@ -138,8 +142,10 @@ void COVDlg::Init()
 {
     InstallHtmlPages();
     view_ = ovp::HtmlPanel::make(ovp::HtmlPanel::Kind::Dialog, this);
-    if (view_)
+    if (view_) {
         view_->setGeometry(rect());
+        QObject::connect(view_, &ovp::HtmlPanel::loadFailed, this, [this] { ShowUnreachable(); });
+    }
 
     // The page's calls: the packet's text and values as they are now (the dialog never changes
     // its packet), JSPacket through call() below.
@@ -189,7 +195,48 @@ void COVDlg::resizeEvent(QResizeEvent* e)
 {
     if (view_)
         view_->setGeometry(QRect(QPoint(0, 0), e->size()));
+    if (unreachable_)
+        unreachable_->setGeometry(QRect(QPoint(0, 0), e->size()));
     WidgetWindow::resizeEvent(e);
+}
+
+void COVDlg::ShowUnreachable()
+{
+    if (unreachable_) {
+        unreachable_->raise();
+        return;
+    }
+    unreachable_ = new QWidget(this);
+    unreachable_->setGeometry(rect());
+    unreachable_->setAutoFillBackground(true);
+    QPalette sand = unreachable_->palette();
+    sand.setColor(QPalette::Window, QColor(201, 192, 172));
+    sand.setColor(QPalette::WindowText, QColor(50, 50, 50));
+    unreachable_->setPalette(sand);
+    auto* heading = new QLabel(QStringLiteral("페이지를 열 수 없습니다."), unreachable_);
+    heading->setFont(ovp::MakeFont(QStringLiteral("굴림"), 11, 700));
+    auto* text = new QLabel(QStringLiteral("서비스 서버에 연결할 수 없거나 찾는 페이지가 없습니다.\n"
+                                           "잠시 후 다시 시도해 주십시오."),
+                            unreachable_);
+    text->setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    auto* close = new QPushButton(QStringLiteral("닫기"), unreachable_);
+    close->setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    close->setFixedSize(80, 26);
+    QObject::connect(close, &QPushButton::clicked, this, [this] { End(2); });
+    auto* column = new QVBoxLayout(unreachable_);
+    column->addStretch();
+    for (QLabel* label : {heading, text}) {
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    column->addSpacing(12);
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    column->addStretch();
+    // The web engine's error page stays hidden under it; the keys go to 닫기.
+    if (view_)
+        view_->hide();
+    unreachable_->show();
+    close->setFocus();
 }
 
 QString COVDlg::call(const QString& method, const QStringList& args)
@@ -308,9 +355,11 @@ void COVDlg::keyPressEvent(QKeyEvent* e)
         OnCancel();
         return;
     }
-    // Enter does not close the dialog.
+    // Enter does not close the dialog, unless it stands for a page it could not show.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         e->accept();
+        if (unreachable_)
+            End(2);
         return;
     }
     WidgetWindow::keyPressEvent(e);

@@ -6,6 +6,10 @@
 // Modal (DoModalPacket, the caller's packet) or modeless (CreateModeless, usually an own copy,
 // announced to the main window with UM_POPUP_OPENED / UM_POPUP_CLOSED, which deletes it).
 //
+// A page that cannot be had (no answer from its server, or an HTTP error status) is never shown as
+// the web engine's error page: the dialog shows the program's own message and a 닫기 button, which
+// ends it as Cancel does.
+//
 // Only the program's own pages and pages of the service's configured origin (scheme, host and
 // port compared exactly, checked on every document and again on every call) get those calls; the
 // loader pages follow only http(s) addresses. A page's command 27 reaches the main view as a new
@@ -80,6 +84,8 @@ public:
     QString CallValue(const QString& tag) const;
 
     ovp::HtmlPanel& View() const { return *view_; }
+    // The message shown in place of a page that could not be had (null until one failed).
+    QWidget* UnreachableMessage() const { return unreachable_; }
     bool IsModal() const { return modal_; }
     // The service origin that gets the page calls ("" when the address is not a web address).
     QString ServiceOrigin() const;
@@ -101,6 +107,7 @@ private:
     void End(int result);
     void OnCancel();
     void StartSystemMoveOrSize(int hitCode);
+    void ShowUnreachable();
 
     const int templateId_;
     const int htmlId_;
@@ -111,6 +118,7 @@ private:
     bool modal_ = false;
     bool destroyed_ = false;
     ovp::HtmlPanel* view_ = nullptr;
+    QWidget* unreachable_ = nullptr;
     QEventLoop* loop_ = nullptr;
 };
 

@@ -26,6 +26,13 @@ var OV = (function () {
     send: function (tags) { var f = ext("JSPacket"); if (f) f(packet(1000, tags)); },
     callPacket: function () { var f = ext("CallPacket"); return f ? String(f()) : ""; },
     callValue: function (tag) { var f = ext("CallValue"); return f ? String(f(tag)) : ""; },
-    query: function (name) { return new URLSearchParams(window.location.search).get(name) || ""; }
+    query: function (name) { return new URLSearchParams(window.location.search).get(name) || ""; },
+    // The heading's 닫기 closes the program's page window; outside the program it is not shown.
+    closeButton: function (id) {
+      var b = document.getElementById(id);
+      if (!b) return;
+      if (ext("JSPacket")) b.addEventListener("click", function () { OV.send({ CMD: 28 }); });
+      else b.style.display = "none";
+    }
   };
 })();

@@ -7,6 +7,7 @@
 #include "common/numbers/NumberText.h"
 #include "platform/files/IniFile.h"
 #include "platform/shell/ProgramClosing.h"
+#include "platform/shell/UrlOpener.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/WidgetWindow.h"
@@ -137,6 +138,19 @@ void ViewPopups::OpenPageWindow(std::u16string_view title, const QString& url)
         return;
     }
     OpenModeless(ov::COVDlg::kTemplateResizable, ov::COVDlg::kPageLoader, p, ServiceAddress());
+}
+
+void ViewPopups::OpenServicePage(const char* key, const char* fallback, std::u16string_view title)
+{
+    QString url = WebSetting(key, "");
+    if (url.isEmpty()) {
+        url = QString::fromLatin1(fallback);
+        if (!url.startsWith(QLatin1String("http")))
+            url = ServiceAddress() + url;
+    }
+    // Only http(s) addresses leave the program, as one argument to the desktop's opener.
+    if (!ovp::CurrentUrlOpener().openUrl(url) && ovp::UrlOpener::isOpenable(url))
+        OpenPageWindow(title, url);
 }
 
 void ViewPopups::ShowConsentPage()

@@ -63,8 +63,12 @@ public:
     // The service's web address (ServiceUrl in [web] of ovtrader.ini), ending in '/'.
     QString ServiceAddress() const;
     // A page in the program's own page window (modeless, with a caption; ESC or the page's close
-    // command closes it).
+    // command closes it; a page that cannot be had shows the program's message and 닫기 instead).
     void OpenPageWindow(std::u16string_view title, const QString& url);
+    // A page of the service that a button opens: the setting `key` of [web] in ovtrader.ini, else
+    // `fallback`, an address without a scheme lying under ServiceUrl. The desktop's browser shows
+    // it; where none opens it, the program's own page window does. Only http(s) addresses go out.
+    void OpenServicePage(const char* key, const char* fallback, std::u16string_view title);
     // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
     void ShowConsentPage();
     // Tests replace the pages' HTML dialogs, which need a web engine, with a runner.

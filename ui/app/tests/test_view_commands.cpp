@@ -26,6 +26,8 @@
 #include "platform/testing/RecordingUrlOpener.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
+#include "sim/tests/RawHttp.h"
+#include "sim/web/WebServer.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -38,7 +40,9 @@
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/core/tests/CopyDataEngine.h"
+#include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/COVMenuWnd.h"
+#include "ui/panes/COVWnd.h"
 #include "ui/popups/CPopMessageBox.h"
 #include "ui/popups/StrategyPopup.h"
 #include "ui/trading/CPopPrc.h"
@@ -662,16 +666,27 @@ public:
     std::vector<QString> asked;
 };
 
-// The guide and the featured stocks are pages of the service's own server: the desktop's browser
-// shows them, and where there is none the program's own page window does, with a way to close it.
-TEST_F(ViewCommands, TheGuideAndFeaturedButtonsShowTheServicesPagesWithOrWithoutABrowser)
+// Every page a button opens is a page of the service's own server, which ovsim serves: the
+// desktop's browser shows it, and where there is none the program's own page window does, with a
+// way to close it. The alarm bar's help button takes the same road.
+TEST_F(ViewCommands, EveryPageButtonShowsAServicePageWithOrWithoutABrowser)
 {
+    auto* list = dynamic_cast<COVWnd*>(View().PaneWidget(CChildView::Pane::StockList));
+    ASSERT_NE(list, nullptr);
+    const ovp::Hwnd alarmBar = list->AlarmBar()->handle();
     const struct {
-        int id;
+        std::function<void()> press;
         const char* path;
         const char16_t* title;
-    } pages[] = {{CChildView::kGuide, "help/guide.html", u"이용안내"},
-                 {CChildView::kFeatured, "featured/index.html", u"장중특징주"}};
+    } pages[] = {
+        {[this] { Command(CChildView::kGuide); }, "help/guide.html", u"이용안내"},
+        {[this] { Command(CChildView::kFeatured); }, "featured/index.html", u"장중특징주"},
+        {[this] { Command(CChildView::kRemote); }, "remote.html", u"원격제어"},
+        {[this] { Command(CChildView::kInquiry); }, "board.html", u"문의/제안"},
+        {[alarmBar] { ovp::SendMessage(alarmBar, ov::WM_COMMAND, CAlarmTopReg::kHelp, 0); }, "help/alarm.html",
+         u"알람등록 도움말"},
+    };
+    WebServer web(WebOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/web"});
     std::vector<ov::Packet> shown;
     View().Popups().SetPageRunnerForTesting([&](const ov::Packet& p) { shown.push_back(p); });
     for (const auto& page : pages) {
@@ -680,17 +695,21 @@ TEST_F(ViewCommands, TheGuideAndFeaturedButtonsShowTheServicesPagesWithOrWithout
         ovp::RecordingUrlOpener browser;
         ovp::SetUrlOpenerForTesting(&browser);
         shown.clear();
-        Command(page.id);
+        page.press();
         ASSERT_EQ(browser.requests().size(), 1u);
         EXPECT_EQ(browser.requests()[0].url, url);
         EXPECT_TRUE(shown.empty());
         NoBrowser none;
         ovp::SetUrlOpenerForTesting(&none);
-        Command(page.id);
+        page.press();
         ovp::SetUrlOpenerForTesting(nullptr);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].GetTag("DLGTIT"), page.title);
         EXPECT_EQ(shown[0].GetTag("URL"), url.toStdU16String());
+        // The simulated service has the page.
+        const Answer got = Read(Get(web.Port(), std::string("/") + page.path));
+        EXPECT_EQ(got.status, 200);
+        EXPECT_NE(got.body.find("<title>" + ovp::Utf16ToUtf8(page.title) + "</title>"), std::string::npos);
     }
     View().Popups().SetPageRunnerForTesting(nullptr);
 }

@@ -8,7 +8,6 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
-#include "platform/testing/RecordingUrlOpener.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/tests/PaneRig.h"
 
@@ -146,17 +145,11 @@ TEST_F(AlarmBar, TheViewsSelectionEnterOnRegisterAndTheHelpPage)
     ovp::test::ServeFor(50ms);
     EXPECT_EQ(Received(3010).size(), 1u);
 
-    // The help button opens the help page's address in the browser; only http(s) leaves.
-    ovp::RecordingUrlOpener opener;
-    ovp::SetUrlOpenerForTesting(&opener);
+    // The help button asks for the help page (the main view shows it), once a press.
+    int helps = 0;
+    bar->openHelp = [&] { ++helps; };
     bar.Send(ov::WM_COMMAND, CAlarmTopReg::kHelp);
-    bar->helpUrl = u"file:///etc/passwd";
-    bar.Send(ov::WM_COMMAND, CAlarmTopReg::kHelp);
-    ovp::SetUrlOpenerForTesting(nullptr);
-    ASSERT_EQ(opener.requests().size(), 2u);
-    EXPECT_EQ(opener.requests()[0].url, QStringLiteral("http://127.0.0.1:8080/help/alarm.html"));
-    EXPECT_TRUE(opener.requests()[0].opened);
-    EXPECT_FALSE(opener.requests()[1].opened);
+    EXPECT_EQ(helps, 1);
 }
 
 // Tab as the keyboard gives it: the press and then the release, each to the widget that has the

@@ -229,6 +229,31 @@ TEST(OrderEntry, StockRequestReloadAndPriceClicks)
     EXPECT_EQ(U(s.buy().Field(COrderBuy::kPrice)->text()), u"30,050");
 }
 
+// A price typed into the buy page reads with separators as it is typed; what is not a price stays
+// as typed.
+TEST(OrderEntry, ATypedPriceTakesItsSeparators)
+{
+    Screen s;
+    s.Choose(u"005930");
+    ov::COVEdit* price = s.buy().Field(COrderBuy::kPrice);
+    const auto type = [&](const QString& keys) {
+        for (QChar c : keys) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(price, &key);
+        }
+        return U(price->text());
+    };
+    price->clear();
+    EXPECT_EQ(type(QStringLiteral("47400")), u"47,400");
+    EXPECT_EQ(price->cursorPosition(), price->text().size());
+    // A digit typed before the last three: the caret stays before the same digits.
+    price->setCursorPosition(2);  // "47|,400"
+    EXPECT_EQ(type(QStringLiteral("1")), u"471,400");
+    EXPECT_EQ(price->cursorPosition(), 3);
+    price->clear();
+    EXPECT_EQ(type(QStringLiteral("4a00")), u"4a00");
+}
+
 TEST(OrderEntry, DefaultStockAndTheTabStrip)
 {
     struct Case {
@@ -417,7 +442,9 @@ TEST(OrderEntry, AnOrderGoesOnlyForTheStockThePickersShow)
         }
         const ovp::Hwnd target = c.sellPage ? s.entry->Sell()->handle() : s.buy().handle();
         ovp::SendMessage(target, ov::WM_COMMAND,
-                         static_cast<ovp::WPARAM>(c.sellPage ? COrderSell::kOrder : COrderBuy::kOrder), 0);
+                         c.sellPage ? static_cast<ovp::WPARAM>(COrderSell::kOrder)
+                                    : static_cast<ovp::WPARAM>(COrderBuy::kOrder),
+                         0);
         EXPECT_TRUE(s.program.engine.empty()) << "nothing is ordered, least of all the last stock";
         EXPECT_EQ(s.program.messages, c.messages);
         const auto& shown = c.sellPage ? s.entry->Sell()->Stock() : s.buy().Stock();

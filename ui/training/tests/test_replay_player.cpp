@@ -3,6 +3,8 @@
 // plot clicks and balance bars.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/clock/PeriodicTimer.h"
+#include "ui/training/ReplayCharts.h"
 #include "ui/training/ReplayClock.h"
 #include "ui/training/ReplayControls.h"
 #include "ui/training/ReplayDay.h"
@@ -365,6 +368,43 @@ TEST_F(ReplayClockTest, SeeksPastTheSnapshotsAndOnAnEmptyDay)
     EXPECT_EQ(clock.ClockMs(), HhmmssToMs(93000));
     clock.Step();
     EXPECT_EQ(clock.ClockMs(), HhmmssToMs(93000) + 10);
+}
+
+// The charts of the replayed day: its trades so far as minute bars of the chart's span, and the
+// relay's days before it with the day itself as far as it has played (never the live today).
+TEST(ReplayCharts, TheReplayedDaySoFar)
+{
+    ReplayDay day;
+    for (auto [time, price, qty] : {std::tuple{90000, 100, 1}, {90030, 105, 2}, {90100, 98, 3}, {90200, 101, 4},
+                                    {90500, 110, 5}}) {
+        ov::CPKT q;
+        q.time = time;
+        q.price = price;
+        q.tradeVolume = qty;
+        q.open = 100;
+        q.high = std::max(price, 105);
+        q.low = std::min(price, 98);
+        q.volume = 99;
+        day.snapshots.push_back(q);
+    }
+    const std::u16string relay = u"20261216|0|1|1|1|1|1\n20261215|0|7|7|7|7|7\n20261214|0|50|60|40|55|9\n";
+    struct Case {
+        std::size_t shown;
+        int span;
+        std::u16string minutes, days;
+    } cases[] = {
+        {4, 1,
+         u"20261215|90200|101|101|101|101|4\n20261215|90100|98|98|98|98|3\n20261215|90000|100|105|100|105|3\n",
+         u"20261215|0|100|105|98|101|99\n20261214|0|50|60|40|55|9\n"},
+        {5, 3, u"20261215|90300|110|110|110|110|5\n20261215|90000|100|105|98|101|10\n",
+         u"20261215|0|100|110|98|110|99\n20261214|0|50|60|40|55|9\n"},
+        {0, 1, u"", u"20261214|0|50|60|40|55|9\n"},
+    };
+    for (const Case& c : cases) {
+        const ReplayChartRows rows = ReplayChartsAt(day, c.shown, 20261215, relay, c.span);
+        EXPECT_EQ(rows.minutes, c.minutes) << c.shown << " " << c.span;
+        EXPECT_EQ(rows.days, c.days) << c.shown << " " << c.span;
+    }
 }
 
 TEST(ReplayControls, SliderAndPlotTimes)

@@ -33,6 +33,7 @@
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/ChartModel.h"
+#include "ui/charts/ChartRequest.h"
 #include "ui/training/CHoga20.h"
 #include "ui/training/CPlayCtrl.h"
 #include "ui/training/CPlayFrame.h"
@@ -489,6 +490,31 @@ TEST_F(ReplayWindow, OneMomentOfTheReplayedDayEverywhere)
     EXPECT_EQ(replayed.volume, quote.volume);
     EXPECT_EQ(daily.GetTickAt(1)->date, 20261214);
     EXPECT_EQ(daily.GetTickAt(2)->date, 20261213);
+}
+
+// Weeks asked for on the day chart are the relay's, and the replay's moments leave them there.
+TEST_F(ReplayWindow, WeeksAskedForStayTheRelays)
+{
+    ovp::test::Offscreen<CPlayerWnd> player(*host);
+    player->resize(1274, 834);
+    ovp::Send<replaymsg::SelectStock>(player.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return player->Clock().Ready(); }, 20s));
+    player->DayChart().OnCommand(charts::kWeekButton);
+    ASSERT_EQ(host->Sent().back().GetTag("TM"), u"J");
+    ov::Packet weeks(ov::kind::kChartData);
+    weeks.AddTag("STKCD", u"005930");
+    weeks.AddTag("TM", u"J");
+    weeks.AddTagInt64("CHART_ID", CPlayerWnd::kDayChartId);
+    weeks.AddTag("DATA", QString::fromStdString(ovdec::Encode("20261214|20261214|60000|61000|59000|60500|700\n"
+                                                              "20261207|20261207|60100|60200|59800|60000|800\n"))
+                             .toStdU16String());
+    ovp::Send<replaymsg::Packet>(player.handle(), ovp::WPARAM(3011), weeks);
+    ASSERT_TRUE(player->Seek(100000));
+    ovp::test::ServeFor(150ms);
+    ov::CChartSeries& series = player->DayChart().Model()->Series();
+    std::lock_guard hold(series);
+    ASSERT_EQ(series.GetTickCount(), 2);
+    EXPECT_EQ(series.GetTickAt(0)->date, 20261214);
 }
 
 TEST(ReplayLoader, QueryValuesArePercentEncoded)

@@ -1,7 +1,8 @@
 // The buy confirmation: the strategy's prices from percentages (tick rounding, an exact half
 // down), the fall-backs, the checks and write-back of "매수" (a held stock keeps its strategy),
 // the typed-value rules, and the popup run for real: Enter confirms, "취소" and ESC leave the
-// order as it was; grabs of a cash, a credit and a held order.
+// order as it was; the lines said to follow the fill price; grabs of a cash, a credit and a held
+// order.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -285,15 +286,31 @@ TEST(BuyConfirm, CreditMarketAndHeldOrdersLook)
         CPopBuyConfirm popup(settings, [](const std::u16string&) {});
         QImage shot;
         bool shown = true;
+        int saidFillPrice = 0;
         QTimer::singleShot(0, [&] {
             shown = popup.Edit(108)->isVisible() && popup.HoldList()->isVisible() && popup.Spin(137)->isVisible();
             EXPECT_EQ(popup.BuyButton()->backColor, c.buyFace);
             shot = popup.grab().toImage();
+            // Right of the target's and the stop's "%": grey words saying the lines follow the
+            // price the order fills at (a market order's above all), not the prices shown.
+            for (int id : {109, 113}) {
+                const QRect g = popup.Edit(id)->geometry();
+                int ink = 0;
+                for (int y = g.top(); y <= g.bottom(); ++y)
+                    for (int x = g.right() + 24; x < g.right() + 120; ++x)
+                    {
+                        const QColor px = shot.pixelColor(x, y);
+                        ink += px.red() == px.green() && px.green() == px.blue() && px.red() >= 100 && px.red() <= 180;
+                    }
+                saidFillPrice += ink > 20;
+            }
             ovp::SendMessage(popup.handle(), ov::WM_COMMAND, CPopBuyConfirm::kBuyId, 0);
         });
         QTimer::singleShot(3000, &popup, [&] { popup.EndCancel(); });
         EXPECT_EQ(popup.DoModalPacket(order, main.get(), false), 1);
         EXPECT_EQ(shown, c.strategyShown);
+        if (c.strategyShown)
+            EXPECT_EQ(saidFillPrice, 2);
         SaveShot(shot, c.shot);
     }
 }

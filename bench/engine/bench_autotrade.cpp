@@ -70,10 +70,11 @@ void Fill(CStrategyManager& m, int held, int quoted)
         h->code = Code(i);
         h->avgPrice = 10000;
         h->qty = h->sellableQty = 35;
-        auto& slot = m.CurrentHoldings()[CStrategyManager::HoldingKey(h->code, 0)];
-        slot = std::move(h);
-        m.LinkSellRule(*slot);
+        m.CurrentHoldings()[CStrategyManager::HoldingKey(h->code, 0)] = std::move(h);
     }
+    const auto rules = m.IndexSellRules();
+    for (auto& [key, h] : m.CurrentHoldings())
+        m.LinkSellRule(*h, rules);
     for (int i = 0; i < quoted; ++i) {
         ov::CPKT& q = m.AddQuote(Code(i));
         q.code = q.stkcd = Code(i);

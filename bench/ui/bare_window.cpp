@@ -1,40 +1,17 @@
 // The start-up benchmark's baseline: a one-window Qt Widgets program of the same size as OV2's
-// main window, drawing a line of Korean text, that says "first paint" on its standard error when its
-// window is first painted and then waits in its loop until it is ended. By default it says so as
-// the paint event reaches the window, before the label lays out and draws its text (the fonts are
-// not yet found then); with --mark-after-text it says so once the label has drawn it, as OV2 says
-// so after its main view drew its own texts.
+// main window, drawing a line of Korean text, that says "first paint" on its standard error once its
+// first frame is handed to the screen (after the pass that painted its text, as OV2 marks its own
+// first frame) and then waits in its loop until it is ended.
 #include <cstdio>
-#include <cstring>
-#include <utility>
 
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
+
+#include "ui/app/AfterThisFrame.h"
 
 namespace {
 
-// Said once, by whichever of the two marks is in use.
-void SayFirstPaint()
-{
-    static bool said = false;
-    if (std::exchange(said, true))
-        return;
-    std::fprintf(stderr, "first paint\n");
-    std::fflush(stderr);
-}
-
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            SayFirstPaint();
-        return QObject::eventFilter(o, e);
-    }
-};
-
-class TextDrawn : public QLabel {
+class Window : public QLabel {
 public:
     using QLabel::QLabel;
 
@@ -42,22 +19,26 @@ protected:
     void paintEvent(QPaintEvent* e) override
     {
         QLabel::paintEvent(e);
-        SayFirstPaint();
+        if (painted_)
+            return;
+        painted_ = true;
+        new ovui::AfterThisFrame(this, [] {
+            std::fprintf(stderr, "first paint\n");
+            std::fflush(stderr);
+        });
     }
+
+private:
+    bool painted_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool afterText = argc > 1 && std::strcmp(argv[1], "--mark-after-text") == 0;
     QApplication app(argc, argv);
-    const QString text = QString::fromUtf8("삼성전자 70,000 ▲ 1,200 +1.74%");
-    TextDrawn window(text);
+    Window window(QString::fromUtf8("삼성전자 70,000 ▲ 1,200 +1.74%"));
     window.resize(1280, 1000);
-    FirstPaint watch;
-    if (!afterText)
-        window.installEventFilter(&watch);
     window.show();
     return app.exec();
 }

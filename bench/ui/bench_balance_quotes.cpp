@@ -252,7 +252,7 @@ public:
     {
         Create();
         frame_.setSingleShot(true);
-        frame_.setInterval(ovui::CJANWnd::kSummaryFrameMs);
+        frame_.setInterval(ovui::CJANWnd::kFrameMs);
         QObject::connect(&frame_, &QTimer::timeout, [this] { Take(); });
     }
     // Any thread: the row's newest record; true when the GUI thread must be told.

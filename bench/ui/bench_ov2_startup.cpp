@@ -5,16 +5,12 @@
 // which does everything up to and including Qt's start and the instance lock.
 // BM_FirstPaintAgainstBareWindow: OV2 and a one-window Qt Widgets program (bare_window, beside
 // this benchmark) started one after the other in each iteration (which first alternates), each to
-// its first paint; there the process is stopped, its resident memory read, and then ended: its CPU
-// is what the kernel accounted to it in all (user and system, every thread that ran, to the
-// microsecond), taken when it is reaped: ov2_cpu_ms, bare_cpu_ms, cpu_ratio, ov2_rss_mib,
-// bare_rss_mib, rss_ratio, and ov2_libs (shared objects mapped at first paint).
-// The bare window says "first paint" as its paint event arrives, before its label has laid out
-// its text, so it has not yet found a font; OV2 says so after its main view drew its own texts.
-// A third program in each iteration, the same bare window marked once its label drew the text
-// (--mark-after-text), gives the same comparison with the fonts paid on both sides:
-// bare_text_cpu_ms, cpu_ratio_text, bare_text_rss_mib. The three start in turn, the first
-// changing with each repetition.
+// its first frame handed to the screen (both say "first paint" after the paint pass of their first
+// frame: OV2's main view with every pane under it, the bare window with its line of text); there
+// the process is stopped, its resident memory read, and then ended: its CPU is what the kernel
+// accounted to it in all (user and system, every thread that ran, to the microsecond), taken when
+// it is reaped: ov2_cpu_ms, bare_cpu_ms, cpu_ratio, ov2_rss_mib, bare_rss_mib, rss_ratio, and
+// ov2_libs (shared objects mapped at first paint).
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -65,7 +61,9 @@ fs::path Folder()
 
 RelayServer& Relay()
 {
-    static RelayServer relay(RelayOptions{.dataFolder = fs::path(OV_SOURCE_FALLBACK) / "sim/data/relay"});
+    RelayOptions options;
+    options.dataFolder = fs::path(OV_SOURCE_FALLBACK) / "sim/data/relay";
+    static RelayServer relay(options);
     return relay;
 }
 
@@ -248,22 +246,15 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
     const std::string bare = (ovp::ProgramFolder() / "bare_window").string();
     const std::vector<std::string> args{"127.0.0.1", std::to_string(Relay().Port()), "999"};
     static int repetition = 0;
-    const int first = repetition++ % 3;
+    const bool ov2First = repetition++ % 2 == 0;
     for (auto _ : state) {
-        Footprint product, baseline, textBaseline;
-        for (int turn = 0; turn < 3; ++turn) {
-            switch ((first + turn) % 3) {
-            case 0:
-                product = ToFirstPaint(ov2, args);
-                break;
-            case 1:
-                baseline = ToFirstPaint(bare, {});
-                break;
-            default:
-                textBaseline = ToFirstPaint(bare, {"--mark-after-text"});
-            }
-        }
-        if (product.cpuMs <= 0 || baseline.cpuMs <= 0 || textBaseline.cpuMs <= 0) {
+        Footprint product, baseline;
+        if (ov2First)
+            product = ToFirstPaint(ov2, args);
+        baseline = ToFirstPaint(bare, {});
+        if (!ov2First)
+            product = ToFirstPaint(ov2, args);
+        if (product.cpuMs <= 0 || baseline.cpuMs <= 0) {
             state.SkipWithError("a program did not paint");
             break;
         }
@@ -276,9 +267,6 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
         state.counters["rss_ratio"] = product.rssMib / baseline.rssMib;
         state.counters["ov2_libs"] = product.libs;
         state.counters["bare_libs"] = baseline.libs;
-        state.counters["bare_text_cpu_ms"] = textBaseline.cpuMs;
-        state.counters["cpu_ratio_text"] = product.cpuMs / textBaseline.cpuMs;
-        state.counters["bare_text_rss_mib"] = textBaseline.rssMib;
     }
 }
 BENCHMARK(BM_FirstPaintAgainstBareWindow)

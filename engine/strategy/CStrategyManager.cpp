@@ -389,12 +389,29 @@ int CStrategyManager::PriceLine(int base, double percent, int market, int etf)
     return x;
 }
 
+namespace {
+
+// The first hold kinds beyond 4 come back to their base kind while no target quantity is set.
+void SettleHoldKind(MMSTG& r)
+{
+    if (r.holdKind > 4 && r.targetQty == 0)
+        r.holdKind -= 4;
+}
+
+// A rule of the holding's stock matches its loan date, or the rule waits for one (1) and the loan is
+// a new one. A rule's loan date follows the holding it links, so the match is read as it stands.
+bool RuleFits(const MMSTG& r, const CJanData& h, int todayPlus2)
+{
+    return r.loanDate == h.loanDate || (r.loanDate == 1 && h.loanDate >= todayPlus2);
+}
+
+}  // namespace
+
 CStrategyManager::SellRuleIndex CStrategyManager::IndexSellRules()
 {
     SellRuleIndex index;
     for (auto& r : sellRules_) {
-        if (r->holdKind > 4 && r->targetQty == 0)
-            r->holdKind -= 4;
+        SettleHoldKind(*r);
         index[r->code].push_back(r.get());
     }
     return index;
@@ -402,24 +419,34 @@ CStrategyManager::SellRuleIndex CStrategyManager::IndexSellRules()
 
 bool CStrategyManager::LinkSellRule(CJanData& h)
 {
-    return LinkSellRule(h, IndexSellRules());
+    MMSTG* rule = nullptr;
+    for (auto& r : sellRules_) {
+        SettleHoldKind(*r);
+        if (!rule && r->code == h.code && RuleFits(*r, h, todayPlus2_))
+            rule = r.get();
+    }
+    return ApplySellRule(h, rule);
 }
 
 bool CStrategyManager::LinkSellRule(CJanData& h, const SellRuleIndex& rules)
+{
+    MMSTG* rule = nullptr;
+    if (const auto of = rules.find(h.code); of != rules.end())
+        for (MMSTG* r : of->second)
+            if (RuleFits(*r, h, todayPlus2_)) {
+                rule = r;
+                break;
+            }
+    return ApplySellRule(h, rule);
+}
+
+bool CStrategyManager::ApplySellRule(CJanData& h, MMSTG* rule)
 {
     if (const auto* s = Signal(h.code)) {
         h.market = static_cast<int>(s->GetTagInt64("MARKET", 0));
         h.etfFlag = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
         h.name = s->GetTag("HNAME");
     }
-    MMSTG* rule = nullptr;
-    // A rule's loan date follows the holding it links (below), so the match is read as it stands.
-    if (const auto of = rules.find(h.code); of != rules.end())
-        for (MMSTG* r : of->second)
-            if (r->loanDate == h.loanDate || (r->loanDate == 1 && h.loanDate >= todayPlus2_)) {
-                rule = r;
-                break;
-            }
     if (!rule)
         return false;
     h.stopPct = rule->cut;

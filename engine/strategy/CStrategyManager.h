@@ -146,6 +146,9 @@ public:
     static int PriceLine(int base, double percent, int market, int etf);
 
 private:
+    // The holding takes the rule's settings (its name and market from the signal list first);
+    // false without a rule.
+    bool ApplySellRule(CJanData& holding, MMSTG* rule);
     void SendToRelay(const ov::EnginePacket& p) const;
     void Post(ov::PacketKind kind, std::unique_ptr<ov::EnginePacket> p) const;
     // A quote usable by the checks: present, of this code, opened and priced.

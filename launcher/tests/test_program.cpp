@@ -172,12 +172,18 @@ bool Alive(pid_t pid)
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-// A manifest whose one archive never comes: the launcher stays in its download.
-std::string StalledManifest(const std::string& archiveUrl)
+// Publishes, at "/stalled.txt" of the site, a signed manifest whose one archive never comes: a
+// launcher given that address stays in its download.
+std::string PublishStalledManifest(Site& site, const ovp::test::MisbehavingHttpServer& stalling)
 {
-    return "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>1</SERIAL></PKT><PKT><TYPE>FILE</TYPE><DIR>APPPATH</DIR><FILE>OV2</FILE>"
-           "<URL>" +
-           archiveUrl + "</URL><SIZE>10</SIZE><SHA256>" + std::string(64, 'a') + "</SHA256></PKT>";
+    const std::string manifest =
+        "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>1</SERIAL></PKT><PKT><TYPE>FILE</TYPE><DIR>APPPATH</DIR><FILE>OV2</FILE>"
+        "<URL>" +
+        stalling.Url(ovp::test::MisbehavingHttpServer::Fault::Stall) + "</URL><SIZE>10</SIZE><SHA256>" +
+        std::string(64, 'a') + "</SHA256></PKT>";
+    site.web.AddPage("/stalled.txt", manifest, "text/plain; charset=utf-8");
+    site.web.AddPage("/stalled.txt.sig", SignUpdateManifest(manifest), "text/plain");
+    return site.web.Origin() + "/stalled.txt";
 }
 
 // Closed by the user during a download that hangs (Esc, the close button), the real program ends
@@ -188,9 +194,7 @@ TEST(OV2Run, EndsWithinASecondOfItsWindowClosingDuringAStalledDownload)
     ASSERT_FALSE(display.name().isEmpty()) << "no X server";
     ovp::test::MisbehavingHttpServer stalling;
     Site site;
-    const std::string manifest = StalledManifest(stalling.Url(ovp::test::MisbehavingHttpServer::Fault::Stall));
-    site.web.AddPage("/stalled.txt", manifest, "text/plain; charset=utf-8");
-    site.web.AddPage("/stalled.txt.sig", SignUpdateManifest(manifest), "text/plain");
+    const std::string stalled = PublishStalledManifest(site, stalling);
     struct Case {
         const char* what;
         QStringList act;  // after the window's id
@@ -205,7 +209,7 @@ TEST(OV2Run, EndsWithinASecondOfItsWindowClosingDuringAStalledDownload)
         const fs::path folder = ProgramFolder("program-close");
         Write(folder / "OV2", StandIn("v1"));
         QProcess p;
-        StartLauncher(p, folder, site.web.Origin() + "/stalled.txt", display.name(), true);
+        StartLauncher(p, folder, stalled, display.name(), true);
         const int opened = stalling.served();
         for (int i = 0; i < 600 && stalling.served() == opened; ++i)
             ::usleep(100'000);
@@ -289,14 +293,12 @@ TEST(OV2Run, LaunchersOfOneFolderUpdateOneAtATime)
     ovp::test::MisbehavingHttpServer stalling;
     Site site;
     site.update.Publish("OV2", StandIn("v2"));
-    const std::string manifest = StalledManifest(stalling.Url(ovp::test::MisbehavingHttpServer::Fault::Stall));
-    site.web.AddPage("/stalled.txt", manifest, "text/plain; charset=utf-8");
-    site.web.AddPage("/stalled.txt.sig", SignUpdateManifest(manifest), "text/plain");
+    const std::string stalled = PublishStalledManifest(site, stalling);
     const fs::path folder = ProgramFolder("program-three");
     Write(folder / "OV2", StandIn("v1"));
     fs::permissions(folder / "OV2", fs::perms::owner_all);
     QProcess a, b, c;
-    StartLauncher(a, folder, site.web.Origin() + "/stalled.txt");
+    StartLauncher(a, folder, stalled);
     for (int i = 0; i < 600 && stalling.open() == 0; ++i)
         ::usleep(100'000);
     ASSERT_EQ(stalling.open(), 1);
@@ -386,9 +388,7 @@ TEST(OV2Run, TheNextStartClearsWhatAKilledLauncherLeft)
     ovp::test::MisbehavingHttpServer stalling;
     Site site;
     site.update.Publish("OV2", StandIn("v2"));
-    const std::string manifest = StalledManifest(stalling.Url(ovp::test::MisbehavingHttpServer::Fault::Stall));
-    site.web.AddPage("/stalled.txt", manifest, "text/plain; charset=utf-8");
-    site.web.AddPage("/stalled.txt.sig", SignUpdateManifest(manifest), "text/plain");
+    const std::string stalled = PublishStalledManifest(site, stalling);
     const fs::path folder = ProgramFolder("program-killed");
     Write(folder / "OV2", StandIn("v1"));
     fs::permissions(folder / "OV2", fs::perms::owner_all);
@@ -400,7 +400,7 @@ TEST(OV2Run, TheNextStartClearsWhatAKilledLauncherLeft)
     };
     {
         QProcess p;
-        StartLauncher(p, folder, site.web.Origin() + "/stalled.txt");
+        StartLauncher(p, folder, stalled);
         for (int i = 0; i < 600 && stalling.open() == 0; ++i)
             ::usleep(100'000);
         ASSERT_EQ(stalling.open(), 1);

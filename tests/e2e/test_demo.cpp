@@ -3,7 +3,9 @@
 // of their own, under Xvfb), and the user types the README's words into the engine's login window
 // with the keyboard (xdotool): the broker login, then the account page. The engine reports its
 // login to OV2, the index pane shows the market's index, the scripted stop-loss sells the held
-// shares and OV2 announces the sell fill in its log strip and its sliding notification; nothing
+// shares once, within a minute of the login, while the screen shows the price through the stop
+// line and at a bid of the screen's book, and OV2 announces the sell fill in its log strip and its
+// sliding notification; nothing
 // the user did not cause shows as an error. The consent page shows once; PLAY and the band menu's
 // two entries open the replay player, the training window and the practice window.
 #include <gtest/gtest.h>

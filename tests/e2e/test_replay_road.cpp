@@ -106,7 +106,6 @@ protected:
 
 TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafely)
 {
-    // The market trades on: the minute chart has today's bars.
     xvfb = std::make_unique<Xvfb>();
     ASSERT_TRUE(xvfb->Ready()) << "Xvfb did not start";
     display = xvfb->Display();
@@ -123,8 +122,9 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     ASSERT_TRUE(WaitUntil([&] { return !(player = WindowNamed(QStringLiteral("역상플레이"))).isEmpty(); }, 30s))
         << ov2->Log();
 
-    // The stock's information and its two charts from the relay, the day from the web server.
-    ASSERT_TRUE(WaitUntil([&] { return !Sent(3001, "SOC", "1").empty() && !Sent(3011, "CHART_ID", "4").empty(); },
+    // The stock's information and the days before the replayed one from the relay, the replayed
+    // day from the web server: its minutes are the day's own, never the live market's today.
+    ASSERT_TRUE(WaitUntil([&] { return !Sent(3001, "SOC", "1").empty() && !Sent(3011, "CHART_ID", "3").empty(); },
                           30s))
         << ov2->Log();
     const std::string info = Sent(3001, "SOC", "1").front();
@@ -137,9 +137,7 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
     EXPECT_EQ(Sent(3011, "CHART_ID", "3"),
               std::vector<std::string>{
                   "<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>D</TM><CHART_ID>3</CHART_ID><CNT>1200</CNT></PKT>"});
-    EXPECT_EQ(Sent(3011, "CHART_ID", "4"),
-              std::vector<std::string>{
-                  "<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>m1</TM><CHART_ID>4</CHART_ID><CNT>1200</CNT></PKT>"});
+    EXPECT_TRUE(Sent(3011, "CHART_ID", "4").empty());
     ASSERT_TRUE(ov2->WaitSaid("replay day of 005930: ", 30s)) << ov2->Log();
     ASSERT_EQ(ReplayTargets().size(), 1u);
     EXPECT_EQ(ReplayTargets()[0], "/hoga_data.aspx?shcode=005930&market=1&ymd=" + ymd + "&htime=080000");

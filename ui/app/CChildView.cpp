@@ -24,6 +24,7 @@
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/app/AfterThisFrame.h"
 #include "ui/app/AppCharts.h"
 #include "ui/app/AppPlayer.h"
 #include "ui/app/AppPracticeLink.h"
@@ -555,7 +556,10 @@ void CChildView::paintEvent(QPaintEvent* e)
         DrawStockHeader(p, false);
     if (!painted_) {
         painted_ = true;
-        app_.Trace("first paint");
+        // The start ends with the first frame on the screen: Qt paints the panes after the view in
+        // this same pass and hands the frame over at its end; an event posted now at high priority
+        // is the first thing the loop takes after that.
+        new AfterThisFrame(this, [this] { app_.Trace("first paint"); });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/trading/CJANWnd.h"
 
+#include <utility>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -250,11 +252,14 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
         link_.totals, [this] { OnRefresh(); }, this);
     summaryTimer_ = new QTimer(this);
     summaryTimer_->setSingleShot(true);
-    summaryTimer_->setInterval(kSummaryFrameMs);
-    QObject::connect(summaryTimer_, &QTimer::timeout, summary_, [this] { summary_->Refresh(); });
+    summaryTimer_->setInterval(kSummaryPeriodMs);
+    QObject::connect(summaryTimer_, &QTimer::timeout, summary_, [this] {
+        if (std::exchange(summaryDue_, false))
+            SummaryChanged();
+    });
     recordsFrame_ = new QTimer(this);
     recordsFrame_->setSingleShot(true);
-    recordsFrame_->setInterval(kSummaryFrameMs);
+    recordsFrame_->setInterval(kFrameMs);
     QObject::connect(recordsFrame_, &QTimer::timeout, this, [this] { TakeChangedRecords(); });
     list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
@@ -502,8 +507,18 @@ void CJANWnd::TakeChangedRecords()
     for (const ChangedRecords::Key& k : keys)
         RedrawRecord(k.key);
     if (Shown() == ov::lists::kBalance)
-        summary_->Refresh();
+        SummaryChanged();
     recordsFrame_->start();
+}
+
+void CJANWnd::SummaryChanged()
+{
+    if (summaryTimer_->isActive()) {
+        summaryDue_ = true;
+        return;
+    }
+    summary_->Refresh();
+    summaryTimer_->start();
 }
 
 ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
@@ -534,10 +549,8 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
                                          [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
         else
             RedrawRows();
-        // The totals change with every quote of a holding: the strip is redrawn once a frame at
-        // most, not a thousand times a second.
-        if (Shown() == ov::lists::kBalance && !summaryTimer_->isActive())
-            summaryTimer_->start();
+        if (Shown() == ov::lists::kBalance)
+            SummaryChanged();
         return 0;
     case ov::WM_COMMAND:
         if ((wParam & 0xFFFF) == kRowLeft || (wParam & 0xFFFF) == kRowRight)

@@ -166,8 +166,12 @@ public:
     // The content area's top: below the summary strip while the balance list shows.
     static constexpr int kTabHeight = 25;
     static constexpr int kSummaryHeight = 50;
-    // The summary strip's redraw after a record's change waits for the next frame.
-    static constexpr int kSummaryFrameMs = 16;
+    // The changed records' rows are redrawn once a frame at most.
+    static constexpr int kFrameMs = 16;
+    // The summary strip's totals move with every quote of a holding: they are read, not watched
+    // tick by tick, so the strip is redrawn at most ten times a second (a frame each time cost the
+    // pane twice the rows' own paints under a fast market).
+    static constexpr int kSummaryPeriodMs = 100;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
@@ -185,6 +189,9 @@ private:
     // The rows of the records changed since the last pass, then the summary strip; once a frame
     // at most: a pass that found some starts the frame, and a notice within it waits for its end.
     void TakeChangedRecords();
+    // A total may have changed: the strip is refreshed now, or at the end of its period when it
+    // was refreshed within it.
+    void SummaryChanged();
     void Layout();
     // Makes the chart window of a chart tab unless made (GUI thread), and attaches its model.
     void MakeChart(ov::ListKind kind);
@@ -195,7 +202,8 @@ private:
     charts::BalanceCharts charts_;
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;
-    QTimer* summaryTimer_;
+    QTimer* summaryTimer_;  // runs for a period after the strip's refresh
+    bool summaryDue_ = false;  // a change came within the period
     QTimer* recordsFrame_;  // runs for a frame after a pass over changed records
     ov::CRoundButton* scrollLeft_;
     ov::CRoundButton* scrollRight_;

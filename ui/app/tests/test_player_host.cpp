@@ -98,11 +98,10 @@ TEST_F(PlayerHostTest, AFrameOfTheProgramPlaysTheDayFromTheConfiguredServer)
     ovp::Send<training::replaymsg::SelectStock>(frame->handle(), 0, *samsung);
 
     // The requests go through the view's sender, the day from the configured server.
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].GetText(), u"<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE><MARKET>1</MARKET><YMD>20261215</YMD>"
                                  u"<SOC>1</SOC><NODATA>1</NODATA></PKT>");
     EXPECT_EQ(sent[1].GetTag("CHART_ID"), u"3");
-    EXPECT_EQ(sent[2].GetTag("CHART_ID"), u"4");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return player.Clock().Ready(); }, 20s));
     ASSERT_EQ(web.Requests().size(), 1u);
     EXPECT_EQ(web.Requests()[0].target, "/hoga_data.aspx?shcode=005930&market=1&ymd=20261215&htime=080000");

@@ -269,13 +269,41 @@ TEST(BalancePane, ChangedRecordsAreTakenOnceAFrame)
     ovp::Post<UmBalanceRecords>(p.pane->handle(), 0, 0);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return price(u"000660") == 152000; }));
     EXPECT_EQ(p.program.rowCopies, 3);
-    ovp::test::ServeFor(3 * CJANWnd::kSummaryFrameMs * 1ms);
+    ovp::test::ServeFor(2 * CJANWnd::kSummaryPeriodMs * 1ms);
     EXPECT_EQ(p.pane->Summary()->Paints(), summaryPaints);
 
     p.program.totals.totalEvaluation = 1234567;
     EXPECT_TRUE(p.program.changed.Add(2002, u"005930_00000000"));
     ovp::Post<UmBalanceRecords>(p.pane->handle(), 0, 0);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->Summary()->Paints() > summaryPaints; }));
+}
+
+// Under a fast market every quote of a holding moves the totals: the rows follow once a frame,
+// the summary strip at most once a period.
+TEST(BalancePane, TheSummaryStripIsPacedUnderAFastMarket)
+{
+    Pane p;
+    p.program.lists[ov::lists::kBalance] = {Holding(u"005930", u"삼성전자", u"35", u"72000")};
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kBalance);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return p.pane->Summary()->Paints() > 0; }));
+    ovp::test::ServeFor(2 * CJANWnd::kSummaryPeriodMs * 1ms);
+    const int before = p.pane->Summary()->Paints();
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = std::chrono::milliseconds(5 * CJANWnd::kSummaryPeriodMs);
+    int copies = 0;
+    for (std::int64_t total = 1000000; std::chrono::steady_clock::now() - start < run; total += 1000) {
+        p.program.totals.totalEvaluation = total;
+        if (p.program.changed.Add(2002, u"005930_00000000"))
+            ovp::Post<UmBalanceRecords>(p.pane->handle(), 0, 0);
+        ovp::test::ServeFor(2ms);
+        copies = p.program.rowCopies;
+    }
+    const double periods = double((std::chrono::steady_clock::now() - start) / 1ms) / CJANWnd::kSummaryPeriodMs;
+    ovp::test::ServeFor(2 * CJANWnd::kSummaryPeriodMs * 1ms);
+    const int paints = p.pane->Summary()->Paints() - before;
+    EXPECT_GE(copies, 2 * int(periods)) << "the rows follow once a frame";
+    EXPECT_GE(paints, 2);
+    EXPECT_LE(paints, int(periods) + 2) << periods << " periods";
 }
 
 TEST(BalancePane, SummaryValuesAndColours)

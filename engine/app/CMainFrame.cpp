@@ -43,10 +43,15 @@ CMainFrame::CMainFrame(FrameApp& app, UiTransport& transport, BrokerApi* broker)
     : ovp::WidgetWindow(Title(app.Args().memberSeq), kClassName), app_(app), link_(transport, app.Args().uiToken),
       relay_(
           app.Args().memberSeq, [this](std::unique_ptr<ov::EnginePacket> p) { DispatchPacket(std::move(p), {}); },
-          [this] { OnRelayConnectFailed(); }),
+          [this] { OnRelayConnectFailed(); }, ov::RelayFramer::kDefaultLimit,
+          RelayOutbox::FileFor(app.ProgramFolder(), app.Args().memberSeq)),
       injectedBroker_(broker)
 {
-    relay_.OnReached([this](bool up) { NoteRelay(up); });
+    relay_.OnReached([this](bool up) {
+        if (up)
+            relayTries_ = relayWait_ = 0;  // the next loss is tried again at the next tick
+        NoteRelay(up);
+    });
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kWidth, kHeight);
     link_.SetFrame(handle());
@@ -299,14 +304,16 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     switch (id) {
     case kTimerFirstConnect:
         ovp::KillTimer(handle(), kTimerFirstConnect);
-        relay_.ConnectServer(app_.Args().host, app_.Args().port);
+        TryRelay();
         ovp::SetTimer(handle(), kTimerKeepAlive, 10000);
         break;
     case kTimerKeepAlive:
         if (relay_.KeepAliveDue())
             relay_.SendPacket(ov::EnginePacket(ov::kind::kKeepAlive));
+        else if (relayWait_ > 0)
+            --relayWait_;
         else
-            relay_.ConnectServer(app_.Args().host, app_.Args().port);
+            TryRelay();
         ++keepAliveTicks_;
         if (keepAliveTicks_ % 3 == 0 && BrokerConnected()) {
             // The broker's server time about every 30 s while its connection stands.
@@ -333,15 +340,29 @@ bool CMainFrame::BrokerConnected()
     return core_->Broker().IsConnected();
 }
 
+int CMainFrame::RelayRetryTicks(int tries)
+{
+    // 10, 20, 40, then 60 s between tries: a relay that is away for long is not hammered, one
+    // that comes back soon is found soon.
+    return tries <= 1 ? 1 : tries == 2 ? 2 : tries == 3 ? 4 : 6;
+}
+
+void CMainFrame::TryRelay()
+{
+    ++relayTries_;
+    relayWait_ = RelayRetryTicks(relayTries_) - 1;
+    relay_.ConnectServer(app_.Args().host, app_.Args().port);
+}
+
 void CMainFrame::OnRelayConnectFailed()
 {
     if (closing_)
         return;
     // The relay server can be away for a while (its restart, a cut line). The engine keeps its
     // broker session, its rules and its stop-losses meanwhile; the keep-alive timer connects
-    // again every 10 seconds and the logon then reloads the rules. Nothing waits for the user:
-    // a box here would stop nothing and a close would end the trading.
-    kLog.info("relay server not reached; next try in 10 s");
+    // again, less often the longer it lasts, and the logon then reloads the rules. Nothing waits
+    // for the user: a box here would stop nothing and a close would end the trading.
+    kLog.info("relay server not reached; next try in %d s", (relayWait_ + 1) * 10);
     NoteRelay(false);
 }
 
@@ -356,10 +377,9 @@ void CMainFrame::NoteRelay(bool up)
         kLog.info("relay server reached again; logged on");
         notice->AddTag("R_MSG", AnsiText("오르반트레이더 서버에 다시 연결되었습니다."));
     } else {
-        kLog.warn("relay server cannot be reached; the engine goes on trading and tries again every 10 s");
-        notice->AddTag(
-            "R_MSG",
-            AnsiText("오르반트레이더 서버와 연결할 수 없습니다. 자동매매는 계속되며 10초마다 다시 연결합니다."));
+        kLog.warn("relay server cannot be reached; the engine goes on trading and tries again");
+        notice->AddTag("R_MSG",
+                       AnsiText("오르반트레이더 서버와 연결할 수 없습니다. 자동매매는 계속되며 잠시 후 다시 연결합니다."));
     }
     PostToUi(std::move(notice));
 }

@@ -100,8 +100,11 @@ private:
     void SaveAndClose();
     void OnClose();
     void OnRelayConnectFailed();
+    // A connect to the relay server; the ticks to let pass before the next one grow with the tries.
+    void TryRelay();
+    static int RelayRetryTicks(int tries);
     // Tells the log (and the user interface's log strip) once when the relay server cannot be
-    // reached and once when it is logged on again.
+    // reached or drops the session, and once when it has answered a logon again.
     void NoteRelay(bool up);
     // The broker library is loaded and its connection stands.
     bool BrokerConnected();
@@ -123,6 +126,8 @@ private:
     int keepAliveTicks_ = 0;
     bool closing_ = false;
     bool relayAway_ = false;        // the relay server could not be reached; the user was told
+    int relayTries_ = 0;            // connects since the relay last answered a logon
+    int relayWait_ = 0;             // keep-alive ticks to let pass before the next connect
     ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;

@@ -163,6 +163,11 @@ std::string EngineCore::BrokerHostSetting(const std::filesystem::path& programFo
     return ovp::IniFile::GetString(programFolder / "ovtrader.ini", "config", "BrokerHost", "hts.invalid");
 }
 
+int EngineCore::BrokerRetrySeconds(int tries)
+{
+    return tries <= 1 ? 10 : tries == 2 ? 20 : tries == 3 ? 40 : 60;
+}
+
 void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, const std::string& certPwd)
 {
     if (id.empty() || pwd.empty() || certPwd.empty())
@@ -171,15 +176,23 @@ void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, 
     {
         std::lock_guard lock(parts_.engineMutex);
         if (!broker_->Connect(parts_.frame, BrokerHostSetting(parts_.app.ProgramFolder()))) {
-            auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
-            p->AddTag("R_CODE", "99999");
-            p->AddTagInt64("FATAL", 1);
-            p->AddTag("R_MSG", AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
-            PostToUi(std::move(p));
+            // The broker's server is away (its restart, a cut line). This engine waits with the
+            // login it has and tries again, less often the longer it lasts; the user interface is
+            // told once and as no loss of the engine, or it would end this one and start another
+            // that fails the same way, and end that one while it logs in once the server is back.
+            const int waitSeconds = BrokerRetrySeconds(++brokerTries_);
+            kLog.info("broker's server not reached; library loaded again in %d s", waitSeconds);
+            if (brokerTries_ == 1) {
+                auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
+                p->AddTag("R_CODE", "99999");
+                p->AddTag("R_MSG", AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
+                PostToUi(std::move(p));
+            }
             // Free the library, load it again and connect again (timer 3014, then 3102).
-            ovp::SetTimer(parts_.frame, kTimerReload, 10000);
+            ovp::SetTimer(parts_.frame, kTimerReload, static_cast<ovp::UINT>(waitSeconds) * 1000);
             return;
         }
+        brokerTries_ = 0;
         started = broker_->Login(parts_.frame, id, pwd, certPwd);
     }
     if (!started)

@@ -66,6 +66,9 @@ public:
     // ovtrader.ini) and start the login; the outcome comes back as the library's login message.
     void ConnectAndLogin(const std::string& id, const std::string& pwd, const std::string& certPwd);
     static std::string BrokerHostSetting(const std::filesystem::path& programFolder);
+    // Seconds from a failed connect to the library's reload (the connect follows a second later),
+    // after `tries` failed in a row: 10, 20, 40, then 60.
+    static int BrokerRetrySeconds(int tries);
     void RunDeferred();
     void Stop();
     // The frame closes: log out at the broker and let the library go.
@@ -115,6 +118,7 @@ private:
     std::mutex deferredLock_;
     std::deque<std::function<void()>> deferred_;
     bool closed_ = false;  // the library is gone: its late messages point at nothing
+    int brokerTries_ = 0;  // connects to the broker's server failed in a row
     // Held from the account's confirmation (trading starts) until the close; main thread only.
     std::unique_ptr<ovp::SleepInhibitor> awake_;
 };

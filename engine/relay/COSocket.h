@@ -2,15 +2,19 @@
 // The engine's own session with the relay server: logon (kind 5001) on every connect, packet
 // texts as UTF-8 plus one NUL, received frames cut and handed to the dispatcher. Only the kinds the
 // relay server may send (5001-5004, 3002, 900000) are dispatched; anything else, an order kind
-// above all, is dropped with a log line. Connection, framing, the receive cap and the keep-alive
-// timing are the shared relay transport's. Main thread only (the socket's notifications arrive on
-// the thread's event loop).
+// above all, is dropped with a log line. The session counts as up only once the relay has answered
+// the logon: until then what the engine reports is kept in the outbox, in order, and sent before
+// anything else after that answer. Connection, framing, the receive cap and the keep-alive timing
+// are the shared relay transport's. Main thread only (the socket's notifications arrive on the
+// thread's event loop).
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "common/packet/Packet.h"
 #include "common/relay/RelayTransport.h"
+#include "engine/relay/RelayOutbox.h"
 #include "platform/os/RateLimitedLog.h"
 
 namespace ove {
@@ -19,18 +23,29 @@ class COSocket {
 public:
     using Dispatch = std::function<void(std::unique_ptr<ov::EnginePacket>)>;
     using ConnectFailed = std::function<void()>;
-    // The session's ups and downs: logged on (true) after a connect, or an open connection lost.
+    // The session's ups and downs: up (true) when the relay answered the logon, down when an open
+    // connection was lost (also one that never got that answer).
     using Reached = std::function<void(bool up)>;
 
+    // `outboxFile` keeps the reports across an engine's end (empty: in memory only).
     COSocket(int memberSeq, Dispatch dispatch, ConnectFailed connectFailed,
-             std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit);
+             std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit, std::filesystem::path outboxFile = {});
 
     // Closes any open connection, forgets buffered bytes and starts a new connect.
     int ConnectServer(const std::string& host, int port);
-    // Queues one frame; its byte count with the NUL, or -1 when not connected.
+    // Queues one frame: its byte count with the NUL. The logon and the keep-alive go only on an
+    // open connection (-1 otherwise); any other packet is kept in the outbox until the relay has
+    // answered a logon (0).
     int SendPacket(const ov::EnginePacket& packet);
     bool IsConnected() const { return transport_.IsConnected(); }
-    void Close() { transport_.Close(); }
+    // Connected and the logon answered.
+    bool IsLoggedOn() const { return loggedOn_; }
+    std::size_t Kept() const { return outbox_.Size(); }
+    void Close()
+    {
+        loggedOn_ = false;
+        transport_.Close();
+    }
     // The keep-alive timer's tick: true when the keep-alive is to be sent, false when the session
     // must connect again (not connected, or silent for a whole period and dropped just now).
     bool KeepAliveDue() { return transport_.KeepAliveTick() == ov::RelayTransport::Tick::SendKeepAlive; }
@@ -45,11 +60,16 @@ public:
 
 private:
     void OnFrame(std::string_view utf8);
+    int SendNow(const std::string& cp949);
+    // The logon was answered: the kept reports go out first, in order.
+    void SendKept();
 
     const int memberSeq_;
     Dispatch dispatch_;
     Reached reached_;
     ov::RelayTransport transport_;
+    RelayOutbox outbox_;
+    bool loggedOn_ = false;
     ovp::RateLimitedLog dropped_;  // kinds the relay may not send: the relay can send them at will
 };
 

@@ -133,6 +133,11 @@ void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view messag
 
 void BrokerSession::OnBrokerDisconnect()
 {
+    // The library tells the loss of each of its connections; for the user interface it is one
+    // loss: a second word would make it end the engine it has just started in this one's place.
+    if (lostTold_)
+        return;
+    lostTold_ = true;
     auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
     p->AddTag("R_CODE", "99999");
     p->AddTagInt64("FATAL", 1);

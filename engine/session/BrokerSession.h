@@ -62,6 +62,7 @@ private:
     std::recursive_mutex& engineMutex_;
     ovp::Hwnd frame_;
     std::vector<std::string> accounts_;
+    bool lostTold_ = false;  // the loss of the broker was told; the engine closes
 };
 
 }  // namespace ove

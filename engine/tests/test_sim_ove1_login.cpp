@@ -264,21 +264,35 @@ TEST_F(Ove1Login, SavedLoginRunsTheWholeChainAndPutsTheFrameAway)
     EXPECT_EQ(Log().find("OVE1 asks:"), std::string::npos) << Log();
 }
 
-TEST_F(Ove1Login, AnUnreachableBrokerIsFatalToTheUiAndTheLibraryIsLoadedAgain)
+// The broker's server away: the engine keeps its login and tries again after 10, then 20 s (the
+// library loaded again before each try), and tells the user interface once, as no loss of the
+// engine (a loss makes it start another engine). Once the server answers, the next try logs in.
+TEST_F(Ove1Login, AnUnreachableBrokerIsWaitedForWithTheLoginKeptAndToldOnce)
 {
     // A port below the kernel's range for automatic ports: no other test's server can be given it
     // while this one runs (a closed server's port can be, and the engine then reaches that server).
     ProbePort(1);
     Start(SavedLogin());
     ASSERT_TRUE(Wait([&] { return !UiPackets(1004).empty(); })) << Log();
-    const auto fatal = UiPackets(1004).front();
-    EXPECT_EQ(fatal.GetTag("R_CODE"), "99999");
-    EXPECT_EQ(fatal.GetTag("FATAL"), "1");
-    EXPECT_EQ(fatal.GetTag("R_MSG"), AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
-    // The broker comes back before the retry: the library, loaded again, reads its settings again
-    // and the next connect logs in.
+    const auto told = UiPackets(1004).front();
+    EXPECT_EQ(told.GetTag("R_CODE"), "99999");
+    EXPECT_EQ(told.GetTag("FATAL"), "");
+    EXPECT_EQ(told.GetTag("R_MSG"), AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
+    // The second try fails too and the pause grows; the user is not told again.
+    ASSERT_TRUE(Wait([&] { return Log().find("library loaded again in 20 s") != std::string::npos; }, 30s)) << Log();
+    EXPECT_EQ(UiPackets(1004).size(), 1u);
+    // The broker comes back: the library, loaded again, reads its settings again and the next
+    // connect logs in with the login the engine kept.
     ProbePort(sim->requestPort());
-    ASSERT_TRUE(Wait([&] { return Log().find("broker library is loaded again") != std::string::npos; }, 20s)) << Log();
+    const auto reloads = [&] {
+        const std::string log = Log();
+        int n = 0;
+        for (auto at = log.find("broker library is loaded again"); at != std::string::npos;
+             at = log.find("broker library is loaded again", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(Wait([&] { return reloads() == 2; }, 30s)) << Log();
     ASSERT_TRUE(NoticeArrives("Halden 로그인 성공")) << Log();
     EXPECT_EQ(UiPackets(1004).size(), 1u);
 }

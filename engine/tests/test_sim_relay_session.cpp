@@ -1,7 +1,8 @@
 // The engine's relay session against the simulated relay server, in-process with an injected
 // clock: the logon, the 10-second keep-alive, a silent connection, a frame written in pieces, the
 // kinds the relay may not send, the cap on unframed input, the broker's server time on every third
-// keep-alive, and a relay server that cannot be reached for a while.
+// keep-alive, a relay server that cannot be reached for a while (tried less often, told once each
+// way), and the reports of an outage kept until the relay answers a logon, across an engine's end.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include "engine/app/CMainFrame.h"
 #include "engine/app/COVE1App.h"
 #include "engine/tests/DispatchTestSupport.h"
+#include "engine/tests/RecordingUi.h"
 #include "engine/tests/SimTestSupport.h"
 
 #include "platform/clock/Clock.h"
@@ -29,6 +31,8 @@ namespace ove {
 namespace {
 
 using namespace std::chrono_literals;
+
+class StandInUiWindow final : public ovp::Window {};
 
 int CountKind(const std::vector<RelayServer::Received>& packets, int kind)
 {
@@ -50,6 +54,13 @@ protected:
         ovp::SetClockForTesting(&clock);
         ovp::SetTrayServiceForTesting(&tray);
         folder = test::FreshFolder("relay-session");
+        ASSERT_NO_FATAL_FAILURE(StartEngine());
+    }
+    // An engine of member 1234 in the test's folder, reaching for the test's relay server.
+    void StartEngine()
+    {
+        frame.reset();
+        app.reset();
         EngineArgs args;
         args.host = "127.0.0.1";
         args.port = relay.Port();
@@ -70,6 +81,16 @@ protected:
     bool Relayed(int kind, int count)
     {
         return test::PumpUntil([&] { return CountKind(relay.Packets(), kind) >= count; }, 5s);
+    }
+    // Keep-alive ticks, each followed by a moment for the sockets, until `done` or `ticks` ran.
+    bool TickUntil(const std::function<bool()>& done, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            clock.advance(10s);
+            if (test::PumpUntil(done, 300ms))
+                return true;
+        }
+        return false;
     }
     int Dispatched(int kind)
     {
@@ -256,7 +277,7 @@ TEST_F(RelaySession, AnUnreachableRelayServerIsWaitedForAndTheEngineStays)
     ovp::SetDialogServiceForTesting(&dialogs);
     frame = std::make_unique<CMainFrame>(*app, noUi, &broker);
     ASSERT_TRUE(frame->CreateFrame());
-    // The first connect and three more ticks fail: no box, no close, each tick tries again.
+    // The first connect and three more ticks fail: no box, no close, the ticks try again.
     clock.advance(100ms);
     for (int tick = 0; tick < 3; ++tick) {
         test::PumpUntil([&] { return false; }, 200ms);
@@ -266,14 +287,181 @@ TEST_F(RelaySession, AnUnreachableRelayServerIsWaitedForAndTheEngineStays)
     EXPECT_EQ(dialogs.boxes, 0);
     EXPECT_FALSE(ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty());
     EXPECT_FALSE(frame->Relay().IsConnected());
-    // The relay server comes (back) on its port: the next tick logs on.
+    // The relay server comes (back) on its port: a try within the longest pause logs on.
     RelayServer back(RelayOptions{.port = static_cast<std::uint16_t>(deadPort)});
-    clock.advance(10s);
-    EXPECT_TRUE(test::PumpUntil([&] { return CountKind(back.Packets(), 5001) == 1; }, 5s));
-    EXPECT_TRUE(frame->Relay().IsConnected());
+    EXPECT_TRUE(TickUntil([&] { return CountKind(back.Packets(), 5001) == 1; }, 6));
+    EXPECT_TRUE(test::PumpUntil([&] { return frame->Relay().IsLoggedOn(); }, 5s));
     frame.reset();
     ovp::SetDialogServiceForTesting(nullptr);
     EXPECT_EQ(dialogs.boxes, 0);
+}
+
+// What the engine tells the relay about a stop's sale: the rule's cut, the fill and the rule's end.
+const std::vector<std::string> kSaleReports = {
+    "<PKT><GBN>1006</GBN><IDX>6</IDX><SHCODE>005930</SHCODE><CUT>1</CUT></PKT>",
+    "<PKT><GBN>5005</GBN><SHCODE>005930</SHCODE><QTY>35</QTY><PRC>69700</PRC></PKT>",
+    "<PKT><GBN>1006</GBN><IDX>7</IDX><SHCODE>005930</SHCODE><FIN>1</FIN></PKT>",
+};
+
+// The reports as the relay received them, with the session each came on.
+std::vector<std::pair<int, std::string>> ReportsAt(const RelayServer& relay)
+{
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& p : relay.Packets())
+        if (RelayServer::Kind(p.text) == 1006 || RelayServer::Kind(p.text) == 5005)
+            out.emplace_back(p.session, p.text);
+    return out;
+}
+
+TEST_F(RelaySession, ReportsOfAnOutageGoOnceInOrderAfterTheRelayAnswersTheLogon)
+{
+    clock.advance(100ms);
+    ASSERT_TRUE(Relayed(5001, 1));
+    ASSERT_TRUE(test::PumpUntil([&] { return frame->Relay().IsLoggedOn(); }, 5s));
+    relay.SetFaults(RelayFaults{.gone = true});
+    ASSERT_TRUE(test::PumpUntil([&] { return !frame->Relay().IsConnected(); }, 5s));
+    for (const auto& r : kSaleReports)
+        frame->Core().SendToRelay(ov::EnginePacket(r));
+    EXPECT_EQ(frame->Relay().Kept(), kSaleReports.size());
+
+    // The relay takes connections again but answers nothing: the logon goes unanswered and the
+    // reports stay kept.
+    relay.SetFaults(RelayFaults{.silent = true});
+    ASSERT_TRUE(TickUntil([&] { return CountKind(relay.Packets(), 5001) == 2; }, 6));
+    TickUntil([] { return false; }, 1);
+    EXPECT_TRUE(ReportsAt(relay).empty());
+    EXPECT_EQ(frame->Relay().Kept(), kSaleReports.size());
+
+    // Answering again (the silent session is dropped and a new one logs on): the three, once,
+    // in order, on the session whose logon was answered; then a new report goes straight out.
+    relay.SetFaults(RelayFaults{});
+    ASSERT_TRUE(TickUntil([&] { return ReportsAt(relay).size() >= kSaleReports.size(); }, 12));
+    TickUntil([] { return false; }, 1);
+    const auto got = ReportsAt(relay);
+    ASSERT_EQ(got.size(), kSaleReports.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].second, kSaleReports[i]);
+        EXPECT_EQ(got[i].first, relay.Packets().back().session);
+    }
+    EXPECT_EQ(frame->Relay().Kept(), 0u);
+    frame->Core().SendToRelay(ov::EnginePacket(kSaleReports[1]));
+    EXPECT_TRUE(test::PumpUntil([&] { return ReportsAt(relay).size() == kSaleReports.size() + 1; }, 5s));
+}
+
+TEST_F(RelaySession, ReportsKeptWhenTheEngineEndsGoOutFromTheNextEngine)
+{
+    clock.advance(100ms);
+    ASSERT_TRUE(test::PumpUntil([&] { return frame->Relay().IsLoggedOn(); }, 5s));
+    relay.SetFaults(RelayFaults{.gone = true});
+    ASSERT_TRUE(test::PumpUntil([&] { return !frame->Relay().IsConnected(); }, 5s));
+    for (const auto& r : kSaleReports)
+        frame->Core().SendToRelay(ov::EnginePacket(r));
+    const auto file = RelayOutbox::FileFor(folder, 1234);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // The engine ends during the outage; the next one, once on, sends what the first kept.
+    frame.reset();
+    app.reset();
+    relay.SetFaults(RelayFaults{});
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    clock.advance(100ms);
+    ASSERT_TRUE(test::PumpUntil([&] { return ReportsAt(relay).size() >= kSaleReports.size(); }, 5s));
+    std::vector<std::string> texts;
+    for (const auto& r : ReportsAt(relay))
+        texts.push_back(r.second);
+    EXPECT_EQ(texts, kSaleReports);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(RelaySession, ARelayThatAcceptsAndDropsIsToldOnceEachWayAndTriedLessOften)
+{
+    StandInUiWindow ui;
+    ASSERT_TRUE(ui.Create("ui"));
+    test::RecordingUi endpoint;
+    endpoint.window = ui.handle();
+    frame.reset();
+    frame = std::make_unique<CMainFrame>(*app, endpoint, &broker);
+    ASSERT_TRUE(frame->CreateFrame());
+    frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
+    auto told = [&](const char* code) {
+        int n = 0;
+        for (const auto& p : endpoint.Packets(1004))
+            n += p.GetTag("R_CODE") == code;
+        return n;
+    };
+    clock.advance(100ms);
+    ASSERT_TRUE(test::PumpUntil([&] { return frame->Relay().IsLoggedOn(); }, 5s));
+
+    // Ninety seconds of a relay that takes each connection and closes it at once: tries after 10,
+    // 20, 40 and 60 s of waiting, one word that it is away and none that it is back.
+    relay.SetFaults(RelayFaults{.refuse = true});
+    relay.CloseSessions();
+    ASSERT_TRUE(test::PumpUntil([&] { return told("99970") == 1; }, 5s));
+    std::vector<int> tries;
+    for (int tick = 0; tick < 9; ++tick) {
+        TickUntil([] { return false; }, 1);
+        tries.push_back(relay.Refused());
+    }
+    EXPECT_EQ(tries, (std::vector<int>{1, 2, 2, 3, 3, 3, 3, 4, 4}));
+    EXPECT_EQ(told("99970"), 1);
+    EXPECT_EQ(told("99971"), 0);
+
+    // Back: the next try's logon is answered, and that is said once.
+    relay.SetFaults(RelayFaults{});
+    ASSERT_TRUE(TickUntil([&] { return frame->Relay().IsLoggedOn(); }, 6));
+    ASSERT_TRUE(test::PumpUntil([&] { return told("99971") == 1; }, 5s));
+    TickUntil([] { return false; }, 2);
+    EXPECT_EQ(told("99970"), 1);
+    EXPECT_EQ(told("99971"), 1);
+    frame.reset();
+    ui.Destroy();
+}
+
+// The outbox's file as a later engine reads it: whole packet texts in order, whatever else is in
+// it dropped; and at most its limit of packets, the oldest going first.
+TEST(RelayOutboxFile, ReadsBackWholePacketsAndStaysBounded)
+{
+    const auto folder = test::FreshFolder("relay-outbox");
+    const auto file = RelayOutbox::FileFor(folder, 7);
+    const std::string a = "<PKT><GBN>5005</GBN><QTY>1</QTY></PKT>", b = "<PKT><GBN>1006</GBN><IDX>7</IDX></PKT>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"whole", a + '\0' + b + '\0', {a, b}},
+        {"cut at the end", a + '\0' + b.substr(0, 10), {a}},
+        {"junk between", a + '\0' + "junk" + '\0' + b + '\0', {a, b}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        RelayOutbox box(file);
+        const auto all = box.TakeAll();
+        EXPECT_EQ(std::vector<std::string>(all.begin(), all.end()), c.kept) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
+    }
+    // A folder in the file's place is kept aside, and the outbox starts empty.
+    std::filesystem::create_directory(file);
+    {
+        RelayOutbox box(file);
+        EXPECT_EQ(box.Size(), 0u);
+        box.Keep(a);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    {
+        RelayOutbox box(file);
+        for (std::size_t i = 0; i < RelayOutbox::kLimit; ++i)
+            box.Keep("<PKT><GBN>5005</GBN><N>" + std::to_string(i) + "</N></PKT>");
+        EXPECT_EQ(box.Size(), RelayOutbox::kLimit);
+    }
+    RelayOutbox again(file);
+    const auto all = again.TakeAll();
+    ASSERT_EQ(all.size(), RelayOutbox::kLimit);
+    EXPECT_EQ(all.front(), "<PKT><GBN>5005</GBN><N>0</N></PKT>");  // `a` went first
+    std::filesystem::remove_all(folder);
 }
 
 // The engine's session on the shared relay transport passes the same framing and overflow tables

@@ -184,17 +184,18 @@ TEST_F(BrokerSessionRoad, LostConnectionIsFatalAndClosesTheEngine)
     MakeFrame();
     SubmitLogin("demo1234", false);
     ASSERT_TRUE(NoticeArrives("Halden 로그인 성공"));
-    // ovsim drops both connections: one notice per lost connection, then the frame closes.
+    // ovsim drops both connections: one notice for the loss (a second would make the user
+    // interface end the engine it starts in this one's place), then the frame closes.
     sim->CloseChannel(0);
     sim->CloseChannel(1);
-    ASSERT_TRUE(test::PumpUntil([&] { return endpoint.Packets(1004).size() >= 2; }, 10s));
+    ASSERT_TRUE(test::PumpUntil([&] { return endpoint.Packets(1004).size() >= 1; }, 10s));
     const auto fatal = endpoint.Packets(1004).front();
     EXPECT_EQ(fatal.GetTag("R_CODE"), "99999");
     EXPECT_EQ(fatal.GetTag("FATAL"), "1");
     EXPECT_EQ(fatal.GetTag("R_MSG"), AnsiText("증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다."));
-    EXPECT_EQ(endpoint.Packets(1004).size(), 2u);
     EXPECT_TRUE(test::PumpUntil(
         [&] { return ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty(); }, 5s));
+    EXPECT_EQ(endpoint.Packets(1004).size(), 1u);
 }
 
 TEST_F(BrokerSessionRoad, FailedLoginForgetsTheSavedSecretsAndSaysSo)

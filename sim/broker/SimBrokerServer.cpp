@@ -434,6 +434,35 @@ void SimBrokerServer::CloseChannel(int channel)
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
+void SimBrokerServer::SetAway(bool away)
+{
+    std::lock_guard lock(mu_);
+    pending_.push_back([this, away] {
+        if (away) {
+            // Every connection ends and the ports listen no more: connects are refused.
+            {
+                std::lock_guard inner(mu_);
+                for (auto& c : conns_)
+                    ::close(c->fd);
+                conns_.clear();
+            }
+            for (int* fd : {&requestListen_, &realTimeListen_})
+                if (*fd >= 0) {
+                    ::close(*fd);
+                    *fd = -1;
+                }
+            return;
+        }
+        // Back on the same ports, which the clients' settings name.
+        if (requestListen_ < 0)
+            requestListen_ = Listen(options_.host, requestPort_, requestPort_);
+        if (realTimeListen_ < 0)
+            realTimeListen_ = Listen(options_.host, realTimePort_, realTimePort_);
+    });
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
 void SimBrokerServer::SendRaw(int channel, std::string bytes)
 {
     if (frozen_)

@@ -86,6 +86,9 @@ public:
 
     // --- switches ---
     void CloseChannel(int channel);                // closes the open connections of a channel
+    // The server away (stopped, its machine down): every connection closed and connects refused;
+    // back, it listens on the same ports again.
+    void SetAway(bool away);
     void SendRaw(int channel, std::string bytes);  // bytes as they are, to the newest connection
     // The same, written by the calling thread at once rather than by the server's thread: a paced
     // feed then reaches the client with one thread between the clock and the socket, not two.

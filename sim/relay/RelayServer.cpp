@@ -156,6 +156,7 @@ void RelayServer::AcceptLoop()
         std::lock_guard lock(lock_);
         if (faults_.refuse || stopping_) {
             ::close(fd);
+            refused_ += faults_.refuse;
             continue;
         }
         auto s = std::make_shared<Session>();
@@ -165,6 +166,12 @@ void RelayServer::AcceptLoop()
         threads_.emplace_back([this, s] { Serve(s); });
         changed_.notify_all();
     }
+}
+
+int RelayServer::Refused() const
+{
+    std::lock_guard lock(lock_);
+    return refused_;
 }
 
 void RelayServer::CloseSessions()

@@ -92,6 +92,8 @@ public:
     // Closes every open session (the peer sees the connection drop).
     void CloseSessions();
     int Sessions() const;
+    // Connections accepted and closed at once under RelayFaults::refuse.
+    int Refused() const;
     int MemberOf(int session) const override;
 
     // Tag value of a packet text, the simulator's own reading: the text between the first
@@ -131,4 +133,5 @@ private:
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> threads_;
     int nextSession_ = 1;
+    int refused_ = 0;
 };

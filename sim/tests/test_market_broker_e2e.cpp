@@ -255,16 +255,21 @@ TEST_F(MarketAtBothPeers, AScriptedMoveIsATradeOfTheOneMarketOnceTheStockIsWatch
     };
     ASSERT_TRUE(PumpUntil([&] { return !scripted(fed).empty(); }));
     EXPECT_EQ(scripted(fed), (std::vector<int>{71500, 69700, 69800}));
-    std::vector<int> shown;
-    for (const auto& p : ui.Packets())
-        if (RelayServer::Tag(p, "RES").value_or("") == "CPRC") {
-            const std::string d = RelayServer::Tag(p, "DATA").value_or("");
-            std::vector<std::string> f;
-            for (std::size_t at = 0, bar; (bar = d.find('|', at)) != std::string::npos; at = bar + 1)
-                f.push_back(d.substr(at, bar - at));
-            shown.push_back(f.size() > 4 ? std::stoi(f[4]) : 0);
-        }
-    EXPECT_EQ(scripted(shown), (std::vector<int>{71500, 69700, 69800}));
+    const auto shown = [&] {
+        std::vector<int> prices;
+        for (const auto& p : ui.Packets())
+            if (RelayServer::Tag(p, "RES").value_or("") == "CPRC") {
+                const std::string d = RelayServer::Tag(p, "DATA").value_or("");
+                std::vector<std::string> f;
+                for (std::size_t at = 0, bar; (bar = d.find('|', at)) != std::string::npos; at = bar + 1)
+                    f.push_back(d.substr(at, bar - at));
+                prices.push_back(f.size() > 4 ? std::stoi(f[4]) : 0);
+            }
+        return prices;
+    };
+    // The relay's session reads on its own: its quotes may come a little after the broker's feed.
+    ASSERT_TRUE(PumpUntil([&] { return !scripted(shown()).empty(); }));
+    EXPECT_EQ(scripted(shown()), (std::vector<int>{71500, 69700, 69800}));
 
     // Let go, the stock trades like any other.
     const std::size_t before = fed.size();

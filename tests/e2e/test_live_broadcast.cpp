@@ -1,5 +1,6 @@
 // The live broadcast with the real programs: once the real OVE1 has logged in, OV2 asks ovsim's
-// relay for the member's consent, which has none to give yet, and shows the consent page once;
+// relay for the member's consent, which has none to give yet, and shows the consent page once,
+// also when a relay login asks again while it is up;
 // the relay's broadcast request starts the live-program stand-in from the program folder, whose
 // start OV2 reports (8005), and the relay's end of the broadcast ends it (8006). It runs under Xvfb
 // and pictures the consent page and the live layout.
@@ -44,6 +45,28 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
     std::this_thread::sleep_for(4s);  // the page loads
     desktop.Shot("root", ScreenshotFile("live-consent.png"));
     EXPECT_FALSE(ovp::FindPublishedWindow({}, "OVELive"));
+
+    // The relay drops OV2's session: it logs in again and is asked again, and the page still up
+    // stays the only one (each login used to open another over it).
+    const auto consentsAsked = [&] {
+        std::size_t n = 0;
+        for (const auto& r : relay->Packets())
+            n += RelayServer::Kind(r.text) == 8007;
+        return n;
+    };
+    const auto consentWindows = [&] {
+        const auto ids = desktop.Xdo({"search", "--onlyvisible", "--name", "^동의창$"});
+        return ids ? QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts).size() : 0;
+    };
+    EXPECT_EQ(consentWindows(), 1);
+    const std::size_t asked = consentsAsked();
+    relay->CloseSessions();
+    ASSERT_TRUE(WaitUntil([&] { return consentsAsked() > asked; }, 90s)) << ov2->Log();
+    ASSERT_TRUE(ov2->WaitSaid("consent page already shown", 30s)) << ov2->Log();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(ov2->Count("consent page shown"), 1u) << ov2->Log();
+    EXPECT_EQ(consentWindows(), 1);
+    desktop.Shot("root", ScreenshotFile("live-consent-after-relogin.png"));
 
     // The broadcast: the program runs from the program folder for it, and OV2 reports its start.
     ASSERT_GE(live.PushStart(kMember, false), 1);

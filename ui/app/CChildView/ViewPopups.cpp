@@ -110,11 +110,12 @@ ov::Packet ViewPopups::DialogPacket(const char16_t* title, int ww, int hh) const
 
 // A modeless dialog on its own copy of the packet; Qt deletes it once it closed (after it told
 // the main window).
-void ViewPopups::OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress)
+ov::COVDlg* ViewPopups::OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress)
 {
     auto* dlg = new ov::COVDlg(templateId, page, link_.view, DialogLinks(serviceAddress));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->CreateModeless(&packet, true);
+    return dlg;
 }
 
 void ViewPopups::OpenCalendar()
@@ -155,6 +156,14 @@ void ViewPopups::OpenServicePage(const char* key, const char* fallback, std::u16
 
 void ViewPopups::ShowConsentPage()
 {
+    // Every relay login asks again while the member has not answered: the page already up is the
+    // one to answer, never a second over it.
+    if (consent_ && !consent_->isHidden()) {
+        consent_->raise();
+        consent_->activateWindow();
+        link_.trace("consent page already shown");
+        return;
+    }
     // The consent server's address is a setting; by default the service's own web server. Only
     // its origin reaches the page's calls.
     QString server = WebSetting("ConsentUrl", "");
@@ -175,7 +184,7 @@ void ViewPopups::ShowConsentPage()
         pageRunner_(p);
         return;
     }
-    OpenModeless(ov::COVDlg::kTemplateNoCaption, ov::COVDlg::kPageLoader, p, server);
+    consent_ = OpenModeless(ov::COVDlg::kTemplateNoCaption, ov::COVDlg::kPageLoader, p, server);
 }
 
 void ViewPopups::OpenClosingSearch()

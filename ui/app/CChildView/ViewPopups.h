@@ -5,6 +5,7 @@
 // over, shown one at a time in their order; a page's command 27 asks for close-price trading.
 // The service's address is the setting ServiceUrl in [web] of ovtrader.ini; only pages of its
 // origin (and the program's own) reach the dialogs' calls. GUI thread.
+#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -69,7 +70,8 @@ public:
     // `fallback`, an address without a scheme lying under ServiceUrl. The desktop's browser shows
     // it; where none opens it, the program's own page window does. Only http(s) addresses go out.
     void OpenServicePage(const char* key, const char* fallback, std::u16string_view title);
-    // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless).
+    // The live-broadcast consent page at the view's corner + (100, 100), 800 x 602 (modeless); one
+    // at a time: while it is open it is brought to the front instead.
     void ShowConsentPage();
     // Tests replace the pages' HTML dialogs, which need a web engine, with a runner.
     void SetPageRunnerForTesting(std::function<void(const ov::Packet&)> runner) { pageRunner_ = std::move(runner); }
@@ -86,13 +88,14 @@ private:
     ov::Packet DialogPacket(const char16_t* title, int ww, int hh) const;
     // What a dialog may reach of the program; its page calls only from `serviceAddress`'s origin.
     ov::COVDlg::Links DialogLinks(const QString& serviceAddress) const;
-    void OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress);
+    ov::COVDlg* OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress);
 
     Link link_;
     // Notices and pages waiting for the one on show.
     std::deque<std::unique_ptr<ov::Packet>> boxes_;
     bool boxOpen_ = false;
     std::function<void(const ov::Packet&)> pageRunner_;
+    QPointer<ov::COVDlg> consent_;  // the consent page while it is open (it deletes itself on close)
 };
 
 }  // namespace ovui

@@ -50,6 +50,11 @@ bool CEngineLink::Running() const
 
 void CEngineLink::Push(std::unique_ptr<ov::Packet> packet)
 {
+    // Noted as it arrives, from the engine that is current now: by the time the dispatch thread
+    // handles the loss, that engine may have ended and been replaced by the watch.
+    if (packet && packet->GetGBN() == ov::kind::kMessage && packet->GetTag("FATAL") == u"1" &&
+        packet->GetTag("R_CODE") == u"99999")
+        lossFrom_ = endpoint_.Pid();
     worker_.Push(std::move(packet));
 }
 
@@ -273,10 +278,11 @@ void CEngineLink::RestartLostEngine(const ov::Packet* dropped)
             ReportDropped(*dropped);
     };
     host_.Log(0, u"증권사 접속 프로그램이 종료되었습다. 다시연결을 시도 합니다.");
-    std::unique_lock launch(launch_, std::try_to_lock);
-    if (!launch.owns_lock()) {
+    std::unique_lock launch(launch_);
+    if (ovp::IsWindow(endpoint_.Window())) {
+        launch.unlock();
         reportDropped();
-        return;  // another thread is bringing the engine back
+        return;  // another thread brought the engine back meanwhile
     }
     if (LaunchLocked(1) == -1) {
         launch.unlock();

@@ -276,6 +276,8 @@ private:
     std::unique_ptr<EngineWatch> watch_;
     // After the program closed the engine nothing more is sent (the sending thread's).
     std::atomic<bool> closed_{false};
+    // The engine that told the loss of the broker last (0: none waiting to be handled).
+    std::atomic<pid_t> lossFrom_{0};
     // Stopped first, by the destructor: its jobs restart the engine (the watch) and tell the host.
     EngineSender sender_;
 };

@@ -269,9 +269,20 @@ void CEngineLink::OnMessage(const ov::Packet& p)
 
 void CEngineLink::RestartAfterLoss()
 {
-    if (EndEngine()) {
-        host_.Pause(2s);
-        LaunchEngine(1);
+    const pid_t from = lossFrom_.exchange(0);
+    {
+        std::lock_guard launch(launch_);
+        // The engine that told its loss closes itself a second later; when it has already gone and
+        // the watch started its successor, that one is logging in and stays.
+        const pid_t pid = endpoint_.Pid();
+        if (from > 0 && pid != from)
+            return;
+        // Ended here, or gone by itself already: either way its successor starts now.
+        EndEngine();
+        if (pid > 0) {
+            host_.Pause(2s);
+            LaunchLocked(1);
+        }
     }
     // A window that is not the fresh engine's is forgotten: the next send (logged in) starts the
     // engine itself, exactly once.

@@ -68,7 +68,7 @@ private:
         // Matching's index, built on the first match after a change: the keys whose every
         // character counts (no '*') by their text, and whether any key has a '*' (then every key
         // is looked at, in order, as before).
-        mutable std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> exact;
+        mutable std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> exact{};
         mutable bool wild = false;
         mutable bool indexed = false;
         void Changed() { indexed = false; }

@@ -113,8 +113,6 @@ bool HasFrame(const std::vector<SimFrame>& fs, int channel, char type)
     return false;
 }
 
-}  // namespace
-
 TEST_F(BrokerConnection, ConnectOpensBothWithKeepAliveAndTheSecureChannelComesUp)
 {
     ASSERT_EQ(ConnectToSim(), 1);
@@ -428,11 +426,13 @@ TEST_F(BrokerConnection, FragmentsArriveAsTheTableSays)
         ASSERT_EQ(got.size(), tc.frames.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].flags, tc.frames[i].first) << i;
-            if (!(got[i].flags & 0x20))
+            if (!(got[i].flags & 0x20)) {
                 EXPECT_EQ(got[i].wirePayload.size(), tc.frames[i].second) << i;
+            }
         }
-        if (tc.flags & 0x20)
+        if (tc.flags & 0x20) {
             EXPECT_EQ(got[0].payload, payload.substr(0, 507));  // compressed first piece
+        }
         std::string joined;
         for (auto& m : sim_.Messages())
             if (m.requestId == id && m.type == 'E')
@@ -736,3 +736,5 @@ TEST(NameResolver, WithoutTheResolverModuleTheSystemAnswers)
     EXPECT_EQ(NameResolver::Resolve("localhost", dir.string()), "127.0.0.1");
     fs::remove_all(dir);
 }
+
+}  // namespace

@@ -77,8 +77,6 @@ protected:
     bool socket = true;
 };
 
-}  // namespace
-
 TEST_F(RealTime, OneRegistrationPerKeyAndUnregistrationWhenNobodyWantsIt)
 {
     EXPECT_EQ(Advise(a, "S3_", "005930000660", 6), 1);
@@ -251,3 +249,5 @@ TEST_F(RealTime, TheManagersOwnAndNoticeFeeds)
     EXPECT_EQ(feed->RegisterOwnFeeds(), 0);
     EXPECT_TRUE(texts.empty());
 }
+
+}  // namespace

@@ -145,8 +145,6 @@ bool WaitUntil(Done done, std::chrono::milliseconds limit = 10s)
 // a millisecond in reads of several.
 class RealTimeSteadyFeed : public ::testing::TestWithParam<std::chrono::microseconds> {};
 
-}  // namespace
-
 TEST_P(RealTimeSteadyFeed, EveryRecordInOrderAndNoAllocationPerFrameOnTheReadingThread)
 {
     LzoCodec::Init();
@@ -207,3 +205,5 @@ TEST_P(RealTimeSteadyFeed, EveryRecordInOrderAndNoAllocationPerFrameOnTheReading
 
 INSTANTIATE_TEST_SUITE_P(Paces, RealTimeSteadyFeed, ::testing::Values(1000us, 100us),
                          [](const auto& info) { return "FrameEvery" + std::to_string(info.param.count()) + "us"; });
+
+}  // namespace

@@ -63,8 +63,6 @@ protected:
     int id = -1;
 };
 
-}  // namespace
-
 TEST_F(Replies, FirstMiddleAndLastFragmentsMakeOneBlockThenTheEndReleases)
 {
     std::string kindB(154, ' ');
@@ -243,3 +241,5 @@ TEST_F(Replies, WithoutItsWindowTheLibraryFreesWhatItWouldHavePosted)
     Feed(Frame(0x03, std::uint8_t(id), 'E', TrHeader("t1101", 'C', 0) + "gone"));
     EXPECT_EQ(core->requestSlots()[id].state, RequestSlot::kFree);
 }
+
+}  // namespace

@@ -80,8 +80,6 @@ protected:
     bool LogsIn() const override { return false; }
 };
 
-}  // namespace
-
 TEST(ConditionKeys, UserIdPaddedAndThreeCharactersFromTheTick)
 {
     const struct {
@@ -473,3 +471,5 @@ TEST_F(BrokerServices, ChartServicesWithTheChartLibraryLinked)
     EXPECT_EQ(*finalized, 1);
     dlclose(own);
 }
+
+}  // namespace

@@ -31,8 +31,6 @@ protected:
     ovp::ScriptedDialogService dialogs_;
 };
 
-}  // namespace
-
 TEST_F(TrayMenu, TheMenuComesWithTheLoginsVersionTextAndOpensTheDialogs)
 {
     IssueCertificate();
@@ -72,3 +70,5 @@ TEST_F(TrayMenu, TheMenuComesWithTheLoginsVersionTextAndOpensTheDialogs)
     ASSERT_TRUE(icon->choose(32771));
     EXPECT_EQ(dialogs_.asked().size(), 2u);
 }
+
+}  // namespace

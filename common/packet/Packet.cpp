@@ -273,12 +273,15 @@ void BasicPacket<Ch>::SetTag(std::string_view tag, View value)
     const std::size_t first = current.data() == nullptr
                                   ? View::npos
                                   : std::size_t(current.data() - text.data()) - open.view().size();
+    // The lambda sees the marks' texts only: this file's own types stay out of its closure.
+    const View openMark = open.view();
+    const View closeMark = close.view();
     auto elementAt = [&](std::size_t at) {
         if (at == first)
             return true;
         const View rest = text.substr(at);
-        return rest.size() >= elementSize && rest.substr(open.view().size(), current.size()) == current &&
-               rest.substr(open.view().size() + current.size(), close.view().size()) == close.view();
+        return rest.size() >= elementSize && rest.substr(openMark.size(), current.size()) == current &&
+               rest.substr(openMark.size() + current.size(), closeMark.size()) == closeMark;
     };
     String kept;
     kept.reserve(text.size() + 2 * tag.size() + value.size() + 5);

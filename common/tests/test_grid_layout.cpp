@@ -1,7 +1,7 @@
 // The grid's columns and layout files: each sub-type's default set, the layout file's forms and
 // line ends read back the same, unsound files fall back to the defaults (a damaged one of the
-// user's kept aside and told), the file is written one second after the last change (a burst writes once), and header clicks cycle ascending,
-// descending, none, remembered per sub-type.
+// user's kept aside and told), the file is written one second after the last change (a burst
+// writes once), and header clicks cycle ascending, descending, none, remembered per sub-type.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,8 +79,6 @@ std::string ToUtf8(std::u16string_view s)
     }
     return out;
 }
-
-}  // namespace
 
 TEST(GridColumns, EachSubTypesDefaultSet)
 {
@@ -361,8 +359,6 @@ TEST(GridLayoutFile, UnsoundFilesGiveTheDefaults)
     EXPECT_EQ(LoadColumns(dir.path(), 0, 3007), DefaultColumns(3007));
 }
 
-namespace {
-
 class GridSaveTest : public ::testing::Test {
 protected:
     void SetUp() override { ovp::SetClockForTesting(&clock); }
@@ -375,7 +371,6 @@ protected:
     ovp::ManualClock clock{0};
     TempFolder dir;
 };
-
 
 TEST_F(GridSaveTest, WrittenOneSecondAfterTheLastChange)
 {

@@ -242,10 +242,12 @@ TEST(GridOrder, EveryComparatorIsAStrictWeakOrder)
                     ASSERT_EQ(Sgn(cmp(a, b)), -Sgn(cmp(b, a)));
                     for (const RowPtr& c : rows) {
                         // Transitive for "less" and for "equal".
-                        if (cmp(a, b) < 0 && cmp(b, c) < 0)
+                        if (cmp(a, b) < 0 && cmp(b, c) < 0) {
                             ASSERT_LT(cmp(a, c), 0);
-                        if (cmp(a, b) == 0 && cmp(b, c) == 0)
+                        }
+                        if (cmp(a, b) == 0 && cmp(b, c) == 0) {
                             ASSERT_EQ(cmp(a, c), 0);
+                        }
                     }
                 }
             }

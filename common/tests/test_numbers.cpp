@@ -101,8 +101,9 @@ TEST(DecimalParse, WholeNumbersOnly)
         SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
         EXPECT_EQ(ParseWholeInt64(std::u16string_view(c.text), c.lo, c.hi), c.expected);
         const std::u16string wide(c.text);
-        if (wide.find_first_of(u"\uFF11") == std::u16string::npos)
+        if (wide.find_first_of(u"\uFF11") == std::u16string::npos) {
             EXPECT_EQ(ParseWholeInt64(std::string(wide.begin(), wide.end()), c.lo, c.hi), c.expected);
+        }
     }
 
     const struct {

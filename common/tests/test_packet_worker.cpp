@@ -118,7 +118,9 @@ TEST(PacketWorker, StopsThousandsOfTimesWhileIdle)
             while (handled.load(std::memory_order_acquire) == before)
                 std::this_thread::yield();
         }
-        for (volatile int k = 0; k < (i * 37) % 61 * 4; k = k + 1) {}
+        // A short delay the compiler must keep: a count in a volatile.
+        for (volatile int k = 0; k < (i * 37) % 61 * 4;)
+            k = k + 1;
         worker.Stop();
         EXPECT_FALSE(worker.Running());
         watch.Beat();

@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/AccountRecords.h"
 #include "engine/strategy/CStrategyManager.h"
@@ -258,14 +259,15 @@ void CStrategyManager::RaiseHoldLine(CJanData& h)
     MMSTG& r = *h.rule;
     const int k = h.holdType;
     if (h.holdPrice == 0) {
-        const bool reached = k > 4 ? (r.targetQty > 0 && r.targetSold >= r.targetQty) : p >= h.targetPrice;
+        const bool reached = k > ov::ToInt(ov::HoldKind::kFixedPrice) ? (r.targetQty > 0 && r.targetSold >= r.targetQty)
+                                                                      : p >= h.targetPrice;
         if (reached) {
             r.armedDate = today_;
             r.highPrice = 0;
-            if (k == 4 || k == 8) {
+            if (ov::IsFixedPriceHold(k)) {
                 h.holdPrice = TruncateToInt(r.holdValue);
                 PostHoldEvent(h, 0);
-            } else if (k == 2 || k == 6) {
+            } else if (ov::IsOnePercentHold(k)) {
                 h.holdPrice = h.targetPrice;
                 PostHoldEvent(h, p);
             } else {
@@ -276,7 +278,7 @@ void CStrategyManager::RaiseHoldLine(CJanData& h)
     }
     if (h.holdPrice <= 0)
         return;
-    if (k == 4 || k == 8 || k < 1 || k > 7)
+    if (ov::IsFixedPriceHold(k) || !ov::IsHoldKind(k))
         return;
     if (p <= r.highPrice)
         return;
@@ -286,9 +288,9 @@ void CStrategyManager::RaiseHoldLine(CJanData& h)
         return;
     const double g = (static_cast<double>(r.highPrice) - h.avgPrice) * 100.0 / h.avgPrice;
     double line = 0.0;
-    if (k == 2 || k == 6)
+    if (ov::IsOnePercentHold(k))
         line = g - 1.0;
-    else if (k == 3 || k == 7)
+    else if (ov::IsPercentHold(k))
         line = g - std::abs(TruncateToInt(h.holdPct));
     else
         line = TrailingPercent(g);

@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/SellSettings.h"
 #include "platform/text/Lines.h"
@@ -105,9 +106,9 @@ void ReadAddedSellRule(MMSTG& r, const ov::EnginePacket& p, const ov::EnginePack
     if (r.cut == 0.0 && r.target == 0.0 && r.holdMode == 0)
         r.holdMode = 1;
     if (r.holdMode == 1) {
-        if (r.holdKind == 3)
+        if (r.holdKind == ov::HoldKind::kPercent)
             r.holdPrice = TagInt(p, "HOLDPRC", 1);
-        else if (r.holdKind == 4)
+        else if (r.holdKind == ov::HoldKind::kFixedPrice)
             r.holdPrice = Truncate(r.holdValue);
     }
 }
@@ -132,14 +133,15 @@ void MoveHoldLine(MMSTG& r, const ov::EnginePacket& p, CStrategyManager::Holding
                 h->rule = &r;
             }
     };
-    if ((r.holdMode == 1 && r.holdKind == 3) || (r.holdMode != 1 && r.holdKind == 3 && r.holdPrice > 0)) {
+    if ((r.holdMode == 1 && r.holdKind == ov::HoldKind::kPercent) ||
+        (r.holdMode != 1 && r.holdKind == ov::HoldKind::kPercent && r.holdPrice > 0)) {
         r.highPrice = TagInt(p, "HHPRC");
         r.holdPrice = TagInt(p, "HOLDPRC");
         linkHoldings(r.holdPrice);
-    } else if (r.holdMode == 1 && r.holdKind == 4) {
+    } else if (r.holdMode == 1 && r.holdKind == ov::HoldKind::kFixedPrice) {
         r.holdPrice = static_cast<int>(ov::ParseDecimalInt32(p.GetTag("HOLDV")));
         linkHoldings(r.holdPrice);
-    } else if (r.holdMode != 1 && r.holdKind == 4 && r.holdPrice > 0) {
+    } else if (r.holdMode != 1 && r.holdKind == ov::HoldKind::kFixedPrice && r.holdPrice > 0) {
         r.holdPrice = TagInt(p, "HOLDPRC");
     }
 }
@@ -394,8 +396,8 @@ namespace {
 // The first hold kinds beyond 4 come back to their base kind while no target quantity is set.
 void SettleHoldKind(MMSTG& r)
 {
-    if (r.holdKind > 4 && r.targetQty == 0)
-        r.holdKind -= 4;
+    if (r.holdKind > ov::ToInt(ov::HoldKind::kFixedPrice) && r.targetQty == 0)
+        r.holdKind -= ov::kAfterTargetStep;
 }
 
 // A rule of the holding's stock matches its loan date, or the rule waits for one (1) and the loan is
@@ -582,22 +584,16 @@ bool CStrategyManager::ApplySellRuleChange(MMSTG* rule, const ov::EnginePacket& 
         const int kindBefore = h->holdType;
         LinkSellRule(*h);
         if (h->holdPrice > 1 && kindBefore != rule->holdKind) {
-            switch (rule->holdKind) {
-            case 4:
-            case 8:
+            if (ov::IsFixedPriceHold(rule->holdKind)) {
                 rule->holdPrice = Truncate(rule->holdValue);
                 h->holdPrice = rule->holdPrice;
-                break;
-            case 2:
-            case 6:
+            } else if (ov::IsOnePercentHold(rule->holdKind)) {
                 h->holdPrice = h->targetPrice;
-                break;
-            default:
+            } else {
                 h->holdPrice = 1;
                 rule->highPrice = 0;
                 if (raiseHoldLine)
                     raiseHoldLine(*h);
-                break;
             }
         }
         h->holdType = rule->holdKind;

@@ -456,10 +456,12 @@ TEST(OrderReplies, MessagesAndReleasesOncePerRequest)
             r.Release(0);
         r.ReleaseAll();
         EXPECT_EQ(static_cast<int>(r.broker.released.size()), c.released) << c.text;
-        if (c.systemError)
+        if (c.systemError) {
             EXPECT_EQ(r.broker.messagesReleased.size(), 1u);
-        if (c.systemError && !r.host.toUi.empty())
+        }
+        if (c.systemError && !r.host.toUi.empty()) {
             EXPECT_EQ(r.host.toUi.back().GetTag("FATAL"), "1");
+        }
     }
 }
 
@@ -522,8 +524,9 @@ TEST(OrderReplies, OrderableQuantityPlacesTheAutomaticBuy)
             EXPECT_EQ(r.broker.requests.back().tr, "CSPBQ00200");
         }
         EXPECT_EQ(r.host.toUi.size(), c.skipped ? 1u : 0u);
-        if (c.skipped)
+        if (c.skipped) {
             EXPECT_EQ(r.host.toUi[0].GetTag("MSG"), K("[삼성전자] 주문가능 금액 부족으로 자동매수를 SKIP 합니다."));
+        }
     }
 }
 

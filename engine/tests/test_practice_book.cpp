@@ -165,8 +165,9 @@ TEST(PracticeBook, ADamagedFileKeepsWhatCanBeReadAndGoesAsideWhole)
             PracticeBook book(file);
             EXPECT_EQ(book.GameMoney(), d.money);
             ASSERT_EQ(book.Registrations().size(), d.kept);
-            if (d.kept)
+            if (d.kept) {
                 EXPECT_EQ(book.Registrations().back().code, "000660");
+            }
             const std::string notice = book.TakeNotice();
             EXPECT_FALSE(notice.empty());
             EXPECT_TRUE(book.TakeNotice().empty());  // told once

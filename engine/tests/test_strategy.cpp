@@ -204,8 +204,9 @@ TEST(StrategyManager, SellRuleMergeByProc)
             continue;
         }
         const MMSTG& rule = *r.manager.SellRules()[0];
-        if (got)
+        if (got) {
             EXPECT_EQ(got, &rule) << c.what;
+        }
         EXPECT_EQ(h.rule, &rule) << c.what;
         EXPECT_EQ(rule.seqNo, 9) << c.what;
         EXPECT_EQ(rule.holdMode, c.holdMode) << c.what;

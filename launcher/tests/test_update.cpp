@@ -114,8 +114,9 @@ TEST(Update, BringsTheFolderUpToDateOrLeavesItAsItWas)
         ASSERT_TRUE(run.update.Run(QUrl(QString::fromStdString(site.update.ManifestUrl()))));
         EXPECT_EQ(Read(folder / "OV2"), c.replaced ? v2 : v1);
         EXPECT_EQ(fs::exists(folder / "added.dat"), c.replaced);
-        if (c.replaced)
+        if (c.replaced) {
             EXPECT_EQ(Read(folder / "added.dat"), added);
+        }
         EXPECT_EQ(fs::last_write_time(folder / "same.ini"), sameTime);
         EXPECT_EQ(fs::status(folder / "OV2").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
         EXPECT_EQ(run.update.replaced(), c.replaced ? 2 : 0);

@@ -42,8 +42,6 @@ private:
     bool hadTz_ = false;
 };
 
-}  // namespace
-
 TEST_F(KoreanTime, TheSystemClockIsMonotonicAndTellsTheTime)
 {
     Clock& c = CurrentClock();
@@ -147,3 +145,5 @@ TEST_F(KoreanTime, AManualClockIsReadWhileAnotherThreadAdvancesIt)
     reader.join();
     EXPECT_EQ(m.tickMs(), 10'000);
 }
+
+}  // namespace

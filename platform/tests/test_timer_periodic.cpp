@@ -36,8 +36,6 @@ std::vector<std::int64_t> Steps(std::int64_t step, int times)
     return std::vector<std::int64_t>(size_t(times), step);
 }
 
-}  // namespace
-
 TEST_F(PeriodicTimerClock, TheTableOfTicks)
 {
     struct Case {
@@ -248,3 +246,5 @@ TEST(PeriodicTimer, TheCallbackMayPostToAWindow)
     t.kill();
     EXPECT_EQ(counter.n, 10);
 }
+
+}  // namespace

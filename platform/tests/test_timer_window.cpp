@@ -63,8 +63,6 @@ std::vector<std::int64_t> Repeat(std::int64_t step, int times)
     return std::vector<std::int64_t>(size_t(times), step);
 }
 
-}  // namespace
-
 TEST_F(ManualClockTest, TheTableOfFirings)
 {
     struct Case {
@@ -234,3 +232,5 @@ TEST(WindowTimerRealTime, FiresOnTheSystemClockInAPlainLoop)
     EXPECT_GE(fired.load(), 5);
     EXPECT_LE(fired.load(), ms.count() / 20 + 1);  // never more than one per elapse
 }
+
+}  // namespace

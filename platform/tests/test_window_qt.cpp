@@ -79,8 +79,6 @@ protected:
     void SetUp() override { App(); }
 };
 
-}  // namespace
-
 // The must-show of the issue: a worker posts 100,000 messages to a GUI window; all arrive, in
 // order, on the GUI thread, served by the application's event loop.
 TEST_F(GuiTest, HundredThousandPostsFromAWorkerArriveInOrder)
@@ -394,3 +392,5 @@ TEST_F(GuiTest, PumpOneMessageOnTheGuiThreadHandlesOne)
     ProcessFor(20ms);  // the wake events left over find nothing
     EXPECT_EQ(n, 2);
 }
+
+}  // namespace

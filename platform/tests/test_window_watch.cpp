@@ -163,8 +163,6 @@ private:
 
 class WatchRest : public ::testing::TestWithParam<Loop> {};
 
-}  // namespace
-
 TEST_P(WatchRest, ASteadyStreamIsReadOncePerRestInOrderAndAQuietRestAnswersTheNextBytes)
 {
     Stream stream;
@@ -199,3 +197,5 @@ TEST_P(WatchRest, ASteadyStreamIsReadOncePerRestInOrderAndAQuietRestAnswersTheNe
 
 INSTANTIATE_TEST_SUITE_P(Loops, WatchRest, ::testing::Values(Loop::Qt, Loop::Own),
                          [](const auto& info) { return info.param == Loop::Qt ? "QtEventLoop" : "OwnLoop"; });
+
+}  // namespace

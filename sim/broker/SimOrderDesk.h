@@ -79,12 +79,12 @@ public:
     };
     struct Order {
         int orderNo = 0;
-        std::string code;  // six digits
+        std::string code{};  // six digits
         char side = '2';   // '1' sell, '2' buy
         std::int64_t qty = 0;
         int price = 0;       // 0 for a market order
-        std::string hocode;  // "00" limit, "03" market
-        std::string credit;  // "000" cash; "003" and others a credit buy; a sell's repayment type
+        std::string hocode{};  // "00" limit, "03" market
+        std::string credit{};  // "000" cash; "003" and others a credit buy; a sell's repayment type
         int loanDate = 0;    // the loan a credit sell repays (YYYYMMDD), 0 for cash
         std::int64_t filled = 0;
         std::int64_t cancelled = 0;  // taken off by modifications and cancellations

@@ -20,7 +20,7 @@ struct LiveOptions {
     struct Consent {
         std::string agree = "N", disagree = "N", disabled = "N";
     };
-    std::optional<Consent> consent;
+    std::optional<Consent> consent{};
     int eventSeq = 1;
     int startAfterMs = -1;  // 8004 START this long after a member's login (-1: never)
     int stopAfterMs = -1;   // 8004 STOP this long after the START (-1: never)

@@ -52,11 +52,11 @@ struct RelayFaults {
 
 struct RelayOptions {
     std::uint16_t port = 0;            // 0: any free port
-    std::filesystem::path dataFolder;  // empty: every member is accepted with empty lists
+    std::filesystem::path dataFolder{};  // empty: every member is accepted with empty lists
     // Where the member's own lists, as the user interface changes them, are kept across restarts
     // (<keep>/<seq>/groups.txt, alarms.txt, closes.txt, read back at the member's first request);
     // empty: in memory only. ovsim keeps them in its data folder, beside the member's strategies.
-    std::filesystem::path keepFolder;
+    std::filesystem::path keepFolder{};
     std::string marketStatus = "|1|21";  // JIF of the answers
     // Push the engine's strategy commands back to it as their changes (1006 -> 5002-5004), as the
     // service does; off, they are only recorded (tests that push the changes themselves).

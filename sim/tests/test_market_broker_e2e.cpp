@@ -51,8 +51,6 @@ protected:
     bool LogsIn() const override { return false; }
 };
 
-}  // namespace
-
 TEST_F(MarketAtBothPeers, TheRelayAndTheBrokerFeedCarryTheSameTrades)
 {
     MarketFeed market(Market(10));
@@ -277,3 +275,5 @@ TEST_F(MarketAtBothPeers, AScriptedMoveIsATradeOfTheOneMarketOnceTheStockIsWatch
     caller.onMessage = nullptr;
     market.Stop();
 }
+
+}  // namespace

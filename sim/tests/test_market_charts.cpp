@@ -65,8 +65,6 @@ protected:
     std::unique_ptr<RelayTestClient>& client_ = session_.client;
 };
 
-}  // namespace
-
 TEST_F(MarketCharts_, DayWeekMonthAndReverseBars)
 {
     feed_->Advance(2000);
@@ -184,3 +182,5 @@ TEST_F(MarketCharts_, FaultSwitch)
     market_->Charts().SetFaults({});
     EXPECT_EQ(Bars(Ask(request)).size(), 100u);
 }
+
+}  // namespace

@@ -84,8 +84,6 @@ protected:
     std::vector<MarketQuote> trades_;  // the feed's thread only (Advance on the test thread)
 };
 
-}  // namespace
-
 TEST_F(MarketAtRelay, TheLoginBringsTheStockMasterAndTheCurrentStockItsSnapshot)
 {
     auto c = LoggedIn();
@@ -444,11 +442,13 @@ TEST_F(MarketAtRelay, AChartRequestIsAnsweredWithDayBarsEndingAtTheLastTrade)
         SCOPED_TRACE(i);
         const Bar& b = bars[i];
         EXPECT_GT(b.date, 19000101);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(b.date, bars[i - 1].date);
+        }
         // A past day closes where the next day opened.
-        if (i >= (now.step >= 0 ? 2u : 1u))
+        if (i >= (now.step >= 0 ? 2u : 1u)) {
             EXPECT_EQ(b.close, bars[i - 1].open);
+        }
         EXPECT_GE(b.high, std::max(b.open, b.close));
         EXPECT_LE(b.low, std::min(b.open, b.close));
         EXPECT_GT(b.low, 0);
@@ -528,3 +528,5 @@ TEST_F(MarketAtRelay, TheLadderContinuesTenLevelsBeyondTheBookWhereverThePriceMo
         }
     }
 }
+
+}  // namespace

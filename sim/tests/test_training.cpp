@@ -153,8 +153,9 @@ TEST_F(Training, TheDayTicksWalkTheDayBarAndTheSwitchesBreakThePage)
         web.SetFaults(*faults);
         const Answer broken = Read(Get(web.Port(), target));
         EXPECT_EQ(broken.status, c.status);
-        if (c.shortBody)
+        if (c.shortBody) {
             EXPECT_LT(broken.body.size(), std::stoul(broken.contentLength));
+        }
     }
     std::vector<char*> argv{const_cast<char*>("ovsim"), const_cast<char*>("--hoga-fault"), const_cast<char*>("x")};
     SimOptions bad(3, argv.data());
@@ -200,8 +201,9 @@ TEST(MarketPagesAtTheWeb, QuotesAndCalendarComeFromTheMarket)
             EXPECT_TRUE(o.before(listed[i - 1], listed[i]));
         // Nothing left out ranks before the last one listed.
         for (const MarketQuote& q : model.Quotes())
-            if (q.step >= 0 && std::none_of(listed.begin(), listed.end(), [&](auto& l) { return l.code == q.code; }))
+            if (q.step >= 0 && std::none_of(listed.begin(), listed.end(), [&](auto& l) { return l.code == q.code; })) {
                 EXPECT_TRUE(o.before(listed.back(), q)) << q.code;
+            }
     }
     // The calendar of a past month: each trading day with its three biggest movers.
     const int today = simtraining::Today();

@@ -58,8 +58,9 @@ TEST_F(Web, ARouteAnswersFromItsQueryAndEveryRequestIsRecordedWithItsHeaders)
         const std::string probe = "probe " + std::to_string(web->Requests().size());
         const Answer a = Read(Get(web->Port(), c.target, "X-Probe: " + probe + "\r\n"));
         EXPECT_EQ(a.status, c.status);
-        if (c.status == 200 || !c.body.empty())
+        if (c.status == 200 || !c.body.empty()) {
             EXPECT_EQ(a.body, c.body);
+        }
         const auto asked = web->Requests().back();
         EXPECT_EQ(asked.target, c.target);
         EXPECT_EQ(asked.Header("x-probe"), probe);  // names in any case

@@ -18,7 +18,7 @@ bool IsCode(const std::string& code)
 std::string DtOf(int index)
 {
     const int day = 15 - index / 600, minute = 930 - index % 600;
-    char dt[32];
+    char dt[40];  // room for any int in each field, though the fixtures' stay two digits
     std::snprintf(dt, sizeof dt, "202612%02d%02d%02d", day, minute / 60, minute % 60);
     return dt;
 }

@@ -34,7 +34,7 @@ struct WebFaults {
     int status = 0;                      // the answer's status is this one (0: its own)
     bool truncatedBody = false;          // Content-Length is the whole body's, half of it is sent, then the close
     bool noContentLength = false;        // no Content-Length: the body ends where the connection does
-    std::string pathPrefix;              // only answers whose path starts so suffer them (empty: all)
+    std::string pathPrefix{};            // only answers whose path starts so suffer them (empty: all)
 };
 
 class WebServer final : public SimServer {

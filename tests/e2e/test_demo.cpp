@@ -31,9 +31,9 @@ using Clock = std::chrono::steady_clock;
 class ScreenWatch {
 public:
     struct Seen {
-        Clock::time_point at;
+        Clock::time_point at{};
         int price = 0;          // a trade; 0 for a book
-        std::vector<int> bids;  // a book's ten bid prices
+        std::vector<int> bids{};  // a book's ten bid prices
     };
     explicit ScreenWatch(std::uint16_t relayPort) : client_(relayPort)
     {

@@ -1,7 +1,5 @@
 #include "ui/app/AppBridge.h"
 
-#include <QCoreApplication>
-
 #include "common/link/WindowMessages.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/ProgramClosing.h"
@@ -150,17 +148,10 @@ void AppBridge::Log(int level, const std::u16string& text)
 void AppBridge::ShowMissingProgram()
 {
     app_.Trace("the engine program is missing");
-    // The launch runs off the GUI thread and does not wait for the user: the popup is queued to
-    // the GUI thread, so a program that is closing never waits on it.
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            if (COV2App::Get())
-                ShowAppMessagePopup(
-                    nullptr, u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요",
-                    u"", 1);
-        },
-        Qt::QueuedConnection);
+    // The launch runs off the GUI thread and does not wait for the user: the notice goes through
+    // the frame's own queue, a hand-over the thread checker sees, so a program that is closing
+    // never waits on it (with the frame gone it is dropped).
+    ovp::Post<msg::FrameMissingEngine>(Frame(), 0, 0);
 }
 
 void AppBridge::ShowEngineNotStarted()

@@ -25,19 +25,20 @@
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/AfterThisFrame.h"
+#include "ui/app/AppBridge.h"
 #include "ui/app/AppCharts.h"
 #include "ui/app/AppPlayer.h"
 #include "ui/app/AppPracticeLink.h"
 #include "ui/app/AppResources.h"
 #include "ui/app/AppTrainingLink.h"
 #include "ui/app/BalanceInstall.h"
+#include "ui/app/CChildView/PacketHost.h"
+#include "ui/app/CChildView/StrategyHost.h"
 #include "ui/app/CMainFrame.h"
-#include "ui/app/AppBridge.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/EngineWait.h"
 #include "ui/app/OrderEntryInstall.h"
 #include "ui/app/PaneFrame.h"
-#include "ui/app/PaneSlots.h"
 #include "ui/app/UiMessages.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
@@ -248,44 +249,7 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
                       frame->RestartLiveProgramIfGone();
               },
       }),
-      strategy_({
-          .findHolding = [&app](const std::u16string& key) -> std::optional<CJanData> {
-              const auto balances = app.Link().Balances();
-              const auto it = balances.find(key);
-              return it == balances.end() ? std::nullopt : std::optional(it->second);
-          },
-          .findAutoTrade = [&app](std::u16string_view code) -> std::optional<CMMData> {
-              const auto records = app.Link().AutoStrategies();
-              const auto it = records.find(std::u16string(code));
-              return it == records.end() ? std::nullopt : std::optional(it->second);
-          },
-          .findCloseTrade = [&app](std::u16string_view code) { return app.Link().FindJonga(code); },
-          .sendToEngine = [&app](const ov::Packet& p) { app.Link().SendPacket(p); },
-          .findStock = [&app](std::u16string_view code) { return app.Hub().FindStock(code); },
-          .serverDate = [&app] { return app.Hub().ServerDate(); },
-          .contextStock =
-              [&app] {
-                  return StrategyCommands::StockAt{app.Hub().ContextCode(), app.Hub().ContextPrice()};
-              },
-          .book = [this] { return BookState(); },
-          .buyInputs =
-              [this] {
-                  const OrderEntrySlot* entry = OrderEntry();
-                  return entry ? entry->BuyInputs() : BuyPanelInputs{};
-              },
-          .holding = [this] { return holding_.Current(); },
-          .settings = [&app]() -> const ov::Packet& { return app.Settings(); },
-          .setAlarm = [this](const std::u16string& code, int price) { lists_.SetAlarmPrice(code, price); },
-          .runPopup = [this](PopupKind kind, ov::Packet& p) { return app_.Seams().Run(kind, p, this); },
-          .ask =
-              [this](ov::Packet& question) {
-                  CPopMessageBox box;
-                  return box.RunModal(question, this);
-              },
-          .message = [this](std::u16string_view text, std::u16string_view title,
-                            int mode) { return ShowMessagePopup(this, text, title, mode); },
-          .view = [this] { return handle(); },
-      }),
+      strategyHost_(std::make_unique<StrategyHost>(*this)), strategy_(*strategyHost_),
       listsHub_(std::make_unique<ListsHub>(app.Hub())),
       lists_(*listsHub_, {
                              .view = this,
@@ -309,33 +273,7 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
                                  },
                              .log = [&app](const std::u16string& text) { app.Log(3, text); },
                          }),
-      packets_({
-          .book = [this] { return OrderBook(); },
-          .entry = [this] { return OrderEntry(); },
-          .chart = [this] { return ChartPane(); },
-          .balance = [this] { return BalancePane(); },
-          .view = [this] { return handle(); },
-          .alarmBar = [this] { return alarmBar_; },
-          .popouts = popouts_,
-          .windows = windows_,
-          .hub = app.Hub(),
-          .setCurrentCode = [&app](const std::u16string& code) { app.Hub().SetCurrentCode(code); },
-          .chartPage = [this] { return chartPage.load(); },
-          .hasRelay = [&app] { return app.MainFrame() != nullptr; },
-          .sendToRelay = [&app](const ov::Packet& p) { return app.MainFrame() && app.MainFrame()->SendToRelay(p); },
-          .shownList = [&app] { return app.Link().ShownList(); },
-          .decode = [&app](const std::u16string& text) { return app.DecodeData(text); },
-          .trace = [&app](const std::string& line) { app.Trace(line); },
-          .log = [&app](int level, const std::u16string& text) { app.Log(level, text); },
-          .practice =
-              {
-                  .setGameMoney = [&app](std::int64_t money) { app.Link().SetGameMoney(money); },
-                  .sendCodes = [&app] { app.Link().SendQlmCodes(); },
-                  .clearTrades = [&app] { app.Link().ClearQlmTrades(); },
-                  .addTrade = [&app](const ov::Packet& trade) { app.Link().AddQlmTrade(trade); },
-                  .setRecords = [&app](std::vector<CMultiMM> records) { app.Link().SetQlmRecords(std::move(records)); },
-              },
-      })
+      packetHost_(std::make_unique<PacketHost>(*this)), packets_(*packetHost_)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const auto& r = AppResources();

@@ -14,27 +14,19 @@
 // posting (a header repaint, a notice or page to show). It never waits for a box the user has
 // open, so the feed goes on behind it and the view's queue stays bounded (ViewQueue). The GUI
 // thread never waits for the worker's lock. Panes whose own windows are not built yet stand as
-// named frames (PaneFrame, PaneSlots.h); every pane is in its slot before the worker starts.
+// named frames (PaneFrame); every pane is in its slot before the worker starts.
 #include <QPixmap>
-#include <QPoint>
 #include <QString>
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string_view>
-#include <thread>
-#include <vector>
 
 #include "common/packet/Packet.h"
 #include "common/packet/PacketWorker.h"
-#include "common/records/COVData.h"
 #include "common/ui/TextCache.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/app/CChildView/ChartPopouts.h"
@@ -49,8 +41,6 @@
 #include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
 #include "ui/charts/FramePacer.h"
-#include "ui/core/records/AccountRecords.h"
-#include "ui/core/slots/WindowSeams.h"
 
 namespace ovp {
 class MessageRouter;
@@ -268,10 +258,14 @@ private:
     TrainingWindows windows_;
     ViewPopups popups_;
     LiveCommands live_;
+    class StrategyHost;
+    std::unique_ptr<StrategyHost> strategyHost_;
     StrategyCommands strategy_;
     std::unique_ptr<StockLists::Hub> listsHub_;
     StockLists lists_;
     // The worker's handling of each packet (after the areas it hands packets to).
+    class PacketHost;
+    std::unique_ptr<PacketHost> packetHost_;
     ViewPackets packets_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};

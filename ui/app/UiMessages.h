@@ -30,6 +30,9 @@ inline constexpr ovp::WPARAM kAttachSoon = 5;
 // runs a nested loop in which the link may drop and the socket be replaced.
 inline constexpr ovp::UINT UM_FRAME_LIVE_REQUEST = ovp::WM_APP + 0x124;
 using FrameLiveRequest = ovp::OwnedMessage<UM_FRAME_LIVE_REQUEST, ov::Packet>;
+// The engine program is missing (posted from the engine's launch): the frame shows the notice.
+inline constexpr ovp::UINT UM_FRAME_MISSING_ENGINE = ovp::WM_APP + 0x125;
+using FrameMissingEngine = ovp::ValueMessage<UM_FRAME_MISSING_ENGINE>;
 
 // To the main view.
 using ViewPacket = ovp::ValueMessage<UM_PACKET>;        // wParam below

@@ -127,12 +127,6 @@ int PercentOffset(const Box& plot, int pctRange, double percent)
     return s == 0 ? 1 : s;
 }
 
-QString Commas(std::int64_t value, bool noSign)
-{
-    char16_t text[ov::kNumberWithCommasMax];
-    return QString(reinterpret_cast<const QChar*>(text), qsizetype(ov::WriteNumberWithCommas(text, value, noSign)));
-}
-
 Box AxisLabelBox(const Box& axis, int y)
 {
     constexpr int kHeight = 12;

@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QString>
 
+#include "common/ui/CommaText.h"
+
 namespace ov {
 class CChartSeries;
 }
@@ -89,8 +91,8 @@ Box AxisLabelBox(const Box& axis, int y);
 // Volume axis labels by the scale's step: separators below a step of 99999, thousands ("K") below
 // 99999999, else millions ("M").
 QString FormatVolumeLabel(std::int64_t value, std::int64_t volumeStep);
-// 1234567 -> "1,234,567".
-QString Commas(std::int64_t value, bool noSign = false);
+// 1234567 -> "1,234,567" (the common text, named here for the charts' own labels).
+using ov::Commas;
 // A value with `decimals` decimals; one that rounds to zero has no sign ("0.00", never "-0.00").
 QString Fixed(double value, int decimals);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -55,7 +56,7 @@ bool AutoTradeForm::Load()
 
     holdEntries_ = kHoldTypeNames;
     const std::int64_t hold = ov::ParseInt64(Pick("HOLDTP", u"3"));
-    holdEntry_ = hold >= 1 && hold <= 8 ? static_cast<int>(hold - 1) : -1;
+    holdEntry_ = ov::IsHoldKind(hold) ? static_cast<int>(hold - 1) : -1;
 
     SetText(kFirstSell, Pick("TARGETBJ", u"50"));
     SetCommas(kFirstQty, FirstSellQty());
@@ -182,9 +183,9 @@ void AutoTradeForm::Arrow(int arrow, int delta)
     }
     case 144: {
         const int h = HoldType();
-        if (h == 3 || h == 7) {
+        if (ov::IsPercentHold(h)) {
             StepHoldPercent(kHold, delta);
-        } else if (h == 4 || h == 8) {
+        } else if (ov::IsFixedPriceHold(h)) {
             const std::int64_t v = std::clamp<std::int64_t>(Int(kHold), 0, kMaxOrderPrice);
             SetCommas(kHold, std::max<std::int64_t>(0, v + StepOf<std::int64_t>(delta, Tick(v))));
         }
@@ -198,24 +199,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
 
 void AutoTradeForm::SelectHoldEntry(int entry)
 {
-    holdEntry_ = entry;
-    const int h = HoldType();
-    FormField& hold = Field(kHold);
-    if (h == 3 || h == 7) {
-        hold.enabled = true;
-        hold.text = Has("HOLDV") ? p_.GetTag("HOLDV")
-                                 : (HasTag(ctx_.settings, "HOLDV") ? ctx_.settings.GetTag("HOLDV") : u"-3.00");
-    } else if (h == 4 || h == 8) {
-        hold.enabled = true;
-        std::int64_t fixed = p_.GetTagInt64("HOLDV_PRC", 0);
-        if (fixed == 0)
-            fixed = OnGrid(p_.GetTagInt64("BPRC", 0));
-        hold.text = ov::FormatNumberWithCommas(fixed, true);
-    } else {
-        hold.enabled = false;
-        hold.text = u"-";
-    }
-    SetArrow(144, true, hold.enabled);
+    ShowHoldEntry(entry, kHold, 144, Pick("HOLDV", u"-3.00"));
 }
 
 void AutoTradeForm::PickedQuantity(const ov::Packet& answer)
@@ -245,7 +229,7 @@ FormOutcome AutoTradeForm::Ok()
     }
     if (Int(kLow) > Int(kHigh))
         return {u"매수범위 하단은 상단보다 높을 수 없습니다.", kLow, 0};
-    if (h >= 5 && h <= 8 && Int(kFirstQty) == 0)
+    if (ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
     p_.SetTagInt64("QTY", Int(kQty));
     p_.SetTagInt64("BPRC", Int(kHigh));

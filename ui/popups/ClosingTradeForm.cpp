@@ -5,22 +5,27 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
 
-// The hold types the list offers, in its order.
-constexpr int kOffered[] = {1, 2, 3, 5, 6, 7};
+// The hold kinds the list offers, in its order: every kind but the fixed-price ones.
+constexpr int kOffered[] = {ov::ToInt(ov::HoldKind::kStepped),
+                            ov::ToInt(ov::HoldKind::kOnePercent),
+                            ov::ToInt(ov::HoldKind::kPercent),
+                            ov::ToInt(ov::HoldKind::kSteppedAfterTarget),
+                            ov::ToInt(ov::HoldKind::kOnePercentAfterTarget),
+                            ov::ToInt(ov::HoldKind::kPercentAfterTarget)};
 
 }  // namespace
 
 int ClosingTradeForm::EntryOfHoldType(std::int64_t holdType)
 {
-    if (holdType == 4)
-        holdType = 3;
-    else if (holdType == 8)
-        holdType = 7;
+    // The fixed-price kinds are not offered here: their percent kinds stand for them.
+    if (ov::IsFixedPriceHold(holdType))
+        holdType -= ov::ToInt(ov::HoldKind::kFixedPrice) - ov::ToInt(ov::HoldKind::kPercent);
     for (int e = 0; e < static_cast<int>(std::size(kOffered)); ++e)
         if (kOffered[e] == holdType)
             return e;
@@ -29,7 +34,8 @@ int ClosingTradeForm::EntryOfHoldType(std::int64_t holdType)
 
 int ClosingTradeForm::HoldTypeOfEntry(int entry)
 {
-    return entry >= 0 && entry < static_cast<int>(std::size(kOffered)) ? kOffered[entry] : 3;
+    return entry >= 0 && entry < static_cast<int>(std::size(kOffered)) ? kOffered[entry]
+                                                                       : ov::ToInt(ov::HoldKind::kPercent);
 }
 
 int ClosingTradeForm::HoldType() const
@@ -101,18 +107,14 @@ void ClosingTradeForm::Arrow(int arrow, int delta)
         RegistrationForm::Arrow(arrow, delta);
         return;
     }
-    if (const int h = HoldType(); h == 3 || h == 7)
+    if (ov::IsPercentHold(HoldType()))
         StepHoldPercent(kHold, delta);
 }
 
 void ClosingTradeForm::SelectHoldEntry(int entry)
 {
-    holdEntry_ = entry;
-    const int h = HoldType();
-    FormField& hold = Field(kHold);
-    hold.enabled = h == 3 || h == 7;
-    hold.text = hold.enabled ? Pick("HOLDV", u"-3.00") : u"-";
-    SetArrow(142, true, hold.enabled);
+    // The kinds offered here never hold at a fixed price.
+    ShowHoldEntry(entry, kHold, 142, Pick("HOLDV", u"-3.00"));
 }
 
 void ClosingTradeForm::PickedQuantity(const ov::Packet& answer)
@@ -132,7 +134,7 @@ FormOutcome ClosingTradeForm::Ok()
     p_.SetTagInt64("ST", start_);
     p_.SetTagInt64("ED", end_);
     const int h = HoldType();
-    if ((h == 5 || h == 6 || h == 7) && Int(kFirstQty) == 0)
+    if (ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
     WriteSellSide(h, false);
     if (p_.GetTagInt64("QTY", 0) == 0)

@@ -5,6 +5,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -54,7 +55,7 @@ void HoldingStrategyForm::Load()
 
     holdEntries_ = kHoldTypeNames;
     const std::int64_t hold = ov::ParseInt64(Pick("HOLDTP", u"1"));
-    holdEntry_ = hold >= 1 && hold <= 8 ? static_cast<int>(hold - 1) : -1;
+    holdEntry_ = ov::IsHoldKind(hold) ? static_cast<int>(hold - 1) : -1;
 
     const double stop = ov::ParseDouble(Pick("CUT", u"-3.0"));
     const std::int64_t stopPrice = PriceAt(base, stop);
@@ -141,7 +142,7 @@ void HoldingStrategyForm::OnKeyUp(int id)
         ClampCount(id, true);
         break;
     case kHold:
-        if (const int h = HoldType(); h == 4 || h == 8)
+        if (const int h = HoldType(); ov::IsFixedPriceHold(h))
             SetCommas(id, Int(id), true);
         break;
     default:
@@ -181,10 +182,10 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
         break;
     case 120: {
         const int h = HoldType();
-        if (h == 3 || h == 7) {
+        if (ov::IsPercentHold(h)) {
             StepHoldPercent(kHold, delta);
             p_.SetTag("HOLDV", Text(kHold));
-        } else if (h == 4 || h == 8) {
+        } else if (ov::IsFixedPriceHold(h)) {
             stepPrice(kHold);
             p_.SetTagInt64("HOLDPRCF", Int(kHold));
         }
@@ -210,35 +211,20 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
 
 void HoldingStrategyForm::SelectHoldEntry(int entry)
 {
-    holdEntry_ = entry;
-    const int h = HoldType();
-    FormField& hold = Field(kHold);
-    if (h == 3 || h == 7) {
-        hold.enabled = true;
-        const std::int64_t given = p_.GetTagInt64("HOLDTP", 0);
-        const std::u16string settings =
-            HasTag(ctx_.settings, "HOLDV") ? ctx_.settings.GetTag("HOLDV") : std::u16string(u"-3.00");
-        hold.text = (given == 3 || given == 7) && Has("HOLDV") ? p_.GetTag("HOLDV") : settings;
-    } else if (h == 4 || h == 8) {
-        hold.enabled = true;
-        std::int64_t fixed = p_.GetTagInt64("HOLDV_PRC", 0);
-        if (fixed == 0)
-            fixed = OnGrid(p_.GetTagInt64("BPRC", 0));
-        hold.text = ov::FormatNumberWithCommas(fixed, true);
-    } else {
-        hold.enabled = false;
-        hold.text = u"-";
-    }
-    SetArrow(120, true, hold.enabled);
+    // The caller's percentage counts only when the rule it came from holds by a percentage.
+    const bool givenPercent = ov::IsPercentHold(p_.GetTagInt64("HOLDTP", 0)) && Has("HOLDV");
+    ShowHoldEntry(entry, kHold, 120,
+                  givenPercent ? p_.GetTag("HOLDV")
+                               : (HasTag(ctx_.settings, "HOLDV") ? ctx_.settings.GetTag("HOLDV") : u"-3.00"));
 }
 
 std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) const
 {
-    if (holdType == 3 || holdType == 7) {
+    if (ov::IsPercentHold(holdType)) {
         if (const PercentValue v = ReadPercent(Text(kHold), u"보유선", kMinLossPercent, -kMinLossPercent);
             !v.refusal.empty())
             return FormOutcome{v.refusal, kHold, 0};
-    } else if (holdType == 4 || holdType == 8) {
+    } else if (ov::IsFixedPriceHold(holdType)) {
         if (const FieldValue v = ReadPrice(Text(kHold)); !v.refusal.empty())
             return FormOutcome{u"보유선: " + v.refusal, kHold, 0};
     }
@@ -261,8 +247,8 @@ std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) cons
 FormOutcome HoldingStrategyForm::Ok()
 {
     const int h = HoldType();
-    const bool fixed = h == 4 || h == 8;
-    const bool percent = h == 3 || h == 7;
+    const bool fixed = ov::IsFixedPriceHold(h);
+    const bool percent = ov::IsPercentHold(h);
     if (p_.GetTagInt64("HOLDPRC", 0) >= 2) {
         if (auto refused = RefuseNumbers(h))
             return *refused;
@@ -294,7 +280,7 @@ FormOutcome HoldingStrategyForm::Ok()
     // While a hold line is active the target, stop and sell fields are shown but not editable:
     // checks of what the user cannot change would leave only cancel.
     const bool editable = !HoldLineActive();
-    if (editable && h >= 5 && h <= 8 && Int(kFirstQty) == 0)
+    if (editable && ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", kWeight, 0};
     p_.SetTagInt64("TARGETBJ", Int(kWeight));
     p_.SetTagInt64("SCNT", Int(kSellSplits));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/numbers/NumberText.h"
+#include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -31,10 +32,10 @@ std::optional<FormOutcome> RegistrationForm::RefuseNumbers(int holdType)
         return FormOutcome{t.refusal, kTarget, 0};
     if (const PercentValue t = ReadPercent(Text(kStop), u"손절가", kMinLossPercent, 0); !t.refusal.empty())
         return FormOutcome{t.refusal, kStop, 0};
-    if (holdType == 3 || holdType == 7) {
+    if (ov::IsPercentHold(holdType)) {
         if (const PercentValue h = ReadPercent(Text(kHold), u"보유선", kMinLossPercent, 0); !h.refusal.empty())
             return FormOutcome{h.refusal, kHold, 0};
-    } else if (holdType == 4 || holdType == 8) {
+    } else if (ov::IsFixedPriceHold(holdType)) {
         if (const FieldValue h = ReadPrice(Text(kHold)); !h.refusal.empty())
             return FormOutcome{u"보유선: " + h.refusal, kHold, 0};
     }
@@ -118,9 +119,9 @@ void RegistrationForm::OnFocusLost(int id)
 void RegistrationForm::WriteSellSide(int holdType, bool fixedHold)
 {
     p_.SetTagInt64("HOLDTP", holdType);
-    if (holdType == 3 || holdType == 7)
+    if (ov::IsPercentHold(holdType))
         p_.SetTag("HOLDV", ov::FormatFixed2(Decimal(kHold), false));
-    else if (fixedHold && (holdType == 4 || holdType == 8))
+    else if (fixedHold && ov::IsFixedPriceHold(holdType))
         p_.SetTagInt64("HOLDV", Int(kHold));
     p_.SetTag("CUT", ov::FormatFixed2(Decimal(kStop), false));
     p_.SetTag("TARGET", ov::FormatFixed2(Decimal(kTarget), false));

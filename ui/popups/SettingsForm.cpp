@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "common/records/HoldKind.h"
 
 namespace ovui {
 namespace {
@@ -37,7 +38,7 @@ std::u16string WithSeparators(std::u16string_view text)
 
 bool TakesHoldValue(int holdType)
 {
-    return holdType == 3 || holdType == 7;
+    return ov::IsPercentHold(holdType);
 }
 
 }  // namespace

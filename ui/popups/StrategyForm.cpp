@@ -7,6 +7,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -79,6 +80,25 @@ int StrategyForm::Etf() const
 int StrategyForm::Tick(std::int64_t price) const
 {
     return Etf() > 0 ? 5 : ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)), Market());
+}
+
+void StrategyForm::ShowHoldEntry(int entry, int field, int arrow, const std::u16string& percent)
+{
+    holdEntry_ = entry;
+    const int h = HoldType();
+    FormField& hold = Field(field);
+    hold.enabled = ov::IsPercentHold(h) || ov::IsFixedPriceHold(h);
+    if (ov::IsPercentHold(h)) {
+        hold.text = percent;
+    } else if (ov::IsFixedPriceHold(h)) {
+        std::int64_t fixed = p_.GetTagInt64("HOLDV_PRC", 0);
+        if (fixed == 0)
+            fixed = OnGrid(p_.GetTagInt64("BPRC", 0));
+        hold.text = ov::FormatNumberWithCommas(fixed, true);
+    } else {
+        hold.text = u"-";
+    }
+    SetArrow(arrow, true, hold.enabled);
 }
 
 std::int64_t StrategyForm::OnGrid(std::int64_t price) const

@@ -140,6 +140,10 @@ protected:
     // The answer of the quantity picker against `price`: the quantity edit 101.
     void ApplyPickedQuantity(const ov::Packet& answer, std::int64_t price);
     void SetArrow(int arrow, bool enabled, bool shown);
+    // The hold list's entry `entry` chosen: the hold field `field` and its arrow `arrow` follow its
+    // kind. A percent kind shows `percent`, a fixed-price kind the caller's HOLDV_PRC (else the
+    // base price on the tick grid), any other kind "-" with the field and arrow disabled.
+    void ShowHoldEntry(int entry, int field, int arrow, const std::u16string& percent);
     // A whole-number field within [lowest, highest]; the refusal (naming it by `what`, focusing
     // it) or nothing.
     std::optional<FormOutcome> RefuseWhole(int id, std::u16string_view what, std::int64_t lowest,

@@ -6,6 +6,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/records/HoldKind.h"
 #include "ui/trading/BuyOrder.h"
 #include "ui/trading/OrderLimits.h"
 
@@ -96,9 +97,9 @@ ConfirmValues FillValues(const ov::Packet& order, const ov::Packet& settings)
 HoldField HoldFieldFor(const ov::Packet& order, const ov::Packet& settings, int holdRow)
 {
     const int type = holdRow + 1;
-    if (type == 3 || type == 7)
+    if (ov::IsPercentHold(type))
         return {true, Fallback(order, settings, "HOLDV", u"-3.00")};
-    if (type == 4 || type == 8) {
+    if (ov::IsFixedPriceHold(type)) {
         std::int64_t v = order.GetTagInt64("HOLDV_PRC", 0);
         if (v == 0)
             v = order.GetTagInt64("HOPRC", 0);
@@ -114,7 +115,7 @@ ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
         c.accepted = true;
         return c;
     }
-    if (in.holdRow > 3 && ov::ParseInt64(in.firstQty) == 0) {
+    if (ov::StartsAfterTarget(in.holdRow + 1) && ov::ParseInt64(in.firstQty) == 0) {
         c.message = u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.";
         return c;
     }
@@ -136,13 +137,13 @@ ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
             return c;
         }
     }
-    if (holdType == 3 || holdType == 7) {
+    if (ov::IsPercentHold(holdType)) {
         if (const PercentValue v = ReadPercent(in.holdValue, u"보유선", kMinLossPercent, -kMinLossPercent);
             !v.refusal.empty()) {
             c.message = v.refusal;
             return c;
         }
-    } else if (holdType == 4 || holdType == 8) {
+    } else if (ov::IsFixedPriceHold(holdType)) {
         if (const FieldValue v = ReadPrice(in.holdValue); !v.refusal.empty()) {
             c.message = u"보유선: " + v.refusal;
             return c;
@@ -166,10 +167,10 @@ ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
     order.SetTag("CUT", ov::FormatFixed2(stop, false));
     const int type = in.holdRow + 1;
     order.SetTagInt64("HOLDTP", type);
-    if (type == 3 || type == 7) {
+    if (ov::IsPercentHold(type)) {
         const double v = ov::ParseDouble(in.holdValue);
         order.SetTag("HOLDV", ov::FormatFixed2(v > 0 ? -v : v, false));
-    } else if (type == 4 || type == 8) {
+    } else if (ov::IsFixedPriceHold(type)) {
         order.SetTagInt64("HOLDV_PRC", ov::ParseInt64(in.holdValue));
     }
     order.SetTagInt64("TARGETBJ", ov::ParseInt64(in.targetShare));

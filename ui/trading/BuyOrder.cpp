@@ -4,6 +4,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -174,11 +175,11 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     if (!cutRead.refusal.empty())
         return Message(BuyStep::Box::Ok, kOrderError, cutRead.refusal);
     const int holdRow = in.holdTypeRow + 1;
-    if (holdRow == 3 || holdRow == 7) {
+    if (ov::IsPercentHold(holdRow)) {
         const PercentValue holdRead = ReadPercent(in.holdText, u"보유선", kMinLossPercent, -kMinLossPercent);
         if (!holdRead.refusal.empty())
             return Message(BuyStep::Box::Ok, kOrderError, holdRead.refusal);
-    } else if ((holdRow == 4 || holdRow == 8) && !in.holdText.empty()) {
+    } else if (ov::IsFixedPriceHold(holdRow) && !in.holdText.empty()) {
         const FieldValue holdRead = ReadPrice(in.holdText);
         if (!holdRead.refusal.empty())
             return Message(BuyStep::Box::Ok, kOrderError, u"보유선: " + holdRead.refusal);
@@ -207,10 +208,10 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     p.AddTag("CUT", ov::FormatFixed2(ov::ParseDouble(in.cutText), false));
     const int holdType = in.holdTypeRow + 1;
     p.AddTagInt64("HOLDTP", holdType);
-    if (holdType == 3 || holdType == 7) {
+    if (ov::IsPercentHold(holdType)) {
         const double v = ov::ParseDouble(in.holdText);
         p.AddTag("HOLDV", ov::FormatFixed2(v > 0 ? -v : v, false));
-    } else if (holdType == 4 || holdType == 8) {
+    } else if (ov::IsFixedPriceHold(holdType)) {
         std::int64_t v = ov::ParseInt64(in.holdText);
         if (v == 0)
             v = in.marketBox ? bestOffer : price;
@@ -267,12 +268,12 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     // 11. Sent at once.
     if (!held) {
         std::int64_t holdTp = holdType;
-        if (holdTp > 4 && qty * targetShare / 100 <= 0) {
+        if (holdTp > ov::ToInt(ov::HoldKind::kFixedPrice) && qty * targetShare / 100 <= 0) {
             // A full-sell hold type falls back to its plain form when the first target sells nothing.
-            holdTp -= 4;
+            holdTp -= ov::kAfterTargetStep;
             p.SetTagInt64("HOLDTP", holdTp);
         }
-        if (holdTp == 4 || holdTp == 8)
+        if (ov::IsFixedPriceHold(holdTp))
             p.SetTag("HOLDV", p.GetTag("HOLDV_PRC"));
         if (Round2(ov::ParseDouble(p.GetTag("CUT"))) > 0)
             return Message(BuyStep::Box::Ok, kProduct, u"손절가설정을 확인하세요");
@@ -288,7 +289,7 @@ ov::Packet BuyOrder::ConfirmAccepted(ov::Packet p)
     for (const char* tag : {"TIT", "WW", "HH", "CPRC", "HOPRC"})
         p.RemoveTag(tag);
     const std::int64_t holdType = p.GetTagInt64("HOLDTP", 0);
-    if (holdType == 4 || holdType == 8)
+    if (ov::IsFixedPriceHold(holdType))
         p.SetTag("HOLDV", p.GetTag("HOLDV_PRC"));
     // What only the confirmation shows does not travel to the engine: a stock name from the relay
     // server must not reach the order as tags.

@@ -6,13 +6,13 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridColumns.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
-#include "ui/charts/ChartGeometry.h"
 #include "ui/core/slots/MiniChartSlot.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/BookResources.h"
@@ -458,20 +458,20 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
         } else {
             paint_.SetPen(g, PriceColor(level.price, b.basePrice, faded));
         }
-        TextRight(texts_, g, L + 2 * w, priceRight, row, charts::Commas(level.price, true));
+        TextRight(texts_, g, L + 2 * w, priceRight, row, ov::Commas(level.price, true));
     }
     if (!Painting(Edges(std::min(qtyRight, changeRight) - w, row.top(), std::max(qtyRight, changeRight), row.bottom() + 1)))
         return;
     paint_.SetFont(g, font9_);
     paint_.SetPen(g, faded ? kQtyFaded : kEven);
-    TextRight(texts_, g, qtyRight - w, qtyRight, row, charts::Commas(level.qty + level.qty2, true));
+    TextRight(texts_, g, qtyRight - w, qtyRight, row, ov::Commas(level.qty + level.qty2, true));
     if (level.qtyChange == 0) {
         paint_.SetFont(g, timeInPriceFont ? priceFont : font8_);
         paint_.SetPen(g, faded ? kTimeFaded : kTime);
         TextRight(texts_, g, changeRight - w, changeRight, row, ovp::ToQString(level.FormatTime(b.todayText)));
     } else {
         paint_.SetPen(g, ov::colors::SignColor(ov::colors::MoveOf(level.qtyChange)));
-        TextRight(texts_, g, changeRight - w, changeRight, row, charts::Commas(level.qtyChange, true));
+        TextRight(texts_, g, changeRight - w, changeRight, row, ov::Commas(level.qtyChange, true));
     }
 }
 
@@ -564,9 +564,11 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
     if (!MasterShown(b))
         return;
     paint_.SetFont(g, font9_);
-    SideValue(texts_, paint_, painting_, g, 4, Qt::white, kEven, charts::Commas(b.MasterInt("KPRC"), true));
-    SideValue(texts_, paint_, painting_, g, 5, kSideEven, ov::colors::kRise, charts::Commas(b.MasterInt("UPLMTPRICE"), true));
-    SideValue(texts_, paint_, painting_, g, 6, Qt::white, ov::colors::kFall, charts::Commas(b.MasterInt("DNLMTPRICE"), true));
+    SideValue(texts_, paint_, painting_, g, 4, Qt::white, kEven, ov::Commas(b.MasterInt("KPRC"), true));
+    SideValue(texts_, paint_, painting_, g, 5, kSideEven, ov::colors::kRise,
+              ov::Commas(b.MasterInt("UPLMTPRICE"), true));
+    SideValue(texts_, paint_, painting_, g, 6, Qt::white, ov::colors::kFall,
+              ov::Commas(b.MasterInt("DNLMTPRICE"), true));
     if (b.holding && b.holding->strategyNo > 0) {
         const CJanData& j = *b.holding;
         if (j.IsTargetPhaseOver() || j.holdLineOnly == 1) {
@@ -574,12 +576,12 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
             SideValue(texts_, paint_, painting_, g, 11, Qt::white, kEven, QStringLiteral("- "));
         } else {
             if (j.targetPrice > 0)
-                SideValue(texts_, paint_, painting_, g, 10, Qt::white, kEven, charts::Commas(j.targetPrice, true));
+                SideValue(texts_, paint_, painting_, g, 10, Qt::white, kEven, ov::Commas(j.targetPrice, true));
             if (j.stopPrice > 0)
-                SideValue(texts_, paint_, painting_, g, 11, Qt::white, kEven, charts::Commas(j.stopPrice, true));
+                SideValue(texts_, paint_, painting_, g, 11, Qt::white, kEven, ov::Commas(j.stopPrice, true));
         }
         if (j.holdPrice > 0)
-            SideValue(texts_, paint_, painting_, g, 12, Qt::white, kEven, charts::Commas(j.holdPrice, true));
+            SideValue(texts_, paint_, painting_, g, 12, Qt::white, kEven, ov::Commas(j.holdPrice, true));
     }
     SideValue(texts_, paint_, painting_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
     SideValue(texts_, paint_, painting_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
@@ -595,7 +597,8 @@ void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
     const int values[3] = {b.quote.open, b.quote.high, b.quote.low};
     for (int r = 0; r < 3; ++r) {
         const QColor colour = ov::colors::SignColor(ov::colors::MoveOf(values[r] - base));
-        SideValue(texts_, paint_, painting_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour, charts::Commas(values[r], true));
+        SideValue(texts_, paint_, painting_, g, r, r == 1 ? QColor(Qt::white) : kSideEven, colour,
+                  ov::Commas(values[r], true));
     }
 }
 
@@ -618,28 +621,28 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
     const int tl = L + 2 * w - 3;  // the time cell's left edge
     if (b.askTotalChange != 0)
         cell(line1, L, L + w - 3, ov::colors::SignColor(ov::colors::MoveOf(b.askTotalChange)),
-             charts::Commas(b.askTotalChange, true));
-    cell(line1, L, L + 2 * w - 3, ov::colors::kFall, charts::Commas(b.quote.stot, true));
+             ov::Commas(b.askTotalChange, true));
+    cell(line1, L, L + 2 * w - 3, ov::colors::kFall, ov::Commas(b.quote.stot, true));
     const QString t = ovp::ToQString(b.timeText);
     if (t.size() >= 6)
         cell(line1, tl, L + 2 * w + p, kEven, QStringLiteral("%1:%2:%3").arg(t.mid(0, 2), t.mid(2, 2), t.mid(4, 2)),
              Qt::AlignHCenter);
-    cell(line1, L + 2 * w + p, L + 2 * w + p + w - 3, ov::colors::kRise, charts::Commas(b.quote.btot, true));
+    cell(line1, L + 2 * w + p, L + 2 * w + p + w - 3, ov::colors::kRise, ov::Commas(b.quote.btot, true));
     if (b.bidTotalChange != 0)
         cell(line1, L + 2 * w + p, L + 2 * w + p + 2 * w - 3,
-             ov::colors::SignColor(ov::colors::MoveOf(b.bidTotalChange)), charts::Commas(b.bidTotalChange, true));
+             ov::colors::SignColor(ov::colors::MoveOf(b.bidTotalChange)), ov::Commas(b.bidTotalChange, true));
 
     cell(line2, tl, L + 2 * w + p, kEven, QStringLiteral("시간외"), Qt::AlignHCenter);
     if (b.ahBidQty > 0)
-        cell(line2, L + 2 * w + p, L + 2 * w + p + w - 3, kEven, charts::Commas(b.ahBidQty, true));
+        cell(line2, L + 2 * w + p, L + 2 * w + p + w - 3, kEven, ov::Commas(b.ahBidQty, true));
     if (b.ahBidChange != 0)
         cell(line2, L + 2 * w + p, L + 2 * w + p + 2 * w - 3, ov::colors::SignColor(ov::colors::MoveOf(b.ahBidChange)),
-             charts::Commas(b.ahBidChange, true));
+             ov::Commas(b.ahBidChange, true));
     if (b.ahAskQty > 0)
-        cell(line2, tl - w, tl - 3, kEven, charts::Commas(b.ahAskQty, true));
+        cell(line2, tl - w, tl - 3, kEven, ov::Commas(b.ahAskQty, true));
     if (b.ahAskChange != 0)
         cell(line2, tl - 2 * w + 6, tl - w + 3, ov::colors::SignColor(ov::colors::MoveOf(b.ahAskChange)),
-             charts::Commas(b.ahAskChange, true));
+             ov::Commas(b.ahAskChange, true));
 }
 
 void CHogaWnd::DrawGrid(QPainter& g)
@@ -690,8 +693,8 @@ void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
     static const char16_t* const kLabels[4] = {u"예상가", u"예상폭", u"예상률", u"예상량"};
     const ExpectedAuction e = ParseExpectedAuction(b.ykText, b.basePrice);
     const QColor signColour = ov::colors::SignColor(ov::colors::MoveOfSign(e.sign));
-    const QString values[4] = {charts::Commas(e.price, true), charts::Commas(e.change, true),
-                               ovp::ToQString(ov::FormatFixed2(e.rate, true)), charts::Commas(e.volume, true)};
+    const QString values[4] = {ov::Commas(e.price, true), ov::Commas(e.change, true),
+                               ovp::ToQString(ov::FormatFixed2(e.rate, true)), ov::Commas(e.volume, true)};
     for (int k = 0; k < 4; ++k) {
         const QRect row = RowRect(13 + k);
         paint_.SetPen(g, kEven);

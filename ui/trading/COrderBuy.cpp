@@ -7,18 +7,19 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/records/HoldKind.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVCombo.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
-#include "ui/charts/ChartGeometry.h"
 #include "ui/trading/CPopBuyConfirm.h"
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
@@ -226,7 +227,7 @@ void COrderBuy::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> by
 
 void COrderBuy::SetPrice(int price)
 {
-    price_->setText(charts::Commas(price));
+    price_->setText(ov::Commas(price));
 }
 
 int COrderBuy::Tick(std::int64_t price) const
@@ -277,7 +278,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
         credit_->setEnabled(true);
     }
     const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
-    price_->setText(charts::Commas(q.price));
+    price_->setText(ov::Commas(q.price));
     const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("TARGET", u"3"))));
     stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("CUT", u"-3"))));
@@ -314,7 +315,7 @@ void COrderBuy::OnPriceTypeChange()
         price_->setText(QStringLiteral("0"));
     } else {
         price_->EnableEdit(true);
-        price_->setText(charts::Commas(link_.quote ? link_.quote().price : 0));
+        price_->setText(ov::Commas(link_.quote ? link_.quote().price : 0));
     }
     market_->SetCheck(row == 1);
 }
@@ -328,7 +329,7 @@ void COrderBuy::OnMarketBox()
     } else {
         priceType_->SetCurSelRedraw(0);
         price_->EnableEdit(true);
-        price_->setText(charts::Commas(link_.quote ? link_.quote().price : 0));
+        price_->setText(ov::Commas(link_.quote ? link_.quote().price : 0));
     }
 }
 
@@ -336,23 +337,23 @@ void COrderBuy::OnHoldTypeChange()
 {
     const int type = holdType_->currentIndex() + 1;
     const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
-    if (type == 3 || type == 7) {
+    if (ov::IsPercentHold(type)) {
         hold_->EnableEdit(true);
         double v = -ov::ParseDouble(ovp::FromQString(target_->text()));
         const std::int64_t setType = s.GetTagInt64("HOLDTP", 1);
         const double setValue = ov::ParseDouble(s.GetTag("HOLDV", u"0"));
-        if ((setType == 3 || setType == 7) && Round2(setValue) < 0)
+        if (ov::IsPercentHold(setType) && Round2(setValue) < 0)
             v = setValue;
         hold_->setText(Fixed("%.2f", Round2(v)));
-    } else if (type == 4 || type == 8) {
+    } else if (ov::IsFixedPriceHold(type)) {
         hold_->EnableEdit(true);
         const std::int64_t v = market_->GetCheck() ? (link_.quote ? link_.quote().bestOffer : 0) : price_->GetInt64();
-        hold_->setText(charts::Commas(v));
+        hold_->setText(ov::Commas(v));
     } else {
         hold_->EnableEdit(false);
         hold_->setText(QStringLiteral("-"));
     }
-    holdSpin_->setVisible(type == 3 || type == 4 || type == 7 || type == 8);
+    holdSpin_->setVisible(ov::IsPercentHold(type) || ov::IsFixedPriceHold(type));
 }
 
 void COrderBuy::StepSpin(int id, int d)
@@ -364,17 +365,16 @@ void COrderBuy::StepSpin(int id, int d)
     case 122: {
         if (market_->GetCheck() || !stock_)
             return;
-        std::int64_t p = std::min(price_->GetInt64(), kMaxOrderPrice);
+        const std::int64_t p = std::min(price_->GetInt64(), kMaxOrderPrice);
+        const std::int64_t quote = link_.quote ? link_.quote().price : 0;
         if (p == 0) {
-            p = link_.quote ? link_.quote().price : 0;
-            price_->SetInt64(p);
-            if (p == 0)
+            // An empty price first takes the quote; the step starts from there.
+            price_->SetInt64(quote);
+            if (quote == 0)
                 return;
         }
         // One source for the stock: the panel's own.
-        const std::int64_t up = stock_->GetTagInt64("UPLMTPRICE", 0), down = stock_->GetTagInt64("DNLMTPRICE", 0);
-        p = d > 0 ? std::min(p + Tick(p), up > 0 ? up : INT64_MAX) : std::max(p - Tick(p), down);
-        price_->SetInt64(p);
+        price_->SetInt64(StepOrderPrice(*stock_, p, quote, d));
         break;
     }
     case 123:
@@ -387,16 +387,16 @@ void COrderBuy::StepSpin(int id, int d)
         break;
     case 128: {
         const int type = holdType_->currentIndex() + 1;
-        if (type == 3 || type == 7) {
+        if (ov::IsPercentHold(type)) {
             // Compared after rounding to two decimals: the parse's nudge must not make -0.1 + 0.1
             // a value below 0.
             double v = Round2(Round2(ov::ParseDouble(ovp::FromQString(hold_->text()))) + 0.1 * d);
             if (v >= -0.005)
                 v = -0.1;
             hold_->setText(Fixed("%.2f", v));
-        } else if (type == 4 || type == 8) {
+        } else if (ov::IsFixedPriceHold(type)) {
             const std::int64_t v = hold_->GetInt64();
-            hold_->setText(charts::Commas(std::max<std::int64_t>(0, v + d * Tick(v))));
+            hold_->setText(ov::Commas(std::max<std::int64_t>(0, v + d * Tick(v))));
         }
         break;
     }
@@ -585,7 +585,7 @@ void COrderBuy::RunPricePicker()
         return;
     if (const auto price =
             RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.quote ? link_.quote().price : 0))
-        price_->setText(charts::Commas(*price));
+        price_->setText(ov::Commas(*price));
 }
 
 void COrderBuy::OnCommand(int id)
@@ -646,20 +646,10 @@ void COrderBuy::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), kBuyPanel);
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
-    const struct {
-        const char* text;
-        QRect r;
-    } labels[] = {
-        {"종목명", PanelRect(5, 8, 61, 30)},       {"종류", PanelRect(5, 37, 61, 59)},     {"수량", PanelRect(5, 66, 61, 88)},
-        {"가격", PanelRect(5, 95, 61, 117)},       {"목표가", PanelRect(5, 139, 61, 161)}, {"보유선", PanelRect(5, 168, 61, 190)},
-        {"손절가", PanelRect(136, 139, 192, 161)},
-    };
-    for (const auto& l : labels) {
-        p.fillRect(l.r, QColor(247, 231, 231));
-        p.setPen(QColor(50, 50, 50));
-        p.drawText(l.r, Qt::AlignCenter, QString::fromUtf8(l.text));
-    }
+    const QColor labelFill(247, 231, 231);
+    PaintPanelLabels(p, labelFill, {"종목명", "종류", "수량", "가격"});
+    PaintPanelLabels(p, labelFill, {"목표가", "보유선"}, QPoint(5, 139));
+    PaintPanelLabels(p, labelFill, {"손절가"}, QPoint(136, 139));
     // What the fields hold as an order would read them; nothing for what it would refuse.
     const std::optional<std::int64_t> amount =
         PreviewAmount(ovp::FromQString(qty_->text()), ovp::FromQString(price_->text()));
@@ -699,8 +689,8 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
         cell(73, 230, 60, QStringLiteral("-"));
         return;
     }
-    cell(73, 230, 60, charts::Commas(h->qty) + QStringLiteral("주"));
-    cell(141, 230, 60, charts::Commas(h->avgPrice) + QStringLiteral("원"));
+    cell(73, 230, 60, ov::Commas(h->qty) + QStringLiteral("주"));
+    cell(141, 230, 60, ov::Commas(h->avgPrice) + QStringLiteral("원"));
     if (const std::optional<double> rate = HoldingRate(*h, link_)) {
         cell(209, 230, 60, Fixed("%.2f", std::fabs(*rate)) + QStringLiteral("%"),
              ov::colors::SignColor(ov::colors::MoveOf(*rate), ov::colors::kFormRates));
@@ -718,19 +708,19 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
              QColor(50, 50, 50), Qt::AlignLeft);
         QString line;
         const int t = h->holdType;
-        const QString full = t >= 5 ? QStringLiteral("(완)") : QString();
-        switch (t > 4 ? t - 4 : t) {
-        case 1:
+        const QString full = t > ov::ToInt(ov::HoldKind::kFixedPrice) ? QStringLiteral("(완)") : QString();
+        switch (static_cast<ov::HoldKind>(ov::HoldWay(t))) {
+        case ov::HoldKind::kStepped:
             line = full + QStringLiteral("자동설정");
             break;
-        case 2:
+        case ov::HoldKind::kOnePercent:
             line = full + QStringLiteral("목표가보유선");
             break;
-        case 3:
+        case ov::HoldKind::kPercent:
             line = full + QStringLiteral("최고가대비 ") + Fixed("%.2f", h->holdPct) + "%";
             break;
-        case 4:
-            line = full + QStringLiteral("고정 ") + charts::Commas(h->holdPrice);
+        case ov::HoldKind::kFixedPrice:
+            line = full + QStringLiteral("고정 ") + ov::Commas(h->holdPrice);
             break;
         default:
             break;

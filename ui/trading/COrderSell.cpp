@@ -10,16 +10,17 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/records/HoldKind.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
-#include "ui/charts/ChartGeometry.h"
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
@@ -138,7 +139,7 @@ void COrderSell::SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> b
 
 void COrderSell::SetPrice(int price)
 {
-    price_->setText(charts::Commas(price, true));
+    price_->setText(ov::Commas(price, true));
 }
 
 std::int64_t COrderSell::QuotePrice() const
@@ -443,8 +444,8 @@ void COrderSell::DrawHoldInfo(QPainter& p)
         return;
     }
     const CJanData& h = *holding_;
-    cell(73, 230, 60, charts::Commas(h.qty, true) + QStringLiteral("주"));
-    cell(141, 230, 60, charts::Commas(h.avgPrice, true) + QStringLiteral("원"));
+    cell(73, 230, 60, ov::Commas(h.qty, true) + QStringLiteral("주"));
+    cell(141, 230, 60, ov::Commas(h.avgPrice, true) + QStringLiteral("원"));
     // No average price, no rate: the rate is drawn only over a price above 0, at the live price.
     if (const std::optional<double> rate = HoldingRate(h, link_)) {
         cell(209, 230, 60, ovp::ToQString(ov::FormatFixed2(*rate, true)) + QStringLiteral("%"),
@@ -464,20 +465,20 @@ void COrderSell::DrawHoldInfo(QPainter& p)
                   : QStringLiteral("손절가: ") + ovp::ToQString(ov::FormatFixed2(h.stopPct, false)) + "%",
          QColor(50, 50, 50), Qt::AlignLeft, false);
     const int t = h.holdType;
-    const QString done = t >= 5 ? QStringLiteral("(완)") : QString();
+    const QString done = t > ov::ToInt(ov::HoldKind::kFixedPrice) ? QStringLiteral("(완)") : QString();
     QString line;
-    switch (t > 4 ? t - 4 : t) {
-    case 1:
+    switch (static_cast<ov::HoldKind>(ov::HoldWay(t))) {
+    case ov::HoldKind::kStepped:
         line = QStringLiteral("자동설정");
         break;
-    case 2:
+    case ov::HoldKind::kOnePercent:
         line = QStringLiteral("목표가보유선");
         break;
-    case 3:
+    case ov::HoldKind::kPercent:
         line = QStringLiteral("최고가대비 %1%").arg(QString::asprintf("%.2f", h.holdPct));
         break;
-    case 4:
-        line = QStringLiteral("고정 ") + charts::Commas(h.holdPrice, true);
+    case ov::HoldKind::kFixedPrice:
+        line = QStringLiteral("고정 ") + ov::Commas(h.holdPrice, true);
         break;
     default:
         break;

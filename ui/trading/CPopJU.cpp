@@ -7,6 +7,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVEdit.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/process/ProgramFolder.h"
 #include "platform/shell/DialogService.h"
@@ -29,11 +30,6 @@ QRect EditRect(int i)
     return QRect(107 + (j % 4) * 100, 154 + (j / 4) * 31, 94, kSmallH);
 }
 
-QString WithCommas(std::int64_t v)
-{
-    return QString::fromStdU16String(ov::FormatNumberWithCommas(v, true));
-}
-
 }  // namespace
 
 CPopJU::CPopJU(std::filesystem::path presetFile)
@@ -54,7 +50,7 @@ CPopJU::CPopJU(std::filesystem::path presetFile)
         edit->setTextMargins(0, 0, 0, 0);
         edit->disabledBackColor = Qt::white;
         edit->setGeometry(EditRect(i));
-        edit->setText(WithCommas(presets_.Value(i)));
+        edit->setText(ov::Commas(presets_.Value(i), true));
         edit->EnableEdit(false);
         edits_[static_cast<std::size_t>(i)] = edit;
         cells_[static_cast<std::size_t>(i)] = EditRect(i).adjusted(-1, -3, 3, 1);
@@ -161,7 +157,7 @@ bool CPopJU::eventFilter(QObject* watched, QEvent* event)
             if (watched != edit)
                 continue;
             const std::int64_t v = QuantityPresets::Normalise(i, ov::ParseInt64(edit->text().toStdU16String()));
-            edit->setText(WithCommas(v));
+            edit->setText(ov::Commas(v, true));
             edit->MoveCaretToEnd();
             break;
         }

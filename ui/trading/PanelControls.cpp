@@ -12,6 +12,7 @@
 #include "common/numbers/TickSize.h"
 #include "common/ui/CImageList.h"
 #include "common/ui/COVCheckbox.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/COVEdit.h"
@@ -214,7 +215,7 @@ void KeepPriceSeparators(QLineEdit* field)
         const FieldValue v = ReadPrice(ovp::FromQString(text));
         if (text.isEmpty() || !v.refusal.empty() || v.value < 0)
             return;
-        const QString formatted = charts::Commas(v.value);
+        const QString formatted = ov::Commas(v.value);
         if (formatted == text)
             return;
         // The caret keeps as many digits after it as it had.
@@ -306,12 +307,12 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLin
         .Or(fallback);
 }
 
-void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels)
+void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels, QPoint from)
 {
     p.setFont(QFont(QStringLiteral("굴림"), 9));
-    int y = 8;
+    int y = from.y();
     for (const char* label : labels) {
-        const QRect r(5, y, 56, 22);
+        const QRect r(from.x(), y, 56, 22);
         p.fillRect(r, fill);
         p.setPen(QColor(50, 50, 50));
         p.drawText(r, Qt::AlignCenter, QString::fromUtf8(label));

@@ -126,7 +126,9 @@ std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor,
 // normal images.
 void SetBadgeImages(ov::grid::COVListCtrl& list);
 
-// The label boxes down the panel's left edge, 29 pixels apart from y 8.
-void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels);
+// The label boxes down a column of the panel, 29 pixels apart from `from` (the left edge at y 8
+// unless told).
+void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels,
+                      QPoint from = QPoint(5, 8));
 
 }  // namespace ovui

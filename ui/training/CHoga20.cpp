@@ -8,11 +8,11 @@
 #include <QToolTip>
 
 #include "common/numbers/NumberText.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "platform/window/TypedMessage.h"
-#include "ui/charts/ChartGeometry.h"
 #include "ui/training/CHogaChe.h"
 #include "ui/training/ReplayMessages.h"
 
@@ -185,10 +185,10 @@ void CHoga20::paintEvent(QPaintEvent*)
         else
             p.fillRect(QRect(342, y + 2, bar, kRow - 4), C(c.bar));
         p.setPen(C(c.price));
-        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(h.price));
+        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, ov::Commas(h.price));
         p.setPen(ov::colors::kEven);
         const QRect qtyBox = ask ? QRect(120, y, 117, kRow) : QRect(342, y, 115, kRow);
-        p.drawText(qtyBox, Qt::AlignRight | Qt::AlignVCenter, charts::Commas(qty));
+        p.drawText(qtyBox, Qt::AlignRight | Qt::AlignVCenter, ov::Commas(qty));
         const QRect sideBox = ask ? QRect(0, y, 117, kRow) : QRect(460, y, 117, kRow);
         p.setPen(h.qtyChange != 0 ? C(ChangeColour(h.qtyChange)) : kGreyText);
         p.drawText(sideBox, Qt::AlignRight | Qt::AlignVCenter, ovp::ToQString(LevelSideText(h, level)));
@@ -216,20 +216,20 @@ void CHoga20::paintEvent(QPaintEvent*)
         case 2: {
             const int v = i == 0 ? s.quote.open : i == 1 ? s.quote.high : s.quote.low;
             if (v != 0) {
-                value = charts::Commas(v);
+                value = ov::Commas(v);
                 colour = AgainstBase(v, base);
             }
             break;
         }
         case 3:
-            value = charts::Commas(base);
+            value = ov::Commas(base);
             break;
         case 4:
-            value = charts::Commas(s.info.GetTagInt64("UPLMTPRICE", 0));
+            value = ov::Commas(s.info.GetTagInt64("UPLMTPRICE", 0));
             colour = ov::colors::kRise;
             break;
         case 5:
-            value = charts::Commas(s.info.GetTagInt64("DNLMTPRICE", 0));
+            value = ov::Commas(s.info.GetTagInt64("DNLMTPRICE", 0));
             colour = ov::colors::kFall;
             break;
         case 7:
@@ -251,9 +251,9 @@ void CHoga20::paintEvent(QPaintEvent*)
     // The totals band.
     p.fillRect(QRect(0, 724, kDesignWidth, 18), QColor(218, 218, 218));
     p.setPen(ov::colors::kFall);
-    p.drawText(QRect(0, 724, 237, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.stot));
+    p.drawText(QRect(0, 724, 237, 18), Qt::AlignRight | Qt::AlignVCenter, ov::Commas(s.quote.stot));
     p.setPen(ov::colors::kRise);
-    p.drawText(QRect(341, 724, 116, 18), Qt::AlignRight | Qt::AlignVCenter, charts::Commas(s.quote.btot));
+    p.drawText(QRect(341, 724, 116, 18), Qt::AlignRight | Qt::AlignVCenter, ov::Commas(s.quote.btot));
     p.setPen(ov::colors::kEven);
     if (s.timeText.size() == 6) {
         const QString t = ovp::ToQString(s.timeText);

@@ -6,6 +6,7 @@
 #include <QCursor>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "stand-ins/OVZone/CBaseWnd.h"
@@ -174,11 +175,11 @@ void COVBaseChartObj::DrawStrategyLine(ChartCanvas& canvas, const ChartLine& lin
         return;
     case u'c':
         canvas.Line({plot.left, y}, {plot.right, y}, kStop, 1, true);
-        LabelAbove(canvas, plot, y, QStringLiteral("손절가 : ") + ovui::charts::Commas(line.price1));
+        LabelAbove(canvas, plot, y, QStringLiteral("손절가 : ") + ::ov::Commas(line.price1));
         return;
     case u'h':
         canvas.Line({plot.left, y}, {plot.right, y}, ovui::charts::colors::kLine, 1, true);
-        LabelAbove(canvas, plot, y, QStringLiteral("보유선 : ") + ovui::charts::Commas(line.price1));
+        LabelAbove(canvas, plot, y, QStringLiteral("보유선 : ") + ::ov::Commas(line.price1));
         return;
     default:
         return;

@@ -8,6 +8,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/ui/CMySplitter.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/picker/CPickerOwner.h"
@@ -356,7 +357,7 @@ void CPlayerWnd::paintEvent(QPaintEvent*)
     big.setPixelSize(18);
     p.setFont(big);
     p.setPen(signColour);
-    const QString price = charts::Commas(q.price);
+    const QString price = ov::Commas(q.price);
     p.drawText(QPoint(200, 22), price);
     int x = 200 + p.fontMetrics().horizontalAdvance(price) + 10;
     QFont small = ovp::MakeFont(QStringLiteral("굴림"), 9);
@@ -368,10 +369,10 @@ void CPlayerWnd::paintEvent(QPaintEvent*)
         p.drawText(QPoint(x, 21), t);
         x += p.fontMetrics().horizontalAdvance(t) + gap;
     };
-    text(QString::fromUtf8(symbol) + charts::Commas(q.change), signColour, 10);
+    text(QString::fromUtf8(symbol) + ov::Commas(q.change), signColour, 10);
     const QString rate = charts::Fixed(q.changeRate, 2);
     text((q.changeRate > 0 ? QStringLiteral("+") : QString()) + rate + QStringLiteral("%"), signColour, 12);
-    text(charts::Commas(q.volume), ov::colors::kEven, 12);
+    text(ov::Commas(q.volume), ov::colors::kEven, 12);
     const std::int64_t previous = info_.GetTagInt64("JNILVOL", 0);
     if (previous > 0)
         text(ovp::ToQString(ov::FormatFixed2(q.volume * 100.0 / previous, false)) + QStringLiteral("％"),

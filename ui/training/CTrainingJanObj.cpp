@@ -1,5 +1,6 @@
 #include "ui/training/CTrainingJanObj.h"
 
+#include "common/ui/CommaText.h"
 #include "ui/charts/ChartGeometry.h"
 #include "ui/training/TrainingColors.h"
 
@@ -7,7 +8,7 @@ namespace ovui::training {
 
 std::vector<CTrainingJanObj::Cell> CTrainingJanObj::Cells(const TrainingAccountView* account, int days)
 {
-    using ovui::charts::Commas;
+    using ov::Commas;
     std::vector<Cell> cells;
     const QString labels[4] = {QStringLiteral("총매입"), QStringLiteral("총손익"), QStringLiteral("추정자산"),
                                QStringLiteral("매매일수")};

@@ -1,6 +1,6 @@
 #include "ui/training/CTrainingSummaryObj.h"
 
-#include "ui/charts/ChartGeometry.h"
+#include "common/ui/CommaText.h"
 #include "ui/training/TrainingColors.h"
 
 namespace ovui::training {
@@ -59,11 +59,11 @@ void CTrainingSummaryObj::DrawRows(QPainter& dc)
                     const std::int64_t p = row.GetTagInt64("PROFIT", 0);
                     dc.setPen(ProfitColor(p));
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
-                                ovui::charts::Commas(p < 0 ? -p : p));
+                                ::ov::Commas(p < 0 ? -p : p));
                 } else if (c.key == "DAYS") {
                     dc.setPen(plain);
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
-                                ovui::charts::Commas(row.GetTagInt64("DAYS", 0)));
+                                ::ov::Commas(row.GetTagInt64("DAYS", 0)));
                 } else {
                     dc.setPen(plain);
                     dc.drawText(cell.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, CellText(row, c));
@@ -95,11 +95,10 @@ void CTrainingSummaryObj::DrawSmry(QPainter& dc)
         } else if (c.key == "PROFIT") {
             dc.setPen(ProfitColor(profit));
             dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
-                        ovui::charts::Commas(profit < 0 ? -profit : profit));
+                        ::ov::Commas(profit < 0 ? -profit : profit));
         } else if (c.key == "DAYS") {
             dc.setPen(headerTextColor);
-            dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
-                        ovui::charts::Commas(TotalDays()));
+            dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight, ::ov::Commas(TotalDays()));
         }
         dc.setPen(lineColor);
         dc.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());

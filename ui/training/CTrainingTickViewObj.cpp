@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/CommaText.h"
 #include "ui/charts/ChartGeometry.h"
 #include "ui/training/TrainingColors.h"
 
@@ -23,7 +24,7 @@ QString DayText(int date)
 std::vector<CTrainingTickViewObj::Row> CTrainingTickViewObj::Rows(const ov::CChartSeries* series,
                                                                   const TrainingAccountView* account, int limit)
 {
-    using ovui::charts::Commas;
+    using ov::Commas;
     std::vector<Row> rows;
     std::int64_t close = 0;
     if (series) {

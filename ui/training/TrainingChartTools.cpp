@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/charts/CChartSeries.h"
+#include "common/ui/CommaText.h"
 #include "ui/charts/ChartGeometry.h"
 #include "ui/charts/ChartTips.h"
 
@@ -239,7 +240,7 @@ void TrainingChartTools::DrawGuides(QPainter& dc) const
     };
     const ov::TICK* bar = candle_.TickAtX(p.x());
     const QString date = bar ? ovui::charts::DateTipText(*bar, candle_.period) : QString();
-    const QString value = ovui::charts::Commas(candle_.ValueAtPoint(p.x(), p.y()));
+    const QString value = ::ov::Commas(candle_.ValueAtPoint(p.x(), p.y()));
     switch (tool_) {
     case kZoom:
         if (dragging_) {
@@ -270,7 +271,7 @@ void TrainingChartTools::DrawGuides(QPainter& dc) const
             const std::int64_t a = candle_.ValueAtPoint(anchor_.x(), anchor_.y());
             const std::int64_t b = candle_.ValueAtPoint(p.x(), p.y());
             const double pct = a != 0 ? (b - a) * 100.0 / static_cast<double>(a) : 0.0;
-            const QString text = ovui::charts::Commas(a) + u'(' + QString::asprintf("%.2f", pct) + QStringLiteral("%)");
+            const QString text = ::ov::Commas(a) + u'(' + QString::asprintf("%.2f", pct) + QStringLiteral("%)");
             label(QRect(p.x() + 5, p.y() - 18, dc.fontMetrics().horizontalAdvance(text) + 6, 16), text);
         }
         break;

@@ -67,7 +67,7 @@ TrainingStrategy TrainingStrategy::FromPacket(const ov::Packet& p)
     // MULTI + 1 divides the deposit: a hand-edited negative value must not make it 0.
     s.multi = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64("MULTI", 4), 0, 1000));
     for (int k = 1; k <= kMaxBuys; ++k) {
-        char tag[16];
+        char tag[24];  // room for any int
         std::snprintf(tag, sizeof tag, "TARGET%d", k);
         s.targets[k - 1] = ov::ParseDecimalDouble(p.GetTagView(tag));
     }

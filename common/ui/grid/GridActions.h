@@ -59,7 +59,7 @@ inline constexpr int ID_CLOSE_DELETE = 32842;
 // The data of a grid message (lParam), owned by the message.
 struct GridMessage {
     std::shared_ptr<const Packet> master;  // the stock's master packet (or its changed copy)
-    RowPtr record;                         // the clicked row's record
+    RowPtr record{};                       // the clicked row's record
     int tag = 0;                           // the sender tag of UM_SELECT_STOCK
 };
 

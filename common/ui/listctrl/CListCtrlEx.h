@@ -169,7 +169,7 @@ private:
         std::vector<std::u16string> texts;
         ItemData* record = nullptr;
         bool selected = false;
-        std::vector<int> images;
+        std::vector<int> images{};
         int stateImage = 0;
         int overlay = 0;
     };

@@ -1,25 +1,24 @@
 #include "common/ui/tiles/PastTimeModel.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace ov::tiles {
 
 std::vector<std::u16string> MinuteList(int date, int tradingDate, int serverDate, int serverHhmm)
 {
+    // The list starts at 15:31 at the latest: a later server time lists the same minutes, and
+    // a time far out of range would only spin through hours that list nothing.
     int start = 1531;
     if (date == tradingDate && serverDate <= tradingDate)
-        start = serverHhmm;
+        start = std::min(serverHhmm, 1531);
     std::vector<std::u16string> out;
     int h = start / 100;
     int m = start % 100;
+    auto digit = [](int d) { return static_cast<char16_t>(u'0' + d); };
     while (h >= 9) {
         const int hhmm = h * 100 + m;
-        if (hhmm >= 901 && hhmm <= 1531 && !(hhmm >= 1520 && hhmm <= 1530)) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%02d:%02d", h, m);
-            out.emplace_back(buf, buf + 5);
-        }
+        if (hhmm >= 901 && hhmm <= 1531 && !(hhmm >= 1520 && hhmm <= 1530))
+            out.push_back({digit(h / 10), digit(h % 10), u':', digit(m / 10), digit(m % 10)});
         if (--m < 0) {
             m = 59;
             --h;

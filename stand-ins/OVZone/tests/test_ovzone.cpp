@@ -72,8 +72,9 @@ TEST(ZoneMapping, LogicalPointsSurviveTheRoundTripAtEverySize)
         const QRect zone(40, 50, 100, 30);
         const QRect device = host->LPtoDP(zone);
         EXPECT_TRUE(zone.contains(host->DPtoLP(device.center())));
-        if (size.width() >= 400 && size.height() >= 300)
+        if (size.width() >= 400 && size.height() >= 300) {
             EXPECT_EQ(host->DPtoLP(device), zone);
+        }
     }
 }
 

@@ -50,12 +50,12 @@ bool StrategyCommands::OnCommand(int id)
         OpenBookStockPopup(PopupKind::ClosingTrade);
         return true;
     case g::ID_AUTO_TRADE: {
-        const StockAt at = link_.contextStock();
+        const StockAt at = host_.ContextStock();
         OpenAutoTradePopup(at.code, at.price);
         return true;
     }
     case g::ID_CLOSE_TRADE: {
-        const StockAt at = link_.contextStock();
+        const StockAt at = host_.ContextStock();
         OpenClosingTradePopup(at.code, at.price);
         return true;
     }
@@ -90,43 +90,43 @@ void StrategyCommands::Route(ovp::MessageRouter& r)
 bool StrategyCommands::OnBookCommand(int id)
 {
     if (id == kCmdStrategy) {
-        ovp::Post<msg::OpenStrategy>(link_.view(), 0, 0);
+        ovp::Post<msg::OpenStrategy>(host_.View(), 0, 0);
         return true;
     }
     if (id != kCmdAlarmPrice && id != kCmdTargetPrice && id != kCmdHoldPrice && id != kCmdStopPrice)
         return false;
-    const auto state = link_.book();
+    const auto state = host_.Book();
     if (!state)
         return true;
     if (id == kCmdAlarmPrice) {
         if (state->clickedPrice > 0)
-            link_.setAlarm(state->code, state->clickedPrice);
+            host_.SetAlarm(state->code, state->clickedPrice);
         return true;
     }
-    const auto current = link_.holding();
+    const auto current = host_.Holding();
     if (!current)
         return true;
     const CJanData holding = *current;
     cmd::BookLine line = id == kCmdTargetPrice ? cmd::TargetAtPrice(holding, *state)
                          : id == kCmdStopPrice ? cmd::StopAtPrice(holding, *state)
-                                               : cmd::HoldAtPrice(holding, *state, link_.settings());
+                                               : cmd::HoldAtPrice(holding, *state, host_.Settings());
     if (!line.refusal.empty()) {
-        link_.message(line.refusal, cmd::kProductTitle, 1);
+        host_.Message(line.refusal, cmd::kProductTitle, 1);
         return true;
     }
-    if (!line.question.empty() && link_.message(line.question, line.questionTitle, 0) != 1)
+    if (!line.question.empty() && host_.Message(line.question, line.questionTitle, 0) != 1)
         return true;
     if (line.packet)
-        link_.sendToEngine(*line.packet);
+        host_.SendToEngine(*line.packet);
     return true;
 }
 
 void StrategyCommands::OpenCurrentStrategy()
 {
     // A sell strategy belongs to a holding: without one the user hears why nothing opens.
-    const auto holding = link_.holding();
+    const auto holding = host_.Holding();
     if (!holding) {
-        link_.message(cmd::kNoHoldingForStrategy, cmd::kProductTitle, 1);
+        host_.Message(cmd::kNoHoldingForStrategy, cmd::kProductTitle, 1);
         return;
     }
     OpenStrategyPopup(holding->code, holding->loanDate);
@@ -134,7 +134,7 @@ void StrategyCommands::OpenCurrentStrategy()
 
 void StrategyCommands::OpenBookStockPopup(PopupKind kind)
 {
-    const auto state = link_.book();
+    const auto state = host_.Book();
     if (!state)
         return;
     if (kind == PopupKind::AutoTrade)
@@ -149,17 +149,17 @@ void StrategyCommands::OpenStrategyPopup(const std::u16string& code, int loanDat
     if (!one)
         return;
     const std::u16string key = BalanceKey(code, loanDate);
-    const auto holding = link_.findHolding(key);
-    const auto master = link_.findStock(code);
+    const auto holding = host_.FindHolding(key);
+    const auto master = host_.FindStock(code);
     if (!holding || !master)
         return;
-    ov::Packet p = cmd::StrategyParams(*holding, *master, link_.serverDate());
-    if (link_.runPopup(PopupKind::Strategy, p) != 1)
+    ov::Packet p = cmd::StrategyParams(*holding, *master, host_.ServerDate());
+    if (host_.RunPopup(PopupKind::Strategy, p) != 1)
         return;
     // The holding as it stands after the popup: sold meanwhile, nothing is sent.
-    const auto now = link_.findHolding(key);
+    const auto now = host_.FindHolding(key);
     if (now && cmd::StrategyAnswerSends(p, *now))
-        link_.sendToEngine(p);
+        host_.SendToEngine(p);
 }
 
 void StrategyCommands::OpenAutoTradePopup(const std::u16string& code, int price)
@@ -167,17 +167,17 @@ void StrategyCommands::OpenAutoTradePopup(const std::u16string& code, int price)
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto master = link_.findStock(code);
+    const auto master = host_.FindStock(code);
     if (!master)
         return;
-    const auto book = link_.book();
+    const auto book = host_.Book();
     const auto bookMaster = book ? book->master : nullptr;
-    ov::Packet p = cmd::AutoTradeParams(code, price, link_.findAutoTrade(code), link_.buyInputs(), *master,
+    ov::Packet p = cmd::AutoTradeParams(code, price, host_.FindAutoTrade(code), host_.BuyInputs(), *master,
                                         bookMaster ? bookMaster->GetTagInt64("KPRC", 0) : 0);
-    if (link_.runPopup(PopupKind::AutoTrade, p) != 1)
+    if (host_.RunPopup(PopupKind::AutoTrade, p) != 1)
         return;
     cmd::OrderBuyRange(p);
-    link_.sendToEngine(p);
+    host_.SendToEngine(p);
 }
 
 void StrategyCommands::OpenClosingTradePopup(const std::u16string& code, int price)
@@ -185,12 +185,12 @@ void StrategyCommands::OpenClosingTradePopup(const std::u16string& code, int pri
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto master = link_.findStock(code);
+    const auto master = host_.FindStock(code);
     if (!master)
         return;
-    ov::Packet p = cmd::CloseTradeParams(price, link_.findCloseTrade(code), *master);
-    if (link_.runPopup(PopupKind::ClosingTrade, p) == 1)
-        link_.sendToEngine(p);
+    ov::Packet p = cmd::CloseTradeParams(price, host_.FindCloseTrade(code), *master);
+    if (host_.RunPopup(PopupKind::ClosingTrade, p) == 1)
+        host_.SendToEngine(p);
 }
 
 void StrategyCommands::DeleteStrategy(int command)
@@ -199,21 +199,21 @@ void StrategyCommands::DeleteStrategy(int command)
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto book = link_.book();
+    const auto book = host_.Book();
     const auto state = book ? book : std::make_shared<const OrderBookState>();
     const std::u16string code = state->code;
     // The record, looked up afresh each time it is read.
     const auto find = [&]() -> std::optional<std::variant<CJanData, CMMData>> {
         if (command == g::ID_STRATEGY_DELETE) {
-            const auto holding = link_.holding();
+            const auto holding = host_.Holding();
             if (!holding)
                 return std::nullopt;
-            if (auto h = link_.findHolding(holding->Key()))
+            if (auto h = host_.FindHolding(holding->Key()))
                 return *h;
         } else if (command == g::ID_AUTO_DELETE) {
-            if (auto r = link_.findAutoTrade(code))
+            if (auto r = host_.FindAutoTrade(code))
                 return *r;
-        } else if (auto r = link_.findCloseTrade(code)) {
+        } else if (auto r = host_.FindCloseTrade(code)) {
             return *r;
         }
         return std::nullopt;
@@ -224,7 +224,7 @@ void StrategyCommands::DeleteStrategy(int command)
                     : command == g::ID_AUTO_DELETE   ? cmd::kAutoTrade
                                                      : cmd::kCloseTrade;
     ov::Packet p = cmd::DeletionQuestion(idx, state->master ? state->master->GetTag("HNAME") : std::u16string());
-    if (link_.ask(p) != 1)
+    if (host_.Ask(p) != 1)
         return;
     const auto record = find();
     if (!record)
@@ -237,7 +237,7 @@ void StrategyCommands::DeleteStrategy(int command)
     } else {
         cmd::AddCloseTradeDeletion(p, std::get<CMMData>(*record));
     }
-    link_.sendToEngine(p);
+    host_.SendToEngine(p);
 }
 
 }  // namespace ovui

@@ -9,7 +9,6 @@
 // the first popup showed) is dropped. GUI thread.
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,33 +33,36 @@ public:
         std::u16string code;
         int price = 0;
     };
-    struct Link {
+    // What the commands may call, implemented where the view is wired (CChildView::Parts).
+    class Host {
+    public:
+        virtual ~Host() = default;
         // The engine link's records (copies, none when absent) and its sender.
-        std::function<std::optional<CJanData>(const std::u16string& key)> findHolding;
-        std::function<std::optional<CMMData>(std::u16string_view code)> findAutoTrade;
-        std::function<std::optional<CMMData>(std::u16string_view code)> findCloseTrade;
-        std::function<void(const ov::Packet&)> sendToEngine;
+        virtual std::optional<CJanData> FindHolding(const std::u16string& key) = 0;
+        virtual std::optional<CMMData> FindAutoTrade(std::u16string_view code) = 0;
+        virtual std::optional<CMMData> FindCloseTrade(std::u16string_view code) = 0;
+        virtual void SendToEngine(const ov::Packet& p) = 0;
         // The hub's stock master, server date and right-clicked stock.
-        std::function<std::shared_ptr<const ov::Packet>(std::u16string_view code)> findStock;
-        std::function<int()> serverDate;
-        std::function<StockAt()> contextStock;
+        virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) = 0;
+        virtual int ServerDate() = 0;
+        virtual StockAt ContextStock() = 0;
         // The view's: the order book's state (null without a book), the buy panel's inputs, the
         // current holding, the settings (a hold line's defaults), an alarm price set at the book.
-        std::function<std::shared_ptr<const OrderBookState>()> book;
-        std::function<BuyPanelInputs()> buyInputs;
-        std::function<std::optional<CJanData>()> holding;
-        std::function<const ov::Packet&()> settings;
-        std::function<void(const std::u16string& code, int price)> setAlarm;
+        virtual std::shared_ptr<const OrderBookState> Book() = 0;
+        virtual BuyPanelInputs BuyInputs() = 0;
+        virtual std::optional<CJanData> Holding() = 0;
+        virtual const ov::Packet& Settings() = 0;
+        virtual void SetAlarm(const std::u16string& code, int price) = 0;
         // The popups: a registration popup (1: confirmed), the yes/no question of a deletion (1:
-        // yes) and a message (mode 1: one button; 0: yes/no, 1 yes), over `parent`.
-        std::function<int(PopupKind, ov::Packet&)> runPopup;
-        std::function<int(ov::Packet&)> ask;
-        std::function<int(std::u16string_view text, std::u16string_view title, int mode)> message;
+        // yes) and a message (mode 1: one button; 0: yes/no, 1 yes), over the view.
+        virtual int RunPopup(PopupKind kind, ov::Packet& p) = 0;
+        virtual int Ask(ov::Packet& question) = 0;
+        virtual int Message(std::u16string_view text, std::u16string_view title, int mode) = 0;
         // The view, which the book menu's strategy entry posts to.
-        std::function<ovp::Hwnd()> view;
+        virtual ovp::Hwnd View() = 0;
     };
 
-    explicit StrategyCommands(Link link) : link_(std::move(link)) {}
+    explicit StrategyCommands(Host& host) : host_(host) {}
 
     // True when the command was one of the strategy commands or the book menu's.
     bool OnCommand(int id);
@@ -77,7 +79,7 @@ private:
     void OpenAutoTradePopup(const std::u16string& code, int price);
     void DeleteStrategy(int command);
 
-    Link link_;
+    Host& host_;
     bool registrationOpen_ = false;  // a registration popup or deletion question is open
 };
 

@@ -5,6 +5,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 
 namespace ovui::cmd {
 namespace {
@@ -12,16 +13,6 @@ namespace {
 std::u16string Fixed2(double v)
 {
     return ov::FormatFixed2(v, false);
-}
-
-bool FixedPriceHold(int holdType)
-{
-    return holdType == 4 || holdType == 8;
-}
-
-bool RateHold(int holdType)
-{
-    return holdType == 3 || holdType == 7;
 }
 
 ov::Packet Popup(int idx, const char16_t* title, int height)
@@ -44,7 +35,7 @@ void CopyTags(ov::Packet& p, const ov::Packet& master, std::initializer_list<con
 // rate in two decimals.
 void AddHoldValue(ov::Packet& p, int holdType, double value)
 {
-    if (FixedPriceHold(holdType))
+    if (ov::IsFixedPriceHold(holdType))
         p.AddTagInt64("HOLDV", static_cast<std::int64_t>(value));
     else
         p.AddTag("HOLDV", Fixed2(value));
@@ -54,10 +45,41 @@ void AddHoldValue(ov::Packet& p, int holdType, double value)
 // rate as HOLDV in two decimals.
 void AddStoredHoldValue(ov::Packet& p, int holdType, double value)
 {
-    if (FixedPriceHold(holdType))
+    if (ov::IsFixedPriceHold(holdType))
         p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(value));
     else
         p.AddTag("HOLDV", Fixed2(value));
+}
+
+// A holding's sell strategy as its popup and its deletion send it, from SEQNO to TARGETBJ; the
+// popup also gets the stored hold value and the hold-line mode.
+void AddHoldingStrategy(ov::Packet& p, const CJanData& h, bool popup)
+{
+    p.AddTagInt64("SEQNO", h.strategyNo);
+    p.AddTag("TARGET", Fixed2(h.targetPct));
+    p.AddTag("CUT", Fixed2(h.stopPct));
+    p.AddTagInt64("HOLDTP", h.holdType);
+    p.AddTagInt64("TARGETPRC", h.targetPrice);
+    p.AddTagInt64("CUTPRC", h.stopPrice);
+    p.AddTagInt64("HOLDPRC", h.holdPrice);
+    if (popup)
+        AddStoredHoldValue(p, h.holdType, h.holdPct);
+    p.AddTagInt64("YMD", h.strategyDate);
+    p.AddTagInt64("SCNT", h.splitCount);
+    p.AddTagInt64("SSEC", h.splitSeconds);
+    p.AddTagInt64("MQTY", h.strategyQty);
+    p.AddTagInt64("TARGETBJ", h.firstSellPct);
+    if (popup)
+        p.AddTagInt64("HOLDMM", h.holdLineOnly);
+}
+
+// The holding itself after its strategy: loan, credit, average price and shares.
+void AddHoldingPosition(ov::Packet& p, const CJanData& h)
+{
+    p.AddTagInt64("LOANDT", h.loanDate);
+    p.AddTag("SINCODE_S", h.creditCode);
+    p.AddTagInt64("BPRC", h.avgPrice);
+    p.AddTagInt64("QTY", h.qty);
 }
 
 // An automatic-trading strategy's values after its hold line, as its change and its deletion
@@ -136,28 +158,12 @@ ov::Packet StrategyParams(const CJanData& h, const ov::Packet& master, int serve
     CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"});
     if (h.strategyNo > 0) {
         ov::AddProc(p, ov::Proc::kChange);
-        p.AddTagInt64("SEQNO", h.strategyNo);
-        p.AddTag("TARGET", Fixed2(h.targetPct));
-        p.AddTag("CUT", Fixed2(h.stopPct));
-        p.AddTagInt64("HOLDTP", h.holdType);
-        p.AddTagInt64("TARGETPRC", h.targetPrice);
-        p.AddTagInt64("CUTPRC", h.stopPrice);
-        p.AddTagInt64("HOLDPRC", h.holdPrice);
-        AddStoredHoldValue(p, h.holdType, h.holdPct);
-        p.AddTagInt64("YMD", h.strategyDate);
-        p.AddTagInt64("SCNT", h.splitCount);
-        p.AddTagInt64("SSEC", h.splitSeconds);
-        p.AddTagInt64("MQTY", h.strategyQty);
-        p.AddTagInt64("TARGETBJ", h.firstSellPct);
-        p.AddTagInt64("HOLDMM", h.holdLineOnly);
+        AddHoldingStrategy(p, h, true);
     } else {
         ov::AddProc(p, ov::Proc::kAdd);
         p.AddTagInt64("YMD", serverDate);
     }
-    p.AddTagInt64("LOANDT", h.loanDate);
-    p.AddTag("SINCODE_S", h.creditCode);
-    p.AddTagInt64("BPRC", h.avgPrice);
-    p.AddTagInt64("QTY", h.qty);
+    AddHoldingPosition(p, h);
     return p;
 }
 
@@ -172,10 +178,10 @@ bool StrategyAnswerSends(ov::Packet& answer, const CJanData& h)
     bool changed = false;
     if (type != h.holdType) {
         changed = true;
-    } else if (FixedPriceHold(type)) {
+    } else if (ov::IsFixedPriceHold(type)) {
         const std::u16string value = answer.GetTag("HOLDV", answer.GetTag("HOLDV_PRC"));
         changed = ov::ParseInt64(value) != static_cast<std::int64_t>(h.holdPct);
-    } else if (RateHold(type)) {
+    } else if (ov::IsPercentHold(type)) {
         changed = answer.GetTag("HOLDV") != Fixed2(h.holdPct);
     }
     if (changed)
@@ -194,9 +200,9 @@ ov::Packet AutoTradeParams(std::u16string_view code, int price, const std::optio
         p.AddTagInt64("QTY", r.targetQty);
         ov::AddProc(p, ov::Proc::kChange);
         p.AddTagInt64("HOLDTP", r.holdType);
-        if (RateHold(r.holdType))
+        if (ov::IsPercentHold(r.holdType))
             p.AddTag("HOLDV", Fixed2(r.holdValue));
-        else if (FixedPriceHold(r.holdType))
+        else if (ov::IsFixedPriceHold(r.holdType))
             p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(r.holdValue));
         AddAutoTradeValues(p, r);
     } else {
@@ -211,9 +217,9 @@ ov::Packet AutoTradeParams(std::u16string_view code, int price, const std::optio
                 p.AddTag("SINCODE_S", u"01");
             const int type = inputs.holdType + 1;
             p.AddTagInt64("HOLDTP", type);
-            if (RateHold(type))
+            if (ov::IsPercentHold(type))
                 p.AddTag("HOLDV", Fixed2(ov::ParseDouble(inputs.holdValue)));
-            else if (FixedPriceHold(type))
+            else if (ov::IsFixedPriceHold(type))
                 p.AddTagInt64("HOLDV_PRC", ov::ParseInt64(inputs.holdValue));
         }
     }
@@ -276,22 +282,8 @@ bool AddStrategyDeletion(ov::Packet& p, const CJanData& h)
         return false;
     ov::AddProc(p, ov::Proc::kDelete);
     p.AddTag("SHCODE", h.code);
-    p.AddTagInt64("SEQNO", h.strategyNo);
-    p.AddTag("TARGET", Fixed2(h.targetPct));
-    p.AddTag("CUT", Fixed2(h.stopPct));
-    p.AddTagInt64("HOLDTP", h.holdType);
-    p.AddTagInt64("TARGETPRC", h.targetPrice);
-    p.AddTagInt64("CUTPRC", h.stopPrice);
-    p.AddTagInt64("HOLDPRC", h.holdPrice);
-    p.AddTagInt64("YMD", h.strategyDate);
-    p.AddTagInt64("SCNT", h.splitCount);
-    p.AddTagInt64("SSEC", h.splitSeconds);
-    p.AddTagInt64("MQTY", h.strategyQty);
-    p.AddTagInt64("TARGETBJ", h.firstSellPct);
-    p.AddTagInt64("LOANDT", h.loanDate);
-    p.AddTag("SINCODE_S", h.creditCode);
-    p.AddTagInt64("BPRC", h.avgPrice);
-    p.AddTagInt64("QTY", h.qty);
+    AddHoldingStrategy(p, h, false);
+    AddHoldingPosition(p, h);
     return true;
 }
 
@@ -400,16 +392,16 @@ BookLine HoldAtPrice(const CJanData& h, const OrderBookState& book, const ov::Pa
         return line;
     }
     const bool running = h.holdPrice > 1;
-    int type = 3;
+    int type = ov::ToInt(ov::HoldKind::kPercent);
     if (running) {
-        if (FixedPriceHold(h.holdType)) {
+        if (ov::IsFixedPriceHold(h.holdType)) {
             type = h.holdType;
             line.question = Format(u"고정보유가 %s원으로설정됩니다.계속하시겠습니까?", {price});
         } else {
             line.question = Format(u"보유선 타입은 최고가대비 약 %s%s 로설정됩니다.계속하시겠습니까?", {rate, u"%"});
         }
-    } else if (FixedPriceHold(h.holdType)) {
-        type = 4;
+    } else if (ov::IsFixedPriceHold(h.holdType)) {
+        type = ov::ToInt(ov::HoldKind::kFixedPrice);
         line.question =
             Format(u"고정보유선 매매로만 진행됩니다.\n보유가는 %s원으로설정됩니다.계속하시겠습니까?", {price});
     } else {
@@ -425,7 +417,7 @@ BookLine HoldAtPrice(const CJanData& h, const OrderBookState& book, const ov::Pa
     p.AddTag("TARGET", Fixed2(h.targetPct));
     p.AddTag("CUT", Fixed2(h.stopPct));
     p.AddTagInt64("HOLDTP", type);
-    if (FixedPriceHold(type)) {
+    if (ov::IsFixedPriceHold(type)) {
         p.AddTagInt64("HOLDV", clicked);
     } else {
         p.AddTag("HOLDV", rate);

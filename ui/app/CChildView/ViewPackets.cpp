@@ -46,13 +46,13 @@ void ViewPackets::OnMaterial(const ov::Packet& p)
     if (p.GetTag("SHCODE") != current_.Code())
         return;
     ++routed_.material;
-    ovp::Post<msg::ViewMaterial>(link_.view(), 0, std::make_unique<ov::Packet>(p.GetText()));
+    ovp::Post<msg::ViewMaterial>(host_.View(), 0, std::make_unique<ov::Packet>(p.GetText()));
 }
 
 void ViewPackets::OnBookData(const ov::Packet& p)
 {
     ++routed_.orderBook;
-    if (OrderBookSlot* book = link_.book())
+    if (OrderBookSlot* book = host_.Book())
         book->OnPacket(p);
 }
 
@@ -60,20 +60,20 @@ void ViewPackets::OnWebPage(const ov::Packet& p)
 {
     // As a notice: the GUI thread shows the page; the worker goes on.
     ++routed_.notices;
-    ovp::Post<msg::ViewWebPage>(link_.view(), 0, std::make_unique<ov::Packet>(p.GetText()));
+    ovp::Post<msg::ViewWebPage>(host_.View(), 0, std::make_unique<ov::Packet>(p.GetText()));
 }
 
 void ViewPackets::OnReplayData(const ov::Packet& p)
 {
     // The player takes a copy while it is open.
-    if (link_.windows.Send(OpenWindows::kPlayer, p))
+    if (host_.Windows().Send(OpenWindows::kPlayer, p))
         ++routed_.player;
 }
 
 void ViewPackets::OnTrainingData(const ov::Packet& p)
 {
     // The frame takes what it needs during the call; after it closed, the packet is dropped.
-    link_.windows.Send(OpenWindows::kTraining, p);
+    host_.Windows().Send(OpenWindows::kTraining, p);
 }
 
 void ViewPackets::OnSnapshot(const ov::Packet& p)
@@ -83,56 +83,56 @@ void ViewPackets::OnSnapshot(const ov::Packet& p)
         code = p.GetTag("STKCD");
     // The order book takes the snapshot (the stock is its stock now), the order entry refreshes
     // its panels from it.
-    if (OrderBookSlot* book = link_.book())
+    if (OrderBookSlot* book = host_.Book())
         book->OnPacket(p);
-    if (OrderEntrySlot* entry = link_.entry())
+    if (OrderEntrySlot* entry = host_.Entry())
         entry->RefreshPanels(p);
     std::shared_ptr<const ov::tiles::TileData> tile;
     {
         std::lock_guard l(lock_);
         ++routed_.orderBook;
         ++routed_.orderEntry;
-        current_.TakeSnapshot(p, code, link_.hub);
+        current_.TakeSnapshot(p, code, host_.Hub());
         tile = current_.MakeTile();
     }
     // The chart pane's stock tile shows the new record, whichever page is on show.
-    if (ChartSlot* chart = link_.chart())
+    if (ChartSlot* chart = host_.Chart())
         chart->SetTileRecord(std::move(tile));
-    link_.setCurrentCode(code);
+    host_.SetCurrentCode(code);
     PublishHeader();
     SelectAlarmStock(code);
-    link_.popouts.FollowStock(link_.hub.FindStock(code));
+    host_.Popouts().FollowStock(host_.Hub().FindStock(code));
     // The band's 관/알/종 show whether the stock is a favourite, has alarm prices, is on the
     // close-price list.
-    ovp::Post<msg::ViewStock>(link_.view(), 0, 0);
+    ovp::Post<msg::ViewStock>(host_.View(), 0, 0);
     // Chart data for the chart pane's page; the stock tile (page 4) only redraws.
-    const int page = link_.chartPage();
-    link_.trace("stock " + ovp::Utf16ToUtf8(code) + " current, chart page " + std::to_string(page));
-    const bool relay = link_.hasRelay();
+    const int page = host_.ChartPage();
+    host_.Trace("stock " + ovp::Utf16ToUtf8(code) + " current, chart page " + std::to_string(page));
+    const bool relay = host_.HasRelay();
     if (page >= 1 && page <= 3 && relay) {
         ov::Packet request(ov::kind::kChartData);
         request.AddTag("STKCD", code);
         request.AddTag("TM", page == 3 ? u"PXR" : u"D");
         request.AddTagInt64("CHART_ID", page == 1 ? 1 : page == 2 ? 2 : 7);
         request.AddTagInt64("CNT", page == 3 ? 60 : 400);
-        link_.sendToRelay(request);
+        host_.SendToRelay(request);
         ++routed_.chartRequests;
     } else if (page == 4) {
         ++routed_.tile;
     }
     // The balance pane's chart on show follows the stock too, with a longer history.
-    const ov::ListKind shown = link_.shownList();
+    const ov::ListKind shown = host_.ShownList();
     if (const int chartId = ov::lists::BalanceChartId(shown); chartId && relay)
         RequestBalanceChart(chartId, code);
     // The news tab on show lists the new stock's news (not appended to the old stock's).
     if (shown == ov::lists::kNews)
-        if (BalanceSlot* balance = link_.balance())
+        if (BalanceSlot* balance = host_.Balance())
             balance->RequestNews();
 }
 
 void ViewPackets::RequestBalanceChart(int chartId, const std::u16string& code)
 {
-    BalanceSlot* balance = link_.balance();
+    BalanceSlot* balance = host_.Balance();
     if (!balance)
         return;
     balance->SetChartCode(chartId, code);
@@ -141,7 +141,7 @@ void ViewPackets::RequestBalanceChart(int chartId, const std::u16string& code)
     request.AddTag("TM", balance->ChartPeriod(chartId));
     request.AddTagInt64("CHART_ID", chartId);
     request.AddTagInt64("CNT", 1200);
-    link_.sendToRelay(request);
+    host_.SendToRelay(request);
     ++routed_.chartRequests;
 }
 
@@ -155,15 +155,15 @@ void ViewPackets::OnQuote(const ov::Packet& p)
         current = current_.IsCurrent(code);
         if (current) {
             ++routed_.orderBook;
-            if (OrderBookSlot* book = link_.book())
+            if (OrderBookSlot* book = host_.Book())
                 book->OnPacket(p);
-            if (trade && current_.TakeTrade(p, link_.hub)) {
-                const bool tilePage = link_.chartPage() == 4;
+            if (trade && current_.TakeTrade(p, host_.Hub())) {
+                const bool tilePage = host_.ChartPage() == 4;
                 if (tilePage)
                     ++routed_.tile;
                 else
                     ++routed_.chart;
-                if (ChartSlot* chart = link_.chart()) {
+                if (ChartSlot* chart = host_.Chart()) {
                     chart->OnQuote(p);
                     if (tilePage)
                         chart->SetTileRecord(current_.MakeTile());
@@ -173,14 +173,14 @@ void ViewPackets::OnQuote(const ov::Packet& p)
     }
     // Pop-out charts take the trades of their own stock, whichever is current.
     if (trade)
-        routed_.popouts += link_.popouts.TakeTrade(p);
+        routed_.popouts += host_.Popouts().TakeTrade(p);
     if (current && trade) {
         PublishHeader();
         // The balance pane's chart on show takes the trade; bars that no longer fit are asked again.
-        const ov::ListKind shown = link_.shownList();
-        BalanceSlot* balance = link_.balance();
+        const ov::ListKind shown = host_.ShownList();
+        BalanceSlot* balance = host_.Balance();
         const int chartId = ov::lists::BalanceChartId(shown);
-        if (chartId && balance && !balance->ApplyQuote(chartId, p) && link_.hasRelay())
+        if (chartId && balance && !balance->ApplyQuote(chartId, p) && host_.HasRelay())
             RequestBalanceChart(chartId, code);
     }
 }
@@ -190,20 +190,20 @@ void ViewPackets::OnChartData(const ov::Packet& p)
     const int chartId = static_cast<int>(p.GetTagInt64("CHART_ID", 0));
     if (chartId == 1 || chartId == 2 || chartId == 7) {
         ++routed_.chart;
-        if (ChartSlot* chart = link_.chart())
+        if (ChartSlot* chart = host_.Chart())
             chart->OnChartPacket(p);
         return;
     }
     // The other charts take the decoded bars; the pause gives the GUI thread its turn between
     // two chart loads.
-    const std::u16string data = link_.decode(p.GetTag("DATA"));
+    const std::u16string data = host_.Decode(p.GetTag("DATA"));
     const std::u16string quote = p.GetTag("CPKT");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The replay player gets every such answer (its own charts' among them) while it is open.
-    if (link_.windows.Send(OpenWindows::kPlayer, p))
+    if (host_.Windows().Send(OpenWindows::kPlayer, p))
         ++routed_.player;
     if ((chartId == 5 || chartId == 6) && p.GetGBN() == ov::kind::kChartData) {
-        BalanceSlot* balance = link_.balance();
+        BalanceSlot* balance = host_.Balance();
         // Only the answer of what the chart asks now: a late one of the period or stock it left
         // would be drawn under the other's rules.
         if (balance && p.GetTag("TM") == balance->ChartPeriod(chartId) &&
@@ -212,7 +212,7 @@ void ViewPackets::OnChartData(const ov::Packet& p)
             balance->SetChartData(chartId, data, quote);
         }
     }
-    if (link_.popouts.TakeChartData(p, data))
+    if (host_.Popouts().TakeChartData(p, data))
         ++routed_.popouts;
 }
 
@@ -223,7 +223,7 @@ void ViewPackets::OnNotice(const ov::Packet& p)
     ++routed_.notices;
     // The GUI thread shows it; the worker goes on, so the feed behind it neither waits for the user
     // nor piles up.
-    ovp::Post<msg::ViewNotice>(link_.view(), 0, std::move(notice));
+    ovp::Post<msg::ViewNotice>(host_.View(), 0, std::move(notice));
 }
 
 void ViewPackets::PublishHeader()
@@ -235,26 +235,25 @@ void ViewPackets::PublishHeader()
     }
     if (!header)
         return;
-    if (auto stock = link_.hub.FindStock(header->code))
+    if (auto stock = host_.Hub().FindStock(header->code))
         header->prevVolume = stock->GetTagInt64("JNILVOL", 0);
     current_.Publish(std::move(header));
     // One post until the GUI thread took it: it draws the latest header, however many trades came.
-    if (!headerPosted_.exchange(true) && !ovp::Post<msg::ViewHeader>(link_.view(), 0, 0))
+    if (!headerPosted_.exchange(true) && !ovp::Post<msg::ViewHeader>(host_.View(), 0, 0))
         headerPosted_ = false;
 }
 
 // The engine's practice-mode (game money) results, by IDX.
 void ViewPackets::OnPracticeResult(const ov::Packet& p)
 {
-    const Link::Practice& link = link_.practice;
     const bool ok = p.GetTag("RESULT") == u"OK";
     switch (p.GetTagInt64("IDX", 0)) {
     case ov::practice::kSettings:
         if (ok) {
-            link.setGameMoney(p.GetTagInt64("GAMEMONEY", 0));
-            link_.log(5, u"QLM 환경등록이 성공 했습니다.");
+            host_.SetGameMoney(p.GetTagInt64("GAMEMONEY", 0));
+            host_.Log(5, u"QLM 환경등록이 성공 했습니다.");
         } else {
-            link_.log(5, u"QLM 환경등록이 실패 했습니다.");
+            host_.Log(5, u"QLM 환경등록이 실패 했습니다.");
         }
         return;
     case ov::practice::kRegistration: {
@@ -270,9 +269,9 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
         const std::string code = ovp::Utf16ToUtf8(p.GetTag("SHCODE"));
         char line[4096];  // as the log's own formatted lines
         std::snprintf(line, sizeof line, (ok ? kDone : kFailed)[ov::ToInt(proc) - 1], name.c_str(), code.c_str());
-        link_.log(5, ovp::Utf8ToUtf16(line));
+        host_.Log(5, ovp::Utf8ToUtf16(line));
         if (ok)
-            link.sendCodes();
+            host_.SendPracticeCodes();
         return;
     }
     case ov::practice::kTrades:
@@ -280,9 +279,9 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
         if (p.GetTagInt64("END", 0) == 1)
             return;
         if (p.GetTagInt64("START", 0) == 1)
-            link.clearTrades();
+            host_.ClearPracticeTrades();
         else
-            link.addTrade(p);
+            host_.AddPracticeTrade(p);
         return;
     case ov::practice::kList: {
         // The records, then each takes the quote of its stock; lines of 10 characters or fewer
@@ -302,11 +301,11 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
             if (match != records.end())
                 match->quote = quote;
         });
-        link.setRecords(std::move(records));
+        host_.SetPracticeRecords(std::move(records));
         // Our engine keeps the game money across restarts and gives it with the list.
         if (const std::int64_t money = p.GetTagInt64("GAMEMONEY", -1); money >= 0)
-            link.setGameMoney(money);
-        link_.windows.Send(OpenWindows::kPractice, p);
+            host_.SetGameMoney(money);
+        host_.Windows().Send(OpenWindows::kPractice, p);
         return;
     }
     default:
@@ -319,8 +318,8 @@ void ViewPackets::SelectAlarmStock(const std::u16string& code)
     // The bar keeps a copy of the stock's master entry; a code the master does not know makes it
     // forget its stock.
     ovp::Post<ov::grid::UmSelectStock>(
-        link_.alarmBar(), 0,
-        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{link_.hub.FindStock(code), nullptr, 0}));
+        host_.AlarmBar(), 0,
+        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{host_.Hub().FindStock(code), nullptr, 0}));
 }
 
 }  // namespace ovui

@@ -10,7 +10,6 @@
 // thread.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,45 +41,46 @@ public:
             balanceCharts{0}, notices{0}, chartRequests{0}, listChanges{0};
     };
 
-    // What the packets reach of the view and the program; every call on the worker.
-    struct Link {
+    // What the packets reach of the view and the program, implemented where the view is wired
+    // (CChildView::PacketHost); every call on the worker.
+    class Host {
+    public:
+        virtual ~Host() = default;
         // The panes (null while a slot holds a window without them). The slots are filled before
         // the worker starts and read without a lock.
-        std::function<OrderBookSlot*()> book;
-        std::function<OrderEntrySlot*()> entry;
-        std::function<ChartSlot*()> chart;
-        std::function<BalanceSlot*()> balance;
+        virtual OrderBookSlot* Book() = 0;
+        virtual OrderEntrySlot* Entry() = 0;
+        virtual ChartSlot* Chart() = 0;
+        virtual BalanceSlot* Balance() = 0;
         // The view (posted a header, a notice, a page, a material text, the chosen stock) and the
         // stock-list pane's alarm bar (posted the current stock's master entry).
-        std::function<ovp::Hwnd()> view;
-        std::function<ovp::Hwnd()> alarmBar;
+        virtual ovp::Hwnd View() = 0;
+        virtual ovp::Hwnd AlarmBar() = 0;
         // The view's areas that take packets too: the pop-out charts and the open training windows.
-        const ChartPopouts& popouts;
-        const TrainingWindows& windows;
+        virtual const ChartPopouts& Popouts() = 0;
+        virtual const TrainingWindows& Windows() = 0;
         // The hub: its stock master as records read it, and the stock made current.
-        const ov::HubView& hub;
-        std::function<void(const std::u16string& code)> setCurrentCode;
+        virtual const ov::HubView& Hub() = 0;
+        virtual void SetCurrentCode(const std::u16string& code) = 0;
         // The chart pane's page on show (1 stock chart, 2 O chart, 3 PXR chart, 4 stock tile).
-        std::function<int()> chartPage;
+        virtual int ChartPage() = 0;
         // The main frame's relay session: whether there is a frame, and a send through it.
-        std::function<bool()> hasRelay;
-        std::function<bool(const ov::Packet&)> sendToRelay;
+        virtual bool HasRelay() = 0;
+        virtual bool SendToRelay(const ov::Packet& p) = 0;
         // The balance pane's list on show, as the engine link keeps it.
-        std::function<ov::ListKind()> shownList;
-        std::function<std::u16string(const std::u16string&)> decode;
-        std::function<void(const std::string&)> trace;
-        std::function<void(int level, const std::u16string& text)> log;
+        virtual ov::ListKind ShownList() = 0;
+        virtual std::u16string Decode(const std::u16string& text) = 0;
+        virtual void Trace(const std::string& line) = 0;
+        virtual void Log(int level, const std::u16string& text) = 0;
         // The engine link's lists of the practice mode.
-        struct Practice {
-            std::function<void(std::int64_t money)> setGameMoney;
-            std::function<void()> sendCodes;
-            std::function<void()> clearTrades;
-            std::function<void(const ov::Packet& trade)> addTrade;
-            std::function<void(std::vector<CMultiMM> records)> setRecords;
-        } practice;
+        virtual void SetGameMoney(std::int64_t money) = 0;
+        virtual void SendPracticeCodes() = 0;
+        virtual void ClearPracticeTrades() = 0;
+        virtual void AddPracticeTrade(const ov::Packet& trade) = 0;
+        virtual void SetPracticeRecords(std::vector<CMultiMM> records) = 0;
     };
 
-    explicit ViewPackets(Link link) : link_(std::move(link)) {}
+    explicit ViewPackets(Host& host) : host_(host) {}
 
     // Hands the packet to its kind's handler; any other kind passes through untouched.
     void Process(const ov::Packet& p);
@@ -116,7 +116,7 @@ private:
     // The stock-list pane's alarm bar takes the current stock (posts the master entry).
     void SelectAlarmStock(const std::u16string& code);
 
-    Link link_;
+    Host& host_;
     std::mutex lock_;  // the current stock's record, for one packet at a time
     CurrentStock current_;
     Routed routed_;

@@ -296,6 +296,11 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
             lastPress_ = {~quint64(0), QPoint()};
         })
         .On<msg::EngineAttached>([this](ovp::WPARAM, ovp::LPARAM) { SetTimer(kBalanceDelay, 60000); })
+        .On<msg::FrameMissingEngine>([](ovp::WPARAM, ovp::LPARAM) {
+            ShowAppMessagePopup(nullptr,
+                                u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요",
+                                u"", 1);
+        })
         .On<msg::FrameLiveRequest>(
             [this](ovp::WPARAM, std::unique_ptr<ov::Packet> request) { DeliverRelayPacket(std::move(request)); })
         .OnValue(ovp::WM_TIMER, [this](ovp::WPARAM id, ovp::LPARAM) { OnTimer(id); })

@@ -28,8 +28,8 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/app/PaneSlots.h"
 #include "ui/app/UiMessages.h"
+#include "ui/app/tests/PendingPanes.h"
 #include "ui/charts/CCTWnd.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
@@ -636,8 +636,9 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
         const std::u16string key = view.Holding().Current() ? view.Holding().Current()->Key() : u"";
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", c.key);
-        if (*c.key)
+        if (*c.key) {
             EXPECT_EQ(link.SelectedBalanceKey(), c.key);
+        }
     }
     // The view moves on to a stock held too while a holding of the last one stays chosen: a new
     // balance answer gives the view (and the book) the new stock's holding, never the other
@@ -710,8 +711,9 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
         EXPECT_EQ(Entry(view).RefreshedCode(), k.code);
         EXPECT_EQ(view.Holding().Current() ? view.Holding().Current()->Key() : u"", k.key);
         EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", k.key);
-        if (k.order)
+        if (k.order) {
             EXPECT_EQ(Entry(view).SelectedOrder()->Text(0), k.code);
+        }
     }
 }
 
@@ -789,8 +791,9 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
         balance.SetChartData(0, u"", u"");
         view.ProcessPacket(chart(c.kind, c.chartId));
         EXPECT_EQ(player.got.size(), c.player ? 1u : 0u);
-        if (c.player && !player.got.empty())
+        if (c.player && !player.got.empty()) {
             EXPECT_EQ(player.got[0], std::make_pair(c.kind, ovp::Utf8ToUtf16(std::to_string(c.chartId))));
+        }
         const auto taken = balance.LastChartData();
         EXPECT_EQ(taken.chartId, c.balanceChartId);
         if (c.balanceChartId) {

@@ -18,8 +18,8 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/app/PaneSlots.h"
 #include "ui/app/tests/AppInProcess.h"
+#include "ui/app/tests/PendingPanes.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/slots/WindowSeams.h"
 

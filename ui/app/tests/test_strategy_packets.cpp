@@ -261,7 +261,7 @@ TEST(StrategyPackets, LinesAtAClickedPriceOfTheBook)
         Line line;
         int current, clicked;
         void (*change)(CJanData&);
-        std::u16string refusal, question, title, packet;
+        std::u16string refusal{}, question{}, title{}, packet{};
     } cases[] = {
         {"target 5 %", Target, 10300, 10500, nullptr, u"", u"", u"",
          head +

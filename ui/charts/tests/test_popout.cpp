@@ -402,8 +402,9 @@ TEST(PopOVChart, TheDarkFrameLiesAroundTheClientAndItsEdgesShowTheSizeCursors)
         EXPECT_EQ(w.scrollBar->geometry().bottomLeft(), client.bottomLeft());
         EXPECT_EQ(w.PercentSlider()->geometry().right(), client.right());
         for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child->isVisible() && !child->isWindow())
+            if (child->isVisible() && !child->isWindow()) {
                 EXPECT_TRUE(client.contains(child->geometry())) << child->metaObject()->className();
+            }
         const QRect g = w.geometry();
         EXPECT_EQ(QString::fromStdU16String(p.config["PopChartSize"]),
                   QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));

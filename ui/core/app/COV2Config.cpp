@@ -1,6 +1,7 @@
 #include "ui/core/app/COV2Config.h"
 
 #include "common/config/ConfigFile.h"
+#include "common/records/HoldKind.h"
 #include "platform/text/Codepage.h"
 
 namespace ovui {
@@ -31,8 +32,8 @@ COV2Config::LoadResult COV2Config::LoadConfig()
     if (settings_.GetText().find(u"HOLD") != std::u16string::npos) {
         if (settings_.GetTagInt64("HOLD", 0) == 1) {
             const auto t = settings_.GetTagInt64("HOLDTP", 0);
-            if (t < 5)
-                settings_.SetTagInt64("HOLDTP", t + 4);
+            if (t <= ov::ToInt(ov::HoldKind::kFixedPrice))
+                settings_.SetTagInt64("HOLDTP", t + ov::kAfterTargetStep);
         }
         settings_.RemoveTag("HOLD");
         SaveConfig();

@@ -12,6 +12,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/records/HoldKind.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
@@ -348,7 +349,7 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         break;
     case ov::command::kSellRule: {
         const int holdType = Int(p, "HOLDTP");
-        const bool fixedHold = holdType == 4 || holdType == 8;
+        const bool fixedHold = ov::IsFixedPriceHold(holdType);
         if (ov::ProcOf(p) == ov::Proc::kDelete) {
             log(u"[전략삭제] " + name + u" 의 매도전략을 삭제 하였습니다.");
         } else {

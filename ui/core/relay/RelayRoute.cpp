@@ -41,7 +41,8 @@ RelayRoute RouteRelayPacket(const ov::Packet& p, bool viewExists, bool playerExi
             r.view = true;
         } else {
             r.view = viewExists;
-            // An empty code occurs in every list, as the original's substring search has it.
+            // The balance rows' codes are one text searched for the code as a substring, so a
+            // quote without a code goes to the link too.
             r.link = linkCodes.find(p.GetTag("STKCD")) != std::u16string_view::npos;
             r.hub = true;
         }

@@ -612,8 +612,9 @@ TEST_F(DataHub, AnUnreadableFileIsKeptAsideAndNeverWrittenOver)
                 kept.push_back(e.path());
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kept);
-        if (c.kept == fs::file_type::regular)
+        if (c.kept == fs::file_type::regular) {
             EXPECT_EQ(fs::file_size(kept[0]), ovp::TextFile::kMaxBytes + 1);
+        }
         // The new file was written in its place.
         EXPECT_EQ(fs::symlink_status(folder / c.name).type(), fs::file_type::regular);
         ASSERT_EQ(notices.size(), 1u);

@@ -305,8 +305,9 @@ TEST_F(StockList, TileViewShowsTheCategoryInTheSortBarsOrder)
     pane.ClickSortBar(50);
     std::vector<std::u16string> second = names();
     std::reverse(second.begin(), second.end());
-    if (first.size() > 1 && first.front() != first.back())
+    if (first.size() > 1 && first.front() != first.back()) {
         EXPECT_EQ(second, first);
+    }
     pane.ClickSortBar(50);
     EXPECT_EQ(pane.Tiles()->sortKey, 0);
     EXPECT_EQ(names(), arrival);

@@ -153,8 +153,9 @@ TEST_F(StockListQuotes, AQuoteRedrawsItsRowInTheGridAndItsTileInTheTileView)
     };
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return tilePrice() == 77800; }, 10s));
     for (const ov::tiles::CSTKItem* t : tiles)
-        if (t->Data()->shcode != code)
+        if (t->Data()->shcode != code) {
             EXPECT_EQ(t->Data(), before[t->Data()->shcode]) << ovp::Utf16ToUtf8(t->Data()->shcode);
+        }
     Save((*pane).Grab(), "stock-list-tile-quote.png");
 
     // A refresh's answer with a new strip for the stock: its tile shows the new strip.

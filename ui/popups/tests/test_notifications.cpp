@@ -258,8 +258,9 @@ TEST_F(Notifications, ItSlidesUpFromTheCornerAndClosesAfterAutoExit)
         EXPECT_EQ(popup->geometry(), QRect(right - 240, bottom - height, 240, height));
         // Below 81 px only the background and the caption show.
         const QImage shot = popup.Grab();
-        if (height == 20)
+        if (height == 20) {
             EXPECT_EQ(shot.pixelColor(3, 10), QColor(64, 64, 64));
+        }
         clock.advance(200ms);
     }
     clock.advance(1s);

@@ -21,11 +21,6 @@
 namespace ovui {
 namespace {
 
-QString Q(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
-
 void SaveSettingsShot(const QImage& img, const char* name)
 {
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))

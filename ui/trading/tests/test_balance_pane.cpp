@@ -332,9 +332,6 @@ TEST(BalancePane, SummaryValuesAndColours)
     }
 }
 
-// The engine link's thread announces list after list while the user clicks the tabs: every
-// announcement is a post, so neither side waits for the other, and the pane ends on the last tab
-// with its list rebuilt from the last copies.
 // The tab row wider than the bar: the arrow pointing right shows the tabs on the right, the one
 // pointing left brings back those on the left.
 TEST(BalancePane, EachTabArrowShowsTheTabsOnItsSide)
@@ -358,6 +355,9 @@ TEST(BalancePane, EachTabArrowShowsTheTabsOnItsSide)
     EXPECT_EQ(press("◀"), 0);
 }
 
+// The engine link's thread announces list after list while the user clicks the tabs: every
+// announcement is a post, so neither side waits for the other, and the pane ends on the last tab
+// with its list rebuilt from the last copies.
 TEST(BalancePane, ListChangesStreamWhileTheUserClicksTheTabs)
 {
     Pane p;

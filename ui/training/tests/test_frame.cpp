@@ -6,10 +6,10 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/ui/CBitButton.h"
+#include "common/ui/CommaText.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "stand-ins/OVZone/CBaseWnd.h"
-#include "ui/charts/ChartGeometry.h"
 #include "ui/training/CTrainingFrame.h"
 #include "ui/training/CTrainingJanObj.h"
 #include "ui/training/CTrainingSummaryObj.h"
@@ -227,7 +227,7 @@ TEST(TrainingZones, AccountCells)
         EXPECT_EQ(cells[1].text, QStringLiteral("800,000"));
         EXPECT_EQ(cells[3].text, QString::fromUtf8(c.profit));
         EXPECT_EQ(cells[3].color, c.color);
-        EXPECT_EQ(cells[5].text, ovui::charts::Commas(c.deposit));
+        EXPECT_EQ(cells[5].text, ::ov::Commas(c.deposit));
         EXPECT_EQ(cells[7].text, QStringLiteral("12"));
     }
     const auto none = CTrainingJanObj::Cells(nullptr, 3);
@@ -264,12 +264,12 @@ TEST(TrainingZones, DayViewRows)
         QColor color;
     } expected[] = {
         {"거래일", day, kText},
-        {"시가", ovui::charts::Commas(prev + 100), kRed},
-        {"고가", ovui::charts::Commas(prev + 300), kRed},
-        {"저가", ovui::charts::Commas(prev - 200), kFrameBlue},
-        {"종가", ovui::charts::Commas(prev), kText},
+        {"시가", ::ov::Commas(prev + 100), kRed},
+        {"고가", ::ov::Commas(prev + 300), kRed},
+        {"저가", ::ov::Commas(prev - 200), kFrameBlue},
+        {"종가", ::ov::Commas(prev), kText},
         {"거래량", QStringLiteral("1,234,567"), kText},
-        {"매수가", ovui::charts::Commas(prev - 1000), kText},
+        {"매수가", ::ov::Commas(prev - 1000), kText},
         {"보유수량", QStringLiteral("80"), kText},
         {"수익률", QString::asprintf("%.2f%%", 1000.0 * 100 / (prev - 1000)), kRed},
         {"평가손익", QStringLiteral("80,000"), kRed},

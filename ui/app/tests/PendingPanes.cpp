@@ -1,4 +1,4 @@
-#include "ui/app/PaneSlots.h"
+#include "ui/app/tests/PendingPanes.h"
 
 #include "common/records/CPKT.h"
 #include "common/ui/grid/GridActions.h"

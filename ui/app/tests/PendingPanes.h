@@ -1,6 +1,6 @@
 #pragma once
-// The stand-ins of the panes whose own windows are not built yet. Each fills its slot (the
-// interfaces in ui/core/slots/PaneSlots.h) and keeps what the rest of the screen relies on: the
+// The tests' stand-ins of the panes, for a view tested without their real windows. Each fills its
+// slot (the interfaces in ui/core/slots/PaneSlots.h) and keeps what the rest of the screen relies on: the
 // order entry asks the relay server for a chosen stock's snapshot (3003), puts it in the recent
 // list and picks the default stock once the engine is ready; the order book keeps the current
 // stock's code, price, master entry and holding; the chart pane tells the page it shows.

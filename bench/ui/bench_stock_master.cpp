@@ -42,7 +42,7 @@ ov::Packet Master(const std::vector<std::u16string>& names)
 {
     std::u16string lines;
     for (std::size_t n = 0; n < names.size(); ++n) {
-        char code[8];
+        char code[24];  // room for any size_t; the codes stay six digits
         std::snprintf(code, sizeof code, "%06zu", n);
         lines += u"<PKT><SHCODE>" + ovp::Utf8ToUtf16(code) + u"</SHCODE><HNAME>" + names[n] +
                  u"</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN><JNILCLOSE>10000</JNILCLOSE></PKT>\n";

@@ -350,8 +350,8 @@ int CServiceRequests::RequestLinkToHTS(const char* linkName, const char* data, c
     }
     std::memset(outgoing_, 0, sizeof outgoing_);
     auto put = [this](std::size_t at, std::size_t room, const char* text) {
-        const std::string t = TrimRight(text ? text : "");
-        std::memcpy(outgoing_ + at, t.data(), std::min(t.size(), room - 1));  // keeps a NUL
+        // At most room - 1 characters: the field keeps a NUL.
+        TrimRight(text ? text : "").copy(outgoing_ + at, room - 1);
     };
     put(0, 32, linkName);
     put(32, 32, data);

@@ -72,8 +72,12 @@ void PacketDispatcher::OnAutoBuyPush(PacketPtr p)
     } else if (ov::ProcIs(*p, ov::Proc::kBelowFloor)) {
         if (const auto* signal = manager_.Signal(p->GetTag("SHCODE"))) {
             auto msg = std::make_unique<Packet>(ov::kind::kMessage);
-            msg->AddTag("MSG", "[" + signal->GetTag("HNAME") + "]" +
-                                   AnsiText(" 매수가 하단이탈로 자동매매에서 제거 하였습니다."));
+            // Appended, not "[" + temporary: GCC 12 reads that as an overlapping copy.
+            std::string text = "[";
+            text += signal->GetTag("HNAME");
+            text += "]";
+            text += AnsiText(" 매수가 하단이탈로 자동매매에서 제거 하였습니다.");
+            msg->AddTag("MSG", text);
             host_.PostToUi(std::move(msg));
         }
     }

@@ -27,7 +27,11 @@ AtomicFile::AtomicFile(std::filesystem::path target, mode_t mode) : target_(std:
     if (folder.empty())
         folder = ".";
     // A hidden name in the same folder: rename() is atomic only within one file system.
-    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    // Built by appending: GCC 12 misreads "literal" + std::string&& as an overlapping copy.
+    std::string hidden = ".";
+    hidden += target_.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
         fail(errno);

@@ -71,7 +71,13 @@ std::optional<std::filesystem::path> KeepFileAside(const std::filesystem::path& 
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     for (int n = 0; n < 100; ++n) {
         std::filesystem::path aside = file;
-        aside += std::string(".unreadable-") + stamp + (n ? "-" + std::to_string(n) : std::string());
+        std::string suffix = ".unreadable-";
+        suffix += stamp;
+        if (n) {
+            suffix += '-';
+            suffix += std::to_string(n);
+        }
+        aside += suffix;
         // Never over another kept file: link() fails when the name is taken, rename() would not.
         if (::link(file.c_str(), aside.c_str()) == 0) {
             ::unlink(file.c_str());

@@ -238,22 +238,25 @@ class RestingBuyRoad : public OpenSellRoad {
 protected:
     RestingBuyRoad() { fillMs = 300; }
     static constexpr int kBidRowY = 21 * 20 + 10;  // the second bid: row 21 of 40
+
+    // Once OV2 has started: the book's second bid clicked into the buy panel and 10 shares bought
+    // there, under the market; `price` is the order's.
+    void PlaceRestingBuy(Ov2& ov2, int& price);
 };
 
-TEST_F(RestingBuyRoad, ALimitBuyUnderTheMarketRestsIsModifiedThenCancelledAndNeverTrades)
+void RestingBuyRoad::PlaceRestingBuy(Ov2& ov2, int& price)
 {
-    auto ov2 = StartOnDisplay();
-    WaitStarted(*ov2);
+    WaitStarted(ov2);
     ASSERT_TRUE(WaitUntil([&] { return Ink(Book(142, kBidRowY - 9), Book(204, kBidRowY + 9), "resting-book.png") > 20; },
                           40s))
         << "the book shows no bids\n"
-        << ov2->Log();
+        << ov2.Log();
     const MarketQuote q = feed->Model().Quote(feed->Model().Find("005930"));
 
     // The second bid clicked into the buy panel, 10 shares, "매수" and Enter.
     EXPECT_TRUE(Click(window, Book(173, kBidRowY)));
-    EXPECT_TRUE(ov2->WaitSaid("order book price ", 10s)) << ov2->Log();
-    const int price = ClickedPrice(ov2->Log());
+    EXPECT_TRUE(ov2.WaitSaid("order book price ", 10s)) << ov2.Log();
+    price = ClickedPrice(ov2.Log());
     ASSERT_GT(price, 0);
     ASSERT_LT(price, q.ask) << "the order is meant to be under the market";
     EXPECT_TRUE(Click(window, Panel(193, 77)));  // "주"
@@ -262,11 +265,18 @@ TEST_F(RestingBuyRoad, ALimitBuyUnderTheMarketRestsIsModifiedThenCancelledAndNev
     EXPECT_TRUE(Click(picker, {"128", "42"}));  // 10 shares
     EXPECT_TRUE(WaitUntil([&] { return Popup().isEmpty(); }, 10s)) << "the quantity picker stays";
     EXPECT_TRUE(Click(window, Panel(247, 207)));  // "매수"
-    ConfirmWithEnter(*ov2, "resting-buy-confirmation.png");
-    ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() == 1; }, 30s)) << ov2->Log();
+    ConfirmWithEnter(ov2, "resting-buy-confirmation.png");
+    ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() == 1; }, 30s)) << ov2.Log();
     EXPECT_EQ(LastOrder().price, price);
     EXPECT_EQ(LastOrder().side, '2');
-    EXPECT_TRUE(ov2->WaitSaid("[매수주문] 삼성전자 를 10 주 (지정가) 주문가격 " + Commas(price), 30s)) << ov2->Log();
+    EXPECT_TRUE(ov2.WaitSaid("[매수주문] 삼성전자 를 10 주 (지정가) 주문가격 " + Commas(price), 30s)) << ov2.Log();
+}
+
+TEST_F(RestingBuyRoad, ALimitBuyUnderTheMarketRestsIsModifiedThenCancelledAndNeverTrades)
+{
+    auto ov2 = StartOnDisplay();
+    int price = 0;
+    ASSERT_NO_FATAL_FAILURE(PlaceRestingBuy(*ov2, price));
 
     // "정정/취소": the resting buy in the list; chosen, a tick lower, "정정" and Enter.
     EXPECT_TRUE(Click(window, View(352 + 233, 62 + 12)));
@@ -310,6 +320,31 @@ TEST_F(RestingBuyRoad, ALimitBuyUnderTheMarketRestsIsModifiedThenCancelledAndNev
     EXPECT_TRUE(desk->Fills().empty()) << "an order under the market never trades";
     EXPECT_FALSE(ov2->Said("[매수체결]")) << ov2->Log();
     EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
+    EXPECT_TRUE(ov2->Running());
+}
+
+// A resting buy that the market comes through fills at its own price, as an exchange fills the
+// order first in line there, not at the price the market came down to, and leaves the open-order
+// list.
+TEST_F(RestingBuyRoad, AMarketComingThroughARestingBuyFillsItAtItsOwnPrice)
+{
+    auto ov2 = StartOnDisplay();
+    int price = 0;
+    ASSERT_NO_FATAL_FAILURE(PlaceRestingBuy(*ov2, price));
+    EXPECT_TRUE(Click(window, View(352 + 233, 62 + 12)));  // "정정/취소": the order waits in the list
+    ChooseOrder();
+
+    // The market trades three ticks under the buy (005930's tick at 70,000 is 100).
+    ASSERT_TRUE(WaitUntil([&] { return desk->LastPrice("005930") > 0; }, 10s));
+    desk->SendQuote({.code = "005930", .price = price - 300, .ask = price - 200, .bid = price - 300});
+    ASSERT_TRUE(WaitUntil([&] { return !desk->Fills().empty(); }, 30s)) << ov2->Log();
+    for (const auto& fill : desk->Fills())
+        EXPECT_EQ(fill.price, price) << "the resting buy fills at its own price";
+    EXPECT_TRUE(ov2->WaitSaid("[매수체결] 삼성전자 , " + Commas(price) + "원,10주", 30s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return Rows(OrderLines("filled-orders-after.png")) == 0; }, 30s))
+        << "the filled order stays in the open-order list\n"
+        << ov2->Log();
+    EXPECT_EQ(desk->Orders().size(), 1u);
     EXPECT_TRUE(ov2->Running());
 }
 

@@ -211,7 +211,7 @@ void CHogaWnd::TakeSnapshot()
     };
     ladderHeld_ = s->code == shown_->code && PointerOnLadder() && rowsMoved();
     if (ladderHeld_)
-        return;
+        s = HeldAtShownPrices(*s, *shown_);
     if (s->code != shown_->code)
         stopMarkY_ = targetMarkY_ = holdMarkY_ = 0;
     if (s->fills != shownFills_) {
@@ -224,6 +224,28 @@ void CHogaWnd::TakeSnapshot()
         return;
     // Whole pixels of the window around each unscaled part.
     update(Mapped(changed, Scaling()));
+}
+
+std::shared_ptr<const BookSnapshot> CHogaWnd::HeldAtShownPrices(const BookSnapshot& now, const BookSnapshot& shown)
+{
+    // Everything but the rows' prices follows the market (quote, totals, fills, time); each row
+    // shows what rests at its own price now, or nothing when that price left its side of the book.
+    auto held = std::make_shared<BookSnapshot>(now);
+    const auto levelAt = [](const std::array<ov::HOGA, BookSnapshot::kRows>& side, const ov::HOGA& row) {
+        for (const ov::HOGA& level : side)
+            if (level.price == row.price && row.price > 0)
+                return level;
+        ov::HOGA empty;
+        empty.price = row.price;
+        return empty;
+    };
+    for (std::size_t i = 0; i < BookSnapshot::kRows; ++i) {
+        held->asks[i] = levelAt(now.asks, shown.asks[i]);
+        held->bids[i] = levelAt(now.bids, shown.bids[i]);
+    }
+    held->askCount = shown.askCount;
+    held->bidCount = shown.bidCount;
+    return held;
 }
 
 QTransform CHogaWnd::Scaling() const

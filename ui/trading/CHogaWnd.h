@@ -89,9 +89,11 @@ protected:
 
 private:
     void TakeSnapshot();
-    // The pointer rests on the ladder's rows: a copy whose rows stand at other prices waits, so a
-    // click lands on the price it was aimed at.
+    // The pointer rests on the ladder's rows: the rows keep their prices (their quantities and the
+    // rest of the book follow the market), so a click lands on the price it was aimed at.
     bool PointerOnLadder() const;
+    // `now` with its rows put back at the prices `shown` has under the pointer.
+    static std::shared_ptr<const BookSnapshot> HeldAtShownPrices(const BookSnapshot& now, const BookSnapshot& shown);
     // The parts of the book whose look differs between two copies, in the book's own (unscaled)
     // coordinates; everything when the stock or what every row depends on changed.
     QRegion Changed(const BookSnapshot& was, const BookSnapshot& now) const;
@@ -128,7 +130,7 @@ private:
     book::Layout layout_;
     double scale_ = 1.0;
     QPoint pointer_{-1, -1};   // the pointer over the window, (-1, -1) when it is elsewhere
-    bool ladderHeld_ = false;  // a copy with moved rows waits for the pointer to leave the ladder
+    bool ladderHeld_ = false;  // the rows stay at their prices until the pointer leaves the ladder
     QFont font9_, font8_, fontPrice_;
     // The book's texts laid out once and drawn again from here while unchanged.
     ov::TextCache texts_;

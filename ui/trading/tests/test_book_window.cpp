@@ -267,7 +267,8 @@ TEST(BookWindow, RightClickOpensTheMenuForThePriceAndTheCommandGoesToTheMainView
 }
 
 // While the pointer rests on the ladder the rows keep their prices (a right click lands on the
-// price aimed at); the moved book shows as soon as the pointer leaves the ladder.
+// price aimed at) and show the quantities resting there now; the moved ladder shows as soon as the
+// pointer leaves it.
 TEST(BookWindow, TheLadderDoesNotMoveUnderTheRestingPointer)
 {
     Book b;
@@ -285,6 +286,12 @@ TEST(BookWindow, TheLadderDoesNotMoveUnderTheRestingPointer)
     ovp::test::ServeFor(100ms);
     ASSERT_EQ(b.window->Model().Snapshot()->serial, serial);
     EXPECT_EQ(b.window->Shown()->bids[2].price, 9980) << "the rows stay where they were aimed at";
+    // The book itself is not stale: each held row shows what rests at its price now.
+    const auto now = b.window->Model().Snapshot();
+    EXPECT_EQ(b.window->Shown()->serial, now->serial);
+    ASSERT_EQ(now->bids[4].price, 9980);
+    EXPECT_EQ(b.window->Shown()->bids[2].qty, now->bids[4].qty);
+    EXPECT_NE(now->bids[4].qty, 0);
     Click(*b.window, row, Qt::RightButton);
     EXPECT_EQ(b.window->Model().Snapshot()->clickedPrice, 9980);
 

@@ -523,12 +523,13 @@ TEST_F(GridSaveTest, ADamagedLayoutIsKeptAsideAndTold)
             EXPECT_EQ(told[0], u"화면 배치 파일(grid_1_101.grd)을 읽을 수 없어 기본 배치로 보여줍니다.\n원래 파일은 " +
                                    aside[0].filename().u16string() + u" 으로 보관했습니다.");
             // What the file held is all there.
-            if (d == Damage::Folder)
+            if (d == Damage::Folder) {
                 EXPECT_TRUE(fs::is_directory(aside[0] / "inside"));
-            else if (d == Damage::Huge)
+            } else if (d == Damage::Huge) {
                 EXPECT_EQ(fs::file_size(aside[0]), std::uintmax_t(100) << 20);
-            else
+            } else {
                 EXPECT_EQ(fs::file_size(aside[0]), bytes.size());
+            }
         }
         // The save a second later writes the default set under the name.
         Advance(1000);

@@ -853,15 +853,18 @@ TEST(StrategyForms, LettersInANumberFieldAreRefusedOnLeavingItAndAtOk)
         EXPECT_EQ(left.focus, c.id);
         EXPECT_EQ(left.result, 0);
         EXPECT_EQ(f->Text(c.id), c.typed) << "leaving the field rewrote the letters";
-        for (const auto& [id, field] : shown)
-            if (id != c.id)
+        for (const auto& [id, field] : shown) {
+            if (id != c.id) {
                 EXPECT_EQ(f->Text(id), field.text) << "field " << id << " changed";
+            }
+        }
         const FormOutcome ok = f->Ok();
         EXPECT_EQ(ok.result, 0);
         EXPECT_EQ(ok.message, c.refusal);
         EXPECT_EQ(ok.focus, c.id);
-        if (c.form != Form::Holding)
+        if (c.form != Form::Holding) {
             EXPECT_EQ(p.GetText(), before) << "a refused OK writes nothing";
+        }
     }
     // A number still follows its rules on leaving the field: the sign rule of the target.
     ov::Packet p = P(u"<IDX>6</IDX><PROC>1</PROC><BPRC>48550</BPRC><MARKET>1</MARKET>");

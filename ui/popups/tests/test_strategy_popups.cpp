@@ -466,8 +466,9 @@ TEST(StrategyPopups, LettersAreToldOnceWhenTheFieldIsLeftAndOkRegistersNothing)
         ASSERT_EQ(boxes.messages.size(), 2u);
         EXPECT_EQ(boxes.messages[1], c.message);
         // The holding's OK writes its percentages before its checks; the caller acts on result 1 only.
-        if (c.popup != Popup::Holding)
+        if (c.popup != Popup::Holding) {
             EXPECT_EQ(p.GetTag(c.tag), before);
+        }
         if (c.popup == Popup::Auto && c.leave == Leave::Click)
             SaveStrategyShot(shot, "strategy-auto-letters.png");
     }

@@ -309,8 +309,9 @@ TEST(BuyConfirm, CreditMarketAndHeldOrdersLook)
         QTimer::singleShot(3000, &popup, [&] { popup.EndCancel(); });
         EXPECT_EQ(popup.DoModalPacket(order, main.get(), false), 1);
         EXPECT_EQ(shown, c.strategyShown);
-        if (c.strategyShown)
+        if (c.strategyShown) {
             EXPECT_EQ(saidFillPrice, 2);
+        }
         SaveShot(shot, c.shot);
     }
 }

@@ -93,6 +93,8 @@ private:
     void OnCommand(int id);
     void ShowOrder();
     void ClearOrder();
+    // A press of 정정 or 취소 with no order chosen: why nothing is sent.
+    void SayNoOrderChosen();
     void StepSpin(int id, int direction);
     std::int64_t QuotePrice() const;
 
@@ -100,6 +102,10 @@ private:
     std::unique_ptr<Hub> hub_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<ov::grid::AccountRow> selected_;
+    // The order a rebuild of the open-order list took from the panel, and whether it left the list
+    // (filled or cancelled meanwhile): a later 정정 or 취소 says so instead of doing nothing.
+    std::int64_t droppedOrderNo_ = 0;
+    bool droppedGone_ = false;
     ov::picker::CStkWnd *codePicker_, *namePicker_;
     ov::COVEdit *orderNo_, *qty_, *price_;
     ov::COVCheckbox *allQty_, *market_;

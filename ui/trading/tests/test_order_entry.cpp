@@ -612,6 +612,7 @@ TEST(OrderEntry, TheShownStocksCodeTypedAfterAnUnknownOneRestoresThePanel)
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return s.buy().Stock() == s.program.master.at(u"000660"); }))
         << "the panel stays cleared";
     EXPECT_EQ(U(s.buy().Picker(COrderBuy::kName)->GetText()), u"SK하이닉스");
+    SaveShot(s.entry->grab().toImage(), "buy-panel-restored.png");
     s.buy().Field(COrderBuy::kQty)->setText(QStringLiteral("3"));
     s.buy().Field(COrderBuy::kPrice)->setText(QStringLiteral("30,000"));
     s.Press(COrderBuy::kOrder);
@@ -657,6 +658,7 @@ TEST(OrderEntry, TheHoldInformationFollowsFillsAndQuotesWithinASecond)
     ovp::test::ServeFor(std::chrono::milliseconds(1100));
     EXPECT_GE(paints.count, 1) << "the information area was not drawn again";
     EXPECT_NE(s.buy().grab(autoRow).toImage(), before) << "the counter stays at the old fill";
+    SaveShot(s.entry->grab().toImage(), "buy-panel-follows.png");
     s.buy().removeEventFilter(&paints);
 }
 

@@ -56,6 +56,7 @@ public:
     void FillOrderList();
     // The container's stock; with refresh the form is reset and the chosen order shown again.
     void SetStockInfo(std::shared_ptr<const ov::Packet> stock, bool refresh);
+    const std::shared_ptr<const ov::Packet>& Stock() const { return stock_; }
     void SetStockTexts(const std::u16string& code, const std::u16string& name);
     // The stock pickers' lists: the master by name, the recent stocks.
     void SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,

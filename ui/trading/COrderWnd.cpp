@@ -169,12 +169,23 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
             if (link_.addRecent)
                 link_.addRecent(*stock);
         }
-        buy_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
-        sell_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
-        modify_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
+        ShowStockTexts(*stock);
+    } else if (curStock_ && (!buy_->Stock() || !sell_->Stock() || !modify_->Stock())) {
+        // The shown stock chosen again after a panel let it go for an unknown code typed into it:
+        // every panel shows it again, as when it was first chosen.
+        ShowStockTexts(*curStock_);
+        refresh = true;
     }
     if (refresh)
         Reload(stock->GetTag("SHCODE"));
+}
+
+void COrderWnd::ShowStockTexts(const ov::Packet& stock)
+{
+    const std::u16string code = stock.GetTag("SHCODE"), name = stock.GetTag("HNAME");
+    buy_->SetStockTexts(code, name);
+    sell_->SetStockTexts(code, name);
+    modify_->SetStockTexts(code, name);
 }
 
 void COrderWnd::RefreshPanels(const ov::Packet& stock)

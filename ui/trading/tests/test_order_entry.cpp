@@ -42,6 +42,8 @@ using UmEnginePacket = ovp::OwnedMessage<ov::link::UM_PACKET, ov::Packet>;
 class MainView : public ovp::WidgetWindow {
 public:
     std::vector<std::u16string> selected;
+    // What the program's view does with a stock chosen in a panel: the order entry shows it.
+    std::function<void(std::shared_ptr<const ov::Packet>)> choose;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
@@ -49,6 +51,8 @@ protected:
         return ovp::MessageRouter(msg, w, l)
             .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> m) {
                 selected.push_back(m->master->GetTag("SHCODE"));
+                if (choose)
+                    choose(m->master);
             })
             .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
     }
@@ -572,6 +576,49 @@ TEST(OrderEntry, OrderPagesShowTheLiveHoldingOfTheirStockAndItsTradingLines)
         EXPECT_EQ(count(before, QRect(73, y, 266, 19), std::nullopt), 0) << y;
         EXPECT_GT(count(after, QRect(73, y, 266, 19), std::nullopt), 30) << y;
     }
+}
+
+// A code of no stock typed into a panel clears it; typing the shown stock's own code then brings
+// the panel back, and an order goes for it. Every order was refused with "화면의 종목코드와
+// 종목명이 맞지 않습니다" until another stock was chosen and this one chosen back.
+TEST(OrderEntry, TheShownStocksCodeTypedAfterAnUnknownOneRestoresThePanel)
+{
+    Screen s;
+    s.program.settings.AddTagInt64("BUYCF", 0);
+    // The pickers' lists; the first stock the panels offer is taken before the view passes choices on.
+    s.entry->InitPanels();
+    ovp::test::ServeFor(std::chrono::milliseconds(0));
+    s.main->choose = [&](std::shared_ptr<const ov::Packet> master) { s.entry->SetStock(std::move(master), false); };
+    s.Choose(u"000660");
+    ov::picker::CStkWnd* code = s.buy().Picker(COrderBuy::kCode);
+    auto type = [&](std::u16string_view digits) {
+        code->Edit()->clear();
+        code->Edit()->setFocus();
+        for (const char16_t ch : digits) {
+            const QString t(QChar{ch});
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(type, Qt::Key_0 + (ch - u'0'), Qt::NoModifier, t);
+                QCoreApplication::sendEvent(code->Edit(), &key);
+            }
+        }
+    };
+    type(u"123456");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !s.program.messages.empty(); }));
+    ASSERT_EQ(s.buy().Stock(), nullptr);
+    s.program.messages.clear();
+
+    type(u"000660");
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return s.buy().Stock() == s.program.master.at(u"000660"); }))
+        << "the panel stays cleared";
+    EXPECT_EQ(U(s.buy().Picker(COrderBuy::kName)->GetText()), u"SK하이닉스");
+    s.buy().Field(COrderBuy::kQty)->setText(QStringLiteral("3"));
+    s.buy().Field(COrderBuy::kPrice)->setText(QStringLiteral("30,000"));
+    s.Press(COrderBuy::kOrder);
+    ovp::test::ServeFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(s.program.messages, std::vector<std::u16string>{});
+    ASSERT_EQ(s.program.engine.size(), 1u);
+    EXPECT_EQ(s.program.engine[0].GetTag("SHCODE"), u"000660");
+    EXPECT_EQ(s.program.engine[0].GetTag("QTY"), u"3");
 }
 
 }  // namespace

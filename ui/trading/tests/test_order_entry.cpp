@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -611,6 +612,7 @@ TEST(OrderEntry, TheShownStocksCodeTypedAfterAnUnknownOneRestoresThePanel)
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return s.buy().Stock() == s.program.master.at(u"000660"); }))
         << "the panel stays cleared";
     EXPECT_EQ(U(s.buy().Picker(COrderBuy::kName)->GetText()), u"SK하이닉스");
+    SaveShot(s.entry->grab().toImage(), "buy-panel-restored.png");
     s.buy().Field(COrderBuy::kQty)->setText(QStringLiteral("3"));
     s.buy().Field(COrderBuy::kPrice)->setText(QStringLiteral("30,000"));
     s.Press(COrderBuy::kOrder);
@@ -619,6 +621,45 @@ TEST(OrderEntry, TheShownStocksCodeTypedAfterAnUnknownOneRestoresThePanel)
     ASSERT_EQ(s.program.engine.size(), 1u);
     EXPECT_EQ(s.program.engine[0].GetTag("SHCODE"), u"000660");
     EXPECT_EQ(s.program.engine[0].GetTag("QTY"), u"3");
+}
+
+// The shown page's information area follows its data within a second without anything asking
+// for it: the automatic-buy counter after a fill (it stayed at "0/2주"), the holding's rate as
+// the quote moves (it showed 0.97 % for over a minute).
+TEST(OrderEntry, TheHoldInformationFollowsFillsAndQuotesWithinASecond)
+{
+    Screen s;
+    GiveTradingRecords(s.program);  // 60 of 100 shares bought
+    CJanData holding;
+    holding.code = u"000660";
+    holding.qty = holding.sellableQty = 10;
+    holding.avgPrice = 30000;
+    s.program.balances[holding.Key()] = holding;
+    s.Choose(u"000660");
+    struct Paints : QObject {
+        QRect area;
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && static_cast<QPaintEvent*>(e)->region().intersects(area))
+                ++count;
+            return false;
+        }
+    } paints;
+    paints.area = QRect(QPoint(5, 225), QPoint(s.buy().width() - 6, 370));
+    s.buy().installEventFilter(&paints);
+    const QRect autoRow(73, 318, 200, 19);
+    ovp::test::ServeFor(std::chrono::milliseconds(200));
+    const QImage before = s.buy().grab(autoRow).toImage();
+    paints.count = 0;
+
+    s.program.autoTrade->remainingQty = 30;  // a fill: 70 of 100
+    s.program.quote.price = 30600;           // 2.00 %
+    ovp::test::ServeFor(std::chrono::milliseconds(1100));
+    EXPECT_GE(paints.count, 1) << "the information area was not drawn again";
+    EXPECT_NE(s.buy().grab(autoRow).toImage(), before) << "the counter stays at the old fill";
+    SaveShot(s.entry->grab().toImage(), "buy-panel-follows.png");
+    s.buy().removeEventFilter(&paints);
 }
 
 }  // namespace

@@ -2,22 +2,27 @@
 
 namespace ov {
 
+namespace {
+
+// The exchange's one table for its stock markets (in force since 25 January 2023): each row is the
+// lowest price of a band and that band's tick, highest band first.
+struct TickBand {
+    int from;
+    int tick;
+};
+constexpr TickBand kStockTicks[] = {
+    {500000, 1000}, {200000, 500}, {50000, 100}, {20000, 50}, {5000, 10}, {2000, 5},
+};
+
+}  // namespace
+
 int GetTickSize(int price, int market)
 {
     if (market != 1 && market != 2)
         return 5;
-    if (price >= 500000)
-        return market == 1 ? 1000 : 100;
-    if (price >= 100000)
-        return market == 1 ? 500 : 100;
-    if (price >= 50000)
-        return 100;
-    if (price >= 10000)
-        return 50;
-    if (price >= 5000)
-        return 10;
-    if (price >= 1000)
-        return 5;
+    for (const TickBand& band : kStockTicks)
+        if (price >= band.from)
+            return band.tick;
     return 1;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The exchange's price ticks by market (1 KOSPI, 2 KOSDAQ, anything else ETFs and other products:
-// tick 5) and rounding of a price to its tick, an exact half rounding down. No state.
+// The exchange's price ticks by market (1 KOSPI and 2 KOSDAQ share one table: below 2,000 1;
+// 2,000 5; 5,000 10; 20,000 50; 50,000 100; 200,000 500; 500,000 and above 1,000; anything else,
+// ETFs and other products, tick 5) and rounding of a price to its tick, an exact half rounding
+// down. No state.
 namespace ov {
 
 // No price of the exchange reaches 100,000,000 won (the chart scale's own bound): a price at or

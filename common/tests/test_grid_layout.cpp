@@ -1,7 +1,7 @@
 // The grid's columns and layout files: each sub-type's default set, the layout file's forms and
-// line ends read back the same, unsound files fall back to the defaults, the file is written one
-// second after the last change (a burst writes once), and header clicks cycle ascending,
-// descending, none, remembered per sub-type.
+// line ends read back the same, unsound files fall back to the defaults (a damaged one of the
+// user's kept aside and told), the file is written one second after the last change (a burst
+// writes once), and header clicks cycle ascending, descending, none, remembered per sub-type.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -467,6 +467,78 @@ TEST_F(GridSaveTest, AFailedRewriteKeepsTheOldFile)
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+// A damaged layout file of the user's (cut, junk, 100 MB, a folder in its place) is moved aside
+// whole and told before the grid's save a second later takes its name; the grid shows its default
+// set and saves it. A damaged file was once ignored without a word and then written over.
+TEST_F(GridSaveTest, ADamagedLayoutIsKeptAsideAndTold)
+{
+    std::vector<std::u16string> told;
+    SetLayoutNoticeSink([&](std::u16string text) { told.push_back(std::move(text)); });
+    const fs::path file = LayoutFilePath(dir.path(), 1, 101);
+    std::u16string sound;
+    for (const Packet& p : DefaultColumns(101))
+        sound += p.GetText() + u"\r\r\n";
+    enum class Damage { Cut, Junk, Huge, Folder, None };
+    for (const Damage d : {Damage::Cut, Damage::Junk, Damage::Huge, Damage::Folder, Damage::None}) {
+        SCOPED_TRACE(static_cast<int>(d));
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        told.clear();
+        std::string bytes;
+        switch (d) {
+        case Damage::Cut:
+            bytes = Bytes(sound.substr(0, sound.size() - 10), true);  // the last column cut
+            break;
+        case Damage::Junk:
+            bytes = "\x7f" "ELF junk \x01\x02\x03 that is no layout";
+            break;
+        default:
+            break;
+        }
+        if (d == Damage::Huge) {
+            std::ofstream(file).close();
+            fs::resize_file(file, std::uintmax_t(100) << 20);
+        } else if (d == Damage::Folder) {
+            fs::create_directories(file / "inside");
+        } else if (d != Damage::None) {
+            WriteRaw(file, bytes);
+        }
+
+        GridModel grid({dir.path(), dir.path()});
+        grid.kind = 1;
+        grid.SetGridType(101);
+        EXPECT_EQ(grid.Columns(), ColumnsOf(DefaultColumns(101)));
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("grid_1_101.grd.unreadable-", 0) == 0)
+                aside.push_back(e.path());
+        if (d == Damage::None) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(aside.empty());
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(told[0], u"화면 배치 파일(grid_1_101.grd)을 읽을 수 없어 기본 배치로 보여줍니다.\n원래 파일은 " +
+                                   aside[0].filename().u16string() + u" 으로 보관했습니다.");
+            // What the file held is all there.
+            if (d == Damage::Folder) {
+                EXPECT_TRUE(fs::is_directory(aside[0] / "inside"));
+            } else if (d == Damage::Huge) {
+                EXPECT_EQ(fs::file_size(aside[0]), std::uintmax_t(100) << 20);
+            } else {
+                EXPECT_EQ(fs::file_size(aside[0]), bytes.size());
+            }
+        }
+        // The save a second later writes the default set under the name.
+        Advance(1000);
+        EXPECT_EQ(grid.SaveCount(), 1);
+        const auto read = ReadLayoutFile(file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(ColumnsOf(*read), ColumnsOf(DefaultColumns(101)));
+    }
+    SetLayoutNoticeSink({});
 }
 
 TEST(GridSortCycle, HeaderClicksCycleAndSurviveASwitchOfSubTypes)

@@ -185,22 +185,28 @@ TEST(NumberText, WholeAndDecimalNumbersAreReadOnlyWhenTheTextIsOne)
     }
 }
 
-TEST(TickSize, TickByPriceBandAndMarket)
+TEST(TickSize, OneTableForBothMarketsAtEveryBandEdge)
 {
+    // Each band's last price and the next band's first, for KOSPI (1) and KOSDAQ (2) alike.
     const struct {
         int price;
-        int market;
         int tick;
-    } cases[] = {
-        {999, 1, 1},      {1000, 1, 5},      {4999, 1, 5},     {5000, 1, 10},    {9999, 1, 10},
-        {10000, 1, 50},   {49999, 1, 50},    {50000, 1, 100},  {99999, 1, 100},  {100000, 1, 500},
-        {499999, 1, 500}, {500000, 1, 1000}, {100000, 2, 100}, {500000, 2, 100}, {99999, 2, 100},
-        {49999, 2, 50},   {999, 2, 1},       {123, 7, 5},      {600000, 0, 5},
+    } edges[] = {
+        {0, 1},         {1, 1},         {1999, 1},       {2000, 5},       {4999, 5},
+        {5000, 10},     {19999, 10},    {20000, 50},     {49999, 50},     {50000, 100},
+        {199999, 100},  {200000, 500},  {499999, 500},   {500000, 1000},  {99999999, 1000},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.price << " in market " << c.market);
-        EXPECT_EQ(GetTickSize(c.price, c.market), c.tick);
-    }
+    for (const int market : {1, 2})
+        for (const auto& c : edges) {
+            SCOPED_TRACE(testing::Message() << c.price << " in market " << market);
+            EXPECT_EQ(GetTickSize(c.price, market), c.tick);
+        }
+    // Any other market (funds, notes, warrants) steps by 5 at every price.
+    for (const int market : {0, 3, 7})
+        for (const auto& c : edges) {
+            SCOPED_TRACE(testing::Message() << c.price << " in market " << market);
+            EXPECT_EQ(GetTickSize(c.price, market), 5);
+        }
 }
 
 TEST(TickSize, RoundToTickHalfRoundsDown)
@@ -211,9 +217,11 @@ TEST(TickSize, RoundToTickHalfRoundsDown)
         int etf;
         int expected;
     } cases[] = {
-        {50049, 1, 0, 50000}, {50050, 1, 0, 50000},   {50051, 1, 0, 50100}, {4997, 1, 0, 4995},
-        {9995, 1, 0, 9990},   {9996, 1, 0, 10000},    {50000, 1, 0, 50000}, {1003, 1, 1, 1005},
-        {1002, 1, 1, 1000},   {123457, 2, 1, 123455}, {250, 1, 0, 250},     {100250, 1, 0, 100000},
+        {50049, 1, 0, 50000},   {50050, 1, 0, 50000},   {50051, 1, 0, 50100},   {4997, 1, 0, 4995},
+        {19995, 1, 0, 19990},   {19996, 1, 0, 20000},   {50000, 1, 0, 50000},   {1003, 1, 1, 1005},
+        {1002, 1, 1, 1000},     {123457, 2, 1, 123455}, {250, 1, 0, 250},       {1501, 2, 0, 1501},
+        {130100, 1, 0, 130100}, {15010, 2, 0, 15010},   {200250, 2, 0, 200000}, {200251, 2, 0, 200500},
+        {130149, 1, 1, 130150},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.price << " market " << c.market << " etf " << c.etf);

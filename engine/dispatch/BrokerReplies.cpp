@@ -68,7 +68,7 @@ void PacketDispatcher::OnDataReply(const vexa::TrReplyBlock& reply)
     else if (tr == "CSPAT00600")
         OnNewOrderReply(std::move(p), b, message);
     else if (tr == "CSPAT00700" || tr == "CSPAT00800")
-        OnModifyCancelReply(std::move(p), b);
+        OnModifyCancelReply(std::move(p), b, message);
     else if (tr == "t1101")
         OnQuoteReply(std::move(p), b);
     else

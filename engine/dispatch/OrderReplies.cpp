@@ -270,10 +270,19 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
     host_.PostToUi(std::move(p));
 }
 
-void PacketDispatcher::OnModifyCancelReply(PacketPtr p, const ReplyBlock& b)
+void PacketDispatcher::OnModifyCancelReply(PacketPtr p, const ReplyBlock& b, const std::string& message)
 {
     const std::string tr = p->GetTagInt64("IDX", 0) == ov::command::kModify ? "CSPAT00700" : "CSPAT00800";
-    p->SetTag("ORDNO", std::to_string(ReadOrderNumber(tr, b)));
+    const int orderNo = ReadOrderNumber(tr, b);
+    p->SetTag("ORDNO", std::to_string(orderNo));
+    if (orderNo <= 0) {
+        // Refused (the order filled or went meanwhile): told as a failed order, as a refused new
+        // order is, never as a placed change.
+        if (!message.empty())
+            p->SetFreeTag("R_MSG", message);
+        p->SetTagInt64("ERR", 1);
+    }
+    // Either way the open orders are read again: a refusal means the list the user saw is stale.
     QueueRefresh();
     host_.PostToUi(std::move(p));
 }

@@ -149,7 +149,7 @@ private:
     void OnOrdersReply(PacketPtr p, const ReplyBlock& b);
     void OnQuoteReply(PacketPtr p, const ReplyBlock& b);
     void OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const std::string& message);
-    void OnModifyCancelReply(PacketPtr p, const ReplyBlock& b);
+    void OnModifyCancelReply(PacketPtr p, const ReplyBlock& b, const std::string& message);
     void OnOrderableQtyReply(PacketPtr p, std::string_view trCode, const ReplyBlock& b);
 
     EngineHost& host_;

@@ -419,7 +419,7 @@ TEST(CloseBuying, OneQueryPerTickAtThePricePlusOnePercentOnTheTick)
     EXPECT_EQ(r.posted[0].second.GetTag("JONGA"), "1");
     EXPECT_EQ(r.posted[0].second.GetTag("IDX"), "8");
     EXPECT_EQ(r.posted[0].second.GetTag("BS"), "2");
-    EXPECT_EQ(r.posted[0].second.GetTag("PRC"), "12450");  // 12,468 on the tick of 50
+    EXPECT_EQ(r.posted[0].second.GetTag("PRC"), "12470");  // 12,468 on the tick of 10
     r.posted.clear();
     r.manager.FindCloseBuy(32)->skip = 1;  // its order was accepted
     r.manager.CheckCloseBuy();

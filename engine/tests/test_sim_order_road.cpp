@@ -1,11 +1,13 @@
 // The road of an order through the engine's frame, the broker library and ovsim: a buy packet from
 // a user interface endpoint becomes the new-order request that ovsim's broker receives, the
 // accepted order comes back with its order number, books a trade-log entry and registers a sell
-// rule at ovsim's relay server; a refused order books nothing; a malformed one reaches nothing.
+// rule at ovsim's relay server; a refused order books nothing; a malformed one reaches nothing; a
+// change (정정 / 취소) of an order that filled meanwhile is answered as refused, never as placed.
 //
 // The library runs in this process (its manager window and request core) and logs in through
 // its own chain against ovsim's broker with the demo user's kit certificate.
 #include "engine/tests/InProcessEngineTest.h"
+#include "sim/broker/SimOrderDesk.h"
 
 namespace ove {
 namespace {
@@ -132,6 +134,76 @@ TEST_F(OrderRoad, StrategyPushesFromTheRelayChangeTheRulesWhileRunning)
             return false;
         },
         5s));
+}
+
+// ovsim's order desk behind the broker: orders rest until the test fills them.
+class ChangeRoad : public OrderRoad {
+protected:
+    void PrepareBroker() override {}
+    void AttachToBroker() override { desk = std::make_unique<SimOrderDesk>(*script, *sim, 1011); }
+    void DetachFromBroker() override { desk.reset(); }
+
+    // The engine's answer to `packet`, the next 1006 the user interface gets.
+    ov::EnginePacket Answer(const std::string& packet)
+    {
+        const std::size_t before = endpoint.Packets(1006).size();
+        frame->DispatchPacket(std::make_unique<ov::EnginePacket>(packet), ui.handle());
+        EXPECT_TRUE(test::PumpUntil([&] { return endpoint.Packets(1006).size() > before; }, 5s)) << packet;
+        const auto answers = endpoint.Packets(1006);
+        return answers.size() > before ? answers[before] : ov::EnginePacket("<PKT></PKT>");
+    }
+
+    std::unique_ptr<SimOrderDesk> desk;
+};
+
+TEST_F(ChangeRoad, AChangeOfAFilledOrderIsToldRefusedAndOneOfAnOpenOrderIsPlaced)
+{
+    const auto buy = [&](int qty) {
+        return Answer("<PKT><GBN>1006</GBN><IDX>1</IDX><SHCODE>005930</SHCODE><QTY>" + std::to_string(qty) +
+                      "</QTY><PRC>70000</PRC></PKT>")
+            .GetTag("ORDNO");
+    };
+    ASSERT_EQ(buy(10), "1011");
+    ASSERT_EQ(buy(5), "1012");
+    ASSERT_TRUE(desk->FillOrder(1011));
+    const struct {
+        const char* name;
+        std::string packet;
+        const char* err;  // "" for a placed change
+        const char* words;
+    } cases[] = {
+        {"취소 of the filled order",
+         "<PKT><GBN>1006</GBN><IDX>4</IDX><ODRNO>1011</ODRNO><SHCODE>005930</SHCODE><QTY>10</QTY></PKT>", "1",
+         "이미 체결된 주문이라 취소할 수 없습니다."},
+        {"정정 of the filled order",
+         "<PKT><GBN>1006</GBN><IDX>3</IDX><ODRNO>1011</ODRNO><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>69900</PRC></PKT>",
+         "1", "이미 체결된 주문이라 정정할 수 없습니다."},
+        {"취소 of an order the broker does not know",
+         "<PKT><GBN>1006</GBN><IDX>4</IDX><ODRNO>9999</ODRNO><SHCODE>005930</SHCODE><QTY>10</QTY></PKT>", "1",
+         "취소할 주문이 없습니다."},
+        {"정정 of the open order",
+         "<PKT><GBN>1006</GBN><IDX>3</IDX><ODRNO>1012</ODRNO><SHCODE>005930</SHCODE><QTY>5</QTY><PRC>69900</PRC></PKT>",
+         "", nullptr},
+        {"취소 of the order the 정정 left", "", "", nullptr},
+    };
+    std::string lastPlaced;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last case cancels what the modification placed, under its new number.
+        const std::string packet = !c.packet.empty() ? c.packet
+                                                     : "<PKT><GBN>1006</GBN><IDX>4</IDX><ODRNO>" + lastPlaced +
+                                                           "</ODRNO><SHCODE>005930</SHCODE><QTY>5</QTY></PKT>";
+        const auto answer = Answer(packet);
+        EXPECT_EQ(answer.GetTag("ERR"), c.err);
+        if (c.words) {
+            EXPECT_EQ(answer.GetTag("ORDNO"), "0");
+            EXPECT_NE(answer.GetTag("R_MSG").find(SimBrokerScript::Utf8ToCp949(c.words)), std::string::npos)
+                << answer.GetText();
+        } else {
+            EXPECT_NE(answer.GetTag("ORDNO"), "0");
+            lastPlaced = answer.GetTag("ORDNO");
+        }
+    }
 }
 
 }  // namespace

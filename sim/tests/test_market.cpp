@@ -97,8 +97,9 @@ TEST(MarketStocks, DailyLimitsAreTheTicksWithinThirtyPercent)
         {10000, 1, 0, 13000, 7000},   // both on ticks already
         {71500, 1, 0, 92900, 50100},  // 92,950 and 50,050 lie between 100-won ticks
         {4995, 1, 0, 6490, 3500},     // 6,493 down to a 10-won tick, 3,497 up to a 5-won tick
-        {500000, 1, 0, 650000, 350000}, {500000, 2, 0, 650000, 350000},  // KOSDAQ: 100-won ticks at the top
-        {999, 2, 0, 1295, 700},         {35000, 1, 1, 45500, 24500},     // a fund steps by 5 at any price
+        {500000, 1, 0, 650000, 350000}, {500000, 2, 0, 650000, 350000},  // one table for both markets
+        {999, 2, 0, 1298, 700},         {35000, 1, 1, 45500, 24500},     // a fund steps by 5 at any price
+        {1580, 1, 0, 2050, 1106},       {15990, 2, 0, 20750, 11200},     // 2,054 down to 5s, 20,787 to 50s
         {1003, 1, 1, 1300, 705},        {1, 1, 0, 1, 1},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QPointer>
 #include <QString>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "common/ui/COVVisualManager.h"
+#include "common/ui/grid/GridColumns.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -212,6 +214,13 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
     }
     LoadConfig();
     mainFrame_->CentreAndRaise();
+    // A damaged grid layout found as the windows were made, or later as one opens, is told as the
+    // hub's files are, once the window that found it has done with its start.
+    ov::grid::SetLayoutNoticeSink([this, frame = QPointer<QWidget>(mainFrame_.get())](std::u16string text) {
+        if (frame)
+            QMetaObject::invokeMethod(
+                frame.data(), [this, text = std::move(text)] { TellFileNotice(text); }, Qt::QueuedConnection);
+    });
     TellHubFileNotices();
     Trace("main window shown");
     return true;
@@ -226,6 +235,7 @@ int COV2App::ExitInstance()
         bridge_->SetStockList({});
     }
     SetLogStrip({});
+    ov::grid::SetLayoutNoticeSink({});
     if (mainFrame_) {
         mainFrame_->Destroy();
         mainFrame_.reset();
@@ -304,11 +314,15 @@ void COV2App::TellConfigNotSaved()
 
 void COV2App::TellHubFileNotices()
 {
-    for (const auto& text : dataHub_->TakeFileNotices()) {
-        Trace(ovp::Utf16ToUtf8(text));
-        Notice(text);
-        AppMessageBox(text, ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
-    }
+    for (const auto& text : dataHub_->TakeFileNotices())
+        TellFileNotice(text);
+}
+
+void COV2App::TellFileNotice(const std::u16string& text)
+{
+    Trace(ovp::Utf16ToUtf8(text));
+    Notice(text);
+    AppMessageBox(text, ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
 }
 
 void COV2App::Notice(std::u16string_view text)

@@ -145,6 +145,8 @@ private:
     void TellConfigNotSaved();
     // What the data hub found of its files at start-up: in the log strip and a box, once.
     void TellHubFileNotices();
+    // A damaged user file kept aside: in the log strip and a box.
+    void TellFileNotice(const std::u16string& text);
     void VLog(int level, bool send, const char* format, va_list args);
 
     const std::filesystem::path folder_;

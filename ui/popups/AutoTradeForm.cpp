@@ -103,7 +103,25 @@ void AutoTradeForm::Recompute(int kind)
     }
 }
 
-void AutoTradeForm::KeyUp(int id)
+std::optional<StrategyForm::NumberField> AutoTradeForm::NumberFieldOf(int id) const
+{
+    switch (id) {
+    case kHigh:
+        return NumberField{u"매수범위 상단", NumberKind::kPrice};
+    case kLow:
+        return NumberField{u"매수범위 하단", NumberKind::kPrice};
+    case kSplits:
+        return NumberField{u"분할매수 횟수", NumberKind::kWhole};
+    case kSplitSec:
+        return NumberField{u"분할매수 간격", NumberKind::kWhole};
+    case kRange:
+        return NumberField{u"매수범위", NumberKind::kDecimal};
+    default:
+        return RegistrationForm::NumberFieldOf(id);
+    }
+}
+
+void AutoTradeForm::OnKeyUp(int id)
 {
     switch (id) {
     case kHigh:
@@ -123,7 +141,7 @@ void AutoTradeForm::KeyUp(int id)
         Recompute(4);
         break;
     default:
-        RegistrationForm::KeyUp(id);
+        RegistrationForm::OnKeyUp(id);
         break;
     }
 }

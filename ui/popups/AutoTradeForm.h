@@ -17,7 +17,6 @@ public:
     // False when no price is known (the popup then ends with 2 before it is shown).
     bool Load();
 
-    void KeyUp(int id) override;
     void Arrow(int arrow, int delta) override;
     void SelectHoldEntry(int entry) override;
     FormOutcome Ok() override;
@@ -35,6 +34,10 @@ public:
 
     // Recomputation after a change: 0 quantity, 1 split count, 2 first sell percent, 4 range.
     void Recompute(int kind) override;
+
+protected:
+    void OnKeyUp(int id) override;
+    std::optional<NumberField> NumberFieldOf(int id) const override;
 
 private:
     std::int64_t RangeLow(std::int64_t high) const;

@@ -87,8 +87,13 @@ bool CPopSTG::eventFilter(QObject* watched, QEvent* event)
         if ((id == StgIds::kTargetPct || id == StgIds::kStopPct) &&
             (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab)) {
             Pull();
-            Holding().EnterOrTab(id);
+            const FormOutcome refused = Holding().EnterOrTab(id);
             Push();
+            // A refusal keeps the focus where the letters are: the key goes no further.
+            if (!refused.message.empty()) {
+                Answer(refused);
+                return true;
+            }
             if (key != Qt::Key_Tab)
                 return true;
         }

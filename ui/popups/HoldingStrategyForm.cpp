@@ -103,7 +103,23 @@ void HoldingStrategyForm::RecalcPrices(int mode)
     }
 }
 
-void HoldingStrategyForm::KeyUp(int id)
+std::optional<StrategyForm::NumberField> HoldingStrategyForm::NumberFieldOf(int id) const
+{
+    switch (id) {
+    case kTargetPrice:
+        return NumberField{u"목표가", NumberKind::kPrice};
+    case kTargetPct:
+        return NumberField{u"목표가", NumberKind::kDecimal};
+    case kStopPrice:
+        return NumberField{u"손절가", NumberKind::kPrice};
+    case kStopPct:
+        return NumberField{u"손절가", NumberKind::kDecimal};
+    default:
+        return SellSideField(id, kHold, kWeight, kSellSplits, kSellSec);
+    }
+}
+
+void HoldingStrategyForm::OnKeyUp(int id)
 {
     switch (id) {
     case kTargetPrice:
@@ -134,17 +150,17 @@ void HoldingStrategyForm::KeyUp(int id)
     }
 }
 
-void HoldingStrategyForm::EnterOrTab(int id)
+FormOutcome HoldingStrategyForm::EnterOrTab(int id)
+{
+    return FocusLost(id);
+}
+
+void HoldingStrategyForm::OnFocusLost(int id)
 {
     if (id == kTargetPct)
         RecalcPrices(2);
     else if (id == kStopPct)
         RecalcPrices(3);
-}
-
-void HoldingStrategyForm::FocusLost(int id)
-{
-    EnterOrTab(id);
 }
 
 void HoldingStrategyForm::Arrow(int arrow, int delta)

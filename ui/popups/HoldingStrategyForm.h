@@ -30,11 +30,10 @@ public:
 
     void Load();
 
-    void KeyUp(int id) override;
-    // Enter or Tab pressed in the percentage edits.
-    void EnterOrTab(int id);
+    // Enter or Tab pressed in the percentage edits: the price follows, or text that is not a
+    // number is refused.
+    FormOutcome EnterOrTab(int id);
     void Arrow(int arrow, int delta) override;
-    void FocusLost(int id) override;
     void SelectHoldEntry(int entry) override;
     FormOutcome Ok() override;
     std::u16string DeleteQuestion() const override;
@@ -45,6 +44,11 @@ public:
 
     // 0: target % from its price; 1: stop % from its price; 2: target price from its %; 3: stop.
     void RecalcPrices(int mode);
+
+protected:
+    void OnKeyUp(int id) override;
+    void OnFocusLost(int id) override;
+    std::optional<NumberField> NumberFieldOf(int id) const override;
 
 private:
     // What OK reads, wholly numbers within what the market allows: the refusal, or nothing.

@@ -48,7 +48,7 @@ std::optional<FormOutcome> RegistrationForm::RefuseNumbers(int holdType)
     return std::nullopt;
 }
 
-void RegistrationForm::KeyUp(int id)
+void RegistrationForm::OnKeyUp(int id)
 {
     switch (id) {
     case kQty:
@@ -96,7 +96,21 @@ void RegistrationForm::Arrow(int arrow, int delta)
     }
 }
 
-void RegistrationForm::FocusLost(int id)
+std::optional<StrategyForm::NumberField> RegistrationForm::NumberFieldOf(int id) const
+{
+    switch (id) {
+    case kQty:
+        return NumberField{u"수량", NumberKind::kQuantity};
+    case kTarget:
+        return NumberField{u"목표가", NumberKind::kDecimal};
+    case kStop:
+        return NumberField{u"손절가", NumberKind::kDecimal};
+    default:
+        return SellSideField(id, kHold, kFirstSell, kSellSplits, kSellSec);
+    }
+}
+
+void RegistrationForm::OnFocusLost(int id)
 {
     if (id == kTarget || id == kStop)
         SignRules(kTarget, kStop);

@@ -27,14 +27,15 @@ public:
 
     using StrategyForm::StrategyForm;
 
-    void KeyUp(int id) override;
     void Arrow(int arrow, int delta) override;
-    void FocusLost(int id) override;
 
     // Recomputation after a change: 0 the quantity, 2 the first sell percent, and the popup's own.
     virtual void Recompute(int kind) = 0;
 
 protected:
+    void OnKeyUp(int id) override;
+    void OnFocusLost(int id) override;
+    std::optional<NumberField> NumberFieldOf(int id) const override;
     // What OK reads, before it writes anything: every field wholly a number within what the market
     // allows, and the sign rules applied as on focus loss (Enter confirms without a focus loss, and
     // must confirm what the fields would then show). The refusal, or nothing.

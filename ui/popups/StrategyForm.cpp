@@ -141,8 +141,63 @@ void StrategyForm::StepHoldPercent(int id, int delta)
 
 void StrategyForm::SignRules(int target, int stop)
 {
-    SetFixed2(target, Decimal(target), true);
-    SetFixed2(stop, -std::fabs(Decimal(stop)));
+    if (ov::ReadDecimalNumber(Text(target)))
+        SetFixed2(target, Decimal(target), true);
+    if (ov::ReadDecimalNumber(Text(stop)))
+        SetFixed2(stop, -std::fabs(Decimal(stop)));
+}
+
+std::optional<FormOutcome> StrategyForm::NotANumber(int id) const
+{
+    const std::optional<NumberField> f = NumberFieldOf(id);
+    const auto it = fields_.find(id);
+    if (!f || it == fields_.end() || !it->second.enabled)
+        return std::nullopt;
+    const std::u16string& text = it->second.text;
+    if (text.find_first_not_of(u" \t") == std::u16string::npos)
+        return std::nullopt;
+    const bool number = f->kind == NumberKind::kDecimal ? ov::ReadDecimalNumber(text).has_value()
+                                                        : ov::ReadWholeNumber(text).has_value();
+    if (number)
+        return std::nullopt;
+    switch (f->kind) {
+    case NumberKind::kQuantity:
+        return FormOutcome{ReadQuantity(text).refusal, id, 0};
+    case NumberKind::kPrice:
+        return FormOutcome{std::u16string(f->what) + u": " + ReadPrice(text).refusal, id, 0};
+    default:
+        return FormOutcome{std::u16string(f->what) + u": 숫자로만 입력하세요.", id, 0};
+    }
+}
+
+std::optional<StrategyForm::NumberField> StrategyForm::SellSideField(int id, int hold, int firstSell, int splits,
+                                                                      int seconds) const
+{
+    if (id == hold) {
+        const int h = HoldType();
+        return NumberField{u"보유선", h == 4 || h == 8 ? NumberKind::kPrice : NumberKind::kDecimal};
+    }
+    if (id == firstSell)
+        return NumberField{u"1차 매도수량", NumberKind::kWhole};
+    if (id == splits)
+        return NumberField{u"분할매도 횟수", NumberKind::kWhole};
+    if (id == seconds)
+        return NumberField{u"분할매도 간격", NumberKind::kWhole};
+    return std::nullopt;
+}
+
+void StrategyForm::KeyUp(int id)
+{
+    if (!NotANumber(id))
+        OnKeyUp(id);
+}
+
+FormOutcome StrategyForm::FocusLost(int id)
+{
+    if (auto refused = NotANumber(id))
+        return *refused;
+    OnFocusLost(id);
+    return {};
 }
 
 std::int64_t StrategyForm::Amount() const

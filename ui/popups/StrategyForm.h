@@ -74,10 +74,12 @@ public:
     bool ArrowEnabled(int arrow) const;
     bool ArrowShown(int arrow) const;
 
-    // Events. `id` is the edit's id, `arrow` the arrow's; `delta` <= 0 is the upper arrow.
-    virtual void KeyUp(int id) = 0;
+    // Events. `id` is the edit's id, `arrow` the arrow's; `delta` <= 0 is the upper arrow. Text
+    // that is not a number stays as typed: a key released leaves it alone, and leaving the field
+    // refuses it with OK's message (focus on it), so that no letters turn into a value.
+    void KeyUp(int id);
     virtual void Arrow(int arrow, int delta) = 0;
-    virtual void FocusLost(int id) = 0;
+    FormOutcome FocusLost(int id);
     virtual void SelectHoldEntry(int entry) = 0;
     virtual FormOutcome Ok() = 0;
     // The delete question, and what a confirmed delete does: PROC 3, the end with 1.
@@ -94,6 +96,25 @@ public:
     const StrategyContext& Context() const { return ctx_; }
 
 protected:
+    // How a number field reads: what OK's refusal calls it and what it holds.
+    enum class NumberKind { kQuantity, kPrice, kWhole, kDecimal };
+    struct NumberField {
+        const char16_t* what;
+        NumberKind kind;
+    };
+    // The number field `id` as it is now (a hold value is a percentage or a price by the hold
+    // type); none for any other field.
+    virtual std::optional<NumberField> NumberFieldOf(int id) const = 0;
+    // The refusal of an enabled number field whose text is not a number; a blank one passes (OK
+    // tells what it lacks).
+    std::optional<FormOutcome> NotANumber(int id) const;
+    // The sell side's number fields every popup has: the hold value (a price for the fixed hold
+    // types 4 and 8, else a percentage), the first sell's share and the split sells.
+    std::optional<NumberField> SellSideField(int id, int hold, int firstSell, int splits, int seconds) const;
+    // The popup's own rules of a key released and of a focus lost, on a field holding a number.
+    virtual void OnKeyUp(int id) = 0;
+    virtual void OnFocusLost(int id) = 0;
+
     // The caller's key, else the settings' key, else `def`.
     std::u16string Pick(std::string_view key, std::u16string_view def) const;
     bool Has(std::string_view key) const;
@@ -111,7 +132,8 @@ protected:
     void StepPercent(int id, int delta, double step);
     // The hold-line percentage stepped by 0.1 and kept negative.
     void StepHoldPercent(int id, int delta);
-    // The target never negative, the stop never positive, both "%.2f" (on loading and focus loss).
+    // The target never negative, the stop never positive, both "%.2f" (on loading and focus loss);
+    // a field holding no number is left as typed.
     void SignRules(int target, int stop);
     // The amount a new registration buys for: WON, or BJ percent of the estimated assets (WP 1).
     std::int64_t Amount() const;

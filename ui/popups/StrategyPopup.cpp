@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
@@ -187,12 +188,16 @@ void StrategyPopup::Push()
 void StrategyPopup::Answer(const FormOutcome& outcome)
 {
     Push();
+    // The focus this answer moves (to its box and back to the edit) is not the user's: the
+    // fields it leaves keep their texts and their rules wait for the user's own moves.
+    answering_ = true;
     if (!outcome.message.empty() && context.message)
         context.message(this, outcome.message, kMessageTitle, 1);
     if (ov::COVEdit* edit = outcome.focus ? Edit(outcome.focus) : nullptr) {
         edit->setFocus();
         edit->selectAll();
     }
+    answering_ = false;
     if (outcome.result == 1)
         EndOK();
 }
@@ -263,10 +268,21 @@ bool StrategyPopup::eventFilter(QObject* watched, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Escape)
                 KeyReleased(id, key);
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusOut && !answering_) {
             Pull();
-            form_->FocusLost(id);
+            const FormOutcome refused = form_->FocusLost(id);
             Push();
+            // Told when the focus moved on inside the popup. A message box (this refusal's own
+            // included), another window or the popup's end take the focus too: telling it again
+            // then would stack the boxes. Told once the focus has settled, not in the middle of
+            // its move.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (!refused.message.empty() && !answering_ && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::PopupFocusReason)
+                QTimer::singleShot(0, this, [this, refused] {
+                    if (isVisible() && !answering_)
+                        Answer(refused);
+                });
         }
     }
     return CBasePopWnd::eventFilter(watched, event);

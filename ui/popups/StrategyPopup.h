@@ -107,6 +107,7 @@ protected:
     ov::COVComboBox* holdList_ = nullptr;
     QFont font_;
     bool pushing_ = false;
+    bool answering_ = false;  // a message of the popup is open
 };
 
 }  // namespace ovui

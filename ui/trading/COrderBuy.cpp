@@ -257,10 +257,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     stock_ = std::move(stock);
     if (!stock_)
         return;
-    // Copies: the engine link replaces its lists while the panel shows them.
-    const std::u16string code = stock_->GetTag("SHCODE");
-    autoRecord_ = link_.autoTrade ? link_.autoTrade(code) : std::nullopt;
-    closeRecord_ = link_.closeTrade ? link_.closeTrade(code) : std::nullopt;
+    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
     update();
     if (!reload)
         return;
@@ -663,12 +660,19 @@ void COrderBuy::paintEvent(QPaintEvent*)
     p.drawRect(namePicker_->geometry().adjusted(-23, -1, 0, 0));
     for (ov::COVEdit* e : {qty_, price_, target_, stop_, hold_})
         p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
-    const QRect info(QPoint(5, 225), QPoint(width() - 6, 370));
-    p.fillRect(info, QColor(251, 236, 237));
+    p.fillRect(HoldInfoRect(this), QColor(251, 236, 237));
     p.fillRect(PanelRect(10, 230, 68, 249), QColor(241, 241, 241));
     p.setPen(QColor(50, 50, 50));
     p.drawText(PanelRect(10, 230, 68, 249), Qt::AlignCenter, QStringLiteral("보유정보"));
     DrawHoldInfo(p);
+}
+
+void COrderBuy::RefreshHoldInfo()
+{
+    if (!stock_)
+        return;
+    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
+    update(HoldInfoRect(this));
 }
 
 void COrderBuy::DrawHoldInfo(QPainter& p)

@@ -61,6 +61,8 @@ public:
 
     // The container's stock (its master entry); reload fills the fields anew.
     void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
+    // The information area drawn again from the link's records and quote (the entry's pacing).
+    void RefreshHoldInfo();
     void SetStockTexts(const std::u16string& code, const std::u16string& name);
     // The pickers' lists: the stock master by name (both), the recent stocks (the code picker).
     void SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,

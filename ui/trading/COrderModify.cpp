@@ -162,11 +162,29 @@ void COrderModify::SetPrice(int price)
 void COrderModify::FillOrderList()
 {
     std::vector<ov::grid::RowPtr> rows;
+    const std::int64_t chosen = selected_ ? selected_->Int64(1) : 0;
+    bool chosenOpen = false;
     if (link_.openOrders)
-        for (ov::grid::AccountRow& row : link_.openOrders())
+        for (ov::grid::AccountRow& row : link_.openOrders()) {
+            chosenOpen = chosenOpen || (chosen != 0 && row.Int64(1) == chosen);
             rows.push_back(ov::grid::MakeRow(std::move(row)));
+        }
     list_->SetRows(std::move(rows), false);
+    if (chosen != 0) {
+        droppedOrderNo_ = chosen;
+        droppedGone_ = !chosenOpen;
+    }
     ClearOrder();
+}
+
+void COrderModify::SayNoOrderChosen()
+{
+    if (droppedOrderNo_ != 0 && droppedGone_)
+        SayOrderError(link_, this,
+                      u"주문번호 " + ov::FormatNumberWithCommas(droppedOrderNo_, true) +
+                          u" 은(는) 이미 체결되었거나 취소되어 정정/취소할 수 없습니다.");
+    else
+        SayOrderError(link_, this, u"정정/취소할 주문을 미체결 목록에서 선택하세요.");
 }
 
 void COrderModify::ClearOrder()
@@ -196,6 +214,7 @@ void COrderModify::SetStockInfo(std::shared_ptr<const ov::Packet> stock, bool re
 void COrderModify::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
 {
     selected_ = std::move(order);
+    droppedOrderNo_ = 0;
     ShowOrder();
 }
 
@@ -266,8 +285,9 @@ bool COrderModify::StockShown()
 
 void COrderModify::OnModifyOrder()
 {
-    // Nothing is chosen: nothing to refuse either (the press stays silent, as without an order).
-    if (!selected_ || !StockShown())
+    if (!selected_)
+        return SayNoOrderChosen();
+    if (!StockShown())
         return;
     const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     Carry(ModifyOnOrder(Inputs(), Context(settings)), true);
@@ -275,7 +295,9 @@ void COrderModify::OnModifyOrder()
 
 void COrderModify::OnCancelOrder()
 {
-    if (!selected_ || !StockShown())
+    if (!selected_)
+        return SayNoOrderChosen();
+    if (!StockShown())
         return;
     const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
     Carry(CancelOnOrder(Inputs(), Context(settings)), false);

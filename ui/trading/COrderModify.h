@@ -56,6 +56,7 @@ public:
     void FillOrderList();
     // The container's stock; with refresh the form is reset and the chosen order shown again.
     void SetStockInfo(std::shared_ptr<const ov::Packet> stock, bool refresh);
+    const std::shared_ptr<const ov::Packet>& Stock() const { return stock_; }
     void SetStockTexts(const std::u16string& code, const std::u16string& name);
     // The stock pickers' lists: the master by name, the recent stocks.
     void SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,
@@ -92,6 +93,8 @@ private:
     void OnCommand(int id);
     void ShowOrder();
     void ClearOrder();
+    // A press of 정정 or 취소 with no order chosen: why nothing is sent.
+    void SayNoOrderChosen();
     void StepSpin(int id, int direction);
     std::int64_t QuotePrice() const;
 
@@ -99,6 +102,10 @@ private:
     std::unique_ptr<Hub> hub_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<ov::grid::AccountRow> selected_;
+    // The order a rebuild of the open-order list took from the panel, and whether it left the list
+    // (filled or cancelled meanwhile): a later 정정 or 취소 says so instead of doing nothing.
+    std::int64_t droppedOrderNo_ = 0;
+    bool droppedGone_ = false;
     ov::picker::CStkWnd *codePicker_, *namePicker_;
     ov::COVEdit *orderNo_, *qty_, *price_;
     ov::COVCheckbox *allQty_, *market_;

@@ -152,9 +152,7 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     stock_ = std::move(stock);
     if (!stock_)
         return;
-    // Copies: the engine link replaces its lists while the panel shows them.
-    autoRecord_ = link_.autoTrade ? link_.autoTrade(stock_->GetTag("SHCODE")) : std::nullopt;
-    closeRecord_ = link_.closeTrade ? link_.closeTrade(stock_->GetTag("SHCODE")) : std::nullopt;
+    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
     // The view's holding, when it is one of this stock; a loan chosen in the list stays chosen
     // until the next reload.
     if (reload || !holding_) {
@@ -415,13 +413,21 @@ void COrderSell::paintEvent(QPaintEvent*)
     p.drawRect(namePicker_->geometry().adjusted(-23, -1, 0, 0));
     for (ov::COVEdit* e : {qty_, price_})
         p.drawRect(e->geometry().adjusted(-1, -1, 20, 0));
-    const QRect info(QPoint(5, 225), QPoint(width() - 6, 370));
+    const QRect info = HoldInfoRect(this);
     p.fillRect(info, kInfo);
     const QRect header(info.left() + 5, info.top() + 5, 58, 19);
     p.fillRect(header, QColor(241, 241, 241));
     p.setPen(QColor(50, 50, 50));
     p.drawText(header, Qt::AlignCenter, QStringLiteral("보유정보"));
     DrawHoldInfo(p);
+}
+
+void COrderSell::RefreshHoldInfo()
+{
+    if (!stock_)
+        return;
+    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
+    update(HoldInfoRect(this));
 }
 
 void COrderSell::DrawHoldInfo(QPainter& p)

@@ -55,6 +55,8 @@ public:
 
     // The container's stock; reload fills the form anew from the view's holding.
     void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
+    // The information area drawn again from the link's records and quote (the entry's pacing).
+    void RefreshHoldInfo();
     void SetStockTexts(const std::u16string& code, const std::u16string& name);
     // The stock pickers' lists: the master by name, the recent stocks.
     void SetPickerLists(std::vector<std::shared_ptr<const ov::Packet>> byName,

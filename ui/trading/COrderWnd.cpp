@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
@@ -19,6 +20,8 @@ namespace {
 using UmEnginePacket = ovp::OwnedMessage<ov::link::UM_PACKET, ov::Packet>;
 // The worker's reload, carried out on the GUI thread.
 constexpr ovp::UINT kUmReload = ovp::WM_USER + 0x3A1;
+// How often the shown panel's information area is drawn again.
+constexpr int kHoldInfoPacingMs = 1000;
 
 struct Tab {
     const char* text;
@@ -40,6 +43,17 @@ COrderWnd::COrderWnd(OrderEntryLink link, QWidget* parent)
     tabFont_.setPointSize(10);
     tabFont_.setWeight(QFont::Bold);
     buy_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    // The shown panel's information area follows its data within a second: the rate moves with
+    // every quote and the trading records with every fill, and neither asks for a repaint.
+    auto* pacing = new QTimer(this);
+    pacing->setInterval(kHoldInfoPacingMs);
+    QObject::connect(pacing, &QTimer::timeout, this, [this] {
+        if (buy_->isVisible())
+            buy_->RefreshHoldInfo();
+        if (sell_ && sell_->isVisible())
+            sell_->RefreshHoldInfo();
+    });
+    pacing->start();
 }
 
 COrderWnd::~COrderWnd() = default;
@@ -169,12 +183,23 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
             if (link_.addRecent)
                 link_.addRecent(*stock);
         }
-        buy_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
-        sell_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
-        modify_->SetStockTexts(stock->GetTag("SHCODE"), stock->GetTag("HNAME"));
+        ShowStockTexts(*stock);
+    } else if (curStock_ && (!buy_->Stock() || !sell_->Stock() || !modify_->Stock())) {
+        // The shown stock chosen again after a panel let it go for an unknown code typed into it:
+        // every panel shows it again, as when it was first chosen.
+        ShowStockTexts(*curStock_);
+        refresh = true;
     }
     if (refresh)
         Reload(stock->GetTag("SHCODE"));
+}
+
+void COrderWnd::ShowStockTexts(const ov::Packet& stock)
+{
+    const std::u16string code = stock.GetTag("SHCODE"), name = stock.GetTag("HNAME");
+    buy_->SetStockTexts(code, name);
+    sell_->SetStockTexts(code, name);
+    modify_->SetStockTexts(code, name);
 }
 
 void COrderWnd::RefreshPanels(const ov::Packet& stock)

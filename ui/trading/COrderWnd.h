@@ -66,6 +66,8 @@ private:
     void Reload(const std::u16string& code);
     // Makes the sell and the modify / cancel panels, hidden, unless they are made.
     void MakeHiddenPanels();
+    // The stock's code and name in every panel's pickers.
+    void ShowStockTexts(const ov::Packet& stock);
     QWidget* Panel(int tab);
 
     OrderEntryLink link_;

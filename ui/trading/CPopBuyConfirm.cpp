@@ -336,6 +336,15 @@ void CPopBuyConfirm::paintEvent(QPaintEvent* e)
         };
         after(109, QStringLiteral("%"));
         after(113, QStringLiteral("%"));
+        // The holding's lines are these percentages of the price it is bought at, which a market
+        // order or a limit filled lower makes other than the prices shown here.
+        p.setPen(QColor(128, 128, 128));
+        for (int id : {109, 113}) {
+            const QRect g = Edit(id)->geometry();
+            p.drawText(QRect(g.right() + 24, g.top(), table.right() - g.right() - 28, g.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("체결가 기준"));
+        }
+        p.setPen(QColor(50, 50, 50));
         before(114, QStringLiteral("보유수량의 "));
         after(114, QStringLiteral("%"), 20);
         before(115, QStringLiteral("약 "));

@@ -185,6 +185,19 @@ std::optional<double> HoldingRate(const CJanData& holding, const OrderEntryLink&
     return static_cast<double>(price - holding.avgPrice) * 100.0 / static_cast<double>(holding.avgPrice);
 }
 
+void ReadTradingRecords(const OrderEntryLink& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
+                        std::optional<CMMData>& closeTrade)
+{
+    const std::u16string code = stock ? stock->GetTag("SHCODE") : std::u16string();
+    autoTrade = stock && link.autoTrade ? link.autoTrade(code) : std::nullopt;
+    closeTrade = stock && link.closeTrade ? link.closeTrade(code) : std::nullopt;
+}
+
+QRect HoldInfoRect(const QWidget* panel)
+{
+    return QRect(QPoint(5, 225), QPoint(panel->width() - 6, 370));
+}
+
 void DrawTradingRows(const HoldCell& cell, const std::optional<CMMData>& autoTrade,
                      const std::optional<CMMData>& closeTrade)
 {

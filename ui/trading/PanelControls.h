@@ -83,6 +83,12 @@ std::optional<CJanData> PanelHolding(const OrderEntryLink& link, const ov::Packe
 // The holding's profit rate in percent at the live price: the book's current price (it shows the
 // panel's stock), else the holding's own quote; none without an average price or a price.
 std::optional<double> HoldingRate(const CJanData& holding, const OrderEntryLink& link);
+// The stock's automatic and close-price trading records as the engine link has them now (copies:
+// the link replaces its lists while a panel shows them); none without a stock.
+void ReadTradingRecords(const OrderEntryLink& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
+                        std::optional<CMMData>& closeTrade);
+// A panel's information area: the holding ("보유정보") and the trading rows.
+QRect HoldInfoRect(const QWidget* panel);
 // The lines beside "자동매매" and "종가매매" of a page's holding area: the automatic buy's range
 // and shares bought of its target, the close-price buy's days and shares. `cell` draws one text
 // (x, y, width, text, colour, alignment).

@@ -1,6 +1,8 @@
 #include "common/ui/grid/GridColumns.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/GridRecords.h"
@@ -242,16 +244,70 @@ std::optional<std::vector<Packet>> ParseLayoutText(std::u16string_view text)
     return columns;
 }
 
+LayoutRead ReadLayoutFile(const std::filesystem::path& file, std::vector<Packet>& columns)
+{
+    // Read only when a regular file and within what a text file may hold: a fifo cannot hold the
+    // grid, and 100 MB of junk is never loaded to find it unsound.
+    ovp::FileRead result = ovp::FileRead::Ok;
+    const auto text = ovp::TextFile::Read(file, nullptr, &result);
+    if (!text)
+        return result == ovp::FileRead::Missing ? LayoutRead::Missing : LayoutRead::Damaged;
+    auto parsed = ParseLayoutText(*text);
+    if (!parsed)
+        return LayoutRead::Damaged;
+    columns = std::move(*parsed);
+    return LayoutRead::Sound;
+}
+
 std::optional<std::vector<Packet>> ReadLayoutFile(const std::filesystem::path& file)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
+    std::vector<Packet> columns;
+    if (ReadLayoutFile(file, columns) != LayoutRead::Sound)
         return std::nullopt;
-    ovp::TextEncoding found{};
-    const auto text = ovp::TextFile::Read(file, &found);
-    if (!text)
-        return std::nullopt;
-    return ParseLayoutText(*text);
+    return columns;
+}
+
+namespace {
+
+struct LayoutNotices {
+    std::mutex lock;
+    std::function<void(std::u16string)> sink;
+    std::vector<std::u16string> waiting;
+};
+
+LayoutNotices& Notices()
+{
+    static LayoutNotices notices;
+    return notices;
+}
+
+}  // namespace
+
+void SetLayoutNoticeSink(std::function<void(std::u16string)> sink)
+{
+    std::vector<std::u16string> waiting;
+    {
+        std::lock_guard l(Notices().lock);
+        Notices().sink = sink;
+        if (sink)
+            waiting = std::exchange(Notices().waiting, {});
+    }
+    for (std::u16string& text : waiting)
+        sink(std::move(text));
+}
+
+void TellLayoutNotice(std::u16string notice)
+{
+    std::function<void(std::u16string)> sink;
+    {
+        std::lock_guard l(Notices().lock);
+        if (!Notices().sink) {
+            Notices().waiting.push_back(std::move(notice));
+            return;
+        }
+        sink = Notices().sink;
+    }
+    sink(std::move(notice));
 }
 
 bool WriteLayoutFile(const std::filesystem::path& file, const std::vector<Packet>& columns)

@@ -12,6 +12,7 @@
 // Anything else gives the default set, as a missing file does. A file is always replaced whole
 // (temporary file, flush, rename), so a crash mid-write leaves the old layout.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,16 @@ std::filesystem::path LayoutFilePath(const std::filesystem::path& folder, int ki
 // The column packets of a sound layout file; nothing when the file is missing, unreadable,
 // empty or unsound (the caller then takes the default set).
 std::optional<std::vector<Packet>> ReadLayoutFile(const std::filesystem::path& file);
+// The same, telling a missing file from one that is there but damaged: cut, junk, larger than a
+// text file is read, unreadable, or not a file at all (a folder in its place).
+enum class LayoutRead { Missing, Sound, Damaged };
+LayoutRead ReadLayoutFile(const std::filesystem::path& file, std::vector<Packet>& columns);
+
+// A damaged layout file of the user's is told to the user. The program installs where the texts
+// go (called on the thread that finds the file; empty: they wait); texts found before it wait
+// and go to it when it is installed. Any thread.
+void SetLayoutNoticeSink(std::function<void(std::u16string)> sink);
+void TellLayoutNotice(std::u16string notice);
 // The same check on a file's text (for tests and for the reader).
 std::optional<std::vector<Packet>> ParseLayoutText(std::u16string_view text);
 bool LayoutIsSound(const std::vector<Packet>& columns);

@@ -5,6 +5,9 @@
 #include <numeric>
 #include <optional>
 
+#include "platform/files/RegularFile.h"
+#include "platform/text/Codepage.h"
+
 namespace ov::grid {
 
 class GridModel::Timer : public ovp::Window {
@@ -60,12 +63,35 @@ GridModel::~GridModel() = default;
 void GridModel::SetGridType(int subType)
 {
     subType_ = subType;
+    keepFile_ = false;
     std::optional<std::vector<Packet>> columns;
-    if (!folder_.empty())
-        columns = ReadLayoutFile(LayoutFilePath(folder_, kind, subType));
+    if (!folder_.empty()) {
+        const std::filesystem::path file = LayoutFilePath(folder_, kind, subType);
+        std::vector<Packet> read;
+        const LayoutRead result = ReadLayoutFile(file, read);
+        if (result == LayoutRead::Sound)
+            columns = std::move(read);
+        else if (result == LayoutRead::Damaged)
+            KeepDamagedLayout(file);
+    }
     if (!columns && !defaults_.empty() && defaults_ != folder_)
         columns = ReadLayoutFile(LayoutFilePath(defaults_, kind, subType));
     DefineColumns(columns ? std::move(*columns) : std::vector<Packet>{});
+}
+
+void GridModel::KeepDamagedLayout(const std::filesystem::path& file)
+{
+    // The file goes aside whole before the save a second from now could write over it: whatever
+    // it held is still there for whoever mends it. The grid shows its default set meanwhile.
+    std::u16string notice =
+        u"화면 배치 파일(" + ovp::Utf8ToUtf16(file.filename().string()) + u")을 읽을 수 없어 기본 배치로 보여줍니다.\n";
+    if (const auto aside = ovp::KeepFileAside(file)) {
+        notice += u"원래 파일은 " + ovp::Utf8ToUtf16(aside->filename().string()) + u" 으로 보관했습니다.";
+    } else {
+        keepFile_ = true;
+        notice += u"원래 파일을 지키려고 이 화면의 배치는 저장하지 않습니다.";
+    }
+    TellLayoutNotice(std::move(notice));
 }
 
 void GridModel::DefineColumns(std::vector<Packet> columns)
@@ -92,7 +118,7 @@ void GridModel::ArmSave()
 
 void GridModel::SaveLayout()
 {
-    if (subType_ == 0 || folder_.empty())
+    if (subType_ == 0 || folder_.empty() || keepFile_)
         return;
     std::vector<int> widths, orders;
     for (const Column& c : view_) {

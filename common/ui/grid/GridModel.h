@@ -98,6 +98,9 @@ public:
     int SaveCount() const { return saves_; }
 
 private:
+    // Moves a damaged layout file of the user's aside (else keeps the grid from saving over it)
+    // and tells the user.
+    void KeepDamagedLayout(const std::filesystem::path& file);
     class Timer;
     void RebuildView();
     void ArmSave();
@@ -110,6 +113,7 @@ private:
     SortCycle cycle_;
     bool sorted_ = false;
     int saves_ = 0;
+    bool keepFile_ = false;  // the sub-type's damaged file could not be moved aside: never written over
     unsigned columnsVersion_ = 0;
     std::unique_ptr<Timer> timer_;
 };

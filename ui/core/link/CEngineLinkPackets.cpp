@@ -157,6 +157,10 @@ void CEngineLink::OnEvent(const ov::Packet& p)
         n->AddTagInt64("QTY", fill.filledQty);
         if (windows_)
             windows_->Notify(std::move(n));
+        // The fills tab shows the engine's list of the day's fills: a new one reads it again, as
+        // choosing the tab does, or the tab misses it until another is chosen.
+        if (lists_.ShownList() == ov::lists::kExecuted)
+            Send1003(ov::lists::kExecuted);
     } else if (res == u"SC2") {
         notice(ov::alert::kModified);
     } else if (res == u"SC3") {

@@ -813,5 +813,27 @@ TEST_F(EngineAnswers, AFloodOfAnswersWhileTheGuiThreadSendsDoesNotDeadlock)
     EXPECT_EQ(link.Balances().begin()->second.quote.price, 70000 + kAnswers - 1);
 }
 
+// A new fill while the fills tab (체결현황) is shown reads the engine's list of fills again; under
+// another tab nothing more is asked. The tab missed a fill until another one was chosen.
+TEST_F(EngineAnswers, ANewFillReadsTheShownFillsListAgain)
+{
+    const struct {
+        ov::ListKind shown;
+        std::vector<std::string> toEngine;
+    } cases[] = {
+        {ov::lists::kExecuted, {"1003/103"}},
+        {ov::lists::kBalance, {}},
+        {ov::lists::kOpenOrders, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ov::ToInt(c.shown));
+        link.SetShownList(c.shown);
+        engine.Clear();
+        link.ProcessPacket(P(u"<GBN>1002</GBN><RES>SC1</RES><CHE>005930|1|1|10|70000|4|70100|6</CHE>"));
+        windows.Take();
+        EXPECT_EQ(engine.Summary(), c.toEngine);
+    }
+}
+
 }  // namespace
 }  // namespace ovui

@@ -27,7 +27,7 @@ TEST_F(AlarmBar, RegistersOnTheTickGridAndTheAnswerRefills)
     };
 
     // Without a stock nothing is sent.
-    bar->PriceBox(0)->setText(QStringLiteral("10,025"));
+    bar->PriceBox(0)->setText(QStringLiteral("25,025"));
     bar.Send(ov::WM_COMMAND, CAlarmTopReg::kRegister);
     bar->SelectStock(u"005930");
     EXPECT_EQ(bar->NameBox()->text(), QStringLiteral("삼성전자"));
@@ -40,18 +40,18 @@ TEST_F(AlarmBar, RegistersOnTheTickGridAndTheAnswerRefills)
     ovp::test::ServeFor(50ms);
     EXPECT_TRUE(Received(3010).empty());
 
-    bar->PriceBox(0)->setText(QStringLiteral("10,025"));
-    bar->PriceBox(1)->setText(QStringLiteral("10,026"));
+    bar->PriceBox(0)->setText(QStringLiteral("25,025"));
+    bar->PriceBox(1)->setText(QStringLiteral("25,026"));
     Save(bar.Grab(), "alarm-bar.png");
     bar.Send(ov::WM_COMMAND, CAlarmTopReg::kRegister);
     ASSERT_TRUE(WaitReceived(3010, 1));
     const std::string sent = Received(3010).front();
     EXPECT_EQ(sent.substr(0, sent.find("<DT>")), "<PKT><GBN>3010</GBN><SHCODE>005930</SHCODE>");
-    EXPECT_NE(sent.find("</DT><SEQ>0</SEQ><PRC>10000</PRC><PRC1>10050</PRC1></PKT>"), std::string::npos) << sent;
-    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("10,000"));
-    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("10,050"));
+    EXPECT_NE(sent.find("</DT><SEQ>0</SEQ><PRC>25000</PRC><PRC1>25050</PRC1></PKT>"), std::string::npos) << sent;
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("25,000"));
+    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("25,050"));
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0], u"삼성전자 의 알람가가 10,000, 10,050 로 설정되었습니다.");
+    EXPECT_EQ(logs[0], u"삼성전자 의 알람가가 25,000, 25,050 로 설정되었습니다.");
 
     // ovsim numbers the registration; the hub stores it and the bar shows the stored prices.
     ASSERT_TRUE(ovp::test::ServeUntil(
@@ -62,13 +62,13 @@ TEST_F(AlarmBar, RegistersOnTheTickGridAndTheAnswerRefills)
         10s));
     bar->PriceBox(0)->clear();
     bar.Send(ov::link::UM_LIST_CHANGED);
-    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("10,000"));
-    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("10,050"));
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("25,000"));
+    EXPECT_EQ(bar->PriceBox(1)->text(), QStringLiteral("25,050"));
 
     // A second registration names the stored sequence number.
     bar.Send(ov::WM_COMMAND, CAlarmTopReg::kRegister);
     ASSERT_TRUE(WaitReceived(3010, 2));
-    EXPECT_NE(Received(3010).back().find("<SEQ>1</SEQ><PRC>10000</PRC><PRC1>10050</PRC1>"), std::string::npos);
+    EXPECT_NE(Received(3010).back().find("<SEQ>1</SEQ><PRC>25000</PRC><PRC1>25050</PRC1>"), std::string::npos);
 }
 
 TEST_F(AlarmBar, StepsByOneTickAndTakesTilePrices)
@@ -76,12 +76,12 @@ TEST_F(AlarmBar, StepsByOneTickAndTakesTilePrices)
     Connect();
     ovp::test::Offscreen<CAlarmTopReg> bar(Link());
     bar->SelectStock(u"005930");
-    bar->PriceBox(0)->setText(QStringLiteral("10,000"));
+    bar->PriceBox(0)->setText(QStringLiteral("25,000"));
     bar->StepPrice(0, true);
-    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("10,050"));
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("25,050"));
     bar->StepPrice(0, false);
     bar->StepPrice(0, false);
-    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("9,950"));
+    EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("24,950"));
 
     // The upper arrow on an empty box gives the tick of the price 0.
     bar->PriceBox(1)->clear();

@@ -1,6 +1,7 @@
 // The rules of the three strategy popups on their fields, without a window: what loading shows,
 // what each arrow and key release makes of a field, what OK refuses (with the edit to focus) and
-// what it writes for the engine, in its order; deleting.
+// what it writes for the engine, in its order; deleting; letters in any number field, refused when
+// the field is left and at OK, never turned into a number.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,7 +78,7 @@ TEST(AutoTradeForm, LoadingResolvesPriceAmountQuantityAndTheRangeOnTheTickGrid)
          {},
          u"9",
          u"10,100",
-         u"10,000",
+         u"10,020",
          u"90,900",
          u"1"},
         {"past the half goes up",
@@ -87,7 +88,7 @@ TEST(AutoTradeForm, LoadingResolvesPriceAmountQuantityAndTheRangeOnTheTickGrid)
          {},
          u"9",
          u"10,100",
-         u"10,050",
+         u"10,030",
          u"90,900",
          u"1"},
         {"an ETF's tick is 5",
@@ -241,16 +242,16 @@ TEST(AutoTradeForm, ArrowsAndKeyReleasesRowByRow)
         {"range up moves the low price", {}, arrow(146, up), {{145, u"1.50"}, {104, u"9,850"}}},
         {"range not below 0", {{145, u"0.3"}}, arrow(146, down), {{145, u"0.00"}, {104, u"10,000"}}},
         {"range not above 100", {{145, u"99.8"}}, arrow(146, up), {{145, u"100.00"}, {104, u"0"}}},
-        {"high up by its tick", {}, arrow(133, up), {{103, u"10,050"}, {104, u"9,900"}}, 10050},
+        {"high up by its tick", {}, arrow(133, up), {{103, u"10,010"}, {104, u"9,900"}}, 10010},
         {"high down below the low moves the low",
          {{104, u"10,000"}},
          arrow(133, down),
-         {{103, u"9,950"}, {104, u"9,850"}},
-         9950},
+         {{103, u"9,990"}, {104, u"9,890"}},
+         9990},
         {"low up above the high moves the high",
          {{104, u"10,000"}},
          arrow(134, up),
-         {{104, u"10,050"}, {103, u"10,150"}}},
+         {{104, u"10,010"}, {103, u"10,110"}}},
         {"low not below 0", {{104, u"0"}}, arrow(134, down), {{104, u"0"}}},
         {"hold % never reaches 0", {{111, u"-0.05"}}, arrow(144, up), {{111, u"-0.10"}}},
         {"hold % up by 0.1", {}, arrow(144, up), {{111, u"-2.90"}}},
@@ -291,9 +292,9 @@ TEST(AutoTradeForm, HoldTypesShowTheirValue)
     EXPECT_TRUE(f.ArrowShown(144));
     f.SelectHoldEntry(3);  // fixed hold price: the price on its grid
     EXPECT_TRUE(f.Field(111).enabled);
-    EXPECT_EQ(f.Text(111), u"10,000");
+    EXPECT_EQ(f.Text(111), u"10,020");
     f.Arrow(144, -1);
-    EXPECT_EQ(f.Text(111), u"10,050");
+    EXPECT_EQ(f.Text(111), u"10,030");
     f.SelectHoldEntry(0);
     EXPECT_FALSE(f.Field(111).enabled);
     EXPECT_EQ(f.Text(111), u"-");
@@ -484,8 +485,8 @@ TEST(RegistrationForms, OkAppliesTheSignRulesAndRefusesWhatIsNoNumberOrPastTheBo
         {"auto: a hold line of letters", Form::Auto, 111, u"x", u"보유선: 숫자로만 입력하세요.", 111, nullptr, nullptr},
         {"auto: 3,000,000,000 as the range's top", Form::Auto, 103, u"3,000,000,000",
          u"매수범위 상단: 가격범위를 초과했습니다.", 103, nullptr, nullptr},
-        {"auto: a range top off the tick", Form::Auto, 103, u"10,020",
-         u"매수범위 상단: 호가단위에 맞지 않는 가격입니다.\n(50원 단위로 입력하세요)", 103, nullptr, nullptr},
+        {"auto: a range top off the tick", Form::Auto, 103, u"10,025",
+         u"매수범위 상단: 호가단위에 맞지 않는 가격입니다.\n(10원 단위로 입력하세요)", 103, nullptr, nullptr},
         {"auto: a range percent of 150", Form::Auto, 145, u"150", u"매수범위: 0.00% ~ 100.00% 사이로 입력하세요.", 145,
          nullptr, nullptr},
         {"closing: split sells 1a", Form::Closing, 116, u"1a", u"분할매도 횟수: 숫자로만 입력하세요.", 116, nullptr,
@@ -538,7 +539,7 @@ TEST(HoldingStrategyForm, NewStrategyDefaultsOnTheTickGrid)
     };
     const Case cases[] = {
         {"10,000 on market 1", u"<BPRC>10000</BPRC><MARKET>1</MARKET>", u"10,300", u"3.00", u"9,700", u"-3.00"},
-        {"10,010 on market 1", u"<BPRC>10010</BPRC><MARKET>1</MARKET>", u"10,300", u"2.90", u"9,710", u"-3.00"},
+        {"20,010 on market 1", u"<BPRC>20010</BPRC><MARKET>1</MARKET>", u"20,600", u"2.95", u"19,410", u"-3.00"},
         {"10,010 as an ETF", u"<BPRC>10010</BPRC><MARKET>1</MARKET><ETFGUBUN>1</ETFGUBUN>", u"10,310", u"3.00",
          u"9,710", u"-3.00"},
         {"the order price as base", u"<BPRC>10000</BPRC><HOCODE>03</HOCODE><HOPRC>20000</HOPRC><MARKET>1</MARKET>",
@@ -587,7 +588,7 @@ TEST(HoldingStrategyForm, ArrowsKeysAndPercentagesRowByRow)
     const auto key = [](int id) { return [id](HoldingStrategyForm& f) { f.KeyUp(id); }; };
     const int up = -1, down = 1;
     const Case cases[] = {
-        {"target up a tick", {}, arrow(112, up), {{101, u"10,350"}, {102, u"3.50"}}},
+        {"target up a tick", {}, arrow(112, up), {{101, u"10,310"}, {102, u"3.10"}}},
         {"stop down a tick", {}, arrow(113, down), {{105, u"9,690"}, {106, u"-3.10"}}},
         {"stop not below 0", {{105, u"0"}}, arrow(113, down), {{105, u"0"}}},
         {"weight down not below 1", {{107, u"1"}}, arrow(114, down), {{107, u"1"}, {108, u"1"}}},
@@ -634,10 +635,10 @@ TEST(HoldingStrategyForm, HoldValueByTypeAndTheArrowsWriteAtOnce)
     f.SelectHoldEntry(6);  // type 7 of a packet with type 3: its own value
     EXPECT_EQ(f.Text(104), u"-0.10");
     f.SelectHoldEntry(7);  // type 8: the buy price on its grid, stepped by a tick
-    EXPECT_EQ(f.Text(104), u"10,000");
+    EXPECT_EQ(f.Text(104), u"10,020");
     f.Arrow(120, 1);
-    EXPECT_EQ(f.Text(104), u"9,950");
-    EXPECT_EQ(p.GetTag("HOLDPRCF"), u"9950");
+    EXPECT_EQ(f.Text(104), u"10,010");
+    EXPECT_EQ(p.GetTag("HOLDPRCF"), u"10010");
     f.SelectHoldEntry(1);
     EXPECT_FALSE(f.Field(104).enabled);
     EXPECT_FALSE(f.ArrowShown(120));
@@ -777,6 +778,101 @@ TEST(HoldingStrategyForm, OkOutputsAndTheHoldOnlyPath)
     expected.replace(expected.find(u"<PROC>2</PROC>"), 14, u"");
     expected.insert(expected.size() - 6, u"<PROC>3</PROC>");
     EXPECT_EQ(d.GetText(), expected);
+}
+
+// Letters typed into any number field of the three popups stay as typed while keys are released,
+// are refused when the field is left (with OK's message, the focus kept there) and again at OK,
+// which writes nothing. "abc" in 목표가 once became 0.00 on leaving the field and was registered.
+TEST(StrategyForms, LettersInANumberFieldAreRefusedOnLeavingItAndAtOk)
+{
+    enum class Form { Auto, Closing, Holding };
+    const char16_t* notNumber = u": 숫자로만 입력하세요.";
+    const char16_t* notPrice = u": 가격은 숫자로만 입력하세요.";
+    struct Case {
+        Form form;
+        int id;
+        const char16_t* typed;
+        std::u16string refusal;
+    };
+    const Case cases[] = {
+        {Form::Auto, 101, u"abc", u"수량은 숫자로만 입력하세요."},
+        {Form::Auto, 103, u"1o,000", std::u16string(u"매수범위 상단") + notPrice},
+        {Form::Auto, 104, u"x", std::u16string(u"매수범위 하단") + notPrice},
+        {Form::Auto, 105, u"1a", std::u16string(u"분할매수 횟수") + notNumber},
+        {Form::Auto, 106, u"abc", std::u16string(u"분할매수 간격") + notNumber},
+        {Form::Auto, 109, u"abc", std::u16string(u"목표가") + notNumber},
+        {Form::Auto, 111, u"x", std::u16string(u"보유선") + notNumber},
+        {Form::Auto, 113, u"-", std::u16string(u"손절가") + notNumber},
+        {Form::Auto, 114, u"5o", std::u16string(u"1차 매도수량") + notNumber},
+        {Form::Auto, 116, u"abc", std::u16string(u"분할매도 횟수") + notNumber},
+        {Form::Auto, 117, u"abc", std::u16string(u"분할매도 간격") + notNumber},
+        {Form::Auto, 145, u"1.5.", std::u16string(u"매수범위") + notNumber},
+        {Form::Closing, 101, u"1a0", u"수량은 숫자로만 입력하세요."},
+        {Form::Closing, 109, u"abc", std::u16string(u"목표가") + notNumber},
+        {Form::Closing, 111, u"x", std::u16string(u"보유선") + notNumber},
+        {Form::Closing, 113, u"abc", std::u16string(u"손절가") + notNumber},
+        {Form::Closing, 114, u"abc", std::u16string(u"1차 매도수량") + notNumber},
+        {Form::Closing, 117, u"3o", std::u16string(u"분할매도 간격") + notNumber},
+        {Form::Holding, 101, u"1a,000", std::u16string(u"목표가") + notPrice},
+        {Form::Holding, 102, u"abc", std::u16string(u"목표가") + notNumber},
+        {Form::Holding, 104, u"x", std::u16string(u"보유선") + notPrice},
+        {Form::Holding, 105, u"abc", std::u16string(u"손절가") + notPrice},
+        {Form::Holding, 106, u"abc", std::u16string(u"손절가") + notNumber},
+        {Form::Holding, 107, u"abc", std::u16string(u"1차 매도수량") + notNumber},
+        {Form::Holding, 109, u"1a", std::u16string(u"분할매도 횟수") + notNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.form) << " field " << c.id);
+        // The hold line of the auto and closing popups as a percentage (type 3), the holding's as a
+        // fixed price (type 4).
+        ov::Packet p = c.form == Form::Auto ? P(u"<IDX>6</IDX><PROC>1</PROC><BPRC>48550</BPRC><MARKET>1</MARKET>")
+                       : c.form == Form::Closing
+                           ? P(u"<IDX>7</IDX><PROC>1</PROC><UPLMTPRICE>63100</UPLMTPRICE><CPRC>48550</CPRC><MARKET>1</MARKET>")
+                           : P(u"<IDX>5</IDX><BPRC>48550</BPRC><MARKET>1</MARKET><QTY>10</QTY><HOLDTP>4</HOLDTP>");
+        std::unique_ptr<StrategyForm> f;
+        if (c.form == Form::Auto) {
+            auto a = std::make_unique<AutoTradeForm>(p, Ctx(u"<WON>1000000</WON><HOLDTP>3</HOLDTP>"));
+            ASSERT_TRUE(a->Load());
+            f = std::move(a);
+        } else if (c.form == Form::Closing) {
+            auto a = std::make_unique<ClosingTradeForm>(p, Ctx(u"<WON>1000000</WON><HOLDTP>3</HOLDTP>"));
+            a->Load();
+            f = std::move(a);
+        } else {
+            auto a = std::make_unique<HoldingStrategyForm>(p, Ctx());
+            a->Load();
+            f = std::move(a);
+        }
+        const auto shown = f->Fields();
+        const std::u16string before = p.GetText();
+        f->SetText(c.id, c.typed);
+        f->KeyUp(c.id);
+        EXPECT_EQ(f->Text(c.id), c.typed) << "a key released rewrote the letters";
+        const FormOutcome left = f->FocusLost(c.id);
+        EXPECT_EQ(left.message, c.refusal);
+        EXPECT_EQ(left.focus, c.id);
+        EXPECT_EQ(left.result, 0);
+        EXPECT_EQ(f->Text(c.id), c.typed) << "leaving the field rewrote the letters";
+        for (const auto& [id, field] : shown) {
+            if (id != c.id) {
+                EXPECT_EQ(f->Text(id), field.text) << "field " << id << " changed";
+            }
+        }
+        const FormOutcome ok = f->Ok();
+        EXPECT_EQ(ok.result, 0);
+        EXPECT_EQ(ok.message, c.refusal);
+        EXPECT_EQ(ok.focus, c.id);
+        if (c.form != Form::Holding) {
+            EXPECT_EQ(p.GetText(), before) << "a refused OK writes nothing";
+        }
+    }
+    // A number still follows its rules on leaving the field: the sign rule of the target.
+    ov::Packet p = P(u"<IDX>6</IDX><PROC>1</PROC><BPRC>48550</BPRC><MARKET>1</MARKET>");
+    AutoTradeForm f(p, Ctx(u"<WON>1000000</WON>"));
+    ASSERT_TRUE(f.Load());
+    f.SetText(109, u"-2");
+    EXPECT_TRUE(f.FocusLost(109).message.empty());
+    EXPECT_EQ(f.Text(109), u"2.00");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The three strategy popups as windows: a popup with no price ends before it shows; the controls
 // reach the rules (a key released in an edit, an arrow, the hold list, the credit box, the
 // quantity picker); OK, delete and cancel end it as the caller expects, a refused OK keeps it open
-// with the focus on the edit; grabs of each, new and stored.
+// with the focus on the edit; letters in a number field are told once when the field is left and
+// again at OK, and nothing is registered; grabs of each, new and stored.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -379,6 +380,97 @@ TEST(StrategyPopups, HoldingStrategyNewAndWithAnActiveHoldLine)
         EXPECT_EQ(p.GetTag("HOLDV"), u"-1.90");
         EXPECT_EQ(p.GetTag("HOLDPRC"), u"1");
         SaveStrategyShot(shot, "strategy-holding-holdline.png");
+    }
+}
+
+// Letters in a number field, the field then left by a click elsewhere, by Tab or (the holding's
+// percentages) by Enter: one message, the letters kept and the focus back on them; OK refuses
+// again and the caller gets nothing. "abc" in 목표가 was made 0.00 on leaving it and registered.
+TEST(StrategyPopups, LettersAreToldOnceWhenTheFieldIsLeftAndOkRegistersNothing)
+{
+    ovp::test::Offscreen<StrategyMain> main;
+    main->resize(800, 600);
+    enum class Popup { Auto, Closing, Holding };
+    enum class Leave { Click, Tab, Enter };
+    const struct {
+        const char* name;
+        Popup popup;
+        int edit, elsewhere;
+        Leave leave;
+        const char16_t* message;
+        const char* tag;  // what OK would have written
+    } cases[] = {
+        {"자동매매설정: 목표가", Popup::Auto, 109, 113, Leave::Click, u"목표가: 숫자로만 입력하세요.", "TARGET"},
+        {"자동매매설정: 분할매수 by Tab", Popup::Auto, 105, 0, Leave::Tab, u"분할매수 횟수: 숫자로만 입력하세요.", "CNT"},
+        {"종가매매설정: 손절가", Popup::Closing, 113, 109, Leave::Click, u"손절가: 숫자로만 입력하세요.", "CUT"},
+        {"매매전략: 목표가 %, Enter", Popup::Holding, 102, 0, Leave::Enter, u"목표가: 숫자로만 입력하세요.", "TARGET"},
+        {"매매전략: 손절가 by Tab", Popup::Holding, 105, 0, Leave::Tab, u"손절가: 가격은 숫자로만 입력하세요.", "CUT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes boxes;
+        ov::Packet p(c.popup == Popup::Auto ? u"<PKT><GBN>1006</GBN><IDX>6</IDX><PROC>1</PROC><SHCODE>035720</SHCODE>"
+                                              u"<HNAME>카카오</HNAME><BPRC>48550</BPRC><MARKET>1</MARKET></PKT>"
+                     : c.popup == Popup::Closing
+                         ? u"<PKT><GBN>1006</GBN><IDX>7</IDX><PROC>1</PROC><SHCODE>035720</SHCODE><HNAME>카카오</HNAME>"
+                           u"<UPLMTPRICE>63100</UPLMTPRICE><CPRC>48550</CPRC><MARKET>1</MARKET></PKT>"
+                         : u"<PKT><GBN>1006</GBN><IDX>5</IDX><PROC>1</PROC><SHCODE>035720</SHCODE><HNAME>카카오</HNAME>"
+                           u"<BPRC>48550</BPRC><QTY>10</QTY><MARKET>1</MARKET></PKT>");
+        QImage shot;
+        auto run = [&](StrategyPopup& popup, int ok) {
+            return RunOpen(popup, p, main.get(), [&] {
+                // Focus moves are told only in the active window, as the user's are.
+                popup.activateWindow();
+                for (int i = 0; i < 100 && QApplication::activeWindow() != &popup; ++i)
+                    Boxes::Loop();
+                ASSERT_EQ(QApplication::activeWindow(), &popup);
+                ov::COVEdit* edit = popup.Edit(c.edit);
+                edit->setFocus();
+                edit->setText(QStringLiteral("abc"));
+                KeyUp(edit, Qt::Key_C);
+                EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+                if (c.leave == Leave::Click) {
+                    popup.Edit(c.elsewhere)->setFocus(Qt::MouseFocusReason);
+                } else {
+                    QKeyEvent key(QEvent::KeyPress, c.leave == Leave::Tab ? Qt::Key_Tab : Qt::Key_Return,
+                                  Qt::NoModifier);
+                    QCoreApplication::sendEvent(edit, &key);
+                }
+                Boxes::Loop();
+                Boxes::Loop();
+                EXPECT_EQ(boxes.messages, std::vector<std::u16string>{c.message});
+                EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+                EXPECT_EQ(QApplication::focusWidget(), edit);
+                shot = popup.grab().toImage();
+                popup.Command(ok);
+                EXPECT_TRUE(popup.isVisible());
+                EXPECT_EQ(boxes.messages.size(), 2u);
+                EXPECT_EQ(QApplication::focusWidget(), edit);
+                EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+                popup.EndCancel();
+            });
+        };
+        const std::u16string before = p.GetTag(c.tag);
+        int result = 0;
+        if (c.popup == Popup::Auto) {
+            CPopAuto popup(boxes.Context());
+            result = run(popup, 120);
+        } else if (c.popup == Popup::Closing) {
+            CPopJonga popup(boxes.Context());
+            result = run(popup, 120);
+        } else {
+            CPopSTG popup(boxes.Context(u""));
+            result = run(popup, 119);
+        }
+        EXPECT_EQ(result, 2);
+        ASSERT_EQ(boxes.messages.size(), 2u);
+        EXPECT_EQ(boxes.messages[1], c.message);
+        // The holding's OK writes its percentages before its checks; the caller acts on result 1 only.
+        if (c.popup != Popup::Holding) {
+            EXPECT_EQ(p.GetTag(c.tag), before);
+        }
+        if (c.popup == Popup::Auto && c.leave == Leave::Click)
+            SaveStrategyShot(shot, "strategy-auto-letters.png");
     }
 }
 

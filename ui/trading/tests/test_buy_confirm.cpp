@@ -1,7 +1,8 @@
 // The buy confirmation: the strategy's prices from percentages (tick rounding, an exact half
 // down), the fall-backs, the checks and write-back of "매수" (a held stock keeps its strategy),
 // the typed-value rules, and the popup run for real: Enter confirms, "취소" and ESC leave the
-// order as it was; grabs of a cash, a credit and a held order.
+// order as it was; the lines said to follow the fill price; grabs of a cash, a credit and a held
+// order.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -53,10 +54,10 @@ TEST(BuyConfirm, TargetAndStopFromPercentages)
         const char16_t* pct;
     };
     const Case cases[] = {
-        {u"3.40", u"10,350", u"3.50"},  // 10,340: 40 past the tick of 50, nearer up
-        {u"3.25", u"10,300", u"3.00"},  // exactly half a tick: down
+        {u"3.47", u"10,350", u"3.50"},  // 10,347: 7 past the tick of 10, nearer up
+        {u"3.45", u"10,340", u"3.40"},  // exactly half a tick: down
         {u"3.00", u"10,300", u"3.00"},
-        {u"0.10", u"10,000", u"0.00"},
+        {u"0.04", u"10,000", u"0.00"},
     };
     for (const Case& c : cases) {
         const ConfirmValues v = FillValues(Order(c.target), settings);
@@ -211,10 +212,10 @@ TEST(BuyConfirm, RunEnterConfirmsCancelAndEscSendNothing)
         QTimer::singleShot(0, [&] {
             EXPECT_EQ(U(popup.Edit(108)->text()), u"10,300");
             // Typing a percentage puts its tick price beside it.
-            popup.Edit(109)->setText(QStringLiteral("3.4"));
-            Key(popup.Edit(109), QEvent::KeyRelease, Qt::Key_4);
+            popup.Edit(109)->setText(QStringLiteral("3.47"));
+            Key(popup.Edit(109), QEvent::KeyRelease, Qt::Key_7);
             EXPECT_EQ(U(popup.Edit(108)->text()), u"10,350");
-            EXPECT_EQ(U(popup.Edit(109)->text()), u"3.4");
+            EXPECT_EQ(U(popup.Edit(109)->text()), u"3.47");
             // The share spin stops at 100 and recomputes the first-target quantity.
             for (int i = 0; i < 12; ++i)
                 popup.Spin(139)->Click(1);
@@ -246,7 +247,7 @@ TEST(BuyConfirm, RunEnterConfirmsCancelAndEscSendNothing)
         if (c.result == 2) {
             EXPECT_EQ(order, before);
         } else {
-            EXPECT_EQ(order.GetTag("TARGET"), u"3.40");
+            EXPECT_EQ(order.GetTag("TARGET"), u"3.47");
             EXPECT_EQ(order.GetTagInt64("TARGETBJ", 0), 100);
         }
         EXPECT_EQ(messages.size(), c.act == Act::RefusedThenFixed ? 1u : 0u);
@@ -285,15 +286,32 @@ TEST(BuyConfirm, CreditMarketAndHeldOrdersLook)
         CPopBuyConfirm popup(settings, [](const std::u16string&) {});
         QImage shot;
         bool shown = true;
+        int saidFillPrice = 0;
         QTimer::singleShot(0, [&] {
             shown = popup.Edit(108)->isVisible() && popup.HoldList()->isVisible() && popup.Spin(137)->isVisible();
             EXPECT_EQ(popup.BuyButton()->backColor, c.buyFace);
             shot = popup.grab().toImage();
+            // Right of the target's and the stop's "%": grey words saying the lines follow the
+            // price the order fills at (a market order's above all), not the prices shown.
+            for (int id : {109, 113}) {
+                const QRect g = popup.Edit(id)->geometry();
+                int ink = 0;
+                for (int y = g.top(); y <= g.bottom(); ++y)
+                    for (int x = g.right() + 24; x < g.right() + 120; ++x)
+                    {
+                        const QColor px = shot.pixelColor(x, y);
+                        ink += px.red() == px.green() && px.green() == px.blue() && px.red() >= 100 && px.red() <= 180;
+                    }
+                saidFillPrice += ink > 20;
+            }
             ovp::SendMessage(popup.handle(), ov::WM_COMMAND, CPopBuyConfirm::kBuyId, 0);
         });
         QTimer::singleShot(3000, &popup, [&] { popup.EndCancel(); });
         EXPECT_EQ(popup.DoModalPacket(order, main.get(), false), 1);
         EXPECT_EQ(shown, c.strategyShown);
+        if (c.strategyShown) {
+            EXPECT_EQ(saidFillPrice, 2);
+        }
         SaveShot(shot, c.shot);
     }
 }

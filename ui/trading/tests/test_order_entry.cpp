@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +43,8 @@ using UmEnginePacket = ovp::OwnedMessage<ov::link::UM_PACKET, ov::Packet>;
 class MainView : public ovp::WidgetWindow {
 public:
     std::vector<std::u16string> selected;
+    // What the program's view does with a stock chosen in a panel: the order entry shows it.
+    std::function<void(std::shared_ptr<const ov::Packet>)> choose;
 
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l) override
@@ -49,6 +52,8 @@ protected:
         return ovp::MessageRouter(msg, w, l)
             .On<ov::grid::UmSelectStock>([this](ovp::WPARAM, std::unique_ptr<ov::grid::GridMessage> m) {
                 selected.push_back(m->master->GetTag("SHCODE"));
+                if (choose)
+                    choose(m->master);
             })
             .Or([&] { return WidgetWindow::WindowProc(msg, w, l); });
     }
@@ -572,6 +577,89 @@ TEST(OrderEntry, OrderPagesShowTheLiveHoldingOfTheirStockAndItsTradingLines)
         EXPECT_EQ(count(before, QRect(73, y, 266, 19), std::nullopt), 0) << y;
         EXPECT_GT(count(after, QRect(73, y, 266, 19), std::nullopt), 30) << y;
     }
+}
+
+// A code of no stock typed into a panel clears it; typing the shown stock's own code then brings
+// the panel back, and an order goes for it. Every order was refused with "화면의 종목코드와
+// 종목명이 맞지 않습니다" until another stock was chosen and this one chosen back.
+TEST(OrderEntry, TheShownStocksCodeTypedAfterAnUnknownOneRestoresThePanel)
+{
+    Screen s;
+    s.program.settings.AddTagInt64("BUYCF", 0);
+    // The pickers' lists; the first stock the panels offer is taken before the view passes choices on.
+    s.entry->InitPanels();
+    ovp::test::ServeFor(std::chrono::milliseconds(0));
+    s.main->choose = [&](std::shared_ptr<const ov::Packet> master) { s.entry->SetStock(std::move(master), false); };
+    s.Choose(u"000660");
+    ov::picker::CStkWnd* code = s.buy().Picker(COrderBuy::kCode);
+    auto type = [&](std::u16string_view digits) {
+        code->Edit()->clear();
+        code->Edit()->setFocus();
+        for (const char16_t ch : digits) {
+            const QString t(QChar{ch});
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(type, Qt::Key_0 + (ch - u'0'), Qt::NoModifier, t);
+                QCoreApplication::sendEvent(code->Edit(), &key);
+            }
+        }
+    };
+    type(u"123456");
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !s.program.messages.empty(); }));
+    ASSERT_EQ(s.buy().Stock(), nullptr);
+    s.program.messages.clear();
+
+    type(u"000660");
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return s.buy().Stock() == s.program.master.at(u"000660"); }))
+        << "the panel stays cleared";
+    EXPECT_EQ(U(s.buy().Picker(COrderBuy::kName)->GetText()), u"SK하이닉스");
+    SaveShot(s.entry->grab().toImage(), "buy-panel-restored.png");
+    s.buy().Field(COrderBuy::kQty)->setText(QStringLiteral("3"));
+    s.buy().Field(COrderBuy::kPrice)->setText(QStringLiteral("30,000"));
+    s.Press(COrderBuy::kOrder);
+    ovp::test::ServeFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(s.program.messages, std::vector<std::u16string>{});
+    ASSERT_EQ(s.program.engine.size(), 1u);
+    EXPECT_EQ(s.program.engine[0].GetTag("SHCODE"), u"000660");
+    EXPECT_EQ(s.program.engine[0].GetTag("QTY"), u"3");
+}
+
+// The shown page's information area follows its data within a second without anything asking
+// for it: the automatic-buy counter after a fill (it stayed at "0/2주"), the holding's rate as
+// the quote moves (it showed 0.97 % for over a minute).
+TEST(OrderEntry, TheHoldInformationFollowsFillsAndQuotesWithinASecond)
+{
+    Screen s;
+    GiveTradingRecords(s.program);  // 60 of 100 shares bought
+    CJanData holding;
+    holding.code = u"000660";
+    holding.qty = holding.sellableQty = 10;
+    holding.avgPrice = 30000;
+    s.program.balances[holding.Key()] = holding;
+    s.Choose(u"000660");
+    struct Paints : QObject {
+        QRect area;
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && static_cast<QPaintEvent*>(e)->region().intersects(area))
+                ++count;
+            return false;
+        }
+    } paints;
+    paints.area = QRect(QPoint(5, 225), QPoint(s.buy().width() - 6, 370));
+    s.buy().installEventFilter(&paints);
+    const QRect autoRow(73, 318, 200, 19);
+    ovp::test::ServeFor(std::chrono::milliseconds(200));
+    const QImage before = s.buy().grab(autoRow).toImage();
+    paints.count = 0;
+
+    s.program.autoTrade->remainingQty = 30;  // a fill: 70 of 100
+    s.program.quote.price = 30600;           // 2.00 %
+    ovp::test::ServeFor(std::chrono::milliseconds(1100));
+    EXPECT_GE(paints.count, 1) << "the information area was not drawn again";
+    EXPECT_NE(s.buy().grab(autoRow).toImage(), before) << "the counter stays at the old fill";
+    SaveShot(s.entry->grab().toImage(), "buy-panel-follows.png");
+    s.buy().removeEventFilter(&paints);
 }
 
 }  // namespace

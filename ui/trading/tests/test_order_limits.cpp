@@ -26,8 +26,9 @@ std::shared_ptr<const ov::Packet> Stock(int market, int etf, int upper, int lowe
     return p;
 }
 
-const auto kKospi = Stock(1, 0, 162500, 87500);  // 125,000 yesterday: tick 500 from 100,000
-const auto kKosdaq = Stock(2, 0, 162500, 87500);  // tick 100 there
+const auto kKospi = Stock(1, 0, 162500, 87500);  // 125,000 yesterday: tick 100 up to 199,999
+const auto kKosdaq = Stock(2, 0, 162500, 87500);  // the same table on KOSDAQ
+const auto kKosdaqTop = Stock(2, 0, 650000, 350000);  // 500,000 yesterday: tick 500, 1,000 from 500,000
 const auto kEtf = Stock(1, 1, 13000, 7000);       // tick 5 at any price
 const auto kNoLimits = Stock(1, 0, 0, 0);
 
@@ -98,7 +99,8 @@ TEST(OrderLimits, PricesAndNumbersTheExchangeWouldRefuseAreRefusedBeforeSending)
 {
     const char16_t* above = u"가격범위를 초과했습니다.";
     const char16_t* below = u"가격범위를 이탈했습니다.";
-    const char16_t* tick500 = u"호가단위에 맞지 않는 가격입니다.\n(500원 단위로 입력하세요)";
+    const char16_t* tick100 = u"호가단위에 맞지 않는 가격입니다.\n(100원 단위로 입력하세요)";
+    const char16_t* tick1000 = u"호가단위에 맞지 않는 가격입니다.\n(1,000원 단위로 입력하세요)";
     const char16_t* tick5 = u"호가단위에 맞지 않는 가격입니다.\n(5원 단위로 입력하세요)";
     const char16_t* qtyNotNumber = u"수량은 숫자로만 입력하세요.";
     const char16_t* priceNotNumber = u"가격은 숫자로만 입력하세요.";
@@ -112,14 +114,18 @@ TEST(OrderLimits, PricesAndNumbersTheExchangeWouldRefuseAreRefusedBeforeSending)
         {"modify below the lower limit", Page::Modify, kKospi, u"1", u"87,000", below},
         {"sell at the upper limit", Page::Sell, kKospi, u"1", u"162,500", nullptr},
         // The tick of the stock's market and kind.
-        {"buy off the KOSPI tick", Page::Buy, kKospi, u"1", u"133,250", tick500},
-        {"sell off the KOSPI tick", Page::Sell, kKospi, u"1", u"133,250", tick500},
-        {"modify off the KOSPI tick", Page::Modify, kKospi, u"1", u"133,250", tick500},
-        {"buy on the KOSPI tick", Page::Buy, kKospi, u"1", u"133,500", nullptr},
+        {"buy off the KOSPI tick", Page::Buy, kKospi, u"1", u"133,250", tick100},
+        {"sell off the KOSPI tick", Page::Sell, kKospi, u"1", u"133,250", tick100},
+        {"modify off the KOSPI tick", Page::Modify, kKospi, u"1", u"133,250", tick100},
+        {"buy on the KOSPI tick", Page::Buy, kKospi, u"1", u"130,100", nullptr},
         {"buy on the KOSDAQ tick", Page::Buy, kKosdaq, u"1", u"133,300", nullptr},
+        {"buy off the KOSDAQ tick from 500,000", Page::Buy, kKosdaqTop, u"1", u"500,100", tick1000},
+        {"buy on the KOSDAQ tick under 500,000", Page::Buy, kKosdaqTop, u"1", u"499,500", nullptr},
+        {"buy at 1,501", Page::Buy, kNoLimits, u"1", u"1,501", nullptr},
+        {"buy at 15,010", Page::Buy, kNoLimits, u"1", u"15,010", nullptr},
         {"buy off the ETF tick", Page::Buy, kEtf, u"1", u"10,003", tick5},
         {"buy on the ETF tick, off the stock tick", Page::Buy, kEtf, u"1", u"10,005", nullptr},
-        {"tick without known limits", Page::Sell, kNoLimits, u"1", u"10,020",
+        {"tick without known limits", Page::Sell, kNoLimits, u"1", u"20,020",
          u"호가단위에 맞지 않는 가격입니다.\n(50원 단위로 입력하세요)"},
         // Fields that are not wholly numbers.
         {"buy quantity 1a0", Page::Buy, kKospi, u"1a0", u"133,500", qtyNotNumber},

@@ -57,23 +57,23 @@ TEST(PriceLadder, RowsSelectionAndScroll)
         int top, bottom;  // prices of the first and last rows
         int selected, scrollTo;
     };
-    // 7,000-10,000 by 10 gives 300 rows (7,000 itself not listed), 10,000-13,000 by 50 another 60.
+    // 14,000-20,000 by 10 gives 600 rows (14,000 itself not listed), 20,000-26,000 by 50 another 120.
     const Case cases[] = {
-        {"buy picker", Request(u"매수가선택", 10000, 13000, 7000, 10000, 1, 0), 360, 13000, 7010, 60, 68},
-        {"alarm picker scrolls as the buy one", Request(u"알람가선택", 10000, 13000, 7000, 10000, 1, 0), 360, 13000,
-         7010, 60, 68},
-        {"sell picker scrolls upward", Request(u"매도가선택", 10000, 13000, 7000, 10000, 1, 0), 360, 13000, 7010, 60,
-         54},
-        {"half a tick off rounds down", Request(u"매수가선택", 10000, 13000, 7005, 10000, 1, 0), 360, 13000, 7010, 60,
-         68},
-        {"off the grid nearer up rounds up", Request(u"매수가선택", 10000, 13000, 7007, 10000, 1, 0), 359, 13000, 7020,
-         60, 68},
+        {"buy picker", Request(u"매수가선택", 20000, 26000, 14000, 20000, 1, 0), 720, 26000, 14010, 120, 128},
+        {"alarm picker scrolls as the buy one", Request(u"알람가선택", 20000, 26000, 14000, 20000, 1, 0), 720, 26000,
+         14010, 120, 128},
+        {"sell picker scrolls upward", Request(u"매도가선택", 20000, 26000, 14000, 20000, 1, 0), 720, 26000, 14010,
+         120, 114},
+        {"half a tick off rounds down", Request(u"매수가선택", 20000, 26000, 14005, 20000, 1, 0), 720, 26000, 14010,
+         120, 128},
+        {"off the grid nearer up rounds up", Request(u"매수가선택", 20000, 26000, 14007, 20000, 1, 0), 719, 26000,
+         14020, 120, 128},
         {"an ETF steps by 5", Request(u"매수가선택", 10000, 11000, 9000, 10000, 1, 1), 400, 11000, 9005, 200, 208},
-        {"no row at the current price", Request(u"매수가선택", 10000, 13000, 7000, 10001, 1, 0), 360, 13000, 7010, -1,
-         -1},
-        {"scroll target past the end scrolls nothing", Request(u"매수가선택", 10000, 13000, 7000, 7010, 1, 0), 360,
-         13000, 7010, 359, -1},
-        {"upper limit 0: empty", Request(u"매수가선택", 10000, 0, 7000, 10000, 1, 0), 0, 0, 0, -1, -1},
+        {"no row at the current price", Request(u"매수가선택", 20000, 26000, 14000, 20001, 1, 0), 720, 26000, 14010,
+         -1, -1},
+        {"scroll target past the end scrolls nothing", Request(u"매수가선택", 20000, 26000, 14000, 14010, 1, 0), 720,
+         26000, 14010, 719, -1},
+        {"upper limit 0: empty", Request(u"매수가선택", 20000, 0, 14000, 20000, 1, 0), 0, 0, 0, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +93,7 @@ TEST(PriceLadder, RowsSelectionAndScroll)
 
 TEST(PriceLadder, TextsColoursAndTheStepAcrossATickBoundary)
 {
-    const PriceLadder l = BuildPriceLadder(Request(u"매수가선택", 10000, 13000, 7000, 10000, 1, 0));
+    const PriceLadder l = BuildPriceLadder(Request(u"매수가선택", 20000, 26000, 14000, 20000, 1, 0));
     struct Row {
         int index;
         int price;
@@ -102,9 +102,9 @@ TEST(PriceLadder, TextsColoursAndTheStepAcrossATickBoundary)
         QColor colour;
     };
     const Row rows[] = {
-        {0, 13000, u"13,000", u"30.00％", kRed},  {59, 10050, u"10,050", u"0.50％", kRed},
-        {60, 10000, u"10,000", u"0.00％", kGrey}, {61, 9990, u"9,990", u"0.10％", kBlue},
-        {359, 7010, u"7,010", u"29.90％", kBlue},
+        {0, 26000, u"26,000", u"30.00％", kRed},  {119, 20050, u"20,050", u"0.25％", kRed},
+        {120, 20000, u"20,000", u"0.00％", kGrey}, {121, 19990, u"19,990", u"0.05％", kBlue},
+        {719, 14010, u"14,010", u"29.95％", kBlue},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.index);
@@ -115,8 +115,8 @@ TEST(PriceLadder, TextsColoursAndTheStepAcrossATickBoundary)
         EXPECT_EQ(row.textColor, r.colour);
     }
     // A base price of 0 leaves the rate column empty instead of dividing by it.
-    const PriceLadder noBase = BuildPriceLadder(Request(u"매수가선택", 0, 13000, 7000, 10000, 1, 0));
-    ASSERT_EQ(noBase.rows.size(), 360u);
+    const PriceLadder noBase = BuildPriceLadder(Request(u"매수가선택", 0, 26000, 14000, 20000, 1, 0));
+    ASSERT_EQ(noBase.rows.size(), 720u);
     for (const PriceRow& row : noBase.rows)
         ASSERT_TRUE(row.rateText.empty());
 }
@@ -168,9 +168,9 @@ TEST(PricePicker, DoubleClickReturnsThePriceAndEscapeNothing)
         CPopPrc popup;
         QImage shot;
         QTimer::singleShot(0, [&] {
-            EXPECT_EQ(popup.List()->rowCount(), 360);
-            EXPECT_EQ(popup.List()->currentRow(), 60);
-            EXPECT_EQ(popup.List()->item(60, 2)->text(), QStringLiteral("0.00％"));
+            EXPECT_EQ(popup.List()->rowCount(), 600);  // 7,000-13,000 by 10
+            EXPECT_EQ(popup.List()->currentRow(), 300);
+            EXPECT_EQ(popup.List()->item(300, 2)->text(), QStringLiteral("0.00％"));
             shot = popup.grab().toImage();
             popup.OnDoubleClick(c.row == -2 ? popup.List()->currentRow() : c.row);
             if (c.escape) {

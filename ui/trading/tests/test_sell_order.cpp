@@ -665,6 +665,24 @@ TEST(ModifyPanel, OpenOrdersChosenModifiedAndCancelled)
     EXPECT_FALSE(modify.SelectedOrder());
     EXPECT_EQ(U(modify.Field(COrderModify::kQty)->text()), u"");
 
+    // A press with nothing chosen sends nothing and says why: the order left the list (filled or
+    // cancelled meanwhile), or none was chosen.
+    s.program.messages.clear();
+    s.entry->ShowSelectedOrder(s.program.openOrders[0]);
+    const auto gone = s.program.openOrders[0];
+    s.program.openOrders.erase(s.program.openOrders.begin());
+    s.entry->OnOpenOrdersChanged();
+    modify.Command(COrderModify::kCancel);
+    modify.Command(COrderModify::kModify);
+    s.entry->ShowSelectedOrder(std::nullopt);
+    modify.Command(COrderModify::kModify);
+    EXPECT_EQ(s.program.engine.size(), 2u);
+    const std::u16string goneText = u"주문번호 1,234 은(는) 이미 체결되었거나 취소되어 정정/취소할 수 없습니다.";
+    EXPECT_EQ(s.program.messages,
+              (std::vector<std::u16string>{goneText, goneText, u"정정/취소할 주문을 미체결 목록에서 선택하세요."}));
+    s.program.openOrders.insert(s.program.openOrders.begin(), gone);
+    s.entry->OnOpenOrdersChanged();
+
     // An order of another stock, or of type 82, while the entry shows this stock.
     s.entry->ShowSelectedOrder(s.program.openOrders[1]);
     EXPECT_FALSE(modify.SelectedOrder());

@@ -1,0 +1,67 @@
+// Outages told once: a relay that takes each connection and drops it is told once each way; the
+// broker away for a minute leaves one engine, which logs in once it returns.
+#include "tests/e2e/RelayOutage.h"
+
+namespace {
+
+using namespace e2e;
+using namespace e2e::outage;
+
+TEST_F(RelayOutage, ARelayThatAcceptsAndDropsIsToldOnceEachWay)
+{
+    auto ov2 = StartLoggedIn();
+    const pid_t engine = EnginePid();
+    const std::size_t logons = EngineLogons();
+
+    relay->SetFaults(RelayFaults{.refuse = true});
+    relay->CloseSessions();
+    ASSERT_TRUE(ov2->WaitSaid(kEngineAway, 40s)) << ov2->Log();
+    std::this_thread::sleep_for(90s);
+    EXPECT_EQ(ov2->Count(kEngineAway), 1u) << ov2->Log();
+    EXPECT_FALSE(ov2->Said(kEngineBack)) << ov2->Log();
+    // Tried after 10, 20, 40 and 60 s of waiting (OV2's own session is dropped the same way).
+    EXPECT_LE(relay->Refused(), 5 + 2 * 12) << ov2->Log();
+
+    relay->SetFaults(RelayFaults{});
+    ASSERT_TRUE(WaitUntil([&] { return EngineLogons() > logons; }, 70s)) << ov2->Log();
+    ASSERT_TRUE(ov2->WaitSaid(kEngineBack, 30s)) << ov2->Log();
+    std::this_thread::sleep_for(5s);
+    EXPECT_EQ(ov2->Count(kEngineAway), 1u) << ov2->Log();
+    EXPECT_EQ(ov2->Count(kEngineBack), 1u) << ov2->Log();
+    EXPECT_EQ(EnginePid(), engine);
+    ExpectNoFalseAlarm(*ov2);
+}
+
+// The broker's server away for a minute (its connections closed, connects refused): the engine
+// that lost it makes way for one engine, which waits with the login it had and tries again less
+// often; OV2 starts no other and ends none; once the server is back that engine logs in.
+TEST_F(RelayOutage, TheBrokerAwayAMinuteLeavesOneEngineWhichLogsInOnceItIsBack)
+{
+    auto ov2 = StartLoggedIn();
+    const pid_t first = EnginePid();
+    const std::size_t enginesUp = ov2->Count(kEngineUp);
+
+    broker->SetAway(true);
+    const auto gone = Clock::now();
+    ASSERT_TRUE(ov2->WaitSaid(kBrokerLost, 90s)) << ov2->Log();
+    pid_t second = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (second = EnginePid()) > 0 && second != first; }, 60s)) << ov2->Log();
+    ASSERT_TRUE(ov2->WaitSaid(kBrokerNotReached, 60s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= 60s; }, 70s));
+    EXPECT_EQ(EnginePid(), second) << ov2->Log();
+    EXPECT_EQ(ov2->Count(kEngineUp), enginesUp + 1) << ov2->Log();
+    EXPECT_EQ(ov2->Count(kBrokerFailed), 1u) << ov2->Log();
+    EXPECT_EQ(ov2->Count(kBrokerLost), 1u) << ov2->Log();
+
+    broker->SetAway(false);
+    ASSERT_TRUE(WaitUntil([&] { return ov2->Count(kReported) >= 2; }, 90s)) << ov2->Log();
+    std::this_thread::sleep_for(5s);
+    EXPECT_EQ(EnginePid(), second) << ov2->Log();
+    EXPECT_TRUE(ovp::IsProcessAlive(second));
+    EXPECT_EQ(ov2->Count(kEngineUp), enginesUp + 1) << ov2->Log();
+    EXPECT_EQ(ov2->Count(kReported), 2u) << ov2->Log();
+    EXPECT_TRUE(ov2->Running());
+    ExpectNoFalseAlarm(*ov2);
+}
+
+}  // namespace

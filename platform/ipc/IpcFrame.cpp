@@ -43,7 +43,13 @@ bool TakeText(std::string_view& rest, std::uint32_t length, std::string& out)
 
 void Append(std::vector<char>& out, std::string_view bytes)
 {
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    // Grown first and copied after: GCC 12 misreads a range insert into a vector grown in place as
+    // a write past its end (-Wstringop-overflow) once it is inlined into the encoders.
+    if (bytes.empty())
+        return;
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -14,12 +16,31 @@ namespace {
 
 constexpr int kCallTimeoutMs = 5000;
 
-QDBusConnection Bus(const QString& address)
-{
-    if (address.isEmpty())
-        return QDBusConnection::systemBus();
-    return QDBusConnection::connectToBus(address, QStringLiteral("ovp-sleep-inhibitor:") + address);
-}
+// A connection of the inhibitor's own for the one call: the lock is the descriptor logind hands
+// back, not the connection, so the connection goes as soon as the answer is in. Nothing of D-Bus
+// then lives on in the program, down to its exit.
+class OwnBus {
+public:
+    explicit OwnBus(const QString& address)
+        : name_(QStringLiteral("ovp-sleep-inhibitor-%1").arg(++count_)),
+          bus_(address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name_)
+                                 : QDBusConnection::connectToBus(address, name_))
+    {}
+    ~OwnBus()
+    {
+        bus_ = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name_);
+    }
+    OwnBus(const OwnBus&) = delete;
+    OwnBus& operator=(const OwnBus&) = delete;
+    QDBusConnection& operator*() { return bus_; }
+
+private:
+    // Connections of one name are one connection: each call has a name of its own.
+    static inline std::atomic<unsigned> count_{0};
+    QString name_;
+    QDBusConnection bus_;
+};
 
 }  // namespace
 
@@ -36,7 +57,8 @@ SleepInhibitor::State SleepInhibitor::Acquire()
 {
     if (fd_ >= 0)
         return state_;
-    QDBusConnection bus = Bus(busAddress_);
+    OwnBus own(busAddress_);
+    QDBusConnection& bus = *own;
     if (!bus.isConnected()) {
         error_ = QStringLiteral("no D-Bus system bus (%1)").arg(bus.lastError().message());
         state_ = State::Unavailable;

@@ -29,6 +29,7 @@
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/SellOrder.h"
 #include "ui/trading/SpinArrows.h"
+#include "ui/trading/tests/ProgramDouble.h"
 #include "ui/trading/tests/trading_test_helpers.h"
 
 namespace ovui {
@@ -431,45 +432,15 @@ TEST(OrderConfirmations, RowsButtonsAndTheirResults)
     }
 }
 
-// The program as the container sees it.
-struct Program {
-    std::map<std::u16string, std::shared_ptr<const ov::Packet>> master{
-        {u"000660", Master(u"000660", u"SK하이닉스")},
-        {u"005930", Master(u"005930", u"삼성전자")},
-    };
-    std::map<std::u16string, CJanData> balances;
-    std::vector<ov::grid::AccountRow> openOrders;
-    std::vector<ov::Packet> engine;
-    std::vector<std::u16string> messages;
-    ov::Packet settings{ov::kind::kPlain};
-    OrderEntryQuote quote{30000, 30050, std::nullopt, 29900};
-
-    OrderEntryLink Link()
+// The program as the container sees it: two stocks and a quote.
+struct Program : trading_test::ProgramDouble {
+    Program()
     {
-        OrderEntryLink l;
-        l.findStock = [this](std::u16string_view code) -> std::shared_ptr<const ov::Packet> {
-            auto it = master.find(std::u16string(code));
-            return it == master.end() ? nullptr : it->second;
+        master = {
+            {u"000660", Master(u"000660", u"SK하이닉스")},
+            {u"005930", Master(u"005930", u"삼성전자")},
         };
-        l.sendRelay = [](const ov::Packet&) { return 1; };
-        l.sendEngine = [this](const ov::Packet& p) {
-            engine.push_back(p);
-            return 1;
-        };
-        l.quote = [this] { return quote; };
-        l.balances = [this] { return balances; };
-        l.openOrders = [this] { return openOrders; };
-        l.settings = [this] { return settings; };
-        // A message box double: a nested loop runs before it answers, as the real box's does.
-        l.message = [this](ov::Packet& p, QWidget*) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
-            messages.push_back(p.GetTag("MSG"));
-            return 1;
-        };
-        l.running = [] { return true; };
-        return l;
+        quote = {30000, 30050, std::nullopt, 29900};
     }
 };
 
@@ -480,7 +451,7 @@ struct Screen {
     Screen()
     {
         main->resize(300, 420);
-        entry = std::make_unique<COrderWnd>(program.Link(), main.get());
+        entry = std::make_unique<COrderWnd>(program, main.get());
         entry->setGeometry(0, 0, 280, 400);
         entry->show();
     }

@@ -94,21 +94,21 @@ const char* OrderNoticeFormat(int idx, bool sell)
 }
 
 // Web pages the buttons open; addresses are settings of [web] in ovtrader.ini with these defaults,
-// pages of the service's own server (ServiceUrl). The alarm bar's help button has no command of
-// the view's.
+// pages of the service's own server (ServiceUrl). The help buttons of the alarm bar and of the
+// practice window have no command of the view's: they go by the view's help-page ids.
 struct WebPage {
     int id;
     const char* key;
     const char* fallback;
     const char16_t* title;  // of the program's page window, when no browser shows it
 };
-constexpr int kAlarmHelpPage = -1;
 constexpr WebPage kPages[] = {
     {CChildView::kGuide, "GuideUrl", "help/guide.html", u"이용안내"},
     {CChildView::kFeatured, "FeaturedUrl", "featured/index.html", u"장중특징주"},
     {CChildView::kRemote, "RemoteUrl", "remote.html", u"원격제어"},
     {CChildView::kInquiry, "InquiryUrl", "board.html", u"문의/제안"},
-    {kAlarmHelpPage, "AlarmHelpUrl", "help/alarm.html", u"알람등록 도움말"},
+    {CChildView::kAlarmHelp, "AlarmHelpUrl", "help/alarm.html", u"알람등록 도움말"},
+    {CChildView::kPracticeHelp, "PracticeHelpUrl", "help/practice.html", u"QLM 모의매매 도움말"},
 };
 }  // namespace
 
@@ -682,7 +682,7 @@ void CChildView::InstallPanes()
         return app.Seams().Run(PopupKind::WatchListEditor, params, this);
     };
     CAlarmTopReg* alarmBar = listPane->AlarmBar();
-    alarmBar->openHelp = [this] { OpenWebPage(kAlarmHelpPage); };
+    alarmBar->openHelp = [this] { OpenWebPage(kAlarmHelp); };
     alarmBar->log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
     alarmBar_ = alarmBar->handle();
     auto memo = std::make_unique<CSocWnd>(link);

@@ -104,6 +104,9 @@ public:
         kClosePrice = StockLists::kClosePrice,
         kMenuButton = StockLists::kMenuButton,
     };
+    // The help pages of buttons that are not the view's own (the alarm bar's, the practice
+    // window's), as OpenWebPage takes them beside the page commands.
+    enum HelpPage { kAlarmHelp = -1, kPracticeHelp = -2 };
     // The band menu's entries that open the training and the practice window.
     enum OpenerEntry { kMenuTraining = TrainingWindows::kMenuTraining, kMenuPractice = TrainingWindows::kMenuPractice };
     static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
@@ -134,6 +137,10 @@ public:
     double SplitRatio() const;
     void SetSplitRatio(double ratio);
     ov::CMySplitter* Splitter() const { return splitter_; }
+
+    // The service's page of a button (by its command, or a help page): false for another
+    // command. GUI thread.
+    bool OpenWebPage(int id);
 
     // --- panes ---
     QWidget* PaneWidget(Pane pane) const;
@@ -189,9 +196,6 @@ private:
     void CreateControls();
     void PlaceControls();
     bool OnWindowCommand(int id);
-    // The service's page of a button (by its command, or the alarm bar's help): false for
-    // another command.
-    bool OpenWebPage(int id);
     void RouteViewMessages(ovp::MessageRouter& r);
     // The order book's state (null without a book) and stock (the view's without a book).
     std::shared_ptr<const OrderBookState> BookState() const;

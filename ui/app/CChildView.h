@@ -235,6 +235,9 @@ private:
     // The band's scroll buttons move the category strip one button left or right.
     void ScrollCategoryMenu(bool left);
 
+    // The band's recent stocks and the open drop lists follow a holding chosen, a moment later.
+    static constexpr ovp::UINT_PTR kTimerStockButtons = 2011;
+
     COV2App& app_;
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
@@ -256,20 +259,21 @@ private:
 
     std::function<bool(const ov::Packet&)> relaySink_;
 
+    // What each area may call of the view and the program (CChildView/ViewParts.h), made before
+    // the areas and gone after them.
+    class StrategyHost;
+    class PacketHost;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
     // The areas the view routes to.
     HoldingChoice holding_;
     ChartPopouts popouts_;
     TrainingWindows windows_;
     ViewPopups popups_;
     LiveCommands live_;
-    class StrategyHost;
-    std::unique_ptr<StrategyHost> strategyHost_;
     StrategyCommands strategy_;
-    std::unique_ptr<StockLists::Hub> listsHub_;
     StockLists lists_;
     // The worker's handling of each packet (after the areas it hands packets to).
-    class PacketHost;
-    std::unique_ptr<PacketHost> packetHost_;
     ViewPackets packets_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};

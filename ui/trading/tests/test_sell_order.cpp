@@ -104,7 +104,7 @@ TEST(SellOrderRules, QuantitiesLoansPriceTypesAndTheConfirmation)
     const auto balances = Balances({cash, loanA, loanB});
     const ov::Packet direct = Settings({{"SELLCF", 0}});
     const ov::Packet confirm = Settings({});
-    enum class Out { None, Silent, Message, Confirm, Send };
+    enum class Out { Silent, Message, Confirm, Send };
     struct Case {
         const char* name;
         std::optional<CJanData> holding;
@@ -168,16 +168,13 @@ TEST(SellOrderRules, QuantitiesLoansPriceTypesAndTheConfirmation)
          u"<SHCODE>000660</SHCODE></PKT>"},
         {"limit sell at price 0", cash, {u"10", u"0", 0, false, -1, u""}, &direct, Out::Message, u"가격을 설정하세요!"},
         {"confirmed by default", cash, {u"10", u"30,050", 0, false, -1, u""}, &confirm, Out::Confirm, u""},
-        {"no holding", std::nullopt, {u"10", u"30,050", 0, false, -1, u""}, &direct, Out::None, u""},
+        {"no holding", std::nullopt, {u"10", u"30,050", 0, false, -1, u""}, &direct, Out::Message, notHeld},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SellContext ctx{Master(u"000660", u"SK하이닉스"), c.holding, balances, 30000, 29950, c.settings};
         const OrderStep step = SellOnOrder(c.in, ctx);
         switch (c.out) {
-        case Out::None:
-            EXPECT_EQ(step.kind, OrderStep::Kind::None);
-            break;
         case Out::Silent:
             EXPECT_EQ(step.kind, OrderStep::Kind::Message);
             EXPECT_EQ(step.text, u"");
@@ -591,6 +588,14 @@ TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
     ASSERT_EQ(s.program.engine.size(), 3u);
     EXPECT_EQ(s.program.engine[2].GetTag("SINCODE"), u"103");
     EXPECT_EQ(s.program.engine[2].GetTag("LOANDT"), u"20261201");
+
+    // A stock the account does not hold: the press says why nothing is sent.
+    s.program.messages.clear();
+    s.Choose(u"005930");
+    ASSERT_FALSE(sell.Holding());
+    sell.Command(COrderSell::kOrder);
+    EXPECT_EQ(s.program.messages, std::vector<std::u16string>{u"매도가능종목이 아닙니다.\n잔고를 확인해주세요!"});
+    EXPECT_EQ(s.program.engine.size(), 3u);
 }
 
 TEST(ModifyPanel, OpenOrdersChosenModifiedAndCancelled)

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 
 namespace ov {
 
@@ -28,8 +29,9 @@ public:
     static constexpr std::size_t kMaxText = kMaxImage - 1;
     static constexpr std::string_view kDefaultKeyPrefix = "OrbanV";
     // The keys that live in the secret store instead of the file.
-    static constexpr std::string_view kSecretKeys[] = {"OVE_PWD", "OVE_CERT", "ACCTPWD",   "RE_ID",
-                                                       "RE_PWD",  "RE_CERT",  "RE_ACCTPWD"};
+    static constexpr std::string_view kSecretKeys[] = {ov::tag::OVE_PWD,   ov::tag::OVE_CERT, ov::tag::ACCTPWD,
+                                                       ov::tag::RE_ID,     ov::tag::RE_PWD,   ov::tag::RE_CERT,
+                                                       ov::tag::RE_ACCTPWD};
 
     // A password as the user typed it, from its free-text form in the configuration packet
     // (where '<' and '>' are kept as their full-width forms so they cannot make tags). The secret

@@ -41,7 +41,7 @@ inline constexpr ListKind kNews{115};
 template <class Packet>
 ListKind ListOf(const Packet& p)
 {
-    return ListKind{SubCodeOf(p, "IDX")};
+    return ListKind{SubCodeOf(p, ov::tag::IDX)};
 }
 
 // The CHART_ID the balance pane's chart tab asks its bars with: 5 the stock chart, 6 the O chart;
@@ -106,7 +106,7 @@ void SetProc(Packet& p, Proc proc)
 template <class Packet>
 Proc ProcOf(const Packet& p)
 {
-    return Proc(SubCodeOf(p, "PROC"));
+    return Proc(SubCodeOf(p, ov::tag::PROC));
 }
 
 // Compared as text, as the engine compares a push's PROC: "01" is not kAdd.

@@ -21,10 +21,10 @@ COVData::COVData(const Packet& packet, const HubView& hub)
     shcode = packet.GetTag(ov::tag::SHCODE);
     hname = packet.GetTag(ov::tag::HNAME);
     if (!hname.empty()) {
-        market = Int32Tag(packet, "MARKET");
+        market = Int32Tag(packet, ov::tag::MARKET);
     } else if (auto master = hub.FindStock(shcode)) {
         hname = master->GetTag(ov::tag::HNAME);
-        market = Int32Tag(*master, "MARKET");
+        market = Int32Tag(*master, ov::tag::MARKET);
     }
     stYmd = packet.GetTag(ov::tag::ST_YMD);
     edYmd = packet.GetTag(ov::tag::ED_YMD);
@@ -42,7 +42,7 @@ void COVData::Update(const Packet& packet, const HubView& hub)
     if (packet.GetText().find(u"CPKT") == std::u16string::npos)
         return;
     dt = packet.GetTag(ov::tag::DT);
-    prc = Int32Tag(packet, "PRC");
+    prc = Int32Tag(packet, ov::tag::PRC);
     pxrYmd = packet.GetTag(ov::tag::PXR_YMD);
     regdt = packet.GetTag(ov::tag::REGDT);
     stYmd = packet.GetTag(ov::tag::ST_YMD);
@@ -65,7 +65,7 @@ void COVData::Update(const Packet& packet, const HubView& hub)
             priceChanged = 0;
             return;
         }
-        const int k = Int32Tag(*master, "KPRC");
+        const int k = Int32Tag(*master, ov::tag::KPRC);
         quote->open = quote->high = quote->low = quote->price = k;
         quote->sign = 3;
         quote->change = 0;

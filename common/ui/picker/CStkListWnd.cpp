@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
@@ -164,8 +165,8 @@ void CStkListWnd::paintEvent(QPaintEvent*)
             p.drawText(in, align | Qt::AlignVCenter | Qt::TextSingleLine,
                        p.fontMetrics().elidedText(ovp::ToQString(rows_[r]->GetTag(tag)), Qt::ElideRight, in.width()));
         };
-        text(name, "HNAME", Qt::AlignLeft);
-        text(code, "SHCODE", Qt::AlignRight);
+        text(name, ov::tag::HNAME, Qt::AlignLeft);
+        text(code, ov::tag::SHCODE, Qt::AlignRight);
     }
     // The window's border.
     p.setPen(QColor(120, 120, 120));

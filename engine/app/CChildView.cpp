@@ -151,9 +151,9 @@ void CChildView::OnLogin()
     p.AddTagInt64(ov::tag::OVE_IDSAVE, saveId_->GetCheck() ? 1 : 0);
     p.AddTagInt64(ov::tag::OVE_AUTOLOGIN, autoLogin_->GetCheck() ? 1 : 0);
     // The data of an automatic login after a restart by the user interface.
-    SetConfigText("RE_ID", userId_->text());
-    SetConfigText("RE_PWD", password_->text());
-    SetConfigText("RE_CERT", certPassword_->text());
+    SetConfigText(ov::tag::RE_ID, userId_->text());
+    SetConfigText(ov::tag::RE_PWD, password_->text());
+    SetConfigText(ov::tag::RE_CERT, certPassword_->text());
     loginSubmitted_ = true;
     ovp::Send<ov::link::EngineLoginSubmit>(frame_, ov::link::kLoginSubmit, p);
 }
@@ -171,7 +171,7 @@ void CChildView::OnAccount()
     p.SetFreeTag(ov::tag::ACCTPWD, ovp::QStringToCp949(password));
     p.AddTagInt64(ov::tag::SAVEYN, saveAccountPassword_->GetCheck() ? 1 : 0);
     if (!app_.Restart())
-        SetConfigText("RE_ACCTPWD", password);
+        SetConfigText(ov::tag::RE_ACCTPWD, password);
     ovp::Send<ov::link::EngineLoginSubmit>(frame_, ov::link::kAccountSubmit, p);
 }
 
@@ -199,10 +199,10 @@ void CChildView::ShowAccountPage()
     if (accountRefused_) {
         FocusAccountPassword();
     } else if (app_.Restart()) {
-        accountPassword_->setText(ovp::Cp949ToQString(ConfigText("RE_ACCTPWD")));
+        accountPassword_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::RE_ACCTPWD)));
         OnAccount();
     } else {
-        accountPassword_->setText(ovp::Cp949ToQString(ConfigText("ACCTPWD")));
+        accountPassword_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::ACCTPWD)));
         if (!accountPassword_->text().isEmpty()) {
             saveAccountPassword_->SetCheck(true);
             OnAccount();
@@ -240,9 +240,9 @@ void CChildView::OnTimer()
             app_.ClearRestart();
         } else {
             autoLogin_->SetCheck(true);
-            userId_->setText(ovp::Cp949ToQString(ConfigText("RE_ID")));
-            password_->setText(ovp::Cp949ToQString(ConfigText("RE_PWD")));
-            certPassword_->setText(ovp::Cp949ToQString(ConfigText("RE_CERT")));
+            userId_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::RE_ID)));
+            password_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::RE_PWD)));
+            certPassword_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::RE_CERT)));
             HideLoginEdits(true);
             repaint();
             OnLogin();
@@ -252,11 +252,11 @@ void CChildView::OnTimer()
     if (config.GetTag(ov::tag::OVE_ID).empty() || config.GetTag(ov::tag::OVE_PWD).empty() ||
         config.GetTag(ov::tag::OVE_CERT).empty())
         config.RemoveTag(ov::tag::OVE_AUTOLOGIN);
-    userId_->setText(ovp::Cp949ToQString(ConfigText("OVE_ID")));
+    userId_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::OVE_ID)));
     if (!userId_->text().isEmpty())
         saveId_->SetCheck(true);
-    password_->setText(ovp::Cp949ToQString(ConfigText("OVE_PWD")));
-    certPassword_->setText(ovp::Cp949ToQString(ConfigText("OVE_CERT")));
+    password_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::OVE_PWD)));
+    certPassword_->setText(ovp::Cp949ToQString(ConfigText(ov::tag::OVE_CERT)));
     if (config.GetTagInt64(ov::tag::OVE_AUTOLOGIN, 0) == 1) {
         autoLogin_->SetCheck(true);
         HideLoginEdits(true);

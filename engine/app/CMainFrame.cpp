@@ -258,18 +258,18 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
         brokerPwd_ = ov::ConfigFile::PlainSecret(p.GetTag(ov::tag::OVE_PWD));
         certPwd_ = ov::ConfigFile::PlainSecret(p.GetTag(ov::tag::OVE_CERT));
         if (!app_.Restart()) {
-            if (TagIsOne(p, "OVE_IDSAVE")) {
-                CopyFree(config, p, "OVE_ID");
-                if (TagIsOne(p, "OVE_AUTOLOGIN")) {
-                    CopyFree(config, p, "OVE_PWD");
-                    CopyFree(config, p, "OVE_CERT");
-                    CopyFree(config, p, "OVE_AUTOLOGIN");
+            if (TagIsOne(p, ov::tag::OVE_IDSAVE)) {
+                CopyFree(config, p, ov::tag::OVE_ID);
+                if (TagIsOne(p, ov::tag::OVE_AUTOLOGIN)) {
+                    CopyFree(config, p, ov::tag::OVE_PWD);
+                    CopyFree(config, p, ov::tag::OVE_CERT);
+                    CopyFree(config, p, ov::tag::OVE_AUTOLOGIN);
                 } else {
-                    for (auto k : {"OVE_PWD", "OVE_CERT", "OVE_AUTOLOGIN"})
+                    for (auto k : {ov::tag::OVE_PWD, ov::tag::OVE_CERT, ov::tag::OVE_AUTOLOGIN})
                         config.RemoveTag(k);
                 }
             } else {
-                for (auto k : {"OVE_ID", "OVE_PWD", "OVE_CERT", "OVE_AUTOLOGIN"})
+                for (auto k : {ov::tag::OVE_ID, ov::tag::OVE_PWD, ov::tag::OVE_CERT, ov::tag::OVE_AUTOLOGIN})
                     config.RemoveTag(k);
             }
         }
@@ -281,12 +281,12 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
             std::lock_guard lock(engineMutex_);
             auto& d = Core().Dispatcher();
             d.account = BrokerAccount{brokerId_, account_, accountPwd_};
-            Core().saveAccountPassword = TagIsOne(p, "SAVEYN");
+            Core().saveAccountPassword = TagIsOne(p, ov::tag::SAVEYN);
         }
         if (!app_.Restart()) {
-            CopyFree(config, p, "ACCT");
-            if (TagIsOne(p, "SAVEYN"))
-                CopyFree(config, p, "ACCTPWD");
+            CopyFree(config, p, ov::tag::ACCT);
+            if (TagIsOne(p, ov::tag::SAVEYN))
+                CopyFree(config, p, ov::tag::ACCTPWD);
             else
                 config.RemoveTag(ov::tag::ACCTPWD);
         }
@@ -399,7 +399,7 @@ void CMainFrame::SaveAndClose()
 {
     if (closing_)
         return;
-    for (auto k : {"RE_ACCTPWD", "RE_CERT", "RE_ID", "RE_PWD"})
+    for (auto k : {ov::tag::RE_ACCTPWD, ov::tag::RE_CERT, ov::tag::RE_ID, ov::tag::RE_PWD})
         app_.Config().RemoveTag(k);
     app_.SaveConfig();
     ovp::PostMessage(handle(), ovp::WM_CLOSE, 0, 0);

@@ -94,38 +94,38 @@ std::string CSPAT00600(const BrokerAccount& a, const ov::EnginePacket& o, bool b
         .Put(0, 20, a.account)
         .Put(20, 8, a.password)
         .Put(28, 12, Stock(o))
-        .Put(40, 16, Digits(o, "QTY", ""), kTrDigits)
-        .Put(56, 13, Digits(o, "PRC", buy ? "" : "0"), kTrDotted, 2)
+        .Put(40, 16, Digits(o, ov::tag::QTY, ""), kTrDigits)
+        .Put(56, 13, Digits(o, ov::tag::PRC, buy ? "" : "0"), kTrDotted, 2)
         .Put(69, 1, buy ? "2" : "1")
         .Put(70, 2, o.GetTag(ov::tag::HOCODE))
         .Put(72, 3, o.GetTag(ov::tag::SINCODE, buy ? "000" : ""))
         .Put(75, 8, o.GetTag(ov::tag::LOANDT))
-        .Put(83, 1, o.GetTag(buy ? "HORDTP" : "ORDTP", "0"))
+        .Put(83, 1, o.GetTag(buy ? ov::tag::HORDTP : ov::tag::ORDTP, "0"))
         .Take();
 }
 
 std::string CSPAT00700(const BrokerAccount& a, const ov::EnginePacket& o)
 {
     return Block(82)
-        .Put(0, 10, Digits(o, "ODRNO", ""), kTrDigits)
+        .Put(0, 10, Digits(o, ov::tag::ODRNO, ""), kTrDigits)
         .Put(10, 20, a.account)
         .Put(30, 8, a.password)
         .Put(38, 12, Stock(o))
-        .Put(50, 16, Digits(o, "QTY", ""), kTrDigits)
+        .Put(50, 16, Digits(o, ov::tag::QTY, ""), kTrDigits)
         .Put(66, 2, o.GetTag(ov::tag::HOCODE))
         .Put(68, 1, o.GetTag(ov::tag::ORDTP, "0"))
-        .Put(69, 13, Digits(o, "PRC", ""), kTrDotted, 2)
+        .Put(69, 13, Digits(o, ov::tag::PRC, ""), kTrDotted, 2)
         .Take();
 }
 
 std::string CSPAT00800(const BrokerAccount& a, const ov::EnginePacket& o)
 {
     return Block(66)
-        .Put(0, 10, Digits(o, "ODRNO", ""), kTrDigits)
+        .Put(0, 10, Digits(o, ov::tag::ODRNO, ""), kTrDigits)
         .Put(10, 20, a.account)
         .Put(30, 8, a.password)
         .Put(38, 12, Stock(o))
-        .Put(50, 16, Digits(o, "QTY", ""), kTrDigits)
+        .Put(50, 16, Digits(o, ov::tag::QTY, ""), kTrDigits)
         .Take();
 }
 
@@ -137,7 +137,7 @@ std::string CSPAQ00600(const BrokerAccount& a, const ov::EnginePacket& o)
         .Put(25, 8, a.password)
         .Put(33, 2, "03")
         .Put(35, 12, Stock(o))
-        .Put(47, 13, Digits(o, "PRC", ""), kTrDotted, 2)
+        .Put(47, 13, Digits(o, ov::tag::PRC, ""), kTrDotted, 2)
         .Take();
 }
 
@@ -149,7 +149,7 @@ std::string CSPBQ00200(const BrokerAccount& a, const ov::EnginePacket& o, std::s
         .Put(6, 20, a.account)
         .Put(26, 8, a.password)
         .Put(34, 12, Stock(o))
-        .Put(46, 15, Digits(o, "PRC", ""), kTrDotted, 2)
+        .Put(46, 15, Digits(o, ov::tag::PRC, ""), kTrDotted, 2)
         .Put(61, 2, media)
         .Take();
 }
@@ -170,7 +170,7 @@ std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
         std::string_view tag;
         std::size_t width;
     };
-    const Numeric numerics[] = {{"QTY", 16}, {"PRC", 10}, {"ODRNO", 10}, {"LOANDT", 8}};
+    const Numeric numerics[] = {{ov::tag::QTY, 16}, {ov::tag::PRC, 10}, {ov::tag::ODRNO, 10}, {ov::tag::LOANDT, 8}};
     for (const auto& n : numerics) {
         const std::string v = Digits(o, n.tag, "");
         if (!AllDigits(v))
@@ -178,7 +178,7 @@ std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
         if (v.size() > n.width)
             return std::string(n.tag) + AnsiText(" 값이 너무 깁니다.");
     }
-    if (order && ov::ParseDecimalInt64(Digits(o, "QTY", "")) <= 0)
+    if (order && ov::ParseDecimalInt64(Digits(o, ov::tag::QTY, "")) <= 0)
         return AnsiText("주문수량을 확인해 주세요.");
     const std::string code = o.GetTag(ov::tag::SHCODE);
     if (code.empty() || code.size() > 11 ||
@@ -187,7 +187,7 @@ std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
     const struct {
         std::string_view tag;
         std::size_t width;
-    } texts[] = {{"HOCODE", 2}, {"SINCODE", 3}, {"HORDTP", 1}, {"ORDTP", 1}};
+    } texts[] = {{ov::tag::HOCODE, 2}, {ov::tag::SINCODE, 3}, {ov::tag::HORDTP, 1}, {ov::tag::ORDTP, 1}};
     for (const auto& t : texts)
         if (o.GetTag(t.tag).size() > t.width)
             return std::string(t.tag) + AnsiText(" 값이 너무 깁니다.");

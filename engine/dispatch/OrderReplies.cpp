@@ -80,7 +80,7 @@ struct AcceptedOrder {
 // may is deleted at the relay server.
 void BookAutoBuy(const AcceptedOrder& o)
 {
-    AUTOSTG* s = o.manager.FindAutoBuy(Int(o.p, "SEQ"));
+    AUTOSTG* s = o.manager.FindAutoBuy(Int(o.p, ov::tag::SEQ));
     if (!s)
         return;
     s->pendingQty = std::max(0, s->pendingQty - o.qty);
@@ -111,12 +111,12 @@ void BookAutoBuy(const AcceptedOrder& o)
 // A buy of a close-price strategy: the strategy keeps the order number and skips its day.
 void BookCloseBuy(const AcceptedOrder& o)
 {
-    JONGASTG* s = o.manager.FindCloseBuy(Int(o.p, "SEQ"));
+    JONGASTG* s = o.manager.FindCloseBuy(Int(o.p, ov::tag::SEQ));
     if (!s)
         return;
     s->buyInFlight = false;
     s->orderNo = o.orderNo;
-    PostBuyEvent(o.host, o.manager, s->code, s->seq, "S", 0, o.qty, Int(o.p, "PRC"));
+    PostBuyEvent(o.host, o.manager, s->code, s->seq, "S", 0, o.qty, Int(o.p, ov::tag::PRC));
     s->skip = 1;
     CMMData& t = o.NewEntry(s->code);
     t.execNote = "S";
@@ -134,12 +134,12 @@ void BookManualBuy(const AcceptedOrder& o)
 {
     CMMData& t = o.NewEntry(o.code);
     t.execNote = "N";
-    t.targetPct = Dbl(o.p, "TARGET");
-    t.stopPct = Dbl(o.p, "CUT");
-    t.holdType = Int(o.p, "HOLDTP");
-    t.holdValue = Dbl(o.p, "HOLDV");
-    t.splitSellCount = Int(o.p, "SCNT");
-    t.splitSellSeconds = Int(o.p, "SSEC");
+    t.targetPct = Dbl(o.p, ov::tag::TARGET);
+    t.stopPct = Dbl(o.p, ov::tag::CUT);
+    t.holdType = Int(o.p, ov::tag::HOLDTP);
+    t.holdValue = Dbl(o.p, ov::tag::HOLDV);
+    t.splitSellCount = Int(o.p, ov::tag::SCNT);
+    t.splitSellSeconds = Int(o.p, ov::tag::SSEC);
     t.logStrategyNo = 0;
     t.side = 2;
     t.orderQty = o.qty;
@@ -171,7 +171,7 @@ void RegisterSellRuleOfFirstBuy(const AcceptedOrder& o)
 // relay server hears of the order.
 void BookRuleSell(const AcceptedOrder& o, CJanData* h)
 {
-    MMSTG* rule = h ? o.manager.FindSellRule(o.code, Int(o.p, "LOANDT")) : nullptr;
+    MMSTG* rule = h ? o.manager.FindSellRule(o.code, Int(o.p, ov::tag::LOANDT)) : nullptr;
     if (!h || !rule)
         return;
     o.p.SetTagInt64(ov::tag::SEQNO, rule->seqNo);
@@ -212,7 +212,7 @@ void BookManualSell(const AcceptedOrder& o, const CJanData* h)
     t.orderTime = o.manager.TimeOfDay();
     t.field7 = h->avgPrice;
     t.buyPrice = h->avgPrice;
-    t.loanDate = Int(o.p, "LOANDT");
+    t.loanDate = Int(o.p, ov::tag::LOANDT);
     t.orderQty = o.qty;
     t.logStrategyNo = 0;
     t.side = 1;
@@ -248,7 +248,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
                           code,
                           manager_.SignalName(code),
                           manager_.Signal(code) != nullptr,
-                          Int(*p, "QTY")};
+                          Int(*p, ov::tag::QTY)};
     switch (p->GetTagInt64(ov::tag::IDX, 0)) {
     case ov::command::kBuy:  // a buy, by who placed it
         if (p->GetTagInt64(ov::tag::AUTO, 0) == 1)
@@ -260,7 +260,7 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
         RegisterSellRuleOfFirstBuy(o);
         break;
     case ov::command::kSell:  // a sell of a holding, by a sell rule or by the user
-        if (CJanData* h = manager_.Holding(code, Int(*p, "LOANDT")); p->GetTagInt64(ov::tag::MM, 0) == 1)
+        if (CJanData* h = manager_.Holding(code, Int(*p, ov::tag::LOANDT)); p->GetTagInt64(ov::tag::MM, 0) == 1)
             BookRuleSell(o, h);
         else
             BookManualSell(o, h);
@@ -291,7 +291,7 @@ void PacketDispatcher::OnModifyCancelReply(PacketPtr p, const ReplyBlock& b, con
 void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode, const ReplyBlock& b)
 {
     const std::int64_t n = ReadOrderableQty(trCode, b);
-    const int seq = Int(*p, "SEQ");
+    const int seq = Int(*p, ov::tag::SEQ);
     if (p->GetTagInt64(ov::tag::AUTO, 0) == 1) {
         AUTOSTG* s = manager_.FindAutoBuy(seq);
         if (!s)

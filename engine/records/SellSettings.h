@@ -20,10 +20,10 @@ void ReadSellSettings(const ov::EnginePacket& p, S& s)
     s.cut = ov::ParseDecimalDouble(p.GetTag(ov::tag::CUT));
     s.target = ov::ParseDecimalDouble(p.GetTag(ov::tag::TARGET));
     s.holdValue = ov::ParseDecimalDouble(p.GetTag(ov::tag::HOLDV));
-    s.holdKind = num("HOLDTP");
-    s.splitCount = num("SCNT");
-    s.splitInterval = num("SSEC");
-    s.targetSplitBase = num("TARGETBJ");
+    s.holdKind = num(ov::tag::HOLDTP);
+    s.splitCount = num(ov::tag::SCNT);
+    s.splitInterval = num(ov::tag::SSEC);
+    s.targetSplitBase = num(ov::tag::TARGETBJ);
 }
 
 // Fields 20-23, 25 and 26 of a list or trade-log line.

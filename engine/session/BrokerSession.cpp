@@ -97,7 +97,7 @@ void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view messag
             std::lock_guard lock(engineMutex_);
             core_.Dispatcher().loginFlag = false;
             // A wrong saved password is not tried again: the user logs in by hand.
-            for (auto k : {"OVE_PWD", "OVE_CERT", "OVE_AUTOLOGIN"})
+            for (auto k : {ov::tag::OVE_PWD, ov::tag::OVE_CERT, ov::tag::OVE_AUTOLOGIN})
                 app_.Config().RemoveTag(k);
             app_.ClearRestart();
             SendNotice(AnsiText("Halden 로그인 실패"));

@@ -83,15 +83,15 @@ void ReadSellRuleSettings(MMSTG& r, const ov::EnginePacket& p, const std::string
 {
     r.code = code;
     r.loanDate = loanDate;
-    r.cut = TagDouble(p, "CUT");
-    r.target = TagDouble(p, "TARGET");
-    r.holdKind = TagInt(p, "HOLDTP");
-    r.holdValue = TagDouble(p, "HOLDV");
-    r.holdMode = TagInt(p, "HOLDMM");
-    r.orderNo = TagInt(p, "ODRNO");
-    r.splitCount = TagInt(p, "SCNT");
-    r.targetSplitBase = TagInt(p, "TARGETBJ");
-    r.targetQty = TagInt(p, "TARGETQTY");
+    r.cut = TagDouble(p, ov::tag::CUT);
+    r.target = TagDouble(p, ov::tag::TARGET);
+    r.holdKind = TagInt(p, ov::tag::HOLDTP);
+    r.holdValue = TagDouble(p, ov::tag::HOLDV);
+    r.holdMode = TagInt(p, ov::tag::HOLDMM);
+    r.orderNo = TagInt(p, ov::tag::ODRNO);
+    r.splitCount = TagInt(p, ov::tag::SCNT);
+    r.targetSplitBase = TagInt(p, ov::tag::TARGETBJ);
+    r.targetQty = TagInt(p, ov::tag::TARGETQTY);
 }
 
 // An added rule (PROC 1) takes every setting anew. Without a stop, a target or a hold mode it
@@ -100,15 +100,17 @@ void ReadAddedSellRule(MMSTG& r, const ov::EnginePacket& p, const ov::EnginePack
                        int loanDate)
 {
     ReadSellRuleSettings(r, p, code, loanDate);
-    r.seqNo = TagInt(p, "SEQ");
+    r.seqNo = TagInt(p, ov::tag::SEQ);
     r.holdPrice = 0;
-    r.splitInterval = HasTag(p, "SSEC") ? TagInt(p, "SSEC") : HasTag(config, "SSEC") ? TagInt(config, "SSEC") : 30;
-    r.unitQty = TagInt(p, "UNITQTY", 1);
+    r.splitInterval = HasTag(p, ov::tag::SSEC)        ? TagInt(p, ov::tag::SSEC)
+                      : HasTag(config, ov::tag::SSEC) ? TagInt(config, ov::tag::SSEC)
+                                                      : 30;
+    r.unitQty = TagInt(p, ov::tag::UNITQTY, 1);
     if (r.cut == 0.0 && r.target == 0.0 && r.holdMode == 0)
         r.holdMode = 1;
     if (r.holdMode == 1) {
         if (r.holdKind == ov::HoldKind::kPercent)
-            r.holdPrice = TagInt(p, "HOLDPRC", 1);
+            r.holdPrice = TagInt(p, ov::tag::HOLDPRC, 1);
         else if (r.holdKind == ov::HoldKind::kFixedPrice)
             r.holdPrice = Truncate(r.holdValue);
     }
@@ -118,9 +120,9 @@ void ReadAddedSellRule(MMSTG& r, const ov::EnginePacket& p, const ov::EnginePack
 void ReadChangedSellRule(MMSTG& r, const ov::EnginePacket& p, const std::string& code, int loanDate)
 {
     ReadSellRuleSettings(r, p, code, loanDate);
-    r.seqNo = TagInt(p, "SEQNO");
-    r.splitInterval = TagInt(p, "SSEC");
-    r.unitQty = TagInt(p, "UNITQTY");
+    r.seqNo = TagInt(p, ov::tag::SEQNO);
+    r.splitInterval = TagInt(p, ov::tag::SSEC);
+    r.unitQty = TagInt(p, ov::tag::UNITQTY);
 }
 
 // A changed rule's hold price, and the hold line of the holdings that follow the rule when the
@@ -136,14 +138,14 @@ void MoveHoldLine(MMSTG& r, const ov::EnginePacket& p, CStrategyManager::Holding
     };
     if ((r.holdMode == 1 && r.holdKind == ov::HoldKind::kPercent) ||
         (r.holdMode != 1 && r.holdKind == ov::HoldKind::kPercent && r.holdPrice > 0)) {
-        r.highPrice = TagInt(p, "HHPRC");
-        r.holdPrice = TagInt(p, "HOLDPRC");
+        r.highPrice = TagInt(p, ov::tag::HHPRC);
+        r.holdPrice = TagInt(p, ov::tag::HOLDPRC);
         linkHoldings(r.holdPrice);
     } else if (r.holdMode == 1 && r.holdKind == ov::HoldKind::kFixedPrice) {
         r.holdPrice = static_cast<int>(ov::ParseDecimalInt32(p.GetTag(ov::tag::HOLDV)));
         linkHoldings(r.holdPrice);
     } else if (r.holdMode != 1 && r.holdKind == ov::HoldKind::kFixedPrice && r.holdPrice > 0) {
-        r.holdPrice = TagInt(p, "HOLDPRC");
+        r.holdPrice = TagInt(p, ov::tag::HOLDPRC);
     }
 }
 
@@ -535,7 +537,7 @@ MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::Engi
 {
     std::lock_guard lock(mutex_);
     const std::string code = p.GetTag(ov::tag::SHCODE);
-    const int loanDate = TagInt(p, "LOANDT");
+    const int loanDate = TagInt(p, ov::tag::LOANDT);
     if (ov::ProcIs(p, ov::Proc::kAdd)) {
         MMSTG* r = FindSellRule(code, loanDate);
         if (!r) {
@@ -557,7 +559,7 @@ MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::Engi
         return r;
     }
     if (ov::ProcIs(p, ov::Proc::kDelete)) {
-        DeleteSellRule(sellRules_, TagInt(p, "SEQNO"), {&current_, &previous_});
+        DeleteSellRule(sellRules_, TagInt(p, ov::tag::SEQNO), {&current_, &previous_});
         return nullptr;
     }
     if (ov::ProcIs(p, ov::Proc::kLoanDate))
@@ -567,8 +569,8 @@ MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::Engi
         if (!r)
             return nullptr;
         r->targetQty = ov::ParseDecimalInt32(p.GetTag(ov::tag::TARGETQTY));
-        r->qty = TagInt(p, "QTY");
-        r->unitQty = TagInt(p, "UNITQTY");
+        r->qty = TagInt(p, ov::tag::QTY);
+        r->unitQty = TagInt(p, ov::tag::UNITQTY);
         return r;
     }
     return nullptr;
@@ -600,7 +602,7 @@ bool CStrategyManager::ApplySellRuleChange(MMSTG* rule, const ov::EnginePacket& 
         h->holdType = rule->holdKind;
         return true;
     }
-    if (CJanData* h = Holding(packet.GetTag(ov::tag::SHCODE), TagInt(packet, "LOANDT"))) {
+    if (CJanData* h = Holding(packet.GetTag(ov::tag::SHCODE), TagInt(packet, ov::tag::LOANDT))) {
         h->rule = nullptr;
         h->strategyNo = 0;
         h->targetPct = 0.0;
@@ -615,27 +617,27 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
     std::lock_guard lock(mutex_);
     auto setCommon = [&](AUTOSTG& s) {
         s.creditCode = p.GetTag(ov::tag::SINCODE_S);
-        s.lowerBound = TagInt(p, "APRC");
-        s.upperBound = TagInt(p, "BPRC");
-        s.count = TagInt(p, "CNT");
-        s.interval = TagInt(p, "SEC");
-        s.qty = TagInt(p, "QTY");
-        s.unitQty = TagInt(p, "UNITQTY");
+        s.lowerBound = TagInt(p, ov::tag::APRC);
+        s.upperBound = TagInt(p, ov::tag::BPRC);
+        s.count = TagInt(p, ov::tag::CNT);
+        s.interval = TagInt(p, ov::tag::SEC);
+        s.qty = TagInt(p, ov::tag::QTY);
+        s.unitQty = TagInt(p, ov::tag::UNITQTY);
         ReadSellSettings(p, s);
     };
     if (ov::ProcIs(p, ov::Proc::kAdd)) {
         auto s = std::make_unique<AUTOSTG>();
-        s->seq = TagInt(p, "SEQ");
+        s->seq = TagInt(p, ov::tag::SEQ);
         s->code = p.GetTag(ov::tag::SHCODE);
         setCommon(*s);
-        s->boughtQty = TagInt(p, "BUYQTY");
+        s->boughtQty = TagInt(p, ov::tag::BUYQTY);
         if (Signal(s->code))
             s->name = SignalName(s->code);
         autoBuys_.push_back(std::move(s));
         return autoBuys_.back().get();
     }
     if (ov::ProcIs(p, ov::Proc::kChange)) {
-        const int seqNo = TagInt(p, "SEQNO");
+        const int seqNo = TagInt(p, ov::tag::SEQNO);
         auto it = FindLast(autoBuys_, [&](const AUTOSTG& s) { return s.seq == seqNo; });
         if (it == autoBuys_.end())
             return nullptr;
@@ -643,7 +645,7 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
         return it->get();
     }
     if (ov::ProcIs(p, ov::Proc::kDelete) || ov::ProcIs(p, ov::Proc::kBelowFloor)) {
-        const int seq = TagInt(p, "SEQ");
+        const int seq = TagInt(p, ov::tag::SEQ);
         auto it = FindLast(autoBuys_, [&](const AUTOSTG& s) { return s.seq == seq; });
         if (it != autoBuys_.end())
             autoBuys_.erase(it);
@@ -656,12 +658,12 @@ JONGASTG* CStrategyManager::MergeCloseBuy(const ov::EnginePacket& p)
     std::lock_guard lock(mutex_);
     auto set = [&](JONGASTG& s) {
         s.code = p.GetTag(ov::tag::SHCODE);
-        s.startDate = TagInt(p, "ST");
-        s.endDate = TagInt(p, "ED");
-        s.qty = TagInt(p, "QTY");
+        s.startDate = TagInt(p, ov::tag::ST);
+        s.endDate = TagInt(p, ov::tag::ED);
+        s.qty = TagInt(p, ov::tag::QTY);
         ReadSellSettings(p, s);
     };
-    const int seq = TagInt(p, "SEQ");
+    const int seq = TagInt(p, ov::tag::SEQ);
     if (ov::ProcIs(p, ov::Proc::kAdd)) {
         auto s = std::make_unique<JONGASTG>();
         s->seq = seq;

@@ -36,7 +36,8 @@ ov::Packet AppTrainingLink::Settings() const
 bool AppTrainingLink::SaveTrainingSettings(const ov::Packet& values)
 {
     ov::Packet& settings = app_.Settings();
-    for (std::string_view key : {"TR_LIMIT", "TR_MULTI", "TR_SCNT", "TR_SSEC", "TR_CUT", "TR_SEED", "TR_RECURSIVE"})
+    for (std::string_view key : {ov::tag::TR_LIMIT, ov::tag::TR_MULTI, ov::tag::TR_SCNT, ov::tag::TR_SSEC,
+                                 ov::tag::TR_CUT, ov::tag::TR_SEED, ov::tag::TR_RECURSIVE})
         settings.CopyTag(key, &values);
     for (int k = 1; k <= 20; ++k)
         settings.CopyTag(ov::tag::TR_TARGET + std::to_string(k), &values);

@@ -18,7 +18,7 @@ namespace ovui {
 namespace {
 
 // The passwords the dialog edits; the engine's restart copies are the engine's own business.
-constexpr std::array<std::string_view, 3> kPasswords = {"OVE_PWD", "OVE_CERT", "ACCTPWD"};
+constexpr std::array<std::string_view, 3> kPasswords = {ov::tag::OVE_PWD, ov::tag::OVE_CERT, ov::tag::ACCTPWD};
 constexpr std::u16string_view kAbsent = u"\x01";
 
 void ShowSavedPasswords(ov::Packet& settings, ov::ConfigSecrets& secrets)

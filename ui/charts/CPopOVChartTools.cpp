@@ -150,11 +150,11 @@ void CPopOVChart::RefreshLadder()
         if (const std::u16string value = services_.config(key); !value.empty())
             settings.AddTag(key, value);
     };
-    take("TR_LIMIT");
-    take("TR_MULTI");
+    take(ov::tag::TR_LIMIT);
+    take(ov::tag::TR_MULTI);
     const int limit = static_cast<int>(std::clamp<std::int64_t>(settings.GetTagInt64(ov::tag::TR_LIMIT, 4), 0, 50));
     for (int j = 1; j <= limit; ++j)
-        take("TR_TARGET" + std::to_string(j));
+        take(ov::tag::TR_TARGET + std::to_string(j));
     candlePane->ladder = LadderSettings::FromConfig(settings);
 }
 

@@ -28,41 +28,42 @@ bool AutoTradeForm::Load()
         price = ctx_.currentPrice.value_or(0);
     if (price == 0)
         return false;
-    const std::int64_t qty = Has("QTY") ? p_.GetTagInt64(ov::tag::QTY, 0) : amount / price;
+    const std::int64_t qty = Has(ov::tag::QTY) ? p_.GetTagInt64(ov::tag::QTY, 0) : amount / price;
     SetCommas(kQty, qty);
     SetCommas(kHigh, price);
     SetCommas(kAmount, SaturatingProduct(price, qty));
 
     std::int64_t low = 0;
-    if (Has("APRC")) {
+    if (Has(ov::tag::APRC)) {
         low = p_.GetTagInt64(ov::tag::APRC, 0);
     } else {
-        const double range = ov::ParseDouble(HasTag(ctx_.settings, "RNG") ? ctx_.settings.GetTag(ov::tag::RNG) : u"1");
+        const double range =
+            ov::ParseDouble(HasTag(ctx_.settings, ov::tag::RNG) ? ctx_.settings.GetTag(ov::tag::RNG) : u"1");
         low = static_cast<std::int64_t>(static_cast<double>(price) - static_cast<double>(price) * range / 100.0);
     }
     SetCommas(kLow, OnGrid(low));
 
-    SetText(kSplits, Pick("CNT", u"10"));
-    SetText(kSplitSec, Pick("SEC", u"30"));
+    SetText(kSplits, Pick(ov::tag::CNT, u"10"));
+    SetText(kSplitSec, Pick(ov::tag::SEC, u"30"));
     if (const std::int64_t count = Int(kSplits); count > 0)
         SetCommas(kPerSplit, std::max<std::int64_t>(1, qty / count));
     else
         SetText(kPerSplit, {});
     p_.SetTagInt64(ov::tag::BPRC, price);
 
-    SetText(kRange, Pick("RNG", u"1"));
-    SetText(kTarget, Pick("TARGET", u"3.00"));
-    SetText(kStop, Pick("CUT", u"-3.00"));
+    SetText(kRange, Pick(ov::tag::RNG, u"1"));
+    SetText(kTarget, Pick(ov::tag::TARGET, u"3.00"));
+    SetText(kStop, Pick(ov::tag::CUT, u"-3.00"));
     SignRules(kTarget, kStop);
 
     holdEntries_ = kHoldTypeNames;
-    const std::int64_t hold = ov::ParseInt64(Pick("HOLDTP", u"3"));
+    const std::int64_t hold = ov::ParseInt64(Pick(ov::tag::HOLDTP, u"3"));
     holdEntry_ = ov::IsHoldKind(hold) ? static_cast<int>(hold - 1) : -1;
 
-    SetText(kFirstSell, Pick("TARGETBJ", u"50"));
+    SetText(kFirstSell, Pick(ov::tag::TARGETBJ, u"50"));
     SetCommas(kFirstQty, FirstSellQty());
-    SetText(kSellSplits, Pick("SCNT", u"10"));
-    SetText(kSellSec, Pick("SSEC", u"30"));
+    SetText(kSellSplits, Pick(ov::tag::SCNT, u"10"));
+    SetText(kSellSec, Pick(ov::tag::SSEC, u"30"));
 
     creditShown_ = p_.GetTagInt64(ov::tag::ET_SJKRATE, 0) != 100;
     const std::u16string sin = p_.GetTag(ov::tag::SINCODE_S);
@@ -200,7 +201,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
 
 void AutoTradeForm::SelectHoldEntry(int entry)
 {
-    ShowHoldEntry(entry, kHold, 144, Pick("HOLDV", u"-3.00"));
+    ShowHoldEntry(entry, kHold, 144, Pick(ov::tag::HOLDV, u"-3.00"));
 }
 
 void AutoTradeForm::PickedQuantity(const ov::Packet& answer)

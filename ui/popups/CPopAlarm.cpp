@@ -20,13 +20,13 @@ namespace {
 // Buy red, sell blue, modify green, cancel grey, refusal and system notices white on sky blue,
 // price alarms pale blue-grey.
 constexpr CPopAlarm::Look kLooks[] = {
-    {ov::alert::kBuyFill, u"매수체결", 0xF4CCC6, 0xF8E0DD, "BUYSD", 370},
-    {ov::alert::kSellFill, u"매도체결", 0xCCDCEE, 0xE6EEF5, "SELLSD", 369},
+    {ov::alert::kBuyFill, u"매수체결", 0xF4CCC6, 0xF8E0DD, ov::tag::BUYSD, 370},
+    {ov::alert::kSellFill, u"매도체결", 0xCCDCEE, 0xE6EEF5, ov::tag::SELLSD, 369},
     {ov::alert::kModified, u"주문정정", 0xD1DAB8, 0xEEE9D5, nullptr, 0},
     {ov::alert::kCancelled, u"주문취소", 0xD6CEBE, 0xF1EAD9, nullptr, 0},
     {ov::alert::kRejected, u"주문거부", 0xFFFFFF, 0xF2CA69, nullptr, 0},
     {ov::alert::kSystem, u"시스템알림", 0xFFFFFF, 0xF2CA69, nullptr, 0},
-    {ov::alert::kPriceAlarm, u"종목알림", 0xF1EAD9, 0xF1EAD9, "ALARMSD", 373},
+    {ov::alert::kPriceAlarm, u"종목알림", 0xF1EAD9, 0xF1EAD9, ov::tag::ALARMSD, 373},
 };
 const QColor kOkFace(0xC8, 0x2A, 0x48);
 const QColor kText(0x32, 0x32, 0x32);
@@ -181,7 +181,7 @@ void CPopAlarm::paintEvent(QPaintEvent*)
             p.setPen(kText);
             p.drawText(QRect(86, 68, 140, 16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("%1(%2)").arg(name, code));
             p.drawText(QRect(86, 90, 60, 16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("알람가"));
-            const QString price = Number(note_, "PRC");
+            const QString price = Number(note_, ov::tag::PRC);
             p.setFont(bold9_);
             p.setPen(kNumber);
             p.drawText(QRect(127, 90, 100, 16), Qt::AlignLeft | Qt::AlignTop, price);
@@ -203,8 +203,8 @@ void CPopAlarm::paintEvent(QPaintEvent*)
             p.setFont(font9_);
             p.drawText(QRect(codeX, 39, 220 - codeX, 18), Qt::AlignLeft | Qt::AlignTop,
                        QStringLiteral("(%1)").arg(code));
-            const std::pair<int, std::pair<const char*, const char16_t*>> rows[] = {{62, {"PRC", u"원"}},
-                                                                                    {82, {"QTY", u"주"}}};
+            const std::pair<int, std::pair<const char*, const char16_t*>> rows[] = {{62, {ov::tag::PRC, u"원"}},
+                                                                                    {82, {ov::tag::QTY, u"주"}}};
             const char16_t* labels[] = {u"·단가 : ", u"·수량 : "};
             for (int i = 0; i < 2; ++i) {
                 const int y = rows[i].first;

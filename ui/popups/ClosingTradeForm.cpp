@@ -78,16 +78,16 @@ void ClosingTradeForm::Load()
     if (const int d = ValidDate(p_.GetTag(ov::tag::ED)))
         end_ = d;
 
-    SetText(kTarget, Pick("TARGET", u"3.0"));
-    SetText(kStop, Pick("CUT", u"-3.0"));
+    SetText(kTarget, Pick(ov::tag::TARGET, u"3.0"));
+    SetText(kStop, Pick(ov::tag::CUT, u"-3.0"));
     holdEntries_ = {kHoldTypeNames[0], kHoldTypeNames[1], kHoldTypeNames[2],
                     kHoldTypeNames[4], kHoldTypeNames[5], kHoldTypeNames[6]};
-    holdEntry_ = EntryOfHoldType(ov::ParseInt64(Pick("HOLDTP", u"3")));
+    holdEntry_ = EntryOfHoldType(ov::ParseInt64(Pick(ov::tag::HOLDTP, u"3")));
     SignRules(kTarget, kStop);
 
-    SetText(kFirstSell, Pick("TARGETBJ", u"50"));
-    SetText(kSellSplits, Pick("SCNT", u"10"));
-    SetText(kSellSec, Pick("SSEC", u"30"));
+    SetText(kFirstSell, Pick(ov::tag::TARGETBJ, u"50"));
+    SetText(kSellSplits, Pick(ov::tag::SCNT, u"10"));
+    SetText(kSellSec, Pick(ov::tag::SSEC, u"30"));
     Recompute(2);
     Field(kFirstQty).enabled = false;
     SelectHoldEntry(holdEntry_);
@@ -115,7 +115,7 @@ void ClosingTradeForm::Arrow(int arrow, int delta)
 void ClosingTradeForm::SelectHoldEntry(int entry)
 {
     // The kinds offered here never hold at a fixed price.
-    ShowHoldEntry(entry, kHold, 142, Pick("HOLDV", u"-3.00"));
+    ShowHoldEntry(entry, kHold, 142, Pick(ov::tag::HOLDV, u"-3.00"));
 }
 
 void ClosingTradeForm::PickedQuantity(const ov::Packet& answer)

@@ -47,8 +47,8 @@ bool TakesHoldValue(int holdType)
 std::u16string AmountText(const ov::Packet& settings, int amountKind)
 {
     if (amountKind == 1)
-        return WithSeparators(Text(settings, "BJ", u"10"));
-    return WithSeparators(Text(settings, "WON", u"100000"));
+        return WithSeparators(Text(settings, ov::tag::BJ, u"10"));
+    return WithSeparators(Text(settings, ov::tag::WON, u"100000"));
 }
 
 std::u16string HoldValueText(const ov::Packet& settings, int holdType, bool& enabled, bool fresh)
@@ -56,40 +56,40 @@ std::u16string HoldValueText(const ov::Packet& settings, int holdType, bool& ena
     enabled = TakesHoldValue(holdType);
     if (!enabled)
         return u"-";
-    return Text(settings, "HOLDV", fresh ? u"-3.0%" : u"-3");
+    return Text(settings, ov::tag::HOLDV, fresh ? u"-3.0%" : u"-3");
 }
 
 SettingsFields LoadSettings(const ov::Packet& p)
 {
     SettingsFields f;
-    f.loginId = Text(p, "OVE_ID", u"");
-    f.loginPassword = Password(p, "OVE_PWD");
-    f.certPassword = Password(p, "OVE_CERT");
-    f.account = Text(p, "ACCT", u"");
-    f.accountPassword = Password(p, "ACCTPWD");
-    f.autoLogin = Flag(p, "OVE_AUTOLOGIN", false);
+    f.loginId = Text(p, ov::tag::OVE_ID, u"");
+    f.loginPassword = Password(p, ov::tag::OVE_PWD);
+    f.certPassword = Password(p, ov::tag::OVE_CERT);
+    f.account = Text(p, ov::tag::ACCT, u"");
+    f.accountPassword = Password(p, ov::tag::ACCTPWD);
+    f.autoLogin = Flag(p, ov::tag::OVE_AUTOLOGIN, false);
 
     f.amountKind = p.GetTagInt64(ov::tag::WP, 0) == 1 ? 1 : 0;
     f.amount = AmountText(p, f.amountKind);
-    f.buyCount = Text(p, "CNT", u"10");
-    f.buySeconds = Text(p, "SEC", u"30");
-    f.buyRange = Text(p, "RNG", u"1");
-    f.buyableShare = Flag(p, "BUYP", false);
-    f.target = Text(p, "TARGET", u"3");
+    f.buyCount = Text(p, ov::tag::CNT, u"10");
+    f.buySeconds = Text(p, ov::tag::SEC, u"30");
+    f.buyRange = Text(p, ov::tag::RNG, u"1");
+    f.buyableShare = Flag(p, ov::tag::BUYP, false);
+    f.target = Text(p, ov::tag::TARGET, u"3");
     f.holdType = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64(ov::tag::HOLDTP, 1), 1, 8));
     f.holdValue = HoldValueText(p, f.holdType, f.holdValueEnabled, false);
-    f.stop = Text(p, "CUT", u"-3");
-    f.firstSellShare = Text(p, "TARGETBJ", u"50");
-    f.sellCount = Text(p, "SCNT", u"10");
-    f.sellSeconds = Text(p, "SSEC", u"30");
+    f.stop = Text(p, ov::tag::CUT, u"-3");
+    f.firstSellShare = Text(p, ov::tag::TARGETBJ, u"50");
+    f.sellCount = Text(p, ov::tag::SCNT, u"10");
+    f.sellSeconds = Text(p, ov::tag::SSEC, u"30");
 
-    f.buySound = Flag(p, "BUYSD", true);
-    f.sellSound = Flag(p, "SELLSD", true);
-    f.alarmSound = Flag(p, "ALARMSD", true);
-    f.buyConfirm = Flag(p, "BUYCF", true);
-    f.sellConfirm = Flag(p, "SELLCF", true);
-    f.modifyConfirm = Flag(p, "MODIFYCF", true);
-    f.cancelConfirm = Flag(p, "CANCLECF", true);
+    f.buySound = Flag(p, ov::tag::BUYSD, true);
+    f.sellSound = Flag(p, ov::tag::SELLSD, true);
+    f.alarmSound = Flag(p, ov::tag::ALARMSD, true);
+    f.buyConfirm = Flag(p, ov::tag::BUYCF, true);
+    f.sellConfirm = Flag(p, ov::tag::SELLCF, true);
+    f.modifyConfirm = Flag(p, ov::tag::MODIFYCF, true);
+    f.cancelConfirm = Flag(p, ov::tag::CANCLECF, true);
     return f;
 }
 
@@ -99,42 +99,42 @@ void ApplySettings(const SettingsFields& f, ov::Packet& p)
     auto text = [&p](std::string_view key, const std::u16string& v) { p.SetFreeTag(key, v); };
     auto flag = [&p](std::string_view key, bool on) { p.SetTagInt64(key, on ? 1 : 0); };
 
-    text("OVE_ID", f.loginId);
+    text(ov::tag::OVE_ID, f.loginId);
     if (f.autoLogin) {
-        text("OVE_PWD", f.loginPassword);
-        text("OVE_CERT", f.certPassword);
+        text(ov::tag::OVE_PWD, f.loginPassword);
+        text(ov::tag::OVE_CERT, f.certPassword);
     } else {
         p.RemoveTag(ov::tag::OVE_PWD);
         p.RemoveTag(ov::tag::OVE_CERT);
     }
-    text("ACCT", f.account);
-    text("ACCTPWD", f.accountPassword);
-    flag("OVE_AUTOLOGIN", f.autoLogin);
+    text(ov::tag::ACCT, f.account);
+    text(ov::tag::ACCTPWD, f.accountPassword);
+    flag(ov::tag::OVE_AUTOLOGIN, f.autoLogin);
 
     p.SetTagInt64(ov::tag::WP, f.amountKind);
-    text(f.amountKind == 1 ? "BJ" : "WON", f.amount);
-    text("CNT", f.buyCount);
-    text("SEC", f.buySeconds);
-    text("TARGET", f.target);
-    flag("BUYP", f.buyableShare);
+    text(f.amountKind == 1 ? ov::tag::BJ : ov::tag::WON, f.amount);
+    text(ov::tag::CNT, f.buyCount);
+    text(ov::tag::SEC, f.buySeconds);
+    text(ov::tag::TARGET, f.target);
+    flag(ov::tag::BUYP, f.buyableShare);
     p.SetTagInt64(ov::tag::HOLDTP, f.holdType);
     if (TakesHoldValue(f.holdType))
         p.SetTag(ov::tag::HOLDV, ov::FormatFixed2(-std::fabs(ov::ParseDouble(f.holdValue)), false));
     else
         p.RemoveTag(ov::tag::HOLDV);
-    text("CUT", f.stop);
-    text("TARGETBJ", f.firstSellShare);
-    text("SCNT", f.sellCount);
-    text("RNG", f.buyRange);
-    text("SSEC", f.sellSeconds);
+    text(ov::tag::CUT, f.stop);
+    text(ov::tag::TARGETBJ, f.firstSellShare);
+    text(ov::tag::SCNT, f.sellCount);
+    text(ov::tag::RNG, f.buyRange);
+    text(ov::tag::SSEC, f.sellSeconds);
 
-    flag("BUYSD", f.buySound);
-    flag("SELLSD", f.sellSound);
-    flag("ALARMSD", f.alarmSound);
-    flag("BUYCF", f.buyConfirm);
-    flag("SELLCF", f.sellConfirm);
-    flag("MODIFYCF", f.modifyConfirm);
-    flag("CANCLECF", f.cancelConfirm);
+    flag(ov::tag::BUYSD, f.buySound);
+    flag(ov::tag::SELLSD, f.sellSound);
+    flag(ov::tag::ALARMSD, f.alarmSound);
+    flag(ov::tag::BUYCF, f.buyConfirm);
+    flag(ov::tag::SELLCF, f.sellConfirm);
+    flag(ov::tag::MODIFYCF, f.modifyConfirm);
+    flag(ov::tag::CANCLECF, f.cancelConfirm);
 }
 
 FilteredText FilterSettingsKey(SettingsEdit edit, std::u16string_view text, bool percent, bool selectOne)

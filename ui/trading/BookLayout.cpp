@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 
 namespace ovui::book {
 
@@ -79,13 +80,13 @@ int ClickPrice(const BookSnapshot& b, const Layout& l, QPoint at, double scale)
         v = b.quote.low;
         break;
     case 4:
-        v = b.MasterInt("KPRC");
+        v = b.MasterInt(ov::tag::KPRC);
         break;
     case 5:
-        v = b.MasterInt("UPLMTPRICE");
+        v = b.MasterInt(ov::tag::UPLMTPRICE);
         break;
     case 6:
-        v = b.MasterInt("DNLMTPRICE");
+        v = b.MasterInt(ov::tag::DNLMTPRICE);
         break;
     default:
         break;
@@ -145,9 +146,9 @@ std::optional<Tip> TipAt(const BookSnapshot& b, const Layout& l, QPoint at, doub
         else if (r == 2)
             v = b.quote.low;
         else if (r == 5)
-            v = b.MasterInt("UPLMTPRICE");
+            v = b.MasterInt(ov::tag::UPLMTPRICE);
         else if (r == 6)
-            v = b.MasterInt("DNLMTPRICE");
+            v = b.MasterInt(ov::tag::DNLMTPRICE);
         if (v <= 0 || v > 2147483647)
             return std::nullopt;
         auto text = DistanceText(int(v), b.basePrice);

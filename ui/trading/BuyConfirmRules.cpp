@@ -77,17 +77,18 @@ std::u16string QtyPerSplit(std::int64_t qty, std::int64_t count)
 ConfirmValues FillValues(const ov::Packet& order, const ov::Packet& settings)
 {
     ConfirmValues v;
-    const std::int64_t target = PriceAtPercent(order, ov::ParseDouble(Fallback(order, settings, "TARGET", u"3.0")));
+    const std::int64_t target =
+        PriceAtPercent(order, ov::ParseDouble(Fallback(order, settings, ov::tag::TARGET, u"3.0")));
     v.targetPrice = ov::FormatNumberWithCommas(target, false);
     v.targetPct = PercentOf(order, target);
-    const std::int64_t holdType = ov::ParseInt64(Fallback(order, settings, "HOLDTP", u"3"));
+    const std::int64_t holdType = ov::ParseInt64(Fallback(order, settings, ov::tag::HOLDTP, u"3"));
     v.holdRow = static_cast<int>(Clamp(holdType, 1, 8)) - 1;
-    const std::int64_t stop = PriceAtPercent(order, ov::ParseDouble(Fallback(order, settings, "CUT", u"-3.0")));
+    const std::int64_t stop = PriceAtPercent(order, ov::ParseDouble(Fallback(order, settings, ov::tag::CUT, u"-3.0")));
     v.stopPrice = ov::FormatNumberWithCommas(stop, false);
     v.stopPct = PercentOf(order, stop);
-    v.targetShare = Fallback(order, settings, "TARGETBJ", u"50");
-    v.splitCount = Fallback(order, settings, "SCNT", u"10");
-    v.splitSeconds = Fallback(order, settings, "SSEC", u"30");
+    v.targetShare = Fallback(order, settings, ov::tag::TARGETBJ, u"50");
+    v.splitCount = Fallback(order, settings, ov::tag::SCNT, u"10");
+    v.splitSeconds = Fallback(order, settings, ov::tag::SSEC, u"30");
     const std::int64_t qty = order.GetTagInt64(ov::tag::QTY, 0);
     v.firstQty = FirstTargetQty(qty, ov::ParseInt64(v.targetShare));
     v.perSplit = ov::FormatNumberWithCommas(qty / std::max<std::int64_t>(1, ov::ParseInt64(v.splitCount)), false);
@@ -99,7 +100,7 @@ HoldField HoldFieldFor(const ov::Packet& order, const ov::Packet& settings, int 
 {
     const int type = holdRow + 1;
     if (ov::IsPercentHold(type))
-        return {true, Fallback(order, settings, "HOLDV", u"-3.00")};
+        return {true, Fallback(order, settings, ov::tag::HOLDV, u"-3.00")};
     if (ov::IsFixedPriceHold(type)) {
         std::int64_t v = order.GetTagInt64(ov::tag::HOLDV_PRC, 0);
         if (v == 0)

@@ -85,7 +85,7 @@ BuyStep BuyOrder::QueryOrderableQty(const BuyInputs& in, const BuyContext& ctx, 
 {
     if (!ctx.stock)
         return NoStock();
-    std::int64_t price = StockInt(ctx, "UPLMTPRICE");
+    std::int64_t price = StockInt(ctx, ov::tag::UPLMTPRICE);
     if (in.priceEnabled) {
         const FieldValue typed = ReadPrice(in.priceText);
         if (!typed.refusal.empty())
@@ -100,7 +100,7 @@ BuyStep BuyOrder::QueryOrderableQty(const BuyInputs& in, const BuyContext& ctx, 
         s.text = ov::FormatNumberWithCommas(std::max<std::int64_t>(0, CashOrderableQty(ctx.buyable, price)), false);
         return s;
     }
-    const std::int64_t queryPrice = in.marketBox ? StockInt(ctx, "UPLMTPRICE") : price;
+    const std::int64_t queryPrice = in.marketBox ? StockInt(ctx, ov::tag::UPLMTPRICE) : price;
     const std::u16string code = Code(ctx);
     if (pending_) {
         // One query at a time: an order pressed while "가" waits goes out with its answer.
@@ -190,7 +190,7 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
         return QueryOrderableQty(in, ctx, true);
 
     // 2. The packet up to YMD.
-    const std::int64_t upper = StockInt(ctx, "UPLMTPRICE");
+    const std::int64_t upper = StockInt(ctx, ov::tag::UPLMTPRICE);
     const std::int64_t bestOffer = ctx.bestOffer > 0 ? ctx.bestOffer : upper;
     ov::Packet p(ov::kind::kOrderCommand);
     p.AddTagInt64(ov::tag::IDX, ov::command::kBuy);
@@ -230,10 +230,10 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     if (marketLike)
         p.SetTagInt64(ov::tag::PRC, 0);
     // 5. The split-sell settings.
-    const std::int64_t targetShare = SettingInt(ctx, "TARGETBJ", 50);
+    const std::int64_t targetShare = SettingInt(ctx, ov::tag::TARGETBJ, 50);
     p.AddTagInt64(ov::tag::TARGETBJ, targetShare);
-    p.AddTagInt64(ov::tag::SCNT, SettingInt(ctx, "SCNT", 10));
-    p.AddTagInt64(ov::tag::SSEC, SettingInt(ctx, "SSEC", 10));
+    p.AddTagInt64(ov::tag::SCNT, SettingInt(ctx, ov::tag::SCNT, 10));
+    p.AddTagInt64(ov::tag::SSEC, SettingInt(ctx, ov::tag::SSEC, 10));
     // 6. A quantity (a negative one is no quantity either).
     if (qty <= 0)
         return Message(BuyStep::Box::Order, kOrderError, u"수량을입력하세요", BuyStep::Focus::Quantity);
@@ -248,7 +248,7 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     p.SetTagInt64(ov::tag::ISJAN, held ? 1 : 0);
 
     // 9-10. The confirmation, when the settings ask for it.
-    if (SettingInt(ctx, "BUYCF", 1) == 1) {
+    if (SettingInt(ctx, ov::tag::BUYCF, 1) == 1) {
         const std::int64_t base = sentPrice > 0 ? sentPrice : bestOffer;
         if (base <= 0)
             return Message(BuyStep::Box::Ok, kOrderError, u"가격을 설정하세요!", BuyStep::Focus::Price);
@@ -287,14 +287,14 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
 
 ov::Packet BuyOrder::ConfirmAccepted(ov::Packet p)
 {
-    for (const char* tag : {"TIT", "WW", "HH", "CPRC", "HOPRC"})
+    for (const char* tag : {ov::tag::TIT, ov::tag::WW, ov::tag::HH, ov::tag::CPRC, ov::tag::HOPRC})
         p.RemoveTag(tag);
     const std::int64_t holdType = p.GetTagInt64(ov::tag::HOLDTP, 0);
     if (ov::IsFixedPriceHold(holdType))
         p.SetTag(ov::tag::HOLDV, p.GetTag(ov::tag::HOLDV_PRC));
     // What only the confirmation shows does not travel to the engine: a stock name from the relay
     // server must not reach the order as tags.
-    for (const char* tag : {"HNAME", "MARKET", "ETFGUBUN"})
+    for (const char* tag : {ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN})
         p.RemoveTag(tag);
     return p;
 }

@@ -587,11 +587,11 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
     if (!MasterShown(b))
         return;
     paint_.SetFont(g, font9_);
-    SideValue(texts_, paint_, painting_, g, 4, Qt::white, kEven, ov::Commas(b.MasterInt("KPRC"), true));
+    SideValue(texts_, paint_, painting_, g, 4, Qt::white, kEven, ov::Commas(b.MasterInt(ov::tag::KPRC), true));
     SideValue(texts_, paint_, painting_, g, 5, kSideEven, ov::colors::kRise,
-              ov::Commas(b.MasterInt("UPLMTPRICE"), true));
+              ov::Commas(b.MasterInt(ov::tag::UPLMTPRICE), true));
     SideValue(texts_, paint_, painting_, g, 6, Qt::white, ov::colors::kFall,
-              ov::Commas(b.MasterInt("DNLMTPRICE"), true));
+              ov::Commas(b.MasterInt(ov::tag::DNLMTPRICE), true));
     if (b.holding && b.holding->strategyNo > 0) {
         const CJanData& j = *b.holding;
         if (j.IsTargetPhaseOver() || j.holdLineOnly == 1) {
@@ -606,9 +606,9 @@ void CHogaWnd::DrawSideValues(QPainter& g, const BookSnapshot& b)
         if (j.holdPrice > 0)
             SideValue(texts_, paint_, painting_, g, 12, Qt::white, kEven, ov::Commas(j.holdPrice, true));
     }
-    SideValue(texts_, paint_, painting_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText("PER")));
-    SideValue(texts_, paint_, painting_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText("PBR")));
-    SideValue(texts_, paint_, painting_, g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText("ROE")));
+    SideValue(texts_, paint_, painting_, g, 17, Qt::white, kEven, ovp::ToQString(b.MasterText(ov::tag::PER)));
+    SideValue(texts_, paint_, painting_, g, 18, kSideEven, kEven, ovp::ToQString(b.MasterText(ov::tag::PBR)));
+    SideValue(texts_, paint_, painting_, g, 19, Qt::white, kEven, ovp::ToQString(b.MasterText(ov::tag::ROE)));
 }
 
 void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
@@ -616,7 +616,7 @@ void CHogaWnd::DrawOpenHighLow(QPainter& g, const BookSnapshot& b)
     if (!MasterShown(b))
         return;
     paint_.SetFont(g, font9_);
-    const std::int64_t base = b.MasterInt("KPRC");
+    const std::int64_t base = b.MasterInt(ov::tag::KPRC);
     const int values[3] = {b.quote.open, b.quote.high, b.quote.low};
     for (int r = 0; r < 3; ++r) {
         const QColor colour = ov::colors::SignColor(ov::colors::MoveOf(values[r] - base));

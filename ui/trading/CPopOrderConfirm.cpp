@@ -74,12 +74,12 @@ std::array<std::u16string, 4> OrderConfirmValues(OrderConfirmKind kind, const ov
     case OrderConfirmKind::Sell: {
         const std::int64_t qty = o.GetTagInt64(ov::tag::QTY, 0);
         // A price type without a price counts as 0; a market sell is estimated at the best bid.
-        const std::int64_t amount = qty * o.GetTagInt64(market ? "HOPRC" : "PRC", 0);
-        return {PriceTypeName(o.GetTag(ov::tag::HOCODE)), commas("QTY"), market ? u"-" : commas("PRC"),
+        const std::int64_t amount = qty * o.GetTagInt64(market ? ov::tag::HOPRC : ov::tag::PRC, 0);
+        return {PriceTypeName(o.GetTag(ov::tag::HOCODE)), commas(ov::tag::QTY), market ? u"-" : commas(ov::tag::PRC),
                 (market ? u"약 " : u"") + ov::FormatNumberWithCommas(amount, true)};
     }
     case OrderConfirmKind::Modify:
-        return {market ? u"시장가" : u"지정가", o.GetTag(ov::tag::ODRNO), commas("QTY"), commas("PRC")};
+        return {market ? u"시장가" : u"지정가", o.GetTag(ov::tag::ODRNO), commas(ov::tag::QTY), commas(ov::tag::PRC)};
     case OrderConfirmKind::Cancel:
         return {u"주문취소", o.GetTag(ov::tag::ODRNO), o.GetTag(ov::tag::QTY), u"-"};
     }

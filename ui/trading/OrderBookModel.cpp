@@ -200,8 +200,8 @@ void OrderBookModel::OnSnapshot(const ov::Packet& p)
     const int base = b.quote.price - change;
     if (base > 0 && base != b.basePrice) {
         b.basePrice = base;
-        const int market = int(b.MasterInt("MARKET"));
-        const int etf = int(b.MasterInt("ETFGUBUN"));
+        const int market = int(b.MasterInt(ov::tag::MARKET));
+        const int etf = int(b.MasterInt(ov::tag::ETFGUBUN));
         const int upper = ov::RoundToTick(int(double(base) * 0.3 + double(base)), market, etf);
         const int lower = ov::RoundToTick(int(double(base) - double(base) * 0.3), market, etf);
         if (b.master) {
@@ -322,16 +322,16 @@ void OrderBookModel::OnLevels(std::u16string_view line)
 
 int OrderBookModel::StepUp(int price) const
 {
-    const int etf = int(book_.MasterInt("ETFGUBUN"));
-    return price + (etf > 0 ? 5 : ov::GetTickSize(price, int(book_.MasterInt("MARKET"))));
+    const int etf = int(book_.MasterInt(ov::tag::ETFGUBUN));
+    return price + (etf > 0 ? 5 : ov::GetTickSize(price, int(book_.MasterInt(ov::tag::MARKET))));
 }
 
 int OrderBookModel::StepDown(int price) const
 {
     // The tick of the price below: from 10,000 (tick 50) the next lower price is 9,990 (tick 10),
     // so no valid level between is passed over.
-    const int etf = int(book_.MasterInt("ETFGUBUN"));
-    return price - (etf > 0 ? 5 : ov::GetTickSize(price - 1, int(book_.MasterInt("MARKET"))));
+    const int etf = int(book_.MasterInt(ov::tag::ETFGUBUN));
+    return price - (etf > 0 ? 5 : ov::GetTickSize(price - 1, int(book_.MasterInt(ov::tag::MARKET))));
 }
 
 void OrderBookModel::Continue(bool snapshot)

@@ -342,7 +342,8 @@ std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor,
 {
     ov::Packet p(ov::kind::kPlain);
     p.AddTag(ov::tag::TIT, std::u16string(title));
-    for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
+    for (const char* key :
+         {ov::tag::MARKET, ov::tag::ETFGUBUN, ov::tag::UPLMTPRICE, ov::tag::DNLMTPRICE, ov::tag::KPRC})
         p.AddTag(key, ov::Packet::FreeText(stock.GetTag(key)));
     p.AddTagInt64("현재가", quote);
     p.AddTagInt64(ov::tag::WW, 210);

@@ -19,12 +19,12 @@ PriceLadder BuildPriceLadder(const ov::Packet& request)
 {
     PriceLadder ladder;
     const std::u16string title = request.GetTag(ov::tag::TIT);
-    const std::int64_t base = Key(request, "KPRC");
-    const std::int64_t upper = Key(request, "UPLMTPRICE");
-    const std::int64_t lower = Key(request, "DNLMTPRICE");
+    const std::int64_t base = Key(request, ov::tag::KPRC);
+    const std::int64_t upper = Key(request, ov::tag::UPLMTPRICE);
+    const std::int64_t lower = Key(request, ov::tag::DNLMTPRICE);
     const std::int64_t current = Key(request, "현재가");
-    const int market = static_cast<int>(Key(request, "MARKET"));
-    const bool etf = Key(request, "ETFGUBUN") > 0;
+    const int market = static_cast<int>(Key(request, ov::tag::MARKET));
+    const bool etf = Key(request, ov::tag::ETFGUBUN) > 0;
     auto tick = [&](std::int64_t p) {
         return etf ? 5 : ov::GetTickSize(static_cast<int>(std::min<std::int64_t>(p, INT32_MAX)), market);
     };

@@ -101,7 +101,7 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
     if (SendsPrice(hocode))
         p.AddTagInt64(ov::tag::PRC, price);
     p.AddTag(ov::tag::HOCODE_NM, PriceTypeName(hocode));
-    CopyFromStock(p, *ctx.stock, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"});
+    CopyFromStock(p, *ctx.stock, {ov::tag::SHCODE, ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN});
     p.AddTagInt64(ov::tag::CPRC, ctx.currentPrice);
     p.AddTagInt64(ov::tag::HOPRC, ctx.bestBid);
 
@@ -126,7 +126,7 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
     const auto found = ctx.balances.find(key);
     if (found == ctx.balances.end() || key != ctx.holding->Key())
         return Message(kOrderError, kNotHeld, OrderStep::Focus::None);
-    return ConfirmOrSend(std::move(p), ctx.settings, "SELLCF");
+    return ConfirmOrSend(std::move(p), ctx.settings, ov::tag::SELLCF);
 }
 
 OrderStep CancelOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
@@ -150,9 +150,9 @@ OrderStep CancelOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
         p.AddTagInt64(ov::tag::WW, 510);
         p.AddTagInt64(ov::tag::HH, 330);
         p.AddTag(ov::tag::TIT, u"주문취소확인");
-        CopyFromStock(p, *ctx.stock, {"HNAME", "MARKET", "ETFGUBUN"});
+        CopyFromStock(p, *ctx.stock, {ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN});
     }
-    return ConfirmOrSend(std::move(p), ctx.settings, "CANCLECF");
+    return ConfirmOrSend(std::move(p), ctx.settings, ov::tag::CANCLECF);
 }
 
 OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
@@ -199,14 +199,15 @@ OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
         p.AddTagInt64(ov::tag::WW, 510);
         p.AddTagInt64(ov::tag::HH, 330);
         p.AddTag(ov::tag::TIT, u"주문정정확인");
-        CopyFromStock(p, *ctx.stock, {"HNAME", "MARKET", "ETFGUBUN"});
+        CopyFromStock(p, *ctx.stock, {ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN});
     }
-    return ConfirmOrSend(std::move(p), ctx.settings, "MODIFYCF");
+    return ConfirmOrSend(std::move(p), ctx.settings, ov::tag::MODIFYCF);
 }
 
 ov::Packet ForEngine(ov::Packet order)
 {
-    for (const char* tag : {"WW", "HH", "TIT", "HOCODE_NM", "HNAME", "MARKET", "ETFGUBUN", "CPRC", "HOPRC"})
+    for (const char* tag : {ov::tag::WW, ov::tag::HH, ov::tag::TIT, ov::tag::HOCODE_NM, ov::tag::HNAME, ov::tag::MARKET,
+                            ov::tag::ETFGUBUN, ov::tag::CPRC, ov::tag::HOPRC})
         order.RemoveTag(tag);
     return order;
 }

@@ -199,7 +199,7 @@ void CPlayerWnd::TakeInfo(const ov::Packet& info)
     // The reference data need not repeat who the stock is: what it leaves out stays as it was
     // (a later day is asked with the stock's market).
     ov::Packet taken = info;
-    for (const char* tag : {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"})
+    for (const char* tag : {ov::tag::SHCODE, ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN})
         if (taken.GetTagView(tag).empty() && !info_.GetTagView(tag).empty())
             taken.CopyTag(tag, &info_);
     info_ = std::move(taken);

@@ -28,7 +28,7 @@ void CTrainingLogGridObj::DrawRows(QPainter& dc)
             if (has) {
                 const ov::Packet& row = (*List())[static_cast<std::size_t>(index)];
                 QColor ink = Qt::black;
-                if (c.key == "LOG") {
+                if (c.key == ov::tag::LOG) {
                     const auto rgb = static_cast<std::uint32_t>(row.GetTagInt64(ov::tag::RGB, 0));
                     ink = QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
                 }

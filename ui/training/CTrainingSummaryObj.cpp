@@ -56,12 +56,12 @@ void CTrainingSummaryObj::DrawRows(QPainter& dc)
             if (has) {
                 const ov::Packet& row = (*rows_)[static_cast<std::size_t>(index)];
                 const QColor plain = index == selected ? selTextColor : textColor;
-                if (c.key == "PROFIT") {
+                if (c.key == ov::tag::PROFIT) {
                     const std::int64_t p = row.GetTagInt64(ov::tag::PROFIT, 0);
                     dc.setPen(ProfitColor(p));
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
                                 ::ov::Commas(p < 0 ? -p : p));
-                } else if (c.key == "DAYS") {
+                } else if (c.key == ov::tag::DAYS) {
                     dc.setPen(plain);
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
                                 ::ov::Commas(row.GetTagInt64(ov::tag::DAYS, 0)));
@@ -93,11 +93,11 @@ void CTrainingSummaryObj::DrawSmry(QPainter& dc)
         if (k == 0) {
             dc.setPen(headerTextColor);
             dc.drawText(cell, Qt::AlignCenter, QStringLiteral("합계"));
-        } else if (c.key == "PROFIT") {
+        } else if (c.key == ov::tag::PROFIT) {
             dc.setPen(ProfitColor(profit));
             dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
                         ::ov::Commas(profit < 0 ? -profit : profit));
-        } else if (c.key == "DAYS") {
+        } else if (c.key == ov::tag::DAYS) {
             dc.setPen(headerTextColor);
             dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight, ::ov::Commas(TotalDays()));
         }

@@ -69,16 +69,16 @@ struct StrategyKey {
 const std::vector<StrategyKey>& StrategyKeys()
 {
     static const std::vector<StrategyKey> keys = [] {
-        std::vector<StrategyKey> k = {{"TR_LIMIT", "LIMIT", u"4"},
-                                      {"TR_MULTI", "MULTI", u"4"},
-                                      {"TR_RECURSIVE", "RECURSIVE", u"0"},
+        std::vector<StrategyKey> k = {{ov::tag::TR_LIMIT, ov::tag::LIMIT, u"4"},
+                                      {ov::tag::TR_MULTI, ov::tag::MULTI, u"4"},
+                                      {ov::tag::TR_RECURSIVE, ov::tag::RECURSIVE, u"0"},
                                       {"TR_TARGET1", "TARGET1", u"5"}};
         for (int i = 2; i <= kMaxBuys; ++i)
-            k.push_back({"TR_TARGET" + std::to_string(i), "TARGET" + std::to_string(i), u"2.5"});
-        k.push_back({"TR_SCNT", "SCNT", u"10"});
-        k.push_back({"TR_SSEC", "SSEC", u"30"});
-        k.push_back({"TR_CUT", "CUT", u"0"});
-        k.push_back({"TR_SEED", "SEED", u"100000000"});
+            k.push_back({ov::tag::TR_TARGET + std::to_string(i), ov::tag::TARGET + std::to_string(i), u"2.5"});
+        k.push_back({ov::tag::TR_SCNT, ov::tag::SCNT, u"10"});
+        k.push_back({ov::tag::TR_SSEC, ov::tag::SSEC, u"30"});
+        k.push_back({ov::tag::TR_CUT, ov::tag::CUT, u"0"});
+        k.push_back({ov::tag::TR_SEED, ov::tag::SEED, u"100000000"});
         return k;
     }();
     return keys;

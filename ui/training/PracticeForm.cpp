@@ -33,7 +33,7 @@ ov::Packet SettingsPacket(std::int64_t gameMoney)
 ov::Packet RegistrationPacket(const ov::Packet& master)
 {
     ov::Packet p = PopupPacket(ov::practice::kRegistration, kRegisterTitle);
-    for (const char* tag : {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "UPLMTPRICE"})
+    for (const char* tag : {ov::tag::SHCODE, ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN, ov::tag::UPLMTPRICE})
         p.CopyTag(tag, &master);
     return p;
 }

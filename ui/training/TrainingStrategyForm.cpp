@@ -26,7 +26,7 @@ std::u16string Fixed2(double v)
 
 std::string TargetTag(int k)
 {
-    return "TARGET" + std::to_string(k);
+    return ov::tag::TARGET + std::to_string(k);
 }
 
 }  // namespace

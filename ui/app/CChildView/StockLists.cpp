@@ -187,7 +187,8 @@ void StockLists::OnAlarmToggle()
         return;
     ov::Packet p(ov::kind::kPlain);
     p.AddTag(ov::tag::TIT, u"알람가선택");
-    for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
+    for (const char* key :
+         {ov::tag::MARKET, ov::tag::ETFGUBUN, ov::tag::UPLMTPRICE, ov::tag::DNLMTPRICE, ov::tag::KPRC})
         p.CopyTag(key, master.get());
     p.AddTagInt64("현재가", state->price);
     p.AddTagInt64(ov::tag::WW, 210);

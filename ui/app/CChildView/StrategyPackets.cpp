@@ -122,7 +122,7 @@ ov::Packet BookLinePacket(const OrderBookState& book, ov::Proc proc)
     ov::Packet p(ov::kind::kOrderCommand);
     p.AddTagInt64(ov::tag::IDX, kSellStrategy);
     if (book.master)
-        CopyTags(p, *book.master, {"SHCODE", "HNAME"});
+        CopyTags(p, *book.master, {ov::tag::SHCODE, ov::tag::HNAME});
     ov::AddProc(p, proc);
     return p;
 }
@@ -156,7 +156,7 @@ std::u16string Format(std::u16string_view format, std::initializer_list<std::u16
 ov::Packet StrategyParams(const CJanData& h, const ov::Packet& master, int serverDate)
 {
     ov::Packet p = Popup(kSellStrategy, u"매매전략설정", 400);
-    CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"});
+    CopyTags(p, master, {ov::tag::SHCODE, ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN});
     if (h.strategyNo > 0) {
         ov::AddProc(p, ov::Proc::kChange);
         AddHoldingStrategy(p, h, true);
@@ -224,7 +224,7 @@ ov::Packet AutoTradeParams(std::u16string_view code, int price, const std::optio
                 p.AddTagInt64(ov::tag::HOLDV_PRC, ov::ParseInt64(inputs.holdValue));
         }
     }
-    CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "ET_SJKRATE"});
+    CopyTags(p, master, {ov::tag::SHCODE, ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN, ov::tag::ET_SJKRATE});
     std::int64_t shown = panelsStock ? ov::ParseInt64(inputs.price) : 0;
     if (shown == 0)
         shown = price;
@@ -257,7 +257,7 @@ ov::Packet CloseTradeParams(int price, const std::optional<CMMData>& record, con
     } else {
         ov::AddProc(p, ov::Proc::kAdd);
     }
-    CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "UPLMTPRICE"});
+    CopyTags(p, master, {ov::tag::SHCODE, ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN, ov::tag::UPLMTPRICE});
     p.AddTagInt64(ov::tag::CPRC, price);
     return p;
 }

@@ -145,7 +145,8 @@ void CDataHub::AddRecentStock(const ov::Packet& stock)
         }
         if (!found) {
             auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
-            for (const char* tag : {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "ET_SJKRATE"})
+            for (const char* tag :
+                 {ov::tag::SHCODE, ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN, ov::tag::ET_SJKRATE})
                 p->AddTag(tag, stock.GetTag(tag));
             recent_.push_back(std::move(p));
         }

@@ -108,8 +108,8 @@ void CEngineLink::SendQlmCodes()
 
 void CEngineLink::OnLoginState(const ov::Packet& p)
 {
-    const int isLogin = Int(p, "IsLogin");
-    const bool certified = isLogin != 0 && Int(p, "CERT") == 1;
+    const int isLogin = Int(p, ov::tag::IsLogin);
+    const bool certified = isLogin != 0 && Int(p, ov::tag::CERT) == 1;
     const bool firstReady = endpoint_.TakeLoginState(isLogin, certified);
     if (isLogin == 0) {
         if (windows_)
@@ -131,7 +131,7 @@ void CEngineLink::OnEvent(const ov::Packet& p)
     auto notice = [&](int idx) {
         auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
         n->AddTagInt64(ov::tag::IDX, idx);
-        for (const char* tag : {"SHCODE", "QTY", "PRC", "ORDGB"})
+        for (const char* tag : {ov::tag::SHCODE, ov::tag::QTY, ov::tag::PRC, ov::tag::ORDGB})
             if (p.GetTag(tag, u"\x01") != u"\x01")
                 n->AddTag(tag, p.GetTag(tag));
         if (windows_)
@@ -210,9 +210,9 @@ void CEngineLink::OnRuleEvent(const ov::Packet& p)
 
 void CEngineLink::OnList(const ov::Packet& p)
 {
-    if (Int(p, "ERR") == 1)
+    if (Int(p, ov::tag::ERR) == 1)
         return;
-    const ov::ListKind idx{Int(p, "IDX")};
+    const ov::ListKind idx{Int(p, ov::tag::IDX)};
     if (!lists_.TakeList(idx, p.GetTag(ov::tag::DATA), p.GetTag(ov::tag::DATA1), hub_))
         return;
     if (idx == ov::lists::kExecuted)
@@ -235,7 +235,7 @@ void CEngineLink::OnMessage(const ov::Packet& p)
     const std::u16string code = p.GetTag(ov::tag::R_CODE);
     const std::u16string msg = p.GetTag(ov::tag::R_MSG);
     const std::u16string line = u"[" + code + u"]" + msg;
-    if (Int(p, "FATAL") != 1) {
+    if (Int(p, ov::tag::FATAL) != 1) {
         if (!msg.empty())
             Log(3022, line);
         // The engine could not hand some answers over while this program did not answer: ask
@@ -305,7 +305,7 @@ bool CEngineLink::OrderFailed(const ov::Packet& p, const std::u16string& name, c
                                                                   {ov::command::kSell, u"매도주문"},
                                                                   {ov::command::kModify, u"정정주문"},
                                                                   {ov::command::kCancel, u"취소주문"}};
-    const auto idx = Int(p, "IDX");
+    const auto idx = Int(p, ov::tag::IDX);
     const auto* order =
         std::find_if(std::begin(kOrders), std::end(kOrders), [&](const auto& o) { return o.first == idx; });
     if (order == std::end(kOrders))
@@ -327,51 +327,53 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
             windows_->LogAndSend(3, text);
     };
     auto tag = [&](std::string_view t) { return p.GetTag(t); };
-    if (const std::u16string error = tag("ERR"); !error.empty() && OrderFailed(p, name, error))
+    if (const std::u16string error = tag(ov::tag::ERR); !error.empty() && OrderFailed(p, name, error))
         return;
-    switch (Int(p, "IDX")) {
+    switch (Int(p, ov::tag::IDX)) {
     case ov::command::kBuy:
-        if (Int(p, "AUTO") == 1 || Int(p, "JONGA") == 1)
-            log(tag("R_MSG"));
+        if (Int(p, ov::tag::AUTO) == 1 || Int(p, ov::tag::JONGA) == 1)
+            log(tag(ov::tag::R_MSG));
         else
-            log(u"[매수주문] " + name + u" 를 " + tag("QTY") + u" 주 (" + tag("HOCODE_NM") + u") 주문가격 " +
-                WithCommas(tag("PRC")) + u" , 목표 : " + tag("TARGET") + u" , 손절 " + tag("CUT") + u", 1차매도 비중 " +
-                tag("TARGETBJ"));
+            log(u"[매수주문] " + name + u" 를 " + tag(ov::tag::QTY) + u" 주 (" + tag(ov::tag::HOCODE_NM) +
+                u") 주문가격 " + WithCommas(tag(ov::tag::PRC)) + u" , 목표 : " + tag(ov::tag::TARGET) + u" , 손절 " +
+                tag(ov::tag::CUT) + u", 1차매도 비중 " + tag(ov::tag::TARGETBJ));
         break;
     case ov::command::kSell:
-        if (Int(p, "MM") == 1)
-            log(tag("R_MSG"));
+        if (Int(p, ov::tag::MM) == 1)
+            log(tag(ov::tag::R_MSG));
         else
-            log(u"[매도주문] " + name + u" 를 " + tag("QTY") + u" 주 " + tag("HOCODE_NM") + u" (" +
-                WithCommas(tag("PRC")) + u")로 주문");
+            log(u"[매도주문] " + name + u" 를 " + tag(ov::tag::QTY) + u" 주 " + tag(ov::tag::HOCODE_NM) + u" (" +
+                WithCommas(tag(ov::tag::PRC)) + u")로 주문");
         break;
     case ov::command::kModify:
-        log(u"[정정주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + WithCommas(tag("PRC")) + u" 정정");
+        log(u"[정정주문] 주문번호 " + tag(ov::tag::ODRNO) + u" , " + name + u" 를 " + WithCommas(tag(ov::tag::PRC)) +
+            u" 정정");
         break;
     case ov::command::kCancel:
-        log(u"[취소주문] 주문번호 " + tag("ODRNO") + u" , " + name + u" 를 " + WithCommas(tag("QTY")) +
+        log(u"[취소주문] 주문번호 " + tag(ov::tag::ODRNO) + u" , " + name + u" 를 " + WithCommas(tag(ov::tag::QTY)) +
             u" 주 주문취소");
         break;
     case ov::command::kSellRule: {
-        const int holdType = Int(p, "HOLDTP");
+        const int holdType = Int(p, ov::tag::HOLDTP);
         const bool fixedHold = ov::IsFixedPriceHold(holdType);
         if (ov::ProcOf(p) == ov::Proc::kDelete) {
             log(u"[전략삭제] " + name + u" 의 매도전략을 삭제 하였습니다.");
         } else {
-            if (Int(p, "HOLDMM") != 1)
-                log(u"[매매전략] " + name + u" 목표가 " + tag("TARGET") + u", 손절가 " + tag("CUT") + u", 보유선 " +
-                    tag("HOLDTP_NM") + u" " +
+            if (Int(p, ov::tag::HOLDMM) != 1)
+                log(u"[매매전략] " + name + u" 목표가 " + tag(ov::tag::TARGET) + u", 손절가 " + tag(ov::tag::CUT) +
+                    u", 보유선 " + tag(ov::tag::HOLDTP_NM) + u" " +
                     (fixedHold ? ov::FormatNumberWithCommas(
-                                     static_cast<std::int64_t>(ov::ParseDecimalDouble(tag("HOLDV"))), false)
+                                     static_cast<std::int64_t>(ov::ParseDecimalDouble(tag(ov::tag::HOLDV))), false)
                                : u"") +
-                    u" 1차매도 비중 " + tag("TARGETBJ") + u" 로설정");
+                    u" 1차매도 비중 " + tag(ov::tag::TARGETBJ) + u" 로설정");
             else if (fixedHold)
                 log(u"[매매전략] " + name + u" 고정 보유선 " +
-                    ov::FormatNumberWithCommas(static_cast<std::int64_t>(ov::ParseDecimalDouble(tag("HOLDV"))), false) +
+                    ov::FormatNumberWithCommas(static_cast<std::int64_t>(ov::ParseDecimalDouble(tag(ov::tag::HOLDV))),
+                                               false) +
                     u" 로 설정");
             else
                 log(u"[매매전략] " + name + u" 보유선 최고가대비 " +
-                    ov::FormatFixed2(ov::ParseDecimalDouble(tag("HOLDV")), false) + u"%로 설정");
+                    ov::FormatFixed2(ov::ParseDecimalDouble(tag(ov::tag::HOLDV)), false) + u"%로 설정");
             if (windows_)
                 windows_->ListChanged(ov::lists::kBalance, false, true);
         }
@@ -385,8 +387,8 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         else if (proc == ov::Proc::kBelowFloor)
             log(u"[자동매매 삭제] " + name + u" 가 매수가 하단 이탈로 삭제되었습니다.");
         else
-            log(u"[자동매매 설정] " + name + u" 를 " + tag("APRC") + u" ~ " + tag("BPRC") + u" 에서 " + tag("QTY") +
-                u" 주 만큼 매수합니다.");
+            log(u"[자동매매 설정] " + name + u" 를 " + tag(ov::tag::APRC) + u" ~ " + tag(ov::tag::BPRC) + u" 에서 " +
+                tag(ov::tag::QTY) + u" 주 만큼 매수합니다.");
         Send1003(ov::lists::kAutoTrading);
         break;
     }
@@ -394,8 +396,8 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
         if (ov::ProcOf(p) == ov::Proc::kDelete)
             log(u"[종가매매 삭제] " + name + u" 의 종가매매를 삭제하였습니다.");
         else
-            log(u"[종가매매 설정] " + name + u" 를 " + tag("ST") + u" ~ " + tag("ED") + u" 사이 종가로 " + tag("QTY") +
-                u" 주 만큼 매수합니다.");
+            log(u"[종가매매 설정] " + name + u" 를 " + tag(ov::tag::ST) + u" ~ " + tag(ov::tag::ED) + u" 사이 종가로 " +
+                tag(ov::tag::QTY) + u" 주 만큼 매수합니다.");
         Send1003(ov::lists::kCloseTrading);
         break;
     case ov::command::kOrderableQty:

@@ -4,6 +4,7 @@
 #include <QSlider>
 #include <QStyle>
 
+#include "common/packet/PacketTags.h"
 #include "ui/training/CTrainingWnd.h"
 
 namespace ovui::training {
@@ -42,16 +43,16 @@ void CTrainingWnd::Layout()
         b.colors[2] = red ? QColor(223, 74, 40) : QColor(47, 47, 47);
     }
     summary_.Create(box(L, T + 450, L + 330, B), this);
-    summary_.AddCol(QStringLiteral("거래종목"), 120, "HNAME");
-    summary_.AddCol(QStringLiteral("거래손익"), 120, "PROFIT");
-    summary_.AddCol(QStringLiteral("거래일수"), 70, "DAYS");
+    summary_.AddCol(QStringLiteral("거래종목"), 120, ov::tag::HNAME);
+    summary_.AddCol(QStringLiteral("거래손익"), 120, ov::tag::PROFIT);
+    summary_.AddCol(QStringLiteral("거래일수"), 70, ov::tag::DAYS);
     summary_.SetList(&summaryRows_);
     jan_.Create(box(L + 330, T + 450, R, T + 480), this);
     log_.Create(box(L + 330, T + 480, R, B), this);
     log_.AddCol(QStringLiteral("-"), 3, "MARGIN");
-    log_.AddCol(QStringLiteral("날짜"), 90, "YMD");
-    log_.AddCol(QStringLiteral("시간"), 90, "HMS");
-    log_.AddCol(QStringLiteral("로그"), log_.GetZone().width() - 200, "LOG");
+    log_.AddCol(QStringLiteral("날짜"), 90, ov::tag::YMD);
+    log_.AddCol(QStringLiteral("시간"), 90, ov::tag::HMS);
+    log_.AddCol(QStringLiteral("로그"), log_.GetZone().width() - 200, ov::tag::LOG);
     log_.SetList(&logRows_);
     for (COVBaseChartObj* z : {static_cast<COVBaseChartObj*>(&candle_), static_cast<COVBaseChartObj*>(&volume_)}) {
         z->SetSeries(&series_);

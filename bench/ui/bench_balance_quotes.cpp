@@ -190,28 +190,49 @@ std::u16string Holdings()
     return data;
 }
 
+// The pane's program: the engine link's lists, totals and changed records; no relay socket, no
+// chart or news windows, nothing sent to the engine.
+struct PaneProgram final : ovui::BalanceLink {
+    ovui::CEngineLink& link;
+    PaneBridge& bridge;
+    ov::grid::NoStocksHub stocks;
+
+    PaneProgram(ovui::CEngineLink& l, PaneBridge& b) : link(l), bridge(b) {}
+    int SendEngine(const ov::Packet&) override { return 0; }
+    int SendRelay(const ov::Packet&) override { return -1; }
+    ov::ListKind ShownList() override { return link.ShownList(); }
+    void SetShownList(ov::ListKind list) override { link.SetShownList(list); }
+    void SetCodeList(std::u16string codes) override { link.SetCodeList(std::move(codes)); }
+    std::vector<ov::grid::AccountRow> Rows(ov::ListKind kind) override { return ovui::ListRows(link, kind); }
+    std::optional<ov::grid::AccountRow> Row(ov::ListKind kind, std::u16string_view key) override
+    {
+        return ovui::ListRow(link, kind, key);
+    }
+    std::vector<ovui::ChangedRecords::Key> TakeChanged() override { return bridge.records.Take(); }
+    ovui::BalanceTotals Totals() override
+    {
+        const auto t = link.GetTotals();
+        return ovui::BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
+                                   t.todaySales,    t.estimatedAssets, t.buyable};
+    }
+    int TradeDate() override { return 0; }
+    std::u16string CurrentCode() override { return {}; }
+    void OpenOrdersChanged() override {}
+    ov::grid::GridHub& StockHub() override { return stocks; }
+    const ovui::WindowSeams* Seams() override { return nullptr; }
+    ovp::Hwnd MainView() override { return {}; }
+};
+
 struct Pane {
     ovbench::NullLinkHost host;
     PaneBridge bridge;
     ovui::CEngineLink link{ovui::CEngineLink::Settings{"/nonexistent", "127.0.0.1", 8484, 1, 31}, host};
+    PaneProgram program{link, bridge};
     std::unique_ptr<ovui::CJANWnd> pane;
 
     Pane()
     {
-        ovui::BalanceLink l;
-        l.shownList = [this] { return link.ShownList(); };
-        l.setShownList = [this](ov::ListKind list) { link.SetShownList(list); };
-        l.setCodeList = [this](std::u16string codes) { link.SetCodeList(std::move(codes)); };
-        l.rows = [this](ov::ListKind kind) { return ovui::ListRows(link, kind); };
-        l.row = [this](ov::ListKind kind, std::u16string_view key) { return ovui::ListRow(link, kind, key); };
-        l.takeChanged = [this] { return bridge.records.Take(); };
-        l.totals = [this] {
-            const auto t = link.GetTotals();
-            return ovui::BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
-                                       t.todaySales,    t.estimatedAssets, t.buyable};
-        };
-        l.gridHub = std::make_shared<ov::grid::NoStocksHub>();
-        pane = std::make_unique<ovui::CJANWnd>(std::move(l), ov::grid::LayoutFolders({}, {}), nullptr);
+        pane = std::make_unique<ovui::CJANWnd>(program, ov::grid::LayoutFolders({}, {}), nullptr);
         pane->resize(640, 600);
         pane->show();
         bridge.pane = pane->handle();

@@ -1,11 +1,7 @@
 #include "engine/app/CMainFrame.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QMenu>
-#include <QPainter>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -110,7 +106,7 @@ bool CMainFrame::CreateFrame()
         return false;
     }
     // The tray icon's only command is the exit; a desktop without a notification area has no
-    // icon, and the frame later shrinks to a small window instead of hiding.
+    // icon, and the frame hides all the same once the account is confirmed.
     tray_ = ovp::CurrentTrayService().createIcon();
     if (tray_) {
         tray_->setToolTip(QString::fromUtf8(kToolTip));
@@ -409,63 +405,21 @@ void CMainFrame::SaveAndClose()
 
 void CMainFrame::PutAway()
 {
-    if (tray_ && tray_->isShown()) {
-        hide();
+    // Once the account is confirmed the login frame has no more to ask: it leaves the screen, as
+    // it does on a desktop with a notification area, where the icon keeps the exit. Without one
+    // the user interface's exit ("API 접속종료") ends the engine.
+    hide();
+    if (tray_ && tray_->isShown())
         kLog.info("the frame is hidden behind its notification-area icon");
-        return;
-    }
-    // A frame that is on screen stays there, smaller; one that is not is not brought up.
-    small_ = true;
-    view_->hide();
-    setFixedSize(kSmallWidth, kSmallHeight);
-    update();
-    kLog.info("no notification area: the frame stays as a small window");
+    else
+        kLog.info("the frame is hidden (no notification area: the user interface's exit ends the engine)");
 }
 
 void CMainFrame::BringBack()
 {
-    if (small_) {
-        small_ = false;
-        setFixedSize(kWidth, kHeight);
-        view_->show();
-    }
     show();
     raise();
     activateWindow();
-}
-
-void CMainFrame::paintEvent(QPaintEvent*)
-{
-    if (!small_)
-        return;
-    QPainter p(this);
-    p.fillRect(rect(), QColor(32, 72, 136));
-    p.setPen(QColor(20, 44, 86));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QPixmap icon = EngineResources().Bitmap(IDI_ENGINE);
-    p.drawPixmap(QRect(6, (kSmallHeight - 28) / 2, 28, 28), icon);
-    p.setPen(QColor(255, 255, 255));
-    p.drawText(QRect(40, 0, kSmallWidth - 46, kSmallHeight), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QString::fromUtf8(kToolTip));
-}
-
-void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
-{
-    if (!small_)
-        return;
-    QMenu menu;
-    for (const auto& item : EngineResources().Menu(IDR_TRAY_MENU)) {
-        const ovp::WPARAM id = static_cast<ovp::WPARAM>(item.command);
-        QObject::connect(menu.addAction(QString::fromStdString(item.text)), &QAction::triggered,
-                         [self = handle(), id] { ovp::Post<ov::link::EngineCommand>(self, id); });
-    }
-    menu.exec(event->globalPos());
-}
-
-void CMainFrame::mousePressEvent(QMouseEvent*)
-{
-    if (small_ && windowHandle())
-        windowHandle()->startSystemMove();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

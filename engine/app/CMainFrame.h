@@ -70,14 +70,10 @@ public:
 
     // The login view that fills the frame until the account is confirmed; made by CreateFrame.
     CChildView& View() { return *view_; }
-    // Timer 3101's end: the frame goes to the notification area, or, on a desktop without one,
-    // shrinks to a small window that keeps the icon's menu.
+    // Timer 3101's end: the frame hides (behind its notification-area icon when there is one).
     void PutAway();
-    // The frame comes back whole (a prompt about the login or the account).
+    // The frame comes back (a prompt about the login or the account).
     void BringBack();
-    bool IsSmallWindow() const { return small_; }
-    static constexpr int kSmallWidth = 240;
-    static constexpr int kSmallHeight = 40;
 
     // Tests watch what reaches the dispatcher.
     std::function<void(const ov::EnginePacket&)> onDispatch;
@@ -86,10 +82,6 @@ protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     // WM_CLOSE ends here: the link and the relay session stop and the program's loop ends.
     void closeEvent(QCloseEvent* event) override;
-    // The small window: the icon and the title, the exit menu on the right button, a drag on the left.
-    void paintEvent(QPaintEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     ovp::LRESULT OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT& record);
@@ -118,7 +110,6 @@ private:
     COSocket relay_;
     std::unique_ptr<ovp::TrayIcon> tray_;
     std::unique_ptr<CChildView> view_;
-    bool small_ = false;
     BrokerApi* injectedBroker_ = nullptr;
     std::unique_ptr<EngineCore> core_;
     std::unique_ptr<BrokerSession> session_;

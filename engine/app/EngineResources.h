@@ -6,7 +6,7 @@
 namespace ove {
 
 enum EngineResourceId {
-    IDI_ENGINE = 128,          // the program's icon (notification area, small window)
+    IDI_ENGINE = 128,          // the program's icon (notification area)
     IDB_LOGIN_PAGE = 318,      // the login page
     IDB_LOGIN_BUTTON = 319,    // the face of "LOGIN"
     IDB_ACCOUNT_PAGE = 320,    // the account page

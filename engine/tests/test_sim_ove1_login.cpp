@@ -240,9 +240,10 @@ TEST_F(Ove1Login, SavedLoginRunsTheWholeChainAndPutsTheFrameAway)
     // and its answer confirms the account to the user interface.
     ASSERT_TRUE(Wait([&] { return RequestsOf("CSPAQ12200") > 0; })) << Log() << Trs();
     ASSERT_TRUE(Wait([&] { return AccountConfirmed(); })) << Log();
-    // The feeds in their order, then the automatic buy's stock; then the frame goes away (no
-    // notification area here: a small window).
-    ASSERT_TRUE(Wait([&] { return Log().find("frame stays as a small window") != std::string::npos; })) << Log();
+    // The feeds in their order, then the automatic buy's stock; then the frame hides (no
+    // notification area here: no icon either).
+    ASSERT_TRUE(Wait([&] { return Log().find("the frame is hidden (no notification area") != std::string::npos; }))
+        << Log();
     const std::vector<std::string> fixed = {"SC0|", "SC1|",    "SC2|",    "SC3|",      "SC4|",
                                             "OV1|", "IJ_|001", "IJ_|301", "NWS|NWS001"};
     // The frame goes away once every registration has been sent, not received: each reaches

@@ -75,8 +75,8 @@ void LiveWindow::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.drawText(QRect(12, 42, width() - 24, height() - 90), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("중계 프로그램 OVELive의 대역 창입니다. 이 환경에는 실제 중계 화면이 없어 "
-                              "중계가 이어지는 동안 이 창이 대신 떠 있습니다.\n\n중계동의를 거두거나 "
-                              "닫기를 누르면 끝납니다."));
+                              "중계가 이어지는 동안 이 창이 대신 떠 있습니다.\n\n중계는 중계동의를 거두면 "
+                              "끝납니다. 닫기는 이 창만 닫으며, 동의가 켜져 있으면 1분 안에 다시 뜹니다."));
 }
 
 }  // namespace ovlive

@@ -279,6 +279,9 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
         WaitUntil(reported, 15s);
     }
     ASSERT_TRUE(reported()) << "the engine did not report its login to OV2\n" << log();
+    // Its login done, the engine's window leaves the screen; here, with no notification area,
+    // no part of it stays over OV2's.
+    EXPECT_TRUE(WaitUntil([&] { return EngineWindow().isEmpty(); }, 30s)) << "the engine's window still shows";
 
     // The index pane shows the market's index.
     ASSERT_TRUE(demo->WaitSaid("screenshot saved", 60s)) << log();

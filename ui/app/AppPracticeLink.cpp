@@ -53,6 +53,12 @@ std::filesystem::path AppPracticeLink::ProgramFolder() const
     return app_.ProgramFolder();
 }
 
+void AppPracticeLink::OpenHelp()
+{
+    if (CMainFrame* frame = app_.MainFrame())
+        frame->View().OpenWebPage(CChildView::kPracticeHelp);
+}
+
 int AppPracticeLink::Message(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode)
 {
     return ShowMessagePopup(parent, text, title, mode);

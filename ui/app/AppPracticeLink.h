@@ -1,9 +1,9 @@
 #pragma once
 // The program's side of the practice window: its requests go over the engine link, it reads the
 // link's registrations and game money (copies), the hub's stock master and the main view's
-// current stock, tells the main view when it closes and shows the program's message popup. It
-// holds the view's handle only, so a frame that outlives the view finds no view to tell. GUI
-// thread.
+// current stock, tells the main view when it closes, opens the help page through the main view
+// and shows the program's message popup. It holds the view's handle only, so a frame that
+// outlives the view finds no view to tell. GUI thread.
 #include "platform/window/Hwnd.h"
 #include "ui/core/hub/DataHubGrids.h"
 #include "ui/training/PracticeLink.h"
@@ -25,6 +25,7 @@ public:
     ov::grid::GridHub& GridHub() override { return grids_; }
     std::filesystem::path UserLayoutFolder() const override;
     std::filesystem::path ProgramFolder() const override;
+    void OpenHelp() override;
     int Message(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode) override;
 
 private:

@@ -13,38 +13,77 @@
 #include "ui/trading/COrderWnd.h"
 
 namespace ovui {
+namespace {
+
+// What the balance pane may call, answered by the engine link, the bridge's changed records, the
+// hub, the relay socket and the view's order entry.
+class BalanceWiring final : public BalanceLink {
+public:
+    BalanceWiring(COV2App& app, CChildView& view, const PaneLink& pane)
+        : app_(app), engine_(app.Link()), view_(view), pane_(pane), stocks_(app.HubData()), mainView_(view.handle())
+    {
+    }
+
+    int SendEngine(const ov::Packet& p) override { return engine_.SendPacket(p); }
+    int SendRelay(const ov::Packet& p) override { return pane_.Send(p); }
+    ov::ListKind ShownList() override { return engine_.ShownList(); }
+    void SetShownList(ov::ListKind list) override { engine_.SetShownList(list); }
+    void SetCodeList(std::u16string codes) override { engine_.SetCodeList(std::move(codes)); }
+    std::vector<ov::grid::AccountRow> Rows(ov::ListKind kind) override { return ListRows(engine_, kind); }
+    std::optional<ov::grid::AccountRow> Row(ov::ListKind kind, std::u16string_view key) override
+    {
+        return ListRow(engine_, kind, key);
+    }
+    std::vector<ChangedRecords::Key> TakeChanged() override { return app_.Bridge().TakeChangedRecords(); }
+    BalanceTotals Totals() override
+    {
+        const CEngineLink::Totals t = engine_.GetTotals();
+        return BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
+                             t.todaySales,    t.estimatedAssets, t.buyable};
+    }
+    int TradeDate() override { return app_.HubData().TradingDate(); }
+    std::u16string CurrentCode() override
+    {
+        auto* entry = dynamic_cast<COrderWnd*>(view_.OrderEntry());
+        return entry ? entry->GetCurrentCode() : std::u16string();
+    }
+    void OpenOrdersChanged() override
+    {
+        if (auto* entry = dynamic_cast<COrderWnd*>(view_.OrderEntry()))
+            entry->OnOpenOrdersChanged();
+    }
+    ov::grid::GridHub& StockHub() override { return stocks_; }
+    const WindowSeams* Seams() override { return &app_.Seams(); }
+    ovp::Hwnd MainView() override { return mainView_; }
+
+private:
+    COV2App& app_;
+    CEngineLink& engine_;
+    CChildView& view_;
+    const PaneLink pane_;
+    DataHubGrids stocks_;
+    const ovp::Hwnd mainView_;
+};
+
+// The wiring is a base made before the pane and gone after it and its list.
+struct BalanceWiringFirst {
+    BalanceWiring wiring;
+};
+
+class WiredBalancePane final : private BalanceWiringFirst, public CJANWnd {
+public:
+    WiredBalancePane(COV2App& app, CChildView& view, const PaneLink& pane)
+        : BalanceWiringFirst{BalanceWiring(app, view, pane)},
+          CJANWnd(wiring, ov::grid::LayoutFolders(app.ProgramFolder()), nullptr)
+    {
+    }
+};
+
+}  // namespace
 
 std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneLink& link)
 {
-    BalanceLink l;
-    CEngineLink& engine = app.Link();
-    l.sendEngine = [&engine](const ov::Packet& p) { return engine.SendPacket(p); };
-    if (link.HasSocket())
-        l.sendRelay = link.send;
-    l.shownList = [&engine] { return engine.ShownList(); };
-    l.setShownList = [&engine](ov::ListKind list) { engine.SetShownList(list); };
-    l.setCodeList = [&engine](std::u16string codes) { engine.SetCodeList(std::move(codes)); };
-    l.rows = [&engine](ov::ListKind kind) { return ListRows(engine, kind); };
-    l.row = [&engine](ov::ListKind kind, std::u16string_view key) { return ListRow(engine, kind, key); };
-    l.takeChanged = [&app] { return app.Bridge().TakeChangedRecords(); };
-    l.totals = [&engine] {
-        const CEngineLink::Totals t = engine.GetTotals();
-        return BalanceTotals{t.totalPurchase, t.totalEvaluation, t.todayProfit,
-                             t.todaySales,    t.estimatedAssets, t.buyable};
-    };
-    l.tradeDate = [&app] { return app.HubData().TradingDate(); };
-    l.currentCode = [&view] {
-        auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry());
-        return entry ? entry->GetCurrentCode() : std::u16string();
-    };
-    l.openOrdersChanged = [&view] {
-        if (auto* entry = dynamic_cast<COrderWnd*>(view.OrderEntry()))
-            entry->OnOpenOrdersChanged();
-    };
-    l.gridHub = std::make_shared<DataHubGrids>(app.HubData());
-    l.seams = &app.Seams();
-    l.mainView = view.handle();
-    return std::make_unique<CJANWnd>(std::move(l), ov::grid::LayoutFolders(app.ProgramFolder()), nullptr);
+    return std::make_unique<WiredBalancePane>(app, view, link);
 }
 
 }  // namespace ovui

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
@@ -20,23 +19,16 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
-#include "common/ui/html/COVDlg.h"
-#include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/AfterThisFrame.h"
 #include "ui/app/AppBridge.h"
 #include "ui/app/AppCharts.h"
-#include "ui/app/AppPlayer.h"
-#include "ui/app/AppPracticeLink.h"
 #include "ui/app/AppResources.h"
-#include "ui/app/AppTrainingLink.h"
 #include "ui/app/BalanceInstall.h"
-#include "ui/app/CChildView/PacketHost.h"
-#include "ui/app/CChildView/StrategyHost.h"
+#include "ui/app/CChildView/ViewParts.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
-#include "ui/app/EngineWait.h"
 #include "ui/app/OrderEntryInstall.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/UiMessages.h"
@@ -49,15 +41,9 @@
 #include "ui/panes/COVWnd.h"
 #include "ui/panes/CSchBtnsWnd.h"
 #include "ui/panes/CSocWnd.h"
-#include "ui/popups/CPopMessageBox.h"
-#include "ui/popups/UiHelpers.h"
 #include "ui/trading/CHogaWnd.h"
 #include "ui/trading/CJANWnd.h"
 #include "ui/trading/COrderWnd.h"
-#include "ui/trading/CPopPrc.h"
-#include "ui/training/COV3Frame.h"
-#include "ui/training/CPlayFrame.h"
-#include "ui/training/CTrainingFrame.h"
 
 namespace ovui {
 namespace {
@@ -85,57 +71,6 @@ constexpr PaneInfo kPanes[] = {
     {u"최근 종목", "CSchBtnsWnd", false},
 };
 
-// Keeps a frame's link as long as the frame: a child object goes with its parent.
-template <class Link>
-class LinkKeeper final : public QObject {
-public:
-    LinkKeeper(std::unique_ptr<Link> link, QObject* frame) : QObject(frame), link_(std::move(link)) {}
-
-private:
-    std::unique_ptr<Link> link_;
-};
-
-// The hub as the member's lists use it.
-class ListsHub final : public StockLists::Hub {
-public:
-    explicit ListsHub(CDataHub& hub) : hub_(hub) {}
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
-    {
-        return hub_.FindStock(code);
-    }
-    bool IsFavorite(std::u16string_view code) const override { return hub_.IsFavorite(code); }
-    bool HasAlarmPrice(std::u16string_view code) const override { return hub_.HasAlarmPrice(code); }
-    bool IsClosePriceStock(std::u16string_view code) const override { return hub_.IsClosePriceStock(code); }
-    std::u16string ContextCode() const override { return hub_.ContextCode(); }
-    ov::Category Category() const override { return hub_.Category(); }
-    std::u16string ServerTimeText() const override { return hub_.ServerTimeText(); }
-    void FillAlarmRequest(ov::Packet& request) override { hub_.FillAlarmRequest(request); }
-    std::optional<ov::Packet> ChangeGroupCodes(const ov::Packet& selected,
-                                               const std::function<bool(std::u16string&)>& edit) override
-    {
-        return hub_.ChangeGroupCodes(selected, edit);
-    }
-    std::optional<ov::Packet> AppendClosePrice(std::u16string_view code) override
-    {
-        return hub_.AppendClosePrice(code);
-    }
-    bool RemoveAlarm(std::u16string_view code) override { return hub_.RemoveAlarm(code); }
-    void RemoveClosePriceStock(std::u16string_view code) override { hub_.RemoveClosePriceStock(code); }
-
-private:
-    CDataHub& hub_;
-};
-
-// A frame made with its link, which lives as long as the frame.
-template <class Frame, class Link, class AppLink>
-ovp::WidgetWindow* WithLink(std::unique_ptr<AppLink> link)
-{
-    Frame* frame = Frame::Open(*link);
-    new LinkKeeper<Link>(std::move(link), frame);
-    return frame;
-}
-
-constexpr ovp::UINT_PTR kTimerStockButtons = 2011;
 constexpr ovp::UINT_PTR kTimerNotice = 2015;
 constexpr ovp::UINT_PTR kTimerEngineRetry = 2016;
 
@@ -159,121 +94,32 @@ const char* OrderNoticeFormat(int idx, bool sell)
 }
 
 // Web pages the buttons open; addresses are settings of [web] in ovtrader.ini with these defaults,
-// pages of the service's own server (ServiceUrl). The alarm bar's help button has no command of
-// the view's.
+// pages of the service's own server (ServiceUrl). The help buttons of the alarm bar and of the
+// practice window have no command of the view's: they go by the view's help-page ids.
 struct WebPage {
     int id;
     const char* key;
     const char* fallback;
     const char16_t* title;  // of the program's page window, when no browser shows it
 };
-constexpr int kAlarmHelpPage = -1;
 constexpr WebPage kPages[] = {
     {CChildView::kGuide, "GuideUrl", "help/guide.html", u"이용안내"},
     {CChildView::kFeatured, "FeaturedUrl", "featured/index.html", u"장중특징주"},
     {CChildView::kRemote, "RemoteUrl", "remote.html", u"원격제어"},
     {CChildView::kInquiry, "InquiryUrl", "board.html", u"문의/제안"},
-    {kAlarmHelpPage, "AlarmHelpUrl", "help/alarm.html", u"알람등록 도움말"},
+    {CChildView::kAlarmHelp, "AlarmHelpUrl", "help/alarm.html", u"알람등록 도움말"},
+    {CChildView::kPracticeHelp, "PracticeHelpUrl", "help/practice.html", u"QLM 모의매매 도움말"},
 };
 }  // namespace
 
 CChildView::CChildView(COV2App& app, QWidget* parent)
-    : ovp::WidgetWindow({}, "OV2View", parent), app_(app),
-      holding_({
-          .balances = [&app] { return app.Link().Balances(); },
-          .chosenKey = [&app] { return app.Link().SelectedBalanceKey(); },
-          .setChosenKey = [&app](const std::u16string& key) { app.Link().SetSelectedBalanceKey(key); },
-          .currentCode = [this] { return CurrentCode(); },
-          .book = [this] { return OrderBook(); },
-          .entry = [this] { return OrderEntry(); },
-          .afterChoice = [this] { SetTimer(kTimerStockButtons, 100); },
-      }),
+    : ovp::WidgetWindow({}, "OV2View", parent), app_(app), parts_(std::make_unique<Parts>(*this)),
+      holding_(parts_->holding),
       popouts_([&app](PopoutList& list, int chartId) {
           OpenChartPopout(app, list, chartId, app.Hub().FindStock(app.Hub().CurrentCode()));
       }),
-      windows_({
-          .newPlayer = [this]() -> ovp::WidgetWindow* { return NewPlayFrame(app_, *this); },
-          .newTraining =
-              [this] {
-                  return WithLink<training::CTrainingFrame, training::TrainingLink>(
-                      std::make_unique<AppTrainingLink>(app_, handle()));
-              },
-          .newPractice =
-              [this] {
-                  return WithLink<training::COV3Frame, training::PracticeLink>(
-                      std::make_unique<AppPracticeLink>(app_, handle()));
-              },
-          .bookStock = [this] { return app_.Hub().FindStock(BookCode()); },
-          .view = [this] { return handle(); },
-          .error = [](const std::u16string& text) { AppMessageBox(text, ovp::MB_OK); },
-      }),
-      popups_({
-          .view = this,
-          .programFolder = [&app] { return app.ProgramFolder(); },
-          .mainWindow = [&app] { return app.MainFrame() ? app.MainFrame()->handle() : ovp::Hwnd{}; },
-          .sendToRelay = [&app](const ov::Packet& p) { return app.MainFrame() && app.MainFrame()->SendToRelay(p); },
-          .engineWindow = [&app] { return app.Link().EngineWindow(); },
-          .memberSeq = [&app] { return app.memberSeq; },
-          .liveEventSeq = [&app] { return app.liveEventSeq; },
-          .tradingDate = [&app] { return app.Hub().TradingDate(); },
-          .broadcasting = [&app] { return app.liveRunning == 1; },
-          .sendToEngineAndWait =
-              [&app](const ov::Packet& p) {
-                  app.Link().SendPacket(p);
-                  // The one packet's send: the engine's window looked for, then its time-out.
-                  WaitPainting(app.Link().Sent(), CEngineLink::kSendTimeout + std::chrono::seconds(2));
-              },
-          .reloadSettings = [&app]() -> ov::Packet& {
-              app.LoadConfig();
-              return app.Settings();
-          },
-          .runPopup = [this](PopupKind kind, ov::Packet& p) { return app_.Seams().Run(kind, p, this); },
-          .closeTrade = [this](const std::u16string& code, int price) { strategy_.OpenClosingTradePopup(code, price); },
-          .trace = [&app](const std::string& line) { app.Trace(line); },
-      }),
-      live_({
-          .consent =
-              [&app] {
-                  return LiveCommands::Consent{app.liveAgree, app.liveDisagree, app.liveDisabled};
-              },
-          .showConsentPage = [this] { popups_.ShowConsentPage(); },
-          .relayout = [this] { MoveChildWindows(); },
-          .stopBroadcast =
-              [&app] {
-                  if (CMainFrame* frame = app.MainFrame())
-                      frame->StopBroadcast();
-              },
-          .restartLiveProgram =
-              [&app] {
-                  if (CMainFrame* frame = app.MainFrame())
-                      frame->RestartLiveProgramIfGone();
-              },
-      }),
-      strategyHost_(std::make_unique<StrategyHost>(*this)), strategy_(*strategyHost_),
-      listsHub_(std::make_unique<ListsHub>(app.Hub())),
-      lists_(*listsHub_, {
-                             .view = this,
-                             .viewHandle = [this] { return handle(); },
-                             .sendToRelay = [this](const ov::Packet& p) { return SendToRelay(p); },
-                             .book = [this] { return BookState(); },
-                             .bookCode = [this] { return BookCode(); },
-                             .control = [this](int id) { return Control(id); },
-                             .selectedGroup =
-                                 [this] {
-                                     auto* list = dynamic_cast<COVWnd*>(PaneWidget(Pane::StockList));
-                                     return list ? list->GetSelectedGroup() : std::nullopt;
-                                 },
-                             .stockList = [this] { return PaneHandle(Pane::StockList); },
-                             .categoryMenu = [this] { return PaneHandle(Pane::CategoryMenu); },
-                             .scrollCategories = [this](bool left) { ScrollCategoryMenu(left); },
-                             .pickPrice =
-                                 [this](ov::Packet& p) {
-                                     CPopPrc picker;
-                                     return picker.DoModalPacket(p, this, false);
-                                 },
-                             .log = [&app](const std::u16string& text) { app.Log(3, text); },
-                         }),
-      packetHost_(std::make_unique<PacketHost>(*this)), packets_(*packetHost_)
+      windows_(parts_->windows), popups_(parts_->popups), live_(parts_->live), strategy_(parts_->strategy),
+      lists_(parts_->listsHub, parts_->lists), packets_(parts_->packets)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const auto& r = AppResources();
@@ -836,7 +682,7 @@ void CChildView::InstallPanes()
         return app.Seams().Run(PopupKind::WatchListEditor, params, this);
     };
     CAlarmTopReg* alarmBar = listPane->AlarmBar();
-    alarmBar->openHelp = [this] { OpenWebPage(kAlarmHelpPage); };
+    alarmBar->openHelp = [this] { OpenWebPage(kAlarmHelp); };
     alarmBar->log = [&app](int level, const std::u16string& text) { app.Log(level, text); };
     alarmBar_ = alarmBar->handle();
     auto memo = std::make_unique<CSocWnd>(link);

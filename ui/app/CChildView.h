@@ -104,6 +104,9 @@ public:
         kClosePrice = StockLists::kClosePrice,
         kMenuButton = StockLists::kMenuButton,
     };
+    // The help pages of buttons that are not the view's own (the alarm bar's, the practice
+    // window's), as OpenWebPage takes them beside the page commands.
+    enum HelpPage { kAlarmHelp = -1, kPracticeHelp = -2 };
     // The band menu's entries that open the training and the practice window.
     enum OpenerEntry { kMenuTraining = TrainingWindows::kMenuTraining, kMenuPractice = TrainingWindows::kMenuPractice };
     static constexpr std::size_t kMaxProcessed = ov::PacketWorker::kKept;
@@ -134,6 +137,10 @@ public:
     double SplitRatio() const;
     void SetSplitRatio(double ratio);
     ov::CMySplitter* Splitter() const { return splitter_; }
+
+    // The service's page of a button (by its command, or a help page): false for another
+    // command. GUI thread.
+    bool OpenWebPage(int id);
 
     // --- panes ---
     QWidget* PaneWidget(Pane pane) const;
@@ -189,9 +196,6 @@ private:
     void CreateControls();
     void PlaceControls();
     bool OnWindowCommand(int id);
-    // The service's page of a button (by its command, or the alarm bar's help): false for
-    // another command.
-    bool OpenWebPage(int id);
     void RouteViewMessages(ovp::MessageRouter& r);
     // The order book's state (null without a book) and stock (the view's without a book).
     std::shared_ptr<const OrderBookState> BookState() const;
@@ -231,6 +235,9 @@ private:
     // The band's scroll buttons move the category strip one button left or right.
     void ScrollCategoryMenu(bool left);
 
+    // The band's recent stocks and the open drop lists follow a holding chosen, a moment later.
+    static constexpr ovp::UINT_PTR kTimerStockButtons = 2011;
+
     COV2App& app_;
     ViewLayout layout_;
     double splitRatio_ = kInitialSplitRatio;  // until the splitter exists
@@ -252,20 +259,21 @@ private:
 
     std::function<bool(const ov::Packet&)> relaySink_;
 
+    // What each area may call of the view and the program (CChildView/ViewParts.h), made before
+    // the areas and gone after them.
+    class StrategyHost;
+    class PacketHost;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
     // The areas the view routes to.
     HoldingChoice holding_;
     ChartPopouts popouts_;
     TrainingWindows windows_;
     ViewPopups popups_;
     LiveCommands live_;
-    class StrategyHost;
-    std::unique_ptr<StrategyHost> strategyHost_;
     StrategyCommands strategy_;
-    std::unique_ptr<StockLists::Hub> listsHub_;
     StockLists lists_;
     // The worker's handling of each packet (after the areas it hands packets to).
-    class PacketHost;
-    std::unique_ptr<PacketHost> packetHost_;
     ViewPackets packets_;
     // Last: it stops before the state its handler reaches goes.
     ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};

@@ -10,58 +10,100 @@
 #include "ui/trading/COrderWnd.h"
 
 namespace ovui {
+namespace {
 
-std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneLink& link)
-{
-    OrderEntryLink l;
-    PaneData& hub = app.HubData();
-    l.findStock = [&hub](std::u16string_view code) { return hub.FindStock(code); };
-    l.recent = [&hub] { return hub.Recent(); };
-    l.stocksByName = [&hub] { return hub.StocksByName(); };
-    l.marketHasStatus = [&hub](int market) { return hub.MarketStatus().count(market) > 0; };
-    l.addRecent = [&hub](const ov::Packet& stock) { hub.AddRecentStock(stock); };
-    if (link.HasSocket())
-        l.sendRelay = link.send;
-    l.sendEngine = [&app](const ov::Packet& p) { return app.Link().SendPacket(p); };
-    l.amounts = [&app] {
-        const CEngineLink::Totals t = app.Link().GetTotals();
-        return OrderEntryAmounts{t.buyable, t.estimatedAssets, app.HubData().TradingDate()};
-    };
-    l.holds = [&app](std::u16string_view code, bool credit) { return app.Link().HasBalance(code, credit ? 1 : 0); };
-    l.autoTrade = [&app](std::u16string_view code) -> std::optional<CMMData> {
-        const auto all = app.Link().AutoStrategies();
+// What the order entry may call, answered by the program's hub, engine link, settings and popups
+// and by the view's book and holding.
+class OrderEntryWiring final : public OrderEntryLink {
+public:
+    OrderEntryWiring(COV2App& app, CChildView& view, const PaneLink& pane)
+        : app_(app), view_(view), pane_(pane), mainView_(view.handle()), gulim9_(app.fontGulim9)
+    {
+        // The view is built inside the frame, before the program holds the frame.
+        if (auto* frame = dynamic_cast<ovp::Window*>(view.window()))
+            mainFrame_ = frame->handle();
+    }
+
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) override
+    {
+        return pane_.hub.FindStock(code);
+    }
+    std::vector<std::shared_ptr<const ov::Packet>> Recent() override { return pane_.hub.Recent(); }
+    std::vector<std::shared_ptr<const ov::Packet>> StocksByName() override { return pane_.hub.StocksByName(); }
+    bool MarketHasStatus(int market) override { return pane_.hub.MarketStatus().count(market) > 0; }
+    void AddRecent(const ov::Packet& stock) override { pane_.hub.AddRecentStock(stock); }
+    bool HasRelay() override { return pane_.HasSocket(); }
+    int SendRelay(const ov::Packet& p) override { return pane_.Send(p); }
+    int SendEngine(const ov::Packet& p) override { return app_.Link().SendPacket(p); }
+    OrderEntryAmounts Amounts() override
+    {
+        const CEngineLink::Totals t = app_.Link().GetTotals();
+        return OrderEntryAmounts{t.buyable, t.estimatedAssets, pane_.hub.TradingDate()};
+    }
+    bool Holds(std::u16string_view code, bool credit) override { return app_.Link().HasBalance(code, credit ? 1 : 0); }
+    std::optional<CMMData> AutoTrade(std::u16string_view code) override
+    {
+        const auto all = app_.Link().AutoStrategies();
         const auto it = all.find(std::u16string(code));
         return it == all.end() ? std::nullopt : std::optional<CMMData>(it->second);
-    };
-    l.closeTrade = [&app](std::u16string_view code) { return app.Link().FindJonga(code); };
-    l.quote = [&view] {
+    }
+    std::optional<CMMData> CloseTrade(std::u16string_view code) override { return app_.Link().FindJonga(code); }
+    OrderEntryQuote Quote() override
+    {
         OrderEntryQuote q;
-        if (OrderBookSlot* book = view.OrderBook()) {
+        if (OrderBookSlot* book = view_.OrderBook()) {
             const auto state = book->State();
             q.price = state->price;
             q.bestOffer = state->bestOffer;
             q.bestBid = state->bestBid;
         }
-        q.holding = view.Holding().Current();
+        q.holding = view_.Holding().Current();
         return q;
-    };
-    l.balances = [&app] { return app.Link().Balances(); };
-    l.openOrders = [&app] { return ListRows(app.Link(), ov::lists::kOpenOrders); };
-    l.settings = [&app] { return app.Settings(); };
-    l.message = [](ov::Packet& p, QWidget* parent) {
+    }
+    std::map<std::u16string, CJanData> Balances() override { return app_.Link().Balances(); }
+    std::vector<ov::grid::AccountRow> OpenOrders() override { return ListRows(app_.Link(), ov::lists::kOpenOrders); }
+    ov::Packet Settings() override { return app_.Settings(); }
+    int Message(ov::Packet& p, QWidget* parent) override
+    {
         return ShowAppMessagePopup(parent, p.GetTag("MSG"), p.GetTag("TIT"), ov::ToInt(p.GetGBN()) == 1 ? 1 : 0);
-    };
-    l.stockSearch = [&app](ov::Packet& p, QWidget* parent) {
-        return app.Seams().Run(PopupKind::StockSearch, p, parent);
-    };
-    l.mainView = view.handle();
-    // The view is built inside the frame, before the program holds the frame.
-    if (auto* frame = dynamic_cast<ovp::Window*>(view.window()))
-        l.mainFrame = frame->handle();
-    l.addDropdownOwner = [&app](ovp::Hwnd owner) { app.dropdownOwners.push_back(owner); };
-    l.gulim9 = app.fontGulim9;
-    l.running = [&app] { return app.Link().Running(); };
-    return std::make_unique<COrderWnd>(std::move(l), nullptr);
+    }
+    int StockSearch(ov::Packet& p, QWidget* parent) override
+    {
+        return app_.Seams().Run(PopupKind::StockSearch, p, parent);
+    }
+    ovp::Hwnd MainView() override { return mainView_; }
+    ovp::Hwnd MainFrame() override { return mainFrame_; }
+    void AddDropdownOwner(ovp::Hwnd owner) override { app_.dropdownOwners.push_back(owner); }
+    QFont Gulim9() override { return gulim9_; }
+    bool Running() override { return app_.Link().Running(); }
+
+private:
+    COV2App& app_;
+    CChildView& view_;
+    const PaneLink pane_;
+    const ovp::Hwnd mainView_;
+    ovp::Hwnd mainFrame_;
+    const QFont gulim9_;
+};
+
+// The wiring is a base made before the container and gone after it and its panels.
+struct OrderEntryWiringFirst {
+    OrderEntryWiring wiring;
+};
+
+class WiredOrderEntry final : private OrderEntryWiringFirst, public COrderWnd {
+public:
+    WiredOrderEntry(COV2App& app, CChildView& view, const PaneLink& pane)
+        : OrderEntryWiringFirst{OrderEntryWiring(app, view, pane)}, COrderWnd(wiring, nullptr)
+    {
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneLink& link)
+{
+    return std::make_unique<WiredOrderEntry>(app, view, link);
 }
 
 }  // namespace ovui

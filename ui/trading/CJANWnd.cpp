@@ -235,8 +235,8 @@ void CJANSumWnd::paintEvent(QPaintEvent* e)
     }
 }
 
-CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidget* parent)
-    : ovp::WidgetWindow({}, "CJANWnd", parent), link_(std::move(link))
+CJANWnd::CJANWnd(BalanceLink& link, const ov::grid::LayoutFolders& folders, QWidget* parent)
+    : ovp::WidgetWindow({}, "CJANWnd", parent), link_(link)
 {
     auto arrow = [&](const QString& text, int id) {
         auto* b = new ov::CRoundButton(text, this, handle(), id);
@@ -248,8 +248,7 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     };
     scrollLeft_ = arrow(QStringLiteral("◀"), kRowRight);
     scrollRight_ = arrow(QStringLiteral("▶"), kRowLeft);
-    summary_ = new CJANSumWnd(
-        link_.totals, [this] { OnRefresh(); }, this);
+    summary_ = new CJANSumWnd([this] { return link_.Totals(); }, [this] { OnRefresh(); }, this);
     summaryTimer_ = new QTimer(this);
     summaryTimer_->setSingleShot(true);
     summaryTimer_->setInterval(kSummaryPeriodMs);
@@ -261,25 +260,24 @@ CJANWnd::CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidg
     recordsFrame_->setSingleShot(true);
     recordsFrame_->setInterval(kFrameMs);
     QObject::connect(recordsFrame_, &QTimer::timeout, this, [this] { TakeChangedRecords(); });
-    list_ = new ov::grid::COVListCtrl(*link_.gridHub, folders, this);
+    list_ = new ov::grid::COVListCtrl(link_.StockHub(), folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::grid::kSubBalance);
     list_->setFont(QFont(QStringLiteral("굴림"), 9));
-    list_->mainView = link_.mainView;
+    list_->mainView = link_.MainView();
     list_->parentWindow = handle();
     SetBadgeImages(*list_);
     // The news panel, hidden until its tab is chosen; the two charts are made then (MakeChart).
-    if (link_.seams) {
-        pxrChart_ = link_.seams->Make(ChildKind::BalancePxrChart, this);
-        news_ = link_.seams->Make(ChildKind::BalanceNews, this);
+    if (const WindowSeams* seams = link_.Seams()) {
+        pxrChart_ = seams->Make(ChildKind::BalancePxrChart, this);
+        news_ = seams->Make(ChildKind::BalanceNews, this);
         for (auto* w : {pxrChart_.get(), news_.get()})
             w->hide();
     }
     tabBar_ = new CJANMenuWnd([this](ov::ListKind id) { OnTab(id); }, this);
     // The pane starts on the balance list.
-    const ov::ListKind previous = link_.shownList ? link_.shownList() : ov::ListKind{};
-    if (link_.setShownList)
-        link_.setShownList(ov::lists::kBalance);
+    const ov::ListKind previous = link_.ShownList();
+    link_.SetShownList(ov::lists::kBalance);
     tabBar_->Check(ov::lists::kBalance);
     if (previous != ov::lists::kBalance)
         ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, ov::ToInt(ov::lists::kBalance), 0);
@@ -305,7 +303,7 @@ QWidget* CJANWnd::Content(ov::ListKind kind) const
 
 ov::ListKind CJANWnd::Shown() const
 {
-    return link_.shownList ? link_.shownList() : tabBar_->Checked();
+    return link_.ShownList();
 }
 
 void CJANWnd::SetChartData(int chartId, const std::u16string& data, const std::u16string& quote)
@@ -333,12 +331,13 @@ void CJANWnd::RequestNews()
 void CJANWnd::MakeChart(ov::ListKind kind)
 {
     const bool stock = kind == ov::lists::kStockChart;
-    if (!link_.seams || (!stock && kind != ov::lists::kOChart))
+    const WindowSeams* seams = link_.Seams();
+    if (!seams || (!stock && kind != ov::lists::kOChart))
         return;
     std::unique_ptr<ovp::WidgetWindow>& chart = stock ? stockChart_ : oChart_;
     if (chart)
         return;
-    chart = link_.seams->Make(stock ? ChildKind::BalanceStockChart : ChildKind::BalanceOChart, this);
+    chart = seams->Make(stock ? ChildKind::BalanceStockChart : ChildKind::BalanceOChart, this);
     chart->hide();
     if (auto* c = dynamic_cast<charts::COVChartWnd*>(chart.get()))
         charts_.Attach(stock ? 5 : 6, c->Model());
@@ -349,8 +348,7 @@ void CJANWnd::OnTab(ov::ListKind id)
     // Before the view's worker can read the tab as shown: it reaches the chart's model from then on.
     MakeChart(id);
     const ov::ListKind previous = Shown();
-    if (link_.setShownList)
-        link_.setShownList(id);
+    link_.SetShownList(id);
     tabBar_->Check(id);
     if (previous != id)
         ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, static_cast<ovp::WPARAM>(ov::ToInt(id)), 0);
@@ -362,13 +360,12 @@ void CJANWnd::OnRefresh()
     ov::Packet p(ov::kind::kQuery);
     p.AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
     p.AddTagInt64("CALL", 1);
-    if (link_.sendEngine)
-        link_.sendEngine(p);
+    link_.SendEngine(p);
 }
 
 void CJANWnd::SendChartRequest(QWidget* chart, int chartId)
 {
-    const std::u16string code = link_.currentCode ? link_.currentCode() : std::u16string();
+    const std::u16string code = link_.CurrentCode();
     std::u16string period = u"m1";
     if (auto* c = dynamic_cast<charts::COVChartWnd*>(chart)) {
         c->SetCode(code);
@@ -380,8 +377,7 @@ void CJANWnd::SendChartRequest(QWidget* chart, int chartId)
     p.AddTag("TM", period);
     p.AddTagInt64("CHART_ID", chartId);
     p.AddTagInt64("CNT", 1200);
-    if (link_.sendRelay)
-        link_.sendRelay(p);
+    link_.SendRelay(p);
 }
 
 QWidget* CJANWnd::Visible() const
@@ -434,7 +430,7 @@ void CJANWnd::SwitchContent()
     ov::Packet p(ov::kind::kQuery);
     p.AddTagInt64("IDX", ov::ToInt(kind));
     if (kind == ov::lists::kOrderLog) {
-        const int date = link_.tradeDate ? link_.tradeDate() : 0;
+        const int date = link_.TradeDate();
         p.AddTagInt64("FROMDT", date);
         p.AddTagInt64("TODT", date);
     }
@@ -442,21 +438,20 @@ void CJANWnd::SwitchContent()
     list_->Model().SaveLayout();
     list_->SetGridType(ov::ToInt(kind));
     list_->show();
-    if (link_.sendEngine)
-        link_.sendEngine(p);
+    link_.SendEngine(p);
 }
 
 void CJANWnd::Rebuild(ov::ListKind kind)
 {
-    if (kind == ov::lists::kOpenOrders && link_.openOrdersChanged)
-        link_.openOrdersChanged();
+    if (kind == ov::lists::kOpenOrders)
+        link_.OpenOrdersChanged();
     if (kind == ov::lists::kAccountAmounts && summary_->isVisible())
         summary_->Refresh();
     if (kind != Shown() || !IsListKind(kind))
         return;
     std::vector<ov::grid::RowPtr> rows;
     std::u16string codes;
-    for (ov::grid::AccountRow& row : link_.rows ? link_.rows(kind) : std::vector<ov::grid::AccountRow>{}) {
+    for (ov::grid::AccountRow& row : link_.Rows(kind)) {
         codes += row.Text(0);
         codes += u'|';
         rows.push_back(ov::grid::MakeRow(std::move(row)));
@@ -466,18 +461,16 @@ void CJANWnd::Rebuild(ov::ListKind kind)
         summary_->Refresh();
     ov::Packet p(ov::kind::kBalanceQuotes);
     p.AddTag("SHCODES", ov::Packet::FreeText(codes));
-    if (link_.sendRelay)
-        link_.sendRelay(p);
-    if (link_.setCodeList)
-        link_.setCodeList(codes);
+    link_.SendRelay(p);
+    link_.SetCodeList(codes);
 }
 
 void CJANWnd::RedrawRows()
 {
-    if (!IsListKind(Shown()) || !list_->isVisible() || !link_.rows)
+    if (!IsListKind(Shown()) || !list_->isVisible())
         return;
     std::vector<ov::grid::RowPtr> rows;
-    for (ov::grid::AccountRow& row : link_.rows(Shown()))
+    for (ov::grid::AccountRow& row : link_.Rows(Shown()))
         rows.push_back(ov::grid::MakeRow(std::move(row)));
     list_->SetRows(std::move(rows), true);
 }
@@ -485,7 +478,7 @@ void CJANWnd::RedrawRows()
 void CJANWnd::RedrawRecord(const std::u16string& key)
 {
     const ov::ListKind kind = Shown();
-    if (!IsListKind(kind) || !list_->isVisible() || !link_.row)
+    if (!IsListKind(kind) || !list_->isVisible())
         return;
     const std::vector<ov::grid::RowPtr>& rows = list_->Model().Rows();
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -493,7 +486,7 @@ void CJANWnd::RedrawRecord(const std::u16string& key)
         if (!row || !RowHasKey(kind, *row, key))
             continue;
         // A record gone meanwhile keeps its row until the list's own rebuild.
-        if (auto fresh = link_.row(kind, key))
+        if (auto fresh = link_.Row(kind, key))
             list_->UpdateRow(static_cast<int>(r), ov::grid::MakeRow(std::move(*fresh)));
         return;
     }
@@ -501,7 +494,7 @@ void CJANWnd::RedrawRecord(const std::u16string& key)
 
 void CJANWnd::TakeChangedRecords()
 {
-    const std::vector<ChangedRecords::Key> keys = link_.takeChanged ? link_.takeChanged() : std::vector<ChangedRecords::Key>{};
+    const std::vector<ChangedRecords::Key> keys = link_.TakeChanged();
     if (keys.empty())
         return;
     for (const ChangedRecords::Key& k : keys)

@@ -61,26 +61,29 @@ struct SummaryCell {
 // Row 1 then row 2, left to right.
 std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t);
 
-// What the pane needs of the program. Every member is called on the GUI thread.
-struct BalanceLink {
-    std::function<int(const ov::Packet&)> sendEngine;  // CEngineLink::SendPacket
-    std::function<int(const ov::Packet&)> sendRelay;   // empty: no relay socket
-    std::function<ov::ListKind()> shownList;           // the engine link's shown list
-    std::function<void(ov::ListKind)> setShownList;
-    std::function<void(std::u16string)> setCodeList;
+// What the pane may call of the program, implemented where the program wires it. GUI thread.
+class BalanceLink {
+public:
+    virtual ~BalanceLink() = default;
+
+    virtual int SendEngine(const ov::Packet& p) = 0;  // CEngineLink::SendPacket
+    virtual int SendRelay(const ov::Packet& p) = 0;   // nothing goes out without a relay socket
+    virtual ov::ListKind ShownList() = 0;             // the engine link's shown list
+    virtual void SetShownList(ov::ListKind list) = 0;
+    virtual void SetCodeList(std::u16string codes) = 0;
     // Copies of the engine link's list of that kind (101-105, 110) as rows.
-    std::function<std::vector<ov::grid::AccountRow>(ov::ListKind list)> rows;
+    virtual std::vector<ov::grid::AccountRow> Rows(ov::ListKind list) = 0;
     // A copy of one record of that list by its key (a holding's "%s_%08d", a strategy's code).
-    std::function<std::optional<ov::grid::AccountRow>(ov::ListKind list, std::u16string_view key)> row;
+    virtual std::optional<ov::grid::AccountRow> Row(ov::ListKind list, std::u16string_view key) = 0;
     // The keys of the records changed since the last call (after UmBalanceRecords).
-    std::function<std::vector<ChangedRecords::Key>()> takeChanged;
-    std::function<BalanceTotals()> totals;
-    std::function<int()> tradeDate;               // yyyymmdd
-    std::function<std::u16string()> currentCode;  // the order entry's stock
-    std::function<void()> openOrdersChanged;      // the modify / cancel panel's list anew
-    std::shared_ptr<ov::grid::GridHub> gridHub;   // the list's stock master (never null)
-    const WindowSeams* seams = nullptr;           // the chart and news windows
-    ovp::Hwnd mainView;
+    virtual std::vector<ChangedRecords::Key> TakeChanged() = 0;
+    virtual BalanceTotals Totals() = 0;
+    virtual int TradeDate() = 0;                // yyyymmdd
+    virtual std::u16string CurrentCode() = 0;   // the order entry's stock
+    virtual void OpenOrdersChanged() = 0;       // the modify / cancel panel's list anew
+    virtual ov::grid::GridHub& StockHub() = 0;  // the list's stock master, as long as the pane
+    virtual const WindowSeams* Seams() = 0;     // the chart and news windows; null: none
+    virtual ovp::Hwnd MainView() = 0;
 };
 
 // The tab bar: nine tabs in a row that scrolls sideways by 71 pixels.
@@ -140,7 +143,7 @@ private:
 
 class CJANWnd : public ovp::WidgetWindow, public BalanceSlot {
 public:
-    CJANWnd(BalanceLink link, const ov::grid::LayoutFolders& folders, QWidget* parent);
+    CJANWnd(BalanceLink& link, const ov::grid::LayoutFolders& folders, QWidget* parent);
     ~CJANWnd() override;
 
     // BalanceSlot (the view's worker).
@@ -198,7 +201,7 @@ private:
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);
 
-    BalanceLink link_;
+    BalanceLink& link_;
     charts::BalanceCharts charts_;
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;

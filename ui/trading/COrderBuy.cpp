@@ -39,7 +39,7 @@ QString Fixed(const char* format, double v)
 
 COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderBuy", parent), link_(link)
 {
-    const QFont font = link_.gulim9;
+    const QFont font = link_.Gulim9();
     setFont(font);
     auto edit = [&](const QRect& r, const QColor& text = Qt::black) {
         auto* e = new ov::COVEdit(this);
@@ -76,19 +76,18 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
         return s;
     };
 
-    codePicker_ = new ov::picker::CStkWnd(handle(), link_.mainFrame, this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
+    codePicker_ = new ov::picker::CStkWnd(handle(), link_.MainFrame(), this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
     codePicker_->setGeometry(PanelRect(65, 9, 162, 29));
     margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
                      Qt::white);
     margin_->font = QFont(QStringLiteral("Arial"), 8);
-    namePicker_ = new ov::picker::CStkWnd(handle(), link_.mainFrame, this);
+    namePicker_ = new ov::picker::CStkWnd(handle(), link_.MainFrame(), this);
     namePicker_->setGeometry(PanelRect(187, 9, 274, 29));
     for (ov::picker::CStkWnd* picker : {codePicker_, namePicker_}) {
         // Tab moves the focus on, and a choice leaves the picker shown.
         picker->codeMode = 1;
         picker->Edit()->setFont(font);
-        if (link_.addDropdownOwner)
-            link_.addDropdownOwner(picker->handle());
+        link_.AddDropdownOwner(picker->handle());
     }
     priceType_ = new ov::COVComboBox(this);
     priceType_->setGeometry(PanelRect(64, 38, 162, 58));
@@ -242,9 +241,9 @@ int COrderBuy::Tick(std::int64_t price) const
 
 std::int64_t COrderBuy::DefaultAmount() const
 {
-    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    const ov::Packet s = link_.Settings();
     if (s.GetTagInt64("WP", 0) == 1) {
-        const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
+        const OrderEntryAmounts a = link_.Amounts();
         const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
         return static_cast<std::int64_t>(static_cast<double>(base) * static_cast<double>(s.GetTagInt64("BJ", 10)) /
                                          100.0);
@@ -274,13 +273,13 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     } else {
         credit_->setEnabled(true);
     }
-    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
+    const OrderEntryQuote q = link_.Quote();
     price_->setText(ov::Commas(q.price));
-    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    const ov::Packet s = link_.Settings();
     target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("TARGET", u"3"))));
     stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("CUT", u"-3"))));
     // Back to a limit order only while the hub knows the state of the stock's market.
-    if (link_.marketHasStatus && link_.marketHasStatus(static_cast<int>(stock_->GetTagInt64("MARKET", 0)))) {
+    if (link_.MarketHasStatus(static_cast<int>(stock_->GetTagInt64("MARKET", 0)))) {
         priceType_->SetCurSelRedraw(0);
         market_->SetCheck(false);
         price_->EnableEdit(true);
@@ -312,7 +311,7 @@ void COrderBuy::OnPriceTypeChange()
         price_->setText(QStringLiteral("0"));
     } else {
         price_->EnableEdit(true);
-        price_->setText(ov::Commas(link_.quote ? link_.quote().price : 0));
+        price_->setText(ov::Commas(link_.Quote().price));
     }
     market_->SetCheck(row == 1);
 }
@@ -326,14 +325,14 @@ void COrderBuy::OnMarketBox()
     } else {
         priceType_->SetCurSelRedraw(0);
         price_->EnableEdit(true);
-        price_->setText(ov::Commas(link_.quote ? link_.quote().price : 0));
+        price_->setText(ov::Commas(link_.Quote().price));
     }
 }
 
 void COrderBuy::OnHoldTypeChange()
 {
     const int type = holdType_->currentIndex() + 1;
-    const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    const ov::Packet s = link_.Settings();
     if (ov::IsPercentHold(type)) {
         hold_->EnableEdit(true);
         double v = -ov::ParseDouble(ovp::FromQString(target_->text()));
@@ -344,7 +343,7 @@ void COrderBuy::OnHoldTypeChange()
         hold_->setText(Fixed("%.2f", Round2(v)));
     } else if (ov::IsFixedPriceHold(type)) {
         hold_->EnableEdit(true);
-        const std::int64_t v = market_->GetCheck() ? (link_.quote ? link_.quote().bestOffer : 0) : price_->GetInt64();
+        const std::int64_t v = market_->GetCheck() ? (link_.Quote().bestOffer) : price_->GetInt64();
         hold_->setText(ov::Commas(v));
     } else {
         hold_->EnableEdit(false);
@@ -363,7 +362,7 @@ void COrderBuy::StepSpin(int id, int d)
         if (market_->GetCheck() || !stock_)
             return;
         const std::int64_t p = std::min(price_->GetInt64(), kMaxOrderPrice);
-        const std::int64_t quote = link_.quote ? link_.quote().price : 0;
+        const std::int64_t quote = link_.Quote().price;
         if (p == 0) {
             // An empty price first takes the quote; the step starts from there.
             price_->SetInt64(quote);
@@ -437,14 +436,14 @@ BuyContext COrderBuy::Context() const
 {
     BuyContext ctx;
     ctx.stock = stock_;
-    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
+    const OrderEntryQuote q = link_.Quote();
     ctx.currentPrice = q.price;
     ctx.bestOffer = q.bestOffer;
-    const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
+    const OrderEntryAmounts a = link_.Amounts();
     ctx.buyable = a.buyable;
     ctx.tradeDate = a.tradeDate;
     ctx.settings = &settings_;
-    ctx.holds = link_.holds;
+    ctx.holds = [this](std::u16string_view code, bool credit) { return link_.Holds(code, credit); };
     return ctx;
 }
 
@@ -457,8 +456,7 @@ void COrderBuy::Carry(const BuyStep& step)
         ov::Packet p(step.box == BuyStep::Box::Ok ? ov::kind::kConfirmOnly : ov::kind::kPlain);
         p.SetFreeTag("MSG", step.text);
         p.SetFreeTag("TIT", step.title);
-        if (link_.message)
-            link_.message(p, this);
+        link_.Message(p, this);
         ov::COVEdit* focus = step.focus == BuyStep::Focus::Price      ? price_
                              : step.focus == BuyStep::Focus::Quantity ? qty_
                                                                       : nullptr;
@@ -473,8 +471,7 @@ void COrderBuy::Carry(const BuyStep& step)
         return;
     case BuyStep::Kind::Query:
     case BuyStep::Kind::Send:
-        if (link_.sendEngine)
-            link_.sendEngine(step.packet);
+        link_.SendEngine(step.packet);
         return;
     case BuyStep::Kind::Confirm: {
         ov::Packet order = step.packet;
@@ -483,15 +480,14 @@ void COrderBuy::Carry(const BuyStep& step)
             CPopBuyConfirm popup(settings_, [this](const std::u16string& text) {
                 ov::Packet p(ov::kind::kConfirmOnly);
                 p.SetFreeTag("MSG", text);
-                if (link_.message)
-                    link_.message(p, this);
+                link_.Message(p, this);
             });
             order_.confirming = true;
             result = popup.DoModalPacket(order, this, false);
             order_.confirming = false;
         }
-        if (result == 1 && link_.sendEngine)
-            link_.sendEngine(BuyOrder::ConfirmAccepted(std::move(order)));
+        if (result == 1)
+            link_.SendEngine(BuyOrder::ConfirmAccepted(std::move(order)));
         return;
     }
     }
@@ -519,19 +515,19 @@ void COrderBuy::OnOrder()
     // An order goes only for the stock the pickers show, never for one the panel held before.
     if (!StockShown())
         return;
-    settings_ = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    settings_ = link_.Settings();
     Carry(order_.OnOrder(Inputs(), Context()));
 }
 
 void COrderBuy::QueryOrderableQty()
 {
-    settings_ = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    settings_ = link_.Settings();
     Carry(order_.QueryOrderableQty(Inputs(), Context(), false));
 }
 
 void COrderBuy::OnOrderableAnswer(const ov::Packet& answer)
 {
-    settings_ = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    settings_ = link_.Settings();
     const BuyOrder::Answer a = order_.OnOrderableAnswer(answer, Inputs(), Context());
     Carry(a.step);
     if (a.rerun)
@@ -551,8 +547,8 @@ void COrderBuy::RunQuantityPicker()
     }
     const std::int64_t price = price_->GetInt64();
     if (unit == u"BJ") {
-        const ov::Packet s = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
-        const OrderEntryAmounts a = link_.amounts ? link_.amounts() : OrderEntryAmounts{};
+        const ov::Packet s = link_.Settings();
+        const OrderEntryAmounts a = link_.Amounts();
         const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
         if (base == 0) {
             qty_->setText(QStringLiteral("0"));
@@ -581,7 +577,7 @@ void COrderBuy::RunPricePicker()
     if (!stock_)
         return;
     if (const auto price =
-            RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.quote ? link_.quote().price : 0))
+            RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.Quote().price))
         price_->setText(ov::Commas(*price));
 }
 
@@ -599,13 +595,13 @@ void COrderBuy::OnCommand(int id)
         break;
     case kAutoBuy:
     case kAutoTrade:
-        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_AUTOTRADE, 0, 0);
+        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_AUTOTRADE, 0, 0);
         break;
     case kStrategy:
-        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_STRATEGY, 0, 0);
+        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_STRATEGY, 0, 0);
         break;
     case kCloseTrade:
-        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
+        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
         break;
     case kOrder:
         OnOrder();
@@ -621,7 +617,7 @@ void COrderBuy::OnCommand(int id)
         break;
     case kAddAmount: {
         const std::int64_t amount = DefaultAmount();
-        const std::int64_t price = link_.quote ? link_.quote().price : 0;
+        const std::int64_t price = link_.Quote().price;
         if (amount > 0 && price > 0)
             qty_->SetInt64(std::min(std::clamp<std::int64_t>(qty_->GetInt64(), 0, kMaxOrderQty) + amount / price,
                                     kMaxOrderQty));

@@ -35,7 +35,7 @@ public:
     explicit Hub(OrderEntryLink& link) : link_(link) {}
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
     {
-        return link_.findStock ? link_.findStock(code) : nullptr;
+        return link_.FindStock(code);
     }
     bool IsFavorite(std::u16string_view) const override { return false; }
     bool IsClosePriceStock(std::u16string_view) const override { return false; }
@@ -81,7 +81,7 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::grid::kSubModifyOrders);
     list_->setFont(font);
-    list_->mainView = link_.mainView;
+    list_->mainView = link_.MainView();
     list_->parentWindow = handle();
     SetBadgeImages(*list_);
     // The panel's greens: the list's background and sorted column, its chosen row and header.
@@ -137,7 +137,7 @@ SpinArrows* COrderModify::Spin(int id) const
 
 std::int64_t COrderModify::QuotePrice() const
 {
-    return link_.quote ? link_.quote().price : 0;
+    return link_.Quote().price;
 }
 
 void COrderModify::SetStockTexts(const std::u16string& code, const std::u16string& name)
@@ -164,11 +164,10 @@ void COrderModify::FillOrderList()
     std::vector<ov::grid::RowPtr> rows;
     const std::int64_t chosen = selected_ ? selected_->Int64(1) : 0;
     bool chosenOpen = false;
-    if (link_.openOrders)
-        for (ov::grid::AccountRow& row : link_.openOrders()) {
-            chosenOpen = chosenOpen || (chosen != 0 && row.Int64(1) == chosen);
-            rows.push_back(ov::grid::MakeRow(std::move(row)));
-        }
+    for (ov::grid::AccountRow& row : link_.OpenOrders()) {
+        chosenOpen = chosenOpen || (chosen != 0 && row.Int64(1) == chosen);
+        rows.push_back(ov::grid::MakeRow(std::move(row)));
+    }
     list_->SetRows(std::move(rows), false);
     if (chosen != 0) {
         droppedOrderNo_ = chosen;
@@ -289,7 +288,7 @@ void COrderModify::OnModifyOrder()
         return SayNoOrderChosen();
     if (!StockShown())
         return;
-    const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    const ov::Packet settings = link_.Settings();
     Carry(ModifyOnOrder(Inputs(), Context(settings)), true);
 }
 
@@ -299,7 +298,7 @@ void COrderModify::OnCancelOrder()
         return SayNoOrderChosen();
     if (!StockShown())
         return;
-    const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    const ov::Packet settings = link_.Settings();
     Carry(CancelOnOrder(Inputs(), Context(settings)), false);
 }
 

@@ -144,7 +144,7 @@ void COrderSell::SetPrice(int price)
 
 std::int64_t COrderSell::QuotePrice() const
 {
-    return link_.quote ? link_.quote().price : 0;
+    return link_.Quote().price;
 }
 
 void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
@@ -157,9 +157,9 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     // until the next reload.
     if (reload || !holding_) {
         holding_ = PanelHolding(link_, stock_.get());
-    } else if (link_.balances) {
+    } else {
         // The same holding's newest figures.
-        const auto balances = link_.balances();
+        const auto balances = link_.Balances();
         const auto found = balances.find(holding_->Key());
         holding_ = found != balances.end() ? std::optional(found->second) : std::nullopt;
     }
@@ -175,10 +175,9 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     if (holding_) {
         // The stock's loans, oldest first.
         std::set<int> dates;
-        if (link_.balances)
-            for (const auto& [key, b] : link_.balances())
-                if (b.code == holding_->code && b.loanDate > 0)
-                    dates.insert(b.loanDate);
+        for (const auto& [key, b] : link_.Balances())
+            if (b.code == holding_->code && b.loanDate > 0)
+                dates.insert(b.loanDate);
         for (int d : dates)
             loanDate_->addItem(QString::number(d));
         if (holding_->loanDate < 1) {
@@ -239,9 +238,9 @@ void COrderSell::ChoosePriceType(int row)
 void COrderSell::ChooseLoanDate(int row)
 {
     loanDate_->SetCurSelRedraw(row);
-    if (loanDate_->count() == 0 || row < 0 || !stock_ || !link_.balances)
+    if (loanDate_->count() == 0 || row < 0 || !stock_)
         return;
-    const auto balances = link_.balances();
+    const auto balances = link_.Balances();
     const auto found = balances.find(stock_->GetTag("SHCODE") + u"_" + ovp::FromQString(loanDate_->itemText(row)));
     if (found == balances.end())
         return;
@@ -280,10 +279,9 @@ SellContext COrderSell::Context() const
     SellContext ctx;
     ctx.stock = stock_;
     ctx.holding = holding_;
-    if (link_.balances)
-        ctx.balances = link_.balances();
+    ctx.balances = link_.Balances();
     // The book's quote: its price and its best bid, at which a market sale is estimated.
-    const OrderEntryQuote q = link_.quote ? link_.quote() : OrderEntryQuote{};
+    const OrderEntryQuote q = link_.Quote();
     ctx.currentPrice = q.price;
     ctx.bestBid = q.bestBid;
     return ctx;
@@ -312,7 +310,7 @@ void COrderSell::OnOrder()
     if (!StockShown())
         return;
     SellContext ctx = Context();
-    const ov::Packet settings = link_.settings ? link_.settings() : ov::Packet(ov::kind::kPlain);
+    const ov::Packet settings = link_.Settings();
     ctx.settings = &settings;
     CarryOrderStep(SellOnOrder(Inputs(), ctx), link_, this, price_, qty_, [this](ov::Packet& order) {
         CPopSellConfirm popup;
@@ -347,7 +345,7 @@ void COrderSell::RunQuantityPicker()
 
 void COrderSell::RunPricePicker()
 {
-    const auto master = link_.findStock ? link_.findStock(ovp::FromQString(codePicker_->GetText())) : nullptr;
+    const auto master = link_.FindStock(ovp::FromQString(codePicker_->GetText()));
     if (!master)
         return;
     if (const auto price = RunPricePopup(this, pricePicker_, u"매도가선택", *master, QuotePrice()))
@@ -382,13 +380,13 @@ void COrderSell::OnCommand(int id)
         RunPricePicker();
         break;
     case kStrategy:
-        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_STRATEGY, 0, 0);
+        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_STRATEGY, 0, 0);
         break;
     case kAutoTrade:
-        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_AUTOTRADE, 0, 0);
+        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_AUTOTRADE, 0, 0);
         break;
     case kCloseTrade:
-        ovp::PostMessage(link_.mainView, ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
+        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
         break;
     default:
         break;

@@ -35,11 +35,11 @@ const Tab kTabs[3] = {
 
 }  // namespace
 
-COrderWnd::COrderWnd(OrderEntryLink link, QWidget* parent)
-    : ovp::WidgetWindow({}, "COrderWnd", parent), link_(std::move(link)), buy_(new COrderBuy(link_, this))
+COrderWnd::COrderWnd(OrderEntryLink& link, QWidget* parent)
+    : ovp::WidgetWindow({}, "COrderWnd", parent), link_(link), buy_(new COrderBuy(link_, this))
 {
     // The strip's font: the program's Gulim at 10 points, bold.
-    tabFont_ = link_.gulim9;
+    tabFont_ = link_.Gulim9();
     tabFont_.setPointSize(10);
     tabFont_.setWeight(QFont::Bold);
     buy_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
@@ -169,19 +169,18 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
         curStock_ = stock;
         lastPassed_ = stock;
         // A short record (a recent-list entry) stands for its master entry.
-        if (stock->GetText().find(u"UPLMTPRICE") == std::u16string::npos && link_.findStock)
-            if (auto master = link_.findStock(stock->GetTag("SHCODE")))
+        if (stock->GetText().find(u"UPLMTPRICE") == std::u16string::npos)
+            if (auto master = link_.FindStock(stock->GetTag("SHCODE")))
                 curStock_ = std::move(master);
-        if (link_.sendRelay) {
+        if (link_.HasRelay()) {
             ov::Packet request(ov::kind::kStockSnapshot);
             request.AddTag("SHCODE", ov::Packet::FreeText(stock->GetTag("SHCODE")));
             request.AddTag("P_SHOCODE", ov::Packet::FreeText(old));
             request.AddTag("MARKET", ov::Packet::FreeText(stock->GetTag("MARKET")));
             request.AddTagInt64("SOC", 1);
             request.AddTagInt64("PXR", 1);
-            link_.sendRelay(request);
-            if (link_.addRecent)
-                link_.addRecent(*stock);
+            link_.SendRelay(request);
+            link_.AddRecent(*stock);
         }
         ShowStockTexts(*stock);
     } else if (curStock_ && (!buy_->Stock() || !sell_->Stock() || !modify_->Stock())) {
@@ -213,7 +212,7 @@ void COrderWnd::RefreshPanels(const ov::Packet& stock)
 
 void COrderWnd::Reload(const std::u16string& code)
 {
-    if (link_.running && !link_.running())
+    if (!link_.Running())
         return;
     if (!curStock_ || curStock_->GetTag("SHCODE") != code)
         return;
@@ -226,16 +225,16 @@ void COrderWnd::Reload(const std::u16string& code)
 void COrderWnd::InitPanels()
 {
     Modify()->FillOrderList();
-    const auto recent = link_.recent ? link_.recent() : std::vector<std::shared_ptr<const ov::Packet>>{};
+    const auto recent = link_.Recent();
     const auto byName =
-        link_.stocksByName ? link_.stocksByName() : std::vector<std::shared_ptr<const ov::Packet>>{};
+        link_.StocksByName();
     buy_->SetPickerLists(byName, recent);
     sell_->SetPickerLists(byName, recent);
     modify_->SetPickerLists(byName, recent);
-    if (!GetCurrentCode().empty() || !link_.findStock)
+    if (!GetCurrentCode().empty())
         return;
     const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
-    if (auto master = link_.findStock(code))
+    if (auto master = link_.FindStock(code))
         ovp::Post<ov::picker::UmPickerSelect>(
             buy_->handle(), 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
 }

@@ -33,7 +33,7 @@ class COrderWnd : public ovp::WidgetWindow, public OrderEntrySlot {
 public:
     static constexpr int kStripHeight = 25;
 
-    COrderWnd(OrderEntryLink link, QWidget* parent);
+    COrderWnd(OrderEntryLink& link, QWidget* parent);
     ~COrderWnd() override;
 
     void SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh) override;
@@ -70,7 +70,7 @@ private:
     void ShowStockTexts(const ov::Packet& stock);
     QWidget* Panel(int tab);
 
-    OrderEntryLink link_;
+    OrderEntryLink& link_;
     COrderBuy* buy_;
     COrderSell* sell_ = nullptr;
     COrderModify* modify_ = nullptr;

@@ -2,10 +2,8 @@
 // What the order-entry container and its panels need of the program, handed in by the program
 // when it builds them: the stock master and recent list of the data hub, the relay socket, the
 // engine link (send, amounts, holdings), the settings, the current quote and holding, and the
-// popups a lower library cannot build itself (message box, stock search). Every member is called
-// on the GUI thread; an empty one means "not there" (no relay socket, no popup).
+// popups a lower library cannot build itself (message box, stock search).
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,39 +34,46 @@ struct OrderEntryAmounts {
     int tradeDate = 0;  // yyyymmdd
 };
 
-struct OrderEntryLink {
-    std::function<std::shared_ptr<const ov::Packet>(std::u16string_view code)> findStock;
-    std::function<std::vector<std::shared_ptr<const ov::Packet>>()> recent;
+// What the container and its panels may call, implemented where the program wires them. Every
+// call is made on the GUI thread.
+class OrderEntryLink {
+public:
+    virtual ~OrderEntryLink() = default;
+
+    virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) = 0;
+    virtual std::vector<std::shared_ptr<const ov::Packet>> Recent() = 0;
     // The stock master sorted by name, for the stock pickers' lists.
-    std::function<std::vector<std::shared_ptr<const ov::Packet>>()> stocksByName;
+    virtual std::vector<std::shared_ptr<const ov::Packet>> StocksByName() = 0;
     // Whether the data hub holds a status of the market a stock names (its MARKET).
-    std::function<bool(int market)> marketHasStatus;
-    std::function<void(const ov::Packet&)> addRecent;
-    std::function<int(const ov::Packet&)> sendRelay;   // empty: no relay socket object
-    std::function<int(const ov::Packet&)> sendEngine;  // CEngineLink::SendPacket
-    std::function<OrderEntryAmounts()> amounts;
-    std::function<bool(std::u16string_view code, bool credit)> holds;  // CEngineLink::HasBalance
+    virtual bool MarketHasStatus(int market) = 0;
+    virtual void AddRecent(const ov::Packet& stock) = 0;
+    // Whether there is a relay socket object to send to (none: no request goes out).
+    virtual bool HasRelay() = 0;
+    virtual int SendRelay(const ov::Packet& p) = 0;
+    virtual int SendEngine(const ov::Packet& p) = 0;  // CEngineLink::SendPacket
+    virtual OrderEntryAmounts Amounts() = 0;
+    virtual bool Holds(std::u16string_view code, bool credit) = 0;  // CEngineLink::HasBalance
     // The stock's automatic-trading and close-price-trading records (copies), when it has them.
-    std::function<std::optional<CMMData>(std::u16string_view code)> autoTrade;
-    std::function<std::optional<CMMData>(std::u16string_view code)> closeTrade;
-    std::function<OrderEntryQuote()> quote;
+    virtual std::optional<CMMData> AutoTrade(std::u16string_view code) = 0;
+    virtual std::optional<CMMData> CloseTrade(std::u16string_view code) = 0;
+    virtual OrderEntryQuote Quote() = 0;
     // Copies of the engine link's balances (by "%s_%08d" key) and of its open orders as list rows.
-    std::function<std::map<std::u16string, CJanData>()> balances;
-    std::function<std::vector<ov::grid::AccountRow>()> openOrders;
-    std::function<ov::Packet()> settings;
+    virtual std::map<std::u16string, CJanData> Balances() = 0;
+    virtual std::vector<ov::grid::AccountRow> OpenOrders() = 0;
+    virtual ov::Packet Settings() = 0;
     // The program's message box on `packet` (GBN 1: "확인" only, else both buttons; MSG, TIT).
-    std::function<int(ov::Packet& packet, QWidget* parent)> message;
-    // The stock search popup (SHCODE on result 1); empty until it is built.
-    std::function<int(ov::Packet& packet, QWidget* parent)> stockSearch;
-    ovp::Hwnd mainView;
+    virtual int Message(ov::Packet& packet, QWidget* parent) = 0;
+    // The stock search popup (SHCODE on result 1).
+    virtual int StockSearch(ov::Packet& packet, QWidget* parent) = 0;
+    virtual ovp::Hwnd MainView() = 0;
     // The main frame: it closes an open drop list of a stock picker on a click elsewhere.
-    ovp::Hwnd mainFrame;
+    virtual ovp::Hwnd MainFrame() = 0;
     // Adds a window to those the main view tells to close their drop lists.
-    std::function<void(ovp::Hwnd)> addDropdownOwner;
+    virtual void AddDropdownOwner(ovp::Hwnd owner) = 0;
     // The program's 9-point Gulim (fontGulim9).
-    QFont gulim9{QStringLiteral("굴림"), 9};
+    virtual QFont Gulim9() = 0;
     // Whether the data hub's and the engine link's workers run (panels reload only then).
-    std::function<bool()> running;
+    virtual bool Running() = 0;
 };
 
 }  // namespace ovui

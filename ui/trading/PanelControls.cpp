@@ -68,17 +68,16 @@ ov::COVCheckbox* PanelControls::Check(const QString& text, int id, const QRect& 
     return c;
 }
 
-std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> PanelControls::StockPickers(const OrderEntryLink& link) const
+std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> PanelControls::StockPickers(OrderEntryLink& link) const
 {
-    auto* code = new ov::picker::CStkWnd(owner, link.mainFrame, panel, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
+    auto* code = new ov::picker::CStkWnd(owner, link.MainFrame(), panel, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
     code->setGeometry(PanelRect(65, 9, 162, 29));
-    auto* name = new ov::picker::CStkWnd(owner, link.mainFrame, panel);
+    auto* name = new ov::picker::CStkWnd(owner, link.MainFrame(), panel);
     name->setGeometry(PanelRect(187, 9, 274, 29));
     for (ov::picker::CStkWnd* picker : {code, name}) {
         picker->codeMode = 1;
         picker->Edit()->setFont(font);
-        if (link.addDropdownOwner)
-            link.addDropdownOwner(picker->handle());
+        link.AddDropdownOwner(picker->handle());
     }
     return {code, name};
 }
@@ -107,7 +106,7 @@ std::u16string UnknownCode(const std::u16string& code)
 }  // namespace
 
 PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_view nameText, const ov::Packet* stock,
-                                const OrderEntryLink& link)
+                                OrderEntryLink& link)
 {
     PanelStockCheck c;
     const std::u16string code(codeText);
@@ -115,7 +114,7 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
         c.shown = true;
         return c;
     }
-    if (!code.empty() && !(link.findStock && link.findStock(code))) {
+    if (!code.empty() && !link.FindStock(code)) {
         c.unknown = true;
         c.message = UnknownCode(code);
         return c;
@@ -124,7 +123,7 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
     return c;
 }
 
-bool PanelStockShown(QWidget* panel, const OrderEntryLink& link, const ov::picker::CStkWnd* codePicker,
+bool PanelStockShown(QWidget* panel, OrderEntryLink& link, const ov::picker::CStkWnd* codePicker,
                      const ov::picker::CStkWnd* namePicker, const ov::Packet* stock, const std::function<void()>& clear)
 {
     const PanelStockCheck c = CheckPanelStock(codePicker->GetText().toStdU16String(),
@@ -136,13 +135,13 @@ bool PanelStockShown(QWidget* panel, const OrderEntryLink& link, const ov::picke
     return c.shown;
 }
 
-void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, const OrderEntryLink& link,
+void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderEntryLink& link,
                        std::function<void()> clear)
 {
     QObject::connect(codePicker->Edit(), &QLineEdit::textEdited, panel,
                      [panel, codePicker, &link, clear = std::move(clear)](const QString& typed) {
                          const std::u16string code = typed.trimmed().toStdU16String();
-                         if (code.size() != 6 || !link.findStock || link.findStock(code))
+                         if (code.size() != 6 || link.FindStock(code))
                              return;
                          clear();
                          // Told once the typing has been handled: the picker still filters its list.
@@ -153,17 +152,15 @@ void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, const Or
                      });
 }
 
-std::optional<CJanData> PanelHolding(const OrderEntryLink& link, const ov::Packet* stock)
+std::optional<CJanData> PanelHolding(OrderEntryLink& link, const ov::Packet* stock)
 {
     if (!stock)
         return std::nullopt;
     const std::u16string code = stock->GetTag("SHCODE");
-    std::optional<CJanData> chosen = link.quote ? link.quote().holding : std::nullopt;
+    std::optional<CJanData> chosen = link.Quote().holding;
     if (chosen && chosen->code != code)
         chosen.reset();
-    if (!link.balances)
-        return chosen;
-    const auto balances = link.balances();
+    const auto balances = link.Balances();
     if (chosen)
         if (const auto it = balances.find(chosen->Key()); it != balances.end())
             return it->second;
@@ -173,11 +170,11 @@ std::optional<CJanData> PanelHolding(const OrderEntryLink& link, const ov::Packe
     return std::nullopt;
 }
 
-std::optional<double> HoldingRate(const CJanData& holding, const OrderEntryLink& link)
+std::optional<double> HoldingRate(const CJanData& holding, OrderEntryLink& link)
 {
     if (holding.avgPrice <= 0)
         return std::nullopt;
-    std::int64_t price = link.quote ? link.quote().price : 0;
+    std::int64_t price = link.Quote().price;
     if (price <= 0)
         price = holding.quote.price;
     if (price <= 0)
@@ -185,12 +182,12 @@ std::optional<double> HoldingRate(const CJanData& holding, const OrderEntryLink&
     return static_cast<double>(price - holding.avgPrice) * 100.0 / static_cast<double>(holding.avgPrice);
 }
 
-void ReadTradingRecords(const OrderEntryLink& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
+void ReadTradingRecords(OrderEntryLink& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
                         std::optional<CMMData>& closeTrade)
 {
     const std::u16string code = stock ? stock->GetTag("SHCODE") : std::u16string();
-    autoTrade = stock && link.autoTrade ? link.autoTrade(code) : std::nullopt;
-    closeTrade = stock && link.closeTrade ? link.closeTrade(code) : std::nullopt;
+    autoTrade = stock ? link.AutoTrade(code) : std::nullopt;
+    closeTrade = stock ? link.CloseTrade(code) : std::nullopt;
 }
 
 QRect HoldInfoRect(const QWidget* panel)
@@ -243,26 +240,24 @@ void KeepPriceSeparators(QLineEdit* field)
     });
 }
 
-void SayOrderError(const OrderEntryLink& link, QWidget* panel, const std::u16string& text)
+void SayOrderError(OrderEntryLink& link, QWidget* panel, const std::u16string& text)
 {
-    if (!link.message)
-        return;
     ov::Packet p(ov::kind::kConfirmOnly);
     p.SetFreeTag("MSG", text);
     p.SetFreeTag("TIT", u"주문에러");
-    link.message(p, panel);
+    link.Message(p, panel);
 }
 
-void CarryOrderStep(const OrderStep& step, const OrderEntryLink& link, QWidget* panel, ov::COVEdit* priceField,
+void CarryOrderStep(const OrderStep& step, OrderEntryLink& link, QWidget* panel, ov::COVEdit* priceField,
                     ov::COVEdit* qtyField, const std::function<int(ov::Packet&)>& confirm)
 {
     switch (step.kind) {
     case OrderStep::Kind::Message: {
-        if (!step.text.empty() && link.message) {
+        if (!step.text.empty()) {
             ov::Packet p(ov::kind::kConfirmOnly);
             p.SetFreeTag("MSG", step.text);
             p.SetFreeTag("TIT", step.title);
-            link.message(p, panel);
+            link.Message(p, panel);
         }
         ov::COVEdit* focus = step.focus == OrderStep::Focus::Price      ? priceField
                              : step.focus == OrderStep::Focus::Quantity ? qtyField
@@ -275,20 +270,19 @@ void CarryOrderStep(const OrderStep& step, const OrderEntryLink& link, QWidget* 
     }
     case OrderStep::Kind::Confirm: {
         ov::Packet order = step.packet;
-        if (confirm(order) == 1 && link.sendEngine)
-            link.sendEngine(ForEngine(std::move(order)));
+        if (confirm(order) == 1)
+            link.SendEngine(ForEngine(std::move(order)));
         return;
     }
     case OrderStep::Kind::Send:
-        if (link.sendEngine)
-            link.sendEngine(step.packet);
+        link.SendEngine(step.packet);
         return;
     default:
         return;
     }
 }
 
-ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLink& link, const QWidget* codeField,
+ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryLink& link, const QWidget* codeField,
                              const std::function<void(int)>& onCommand, ovp::UINT msg, ovp::WPARAM wParam,
                              ovp::LPARAM lParam, const std::function<ovp::LRESULT()>& fallback)
 {
@@ -297,14 +291,12 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLin
         return 0;
     }
     if (msg == ov::link::UM_OPEN_STOCK_SEARCH) {
-        if (!link.stockSearch || !link.findStock)
-            return 0;
         ov::Packet p(ov::kind::kPlain);
         const QPoint at = panel->mapToGlobal(codeField->geometry().topRight());
         p.AddTagInt64("XX", at.x());
         p.AddTagInt64("YY", at.y());
-        if (link.stockSearch(p, panel) == 1)
-            if (auto master = link.findStock(p.GetTag("SHCODE")))
+        if (link.StockSearch(p, panel) == 1)
+            if (auto master = link.FindStock(p.GetTag("SHCODE")))
                 ovp::Post<ov::picker::UmPickerSelect>(
                     self, 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
         return 0;
@@ -313,7 +305,7 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, const OrderEntryLin
         .On<ov::picker::UmPickerSelect>([&](ovp::WPARAM w, std::unique_ptr<ov::picker::PickedStock> picked) {
             // The main view makes the stock current; the panel only passes it on.
             if (picked->stock)
-                ovp::Post<ov::grid::UmSelectStock>(link.mainView, w,
+                ovp::Post<ov::grid::UmSelectStock>(link.MainView(), w,
                                                    std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{
                                                        picked->stock, nullptr, static_cast<int>(picked->tag)}));
         })

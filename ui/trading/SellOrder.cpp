@@ -18,6 +18,9 @@ OrderStep Message(std::u16string title, std::u16string text, OrderStep::Focus fo
     return s;
 }
 
+// The refusal of a sale of a stock that is not (or no longer) among the account's balances.
+constexpr const char16_t* kNotHeld = u"매도가능종목이 아닙니다.\n잔고를 확인해주세요!";
+
 // Confirmed when the setting is 1 (its default), sent at once otherwise.
 OrderStep ConfirmOrSend(ov::Packet packet, const ov::Packet* settings, const char* setting)
 {
@@ -57,8 +60,11 @@ int RepayRowOfCreditCode(std::u16string_view creditCode)
 
 OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
 {
-    if (!ctx.holding || !ctx.stock)
+    if (!ctx.stock)
         return {};
+    // A stock the account does not hold: the press is told why nothing is sent, not ignored.
+    if (!ctx.holding)
+        return Message(kOrderError, kNotHeld, OrderStep::Focus::None);
     std::u16string hocode;
     if (in.priceTypeRow >= 0 && in.priceTypeRow < static_cast<int>(std::size(kPriceTypes)))
         hocode = kPriceTypes[in.priceTypeRow].code;
@@ -117,7 +123,7 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
     const std::u16string key = BalanceKey(p.GetTag("SHCODE"), static_cast<int>(p.GetTagInt64("LOANDT", 0)));
     const auto found = ctx.balances.find(key);
     if (found == ctx.balances.end() || key != ctx.holding->Key())
-        return Message(kOrderError, u"매도가능종목이 아닙니다.\n잔고를 확인해주세요!", OrderStep::Focus::None);
+        return Message(kOrderError, kNotHeld, OrderStep::Focus::None);
     return ConfirmOrSend(std::move(p), ctx.settings, "SELLCF");
 }
 

@@ -54,7 +54,7 @@ struct SellContext {
     const ov::Packet* settings = nullptr;         // SELLCF
 };
 
-// "매도" pressed; Kind::None without a holding.
+// "매도" pressed; Kind::None without a stock, the refusal "매도가능종목이 아닙니다." without a holding.
 OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx);
 
 struct ModifyInputs {

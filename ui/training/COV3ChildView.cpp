@@ -155,6 +155,8 @@ void COV3ChildView::OnCommand(int id)
         AddCurrentStock();
     else if (id == kSettingsId)
         EditGameMoney();
+    else if (id == kHelpId)
+        link_.OpenHelp();
 }
 
 ovp::LRESULT COV3ChildView::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)

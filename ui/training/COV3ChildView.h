@@ -5,7 +5,8 @@
 // passes on a registration list (kind 1007 IDX 4), so no row points into a list the link's
 // worker replaces. A click on a row's "@STG" cell (UM_EDIT_QLM_STOCK) opens the registration
 // popup for the row's stock code; "종목추가" registers the main view's stock (after the game money
-// is set) and "환경설정" sets the game money. What the popups confirm goes over the engine link.
+// is set), "환경설정" sets the game money and "도움말" opens the practice mode's help page. What
+// the popups confirm goes over the engine link.
 // GUI thread only.
 #include <memory>
 #include <string_view>

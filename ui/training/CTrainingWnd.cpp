@@ -354,7 +354,7 @@ void CTrainingWnd::NextDay()
     if (IsBusy())
         return;
     std::optional<int> request;
-    bool enable = false, step = false, added = false;
+    bool enable = false, step = false, added = false, ended = false;
     {
         std::scoped_lock hold(mutex_);
         if (current_ + 1 >= static_cast<int>(days_.size())) {
@@ -362,6 +362,7 @@ void CTrainingWnd::NextDay()
             current_ = static_cast<int>(days_.size());
             QueueLog(0, 0, u"마지막 데이타 입니다.", kGrey);
             enable = true;
+            ended = true;
         } else {
             ++current_;
             ++daysPlayed_;
@@ -395,6 +396,11 @@ void CTrainingWnd::NextDay()
     Flush();
     if (enable)
         EnableCloseBuy(true);
+    // Nothing is left to play: an auto-run ends here, and its button offers the run again.
+    if (ended && autoRun_) {
+        autoRun_ = false;
+        SetAutoRunCaption();
+    }
     if (step)
         SetTimer(kTimerAutoStep, 10);
     if (request)

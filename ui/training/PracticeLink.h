@@ -2,7 +2,7 @@
 // What the practice windows ask of the program: the engine link for their kind-1007 requests, the
 // engine link's registrations and game money (copies, taken on the GUI thread whenever the view
 // rebuilds), the stock master, the main view's current stock, the grid's hub and layout folder,
-// and the modal message popup. The program implements it over its link, hub and main view; tests
+// the help page and the modal message popup. The program implements it over its link, hub and main view; tests
 // pass their own. GUI thread.
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +43,8 @@ public:
     // Where the lists read and write their column layouts (the user's and the program's folder).
     virtual std::filesystem::path UserLayoutFolder() const = 0;
     virtual std::filesystem::path ProgramFolder() const = 0;
+    // The practice mode's help page ("도움말"), shown as the program shows the service's pages.
+    virtual void OpenHelp() = 0;
     // A modal message popup over `parent`: mode 1 "확인" only, else "확인" and "취소"; 1 confirmed.
     virtual int Message(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode) = 0;
 };

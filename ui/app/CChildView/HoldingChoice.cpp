@@ -21,7 +21,7 @@ void HoldingChoice::Route(ovp::MessageRouter& r)
 
 void HoldingChoice::ShowInBook()
 {
-    if (OrderBookSlot* book = link_.book())
+    if (OrderBookSlot* book = host_.Book())
         book->SetHolding(holding_);
 }
 
@@ -33,10 +33,10 @@ void HoldingChoice::OnSelectStock(std::shared_ptr<const ov::Packet> stock)
     ShowInBook();
     // The order entry asks for the stock's snapshot when it is another one; the answer makes it
     // current everywhere.
-    OrderEntrySlot* entry = link_.entry();
+    OrderEntrySlot* entry = host_.Entry();
     if (entry)
         entry->SetStock(stock, false);
-    link_.afterChoice();
+    host_.AfterChoice();
     if (entry)
         entry->SelectTab(holding_ ? 2 : 1);
 }
@@ -44,10 +44,10 @@ void HoldingChoice::OnSelectStock(std::shared_ptr<const ov::Packet> stock)
 void HoldingChoice::ChooseHoldingOf(std::u16string_view code)
 {
     holding_.reset();
-    for (const auto& [key, record] : link_.balances())
+    for (const auto& [key, record] : host_.Balances())
         if (record.code == code) {
             holding_ = record;
-            link_.setChosenKey(key);
+            host_.SetChosenKey(key);
             return;
         }
 }
@@ -60,22 +60,22 @@ void HoldingChoice::OnSelectBalance(const ov::grid::GridMessage& chosen)
     const auto* row = chosen.record ? std::get_if<ov::grid::AccountRow>(chosen.record.get()) : nullptr;
     if (row) {
         const std::u16string key = BalanceKey(row->Text(0), row->Int(1));
-        const auto balances = link_.balances();
+        const auto balances = host_.Balances();
         const auto found = balances.find(key);
         holding_.reset();
         if (found != balances.end())
             holding_ = found->second;
-        link_.setChosenKey(key);
+        host_.SetChosenKey(key);
     } else {
         ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
     }
     ShowInBook();
-    if (OrderEntrySlot* entry = link_.entry()) {
+    if (OrderEntrySlot* entry = host_.Entry()) {
         entry->SetStock(chosen.master, true);
         if (holding_)
             entry->SelectTab(2);
     }
-    link_.afterChoice();
+    host_.AfterChoice();
 }
 
 void HoldingChoice::OnShowBalance(const ov::grid::GridMessage& chosen)
@@ -84,22 +84,22 @@ void HoldingChoice::OnShowBalance(const ov::grid::GridMessage& chosen)
         return;
     ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
     ShowInBook();
-    if (OrderEntrySlot* entry = link_.entry()) {
+    if (OrderEntrySlot* entry = host_.Entry()) {
         entry->SetStock(chosen.master, true);
         entry->SelectTab(3);
         const auto* order = chosen.record ? std::get_if<ov::grid::AccountRow>(chosen.record.get()) : nullptr;
         entry->ShowSelectedOrder(order ? std::optional(*order) : std::nullopt);
     }
-    link_.afterChoice();
+    host_.AfterChoice();
 }
 
 void HoldingChoice::Refind()
 {
-    const auto balances = link_.balances();
+    const auto balances = host_.Balances();
     // The chosen balance only while it is a holding of the view's stock: a key chosen for another
     // stock must never reach the book or the order pages.
-    const std::u16string code = link_.currentCode();
-    auto found = balances.find(link_.chosenKey());
+    const std::u16string code = host_.CurrentCode();
+    auto found = balances.find(host_.ChosenKey());
     if (found != balances.end() && found->second.code != code)
         found = balances.end();
     if (found == balances.end())
@@ -107,10 +107,10 @@ void HoldingChoice::Refind()
     holding_.reset();
     if (found != balances.end()) {
         holding_ = found->second;
-        link_.setChosenKey(found->first);
+        host_.SetChosenKey(found->first);
     }
     ShowInBook();
-    if (OrderEntrySlot* entry = link_.entry())
+    if (OrderEntrySlot* entry = host_.Entry())
         entry->OnBalanceChanged();
 }
 

@@ -3,7 +3,6 @@
 // holding, a balance row its own, an open order its stock's; after the balance list changed the
 // chosen one is found again (by its key, else by the current stock). The order book and the order
 // entry take the choice. GUI thread.
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,20 +26,23 @@ class OrderEntrySlot;
 
 class HoldingChoice {
 public:
-    struct Link {
+    // What the choice may call, implemented where the view is wired (CChildView::Parts).
+    class Host {
+    public:
+        virtual ~Host() = default;
         // The engine link's balances (a copy) and the key of the one chosen, which it keeps.
-        std::function<std::map<std::u16string, CJanData>()> balances;
-        std::function<std::u16string()> chosenKey;
-        std::function<void(const std::u16string&)> setChosenKey;
-        std::function<std::u16string()> currentCode;
+        virtual std::map<std::u16string, CJanData> Balances() = 0;
+        virtual std::u16string ChosenKey() = 0;
+        virtual void SetChosenKey(const std::u16string& key) = 0;
+        virtual std::u16string CurrentCode() = 0;
         // The panes (null while a slot holds a window without them).
-        std::function<OrderBookSlot*()> book;
-        std::function<OrderEntrySlot*()> entry;
+        virtual OrderBookSlot* Book() = 0;
+        virtual OrderEntrySlot* Entry() = 0;
         // The band's recent stocks and the open drop lists follow a choice, a moment later.
-        std::function<void()> afterChoice;
+        virtual void AfterChoice() = 0;
     };
 
-    explicit HoldingChoice(Link link) : link_(std::move(link)) {}
+    explicit HoldingChoice(Host& host) : host_(host) {}
 
     // A chosen stock (UM_SELECT_STOCK), balance row (UM_SELECT_BALANCE) or open order
     // (UM_SHOW_BALANCE) of a grid.
@@ -58,7 +60,7 @@ private:
     void ChooseHoldingOf(std::u16string_view code);
     void ShowInBook();
 
-    Link link_;
+    Host& host_;
     std::optional<CJanData> holding_;
 };
 

@@ -8,13 +8,13 @@ bool LiveCommands::OnCommand(int id)
     case kConsentOff:
     case kConsentOn:
         // While the service broadcasts at all, the member may give or withdraw consent here.
-        if (link_.consent().disabled == u"N") {
-            link_.relayout();
-            link_.showConsentPage();
+        if (host_.GetConsent().disabled == u"N") {
+            host_.Relayout();
+            host_.ShowConsentPage();
         }
         return true;
     case kLiveEnd:
-        link_.stopBroadcast();
+        host_.StopBroadcast();
         return true;
     default:
         return false;
@@ -23,12 +23,12 @@ bool LiveCommands::OnCommand(int id)
 
 void LiveCommands::CheckStart()
 {
-    const Consent c = link_.consent();
+    const Consent c = host_.GetConsent();
     if (c.agree == u"Y" && c.disagree == u"N") {
-        link_.restartLiveProgram();
+        host_.RestartLiveProgram();
     } else if (c.agree == u"N" && c.disagree == u"N" && c.disabled == u"N") {
         // Not answered yet and broadcasting allowed: the member is asked.
-        link_.showConsentPage();
+        host_.ShowConsentPage();
     }
 }
 

@@ -3,7 +3,6 @@
 // buttons of the status band and the broadcast's end. The live program itself is the main
 // frame's (started by absolute path; only the copy the frame started is ever ended); the consent
 // page is the view's pages'. GUI thread.
-#include <functional>
 #include <string>
 
 namespace ovui {
@@ -15,16 +14,19 @@ public:
     struct Consent {
         std::u16string agree, disagree, disabled;
     };
-    struct Link {
-        std::function<Consent()> consent;
-        std::function<void()> showConsentPage;
-        std::function<void()> relayout;  // the consent buttons follow the answer
-        std::function<void()> stopBroadcast;
-        std::function<void()> restartLiveProgram;
+    // What the commands may call, implemented where the view is wired (CChildView::Parts).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual Consent GetConsent() = 0;
+        virtual void ShowConsentPage() = 0;
+        virtual void Relayout() = 0;  // the consent buttons follow the answer
+        virtual void StopBroadcast() = 0;
+        virtual void RestartLiveProgram() = 0;
     };
     enum Command { kConsentOff = 399, kLiveEnd = 409, kConsentOn = 412 };
 
-    explicit LiveCommands(Link link) : link_(std::move(link)) {}
+    explicit LiveCommands(Host& host) : host_(host) {}
 
     // True when the command was one of the three.
     bool OnCommand(int id);
@@ -33,7 +35,7 @@ public:
     void CheckStart();
 
 private:
-    Link link_;
+    Host& host_;
 };
 
 }  // namespace ovui

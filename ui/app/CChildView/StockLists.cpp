@@ -56,10 +56,10 @@ bool StockLists::OnCommand(int id)
     switch (id) {
     case kScrollLeft:
     case kScrollRight:
-        link_.scrollCategories(id == kScrollLeft);
+        host_.ScrollCategories(id == kScrollLeft);
         return true;
     case kFavorite: {
-        const std::u16string code = link_.bookCode();
+        const std::u16string code = host_.BookCode();
         if (!SendGroupChange(code, true))
             SetBandCheck(kFavorite, hub_.IsFavorite(code));
         return true;
@@ -69,7 +69,7 @@ bool StockLists::OnCommand(int id)
         return true;
     case kClosePrice: {
         // The button never removes: a listed stock keeps it checked.
-        const std::u16string code = link_.bookCode();
+        const std::u16string code = host_.BookCode();
         if (hub_.IsClosePriceStock(code))
             SetBandCheck(kClosePrice, true);
         else
@@ -81,7 +81,7 @@ bool StockLists::OnCommand(int id)
                                       : ov::grid::RunPopupMenu(0, CategoryMenuItems(), QCursor::pos());
         const bool opener = chosen == TrainingWindows::kMenuTraining || chosen == TrainingWindows::kMenuPractice;
         if (chosen > 0)
-            ovp::PostMessage(opener ? link_.viewHandle() : link_.categoryMenu(), ov::WM_COMMAND, ovp::WPARAM(chosen),
+            ovp::PostMessage(opener ? host_.ViewHandle() : host_.CategoryMenu(), ov::WM_COMMAND, ovp::WPARAM(chosen),
                              0);
         return true;
     }
@@ -123,17 +123,17 @@ void StockLists::SetAlarmPrice(const std::u16string& code, int price)
     p.AddTag("DT", hub_.ServerTimeText());
     p.AddTagInt64("VV", price);
     hub_.FillAlarmRequest(p);
-    link_.sendToRelay(p);
+    host_.SendToRelay(p);
     if (const auto master = hub_.FindStock(code)) {
         const std::string name = ovp::Utf16ToUtf8(master->GetTag("HNAME"));
         const std::string text = ovp::Utf16ToUtf8(ov::FormatNumberWithCommas(price, false));
-        link_.log(ListLogLine("%s 알람가 %s 로 설정했습니다.", name, text));
+        host_.Log(ListLogLine("%s 알람가 %s 로 설정했습니다.", name, text));
     }
 }
 
 void StockLists::SetBandCheck(int id, bool on)
 {
-    if (auto* b = dynamic_cast<ov::CRoundButton*>(link_.control(id)))
+    if (auto* b = dynamic_cast<ov::CRoundButton*>(host_.Control(id)))
         b->SetCheck(on);
 }
 
@@ -142,12 +142,12 @@ void StockLists::LogChange(const char* format, const std::u16string& code, const
     const auto master = hub_.FindStock(code);
     if (!master)
         return;
-    link_.log(ListLogLine(format, ovp::Utf16ToUtf8(master->GetTag("HNAME")), ovp::Utf16ToUtf8(group)));
+    host_.Log(ListLogLine(format, ovp::Utf16ToUtf8(master->GetTag("HNAME")), ovp::Utf16ToUtf8(group)));
 }
 
 bool StockLists::SendGroupChange(const std::u16string& code, bool add)
 {
-    const auto selected = link_.selectedGroup();
+    const auto selected = host_.SelectedGroup();
     if (code.empty() || !selected)
         return false;
     const auto group = hub_.ChangeGroupCodes(*selected, [&](std::u16string& codes) {
@@ -166,17 +166,17 @@ bool StockLists::SendGroupChange(const std::u16string& code, bool add)
     p.AddTag("SHCODES", group->GetTag("SHCODES"));
     p.CopyTag("SEQ", &*group);
     p.CopyTag("GRP", &*group);
-    link_.sendToRelay(p);
+    host_.SendToRelay(p);
     LogChange(add ? "%s 를 관심종목(%s)에 추가 했습니다." : "%s 를 관심종목(%s)에서 제거 했습니다.", code,
               group->GetTag("GRP"));
-    if (code == link_.bookCode())
+    if (code == host_.BookCode())
         SetBandCheck(kFavorite, add);
     return true;
 }
 
 void StockLists::OnAlarmToggle()
 {
-    const auto state = link_.book();
+    const auto state = host_.Book();
     if (!state)
         return;
     const std::u16string code = state->code;
@@ -191,12 +191,12 @@ void StockLists::OnAlarmToggle()
     p.AddTagInt64("현재가", state->price);
     p.AddTagInt64("WW", 210);
     p.AddTagInt64("HH", 310);
-    if (QWidget* button = link_.control(kAlarm)) {
+    if (QWidget* button = host_.Control(kAlarm)) {
         const QPoint at = button->mapToGlobal(QPoint(button->width(), 0));
         p.AddTagInt64("XX", at.x());
         p.AddTagInt64("YY", at.y());
     }
-    if (link_.pickPrice(p) != 1)
+    if (host_.PickPrice(p) != 1)
         return;
     const int price = static_cast<int>(p.GetTagInt64("VV", 0));
     if (price > 0)
@@ -214,10 +214,10 @@ void StockLists::OnRemoveAlarm()
     hub_.FillAlarmRequest(p);
     // The stored record's SEQ names what to delete; SHCODE "DEL" says so.
     p.SetTag("SHCODE", u"DEL");
-    link_.sendToRelay(p);
+    host_.SendToRelay(p);
     if (hub_.RemoveAlarm(code)) {
-        ovp::Send<msg::ListChanged>(link_.stockList(), 0, 0);
-        ovp::Send<msg::ListChanged>(link_.viewHandle(), ov::ToInt(ov::category::kAlarms), 0);
+        ovp::Send<msg::ListChanged>(host_.StockList(), 0, 0);
+        ovp::Send<msg::ListChanged>(host_.ViewHandle(), ov::ToInt(ov::category::kAlarms), 0);
     }
     LogChange("%s 를 알람종목에서 제거 했습니다.", code, {});
 }
@@ -229,13 +229,13 @@ bool StockLists::AddToClosePriceList(const std::u16string& code)
     const auto entry = hub_.AppendClosePrice(code);
     if (!entry)
         return false;
-    link_.sendToRelay(*entry);
+    host_.SendToRelay(*entry);
     LogChange("%s 를 종가종목에 추가 했습니다.", code, {});
     if (hub_.Category() == ov::category::kClosePrices)
-        ovp::Send<msg::ListChanged>(link_.stockList(), 0, 0);
+        ovp::Send<msg::ListChanged>(host_.StockList(), 0, 0);
     else
-        ovp::Post<msg::ViewPacket>(link_.viewHandle(), msg::kViewShowCategory, ov::ToInt(ov::category::kClosePrices));
-    if (code == link_.bookCode())
+        ovp::Post<msg::ViewPacket>(host_.ViewHandle(), msg::kViewShowCategory, ov::ToInt(ov::category::kClosePrices));
+    if (code == host_.BookCode())
         SetBandCheck(kClosePrice, true);
     return true;
 }
@@ -249,12 +249,12 @@ void StockLists::OnRemoveClosePrice()
     p.AddTag("SHCODE", code);
     p.AddTagInt64("SRT", 0);
     p.AddTag("FLAG", u"DEL");
-    link_.sendToRelay(p);
+    host_.SendToRelay(p);
     hub_.RemoveClosePriceStock(code);
     if (!hub_.FindStock(code))
         return;
-    ovp::Send<msg::ListChanged>(link_.stockList(), 0, 0);
-    if (code == link_.bookCode())
+    ovp::Send<msg::ListChanged>(host_.StockList(), 0, 0);
+    if (code == host_.BookCode())
         SetBandCheck(kClosePrice, false);
     LogChange("%s 를 종가종목에서 제거 했습니다.", code, {});
 }

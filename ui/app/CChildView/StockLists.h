@@ -47,24 +47,27 @@ public:
         virtual bool RemoveAlarm(std::u16string_view code) = 0;
         virtual void RemoveClosePriceStock(std::u16string_view code) = 0;
     };
-    struct Link {
-        QWidget* view = nullptr;  // the price picker's parent
-        std::function<ovp::Hwnd()> viewHandle;
-        std::function<bool(const ov::Packet&)> sendToRelay;
+    // What the lists may call of the view, implemented where the view is wired
+    // (CChildView::Parts).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual ovp::Hwnd ViewHandle() = 0;
+        virtual bool SendToRelay(const ov::Packet& p) = 0;
         // The order book's state (null without a book) and stock (else the view's); the band's
         // control of that id (null when none).
-        std::function<std::shared_ptr<const OrderBookState>()> book;
-        std::function<std::u16string()> bookCode;
-        std::function<QWidget*(int id)> control;
+        virtual std::shared_ptr<const OrderBookState> Book() = 0;
+        virtual std::u16string BookCode() = 0;
+        virtual QWidget* Control(int id) = 0;
         // The stock-list pane's chosen watch-list group (none without one) and its window; the
         // category menu's window; the category strip moved one button.
-        std::function<std::optional<ov::Packet>()> selectedGroup;
-        std::function<ovp::Hwnd()> stockList;
-        std::function<ovp::Hwnd()> categoryMenu;
-        std::function<void(bool left)> scrollCategories;
-        // The price picker (1: a price chosen, in VV) and the log line.
-        std::function<int(ov::Packet&)> pickPrice;
-        std::function<void(const std::u16string&)> log;
+        virtual std::optional<ov::Packet> SelectedGroup() = 0;
+        virtual ovp::Hwnd StockList() = 0;
+        virtual ovp::Hwnd CategoryMenu() = 0;
+        virtual void ScrollCategories(bool left) = 0;
+        // The price picker over the view (1: a price chosen, in VV) and the log line.
+        virtual int PickPrice(ov::Packet& p) = 0;
+        virtual void Log(const std::u16string& text) = 0;
     };
     enum Command {
         kFavorite = 111,
@@ -75,7 +78,7 @@ public:
         kMenuButton = 124,
     };
 
-    StockLists(Hub& hub, Link link) : hub_(hub), link_(std::move(link)) {}
+    StockLists(Hub& hub, Host& host) : hub_(hub), host_(host) {}
 
     // True when the command was the lists'.
     bool OnCommand(int id);
@@ -100,7 +103,7 @@ private:
     void OnRemoveClosePrice();
 
     Hub& hub_;
-    Link link_;
+    Host& host_;
 };
 
 }  // namespace ovui

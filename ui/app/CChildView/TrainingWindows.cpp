@@ -13,13 +13,13 @@ bool TrainingWindows::OnCommand(int id)
     switch (id) {
     case kPlayer:
         if (!OpenReplayPlayer())
-            link_.error(u"오류가 발생 했습니다.");
+            host_.Error(u"오류가 발생 했습니다.");
         return true;
     case kMenuTraining:
-        ovp::PostMessage(link_.view(), ov::link::UM_OPEN_TRAINING);
+        ovp::PostMessage(host_.View(), ov::link::UM_OPEN_TRAINING);
         return true;
     case kMenuPractice:
-        ovp::PostMessage(link_.view(), ov::link::UM_OPEN_QLM);
+        ovp::PostMessage(host_.View(), ov::link::UM_OPEN_QLM);
         return true;
     default:
         return false;
@@ -49,7 +49,7 @@ void TrainingWindows::Route(ovp::MessageRouter& r)
 int TrainingWindows::OpenReplayPlayer()
 {
     if (!player_.Raise()) {
-        ovp::WidgetWindow* frame = link_.newPlayer();
+        ovp::WidgetWindow* frame = host_.NewPlayer();
         if (!frame)
             return 0;
         player_.Keep(frame);
@@ -59,7 +59,7 @@ int TrainingWindows::OpenReplayPlayer()
     // The order book's stock, from the book's snapshot: the GUI thread never waits for the
     // worker's lock.
     if (auto* player = static_cast<ovp::WidgetWindow*>(player_.Open()))
-        if (const auto master = link_.bookStock())
+        if (const auto master = host_.BookStock())
             ovp::Send<training::replaymsg::SelectStock>(player->handle(), 0, *master);
     return 1;
 }
@@ -67,13 +67,13 @@ int TrainingWindows::OpenReplayPlayer()
 void TrainingWindows::OpenTrainingFrame()
 {
     if (!training_.Raise())
-        Keep(training_, OpenWindows::kTraining, link_.newTraining());
+        Keep(training_, OpenWindows::kTraining, host_.NewTraining());
 }
 
 void TrainingWindows::OpenPracticeFrame()
 {
     if (!practice_.Raise())
-        Keep(practice_, OpenWindows::kPractice, link_.newPractice());
+        Keep(practice_, OpenWindows::kPractice, host_.NewPractice());
 }
 
 void TrainingWindows::Keep(KeptWindow& kept, OpenWindows::Which which, ovp::WidgetWindow* frame)

@@ -6,7 +6,6 @@
 // caption button come here as commands; the windows close with the view.
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include "common/packet/Packet.h"
@@ -23,21 +22,24 @@ namespace ovui {
 
 class TrainingWindows {
 public:
-    // What the windows need of the program: each frame made anew (null when the player could not
-    // be made; a made frame is hidden and frees itself when closed), the order book's stock for
-    // the player, the view's handle the band menu posts to, and the error box.
-    struct Link {
-        std::function<ovp::WidgetWindow*()> newPlayer;
-        std::function<ovp::WidgetWindow*()> newTraining;
-        std::function<ovp::WidgetWindow*()> newPractice;
-        std::function<std::shared_ptr<const ov::Packet>()> bookStock;
-        std::function<ovp::Hwnd()> view;
-        std::function<void(const std::u16string&)> error;
+    // What the windows need of the program, implemented where the view is wired
+    // (CChildView::Parts): each frame made anew (null when the player could not be made; a made
+    // frame is hidden and frees itself when closed), the order book's stock for the player, the
+    // view's handle the band menu posts to, and the error box.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual ovp::WidgetWindow* NewPlayer() = 0;
+        virtual ovp::WidgetWindow* NewTraining() = 0;
+        virtual ovp::WidgetWindow* NewPractice() = 0;
+        virtual std::shared_ptr<const ov::Packet> BookStock() = 0;
+        virtual ovp::Hwnd View() = 0;
+        virtual void Error(const std::u16string& text) = 0;
     };
     // The commands: the caption's player button and the band menu's two entries.
     enum Command { kPlayer = 127, kMenuTraining = 32791, kMenuPractice = 32792 };
 
-    explicit TrainingWindows(Link link) : link_(std::move(link)) {}
+    explicit TrainingWindows(Host& host) : host_(host) {}
     // Every one still open is asked to close.
     ~TrainingWindows() { handles_.CloseAll(); }
     TrainingWindows(const TrainingWindows&) = delete;
@@ -69,7 +71,7 @@ private:
     // Keeps a made frame and its handle, and shows it in front.
     void Keep(KeptWindow& kept, OpenWindows::Which which, ovp::WidgetWindow* frame);
 
-    Link link_;
+    Host& host_;
     OpenWindows handles_;
     KeptWindow player_, training_, practice_;  // GUI thread
 };

@@ -53,26 +53,26 @@ void ViewPopups::Route(ovp::MessageRouter& r)
 
 void ViewPopups::OpenSettings()
 {
-    if (link_.broadcasting())
+    if (host_.Broadcasting())
         return;
     // The engine writes its settings first, so the file read here is the one it keeps (and a save
     // of the engine's can never come after the one the popup makes).
     ov::Packet save(ov::kind::kSettings);
     save.AddTag("CMD", u"SAVE");
-    link_.sendToEngineAndWait(save);
-    ov::Packet& settings = link_.reloadSettings();
+    host_.SendToEngineAndWait(save);
+    ov::Packet& settings = host_.ReloadSettings();
     settings.SetTagInt64("WW", 560);
     settings.SetTagInt64("HH", 450);
     settings.SetTag("TIT", u"환경설정");
-    link_.trace("settings requested");
+    host_.Trace("settings requested");
     // The popup changes the settings packet itself, saves it and tells the engine.
-    link_.runPopup(PopupKind::Settings, settings);
+    host_.RunPopup(PopupKind::Settings, settings);
 }
 
 QString ViewPopups::WebSetting(const char* key, const char* fallback) const
 {
     return QString::fromStdString(
-        ovp::IniFile::GetString(link_.programFolder() / "ovtrader.ini", "web", key, fallback));
+        ovp::IniFile::GetString(host_.ProgramFolder() / "ovtrader.ini", "web", key, fallback));
 }
 
 QString ViewPopups::ServiceAddress() const
@@ -83,12 +83,12 @@ QString ViewPopups::ServiceAddress() const
 ov::COVDlg::Links ViewPopups::DialogLinks(const QString& serviceAddress) const
 {
     ov::COVDlg::Links links;
-    links.mainWindow = link_.mainWindow();
-    links.mainView = link_.view->handle();
-    links.sendToRelay = [send = link_.sendToRelay](const ov::Packet& p) { return send(p) ? 1 : -1; };
+    links.mainWindow = host_.MainWindow();
+    links.mainView = host_.View()->handle();
+    links.sendToRelay = [&host = host_](const ov::Packet& p) { return host.SendToRelay(p) ? 1 : -1; };
     // Closing a modal page's window ends the engine this program started, and no other.
-    links.endEngine = [engine = link_.engineWindow] {
-        if (const ovp::Hwnd window = engine())
+    links.endEngine = [&host = host_] {
+        if (const ovp::Hwnd window = host.EngineWindow())
             ovp::PostMessage(window, ov::link::UM_CLOSE_APP, 0, 0);
     };
     links.serviceAddress = serviceAddress;
@@ -104,7 +104,7 @@ ov::Packet ViewPopups::DialogPacket(const char16_t* title, int ww, int hh) const
     p.AddTagInt64("WW", ww);
     p.AddTagInt64("HH", hh);
     p.AddTag("CMSG", u"-");
-    p.AddTagInt64("OVSEQ", link_.memberSeq());
+    p.AddTagInt64("OVSEQ", host_.MemberSeq());
     return p;
 }
 
@@ -112,7 +112,7 @@ ov::Packet ViewPopups::DialogPacket(const char16_t* title, int ww, int hh) const
 // the main window).
 ov::COVDlg* ViewPopups::OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress)
 {
-    auto* dlg = new ov::COVDlg(templateId, page, link_.view, DialogLinks(serviceAddress));
+    auto* dlg = new ov::COVDlg(templateId, page, host_.View(), DialogLinks(serviceAddress));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->CreateModeless(&packet, true);
     return dlg;
@@ -121,7 +121,7 @@ ov::COVDlg* ViewPopups::OpenModeless(int templateId, int page, ov::Packet& packe
 void ViewPopups::OpenCalendar()
 {
     ov::Packet p = DialogPacket(u"재료달력", 1020, 810);
-    const std::string date = std::to_string(link_.tradingDate());
+    const std::string date = std::to_string(host_.TradingDate());
     // The page reads the year and month by their Korean tag names.
     const std::u16string text = p.GetText();
     const std::u16string year = ovp::Utf8ToUtf16(date.size() >= 4 ? date.substr(0, 4) : std::string());
@@ -161,14 +161,14 @@ void ViewPopups::ShowConsentPage()
     if (consent_ && !consent_->isHidden()) {
         consent_->raise();
         consent_->activateWindow();
-        link_.trace("consent page already shown");
+        host_.Trace("consent page already shown");
         return;
     }
     // The consent server's address is a setting; by default the service's own web server. Only
     // its origin reaches the page's calls.
     QString server = WebSetting("ConsentUrl", "");
     server = server.isEmpty() ? ServiceAddress() : EndingInSlash(server);
-    const QPoint at = link_.view->mapToGlobal(QPoint(0, 0)) + QPoint(100, 100);
+    const QPoint at = host_.View()->mapToGlobal(QPoint(0, 0)) + QPoint(100, 100);
     ov::Packet p(ov::kind::kPlain);
     p.AddTagInt64("XX", at.x());
     p.AddTagInt64("YY", at.y());
@@ -177,9 +177,9 @@ void ViewPopups::ShowConsentPage()
     p.AddTagInt64("HH", 602);
     p.AddTag(
         "URL",
-        (server + QStringLiteral("bc_agree.aspx?mbrno=%1&evt_seq=%2").arg(link_.memberSeq()).arg(link_.liveEventSeq()))
+        (server + QStringLiteral("bc_agree.aspx?mbrno=%1&evt_seq=%2").arg(host_.MemberSeq()).arg(host_.LiveEventSeq()))
             .toStdU16String());
-    link_.trace("consent page shown");
+    host_.Trace("consent page shown");
     if (pageRunner_) {
         pageRunner_(p);
         return;
@@ -199,7 +199,7 @@ void ViewPopups::ShowBox(std::unique_ptr<ov::Packet> box)
     // A flood of notices cannot stack boxes without end: a few wait their turn, the rest go.
     constexpr std::size_t kMaxWaiting = 16;
     if (boxes_.size() >= kMaxWaiting) {
-        link_.trace("notice " + std::to_string(ov::ToInt(box->GetGBN())) + " dropped: too many waiting");
+        host_.Trace("notice " + std::to_string(ov::ToInt(box->GetGBN())) + " dropped: too many waiting");
         return;
     }
     boxes_.push_back(std::move(box));
@@ -228,7 +228,7 @@ void ViewPopups::ShowWebPage(const ov::Packet& page)
     }
     ov::Packet p(page.GetText());
     p.SetTag("CMSG", u"-");
-    ov::COVDlg dlg(ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageLoader, link_.view, DialogLinks(ServiceAddress()));
+    ov::COVDlg dlg(ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageLoader, host_.View(), DialogLinks(ServiceAddress()));
     dlg.DoModalPacket(&p);
 }
 
@@ -236,8 +236,8 @@ void ViewPopups::ShowNotice(const ov::Packet& notice)
 {
     ov::Packet shown(notice.GetText());
     CPopGongji popup;
-    link_.trace("notice shown: " + ovp::Utf16ToUtf8(shown.GetTag("MSG")));
-    popup.RunNotice(shown, link_.view);
+    host_.Trace("notice shown: " + ovp::Utf16ToUtf8(shown.GetTag("MSG")));
+    popup.RunNotice(shown, host_.View());
 }
 
 void ViewPopups::OnPageCommand(std::unique_ptr<ov::Packet> command)
@@ -251,8 +251,8 @@ void ViewPopups::OnPageCommand(std::unique_ptr<ov::Packet> command)
     QString price = ov::COVDlg::TagValue(text, QStringLiteral("현재가"));
     if (price.isEmpty())
         price = ov::COVDlg::TagValue(text, QStringLiteral("전일종가"));
-    link_.trace("page asks for close-price trading of " + code.toStdString() + " at " + price.toStdString());
-    link_.closeTrade(code.toStdU16String(), static_cast<int>(ov::ParseInt64(price.toStdU16String())));
+    host_.Trace("page asks for close-price trading of " + code.toStdString() + " at " + price.toStdString());
+    host_.CloseTrade(code.toStdU16String(), static_cast<int>(ov::ParseInt64(price.toStdU16String())));
 }
 
 }  // namespace ovui

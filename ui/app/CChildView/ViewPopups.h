@@ -29,30 +29,35 @@ namespace ovui {
 
 class ViewPopups {
 public:
-    struct Link {
-        ovp::WidgetWindow* view = nullptr;                     // every popup's parent
-        std::function<std::filesystem::path()> programFolder;  // where ovtrader.ini is
+    // What the popups may call, implemented where the view is wired (CChildView::Parts).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual ovp::WidgetWindow* View() = 0;                // every popup's parent
+        virtual std::filesystem::path ProgramFolder() = 0;  // where ovtrader.ini is
         // The main frame (none while there is none), its relay session, and the engine's window.
-        std::function<ovp::Hwnd()> mainWindow;
-        std::function<bool(const ov::Packet&)> sendToRelay;
-        std::function<ovp::Hwnd()> engineWindow;
+        virtual ovp::Hwnd MainWindow() = 0;
+        virtual bool SendToRelay(const ov::Packet& p) = 0;
+        virtual ovp::Hwnd EngineWindow() = 0;
         // The member and the day the pages are asked for.
-        std::function<int()> memberSeq, liveEventSeq, tradingDate;
+        virtual int MemberSeq() = 0;
+        virtual int LiveEventSeq() = 0;
+        virtual int TradingDate() = 0;
         // The settings popup: refused during a broadcast; the engine saves its settings first,
         // which are then read again.
-        std::function<bool()> broadcasting;
+        virtual bool Broadcasting() = 0;
         // Sends and waits until the engine has taken the packet (at most a send's time-out); the
         // windows go on painting meanwhile.
-        std::function<void(const ov::Packet&)> sendToEngineAndWait;
-        std::function<ov::Packet&()> reloadSettings;
-        std::function<int(PopupKind, ov::Packet&)> runPopup;
+        virtual void SendToEngineAndWait(const ov::Packet& p) = 0;
+        virtual ov::Packet& ReloadSettings() = 0;
+        virtual int RunPopup(PopupKind kind, ov::Packet& p) = 0;
         // A page's close-price trading request: the strategy popup, where the user confirms.
-        std::function<void(const std::u16string& code, int price)> closeTrade;
-        std::function<void(const std::string&)> trace;
+        virtual void CloseTrade(const std::u16string& code, int price) = 0;
+        virtual void Trace(const std::string& line) = 0;
     };
     enum Command { kSettings = 117, kCalendar = 118, kCloseSearch = 121 };
 
-    explicit ViewPopups(Link link) : link_(std::move(link)) {}
+    explicit ViewPopups(Host& host) : host_(host) {}
 
     // True when the command was one of the three.
     bool OnCommand(int id);
@@ -90,7 +95,7 @@ private:
     ov::COVDlg::Links DialogLinks(const QString& serviceAddress) const;
     ov::COVDlg* OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress);
 
-    Link link_;
+    Host& host_;
     // Notices and pages waiting for the one on show.
     std::deque<std::unique_ptr<ov::Packet>> boxes_;
     bool boxOpen_ = false;

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -46,6 +47,8 @@
 #include "ui/popups/CPopMessageBox.h"
 #include "ui/popups/StrategyPopup.h"
 #include "ui/trading/CPopPrc.h"
+#include "ui/training/COV3ChildView.h"
+#include "ui/training/COV3Frame.h"
 
 namespace ovui {
 namespace {
@@ -668,12 +671,17 @@ public:
 
 // Every page a button opens is a page of the service's own server, which ovsim serves: the
 // desktop's browser shows it, and where there is none the program's own page window does, with a
-// way to close it. The alarm bar's help button takes the same road.
+// way to close it. The help buttons of the alarm bar and of the practice window take the same road.
 TEST_F(ViewCommands, EveryPageButtonShowsAServicePageWithOrWithoutABrowser)
 {
     auto* list = dynamic_cast<COVWnd*>(View().PaneWidget(CChildView::Pane::StockList));
     ASSERT_NE(list, nullptr);
     const ovp::Hwnd alarmBar = list->AlarmBar()->handle();
+    ovp::SendMessage(View().handle(), ov::link::UM_OPEN_QLM);
+    auto* practice = dynamic_cast<training::COV3Frame*>(View().Windows().PracticeFrameWindow());
+    ASSERT_NE(practice, nullptr);
+    ov::CRoundButton* practiceHelp = practice->View().Button(training::COV3ChildView::kHelpId);
+    ASSERT_NE(practiceHelp, nullptr);
     const struct {
         std::function<void()> press;
         const char* path;
@@ -685,6 +693,16 @@ TEST_F(ViewCommands, EveryPageButtonShowsAServicePageWithOrWithoutABrowser)
         {[this] { Command(CChildView::kInquiry); }, "board.html", u"문의/제안"},
         {[alarmBar] { ovp::SendMessage(alarmBar, ov::WM_COMMAND, CAlarmTopReg::kHelp, 0); }, "help/alarm.html",
          u"알람등록 도움말"},
+        {[practiceHelp] {
+             // A press and a release of the left button on the button, as the user clicks it.
+             const QPointF at = QRectF(practiceHelp->rect()).center();
+             for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                 QMouseEvent e(type, at, practiceHelp->mapToGlobal(at), Qt::LeftButton,
+                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                 QApplication::sendEvent(practiceHelp, &e);
+             }
+         },
+         "help/practice.html", u"QLM 모의매매 도움말"},
     };
     WebServer web(WebOptions{.dataFolder = fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/web"});
     std::vector<ov::Packet> shown;
@@ -712,6 +730,7 @@ TEST_F(ViewCommands, EveryPageButtonShowsAServicePageWithOrWithoutABrowser)
         EXPECT_NE(got.body.find("<title>" + ovp::Utf16ToUtf8(page.title) + "</title>"), std::string::npos);
     }
     View().Popups().SetPageRunnerForTesting(nullptr);
+    practice->close();
 }
 
 }  // namespace

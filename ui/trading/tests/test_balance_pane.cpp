@@ -48,7 +48,9 @@ ov::grid::AccountRow Holding(const char16_t* code, const char16_t* name, const c
     return row;
 }
 
-struct Program {
+// The program as the pane sees it: its sends and the shown list and code list recorded, the
+// lists, totals and changed records a test sets.
+struct Program final : BalanceLink {
     std::vector<ov::Packet> engine, relay;
     ov::ListKind shown{};
     std::u16string codeList;
@@ -58,38 +60,30 @@ struct Program {
     int rowCopies = 0;
     ChangedRecords changed;
     WindowSeams seams;
+    ov::grid::NoStocksHub stocks;
 
-    BalanceLink Link()
+    int SendEngine(const ov::Packet& p) override { return trading_test::Keep(engine, p); }
+    int SendRelay(const ov::Packet& p) override { return trading_test::Keep(relay, p); }
+    ov::ListKind ShownList() override { return shown; }
+    void SetShownList(ov::ListKind k) override { shown = k; }
+    void SetCodeList(std::u16string c) override { codeList = std::move(c); }
+    std::vector<ov::grid::AccountRow> Rows(ov::ListKind k) override { return lists[k]; }
+    std::optional<ov::grid::AccountRow> Row(ov::ListKind k, std::u16string_view key) override
     {
-        BalanceLink l;
-        l.sendEngine = [this](const ov::Packet& p) {
-            engine.push_back(p);
-            return 1;
-        };
-        l.sendRelay = [this](const ov::Packet& p) {
-            relay.push_back(p);
-            return 1;
-        };
-        l.shownList = [this] { return shown; };
-        l.setShownList = [this](ov::ListKind k) { shown = k; };
-        l.setCodeList = [this](std::u16string c) { codeList = std::move(c); };
-        l.rows = [this](ov::ListKind k) { return lists[k]; };
-        l.row = [this](ov::ListKind k, std::u16string_view key) -> std::optional<ov::grid::AccountRow> {
-            ++rowCopies;
-            for (const auto& row : lists[k])
-                if (AccountRowKey(k, row) == key)
-                    return row;
-            return std::nullopt;
-        };
-        l.takeChanged = [this] { return changed.Take(); };
-        l.totals = [this] { return totals; };
-        l.tradeDate = [] { return 20261215; };
-        l.currentCode = [] { return std::u16string(u"005930"); };
-        l.openOrdersChanged = [this] { ++openOrdersChanged; };
-        l.gridHub = std::make_shared<ov::grid::NoStocksHub>();
-        l.seams = &seams;
-        return l;
+        ++rowCopies;
+        for (const auto& row : lists[k])
+            if (AccountRowKey(k, row) == key)
+                return row;
+        return std::nullopt;
     }
+    std::vector<ChangedRecords::Key> TakeChanged() override { return changed.Take(); }
+    BalanceTotals Totals() override { return totals; }
+    int TradeDate() override { return 20261215; }
+    std::u16string CurrentCode() override { return u"005930"; }
+    void OpenOrdersChanged() override { ++openOrdersChanged; }
+    ov::grid::GridHub& StockHub() override { return stocks; }
+    const WindowSeams* Seams() override { return &seams; }
+    ovp::Hwnd MainView() override { return {}; }
 };
 
 struct Pane {
@@ -99,7 +93,7 @@ struct Pane {
     Pane()
     {
         main->resize(700, 300);
-        pane = new CJANWnd(program.Link(), ov::grid::LayoutFolders({}, {}), main.get());
+        pane = new CJANWnd(program, ov::grid::LayoutFolders({}, {}), main.get());
         pane->setGeometry(0, 0, 700, 300);
         pane->show();
         // The first list is asked for once the pane runs.

@@ -30,6 +30,7 @@
 #include "ui/trading/COrderSell.h"
 #include "ui/trading/COrderWnd.h"
 #include "ui/trading/CPopBuyConfirm.h"
+#include "ui/trading/tests/ProgramDouble.h"
 #include "ui/trading/tests/trading_test_helpers.h"
 
 namespace ovui {
@@ -74,69 +75,17 @@ std::shared_ptr<const ov::Packet> Master(const char16_t* code, const char16_t* n
     return p;
 }
 
-// The program as the container sees it.
-struct EntryProgram {
-    std::map<std::u16string, std::shared_ptr<const ov::Packet>> master{
-        {u"005930", Master(u"005930", u"삼성전자")},
-        {u"000660", Master(u"000660", u"SK하이닉스", u"45")},
-    };
-    std::vector<std::shared_ptr<const ov::Packet>> recent;
-    std::vector<ov::Packet> relay, engine;
-    std::vector<std::u16string> messages;
-    ov::Packet settings{ov::kind::kPlain};
-    OrderEntryQuote quote{30000, 30050, std::nullopt};
-    OrderEntryAmounts amounts{10000000, 20000000, 20261215};
-    bool held = false;
-    std::map<int, int> marketStatus{{1, 21}};
-    std::optional<CMMData> autoTrade, closeTrade;
-    std::vector<ovp::Hwnd> dropdownOwners;
-    std::map<std::u16string, CJanData> balances;  // the engine link's, by key
-
-    OrderEntryLink Link(ovp::Hwnd mainView)
+// The program as the container sees it: two stocks, a quote, the amounts and a market status.
+struct EntryProgram : trading_test::ProgramDouble {
+    EntryProgram()
     {
-        OrderEntryLink l;
-        l.findStock = [this](std::u16string_view code) -> std::shared_ptr<const ov::Packet> {
-            auto it = master.find(std::u16string(code));
-            return it == master.end() ? nullptr : it->second;
+        master = {
+            {u"005930", Master(u"005930", u"삼성전자")},
+            {u"000660", Master(u"000660", u"SK하이닉스", u"45")},
         };
-        l.recent = [this] { return recent; };
-        l.stocksByName = [this] {
-            std::vector<std::shared_ptr<const ov::Packet>> byName;
-            for (const auto& [code, p] : master)
-                byName.push_back(p);
-            std::sort(byName.begin(), byName.end(),
-                      [](const auto& a, const auto& b) { return a->GetTag("HNAME") < b->GetTag("HNAME"); });
-            return byName;
-        };
-        l.marketHasStatus = [this](int market) { return marketStatus.count(market) > 0; };
-        l.autoTrade = [this](std::u16string_view) { return autoTrade; };
-        l.closeTrade = [this](std::u16string_view) { return closeTrade; };
-        l.addDropdownOwner = [this](ovp::Hwnd h) { dropdownOwners.push_back(h); };
-        l.addRecent = [this](const ov::Packet& p) { recent.push_back(std::make_shared<ov::Packet>(p)); };
-        l.sendRelay = [this](const ov::Packet& p) {
-            relay.push_back(p);
-            return 1;
-        };
-        l.sendEngine = [this](const ov::Packet& p) {
-            engine.push_back(p);
-            return 1;
-        };
-        l.amounts = [this] { return amounts; };
-        l.holds = [this](std::u16string_view, bool) { return held; };
-        l.quote = [this] { return quote; };
-        l.balances = [this] { return balances; };
-        l.settings = [this] { return settings; };
-        // A message box double: a nested loop runs before it answers, as the real box's does.
-        l.message = [this](ov::Packet& p, QWidget*) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
-            messages.push_back(p.GetTag("MSG"));
-            return 1;
-        };
-        l.mainView = mainView;
-        l.running = [] { return true; };
-        return l;
+        quote = {30000, 30050, std::nullopt};
+        amounts = {10000000, 20000000, 20261215};
+        marketStatus = {{1, 21}};
     }
 };
 
@@ -164,7 +113,8 @@ struct Screen {
     Screen()
     {
         main->resize(300, 420);
-        entry = std::make_unique<COrderWnd>(program.Link(main.handle()), main.get());
+        program.mainView = main.handle();
+        entry = std::make_unique<COrderWnd>(program, main.get());
         entry->setGeometry(0, 0, 280, 400);
         entry->show();
     }

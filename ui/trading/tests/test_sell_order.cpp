@@ -29,6 +29,7 @@
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/SellOrder.h"
 #include "ui/trading/SpinArrows.h"
+#include "ui/trading/tests/ProgramDouble.h"
 #include "ui/trading/tests/trading_test_helpers.h"
 
 namespace ovui {
@@ -103,7 +104,7 @@ TEST(SellOrderRules, QuantitiesLoansPriceTypesAndTheConfirmation)
     const auto balances = Balances({cash, loanA, loanB});
     const ov::Packet direct = Settings({{"SELLCF", 0}});
     const ov::Packet confirm = Settings({});
-    enum class Out { None, Silent, Message, Confirm, Send };
+    enum class Out { Silent, Message, Confirm, Send };
     struct Case {
         const char* name;
         std::optional<CJanData> holding;
@@ -167,16 +168,13 @@ TEST(SellOrderRules, QuantitiesLoansPriceTypesAndTheConfirmation)
          u"<SHCODE>000660</SHCODE></PKT>"},
         {"limit sell at price 0", cash, {u"10", u"0", 0, false, -1, u""}, &direct, Out::Message, u"가격을 설정하세요!"},
         {"confirmed by default", cash, {u"10", u"30,050", 0, false, -1, u""}, &confirm, Out::Confirm, u""},
-        {"no holding", std::nullopt, {u"10", u"30,050", 0, false, -1, u""}, &direct, Out::None, u""},
+        {"no holding", std::nullopt, {u"10", u"30,050", 0, false, -1, u""}, &direct, Out::Message, notHeld},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SellContext ctx{Master(u"000660", u"SK하이닉스"), c.holding, balances, 30000, 29950, c.settings};
         const OrderStep step = SellOnOrder(c.in, ctx);
         switch (c.out) {
-        case Out::None:
-            EXPECT_EQ(step.kind, OrderStep::Kind::None);
-            break;
         case Out::Silent:
             EXPECT_EQ(step.kind, OrderStep::Kind::Message);
             EXPECT_EQ(step.text, u"");
@@ -431,45 +429,15 @@ TEST(OrderConfirmations, RowsButtonsAndTheirResults)
     }
 }
 
-// The program as the container sees it.
-struct Program {
-    std::map<std::u16string, std::shared_ptr<const ov::Packet>> master{
-        {u"000660", Master(u"000660", u"SK하이닉스")},
-        {u"005930", Master(u"005930", u"삼성전자")},
-    };
-    std::map<std::u16string, CJanData> balances;
-    std::vector<ov::grid::AccountRow> openOrders;
-    std::vector<ov::Packet> engine;
-    std::vector<std::u16string> messages;
-    ov::Packet settings{ov::kind::kPlain};
-    OrderEntryQuote quote{30000, 30050, std::nullopt, 29900};
-
-    OrderEntryLink Link()
+// The program as the container sees it: two stocks and a quote.
+struct Program : trading_test::ProgramDouble {
+    Program()
     {
-        OrderEntryLink l;
-        l.findStock = [this](std::u16string_view code) -> std::shared_ptr<const ov::Packet> {
-            auto it = master.find(std::u16string(code));
-            return it == master.end() ? nullptr : it->second;
+        master = {
+            {u"000660", Master(u"000660", u"SK하이닉스")},
+            {u"005930", Master(u"005930", u"삼성전자")},
         };
-        l.sendRelay = [](const ov::Packet&) { return 1; };
-        l.sendEngine = [this](const ov::Packet& p) {
-            engine.push_back(p);
-            return 1;
-        };
-        l.quote = [this] { return quote; };
-        l.balances = [this] { return balances; };
-        l.openOrders = [this] { return openOrders; };
-        l.settings = [this] { return settings; };
-        // A message box double: a nested loop runs before it answers, as the real box's does.
-        l.message = [this](ov::Packet& p, QWidget*) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
-            messages.push_back(p.GetTag("MSG"));
-            return 1;
-        };
-        l.running = [] { return true; };
-        return l;
+        quote = {30000, 30050, std::nullopt, 29900};
     }
 };
 
@@ -480,7 +448,7 @@ struct Screen {
     Screen()
     {
         main->resize(300, 420);
-        entry = std::make_unique<COrderWnd>(program.Link(), main.get());
+        entry = std::make_unique<COrderWnd>(program, main.get());
         entry->setGeometry(0, 0, 280, 400);
         entry->show();
     }
@@ -620,6 +588,14 @@ TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
     ASSERT_EQ(s.program.engine.size(), 3u);
     EXPECT_EQ(s.program.engine[2].GetTag("SINCODE"), u"103");
     EXPECT_EQ(s.program.engine[2].GetTag("LOANDT"), u"20261201");
+
+    // A stock the account does not hold: the press says why nothing is sent.
+    s.program.messages.clear();
+    s.Choose(u"005930");
+    ASSERT_FALSE(sell.Holding());
+    sell.Command(COrderSell::kOrder);
+    EXPECT_EQ(s.program.messages, std::vector<std::u16string>{u"매도가능종목이 아닙니다.\n잔고를 확인해주세요!"});
+    EXPECT_EQ(s.program.engine.size(), 3u);
 }
 
 TEST(ModifyPanel, OpenOrdersChosenModifiedAndCancelled)

@@ -85,6 +85,7 @@ public:
     ov::grid::GridHub& GridHub() override { return grids_; }
     std::filesystem::path UserLayoutFolder() const override { return {}; }
     std::filesystem::path ProgramFolder() const override { return {}; }
+    void OpenHelp() override {}
     int Message(QWidget*, std::u16string_view text, std::u16string_view title, int) override
     {
         QEventLoop loop;

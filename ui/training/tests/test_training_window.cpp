@@ -191,6 +191,33 @@ TEST_F(TrainingWindow, StartsLoadsBuysAndRunsDayAfterDayFromTheWebServer)
     EXPECT_EQ(Wnd().StaleDownloads(), 0);
 }
 
+// Auto-run that reaches the end of the day list stops there: the button no longer says a run
+// goes on ("자동중지") when nothing is left to play.
+TEST_F(TrainingWindow, AutoRunStopsAtTheLastDay)
+{
+    frame->resize(CTrainingFrame::kClientWidth + 8, CTrainingFrame::kClientHeight + 8);
+    ASSERT_TRUE(ServeUntil([&] { return !link.sent.empty(); }, 5s));
+    const int today = simtraining::Today();
+    const std::string code = simtraining::LivelyStock(model, today, 40);
+    const auto days = simtraining::PastDays(model, code, today, 40);
+    ASSERT_GE(days.size(), 3u);
+    // Two days left after the start day.
+    const std::string answer = training.Answer("<PKT><GBN>6501</GBN><TP>0</TP><SHCODE>" + code + "</SHCODE><ST>" +
+                                                    std::to_string(days[days.size() - 3].date) + "</ST></PKT>",
+                                                today);
+    ovp::Send<FramePacket>(frame.handle(), kFrameDayList, ov::Packet(U16(answer)));
+    ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy() && Wnd().Series()->GetTickCount() > 0; }, 5s));
+    Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
+    ASSERT_TRUE(Wnd().AutoRun());
+    ASSERT_TRUE(ServeUntil([&] { return CountLogs(u"마지막 데이타 입니다.") >= 1; }, 30s))
+        << Wnd().DaysPlayed() << " days, the last row: " << U8(Logs().back());
+    EXPECT_FALSE(Wnd().AutoRun());
+    EXPECT_EQ(Wnd().Button(CTrainingWnd::kAutoRun).Text(), QStringLiteral("자동실행 ▶"));
+    // Nothing more is stepped: the end is said once.
+    ServeUntil([] { return false; }, 300ms);
+    EXPECT_EQ(CountLogs(u"마지막 데이타 입니다."), 1u);
+}
+
 // A training server that stalls, sends without end, announces a huge page, trickles or cuts the
 // page short: each day's download ends within its time-out, holds no more than its cap, and the
 // training says so in its log and goes on (it is never left busy for good).

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "common/packet/PacketTags.h"
 #include "common/update/UpdateCheck.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/UpdateFiles.h"
@@ -72,14 +73,14 @@ fs::path PathInFolder(const fs::path& folder, std::u16string_view name)
 
 fs::path CheckManifestEntry(const Packet& record, const Folders& folders, std::string* refused)
 {
-    if (record.GetTag("TYPE") != u"FILE")
+    if (record.GetTag(ov::tag::TYPE) != u"FILE")
         return {};
     const auto refuse = [refused](const char* why) {
         if (refused)
             *refused = why;
         return fs::path();
     };
-    const std::u16string dir = record.GetTag("DIR");
+    const std::u16string dir = record.GetTag(ov::tag::DIR);
     fs::path folder;
     if (dir == u"APPPATH") {
         folder = folders.program;
@@ -91,9 +92,9 @@ fs::path CheckManifestEntry(const Packet& record, const Folders& folders, std::s
         // "SYSTEM" included: the launcher installs nothing outside the user's own folders.
         return refuse("its folder is not the program folder or the desktop");
     }
-    if (record.GetTag("REG") == u"Y")
+    if (record.GetTag(ov::tag::REG) == u"Y")
         return refuse("it asks for a COM registration");  // such a file is not installed at all
-    const fs::path path = PathInFolder(folder, record.GetTagView("FILE"));
+    const fs::path path = PathInFolder(folder, record.GetTagView(ov::tag::FILE));
     if (path.empty())
         return refuse("its name leads out of its folder");
     std::error_code ec;
@@ -106,7 +107,7 @@ fs::path CheckManifestEntry(const Packet& record, const Folders& folders, std::s
         std::error_code sizeError;
         return *sha == digest->sha256 && fs::file_size(path, sizeError) == digest->size ? fs::path() : path;
     }
-    const std::string crcText = Utf8(record.GetTagView("CRC"));
+    const std::string crcText = Utf8(record.GetTagView(ov::tag::CRC));
     if (crcText.empty())
         return {};
     const auto crc = ov::update::FileCrc32(path);
@@ -118,7 +119,7 @@ fs::path CheckManifestEntry(const Packet& record, const Folders& folders, std::s
 
 std::optional<std::uint64_t> ManifestSerial(const Packet& header)
 {
-    const std::u16string text = header.GetTag("SERIAL");
+    const std::u16string text = header.GetTag(ov::tag::SERIAL);
     if (text.empty() || text.size() > 18)
         return std::nullopt;
     std::uint64_t value = 0;
@@ -238,7 +239,7 @@ bool ManifestUpdate::StartInstalled(std::string_view manifestBytes)
     if (manifestBytes.size() > std::size_t(ovp::LimitsFor(ovp::DownloadKind::Manifest).maxBytes))
         return false;
     records_ = ov::update::SplitManifest(ov::update::DecodeManifest(manifestBytes));
-    if (records_.empty() || records_.front().GetTag("RTN") != u"OK") {
+    if (records_.empty() || records_.front().GetTag(ov::tag::RTN) != u"OK") {
         records_.clear();
         return false;
     }
@@ -303,7 +304,7 @@ bool ManifestUpdate::Apply(std::string_view manifestBytes, std::string_view sign
         return false;
     }
     records_ = ov::update::SplitManifest(ov::update::DecodeManifest(manifestBytes));
-    if (records_.empty() || records_.front().GetTag("RTN") != u"OK")
+    if (records_.empty() || records_.front().GetTag(ov::tag::RTN) != u"OK")
         return false;
     if (!AcceptSerial(records_.front())) {
         records_.clear();
@@ -316,14 +317,14 @@ bool ManifestUpdate::Apply(std::string_view manifestBytes, std::string_view sign
         const fs::path path = CheckManifestEntry(record, folders_, &refused);
         Step();
         if (!refused.empty()) {
-            const std::string name = Utf8(record.GetTagView("FILE"));
-            kLog.warn("update: %s (%s) refused: %s", name.c_str(), Utf8(record.GetTagView("DIR")).c_str(),
+            const std::string name = Utf8(record.GetTagView(ov::tag::FILE));
+            kLog.warn("update: %s (%s) refused: %s", name.c_str(), Utf8(record.GetTagView(ov::tag::DIR)).c_str(),
                       refused.c_str());
             Tell(Format(text::kRecordRefused, name));
         }
         if (!path.empty())
             UpdateFile(record, path);
-        if (record.GetTag("TYPE") == u"FILE")
+        if (record.GetTag(ov::tag::TYPE) == u"FILE")
             Step();
     }
     if (cancelled())
@@ -343,8 +344,8 @@ void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
     // file waits until its folder is there.
     std::error_code folderError;
     const bool folderThere = fs::is_directory(target.parent_path(), folderError);
-    const bool inProgram =
-        record.GetTag("DIR") == u"APPPATH" && Within(fs::weakly_canonical(folders_.program, folderError), target);
+    const bool inProgram = record.GetTag(ov::tag::DIR) == u"APPPATH" &&
+                           Within(fs::weakly_canonical(folders_.program, folderError), target);
     if (!folderThere && !(inProgram && MakeFolderInside(fs::weakly_canonical(folders_.program, folderError),
                                                         target.parent_path()))) {
         ++failed_;
@@ -365,10 +366,10 @@ void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
         why = "cannot make a private folder beside " + target.string();
     // The archive may be no bigger than the signed size of its file allows.
     if (why.empty() &&
-        Download(QUrl(QString::fromStdU16String(record.GetTag("URL"))), archive,
+        Download(QUrl(QString::fromStdU16String(record.GetTag(ov::tag::URL))), archive,
                  ovp::ArchiveLimits(qint64(digest->size)), &why) &&
         UnzipToPath(archive, unpacked, digest->size, &why)) {
-        const auto crc = ov::update::ParseManifestCrc(Utf8(record.GetTagView("CRC")));
+        const auto crc = ov::update::ParseManifestCrc(Utf8(record.GetTagView(ov::tag::CRC)));
         const auto fileCrc = ov::update::FileCrc32(unpacked);
         if (!ov::update::FileMatches(unpacked, *digest))
             why = "the unpacked file does not match its size and SHA-256";
@@ -385,7 +386,8 @@ void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
             mode = old.st_mode & 07777 & ~mode_t(06000);
         else
             for (const Packet& r : records_)
-                if (r.GetTag("TYPE") == u"EXEC" && PathInFolder(folders_.program, r.GetTagView("FILE")) == target)
+                if (r.GetTag(ov::tag::TYPE) == u"EXEC" &&
+                    PathInFolder(folders_.program, r.GetTagView(ov::tag::FILE)) == target)
                     mode = 0755;
         std::error_code ec;
         // The path is checked again just before the rename: a link planted meanwhile does not
@@ -416,8 +418,8 @@ void ManifestUpdate::KeepLauncherCopyCheck(std::string_view manifestBytes, std::
 {
     const fs::path copy = fs::path(ovp::NativeProgramPath((folders_.program / "OV2RunN.exe").string()));
     for (const Packet& r : records_)
-        if (r.GetTag("TYPE") == u"FILE" && r.GetTag("DIR") == u"APPPATH" &&
-            PathInFolder(folders_.program, r.GetTagView("FILE")) == copy) {
+        if (r.GetTag(ov::tag::TYPE) == u"FILE" && r.GetTag(ov::tag::DIR) == u"APPPATH" &&
+            PathInFolder(folders_.program, r.GetTagView(ov::tag::FILE)) == copy) {
             ovp::AtomicFile::Replace(folders_.program / "OV2RunN.manifest", manifestBytes, ovp::kSharedFileMode);
             ovp::AtomicFile::Replace(folders_.program / "OV2RunN.manifest.sig", signatureText, ovp::kSharedFileMode);
             return;
@@ -426,9 +428,9 @@ void ManifestUpdate::KeepLauncherCopyCheck(std::string_view manifestBytes, std::
 
 void ManifestUpdate::StartExecRecord(const Packet& record, bool verified)
 {
-    if (record.GetTag("TYPE") != u"EXEC")
+    if (record.GetTag(ov::tag::TYPE) != u"EXEC")
         return;
-    const fs::path program = PathInFolder(folders_.program, record.GetTagView("FILE"));
+    const fs::path program = PathInFolder(folders_.program, record.GetTagView(ov::tag::FILE));
     std::error_code ec;
     if (program.empty() || !fs::is_regular_file(program, ec))
         return;  // a missing program starts nothing and sets no close timer
@@ -438,13 +440,13 @@ void ManifestUpdate::StartExecRecord(const Packet& record, bool verified)
     for (const Packet& r : records_) {
         if (!verified)
             break;
-        if (r.GetTag("TYPE") != u"FILE" || r.GetTag("DIR") != u"APPPATH" ||
-            PathInFolder(folders_.program, r.GetTagView("FILE")) != program)
+        if (r.GetTag(ov::tag::TYPE) != u"FILE" || r.GetTag(ov::tag::DIR) != u"APPPATH" ||
+            PathInFolder(folders_.program, r.GetTagView(ov::tag::FILE)) != program)
             continue;
         const auto digest = ov::update::RecordDigest(r);
         listed = refused_.contains(program) || (digest && ov::update::FileMatches(program, *digest));
     }
-    const auto args = ExecArguments(record.GetTagView("PARAMS"));
+    const auto args = ExecArguments(record.GetTagView(ov::tag::PARAMS));
     if (!listed || !args) {
         kLog.warn("update: %s not started: %s", program.c_str(),
                   listed ? "its parameters are not a relay host, port and member number"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketTags.h"
 #include "common/packet/TextSearch.h"
 
 namespace ov {
@@ -317,7 +318,7 @@ void BasicPacket<Ch>::SetTagInt64(std::string_view tag, std::int64_t value)
 template <class Ch>
 PacketKind BasicPacket<Ch>::GetGBN() const
 {
-    return PacketKind{static_cast<int>(GetTagInt64("GBN", 0))};
+    return PacketKind{static_cast<int>(GetTagInt64(ov::tag::GBN, 0))};
 }
 
 template <class Ch>

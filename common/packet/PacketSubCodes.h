@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "common/packet/PacketKind.h"
+#include "common/packet/PacketTags.h"
 
 namespace ov {
 
@@ -92,13 +93,13 @@ constexpr int ToInt(Proc proc)
 template <class Packet>
 void AddProc(Packet& p, Proc proc)
 {
-    p.AddTagInt64("PROC", ToInt(proc));
+    p.AddTagInt64(ov::tag::PROC, ToInt(proc));
 }
 
 template <class Packet>
 void SetProc(Packet& p, Proc proc)
 {
-    p.SetTagInt64("PROC", ToInt(proc));
+    p.SetTagInt64(ov::tag::PROC, ToInt(proc));
 }
 
 // Read as a number; kNone when absent.
@@ -112,7 +113,7 @@ Proc ProcOf(const Packet& p)
 template <class Packet>
 bool ProcIs(const Packet& p, Proc proc)
 {
-    const auto text = p.GetTag("PROC");
+    const auto text = p.GetTag(ov::tag::PROC);
     return text.size() == 1 && text[0] == '0' + ToInt(proc);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/packet/PacketTags.h"
 #include "platform/text/Codepage.h"
 
 namespace ov {
@@ -14,9 +15,9 @@ bool ApplyStockMaster(const HubView* master, const std::u16string& code, int pri
     const auto stock = master->FindStock(code);
     if (!stock)
         return false;
-    name = stock->GetTag("HNAME");
-    market = static_cast<int>(stock->GetTagInt64("MARKET", 0));
-    etfFlag = static_cast<int>(stock->GetTagInt64("ETFGUBUN", 0));
+    name = stock->GetTag(ov::tag::HNAME);
+    market = static_cast<int>(stock->GetTagInt64(ov::tag::MARKET, 0));
+    etfFlag = static_cast<int>(stock->GetTagInt64(ov::tag::ETFGUBUN, 0));
     quote.stkcd = ovp::Utf16ToUtf8(code);
     quote.ParseFields(std::u16string_view{}, u'|');
     if (priceSeed > 0)

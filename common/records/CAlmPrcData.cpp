@@ -2,6 +2,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/RecordLine.h"
 
 namespace ov {
@@ -21,13 +22,13 @@ void CAlmPrcData::ParseText(std::u16string_view text)
 
 void CAlmPrcData::Update(const Packet& packet)
 {
-    if (packet.GetTag("SHCODE") != shcode)
+    if (packet.GetTag(ov::tag::SHCODE) != shcode)
         return;
-    seq = static_cast<int>(packet.GetTagInt64("SEQ", seq));
-    dt = packet.GetTag("DT", dt);
-    prc = static_cast<int>(packet.GetTagInt64("PRC", prc));
-    dt1 = packet.GetTag("DT1", dt1);
-    prc1 = static_cast<int>(packet.GetTagInt64("PRC1", prc1));
+    seq = static_cast<int>(packet.GetTagInt64(ov::tag::SEQ, seq));
+    dt = packet.GetTag(ov::tag::DT, dt);
+    prc = static_cast<int>(packet.GetTagInt64(ov::tag::PRC, prc));
+    dt1 = packet.GetTag(ov::tag::DT1, dt1);
+    prc1 = static_cast<int>(packet.GetTagInt64(ov::tag::PRC1, prc1));
 }
 
 std::unique_ptr<Packet> CAlmPrcData::CheckPrice(const Packet& quotePacket)
@@ -41,9 +42,9 @@ std::unique_ptr<Packet> CAlmPrcData::CheckPrice(const Packet& quotePacket)
 
     auto announce = [this](int price) {
         auto out = std::make_unique<Packet>(ov::kind::kPlain);
-        out->AddTagInt64("IDX", alert::kPriceAlarm);
-        out->AddTag("SHCODE", shcode);
-        out->AddTagInt64("PRC", price);
+        out->AddTagInt64(ov::tag::IDX, alert::kPriceAlarm);
+        out->AddTag(ov::tag::SHCODE, shcode);
+        out->AddTagInt64(ov::tag::PRC, price);
         return out;
     };
     if (hit1 == 0 && quote->price == prc) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/packet/PacketTags.h"
 #include "platform/text/Codepage.h"
 
 namespace ov {
@@ -17,20 +18,20 @@ int Int32Tag(const Packet& p, std::string_view tag)
 
 COVData::COVData(const Packet& packet, const HubView& hub)
 {
-    shcode = packet.GetTag("SHCODE");
-    hname = packet.GetTag("HNAME");
+    shcode = packet.GetTag(ov::tag::SHCODE);
+    hname = packet.GetTag(ov::tag::HNAME);
     if (!hname.empty()) {
         market = Int32Tag(packet, "MARKET");
     } else if (auto master = hub.FindStock(shcode)) {
-        hname = master->GetTag("HNAME");
+        hname = master->GetTag(ov::tag::HNAME);
         market = Int32Tag(*master, "MARKET");
     }
-    stYmd = packet.GetTag("ST_YMD");
-    edYmd = packet.GetTag("ED_YMD");
+    stYmd = packet.GetTag(ov::tag::ST_YMD);
+    edYmd = packet.GetTag(ov::tag::ED_YMD);
     series = std::make_unique<CChartSeries>(shcode);
     Update(packet, hub);
     memo.clear();
-    soc = packet.GetTag("SOC");
+    soc = packet.GetTag(ov::tag::SOC);
     valid = 1;
 }
 
@@ -40,23 +41,23 @@ void COVData::Update(const Packet& packet, const HubView& hub)
 {
     if (packet.GetText().find(u"CPKT") == std::u16string::npos)
         return;
-    dt = packet.GetTag("DT");
+    dt = packet.GetTag(ov::tag::DT);
     prc = Int32Tag(packet, "PRC");
-    pxrYmd = packet.GetTag("PXR_YMD");
-    regdt = packet.GetTag("REGDT");
-    stYmd = packet.GetTag("ST_YMD");
-    edYmd = packet.GetTag("ED_YMD");
-    soc = packet.GetTag("SOC");
-    series->LoadCandles(packet.GetTag("DAY50"));
+    pxrYmd = packet.GetTag(ov::tag::PXR_YMD);
+    regdt = packet.GetTag(ov::tag::REGDT);
+    stYmd = packet.GetTag(ov::tag::ST_YMD);
+    edYmd = packet.GetTag(ov::tag::ED_YMD);
+    soc = packet.GetTag(ov::tag::SOC);
+    series->LoadCandles(packet.GetTag(ov::tag::DAY50));
     if (!quote)
         quote = std::make_unique<CPKT>();
 
-    const std::u16string list = packet.GetTag("CPKT");
+    const std::u16string list = packet.GetTag(ov::tag::CPKT);
     quote->stkcd = ovp::Utf16ToUtf8(shcode);
     if (!list.empty()) {
         quote->ParseFields(std::u16string_view(list), u'|');
-        quote->btot = packet.GetTagInt64("BTOT", 0);
-        quote->stot = packet.GetTagInt64("STOT", 0);
+        quote->btot = packet.GetTagInt64(ov::tag::BTOT, 0);
+        quote->stot = packet.GetTagInt64(ov::tag::STOT, 0);
     } else {
         // No quote yet in the list: the stock stands at its reference price before the open.
         auto master = hub.FindStock(shcode);

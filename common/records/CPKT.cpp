@@ -1,6 +1,7 @@
 #include "common/records/CPKT.h"
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketTags.h"
 #include "platform/text/Codepage.h"
 
 namespace ov {
@@ -56,7 +57,7 @@ CPKT::CPKT()
 CPKT::CPKT(const Packet* packet)
 {
     if (packet) {
-        stkcd = ToText(packet->GetTag("STKCD"));
+        stkcd = ToText(packet->GetTag(ov::tag::STKCD));
         Parse(packet);
     }
 }
@@ -64,7 +65,7 @@ CPKT::CPKT(const Packet* packet)
 CPKT::CPKT(const EnginePacket* packet)
 {
     if (packet) {
-        stkcd = packet->GetTag("STKCD");
+        stkcd = packet->GetTag(ov::tag::STKCD);
         Parse(packet);
     }
 }
@@ -73,18 +74,18 @@ void CPKT::Parse(const Packet* packet)
 {
     if (!packet)
         return;
-    ParseFields(std::u16string_view(packet->GetTag("DATA")), u'|');
-    btot = packet->GetTagInt64("BTOT", 0);
-    stot = packet->GetTagInt64("STOT", 0);
+    ParseFields(std::u16string_view(packet->GetTag(ov::tag::DATA)), u'|');
+    btot = packet->GetTagInt64(ov::tag::BTOT, 0);
+    stot = packet->GetTagInt64(ov::tag::STOT, 0);
 }
 
 void CPKT::Parse(const EnginePacket* packet)
 {
     if (!packet)
         return;
-    ParseFields(std::string_view(packet->GetTag("DATA")), '|');
-    btot = packet->GetTagInt64("BTOT", 0);
-    stot = packet->GetTagInt64("STOT", 0);
+    ParseFields(std::string_view(packet->GetTag(ov::tag::DATA)), '|');
+    btot = packet->GetTagInt64(ov::tag::BTOT, 0);
+    stot = packet->GetTagInt64(ov::tag::STOT, 0);
 }
 
 void CPKT::ParseFields(std::u16string_view list, char16_t separator)

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
@@ -79,11 +80,11 @@ void CBasePopWnd::ApplyPacket(const Packet& p)
         packet = ownPacket_.get();
     }
     const Packet& cfg = packet ? *packet : p;
-    const int w = static_cast<int>(cfg.GetTagInt64("WW", 500));
-    const int h = static_cast<int>(cfg.GetTagInt64("HH", 500));
-    resizable = cfg.GetTagInt64("RESIZABLE", 0) != 0;
-    const int x = static_cast<int>(cfg.GetTagInt64("XX", 0));
-    const int y = static_cast<int>(cfg.GetTagInt64("YY", 0));
+    const int w = static_cast<int>(cfg.GetTagInt64(ov::tag::WW, 500));
+    const int h = static_cast<int>(cfg.GetTagInt64(ov::tag::HH, 500));
+    resizable = cfg.GetTagInt64(ov::tag::RESIZABLE, 0) != 0;
+    const int x = static_cast<int>(cfg.GetTagInt64(ov::tag::XX, 0));
+    const int y = static_cast<int>(cfg.GetTagInt64(ov::tag::YY, 0));
     setGeometry(x, y, w, h);
     show();
     raise();
@@ -94,7 +95,7 @@ void CBasePopWnd::ApplyPacket(const Packet& p)
     }
     setFocus();
     activateWindow();
-    const auto seconds = cfg.GetTagInt64("AUTOEXIT", 0);
+    const auto seconds = cfg.GetTagInt64(ov::tag::AUTOEXIT, 0);
     if (seconds > 0)
         SetTimer(kAutoExitTimer, static_cast<ovp::UINT>(seconds * 1000));
 }
@@ -106,7 +107,8 @@ int CBasePopWnd::DoModalPacket(Packet& p, QWidget* parent, bool keepParentEnable
     // A modal popup always shows the arrow, whatever cursor its owner showed; a modeless one keeps
     // the default (the cursor of what lies under the pointer).
     setCursor(Qt::ArrowCursor);
-    CreatePopup(QRect(0, 0, static_cast<int>(p.GetTagInt64("WW", 500)), static_cast<int>(p.GetTagInt64("HH", 500))),
+    CreatePopup(QRect(0, 0, static_cast<int>(p.GetTagInt64(ov::tag::WW, 500)),
+                      static_cast<int>(p.GetTagInt64(ov::tag::HH, 500))),
                 parent, "OV-POPUP");
     // Disabling the parent moves the focus of its window on to the next control outside it (the
     // main view's exit button, for one); when the popup ends the focus goes back where the user

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/packet/PacketTags.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "platform/window/Messages.h"
@@ -41,8 +42,8 @@ CDlgNm::~CDlgNm()
 int CDlgNm::DoModalPacket(Packet* p)
 {
     packet_ = p;
-    setWindowTitle(p ? ovp::ToQString(p->GetTag("TIT")) : QString());
-    edit_->setText(p ? ovp::ToQString(p->GetTag("PV")) : QString());
+    setWindowTitle(p ? ovp::ToQString(p->GetTag(ov::tag::TIT)) : QString());
+    edit_->setText(p ? ovp::ToQString(p->GetTag(ov::tag::PV)) : QString());
     SetTimer(kFocusTimer, 500);
     setWindowModality(Qt::ApplicationModal);
     // Over the window that asks, not in a corner of the screen.
@@ -77,7 +78,7 @@ void CDlgNm::OnOK()
         return;
     }
     if (packet_)
-        packet_->SetFreeTag("V", text.toStdU16String());  // typed text cannot add tags
+        packet_->SetFreeTag(ov::tag::V, text.toStdU16String());  // typed text cannot add tags
     End(1);
 }
 

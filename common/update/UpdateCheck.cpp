@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/crypto/LateCrypto.h"
+#include "common/packet/PacketTags.h"
 #include "ov_update_key.h"  // generated from OV_UPDATE_PUBLIC_KEY
 
 namespace ov::update {
@@ -172,7 +173,7 @@ std::vector<Packet> SplitManifest(std::u16string_view text)
 
 std::optional<FileDigest> RecordDigest(const Packet& record)
 {
-    const std::u16string size = record.GetTag("SIZE"), sha = record.GetTag("SHA256");
+    const std::u16string size = record.GetTag(ov::tag::SIZE), sha = record.GetTag(ov::tag::SHA256);
     if (size.empty() || size.size() > 18 || sha.size() != 64)
         return std::nullopt;
     FileDigest d;

@@ -7,6 +7,7 @@
 
 #include "common/config/ConfigFile.h"
 #include "common/link/EngineFrameMessages.h"
+#include "common/packet/PacketTags.h"
 #include "engine/app/EngineResources.h"
 #include "engine/app/FrameApp.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -144,11 +145,11 @@ void CChildView::OnLogin()
         }
     }
     ov::EnginePacket p(ov::kind::kLoginForm);
-    p.SetFreeTag("OVE_ID", ovp::QStringToCp949(userId_->text()));
-    p.SetFreeTag("OVE_PWD", ovp::QStringToCp949(password_->text()));
-    p.SetFreeTag("OVE_CERT", ovp::QStringToCp949(certPassword_->text()));
-    p.AddTagInt64("OVE_IDSAVE", saveId_->GetCheck() ? 1 : 0);
-    p.AddTagInt64("OVE_AUTOLOGIN", autoLogin_->GetCheck() ? 1 : 0);
+    p.SetFreeTag(ov::tag::OVE_ID, ovp::QStringToCp949(userId_->text()));
+    p.SetFreeTag(ov::tag::OVE_PWD, ovp::QStringToCp949(password_->text()));
+    p.SetFreeTag(ov::tag::OVE_CERT, ovp::QStringToCp949(certPassword_->text()));
+    p.AddTagInt64(ov::tag::OVE_IDSAVE, saveId_->GetCheck() ? 1 : 0);
+    p.AddTagInt64(ov::tag::OVE_AUTOLOGIN, autoLogin_->GetCheck() ? 1 : 0);
     // The data of an automatic login after a restart by the user interface.
     SetConfigText("RE_ID", userId_->text());
     SetConfigText("RE_PWD", password_->text());
@@ -166,9 +167,9 @@ void CChildView::OnAccount()
         return;
     }
     ov::EnginePacket p(ov::kind::kAccountForm);
-    p.SetFreeTag("ACCT", ovp::QStringToCp949(account));
-    p.SetFreeTag("ACCTPWD", ovp::QStringToCp949(password));
-    p.AddTagInt64("SAVEYN", saveAccountPassword_->GetCheck() ? 1 : 0);
+    p.SetFreeTag(ov::tag::ACCT, ovp::QStringToCp949(account));
+    p.SetFreeTag(ov::tag::ACCTPWD, ovp::QStringToCp949(password));
+    p.AddTagInt64(ov::tag::SAVEYN, saveAccountPassword_->GetCheck() ? 1 : 0);
     if (!app_.Restart())
         SetConfigText("RE_ACCTPWD", password);
     ovp::Send<ov::link::EngineLoginSubmit>(frame_, ov::link::kAccountSubmit, p);
@@ -190,7 +191,8 @@ void CChildView::ShowAccountPage()
         w->show();
     if (accounts_->count() > 0) {
         accounts_->setCurrentIndex(0);
-        const int saved = accounts_->findText(ovp::Cp949ToQString(app_.Config().GetTag("ACCT")), Qt::MatchExactly);
+        const int saved =
+            accounts_->findText(ovp::Cp949ToQString(app_.Config().GetTag(ov::tag::ACCT)), Qt::MatchExactly);
         if (saved >= 0)
             accounts_->setCurrentIndex(saved);
     }
@@ -212,7 +214,7 @@ void CChildView::ShowAccountPage()
 void CChildView::AccountRefused()
 {
     accountRefused_ = true;
-    app_.Config().RemoveTag("RE_ACCTPWD");
+    app_.Config().RemoveTag(ov::tag::RE_ACCTPWD);
 }
 
 void CChildView::FocusAccountPassword()
@@ -234,7 +236,7 @@ void CChildView::OnTimer()
         return;
     ov::EnginePacket& config = app_.Config();
     if (app_.Restart()) {
-        if (config.GetTag("RE_ID").empty()) {
+        if (config.GetTag(ov::tag::RE_ID).empty()) {
             app_.ClearRestart();
         } else {
             autoLogin_->SetCheck(true);
@@ -247,14 +249,15 @@ void CChildView::OnTimer()
             return;
         }
     }
-    if (config.GetTag("OVE_ID").empty() || config.GetTag("OVE_PWD").empty() || config.GetTag("OVE_CERT").empty())
-        config.RemoveTag("OVE_AUTOLOGIN");
+    if (config.GetTag(ov::tag::OVE_ID).empty() || config.GetTag(ov::tag::OVE_PWD).empty() ||
+        config.GetTag(ov::tag::OVE_CERT).empty())
+        config.RemoveTag(ov::tag::OVE_AUTOLOGIN);
     userId_->setText(ovp::Cp949ToQString(ConfigText("OVE_ID")));
     if (!userId_->text().isEmpty())
         saveId_->SetCheck(true);
     password_->setText(ovp::Cp949ToQString(ConfigText("OVE_PWD")));
     certPassword_->setText(ovp::Cp949ToQString(ConfigText("OVE_CERT")));
-    if (config.GetTagInt64("OVE_AUTOLOGIN", 0) == 1) {
+    if (config.GetTagInt64(ov::tag::OVE_AUTOLOGIN, 0) == 1) {
         autoLogin_->SetCheck(true);
         HideLoginEdits(true);
         repaint();

@@ -8,6 +8,7 @@
 #include "common/config/ConfigFile.h"
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "engine/EngineMessageBox.h"
 #include "engine/PriceHelpers.h"
@@ -221,7 +222,7 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
         if (onDispatch)
             onDispatch(*packet);
         // Said, so that a run's log shows each hand-over of config.dat between the programs.
-        if (packet->GetTag("CMD") == "SAVE") {
+        if (packet->GetTag(ov::tag::CMD) == "SAVE") {
             app_.SaveConfig();
             kLog.info("settings written to config.dat for the user interface");
         } else {
@@ -253,9 +254,9 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
     ov::EnginePacket& config = app_.Config();
     if (kind == ov::link::kLoginSubmit) {
         // Typed texts arrive as free text; the broker gets them as typed.
-        brokerId_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_ID"));
-        brokerPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_PWD"));
-        certPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("OVE_CERT"));
+        brokerId_ = ov::ConfigFile::PlainSecret(p.GetTag(ov::tag::OVE_ID));
+        brokerPwd_ = ov::ConfigFile::PlainSecret(p.GetTag(ov::tag::OVE_PWD));
+        certPwd_ = ov::ConfigFile::PlainSecret(p.GetTag(ov::tag::OVE_CERT));
         if (!app_.Restart()) {
             if (TagIsOne(p, "OVE_IDSAVE")) {
                 CopyFree(config, p, "OVE_ID");
@@ -274,8 +275,8 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
         }
         ovp::SetTimer(handle(), EngineCore::kTimerBrokerLogin, 1000);
     } else if (kind == ov::link::kAccountSubmit) {
-        account_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCT"));
-        accountPwd_ = ov::ConfigFile::PlainSecret(p.GetTag("ACCTPWD"));
+        account_ = ov::ConfigFile::PlainSecret(p.GetTag(ov::tag::ACCT));
+        accountPwd_ = ov::ConfigFile::PlainSecret(p.GetTag(ov::tag::ACCTPWD));
         {
             std::lock_guard lock(engineMutex_);
             auto& d = Core().Dispatcher();
@@ -287,10 +288,10 @@ void CMainFrame::OnLoginSubmit(ovp::WPARAM kind, const ov::EnginePacket& p)
             if (TagIsOne(p, "SAVEYN"))
                 CopyFree(config, p, "ACCTPWD");
             else
-                config.RemoveTag("ACCTPWD");
+                config.RemoveTag(ov::tag::ACCTPWD);
         }
         auto check = PacketDispatcher::ListQuery(ov::lists::kAccountAmounts);
-        check->AddTagInt64("CERT", 1);
+        check->AddTagInt64(ov::tag::CERT, 1);
         DispatchPacket(std::move(check), {});
     }
 }
@@ -368,14 +369,15 @@ void CMainFrame::NoteRelay(bool up)
         return;  // told already: once when it goes, once when it is back
     relayAway_ = !up;
     auto notice = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
-    notice->AddTag("R_CODE", up ? "99971" : "99970");
+    notice->AddTag(ov::tag::R_CODE, up ? "99971" : "99970");
     if (up) {
         kLog.info("relay server reached again; logged on");
-        notice->AddTag("R_MSG", AnsiText("오르반트레이더 서버에 다시 연결되었습니다."));
+        notice->AddTag(ov::tag::R_MSG, AnsiText("오르반트레이더 서버에 다시 연결되었습니다."));
     } else {
         kLog.warn("relay server cannot be reached; the engine goes on trading and tries again");
-        notice->AddTag("R_MSG",
-                       AnsiText("오르반트레이더 서버와 연결할 수 없습니다. 자동매매는 계속되며 잠시 후 다시 연결합니다."));
+        notice->AddTag(
+            ov::tag::R_MSG,
+            AnsiText("오르반트레이더 서버와 연결할 수 없습니다. 자동매매는 계속되며 잠시 후 다시 연결합니다."));
     }
     PostToUi(std::move(notice));
 }

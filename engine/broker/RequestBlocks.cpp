@@ -6,6 +6,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/TrField.h"
 
@@ -36,7 +37,7 @@ std::string Digits(const ov::EnginePacket& p, std::string_view tag, std::string_
 
 std::string Stock(const ov::EnginePacket& p)
 {
-    return "A" + p.GetTag("SHCODE");
+    return "A" + p.GetTag(ov::tag::SHCODE);
 }
 
 bool AllDigits(std::string_view s)
@@ -96,9 +97,9 @@ std::string CSPAT00600(const BrokerAccount& a, const ov::EnginePacket& o, bool b
         .Put(40, 16, Digits(o, "QTY", ""), kTrDigits)
         .Put(56, 13, Digits(o, "PRC", buy ? "" : "0"), kTrDotted, 2)
         .Put(69, 1, buy ? "2" : "1")
-        .Put(70, 2, o.GetTag("HOCODE"))
-        .Put(72, 3, o.GetTag("SINCODE", buy ? "000" : ""))
-        .Put(75, 8, o.GetTag("LOANDT"))
+        .Put(70, 2, o.GetTag(ov::tag::HOCODE))
+        .Put(72, 3, o.GetTag(ov::tag::SINCODE, buy ? "000" : ""))
+        .Put(75, 8, o.GetTag(ov::tag::LOANDT))
         .Put(83, 1, o.GetTag(buy ? "HORDTP" : "ORDTP", "0"))
         .Take();
 }
@@ -111,8 +112,8 @@ std::string CSPAT00700(const BrokerAccount& a, const ov::EnginePacket& o)
         .Put(30, 8, a.password)
         .Put(38, 12, Stock(o))
         .Put(50, 16, Digits(o, "QTY", ""), kTrDigits)
-        .Put(66, 2, o.GetTag("HOCODE"))
-        .Put(68, 1, o.GetTag("ORDTP", "0"))
+        .Put(66, 2, o.GetTag(ov::tag::HOCODE))
+        .Put(68, 1, o.GetTag(ov::tag::ORDTP, "0"))
         .Put(69, 13, Digits(o, "PRC", ""), kTrDotted, 2)
         .Take();
 }
@@ -144,7 +145,7 @@ std::string CSPBQ00200(const BrokerAccount& a, const ov::EnginePacket& o, std::s
 {
     return Block(63)
         .Put(0, 5, "1", kTrDigits)
-        .Put(5, 1, o.GetTag("BS"))
+        .Put(5, 1, o.GetTag(ov::tag::BS))
         .Put(6, 20, a.account)
         .Put(26, 8, a.password)
         .Put(34, 12, Stock(o))
@@ -160,7 +161,7 @@ std::string T1101(std::string_view code)
 
 std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
 {
-    const std::int64_t idx = o.GetTagInt64("IDX", 0);
+    const std::int64_t idx = o.GetTagInt64(ov::tag::IDX, 0);
     const bool order = idx >= ov::command::kBuy && idx <= ov::command::kCancel;
     if (!order && idx != ov::command::kOrderableQty)
         return std::nullopt;
@@ -179,7 +180,7 @@ std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
     }
     if (order && ov::ParseDecimalInt64(Digits(o, "QTY", "")) <= 0)
         return AnsiText("주문수량을 확인해 주세요.");
-    const std::string code = o.GetTag("SHCODE");
+    const std::string code = o.GetTag(ov::tag::SHCODE);
     if (code.empty() || code.size() > 11 ||
         !std::all_of(code.begin(), code.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
         return AnsiText("종목코드를 확인해 주세요.");
@@ -192,7 +193,7 @@ std::optional<std::string> ValidateOrder(const ov::EnginePacket& o)
             return std::string(t.tag) + AnsiText(" 값이 너무 깁니다.");
     // The side goes into the orderable-quantity query only; a modification or cancellation
     // carries the order's side text there, which no request reads.
-    if (idx == ov::command::kOrderableQty && o.GetTag("BS").size() > 1)
+    if (idx == ov::command::kOrderableQty && o.GetTag(ov::tag::BS).size() > 1)
         return std::string("BS") + AnsiText(" 값이 너무 깁니다.");
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
@@ -101,15 +102,15 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
         entry->lastMessage = text;
         // A refused request that is answered at its release carries the broker's words.
         if (entry->packet)
-            entry->packet->SetFreeTag("R_MSG", text);
+            entry->packet->SetFreeTag(ov::tag::R_MSG, text);
     }
 
     // The broker's words are free text: they must not add or end tags of the packet.
     auto notice = std::make_unique<Packet>(ov::kind::kMessage);
-    notice->AddTag("R_CODE", Packet::FreeText(code));
+    notice->AddTag(ov::tag::R_CODE, Packet::FreeText(code));
     if (systemError)
-        notice->AddTagInt64("FATAL", 1);
-    notice->AddTag("R_MSG", Packet::FreeText(text));
+        notice->AddTagInt64(ov::tag::FATAL, 1);
+    notice->AddTag(ov::tag::R_MSG, Packet::FreeText(text));
 
     if (Contains(text, "비밀번호") && Contains(text, "오류")) {
         accountConfirmed = false;
@@ -140,7 +141,7 @@ void PacketDispatcher::OnMessage(vexa::TrMessageBlock* m, bool systemError)
 
 void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
 {
-    const bool firstPage = p->GetTag("NEXT").empty();
+    const bool firstPage = p->GetTag(ov::tag::NEXT).empty();
     if (firstPage)
         manager_.ClearRuleLinks();
     HoldingsReply r = ReadHoldings(b);
@@ -156,10 +157,11 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
             if (prev != manager_.PreviousHoldings().end() &&
                 (prev->second->targetPrice != h->targetPrice || prev->second->stopPrice != h->stopPrice)) {
                 auto notice = std::make_unique<Packet>(ov::kind::kMessage);
-                notice->AddTag("R_CODE", AnsiText(h->qty > prev->second->qty ? "추가매수" : "전략설정"));
-                notice->AddTag("R_MSG",
-                               Packet::FreeText(h->name + AnsiText(" 목표가 ") + FormatNumberWithCommas(h->targetPrice) +
-                                                AnsiText(", 손절가 ") + FormatNumberWithCommas(h->stopPrice)));
+                notice->AddTag(ov::tag::R_CODE, AnsiText(h->qty > prev->second->qty ? "추가매수" : "전략설정"));
+                notice->AddTag(ov::tag::R_MSG,
+                               Packet::FreeText(h->name + AnsiText(" 목표가 ") +
+                                                FormatNumberWithCommas(h->targetPrice) + AnsiText(", 손절가 ") +
+                                                FormatNumberWithCommas(h->stopPrice)));
                 host_.PostToUi(std::move(notice));
             }
         }
@@ -170,7 +172,7 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
     host_.SendHeldCodes(std::move(codes));
     if (!r.nextKey.empty()) {
         auto next = ListQuery(ov::lists::kBalance, true);
-        next->AddTag("NEXT", r.nextKey);
+        next->AddTag(ov::tag::NEXT, r.nextKey);
         pending_.PushFront(std::move(next));
         return;
     }
@@ -186,11 +188,11 @@ void PacketDispatcher::OnHoldingsReply(PacketPtr p, const ReplyBlock& b)
 
 void PacketDispatcher::OnAccountCheckReply(PacketPtr p, const ReplyBlock& b)
 {
-    const bool withCert = p->GetTagInt64("CERT", 0) == 1;
+    const bool withCert = p->GetTagInt64(ov::tag::CERT, 0) == 1;
     if (b.Length() <= 0) {
         if (withCert) {
             account.password.clear();
-            host_.Config().SetTag("ACCTPWD", "");
+            host_.Config().SetTag(ov::tag::ACCTPWD, "");
             host_.PostMessageBox(AnsiText("비밀번호를 확인해 주세요!"), "", ovp::MB_OK, true, false);
         }
         return;
@@ -199,17 +201,17 @@ void PacketDispatcher::OnAccountCheckReply(PacketPtr p, const ReplyBlock& b)
         certFlag = true;
         const bool restart = accountConfirmed;
         if (host_.SaveAccountPasswordTicked()) {
-            host_.Config().SetFreeTag("ACCT", account.account);
-            host_.Config().SetFreeTag("ACCTPWD", account.password);
+            host_.Config().SetFreeTag(ov::tag::ACCT, account.account);
+            host_.Config().SetFreeTag(ov::tag::ACCTPWD, account.password);
         } else {
-            host_.Config().RemoveTag("ACCT");
-            host_.Config().RemoveTag("ACCTPWD");
+            host_.Config().RemoveTag(ov::tag::ACCT);
+            host_.Config().RemoveTag(ov::tag::ACCTPWD);
         }
         accountConfirmed = true;
         host_.OnAccountConfirmed(restart);
         auto hello = std::make_unique<Packet>(ov::kind::kHello);
-        hello->AddTagInt64("IsLogin", loginFlag ? 1 : 0);
-        hello->AddTagInt64("CERT", 1);
+        hello->AddTagInt64(ov::tag::IsLogin, loginFlag ? 1 : 0);
+        hello->AddTagInt64(ov::tag::CERT, 1);
         host_.PostToUi(std::move(hello));
         QueueRefresh();
         host_.SaveConfig();
@@ -232,9 +234,9 @@ void PacketDispatcher::OnOrdersReply(PacketPtr p, const ReplyBlock& b)
         std::string text;
         for (auto& c : ReadOrders(b)) {
             if (const auto* s = manager_.Signal(c.code)) {
-                c.name = s->GetTag("HNAME");
-                c.market = static_cast<int>(s->GetTagInt64("MARKET", 0));
-                c.etfFlag = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
+                c.name = s->GetTag(ov::tag::HNAME);
+                c.market = static_cast<int>(s->GetTagInt64(ov::tag::MARKET, 0));
+                c.etfFlag = static_cast<int>(s->GetTagInt64(ov::tag::ETFGUBUN, 0));
             }
             const std::string line = c.ToText() + "\n";
             if (c.openQty > 0) {
@@ -243,14 +245,14 @@ void PacketDispatcher::OnOrdersReply(PacketPtr p, const ReplyBlock& b)
             }
             text += line;
         }
-        p->SetFreeTag("DATA", text);
+        p->SetFreeTag(ov::tag::DATA, text);
     }
     host_.PostToUi(std::move(p));
 }
 
 void PacketDispatcher::OnQuoteReply(PacketPtr p, const ReplyBlock& b)
 {
-    if (ov::CPKT* q = manager_.Quote(p->GetTag("SHCODE"))) {
+    if (ov::CPKT* q = manager_.Quote(p->GetTag(ov::tag::SHCODE))) {
         ReadQuote(b, *q);
         manager_.OnQuote(*q);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "engine/EngineMessageBox.h"
 #include "engine/PriceHelpers.h"
@@ -184,8 +185,8 @@ void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, 
             kLog.info("broker's server not reached; library loaded again in %d s", waitSeconds);
             if (brokerTries_ == 1) {
                 auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
-                p->AddTag("R_CODE", "99999");
-                p->AddTag("R_MSG", AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
+                p->AddTag(ov::tag::R_CODE, "99999");
+                p->AddTag(ov::tag::R_MSG, AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
                 PostToUi(std::move(p));
             }
             // Free the library, load it again and connect again (timer 3014, then 3102).

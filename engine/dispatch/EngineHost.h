@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "platform/window/Hwnd.h"
 
 namespace ove {
@@ -44,8 +45,8 @@ public:
     void SendNotice(const std::string& text)
     {
         auto p = std::make_unique<ov::EnginePacket>(ov::kind::kLogLine);
-        p->AddTag("R_CODE", "5000");
-        p->AddTag("R_MSG", text);
+        p->AddTag(ov::tag::R_CODE, "5000");
+        p->AddTag(ov::tag::R_MSG, text);
         PostToUi(std::move(p));
     }
 };

@@ -1,6 +1,7 @@
 // Kind 1003: the user interface's list and account queries, answered from the engine's state or
 // turned into broker requests.
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/AccountLines.h"
 #include "engine/dispatch/PacketDispatcher.h"
 
@@ -8,13 +9,13 @@ namespace ove {
 
 void PacketDispatcher::OnListQuery(PacketPtr p)
 {
-    const bool call = p->GetTagInt64("CALL", 0) == 1;
+    const bool call = p->GetTagInt64(ov::tag::CALL, 0) == 1;
     switch (ov::lists::ListOf(*p)) {
     case ov::lists::kBalance:
         if (!call) {
             ReportHoldings(std::move(p));
         } else {
-            const std::string next = p->GetTag("NEXT");
+            const std::string next = p->GetTag(ov::tag::NEXT);
             if (next.empty())
                 manager_.RotateHoldings();
             const std::string block = blocks::T0424(account, next);
@@ -25,7 +26,7 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
         Issue(std::move(p), "CSPAQ12200", blocks::CSPAQ12200(account));
         break;
     case ov::lists::kExecuted: {
-        const std::string block = blocks::T0425(account, '1', p->GetTag("NEXT"));
+        const std::string block = blocks::T0425(account, '1', p->GetTag(ov::tag::NEXT));
         Issue(std::move(p), "t0425", block);
         break;
     }
@@ -33,23 +34,23 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
         if (call) {
             manager_.openOrderCodes.clear();
             unexecutedOrders.clear();
-            const std::string block = blocks::T0425(account, '2', p->GetTag("NEXT"));
+            const std::string block = blocks::T0425(account, '2', p->GetTag(ov::tag::NEXT));
             Issue(std::move(p), "t0425", block);
         } else {
-            p->SetTag("DATA", unexecutedOrders);
+            p->SetTag(ov::tag::DATA, unexecutedOrders);
             host_.PostToUi(std::move(p));
         }
         break;
     case ov::lists::kAutoTrading:
-        p->SetTag("DATA", manager_.GetAutoBuyList());
+        p->SetTag(ov::tag::DATA, manager_.GetAutoBuyList());
         host_.PostToUi(std::move(p));
         break;
     case ov::lists::kCloseTrading:
-        p->SetTag("DATA", manager_.GetCloseBuyList());
+        p->SetTag(ov::tag::DATA, manager_.GetCloseBuyList());
         host_.PostToUi(std::move(p));
         break;
     case ov::lists::kOrderLog:
-        p->SetTag("DATA", manager_.GetTradeLogList());
+        p->SetTag(ov::tag::DATA, manager_.GetTradeLogList());
         host_.PostToUi(std::move(p));
         break;
     default:
@@ -60,9 +61,9 @@ void PacketDispatcher::OnListQuery(PacketPtr p)
 PacketDispatcher::PacketPtr PacketDispatcher::ListQuery(ov::ListKind list, bool call)
 {
     auto q = std::make_unique<Packet>(ov::kind::kQuery);
-    q->AddTagInt64("IDX", ov::ToInt(list));
+    q->AddTagInt64(ov::tag::IDX, ov::ToInt(list));
     if (call)
-        q->AddTagInt64("CALL", 1);
+        q->AddTagInt64(ov::tag::CALL, 1);
     return q;
 }
 
@@ -85,10 +86,10 @@ void PacketDispatcher::ReportHoldings(PacketPtr p)
         data += h->ToText();
         data += '\n';
     }
-    p->SetTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
-    p->AddTag("DATA1", AmountsLine(amounts));
+    p->SetTagInt64(ov::tag::IDX, ov::ToInt(ov::lists::kBalance));
+    p->AddTag(ov::tag::DATA1, AmountsLine(amounts));
     // Names and texts in the lines come from the broker: free text.
-    p->AddTag("DATA", Packet::FreeText(data));
+    p->AddTag(ov::tag::DATA, Packet::FreeText(data));
     host_.PostToUi(std::move(p));
 }
 

@@ -4,17 +4,18 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "engine/dispatch/PacketDispatcher.h"
 
 namespace ove {
 
 void PacketDispatcher::OnOrderCommand(PacketPtr p)
 {
-    const auto idx = p->GetTagInt64("IDX", 0);
+    const auto idx = p->GetTagInt64(ov::tag::IDX, 0);
     if ((idx >= ov::command::kBuy && idx <= ov::command::kCancel) || idx == ov::command::kOrderableQty) {
         if (auto why = blocks::ValidateOrder(*p)) {
             // Nothing of a malformed order reaches the broker.
-            p->AddTag("R_MSG", *why);
+            p->AddTag(ov::tag::R_MSG, *why);
             Fail(std::move(p), "1", false);
             return;
         }
@@ -23,11 +24,11 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
     case ov::command::kBuy:
     case ov::command::kSell: {
         const std::string block = blocks::CSPAT00600(account, *p, idx == ov::command::kBuy);
-        if (idx == ov::command::kBuy && p->GetTagInt64("AUTO", 0) == 1)
-            if (auto* s = manager_.FindAutoBuy(static_cast<int>(p->GetTagInt64("SEQ", 0))))
-                s->pendingQty += static_cast<int>(p->GetTagInt64("QTY", 0));
-        if (idx == ov::command::kBuy && p->GetTagInt64("JONGA", 0) == 1)
-            if (auto* s = manager_.FindCloseBuy(static_cast<int>(p->GetTagInt64("SEQ", 0))))
+        if (idx == ov::command::kBuy && p->GetTagInt64(ov::tag::AUTO, 0) == 1)
+            if (auto* s = manager_.FindAutoBuy(static_cast<int>(p->GetTagInt64(ov::tag::SEQ, 0))))
+                s->pendingQty += static_cast<int>(p->GetTagInt64(ov::tag::QTY, 0));
+        if (idx == ov::command::kBuy && p->GetTagInt64(ov::tag::JONGA, 0) == 1)
+            if (auto* s = manager_.FindCloseBuy(static_cast<int>(p->GetTagInt64(ov::tag::SEQ, 0))))
                 s->buyInFlight = true;
         Issue(std::move(p), "CSPAT00600", block);
         break;
@@ -43,17 +44,17 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
         break;
     }
     case ov::command::kSellRule:
-        if (p->GetTagInt64("HOLDMM", 0) == 0 && p->GetTagInt64("ISJAN", 0) == 3) {
+        if (p->GetTagInt64(ov::tag::HOLDMM, 0) == 0 && p->GetTagInt64(ov::tag::ISJAN, 0) == 3) {
             ov::SetProc(*p, ov::Proc::kChange);
-            std::string holdValue = p->GetTag("HOLDV");
+            std::string holdValue = p->GetTag(ov::tag::HOLDV);
             holdValue.erase(std::remove(holdValue.begin(), holdValue.end(), ','), holdValue.end());
-            p->SetTagInt64("HOLDPRC", ov::ParseDecimalInt64(holdValue));
+            p->SetTagInt64(ov::tag::HOLDPRC, ov::ParseDecimalInt64(holdValue));
         }
-        if (const auto seqNo = p->GetTagInt64("SEQNO", 0); seqNo > 0) {
+        if (const auto seqNo = p->GetTagInt64(ov::tag::SEQNO, 0); seqNo > 0) {
             for (auto& r : manager_.SellRules())
                 if (r->seqNo == seqNo) {
                     if (r->qty > 0)
-                        p->SetTagInt64("QTY", r->qty);
+                        p->SetTagInt64(ov::tag::QTY, r->qty);
                     break;
                 }
         }
@@ -67,24 +68,24 @@ void PacketDispatcher::OnOrderCommand(PacketPtr p)
     case ov::command::kCloseBuy:
         host_.SendToRelay(*p);
         if (manager_.closePass)
-            AdviseStockRealData(p->GetTag("SHCODE"));
+            AdviseStockRealData(p->GetTag(ov::tag::SHCODE));
         host_.PostToUi(std::move(p));
         break;
     case ov::command::kOrderableQty: {
-        const int seq = static_cast<int>(p->GetTagInt64("SEQ", 0));
+        const int seq = static_cast<int>(p->GetTagInt64(ov::tag::SEQ, 0));
         // One orderable-quantity query per strategy at a time: the engine buys from its reply.
-        if (p->GetTagInt64("AUTO", 0) == 1) {
+        if (p->GetTagInt64(ov::tag::AUTO, 0) == 1) {
             auto* s = manager_.FindAutoBuy(seq);
             if (!s || s->queryInFlight)
                 return;
             s->queryInFlight = true;
-        } else if (p->GetTagInt64("JONGA", 0) == 1) {
+        } else if (p->GetTagInt64(ov::tag::JONGA, 0) == 1) {
             auto* s = manager_.FindCloseBuy(seq);
             if (!s || s->queryInFlight)
                 return;
             s->queryInFlight = true;
         }
-        if (p->GetTagInt64("SIN", 0) == 1 && p->GetTagInt64("BS", 0) == 2) {
+        if (p->GetTagInt64(ov::tag::SIN, 0) == 1 && p->GetTagInt64(ov::tag::BS, 0) == 2) {
             const std::string block = blocks::CSPAQ00600(account, *p);
             Issue(std::move(p), "CSPAQ00600", block);
         } else {

@@ -4,6 +4,7 @@
 // own buy orders, never beyond a strategy's quantity.
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
 #include "engine/dispatch/PacketDispatcher.h"
@@ -45,8 +46,8 @@ void PostBuyEvent(EngineHost& host, CStrategyManager& manager, const std::string
     e.qty = qty;
     e.price = price;
     auto ev = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
-    ev->AddTag("RES", "OV1");
-    ev->AddTag("DATA", e.ToText());
+    ev->AddTag(ov::tag::RES, "OV1");
+    ev->AddTag(ov::tag::DATA, e.ToText());
     host.PostRuleEvent(std::move(ev));
 }
 
@@ -64,7 +65,7 @@ struct AcceptedOrder {
     void Tell(const char* utf8Format, const std::string& stockCode, long long n) const
     {
         if (named)
-            p.SetTag("R_MSG", Fmt(utf8Format, name, stockCode, n));
+            p.SetTag(ov::tag::R_MSG, Fmt(utf8Format, name, stockCode, n));
     }
     CMMData& NewEntry(const std::string& entryCode) const
     {
@@ -86,9 +87,9 @@ void BookAutoBuy(const AcceptedOrder& o)
     s->boughtQty += o.qty;
     if (s->boughtQty >= s->qty) {
         ov::EnginePacket done(ov::kind::kOrderCommand);
-        done.AddTagInt64("IDX", ov::command::kAutoBuy);
+        done.AddTagInt64(ov::tag::IDX, ov::command::kAutoBuy);
         ov::AddProc(done, ov::Proc::kDelete);
-        done.AddTagInt64("SEQNO", s->seq);
+        done.AddTagInt64(ov::tag::SEQNO, s->seq);
         o.host.SendToRelay(done);
         o.Tell("%s(%s) 총%lld주 자동매수 주문 완료!", o.code, s->boughtQty);
     } else {
@@ -149,7 +150,7 @@ void BookManualBuy(const AcceptedOrder& o)
 // server; the packet is lent for that and goes on as the buy it was.
 void RegisterSellRuleOfFirstBuy(const AcceptedOrder& o)
 {
-    const std::string credit = o.p.GetTag("SINCODE", "000");
+    const std::string credit = o.p.GetTag(ov::tag::SINCODE, "000");
     const bool cash = credit == "000";
     bool covered = false;
     for (const auto& [key, h] : o.manager.CurrentHoldings())
@@ -157,13 +158,13 @@ void RegisterSellRuleOfFirstBuy(const AcceptedOrder& o)
             covered = true;
     if (covered || o.manager.FindSellRule(o.code, cash ? 0 : 1))
         return;
-    o.p.SetTagInt64("GBN", ov::ToInt(ov::kind::kOrderCommand));
-    o.p.SetTagInt64("IDX", ov::command::kSellRule);
+    o.p.SetTagInt64(ov::tag::GBN, ov::ToInt(ov::kind::kOrderCommand));
+    o.p.SetTagInt64(ov::tag::IDX, ov::command::kSellRule);
     ov::SetProc(o.p, ov::Proc::kAdd);
-    o.p.SetTagInt64("LOANDT", cash ? 0 : 1);
-    o.p.SetTagInt64("ODRNO", o.orderNo);
+    o.p.SetTagInt64(ov::tag::LOANDT, cash ? 0 : 1);
+    o.p.SetTagInt64(ov::tag::ODRNO, o.orderNo);
     o.host.SendToRelay(o.p);
-    o.p.SetTagInt64("IDX", ov::command::kBuy);
+    o.p.SetTagInt64(ov::tag::IDX, ov::command::kBuy);
 }
 
 // A sell of a sell rule (its target, stop or hold line): the rule counts what it sold and the
@@ -173,19 +174,19 @@ void BookRuleSell(const AcceptedOrder& o, CJanData* h)
     MMSTG* rule = h ? o.manager.FindSellRule(o.code, Int(o.p, "LOANDT")) : nullptr;
     if (!h || !rule)
         return;
-    o.p.SetTagInt64("SEQNO", rule->seqNo);
-    const std::string step = o.p.GetTag("STEP");
+    o.p.SetTagInt64(ov::tag::SEQNO, rule->seqNo);
+    const std::string step = o.p.GetTag(ov::tag::STEP);
     const char* what = nullptr;
     if (step == "TARGET") {
-        o.p.SetTagInt64("TQTY", o.qty);
+        o.p.SetTagInt64(ov::tag::TQTY, o.qty);
         what = "%s(%s) %lld주 목표가 매도 주문";
     } else if (step == "CUT") {
         rule->stopSold += o.qty;
-        o.p.SetTagInt64("CQTY", o.qty);
+        o.p.SetTagInt64(ov::tag::CQTY, o.qty);
         what = "%s(%s) %lld주 손절가 매도 주문";
     } else if (step == "HOLD") {
         rule->holdSold += o.qty;
-        o.p.SetTagInt64("HQTY", o.qty);
+        o.p.SetTagInt64(ov::tag::HQTY, o.qty);
         what = "%s(%s) %lld주 보유가 매도 주문";
     }
     if (what)
@@ -216,10 +217,10 @@ void BookManualSell(const AcceptedOrder& o, const CJanData* h)
     t.logStrategyNo = 0;
     t.side = 1;
     if (o.named) {
-        const std::string prc = o.p.GetTag("PRC");
+        const std::string prc = o.p.GetTag(ov::tag::PRC);
         const std::string priceText = ov::ParseDecimalInt64(prc) == 0 ? AnsiText("시장가") : prc + AnsiText("원");
         std::string msg = Fmt("%s(%s) %lld주 ", o.name, o.code, o.qty);
-        o.p.SetTag("R_MSG", msg + priceText + AnsiText(" 매도 주문 완료"));
+        o.p.SetTag(ov::tag::R_MSG, msg + priceText + AnsiText(" 매도 주문 완료"));
     }
 }
 
@@ -228,18 +229,18 @@ void BookManualSell(const AcceptedOrder& o, const CJanData* h)
 void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const std::string& message)
 {
     const int orderNo = ReadOrderNumber("CSPAT00600", b);
-    p->SetTag("ORDNO", std::to_string(orderNo));
+    p->SetTag(ov::tag::ORDNO, std::to_string(orderNo));
     if (orderNo <= 0) {
         // Refused: no strategy, rule or trade-log entry changes, nothing goes to the relay server.
         // ERR as for any failed request: an order number of 0 must not read as an accepted order.
         Settle(*p);
         if (!message.empty())
-            p->SetFreeTag("R_MSG", message);
-        p->SetTagInt64("ERR", 1);
+            p->SetFreeTag(ov::tag::R_MSG, message);
+        p->SetTagInt64(ov::tag::ERR, 1);
         host_.PostToUi(std::move(p));
         return;
     }
-    const std::string code = p->GetTag("SHCODE");
+    const std::string code = p->GetTag(ov::tag::SHCODE);
     const AcceptedOrder o{*p,
                           host_,
                           manager_,
@@ -248,18 +249,18 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
                           manager_.SignalName(code),
                           manager_.Signal(code) != nullptr,
                           Int(*p, "QTY")};
-    switch (p->GetTagInt64("IDX", 0)) {
+    switch (p->GetTagInt64(ov::tag::IDX, 0)) {
     case ov::command::kBuy:  // a buy, by who placed it
-        if (p->GetTagInt64("AUTO", 0) == 1)
+        if (p->GetTagInt64(ov::tag::AUTO, 0) == 1)
             BookAutoBuy(o);
-        else if (p->GetTagInt64("JONGA", 0) == 1)
+        else if (p->GetTagInt64(ov::tag::JONGA, 0) == 1)
             BookCloseBuy(o);
         else
             BookManualBuy(o);
         RegisterSellRuleOfFirstBuy(o);
         break;
     case ov::command::kSell:  // a sell of a holding, by a sell rule or by the user
-        if (CJanData* h = manager_.Holding(code, Int(*p, "LOANDT")); p->GetTagInt64("MM", 0) == 1)
+        if (CJanData* h = manager_.Holding(code, Int(*p, "LOANDT")); p->GetTagInt64(ov::tag::MM, 0) == 1)
             BookRuleSell(o, h);
         else
             BookManualSell(o, h);
@@ -272,15 +273,15 @@ void PacketDispatcher::OnNewOrderReply(PacketPtr p, const ReplyBlock& b, const s
 
 void PacketDispatcher::OnModifyCancelReply(PacketPtr p, const ReplyBlock& b, const std::string& message)
 {
-    const std::string tr = p->GetTagInt64("IDX", 0) == ov::command::kModify ? "CSPAT00700" : "CSPAT00800";
+    const std::string tr = p->GetTagInt64(ov::tag::IDX, 0) == ov::command::kModify ? "CSPAT00700" : "CSPAT00800";
     const int orderNo = ReadOrderNumber(tr, b);
-    p->SetTag("ORDNO", std::to_string(orderNo));
+    p->SetTag(ov::tag::ORDNO, std::to_string(orderNo));
     if (orderNo <= 0) {
         // Refused (the order filled or went meanwhile): told as a failed order, as a refused new
         // order is, never as a placed change.
         if (!message.empty())
-            p->SetFreeTag("R_MSG", message);
-        p->SetTagInt64("ERR", 1);
+            p->SetFreeTag(ov::tag::R_MSG, message);
+        p->SetTagInt64(ov::tag::ERR, 1);
     }
     // Either way the open orders are read again: a refusal means the list the user saw is stale.
     QueueRefresh();
@@ -291,7 +292,7 @@ void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode,
 {
     const std::int64_t n = ReadOrderableQty(trCode, b);
     const int seq = Int(*p, "SEQ");
-    if (p->GetTagInt64("AUTO", 0) == 1) {
+    if (p->GetTagInt64(ov::tag::AUTO, 0) == 1) {
         AUTOSTG* s = manager_.FindAutoBuy(seq);
         if (!s)
             return;
@@ -310,30 +311,30 @@ void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode,
             s->belowBound = 1;
             if (manager_.Signal(s->code)) {
                 auto msg = std::make_unique<Packet>(ov::kind::kMessage);
-                msg->AddTag("MSG", "[" + manager_.SignalName(s->code) + "]" +
-                                       AnsiText(" 주문가능 금액 부족으로 자동매수를 SKIP 합니다."));
+                msg->AddTag(ov::tag::MSG, "[" + manager_.SignalName(s->code) + "]" +
+                                              AnsiText(" 주문가능 금액 부족으로 자동매수를 SKIP 합니다."));
                 host_.PostToUi(std::move(msg));
             }
             return;
         }
         auto buy = std::make_unique<Packet>(ov::kind::kOrderCommand);
-        buy->AddTagInt64("IDX", ov::command::kBuy);
-        buy->AddTagInt64("AUTO", 1);
-        buy->AddTag("SEQ", p->GetTag("SEQ"));
-        buy->AddTag("SHCODE", s->code);
-        buy->AddTagInt64("PRC", 0);
-        buy->AddTagInt64("QTY", q);
-        buy->AddTag("HOCODE", "03");
-        buy->AddTag("HOCODE_NM", AnsiText("시장가"));
+        buy->AddTagInt64(ov::tag::IDX, ov::command::kBuy);
+        buy->AddTagInt64(ov::tag::AUTO, 1);
+        buy->AddTag(ov::tag::SEQ, p->GetTag(ov::tag::SEQ));
+        buy->AddTag(ov::tag::SHCODE, s->code);
+        buy->AddTagInt64(ov::tag::PRC, 0);
+        buy->AddTagInt64(ov::tag::QTY, q);
+        buy->AddTag(ov::tag::HOCODE, "03");
+        buy->AddTag(ov::tag::HOCODE_NM, AnsiText("시장가"));
         if (s->creditCode == "03" || s->creditCode == "01") {
-            buy->AddTag("SINCODE", "0" + s->creditCode);
-            buy->AddTag("SINCODE_S", s->creditCode);
+            buy->AddTag(ov::tag::SINCODE, "0" + s->creditCode);
+            buy->AddTag(ov::tag::SINCODE_S, s->creditCode);
         }
         AddSellSettingTags(*s, *buy);
         DispatchPacket(std::move(buy));
         return;
     }
-    if (p->GetTagInt64("JONGA", 0) == 1) {
+    if (p->GetTagInt64(ov::tag::JONGA, 0) == 1) {
         JONGASTG* s = manager_.FindCloseBuy(seq);
         if (!s)
             return;
@@ -343,19 +344,19 @@ void PacketDispatcher::OnOrderableQtyReply(PacketPtr p, std::string_view trCode,
             return;
         s->orderQty = static_cast<int>(q);
         auto buy = std::make_unique<Packet>(ov::kind::kOrderCommand);
-        buy->AddTagInt64("IDX", ov::command::kBuy);
-        buy->AddTagInt64("JONGA", 1);
-        buy->AddTag("SEQ", p->GetTag("SEQ"));
-        buy->AddTag("SHCODE", s->code);
-        buy->AddTag("PRC", p->GetTag("PRC"));
-        buy->AddTagInt64("QTY", q);
-        buy->AddTag("HOCODE", "00");
-        buy->AddTag("HOCODE_NM", AnsiText("지정가"));
+        buy->AddTagInt64(ov::tag::IDX, ov::command::kBuy);
+        buy->AddTagInt64(ov::tag::JONGA, 1);
+        buy->AddTag(ov::tag::SEQ, p->GetTag(ov::tag::SEQ));
+        buy->AddTag(ov::tag::SHCODE, s->code);
+        buy->AddTag(ov::tag::PRC, p->GetTag(ov::tag::PRC));
+        buy->AddTagInt64(ov::tag::QTY, q);
+        buy->AddTag(ov::tag::HOCODE, "00");
+        buy->AddTag(ov::tag::HOCODE_NM, AnsiText("지정가"));
         AddSellSettingTags(*s, *buy);
         DispatchPacket(std::move(buy));
         return;
     }
-    p->SetTagInt64("QTY", n);
+    p->SetTagInt64(ov::tag::QTY, n);
     host_.PostToUi(std::move(p));
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
 
@@ -56,7 +57,7 @@ void PacketDispatcher::DispatchPacket(PacketPtr p)
 
 void PacketDispatcher::OnSettings(PacketPtr p)
 {
-    if (p->GetTag("CMD") == "SAVE")
+    if (p->GetTag(ov::tag::CMD) == "SAVE")
         host_.SaveConfig();
     else
         host_.LoadConfig();
@@ -64,8 +65,8 @@ void PacketDispatcher::OnSettings(PacketPtr p)
 
 void PacketDispatcher::OnHello(PacketPtr p)
 {
-    p->SetTagInt64("IsLogin", loginFlag ? 1 : 0);
-    p->SetTagInt64("CERT", certFlag ? 1 : 0);
+    p->SetTagInt64(ov::tag::IsLogin, loginFlag ? 1 : 0);
+    p->SetTagInt64(ov::tag::CERT, certFlag ? 1 : 0);
     host_.PostToUi(std::move(p));
 }
 
@@ -76,29 +77,29 @@ void PacketDispatcher::OnServerTimeQuery(PacketPtr p)
 
 void PacketDispatcher::OnSignalList(PacketPtr p)
 {
-    manager_.StoreSignals(p->GetTag("DATA"));
+    manager_.StoreSignals(p->GetTag(ov::tag::DATA));
 }
 
 void PacketDispatcher::OnQuoteQuery(PacketPtr p)
 {
-    if (p->GetTag("RES") != "CPRC")
+    if (p->GetTag(ov::tag::RES) != "CPRC")
         return;
-    const std::string block = blocks::T1101(p->GetTag("SHCODE"));
+    const std::string block = blocks::T1101(p->GetTag(ov::tag::SHCODE));
     Issue(std::move(p), "t1101", block);
 }
 
 void PacketDispatcher::OnQuoteFeed(PacketPtr p)
 {
-    if (p->GetTag("RES") != "JIF")
+    if (p->GetTag(ov::tag::RES) != "JIF")
         return;
-    OnMarketStatus(p->GetTag("DATA"));
+    OnMarketStatus(p->GetTag(ov::tag::DATA));
     StartClosingPeriod();
 }
 
 void PacketDispatcher::OnKeepAlive(PacketPtr p)
 {
-    manager_.SetServerDate(p->GetTag("DT"));
-    const std::string jif = p->GetTag("JIF");
+    manager_.SetServerDate(p->GetTag(ov::tag::DT));
+    const std::string jif = p->GetTag(ov::tag::JIF);
     if (jif.size() > 10) {
         OnMarketStatus(jif);
         StartClosingPeriod();
@@ -151,13 +152,13 @@ void PacketDispatcher::Fail(PacketPtr p, std::string_view error, bool settle)
     if (settle)
         Settle(*p);
     // Only the engine's own orderable-quantity queries end silently: nobody waits for them.
-    if (p->GetGBN() == ov::kind::kOrderCommand && p->GetTagInt64("IDX", 0) == ov::command::kOrderableQty &&
-        (p->GetTagInt64("AUTO", 0) == 1 || p->GetTagInt64("JONGA", 0) == 1))
+    if (p->GetGBN() == ov::kind::kOrderCommand && p->GetTagInt64(ov::tag::IDX, 0) == ov::command::kOrderableQty &&
+        (p->GetTagInt64(ov::tag::AUTO, 0) == 1 || p->GetTagInt64(ov::tag::JONGA, 0) == 1))
         return;
     if (error == "1")
-        p->AddTagInt64("ERR", 1);
+        p->AddTagInt64(ov::tag::ERR, 1);
     else
-        p->AddTag("ERR", error);
+        p->AddTag(ov::tag::ERR, error);
     host_.PostToUi(std::move(p));
 }
 
@@ -165,14 +166,14 @@ namespace {
 
 bool IsOrder(const ov::EnginePacket& p)
 {
-    const auto idx = p.GetTagInt64("IDX", 0);
+    const auto idx = p.GetTagInt64(ov::tag::IDX, 0);
     return p.GetGBN() == ov::kind::kOrderCommand && idx >= ov::command::kBuy && idx <= ov::command::kCancel;
 }
 
 bool IsRuleSell(const ov::EnginePacket& p)
 {
-    return p.GetGBN() == ov::kind::kOrderCommand && p.GetTagInt64("IDX", 0) == ov::command::kSell &&
-           p.GetTagInt64("MM", 0) == 1;
+    return p.GetGBN() == ov::kind::kOrderCommand && p.GetTagInt64(ov::tag::IDX, 0) == ov::command::kSell &&
+           p.GetTagInt64(ov::tag::MM, 0) == 1;
 }
 
 }  // namespace
@@ -190,13 +191,13 @@ void PacketDispatcher::Requeue(PacketPtr p)
 
 void PacketDispatcher::OnOrderTimedOut(const Packet& p)
 {
-    if (p.GetTagInt64("IDX", 0) == ov::command::kBuy && p.GetTagInt64("JONGA", 0) == 1)
-        if (auto* s = manager_.FindCloseBuy(static_cast<int>(p.GetTagInt64("SEQ", 0))))
+    if (p.GetTagInt64(ov::tag::IDX, 0) == ov::command::kBuy && p.GetTagInt64(ov::tag::JONGA, 0) == 1)
+        if (auto* s = manager_.FindCloseBuy(static_cast<int>(p.GetTagInt64(ov::tag::SEQ, 0))))
             s->buyInFlight = false;
     if (IsRuleSell(p))
         QueueHoldingsFirst();
     auto told = std::make_unique<Packet>(p.GetText());
-    told->AddTag("ERR", "TIMEOUT");
+    told->AddTag(ov::tag::ERR, "TIMEOUT");
     host_.PostToUi(std::move(told));
 }
 
@@ -204,23 +205,23 @@ void PacketDispatcher::Settle(const Packet& p, bool rearm)
 {
     if (p.GetGBN() != ov::kind::kOrderCommand)
         return;
-    const auto idx = p.GetTagInt64("IDX", 0);
-    const int seq = static_cast<int>(p.GetTagInt64("SEQ", 0));
+    const auto idx = p.GetTagInt64(ov::tag::IDX, 0);
+    const int seq = static_cast<int>(p.GetTagInt64(ov::tag::SEQ, 0));
     if (rearm && IsRuleSell(p))
         QueueHoldingsFirst();
-    if (idx == ov::command::kBuy && p.GetTagInt64("JONGA", 0) == 1)
+    if (idx == ov::command::kBuy && p.GetTagInt64(ov::tag::JONGA, 0) == 1)
         if (auto* s = manager_.FindCloseBuy(seq))
             s->buyInFlight = false;
     if (idx == ov::command::kOrderableQty) {
-        if (p.GetTagInt64("AUTO", 0) == 1)
+        if (p.GetTagInt64(ov::tag::AUTO, 0) == 1)
             if (auto* s = manager_.FindAutoBuy(seq))
                 s->queryInFlight = false;
-        if (p.GetTagInt64("JONGA", 0) == 1)
+        if (p.GetTagInt64(ov::tag::JONGA, 0) == 1)
             if (auto* s = manager_.FindCloseBuy(seq))
                 s->queryInFlight = false;
-    } else if (idx == ov::command::kBuy && p.GetTagInt64("AUTO", 0) == 1) {
+    } else if (idx == ov::command::kBuy && p.GetTagInt64(ov::tag::AUTO, 0) == 1) {
         if (auto* s = manager_.FindAutoBuy(seq)) {
-            s->pendingQty -= static_cast<int>(p.GetTagInt64("QTY", 0));
+            s->pendingQty -= static_cast<int>(p.GetTagInt64(ov::tag::QTY, 0));
             if (s->pendingQty < 0)
                 s->pendingQty = 0;
         }
@@ -257,7 +258,7 @@ void PacketDispatcher::AdviseStockRealData(const std::string& code)
     // A strategy of a stock outside the signal list must act as one of the list does: without
     // its quotes the checks would pass it by, while the user was told it was set.
     const auto* signal = manager_.Signal(code);
-    Advise(code, !signal ? 0 : signal->GetTagInt64("MARKET", 0) == 1 ? 1 : 2);
+    Advise(code, !signal ? 0 : signal->GetTagInt64(ov::tag::MARKET, 0) == 1 ? 1 : 2);
 }
 
 namespace {
@@ -283,8 +284,8 @@ void PacketDispatcher::Advise(const std::string& code, int market)
     advised_[code] = market;
     manager_.AddQuote(code);
     auto q = std::make_unique<Packet>(ov::kind::kQuoteQuery);
-    q->AddTag("RES", "CPRC");
-    q->AddTag("SHCODE", code);
+    q->AddTag(ov::tag::RES, "CPRC");
+    q->AddTag(ov::tag::SHCODE, code);
     pending_.Append(std::move(q));
 }
 

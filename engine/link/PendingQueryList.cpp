@@ -1,5 +1,7 @@
 #include "engine/link/PendingQueryList.h"
 
+#include "common/packet/PacketTags.h"
+
 namespace ove {
 
 std::unique_ptr<ov::EnginePacket> PendingQueryList::QueueUiQuery(std::unique_ptr<ov::EnginePacket> packet)
@@ -8,10 +10,10 @@ std::unique_ptr<ov::EnginePacket> PendingQueryList::QueueUiQuery(std::unique_ptr
         return nullptr;
     std::unique_ptr<ov::EnginePacket> replaced;
     if (packet->GetGBN() == ov::kind::kQuery) {
-        const auto idx = packet->GetTagInt64("IDX", 0);
-        const auto call = packet->GetTagInt64("CALL", 0);
+        const auto idx = packet->GetTagInt64(ov::tag::IDX, 0);
+        const auto call = packet->GetTagInt64(ov::tag::CALL, 0);
         for (auto it = list_.begin(); it != list_.end(); ++it) {
-            if ((*it)->GetTagInt64("IDX", 0) == idx && (*it)->GetTagInt64("CALL", 0) == call) {
+            if ((*it)->GetTagInt64(ov::tag::IDX, 0) == idx && (*it)->GetTagInt64(ov::tag::CALL, 0) == call) {
                 replaced = std::move(*it);
                 list_.erase(it);
                 break;

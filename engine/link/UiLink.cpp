@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "platform/process/ProcessControl.h"
 
@@ -95,7 +96,7 @@ void UiLink::PostToUi(std::unique_ptr<ov::EnginePacket> packet)
     entry.kind = packet->GetGBN();
     entry.bytes = packet->GetText().size();
     if (IsReplaceable(entry.kind))
-        entry.list = packet->GetTag("IDX");
+        entry.list = packet->GetTag(ov::tag::IDX);
     entry.packet = std::move(packet);
     {
         std::lock_guard lock(queueLock_);
@@ -166,19 +167,20 @@ std::unique_ptr<ov::EnginePacket> UiLink::TakeMissedNoticeLocked()
     if (missed_ == 0)
         return nullptr;
     auto notice = std::make_unique<ov::EnginePacket>(kMissedKind);
-    notice->AddTag("R_CODE", kMissedCode);
-    notice->AddTag("R_MSG", "화면이 응답하지 않아 " + std::to_string(missed_) + "건의 알림을 전달하지 못했습니다.");
-    notice->AddTagInt64("FATAL", 0);
-    notice->AddTagInt64("MISSED", static_cast<std::int64_t>(missed_));
+    notice->AddTag(ov::tag::R_CODE, kMissedCode);
+    notice->AddTag(ov::tag::R_MSG,
+                   "화면이 응답하지 않아 " + std::to_string(missed_) + "건의 알림을 전달하지 못했습니다.");
+    notice->AddTagInt64(ov::tag::FATAL, 0);
+    notice->AddTagInt64(ov::tag::MISSED, static_cast<std::int64_t>(missed_));
     std::string kinds;
     for (const auto& [kind, n] : missedKinds_)
         kinds.append(kinds.empty() ? "" : ",").append(std::to_string(ov::ToInt(kind))).append(":").append(
             std::to_string(n));
-    notice->AddTag("MISSED_KINDS", kinds);
+    notice->AddTag(ov::tag::MISSED_KINDS, kinds);
     std::string lists;
     for (const auto& l : missedLists_)
         lists += (lists.empty() ? "" : ",") + l;
-    notice->AddTag("MISSED_IDX", lists);
+    notice->AddTag(ov::tag::MISSED_IDX, lists);
     missed_ = 0;
     missedKinds_.clear();
     missedLists_.clear();
@@ -215,12 +217,12 @@ void UiLink::SenderLoop()
                 EraseLocked(0, false);
             }
         }
-        const bool notice = packet->GetGBN() == kMissedKind && packet->GetTag("R_CODE") == kMissedCode;
+        const bool notice = packet->GetGBN() == kMissedKind && packet->GetTag(ov::tag::R_CODE) == kMissedCode;
         tellMissed = SendPacketToUi(*packet) >= 0;
         if (!tellMissed && notice) {
             // Not taken: it is told again, with what is missed from now on, at the next chance.
             std::lock_guard lock(queueLock_);
-            missed_ += static_cast<std::size_t>(packet->GetTagInt64("MISSED", 0));
+            missed_ += static_cast<std::size_t>(packet->GetTagInt64(ov::tag::MISSED, 0));
         }
         // The packet dies here: it was handed over whole, nobody else holds it.
     }
@@ -297,8 +299,8 @@ std::vector<ov::EnginePacket> UiLink::BuildHeldCodePackets(const std::vector<std
     std::vector<ov::EnginePacket> out;
     auto make = [](const std::string& list) {
         ov::EnginePacket p(ov::kind::kHoldingsForRelay);
-        p.AddTagInt64("EVT_SEQ", 1);
-        p.AddTag("HOLD_STOCK", list);
+        p.AddTagInt64(ov::tag::EVT_SEQ, 1);
+        p.AddTag(ov::tag::HOLD_STOCK, list);
         return p;
     };
     const std::size_t overhead = make({}).GetText().size();

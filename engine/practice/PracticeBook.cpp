@@ -8,6 +8,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/PracticeLine.h"
 #include "common/records/RecordLine.h"
 #include "engine/EngineLog.h"
@@ -200,7 +201,7 @@ std::string PracticeBook::Today() const
 
 std::unique_ptr<PracticeBook::Packet> PracticeBook::Answer(const Packet& request, const QuoteOf& quoteOf)
 {
-    switch (request.GetTagInt64("IDX", 0)) {
+    switch (request.GetTagInt64(ov::tag::IDX, 0)) {
     case ov::practice::kSettings:
         return OnSettings(request);
     case ov::practice::kRegistration:
@@ -215,8 +216,8 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::Answer(const Packet& request
 std::unique_ptr<PracticeBook::Packet> PracticeBook::OnSettings(const Packet& p)
 {
     auto out = std::make_unique<Packet>(ov::kind::kPractice);
-    out->AddTagInt64("IDX", ov::practice::kSettings);
-    const std::int64_t money = p.GetTagInt64("GAMEMONEY", -1);
+    out->AddTagInt64(ov::tag::IDX, ov::practice::kSettings);
+    const std::int64_t money = p.GetTagInt64(ov::tag::GAMEMONEY, -1);
     const std::int64_t before = gameMoney_;
     bool ok = money >= 0;
     if (ok) {
@@ -225,29 +226,29 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnSettings(const Packet& p)
         if (!ok)
             gameMoney_ = before;
     }
-    out->AddTag("RESULT", ok ? "OK" : "FAIL");
-    out->AddTagInt64("GAMEMONEY", gameMoney_);
+    out->AddTag(ov::tag::RESULT, ok ? "OK" : "FAIL");
+    out->AddTagInt64(ov::tag::GAMEMONEY, gameMoney_);
     return out;
 }
 
 std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet& p)
 {
-    const std::int64_t proc = p.GetTagInt64("PROC", 0);
-    const std::string code = p.GetTag("SHCODE");
+    const std::int64_t proc = p.GetTagInt64(ov::tag::PROC, 0);
+    const std::string code = p.GetTag(ov::tag::SHCODE);
     auto out = std::make_unique<Packet>(ov::kind::kPractice);
-    out->AddTagInt64("IDX", ov::practice::kRegistration);
+    out->AddTagInt64(ov::tag::IDX, ov::practice::kRegistration);
     auto answer = [&](bool ok, const std::string& name) {
-        out->AddTag("RESULT", ok ? "OK" : "FAIL");
-        out->AddTagInt64("PROC", proc);
-        out->AddTag("SHCODE", SoundCode(code) ? code : std::string());
-        out->AddTag("HNAME", ov::RecordLine::Clean(name));
+        out->AddTag(ov::tag::RESULT, ok ? "OK" : "FAIL");
+        out->AddTagInt64(ov::tag::PROC, proc);
+        out->AddTag(ov::tag::SHCODE, SoundCode(code) ? code : std::string());
+        out->AddTag(ov::tag::HNAME, ov::RecordLine::Clean(name));
         return std::move(out);
     };
-    const std::string name = p.GetTag("HNAME");
+    const std::string name = p.GetTag(ov::tag::HNAME);
     if (!SoundCode(code) || proc < ov::ToInt(ov::Proc::kAdd) || proc > ov::ToInt(ov::Proc::kDelete))
         return answer(false, name);
     // The registration named: by SEQ when given, else by the stock.
-    const std::int64_t seq = p.GetTagInt64("SEQ", 0);
+    const std::int64_t seq = p.GetTagInt64(ov::tag::SEQ, 0);
     auto it = std::find_if(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
         return seq > 0 ? r.seq == seq && r.code == code : r.code == code;
     });
@@ -264,8 +265,8 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
         }
         return answer(true, stored);
     }
-    const std::int64_t type = p.GetTagInt64("MMTP", 0);
-    const std::int64_t alarm = p.GetTagInt64("BUYPRC", 0);
+    const std::int64_t type = p.GetTagInt64(ov::tag::MMTP, 0);
+    const std::int64_t alarm = p.GetTagInt64(ov::tag::BUYPRC, 0);
     if (type < 0 || type > 2 || (type == 1 && alarm <= 0))
         return answer(false, name);
     if (it == registrations_.end()) {
@@ -282,9 +283,9 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
     }
     it->name = ov::RecordLine::Clean(name);
     it->tradeType = static_cast<int>(type);
-    it->autoRemove = p.GetTagInt64("AUTOREM", 0) == 1 ? 1 : 0;
+    it->autoRemove = p.GetTagInt64(ov::tag::AUTOREM, 0) == 1 ? 1 : 0;
     it->alarmPrice = type == 1 ? alarm : 0;
-    it->market = static_cast<int>(p.GetTagInt64("MARKET", it->market));
+    it->market = static_cast<int>(p.GetTagInt64(ov::tag::MARKET, it->market));
     if (!Save()) {
         registrations_ = before;
         nextSeq_ = nextBefore;
@@ -296,16 +297,16 @@ std::unique_ptr<PracticeBook::Packet> PracticeBook::OnRegistration(const Packet&
 std::unique_ptr<PracticeBook::Packet> PracticeBook::OnList(const QuoteOf& quoteOf) const
 {
     auto out = std::make_unique<Packet>(ov::kind::kPractice);
-    out->AddTagInt64("IDX", ov::practice::kList);
+    out->AddTagInt64(ov::tag::IDX, ov::practice::kList);
     std::string data, quotes;
     for (const Registration& r : registrations_) {
         data += r.Line() + "\n";
         if (const ov::CPKT* q = quoteOf ? quoteOf(r.code) : nullptr)
             quotes += QuoteLine(*q, r.code) + "\n";
     }
-    out->AddTag("DATA", data);
-    out->AddTag("DATA1", quotes);
-    out->AddTagInt64("GAMEMONEY", gameMoney_);
+    out->AddTag(ov::tag::DATA, data);
+    out->AddTag(ov::tag::DATA1, quotes);
+    out->AddTagInt64(ov::tag::GAMEMONEY, gameMoney_);
     return out;
 }
 

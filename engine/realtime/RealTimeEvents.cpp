@@ -4,6 +4,7 @@
 
 #include "brokerapi/base/HnxRecords.h"
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
 #include "engine/broker/ReplyFields.h"
@@ -38,7 +39,7 @@ std::string DataText(std::string_view data)
 std::unique_ptr<Packet> EventPacket(std::string_view feed)
 {
     auto p = std::make_unique<Packet>(ov::kind::kOrderEvent);
-    p->AddTag("RES", feed);
+    p->AddTag(ov::tag::RES, feed);
     return p;
 }
 
@@ -100,15 +101,15 @@ void RealTimeEvents::OnRecord(std::string_view feed, std::string_view data)
 void RealTimeEvents::OnAccepted(const ReplyBlock& b)
 {
     auto p = EventPacket("SC0");
-    p->AddTag("SHCODE", Packet::FreeText(StockCode(b, 297, 9)));
-    p->AddTag("BNSTP", Packet::FreeText(b.Text(634, 1)));
-    p->AddTag("ORDGB", Packet::FreeText(b.Text(245, 2)));
-    p->AddTagInt64("ORDNO", b.Int(247, 10));
-    p->AddTag("HOCODE", Packet::FreeText(b.Text(376, 2)));
-    p->AddTagInt64("QTY", b.Int64(346, 16));
-    p->AddTagInt64("PRC", b.Int64(362, 13));
-    p->AddTag("MEDIA", Packet::FreeText(b.Text(68, 2)));
-    p->AddTag("LOANDT", Packet::FreeText(b.Text(385, 8)));
+    p->AddTag(ov::tag::SHCODE, Packet::FreeText(StockCode(b, 297, 9)));
+    p->AddTag(ov::tag::BNSTP, Packet::FreeText(b.Text(634, 1)));
+    p->AddTag(ov::tag::ORDGB, Packet::FreeText(b.Text(245, 2)));
+    p->AddTagInt64(ov::tag::ORDNO, b.Int(247, 10));
+    p->AddTag(ov::tag::HOCODE, Packet::FreeText(b.Text(376, 2)));
+    p->AddTagInt64(ov::tag::QTY, b.Int64(346, 16));
+    p->AddTagInt64(ov::tag::PRC, b.Int64(362, 13));
+    p->AddTag(ov::tag::MEDIA, Packet::FreeText(b.Text(68, 2)));
+    p->AddTag(ov::tag::LOANDT, Packet::FreeText(b.Text(385, 8)));
     dispatcher_.QueueRefresh();
     host_.PostToUi(std::move(p));
 }
@@ -146,8 +147,8 @@ void RealTimeEvents::OnFilled(const ReplyBlock& b)
     }
     auto p = EventPacket("SC1");
     if (const Packet* signal = manager_.Signal(fill.code))
-        fill.name = signal->GetTag("HNAME");
-    p->AddTag("CHE", Packet::FreeText(fill.ToText()));
+        fill.name = signal->GetTag(ov::tag::HNAME);
+    p->AddTag(ov::tag::CHE, Packet::FreeText(fill.ToText()));
     const int fillTime = ov::ParseDecimalInt32(b.Text(1035, 9));
 
     Packet report(ov::kind::kFillReport);
@@ -159,16 +160,16 @@ void RealTimeEvents::OnFilled(const ReplyBlock& b)
         entry.execQty = static_cast<int>(fill.filledQty);
         entry.name = fill.name;
         entry.code = fill.code;
-        report.AddTag("MM_TP", entry.execNote);
-        report.AddTagInt64("MM_SEQ", entry.logStrategyNo);
-        report.AddTagInt64("ODRNO", entry.orderNo);
-        report.AddTag("DATA", Packet::FreeText(entry.ToText()));
+        report.AddTag(ov::tag::MM_TP, entry.execNote);
+        report.AddTagInt64(ov::tag::MM_SEQ, entry.logStrategyNo);
+        report.AddTagInt64(ov::tag::ODRNO, entry.orderNo);
+        report.AddTag(ov::tag::DATA, Packet::FreeText(entry.ToText()));
     } else {
         // An order placed outside this product is still reported, with the fixed text.
-        report.AddTag("MM_TP", "0");
-        report.AddTag("MM_SEQ", "0");
-        report.AddTagInt64("ODRNO", fill.orderNo);
-        report.AddTag("DATA", AnsiText("오르반트레이더1.5 가 아닌 다른메체의 주문이 체결되었습니다."));
+        report.AddTag(ov::tag::MM_TP, "0");
+        report.AddTag(ov::tag::MM_SEQ, "0");
+        report.AddTagInt64(ov::tag::ODRNO, fill.orderNo);
+        report.AddTag(ov::tag::DATA, AnsiText("오르반트레이더1.5 가 아닌 다른메체의 주문이 체결되었습니다."));
     }
     host_.SendToRelay(report);
     dispatcher_.QueueRefresh();
@@ -179,25 +180,25 @@ void RealTimeEvents::OnChanged(std::string_view feed, std::string_view data)
 {
     const ReplyBlock b(data);
     auto p = EventPacket(feed);
-    p->AddTag("SHCODE", Packet::FreeText(StockCode(b, 547, 9)));
-    p->AddTag("ORDGB", Packet::FreeText(b.Text(686, 1)));
+    p->AddTag(ov::tag::SHCODE, Packet::FreeText(StockCode(b, 547, 9)));
+    p->AddTag(ov::tag::ORDGB, Packet::FreeText(b.Text(686, 1)));
     if (feed == "SC4") {
-        p->AddTagInt64("ORDNO", b.Int(372, 10));
-        p->AddTagInt64("QTY", b.Int64(498, 16));
-        p->AddTagInt64("PRC", b.Int64(408, 13));
+        p->AddTagInt64(ov::tag::ORDNO, b.Int(372, 10));
+        p->AddTagInt64(ov::tag::QTY, b.Int64(498, 16));
+        p->AddTagInt64(ov::tag::PRC, b.Int64(408, 13));
     } else {
-        p->AddTagInt64("ORGORDNO", b.Int(372, 10));
-        p->AddTagInt64("ORDNO", b.Int(362, 10));
+        p->AddTagInt64(ov::tag::ORGORDNO, b.Int(372, 10));
+        p->AddTagInt64(ov::tag::ORDNO, b.Int(362, 10));
         if (feed == "SC2") {
-            p->AddTagInt64("QTY", b.Int64(450, 16));
-            p->AddTagInt64("PRC", b.Int64(466, 16));
+            p->AddTagInt64(ov::tag::QTY, b.Int64(450, 16));
+            p->AddTagInt64(ov::tag::PRC, b.Int64(466, 16));
         } else {
-            p->AddTagInt64("QTY", b.Int64(482, 16));
-            p->AddTagInt64("PRC", b.Int64(408, 13));
+            p->AddTagInt64(ov::tag::QTY, b.Int64(482, 16));
+            p->AddTagInt64(ov::tag::PRC, b.Int64(408, 13));
         }
     }
-    p->AddTag("MEDIA", Packet::FreeText(b.Text(68, 2)));
-    p->AddTag("DATA", DataText(data));
+    p->AddTag(ov::tag::MEDIA, Packet::FreeText(b.Text(68, 2)));
+    p->AddTag(ov::tag::DATA, DataText(data));
     host_.PostToUi(std::move(p));
     if (feed != "SC4")
         dispatcher_.QueueRefresh();

@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/AccountRecords.h"
 
@@ -16,9 +17,9 @@ template <class S>
 void ReadSellSettings(const ov::EnginePacket& p, S& s)
 {
     auto num = [&](const char* tag) { return static_cast<int>(p.GetTagInt64(tag, 0)); };
-    s.cut = ov::ParseDecimalDouble(p.GetTag("CUT"));
-    s.target = ov::ParseDecimalDouble(p.GetTag("TARGET"));
-    s.holdValue = ov::ParseDecimalDouble(p.GetTag("HOLDV"));
+    s.cut = ov::ParseDecimalDouble(p.GetTag(ov::tag::CUT));
+    s.target = ov::ParseDecimalDouble(p.GetTag(ov::tag::TARGET));
+    s.holdValue = ov::ParseDecimalDouble(p.GetTag(ov::tag::HOLDV));
     s.holdKind = num("HOLDTP");
     s.splitCount = num("SCNT");
     s.splitInterval = num("SSEC");
@@ -42,13 +43,13 @@ void CopySellSettings(const S& s, CMMData& d)
 template <class S>
 void AddSellSettingTags(const S& s, ov::EnginePacket& p)
 {
-    p.AddTag("TARGET", FormatRateText(false, s.target));
-    p.AddTag("CUT", FormatRateText(false, s.cut));
-    p.AddTagInt64("HOLDTP", s.holdKind < 0 ? -static_cast<long long>(s.holdKind) : s.holdKind);
-    p.AddTag("HOLDV", FormatRateText(true, s.holdValue));
-    p.AddTagInt64("TARGETBJ", s.targetSplitBase);
-    p.AddTagInt64("SCNT", s.splitCount);
-    p.AddTagInt64("SSEC", s.splitInterval);
+    p.AddTag(ov::tag::TARGET, FormatRateText(false, s.target));
+    p.AddTag(ov::tag::CUT, FormatRateText(false, s.cut));
+    p.AddTagInt64(ov::tag::HOLDTP, s.holdKind < 0 ? -static_cast<long long>(s.holdKind) : s.holdKind);
+    p.AddTag(ov::tag::HOLDV, FormatRateText(true, s.holdValue));
+    p.AddTagInt64(ov::tag::TARGETBJ, s.targetSplitBase);
+    p.AddTagInt64(ov::tag::SCNT, s.splitCount);
+    p.AddTagInt64(ov::tag::SSEC, s.splitInterval);
 }
 
 }  // namespace ove

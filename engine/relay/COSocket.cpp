@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/link/PacketKinds.h"
+#include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "platform/text/Codepage.h"
 
@@ -41,8 +42,8 @@ bool COSocket::IsRelayInKind(ov::PacketKind kind)
 ov::EnginePacket COSocket::LogonPacket(int memberSeq)
 {
     ov::EnginePacket p(ov::kind::kEngineLogon);
-    p.AddTagInt64("OVSEQ", memberSeq);
-    p.AddTag("SF", "OVE1");
+    p.AddTagInt64(ov::tag::OVSEQ, memberSeq);
+    p.AddTag(ov::tag::SF, "OVE1");
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/session/BrokerSession.h"
 
+#include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
 #include "engine/dispatch/EngineApp.h"
@@ -139,9 +140,9 @@ void BrokerSession::OnBrokerDisconnect()
         return;
     lostTold_ = true;
     auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
-    p->AddTag("R_CODE", "99999");
-    p->AddTagInt64("FATAL", 1);
-    p->AddTag("R_MSG", AnsiText("증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다."));
+    p->AddTag(ov::tag::R_CODE, "99999");
+    p->AddTagInt64(ov::tag::FATAL, 1);
+    p->AddTag(ov::tag::R_MSG, AnsiText("증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다."));
     core_.PostToUi(std::move(p));
     // The engine does not reconnect in place: it closes and the user interface starts it again.
     ovp::SetTimer(frame_, kTimerCloseAfterDisconnect, 1000);

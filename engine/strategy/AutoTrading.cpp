@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/AccountRecords.h"
@@ -57,18 +58,18 @@ const ov::CPKT* CStrategyManager::UsableQuote(const std::string& code, bool pric
 void CStrategyManager::PostSell(const CJanData& h, const char* step, std::int64_t qty)
 {
     auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
-    p->AddTagInt64("MM", 1);
-    p->AddTag("STEP", step);
-    p->AddTagInt64("IDX", ov::command::kSell);
-    p->AddTagInt64("QTY", qty);
-    p->AddTag("SINCODE", h.loanDate > 0 ? "103" : "000");
-    p->AddTagInt64("LOANDT", h.loanDate);
-    p->AddTag("HOCODE", "03");
-    p->AddTag("HOCODE_NM", AnsiText("시장가"));
-    p->AddTag("SHCODE", h.code);
-    p->AddTag("HNAME", h.name);
-    p->AddTagInt64("MARKET", h.market);
-    p->AddTagInt64("ETFGUBUN", h.etfFlag);
+    p->AddTagInt64(ov::tag::MM, 1);
+    p->AddTag(ov::tag::STEP, step);
+    p->AddTagInt64(ov::tag::IDX, ov::command::kSell);
+    p->AddTagInt64(ov::tag::QTY, qty);
+    p->AddTag(ov::tag::SINCODE, h.loanDate > 0 ? "103" : "000");
+    p->AddTagInt64(ov::tag::LOANDT, h.loanDate);
+    p->AddTag(ov::tag::HOCODE, "03");
+    p->AddTag(ov::tag::HOCODE_NM, AnsiText("시장가"));
+    p->AddTag(ov::tag::SHCODE, h.code);
+    p->AddTag(ov::tag::HNAME, h.name);
+    p->AddTagInt64(ov::tag::MARKET, h.market);
+    p->AddTagInt64(ov::tag::ETFGUBUN, h.etfFlag);
     Post(ov::kind::kOrderCommand, std::move(p));
 }
 
@@ -85,8 +86,8 @@ void CStrategyManager::PostHoldEvent(const CJanData& h, int fromPrice)
     e.holdPrice = h.holdPrice;
     e.stopPrice = h.stopPrice;
     auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderEvent);
-    p->AddTag("RES", "OV1");
-    p->AddTag("DATA", e.ToText());
+    p->AddTag(ov::tag::RES, "OV1");
+    p->AddTag(ov::tag::DATA, e.ToText());
     Post(ov::kind::kOrderEvent, std::move(p));
 }
 
@@ -316,11 +317,11 @@ void CStrategyManager::CheckAutoBuy()
         if (q->price < s.lowerBound) {
             s.belowBound = 1;
             auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
-            p->AddTagInt64("IDX", ov::command::kAutoBuy);
+            p->AddTagInt64(ov::tag::IDX, ov::command::kAutoBuy);
             ov::AddProc(*p, ov::Proc::kBelowFloor);
-            p->AddTagInt64("SEQNO", s.seq);
-            p->AddTag("SHCODE", s.code);
-            p->AddTagInt64("KK", 1);
+            p->AddTagInt64(ov::tag::SEQNO, s.seq);
+            p->AddTag(ov::tag::SHCODE, s.code);
+            p->AddTagInt64(ov::tag::KK, 1);
             Post(ov::kind::kOrderCommand, std::move(p));
             continue;
         }
@@ -331,13 +332,13 @@ void CStrategyManager::CheckAutoBuy()
         if (q->askPrice != 0 && q->askPrice <= s.upperBound && (s.counter == 0 || s.counter > s.interval)) {
             s.counter = 1;
             auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
-            p->AddTagInt64("IDX", ov::command::kOrderableQty);
-            p->AddTagInt64("AUTO", 1);
-            p->AddTagInt64("SEQ", s.seq);
-            p->AddTagInt64("BS", 2);
-            p->AddTag("SHCODE", s.code);
-            p->AddTagInt64("SIN", ov::ParseDecimalInt64(s.creditCode));
-            p->AddTagInt64("PRC", q->askPrice);
+            p->AddTagInt64(ov::tag::IDX, ov::command::kOrderableQty);
+            p->AddTagInt64(ov::tag::AUTO, 1);
+            p->AddTagInt64(ov::tag::SEQ, s.seq);
+            p->AddTagInt64(ov::tag::BS, 2);
+            p->AddTag(ov::tag::SHCODE, s.code);
+            p->AddTagInt64(ov::tag::SIN, ov::ParseDecimalInt64(s.creditCode));
+            p->AddTagInt64(ov::tag::PRC, q->askPrice);
             Post(ov::kind::kOrderCommand, std::move(p));
         }
     }
@@ -378,16 +379,16 @@ void CStrategyManager::CheckCloseBuy()
         if (openOrderCodes.find(s.code) != std::string::npos)
             continue;
         const int raw = TruncateToInt(q->price + q->price / 100.0);
-        const int market = static_cast<int>(signal->GetTagInt64("MARKET", 0));
-        const int etf = static_cast<int>(signal->GetTagInt64("ETFGUBUN", 0));
+        const int market = static_cast<int>(signal->GetTagInt64(ov::tag::MARKET, 0));
+        const int etf = static_cast<int>(signal->GetTagInt64(ov::tag::ETFGUBUN, 0));
         s.orderPrice = RoundToTick(raw, market, etf);
         auto p = std::make_unique<ov::EnginePacket>(ov::kind::kOrderCommand);
-        p->AddTagInt64("IDX", ov::command::kOrderableQty);
-        p->AddTagInt64("JONGA", 1);
-        p->AddTagInt64("SEQ", s.seq);
-        p->AddTagInt64("BS", 2);
-        p->AddTag("SHCODE", s.code);
-        p->AddTagInt64("PRC", s.orderPrice);
+        p->AddTagInt64(ov::tag::IDX, ov::command::kOrderableQty);
+        p->AddTagInt64(ov::tag::JONGA, 1);
+        p->AddTagInt64(ov::tag::SEQ, s.seq);
+        p->AddTagInt64(ov::tag::BS, 2);
+        p->AddTag(ov::tag::SHCODE, s.code);
+        p->AddTagInt64(ov::tag::PRC, s.orderPrice);
         Post(ov::kind::kOrderCommand, std::move(p));
         return;
     }

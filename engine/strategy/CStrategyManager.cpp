@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/SellSettings.h"
@@ -139,7 +140,7 @@ void MoveHoldLine(MMSTG& r, const ov::EnginePacket& p, CStrategyManager::Holding
         r.holdPrice = TagInt(p, "HOLDPRC");
         linkHoldings(r.holdPrice);
     } else if (r.holdMode == 1 && r.holdKind == ov::HoldKind::kFixedPrice) {
-        r.holdPrice = static_cast<int>(ov::ParseDecimalInt32(p.GetTag("HOLDV")));
+        r.holdPrice = static_cast<int>(ov::ParseDecimalInt32(p.GetTag(ov::tag::HOLDV)));
         linkHoldings(r.holdPrice);
     } else if (r.holdMode != 1 && r.holdKind == ov::HoldKind::kFixedPrice && r.holdPrice > 0) {
         r.holdPrice = TagInt(p, "HOLDPRC");
@@ -253,7 +254,7 @@ void CStrategyManager::StoreSignals(const std::string& encoded)
         if (text.size() <= 20)
             continue;
         auto packet = std::make_unique<ov::EnginePacket>(text);
-        const std::string code = packet->GetTag("SHCODE");
+        const std::string code = packet->GetTag(ov::tag::SHCODE);
         auto it = signals_.find(code);
         if (it != signals_.end())
             it->second->SetText(text);
@@ -271,7 +272,7 @@ const ov::EnginePacket* CStrategyManager::Signal(std::string_view code) const
 std::string CStrategyManager::SignalName(std::string_view code) const
 {
     const auto* s = Signal(code);
-    return s ? s->GetTag("HNAME") : std::string();
+    return s ? s->GetTag(ov::tag::HNAME) : std::string();
 }
 
 // --- lists ---
@@ -445,9 +446,9 @@ bool CStrategyManager::LinkSellRule(CJanData& h, const SellRuleIndex& rules)
 bool CStrategyManager::ApplySellRule(CJanData& h, MMSTG* rule)
 {
     if (const auto* s = Signal(h.code)) {
-        h.market = static_cast<int>(s->GetTagInt64("MARKET", 0));
-        h.etfFlag = static_cast<int>(s->GetTagInt64("ETFGUBUN", 0));
-        h.name = s->GetTag("HNAME");
+        h.market = static_cast<int>(s->GetTagInt64(ov::tag::MARKET, 0));
+        h.etfFlag = static_cast<int>(s->GetTagInt64(ov::tag::ETFGUBUN, 0));
+        h.name = s->GetTag(ov::tag::HNAME);
     }
     if (!rule)
         return false;
@@ -469,26 +470,26 @@ bool CStrategyManager::ApplySellRule(CJanData& h, MMSTG* rule)
     if (rule->loanDate != h.loanDate) {
         rule->loanDate = h.loanDate;
         ov::EnginePacket p(ov::kind::kOrderCommand);
-        p.AddTagInt64("IDX", ov::command::kSellRule);
-        p.AddTag("SHCODE", rule->code);
-        p.AddTag("HNAME", h.name);
+        p.AddTagInt64(ov::tag::IDX, ov::command::kSellRule);
+        p.AddTag(ov::tag::SHCODE, rule->code);
+        p.AddTag(ov::tag::HNAME, h.name);
         ov::AddProc(p, ov::Proc::kLoanDate);
-        p.AddTagInt64("SEQNO", rule->seqNo);
-        p.AddTagInt64("LOANDT", rule->loanDate);
+        p.AddTagInt64(ov::tag::SEQNO, rule->seqNo);
+        p.AddTagInt64(ov::tag::LOANDT, rule->loanDate);
         SendToRelay(p);
     }
     if (rule->qty < h.qty) {
         rule->qty = static_cast<int>(std::min<std::int64_t>(h.qty, INT32_MAX));
         ov::EnginePacket p(ov::kind::kOrderCommand);
-        p.AddTagInt64("IDX", ov::command::kSellRule);
-        p.AddTag("SHCODE", rule->code);
-        p.AddTagInt64("LOANDT", rule->loanDate);
-        p.AddTag("HNAME", h.name);
-        p.AddTagInt64("SEQNO", rule->seqNo);
+        p.AddTagInt64(ov::tag::IDX, ov::command::kSellRule);
+        p.AddTag(ov::tag::SHCODE, rule->code);
+        p.AddTagInt64(ov::tag::LOANDT, rule->loanDate);
+        p.AddTag(ov::tag::HNAME, h.name);
+        p.AddTagInt64(ov::tag::SEQNO, rule->seqNo);
         ov::AddProc(p, ov::Proc::kQuantity);
-        p.AddTagInt64("QTY", rule->qty);
-        p.AddTagInt64("TARGETBJ", rule->targetSplitBase);
-        p.AddTagInt64("SCNT", rule->splitCount);
+        p.AddTagInt64(ov::tag::QTY, rule->qty);
+        p.AddTagInt64(ov::tag::TARGETBJ, rule->targetSplitBase);
+        p.AddTagInt64(ov::tag::SCNT, rule->splitCount);
         SendToRelay(p);
     }
     return true;
@@ -510,12 +511,12 @@ void CStrategyManager::PurgeUnlinkedRules()
         if (r->linked != 0 || r->qty <= 0)
             continue;
         ov::EnginePacket p(ov::kind::kOrderCommand);
-        p.AddTagInt64("IDX", ov::command::kSellRule);
+        p.AddTagInt64(ov::tag::IDX, ov::command::kSellRule);
         ov::AddProc(p, ov::Proc::kDelete);
-        p.AddTagInt64("SEQNO", r->seqNo);
-        p.AddTag("SHCODE", r->code);
-        p.AddTagInt64("FIN", 1);
-        p.AddTagInt64("LOANDT", r->loanDate);
+        p.AddTagInt64(ov::tag::SEQNO, r->seqNo);
+        p.AddTag(ov::tag::SHCODE, r->code);
+        p.AddTagInt64(ov::tag::FIN, 1);
+        p.AddTagInt64(ov::tag::LOANDT, r->loanDate);
         SendToRelay(p);
         purged.insert(r);
     }
@@ -533,7 +534,7 @@ void CStrategyManager::PurgeUnlinkedRules()
 MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::EnginePacket& config)
 {
     std::lock_guard lock(mutex_);
-    const std::string code = p.GetTag("SHCODE");
+    const std::string code = p.GetTag(ov::tag::SHCODE);
     const int loanDate = TagInt(p, "LOANDT");
     if (ov::ProcIs(p, ov::Proc::kAdd)) {
         MMSTG* r = FindSellRule(code, loanDate);
@@ -565,7 +566,7 @@ MMSTG* CStrategyManager::MergeSellRule(const ov::EnginePacket& p, const ov::Engi
         MMSTG* r = FindSellRule(code, loanDate);
         if (!r)
             return nullptr;
-        r->targetQty = ov::ParseDecimalInt32(p.GetTag("TARGETQTY"));
+        r->targetQty = ov::ParseDecimalInt32(p.GetTag(ov::tag::TARGETQTY));
         r->qty = TagInt(p, "QTY");
         r->unitQty = TagInt(p, "UNITQTY");
         return r;
@@ -599,7 +600,7 @@ bool CStrategyManager::ApplySellRuleChange(MMSTG* rule, const ov::EnginePacket& 
         h->holdType = rule->holdKind;
         return true;
     }
-    if (CJanData* h = Holding(packet.GetTag("SHCODE"), TagInt(packet, "LOANDT"))) {
+    if (CJanData* h = Holding(packet.GetTag(ov::tag::SHCODE), TagInt(packet, "LOANDT"))) {
         h->rule = nullptr;
         h->strategyNo = 0;
         h->targetPct = 0.0;
@@ -613,7 +614,7 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
 {
     std::lock_guard lock(mutex_);
     auto setCommon = [&](AUTOSTG& s) {
-        s.creditCode = p.GetTag("SINCODE_S");
+        s.creditCode = p.GetTag(ov::tag::SINCODE_S);
         s.lowerBound = TagInt(p, "APRC");
         s.upperBound = TagInt(p, "BPRC");
         s.count = TagInt(p, "CNT");
@@ -625,7 +626,7 @@ AUTOSTG* CStrategyManager::MergeAutoBuy(const ov::EnginePacket& p)
     if (ov::ProcIs(p, ov::Proc::kAdd)) {
         auto s = std::make_unique<AUTOSTG>();
         s->seq = TagInt(p, "SEQ");
-        s->code = p.GetTag("SHCODE");
+        s->code = p.GetTag(ov::tag::SHCODE);
         setCommon(*s);
         s->boughtQty = TagInt(p, "BUYQTY");
         if (Signal(s->code))
@@ -654,7 +655,7 @@ JONGASTG* CStrategyManager::MergeCloseBuy(const ov::EnginePacket& p)
 {
     std::lock_guard lock(mutex_);
     auto set = [&](JONGASTG& s) {
-        s.code = p.GetTag("SHCODE");
+        s.code = p.GetTag(ov::tag::SHCODE);
         s.startDate = TagInt(p, "ST");
         s.endDate = TagInt(p, "ED");
         s.qty = TagInt(p, "QTY");

@@ -1,6 +1,7 @@
 #include "ui/app/AppBridge.h"
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
@@ -175,7 +176,7 @@ void AppBridge::EngineLost()
 void AppBridge::OrderNotSent(const ov::Packet& packet)
 {
     app_.LogF(1, "주문이 증권사 접속 프로그램에 전달되지 않았습니다: %s",
-              ovp::Utf16ToUtf8(packet.GetTag("SHCODE")).c_str());
+              ovp::Utf16ToUtf8(packet.GetTag(ov::tag::SHCODE)).c_str());
 }
 
 // --- the engine link's answers ---

@@ -1,5 +1,6 @@
 #include "ui/app/AppTrainingLink.h"
 
+#include "common/packet/PacketTags.h"
 #include "ui/app/AppPlayer.h"
 #include "ui/core/link/CEngineLink.h"
 
@@ -38,12 +39,12 @@ bool AppTrainingLink::SaveTrainingSettings(const ov::Packet& values)
     for (std::string_view key : {"TR_LIMIT", "TR_MULTI", "TR_SCNT", "TR_SSEC", "TR_CUT", "TR_SEED", "TR_RECURSIVE"})
         settings.CopyTag(key, &values);
     for (int k = 1; k <= 20; ++k)
-        settings.CopyTag("TR_TARGET" + std::to_string(k), &values);
+        settings.CopyTag(ov::tag::TR_TARGET + std::to_string(k), &values);
     // The engine reads the file again only when it holds what was saved.
     if (!app_.SaveConfig())
         return false;
     ov::Packet load(ov::kind::kSettings);
-    load.AddTag("CMD", u"LOAD");
+    load.AddTag(ov::tag::CMD, u"LOAD");
     app_.Link().SendPacket(load);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/Packet.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/CRoundButton.h"
@@ -522,7 +523,7 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         if (!frame)
             break;
         ov::Packet index(ov::kind::kIndexSubscribe);
-        index.AddTag("UPCODES", u"001|301");
+        index.AddTag(ov::tag::UPCODES, u"001|301");
         frame->SendToRelay(index);
         RequestCategory();
         frame->SendToRelay(ov::Packet(ov::kind::kLiveConsent));
@@ -600,26 +601,26 @@ void CChildView::ShowStockChecks()
 void CChildView::OnNotify(std::unique_ptr<ov::Packet> notice)
 {
     CMainFrame* frame = app_.MainFrame();
-    const auto stock = app_.Hub().FindStock(notice->GetTag("SHCODE"));
-    const int idx = static_cast<int>(notice->GetTagInt64("IDX", 0));
+    const auto stock = app_.Hub().FindStock(notice->GetTag(ov::tag::SHCODE));
+    const int idx = static_cast<int>(notice->GetTagInt64(ov::tag::IDX, 0));
     if (!stock) {
         if (idx == ov::alert::kSystem) {
-            notice->SetTagInt64("AUTOEXIT", 5);
+            notice->SetTagInt64(ov::tag::AUTOEXIT, 5);
             if (frame)
                 frame->ShowSystemAlarm(*notice);
         }
         return;
     }
-    notice->SetTagInt64("AUTOEXIT", 5);
-    notice->CopyTag("HNAME", stock.get());
-    const std::string name = ovp::Utf16ToUtf8(stock->GetTag("HNAME"));
-    const std::string price = ovp::Utf16ToUtf8(ov::FormatNumberWithCommas(notice->GetTagInt64("PRC", 0), false));
-    if (const char* format = OrderNoticeFormat(idx, notice->GetTagInt64("ORDGB", 0) == 1)) {
-        app_.LogF(1, format, name.c_str(), price.c_str(), static_cast<int>(notice->GetTagInt64("QTY", 0)));
+    notice->SetTagInt64(ov::tag::AUTOEXIT, 5);
+    notice->CopyTag(ov::tag::HNAME, stock.get());
+    const std::string name = ovp::Utf16ToUtf8(stock->GetTag(ov::tag::HNAME));
+    const std::string price = ovp::Utf16ToUtf8(ov::FormatNumberWithCommas(notice->GetTagInt64(ov::tag::PRC, 0), false));
+    if (const char* format = OrderNoticeFormat(idx, notice->GetTagInt64(ov::tag::ORDGB, 0) == 1)) {
+        app_.LogF(1, format, name.c_str(), price.c_str(), static_cast<int>(notice->GetTagInt64(ov::tag::QTY, 0)));
         if (frame)
             frame->ShowAlarm(*notice);
     } else if (idx == ov::alert::kPriceAlarm) {
-        notice->SetTagInt64("AUTOEXIT", 30);
+        notice->SetTagInt64(ov::tag::AUTOEXIT, 30);
         app_.LogAndSendF(3, "[알람도착] %s 알람가 : %s 원", name.c_str(), price.c_str());
         if (frame)
             frame->ShowAlarm(*notice);
@@ -651,7 +652,7 @@ void CChildView::OnTimer(ovp::UINT_PTR id)
         break;
     case kTimerEngineRetry: {
         ov::Packet hello(ov::kind::kHello);
-        hello.AddTagInt64("OVSEQ", app_.memberSeq);
+        hello.AddTagInt64(ov::tag::OVSEQ, app_.memberSeq);
         app_.Link().SendPacket(hello);
         break;
     }
@@ -718,8 +719,8 @@ void CChildView::ShowMaterial(const ov::Packet& material)
     auto* pane = dynamic_cast<CSocWnd*>(PaneWidget(Pane::Material));
     if (!pane)
         return;
-    const std::u16string code = material.GetTag("SHCODE");
-    const std::u16string text = material.GetTag("DATA");
+    const std::u16string code = material.GetTag(ov::tag::SHCODE);
+    const std::u16string text = material.GetTag(ov::tag::DATA);
     const auto memos = app_.Hub().Memos();
     const auto memo = memos.find(code);
     pane->SetMaterial(text, code);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVVisualManager.h"
 #include "common/ui/grid/GridColumns.h"
 #include "platform/dynlib/DynamicLibrary.h"
@@ -275,8 +276,8 @@ int COV2App::RunExitPopup(ov::Packet& packet, QWidget* parent)
                                     ovp::MB_YESNOCANCEL);
         if (a != ovp::IDYES && a != ovp::IDNO)
             return 2;
-        packet.RemoveTag("APIEND");
-        packet.AddTagInt64("APIEND", a == ovp::IDYES ? 1 : 0);
+        packet.RemoveTag(ov::tag::APIEND);
+        packet.AddTagInt64(ov::tag::APIEND, a == ovp::IDYES ? 1 : 0);
         return 1;
     }
     CPopEnd popup;
@@ -365,8 +366,8 @@ void COV2App::PostLog(int level, std::u16string_view text, bool send)
     if (!ovp::IsWindow(strip))
         return;
     auto packet = std::make_unique<ov::Packet>(ov::kind::kLogLine);
-    packet->AddTagInt64("CD", level);
-    packet->AddTag("MSG", ov::Packet::FreeText(text));
+    packet->AddTagInt64(ov::tag::CD, level);
+    packet->AddTag(ov::tag::MSG, ov::Packet::FreeText(text));
     ovp::Post<msg::Log>(strip, send ? 1 : 0, std::move(packet));
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/packet/PacketTags.h"
 #include "common/update/UpdateCheck.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/files/AtomicFile.h"
@@ -28,8 +29,8 @@ std::optional<ov::update::FileDigest> VouchedDigest(const fs::path& folder)
     if (manifest.empty() || !ov::update::VerifyManifestSignature(manifest, ReadAll(folder / "OV2RunN.manifest.sig")))
         return std::nullopt;
     for (const auto& record : ov::update::SplitManifest(ov::update::DecodeManifest(manifest)))
-        if (record.GetTag("TYPE") == u"FILE" && record.GetTag("DIR") == u"APPPATH" &&
-            ovp::NativeProgramPath(QString::fromStdU16String(record.GetTag("FILE")).toStdString()) == "OV2RunN")
+        if (record.GetTag(ov::tag::TYPE) == u"FILE" && record.GetTag(ov::tag::DIR) == u"APPPATH" &&
+            ovp::NativeProgramPath(QString::fromStdU16String(record.GetTag(ov::tag::FILE)).toStdString()) == "OV2RunN")
             return ov::update::RecordDigest(record);
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "ui/app/OrderEntryInstall.h"
 
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "ui/app/AccountRows.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
@@ -65,7 +66,8 @@ public:
     ov::Packet Settings() override { return app_.Settings(); }
     int Message(ov::Packet& p, QWidget* parent) override
     {
-        return ShowAppMessagePopup(parent, p.GetTag("MSG"), p.GetTag("TIT"), ov::ToInt(p.GetGBN()) == 1 ? 1 : 0);
+        return ShowAppMessagePopup(parent, p.GetTag(ov::tag::MSG), p.GetTag(ov::tag::TIT),
+                                   ov::ToInt(p.GetGBN()) == 1 ? 1 : 0);
     }
     int StockSearch(ov::Packet& p, QWidget* parent) override
     {

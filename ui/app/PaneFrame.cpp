@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "common/packet/PacketTags.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/UiMessages.h"
 
@@ -17,7 +18,7 @@ ovp::LRESULT PaneFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM 
 {
     return ovp::MessageRouter(m, wParam, lParam)
         .On<msg::Log>([this](ovp::WPARAM send, std::unique_ptr<ov::Packet> line) {
-            lastLine_ = QString::fromStdU16String(line->GetTag("MSG"));
+            lastLine_ = QString::fromStdU16String(line->GetTag(ov::tag::MSG));
             update();
             if (send == 1 && ovp::IsWindow(frame_))
                 ovp::Post<msg::SendServer>(frame_, 0, std::move(line));

@@ -6,6 +6,7 @@
 
 #include "common/config/ConfigFile.h"
 #include "common/config/PlatformConfigSecrets.h"
+#include "common/packet/PacketTags.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/COV2App.h"
@@ -70,7 +71,7 @@ void InstallSettingsRunners(COV2App& app)
             if (!app.SaveConfig())
                 return;
             ov::Packet load(ov::kind::kSettings);
-            load.AddTag("CMD", u"LOAD");
+            load.AddTag(ov::tag::CMD, u"LOAD");
             app.Link().SendPacket(load);
             app.Trace("settings applied");
         });

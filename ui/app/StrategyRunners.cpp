@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "common/packet/PacketTags.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -27,7 +28,7 @@ StrategyContext StrategyContextOf(COV2App& app, const ov::Packet& p)
     if (CMainFrame* frame = app.MainFrame())
         if (OrderBookSlot* book = frame->View().OrderBook()) {
             const auto state = book->State();
-            if (state->price > 0 && (state->code == p.GetTag("SHCODE") || p.GetTag("SHCODE").empty()))
+            if (state->price > 0 && (state->code == p.GetTag(ov::tag::SHCODE) || p.GetTag(ov::tag::SHCODE).empty()))
                 c.currentPrice = state->price;
         }
     c.serverDate = app.HubData().ServerDate();

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/CPKT.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
@@ -142,11 +143,11 @@ void CCTWnd::SelectTab(int tab)
     if (tab != 4) {
         static const int kIds[3] = {CCTChart::kChartId, CCTOChart::kChartId, CCTRChart::kChartId};
         ov::Packet request(ov::kind::kChartData);
-        request.AddTag("STKCD", host_.CurrentCode());
-        request.AddTag("TM", tab == 3 ? u"PXR" : u"D");
-        request.AddTagInt64("CHART_ID", kIds[tab - 1]);
+        request.AddTag(ov::tag::STKCD, host_.CurrentCode());
+        request.AddTag(ov::tag::TM, tab == 3 ? u"PXR" : u"D");
+        request.AddTagInt64(ov::tag::CHART_ID, kIds[tab - 1]);
         if (tab != 3)
-            request.AddTagInt64("CNT", 400);
+            request.AddTagInt64(ov::tag::CNT, 400);
         host_.SendToRelay(request);
     }
     if (sink_)
@@ -165,14 +166,14 @@ void CCTWnd::OnChartPacket(const ov::Packet& packet)
 {
     if (packet.GetGBN() != ov::kind::kChartData)
         return;
-    ChartModel* model = ModelOf(static_cast<int>(packet.GetTagInt64("CHART_ID", 0)));
+    ChartModel* model = ModelOf(static_cast<int>(packet.GetTagInt64(ov::tag::CHART_ID, 0)));
     if (!model)
         return;
-    const std::u16string data = host_.DecodeData(packet.GetTag("DATA"));
+    const std::u16string data = host_.DecodeData(packet.GetTag(ov::tag::DATA));
     // The GUI thread gets its turn between two chart loads.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    model->SetCode(packet.GetTag("STKCD"));
-    model->SetChartData(data, packet.GetTag("CPKT"));
+    model->SetCode(packet.GetTag(ov::tag::STKCD));
+    model->SetChartData(data, packet.GetTag(ov::tag::CPKT));
 }
 
 void CCTWnd::OnQuote(const ov::Packet& trade)

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -544,7 +545,7 @@ void COVChartWnd::paintEvent(QPaintEvent*)
     if (headerVisible && stock) {
         p.fillRect(QRect(0, 0, width(), 20), colors::kAxis);
         p.setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
-        const QString name = QString::fromStdU16String(stock->GetTag("HNAME"));
+        const QString name = QString::fromStdU16String(stock->GetTag(ov::tag::HNAME));
         int x = 10;
         auto draw = [&](const QString& text, const QColor& color, int gap) {
             p.setPen(color);
@@ -552,7 +553,7 @@ void COVChartWnd::paintEvent(QPaintEvent*)
             x += p.fontMetrics().horizontalAdvance(text) + gap;
         };
         draw(name, ov::colors::kEven, 16);
-        const auto parts = HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0));
+        const auto parts = HeaderTexts(model_->Quote(), stock->GetTagInt64(ov::tag::JNILVOL, 0));
         for (const HeaderPart& part : parts)
             draw(part.text, part.color, 15);
     }

@@ -7,6 +7,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/RecordLine.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Lines.h"
@@ -50,7 +51,7 @@ void CPXRChartSimpleV::OnPxrPacket(const ov::Packet& packet)
     if (packet.GetGBN() != ov::kind::kMiniChart)
         return;
     std::vector<ov::PXR> loaded;
-    const std::u16string data = packet.GetTag("DATA");
+    const std::u16string data = packet.GetTag(ov::tag::DATA);
     for (const std::u16string_view line : ovp::SplitLines(data)) {
         const auto f = [pieces = ov::RecordLine::Split(line, false)](std::size_t i) {
             return ov::RecordLine::Piece(pieces, i);

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVSliderCtrl.h"
@@ -217,7 +218,7 @@ CPopOVChart::CPopOVChart(ChartHost& host, PopChartServices services, int chartId
     // The stock pickers: a code typed or a name chosen makes that stock the window's.
     pickerOwner_ = std::make_unique<ov::picker::CPickerOwner>(this, "CPopOVChartPickers",
                                                               [this](const ov::picker::StockPtr& stock) {
-                                                                  if (stock->GetTag("SHCODE") != Code())
+                                                                  if (stock->GetTag(ov::tag::SHCODE) != Code())
                                                                       SelectStock(stock);
                                                               });
     codePicker_ = new ov::picker::CStkWnd(pickerOwner_->handle(), services_.mainWindow, this, ov::IDB_PICKER_SEARCH,
@@ -341,7 +342,7 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
 {
     if (!master)
         return;
-    const std::u16string code = master->GetTag("SHCODE");
+    const std::u16string code = master->GetTag(ov::tag::SHCODE);
     if (code.empty())
         return;
     // The lines belong to the stock they were drawn on: kept on the server, gone from the panes.
@@ -352,7 +353,7 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
     model_->SetCode(code);
     if (registration_)
         registration_->Entry().SetCode(code);
-    const std::u16string name = master->GetTag("HNAME");
+    const std::u16string name = master->GetTag(ov::tag::HNAME);
     codePicker_->Edit()->setText(QString::fromStdU16String(code));
     namePicker_->Edit()->setText(QString::fromStdU16String(name));
     setWindowTitle(
@@ -371,7 +372,7 @@ void CPopOVChart::RequestBars(bool withDrawings)
 {
     ov::Packet request = MakeChartRequest(model_->Code(), model_->Period(), model_->ChartId());
     if (withDrawings) {
-        request.AddTagInt64("MBRDATA", 1);
+        request.AddTagInt64(ov::tag::MBRDATA, 1);
         drawingsAsked_.push_back(model_->Code());
         // A server that never answers must not make the list grow without end.
         if (drawingsAsked_.size() > 16)
@@ -384,11 +385,11 @@ void CPopOVChart::TakePacket(int kind, const ov::Packet& p)
 {
     if (kind == static_cast<int>(ov::kind::kChartData)) {
         // An answer for a stock the window has left meanwhile is not this stock's bars.
-        const std::u16string code = p.GetTag("STKCD");
+        const std::u16string code = p.GetTag(ov::tag::STKCD);
         if (!code.empty() && code != model_->Code())
             return;
-        const std::u16string tm = p.GetTag("TM");
-        model_->SetChartData(p.GetTag("DATA"), p.GetTag("CPKT"), std::string(tm.begin(), tm.end()));
+        const std::u16string tm = p.GetTag(ov::tag::TM);
+        model_->SetChartData(p.GetTag(ov::tag::DATA), p.GetTag(ov::tag::CPKT), std::string(tm.begin(), tm.end()));
         AfterLoad();
     } else if (kind == static_cast<int>(ov::kind::kChartDrawings)) {
         LoadDrawings(p);
@@ -414,7 +415,7 @@ void CPopOVChart::AfterLoad()
 
 void CPopOVChart::ApplyTrade(const ov::Packet& p)
 {
-    if (p.GetTag("STKCD") != model_->Code())
+    if (p.GetTag(ov::tag::STKCD) != model_->Code())
         return;
     const int before = model_->LastPrice();
     int bars = 0, visible = 0;
@@ -457,7 +458,7 @@ void CPopOVChart::SaveDrawings()
     if (code == u"000000" || !drawingsKnown_)
         return;
     ov::Packet save(ov::kind::kChartDrawings);
-    save.AddTag("SHCODE", code);
+    save.AddTag(ov::tag::SHCODE, code);
     const std::vector<ChartLine>* lists[3] = {&candlePane->chartLines, &lowerPane->chartLines, &oChart_->chartLines};
     for (int i = 0; i < 3; ++i)
         save.AddTag(kPaneTags[i], LinesStorageText(*lists[i]));
@@ -486,7 +487,7 @@ void CPopOVChart::LoadDrawings(const ov::Packet& p)
         return;
     const std::u16string asked = std::move(drawingsAsked_.front());
     drawingsAsked_.pop_front();
-    const std::u16string code = p.GetTag("SHCODE");
+    const std::u16string code = p.GetTag(ov::tag::SHCODE);
     if (asked != model_->Code() || (!code.empty() && code != asked))
         return;
     COVBaseChart* panes[3] = {candlePane, lowerPane, oChart_};
@@ -527,7 +528,7 @@ void CPopOVChart::Exit()
     // The engine reads config.dat again, so it works with what was just written.
     if (services_.toEngine) {
         ov::Packet load(ov::kind::kSettings);
-        load.AddTag("CMD", u"LOAD");
+        load.AddTag(ov::tag::CMD, u"LOAD");
         services_.toEngine(load);
     }
     close();
@@ -972,8 +973,8 @@ void CPopOVChart::paintEvent(QPaintEvent*)
             p.drawText(QRect(x, band.top(), 1000, band.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
             x += p.fontMetrics().horizontalAdvance(text) + gap;
         };
-        draw(QString::fromStdU16String(stock->GetTag("HNAME")), ov::colors::kEven, 16);
-        for (const HeaderPart& part : HeaderTexts(model_->Quote(), stock->GetTagInt64("JNILVOL", 0)))
+        draw(QString::fromStdU16String(stock->GetTag(ov::tag::HNAME)), ov::colors::kEven, 16);
+        for (const HeaderPart& part : HeaderTexts(model_->Quote(), stock->GetTagInt64(ov::tag::JNILVOL, 0)))
             draw(part.text, part.color, 15);
     }
 }

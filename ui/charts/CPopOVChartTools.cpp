@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/charts/CChartSeries.h"
+#include "common/packet/PacketTags.h"
 #include "ui/charts/COVChartVolume.h"
 #include "ui/charts/CPopOVChart.h"
 #include "ui/charts/ChartTips.h"
@@ -151,7 +152,7 @@ void CPopOVChart::RefreshLadder()
     };
     take("TR_LIMIT");
     take("TR_MULTI");
-    const int limit = static_cast<int>(std::clamp<std::int64_t>(settings.GetTagInt64("TR_LIMIT", 4), 0, 50));
+    const int limit = static_cast<int>(std::clamp<std::int64_t>(settings.GetTagInt64(ov::tag::TR_LIMIT, 4), 0, 50));
     for (int j = 1; j <= limit; ++j)
         take("TR_TARGET" + std::to_string(j));
     candlePane->ladder = LadderSettings::FromConfig(settings);

@@ -7,6 +7,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/RecordLine.h"
 
 namespace ovui::charts {
@@ -65,10 +66,10 @@ std::optional<ChartLine> ChartLine::Parse(std::u16string_view text)
 LadderSettings LadderSettings::FromConfig(const ov::Packet& config)
 {
     LadderSettings s;
-    s.limit = static_cast<int>(config.GetTagInt64("TR_LIMIT", 4));
-    s.multi = static_cast<int>(config.GetTagInt64("TR_MULTI", 4));
+    s.limit = static_cast<int>(config.GetTagInt64(ov::tag::TR_LIMIT, 4));
+    s.multi = static_cast<int>(config.GetTagInt64(ov::tag::TR_MULTI, 4));
     for (int j = 1; j <= std::min(s.limit, 50); ++j) {
-        const std::u16string v = config.GetTag("TR_TARGET" + std::to_string(j), u"2.5");
+        const std::u16string v = config.GetTag(ov::tag::TR_TARGET + std::to_string(j), u"2.5");
         s.targets.push_back(QString::fromStdU16String(v).toDouble());
     }
     return s;

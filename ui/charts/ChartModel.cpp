@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/charts/ChartRequest.h"
@@ -246,7 +247,7 @@ void ChartModel::ReportDropped(int dropped) const
     if (dropped <= 0)
         return;
     const auto stock = host_.FindStock(Code());
-    const std::u16string name = stock ? stock->GetTag("HNAME") + u"(" + Code() + u")" : Code();
+    const std::u16string name = stock ? stock->GetTag(ov::tag::HNAME) + u"(" + Code() + u")" : Code();
     const std::string count = std::to_string(dropped);
     host_.Log(3, u"[차트오류] " + name + u" 차트 자료 중 손상된 " + std::u16string(count.begin(), count.end()) +
                      u"줄은 빼고 그렸습니다.");
@@ -260,8 +261,8 @@ void ChartModel::LoadRowsLocked(std::u16string_view rows)
     series_.CalcMovingAverages();
     stock_ = host_.FindStock(code_);
     if (stock_) {
-        series_.market = static_cast<int>(stock_->GetTagInt64("MARKET", 1));
-        series_.etfGubun = static_cast<int>(stock_->GetTagInt64("ETFGUBUN", 0));
+        series_.market = static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 1));
+        series_.etfGubun = static_cast<int>(stock_->GetTagInt64(ov::tag::ETFGUBUN, 0));
     }
     quote_ = ov::CPKT();
 }

@@ -1,5 +1,7 @@
 #include "ui/charts/ChartRequest.h"
 
+#include "common/packet/PacketTags.h"
+
 namespace ovui::charts {
 
 std::string MinutePeriod(int comboSelection)
@@ -36,11 +38,11 @@ int ButtonOfPeriod(std::string_view period)
 ov::Packet MakeChartRequest(const std::u16string& code, std::string_view period, int chartId)
 {
     ov::Packet p(ov::kind::kChartData);
-    p.AddTag("STKCD", code);
-    p.AddTag("TM", std::u16string(period.begin(), period.end()));
-    p.AddTagInt64("CHART_ID", chartId);
+    p.AddTag(ov::tag::STKCD, code);
+    p.AddTag(ov::tag::TM, std::u16string(period.begin(), period.end()));
+    p.AddTagInt64(ov::tag::CHART_ID, chartId);
     if (period == "D" || period == "m1")
-        p.AddTagInt64("CNT", 1200);
+        p.AddTagInt64(ov::tag::CNT, 1200);
     return p;
 }
 

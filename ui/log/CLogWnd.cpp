@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cstdio>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "platform/clock/Clock.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -17,8 +18,8 @@ namespace ovui {
 bool PostLog(ovp::Hwnd strip, int level, std::u16string_view text, bool send)
 {
     auto packet = std::make_unique<ov::Packet>(ov::kind::kLogLine);
-    packet->AddTagInt64("CD", level);
-    packet->AddTag("MSG", text);
+    packet->AddTagInt64(ov::tag::CD, level);
+    packet->AddTag(ov::tag::MSG, text);
     return ovp::Post<UmLog>(strip, send ? 1 : 0, std::move(packet));
 }
 
@@ -60,7 +61,7 @@ void CLogWnd::AddEntry(std::unique_ptr<ov::Packet> packet)
     const std::tm t = ovp::CurrentClock().localTime();
     char tm[16];
     std::snprintf(tm, sizeof tm, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    packet->AddTag("TM", std::u16string(tm, tm + std::char_traits<char>::length(tm)));
+    packet->AddTag(ov::tag::TM, std::u16string(tm, tm + std::char_traits<char>::length(tm)));
     entries_.push_back(std::move(packet));
     current_ = static_cast<int>(entries_.size()) - 1;
     update();
@@ -114,9 +115,9 @@ void CLogWnd::paintEvent(QPaintEvent*)
     // Vertically centred in the line area with its top lowered by 4 pixels.
     const QRect text = line.adjusted(0, 4, 0, 0);
     p.drawText(text.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               ovp::ToQString(e.GetTag("TM")));
+               ovp::ToQString(e.GetTag(ov::tag::TM)));
     p.drawText(text.adjusted(5 + 64, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               ovp::ToQString(e.GetTag("MSG")));
+               ovp::ToQString(e.GetTag(ov::tag::MSG)));
 }
 
 void CLogWnd::mousePressEvent(QMouseEvent* e)
@@ -131,11 +132,11 @@ void CLogWnd::OpenPopup()
         return;
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
     ov::Packet p(ov::kind::kPlain);
-    p.AddTagInt64("WW", width() + 80);
-    p.AddTagInt64("HH", 400);
-    p.AddTagInt64("XX", topLeft.x());
-    p.AddTagInt64("YY", topLeft.y() - 400);
-    p.AddTagInt64("RESIZABLE", 1);
+    p.AddTagInt64(ov::tag::WW, width() + 80);
+    p.AddTagInt64(ov::tag::HH, 400);
+    p.AddTagInt64(ov::tag::XX, topLeft.x());
+    p.AddTagInt64(ov::tag::YY, topLeft.y() - 400);
+    p.AddTagInt64(ov::tag::RESIZABLE, 1);
     CPopLog popup(layoutFolder);
     popup_ = &popup;
     popup.RunModal(p, this, entries_);

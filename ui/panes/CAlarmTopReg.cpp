@@ -10,6 +10,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
@@ -88,12 +89,12 @@ QWidget* CAlarmTopReg::RegisterButton() const
 
 int CAlarmTopReg::Market() const
 {
-    return stock_ ? static_cast<int>(stock_->GetTagInt64("MARKET", 0)) : 0;
+    return stock_ ? static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 0)) : 0;
 }
 
 int CAlarmTopReg::EtfFlag() const
 {
-    return stock_ ? static_cast<int>(stock_->GetTagInt64("ETFGUBUN", 0)) : 0;
+    return stock_ ? static_cast<int>(stock_->GetTagInt64(ov::tag::ETFGUBUN, 0)) : 0;
 }
 
 void CAlarmTopReg::SelectStock(std::u16string_view code)
@@ -115,8 +116,8 @@ void CAlarmTopReg::Refill()
 {
     if (!stock_)
         return;
-    name_->setText(QString::fromStdU16String(stock_->GetTag("HNAME")));
-    if (const auto alarm = link_.hub.AlarmPrice(stock_->GetTag("SHCODE"))) {
+    name_->setText(QString::fromStdU16String(stock_->GetTag(ov::tag::HNAME)));
+    if (const auto alarm = link_.hub.AlarmPrice(stock_->GetTag(ov::tag::SHCODE))) {
         first_->SetInt64(alarm->prc);
         second_->SetInt64(alarm->prc1);
     } else {
@@ -165,29 +166,29 @@ void CAlarmTopReg::Register()
         Refuse(RefusedPrice::TooLarge);
         return;
     }
-    const std::u16string code = stock_->GetTag("SHCODE");
+    const std::u16string code = stock_->GetTag(ov::tag::SHCODE);
     ov::Packet request(ov::kind::kAlarmPrice);
-    request.AddTag("SHCODE", code);
-    request.AddTag("DT", link_.hub.ServerTimeText());
+    request.AddTag(ov::tag::SHCODE, code);
+    request.AddTag(ov::tag::DT, link_.hub.ServerTimeText());
     if (const auto alarm = link_.hub.AlarmPrice(code))
-        request.AddTagInt64("SEQ", alarm->seq);
+        request.AddTagInt64(ov::tag::SEQ, alarm->seq);
     else
         link_.hub.FillAlarmRequest(request);
     const int rounded = ov::RoundToTick(static_cast<int>(prc), Market(), EtfFlag());
     const int rounded1 = ov::RoundToTick(static_cast<int>(prc1), Market(), EtfFlag());
-    request.SetTagInt64("PRC", rounded);
-    request.SetTagInt64("PRC1", rounded1);
+    request.SetTagInt64(ov::tag::PRC, rounded);
+    request.SetTagInt64(ov::tag::PRC1, rounded1);
     first_->SetInt64(rounded);
     second_->SetInt64(rounded1);
     link_.Send(request);
     if (log)
-        log(3, stock_->GetTag("HNAME") + u" 의 알람가가 " + ov::FormatNumberWithCommas(rounded, false) + u", " +
+        log(3, stock_->GetTag(ov::tag::HNAME) + u" 의 알람가가 " + ov::FormatNumberWithCommas(rounded, false) + u", " +
                    ov::FormatNumberWithCommas(rounded1, false) + u" 로 설정되었습니다.");
 }
 
 void CAlarmTopReg::TakePrice(int price, std::u16string_view code)
 {
-    if (!stock_ || stock_->GetTag("SHCODE") != code)
+    if (!stock_ || stock_->GetTag(ov::tag::SHCODE) != code)
         return;
     price = ov::RoundToTick(price, Market(), EtfFlag());
     const auto a = ov::ParseInt64(first_->text().toStdU16String());

@@ -5,6 +5,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
@@ -22,7 +23,7 @@ IndexLine MakeIndexLine(std::u16string_view upcode, std::u16string_view packetTe
         return line;
     line.shown = true;
     line.title = upcode == u"001" ? QStringLiteral("KOSPI 종합") : QStringLiteral("KOSAQ ");
-    const std::u16string data = ov::Packet(packetText).GetTag("DATA");
+    const std::u16string data = ov::Packet(packetText).GetTag(ov::tag::DATA);
     std::u16string_view fields = data;
     if (!fields.empty() && fields.front() == u'|')
         fields.remove_prefix(1);

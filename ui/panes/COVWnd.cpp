@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/COVData.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CImageList.h"
@@ -118,13 +119,13 @@ CategoryFilter COVWnd::Filter()
 void COVWnd::FillGroupCombo()
 {
     ov::Packet standard(ov::kind::kWatchGroup);
-    standard.AddTagInt64("SEQ", 0);
-    standard.AddTag("GRP", u"관심종목");
-    standard.AddTag("SHCODES", u"");
+    standard.AddTagInt64(ov::tag::SEQ, 0);
+    standard.AddTag(ov::tag::GRP, u"관심종목");
+    standard.AddTag(ov::tag::SHCODES, u"");
     groups_ = link_.hub.FavoritesOrDefault(standard);
     group_->clear();
     for (const ov::Packet& g : groups_)
-        group_->addItem(QString::fromStdU16String(g.GetTag("GRP")));
+        group_->addItem(QString::fromStdU16String(g.GetTag(ov::tag::GRP)));
     group_->setCurrentIndex(0);
 }
 
@@ -194,7 +195,7 @@ void COVWnd::OnRefreshTimer()
     if (codes.empty())
         return;
     ov::Packet refresh(ov::kind::kCategoryRefresh);
-    refresh.AddTag("SHCODES", codes);
+    refresh.AddTag(ov::tag::SHCODES, codes);
     link_.Send(refresh);
 }
 
@@ -216,7 +217,7 @@ std::vector<ov::grid::RowPtr> COVWnd::CategoryRows(ov::Category category)
     if (category == ov::category::kFavorites) {
         order.clear();
         if (const auto group = GetSelectedGroup()) {
-            const std::u16string codes = group->GetTag("SHCODES");
+            const std::u16string codes = group->GetTag(ov::tag::SHCODES);
             std::size_t start = 0;
             while (start < codes.size()) {
                 std::size_t end = codes.find(u',', start);
@@ -430,13 +431,13 @@ void COVWnd::ClickSortBar(int x)
 void COVWnd::OpenWatchListEditor()
 {
     ov::Packet params(ov::kind::kPlain);
-    params.AddTagInt64("WW", 536);
-    params.AddTagInt64("HH", 480);
+    params.AddTagInt64(ov::tag::WW, 536);
+    params.AddTagInt64(ov::tag::HH, 480);
     if (!watchListEditor || watchListEditor(params) != 1)
         return;
     ov::Packet request(ov::kind::kWatchGroups);
-    request.AddTagInt64("IDX", ov::ToInt(ov::category::kFavorites));
-    request.AddTag("DATA", params.GetTag("DATA"));
+    request.AddTagInt64(ov::tag::IDX, ov::ToInt(ov::category::kFavorites));
+    request.AddTag(ov::tag::DATA, params.GetTag(ov::tag::DATA));
     link_.Send(request);
 }
 

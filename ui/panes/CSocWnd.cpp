@@ -7,6 +7,7 @@
 
 #include "common/link/StockCodeParam.h"
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -95,13 +96,13 @@ void CSocWnd::SaveMemo()
     if (code_.empty())
         return;
     ov::Packet request(ov::kind::kMemo);
-    request.AddTag("SHCODE", code_);
+    request.AddTag(ov::tag::SHCODE, code_);
     // Free text may not open or close tags of the relay's packets, nor hold "$@$", which parts the
     // memos in the login answer: its '@' goes full-width, as '<', '>' and '%' do.
     std::u16string text = memo_;
     for (std::size_t at = 0; (at = text.find(u"$@$", at)) != std::u16string::npos; at += 2)
         text[at + 1] = u'\uFF20';
-    request.AddTag("MEMO", ov::Packet::FreeText(text));
+    request.AddTag(ov::tag::MEMO, ov::Packet::FreeText(text));
     const bool inList = link_.hub.SetMemo(code_, memo_);
     link_.Send(request);
     if (inList && link_.hub.ViewMode() == 1)

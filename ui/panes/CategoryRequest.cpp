@@ -1,5 +1,7 @@
 #include "ui/panes/CategoryRequest.h"
 
+#include "common/packet/PacketTags.h"
+
 namespace ovui {
 
 bool RequestCategoryList(const PaneLink& link, ov::Category category, const CategoryFilter& filter)
@@ -8,24 +10,24 @@ bool RequestCategoryList(const PaneLink& link, ov::Category category, const Cate
         return false;
     const std::u16string previous = link.hub.ResetCategory(category);
     ov::Packet request(ov::kind::kCategoryRequest);
-    request.AddTag("P_SHCODES", previous);
-    request.AddTagInt64("IDX", ov::ToInt(category));
+    request.AddTag(ov::tag::P_SHCODES, previous);
+    request.AddTagInt64(ov::tag::IDX, ov::ToInt(category));
     switch (category) {
     case ov::category::kFavorites:
         if (filter.group)
-            request.CopyTag("SHCODES", &*filter.group);
+            request.CopyTag(ov::tag::SHCODES, &*filter.group);
         else
-            request.AddTag("SHCODES", u"");
+            request.AddTag(ov::tag::SHCODES, u"");
         break;
     case ov::category::kAlarms:
-        request.AddTag("SHCODES", link.hub.GetAlarmCodes());
+        request.AddTag(ov::tag::SHCODES, link.hub.GetAlarmCodes());
         break;
     case ov::category::kClosePrices:
-        request.AddTag("SHCODES", link.hub.GetClosePriceCodes());
+        request.AddTag(ov::tag::SHCODES, link.hub.GetClosePriceCodes());
         break;
     default:
-        request.AddTagInt64("MARKET", filter.market);
-        request.AddTagInt64("CHK", filter.buyStrength);
+        request.AddTagInt64(ov::tag::MARKET, filter.market);
+        request.AddTagInt64(ov::tag::CHK, filter.buyStrength);
         break;
     }
     link.Send(request);

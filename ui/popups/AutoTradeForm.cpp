@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
@@ -19,24 +20,24 @@ std::int64_t AutoTradeForm::RangeLow(std::int64_t high) const
 
 bool AutoTradeForm::Load()
 {
-    std::int64_t price = p_.GetTagInt64("BPRC", 0);
+    std::int64_t price = p_.GetTagInt64(ov::tag::BPRC, 0);
     if (price == 0)
-        price = p_.GetTagInt64("CPRC", 0);
+        price = p_.GetTagInt64(ov::tag::CPRC, 0);
     const std::int64_t amount = Amount();
     if (price == 0)
         price = ctx_.currentPrice.value_or(0);
     if (price == 0)
         return false;
-    const std::int64_t qty = Has("QTY") ? p_.GetTagInt64("QTY", 0) : amount / price;
+    const std::int64_t qty = Has("QTY") ? p_.GetTagInt64(ov::tag::QTY, 0) : amount / price;
     SetCommas(kQty, qty);
     SetCommas(kHigh, price);
     SetCommas(kAmount, SaturatingProduct(price, qty));
 
     std::int64_t low = 0;
     if (Has("APRC")) {
-        low = p_.GetTagInt64("APRC", 0);
+        low = p_.GetTagInt64(ov::tag::APRC, 0);
     } else {
-        const double range = ov::ParseDouble(HasTag(ctx_.settings, "RNG") ? ctx_.settings.GetTag("RNG") : u"1");
+        const double range = ov::ParseDouble(HasTag(ctx_.settings, "RNG") ? ctx_.settings.GetTag(ov::tag::RNG) : u"1");
         low = static_cast<std::int64_t>(static_cast<double>(price) - static_cast<double>(price) * range / 100.0);
     }
     SetCommas(kLow, OnGrid(low));
@@ -47,7 +48,7 @@ bool AutoTradeForm::Load()
         SetCommas(kPerSplit, std::max<std::int64_t>(1, qty / count));
     else
         SetText(kPerSplit, {});
-    p_.SetTagInt64("BPRC", price);
+    p_.SetTagInt64(ov::tag::BPRC, price);
 
     SetText(kRange, Pick("RNG", u"1"));
     SetText(kTarget, Pick("TARGET", u"3.00"));
@@ -63,10 +64,10 @@ bool AutoTradeForm::Load()
     SetText(kSellSplits, Pick("SCNT", u"10"));
     SetText(kSellSec, Pick("SSEC", u"30"));
 
-    creditShown_ = p_.GetTagInt64("ET_SJKRATE", 0) != 100;
-    const std::u16string sin = p_.GetTag("SINCODE_S");
+    creditShown_ = p_.GetTagInt64(ov::tag::ET_SJKRATE, 0) != 100;
+    const std::u16string sin = p_.GetTag(ov::tag::SINCODE_S);
     credit_ = !sin.empty() && sin != u"0" && sin != u"00";
-    deleteShown_ = p_.GetTagInt64("SEQNO", 0) != 0;
+    deleteShown_ = p_.GetTagInt64(ov::tag::SEQNO, 0) != 0;
     for (int id : {int(kAmount), int(kPerSplit), int(kFirstQty)})
         Field(id).enabled = false;
     SelectHoldEntry(holdEntry_);
@@ -166,7 +167,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
         if (Int(kLow) > v)
             SetCommas(kLow, RangeLow(v));
         SetCommas(kHigh, v);
-        p_.SetTagInt64("BPRC", v);
+        p_.SetTagInt64(ov::tag::BPRC, v);
         SignRules(kTarget, kStop);
         break;
     }
@@ -231,21 +232,21 @@ FormOutcome AutoTradeForm::Ok()
         return {u"매수범위 하단은 상단보다 높을 수 없습니다.", kLow, 0};
     if (ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
-    p_.SetTagInt64("QTY", Int(kQty));
-    p_.SetTagInt64("BPRC", Int(kHigh));
-    p_.SetTagInt64("APRC", Int(kLow));
-    p_.SetTagInt64("CNT", Int(kSplits));
-    p_.SetTagInt64("SEC", Int(kSplitSec));
+    p_.SetTagInt64(ov::tag::QTY, Int(kQty));
+    p_.SetTagInt64(ov::tag::BPRC, Int(kHigh));
+    p_.SetTagInt64(ov::tag::APRC, Int(kLow));
+    p_.SetTagInt64(ov::tag::CNT, Int(kSplits));
+    p_.SetTagInt64(ov::tag::SEC, Int(kSplitSec));
     WriteSellSide(h, true);
-    p_.SetTag("SINCODE_S", credit_ ? u"01" : u"00");
-    if (p_.GetTagInt64("QTY", 0) == 0)
+    p_.SetTag(ov::tag::SINCODE_S, credit_ ? u"01" : u"00");
+    if (p_.GetTagInt64(ov::tag::QTY, 0) == 0)
         return {u"수량을 입력하세요", kQty, 0};
     return {{}, 0, 1};
 }
 
 std::u16string AutoTradeForm::DeleteQuestion() const
 {
-    return p_.GetTag("HNAME") + u"의 자동매수를 삭제하시겠습니까?";
+    return p_.GetTag(ov::tag::HNAME) + u"의 자동매수를 삭제하시겠습니까?";
 }
 
 }  // namespace ovui

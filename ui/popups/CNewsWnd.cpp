@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/COVCheckbox.h"
@@ -130,12 +131,12 @@ void CMyListCtrl::paintEvent(QPaintEvent*)
         const ov::Packet& r = records[static_cast<std::size_t>(index)];
         const QRect title(row.left() + 5, row.top(), std::max(0, right - kNewsTimeWidth - 5), kRowHeight);
         p.setPen(Qt::black);
-        p.drawText(
-            title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            p.fontMetrics().elidedText(QString::fromStdU16String(r.GetTag("TIT")), Qt::ElideRight, title.width()));
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(QString::fromStdU16String(r.GetTag(ov::tag::TIT)), Qt::ElideRight,
+                                              title.width()));
         p.setPen(kNewsTimeText);
         p.drawText(QRect(right - kNewsTimeWidth, row.top(), kNewsTimeWidth, kRowHeight),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, NewsFeed::FormatDt(r.GetTag("DT")));
+                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, NewsFeed::FormatDt(r.GetTag(ov::tag::DT)));
     }
     if (!notice.isEmpty()) {
         const int shown = std::max(0, static_cast<int>(records.size()) - first);
@@ -286,8 +287,8 @@ void CNewsWnd::SelectStock(const std::shared_ptr<const ov::Packet>& stock)
     if (!StockNews() || !stock)
         return;
     if (popup_) {
-        codePicker_->Edit()->setText(QString::fromStdU16String(stock->GetTag("SHCODE")));
-        namePicker_->Edit()->setText(QString::fromStdU16String(stock->GetTag("HNAME")));
+        codePicker_->Edit()->setText(QString::fromStdU16String(stock->GetTag(ov::tag::SHCODE)));
+        namePicker_->Edit()->setText(QString::fromStdU16String(stock->GetTag(ov::tag::HNAME)));
     }
     RequestNews(u"N", true);
 }

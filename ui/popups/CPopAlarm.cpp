@@ -6,6 +6,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/QtColor.h"
@@ -72,7 +73,7 @@ void CPopAlarm::Take(const ov::Packet& p)
             c = u'％';
     note_.SetText(text);
     marker_ = 1;
-    idx_ = static_cast<int>(note_.GetTagInt64("IDX", 0));
+    idx_ = static_cast<int>(note_.GetTagInt64(ov::tag::IDX, 0));
     if (const Look* look = LookOf(idx_)) {
         caption_ = QString::fromUtf16(look->caption);
         back_ = ov::ToQColor(look->back);
@@ -100,7 +101,7 @@ void CPopAlarm::ApplyPacket(const ov::Packet& p)
     setGeometry(right - kWidth, top_, kWidth, kFirstHeight);
     show();
     raise();
-    const auto seconds = note_.GetTagInt64("AUTOEXIT", 0);
+    const auto seconds = note_.GetTagInt64(ov::tag::AUTOEXIT, 0);
     if (seconds > 0) {
         autoExitRuns_ = true;
         SetTimer(kAutoExitTimer, static_cast<ovp::UINT>(seconds * 1000));
@@ -168,8 +169,8 @@ void CPopAlarm::paintEvent(QPaintEvent*)
     p.fillRect(rect(), back_);
     p.fillRect(QRect(QPoint(6, 27), QPoint(227, 116)), panel_);
     if (height() >= kContentHeight && marker_) {
-        const QString name = ovp::ToQString(note_.GetTag("HNAME"));
-        const QString code = ovp::ToQString(note_.GetTag("SHCODE"));
+        const QString name = ovp::ToQString(note_.GetTag(ov::tag::HNAME));
+        const QString code = ovp::ToQString(note_.GetTag(ov::tag::SHCODE));
         if (idx_ == ov::alert::kPriceAlarm) {
             if (!bitmap_.isNull())
                 p.drawPixmap(6, 27, bitmap_);
@@ -193,7 +194,7 @@ void CPopAlarm::paintEvent(QPaintEvent*)
             p.setPen(Qt::black);
             p.drawText(QRect(QPoint(6, 27), QPoint(227, 116)).adjusted(10, 10, -10, -10),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                       QStringLiteral("00:00~07:10 까지\n") + ovp::ToQString(note_.GetTag("R_MSG")));
+                       QStringLiteral("00:00~07:10 까지\n") + ovp::ToQString(note_.GetTag(ov::tag::R_MSG)));
         } else {
             p.setFont(titleFont);
             p.setPen(Qt::black);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
@@ -104,7 +105,7 @@ void CPopAuto::PushExtra()
 void CPopAuto::PaintValues(QPainter& p, const QRect& grid)
 {
     StrategyPopup::PaintValues(p, grid);
-    if (packet && packet->GetTagInt64("ET_SJKRATE", 0) == 100) {
+    if (packet && packet->GetTagInt64(ov::tag::ET_SJKRATE, 0) == 100) {
         p.setFont(titleFont);
         p.setPen(ov::ToQColor(0xCF0000));
         p.drawText(QRect(grid.left() + 97 + 10 + 200, grid.top(), 100, 40), Qt::AlignLeft | Qt::AlignVCenter,

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/MarketColors.h"
@@ -36,7 +37,7 @@ void CPopEnd::paintEvent(QPaintEvent*)
     p.drawPixmap(0, 0, background_);
     if (!packet)
         return;
-    const std::int64_t profit = packet->GetTagInt64("PROFIT", 0);
+    const std::int64_t profit = packet->GetTagInt64(ov::tag::PROFIT, 0);
     if (profit > 0)
         p.setPen(ov::colors::kRise);
     else if (profit < 0)
@@ -48,7 +49,7 @@ void CPopEnd::paintEvent(QPaintEvent*)
     p.drawText(QRect(QPoint(231, 173), QPoint(367, 196)), align,
                QString::fromStdU16String(ov::FormatNumberWithCommas(profit, true) + u" "));
     p.drawText(QRect(QPoint(231, 202), QPoint(367, 225)), align,
-               QString::fromStdU16String(packet->GetTag("PROFITRT") + u"%"));
+               QString::fromStdU16String(packet->GetTag(ov::tag::PROFITRT) + u"%"));
 }
 
 void CPopEnd::mousePressEvent(QMouseEvent* e)
@@ -58,8 +59,8 @@ void CPopEnd::mousePressEvent(QMouseEvent* e)
     const QPoint at = e->position().toPoint();
     if (kExitArea.contains(at)) {
         if (packet) {
-            packet->RemoveTag("APIEND");
-            packet->AddTagInt64("APIEND", check_->GetCheck() ? 1 : 0);
+            packet->RemoveTag(ov::tag::APIEND);
+            packet->AddTagInt64(ov::tag::APIEND, check_->GetCheck() ? 1 : 0);
         }
         EndOK();
         return;

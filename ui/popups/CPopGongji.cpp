@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTextEdit>
 
+#include "common/packet/PacketTags.h"
 #include "platform/shell/DialogService.h"
 #include "platform/text/Codepage.h"
 
@@ -31,9 +32,9 @@ int CPopGongji::RunNotice(ov::Packet& notice, QWidget* parent)
 {
     modal = true;
     packet = &notice;
-    CreatePopup(
-        QRect(0, 0, static_cast<int>(notice.GetTagInt64("WW", 500)), static_cast<int>(notice.GetTagInt64("HH", 500))),
-        parent, ovp::Utf16ToUtf8(notice.GetTag("TIT")));
+    CreatePopup(QRect(0, 0, static_cast<int>(notice.GetTagInt64(ov::tag::WW, 500)),
+                      static_cast<int>(notice.GetTagInt64(ov::tag::HH, 500))),
+                parent, ovp::Utf16ToUtf8(notice.GetTag(ov::tag::TIT)));
     ApplyPacket(notice);
     // Hiding (ESC, the close button) ends the run.
     return ovp::CurrentDialogService().runModal(*this);
@@ -50,8 +51,8 @@ void CPopGongji::ApplyPacket(const ov::Packet& p)
 {
     CBasePopWnd::ApplyPacket(p);
     const ov::Packet& shown = packet ? *packet : p;
-    title_ = QString::fromStdU16String(shown.GetTag("TIT"));
-    text_->setPlainText(QString::fromStdU16String(shown.GetTag("MSG")));
+    title_ = QString::fromStdU16String(shown.GetTag(ov::tag::TIT));
+    text_->setPlainText(QString::fromStdU16String(shown.GetTag(ov::tag::MSG)));
     LayoutCaption();
 }
 

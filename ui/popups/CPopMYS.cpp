@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/CDlgNm.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
@@ -178,7 +179,7 @@ void CPopMYS::FillUniverse()
     universeList_->setRowCount(universe_.RowCount());
     for (int r = 0; r < universe_.RowCount(); ++r) {
         universeList_->setItem(r, 0, new QTableWidgetItem(EditorText(universe_.Name(r))));
-        universeList_->setItem(r, 1, new QTableWidgetItem(EditorText(universe_.Row(r).GetTag("SHCODE"))));
+        universeList_->setItem(r, 1, new QTableWidgetItem(EditorText(universe_.Row(r).GetTag(ov::tag::SHCODE))));
     }
     showing_ = false;
 }
@@ -201,7 +202,7 @@ void CPopMYS::FillGroups(int select)
     showing_ = true;
     groupList_->setRowCount(0);
     for (const ov::Packet& g : groups_.Groups())
-        AddEditorRow(groupList_, {EditorText(g.GetTag("GRP"))});
+        AddEditorRow(groupList_, {EditorText(g.GetTag(ov::tag::GRP))});
     showing_ = false;
     groupList_->selectRow(std::clamp(select, 0, groups_.Count() - 1));
     FillGroupStocks();
@@ -216,7 +217,7 @@ void CPopMYS::FillGroupStocks()
     // Codes the master does not know stay in the group, unlisted.
     for (const std::u16string& code : groups_.Codes(group))
         if (auto stock = link_.findStock ? link_.findStock(code) : nullptr)
-            AddEditorRow(stockList_, {EditorText(stock->GetTag("HNAME")), EditorText(code)});
+            AddEditorRow(stockList_, {EditorText(stock->GetTag(ov::tag::HNAME)), EditorText(code)});
 }
 
 void CPopMYS::Register()
@@ -225,7 +226,7 @@ void CPopMYS::Register()
     const int group = SelectedGroup();
     if (!stock || group < 0)
         return;
-    if (groups_.Register(group, stock->GetTag("SHCODE")))
+    if (groups_.Register(group, stock->GetTag(ov::tag::SHCODE)))
         FillGroupStocks();
 }
 
@@ -248,8 +249,8 @@ std::u16string CPopMYS::AskName(const char16_t* title, const std::u16string& pre
     std::u16string shown = preset;
     for (;;) {
         ov::Packet ask(ov::kind::kPlain);
-        ask.AddTag("TIT", title);
-        ask.AddTag("PV", ov::Packet::FreeText(shown));
+        ask.AddTag(ov::tag::TIT, title);
+        ask.AddTag(ov::tag::PV, ov::Packet::FreeText(shown));
         int result = 0;
         if (link_.askName) {
             result = link_.askName(ask, this);
@@ -260,7 +261,7 @@ std::u16string CPopMYS::AskName(const char16_t* title, const std::u16string& pre
         }
         if (result != 1)
             return {};
-        const std::u16string name = ask.GetTag("V");
+        const std::u16string name = ask.GetTag(ov::tag::V);
         const std::u16string refusal = WatchGroups::NameRefusal(name);
         if (refusal.empty())
             return name;
@@ -305,7 +306,7 @@ void CPopMYS::Command(int id)
     }
     case kRenameGroup:
         if (group >= 0) {
-            const std::u16string name = AskName(u"분류명 변경", groups_.Group(group).GetTag("GRP"));
+            const std::u16string name = AskName(u"분류명 변경", groups_.Group(group).GetTag(ov::tag::GRP));
             if (groups_.Rename(group, name)) {
                 FillGroups(group);
                 groupList_->setFocus();
@@ -325,16 +326,16 @@ void CPopMYS::Command(int id)
         break;
     case kApply: {
         ov::Packet p(ov::kind::kWatchGroups);
-        p.AddTagInt64("IDX", ov::ToInt(ov::category::kFavorites));
-        p.AddTag("DATA", groups_.Data());
+        p.AddTagInt64(ov::tag::IDX, ov::ToInt(ov::category::kFavorites));
+        p.AddTag(ov::tag::DATA, groups_.Data());
         if (link_.sendRelay)
             link_.sendRelay(p);
         break;
     }
     case kOK:
         if (packet) {
-            packet->RemoveTag("DATA");
-            packet->AddTag("DATA", groups_.Data());
+            packet->RemoveTag(ov::tag::DATA);
+            packet->AddTag(ov::tag::DATA, groups_.Data());
         }
         EndOK();
         break;

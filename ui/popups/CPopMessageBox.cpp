@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "common/packet/PacketTags.h"
 #include "ui/popups/PopupResources.h"
 
 namespace ovui {
@@ -21,10 +22,10 @@ CPopMessageBox::CPopMessageBox()
 int CPopMessageBox::RunModal(ov::Packet& packet, QWidget* parent)
 {
     if (packet.GetText().find(u"TIT") == std::u16string::npos)
-        packet.AddTag("TIT", u"오르반트레이더V2");
+        packet.AddTag(ov::tag::TIT, u"오르반트레이더V2");
     if (packet.GetText().find(u"WW") == std::u16string::npos) {
-        packet.SetTagInt64("WW", 380);
-        packet.SetTagInt64("HH", 180);
+        packet.SetTagInt64(ov::tag::WW, 380);
+        packet.SetTagInt64(ov::tag::HH, 180);
     }
     return DoModalPacket(packet, parent, false);
 }
@@ -74,7 +75,7 @@ void CPopMessageBox::paintEvent(QPaintEvent*)
     p.drawRect(frame.adjusted(0, 0, -1, -1));
     p.drawPixmap(25, frame.top() + (frame.height() - warning_.height()) / 2, warning_);
     if (packet) {
-        const QString msg = QString::fromStdU16String(packet->GetTag("MSG"));
+        const QString msg = QString::fromStdU16String(packet->GetTag(ov::tag::MSG));
         p.setFont(QFont(QStringLiteral("굴림"), 9));
         p.setPen(Qt::black);
         QRect text(frame.left() + 64, frame.top(), frame.right() - frame.left() - 64 - 6, frame.height());
@@ -83,7 +84,7 @@ void CPopMessageBox::paintEvent(QPaintEvent*)
         text.setHeight(measured.height());
         p.drawText(text, Qt::AlignLeft | Qt::TextWordWrap, msg);
     }
-    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag("TIT")) : QString());
+    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag(ov::tag::TIT)) : QString());
 }
 
 }  // namespace ovui

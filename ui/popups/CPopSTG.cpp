@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/QtColor.h"
 
@@ -75,7 +76,7 @@ void CPopSTG::PaintValues(QPainter& p, const QRect& grid)
     p.setFont(titleFont);
     p.setPen(ov::ToQColor(0x323232));
     p.drawText(QRect(grid.left() + 97 + 10, grid.top() + 40, 300, 40), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromStdU16String(ov::FormatNumberWithCommas(packet->GetTagInt64("BPRC", 0), false)));
+               QString::fromStdU16String(ov::FormatNumberWithCommas(packet->GetTagInt64(ov::tag::BPRC, 0), false)));
 }
 
 bool CPopSTG::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
@@ -101,8 +102,8 @@ void CPopSch::ApplyPacket(const ov::Packet& p)
 {
     // Always its own size, whatever the caller asked for.
     if (packet) {
-        packet->SetTagInt64("WW", kWidth);
-        packet->SetTagInt64("HH", kHeight);
+        packet->SetTagInt64(ov::tag::WW, kWidth);
+        packet->SetTagInt64(ov::tag::HH, kHeight);
     }
     CBasePopWnd::ApplyPacket(packet ? *packet : p);
     name_->setFocus();
@@ -119,7 +120,7 @@ void CPopSch::FillList()
     list_->setRowCount(universe_.RowCount());
     for (int r = 0; r < universe_.RowCount(); ++r) {
         list_->setItem(r, 0, new QTableWidgetItem(ovp::ToQString(universe_.Name(r))));
-        list_->setItem(r, 1, new QTableWidgetItem(ovp::ToQString(universe_.Row(r).GetTag("SHCODE"))));
+        list_->setItem(r, 1, new QTableWidgetItem(ovp::ToQString(universe_.Row(r).GetTag(ov::tag::SHCODE))));
     }
     showing_ = false;
 }
@@ -157,9 +158,9 @@ void CPopSch::Choose()
     const auto stock = universe_.CurrentStock();
     if (!stock || !packet)
         return;
-    const std::u16string code = stock->GetTag("SHCODE");
+    const std::u16string code = stock->GetTag(ov::tag::SHCODE);
     if (!code.empty())
-        packet->SetFreeTag("SHCODE", code);
+        packet->SetFreeTag(ov::tag::SHCODE, code);
     EndOK();
 }
 

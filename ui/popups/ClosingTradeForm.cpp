@@ -5,6 +5,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
@@ -55,18 +56,18 @@ int ClosingTradeForm::ValidDate(std::u16string_view text)
 
 void ClosingTradeForm::Load()
 {
-    const std::int64_t upper = p_.GetTagInt64("UPLMTPRICE", 0);
+    const std::int64_t upper = p_.GetTagInt64(ov::tag::UPLMTPRICE, 0);
     if (ov::ProcOf(p_) == ov::Proc::kAdd) {
         // Without the day's upper limit there is no price to divide by: 0 shares, which OK refuses.
         SetCommas(kQty, upper > 0 ? Amount() / upper : 0);
         deleteShown_ = false;
     } else {
-        SetCommas(kQty, p_.GetTagInt64("QTY", 0));
+        SetCommas(kQty, p_.GetTagInt64(ov::tag::QTY, 0));
     }
     SetCommas(kAmount, SaturatingProduct(Int(kQty), upper));
 
     start_ = end_ = ctx_.today;
-    const std::int64_t st = p_.GetTagInt64("ST", ctx_.serverDate);
+    const std::int64_t st = p_.GetTagInt64(ov::tag::ST, ctx_.serverDate);
     if (st >= 0 && st <= 99999999) {
         char16_t digits[9];
         for (int i = 7, v = static_cast<int>(st); i >= 0; --i, v /= 10)
@@ -74,7 +75,7 @@ void ClosingTradeForm::Load()
         if (const int d = ValidDate(std::u16string_view(digits, 8)))
             start_ = d;
     }
-    if (const int d = ValidDate(p_.GetTag("ED")))
+    if (const int d = ValidDate(p_.GetTag(ov::tag::ED)))
         end_ = d;
 
     SetText(kTarget, Pick("TARGET", u"3.0"));
@@ -96,7 +97,7 @@ void ClosingTradeForm::Recompute(int kind)
 {
     const std::int64_t q = Int(kQty);
     if (kind == 0)
-        SetCommas(kAmount, SaturatingProduct(q, p_.GetTagInt64("UPLMTPRICE", 0)));
+        SetCommas(kAmount, SaturatingProduct(q, p_.GetTagInt64(ov::tag::UPLMTPRICE, 0)));
     if (kind == 0 || kind == 2)
         SetCommas(kFirstQty, FirstSellQty());
 }
@@ -119,8 +120,8 @@ void ClosingTradeForm::SelectHoldEntry(int entry)
 
 void ClosingTradeForm::PickedQuantity(const ov::Packet& answer)
 {
-    const std::int64_t price = p_.GetTagInt64("CPRC", 0);
-    if (answer.GetTag("EA") != u"JU" && price <= 0)
+    const std::int64_t price = p_.GetTagInt64(ov::tag::CPRC, 0);
+    if (answer.GetTag(ov::tag::EA) != u"JU" && price <= 0)
         return;
     ApplyPickedQuantity(answer, price);
     Recompute(0);
@@ -130,21 +131,21 @@ FormOutcome ClosingTradeForm::Ok()
 {
     if (auto refused = RefuseNumbers(HoldType()))
         return *refused;
-    p_.SetTagInt64("QTY", Int(kQty));
-    p_.SetTagInt64("ST", start_);
-    p_.SetTagInt64("ED", end_);
+    p_.SetTagInt64(ov::tag::QTY, Int(kQty));
+    p_.SetTagInt64(ov::tag::ST, start_);
+    p_.SetTagInt64(ov::tag::ED, end_);
     const int h = HoldType();
     if (ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", 0, 0};
     WriteSellSide(h, false);
-    if (p_.GetTagInt64("QTY", 0) == 0)
+    if (p_.GetTagInt64(ov::tag::QTY, 0) == 0)
         return {u"수량을 입력해 주세요", kQty, 0};
     return {{}, 0, 1};
 }
 
 std::u16string ClosingTradeForm::DeleteQuestion() const
 {
-    return p_.GetTag("HNAME") + u"의 종가매수를 삭제하시겠습니까?";
+    return p_.GetTag(ov::tag::HNAME) + u"의 종가매수를 삭제하시겠습니까?";
 }
 
 }  // namespace ovui

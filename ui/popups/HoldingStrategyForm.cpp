@@ -5,6 +5,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
@@ -12,8 +13,8 @@ namespace ovui {
 
 std::int64_t HoldingStrategyForm::Quantity() const
 {
-    const std::int64_t managed = p_.GetTagInt64("MQTY", 0);
-    return managed != 0 ? managed : p_.GetTagInt64("QTY", 0);
+    const std::int64_t managed = p_.GetTagInt64(ov::tag::MQTY, 0);
+    return managed != 0 ? managed : p_.GetTagInt64(ov::tag::QTY, 0);
 }
 
 std::int64_t HoldingStrategyForm::PriceAt(std::int64_t base, double percent) const
@@ -47,11 +48,12 @@ void HoldingStrategyForm::UpdatePerSplit()
 
 void HoldingStrategyForm::Load()
 {
-    const std::int64_t base = p_.GetTag("HOCODE") == u"03" ? p_.GetTagInt64("HOPRC", 0) : p_.GetTagInt64("BPRC", 0);
+    const std::int64_t base =
+        p_.GetTag(ov::tag::HOCODE) == u"03" ? p_.GetTagInt64(ov::tag::HOPRC, 0) : p_.GetTagInt64(ov::tag::BPRC, 0);
     const double target = ov::ParseDouble(Pick("TARGET", u"3.0"));
     const std::int64_t targetPrice = PriceAt(base, target);
-    SetCommas(kTargetPrice, Has("TARGETPRC") ? p_.GetTagInt64("TARGETPRC", 0) : targetPrice);
-    SetText(kTargetPct, Has("TARGET") ? p_.GetTag("TARGET") : Percent(targetPrice, base));
+    SetCommas(kTargetPrice, Has("TARGETPRC") ? p_.GetTagInt64(ov::tag::TARGETPRC, 0) : targetPrice);
+    SetText(kTargetPct, Has("TARGET") ? p_.GetTag(ov::tag::TARGET) : Percent(targetPrice, base));
 
     holdEntries_ = kHoldTypeNames;
     const std::int64_t hold = ov::ParseInt64(Pick("HOLDTP", u"1"));
@@ -59,8 +61,8 @@ void HoldingStrategyForm::Load()
 
     const double stop = ov::ParseDouble(Pick("CUT", u"-3.0"));
     const std::int64_t stopPrice = PriceAt(base, stop);
-    SetCommas(kStopPrice, Has("CUTPRC") ? p_.GetTagInt64("CUTPRC", 0) : stopPrice);
-    SetText(kStopPct, Has("CUT") ? p_.GetTag("CUT") : Percent(stopPrice, base));
+    SetCommas(kStopPrice, Has("CUTPRC") ? p_.GetTagInt64(ov::tag::CUTPRC, 0) : stopPrice);
+    SetText(kStopPct, Has("CUT") ? p_.GetTag(ov::tag::CUT) : Percent(stopPrice, base));
 
     SetText(kWeight, Pick("TARGETBJ", u"50"));
     SetText(kSellSplits, Pick("SCNT", u"10"));
@@ -71,7 +73,7 @@ void HoldingStrategyForm::Load()
     Field(kPerSplit).enabled = false;
     Field(kPerSplit).shown = false;
     SelectHoldEntry(holdEntry_);
-    deleteShown_ = p_.GetTagInt64("SEQNO", 0) != 0;
+    deleteShown_ = p_.GetTagInt64(ov::tag::SEQNO, 0) != 0;
     if (HoldLineActive()) {
         for (int id : {kTargetPrice, kTargetPct, kStopPrice, kStopPct, kWeight, kSellSplits, kSellSec})
             Field(id).enabled = false;
@@ -82,7 +84,7 @@ void HoldingStrategyForm::Load()
 
 void HoldingStrategyForm::RecalcPrices(int mode)
 {
-    const std::int64_t base = p_.GetTagInt64("BPRC", 1);
+    const std::int64_t base = p_.GetTagInt64(ov::tag::BPRC, 1);
     switch (mode) {
     case 0:
         SetText(kTargetPct, Percent(Int(kTargetPrice), base));
@@ -184,10 +186,10 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
         const int h = HoldType();
         if (ov::IsPercentHold(h)) {
             StepHoldPercent(kHold, delta);
-            p_.SetTag("HOLDV", Text(kHold));
+            p_.SetTag(ov::tag::HOLDV, Text(kHold));
         } else if (ov::IsFixedPriceHold(h)) {
             stepPrice(kHold);
-            p_.SetTagInt64("HOLDPRCF", Int(kHold));
+            p_.SetTagInt64(ov::tag::HOLDPRCF, Int(kHold));
         }
         break;
     }
@@ -212,10 +214,10 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
 void HoldingStrategyForm::SelectHoldEntry(int entry)
 {
     // The caller's percentage counts only when the rule it came from holds by a percentage.
-    const bool givenPercent = ov::IsPercentHold(p_.GetTagInt64("HOLDTP", 0)) && Has("HOLDV");
+    const bool givenPercent = ov::IsPercentHold(p_.GetTagInt64(ov::tag::HOLDTP, 0)) && Has("HOLDV");
     ShowHoldEntry(entry, kHold, 120,
-                  givenPercent ? p_.GetTag("HOLDV")
-                               : (HasTag(ctx_.settings, "HOLDV") ? ctx_.settings.GetTag("HOLDV") : u"-3.00"));
+                  givenPercent ? p_.GetTag(ov::tag::HOLDV)
+                               : (HasTag(ctx_.settings, "HOLDV") ? ctx_.settings.GetTag(ov::tag::HOLDV) : u"-3.00"));
 }
 
 std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) const
@@ -228,7 +230,7 @@ std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) cons
         if (const FieldValue v = ReadPrice(Text(kHold)); !v.refusal.empty())
             return FormOutcome{u"보유선: " + v.refusal, kHold, 0};
     }
-    if (HoldLineActive() || p_.GetTagInt64("HOLDPRC", 0) >= 2)
+    if (HoldLineActive() || p_.GetTagInt64(ov::tag::HOLDPRC, 0) >= 2)
         return std::nullopt;  // the other fields are shown, not taken
     for (const auto& [id, what] : {std::pair<int, const char16_t*>{kTargetPrice, u"목표가"}, {kStopPrice, u"손절가"}})
         if (const FieldValue v = ReadPrice(Text(id)); !v.refusal.empty())
@@ -249,31 +251,31 @@ FormOutcome HoldingStrategyForm::Ok()
     const int h = HoldType();
     const bool fixed = ov::IsFixedPriceHold(h);
     const bool percent = ov::IsPercentHold(h);
-    if (p_.GetTagInt64("HOLDPRC", 0) >= 2) {
+    if (p_.GetTagInt64(ov::tag::HOLDPRC, 0) >= 2) {
         if (auto refused = RefuseNumbers(h))
             return *refused;
-        p_.SetTagInt64("HOLDTP", h);
+        p_.SetTagInt64(ov::tag::HOLDTP, h);
         if (fixed && ctx_.currentPrice && Int(kHold) > *ctx_.currentPrice)
             return {u"보유가가 현재가 보다 높습니다.", kHold, 0};
         if (percent) {
-            p_.SetTag("HOLDV", ov::FormatFixed2(-std::fabs(Decimal(kHold)), false));
-            p_.SetTagInt64("HOLDPRC", 1);
+            p_.SetTag(ov::tag::HOLDV, ov::FormatFixed2(-std::fabs(Decimal(kHold)), false));
+            p_.SetTagInt64(ov::tag::HOLDPRC, 1);
         } else if (fixed) {
-            p_.SetTagInt64("HOLDV", Int(kHold));
-            p_.SetTagInt64("HOLDPRC", Int(kHold));
+            p_.SetTagInt64(ov::tag::HOLDV, Int(kHold));
+            p_.SetTagInt64(ov::tag::HOLDPRC, Int(kHold));
         }
         return {{}, 0, 1};
     }
-    p_.SetTag("TARGET", Text(kTargetPct));
-    p_.SetTag("CUT", Text(kStopPct));
-    p_.SetTagInt64("HOLDTP", h);
-    p_.SetTag("HOLDTP_NM", holdEntry_ >= 0 ? kHoldTypeNames[static_cast<std::size_t>(holdEntry_)] : u"");
+    p_.SetTag(ov::tag::TARGET, Text(kTargetPct));
+    p_.SetTag(ov::tag::CUT, Text(kStopPct));
+    p_.SetTagInt64(ov::tag::HOLDTP, h);
+    p_.SetTag(ov::tag::HOLDTP_NM, holdEntry_ >= 0 ? kHoldTypeNames[static_cast<std::size_t>(holdEntry_)] : u"");
     if (auto refused = RefuseNumbers(h))
         return *refused;
     if (percent)
-        p_.SetTag("HOLDV", ov::FormatFixed2(-std::fabs(Decimal(kHold)), false));
+        p_.SetTag(ov::tag::HOLDV, ov::FormatFixed2(-std::fabs(Decimal(kHold)), false));
     if (fixed) {
-        p_.SetTagInt64("HOLDV", Int(kHold));
+        p_.SetTagInt64(ov::tag::HOLDV, Int(kHold));
         if (Int(kHold) > Int(kTargetPrice))
             return {u"보유가가 목표가보다 높습니다.", kHold, 0};
     }
@@ -282,9 +284,9 @@ FormOutcome HoldingStrategyForm::Ok()
     const bool editable = !HoldLineActive();
     if (editable && ov::StartsAfterTarget(h) && Int(kFirstQty) == 0)
         return {u"완매도 환경설정에서는 1차 목표 수량이 1주라도 설정되어야 합니다.", kWeight, 0};
-    p_.SetTagInt64("TARGETBJ", Int(kWeight));
-    p_.SetTagInt64("SCNT", Int(kSellSplits));
-    p_.SetTagInt64("SSEC", Int(kSellSec));
+    p_.SetTagInt64(ov::tag::TARGETBJ, Int(kWeight));
+    p_.SetTagInt64(ov::tag::SCNT, Int(kSellSplits));
+    p_.SetTagInt64(ov::tag::SSEC, Int(kSellSec));
     if (editable && ctx_.currentPrice && ov::ProcOf(p_) < ov::Proc::kDelete) {
         if (Int(kStopPrice) > *ctx_.currentPrice)
             return {u"손절가가 현재가보다 높습니다.", kStopPrice, 0};
@@ -296,7 +298,7 @@ FormOutcome HoldingStrategyForm::Ok()
 
 std::u16string HoldingStrategyForm::DeleteQuestion() const
 {
-    return p_.GetTag("HNAME") + u"의 전략을 삭제하시겠습니까?";
+    return p_.GetTag(ov::tag::HNAME) + u"의 전략을 삭제하시겠습니까?";
 }
 
 }  // namespace ovui

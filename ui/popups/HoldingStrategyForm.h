@@ -3,6 +3,7 @@
 // on the tick grid and as percentages over the buy price, kept in step; the hold line by type; the
 // first sell weight and split selling; the hold-line-only state while the engine acts on a hold
 // line; OK's checks against the target and the main view's current price.
+#include "common/packet/PacketTags.h"
 #include "ui/popups/StrategyForm.h"
 
 namespace ovui {
@@ -40,7 +41,7 @@ public:
     std::u16string DeleteTitle() const override { return u"전략삭제확인"; }
 
     // The engine acts on a hold line: only the hold type and value are editable.
-    bool HoldLineActive() const { return p_.GetTagInt64("HOLDPRC", 0) > 0; }
+    bool HoldLineActive() const { return p_.GetTagInt64(ov::tag::HOLDPRC, 0) > 0; }
 
     // 0: target % from its price; 1: stop % from its price; 2: target price from its %; 3: stop.
     void RecalcPrices(int mode);

@@ -1,5 +1,7 @@
 #include "ui/popups/NewsFeed.h"
 
+#include "common/packet/PacketTags.h"
+
 namespace ovui {
 namespace {
 
@@ -56,7 +58,7 @@ bool NewsFeed::WantsMore() const
 
 std::u16string NewsFeed::LastDt() const
 {
-    return records_.empty() ? std::u16string() : records_.back().GetTag("DT");
+    return records_.empty() ? std::u16string() : records_.back().GetTag(ov::tag::DT);
 }
 
 std::vector<ov::Packet> NewsFeed::ParsePage(const std::u16string& text)
@@ -89,7 +91,8 @@ QString NewsFeed::BodyHtml(int index) const
 {
     if (index < 0 || index >= Count())
         return QString::fromUtf16(kNoNews);
-    QString body = QString::fromStdU16String(records_[static_cast<std::size_t>(index)].GetTag("BDY")).toHtmlEscaped();
+    QString body =
+        QString::fromStdU16String(records_[static_cast<std::size_t>(index)].GetTag(ov::tag::BDY)).toHtmlEscaped();
     // toHtmlEscaped writes quotes as entities too; the body shows them as they are.
     body.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
     body.remove(u'\r');

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
@@ -118,16 +119,16 @@ void RegistrationForm::OnFocusLost(int id)
 
 void RegistrationForm::WriteSellSide(int holdType, bool fixedHold)
 {
-    p_.SetTagInt64("HOLDTP", holdType);
+    p_.SetTagInt64(ov::tag::HOLDTP, holdType);
     if (ov::IsPercentHold(holdType))
-        p_.SetTag("HOLDV", ov::FormatFixed2(Decimal(kHold), false));
+        p_.SetTag(ov::tag::HOLDV, ov::FormatFixed2(Decimal(kHold), false));
     else if (fixedHold && ov::IsFixedPriceHold(holdType))
-        p_.SetTagInt64("HOLDV", Int(kHold));
-    p_.SetTag("CUT", ov::FormatFixed2(Decimal(kStop), false));
-    p_.SetTag("TARGET", ov::FormatFixed2(Decimal(kTarget), false));
-    p_.SetTagInt64("TARGETBJ", Int(kFirstSell));
-    p_.SetTagInt64("SCNT", Int(kSellSplits));
-    p_.SetTagInt64("SSEC", Int(kSellSec));
+        p_.SetTagInt64(ov::tag::HOLDV, Int(kHold));
+    p_.SetTag(ov::tag::CUT, ov::FormatFixed2(Decimal(kStop), false));
+    p_.SetTag(ov::tag::TARGET, ov::FormatFixed2(Decimal(kTarget), false));
+    p_.SetTagInt64(ov::tag::TARGETBJ, Int(kFirstSell));
+    p_.SetTagInt64(ov::tag::SCNT, Int(kSellSplits));
+    p_.SetTagInt64(ov::tag::SSEC, Int(kSellSec));
 }
 
 }  // namespace ovui

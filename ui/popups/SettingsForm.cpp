@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 
 namespace ovui {
@@ -68,14 +69,14 @@ SettingsFields LoadSettings(const ov::Packet& p)
     f.accountPassword = Password(p, "ACCTPWD");
     f.autoLogin = Flag(p, "OVE_AUTOLOGIN", false);
 
-    f.amountKind = p.GetTagInt64("WP", 0) == 1 ? 1 : 0;
+    f.amountKind = p.GetTagInt64(ov::tag::WP, 0) == 1 ? 1 : 0;
     f.amount = AmountText(p, f.amountKind);
     f.buyCount = Text(p, "CNT", u"10");
     f.buySeconds = Text(p, "SEC", u"30");
     f.buyRange = Text(p, "RNG", u"1");
     f.buyableShare = Flag(p, "BUYP", false);
     f.target = Text(p, "TARGET", u"3");
-    f.holdType = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64("HOLDTP", 1), 1, 8));
+    f.holdType = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64(ov::tag::HOLDTP, 1), 1, 8));
     f.holdValue = HoldValueText(p, f.holdType, f.holdValueEnabled, false);
     f.stop = Text(p, "CUT", u"-3");
     f.firstSellShare = Text(p, "TARGETBJ", u"50");
@@ -103,24 +104,24 @@ void ApplySettings(const SettingsFields& f, ov::Packet& p)
         text("OVE_PWD", f.loginPassword);
         text("OVE_CERT", f.certPassword);
     } else {
-        p.RemoveTag("OVE_PWD");
-        p.RemoveTag("OVE_CERT");
+        p.RemoveTag(ov::tag::OVE_PWD);
+        p.RemoveTag(ov::tag::OVE_CERT);
     }
     text("ACCT", f.account);
     text("ACCTPWD", f.accountPassword);
     flag("OVE_AUTOLOGIN", f.autoLogin);
 
-    p.SetTagInt64("WP", f.amountKind);
+    p.SetTagInt64(ov::tag::WP, f.amountKind);
     text(f.amountKind == 1 ? "BJ" : "WON", f.amount);
     text("CNT", f.buyCount);
     text("SEC", f.buySeconds);
     text("TARGET", f.target);
     flag("BUYP", f.buyableShare);
-    p.SetTagInt64("HOLDTP", f.holdType);
+    p.SetTagInt64(ov::tag::HOLDTP, f.holdType);
     if (TakesHoldValue(f.holdType))
-        p.SetTag("HOLDV", ov::FormatFixed2(-std::fabs(ov::ParseDouble(f.holdValue)), false));
+        p.SetTag(ov::tag::HOLDV, ov::FormatFixed2(-std::fabs(ov::ParseDouble(f.holdValue)), false));
     else
-        p.RemoveTag("HOLDV");
+        p.RemoveTag(ov::tag::HOLDV);
     text("CUT", f.stop);
     text("TARGETBJ", f.firstSellShare);
     text("SCNT", f.sellCount);

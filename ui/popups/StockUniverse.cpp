@@ -1,5 +1,7 @@
 #include "ui/popups/StockUniverse.h"
 
+#include "common/packet/PacketTags.h"
+
 #include <algorithm>
 
 #include <QString>
@@ -44,7 +46,7 @@ void StockUniverse::Fill()
     rows_.clear();
     current_ = -1;
     for (const StockPtr& s : stocks_)
-        if (s && (market_ == 0 || s->GetTagInt64("MARKET", 0) == market_))
+        if (s && (market_ == 0 || s->GetTagInt64(ov::tag::MARKET, 0) == market_))
             rows_.push_back(s);
     selected_.assign(rows_.size(), false);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 
 namespace ovui {
 
@@ -57,7 +58,7 @@ public:
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
     const ov::Packet& Row(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
-    std::u16string Name(int row) const { return Row(row).GetTag("HNAME"); }
+    std::u16string Name(int row) const { return Row(row).GetTag(ov::tag::HNAME); }
     bool IsSelected(int row) const { return selected_.at(static_cast<std::size_t>(row)); }
     int Current() const { return current_; }
     // The current row's stock, null with none.

@@ -7,6 +7,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
@@ -69,12 +70,12 @@ void StrategyForm::SetFixed2(int id, double value, bool absolute)
 
 int StrategyForm::Market() const
 {
-    return static_cast<int>(p_.GetTagInt64("MARKET", 0));
+    return static_cast<int>(p_.GetTagInt64(ov::tag::MARKET, 0));
 }
 
 int StrategyForm::Etf() const
 {
-    return static_cast<int>(p_.GetTagInt64("ETFGUBUN", 0));
+    return static_cast<int>(p_.GetTagInt64(ov::tag::ETFGUBUN, 0));
 }
 
 int StrategyForm::Tick(std::int64_t price) const
@@ -91,9 +92,9 @@ void StrategyForm::ShowHoldEntry(int entry, int field, int arrow, const std::u16
     if (ov::IsPercentHold(h)) {
         hold.text = percent;
     } else if (ov::IsFixedPriceHold(h)) {
-        std::int64_t fixed = p_.GetTagInt64("HOLDV_PRC", 0);
+        std::int64_t fixed = p_.GetTagInt64(ov::tag::HOLDV_PRC, 0);
         if (fixed == 0)
-            fixed = OnGrid(p_.GetTagInt64("BPRC", 0));
+            fixed = OnGrid(p_.GetTagInt64(ov::tag::BPRC, 0));
         hold.text = ov::FormatNumberWithCommas(fixed, true);
     } else {
         hold.text = u"-";
@@ -202,24 +203,24 @@ FormOutcome StrategyForm::FocusLost(int id)
 
 std::int64_t StrategyForm::Amount() const
 {
-    if (ctx_.settings.GetTagInt64("WP", 0) == 1) {
-        const double bj = static_cast<double>(ctx_.settings.GetTagInt64("BJ", 10));
+    if (ctx_.settings.GetTagInt64(ov::tag::WP, 0) == 1) {
+        const double bj = static_cast<double>(ctx_.settings.GetTagInt64(ov::tag::BJ, 10));
         return static_cast<std::int64_t>(static_cast<double>(ctx_.estimatedAssets) * (bj / 100.0));
     }
-    return ctx_.settings.GetTagInt64("WON", 100000);
+    return ctx_.settings.GetTagInt64(ov::tag::WON, 100000);
 }
 
 void StrategyForm::ApplyPickedQuantity(const ov::Packet& answer, std::int64_t price)
 {
-    const std::u16string unit = answer.GetTag("EA");
+    const std::u16string unit = answer.GetTag(ov::tag::EA);
     if (unit == u"JU") {
-        SetText(101, answer.GetTag("VV"));
+        SetText(101, answer.GetTag(ov::tag::VV));
         return;
     }
-    std::int64_t amount = answer.GetTagInt64("VV", 0);
+    std::int64_t amount = answer.GetTagInt64(ov::tag::VV, 0);
     if (unit == u"BJ")
         amount = static_cast<std::int64_t>(static_cast<double>(ctx_.estimatedAssets) *
-                                           static_cast<double>(answer.GetTagInt64("VV", 0)) / 100.0);
+                                           static_cast<double>(answer.GetTagInt64(ov::tag::VV, 0)) / 100.0);
     if (price > 0)
         SetCommas(101, std::min<std::int64_t>(amount / price, INT32_MAX), true);
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
@@ -128,10 +129,10 @@ int StrategyPopup::DoModalPacket(ov::Packet& p, QWidget* parent, bool keepParent
 {
     const Layout& s = Shape();
     if (!StrategyForm::HasTag(p, "TIT"))
-        p.SetTag("TIT", s.title);
+        p.SetTag(ov::tag::TIT, s.title);
     if (!StrategyForm::HasTag(p, "WW")) {
-        p.SetTagInt64("WW", s.width);
-        p.SetTagInt64("HH", s.height);
+        p.SetTagInt64(ov::tag::WW, s.width);
+        p.SetTagInt64(ov::tag::HH, s.height);
     }
     form_ = MakeForm(p);
     // No price to work with: the popup ends before it is shown, and the caller goes on at once.
@@ -236,11 +237,11 @@ void StrategyPopup::Command(int id)
 void StrategyPopup::RunQuantityPicker(int buttonId)
 {
     ov::Packet p(ov::kind::kPlain);
-    p.AddTagInt64("WW", 556);
-    p.AddTagInt64("HH", 242);
+    p.AddTagInt64(ov::tag::WW, 556);
+    p.AddTagInt64(ov::tag::HH, 242);
     const QPoint at = mapToGlobal(Button(buttonId)->geometry().topRight());
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", at.y());
+    p.AddTagInt64(ov::tag::XX, at.x());
+    p.AddTagInt64(ov::tag::YY, at.y());
     if (!context.pickQuantity || context.pickQuantity(p, this) != 1)
         return;
     Pull();
@@ -335,7 +336,7 @@ void StrategyPopup::paintEvent(QPaintEvent*)
         }
     }
     PaintValues(p, grid);
-    DrawCaption(p, packet ? ToQ16(packet->GetTag("TIT")) : QString::fromUtf16(s.title));
+    DrawCaption(p, packet ? ToQ16(packet->GetTag(ov::tag::TIT)) : QString::fromUtf16(s.title));
 }
 
 void StrategyPopup::PaintValues(QPainter& p, const QRect& grid)
@@ -344,14 +345,14 @@ void StrategyPopup::PaintValues(QPainter& p, const QRect& grid)
         return;
     // The title row: the name, then the code in grey right after it.
     const QRect cell(grid.left() + 97 + 10, grid.top(), grid.width() - 97 - 10, 40);
-    const QString name = ToQ16(packet->GetTag("HNAME"));
+    const QString name = ToQ16(packet->GetTag(ov::tag::HNAME));
     p.setFont(titleFont);
     p.setPen(ov::ToQColor(0x323232));
     p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, name);
     const int w = p.fontMetrics().horizontalAdvance(name);
     p.setPen(ov::ToQColor(0x808080));
     p.drawText(cell.adjusted(w, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral(" ") + ToQ16(packet->GetTag("SHCODE")));
+               QStringLiteral(" ") + ToQ16(packet->GetTag(ov::tag::SHCODE)));
 }
 
 }  // namespace ovui

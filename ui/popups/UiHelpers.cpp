@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/packet/PacketTags.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/process/ProgramFolder.h"
 #include "ui/popups/CPopMessageBox.h"
@@ -20,9 +21,9 @@ int ShowMessagePopup(QWidget* parent, std::u16string_view message, std::u16strin
     // The mode is the packet's kind.
     ov::Packet p(ov::PacketKind{mode});
     // Free text: a '<' in a message must not end its tag.
-    p.SetFreeTag("MSG", message);
+    p.SetFreeTag(ov::tag::MSG, message);
     if (!title.empty())
-        p.SetFreeTag("TIT", title);
+        p.SetFreeTag(ov::tag::TIT, title);
     CPopMessageBox box;
     return box.RunModal(p, parent);
 }

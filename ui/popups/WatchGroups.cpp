@@ -1,5 +1,7 @@
 #include "ui/popups/WatchGroups.h"
 
+#include "common/packet/PacketTags.h"
+
 #include <algorithm>
 
 namespace ovui {
@@ -17,9 +19,9 @@ void WatchGroups::EnsureDefault()
     if (!groups_.empty())
         return;
     ov::Packet g(ov::kind::kWatchGroup);
-    g.AddTagInt64("SEQ", 0);
-    g.AddTag("GRP", kDefaultName);
-    g.AddTag("SHCODES", u"");
+    g.AddTagInt64(ov::tag::SEQ, 0);
+    g.AddTag(ov::tag::GRP, kDefaultName);
+    g.AddTag(ov::tag::SHCODES, u"");
     groups_.push_back(std::move(g));
 }
 
@@ -28,7 +30,7 @@ std::vector<std::u16string> WatchGroups::Codes(int group) const
     std::vector<std::u16string> out;
     if (!Valid(group))
         return out;
-    const std::u16string text = Group(group).GetTag("SHCODES");
+    const std::u16string text = Group(group).GetTag(ov::tag::SHCODES);
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t comma = text.find(u',', from);
@@ -46,7 +48,7 @@ void WatchGroups::SetCodes(int group, const std::vector<std::u16string>& codes)
     std::u16string text;
     for (const auto& c : codes)
         text += c + u",";
-    groups_[static_cast<std::size_t>(group)].SetTag("SHCODES", text);
+    groups_[static_cast<std::size_t>(group)].SetTag(ov::tag::SHCODES, text);
 }
 
 bool WatchGroups::Register(int group, const std::u16string& code)
@@ -93,9 +95,9 @@ bool WatchGroups::Add(const std::u16string& name)
     if (!ValidName(name))
         return false;
     ov::Packet g(ov::kind::kPlain);
-    g.AddTagInt64("SEQ", 0);
-    g.AddTag("GRP", ov::Packet::EscapePercent(name));
-    g.AddTag("SHCODES", u"");
+    g.AddTagInt64(ov::tag::SEQ, 0);
+    g.AddTag(ov::tag::GRP, ov::Packet::EscapePercent(name));
+    g.AddTag(ov::tag::SHCODES, u"");
     groups_.push_back(std::move(g));
     return true;
 }
@@ -104,7 +106,7 @@ bool WatchGroups::Rename(int group, const std::u16string& name)
 {
     if (!Valid(group) || !ValidName(name))
         return false;
-    groups_[static_cast<std::size_t>(group)].SetTag("GRP", ov::Packet::EscapePercent(name));
+    groups_[static_cast<std::size_t>(group)].SetTag(ov::tag::GRP, ov::Packet::EscapePercent(name));
     return true;
 }
 
@@ -132,8 +134,8 @@ std::u16string WatchGroups::Data() const
     for (int i = 0; i < Count(); ++i) {
         const ov::Packet& g = Group(i);
         const std::string index = std::to_string(i);
-        out += std::u16string(index.begin(), index.end()) + u"|" + g.GetTag("SEQ", u"0") + u"|" + g.GetTag("GRP") +
-               u"|" + g.GetTag("SHCODES") + u"\n";
+        out += std::u16string(index.begin(), index.end()) + u"|" + g.GetTag(ov::tag::SEQ, u"0") + u"|" +
+               g.GetTag(ov::tag::GRP) + u"|" + g.GetTag(ov::tag::SHCODES) + u"\n";
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "ui/trading/BuyOrder.h"
 #include "ui/trading/OrderLimits.h"
@@ -31,16 +32,16 @@ std::int64_t Clamp(std::int64_t v, std::int64_t lo, std::int64_t hi)
 
 int ConfirmTick(const ov::Packet& order, std::int64_t price)
 {
-    if (order.GetTagInt64("ETFGUBUN", 0) >= 1)
+    if (order.GetTagInt64(ov::tag::ETFGUBUN, 0) >= 1)
         return 5;
     return ov::GetTickSize(static_cast<int>(Clamp(price, INT32_MIN, INT32_MAX)),
-                           static_cast<int>(order.GetTagInt64("MARKET", 0)));
+                           static_cast<int>(order.GetTagInt64(ov::tag::MARKET, 0)));
 }
 
 std::int64_t ConfirmBase(const ov::Packet& order)
 {
-    const std::int64_t prc = order.GetTagInt64("PRC", 0);
-    return prc != 0 ? prc : order.GetTagInt64("HOPRC", 0);
+    const std::int64_t prc = order.GetTagInt64(ov::tag::PRC, 0);
+    return prc != 0 ? prc : order.GetTagInt64(ov::tag::HOPRC, 0);
 }
 
 std::int64_t PriceAtPercent(const ov::Packet& order, double pct)
@@ -87,10 +88,10 @@ ConfirmValues FillValues(const ov::Packet& order, const ov::Packet& settings)
     v.targetShare = Fallback(order, settings, "TARGETBJ", u"50");
     v.splitCount = Fallback(order, settings, "SCNT", u"10");
     v.splitSeconds = Fallback(order, settings, "SSEC", u"30");
-    const std::int64_t qty = order.GetTagInt64("QTY", 0);
+    const std::int64_t qty = order.GetTagInt64(ov::tag::QTY, 0);
     v.firstQty = FirstTargetQty(qty, ov::ParseInt64(v.targetShare));
     v.perSplit = ov::FormatNumberWithCommas(qty / std::max<std::int64_t>(1, ov::ParseInt64(v.splitCount)), false);
-    v.held = order.GetTagInt64("ISJAN", 0) == 1;
+    v.held = order.GetTagInt64(ov::tag::ISJAN, 0) == 1;
     return v;
 }
 
@@ -100,9 +101,9 @@ HoldField HoldFieldFor(const ov::Packet& order, const ov::Packet& settings, int 
     if (ov::IsPercentHold(type))
         return {true, Fallback(order, settings, "HOLDV", u"-3.00")};
     if (ov::IsFixedPriceHold(type)) {
-        std::int64_t v = order.GetTagInt64("HOLDV_PRC", 0);
+        std::int64_t v = order.GetTagInt64(ov::tag::HOLDV_PRC, 0);
         if (v == 0)
-            v = order.GetTagInt64("HOPRC", 0);
+            v = order.GetTagInt64(ov::tag::HOPRC, 0);
         return {true, ov::FormatNumberWithCommas(v, false)};
     }
     return {};
@@ -111,7 +112,7 @@ HoldField HoldFieldFor(const ov::Packet& order, const ov::Packet& settings, int 
 ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
 {
     ConfirmCheck c;
-    if (order.GetTagInt64("ISJAN", 0) == 1) {
+    if (order.GetTagInt64(ov::tag::ISJAN, 0) == 1) {
         c.accepted = true;
         return c;
     }
@@ -163,19 +164,19 @@ ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
     // The values go back as numbers in the packet's form, never as typed text.
     const double target = ov::ParseDouble(in.targetPct);
     const double stop = ov::ParseDouble(in.stopPct);
-    order.SetTag("TARGET", ov::FormatFixed2(target, false));
-    order.SetTag("CUT", ov::FormatFixed2(stop, false));
+    order.SetTag(ov::tag::TARGET, ov::FormatFixed2(target, false));
+    order.SetTag(ov::tag::CUT, ov::FormatFixed2(stop, false));
     const int type = in.holdRow + 1;
-    order.SetTagInt64("HOLDTP", type);
+    order.SetTagInt64(ov::tag::HOLDTP, type);
     if (ov::IsPercentHold(type)) {
         const double v = ov::ParseDouble(in.holdValue);
-        order.SetTag("HOLDV", ov::FormatFixed2(v > 0 ? -v : v, false));
+        order.SetTag(ov::tag::HOLDV, ov::FormatFixed2(v > 0 ? -v : v, false));
     } else if (ov::IsFixedPriceHold(type)) {
-        order.SetTagInt64("HOLDV_PRC", ov::ParseInt64(in.holdValue));
+        order.SetTagInt64(ov::tag::HOLDV_PRC, ov::ParseInt64(in.holdValue));
     }
-    order.SetTagInt64("TARGETBJ", ov::ParseInt64(in.targetShare));
-    order.SetTagInt64("SCNT", ov::ParseInt64(in.splitCount));
-    order.SetTagInt64("SSEC", ov::ParseInt64(in.splitSeconds));
+    order.SetTagInt64(ov::tag::TARGETBJ, ov::ParseInt64(in.targetShare));
+    order.SetTagInt64(ov::tag::SCNT, ov::ParseInt64(in.splitCount));
+    order.SetTagInt64(ov::tag::SSEC, ov::ParseInt64(in.splitSeconds));
     if (Round2(target) < 0.1) {
         c.message = u"목표선은 0% 초과이어야 합니다.";
         c.focus = ConfirmCheck::Focus::TargetPct;

@@ -4,6 +4,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "ui/trading/OrderLimits.h"
 
@@ -45,7 +46,7 @@ const PriceType* TypeOfRow(int row)
 
 std::u16string Code(const BuyContext& ctx)
 {
-    return ctx.stock->GetTag("SHCODE");
+    return ctx.stock->GetTag(ov::tag::SHCODE);
 }
 
 }  // namespace
@@ -110,13 +111,13 @@ BuyStep BuyOrder::QueryOrderableQty(const BuyInputs& in, const BuyContext& ctx, 
     BuyStep s;
     s.kind = BuyStep::Kind::Query;
     s.packet = ov::Packet(ov::kind::kOrderCommand);
-    s.packet.AddTagInt64("IDX", ov::command::kOrderableQty);
-    s.packet.AddTagInt64("BS", 2);
-    s.packet.AddTag("SHCODE", ov::Packet::FreeText(code));
-    s.packet.AddTagInt64("SIN", 1);
-    s.packet.AddTagInt64("PRC", queryPrice);
+    s.packet.AddTagInt64(ov::tag::IDX, ov::command::kOrderableQty);
+    s.packet.AddTagInt64(ov::tag::BS, 2);
+    s.packet.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(code));
+    s.packet.AddTagInt64(ov::tag::SIN, 1);
+    s.packet.AddTagInt64(ov::tag::PRC, queryPrice);
     if (buyCall)
-        s.packet.AddTagInt64("BUYCALL", 1);
+        s.packet.AddTagInt64(ov::tag::BUYCALL, 1);
     pending_ = Pending{code, queryPrice, buyCall};
     return s;
 }
@@ -128,16 +129,16 @@ BuyOrder::Answer BuyOrder::OnOrderableAnswer(const ov::Packet& answer, const Buy
         return a;
     // Only the answer to the query waiting, for the panel's stock and price, counts: an old answer
     // or one for a stock the user has left places nothing.
-    if (answer.GetTag("SHCODE") != pending_->code || answer.GetTagInt64("PRC", -1) != pending_->price ||
+    if (answer.GetTag(ov::tag::SHCODE) != pending_->code || answer.GetTagInt64(ov::tag::PRC, -1) != pending_->price ||
         pending_->code != Code(ctx))
         return a;
     const Pending asked = *pending_;
     pending_.reset();
-    if (answer.GetTagInt64("ERR", 0) == 1 || answer.GetTag("QTY", u"?") == u"?") {
+    if (answer.GetTagInt64(ov::tag::ERR, 0) == 1 || answer.GetTag(ov::tag::QTY, u"?") == u"?") {
         a.step = Message(BuyStep::Box::Ok, kOrderError, u"주문가능수량을 조회하지 못했습니다.");
         return a;
     }
-    const std::int64_t qty = answer.GetTagInt64("QTY", 0);
+    const std::int64_t qty = answer.GetTagInt64(ov::tag::QTY, 0);
     if (in.credit) {
         creditQty_ = qty;
         if (asked.buyCall) {
@@ -192,32 +193,32 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     const std::int64_t upper = StockInt(ctx, "UPLMTPRICE");
     const std::int64_t bestOffer = ctx.bestOffer > 0 ? ctx.bestOffer : upper;
     ov::Packet p(ov::kind::kOrderCommand);
-    p.AddTagInt64("IDX", ov::command::kBuy);
-    p.AddTag("SHCODE", ov::Packet::FreeText(Code(ctx)));
+    p.AddTagInt64(ov::tag::IDX, ov::command::kBuy);
+    p.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(Code(ctx)));
     const std::int64_t price = priceRead.value;
     const std::int64_t qty = qtyRead.value;
-    p.AddTagInt64("PRC", price);
-    p.AddTagInt64("QTY", qty);
+    p.AddTagInt64(ov::tag::PRC, price);
+    p.AddTagInt64(ov::tag::QTY, qty);
     if (type) {
-        p.AddTag("HOCODE", type->code);
-        p.AddTag("HOCODE_NM", type->name);
+        p.AddTag(ov::tag::HOCODE, type->code);
+        p.AddTag(ov::tag::HOCODE_NM, type->name);
     }
-    p.AddTag("SINCODE", in.credit ? u"003" : u"000");
-    p.AddTag("SINCODE_S", in.credit ? u"03" : u"00");
-    p.AddTag("TARGET", ov::FormatFixed2(ov::ParseDouble(in.targetText), true));
-    p.AddTag("CUT", ov::FormatFixed2(ov::ParseDouble(in.cutText), false));
+    p.AddTag(ov::tag::SINCODE, in.credit ? u"003" : u"000");
+    p.AddTag(ov::tag::SINCODE_S, in.credit ? u"03" : u"00");
+    p.AddTag(ov::tag::TARGET, ov::FormatFixed2(ov::ParseDouble(in.targetText), true));
+    p.AddTag(ov::tag::CUT, ov::FormatFixed2(ov::ParseDouble(in.cutText), false));
     const int holdType = in.holdTypeRow + 1;
-    p.AddTagInt64("HOLDTP", holdType);
+    p.AddTagInt64(ov::tag::HOLDTP, holdType);
     if (ov::IsPercentHold(holdType)) {
         const double v = ov::ParseDouble(in.holdText);
-        p.AddTag("HOLDV", ov::FormatFixed2(v > 0 ? -v : v, false));
+        p.AddTag(ov::tag::HOLDV, ov::FormatFixed2(v > 0 ? -v : v, false));
     } else if (ov::IsFixedPriceHold(holdType)) {
         std::int64_t v = ov::ParseInt64(in.holdText);
         if (v == 0)
             v = in.marketBox ? bestOffer : price;
-        p.AddTagInt64("HOLDV_PRC", v);
+        p.AddTagInt64(ov::tag::HOLDV_PRC, v);
     }
-    p.AddTagInt64("YMD", ctx.tradeDate);
+    p.AddTagInt64(ov::tag::YMD, ctx.tradeDate);
 
     // 3. A limit-type order's price within the day's limits and on the tick of the stock's market
     //    and kind: the exchange refuses any other.
@@ -227,12 +228,12 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
     }
     // 4. Market-like orders go without a price.
     if (marketLike)
-        p.SetTagInt64("PRC", 0);
+        p.SetTagInt64(ov::tag::PRC, 0);
     // 5. The split-sell settings.
     const std::int64_t targetShare = SettingInt(ctx, "TARGETBJ", 50);
-    p.AddTagInt64("TARGETBJ", targetShare);
-    p.AddTagInt64("SCNT", SettingInt(ctx, "SCNT", 10));
-    p.AddTagInt64("SSEC", SettingInt(ctx, "SSEC", 10));
+    p.AddTagInt64(ov::tag::TARGETBJ, targetShare);
+    p.AddTagInt64(ov::tag::SCNT, SettingInt(ctx, "SCNT", 10));
+    p.AddTagInt64(ov::tag::SSEC, SettingInt(ctx, "SSEC", 10));
     // 6. A quantity (a negative one is no quantity either).
     if (qty <= 0)
         return Message(BuyStep::Box::Order, kOrderError, u"수량을입력하세요", BuyStep::Focus::Quantity);
@@ -244,21 +245,21 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
         return Message(BuyStep::Box::Ok, kOrderError, u"주문가능수량을 초과했습니다.", BuyStep::Focus::Quantity);
     // 8. Whether the account holds the stock already (its strategy then stays).
     const bool held = ctx.holds && ctx.holds(Code(ctx), in.credit);
-    p.SetTagInt64("ISJAN", held ? 1 : 0);
+    p.SetTagInt64(ov::tag::ISJAN, held ? 1 : 0);
 
     // 9-10. The confirmation, when the settings ask for it.
     if (SettingInt(ctx, "BUYCF", 1) == 1) {
         const std::int64_t base = sentPrice > 0 ? sentPrice : bestOffer;
         if (base <= 0)
             return Message(BuyStep::Box::Ok, kOrderError, u"가격을 설정하세요!", BuyStep::Focus::Price);
-        p.AddTag("TIT", u"매수주문확인");
-        p.AddTagInt64("WW", 510);
-        p.AddTagInt64("HH", 510);
-        p.AddTag("HNAME", ov::Packet::FreeText(ctx.stock->GetTag("HNAME")));
-        p.AddTag("MARKET", ov::Packet::FreeText(ctx.stock->GetTag("MARKET")));
-        p.AddTag("ETFGUBUN", ov::Packet::FreeText(ctx.stock->GetTag("ETFGUBUN")));
-        p.AddTagInt64("CPRC", ctx.currentPrice);
-        p.AddTagInt64("HOPRC", bestOffer);
+        p.AddTag(ov::tag::TIT, u"매수주문확인");
+        p.AddTagInt64(ov::tag::WW, 510);
+        p.AddTagInt64(ov::tag::HH, 510);
+        p.AddTag(ov::tag::HNAME, ov::Packet::FreeText(ctx.stock->GetTag(ov::tag::HNAME)));
+        p.AddTag(ov::tag::MARKET, ov::Packet::FreeText(ctx.stock->GetTag(ov::tag::MARKET)));
+        p.AddTag(ov::tag::ETFGUBUN, ov::Packet::FreeText(ctx.stock->GetTag(ov::tag::ETFGUBUN)));
+        p.AddTagInt64(ov::tag::CPRC, ctx.currentPrice);
+        p.AddTagInt64(ov::tag::HOPRC, bestOffer);
         BuyStep s;
         s.kind = BuyStep::Kind::Confirm;
         s.packet = std::move(p);
@@ -271,11 +272,11 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
         if (holdTp > ov::ToInt(ov::HoldKind::kFixedPrice) && qty * targetShare / 100 <= 0) {
             // A full-sell hold type falls back to its plain form when the first target sells nothing.
             holdTp -= ov::kAfterTargetStep;
-            p.SetTagInt64("HOLDTP", holdTp);
+            p.SetTagInt64(ov::tag::HOLDTP, holdTp);
         }
         if (ov::IsFixedPriceHold(holdTp))
-            p.SetTag("HOLDV", p.GetTag("HOLDV_PRC"));
-        if (Round2(ov::ParseDouble(p.GetTag("CUT"))) > 0)
+            p.SetTag(ov::tag::HOLDV, p.GetTag(ov::tag::HOLDV_PRC));
+        if (Round2(ov::ParseDouble(p.GetTag(ov::tag::CUT))) > 0)
             return Message(BuyStep::Box::Ok, kProduct, u"손절가설정을 확인하세요");
     }
     BuyStep s;
@@ -288,9 +289,9 @@ ov::Packet BuyOrder::ConfirmAccepted(ov::Packet p)
 {
     for (const char* tag : {"TIT", "WW", "HH", "CPRC", "HOPRC"})
         p.RemoveTag(tag);
-    const std::int64_t holdType = p.GetTagInt64("HOLDTP", 0);
+    const std::int64_t holdType = p.GetTagInt64(ov::tag::HOLDTP, 0);
     if (ov::IsFixedPriceHold(holdType))
-        p.SetTag("HOLDV", p.GetTag("HOLDV_PRC"));
+        p.SetTag(ov::tag::HOLDV, p.GetTag(ov::tag::HOLDV_PRC));
     // What only the confirmation shows does not travel to the engine: a stock name from the relay
     // server must not reach the order as tags.
     for (const char* tag : {"HNAME", "MARKET", "ETFGUBUN"})

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CommaText.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
@@ -577,7 +578,7 @@ void SideValue(ov::TextCache& texts, ov::PaintCache& paint, const QRegion& paint
 
 bool MasterShown(const BookSnapshot& b)
 {
-    return b.master && b.master->GetTag("SHCODE") == b.code;
+    return b.master && b.master->GetTag(ov::tag::SHCODE) == b.code;
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
@@ -358,8 +359,8 @@ void CJANWnd::OnRefresh()
 {
     ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST_CLEAR, ov::ToInt(ov::lists::kBalance), 0);
     ov::Packet p(ov::kind::kQuery);
-    p.AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
-    p.AddTagInt64("CALL", 1);
+    p.AddTagInt64(ov::tag::IDX, ov::ToInt(ov::lists::kBalance));
+    p.AddTagInt64(ov::tag::CALL, 1);
     link_.SendEngine(p);
 }
 
@@ -373,10 +374,10 @@ void CJANWnd::SendChartRequest(QWidget* chart, int chartId)
         period.assign(tm.begin(), tm.end());
     }
     ov::Packet p(ov::kind::kChartData);
-    p.AddTag("STKCD", ov::Packet::FreeText(code));
-    p.AddTag("TM", period);
-    p.AddTagInt64("CHART_ID", chartId);
-    p.AddTagInt64("CNT", 1200);
+    p.AddTag(ov::tag::STKCD, ov::Packet::FreeText(code));
+    p.AddTag(ov::tag::TM, period);
+    p.AddTagInt64(ov::tag::CHART_ID, chartId);
+    p.AddTagInt64(ov::tag::CNT, 1200);
     link_.SendRelay(p);
 }
 
@@ -428,11 +429,11 @@ void CJANWnd::SwitchContent()
         return;
     }
     ov::Packet p(ov::kind::kQuery);
-    p.AddTagInt64("IDX", ov::ToInt(kind));
+    p.AddTagInt64(ov::tag::IDX, ov::ToInt(kind));
     if (kind == ov::lists::kOrderLog) {
         const int date = link_.TradeDate();
-        p.AddTagInt64("FROMDT", date);
-        p.AddTagInt64("TODT", date);
+        p.AddTagInt64(ov::tag::FROMDT, date);
+        p.AddTagInt64(ov::tag::TODT, date);
     }
     list_->SetRows({}, false);
     list_->Model().SaveLayout();
@@ -460,7 +461,7 @@ void CJANWnd::Rebuild(ov::ListKind kind)
     if (kind == ov::lists::kBalance)
         summary_->Refresh();
     ov::Packet p(ov::kind::kBalanceQuotes);
-    p.AddTag("SHCODES", ov::Packet::FreeText(codes));
+    p.AddTag(ov::tag::SHCODES, ov::Packet::FreeText(codes));
     link_.SendRelay(p);
     link_.SetCodeList(codes);
 }

@@ -7,6 +7,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVCombo.h"
@@ -233,22 +234,22 @@ int COrderBuy::Tick(std::int64_t price) const
 {
     if (!stock_)
         return 5;
-    if (stock_->GetTagInt64("ETFGUBUN", 0) >= 1)
+    if (stock_->GetTagInt64(ov::tag::ETFGUBUN, 0) >= 1)
         return 5;
     return ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)),
-                           static_cast<int>(stock_->GetTagInt64("MARKET", 0)));
+                           static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 0)));
 }
 
 std::int64_t COrderBuy::DefaultAmount() const
 {
     const ov::Packet s = link_.Settings();
-    if (s.GetTagInt64("WP", 0) == 1) {
+    if (s.GetTagInt64(ov::tag::WP, 0) == 1) {
         const OrderEntryAmounts a = link_.Amounts();
-        const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
-        return static_cast<std::int64_t>(static_cast<double>(base) * static_cast<double>(s.GetTagInt64("BJ", 10)) /
-                                         100.0);
+        const std::int64_t base = s.GetTagInt64(ov::tag::BUYP, 0) == 1 ? a.buyable : a.estimatedAssets;
+        return static_cast<std::int64_t>(static_cast<double>(base) *
+                                         static_cast<double>(s.GetTagInt64(ov::tag::BJ, 10)) / 100.0);
     }
-    return s.GetTagInt64("WON", 100000);
+    return s.GetTagInt64(ov::tag::WON, 100000);
 }
 
 void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
@@ -262,7 +263,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
         return;
     // The kept credit quantity and any waiting query belonged to the last load.
     order_.Reset();
-    std::u16string rate = stock_->GetTag("ET_SJKRATE");
+    std::u16string rate = stock_->GetTag(ov::tag::ET_SJKRATE);
     if (rate.empty())
         rate = u"100";
     // The margin rate's button shows the rate; a stock that allows no credit keeps to cash.
@@ -276,10 +277,10 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     const OrderEntryQuote q = link_.Quote();
     price_->setText(ov::Commas(q.price));
     const ov::Packet s = link_.Settings();
-    target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("TARGET", u"3"))));
-    stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag("CUT", u"-3"))));
+    target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag(ov::tag::TARGET, u"3"))));
+    stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag(ov::tag::CUT, u"-3"))));
     // Back to a limit order only while the hub knows the state of the stock's market.
-    if (link_.MarketHasStatus(static_cast<int>(stock_->GetTagInt64("MARKET", 0)))) {
+    if (link_.MarketHasStatus(static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 0)))) {
         priceType_->SetCurSelRedraw(0);
         market_->SetCheck(false);
         price_->EnableEdit(true);
@@ -289,7 +290,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
         qty_->SetInt64(amount / q.price);
     else
         qty_->setText(QStringLiteral("0"));
-    holdType_->SetCurSelRedraw(static_cast<int>(std::clamp<std::int64_t>(s.GetTagInt64("HOLDTP", 1), 1, 8)) - 1);
+    holdType_->SetCurSelRedraw(static_cast<int>(std::clamp<std::int64_t>(s.GetTagInt64(ov::tag::HOLDTP, 1), 1, 8)) - 1);
     OnHoldTypeChange();
 }
 
@@ -336,8 +337,8 @@ void COrderBuy::OnHoldTypeChange()
     if (ov::IsPercentHold(type)) {
         hold_->EnableEdit(true);
         double v = -ov::ParseDouble(ovp::FromQString(target_->text()));
-        const std::int64_t setType = s.GetTagInt64("HOLDTP", 1);
-        const double setValue = ov::ParseDouble(s.GetTag("HOLDV", u"0"));
+        const std::int64_t setType = s.GetTagInt64(ov::tag::HOLDTP, 1);
+        const double setValue = ov::ParseDouble(s.GetTag(ov::tag::HOLDV, u"0"));
         if (ov::IsPercentHold(setType) && Round2(setValue) < 0)
             v = setValue;
         hold_->setText(Fixed("%.2f", Round2(v)));
@@ -421,7 +422,7 @@ BuyPanelInputs COrderBuy::Snapshot() const
 {
     BuyPanelInputs s;
     s.visible = isVisible();
-    s.code = stock_ ? stock_->GetTag("SHCODE") : std::u16string();
+    s.code = stock_ ? stock_->GetTag(ov::tag::SHCODE) : std::u16string();
     s.price = ovp::FromQString(price_->text());
     s.quantity = ovp::FromQString(qty_->text());
     s.target = ovp::FromQString(target_->text());
@@ -454,8 +455,8 @@ void COrderBuy::Carry(const BuyStep& step)
         return;
     case BuyStep::Kind::Message: {
         ov::Packet p(step.box == BuyStep::Box::Ok ? ov::kind::kConfirmOnly : ov::kind::kPlain);
-        p.SetFreeTag("MSG", step.text);
-        p.SetFreeTag("TIT", step.title);
+        p.SetFreeTag(ov::tag::MSG, step.text);
+        p.SetFreeTag(ov::tag::TIT, step.title);
         link_.Message(p, this);
         ov::COVEdit* focus = step.focus == BuyStep::Focus::Price      ? price_
                              : step.focus == BuyStep::Focus::Quantity ? qty_
@@ -479,7 +480,7 @@ void COrderBuy::Carry(const BuyStep& step)
         {
             CPopBuyConfirm popup(settings_, [this](const std::u16string& text) {
                 ov::Packet p(ov::kind::kConfirmOnly);
-                p.SetFreeTag("MSG", text);
+                p.SetFreeTag(ov::tag::MSG, text);
                 link_.Message(p, this);
             });
             order_.confirming = true;
@@ -539,27 +540,27 @@ void COrderBuy::RunQuantityPicker()
     ov::Packet p(ov::kind::kPlain);
     if (RunQuantityPopup(this, qtyPicker_, p) != 1)
         return;
-    const std::u16string unit = p.GetTag("EA");
-    const std::int64_t vv = p.GetTagInt64("VV", 0);
+    const std::u16string unit = p.GetTag(ov::tag::EA);
+    const std::int64_t vv = p.GetTagInt64(ov::tag::VV, 0);
     if (unit == u"JU") {
-        qty_->setText(ovp::ToQString(p.GetTag("VV")));
+        qty_->setText(ovp::ToQString(p.GetTag(ov::tag::VV)));
         return;
     }
     const std::int64_t price = price_->GetInt64();
     if (unit == u"BJ") {
         const ov::Packet s = link_.Settings();
         const OrderEntryAmounts a = link_.Amounts();
-        const std::int64_t base = s.GetTagInt64("BUYP", 0) == 1 ? a.buyable : a.estimatedAssets;
+        const std::int64_t base = s.GetTagInt64(ov::tag::BUYP, 0) == 1 ? a.buyable : a.estimatedAssets;
         if (base == 0) {
             qty_->setText(QStringLiteral("0"));
             return;
         }
         std::int64_t cash = a.buyable;
         if (credit_->GetCheck() && stock_) {
-            const std::int64_t rate = stock_->GetTagInt64("ET_SJKRATE", 100);
+            const std::int64_t rate = stock_->GetTagInt64(ov::tag::ET_SJKRATE, 100);
             cash += static_cast<std::int64_t>(static_cast<double>(cash * (100 - rate)) / 100.0);
         }
-        const std::int64_t at = price > 0 ? price : (stock_ ? stock_->GetTagInt64("UPLMTPRICE", 0) : 0);
+        const std::int64_t at = price > 0 ? price : (stock_ ? stock_->GetTagInt64(ov::tag::UPLMTPRICE, 0) : 0);
         if (at <= 0)
             return;
         const auto byShare = static_cast<std::int64_t>(static_cast<double>(vv) / 100.0 * static_cast<double>(base) /

@@ -8,6 +8,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
@@ -18,9 +19,9 @@
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopOrderConfirm.h"
+#include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
-#include "ui/trading/OrderLimits.h"
 
 namespace ovui {
 namespace {
@@ -199,7 +200,7 @@ void COrderModify::SetStockInfo(std::shared_ptr<const ov::Packet> stock, bool re
     stock_ = std::move(stock);
     if (!refresh || !stock_)
         return;
-    margin_->SetText(ovp::ToQString(stock_->GetTag("ET_SJKRATE")));
+    margin_->SetText(ovp::ToQString(stock_->GetTag(ov::tag::ET_SJKRATE)));
     market_->SetCheck(false);
     allQty_->SetCheck(false);
     for (ov::COVEdit* e : {qty_, price_})
@@ -220,7 +221,7 @@ void COrderModify::ShowSelectedOrder(std::optional<ov::grid::AccountRow> order)
 void COrderModify::ShowOrder()
 {
     market_->setEnabled(true);
-    if (!selected_ || !stock_ || selected_->Text(1).empty() || selected_->Text(0) != stock_->GetTag("SHCODE")) {
+    if (!selected_ || !stock_ || selected_->Text(1).empty() || selected_->Text(0) != stock_->GetTag(ov::tag::SHCODE)) {
         ClearOrder();
         return;
     }
@@ -322,7 +323,7 @@ void COrderModify::OnCommand(int id)
         break;
     }
     case kAllQty:
-        if (!selected_ || !stock_ || selected_->Text(0) != stock_->GetTag("SHCODE"))
+        if (!selected_ || !stock_ || selected_->Text(0) != stock_->GetTag(ov::tag::SHCODE))
             break;
         if (allQty_->GetCheck())
             qty_->SetInt64(selected_->Int64(7));

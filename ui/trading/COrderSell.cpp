@@ -10,6 +10,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVComboBox.h"
@@ -166,7 +167,7 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     update();
     if (!reload)
         return;
-    margin_->SetText(ovp::ToQString(stock_->GetTag("ET_SJKRATE", u"100")));
+    margin_->SetText(ovp::ToQString(stock_->GetTag(ov::tag::ET_SJKRATE, u"100")));
     loanDate_->clear();
     loanDate_->SetCurSelRedraw(-1);
     repay_->SetCurSelRedraw(-1);
@@ -241,7 +242,8 @@ void COrderSell::ChooseLoanDate(int row)
     if (loanDate_->count() == 0 || row < 0 || !stock_)
         return;
     const auto balances = link_.Balances();
-    const auto found = balances.find(stock_->GetTag("SHCODE") + u"_" + ovp::FromQString(loanDate_->itemText(row)));
+    const auto found =
+        balances.find(stock_->GetTag(ov::tag::SHCODE) + u"_" + ovp::FromQString(loanDate_->itemText(row)));
     if (found == balances.end())
         return;
     holding_ = found->second;
@@ -327,8 +329,8 @@ void COrderSell::RunQuantityPicker()
         qty_->setText(QStringLiteral("0"));
         return;
     }
-    const std::u16string unit = p.GetTag("EA");
-    const std::int64_t vv = p.GetTagInt64("VV", 0);
+    const std::u16string unit = p.GetTag(ov::tag::EA);
+    const std::int64_t vv = p.GetTagInt64(ov::tag::VV, 0);
     std::int64_t qty = 0;
     if (unit == u"JU") {
         qty = vv;

@@ -7,6 +7,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "ui/trading/COrderBuy.h"
@@ -170,15 +171,15 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
         lastPassed_ = stock;
         // A short record (a recent-list entry) stands for its master entry.
         if (stock->GetText().find(u"UPLMTPRICE") == std::u16string::npos)
-            if (auto master = link_.FindStock(stock->GetTag("SHCODE")))
+            if (auto master = link_.FindStock(stock->GetTag(ov::tag::SHCODE)))
                 curStock_ = std::move(master);
         if (link_.HasRelay()) {
             ov::Packet request(ov::kind::kStockSnapshot);
-            request.AddTag("SHCODE", ov::Packet::FreeText(stock->GetTag("SHCODE")));
-            request.AddTag("P_SHOCODE", ov::Packet::FreeText(old));
-            request.AddTag("MARKET", ov::Packet::FreeText(stock->GetTag("MARKET")));
-            request.AddTagInt64("SOC", 1);
-            request.AddTagInt64("PXR", 1);
+            request.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(stock->GetTag(ov::tag::SHCODE)));
+            request.AddTag(ov::tag::P_SHOCODE, ov::Packet::FreeText(old));
+            request.AddTag(ov::tag::MARKET, ov::Packet::FreeText(stock->GetTag(ov::tag::MARKET)));
+            request.AddTagInt64(ov::tag::SOC, 1);
+            request.AddTagInt64(ov::tag::PXR, 1);
             link_.SendRelay(request);
             link_.AddRecent(*stock);
         }
@@ -190,12 +191,12 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
         refresh = true;
     }
     if (refresh)
-        Reload(stock->GetTag("SHCODE"));
+        Reload(stock->GetTag(ov::tag::SHCODE));
 }
 
 void COrderWnd::ShowStockTexts(const ov::Packet& stock)
 {
-    const std::u16string code = stock.GetTag("SHCODE"), name = stock.GetTag("HNAME");
+    const std::u16string code = stock.GetTag(ov::tag::SHCODE), name = stock.GetTag(ov::tag::HNAME);
     buy_->SetStockTexts(code, name);
     sell_->SetStockTexts(code, name);
     modify_->SetStockTexts(code, name);
@@ -205,7 +206,7 @@ void COrderWnd::RefreshPanels(const ov::Packet& stock)
 {
     {
         std::lock_guard l(refreshLock_);
-        refreshCode_ = stock.GetTag("SHCODE");
+        refreshCode_ = stock.GetTag(ov::tag::SHCODE);
     }
     ovp::PostMessage(handle(), kUmReload, 0, 0);
 }
@@ -214,7 +215,7 @@ void COrderWnd::Reload(const std::u16string& code)
 {
     if (!link_.Running())
         return;
-    if (!curStock_ || curStock_->GetTag("SHCODE") != code)
+    if (!curStock_ || curStock_->GetTag(ov::tag::SHCODE) != code)
         return;
     MakeHiddenPanels();
     buy_->SetData(curStock_, true);
@@ -233,7 +234,7 @@ void COrderWnd::InitPanels()
     modify_->SetPickerLists(byName, recent);
     if (!GetCurrentCode().empty())
         return;
-    const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag("SHCODE");
+    const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag(ov::tag::SHCODE);
     if (auto master = link_.FindStock(code))
         ovp::Post<ov::picker::UmPickerSelect>(
             buy_->handle(), 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
@@ -289,8 +290,8 @@ ovp::LRESULT COrderWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARA
     return ovp::MessageRouter(msg, wParam, lParam)
         .On<UmEnginePacket>([this](ovp::WPARAM, std::unique_ptr<ov::Packet> p) {
             // Only the buy side's orderable-quantity answer; anything else is dropped unread.
-            if (p->GetGBN() == ov::kind::kOrderCommand && p->GetTagInt64("IDX", 0) == ov::command::kOrderableQty &&
-                p->GetTagInt64("BS", 0) != 1)
+            if (p->GetGBN() == ov::kind::kOrderCommand &&
+                p->GetTagInt64(ov::tag::IDX, 0) == ov::command::kOrderableQty && p->GetTagInt64(ov::tag::BS, 0) != 1)
                 buy_->OnOrderableAnswer(*p);
         })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });

@@ -5,6 +5,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
@@ -138,7 +139,7 @@ void CPopBuyConfirm::FillValues()
         for (SpinArrows* s : spins_)
             s->hide();
     }
-    if (packet->GetTag("SINCODE") != u"000" && !packet->GetTag("SINCODE").empty()) {
+    if (packet->GetTag(ov::tag::SINCODE) != u"000" && !packet->GetTag(ov::tag::SINCODE).empty()) {
         // A credit order's button: its own caption and face.
         auto* credit = new ov::CRoundButton(QStringLiteral("신용매수"), this, handle(), kBuyId);
         credit->setGeometry(buy_->geometry());
@@ -176,7 +177,7 @@ void CPopBuyConfirm::RecalcQuantities(int which)
 {
     if (!packet)
         return;
-    const std::int64_t qty = packet->GetTagInt64("QTY", 0);
+    const std::int64_t qty = packet->GetTagInt64(ov::tag::QTY, 0);
     if (which == 2)
         Edit(115)->setText(ovp::ToQString(FirstTargetQty(qty, Edit(114)->GetInt64())));
     else
@@ -201,9 +202,9 @@ void CPopBuyConfirm::KeyUp(int id)
     case 113: {
         const double pct = e->GetDouble();
         const double b = static_cast<double>(ConfirmBase(*packet));
-        const int price =
-            ov::RoundToTick(static_cast<int>(b + b * pct / 100.0), static_cast<int>(packet->GetTagInt64("MARKET", 0)),
-                            static_cast<int>(packet->GetTagInt64("ETFGUBUN", 0)));
+        const int price = ov::RoundToTick(static_cast<int>(b + b * pct / 100.0),
+                                          static_cast<int>(packet->GetTagInt64(ov::tag::MARKET, 0)),
+                                          static_cast<int>(packet->GetTagInt64(ov::tag::ETFGUBUN, 0)));
         Edit(id - 1)->setText(ovp::ToQString(ov::FormatNumberWithCommas(price, false)));
         break;
     }
@@ -357,23 +358,23 @@ void CPopBuyConfirm::paintEvent(QPaintEvent* e)
     }
     // The order's values.
     const ov::Packet& o = *packet;
-    const std::u16string hocode = o.GetTag("HOCODE");
+    const std::u16string hocode = o.GetTag(ov::tag::HOCODE);
     p.setPen(QColor(50, 50, 50));
-    p.drawText(valueRect(0), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(o.GetTag("HNAME")));
-    const int nameWidth = p.fontMetrics().horizontalAdvance(ovp::ToQString(o.GetTag("HNAME")));
+    p.drawText(valueRect(0), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(o.GetTag(ov::tag::HNAME)));
+    const int nameWidth = p.fontMetrics().horizontalAdvance(ovp::ToQString(o.GetTag(ov::tag::HNAME)));
     p.setPen(QColor(128, 128, 128));
     p.drawText(valueRect(0).adjusted(nameWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral(" %1").arg(ovp::ToQString(o.GetTag("SHCODE"))));
+               QStringLiteral(" %1").arg(ovp::ToQString(o.GetTag(ov::tag::SHCODE))));
     p.setPen(QColor(50, 50, 50));
     p.drawText(valueRect(1), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(PriceTypeName(hocode)));
     p.setPen(kBrown);
-    const std::int64_t qty = o.GetTagInt64("QTY", 0);
+    const std::int64_t qty = o.GetTagInt64(ov::tag::QTY, 0);
     p.drawText(valueRect(2), Qt::AlignLeft | Qt::AlignVCenter, ovp::ToQString(ov::FormatNumberWithCommas(qty, true)));
     const bool market = hocode == u"03";
     p.drawText(valueRect(3), Qt::AlignLeft | Qt::AlignVCenter,
                market ? QStringLiteral("-")
-                      : ovp::ToQString(ov::FormatNumberWithCommas(o.GetTagInt64("PRC", 0), true)));
-    const std::int64_t amount = qty * (market ? o.GetTagInt64("HOPRC", 0) : o.GetTagInt64("PRC", 0));
+                      : ovp::ToQString(ov::FormatNumberWithCommas(o.GetTagInt64(ov::tag::PRC, 0), true)));
+    const std::int64_t amount = qty * (market ? o.GetTagInt64(ov::tag::HOPRC, 0) : o.GetTagInt64(ov::tag::PRC, 0));
     p.drawText(valueRect(9), Qt::AlignLeft | Qt::AlignVCenter,
                (market ? QStringLiteral("약 ") : QString()) + ovp::ToQString(ov::FormatNumberWithCommas(amount, true)));
     DrawCaption(p, QStringLiteral("매수주문확인"));

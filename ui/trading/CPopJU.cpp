@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CommaText.h"
@@ -122,8 +123,8 @@ void CPopJU::Choose(int i)
 {
     if (!packet)
         return;
-    packet->SetTag("EA", QuantityPresets::Unit(i));
-    packet->SetTagInt64("VV", ov::ParseInt64(Edit(i)->text().toStdU16String()));
+    packet->SetTag(ov::tag::EA, QuantityPresets::Unit(i));
+    packet->SetTagInt64(ov::tag::VV, ov::ParseInt64(Edit(i)->text().toStdU16String()));
     EndOK();
 }
 

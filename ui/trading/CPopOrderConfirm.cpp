@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
@@ -60,7 +61,7 @@ const Look& LookOf(OrderConfirmKind kind)
 
 bool CreditSell(const ov::Packet& p)
 {
-    return p.GetTag("SINCODE", u"000") != u"000";
+    return p.GetTag(ov::tag::SINCODE, u"000") != u"000";
 }
 
 }  // namespace
@@ -68,19 +69,19 @@ bool CreditSell(const ov::Packet& p)
 std::array<std::u16string, 4> OrderConfirmValues(OrderConfirmKind kind, const ov::Packet& o)
 {
     auto commas = [&](const char* tag) { return ov::FormatNumberWithCommas(o.GetTagInt64(tag, 0), true); };
-    const bool market = o.GetTag("HOCODE") == u"03";
+    const bool market = o.GetTag(ov::tag::HOCODE) == u"03";
     switch (kind) {
     case OrderConfirmKind::Sell: {
-        const std::int64_t qty = o.GetTagInt64("QTY", 0);
+        const std::int64_t qty = o.GetTagInt64(ov::tag::QTY, 0);
         // A price type without a price counts as 0; a market sell is estimated at the best bid.
         const std::int64_t amount = qty * o.GetTagInt64(market ? "HOPRC" : "PRC", 0);
-        return {PriceTypeName(o.GetTag("HOCODE")), commas("QTY"), market ? u"-" : commas("PRC"),
+        return {PriceTypeName(o.GetTag(ov::tag::HOCODE)), commas("QTY"), market ? u"-" : commas("PRC"),
                 (market ? u"약 " : u"") + ov::FormatNumberWithCommas(amount, true)};
     }
     case OrderConfirmKind::Modify:
-        return {market ? u"시장가" : u"지정가", o.GetTag("ODRNO"), commas("QTY"), commas("PRC")};
+        return {market ? u"시장가" : u"지정가", o.GetTag(ov::tag::ODRNO), commas("QTY"), commas("PRC")};
     case OrderConfirmKind::Cancel:
-        return {u"주문취소", o.GetTag("ODRNO"), o.GetTag("QTY"), u"-"};
+        return {u"주문취소", o.GetTag(ov::tag::ODRNO), o.GetTag(ov::tag::QTY), u"-"};
     }
     return {};
 }
@@ -176,11 +177,12 @@ void CPopOrderConfirm::paintEvent(QPaintEvent* e)
     auto valueRect = [&](int r) { return QRect(valueX, table.top() + r * kRow, table.right() - valueX - 4, kRow); };
     if (packet) {
         const ov::Packet& o = *packet;
-        const QString name = ovp::ToQString(o.GetTag("HNAME"));
+        const QString name = ovp::ToQString(o.GetTag(ov::tag::HNAME));
         p.drawText(valueRect(0), Qt::AlignLeft | Qt::AlignVCenter, name);
         p.setPen(QColor(128, 128, 128));
         p.drawText(valueRect(0).adjusted(p.fontMetrics().horizontalAdvance(name) + 10, 0, 0, 0),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" %1").arg(ovp::ToQString(o.GetTag("SHCODE"))));
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral(" %1").arg(ovp::ToQString(o.GetTag(ov::tag::SHCODE))));
         const auto values = OrderConfirmValues(kind_, o);
         for (int r = 1; r < 5; ++r) {
             p.setPen(kind_ == OrderConfirmKind::Sell && r >= 2 ? QColor(136, 75, 45) : QColor(50, 50, 50));

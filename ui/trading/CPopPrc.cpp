@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 
 namespace ovui {
 
@@ -39,7 +40,7 @@ void CPopPrc::ApplyPacket(const ov::Packet& p)
     const QRect client = rect();
     list_->setGeometry(client.adjusted(5, 30, -5, -5));
     bodyRect.setTop(25);
-    title_ = QString::fromStdU16String(p.GetTag("TIT"));
+    title_ = QString::fromStdU16String(p.GetTag(ov::tag::TIT));
 
     list_->setUpdatesEnabled(false);
     ladder_ = BuildPriceLadder(p);
@@ -72,7 +73,7 @@ void CPopPrc::OnDoubleClick(int row)
     const std::int64_t price = item ? ov::ParseInt64(item->text().toStdU16String()) : 0;
     if (price <= 0)
         return;
-    packet->SetTagInt64("VV", price);
+    packet->SetTagInt64(ov::tag::VV, price);
     EndOK();
 }
 

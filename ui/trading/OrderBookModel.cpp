@@ -7,6 +7,7 @@
 
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/RecordLine.h"
 #include "platform/text/Lines.h"
 
@@ -143,24 +144,24 @@ void OrderBookModel::OnPacket(const ov::Packet& packet)
             OnSnapshot(packet);
         } else {
             // The feed of another stock (or of none yet) is not this book's.
-            if (book_.code.empty() || packet.GetTag("STKCD") != book_.code)
+            if (book_.code.empty() || packet.GetTag(ov::tag::STKCD) != book_.code)
                 return;
-            const std::u16string res = packet.GetTag("RES");
+            const std::u16string res = packet.GetTag(ov::tag::RES);
             if (res == u"HOGA") {
                 book_.maxQty = book_.bidCount = book_.askCount = 0;
-                OnLevels(packet.GetTag("DATA"));
+                OnLevels(packet.GetTag(ov::tag::DATA));
                 Continue(false);
                 sampled = {{ov::ParseDecimalInt32(book_.timeText), book_.quote.stot, book_.quote.btot}};
             } else if (res == u"CPRC") {
                 OnTrade(packet);
             } else if (res == u"JHO") {
-                book_.jhoText = packet.GetTag("DATA");
+                book_.jhoText = packet.GetTag(ov::tag::DATA);
                 if (!book_.jhoText.empty())
                     OnAfterHours(book_.jhoText);
             } else if (res == u"UHO") {
-                book_.uhoText = packet.GetTag("DATA");
+                book_.uhoText = packet.GetTag(ov::tag::DATA);
             } else if (res == u"YK") {
-                book_.ykText = packet.GetTag("DATA");
+                book_.ykText = packet.GetTag(ov::tag::DATA);
             } else {
                 return;
             }
@@ -182,16 +183,16 @@ void OrderBookModel::OnPacket(const ov::Packet& packet)
 void OrderBookModel::OnSnapshot(const ov::Packet& p)
 {
     BookSnapshot& b = book_;
-    b.code = p.GetTag("SHCODE");
+    b.code = p.GetTag(ov::tag::SHCODE);
     b.todayText = Ascii("%d", hub_.TradingDate());
 
     b.master = hub_.FindStock(b.code);
     if (b.master)
-        b.basePrice = int(b.master->GetTagInt64("KPRC", 0));
+        b.basePrice = int(b.master->GetTagInt64(ov::tag::KPRC, 0));
 
     b.quote = ov::CPKT();
     b.quote.stkcd = std::string(b.code.begin(), b.code.end());
-    b.quote.ParseFields(p.GetTag("CPKT"), u'|');
+    b.quote.ParseFields(p.GetTag(ov::tag::CPKT), u'|');
 
     // The base is the previous close the quote implies; a quote without a price implies none,
     // and then the master keeps its base and limits.
@@ -205,16 +206,16 @@ void OrderBookModel::OnSnapshot(const ov::Packet& p)
         const int lower = ov::RoundToTick(int(double(base) - double(base) * 0.3), market, etf);
         if (b.master) {
             auto entry = std::make_shared<ov::Packet>(*b.master);
-            entry->SetTagInt64("KPRC", base);
-            entry->SetTagInt64("UPLMTPRICE", upper);
-            entry->SetTagInt64("DNLMTPRICE", lower);
+            entry->SetTagInt64(ov::tag::KPRC, base);
+            entry->SetTagInt64(ov::tag::UPLMTPRICE, upper);
+            entry->SetTagInt64(ov::tag::DNLMTPRICE, lower);
             heldMaster_ = std::exchange(b.master, std::move(entry));
             newMaster_ = b.master;
         }
     }
 
     levelMap_.clear();
-    EachLine(p.GetTag("HMAP"), [&](std::u16string_view line) {
+    EachLine(p.GetTag(ov::tag::HMAP), [&](std::u16string_view line) {
         if (line.size() <= 10)
             return;
         ov::HOGA level;
@@ -224,13 +225,13 @@ void OrderBookModel::OnSnapshot(const ov::Packet& p)
 
     b.maxQty = b.bidCount = b.askCount = 0;
     b.timeText = Ascii("%06d", b.quote.time);
-    OnLevels(p.GetTag("HPKT"));
+    OnLevels(p.GetTag(ov::tag::HPKT));
     b.bidTotalChange = b.askTotalChange = 0;
     Continue(true);
 
     // The relay may send a whole day of trades; the list shows the latest, as the live feed does.
     fills_.clear();
-    EachLine(p.GetTag("CMAP"), [&](std::u16string_view line) {
+    EachLine(p.GetTag(ov::tag::CMAP), [&](std::u16string_view line) {
         if (line.empty() || fills_.size() >= BookSnapshot::kMaxFills)
             return;
         ov::CPKT trade;
@@ -246,14 +247,14 @@ void OrderBookModel::OnSnapshot(const ov::Packet& p)
     }
     b.fills = std::make_shared<const std::vector<ov::grid::RowPtr>>(fills_);
 
-    b.ykText = p.GetTag("YK");
-    b.uhoText = p.GetTag("UHO");
-    b.jhoText = p.GetTag("JHO");
+    b.ykText = p.GetTag(ov::tag::YK);
+    b.uhoText = p.GetTag(ov::tag::UHO);
+    b.jhoText = p.GetTag(ov::tag::JHO);
     // Another stock's after-hours totals are not this one's.
     b.ahBidQty = b.ahAskQty = b.ahBidChange = b.ahAskChange = 0;
     if (!b.jhoText.empty())
         OnAfterHours(b.jhoText);
-    b.name = b.master ? b.master->GetTag("HNAME") : p.GetTag("HNAME");
+    b.name = b.master ? b.master->GetTag(ov::tag::HNAME) : p.GetTag(ov::tag::HNAME);
 }
 
 void OrderBookModel::OnLevels(std::u16string_view line)
@@ -396,7 +397,7 @@ void OrderBookModel::ApplyMasterName(ov::Packet& snapshot, const ov::Packet* mas
 {
     if (!master || snapshot.GetText().find(u"</PKT>") == std::u16string::npos)
         return;
-    snapshot.SetFreeTag("HNAME", master->GetTag("HNAME"));
+    snapshot.SetFreeTag(ov::tag::HNAME, master->GetTag(ov::tag::HNAME));
 }
 
 }  // namespace ovui

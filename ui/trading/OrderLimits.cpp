@@ -6,6 +6,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 
 namespace ovui {
 namespace {
@@ -20,9 +21,9 @@ bool Blank(std::u16string_view text)
 
 int TickOf(std::int64_t price, const ov::Packet& stock)
 {
-    if (stock.GetTagInt64("ETFGUBUN", 0) > 0)
+    if (stock.GetTagInt64(ov::tag::ETFGUBUN, 0) > 0)
         return 5;
-    return ov::GetTickSize(static_cast<int>(price), static_cast<int>(stock.GetTagInt64("MARKET", 0)));
+    return ov::GetTickSize(static_cast<int>(price), static_cast<int>(stock.GetTagInt64(ov::tag::MARKET, 0)));
 }
 
 }  // namespace
@@ -71,8 +72,8 @@ bool OnTick(std::int64_t price, const ov::Packet& stock)
 
 std::u16string PriceRefusal(std::int64_t price, const ov::Packet& stock)
 {
-    const std::int64_t upper = stock.GetTagInt64("UPLMTPRICE", 0);
-    const std::int64_t lower = stock.GetTagInt64("DNLMTPRICE", 0);
+    const std::int64_t upper = stock.GetTagInt64(ov::tag::UPLMTPRICE, 0);
+    const std::int64_t lower = stock.GetTagInt64(ov::tag::DNLMTPRICE, 0);
     if (upper != 0 || lower != 0) {
         if (price > upper)
             return u"가격범위를 초과했습니다.";

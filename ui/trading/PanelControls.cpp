@@ -10,21 +10,22 @@
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CImageList.h"
 #include "common/ui/COVCheckbox.h"
-#include "common/ui/CommaText.h"
-#include "common/ui/CommonResources.h"
-#include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
+#include "common/ui/CommaText.h"
+#include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/text/QtText.h"
+#include "ui/charts/ChartGeometry.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
 #include "ui/trading/OrderLimits.h"
-#include "ui/charts/ChartGeometry.h"
-#include "platform/text/QtText.h"
 
 namespace ovui {
 
@@ -88,11 +89,11 @@ std::int64_t StepOrderPrice(const ov::Packet& stock, std::int64_t price, std::in
         price = quote;
     if (price == 0)
         return 0;
-    const int tick = stock.GetTagInt64("ETFGUBUN", 0) >= 1
+    const int tick = stock.GetTagInt64(ov::tag::ETFGUBUN, 0) >= 1
                          ? 5
                          : ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)),
-                                           static_cast<int>(stock.GetTagInt64("MARKET", 0)));
-    const std::int64_t up = stock.GetTagInt64("UPLMTPRICE", 0), down = stock.GetTagInt64("DNLMTPRICE", 0);
+                                           static_cast<int>(stock.GetTagInt64(ov::tag::MARKET, 0)));
+    const std::int64_t up = stock.GetTagInt64(ov::tag::UPLMTPRICE, 0), down = stock.GetTagInt64(ov::tag::DNLMTPRICE, 0);
     return direction > 0 ? std::min(price + tick, up > 0 ? up : INT64_MAX) : std::max(price - tick, down);
 }
 
@@ -110,7 +111,7 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
 {
     PanelStockCheck c;
     const std::u16string code(codeText);
-    if (stock && code == stock->GetTag("SHCODE") && nameText == stock->GetTag("HNAME")) {
+    if (stock && code == stock->GetTag(ov::tag::SHCODE) && nameText == stock->GetTag(ov::tag::HNAME)) {
         c.shown = true;
         return c;
     }
@@ -156,7 +157,7 @@ std::optional<CJanData> PanelHolding(OrderEntryLink& link, const ov::Packet* sto
 {
     if (!stock)
         return std::nullopt;
-    const std::u16string code = stock->GetTag("SHCODE");
+    const std::u16string code = stock->GetTag(ov::tag::SHCODE);
     std::optional<CJanData> chosen = link.Quote().holding;
     if (chosen && chosen->code != code)
         chosen.reset();
@@ -185,7 +186,7 @@ std::optional<double> HoldingRate(const CJanData& holding, OrderEntryLink& link)
 void ReadTradingRecords(OrderEntryLink& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
                         std::optional<CMMData>& closeTrade)
 {
-    const std::u16string code = stock ? stock->GetTag("SHCODE") : std::u16string();
+    const std::u16string code = stock ? stock->GetTag(ov::tag::SHCODE) : std::u16string();
     autoTrade = stock ? link.AutoTrade(code) : std::nullopt;
     closeTrade = stock ? link.CloseTrade(code) : std::nullopt;
 }
@@ -243,8 +244,8 @@ void KeepPriceSeparators(QLineEdit* field)
 void SayOrderError(OrderEntryLink& link, QWidget* panel, const std::u16string& text)
 {
     ov::Packet p(ov::kind::kConfirmOnly);
-    p.SetFreeTag("MSG", text);
-    p.SetFreeTag("TIT", u"주문에러");
+    p.SetFreeTag(ov::tag::MSG, text);
+    p.SetFreeTag(ov::tag::TIT, u"주문에러");
     link.Message(p, panel);
 }
 
@@ -255,8 +256,8 @@ void CarryOrderStep(const OrderStep& step, OrderEntryLink& link, QWidget* panel,
     case OrderStep::Kind::Message: {
         if (!step.text.empty()) {
             ov::Packet p(ov::kind::kConfirmOnly);
-            p.SetFreeTag("MSG", step.text);
-            p.SetFreeTag("TIT", step.title);
+            p.SetFreeTag(ov::tag::MSG, step.text);
+            p.SetFreeTag(ov::tag::TIT, step.title);
             link.Message(p, panel);
         }
         ov::COVEdit* focus = step.focus == OrderStep::Focus::Price      ? priceField
@@ -293,10 +294,10 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryLink& lin
     if (msg == ov::link::UM_OPEN_STOCK_SEARCH) {
         ov::Packet p(ov::kind::kPlain);
         const QPoint at = panel->mapToGlobal(codeField->geometry().topRight());
-        p.AddTagInt64("XX", at.x());
-        p.AddTagInt64("YY", at.y());
+        p.AddTagInt64(ov::tag::XX, at.x());
+        p.AddTagInt64(ov::tag::YY, at.y());
         if (link.StockSearch(p, panel) == 1)
-            if (auto master = link.FindStock(p.GetTag("SHCODE")))
+            if (auto master = link.FindStock(p.GetTag(ov::tag::SHCODE)))
                 ovp::Post<ov::picker::UmPickerSelect>(
                     self, 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
         return 0;
@@ -327,11 +328,11 @@ void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<con
 
 int RunQuantityPopup(QWidget* panel, const QWidget* anchor, ov::Packet& answer)
 {
-    answer.AddTagInt64("WW", 556);
-    answer.AddTagInt64("HH", 242);
+    answer.AddTagInt64(ov::tag::WW, 556);
+    answer.AddTagInt64(ov::tag::HH, 242);
     const QPoint at = panel->mapToGlobal(anchor->geometry().topRight());
-    answer.AddTagInt64("XX", at.x());
-    answer.AddTagInt64("YY", at.y());
+    answer.AddTagInt64(ov::tag::XX, at.x());
+    answer.AddTagInt64(ov::tag::YY, at.y());
     CPopJU picker;
     return picker.DoModalPacket(answer, panel, false);
 }
@@ -340,19 +341,19 @@ std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor,
                                           const ov::Packet& stock, std::int64_t quote)
 {
     ov::Packet p(ov::kind::kPlain);
-    p.AddTag("TIT", std::u16string(title));
+    p.AddTag(ov::tag::TIT, std::u16string(title));
     for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
         p.AddTag(key, ov::Packet::FreeText(stock.GetTag(key)));
     p.AddTagInt64("현재가", quote);
-    p.AddTagInt64("WW", 210);
-    p.AddTagInt64("HH", 310);
+    p.AddTagInt64(ov::tag::WW, 210);
+    p.AddTagInt64(ov::tag::HH, 310);
     const QPoint at = panel->mapToGlobal(anchor->geometry().topLeft());
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", std::max(10, at.y() - 155));
+    p.AddTagInt64(ov::tag::XX, at.x());
+    p.AddTagInt64(ov::tag::YY, std::max(10, at.y() - 155));
     CPopPrc picker;
     if (picker.DoModalPacket(p, panel, false) != 1)
         return std::nullopt;
-    return p.GetTagInt64("VV", 0);
+    return p.GetTagInt64(ov::tag::VV, 0);
 }
 
 void SetBadgeImages(ov::grid::COVListCtrl& list)

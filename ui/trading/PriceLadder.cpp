@@ -2,6 +2,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/MarketColors.h"
 
 namespace ovui {
@@ -17,7 +18,7 @@ std::int64_t Key(const ov::Packet& p, const char* key)
 PriceLadder BuildPriceLadder(const ov::Packet& request)
 {
     PriceLadder ladder;
-    const std::u16string title = request.GetTag("TIT");
+    const std::u16string title = request.GetTag(ov::tag::TIT);
     const std::int64_t base = Key(request, "KPRC");
     const std::int64_t upper = Key(request, "UPLMTPRICE");
     const std::int64_t lower = Key(request, "DNLMTPRICE");

@@ -2,6 +2,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -45,7 +46,7 @@ bool SendsPrice(std::u16string_view hocode)
 // The order is the panel's only while it belongs to the panel's stock.
 bool OrderOfStock(const ModifyContext& ctx)
 {
-    return ctx.order && ctx.stock && ctx.order->Text(0) == ctx.stock->GetTag("SHCODE");
+    return ctx.order && ctx.stock && ctx.order->Text(0) == ctx.stock->GetTag(ov::tag::SHCODE);
 }
 
 }  // namespace
@@ -79,30 +80,30 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
             return Message(kOrderError, priceRead.refusal, OrderStep::Focus::Price);
     }
     ov::Packet p(ov::kind::kOrderCommand);
-    p.AddTagInt64("IDX", ov::command::kSell);
-    p.AddTagInt64("WW", 510);
-    p.AddTagInt64("HH", 330);
-    p.AddTag("TIT", u"매도주문확인");
+    p.AddTagInt64(ov::tag::IDX, ov::command::kSell);
+    p.AddTagInt64(ov::tag::WW, 510);
+    p.AddTagInt64(ov::tag::HH, 330);
+    p.AddTag(ov::tag::TIT, u"매도주문확인");
     const std::int64_t qty = qtyRead.value;
-    p.AddTagInt64("QTY", qty);
+    p.AddTagInt64(ov::tag::QTY, qty);
     const bool repayChosen = in.repayRow >= 0 && in.repayRow < static_cast<int>(std::size(kRepayTypes));
     if (in.credit) {
         if (repayChosen)
-            p.AddTag("SINCODE", kRepayTypes[in.repayRow].sincode);
+            p.AddTag(ov::tag::SINCODE, kRepayTypes[in.repayRow].sincode);
         if (!in.loanDateText.empty())
-            p.AddTag("LOANDT", ov::Packet::FreeText(in.loanDateText));
+            p.AddTag(ov::tag::LOANDT, ov::Packet::FreeText(in.loanDateText));
     } else {
-        p.AddTag("SINCODE", u"000");
+        p.AddTag(ov::tag::SINCODE, u"000");
     }
     if (!hocode.empty())
-        p.AddTag("HOCODE", hocode);
+        p.AddTag(ov::tag::HOCODE, hocode);
     const std::int64_t price = priceRead.value;
     if (SendsPrice(hocode))
-        p.AddTagInt64("PRC", price);
-    p.AddTag("HOCODE_NM", PriceTypeName(hocode));
+        p.AddTagInt64(ov::tag::PRC, price);
+    p.AddTag(ov::tag::HOCODE_NM, PriceTypeName(hocode));
     CopyFromStock(p, *ctx.stock, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN"});
-    p.AddTagInt64("CPRC", ctx.currentPrice);
-    p.AddTagInt64("HOPRC", ctx.bestBid);
+    p.AddTagInt64(ov::tag::CPRC, ctx.currentPrice);
+    p.AddTagInt64(ov::tag::HOPRC, ctx.bestBid);
 
     // A quantity at or below 0 (a sign typed) is refused as 0 is: the field is chosen again.
     if (qty <= 0)
@@ -120,7 +121,8 @@ OrderStep SellOnOrder(const SellInputs& in, const SellContext& ctx)
         if (std::u16string why = PriceRefusal(price, *ctx.stock); !why.empty())
             return Message(kOrderError, std::move(why), OrderStep::Focus::Price);
     }
-    const std::u16string key = BalanceKey(p.GetTag("SHCODE"), static_cast<int>(p.GetTagInt64("LOANDT", 0)));
+    const std::u16string key =
+        BalanceKey(p.GetTag(ov::tag::SHCODE), static_cast<int>(p.GetTagInt64(ov::tag::LOANDT, 0)));
     const auto found = ctx.balances.find(key);
     if (found == ctx.balances.end() || key != ctx.holding->Key())
         return Message(kOrderError, kNotHeld, OrderStep::Focus::None);
@@ -132,22 +134,22 @@ OrderStep CancelOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
     if (!OrderOfStock(ctx))
         return {};
     ov::Packet p(ov::kind::kOrderCommand);
-    p.AddTagInt64("IDX", ov::command::kCancel);
-    p.AddTag("ODRNO", ov::Packet::FreeText(ctx.order->Text(1)));
-    p.AddTag("SHCODE", ov::Packet::FreeText(ctx.stock->GetTag("SHCODE")));
+    p.AddTagInt64(ov::tag::IDX, ov::command::kCancel);
+    p.AddTag(ov::tag::ODRNO, ov::Packet::FreeText(ctx.order->Text(1)));
+    p.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(ctx.stock->GetTag(ov::tag::SHCODE)));
     const FieldValue qtyRead = ReadQuantity(in.qtyText);
     if (!qtyRead.refusal.empty())
         return Message(kProduct, qtyRead.refusal, OrderStep::Focus::Quantity);
     const std::int64_t qty = qtyRead.value;
-    p.AddTagInt64("QTY", qty);
-    p.AddTag("ORDGB", ov::Packet::FreeText(ctx.order->Text(2)));
+    p.AddTagInt64(ov::tag::QTY, qty);
+    p.AddTag(ov::tag::ORDGB, ov::Packet::FreeText(ctx.order->Text(2)));
     // Above the unfilled quantity is sent as typed; at or below 0 is not a quantity.
     if (qty <= 0)
         return Message(kProduct, u"취소할 수량을 입력하세요!", OrderStep::Focus::Quantity);
-    if ((ctx.settings ? ctx.settings->GetTagInt64("CANCLECF", 1) : 1) == 1) {
-        p.AddTagInt64("WW", 510);
-        p.AddTagInt64("HH", 330);
-        p.AddTag("TIT", u"주문취소확인");
+    if ((ctx.settings ? ctx.settings->GetTagInt64(ov::tag::CANCLECF, 1) : 1) == 1) {
+        p.AddTagInt64(ov::tag::WW, 510);
+        p.AddTagInt64(ov::tag::HH, 330);
+        p.AddTag(ov::tag::TIT, u"주문취소확인");
         CopyFromStock(p, *ctx.stock, {"HNAME", "MARKET", "ETFGUBUN"});
     }
     return ConfirmOrSend(std::move(p), ctx.settings, "CANCLECF");
@@ -158,26 +160,26 @@ OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
     if (!OrderOfStock(ctx))
         return {};
     ov::Packet p(ov::kind::kOrderCommand);
-    p.AddTagInt64("IDX", ov::command::kModify);
-    p.AddTag("ODRNO", ov::Packet::FreeText(ctx.order->Text(1)));
-    p.AddTag("SHCODE", ov::Packet::FreeText(ctx.stock->GetTag("SHCODE")));
-    p.AddTag("ORDGB", ov::Packet::FreeText(ctx.order->Text(2)));
+    p.AddTagInt64(ov::tag::IDX, ov::command::kModify);
+    p.AddTag(ov::tag::ODRNO, ov::Packet::FreeText(ctx.order->Text(1)));
+    p.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(ctx.stock->GetTag(ov::tag::SHCODE)));
+    p.AddTag(ov::tag::ORDGB, ov::Packet::FreeText(ctx.order->Text(2)));
     const FieldValue qtyRead = ReadQuantity(in.qtyText);
     if (!qtyRead.refusal.empty())
         return Message(kProduct, qtyRead.refusal, OrderStep::Focus::Quantity);
     const std::int64_t qty = qtyRead.value;
-    p.AddTagInt64("QTY", qty);
+    p.AddTagInt64(ov::tag::QTY, qty);
     std::int64_t price = 0;
     if (in.marketBox) {
-        p.AddTag("HOCODE", u"03");
-        p.AddTagInt64("PRC", 0);
+        p.AddTag(ov::tag::HOCODE, u"03");
+        p.AddTagInt64(ov::tag::PRC, 0);
     } else {
         const FieldValue priceRead = ReadPrice(in.priceText);
         if (!priceRead.refusal.empty())
             return Message(kProduct, priceRead.refusal, OrderStep::Focus::Price);
         price = priceRead.value;
-        p.AddTag("HOCODE", ov::Packet::FreeText(ctx.order->Text(11)));
-        p.AddTagInt64("PRC", price);
+        p.AddTag(ov::tag::HOCODE, ov::Packet::FreeText(ctx.order->Text(11)));
+        p.AddTagInt64(ov::tag::PRC, price);
     }
     if (price == ctx.order->Int64(4))
         return Message(kProduct, u"정정가격이 원주문가격과 같습니다.!\n수량정정시에는 주문취소를 사용하십시요!",
@@ -192,11 +194,11 @@ OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
         if (std::u16string why = PriceRefusal(price, *ctx.stock); !why.empty())
             return Message(kProduct, std::move(why), OrderStep::Focus::Price);
     }
-    p.AddTag("BS", ov::Packet::FreeText(ctx.order->Text(2)));
-    if ((ctx.settings ? ctx.settings->GetTagInt64("MODIFYCF", 1) : 1) == 1) {
-        p.AddTagInt64("WW", 510);
-        p.AddTagInt64("HH", 330);
-        p.AddTag("TIT", u"주문정정확인");
+    p.AddTag(ov::tag::BS, ov::Packet::FreeText(ctx.order->Text(2)));
+    if ((ctx.settings ? ctx.settings->GetTagInt64(ov::tag::MODIFYCF, 1) : 1) == 1) {
+        p.AddTagInt64(ov::tag::WW, 510);
+        p.AddTagInt64(ov::tag::HH, 330);
+        p.AddTag(ov::tag::TIT, u"주문정정확인");
         CopyFromStock(p, *ctx.stock, {"HNAME", "MARKET", "ETFGUBUN"});
     }
     return ConfirmOrSend(std::move(p), ctx.settings, "MODIFYCF");

@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CommaText.h"
 #include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -200,7 +201,7 @@ void CHoga20::paintEvent(QPaintEvent*)
 
     // The side panel beside the bids' upper half: the day's figures and the reference data.
     static const char* const labels[] = {"시가", "고가", "저가", "기준가", "상한가", "하한가", "", "PER", "PBR", "ROE"};
-    const bool ours = s.info.GetTagView("SHCODE") == std::u16string_view(s.code) && !s.code.empty();
+    const bool ours = s.info.GetTagView(ov::tag::SHCODE) == std::u16string_view(s.code) && !s.code.empty();
     for (int i = 0; i < 10; ++i) {
         const int y = kRow * (10 + i);
         p.fillRect(QRect(341, y, 239, kRow), i % 2 == 0 ? QColor(248, 248, 248) : QColor(Qt::white));
@@ -225,21 +226,21 @@ void CHoga20::paintEvent(QPaintEvent*)
             value = ov::Commas(base);
             break;
         case 4:
-            value = ov::Commas(s.info.GetTagInt64("UPLMTPRICE", 0));
+            value = ov::Commas(s.info.GetTagInt64(ov::tag::UPLMTPRICE, 0));
             colour = ov::colors::kRise;
             break;
         case 5:
-            value = ov::Commas(s.info.GetTagInt64("DNLMTPRICE", 0));
+            value = ov::Commas(s.info.GetTagInt64(ov::tag::DNLMTPRICE, 0));
             colour = ov::colors::kFall;
             break;
         case 7:
-            value = ovp::ToQString(s.info.GetTag("PER"));
+            value = ovp::ToQString(s.info.GetTag(ov::tag::PER));
             break;
         case 8:
-            value = ovp::ToQString(s.info.GetTag("PBR"));
+            value = ovp::ToQString(s.info.GetTag(ov::tag::PBR));
             break;
         case 9:
-            value = ovp::ToQString(s.info.GetTag("ROE"));
+            value = ovp::ToQString(s.info.GetTag(ov::tag::ROE));
             break;
         default:
             break;

@@ -10,6 +10,7 @@
 #include "common/link/WindowMessages.h"
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CMyTitleBar.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/training/COV3ChildView.h"
@@ -55,7 +56,7 @@ QRect COV3Frame::FrameRect(const QRect& desktop)
 
 void COV3Frame::OnQLMResult(const ov::Packet& p)
 {
-    if (p.GetGBN() == ov::kind::kPractice && p.GetTagInt64("IDX", 0) == ov::practice::kList)
+    if (p.GetGBN() == ov::kind::kPractice && p.GetTagInt64(ov::tag::IDX, 0) == ov::practice::kList)
         view_->Refresh();
 }
 

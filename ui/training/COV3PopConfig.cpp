@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
@@ -40,7 +41,7 @@ void COV3PopConfig::Command(int id)
             edit_->selectAll();
             return;
         }
-        packet->SetTagInt64("GAMEMONEY", *money);
+        packet->SetTagInt64(ov::tag::GAMEMONEY, *money);
         EndOK();
     } else if (id == kCancelId) {
         EndCancel();
@@ -64,7 +65,7 @@ void COV3PopConfig::paintEvent(QPaintEvent* e)
     CBasePopWnd::paintEvent(e);
     QPainter p(this);
     p.fillRect(QRect(1, kCaptionHeight, width() - 2, height() - kCaptionHeight - 1), Qt::white);
-    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag("TIT")) : QString());
+    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag(ov::tag::TIT)) : QString());
     DrawFormRow(p, width(), 26, 66, QStringLiteral("QLM 설정액"), titleFont);
     DrawEditFrame(p, edit_, kEditFrame);
     p.setPen(kFormText);

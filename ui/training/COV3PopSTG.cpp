@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
@@ -120,7 +121,7 @@ void COV3PopSTG::paintEvent(QPaintEvent* e)
     CBasePopWnd::paintEvent(e);
     QPainter p(this);
     p.fillRect(QRect(1, kCaptionHeight, width() - 2, height() - kCaptionHeight - 1), Qt::white);
-    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag("TIT")) : QString());
+    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag(ov::tag::TIT)) : QString());
     DrawFormRow(p, width(), kNameTop, kTypeTop, QStringLiteral("종목명"), titleFont);
     DrawFormRow(p, width(), kTypeTop, kFlagTop, QStringLiteral("매매타입"), titleFont);
     DrawFormRow(p, width(), kFlagTop, kFormBottom, QStringLiteral("자동제거"), titleFont);
@@ -130,14 +131,14 @@ void COV3PopSTG::paintEvent(QPaintEvent* e)
     if (packet) {
         p.setFont(titleFont);
         p.setPen(kFormText);
-        const QString name = QString::fromStdU16String(packet->GetTag("HNAME"));
+        const QString name = QString::fromStdU16String(packet->GetTag(ov::tag::HNAME));
         const QRect nameRect(x, kNameTop, width() - x - 8, kTypeTop - kNameTop);
         p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
         const int after = x + p.fontMetrics().horizontalAdvance(name);
         p.setFont(gui);
         p.setPen(QColor(128, 128, 128));
         p.drawText(QRect(after, kNameTop, width() - after - 8, kTypeTop - kNameTop), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral(" ") + QString::fromStdU16String(packet->GetTag("SHCODE")));
+                   QStringLiteral(" ") + QString::fromStdU16String(packet->GetTag(ov::tag::SHCODE)));
     }
     static const char16_t* const kHelp[3][2] = {
         {u"Quick Lesson Mode 이 알아서", u"적절한 시점에 매매를 하게끔 하는 설정입니다."},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QUrlQuery>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/MarketColors.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/log/Log.h"
@@ -65,7 +66,8 @@ std::uint64_t CPlayLoadWnd::RequestDay(const ov::Packet& request)
     beats_ = 0;
     beat_.start();
     update();
-    const QUrl url = DayUrl(origin_, request.GetTag("SHCODE"), request.GetTag("MARKET"), request.GetTag("YMD"));
+    const QUrl url =
+        DayUrl(origin_, request.GetTag(ov::tag::SHCODE), request.GetTag(ov::tag::MARKET), request.GetTag(ov::tag::YMD));
     request_ = http_->get(
         url, QString(),
         [this, tag](ovp::HttpResponse r) {

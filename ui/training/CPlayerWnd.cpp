@@ -7,6 +7,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/CommaText.h"
 #include "common/ui/CommonResources.h"
@@ -114,7 +115,7 @@ ovp::LRESULT CPlayerWnd::WindowProc(ovp::UINT msg, ovp::WPARAM w, ovp::LPARAM l)
 void CPlayerWnd::SelectStock(const ov::Packet& stock)
 {
     clock_.NewStock();
-    code_ = stock.GetTag("SHCODE");
+    code_ = stock.GetTag(ov::tag::SHCODE);
     book_.SetCode(code_);
     dayChart_->SetCode(code_);
     minuteChart_->SetCode(code_);
@@ -122,7 +123,7 @@ void CPlayerWnd::SelectStock(const ov::Packet& stock)
     relayDays_.clear();
     chartDay_.reset();
     ShowCharts(true);
-    for (auto [picker, text] : {std::pair{codePicker_, code_}, std::pair{namePicker_, stock.GetTag("HNAME")}}) {
+    for (auto [picker, text] : {std::pair{codePicker_, code_}, std::pair{namePicker_, stock.GetTag(ov::tag::HNAME)}}) {
         QLineEdit* edit = picker->Edit();
         const bool blocked = edit->blockSignals(true);  // showing is not typing: no drop list
         edit->setText(ovp::ToQString(text));
@@ -132,9 +133,9 @@ void CPlayerWnd::SelectStock(const ov::Packet& stock)
     namePicker_->show();
     // The reference data of the stock before stays with it: a new stock starts from its own.
     info_ = ov::Packet(ov::kind::kPlain);
-    info_.SetTag("SHCODE", code_);
-    info_.SetTag("HNAME", stock.GetTag("HNAME"));
-    info_.SetTag("MARKET", stock.GetTag("MARKET"));
+    info_.SetTag(ov::tag::SHCODE, code_);
+    info_.SetTag(ov::tag::HNAME, stock.GetTag(ov::tag::HNAME));
+    info_.SetTag(ov::tag::MARKET, stock.GetTag(ov::tag::MARKET));
     basePrice_ = 0;
     book_.SetInfo(info_);
     RequestDay(true);
@@ -145,7 +146,7 @@ void CPlayerWnd::PickStock(const ov::Packet& stock)
     // The code picker chooses again at the release of the key that completed the code (and of
     // any key while a whole code stands in it): the stock shown, or on its way, stays as it is.
     // After a failed download the same stock loads again.
-    if (stock.GetTag("SHCODE") == code_ && (clock_.Ready() || loader_->CurrentState() != CPlayLoadWnd::kIdle))
+    if (stock.GetTag(ov::tag::SHCODE) == code_ && (clock_.Ready() || loader_->CurrentState() != CPlayLoadWnd::kIdle))
         return;
     SelectStock(stock);
 }
@@ -164,9 +165,9 @@ void CPlayerWnd::RequestDay(bool withCharts)
     const std::u16string ymd = ctrl_->DayText(today);
     requestedYmd_ = ovp::ToQString(ymd).toInt();
     ov::Packet request(ov::kind::kReplayDay);
-    request.AddTag("SHCODE", code_);
-    request.AddTag("MARKET", info_.GetTag("MARKET"));
-    request.AddTag("YMD", ymd);
+    request.AddTag(ov::tag::SHCODE, code_);
+    request.AddTag(ov::tag::MARKET, info_.GetTag(ov::tag::MARKET));
+    request.AddTag(ov::tag::YMD, ymd);
     loader_->RequestDay(request);
     if (withCharts && ymd == QString::number(today).toStdU16String()) {
         if (auto master = host_.FindStock(code_)) {
@@ -177,19 +178,19 @@ void CPlayerWnd::RequestDay(bool withCharts)
             update();
         }
     }
-    request.AddTag("SOC", u"1");
-    request.AddTag("NODATA", u"1");
+    request.AddTag(ov::tag::SOC, u"1");
+    request.AddTag(ov::tag::NODATA, u"1");
     host_.SendToRelay(request);
     if (!withCharts)
         return;
     // Only the days before the replayed one are the relay's; the replayed day's own bars, the
     // day's and the minutes', come from its download (the relay's minutes are the live today's).
     ov::Packet ask(ov::kind::kChartData);
-    ask.AddTag("STKCD", code_);
+    ask.AddTag(ov::tag::STKCD, code_);
     const std::string period = dayChart_->Period();
-    ask.AddTag("TM", std::u16string(period.begin(), period.end()));
-    ask.AddTagInt64("CHART_ID", kDayChartId);
-    ask.AddTagInt64("CNT", period == "D" || period == "m1" ? 1200 : 400);
+    ask.AddTag(ov::tag::TM, std::u16string(period.begin(), period.end()));
+    ask.AddTagInt64(ov::tag::CHART_ID, kDayChartId);
+    ask.AddTagInt64(ov::tag::CNT, period == "D" || period == "m1" ? 1200 : 400);
     host_.SendToRelay(ask);
 }
 
@@ -213,27 +214,28 @@ void CPlayerWnd::OnPacket(int kind, const ov::Packet& packet)
     if (ov::ToInt(packet.GetGBN()) != kind)
         return;
     // Replies about another stock (an earlier choice's) are not this stock's.
-    const std::u16string code = packet.GetTag("SHCODE", code_);
+    const std::u16string code = packet.GetTag(ov::tag::SHCODE, code_);
     switch (kind) {
     case ov::ToInt(ov::kind::kReplayDay):
         if (code == code_)
-            book_.SetMemo(packet.GetTag("SOC"));
+            book_.SetMemo(packet.GetTag(ov::tag::SOC));
         break;
     case ov::ToInt(ov::kind::kReplayData):
-        if (packet.GetTagView("SHCODE") == std::u16string_view(code_))
+        if (packet.GetTagView(ov::tag::SHCODE) == std::u16string_view(code_))
             TakeInfo(packet);
         break;
     case ov::ToInt(ov::kind::kChartData): {
-        const std::int64_t id = packet.GetTagInt64("CHART_ID", 0);
+        const std::int64_t id = packet.GetTagInt64(ov::tag::CHART_ID, 0);
         charts::COVChartWnd* chart = id == kDayChartId ? dayChart_ : id == kMinuteChartId ? minuteChart_ : nullptr;
-        if (chart == nullptr || packet.GetTag("STKCD", code_) != code_)
+        if (chart == nullptr || packet.GetTag(ov::tag::STKCD, code_) != code_)
             break;
-        const std::string tm = ovp::ToQString(packet.GetTag("TM")).toStdString();
+        const std::string tm = ovp::ToQString(packet.GetTag(ov::tag::TM)).toStdString();
         if (chart == dayChart_ && tm == "D") {
-            relayDays_ = host_.DecodeData(packet.GetTagView("DATA"));
+            relayDays_ = host_.DecodeData(packet.GetTagView(ov::tag::DATA));
         } else if (!(chart == minuteChart_ && !tm.empty() && tm[0] == 'm')) {
             // A week or month the user asked for: the relay's, as it has them.
-            chart->Model()->SetChartData(host_.DecodeData(packet.GetTagView("DATA")), packet.GetTag("CPKT"), tm);
+            chart->Model()->SetChartData(host_.DecodeData(packet.GetTagView(ov::tag::DATA)),
+                                         packet.GetTag(ov::tag::CPKT), tm);
             break;
         }
         // Days and minutes are the replayed day's own (the relay's minutes are the live today's).
@@ -373,7 +375,7 @@ void CPlayerWnd::paintEvent(QPaintEvent*)
     const QString rate = charts::Fixed(q.changeRate, 2);
     text((q.changeRate > 0 ? QStringLiteral("+") : QString()) + rate + QStringLiteral("%"), signColour, 12);
     text(ov::Commas(q.volume), ov::colors::kEven, 12);
-    const std::int64_t previous = info_.GetTagInt64("JNILVOL", 0);
+    const std::int64_t previous = info_.GetTagInt64(ov::tag::JNILVOL, 0);
     if (previous > 0)
         text(ovp::ToQString(ov::FormatFixed2(q.volume * 100.0 / previous, false)) + QStringLiteral("％"),
              QColor(128, 128, 128), 0);

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVComboBox.h"
 #include "common/ui/COVEdit.h"
@@ -175,7 +176,7 @@ void CPopTrainingSTG::paintEvent(QPaintEvent* e)
     CBasePopWnd::paintEvent(e);
     QPainter p(this);
     p.fillRect(QRect(1, kCaptionHeight, width() - 2, height() - kCaptionHeight - 1), kBody);
-    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag("TIT")) : QString());
+    DrawCaption(p, packet ? QString::fromStdU16String(packet->GetTag(ov::tag::TIT)) : QString());
     p.setFont(titleFont);
     p.setPen(kLabel);
     struct Label {

@@ -9,11 +9,12 @@
 
 #include "common/charts/CChartSeries.h"
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CMyTitleBar.h"
 #include "ui/training/CTrainingTopBar.h"
+#include "ui/training/CTrainingWnd.h"
 #include "ui/training/FramePlacement.h"
 #include "ui/training/TrainingFrameMessages.h"
-#include "ui/training/CTrainingWnd.h"
 
 namespace ovui::training {
 
@@ -81,8 +82,8 @@ ovp::LRESULT CTrainingFrame::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::
 void CTrainingFrame::SendRequest(const ov::Packet& p)
 {
     Pending pending;
-    pending.random = p.GetTagInt64("TP", 0) == 1;
-    pending.code = p.GetTag("SHCODE");
+    pending.random = p.GetTagInt64(ov::tag::TP, 0) == 1;
+    pending.code = p.GetTag(ov::tag::SHCODE);
     pending_ = pending;
     link_.SendToRelay(p);
 }
@@ -90,7 +91,7 @@ void CTrainingFrame::SendRequest(const ov::Packet& p)
 void CTrainingFrame::OnDayListReply(const ov::Packet& reply)
 {
     // Only the answer to the request made: a random pick takes any stock, a chosen one its own.
-    if (!pending_ || (!pending_->random && reply.GetTag("SHCODE") != pending_->code))
+    if (!pending_ || (!pending_->random && reply.GetTag(ov::tag::SHCODE) != pending_->code))
         return;
     pending_.reset();
     body_->OnDayListReply(reply.GetText());
@@ -99,9 +100,9 @@ void CTrainingFrame::OnDayListReply(const ov::Packet& reply)
 
 void CTrainingFrame::OnCommand(const ov::Packet& p)
 {
-    const std::int64_t cmd = p.GetTagInt64("CMD", 0);
+    const std::int64_t cmd = p.GetTagInt64(ov::tag::CMD, 0);
     if (cmd == kCmdTool) {
-        body_->SetTool(static_cast<int>(p.GetTagInt64("TOOL", 0)));
+        body_->SetTool(static_cast<int>(p.GetTagInt64(ov::tag::TOOL, 0)));
         return;
     }
     if (cmd != kCmdAverages)

@@ -1,5 +1,7 @@
 #include "ui/training/CTrainingLogGridObj.h"
 
+#include "common/packet/PacketTags.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -27,7 +29,7 @@ void CTrainingLogGridObj::DrawRows(QPainter& dc)
                 const ov::Packet& row = (*List())[static_cast<std::size_t>(index)];
                 QColor ink = Qt::black;
                 if (c.key == "LOG") {
-                    const auto rgb = static_cast<std::uint32_t>(row.GetTagInt64("RGB", 0));
+                    const auto rgb = static_cast<std::uint32_t>(row.GetTagInt64(ov::tag::RGB, 0));
                     ink = QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
                 }
                 const QRect text = cell.adjusted(3, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "ui/training/CTrainingSummaryObj.h"
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/CommaText.h"
 #include "ui/training/TrainingColors.h"
 
@@ -26,7 +27,7 @@ std::int64_t CTrainingSummaryObj::TotalProfit() const
     std::int64_t sum = 0;
     if (rows_)
         for (const ov::Packet& r : *rows_)
-            sum += r.GetTagInt64("PROFIT", 0);
+            sum += r.GetTagInt64(ov::tag::PROFIT, 0);
     return sum;
 }
 
@@ -35,7 +36,7 @@ std::int64_t CTrainingSummaryObj::TotalDays() const
     std::int64_t sum = 0;
     if (rows_)
         for (const ov::Packet& r : *rows_)
-            sum += r.GetTagInt64("DAYS", 0);
+            sum += r.GetTagInt64(ov::tag::DAYS, 0);
     return sum;
 }
 
@@ -56,14 +57,14 @@ void CTrainingSummaryObj::DrawRows(QPainter& dc)
                 const ov::Packet& row = (*rows_)[static_cast<std::size_t>(index)];
                 const QColor plain = index == selected ? selTextColor : textColor;
                 if (c.key == "PROFIT") {
-                    const std::int64_t p = row.GetTagInt64("PROFIT", 0);
+                    const std::int64_t p = row.GetTagInt64(ov::tag::PROFIT, 0);
                     dc.setPen(ProfitColor(p));
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
                                 ::ov::Commas(p < 0 ? -p : p));
                 } else if (c.key == "DAYS") {
                     dc.setPen(plain);
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
-                                ::ov::Commas(row.GetTagInt64("DAYS", 0)));
+                                ::ov::Commas(row.GetTagInt64(ov::tag::DAYS, 0)));
                 } else {
                     dc.setPen(plain);
                     dc.drawText(cell.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, CellText(row, c));

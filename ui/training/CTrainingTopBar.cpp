@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/COVDateTimeCtrl.h"
@@ -111,8 +112,8 @@ void CTrainingTopBar::ShowStock(const std::u16string& code, const std::u16string
 
 void CTrainingTopBar::SetFromReply(const ov::Packet& reply)
 {
-    ShowStock(reply.GetTag("SHCODE"), reply.GetTag("HNAME"));
-    const QDate st = DateOf(reply.GetTagView("ST")), ed = DateOf(reply.GetTagView("ED"));
+    ShowStock(reply.GetTag(ov::tag::SHCODE), reply.GetTag(ov::tag::HNAME));
+    const QDate st = DateOf(reply.GetTagView(ov::tag::ST)), ed = DateOf(reply.GetTagView(ov::tag::ED));
     if (st.isValid())
         start_->setDate(st);
     if (ed.isValid())
@@ -159,10 +160,10 @@ ov::CBitButton& CTrainingTopBar::ToolButton(int id) const
 ov::Packet CTrainingTopBar::SetRequest() const
 {
     ov::Packet p(ov::kind::kTraining);
-    p.AddTagInt64("TP", 0);
-    p.AddTag("SHCODE", ov::Packet::FreeText(codePicker_->GetText().toStdU16String()));
-    p.AddTag("ST", StartDate().toString(QStringLiteral("yyyyMMdd")).toStdU16String());
-    p.AddTag("ED", EndDate().toString(QStringLiteral("yyyyMMdd")).toStdU16String());
+    p.AddTagInt64(ov::tag::TP, 0);
+    p.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(codePicker_->GetText().toStdU16String()));
+    p.AddTag(ov::tag::ST, StartDate().toString(QStringLiteral("yyyyMMdd")).toStdU16String());
+    p.AddTag(ov::tag::ED, EndDate().toString(QStringLiteral("yyyyMMdd")).toStdU16String());
     return p;
 }
 
@@ -174,9 +175,9 @@ void CTrainingTopBar::SendServer(const ov::Packet& p) const
 void CTrainingTopBar::SendCommand(int cmd, int tool) const
 {
     ov::Packet p(kCommandKind);
-    p.AddTagInt64("CMD", cmd);
+    p.AddTagInt64(ov::tag::CMD, cmd);
     if (cmd == kCmdTool)
-        p.AddTagInt64("TOOL", tool);
+        p.AddTagInt64(ov::tag::TOOL, tool);
     ovp::Send<FramePacket>(frame_, kFrameCommand, p);
 }
 
@@ -186,7 +187,7 @@ void CTrainingTopBar::OnCommand(int id)
         SendServer(SetRequest());
     } else if (id == kRandomId) {
         ov::Packet p(ov::kind::kTraining);
-        p.AddTagInt64("TP", 1);
+        p.AddTagInt64(ov::tag::TP, 1);
         SendServer(p);
     } else if (id >= kFirstAverageId && id < kFirstAverageId + 5) {
         SendCommand(kCmdAverages, 0);
@@ -210,7 +211,7 @@ ovp::LRESULT CTrainingTopBar::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp:
                  })
         .On<ov::picker::UmPickerSelect>([this](ovp::WPARAM, std::unique_ptr<ov::picker::PickedStock> picked) {
             if (picked->stock)
-                ShowStock(picked->stock->GetTag("SHCODE"), picked->stock->GetTag("HNAME"));
+                ShowStock(picked->stock->GetTag(ov::tag::SHCODE), picked->stock->GetTag(ov::tag::HNAME));
         })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/MarketColors.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/QtText.h"
@@ -210,7 +211,7 @@ void CTrainingWnd::OnTimer(int id)
 void CTrainingWnd::SendStartRequest()
 {
     ov::Packet p(ov::kind::kTraining);
-    p.AddTagInt64("TP", 1);
+    p.AddTagInt64(ov::tag::TP, 1);
     if (send_)
         send_(p);
 }
@@ -256,9 +257,9 @@ void CTrainingWnd::ProcessReply(std::u16string text)
         if (daysPlayed_ > 0) {
             const TRAINACCT& a = rules_.Account();
             ov::Packet row(ov::kind::kPlain);
-            row.AddTag("HNAME", stock_.GetTag("HNAME"));
-            row.AddTagInt64("PROFIT", a.deposit - a.initialDeposit);
-            row.AddTagInt64("DAYS", daysPlayed_);
+            row.AddTag(ov::tag::HNAME, stock_.GetTag(ov::tag::HNAME));
+            row.AddTagInt64(ov::tag::PROFIT, a.deposit - a.initialDeposit);
+            row.AddTagInt64(ov::tag::DAYS, daysPlayed_);
             summaryRow = std::move(row);
         }
         stock_ = ov::Packet(text);  // every '%' as '％'
@@ -299,18 +300,18 @@ void CTrainingWnd::LoadDays(std::uint64_t generation)
     std::this_thread::sleep_for(10ms);
     {
         std::scoped_lock hold(mutex_);
-        const int st = static_cast<int>(stock_.GetTagInt64("ST", 0));
-        TrainingDays loaded = LoadTrainingDays(stock_.GetTagView("DATA"), st);
+        const int st = static_cast<int>(stock_.GetTagInt64(ov::tag::ST, 0));
+        TrainingDays loaded = LoadTrainingDays(stock_.GetTagView(ov::tag::DATA), st);
         if (loaded.st != st)
-            stock_.SetTagInt64("ST", loaded.st);
+            stock_.SetTagInt64(ov::tag::ST, loaded.st);
         days_ = std::move(loaded.days);
         current_ = loaded.current;
         daysPlayed_ = 0;
         TrainingStock stock;
-        stock.market = static_cast<int>(stock_.GetTagInt64("MARKET", 0));
-        stock.etf = static_cast<int>(stock_.GetTagInt64("ETFGUBUN", 0));
-        stock.shcode = stock_.GetTag("SHCODE");
-        stock.hname = stock_.GetTag("HNAME");
+        stock.market = static_cast<int>(stock_.GetTagInt64(ov::tag::MARKET, 0));
+        stock.etf = static_cast<int>(stock_.GetTagInt64(ov::tag::ETFGUBUN, 0));
+        stock.shcode = stock_.GetTag(ov::tag::SHCODE);
+        stock.hname = stock_.GetTag(ov::tag::HNAME);
         stock.st = loaded.st;
         rules_.SetStock(stock);
         rules_.SetCurrentDate(current_ >= 0 ? days_[std::size_t(current_)].date : 0);
@@ -431,7 +432,7 @@ void CTrainingWnd::RequestDayTicks(int ymd)
     std::u16string code;
     {
         std::scoped_lock hold(mutex_);
-        code = stock_.GetTag("SHCODE");
+        code = stock_.GetTag(ov::tag::SHCODE);
     }
     const std::uint64_t tag = ++downloadTag_;
     const std::uint64_t generation = generation_;
@@ -479,7 +480,7 @@ void CTrainingWnd::ReplayDay(std::uint64_t generation)
     std::u16string encoded;
     {
         std::scoped_lock hold(mutex_);
-        encoded = ov::Packet(data_).GetTag("CDATA");
+        encoded = ov::Packet(data_).GetTag(ov::tag::CDATA);
     }
     const std::u16string text = encoded.empty() ? std::u16string() : link_.DecodeData(encoded);
     int close = 0;
@@ -528,10 +529,10 @@ void CTrainingWnd::OnReplayed()
 void CTrainingWnd::QueueLog(int ymd, int hms, std::u16string text, ColorRef colour)
 {
     ov::Packet row(ov::kind::kLogLine);
-    row.AddTag("LOG", ov::Packet::FreeText(text));
-    row.AddTag("YMD", LogDateText(ymd));
-    row.AddTag("HMS", LogTimeText(hms));
-    row.AddTagInt64("RGB", colour);
+    row.AddTag(ov::tag::LOG, ov::Packet::FreeText(text));
+    row.AddTag(ov::tag::YMD, LogDateText(ymd));
+    row.AddTag(ov::tag::HMS, LogTimeText(hms));
+    row.AddTagInt64(ov::tag::RGB, colour);
     pending_.rows.push_back(std::move(row));
     link_.Trace("training log: " + QString::fromStdU16String(text).toStdString());
     RequestFlush();
@@ -656,8 +657,8 @@ void CTrainingWnd::ApplyStrategy()
 
 void CTrainingWnd::RunStrategyPopup()
 {
-    strategy_.SetTag("TIT", u"배수 매매 전략설정");
-    strategy_.SetTag("HH", u"540");
+    strategy_.SetTag(ov::tag::TIT, u"배수 매매 전략설정");
+    strategy_.SetTag(ov::tag::HH, u"540");
     if (!strategyPopup || strategyPopup(strategy_, this) != 1)
         return;
     ov::Packet values(ov::kind::kPlain);

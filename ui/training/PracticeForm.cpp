@@ -5,6 +5,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 
 namespace ovui::training::practice {
 
@@ -13,10 +14,10 @@ namespace {
 ov::Packet PopupPacket(int idx, std::u16string_view title)
 {
     ov::Packet p(ov::kind::kPractice);
-    p.AddTagInt64("IDX", idx);
-    p.AddTag("TIT", title);
-    p.AddTagInt64("WW", kPopupWidth);
-    p.AddTagInt64("HH", kPopupHeight);
+    p.AddTagInt64(ov::tag::IDX, idx);
+    p.AddTag(ov::tag::TIT, title);
+    p.AddTagInt64(ov::tag::WW, kPopupWidth);
+    p.AddTagInt64(ov::tag::HH, kPopupHeight);
     return p;
 }
 
@@ -25,7 +26,7 @@ ov::Packet PopupPacket(int idx, std::u16string_view title)
 ov::Packet SettingsPacket(std::int64_t gameMoney)
 {
     ov::Packet p = PopupPacket(ov::practice::kSettings, kSettingsTitle);
-    p.AddTagInt64("GAMEMONEY", gameMoney);
+    p.AddTagInt64(ov::tag::GAMEMONEY, gameMoney);
     return p;
 }
 
@@ -59,9 +60,9 @@ std::optional<CMultiMM> FindRegistration(const std::vector<CMultiMM>& registrati
 std::optional<CMultiMM> BeginRegistration(ov::Packet& p, const std::vector<CMultiMM>& registrations)
 {
     ov::SetProc(p, ov::Proc::kAdd);
-    auto found = FindRegistration(registrations, p.GetTag("SHCODE"));
+    auto found = FindRegistration(registrations, p.GetTag(ov::tag::SHCODE));
     if (found) {
-        p.SetTagInt64("SEQ", found->id);
+        p.SetTagInt64(ov::tag::SEQ, found->id);
         ov::SetProc(p, ov::Proc::kChange);
     }
     return found;
@@ -76,14 +77,14 @@ std::optional<Refusal> ConfirmRegistration(ov::Packet& p, int tradeType, std::u1
         if (price <= 0)
             return Refusal{u"알람가를 입력하세요", std::u16string(kMessageTitle)};
     }
-    ov::SetProc(p, p.GetTagInt64("SEQ", 0) > 0 ? ov::Proc::kChange : ov::Proc::kAdd);
-    p.SetTagInt64("MMTP", tradeType);
+    ov::SetProc(p, p.GetTagInt64(ov::tag::SEQ, 0) > 0 ? ov::Proc::kChange : ov::Proc::kAdd);
+    p.SetTagInt64(ov::tag::MMTP, tradeType);
     if (tradeType == kAlarmTrade)
-        p.SetTagInt64("BUYPRC", price);
+        p.SetTagInt64(ov::tag::BUYPRC, price);
     else  // an alarm price typed before the type changed goes nowhere (bounded: a malformed tag stays)
-        for (int i = 0; i < 4 && p.GetTag("BUYPRC", u"\x1") != u"\x1"; ++i)
-            p.RemoveTag("BUYPRC");
-    p.SetTagInt64("AUTOREM", autoRemove ? 1 : 0);
+        for (int i = 0; i < 4 && p.GetTag(ov::tag::BUYPRC, u"\x1") != u"\x1"; ++i)
+            p.RemoveTag(ov::tag::BUYPRC);
+    p.SetTagInt64(ov::tag::AUTOREM, autoRemove ? 1 : 0);
     return std::nullopt;
 }
 
@@ -94,7 +95,7 @@ void DeleteRegistration(ov::Packet& p)
 
 std::u16string DeleteQuestion(const ov::Packet& p)
 {
-    return p.GetTag("HNAME") + u"의 QLM 등록을 삭제하시겠습니까?";
+    return p.GetTag(ov::tag::HNAME) + u"의 QLM 등록을 삭제하시겠습니까?";
 }
 
 }  // namespace ovui::training::practice

@@ -9,6 +9,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/RecordLine.h"
 #include "common/ui/MarketColors.h"
 
@@ -76,9 +77,9 @@ void ReplayBook::Change(F&& change)
 
 int ReplayBook::TickAt(int price) const
 {
-    if (state_.info.GetTagInt64("ETFGUBUN", 0) > 0)
+    if (state_.info.GetTagInt64(ov::tag::ETFGUBUN, 0) > 0)
         return 5;
-    return ov::GetTickSize(price, static_cast<int>(state_.info.GetTagInt64("MARKET", 0)));
+    return ov::GetTickSize(price, static_cast<int>(state_.info.GetTagInt64(ov::tag::MARKET, 0)));
 }
 
 void ReplayBook::ApplyTick(const PLAYTICK& tick)
@@ -244,7 +245,7 @@ ReplayBookDirty ReplayBook::TakeDirty()
 
 int BasePriceOf(const ov::Packet& info)
 {
-    const std::int64_t kprc = info.GetTagInt64("KPRC", 0);
+    const std::int64_t kprc = info.GetTagInt64(ov::tag::KPRC, 0);
     return kprc > 0 && kprc < ov::kPriceLimit ? static_cast<int>(kprc) : 0;
 }
 

@@ -6,6 +6,7 @@
 #include "common/numbers/DayTime.h"
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/RecordLine.h"
 
 namespace ovui::training {
@@ -162,8 +163,8 @@ std::optional<ov::CPKT> ParseSnapshot(std::u16string_view line)
 ReplayDay ParseDayData(const ov::Packet& page, const DayDecoder& decode)
 {
     ReplayDay day;
-    const std::u16string data = decode(page.GetTagView("DATA"));
-    const std::u16string cdata = decode(page.GetTagView("CDATA"));
+    const std::u16string data = decode(page.GetTagView(ov::tag::DATA));
+    const std::u16string cdata = decode(page.GetTagView(ov::tag::CDATA));
     for (std::u16string_view line : DayLines(data)) {
         if (auto tick = ParsePlayTick(line))
             day.ticks.push_back(std::move(*tick));

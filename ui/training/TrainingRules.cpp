@@ -10,6 +10,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/numbers/TickSize.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/MarketColors.h"
 #include "ui/training/TrainingStrategyForm.h"
 
@@ -63,22 +64,22 @@ ChartLine LadderLine(char16_t type, std::int64_t price, int date)
 TrainingStrategy TrainingStrategy::FromPacket(const ov::Packet& p)
 {
     TrainingStrategy s;
-    s.limit = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64("LIMIT", 4), 1, kMaxBuys));
+    s.limit = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64(ov::tag::LIMIT, 4), 1, kMaxBuys));
     // MULTI + 1 divides the deposit: a hand-edited negative value must not make it 0.
-    s.multi = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64("MULTI", 4), 0, 1000));
+    s.multi = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64(ov::tag::MULTI, 4), 0, 1000));
     for (int k = 1; k <= kMaxBuys; ++k) {
         char tag[24];  // room for any int
         std::snprintf(tag, sizeof tag, "TARGET%d", k);
         s.targets[k - 1] = ov::ParseDecimalDouble(p.GetTagView(tag));
     }
     // A count of 0 (a hand-edited setting) would divide by zero: at least one slice.
-    const std::u16string_view scnt = p.GetTagView("SCNT", u"10");
+    const std::u16string_view scnt = p.GetTagView(ov::tag::SCNT, u"10");
     s.sliceCount = std::max(1.0, ov::ParseDecimalDouble(scnt));
-    s.firstSliceCount = std::max<std::int64_t>(1, p.GetTagInt64("SCNT", 10));
-    s.sliceSeconds = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64("SSEC", 0), -86400, 86400));
-    s.cut = ov::ParseDecimalDouble(p.GetTagView("CUT"));
-    s.seed = p.GetTagInt64("SEED", 0);
-    s.recursive = p.GetTagInt64("RECURSIVE", 0);
+    s.firstSliceCount = std::max<std::int64_t>(1, p.GetTagInt64(ov::tag::SCNT, 10));
+    s.sliceSeconds = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64(ov::tag::SSEC, 0), -86400, 86400));
+    s.cut = ov::ParseDecimalDouble(p.GetTagView(ov::tag::CUT));
+    s.seed = p.GetTagInt64(ov::tag::SEED, 0);
+    s.recursive = p.GetTagInt64(ov::tag::RECURSIVE, 0);
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 
 namespace ovui::training {
 
@@ -44,12 +45,12 @@ TrainingStrategyForm TrainingStrategyForm::Load(const ov::Packet& p)
     TrainingStrategyForm f;
     for (int k = 1; k <= kMaxBuys; ++k)
         f.targets[k - 1] = p.GetTag(TargetTag(k));
-    f.sliceSeconds = p.GetTag("SSEC");
-    f.sliceCount = p.GetTag("SCNT");
-    f.cut = p.GetTag("CUT");
-    f.seed = ov::FormatNumberWithCommas(p.GetTagInt64("SEED", 0), false);
-    f.recursive = p.GetTagInt64("RECURSIVE", 0) != 0;
-    const std::int64_t limit = p.GetTagInt64("LIMIT", 4), multi = p.GetTagInt64("MULTI", 4);
+    f.sliceSeconds = p.GetTag(ov::tag::SSEC);
+    f.sliceCount = p.GetTag(ov::tag::SCNT);
+    f.cut = p.GetTag(ov::tag::CUT);
+    f.seed = ov::FormatNumberWithCommas(p.GetTagInt64(ov::tag::SEED, 0), false);
+    f.recursive = p.GetTagInt64(ov::tag::RECURSIVE, 0) != 0;
+    const std::int64_t limit = p.GetTagInt64(ov::tag::LIMIT, 4), multi = p.GetTagInt64(ov::tag::MULTI, 4);
     if (limit > 0 && limit <= kMaxBuys)
         f.limit = static_cast<int>(limit);
     if (multi > 0 && multi <= 10)
@@ -73,25 +74,25 @@ std::optional<TrainingStrategyForm::Refusal> TrainingStrategyForm::Accept(ov::Pa
             return Refusal{u"목표가는 0.5 보다는 커야 합니다.", u"OV TRAINING"};
         p.SetTag(TargetTag(k), Fixed2(v));
     }
-    p.SetTagInt64("LIMIT", limit);
-    p.SetTagInt64("MULTI", multi);
+    p.SetTagInt64(ov::tag::LIMIT, limit);
+    p.SetTagInt64(ov::tag::MULTI, multi);
     const std::int64_t ssec = ov::ParseInt64(sliceSeconds);
     if (ssec < 1 || ssec > 999)
         return Refusal{u"분할매도시간은 1 ~ 999초 까지만 가능 합니다.", kStrategyFormTitle};
-    p.SetTagInt64("SSEC", ssec);
+    p.SetTagInt64(ov::tag::SSEC, ssec);
     const std::int64_t scnt = ov::ParseInt64(sliceCount);
     if (scnt < 1 || scnt > 999)
         return Refusal{u"분할매도횟수는 1 ~ 999회 까지만 가능 합니다.", kStrategyFormTitle};
-    p.SetTagInt64("SCNT", scnt);
+    p.SetTagInt64(ov::tag::SCNT, scnt);
     cut = Fixed2(std::fabs(ov::ParseDouble(cut)));
-    p.SetTag("CUT", cut);
+    p.SetTag(ov::tag::CUT, cut);
     const std::int64_t deposit = ov::ParseInt64(seed);
     if (deposit < 1'000'000 || deposit > 10'000'000'000)
         return Refusal{
             u"예수금은  1000000(백만) 보다 크거나 같고 10000000000(백억) 보다 작거나 같은 숫자만 가능 합니다.",
             kStrategyFormTitle};
-    p.SetTag("SEED", ov::Packet::FreeText(seed));
-    p.SetTagInt64("RECURSIVE", recursive ? 1 : 0);
+    p.SetTag(ov::tag::SEED, ov::Packet::FreeText(seed));
+    p.SetTagInt64(ov::tag::RECURSIVE, recursive ? 1 : 0);
     live = std::move(p);
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "common/ui/grid/GridActions.h"
 
+#include "common/packet/PacketTags.h"
 #include "platform/window/Window.h"
 
 namespace ov::grid {
@@ -93,7 +94,7 @@ std::vector<GridPost> ClickPosts(int kind, int subType, std::u16string_view labe
         // A copy with the row's price: the hub's master packet stays as the hub keeps it.
         auto copy = std::make_shared<Packet>(*m);
         const auto* row = std::get_if<AccountRow>(&*record);
-        copy->SetTagInt64("CPRC", row ? row->Int(10) : 0);
+        copy->SetTagInt64(ov::tag::CPRC, row ? row->Int(10) : 0);
         std::shared_ptr<const Packet> priced = std::move(copy);
         out.push_back(Data(UM_SELECT_STOCK, priced, record, 0));
         if (subType == kSubAutoTrade) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/text/TextFile.h"
 
@@ -13,22 +14,22 @@ namespace ov::grid {
 Packet MakeColumnPacket(std::u16string_view label, int width, int order, int fixed, int align)
 {
     Packet p(ov::kind::kPlain);
-    p.AddTag("TXT", label);
-    p.AddTagInt64("WIDTH", width);
-    p.AddTagInt64("ALIGN", align);
-    p.AddTagInt64("FIXED", fixed);
-    p.AddTagInt64("IORDER", order);
+    p.AddTag(ov::tag::TXT, label);
+    p.AddTagInt64(ov::tag::WIDTH, width);
+    p.AddTagInt64(ov::tag::ALIGN, align);
+    p.AddTagInt64(ov::tag::FIXED, fixed);
+    p.AddTagInt64(ov::tag::IORDER, order);
     return p;
 }
 
 Column ColumnFromPacket(const Packet& packet, int position)
 {
     Column c;
-    c.label = packet.GetTag("TXT");
-    c.width = static_cast<int>(packet.GetTagInt64("WIDTH", 0));
-    c.align = static_cast<int>(packet.GetTagInt64("ALIGN", 0));
-    c.fixed = packet.GetTagInt64("FIXED", 0) == 1;
-    const std::int64_t order = packet.GetTagInt64("IORDER", 0);
+    c.label = packet.GetTag(ov::tag::TXT);
+    c.width = static_cast<int>(packet.GetTagInt64(ov::tag::WIDTH, 0));
+    c.align = static_cast<int>(packet.GetTagInt64(ov::tag::ALIGN, 0));
+    c.fixed = packet.GetTagInt64(ov::tag::FIXED, 0) == 1;
+    const std::int64_t order = packet.GetTagInt64(ov::tag::IORDER, 0);
     c.order = order < 0 ? position : static_cast<int>(order);
     return c;
 }
@@ -331,8 +332,8 @@ std::vector<Packet> LoadColumns(const std::filesystem::path& folder, int kind, i
 void UpdateColumnPackets(std::vector<Packet>& columns, const std::vector<int>& widths, const std::vector<int>& orders)
 {
     for (std::size_t i = 0; i < columns.size() && i < widths.size() && i < orders.size(); ++i) {
-        columns[i].SetTagInt64("WIDTH", widths[i]);
-        columns[i].SetTagInt64("IORDER", orders[i]);
+        columns[i].SetTagInt64(ov::tag::WIDTH, widths[i]);
+        columns[i].SetTagInt64(ov::tag::IORDER, orders[i]);
     }
 }
 

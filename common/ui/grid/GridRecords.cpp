@@ -1,6 +1,7 @@
 #include "common/ui/grid/GridRecords.h"
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/COVData.h"
 
 namespace ov::grid {
@@ -58,7 +59,7 @@ double AccountRow::Double(std::size_t i) const
 
 LogRow LogRow::From(const Packet& packet)
 {
-    return LogRow{packet.GetTag("TM"), packet.GetTag("MSG")};
+    return LogRow{packet.GetTag(ov::tag::TM), packet.GetTag(ov::tag::MSG)};
 }
 
 std::u16string RowCode(const GridRecord& record, int kind)

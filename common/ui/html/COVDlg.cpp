@@ -14,12 +14,13 @@
 
 #include "common/link/CopyDataCodes.h"
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/html/HtmlPages.h"
-#include "platform/shell/HtmlPanel.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/html/WebOrigin.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/shell/DialogService.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/text/QtText.h"
 #include "platform/window/Messages.h"
 #include "platform/window/TypedMessage.h"
@@ -170,8 +171,8 @@ void COVDlg::Init()
     }
 
     if (packet_) {
-        setWindowTitle(ovp::ToQString(packet_->GetTag("DLGTIT")));
-        if (const auto sec = packet_->GetTagInt64("OKSEC", 0); sec > 0)
+        setWindowTitle(ovp::ToQString(packet_->GetTag(ov::tag::DLGTIT)));
+        if (const auto sec = packet_->GetTagInt64(ov::tag::OKSEC, 0); sec > 0)
             SetTimer(kOkTimer, static_cast<ovp::UINT>(sec * 1000));
         Place();
         SetTimer(kSilentTimer, 100);
@@ -184,10 +185,10 @@ void COVDlg::Init()
 void COVDlg::Place()
 {
     const QRect now = geometry();
-    const int x = static_cast<int>(packet_->GetTagInt64("XX", now.left()));
-    const int y = static_cast<int>(packet_->GetTagInt64("YY", now.top()));
-    const int w = static_cast<int>(packet_->GetTagInt64("WW", now.width()));
-    const int h = static_cast<int>(packet_->GetTagInt64("HH", now.height()));
+    const int x = static_cast<int>(packet_->GetTagInt64(ov::tag::XX, now.left()));
+    const int y = static_cast<int>(packet_->GetTagInt64(ov::tag::YY, now.top()));
+    const int w = static_cast<int>(packet_->GetTagInt64(ov::tag::WW, now.width()));
+    const int h = static_cast<int>(packet_->GetTagInt64(ov::tag::HH, now.height()));
     setGeometry(x, y, w, h);
 }
 
@@ -259,7 +260,7 @@ QString COVDlg::CallValue(const QString& tag) const
 void COVDlg::JSPacket(const QString& text)
 {
     const Packet command{std::u16string_view(ovp::FromQString(text))};
-    const auto cmd = command.GetTagInt64("CMD", 0);
+    const auto cmd = command.GetTagInt64(ov::tag::CMD, 0);
     switch (cmd) {
     case 19:
         if (modal_) {
@@ -375,7 +376,7 @@ void COVDlg::OnCancel()
         End(2);
         return;
     }
-    const QString question = ovp::ToQString(packet_->GetTag("CMSG"));
+    const QString question = ovp::ToQString(packet_->GetTag(ov::tag::CMSG));
     if (question.isEmpty())
         return;
     if (question == QLatin1String("-")) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "common/packet/PacketTags.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 
@@ -95,7 +96,7 @@ void CStkWnd::CloseDropList()
 
 void CStkWnd::ShowStockName(const Packet& stock)
 {
-    const std::u16string& name = stock.GetTag("HNAME");
+    const std::u16string& name = stock.GetTag(ov::tag::HNAME);
     if (name.empty())
         return;
     edit_->setText(ovp::ToQString(name));

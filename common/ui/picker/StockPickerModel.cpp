@@ -1,5 +1,7 @@
 #include "common/ui/picker/StockPickerModel.h"
 
+#include "common/packet/PacketTags.h"
+
 namespace ov::picker {
 
 std::u16string UpperLatin(std::u16string_view text)
@@ -23,12 +25,12 @@ FilterResult FilterStocks(const StockList& stocks, std::u16string_view typed)
     for (const StockPtr& p : stocks) {
         if (!p)
             continue;
-        if (n == 6 && t == p->GetTag("SHCODE")) {
+        if (n == 6 && t == p->GetTag(ov::tag::SHCODE)) {
             r.codeMatch = p;
             r.show = false;
             return r;
         }
-        const std::u16string m = UpperLatin(p->GetTag("HNAME"));
+        const std::u16string m = UpperLatin(p->GetTag(ov::tag::HNAME));
         if (m.compare(0, n, t) == 0 && m.size() >= n) {
             r.rows.push_back(p);
             found = true;
@@ -86,12 +88,12 @@ StockPtr CurrentStock(const StockList& rows, int currentRow, bool anySelected)
 Choice Choose(const Packet& stock, bool codeMode, int selectTag)
 {
     Choice c;
-    const std::u16string name = stock.GetTag("HNAME");
+    const std::u16string name = stock.GetTag(ov::tag::HNAME);
     if (name.empty())
         return c;
     c.post = true;
     if (codeMode) {
-        c.editText = stock.GetTag("SHCODE");
+        c.editText = stock.GetTag(ov::tag::SHCODE);
         c.lParam = 0;
     } else {
         c.hidePicker = true;

@@ -1,5 +1,7 @@
 #include "common/ui/tiles/PastTimeModel.h"
 
+#include "common/packet/PacketTags.h"
+
 #include <algorithm>
 
 namespace ov::tiles {
@@ -38,18 +40,18 @@ Packet PastTimeRequest(const std::u16string& codes, int market, int check, const
                        const std::u16string& minute)
 {
     Packet p(kind::kCategoryRequest);  // GBN first
-    p.AddTag("P_SHCODES", codes);
-    p.AddTagInt64("IDX", ToInt(category::kPastTime));
-    p.AddTagInt64("MARKET", market);
-    p.AddTagInt64("CHK", check);
-    p.AddTag("HTIME", date + minute + u"00");
+    p.AddTag(ov::tag::P_SHCODES, codes);
+    p.AddTagInt64(ov::tag::IDX, ToInt(category::kPastTime));
+    p.AddTagInt64(ov::tag::MARKET, market);
+    p.AddTagInt64(ov::tag::CHK, check);
+    p.AddTag(ov::tag::HTIME, date + minute + u"00");
     return p;
 }
 
 bool RemoveRecentStock(std::vector<std::shared_ptr<const Packet>>& recent, const std::u16string& code)
 {
     for (auto it = recent.rbegin(); it != recent.rend(); ++it)
-        if (*it && (*it)->GetTag("SHCODE") == code) {
+        if (*it && (*it)->GetTag(ov::tag::SHCODE) == code) {
             recent.erase(std::next(it).base());
             return true;
         }

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -122,7 +123,7 @@ void CClosableButton::paintEvent(QPaintEvent*)
     p.setPen(QColor(159, 159, 159));
     p.setBrush(QColor(237, 237, 237));
     p.drawRoundedRect(QRect(QPoint(1, 1), QPoint(width() - 1, height() - 2)), 1, 1);
-    const std::u16string& name = stock_.GetTag("HNAME");
+    const std::u16string& name = stock_.GetTag(ov::tag::HNAME);
     if (name.empty())
         return;
     const QRect text(QPoint(7, 3), QPoint(width() - 19 - 2, height() - 4));
@@ -138,7 +139,7 @@ void CClosableButton::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (event->button() != Qt::LeftButton || at.x() >= width() - 20)
         return;
-    if (auto master = hub_.FindStock(stock_.GetTag("SHCODE")))
+    if (auto master = hub_.FindStock(stock_.GetTag(ov::tag::SHCODE)))
         ovp::Post<grid::UmSelectStock>(mainView_, 0,
                                        std::make_unique<grid::GridMessage>(grid::GridMessage{master, nullptr, 0}));
 }
@@ -150,7 +151,7 @@ ovp::LRESULT CClosableButton::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp:
                  [this](ovp::WPARAM id, ovp::LPARAM) {
                      if (id != kCloseId)
                          return;
-                     hub_.RemoveRecentStock(stock_.GetTag("SHCODE"));
+                     hub_.RemoveRecentStock(stock_.GetTag(ov::tag::SHCODE));
                      ovp::Post<UmRecentStocksChanged>(mainView_, 0, 0);
                  })
         .Or([&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });

@@ -1,6 +1,7 @@
 #include "ui/app/CChildView/ChartPopouts.h"
 
 #include "common/link/PacketKinds.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/Window.h"
 
@@ -39,7 +40,7 @@ void ChartPopouts::FollowStock(const std::shared_ptr<const ov::Packet>& master) 
 
 int ChartPopouts::TakeTrade(const ov::Packet& trade) const
 {
-    const std::u16string code = trade.GetTag("STKCD");
+    const std::u16string code = trade.GetTag(ov::tag::STKCD);
     int taken = 0;
     for (const auto& popout : list_.Snapshot())
         if (popout->IsChart() && popout->Code() == code) {
@@ -52,12 +53,12 @@ int ChartPopouts::TakeTrade(const ov::Packet& trade) const
 
 bool ChartPopouts::TakeChartData(const ov::Packet& p, const std::u16string& decoded) const
 {
-    const auto popout = list_.FindChart(static_cast<int>(p.GetTagInt64("CHART_ID", 0)));
+    const auto popout = list_.FindChart(static_cast<int>(p.GetTagInt64(ov::tag::CHART_ID, 0)));
     if (!popout)
         return false;
     auto copy = std::make_unique<ov::Packet>(p.GetText());
     if (p.GetGBN() == ov::kind::kChartData)
-        copy->SetTag("DATA", decoded);
+        copy->SetTag(ov::tag::DATA, decoded);
     return ovp::Post<UmPopoutPacket>(popout->Window(), static_cast<ovp::WPARAM>(p.GetGBN()), std::move(copy));
 }
 

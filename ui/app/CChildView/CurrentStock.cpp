@@ -1,6 +1,7 @@
 #include "ui/app/CChildView/CurrentStock.h"
 
 #include "common/charts/CChartSeries.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/COVData.h"
 #include "common/ui/tiles/TileModel.h"
 
@@ -16,7 +17,7 @@ void CurrentStock::TakeSnapshot(const ov::Packet& snapshot, const std::u16string
     else
         record_->Update(snapshot, hub);
     record_->shcode = code;
-    if (auto name = snapshot.GetTag("HNAME"); !name.empty())
+    if (auto name = snapshot.GetTag(ov::tag::HNAME); !name.empty())
         record_->hname = name;
     code_ = code;
     // The tile draws the record's bars in the view's scale of the new stock.

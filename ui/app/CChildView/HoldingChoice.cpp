@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/packet/PacketTags.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/core/slots/PaneSlots.h"
@@ -29,7 +30,7 @@ void HoldingChoice::OnSelectStock(std::shared_ptr<const ov::Packet> stock)
 {
     if (!stock)
         return;
-    ChooseHoldingOf(stock->GetTag("SHCODE"));
+    ChooseHoldingOf(stock->GetTag(ov::tag::SHCODE));
     ShowInBook();
     // The order entry asks for the stock's snapshot when it is another one; the answer makes it
     // current everywhere.
@@ -67,7 +68,7 @@ void HoldingChoice::OnSelectBalance(const ov::grid::GridMessage& chosen)
             holding_ = found->second;
         host_.SetChosenKey(key);
     } else {
-        ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
+        ChooseHoldingOf(chosen.master->GetTag(ov::tag::SHCODE));
     }
     ShowInBook();
     if (OrderEntrySlot* entry = host_.Entry()) {
@@ -82,7 +83,7 @@ void HoldingChoice::OnShowBalance(const ov::grid::GridMessage& chosen)
 {
     if (!chosen.master)
         return;
-    ChooseHoldingOf(chosen.master->GetTag("SHCODE"));
+    ChooseHoldingOf(chosen.master->GetTag(ov::tag::SHCODE));
     ShowInBook();
     if (OrderEntrySlot* entry = host_.Entry()) {
         entry->SetStock(chosen.master, true);

@@ -8,6 +8,7 @@
 #include "common/link/PacketKinds.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/COVListCtrl.h"
@@ -119,13 +120,13 @@ void StockLists::ShowCheck(ovp::WPARAM list, const std::u16string& code)
 void StockLists::SetAlarmPrice(const std::u16string& code, int price)
 {
     ov::Packet p(ov::kind::kAlarmPrice);
-    p.AddTag("SHCODE", code);
-    p.AddTag("DT", hub_.ServerTimeText());
-    p.AddTagInt64("VV", price);
+    p.AddTag(ov::tag::SHCODE, code);
+    p.AddTag(ov::tag::DT, hub_.ServerTimeText());
+    p.AddTagInt64(ov::tag::VV, price);
     hub_.FillAlarmRequest(p);
     host_.SendToRelay(p);
     if (const auto master = hub_.FindStock(code)) {
-        const std::string name = ovp::Utf16ToUtf8(master->GetTag("HNAME"));
+        const std::string name = ovp::Utf16ToUtf8(master->GetTag(ov::tag::HNAME));
         const std::string text = ovp::Utf16ToUtf8(ov::FormatNumberWithCommas(price, false));
         host_.Log(ListLogLine("%s 알람가 %s 로 설정했습니다.", name, text));
     }
@@ -142,7 +143,7 @@ void StockLists::LogChange(const char* format, const std::u16string& code, const
     const auto master = hub_.FindStock(code);
     if (!master)
         return;
-    host_.Log(ListLogLine(format, ovp::Utf16ToUtf8(master->GetTag("HNAME")), ovp::Utf16ToUtf8(group)));
+    host_.Log(ListLogLine(format, ovp::Utf16ToUtf8(master->GetTag(ov::tag::HNAME)), ovp::Utf16ToUtf8(group)));
 }
 
 bool StockLists::SendGroupChange(const std::u16string& code, bool add)
@@ -163,12 +164,12 @@ bool StockLists::SendGroupChange(const std::u16string& code, bool add)
     if (!group)
         return false;
     ov::Packet p(ov::kind::kWatchGroup);
-    p.AddTag("SHCODES", group->GetTag("SHCODES"));
-    p.CopyTag("SEQ", &*group);
-    p.CopyTag("GRP", &*group);
+    p.AddTag(ov::tag::SHCODES, group->GetTag(ov::tag::SHCODES));
+    p.CopyTag(ov::tag::SEQ, &*group);
+    p.CopyTag(ov::tag::GRP, &*group);
     host_.SendToRelay(p);
     LogChange(add ? "%s 를 관심종목(%s)에 추가 했습니다." : "%s 를 관심종목(%s)에서 제거 했습니다.", code,
-              group->GetTag("GRP"));
+              group->GetTag(ov::tag::GRP));
     if (code == host_.BookCode())
         SetBandCheck(kFavorite, add);
     return true;
@@ -185,20 +186,20 @@ void StockLists::OnAlarmToggle()
     if (!master)
         return;
     ov::Packet p(ov::kind::kPlain);
-    p.AddTag("TIT", u"알람가선택");
+    p.AddTag(ov::tag::TIT, u"알람가선택");
     for (const char* key : {"MARKET", "ETFGUBUN", "UPLMTPRICE", "DNLMTPRICE", "KPRC"})
         p.CopyTag(key, master.get());
     p.AddTagInt64("현재가", state->price);
-    p.AddTagInt64("WW", 210);
-    p.AddTagInt64("HH", 310);
+    p.AddTagInt64(ov::tag::WW, 210);
+    p.AddTagInt64(ov::tag::HH, 310);
     if (QWidget* button = host_.Control(kAlarm)) {
         const QPoint at = button->mapToGlobal(QPoint(button->width(), 0));
-        p.AddTagInt64("XX", at.x());
-        p.AddTagInt64("YY", at.y());
+        p.AddTagInt64(ov::tag::XX, at.x());
+        p.AddTagInt64(ov::tag::YY, at.y());
     }
     if (host_.PickPrice(p) != 1)
         return;
-    const int price = static_cast<int>(p.GetTagInt64("VV", 0));
+    const int price = static_cast<int>(p.GetTagInt64(ov::tag::VV, 0));
     if (price > 0)
         SetAlarmPrice(code, price);
 }
@@ -209,11 +210,11 @@ void StockLists::OnRemoveAlarm()
     if (code.empty())
         return;
     ov::Packet p(ov::kind::kAlarmPrice);
-    p.AddTag("SHCODE", code);
-    p.AddTag("DT", hub_.ServerTimeText());
+    p.AddTag(ov::tag::SHCODE, code);
+    p.AddTag(ov::tag::DT, hub_.ServerTimeText());
     hub_.FillAlarmRequest(p);
     // The stored record's SEQ names what to delete; SHCODE "DEL" says so.
-    p.SetTag("SHCODE", u"DEL");
+    p.SetTag(ov::tag::SHCODE, u"DEL");
     host_.SendToRelay(p);
     if (hub_.RemoveAlarm(code)) {
         ovp::Send<msg::ListChanged>(host_.StockList(), 0, 0);
@@ -246,9 +247,9 @@ void StockLists::OnRemoveClosePrice()
     if (code.empty())
         return;
     ov::Packet p(ov::kind::kClosePriceList);
-    p.AddTag("SHCODE", code);
-    p.AddTagInt64("SRT", 0);
-    p.AddTag("FLAG", u"DEL");
+    p.AddTag(ov::tag::SHCODE, code);
+    p.AddTagInt64(ov::tag::SRT, 0);
+    p.AddTag(ov::tag::FLAG, u"DEL");
     host_.SendToRelay(p);
     hub_.RemoveClosePriceStock(code);
     if (!hub_.FindStock(code))

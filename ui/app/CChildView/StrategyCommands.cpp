@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "common/link/WindowMessages.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView/StrategyPackets.h"
@@ -80,8 +81,8 @@ void StrategyCommands::Route(ovp::MessageRouter& r)
                      if (!row) {
                          OpenBookStockPopup(PopupKind::AutoTrade);
                      } else if (row->master) {
-                         OpenAutoTradePopup(row->master->GetTag("SHCODE"),
-                                            static_cast<int>(row->master->GetTagInt64("CPRC", 0)));
+                         OpenAutoTradePopup(row->master->GetTag(ov::tag::SHCODE),
+                                            static_cast<int>(row->master->GetTagInt64(ov::tag::CPRC, 0)));
                      }
                  })
         .On<msg::OpenCloseTrade>([this](ovp::WPARAM, ovp::LPARAM) { OpenBookStockPopup(PopupKind::ClosingTrade); });
@@ -173,7 +174,7 @@ void StrategyCommands::OpenAutoTradePopup(const std::u16string& code, int price)
     const auto book = host_.Book();
     const auto bookMaster = book ? book->master : nullptr;
     ov::Packet p = cmd::AutoTradeParams(code, price, host_.FindAutoTrade(code), host_.BuyInputs(), *master,
-                                        bookMaster ? bookMaster->GetTagInt64("KPRC", 0) : 0);
+                                        bookMaster ? bookMaster->GetTagInt64(ov::tag::KPRC, 0) : 0);
     if (host_.RunPopup(PopupKind::AutoTrade, p) != 1)
         return;
     cmd::OrderBuyRange(p);
@@ -223,7 +224,7 @@ void StrategyCommands::DeleteStrategy(int command)
     const int idx = command == g::ID_STRATEGY_DELETE ? cmd::kSellStrategy
                     : command == g::ID_AUTO_DELETE   ? cmd::kAutoTrade
                                                      : cmd::kCloseTrade;
-    ov::Packet p = cmd::DeletionQuestion(idx, state->master ? state->master->GetTag("HNAME") : std::u16string());
+    ov::Packet p = cmd::DeletionQuestion(idx, state->master ? state->master->GetTag(ov::tag::HNAME) : std::u16string());
     if (host_.Ask(p) != 1)
         return;
     const auto record = find();

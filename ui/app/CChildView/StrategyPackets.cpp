@@ -5,6 +5,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketKind.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 
 namespace ovui::cmd {
@@ -18,10 +19,10 @@ std::u16string Fixed2(double v)
 ov::Packet Popup(int idx, const char16_t* title, int height)
 {
     ov::Packet p(ov::kind::kOrderCommand);
-    p.AddTagInt64("IDX", idx);
-    p.AddTag("TIT", title);
-    p.AddTagInt64("WW", 510);
-    p.AddTagInt64("HH", height);
+    p.AddTagInt64(ov::tag::IDX, idx);
+    p.AddTag(ov::tag::TIT, title);
+    p.AddTagInt64(ov::tag::WW, 510);
+    p.AddTagInt64(ov::tag::HH, height);
     return p;
 }
 
@@ -36,9 +37,9 @@ void CopyTags(ov::Packet& p, const ov::Packet& master, std::initializer_list<con
 void AddHoldValue(ov::Packet& p, int holdType, double value)
 {
     if (ov::IsFixedPriceHold(holdType))
-        p.AddTagInt64("HOLDV", static_cast<std::int64_t>(value));
+        p.AddTagInt64(ov::tag::HOLDV, static_cast<std::int64_t>(value));
     else
-        p.AddTag("HOLDV", Fixed2(value));
+        p.AddTag(ov::tag::HOLDV, Fixed2(value));
 }
 
 // The stored hold value a popup starts from: a fixed hold price as HOLDV_PRC (whole won), else the
@@ -46,80 +47,80 @@ void AddHoldValue(ov::Packet& p, int holdType, double value)
 void AddStoredHoldValue(ov::Packet& p, int holdType, double value)
 {
     if (ov::IsFixedPriceHold(holdType))
-        p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(value));
+        p.AddTagInt64(ov::tag::HOLDV_PRC, static_cast<std::int64_t>(value));
     else
-        p.AddTag("HOLDV", Fixed2(value));
+        p.AddTag(ov::tag::HOLDV, Fixed2(value));
 }
 
 // A holding's sell strategy as its popup and its deletion send it, from SEQNO to TARGETBJ; the
 // popup also gets the stored hold value and the hold-line mode.
 void AddHoldingStrategy(ov::Packet& p, const CJanData& h, bool popup)
 {
-    p.AddTagInt64("SEQNO", h.strategyNo);
-    p.AddTag("TARGET", Fixed2(h.targetPct));
-    p.AddTag("CUT", Fixed2(h.stopPct));
-    p.AddTagInt64("HOLDTP", h.holdType);
-    p.AddTagInt64("TARGETPRC", h.targetPrice);
-    p.AddTagInt64("CUTPRC", h.stopPrice);
-    p.AddTagInt64("HOLDPRC", h.holdPrice);
+    p.AddTagInt64(ov::tag::SEQNO, h.strategyNo);
+    p.AddTag(ov::tag::TARGET, Fixed2(h.targetPct));
+    p.AddTag(ov::tag::CUT, Fixed2(h.stopPct));
+    p.AddTagInt64(ov::tag::HOLDTP, h.holdType);
+    p.AddTagInt64(ov::tag::TARGETPRC, h.targetPrice);
+    p.AddTagInt64(ov::tag::CUTPRC, h.stopPrice);
+    p.AddTagInt64(ov::tag::HOLDPRC, h.holdPrice);
     if (popup)
         AddStoredHoldValue(p, h.holdType, h.holdPct);
-    p.AddTagInt64("YMD", h.strategyDate);
-    p.AddTagInt64("SCNT", h.splitCount);
-    p.AddTagInt64("SSEC", h.splitSeconds);
-    p.AddTagInt64("MQTY", h.strategyQty);
-    p.AddTagInt64("TARGETBJ", h.firstSellPct);
+    p.AddTagInt64(ov::tag::YMD, h.strategyDate);
+    p.AddTagInt64(ov::tag::SCNT, h.splitCount);
+    p.AddTagInt64(ov::tag::SSEC, h.splitSeconds);
+    p.AddTagInt64(ov::tag::MQTY, h.strategyQty);
+    p.AddTagInt64(ov::tag::TARGETBJ, h.firstSellPct);
     if (popup)
-        p.AddTagInt64("HOLDMM", h.holdLineOnly);
+        p.AddTagInt64(ov::tag::HOLDMM, h.holdLineOnly);
 }
 
 // The holding itself after its strategy: loan, credit, average price and shares.
 void AddHoldingPosition(ov::Packet& p, const CJanData& h)
 {
-    p.AddTagInt64("LOANDT", h.loanDate);
-    p.AddTag("SINCODE_S", h.creditCode);
-    p.AddTagInt64("BPRC", h.avgPrice);
-    p.AddTagInt64("QTY", h.qty);
+    p.AddTagInt64(ov::tag::LOANDT, h.loanDate);
+    p.AddTag(ov::tag::SINCODE_S, h.creditCode);
+    p.AddTagInt64(ov::tag::BPRC, h.avgPrice);
+    p.AddTagInt64(ov::tag::QTY, h.qty);
 }
 
 // An automatic-trading strategy's values after its hold line, as its change and its deletion
 // repeat them.
 void AddAutoTradeValues(ov::Packet& p, const CMMData& r)
 {
-    p.AddTag("TARGET", Fixed2(r.targetPct));
-    p.AddTag("CUT", Fixed2(r.stopPct));
-    p.AddTagInt64("CNT", r.splitBuyCount);
-    p.AddTagInt64("SCNT", r.splitSellCount);
-    p.AddTagInt64("SEC", r.splitBuySeconds);
-    p.AddTagInt64("SSEC", r.splitSellSeconds);
-    p.AddTagInt64("APRC", r.buyLow);
-    p.AddTagInt64("BPRC", r.buyHigh);
-    p.AddTagInt64("TARGETBJ", r.firstSellPct);
-    p.AddTagInt64("TARGETQTY", r.targetQty);
-    p.AddTagInt64("SEQNO", r.strategyNo);
-    p.AddTagInt64("SET_DATE", r.startDate);
-    p.AddTagInt64("LOANDT", r.loanDate);
-    p.AddTag("SINCODE_S", r.creditCode);
+    p.AddTag(ov::tag::TARGET, Fixed2(r.targetPct));
+    p.AddTag(ov::tag::CUT, Fixed2(r.stopPct));
+    p.AddTagInt64(ov::tag::CNT, r.splitBuyCount);
+    p.AddTagInt64(ov::tag::SCNT, r.splitSellCount);
+    p.AddTagInt64(ov::tag::SEC, r.splitBuySeconds);
+    p.AddTagInt64(ov::tag::SSEC, r.splitSellSeconds);
+    p.AddTagInt64(ov::tag::APRC, r.buyLow);
+    p.AddTagInt64(ov::tag::BPRC, r.buyHigh);
+    p.AddTagInt64(ov::tag::TARGETBJ, r.firstSellPct);
+    p.AddTagInt64(ov::tag::TARGETQTY, r.targetQty);
+    p.AddTagInt64(ov::tag::SEQNO, r.strategyNo);
+    p.AddTagInt64(ov::tag::SET_DATE, r.startDate);
+    p.AddTagInt64(ov::tag::LOANDT, r.loanDate);
+    p.AddTag(ov::tag::SINCODE_S, r.creditCode);
 }
 
 // A close-price strategy's values, as its change and its deletion repeat them.
 void AddCloseTradeValues(ov::Packet& p, const CMMData& r)
 {
-    p.AddTagInt64("SET_DATE", r.startDate);
-    p.AddTagInt64("SEQNO", r.strategyNo);
-    p.AddTag("CUT", Fixed2(r.stopPct));
-    p.AddTag("TARGET", Fixed2(r.targetPct));
-    p.AddTagInt64("TARGETBJ", r.firstSellPct);
-    p.AddTagInt64("SCNT", r.splitSellCount);
-    p.AddTagInt64("SSEC", r.splitSellSeconds);
-    p.AddTagInt64("QTY", r.targetQty);
+    p.AddTagInt64(ov::tag::SET_DATE, r.startDate);
+    p.AddTagInt64(ov::tag::SEQNO, r.strategyNo);
+    p.AddTag(ov::tag::CUT, Fixed2(r.stopPct));
+    p.AddTag(ov::tag::TARGET, Fixed2(r.targetPct));
+    p.AddTagInt64(ov::tag::TARGETBJ, r.firstSellPct);
+    p.AddTagInt64(ov::tag::SCNT, r.splitSellCount);
+    p.AddTagInt64(ov::tag::SSEC, r.splitSellSeconds);
+    p.AddTagInt64(ov::tag::QTY, r.targetQty);
 }
 
 // The start of a line set at a clicked price: the holding's stock and strategy.
 ov::Packet BookLinePacket(const OrderBookState& book, ov::Proc proc)
 {
     ov::Packet p(ov::kind::kOrderCommand);
-    p.AddTagInt64("IDX", kSellStrategy);
+    p.AddTagInt64(ov::tag::IDX, kSellStrategy);
     if (book.master)
         CopyTags(p, *book.master, {"SHCODE", "HNAME"});
     ov::AddProc(p, proc);
@@ -161,7 +162,7 @@ ov::Packet StrategyParams(const CJanData& h, const ov::Packet& master, int serve
         AddHoldingStrategy(p, h, true);
     } else {
         ov::AddProc(p, ov::Proc::kAdd);
-        p.AddTagInt64("YMD", serverDate);
+        p.AddTagInt64(ov::tag::YMD, serverDate);
     }
     AddHoldingPosition(p, h);
     return p;
@@ -174,18 +175,18 @@ bool StrategyAnswerSends(ov::Packet& answer, const CJanData& h)
     if (h.holdPrice <= 0)
         return true;
     // A hold line runs: only a change of the hold line goes to the engine.
-    const int type = static_cast<int>(answer.GetTagInt64("HOLDTP", 0));
+    const int type = static_cast<int>(answer.GetTagInt64(ov::tag::HOLDTP, 0));
     bool changed = false;
     if (type != h.holdType) {
         changed = true;
     } else if (ov::IsFixedPriceHold(type)) {
-        const std::u16string value = answer.GetTag("HOLDV", answer.GetTag("HOLDV_PRC"));
+        const std::u16string value = answer.GetTag(ov::tag::HOLDV, answer.GetTag(ov::tag::HOLDV_PRC));
         changed = ov::ParseInt64(value) != static_cast<std::int64_t>(h.holdPct);
     } else if (ov::IsPercentHold(type)) {
-        changed = answer.GetTag("HOLDV") != Fixed2(h.holdPct);
+        changed = answer.GetTag(ov::tag::HOLDV) != Fixed2(h.holdPct);
     }
     if (changed)
-        answer.SetTagInt64("ISJAN", 3);
+        answer.SetTagInt64(ov::tag::ISJAN, 3);
     return changed;
 }
 
@@ -197,30 +198,30 @@ ov::Packet AutoTradeParams(std::u16string_view code, int price, const std::optio
     const bool panelsStock = !inputs.code.empty() && inputs.code == code;
     if (record) {
         const CMMData& r = *record;
-        p.AddTagInt64("QTY", r.targetQty);
+        p.AddTagInt64(ov::tag::QTY, r.targetQty);
         ov::AddProc(p, ov::Proc::kChange);
-        p.AddTagInt64("HOLDTP", r.holdType);
+        p.AddTagInt64(ov::tag::HOLDTP, r.holdType);
         if (ov::IsPercentHold(r.holdType))
-            p.AddTag("HOLDV", Fixed2(r.holdValue));
+            p.AddTag(ov::tag::HOLDV, Fixed2(r.holdValue));
         else if (ov::IsFixedPriceHold(r.holdType))
-            p.AddTagInt64("HOLDV_PRC", static_cast<std::int64_t>(r.holdValue));
+            p.AddTagInt64(ov::tag::HOLDV_PRC, static_cast<std::int64_t>(r.holdValue));
         AddAutoTradeValues(p, r);
     } else {
         ov::AddProc(p, ov::Proc::kAdd);
         if (inputs.visible && panelsStock) {
-            p.AddTag("TARGET", Fixed2(ov::ParseDouble(inputs.target)));
-            p.AddTag("CUT", Fixed2(ov::ParseDouble(inputs.stop)));
-            p.AddTagInt64("BPRC", ov::ParseInt64(inputs.price));
+            p.AddTag(ov::tag::TARGET, Fixed2(ov::ParseDouble(inputs.target)));
+            p.AddTag(ov::tag::CUT, Fixed2(ov::ParseDouble(inputs.stop)));
+            p.AddTagInt64(ov::tag::BPRC, ov::ParseInt64(inputs.price));
             if (const std::int64_t qty = ov::ParseInt64(inputs.quantity); qty > 0)
-                p.AddTagInt64("QTY", qty);
+                p.AddTagInt64(ov::tag::QTY, qty);
             if (inputs.credit)
-                p.AddTag("SINCODE_S", u"01");
+                p.AddTag(ov::tag::SINCODE_S, u"01");
             const int type = inputs.holdType + 1;
-            p.AddTagInt64("HOLDTP", type);
+            p.AddTagInt64(ov::tag::HOLDTP, type);
             if (ov::IsPercentHold(type))
-                p.AddTag("HOLDV", Fixed2(ov::ParseDouble(inputs.holdValue)));
+                p.AddTag(ov::tag::HOLDV, Fixed2(ov::ParseDouble(inputs.holdValue)));
             else if (ov::IsFixedPriceHold(type))
-                p.AddTagInt64("HOLDV_PRC", ov::ParseInt64(inputs.holdValue));
+                p.AddTagInt64(ov::tag::HOLDV_PRC, ov::ParseInt64(inputs.holdValue));
         }
     }
     CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "ET_SJKRATE"});
@@ -229,17 +230,17 @@ ov::Packet AutoTradeParams(std::u16string_view code, int price, const std::optio
         shown = price;
     if (shown == 0)
         shown = bookKprc;
-    p.AddTagInt64("CPRC", shown);
+    p.AddTagInt64(ov::tag::CPRC, shown);
     return p;
 }
 
 void OrderBuyRange(ov::Packet& answer)
 {
-    const std::int64_t low = answer.GetTagInt64("APRC", 0), high = answer.GetTagInt64("BPRC", 0);
+    const std::int64_t low = answer.GetTagInt64(ov::tag::APRC, 0), high = answer.GetTagInt64(ov::tag::BPRC, 0);
     if (low <= high)
         return;
-    answer.SetTagInt64("APRC", high);
-    answer.SetTagInt64("BPRC", low);
+    answer.SetTagInt64(ov::tag::APRC, high);
+    answer.SetTagInt64(ov::tag::BPRC, low);
 }
 
 ov::Packet CloseTradeParams(int price, const std::optional<CMMData>& record, const ov::Packet& master)
@@ -249,15 +250,15 @@ ov::Packet CloseTradeParams(int price, const std::optional<CMMData>& record, con
         const CMMData& r = *record;
         ov::AddProc(p, ov::Proc::kChange);
         AddCloseTradeValues(p, r);
-        p.AddTagInt64("ST", r.startDate);
-        p.AddTagInt64("ED", r.endDate);
-        p.AddTagInt64("HOLDTP", r.holdType);
+        p.AddTagInt64(ov::tag::ST, r.startDate);
+        p.AddTagInt64(ov::tag::ED, r.endDate);
+        p.AddTagInt64(ov::tag::HOLDTP, r.holdType);
         AddStoredHoldValue(p, r.holdType, r.holdValue);
     } else {
         ov::AddProc(p, ov::Proc::kAdd);
     }
     CopyTags(p, master, {"SHCODE", "HNAME", "MARKET", "ETFGUBUN", "UPLMTPRICE"});
-    p.AddTagInt64("CPRC", price);
+    p.AddTagInt64(ov::tag::CPRC, price);
     return p;
 }
 
@@ -268,11 +269,11 @@ ov::Packet DeletionQuestion(int idx, std::u16string_view name)
         u"%s의 전략을 삭제하시겠습니까?", u"%s의 자동매매를 삭제하시겠습니까?", u"%s의 종가매매를 삭제하시겠습니까?"};
     const auto i = static_cast<std::size_t>(idx - kSellStrategy);
     ov::Packet p(ov::kind::kOrderCommand);
-    p.AddTagInt64("IDX", idx);
-    p.AddTag("TIT", kTitles[i]);
-    p.SetFreeTag("MSG", Format(kQuestions[i], {std::u16string(name)}));
-    p.AddTagInt64("WW", 380);
-    p.AddTagInt64("HH", 180);
+    p.AddTagInt64(ov::tag::IDX, idx);
+    p.AddTag(ov::tag::TIT, kTitles[i]);
+    p.SetFreeTag(ov::tag::MSG, Format(kQuestions[i], {std::u16string(name)}));
+    p.AddTagInt64(ov::tag::WW, 380);
+    p.AddTagInt64(ov::tag::HH, 180);
     return p;
 }
 
@@ -281,7 +282,7 @@ bool AddStrategyDeletion(ov::Packet& p, const CJanData& h)
     if (h.strategyNo <= 0)
         return false;
     ov::AddProc(p, ov::Proc::kDelete);
-    p.AddTag("SHCODE", h.code);
+    p.AddTag(ov::tag::SHCODE, h.code);
     AddHoldingStrategy(p, h, false);
     AddHoldingPosition(p, h);
     return true;
@@ -289,19 +290,19 @@ bool AddStrategyDeletion(ov::Packet& p, const CJanData& h)
 
 void AddAutoTradeDeletion(ov::Packet& p, std::u16string_view code, const CMMData& r)
 {
-    p.AddTag("SHCODE", code);
-    p.AddTagInt64("QTY", r.targetQty);
+    p.AddTag(ov::tag::SHCODE, code);
+    p.AddTagInt64(ov::tag::QTY, r.targetQty);
     ov::AddProc(p, ov::Proc::kDelete);
-    p.AddTagInt64("HOLDTP", r.holdType);
+    p.AddTagInt64(ov::tag::HOLDTP, r.holdType);
     // Every hold type as a rate's two decimals, a fixed hold price too (10500.00).
-    p.AddTag("HOLDV", Fixed2(r.holdValue));
+    p.AddTag(ov::tag::HOLDV, Fixed2(r.holdValue));
     AddAutoTradeValues(p, r);
 }
 
 void AddCloseTradeDeletion(ov::Packet& p, const CMMData& r)
 {
     ov::AddProc(p, ov::Proc::kDelete);
-    p.AddTag("SHCODE", r.code);
+    p.AddTag(ov::tag::SHCODE, r.code);
     AddCloseTradeValues(p, r);
 }
 
@@ -318,17 +319,17 @@ BookLine TargetAtPrice(const CJanData& h, const OrderBookState& book)
         return line;
     const double pct = double(clicked - h.avgPrice) * 100.0 / double(h.avgPrice);
     ov::Packet p = BookLinePacket(book, ov::Proc::kChange);
-    p.AddTagInt64("SEQNO", h.strategyNo);
-    p.AddTag("TARGET", Fixed2(pct));
-    p.AddTag("CUT", Fixed2(h.stopPct));
-    p.AddTagInt64("HOLDTP", h.holdType);
+    p.AddTagInt64(ov::tag::SEQNO, h.strategyNo);
+    p.AddTag(ov::tag::TARGET, Fixed2(pct));
+    p.AddTag(ov::tag::CUT, Fixed2(h.stopPct));
+    p.AddTagInt64(ov::tag::HOLDTP, h.holdType);
     AddHoldValue(p, h.holdType, h.holdPct);
-    p.AddTagInt64("LOANDT", h.loanDate);
-    p.AddTag("SINCODE_S", h.creditCode);
-    p.AddTagInt64("TARGETBJ", h.firstSellPct);
-    p.AddTagInt64("SCNT", h.splitCount);
-    p.AddTagInt64("SSEC", h.splitSeconds);
-    p.AddTagInt64("YMD", h.strategyDate);
+    p.AddTagInt64(ov::tag::LOANDT, h.loanDate);
+    p.AddTag(ov::tag::SINCODE_S, h.creditCode);
+    p.AddTagInt64(ov::tag::TARGETBJ, h.firstSellPct);
+    p.AddTagInt64(ov::tag::SCNT, h.splitCount);
+    p.AddTagInt64(ov::tag::SSEC, h.splitSeconds);
+    p.AddTagInt64(ov::tag::YMD, h.strategyDate);
     line.packet = std::move(p);
     return line;
 }
@@ -345,17 +346,17 @@ BookLine StopAtPrice(const CJanData& h, const OrderBookState& book)
         return line;
     const double pct = double(clicked - h.avgPrice) * 100.0 / double(h.avgPrice);
     ov::Packet p = BookLinePacket(book, ov::Proc::kChange);
-    p.AddTagInt64("SEQNO", h.strategyNo);
-    p.AddTag("TARGET", Fixed2(h.targetPct));
-    p.AddTag("CUT", Fixed2(pct));
-    p.AddTagInt64("HOLDTP", h.holdType);
+    p.AddTagInt64(ov::tag::SEQNO, h.strategyNo);
+    p.AddTag(ov::tag::TARGET, Fixed2(h.targetPct));
+    p.AddTag(ov::tag::CUT, Fixed2(pct));
+    p.AddTagInt64(ov::tag::HOLDTP, h.holdType);
     AddHoldValue(p, h.holdType, h.holdPct);
-    p.AddTagInt64("SCNT", h.splitCount);
-    p.AddTagInt64("SSEC", h.splitSeconds);
-    p.AddTagInt64("TARGETBJ", h.firstSellPct);
-    p.AddTagInt64("LOANDT", h.loanDate);
-    p.AddTag("SINCODE_S", h.creditCode);
-    p.AddTagInt64("YMD", h.strategyDate);
+    p.AddTagInt64(ov::tag::SCNT, h.splitCount);
+    p.AddTagInt64(ov::tag::SSEC, h.splitSeconds);
+    p.AddTagInt64(ov::tag::TARGETBJ, h.firstSellPct);
+    p.AddTagInt64(ov::tag::LOANDT, h.loanDate);
+    p.AddTag(ov::tag::SINCODE_S, h.creditCode);
+    p.AddTagInt64(ov::tag::YMD, h.strategyDate);
     line.packet = std::move(p);
     return line;
 }
@@ -377,17 +378,17 @@ BookLine HoldAtPrice(const CJanData& h, const OrderBookState& book, const ov::Pa
             u"보유선 매매로만 진행됩니다.\n보유선은 최고가 대비 %s%s 입니다.\n계속진행 하시겠습니까?", {rate, u"%"});
         line.questionTitle = u"보유선매매";
         ov::Packet p = BookLinePacket(book, ov::Proc::kAdd);
-        p.AddTagInt64("ISJAN", 1);
-        p.AddTagInt64("HOLDTP", 3);
-        p.AddTag("HOLDV", rate);
-        p.AddTagInt64("TARGETBJ", 0);
-        p.CopyTag("SSEC", &settings);
-        p.CopyTag("SCNT", &settings);
-        p.AddTagInt64("LOANDT", h.loanDate);
-        p.AddTag("SINCODE_S", h.creditCode);
-        p.AddTagInt64("YMD", h.strategyDate);
-        p.AddTagInt64("HOLDPRC", clicked);
-        p.AddTagInt64("HOLDMM", 1);
+        p.AddTagInt64(ov::tag::ISJAN, 1);
+        p.AddTagInt64(ov::tag::HOLDTP, 3);
+        p.AddTag(ov::tag::HOLDV, rate);
+        p.AddTagInt64(ov::tag::TARGETBJ, 0);
+        p.CopyTag(ov::tag::SSEC, &settings);
+        p.CopyTag(ov::tag::SCNT, &settings);
+        p.AddTagInt64(ov::tag::LOANDT, h.loanDate);
+        p.AddTag(ov::tag::SINCODE_S, h.creditCode);
+        p.AddTagInt64(ov::tag::YMD, h.strategyDate);
+        p.AddTagInt64(ov::tag::HOLDPRC, clicked);
+        p.AddTagInt64(ov::tag::HOLDMM, 1);
         line.packet = std::move(p);
         return line;
     }
@@ -412,26 +413,26 @@ BookLine HoldAtPrice(const CJanData& h, const OrderBookState& book, const ov::Pa
     line.questionTitle = u"매매전략";
     ov::Packet p = BookLinePacket(book, ov::Proc::kChange);
     if (running)
-        p.AddTagInt64("ISJAN", 3);
-    p.AddTagInt64("SEQNO", h.strategyNo);
-    p.AddTag("TARGET", Fixed2(h.targetPct));
-    p.AddTag("CUT", Fixed2(h.stopPct));
-    p.AddTagInt64("HOLDTP", type);
+        p.AddTagInt64(ov::tag::ISJAN, 3);
+    p.AddTagInt64(ov::tag::SEQNO, h.strategyNo);
+    p.AddTag(ov::tag::TARGET, Fixed2(h.targetPct));
+    p.AddTag(ov::tag::CUT, Fixed2(h.stopPct));
+    p.AddTagInt64(ov::tag::HOLDTP, type);
     if (ov::IsFixedPriceHold(type)) {
-        p.AddTagInt64("HOLDV", clicked);
+        p.AddTagInt64(ov::tag::HOLDV, clicked);
     } else {
-        p.AddTag("HOLDV", rate);
-        p.AddTagInt64("HOLDPRC", clicked);
-        p.AddTagInt64("HHPRC", current);
+        p.AddTag(ov::tag::HOLDV, rate);
+        p.AddTagInt64(ov::tag::HOLDPRC, clicked);
+        p.AddTagInt64(ov::tag::HHPRC, current);
     }
-    p.AddTagInt64("TARGETBJ", h.firstSellPct);
-    p.AddTagInt64("SSEC", h.splitSeconds);
-    p.AddTagInt64("SCNT", h.splitCount);
-    p.AddTagInt64("LOANDT", h.loanDate);
-    p.AddTag("SINCODE_S", h.creditCode);
-    p.AddTagInt64("YMD", h.strategyDate);
+    p.AddTagInt64(ov::tag::TARGETBJ, h.firstSellPct);
+    p.AddTagInt64(ov::tag::SSEC, h.splitSeconds);
+    p.AddTagInt64(ov::tag::SCNT, h.splitCount);
+    p.AddTagInt64(ov::tag::LOANDT, h.loanDate);
+    p.AddTag(ov::tag::SINCODE_S, h.creditCode);
+    p.AddTagInt64(ov::tag::YMD, h.strategyDate);
     if (h.holdPrice < 1 || h.holdLineOnly == 1)
-        p.AddTagInt64("HOLDMM", 1);
+        p.AddTagInt64(ov::tag::HOLDMM, 1);
     line.packet = std::move(p);
     return line;
 }

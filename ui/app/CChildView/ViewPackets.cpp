@@ -7,6 +7,7 @@
 
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/CPKT.h"
 #include "common/records/HubView.h"
 #include "common/ui/grid/GridActions.h"
@@ -43,7 +44,7 @@ void ViewPackets::Process(const ov::Packet& p)
 void ViewPackets::OnMaterial(const ov::Packet& p)
 {
     // Material texts of other stocks are dropped.
-    if (p.GetTag("SHCODE") != current_.Code())
+    if (p.GetTag(ov::tag::SHCODE) != current_.Code())
         return;
     ++routed_.material;
     ovp::Post<msg::ViewMaterial>(host_.View(), 0, std::make_unique<ov::Packet>(p.GetText()));
@@ -78,9 +79,9 @@ void ViewPackets::OnTrainingData(const ov::Packet& p)
 
 void ViewPackets::OnSnapshot(const ov::Packet& p)
 {
-    std::u16string code = p.GetTag("SHCODE");
+    std::u16string code = p.GetTag(ov::tag::SHCODE);
     if (code.empty())
-        code = p.GetTag("STKCD");
+        code = p.GetTag(ov::tag::STKCD);
     // The order book takes the snapshot (the stock is its stock now), the order entry refreshes
     // its panels from it.
     if (OrderBookSlot* book = host_.Book())
@@ -111,10 +112,10 @@ void ViewPackets::OnSnapshot(const ov::Packet& p)
     const bool relay = host_.HasRelay();
     if (page >= 1 && page <= 3 && relay) {
         ov::Packet request(ov::kind::kChartData);
-        request.AddTag("STKCD", code);
-        request.AddTag("TM", page == 3 ? u"PXR" : u"D");
-        request.AddTagInt64("CHART_ID", page == 1 ? 1 : page == 2 ? 2 : 7);
-        request.AddTagInt64("CNT", page == 3 ? 60 : 400);
+        request.AddTag(ov::tag::STKCD, code);
+        request.AddTag(ov::tag::TM, page == 3 ? u"PXR" : u"D");
+        request.AddTagInt64(ov::tag::CHART_ID, page == 1 ? 1 : page == 2 ? 2 : 7);
+        request.AddTagInt64(ov::tag::CNT, page == 3 ? 60 : 400);
         host_.SendToRelay(request);
         ++routed_.chartRequests;
     } else if (page == 4) {
@@ -137,18 +138,18 @@ void ViewPackets::RequestBalanceChart(int chartId, const std::u16string& code)
         return;
     balance->SetChartCode(chartId, code);
     ov::Packet request(ov::kind::kChartData);
-    request.AddTag("STKCD", code);
-    request.AddTag("TM", balance->ChartPeriod(chartId));
-    request.AddTagInt64("CHART_ID", chartId);
-    request.AddTagInt64("CNT", 1200);
+    request.AddTag(ov::tag::STKCD, code);
+    request.AddTag(ov::tag::TM, balance->ChartPeriod(chartId));
+    request.AddTagInt64(ov::tag::CHART_ID, chartId);
+    request.AddTagInt64(ov::tag::CNT, 1200);
     host_.SendToRelay(request);
     ++routed_.chartRequests;
 }
 
 void ViewPackets::OnQuote(const ov::Packet& p)
 {
-    const std::u16string code = p.GetTag("STKCD");
-    const bool trade = p.GetTag("RES") == u"CPRC";
+    const std::u16string code = p.GetTag(ov::tag::STKCD);
+    const bool trade = p.GetTag(ov::tag::RES) == u"CPRC";
     bool current = false;
     {
         std::lock_guard l(lock_);
@@ -187,7 +188,7 @@ void ViewPackets::OnQuote(const ov::Packet& p)
 
 void ViewPackets::OnChartData(const ov::Packet& p)
 {
-    const int chartId = static_cast<int>(p.GetTagInt64("CHART_ID", 0));
+    const int chartId = static_cast<int>(p.GetTagInt64(ov::tag::CHART_ID, 0));
     if (chartId == 1 || chartId == 2 || chartId == 7) {
         ++routed_.chart;
         if (ChartSlot* chart = host_.Chart())
@@ -196,8 +197,8 @@ void ViewPackets::OnChartData(const ov::Packet& p)
     }
     // The other charts take the decoded bars; the pause gives the GUI thread its turn between
     // two chart loads.
-    const std::u16string data = host_.Decode(p.GetTag("DATA"));
-    const std::u16string quote = p.GetTag("CPKT");
+    const std::u16string data = host_.Decode(p.GetTag(ov::tag::DATA));
+    const std::u16string quote = p.GetTag(ov::tag::CPKT);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The replay player gets every such answer (its own charts' among them) while it is open.
     if (host_.Windows().Send(OpenWindows::kPlayer, p))
@@ -206,8 +207,8 @@ void ViewPackets::OnChartData(const ov::Packet& p)
         BalanceSlot* balance = host_.Balance();
         // Only the answer of what the chart asks now: a late one of the period or stock it left
         // would be drawn under the other's rules.
-        if (balance && p.GetTag("TM") == balance->ChartPeriod(chartId) &&
-            p.GetTag("STKCD") == balance->ChartCode(chartId)) {
+        if (balance && p.GetTag(ov::tag::TM) == balance->ChartPeriod(chartId) &&
+            p.GetTag(ov::tag::STKCD) == balance->ChartCode(chartId)) {
             ++routed_.balanceCharts;
             balance->SetChartData(chartId, data, quote);
         }
@@ -219,7 +220,7 @@ void ViewPackets::OnChartData(const ov::Packet& p)
 void ViewPackets::OnNotice(const ov::Packet& p)
 {
     auto notice = std::make_unique<ov::Packet>(p.GetText());
-    notice->SetTag("TIT", u"공지사항");
+    notice->SetTag(ov::tag::TIT, u"공지사항");
     ++routed_.notices;
     // The GUI thread shows it; the worker goes on, so the feed behind it neither waits for the user
     // nor piles up.
@@ -236,7 +237,7 @@ void ViewPackets::PublishHeader()
     if (!header)
         return;
     if (auto stock = host_.Hub().FindStock(header->code))
-        header->prevVolume = stock->GetTagInt64("JNILVOL", 0);
+        header->prevVolume = stock->GetTagInt64(ov::tag::JNILVOL, 0);
     current_.Publish(std::move(header));
     // One post until the GUI thread took it: it draws the latest header, however many trades came.
     if (!headerPosted_.exchange(true) && !ovp::Post<msg::ViewHeader>(host_.View(), 0, 0))
@@ -246,11 +247,11 @@ void ViewPackets::PublishHeader()
 // The engine's practice-mode (game money) results, by IDX.
 void ViewPackets::OnPracticeResult(const ov::Packet& p)
 {
-    const bool ok = p.GetTag("RESULT") == u"OK";
-    switch (p.GetTagInt64("IDX", 0)) {
+    const bool ok = p.GetTag(ov::tag::RESULT) == u"OK";
+    switch (p.GetTagInt64(ov::tag::IDX, 0)) {
     case ov::practice::kSettings:
         if (ok) {
-            host_.SetGameMoney(p.GetTagInt64("GAMEMONEY", 0));
+            host_.SetGameMoney(p.GetTagInt64(ov::tag::GAMEMONEY, 0));
             host_.Log(5, u"QLM 환경등록이 성공 했습니다.");
         } else {
             host_.Log(5, u"QLM 환경등록이 실패 했습니다.");
@@ -265,8 +266,8 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
         const ov::Proc proc = ov::ProcOf(p);
         if (proc < ov::Proc::kAdd || proc > ov::Proc::kDelete)
             return;
-        const std::string name = ovp::Utf16ToUtf8(p.GetTag("HNAME"));
-        const std::string code = ovp::Utf16ToUtf8(p.GetTag("SHCODE"));
+        const std::string name = ovp::Utf16ToUtf8(p.GetTag(ov::tag::HNAME));
+        const std::string code = ovp::Utf16ToUtf8(p.GetTag(ov::tag::SHCODE));
         char line[4096];  // as the log's own formatted lines
         std::snprintf(line, sizeof line, (ok ? kDone : kFailed)[ov::ToInt(proc) - 1], name.c_str(), code.c_str());
         host_.Log(5, ovp::Utf8ToUtf16(line));
@@ -276,9 +277,9 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
     }
     case ov::practice::kTrades:
         // A series: START empties the list, END closes it, the rest are its trades.
-        if (p.GetTagInt64("END", 0) == 1)
+        if (p.GetTagInt64(ov::tag::END, 0) == 1)
             return;
-        if (p.GetTagInt64("START", 0) == 1)
+        if (p.GetTagInt64(ov::tag::START, 0) == 1)
             host_.ClearPracticeTrades();
         else
             host_.AddPracticeTrade(p);
@@ -292,8 +293,8 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
                     take(line);
         };
         std::vector<CMultiMM> records;
-        eachLine(p.GetTag("DATA"), [&](std::u16string_view line) { records.emplace_back().Parse(line); });
-        eachLine(p.GetTag("DATA1"), [&](std::u16string_view line) {
+        eachLine(p.GetTag(ov::tag::DATA), [&](std::u16string_view line) { records.emplace_back().Parse(line); });
+        eachLine(p.GetTag(ov::tag::DATA1), [&](std::u16string_view line) {
             ov::CPKT quote;
             quote.ParseFields(line, u'|');
             const auto match = std::find_if(records.begin(), records.end(),
@@ -303,7 +304,7 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
         });
         host_.SetPracticeRecords(std::move(records));
         // Our engine keeps the game money across restarts and gives it with the list.
-        if (const std::int64_t money = p.GetTagInt64("GAMEMONEY", -1); money >= 0)
+        if (const std::int64_t money = p.GetTagInt64(ov::tag::GAMEMONEY, -1); money >= 0)
             host_.SetGameMoney(money);
         host_.Windows().Send(OpenWindows::kPractice, p);
         return;

@@ -5,6 +5,7 @@
 #include "common/link/PacketKinds.h"
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketTags.h"
 #include "platform/files/IniFile.h"
 #include "platform/shell/ProgramClosing.h"
 #include "platform/shell/UrlOpener.h"
@@ -58,12 +59,12 @@ void ViewPopups::OpenSettings()
     // The engine writes its settings first, so the file read here is the one it keeps (and a save
     // of the engine's can never come after the one the popup makes).
     ov::Packet save(ov::kind::kSettings);
-    save.AddTag("CMD", u"SAVE");
+    save.AddTag(ov::tag::CMD, u"SAVE");
     host_.SendToEngineAndWait(save);
     ov::Packet& settings = host_.ReloadSettings();
-    settings.SetTagInt64("WW", 560);
-    settings.SetTagInt64("HH", 450);
-    settings.SetTag("TIT", u"환경설정");
+    settings.SetTagInt64(ov::tag::WW, 560);
+    settings.SetTagInt64(ov::tag::HH, 450);
+    settings.SetTag(ov::tag::TIT, u"환경설정");
     host_.Trace("settings requested");
     // The popup changes the settings packet itself, saves it and tells the engine.
     host_.RunPopup(PopupKind::Settings, settings);
@@ -98,13 +99,13 @@ ov::COVDlg::Links ViewPopups::DialogLinks(const QString& serviceAddress) const
 ov::Packet ViewPopups::DialogPacket(const char16_t* title, int ww, int hh) const
 {
     ov::Packet p(ov::kind::kPlain);
-    p.AddTagInt64("XX", 100);
-    p.AddTagInt64("YY", 100);
-    p.AddTag("DLGTIT", title);
-    p.AddTagInt64("WW", ww);
-    p.AddTagInt64("HH", hh);
-    p.AddTag("CMSG", u"-");
-    p.AddTagInt64("OVSEQ", host_.MemberSeq());
+    p.AddTagInt64(ov::tag::XX, 100);
+    p.AddTagInt64(ov::tag::YY, 100);
+    p.AddTag(ov::tag::DLGTIT, title);
+    p.AddTagInt64(ov::tag::WW, ww);
+    p.AddTagInt64(ov::tag::HH, hh);
+    p.AddTag(ov::tag::CMSG, u"-");
+    p.AddTagInt64(ov::tag::OVSEQ, host_.MemberSeq());
     return p;
 }
 
@@ -133,7 +134,7 @@ void ViewPopups::OpenCalendar()
 void ViewPopups::OpenPageWindow(std::u16string_view title, const QString& url)
 {
     ov::Packet p = DialogPacket(std::u16string(title).c_str(), 1020, 700);
-    p.AddTag("URL", ov::Packet::FreeText(url.toStdU16String()));
+    p.AddTag(ov::tag::URL, ov::Packet::FreeText(url.toStdU16String()));
     if (pageRunner_) {
         pageRunner_(p);
         return;
@@ -170,13 +171,13 @@ void ViewPopups::ShowConsentPage()
     server = server.isEmpty() ? ServiceAddress() : EndingInSlash(server);
     const QPoint at = host_.View()->mapToGlobal(QPoint(0, 0)) + QPoint(100, 100);
     ov::Packet p(ov::kind::kPlain);
-    p.AddTagInt64("XX", at.x());
-    p.AddTagInt64("YY", at.y());
-    p.AddTag("DLGTIT", u"동의창");
-    p.AddTagInt64("WW", 800);
-    p.AddTagInt64("HH", 602);
+    p.AddTagInt64(ov::tag::XX, at.x());
+    p.AddTagInt64(ov::tag::YY, at.y());
+    p.AddTag(ov::tag::DLGTIT, u"동의창");
+    p.AddTagInt64(ov::tag::WW, 800);
+    p.AddTagInt64(ov::tag::HH, 602);
     p.AddTag(
-        "URL",
+        ov::tag::URL,
         (server + QStringLiteral("bc_agree.aspx?mbrno=%1&evt_seq=%2").arg(host_.MemberSeq()).arg(host_.LiveEventSeq()))
             .toStdU16String());
     host_.Trace("consent page shown");
@@ -190,7 +191,7 @@ void ViewPopups::ShowConsentPage()
 void ViewPopups::OpenClosingSearch()
 {
     ov::Packet p = DialogPacket(u"종가검색기", 1024, 810);
-    p.AddTag("URL", (ServiceAddress() + QStringLiteral("closing/search.html")).toStdU16String());
+    p.AddTag(ov::tag::URL, (ServiceAddress() + QStringLiteral("closing/search.html")).toStdU16String());
     OpenModeless(ov::COVDlg::kTemplateResizable, ov::COVDlg::kPageLoader, p, ServiceAddress());
 }
 
@@ -227,7 +228,7 @@ void ViewPopups::ShowWebPage(const ov::Packet& page)
         return;
     }
     ov::Packet p(page.GetText());
-    p.SetTag("CMSG", u"-");
+    p.SetTag(ov::tag::CMSG, u"-");
     ov::COVDlg dlg(ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageLoader, host_.View(), DialogLinks(ServiceAddress()));
     dlg.DoModalPacket(&p);
 }
@@ -236,13 +237,13 @@ void ViewPopups::ShowNotice(const ov::Packet& notice)
 {
     ov::Packet shown(notice.GetText());
     CPopGongji popup;
-    host_.Trace("notice shown: " + ovp::Utf16ToUtf8(shown.GetTag("MSG")));
+    host_.Trace("notice shown: " + ovp::Utf16ToUtf8(shown.GetTag(ov::tag::MSG)));
     popup.RunNotice(shown, host_.View());
 }
 
 void ViewPopups::OnPageCommand(std::unique_ptr<ov::Packet> command)
 {
-    if (command->GetTagInt64("CMD", 0) != 27)
+    if (command->GetTagInt64(ov::tag::CMD, 0) != 27)
         return;
     // The page only opens the close-price trading popup: the user confirms there, so nothing is
     // ever ordered on a page's behalf.

@@ -1,6 +1,7 @@
 #include "ui/app/CChildView/ViewQueue.h"
 
 #include "common/link/PacketKinds.h"
+#include "common/packet/PacketTags.h"
 
 namespace ovui {
 namespace {
@@ -8,10 +9,10 @@ std::u16string QuoteKey(const ov::Packet& p)
 {
     if (p.GetGBN() != ov::kind::kQuote)
         return {};
-    const std::u16string code = p.GetTag("STKCD");
+    const std::u16string code = p.GetTag(ov::tag::STKCD);
     if (code.empty())
         return {};
-    return p.GetTag("RES") + u'\n' + code;
+    return p.GetTag(ov::tag::RES) + u'\n' + code;
 }
 }  // namespace
 

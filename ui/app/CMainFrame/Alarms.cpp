@@ -5,6 +5,7 @@
 
 #include "platform/text/Codepage.h"
 
+#include "common/packet/PacketTags.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -24,7 +25,7 @@ std::vector<QWidget*> CMainFrame::OpenAlarms() const
 
 int CMainFrame::ShowAlarm(const ov::Packet& packet)
 {
-    app_.Trace("alarm " + ovp::Utf16ToUtf8(packet.GetTag("IDX")));
+    app_.Trace("alarm " + ovp::Utf16ToUtf8(packet.GetTag(ov::tag::IDX)));
     for (auto it = alarms_.rbegin(); it != alarms_.rend(); ++it) {
         auto* open = dynamic_cast<CPopAlarm*>(it->data());
         if (open && open->isVisible() && open->IsNotification() == 1) {

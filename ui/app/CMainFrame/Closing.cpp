@@ -17,6 +17,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/CMyQueue.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -60,14 +61,14 @@ ov::Packet CMainFrame::ExitPacket() const
 {
     const CEngineLink::Totals totals = app_.Link().GetTotals();
     ov::Packet packet(ov::kind::kPlain);
-    packet.AddTagInt64("PROFIT", totals.todayProfit);
-    packet.AddTag("PROFITRT", totals.estimatedAssets == 0
-                                  ? std::u16string(u"0.00")
-                                  : ov::FormatFixed2(static_cast<double>(totals.todayProfit) * 100.0 /
-                                                         static_cast<double>(totals.estimatedAssets),
-                                                     false));
-    packet.AddTagInt64("WW", 520);
-    packet.AddTagInt64("HH", 370);
+    packet.AddTagInt64(ov::tag::PROFIT, totals.todayProfit);
+    packet.AddTag(ov::tag::PROFITRT, totals.estimatedAssets == 0
+                                         ? std::u16string(u"0.00")
+                                         : ov::FormatFixed2(static_cast<double>(totals.todayProfit) * 100.0 /
+                                                                static_cast<double>(totals.estimatedAssets),
+                                                            false));
+    packet.AddTagInt64(ov::tag::WW, 520);
+    packet.AddTagInt64(ov::tag::HH, 370);
     return packet;
 }
 
@@ -86,7 +87,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
             e->ignore();
             return;
         }
-        if (exit.GetTagInt64("APIEND", 0) == 1)
+        if (exit.GetTagInt64(ov::tag::APIEND, 0) == 1)
             CloseEngineBounded();
         closing_ = true;
     }

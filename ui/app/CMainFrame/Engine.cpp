@@ -18,6 +18,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/CMyQueue.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -62,7 +63,7 @@ void CMainFrame::StartAttach()
         } else {
             link.StartThread();  // never a second dispatch thread
             ov::Packet hello(ov::kind::kHello);
-            hello.AddTagInt64("OVSEQ", member);
+            hello.AddTagInt64(ov::tag::OVSEQ, member);
             link.SendPacket(hello);
             app_.Trace("1001 sent to the engine");
         }
@@ -127,11 +128,11 @@ ovp::LRESULT CMainFrame::OnCopyData(ovp::Hwnd sender, const ovp::COPYDATASTRUCT&
         if (!started)
             return 0;
         ov::Packet report(ov::kind::kLiveStarted);
-        report.AddTagInt64("MBRNO", app_.memberSeq);
-        report.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
-        report.AddTag("STAT", u"START");
-        report.AddTag("WW", started->GetTag("WW"));
-        report.AddTag("HH", started->GetTag("HH"));
+        report.AddTagInt64(ov::tag::MBRNO, app_.memberSeq);
+        report.AddTagInt64(ov::tag::EVT_SEQ, app_.liveEventSeq);
+        report.AddTag(ov::tag::STAT, u"START");
+        report.AddTag(ov::tag::WW, started->GetTag(ov::tag::WW));
+        report.AddTag(ov::tag::HH, started->GetTag(ov::tag::HH));
         SendToRelay(report);
         return 1;
     }

@@ -17,6 +17,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/CMyQueue.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -134,9 +135,9 @@ void CMainFrame::EndLiveProgram()
 void CMainFrame::SendStop()
 {
     ov::Packet stop(ov::kind::kLiveStopped);
-    stop.AddTagInt64("MBRNO", app_.memberSeq);
-    stop.AddTagInt64("EVT_SEQ", app_.liveEventSeq);
-    stop.AddTag("STAT", u"STOP");
+    stop.AddTagInt64(ov::tag::MBRNO, app_.memberSeq);
+    stop.AddTagInt64(ov::tag::EVT_SEQ, app_.liveEventSeq);
+    stop.AddTag(ov::tag::STAT, u"STOP");
     SendToRelay(stop);
 }
 

@@ -19,6 +19,7 @@
 #include "common/packet/CMyQueue.h"
 #include "common/packet/Packet.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/ipc/CrossProcess.h"
@@ -77,8 +78,8 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
         return;
     case kBalanceRefresh: {
         ov::Packet query(ov::kind::kQuery);
-        query.AddTagInt64("IDX", ov::ToInt(ov::lists::kBalance));
-        query.AddTagInt64("CALL", 1);
+        query.AddTagInt64(ov::tag::IDX, ov::ToInt(ov::lists::kBalance));
+        query.AddTagInt64(ov::tag::CALL, 1);
         app_.Link().SendPacket(query);
         return;
     }

@@ -1,6 +1,7 @@
 #include "ui/core/app/COV2Config.h"
 
 #include "common/config/ConfigFile.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "platform/text/Codepage.h"
 
@@ -30,12 +31,12 @@ COV2Config::LoadResult COV2Config::LoadConfig()
     settings_.SetText(ovp::Cp949ToUtf16(image.GetText()));
     // Settings of older versions kept a separate HOLD flag; it now lives in HOLDTP's "(완)" forms.
     if (settings_.GetText().find(u"HOLD") != std::u16string::npos) {
-        if (settings_.GetTagInt64("HOLD", 0) == 1) {
-            const auto t = settings_.GetTagInt64("HOLDTP", 0);
+        if (settings_.GetTagInt64(ov::tag::HOLD, 0) == 1) {
+            const auto t = settings_.GetTagInt64(ov::tag::HOLDTP, 0);
             if (t <= ov::ToInt(ov::HoldKind::kFixedPrice))
-                settings_.SetTagInt64("HOLDTP", t + ov::kAfterTargetStep);
+                settings_.SetTagInt64(ov::tag::HOLDTP, t + ov::kAfterTargetStep);
         }
-        settings_.RemoveTag("HOLD");
+        settings_.RemoveTag(ov::tag::HOLD);
         SaveConfig();
     }
     return LoadResult::Loaded;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "common/packet/PacketTags.h"
 #include "platform/files/RegularFile.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/TextFile.h"
@@ -131,10 +132,10 @@ void CDataHub::AddRecentStock(const ov::Packet& stock)
     std::unique_ptr<ov::Packet> retired;
     {
         std::unique_lock l(data_);
-        const auto code = stock.GetTag("SHCODE");
+        const auto code = stock.GetTag(ov::tag::SHCODE);
         bool found = false;
         for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
-            if ((*it)->GetTag("SHCODE") == code) {
+            if ((*it)->GetTag(ov::tag::SHCODE) == code) {
                 PacketPtr entry = *it;
                 recent_.erase(std::next(it).base());
                 recent_.push_back(std::move(entry));
@@ -158,7 +159,7 @@ void CDataHub::RemoveRecentStock(std::u16string_view code)
 {
     std::unique_lock l(data_);
     for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
-        if ((*it)->GetTag("SHCODE") == code) {
+        if ((*it)->GetTag(ov::tag::SHCODE) == code) {
             recent_.erase(std::next(it).base());
             return;
         }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/numbers/DecimalParse.h"
+#include "common/packet/PacketTags.h"
 #include "platform/text/TextCompare.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/hub/HubText.h"
@@ -62,22 +63,22 @@ void CDataHub::OnRecordOf(const ov::Packet& p)
 
 void CDataHub::OnLogin(const ov::Packet& p)
 {
-    if (!ovp::EqualsNoCase(p.GetTag("RTN"), u"OK")) {
+    if (!ovp::EqualsNoCase(p.GetTag(ov::tag::RTN), u"OK")) {
         windows_.LoginRefused();
         return;
     }
-    const auto memo = p.GetTag("MEMO");
+    const auto memo = p.GetTag(ov::tag::MEMO);
     const std::u16string decodedMemo = memo.empty() ? std::u16string() : windows_.DecodeData(memo);
     int first;
     {
         std::unique_lock l(data_);
         userInfo_ = p.GetText();
-        clock_.Set(p.GetTag("DT"));
+        clock_.Set(p.GetTag(ov::tag::DT));
     }
     windows_.Log(4, u"오르반트레이더 로그인 성공");
     {
         std::unique_lock l(data_);
-        for (const auto& line : Lines(p.GetTag("JIF"))) {
+        for (const auto& line : Lines(p.GetTag(ov::tag::JIF))) {
             const auto f = Fields(line);
             SetMarketStatusLocked(f.Int(0), f.Int(1));
         }
@@ -91,25 +92,25 @@ void CDataHub::OnLogin(const ov::Packet& p)
 
 void CDataHub::OnServerEvent(const ov::Packet& p)
 {
-    if (p.GetTag("EVT") != u"MINUTE")
+    if (p.GetTag(ov::tag::EVT) != u"MINUTE")
         return;
     std::unique_lock l(data_);
-    clock_.SetLastTime(p.GetTag("DT"));
-    clock_.Set(p.GetTag("SVRTIME"));
+    clock_.SetLastTime(p.GetTag(ov::tag::DT));
+    clock_.Set(p.GetTag(ov::tag::SVRTIME));
 }
 
 void CDataHub::OnRealTime(const ov::Packet& p)
 {
-    const auto res = p.GetTag("RES");
+    const auto res = p.GetTag(ov::tag::RES);
     if (res == u"JIF") {
-        const auto data = p.GetTag("DATA");
+        const auto data = p.GetTag(ov::tag::DATA);
         const auto f = Fields(data);
         std::unique_lock l(data_);
         SetMarketStatusLocked(f.Int(0), f.Int(1));
         return;
     }
     if (res == u"JISU") {
-        const auto code = p.GetTag("UPCODE");
+        const auto code = p.GetTag(ov::tag::UPCODE);
         std::unique_lock l(data_);
         if (auto it = indexes_.find(code); it != indexes_.end())
             it->second = p.GetText();
@@ -119,7 +120,7 @@ void CDataHub::OnRealTime(const ov::Packet& p)
     }
     if (!ovp::EqualsNoCase(res, u"CPRC"))
         return;
-    const auto code = p.GetTag("STKCD");
+    const auto code = p.GetTag(ov::tag::STKCD);
     bool quoted = false;
     std::unique_ptr<ov::Packet> notice;
     {
@@ -142,7 +143,7 @@ void CDataHub::OnStockMaster(const ov::Packet& p)
 {
     // Only this thread (under packetMutex_) writes the master, so it reads it without data_ and
     // builds the next one aside; readers wait only for the swap.
-    auto next = master_.Read(windows_.DecodeData(p.GetTag("DATA")), firstLogin_);
+    auto next = master_.Read(windows_.DecodeData(p.GetTag(ov::tag::DATA)), firstLogin_);
     if (!next)
         return;
     {
@@ -184,9 +185,9 @@ void CDataHub::OnFavoriteUpdate(const ov::Packet& p)
 
 void CDataHub::OnAlarmUpdate(const ov::Packet& p)
 {
-    if (p.GetTagInt64("SEQ", 0) <= 0)
+    if (p.GetTagInt64(ov::tag::SEQ, 0) <= 0)
         return;
-    const auto code = p.GetTag("SHCODE");
+    const auto code = p.GetTag(ov::tag::SHCODE);
     bool shown;
     {
         std::unique_lock l(data_);
@@ -211,7 +212,7 @@ void CDataHub::OnDates(const ov::Packet& p)
 {
     std::unique_lock l(data_);
     dates_.clear();
-    for (const auto& line : Lines(p.GetTag("DATA")))
+    for (const auto& line : Lines(p.GetTag(ov::tag::DATA)))
         dates_.emplace_back(line.substr(0, 8));
     if (!dates_.empty())
         clock_.SetTradingDate(ov::ParseDecimalInt32(dates_.front()));
@@ -221,18 +222,18 @@ void CDataHub::OnListEnd(const ov::Packet& p)
 {
     {
         std::unique_lock l(data_);
-        clock_.SetLastTime(p.GetTag("DT"));
+        clock_.SetLastTime(p.GetTag(ov::tag::DT));
     }
-    windows_.CategoryComplete(static_cast<int>(p.GetTagInt64("END", 0)));
+    windows_.CategoryComplete(static_cast<int>(p.GetTagInt64(ov::tag::END, 0)));
 }
 
 void CDataHub::OnFavoriteGroups(const ov::Packet& p)
 {
-    if (p.GetTagInt64("IDX", 0) != ov::ToInt(ov::category::kFavorites))
+    if (p.GetTagInt64(ov::tag::IDX, 0) != ov::ToInt(ov::category::kFavorites))
         return;
     {
         std::unique_lock l(data_);
-        lists_.ReplaceGroups(p.GetTag("DATA"));
+        lists_.ReplaceGroups(p.GetTag(ov::tag::DATA));
     }
     windows_.FavoritesReloaded();
 }
@@ -242,7 +243,7 @@ void CDataHub::OnRefresh(const ov::Packet& p)
     std::vector<std::u16string> changed;
     {
         std::unique_lock l(data_);
-        for (const auto& line : Lines(p.GetTag("DATA"))) {
+        for (const auto& line : Lines(p.GetTag(ov::tag::DATA))) {
             const auto f = Fields(line);
             const auto code = f.Text(0);
             if (code.empty())

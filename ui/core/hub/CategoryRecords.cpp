@@ -1,5 +1,7 @@
 #include "ui/core/hub/CategoryRecords.h"
 
+#include "common/packet/PacketTags.h"
+
 namespace ovui {
 
 std::u16string CategoryRecords::Reset(ov::Category category)
@@ -30,7 +32,7 @@ ov::COVData* CategoryRecords::Take(const ov::Packet& p, ov::Category kind, const
         return nullptr;
     if (records_.empty())
         arrival_ = 0;
-    const auto code = p.GetTag("SHCODE");
+    const auto code = p.GetTag(ov::tag::SHCODE);
     if (p.GetText().find(u"CPKT") == std::u16string::npos || code.empty())
         return nullptr;
     auto it = records_.find(code);

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "common/packet/PacketTags.h"
 #include "common/packet/TextSearch.h"
 #include "platform/text/Codepage.h"
 #include "ui/core/hub/HubText.h"
@@ -13,12 +14,12 @@ namespace {
 
 std::u16string_view CodeOf(const ov::Packet& stock)
 {
-    return stock.GetTagView("SHCODE");
+    return stock.GetTagView(ov::tag::SHCODE);
 }
 
 std::u16string_view NameOf(const ov::Packet& stock)
 {
-    return stock.GetTagView("HNAME");
+    return stock.GetTagView(ov::tag::HNAME);
 }
 
 }  // namespace

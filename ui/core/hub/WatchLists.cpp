@@ -1,25 +1,26 @@
 #include "ui/core/hub/WatchLists.h"
 
 #include "common/packet/PacketKind.h"
+#include "common/packet/PacketTags.h"
 #include "ui/core/hub/HubText.h"
 
 namespace ovui {
 
 void WatchLists::TakeLogin(const ov::Packet& login, std::u16string_view memos)
 {
-    const auto mys = login.GetTag("MYS");
+    const auto mys = login.GetTag(ov::tag::MYS);
     if (mys.size() >= 6)
         groups_.clear();
     for (const auto& line : Lines(mys)) {
         const auto f = Fields(line);
         ov::Packet g(ov::kind::kWatchGroup);
-        g.AddTag("SEQ", f.Text(0));
-        g.AddTagInt64("SRT", f.Int(1));
-        g.AddTag("GRP", f.Text(2));
-        g.AddTag("SHCODES", f.Text(3));
+        g.AddTag(ov::tag::SEQ, f.Text(0));
+        g.AddTagInt64(ov::tag::SRT, f.Int(1));
+        g.AddTag(ov::tag::GRP, f.Text(2));
+        g.AddTag(ov::tag::SHCODES, f.Text(3));
         groups_.push_back(std::move(g));
     }
-    for (const auto& line : Lines(login.GetTag("ALM"))) {
+    for (const auto& line : Lines(login.GetTag(ov::tag::ALM))) {
         auto rec = std::make_unique<ov::CAlmPrcData>();
         rec->ParseText(line);
         auto it = alarms_.find(rec->shcode);
@@ -30,15 +31,15 @@ void WatchLists::TakeLogin(const ov::Packet& login, std::u16string_view memos)
     }
     // The list comes whole with every login (and the user interface logs in again after each
     // reconnect): it replaces the one held, or the entries would pile up.
-    const auto jonga = login.GetTag("JONGA", u"\x01");
+    const auto jonga = login.GetTag(ov::tag::JONGA, u"\x01");
     if (jonga != u"\x01")
         closePrices_.clear();
     for (const auto& line : Lines(jonga == u"\x01" ? u"" : jonga)) {
         const auto f = Fields(line);
         ov::Packet c(ov::kind::kClosePriceList);
-        c.AddTag("SHCODE", f.Text(0));
-        c.AddTagInt64("SRT", f.Int(1));
-        c.AddTag("DT", f.Text(2));
+        c.AddTag(ov::tag::SHCODE, f.Text(0));
+        c.AddTagInt64(ov::tag::SRT, f.Int(1));
+        c.AddTag(ov::tag::DT, f.Text(2));
         closePrices_.push_back(std::move(c));
     }
     std::u16string_view rest(memos);
@@ -62,11 +63,11 @@ const std::vector<ov::Packet>& WatchLists::GroupsOrDefault(const ov::Packet& gro
 
 bool WatchLists::TakeGroupUpdate(const ov::Packet& p)
 {
-    const auto seq = p.GetTagInt64("SEQ", 0);
+    const auto seq = p.GetTagInt64(ov::tag::SEQ, 0);
     // The group the update names; a new group (SEQ 0 here) goes to the first group not yet
     // numbered, never to every one of them.
     for (auto& g : groups_) {
-        const auto gseq = g.GetTagInt64("SEQ", 0);
+        const auto gseq = g.GetTagInt64(ov::tag::SEQ, 0);
         if (gseq == seq || (seq == 0 && gseq == 0)) {
             g.SetText(p.GetText());
             return true;
@@ -75,7 +76,7 @@ bool WatchLists::TakeGroupUpdate(const ov::Packet& p)
     if (seq == 0)
         return false;
     for (auto& g : groups_) {
-        if (g.GetTagInt64("SEQ", 0) == 0) {
+        if (g.GetTagInt64(ov::tag::SEQ, 0) == 0) {
             g.SetText(p.GetText());
             return true;
         }
@@ -89,10 +90,10 @@ void WatchLists::ReplaceGroups(std::u16string_view lines)
     for (const auto& line : Lines(lines)) {
         const auto f = Fields(line);
         ov::Packet g(ov::kind::kWatchGroup);
-        g.AddTagInt64("SRT", f.Int(0));
-        g.AddTag("SEQ", f.Text(1));
-        g.AddTag("GRP", f.Text(2));
-        g.AddTag("SHCODES", f.Text(3));
+        g.AddTagInt64(ov::tag::SRT, f.Int(0));
+        g.AddTag(ov::tag::SEQ, f.Text(1));
+        g.AddTag(ov::tag::GRP, f.Text(2));
+        g.AddTag(ov::tag::SHCODES, f.Text(3));
         groups_.push_back(std::move(g));
     }
 }
@@ -100,7 +101,7 @@ void WatchLists::ReplaceGroups(std::u16string_view lines)
 bool WatchLists::IsFavorite(std::u16string_view code) const
 {
     for (const auto& g : groups_)
-        if (g.GetTag("SHCODES").find(code) != std::u16string::npos)
+        if (g.GetTag(ov::tag::SHCODES).find(code) != std::u16string::npos)
             return true;
     return false;
 }
@@ -127,38 +128,38 @@ std::u16string WatchLists::AlarmCodes() const
 
 void WatchLists::FillAlarmRequest(ov::Packet& request)
 {
-    const auto code = request.GetTag("SHCODE");
-    const auto vv = request.GetTagInt64("VV", 0);
+    const auto code = request.GetTag(ov::tag::SHCODE);
+    const auto vv = request.GetTagInt64(ov::tag::VV, 0);
     auto it = alarms_.find(code);
     if (it == alarms_.end()) {
         auto rec = std::make_unique<ov::CAlmPrcData>();
         rec->shcode = code;
         alarms_.emplace(code, std::move(rec));
-        request.SetTagInt64("SEQ", 0);
-        request.SetTagInt64("PRC", vv);
+        request.SetTagInt64(ov::tag::SEQ, 0);
+        request.SetTagInt64(ov::tag::PRC, vv);
         return;
     }
     const auto& rec = *it->second;
-    request.SetTagInt64("SEQ", rec.seq);
+    request.SetTagInt64(ov::tag::SEQ, rec.seq);
     if (rec.prc == 0) {
-        request.SetTagInt64("PRC", vv);
+        request.SetTagInt64(ov::tag::PRC, vv);
     } else if (rec.prc1 == 0) {
-        request.SetTagInt64("PRC", rec.prc);
-        request.SetTagInt64("PRC1", vv);
+        request.SetTagInt64(ov::tag::PRC, rec.prc);
+        request.SetTagInt64(ov::tag::PRC1, vv);
     } else {
-        request.SetTagInt64("PRC", rec.prc);
-        request.SetTagInt64("PRC1", rec.prc1);
+        request.SetTagInt64(ov::tag::PRC, rec.prc);
+        request.SetTagInt64(ov::tag::PRC1, rec.prc1);
         if (rec.prc >= vv)
-            request.SetTagInt64("PRC1", vv);
+            request.SetTagInt64(ov::tag::PRC1, vv);
         else
-            request.SetTagInt64("PRC", vv);
+            request.SetTagInt64(ov::tag::PRC, vv);
     }
 }
 
 bool WatchLists::IsClosePrice(std::u16string_view code) const
 {
     for (const auto& p : closePrices_)
-        if (p.GetTag("SHCODE") == code)
+        if (p.GetTag(ov::tag::SHCODE) == code)
             return true;
     return false;
 }
@@ -167,13 +168,13 @@ std::u16string WatchLists::ClosePriceCodes() const
 {
     std::u16string codes;
     for (const auto& p : closePrices_)
-        codes += p.GetTag("SHCODE") + u"|";
+        codes += p.GetTag(ov::tag::SHCODE) + u"|";
     return codes;
 }
 
 void WatchLists::RemoveClosePrice(std::u16string_view code)
 {
-    std::erase_if(closePrices_, [&](const ov::Packet& p) { return p.GetTag("SHCODE") == code; });
+    std::erase_if(closePrices_, [&](const ov::Packet& p) { return p.GetTag(ov::tag::SHCODE) == code; });
 }
 
 void WatchLists::SetMemo(std::u16string_view code, const std::u16string& memo)
@@ -190,11 +191,11 @@ std::u16string WatchLists::Memo(std::u16string_view code) const
 std::optional<ov::Packet> WatchLists::ChangeGroupCodes(const ov::Packet& selected,
                                                        const std::function<bool(std::u16string& codes)>& edit)
 {
-    const auto seq = selected.GetTagInt64("SEQ", 0);
-    const auto name = selected.GetTagView("GRP");
+    const auto seq = selected.GetTagInt64(ov::tag::SEQ, 0);
+    const auto name = selected.GetTagView(ov::tag::GRP);
     ov::Packet* held = nullptr;
     for (auto& g : groups_)
-        if (g.GetTagInt64("SEQ", 0) == seq && g.GetTagView("GRP") == name) {
+        if (g.GetTagInt64(ov::tag::SEQ, 0) == seq && g.GetTagView(ov::tag::GRP) == name) {
             held = &g;
             break;
         }
@@ -202,10 +203,10 @@ std::optional<ov::Packet> WatchLists::ChangeGroupCodes(const ov::Packet& selecte
     // this runs under the hub's lock while quotes wait); the caller gets one copy to send.
     ov::Packet unheld;
     ov::Packet& group = held ? *held : (unheld = selected);
-    std::u16string codes = group.GetTag("SHCODES");
+    std::u16string codes = group.GetTag(ov::tag::SHCODES);
     if (!edit(codes))
         return std::nullopt;
-    group.SetTag("SHCODES", codes);
+    group.SetTag(ov::tag::SHCODES, codes);
     return group;
 }
 
@@ -223,8 +224,8 @@ std::optional<ov::Packet> WatchLists::AppendClosePrice(std::u16string_view code)
     if (IsClosePrice(code))
         return std::nullopt;
     ov::Packet entry(ov::kind::kClosePriceList);
-    entry.AddTag("SHCODE", code);
-    entry.AddTagInt64("SRT", static_cast<std::int64_t>(closePrices_.size()));
+    entry.AddTag(ov::tag::SHCODE, code);
+    entry.AddTagInt64(ov::tag::SRT, static_cast<std::int64_t>(closePrices_.size()));
     closePrices_.push_back(entry);
     return entry;
 }

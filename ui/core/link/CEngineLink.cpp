@@ -5,6 +5,7 @@
 #include "common/link/CopyDataCodes.h"
 #include "common/link/WindowMessages.h"
 #include "common/link/WindowNames.h"
+#include "common/packet/PacketTags.h"
 #include "common/session/EngineTokenFile.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/ipc/CrossProcess.h"
@@ -52,8 +53,8 @@ void CEngineLink::Push(std::unique_ptr<ov::Packet> packet)
 {
     // Noted as it arrives, from the engine that is current now: by the time the dispatch thread
     // handles the loss, that engine may have ended and been replaced by the watch.
-    if (packet && packet->GetGBN() == ov::kind::kMessage && packet->GetTag("FATAL") == u"1" &&
-        packet->GetTag("R_CODE") == u"99999")
+    if (packet && packet->GetGBN() == ov::kind::kMessage && packet->GetTag(ov::tag::FATAL) == u"1" &&
+        packet->GetTag(ov::tag::R_CODE) == u"99999")
         lossFrom_ = endpoint_.Pid();
     worker_.Push(std::move(packet));
 }
@@ -234,7 +235,7 @@ int CEngineLink::Deliver(const ov::Packet& packet, const EngineEndpoint::Target&
         // place it again), only as unconfirmed.
         if (packet.GetGBN() == ov::kind::kOrderCommand && ovp::IsWindow(engine)) {
             host_.Log(1, u"증권사 접속 프로그램의 응답이 없어 주문 전달을 확인하지 못했습니다: " +
-                             packet.GetTag("SHCODE"));
+                             packet.GetTag(ov::tag::SHCODE));
             return -1;
         }
         ReportDropped(packet);
@@ -292,7 +293,7 @@ void CEngineLink::RestartLostEngine(const ov::Packet* dropped)
     }
     launch.unlock();
     ov::Packet login(ov::kind::kHello);
-    login.AddTagInt64("OVSEQ", settings_.memberSeq);
+    login.AddTagInt64(ov::tag::OVSEQ, settings_.memberSeq);
     SendPacket(login);
     reportDropped();
 }

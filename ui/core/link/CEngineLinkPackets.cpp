@@ -12,6 +12,7 @@
 #include "common/numbers/DecimalParse.h"
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
@@ -75,20 +76,20 @@ void CEngineLink::Log(int level, const std::u16string& text)
 void CEngineLink::Send1003(ov::ListKind idx, int call)
 {
     ov::Packet p(ov::kind::kQuery);
-    p.AddTagInt64("IDX", ov::ToInt(idx));
+    p.AddTagInt64(ov::tag::IDX, ov::ToInt(idx));
     if (call >= 0)
-        p.AddTagInt64("CALL", call);
+        p.AddTagInt64(ov::tag::CALL, call);
     SendPacket(p);
 }
 
 std::u16string CEngineLink::StockName(const ov::Packet& p) const
 {
-    std::u16string name = p.GetTag("HNAME", u"\x01");
+    std::u16string name = p.GetTag(ov::tag::HNAME, u"\x01");
     if (name != u"\x01")
         return name;
     if (hub_)
-        if (auto stock = hub_->FindStock(p.GetTag("SHCODE")))
-            return stock->GetTag("HNAME");
+        if (auto stock = hub_->FindStock(p.GetTag(ov::tag::SHCODE)))
+            return stock->GetTag(ov::tag::HNAME);
     return {};
 }
 
@@ -100,8 +101,8 @@ bool CEngineLink::HasBalance(std::u16string_view code, int flag) const
 void CEngineLink::SendQlmCodes()
 {
     ov::Packet p(ov::kind::kPractice);
-    p.AddTagInt64("IDX", ov::practice::kList);
-    p.AddTag("P_SHCODES", lists_.QlmCodes());
+    p.AddTagInt64(ov::tag::IDX, ov::practice::kList);
+    p.AddTag(ov::tag::P_SHCODES, lists_.QlmCodes());
     SendPacket(p);
 }
 
@@ -126,10 +127,10 @@ void CEngineLink::OnLoginState(const ov::Packet& p)
 
 void CEngineLink::OnEvent(const ov::Packet& p)
 {
-    const std::u16string res = p.GetTag("RES");
+    const std::u16string res = p.GetTag(ov::tag::RES);
     auto notice = [&](int idx) {
         auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
-        n->AddTagInt64("IDX", idx);
+        n->AddTagInt64(ov::tag::IDX, idx);
         for (const char* tag : {"SHCODE", "QTY", "PRC", "ORDGB"})
             if (p.GetTag(tag, u"\x01") != u"\x01")
                 n->AddTag(tag, p.GetTag(tag));
@@ -137,7 +138,7 @@ void CEngineLink::OnEvent(const ov::Packet& p)
             windows_->Notify(std::move(n));
     };
     if (res == u"SC1") {
-        const std::u16string line = p.GetTag("CHE");
+        const std::u16string line = p.GetTag(ov::tag::CHE);
         CCheData fill;
         fill.Parse(line, hub_);
         if (fill.filledQty <= 0)
@@ -151,10 +152,10 @@ void CEngineLink::OnEvent(const ov::Packet& p)
         }
         auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
         // The fill's side is the order's ORDGB byte, as in the other order events: "1" is a sell.
-        n->AddTagInt64("IDX", fill.side == u"1" ? ov::alert::kSellFill : ov::alert::kBuyFill);
-        n->AddTag("SHCODE", fill.code);
-        n->AddTagInt64("PRC", fill.fillPrice);
-        n->AddTagInt64("QTY", fill.filledQty);
+        n->AddTagInt64(ov::tag::IDX, fill.side == u"1" ? ov::alert::kSellFill : ov::alert::kBuyFill);
+        n->AddTag(ov::tag::SHCODE, fill.code);
+        n->AddTagInt64(ov::tag::PRC, fill.fillPrice);
+        n->AddTagInt64(ov::tag::QTY, fill.filledQty);
         if (windows_)
             windows_->Notify(std::move(n));
         // The fills tab shows the engine's list of the day's fills: a new one reads it again, as
@@ -179,11 +180,11 @@ void CEngineLink::OnEvent(const ov::Packet& p)
 
 void CEngineLink::OnRuleEvent(const ov::Packet& p)
 {
-    const std::u16string line = p.GetTag("DATA");
+    const std::u16string line = p.GetTag(ov::tag::DATA);
     OV1EVENT ev;
     ev.Parse(line);
     std::shared_ptr<const ov::Packet> stock = hub_ ? hub_->FindStock(ev.code) : nullptr;
-    const std::u16string name = stock ? stock->GetTag("HNAME") : std::u16string();
+    const std::u16string name = stock ? stock->GetTag(ov::tag::HNAME) : std::u16string();
     if (ev.kind == u'1') {
         for (const auto& key : lists_.TakeRuleEvent(ev)) {
             if (windows_ && lists_.ShownList() == ov::lists::kBalance)
@@ -212,7 +213,7 @@ void CEngineLink::OnList(const ov::Packet& p)
     if (Int(p, "ERR") == 1)
         return;
     const ov::ListKind idx{Int(p, "IDX")};
-    if (!lists_.TakeList(idx, p.GetTag("DATA"), p.GetTag("DATA1"), hub_))
+    if (!lists_.TakeList(idx, p.GetTag(ov::tag::DATA), p.GetTag(ov::tag::DATA1), hub_))
         return;
     if (idx == ov::lists::kExecuted)
         if (const std::size_t unpriced = lists_.UnpricedFillsDropped())
@@ -231,8 +232,8 @@ void CEngineLink::OnList(const ov::Packet& p)
 
 void CEngineLink::OnMessage(const ov::Packet& p)
 {
-    const std::u16string code = p.GetTag("R_CODE");
-    const std::u16string msg = p.GetTag("R_MSG");
+    const std::u16string code = p.GetTag(ov::tag::R_CODE);
+    const std::u16string msg = p.GetTag(ov::tag::R_MSG);
     const std::u16string line = u"[" + code + u"]" + msg;
     if (Int(p, "FATAL") != 1) {
         if (!msg.empty())
@@ -240,7 +241,7 @@ void CEngineLink::OnMessage(const ov::Packet& p)
         // The engine could not hand some answers over while this program did not answer: ask
         // again for the lists it names, so the windows do not show what was lost.
         if (code == u"99990") {
-            const std::u16string lists = p.GetTag("MISSED_IDX");
+            const std::u16string lists = p.GetTag(ov::tag::MISSED_IDX);
             for (std::u16string_view rest = lists; !rest.empty();) {
                 const std::size_t comma = rest.find(u',');
                 const int idx = ov::ParseDecimalInt32(rest.substr(0, comma));
@@ -253,8 +254,8 @@ void CEngineLink::OnMessage(const ov::Packet& p)
     }
     if (code == u"00007") {
         auto n = std::make_unique<ov::Packet>(ov::kind::kPlain);
-        n->AddTagInt64("IDX", ov::alert::kSystem);
-        n->AddTag("R_MSG", msg);
+        n->AddTagInt64(ov::tag::IDX, ov::alert::kSystem);
+        n->AddTag(ov::tag::R_MSG, msg);
         if (windows_)
             windows_->Notify(std::move(n));
         Log(3, line);
@@ -313,8 +314,8 @@ bool CEngineLink::OrderFailed(const ov::Packet& p, const std::u16string& name, c
     if (error == u"TIMEOUT")
         Log(1, u"[" + kind + u"] " + name + u" 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요.");
     else
-        Log(1,
-            u"[" + kind + u"거부] " + name + u" , " + WithCommas(p.GetTag("PRC")) + u"원," + p.GetTag("QTY") + u"주");
+        Log(1, u"[" + kind + u"거부] " + name + u" , " + WithCommas(p.GetTag(ov::tag::PRC)) + u"원," +
+                   p.GetTag(ov::tag::QTY) + u"주");
     return true;
 }
 
@@ -408,9 +409,9 @@ void CEngineLink::OnOrderAnswer(const ov::Packet& p)
 
 void CEngineLink::OnQuote(const ov::Packet& p)
 {
-    if (p.GetTag("RES") != u"CPRC")
+    if (p.GetTag(ov::tag::RES) != u"CPRC")
         return;
-    const std::u16string code = p.GetTag("STKCD");
+    const std::u16string code = p.GetTag(ov::tag::STKCD);
     const ov::ListKind shown = lists_.ShownList();
     for (const auto& key : lists_.TakeQuote(p, code, shown))
         if (windows_)
@@ -421,7 +422,7 @@ void CEngineLink::OnQuote(const ov::Packet& p)
 
 void CEngineLink::OnQuoteSnapshots(const ov::Packet& p)
 {
-    lists_.TakeQuoteSnapshots(p.GetTag("DATA"), lists_.ShownList());
+    lists_.TakeQuoteSnapshots(p.GetTag(ov::tag::DATA), lists_.ShownList());
     lists_.RecalcTotals();
     if (windows_)
         windows_->QuotesRefreshed();
@@ -429,7 +430,7 @@ void CEngineLink::OnQuoteSnapshots(const ov::Packet& p)
 
 void CEngineLink::OnKeepAlive(const ov::Packet& p)
 {
-    const std::u16string dt = p.GetTag("DT");
+    const std::u16string dt = p.GetTag(ov::tag::DT);
     if (hub_)
         hub_->SetServerTime(dt);
     // The engine starts afresh for the day near 07:30 local time (DailyRestart). The relay's DT
@@ -439,7 +440,7 @@ void CEngineLink::OnKeepAlive(const ov::Packet& p)
         host_.Pause(2s);
         LaunchEngine(1);
     }
-    const std::u16string jif = p.GetTag("JIF");
+    const std::u16string jif = p.GetTag(ov::tag::JIF);
     if (!jif.empty() && hub_) {
         RecordFields f(MarketStatus(jif));
         hub_->SetMarketStatus(f.Int(0), f.Int(1));

@@ -1,5 +1,6 @@
 #include "ui/core/relay/RelayDispatch.h"
 
+#include "common/packet/PacketTags.h"
 #include "ui/core/live/CLiveLink.h"
 #include "ui/core/relay/RelayRoute.h"
 
@@ -40,19 +41,19 @@ void RelayDispatch::Deliver(std::unique_ptr<ov::Packet> packet)
 
 void RelayDispatch::OnLiveRequest(const ov::Packet& p)
 {
-    if (p.GetTag("STAT") != u"START") {
+    if (p.GetTag(ov::tag::STAT) != u"START") {
         state_.running = 0;
         program_.End();
         live_.StopBroadcast();
         return;
     }
     live_.RestoreNotTopmost();
-    state_.eventSeq = static_cast<int>(p.GetTagInt64("EVT_SEQ", 0));
-    if (p.GetTagInt64("CONFIRM", 0) != 0 && !live_.AskConsent()) {
+    state_.eventSeq = static_cast<int>(p.GetTagInt64(ov::tag::EVT_SEQ, 0));
+    if (p.GetTagInt64(ov::tag::CONFIRM, 0) != 0 && !live_.AskConsent()) {
         ov::Packet stop(ov::kind::kLiveStopped);
-        stop.AddTagInt64("MBRNO", memberSeq_);
-        stop.AddTagInt64("EVT_SEQ", state_.eventSeq);
-        stop.AddTag("STAT", u"STOP");
+        stop.AddTagInt64(ov::tag::MBRNO, memberSeq_);
+        stop.AddTagInt64(ov::tag::EVT_SEQ, state_.eventSeq);
+        stop.AddTag(ov::tag::STAT, u"STOP");
         live_.SendToRelay(stop);
         return;
     }
@@ -64,10 +65,10 @@ void RelayDispatch::OnLiveRequest(const ov::Packet& p)
 
 void RelayDispatch::OnConsent(const ov::Packet& p)
 {
-    state_.eventSeq = static_cast<int>(p.GetTagInt64("EVT_SEQ", 0));
-    state_.agree = p.GetTag("AGREE");
-    state_.disagree = p.GetTag("DISAGREE");
-    state_.disabled = p.GetTag("DISABLED");
+    state_.eventSeq = static_cast<int>(p.GetTagInt64(ov::tag::EVT_SEQ, 0));
+    state_.agree = p.GetTag(ov::tag::AGREE);
+    state_.disagree = p.GetTag(ov::tag::DISAGREE);
+    state_.disabled = p.GetTag(ov::tag::DISABLED);
     live_.MoveChildWindows();
 }
 

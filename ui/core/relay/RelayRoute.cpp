@@ -1,5 +1,6 @@
 #include "ui/core/relay/RelayRoute.h"
 
+#include "common/packet/PacketTags.h"
 #include "platform/text/TextCompare.h"
 
 namespace ovui {
@@ -33,7 +34,7 @@ RelayRoute RouteRelayPacket(const ov::Packet& p, bool viewExists, bool playerExi
         r.consent = true;
         break;
     case ov::kind::kQuote: {
-        const auto res = p.GetTag("RES");
+        const auto res = p.GetTag(ov::tag::RES);
         if (res == u"JIF") {
             r.hub = true;
         } else if (ovp::EqualsNoCase(res, u"HOGA") || ovp::EqualsNoCase(res, u"JHO") ||
@@ -43,7 +44,7 @@ RelayRoute RouteRelayPacket(const ov::Packet& p, bool viewExists, bool playerExi
             r.view = viewExists;
             // The balance rows' codes are one text searched for the code as a substring, so a
             // quote without a code goes to the link too.
-            r.link = linkCodes.find(p.GetTag("STKCD")) != std::u16string_view::npos;
+            r.link = linkCodes.find(p.GetTag(ov::tag::STKCD)) != std::u16string_view::npos;
             r.hub = true;
         }
         break;
@@ -59,10 +60,10 @@ RelayRoute RouteRelayPacket(const ov::Packet& p, bool viewExists, bool playerExi
 ov::Packet RelayLoginPacket(int memberSeq)
 {
     ov::Packet p(ov::kind::kRelayLogin);
-    p.AddTag("ID", u"");
-    p.AddTagInt64("VER", 2);
-    p.AddTagInt64("OVSEQ", memberSeq);
-    p.AddTagInt64("MOBILE", 2);
+    p.AddTag(ov::tag::ID, u"");
+    p.AddTagInt64(ov::tag::VER, 2);
+    p.AddTagInt64(ov::tag::OVSEQ, memberSeq);
+    p.AddTagInt64(ov::tag::MOBILE, 2);
     return p;
 }
 

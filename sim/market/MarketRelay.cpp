@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 
 #include "sim/base/PacketText.h"
 #include "sim/base/RelayHost.h"
@@ -32,6 +33,17 @@ std::set<std::string> CodeList(const std::string& text)
     return out;
 }
 
+// The lists whose stocks the market catches as they enter them; the past-time list is the risers'.
+constexpr int kCaughtLists[] = {3004, 3005, 3006, 3007};
+int CatchList(int category)
+{
+    return category == 3016 ? 3004 : category;
+}
+bool Catches(int category)
+{
+    return std::find(std::begin(kCaughtLists), std::end(kCaughtLists), CatchList(category)) != std::end(kCaughtLists);
+}
+
 }  // namespace
 
 struct MarketRelay::State {
@@ -40,9 +52,23 @@ struct MarketRelay::State {
     mutable std::mutex lock;
     std::map<int, Interest> sessions;
     RelayBook book;  // the current stocks' trades, samples and side texts
+    // The price at which each stock entered a list (by CatchList), kept for the day once caught,
+    // and the lists looked at once: what a first look finds has been in the list since the day
+    // began for it, so its price is the stock's open.
+    std::map<int, std::map<int, int>> caught;
+    std::set<int> looked;
+    int scannedMinute = -1;  // the market minute of the last scan (feed thread only)
 
     void OnPacket(int session, const std::string& text);
     void OnEvent(const MarketEvent& e);
+    // The price `q`'s stock was caught at in `category`, caught now when it was not yet (under lock).
+    int Catch(int category, const MarketQuote& q);
+    // Each new market minute, every list of every market (with and without the buyers' filter) is
+    // looked at, so a stock is caught within a minute of entering a list, whoever asks for it.
+    void Scan();
+    // The PRC of a listed stock: the caught price; a new listing's is its open (none before its
+    // first trade), the code lists' none (0).
+    int ListPrice(int category, const MarketQuote& q);
     void Push(int session, const std::string& text)
     {
         if (!relay->PushTo(session, text)) {
@@ -94,7 +120,13 @@ std::set<std::string> MarketRelay::Codes(int session) const
 
 std::vector<int> MarketRelay::CategoryStocks(const MarketModel& model, int category, int market, bool strong)
 {
-    const auto& stocks = model.Stocks();
+    return CategoryStocks(model.Stocks(), model.Quotes(), category, market, strong);
+}
+
+std::vector<int> MarketRelay::CategoryStocks(const std::vector<MarketStock>& stocks,
+                                             const std::vector<MarketQuote>& quotes, int category, int market,
+                                             bool strong)
+{
     std::vector<int> out;
     if (category == 3008) {
         for (int i = int(stocks.size()) - 1; i >= 0 && int(out.size()) < kCategorySize; --i)
@@ -102,7 +134,6 @@ std::vector<int> MarketRelay::CategoryStocks(const MarketModel& model, int categ
                 out.push_back(i);
         return out;
     }
-    const std::vector<MarketQuote> quotes = model.Quotes();
     std::vector<const MarketQuote*> pool;
     for (const MarketQuote& q : quotes) {
         const MarketStock& s = stocks[std::size_t(q.stock)];
@@ -197,9 +228,15 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
             sessions[session].category = codes;
         }
         const int today = simtraining::Today();
-        for (int stock : stocks)
-            Push(session,
-                 marketwire::CategoryPacket(category, model.Stocks()[std::size_t(stock)], model.Quote(stock), today));
+        for (int stock : stocks) {
+            const MarketQuote q = model.Quote(stock);
+            Push(session, marketwire::CategoryPacket(category, model.Stocks()[std::size_t(stock)], q, today,
+                                                     ListPrice(category, q)));
+        }
+        if (Catches(category)) {
+            std::lock_guard l(lock);
+            looked.insert(CatchList(category));
+        }
         // The list's time: today's date and the market clock.
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
@@ -246,10 +283,52 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
     }
 }
 
+int MarketRelay::State::Catch(int category, const MarketQuote& q)
+{
+    const int list = CatchList(category);
+    const auto [at, fresh] = caught[list].try_emplace(q.stock, q.price);
+    if (fresh && !looked.count(list) && q.open > 0)
+        at->second = q.open;
+    return at->second;
+}
+
+int MarketRelay::State::ListPrice(int category, const MarketQuote& q)
+{
+    if (category == 3008)
+        return q.open;
+    if (!Catches(category))
+        return 0;
+    std::lock_guard l(lock);
+    return Catch(category, q);
+}
+
+void MarketRelay::State::Scan()
+{
+    const MarketModel& model = feed->Model();
+    const std::vector<MarketQuote> quotes = model.Quotes();
+    std::vector<std::pair<int, std::vector<int>>> lists;
+    for (int category : kCaughtLists)
+        for (int market : {0, 1, 2})
+            for (bool strong : {false, true})
+                lists.emplace_back(category, CategoryStocks(model.Stocks(), quotes, category, market, strong));
+    std::lock_guard l(lock);
+    for (const auto& [category, stocks] : lists)
+        for (int stock : stocks)
+            Catch(category, quotes[std::size_t(stock)]);
+    for (int category : kCaughtLists)
+        looked.insert(category);
+}
+
 void MarketRelay::State::OnEvent(const MarketEvent& e)
 {
     if (e.kind == MarketEvent::Kind::Trade)
         book.OnTrade(e.quote);
+    if (e.kind == MarketEvent::Kind::Index) {
+        if (const int minute = feed->Model().Time() / 100; minute != scannedMinute) {
+            scannedMinute = minute;
+            Scan();
+        }
+    }
     std::vector<std::pair<int, std::string>> out;
     {
         std::lock_guard l(lock);

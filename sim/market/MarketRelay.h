@@ -2,7 +2,7 @@
 // master (3002); it answers the stock made current (3003) with its snapshot (with the day's recent
 // trades and the side texts of sim/market/RelayBook.h; with PXR 1 the day's book samples, 3015,
 // follow), the balance pane's codes (3025) with their quotes and a category request (3014) with its
-// list. It pushes quotes
+// list, each stock with the price at which the market caught it in that category (PRC). It pushes quotes
 // (2002 CPRC) of the codes a session registered for (the current stock, the balance pane's codes,
 // the watch-list group of 3009, the category list of 3014 and the codes of 3024), the order book
 // (2002 HOGA) of the current stock, and every second of market time the indexes of 3021's UPCODES
@@ -41,6 +41,9 @@ public:
     // (the end of the master); of one market (1, 2; 0 all), only those bought more than sold
     // when `strong`. Other categories (3009, 3010, 3020) list the codes the request names.
     static std::vector<int> CategoryStocks(const MarketModel& model, int category, int market, bool strong);
+    static std::vector<int> CategoryStocks(const std::vector<MarketStock>& stocks,
+                                           const std::vector<MarketQuote>& quotes, int category, int market,
+                                           bool strong);
     static constexpr int kCategorySize = 30;
 
 private:

@@ -191,10 +191,11 @@ std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes)
     return "<PKT>" + Element("GBN", "3025") + Element("DATA", lines) + "</PKT>";
 }
 
-std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today)
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today, int caught)
 {
     return "<PKT>" + Element("GBN", std::to_string(category)) + Element("SHCODE", s.code) + Element("HNAME", s.name) +
            Element("MARKET", std::to_string(s.market)) + Element("ETFGUBUN", std::to_string(s.etf)) +
+           (caught > 0 ? Element("PRC", std::to_string(caught)) : std::string()) +
            Element("PXR_YMD", StripText(s, q, today)) + Element("DAY50", DayCandles(s, q, 50, today)) +
            Element("CPKT", QuoteText(q)) + "</PKT>";
 }

@@ -38,9 +38,9 @@ std::string SnapshotPacket(const MarketStock& s, const MarketQuote& q);   // 300
 std::string MasterPacket(const std::vector<MarketStock>& stocks);         // 3002, DATA encoded
 std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes);  // 3025
 // One stock of a category list (GBN = the category) with what its tile draws: the quote, the last
-// 50 days (DAY50, as the snapshot has them) and the strip (PXR_YMD); and the list's end (3014;
-// `dateTime` has 14 digits).
-std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today);
+// 50 days (DAY50, as the snapshot has them), the strip (PXR_YMD) and, when above 0, the price at
+// which the stock was caught in the list (PRC); and the list's end (3014; `dateTime` has 14 digits).
+std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today, int caught);
 std::string CategoryEndPacket(int count, const std::string& dateTime);
 
 // The chart answer (3011) for a chart request: CHART_ID and TM as asked, DATA the encoded day bars

@@ -77,6 +77,18 @@ protected:
         }));
         return c;
     }
+    // Sends a packet and gives what came for it, up to and with the first packet of kind `until`.
+    static std::vector<std::string> Ask(RelayTestClient& c, const std::string& text, int until)
+    {
+        const std::size_t before = c.Packets().size();
+        c.Send(text);
+        EXPECT_TRUE(c.WaitFor([&](auto& ps) {
+            return std::any_of(ps.begin() + std::ptrdiff_t(before), ps.end(),
+                               [&](auto& p) { return RelayServer::Kind(p) == until; });
+        }));
+        const auto ps = c.Packets();
+        return std::vector<std::string>(ps.begin() + std::ptrdiff_t(before), ps.end());
+    }
 
     std::unique_ptr<MarketFeed> feed_;
     std::unique_ptr<RelayServer> relay_;
@@ -279,17 +291,7 @@ TEST_F(MarketAtRelay, EveryStockOfATileListCarriesItsDaysAndItsStrip)
 {
     auto c = LoggedIn();
     ASSERT_EQ(feed_->Advance(3000), 3000);
-    // Sends a packet and gives what came for it, up to and with the first packet of kind `until`.
-    const auto ask = [&](const std::string& text, int until) {
-        const std::size_t before = c->Packets().size();
-        c->Send(text);
-        EXPECT_TRUE(c->WaitFor([&](auto& ps) {
-            return std::any_of(ps.begin() + std::ptrdiff_t(before), ps.end(),
-                               [&](auto& p) { return RelayServer::Kind(p) == until; });
-        }));
-        const auto ps = c->Packets();
-        return std::vector<std::string>(ps.begin() + std::ptrdiff_t(before), ps.end());
-    };
+    const auto ask = [&](const std::string& text, int until) { return Ask(*c, text, until); };
     const struct {
         const char* name;
         int category;
@@ -340,6 +342,70 @@ TEST_F(MarketAtRelay, EveryStockOfATileListCarriesItsDaysAndItsStrip)
         for (const auto& [code, strip] : strips)
             expected += code + "|" + strip + "\n";
         EXPECT_EQ(Tag(refresh.back(), "DATA"), expected);
+    }
+}
+
+// Each stock of a list the market chooses carries the price at which the market caught it there
+// (PRC): a price the stock really traded at today, on its grid, between the day's low and high, and
+// the same price again on every later answer.
+TEST_F(MarketAtRelay, EveryCaughtStockCarriesAPriceItTradedAtWhenItEnteredTheList)
+{
+    auto c = LoggedIn();
+    std::map<std::string, std::set<int>> traded;  // code -> the prices it traded at
+    const auto play = [&](int steps) {
+        ASSERT_EQ(feed_->Advance(steps), steps);
+        for (const MarketQuote& t : trades_)
+            traded[t.code].insert(t.price);
+        trades_.clear();
+    };
+    // The list's rows: code -> (PRC, CPKT fields).
+    const auto ask = [&](int category, const std::string& tags) {
+        std::map<std::string, std::pair<int, std::vector<std::string>>> rows;
+        for (const std::string& p : Ask(*c,
+                                        "<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>" + std::to_string(category) +
+                                            "</IDX>" + tags + "</PKT>",
+                                        3014)) {
+            if (RelayServer::Kind(p) != category)
+                continue;
+            std::vector<std::string> f;
+            const std::string cpkt = Tag(p, "CPKT") + "|";
+            for (std::size_t at = 0, bar; (bar = cpkt.find('|', at)) != std::string::npos; at = bar + 1)
+                f.push_back(cpkt.substr(at, bar - at));
+            rows[Tag(p, "SHCODE")] = {std::atoi(Tag(p, "PRC").c_str()), f};
+        }
+        EXPECT_FALSE(rows.empty());
+        return rows;
+    };
+    const struct {
+        const char* name;
+        int category;
+        std::string tags;
+    } lists[] = {
+        {"급등주", 3004, "<MARKET>0</MARKET><CHK>0</CHK>"},
+        {"박스권", 3005, "<MARKET>0</MARKET><CHK>0</CHK>"},
+        {"재료종목", 3006, "<MARKET>1</MARKET><CHK>0</CHK>"},
+        {"급등주 코스닥 매수우위", 3004, "<MARKET>2</MARKET><CHK>1</CHK>"},
+    };
+    std::map<std::string, std::map<std::string, int>> first;  // list -> code -> PRC of the first answer
+    for (int round = 0; round < 2; ++round) {
+        play(round == 0 ? 3000 : 6000);  // five minutes, then ten more
+        for (const auto& list : lists) {
+            SCOPED_TRACE(std::string(list.name) + " round " + std::to_string(round));
+            for (const auto& [code, row] : ask(list.category, list.tags)) {
+                SCOPED_TRACE(code);
+                const auto& [prc, f] = row;
+                const MarketStock& s = feed_->Model().Stocks()[std::size_t(feed_->Model().Find(code))];
+                ASSERT_GT(prc, 0);
+                EXPECT_TRUE(s.OnTick(prc));
+                EXPECT_GE(prc, std::stoi(f[10]));  // the day's low
+                EXPECT_LE(prc, std::stoi(f[8]));   // and high
+                EXPECT_TRUE(traded[code].count(prc));
+                if (const auto kept = first[list.name].find(code); kept != first[list.name].end())
+                    EXPECT_EQ(prc, kept->second);  // caught once, for the day
+                else if (round == 0)
+                    first[list.name][code] = prc;
+            }
+        }
     }
 }
 

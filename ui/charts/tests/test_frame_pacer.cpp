@@ -1,7 +1,8 @@
 // The windows' repaints held to one a frame: a request after a quiet frame paints at once, a burst
 // within a frame paints once at its end, the paints of several windows due in one frame run
 // together in one pass, a paint that asks again waits for the next frame, and a window gone while
-// its paint was due is not painted.
+// its paint was due is not painted; the frames lie on the screen's grid, and a window whose copy
+// comes just after a frame's end is painted at once.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/charts/FramePacer.h"
@@ -94,6 +96,68 @@ TEST(FramePacer, APaintThatAsksAgainWaitsForTheNextFrame)
     pacer.Cancel();
     Quiet();
     EXPECT_EQ(pacer.Runs(), 3);
+}
+
+
+// The screen's frames lie on one grid of the steady clock (the relay reader hands the feed on just
+// before each end): a due paint runs at the end of the frame it was asked in, not a frame after
+// the last paint.
+TEST(FramePacer, ADuePaintRunsAtTheEndOfTheScreensFrame)
+{
+    using Clock = std::chrono::steady_clock;
+    FramePacer a([] {});
+    Clock::time_point bRan{};
+    FramePacer b([&] { bRan = Clock::now(); });
+    Quiet();
+    // Half a frame before its end, so the end and "a frame after a's paint" lie 8 ms apart.
+    std::this_thread::sleep_until(ScreenFrameEnd(Clock::now()) + kScreenFrame / 2);
+    const Clock::time_point asked = Clock::now();
+    a.Request();  // at once
+    b.Request();  // due
+    ASSERT_EQ(b.Runs(), 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.Runs() == 1; }));
+    EXPECT_GE(bRan, ScreenFrameEnd(asked));
+    EXPECT_LT(bRan - asked, std::chrono::milliseconds(12)) << "run a frame after a's paint, not at the frame's end";
+}
+
+// A feed whose road to the windows was longer than the reader's lead reaches them just after the
+// frame's end: a window that did not paint in that frame paints at once, not a whole frame later.
+TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    // Painted at once late in one frame, asked again early in the next (within 16 ms of that paint).
+    {
+        Clock::time_point ran{};
+        FramePacer a([&] { ran = Clock::now(); });
+        Quiet();
+        std::this_thread::sleep_until(ScreenFrameEnd(Clock::now()) - std::chrono::milliseconds(3));
+        a.Request();
+        ASSERT_EQ(a.Runs(), 1);
+        std::this_thread::sleep_until(ScreenFrameEnd(ran) + std::chrono::milliseconds(1));
+        a.Request();
+        EXPECT_EQ(a.Runs(), 2) << "a frame with nothing painted in it waited for its end";
+    }
+    // Asked just after the frame end's paints, which it was not part of: at once, and once.
+    {
+        FramePacer a([] {});
+        int aAfterPass = -1, aAgain = -1;
+        FramePacer* late = &a;
+        FramePacer b([&] {
+            QTimer::singleShot(0, [&] {
+                late->Request();
+                aAfterPass = late->Runs();
+                late->Request();
+                aAgain = late->Runs();
+            });
+        });
+        Quiet();
+        a.Request();  // at once
+        b.Request();  // due at the frame's end
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return aAgain >= 0; }));
+        EXPECT_EQ(aAfterPass, 2);
+        EXPECT_EQ(aAgain, 2) << "a second request of the same frame paints at its end";
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return a.Runs() == 3; }));
+    }
 }
 
 }  // namespace

@@ -14,16 +14,15 @@
 namespace ovui {
 
 // The thread the connection lives on. Its loop waits for the socket or for work handed to it,
-// lets the transport read and cut what came, and then, when the read brought frames, pauses for
-// the rest of a hand-over period before it looks at the socket again. Work handed to it (sends,
-// the keep-alive tick, a connect) ends the pause or the wait at once. The work travels under the
+// lets the transport read and cut what came, and then, when the read brought frames, pauses until
+// the next hand-over, just before a screen frame's end, before it looks at the socket again. Work
+// handed to it (sends, the keep-alive tick, a connect) ends the pause or the wait at once. The work travels under the
 // thread's own lock, so every hand-over between the threads is one a race checker sees.
 class COVSocket::Reader final : public QThread {
 public:
     using Work = std::function<void(ov::RelayTransport&)>;
 
-    Reader(COVSocket& owner, std::size_t receiveLimit, std::chrono::microseconds handOver)
-        : owner_(owner), receiveLimit_(receiveLimit), handOver_(handOver)
+    Reader(COVSocket& owner, std::size_t receiveLimit) : owner_(owner), receiveLimit_(receiveLimit)
     {
         setObjectName(QStringLiteral("relay reader"));  // the thread's name in profiles
         inbox_.moveToThread(this);
@@ -92,12 +91,12 @@ protected:
             events->processEvents(QEventLoop::WaitForMoreEvents);
             // The transport retires a replaced socket with deleteLater; no event loop runs here.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const auto readAt = std::chrono::steady_clock::now();
             const std::size_t bytes = owner_.EndOfRead();
             if (bytes == 0 || bytes >= kBulkRead)
                 continue;
+            const auto next = ScreenFrameEnd(std::chrono::steady_clock::now() + kHandOverLead) - kHandOverLead;
             std::unique_lock l(lock_);
-            pause_.wait_until(l, readAt + handOver_, [this] { return !work_.empty() || stopping_; });
+            pause_.wait_until(l, next, [this] { return !work_.empty() || stopping_; });
         }
         transport.Close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -135,7 +134,6 @@ private:
 
     COVSocket& owner_;
     const std::size_t receiveLimit_;
-    const std::chrono::microseconds handOver_;
     QObject inbox_;  // lives on the reader thread: an event posted to it ends the wait
 
     std::mutex lock_;
@@ -146,10 +144,9 @@ private:
     bool finished_ = false;  // under lock_
 };
 
-COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit,
-                     std::chrono::microseconds handOver)
+COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit)
     : deliver_(std::move(deliver)), onConnected_(std::move(connected)),
-      reader_(std::make_unique<Reader>(*this, receiveLimit, handOver))
+      reader_(std::make_unique<Reader>(*this, receiveLimit))
 {
     // A receiver that opens a window of its own (a question, a modal box) waits in a nested event
     // loop within a hand-over: the workers woken before it sleeps still take what was handed on.

@@ -6,10 +6,12 @@
 // keep-alive timing notices a connection that stays open but carries nothing.
 //
 // The connection lives on a reader thread of its own: it reads, cuts and decodes the frames, and
-// hands what one read brought to the owner's thread in one go. Under a fast feed it reads at most
-// once per `handOver` (half a millisecond): what arrives in between waits in the system's buffer
-// and comes with the next read, so neither thread wakes per frame; a read that found nothing pending
-// before it answers the next frame at once. Every packet is handed on, in the order received.
+// hands what one read brought to the owner's thread in one go. Under a fast feed it reads once a
+// screen frame, `kHandOverLead` before the frame's end (ui/core/app/ScreenFrames.h), where the
+// windows' frame pacers paint: what arrives in between waits in the system's buffer and comes with
+// that read, so neither thread wakes more than once a frame for it, and a quote is on the screen at
+// the end of the frame it came in. A read after a quiet spell is handed on at once. Every packet is
+// handed on, in the order received.
 //
 // Created, owned and used on the GUI thread (the owner's thread, where `deliver` and `connected`
 // run); SendPacket may be called from any thread (frames go out whole, in the order each thread
@@ -29,6 +31,7 @@
 #include "common/packet/Packet.h"
 #include "common/packet/RelayFramer.h"
 #include "common/relay/RelayTransport.h"
+#include "ui/core/app/ScreenFrames.h"
 
 namespace ovui {
 
@@ -37,16 +40,18 @@ public:
     using Deliver = std::function<void(std::unique_ptr<ov::Packet>)>;
     using Connected = std::function<void()>;
 
-    // Half a millisecond: a fast feed's frames come a few to a read, not a wake-up each, and a trade
-    // still makes the windows' next frame. A pause of a whole screen frame here added up with the
-    // windows' own pacing: a trade reached the screen in up to two frames.
-    static constexpr std::chrono::microseconds kHandOver{500};
+    // A fast feed is handed on once a screen frame.
+    static constexpr std::chrono::microseconds kHandOver = kScreenFrame;
+    // How long before the frame's end: time for the GUI thread to route the read and for the
+    // workers to hand the windows their new copies before the frame's paints. A pause on a clock of
+    // its own added up with the windows' pacing (a trade reached the screen in up to two frames);
+    // handing on every half millisecond instead woke the GUI thread up to 2,000 times a second.
+    static constexpr std::chrono::microseconds kHandOverLead{800};
     // A read that brought this much is a backlog (a long answer, a link that passes the feed on in
     // large pieces); the next one follows without the pause, so it is not slowed.
     static constexpr std::size_t kBulkRead = 8192;
 
-    COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit,
-              std::chrono::microseconds handOver = kHandOver);
+    COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit);
     // Stops the reader thread; packets not yet handed over go with it.
     ~COVSocket() override;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 
 #include "stand-ins/OVCommDEC/DecCodec.h"
@@ -223,6 +224,51 @@ int PreviousTradingDay(int date)
 }
 }  // namespace
 
+void WalkHistory(const MarketStock& s, int today, int limit, const std::function<bool(const PastDay&)>& visit)
+{
+    // Backwards from the previous close: each day's open is drawn around its close, and the day
+    // before closes where that open lies.
+    PastDay d;
+    d.close = s.prevClose;
+    d.date = today;
+    for (int i = 0; i < limit && d.close > 0; ++i) {
+        d.date = PreviousTradingDay(d.date);
+        const std::uint64_t mix = MarketRandom::Mix(std::uint64_t(std::stoll(s.code)), std::uint64_t(d.date), 7);
+        const int swing = std::max(1, d.close / 40);
+        int open = d.close + int(mix % std::uint64_t(2 * swing + 1)) - swing;
+        while (open > d.close && !s.OnTick(open))
+            --open;
+        while (open <= d.close && !s.OnTick(open))
+            ++open;
+        d.open = std::max(open, 1);
+        // The day's extremes lie on the grid too, around the open and the close.
+        d.high = s.CeilTick(std::max(d.open, d.close) + int((mix >> 20) % std::uint64_t(swing / 2 + 1)));
+        d.low = s.FloorTick(std::min(d.open, d.close) - int((mix >> 40) % std::uint64_t(swing / 2 + 1)));
+        if (d.low <= 0)
+            d.low = std::min(d.open, d.close);
+        d.volume = std::int64_t(s.prevVolume / 2 + (mix >> 8) % std::uint64_t(s.prevVolume + 1));
+        if (!visit(d))
+            return;
+        d.close = d.open;
+    }
+}
+
+MarketStock StockOn(const MarketStock& s, int ymd, int today)
+{
+    MarketStock on = s;
+    if (ymd >= today)
+        return on;
+    // A past day's base is the close of the trading day before it; ten years back at most.
+    WalkHistory(s, today, 2600, [&](const PastDay& d) {
+        on.prevClose = d.close;
+        on.prevVolume = d.volume;
+        return d.date >= ymd;
+    });
+    on.upperLimit = MarketStock::UpperLimit(on.prevClose, on.market, on.etf);
+    on.lowerLimit = MarketStock::LowerLimit(on.prevClose, on.market, on.etf);
+    return on;
+}
+
 std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::string& period, int chartId, int count,
                         int today)
 {
@@ -233,29 +279,10 @@ std::string ChartPacket(const MarketStock& s, const MarketQuote& q, const std::s
     };
     if (count > 0 && q.step >= 0)
         bar(today, q.time, q.open, q.high, q.low, q.price, q.volume);
-    // Backwards from the previous close: each day's open is drawn around its close, and the day
-    // before closes where that open lies.
-    int close = s.prevClose;
-    int date = today;
-    for (int i = q.step >= 0 ? 1 : 0; i < count && close > 0; ++i) {
-        date = PreviousTradingDay(date);
-        const std::uint64_t mix = MarketRandom::Mix(std::uint64_t(std::stoll(s.code)), std::uint64_t(date), 7);
-        const int swing = std::max(1, close / 40);
-        int open = close + int(mix % std::uint64_t(2 * swing + 1)) - swing;
-        while (open > close && !s.OnTick(open))
-            --open;
-        while (open <= close && !s.OnTick(open))
-            ++open;
-        open = std::max(open, 1);
-        // The day's extremes lie on the grid too, around the open and the close.
-        const int high = s.CeilTick(std::max(open, close) + int((mix >> 20) % std::uint64_t(swing / 2 + 1)));
-        int low = s.FloorTick(std::min(open, close) - int((mix >> 40) % std::uint64_t(swing / 2 + 1)));
-        if (low <= 0)
-            low = std::min(open, close);
-        bar(date, 153000, open, high, low, close,
-            std::int64_t(s.prevVolume / 2 + (mix >> 8) % std::uint64_t(s.prevVolume + 1)));
-        close = open;
-    }
+    WalkHistory(s, today, q.step >= 0 ? count - 1 : count, [&](const PastDay& d) {
+        bar(d.date, 153000, d.open, d.high, d.low, d.close, d.volume);
+        return true;
+    });
     return "<PKT>" + Element("GBN", "3011") + Element("CHART_ID", std::to_string(chartId)) + Element("TM", period) +
            Element("STKCD", s.code) + Element("DATA", ovdec::Encode(lines)) + Element("CPKT", QuoteText(q)) + "</PKT>";
 }

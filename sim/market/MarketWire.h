@@ -2,6 +2,8 @@
 // server and the broker's real-time feed speak. Pure functions of their arguments.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,21 @@ std::string BalanceQuotesPacket(const std::vector<MarketQuote>& quotes);  // 302
 // which the stock was caught in the list (PRC); and the list's end (3014; `dateTime` has 14 digits).
 std::string CategoryPacket(int category, const MarketStock& s, const MarketQuote& q, int today, int caught);
 std::string CategoryEndPacket(int count, const std::string& dateTime);
+
+// One past trading day of the market's history.
+struct PastDay {
+    int date = 0;  // YYYYMMDD
+    int open = 0, high = 0, low = 0, close = 0;
+    std::int64_t volume = 0;
+};
+// The history of a stock: the trading days before `today`, newest first, at most `limit` of them,
+// until `visit` returns false. A seeded walk that ends at the previous close, the same for the same
+// stock and day.
+void WalkHistory(const MarketStock& s, int today, int limit, const std::function<bool(const PastDay&)>& visit);
+// The stock as day `ymd` (YYYYMMDD) starts: its base price (previous close) and previous volume
+// those of the trading day before it in the history, its limits +-30 % of that base on its grid;
+// for today and later the stock master's own.
+MarketStock StockOn(const MarketStock& s, int ymd, int today);
 
 // The chart answer (3011) for a chart request: CHART_ID and TM as asked, DATA the encoded day bars
 // ("date|time|open|high|low|close|volume" a line, newest first: `count` trading days up to

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "sim/market/MarketHistory.h"
 #include "sim/market/MarketWire.h"
 #include "sim/relay/RelayServer.h"
 
@@ -45,11 +47,20 @@ RelayReplay::~RelayReplay()
 
 std::vector<std::string> RelayReplay::Answers(const std::string& request, const std::vector<MarketStock>& master)
 {
+    return Answers(request, master, simtraining::Today());
+}
+
+std::vector<std::string> RelayReplay::Answers(const std::string& request, const std::vector<MarketStock>& master,
+                                              int today)
+{
     const std::string code = RelayServer::Tag(request, "SHCODE").value_or("");
     const auto it = std::find_if(master.begin(), master.end(), [&](const MarketStock& s) { return s.code == code; });
     if (code.empty() || it == master.end())
         return {};
-    const MarketStock& s = *it;
+    // The day asked for trades from its own base and within its own limits.
+    const std::string ymd = RelayServer::Tag(request, "YMD").value_or("");
+    const int day = std::atoi(ymd.c_str());
+    const MarketStock s = marketwire::StockOn(*it, day > 0 ? day : today, today);
     const std::string market = s.market == 1 ? "코스피" : "코스닥";
     const std::string soc = s.name + " (" + s.code + ") " + market + (s.etf > 0 ? " 상장지수펀드" : "") + "\n기준가 " +
                             ReplayCommas(s.prevClose) + "원, 전일거래량 " + ReplayCommas(s.prevVolume) + "주";
@@ -58,8 +69,7 @@ std::vector<std::string> RelayReplay::Answers(const std::string& request, const 
     const std::string per = ReplayRatio(5 + digits % 2500 / 100.0), pbr = ReplayRatio(0.5 + digits % 300 / 100.0),
                       roe = ReplayRatio(1 + digits % 2000 / 100.0);
     return {"<PKT>" + marketwire::Element("GBN", "3001") + marketwire::Element("SHCODE", s.code) +
-                marketwire::Element("YMD", RelayServer::Tag(request, "YMD").value_or("")) +
-                marketwire::Element("SOC", soc) + "</PKT>",
+                marketwire::Element("YMD", ymd) + marketwire::Element("SOC", soc) + "</PKT>",
             "<PKT>" + marketwire::Element("GBN", "3018") + marketwire::Element("SHCODE", s.code) +
                 marketwire::Element("KPRC", std::to_string(s.prevClose)) +
                 marketwire::Element("UPLMTPRICE", std::to_string(s.upperLimit)) +

@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "RawHttp.h"
 #include "RelayTag.h"
+#include "RelayTestClient.h"
 #include "sim/base/SimOptions.h"
 #include "sim/market/MarketModel.h"
+#include "sim/relay/RelayReplay.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/relay/RelayTraining.h"
 #include "sim/web/MarketPages.h"
+#include "sim/web/ReplayPages.h"
 #include "sim/web/TrainingTicks.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -162,6 +166,96 @@ TEST_F(Training, TheDayTicksWalkTheDayBarAndTheSwitchesBreakThePage)
     std::string error;
     TrainingTicks::FaultsFrom(bad, error);
     EXPECT_FALSE(error.empty());
+}
+
+// The replay player's day: for a past day the relay's reference data (3018) carry that day's base
+// price (the history's close of the day before), its previous volume and its limits (+-30 % of the
+// base, on the grid), and every trade and best price the replay page plays lies within them, its
+// change counted from that base; today's day starts from the stock master's previous close.
+TEST_F(Training, TheReplayOfADayStartsFromThatDaysBaseWithinItsLimits)
+{
+    RelayReplay replay(relay, model.Config());
+    WebServer web(WebOptions{});
+    ReplayPages::Install(web, model.Config());
+    RelayTestClient client(relay.Port());
+    ASSERT_TRUE(client.Connected());
+    const int today = simtraining::Today();
+    std::string kosdaq;
+    for (const MarketStock& s : model.Stocks())
+        if (s.market == 2 && !s.etf && kosdaq.empty())
+            kosdaq = s.code;
+    for (const std::string& code : {std::string("005930"), std::string("069500"), kosdaq}) {
+        const MarketStock& stock = model.Stocks()[std::size_t(model.Find(code))];
+        const std::vector<simtraining::DayBar> past = simtraining::PastDays(model, code, today, 30);
+        ASSERT_EQ(past.size(), 30u);
+        const struct {
+            int ymd, base;
+            long long volume;
+        } days[] = {{past[10].date, past[9].close, past[9].volume},
+                    {past[29].date, past[28].close, past[28].volume},
+                    {today, stock.prevClose, stock.prevVolume}};
+        for (const auto& day : days) {
+            SCOPED_TRACE(code + " on " + std::to_string(day.ymd));
+            const std::size_t before = client.Packets().size();
+            client.Send("<PKT><GBN>3001</GBN><SHCODE>" + code + "</SHCODE><MARKET>" + std::to_string(stock.market) +
+                        "</MARKET><YMD>" + std::to_string(day.ymd) + "</YMD><SOC>1</SOC><NODATA>1</NODATA></PKT>");
+            ASSERT_TRUE(client.WaitFor([&](auto& ps) { return ps.size() >= before + 2; }));
+            const std::string memo = client.Packets()[before], reference = client.Packets()[before + 1];
+            ASSERT_EQ(RelayServer::Kind(reference), 3018);
+            const int base = std::stoi(Tag(reference, "KPRC")), up = std::stoi(Tag(reference, "UPLMTPRICE")),
+                      down = std::stoi(Tag(reference, "DNLMTPRICE"));
+            EXPECT_EQ(base, day.base);
+            EXPECT_EQ(Tag(reference, "JNILVOL"), std::to_string(day.volume));
+            // The limits: the grid's farthest prices within 30 % of the base.
+            EXPECT_TRUE(stock.OnTick(up) && stock.OnTick(down));
+            EXPECT_LE(up * 10LL, base * 13LL);
+            EXPECT_GT((up + stock.TickUp(up)) * 10LL, base * 13LL);
+            EXPECT_GE(down * 10LL, base * 7LL);
+            EXPECT_LT((down - stock.TickDown(down)) * 10LL, base * 7LL);
+            // The memo says the same base: "기준가 72,000원".
+            const std::string soc = Tag(memo, "SOC");
+            const std::size_t said = soc.find("기준가 ");
+            ASSERT_NE(said, std::string::npos) << soc;
+            std::string digits;
+            for (std::size_t i = said + std::string("기준가 ").size(); i < soc.size() && soc[i] != '\xEC'; ++i)
+                if (soc[i] != ',')
+                    digits += soc[i];
+            EXPECT_EQ(digits, std::to_string(base)) << soc;
+
+            const Answer page =
+                Read(Get(web.Port(), "/hoga_data.aspx?shcode=" + code + "&market=" + std::to_string(stock.market) +
+                                         "&ymd=" + std::to_string(day.ymd) + "&htime=080000"));
+            ASSERT_EQ(page.status, 200);
+            const std::string trades = ovdec::Decode(Tag(page.body, "CDATA")).value_or("");
+            int count = 0;
+            std::set<int> prices;
+            for (std::size_t at = 0, nl; (nl = trades.find('\n', at)) != std::string::npos; at = nl + 1) {
+                std::vector<std::string> f;
+                std::istringstream in(trades.substr(at + 1, nl - at - 1));  // after the leading '^'
+                for (std::string field; std::getline(in, field, '^');)
+                    f.push_back(field);
+                ASSERT_EQ(f.size(), 26u);
+                const int price = std::stoi(f[4]);
+                ++count;
+                prices.insert(price);
+                EXPECT_GE(price, down);
+                EXPECT_LE(price, up);
+                EXPECT_EQ(std::stoi(f[2]), std::abs(price - base));
+                EXPECT_EQ(f[1], price == up     ? "1"
+                                : price == down ? "4"
+                                : price > base  ? "2"
+                                : price < base  ? "5"
+                                                : "3");
+                for (int best : {std::stoi(f[21]), std::stoi(f[22])}) {
+                    EXPECT_GE(best, down);
+                    EXPECT_LE(best, up);
+                }
+                EXPECT_EQ(f[24], std::to_string(day.volume));
+            }
+            EXPECT_EQ(count, 391);  // 09:00 to 15:30, a trade a minute
+            EXPECT_GT(prices.size(), 1u);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/market/MarketHistory.h"
+#include "sim/market/MarketWire.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
 namespace {
@@ -26,12 +28,12 @@ bool ReplayPageDigits(const std::string& s, std::size_t size)
 
 ReplayPages::ReplayPages(std::uint64_t seed, int stocks) : seed_(seed), master_(MakeStockMaster(seed, stocks)) {}
 
-ReplayPages::Day ReplayPages::DayOf(const std::string& code, int ymd) const
+ReplayPages::Day ReplayPages::DayOf(const std::string& code, int ymd, int today) const
 {
     const auto it = std::find_if(master_.begin(), master_.end(), [&](const MarketStock& s) { return s.code == code; });
     if (it == master_.end())
         return {};
-    const MarketStock& s = *it;
+    const MarketStock s = marketwire::StockOn(*it, ymd, today);
     MarketRandom random(seed_ ^ (std::uint64_t(std::atoi(code.c_str())) << 24) ^ std::uint64_t(ymd));
     Day day;
     int price = s.prevClose, open = 0, high = 0, low = 0;
@@ -142,7 +144,7 @@ WebServer::Reply ReplayPages::Answer(const WebServer::Request& request) const
     const std::string code = request.Query("shcode"), ymd = request.Query("ymd");
     if (!ReplayPageDigits(code, 6) || !ReplayPageDigits(ymd, 8))
         return {404, "no such day", "text/plain"};
-    const Day day = DayOf(code, std::atoi(ymd.c_str()));
+    const Day day = DayOf(code, std::atoi(ymd.c_str()), simtraining::Today());
     if (day.ticks == 0)
         return {404, "no such stock", "text/plain"};
     return {200,

@@ -1,8 +1,9 @@
 // ovsim's replay-data page: one recorded trading day of one stock, the order book tick by tick
 // (DATA) and the trades (CDATA), each encoded for the decoder library, as the replay player
 // downloads it from "/hoga_data.aspx?shcode=…&market=…&ymd=…&htime=080000". The day is a walk
-// from the stock's previous close in the market's stock master, the same for the same seed, code
-// and day. Delay and failure switches are the web server's faults (path prefix "/hoga_data.aspx").
+// from its base price within its limits (for a past day those of the market's history, as the
+// relay's reference data for the day has them), the same for the same seed, code and day. Delay
+// and failure switches are the web server's faults (path prefix "/hoga_data.aspx").
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ public:
         std::string data, cdata;
         int ticks = 0;
     };
-    Day DayOf(const std::string& code, int ymd) const;
+    // `today` YYYYMMDD: a day before it starts from the history's close of the day before.
+    Day DayOf(const std::string& code, int ymd, int today) const;
     // The page for a request; 404 for an unknown stock or a malformed query.
     WebServer::Reply Answer(const WebServer::Request& request) const;
 

@@ -41,12 +41,10 @@ protected:
     static void StartApp(const std::string& name)
     {
         PrivateRuntimeFolder(name);
-        // The frame's tray code needs the widget application.
-        static int argc = 1;
-        static std::string program = "engine_test_" + name;
-        static char* argv[] = {program.data(), nullptr};
-        if (!QCoreApplication::instance())
-            static QApplication app(argc, argv);
+        // The frame's tray code needs the widget application. It lives as long as the process: one
+        // destroyed by the exit's handlers would outlive Qt's own per-thread storage, and what the
+        // main thread kept there would be left for the leak check to find.
+        EnsureQtApp();
     }
 
     // Before ovsim's broker starts: its fixture folder (dir / "broker") may be changed here.

@@ -41,11 +41,7 @@ protected:
     static void SetUpTestSuite()
     {
         test::PrivateRuntimeFolder("broker-session");
-        static int argc = 1;
-        static char name[] = "engine_test_sim_session";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            static QApplication app(argc, argv);
+        test::EnsureQtApp();  // for the life of the process, as in the other engine tests
         // One program folder for the suite. Each frame loads the library and frees it at its
         // close, as the engine does: nothing may be lost from one load to the next.
         const fs::path bin = std::getenv("OV_BIN_DIR");

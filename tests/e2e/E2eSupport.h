@@ -75,6 +75,18 @@ inline std::optional<QString> ClockAwayFromTheDailyRestart(std::time_t now = std
     return QString::fromLatin1(tz);
 }
 
+// From 03:00 to 08:00 local time (the broker's night maintenance) OV2 waits five minutes before it
+// starts an engine again after a broker loss, as a user's program must. A test that drives a broker
+// loss and its recovery within minutes cannot run then, nor when the loss would fall in those
+// hours: it is skipped from ten minutes before.
+inline bool InBrokerNightMaintenance(std::time_t now = std::time(nullptr))
+{
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const int minute = tm.tm_hour * 60 + tm.tm_min;
+    return minute >= 2 * 60 + 50 && minute < 8 * 60;
+}
+
 // Every program a test starts carries this entry in its environment, and so does every process
 // those programs start in turn (buses, their helpers): "OV_E2E_TEST=<the test process's id>".
 inline constexpr char kStartedBy[] = "OV_E2E_TEST";

@@ -37,6 +37,8 @@ TEST_F(RelayOutage, ARelayThatAcceptsAndDropsIsToldOnceEachWay)
 // often; OV2 starts no other and ends none; once the server is back that engine logs in.
 TEST_F(RelayOutage, TheBrokerAwayAMinuteLeavesOneEngineWhichLogsInOnceItIsBack)
 {
+    if (InBrokerNightMaintenance())
+        GTEST_SKIP() << "OV2 waits out the broker's night maintenance (03:00-08:00) before it starts an engine again";
     auto ov2 = StartLoggedIn();
     const pid_t first = EnginePid();
     const std::size_t enginesUp = ov2->Count(kEngineUp);

@@ -428,6 +428,44 @@ TEST_F(GridSaveTest, WrittenOneSecondAfterTheLastChange)
     EXPECT_EQ(other.DisplayOrder()[1], 2);
 }
 
+// A layout the user's file already holds is not written again: not by the save a second after
+// the grid read it, nor by the save of a switch of sub-types (the balance pane switches to the
+// sub-type it just read as the program starts, and wrote the file before its first frame).
+TEST_F(GridSaveTest, ALayoutTheFileHoldsIsNotWrittenAgain)
+{
+    const fs::path file = LayoutFilePath(dir.path(), 1, 101);
+    {
+        GridModel first({dir.path(), dir.path()});
+        first.kind = 1;
+        first.SetGridType(101);
+        first.ResizeColumn(2, 130);
+        Advance(1000);
+        ASSERT_EQ(first.SaveCount(), 1);
+    }
+    const auto stamp = fs::last_write_time(file);
+
+    GridModel grid({dir.path(), dir.path()});
+    grid.kind = 1;
+    grid.SetGridType(101);
+    EXPECT_EQ(grid.Columns()[2].width, 130);
+    grid.SaveLayout();  // a switch's save of the sub-type it leaves
+    grid.SetGridType(101);
+    Advance(2000);  // and the save armed by reading it
+    EXPECT_EQ(grid.SaveCount(), 0);
+    EXPECT_EQ(fs::last_write_time(file), stamp);
+
+    // A change is written, and written once; setting it back is a change too.
+    grid.ResizeColumn(2, 140);
+    grid.SaveLayout();
+    Advance(2000);
+    EXPECT_EQ(grid.SaveCount(), 1);
+    EXPECT_EQ(ColumnFromPacket((*ReadLayoutFile(file))[2], 2).width, 140);
+    grid.ResizeColumn(2, 130);
+    Advance(1000);
+    EXPECT_EQ(grid.SaveCount(), 2);
+    EXPECT_EQ(ColumnFromPacket((*ReadLayoutFile(file))[2], 2).width, 130);
+}
+
 TEST_F(GridSaveTest, SubTypeZeroNeverWritesAndAnUnwritableFolderIsQuiet)
 {
     GridModel grid({dir.path(), dir.path()});

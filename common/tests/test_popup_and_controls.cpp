@@ -495,6 +495,33 @@ TEST(PopupBase, LooksAsItShould)
     EXPECT_GT(white, 20);
 }
 
+// A bitmap button takes its size from its face's header and decodes the face when it is first
+// painted: a button hidden at start, and a face toggled away before it showed, cost no decoding.
+TEST(SkinnedControls, BitButtonFacesAreDecodedWhenFirstPainted)
+{
+    const ovp::ResourceTable table("common", {{1, ovp::ResourceKind::Bitmap, "popup-exit.png"},
+                                              {2, ovp::ResourceKind::Bitmap, "combo-arrow.png"}});
+    ovp::test::Offscreen<Recorder> owner;
+    CBitButton hidden(owner.get(), owner.handle(), 90, &table);
+    hidden.hoverImage = true;
+    hidden.LoadFaceBitmap(1);
+    EXPECT_EQ(hidden.size(), QSize(17, 16));
+    CBitButton toggle(owner.get(), owner.handle(), 91, &table);
+    toggle.mode = 1;
+    toggle.toggledBitmapId = 2;
+    toggle.LoadFaceBitmap(1);
+    toggle.Toggle();
+    EXPECT_EQ(toggle.size(), QSize(18, 18));
+    EXPECT_EQ(table.DecodedBitmaps(), 0u);
+
+    toggle.show();
+    const QImage drawn = toggle.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(table.DecodedBitmaps(), 1u);  // the face it shows, only
+    EXPECT_EQ(drawn, CommonResources().Bitmap(IDB_COMBO_ARROW).toImage().convertToFormat(QImage::Format_RGB32));
+    toggle.grab();
+    EXPECT_EQ(table.DecodedBitmaps(), 1u);
+}
+
 TEST(SkinnedControls, BitButtonFacesToggleAndPressOffset)
 {
     ovp::test::Offscreen<Recorder> owner;

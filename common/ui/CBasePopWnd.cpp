@@ -16,6 +16,7 @@
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/FrameBorder.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ov {
 namespace {
@@ -24,7 +25,7 @@ const QColor kDarkGrey(64, 64, 64);
 
 CBasePopWnd::CBasePopWnd(ovp::Hwnd mainWnd) : ovp::WidgetWindow({}, "OV-POPUP"), mainWnd_(mainWnd)
 {
-    QFont base(QStringLiteral("굴림"), 9);
+    QFont base = ovp::FaceFont(QStringLiteral("굴림"), 9);
     titleFont = base;
     titleFont.setPointSize(10);
     titleFont.setWeight(QFont::Bold);
@@ -165,7 +166,7 @@ void CBasePopWnd::DrawCaption(QPainter& painter, const QString& title)
 {
     painter.fillRect(captionRect, kDarkGrey);
     painter.save();
-    painter.setFont(QFont(QStringLiteral("굴림"), 9));
+    painter.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     painter.setPen(Qt::white);
     painter.drawText(captionRect.adjusted(5, 5, 0, 0), Qt::AlignLeft | Qt::AlignTop, title);
     painter.restore();

@@ -2,6 +2,8 @@
 
 #include "common/ui/ButtonKeys.h"
 
+#include <utility>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,9 +24,14 @@ CBitButton::CBitButton(QWidget* parent, ovp::Hwnd owner, int id, const ovp::Reso
 
 void CBitButton::LoadFaceBitmap(int bitmapId)
 {
-    face_ = resources_.Bitmap(bitmapId);
-    faceWidth = face_.width();
-    faceHeight = hoverImage ? face_.height() / 2 : face_.height();
+    // The face is decoded when it is first drawn: the button takes its size from the bitmap's
+    // header, and a button hidden at start (or a face toggled away before it showed) costs no
+    // decoding.
+    face_ = QPixmap();
+    pendingFace_ = bitmapId;
+    const QSize size = resources_.BitmapSize(bitmapId);
+    faceWidth = size.width();
+    faceHeight = hoverImage ? size.height() / 2 : size.height();
     resize(faceWidth, faceHeight);  // position kept
     if (normalBitmapId == 0)
         normalBitmapId = bitmapId;
@@ -50,6 +57,8 @@ void CBitButton::SetToggle(int state)
 
 void CBitButton::paintEvent(QPaintEvent*)
 {
+    if (pendingFace_ != 0)
+        face_ = resources_.Bitmap(std::exchange(pendingFace_, 0));
     QPainter p(this);
     const int row = hoverImage && hovering ? faceHeight : 0;
     p.drawPixmap(0, 0, face_, 0, row, faceWidth, faceHeight);

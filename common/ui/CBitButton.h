@@ -16,7 +16,8 @@ public:
     CBitButton(QWidget* parent, ovp::Hwnd owner, int controlId, const ovp::ResourceTable* resources = nullptr);
 
     // Loads a face, sizes the button to it (half its height with a hover face), and takes the id
-    // as the normal face when none was given.
+    // as the normal face when none was given. The bitmap is decoded when the button is first
+    // painted with it.
     void LoadFaceBitmap(int bitmapId);
     void Toggle();
     void SetToggle(int state);
@@ -50,6 +51,7 @@ private:
     const ovp::ResourceTable& resources_;
     ovp::Hwnd owner_;
     QPixmap face_;
+    int pendingFace_ = 0;  // the face to decode at the next paint
     int pressCount_ = 0;
     ButtonKey key_;  // the pressing key it saw go down
 };

@@ -7,38 +7,68 @@
 
 namespace ov {
 
-bool CImageList::Create(const QPixmap& strip, int cx, int cy, std::optional<QColor> mask)
+// The strip and, once cut, its images (premultiplied ARGB, transparent where the mask is).
+struct CImageList::Strip {
+    QPixmap pixmap;
+    int bitmapId = 0;  // the common library's bitmap, decoded at the cut, when no pixmap was given
+    std::optional<QColor> mask;
+    std::vector<QImage> images;
+    bool cut = false;
+};
+
+bool CImageList::Start(std::shared_ptr<Strip> strip, QSize stripSize, int cx, int cy)
 {
-    images_.clear();
     overlays_.fill(0);
     size_ = QSize();
-    if (strip.isNull() || cx <= 0 || cy <= 0)
+    count_ = 0;
+    strip_.reset();
+    if (stripSize.isEmpty() || cx <= 0 || cy <= 0)
         return false;
     size_ = QSize(cx, cy);
-    QImage all = strip.toImage().convertToFormat(QImage::Format_ARGB32);
-    if (mask) {
-        const QRgb key = mask->rgb() & 0xFFFFFF;
-        for (int y = 0; y < all.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(all.scanLine(y));
-            for (int x = 0; x < all.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == key)
-                    line[x] = 0;
-        }
-    }
-    for (int x = 0; x + cx <= all.width(); x += cx) {
-        QImage image(cx, cy, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.drawImage(QPoint(0, 0), all, QRect(x, 0, cx, std::min(cy, all.height())));
-        p.end();
-        images_.push_back(std::move(image));
-    }
-    return !images_.empty();
+    count_ = stripSize.width() / cx;
+    strip_ = std::move(strip);
+    return count_ > 0;
+}
+
+bool CImageList::Create(const QPixmap& strip, int cx, int cy, std::optional<QColor> mask)
+{
+    auto s = std::make_shared<Strip>();
+    s->pixmap = strip;
+    s->mask = mask;
+    return Start(std::move(s), strip.size(), cx, cy);
 }
 
 bool CImageList::Create(int bitmapId, int cx, int cy, std::optional<QColor> mask)
 {
-    return Create(CommonResources().Bitmap(bitmapId), cx, cy, mask);
+    auto s = std::make_shared<Strip>();
+    s->bitmapId = bitmapId;
+    s->mask = mask;
+    return Start(std::move(s), CommonResources().BitmapSize(bitmapId), cx, cy);
+}
+
+const QImage& CImageList::Image(int image) const
+{
+    Strip& s = *strip_;
+    if (!s.cut) {
+        s.cut = true;
+        const QPixmap pixmap = s.bitmapId ? CommonResources().Bitmap(s.bitmapId) : s.pixmap;
+        QImage all = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        if (s.mask) {
+            const QRgb key = s.mask->rgb() & 0xFFFFFF;
+            for (int y = 0; y < all.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(all.scanLine(y));
+                for (int x = 0; x < all.width(); ++x)
+                    if ((line[x] & 0xFFFFFF) == key)
+                        line[x] = 0;
+            }
+        }
+        // A copy reaching past the strip's bottom is transparent (zero) there.
+        all.convertTo(QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < count_; ++i)
+            s.images.push_back(all.copy(i * size_.width(), 0, size_.width(), size_.height()));
+    }
+    static const QImage none;
+    return static_cast<std::size_t>(image) < s.images.size() ? s.images[static_cast<std::size_t>(image)] : none;
 }
 
 bool CImageList::SetOverlayImage(int image, int overlay)
@@ -87,10 +117,10 @@ bool CImageList::Draw(QPainter& p, int image, QPoint at, unsigned style) const
         return false;
     if (!(style & ILD_TRANSPARENT) && backColor)
         p.fillRect(QRect(at, size_), *backColor);
-    p.drawImage(at, Blended(images_[static_cast<std::size_t>(image)], style));
+    p.drawImage(at, Blended(Image(image), style));
     const int overlay = OverlayImage(static_cast<int>((style & ILD_OVERLAYMASK) >> 8));
     if (overlay >= 0)
-        p.drawImage(at, Blended(images_[static_cast<std::size_t>(overlay)], style));
+        p.drawImage(at, Blended(Image(overlay), style));
     return true;
 }
 

@@ -3,8 +3,11 @@
 // strip made transparent (the mask). Drawing takes the list's styles: transparent through the
 // mask or on the list's background colour, blended with the selection colour (half for a
 // selected item, a quarter for a focused one), and with an overlay image on top (overlay images
-// are images of the same list, numbered 1 to 15). Copies share the pixels. GUI thread only.
+// are images of the same list, numbered 1 to 15). The strip is cut (and a strip named by its
+// bitmap id decoded) when an image is first drawn: a list made for a grid without rows costs
+// nothing more. Copies share the pixels. GUI thread only.
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,9 +43,9 @@ public:
     // The common library's bitmap `id`, cut the same way.
     bool Create(int bitmapId, int cx, int cy, std::optional<QColor> mask);
 
-    int GetImageCount() const { return static_cast<int>(images_.size()); }
+    int GetImageCount() const { return count_; }
     QSize ImageSize() const { return size_; }
-    bool IsEmpty() const { return images_.empty(); }
+    bool IsEmpty() const { return count_ == 0; }
 
     // Overlay `overlay` (1..15) is image `image`.
     bool SetOverlayImage(int image, int overlay);
@@ -59,10 +62,14 @@ public:
     QImage Rendered(int image, unsigned style = ILD_TRANSPARENT) const;
 
 private:
+    struct Strip;
+    bool Start(std::shared_ptr<Strip> strip, QSize stripSize, int cx, int cy);
+    const QImage& Image(int image) const;
     QImage Blended(const QImage& src, unsigned style) const;
 
     QSize size_;
-    std::vector<QImage> images_;                   // ARGB, transparent where the mask is
+    int count_ = 0;
+    std::shared_ptr<Strip> strip_;                 // shared by copies; cut on the first draw
     std::array<int, kMaxOverlay + 1> overlays_{};  // 0: none; else image + 1
 };
 

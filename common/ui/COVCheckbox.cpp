@@ -1,11 +1,12 @@
 #include "common/ui/COVCheckbox.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 #include <QPainter>
 
 namespace ov {
 
 COVCheckbox::COVCheckbox(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId)
-    : OwnerButton("COVCheckbox", parent, owner, controlId), font(QStringLiteral("굴림"), 9), text_(text)
+    : OwnerButton("COVCheckbox", parent, owner, controlId), font(ovp::FaceFont(QStringLiteral("굴림"), 9)), text_(text)
 {}
 
 void COVCheckbox::paintEvent(QPaintEvent*)

@@ -1,4 +1,5 @@
 #include "common/ui/COVVisualManager.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,7 +13,7 @@ COVVisualManager* COVVisualManager::Install(QApplication& app)
 {
     auto* style = new COVVisualManager;
     app.setStyle(style);
-    app.setFont(QFont(QStringLiteral("굴림"), 9));
+    app.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     return style;
 }
 

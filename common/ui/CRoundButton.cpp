@@ -1,4 +1,5 @@
 #include "common/ui/CRoundButton.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 #include <utility>
 
@@ -14,7 +15,7 @@ QColor LighterShade(const QColor& c)
 }
 
 CRoundButton::CRoundButton(const QString& text, QWidget* parent, ovp::Hwnd owner, int controlId)
-    : OwnerButton("CRoundButton", parent, owner, controlId), font(QStringLiteral("굴림"), 9), text_(text)
+    : OwnerButton("CRoundButton", parent, owner, controlId), font(ovp::FaceFont(QStringLiteral("굴림"), 9)), text_(text)
 {}
 
 void CRoundButton::paintEvent(QPaintEvent*)

@@ -48,6 +48,11 @@ void InstallFontSubstitutes()
     }
 }
 
+QFont FaceFont(const QString& face, int pointSize, int weight)
+{
+    return QFont(SubstituteFamily(face), pointSize, weight);
+}
+
 QFont MakeFont(const QString& face, qreal pointSize, int weight)
 {
     QFont font(SubstituteFamily(face));

@@ -2,14 +2,19 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <mutex>
 #include <unordered_map>
 
 #include <QImageReader>
 #include <QPixmap>
+#include <QResource>
+#include <QSize>
 #include <QString>
 
 #include "platform/log/Log.h"
+#include "platform/resources/PngImage.h"
 
 namespace ovp {
 namespace {
@@ -30,13 +35,32 @@ const char* KindName(ResourceKind kind)
     return "resource";
 }
 
-// The bitmap of a resource file, read by the built-in reader its suffix names. A reader left to
-// find the format itself first asks every image-format plugin whether it knows the data, which
-// loads each plugin (and its codec library) into the process on the first bitmap; one told the
-// format and not to guess reads with the built-in reader alone. A file whose suffix does not
-// fit its data is still read by the reader that guesses.
+// A resource file's bytes: where they lie in the program, or unpacked into `unpacked` when the
+// resource compiler packed them. Empty for a path that is no resource file.
+std::pair<const uchar*, std::size_t> ResourceBytes(const QString& path, QByteArray& unpacked)
+{
+    const QResource resource(path);
+    if (!resource.isValid() || !resource.data())
+        return {nullptr, 0};
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return {resource.data(), std::size_t(resource.size())};
+    unpacked = resource.uncompressedData();
+    return {reinterpret_cast<const uchar*>(unpacked.constData()), std::size_t(unpacked.size())};
+}
+
+// The bitmap of a resource file. A PNG is decoded from the resource's bytes where they lie
+// (DecodePng): a QImageReader, even one told the format, first lists every image-format plugin
+// in case one of them overrides the built-in reader. Any other file, and the PNG forms DecodePng
+// leaves to Qt, are read by the built-in reader their suffix names; one left to find the format
+// itself asks every plugin whether it knows the data, which loads each plugin (and its codec
+// library) into the process. A file whose suffix does not fit its data is still read by the
+// reader that guesses.
 QImage ReadBitmap(const QString& path)
 {
+    QByteArray unpacked;
+    const auto [data, size] = ResourceBytes(path, unpacked);
+    if (QImage image = DecodePng(data, size); !image.isNull())
+        return image;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) {
         QImageReader reader(path, path.mid(dot + 1).toLatin1().toLower());
@@ -45,6 +69,21 @@ QImage ReadBitmap(const QString& path)
             return image;
     }
     return QImageReader(path).read();
+}
+
+// A PNG's size from its header (the first chunk, IHDR, holds it), without decoding it; an
+// empty size for other data.
+QSize PngSize(const uchar* data, std::size_t size)
+{
+    if (!IsPng(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return {};
+    const auto word = [data](std::size_t at) {
+        return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) | data[at + 3];
+    };
+    const quint32 width = word(16), height = word(20);
+    if (width == 0 || height == 0 || width > 32767 || height > 32767)
+        return {};
+    return QSize(int(width), int(height));
 }
 
 }  // namespace
@@ -124,6 +163,31 @@ QPixmap ResourceTable::Bitmap(int id) const
         bitmaps_->images.emplace(id, image);
     }
     return QPixmap::fromImage(image);
+}
+
+QSize ResourceTable::BitmapSize(int id) const
+{
+    const auto* e = Find(ResourceKind::Bitmap, id);
+    if (!e) {
+        ReportMissing(ResourceKind::Bitmap, id, "is not in the table");
+        return {};
+    }
+    {
+        std::lock_guard lock(bitmaps_->lock);
+        if (const auto it = bitmaps_->images.find(id); it != bitmaps_->images.end())
+            return it->second.size();
+    }
+    QByteArray unpacked;
+    const auto [data, size] = ResourceBytes(BitmapPath(*e), unpacked);
+    if (const QSize header = PngSize(data, size); !header.isEmpty())
+        return header;
+    return Bitmap(id).size();
+}
+
+std::size_t ResourceTable::DecodedBitmaps() const
+{
+    std::lock_guard lock(bitmaps_->lock);
+    return bitmaps_->images.size();
 }
 
 std::string ResourceTable::String(int id) const

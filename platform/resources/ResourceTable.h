@@ -14,6 +14,7 @@
 
 // Declared only: a caller that draws a bitmap includes <QPixmap> itself.
 class QPixmap;
+class QSize;
 class QString;
 
 namespace ovp {
@@ -39,6 +40,12 @@ public:
     ResourceTable(std::string module, std::initializer_list<ResourceEntry> entries);
 
     QPixmap Bitmap(int id) const;
+    // The bitmap's size, read from its file's header when it was not decoded yet (a window that
+    // sizes itself to a bitmap it draws later); a missing id is reported as by Bitmap, an
+    // unreadable file when it is drawn.
+    QSize BitmapSize(int id) const;
+    // How many of the table's bitmaps were decoded (and are kept) so far.
+    std::size_t DecodedBitmaps() const;
     std::string String(int id) const;
     std::vector<ResourceMenuItem> Menu(int id) const;
     bool Has(ResourceKind kind, int id) const;

@@ -81,3 +81,32 @@ TEST(FontSubstitutes, HangulAndTheSystemsSymbolsDraw)
     for (QChar c : QString("가힣똠뷁％"))
         EXPECT_TRUE(metrics.inFont(c)) << std::hex << int(c.unicode());
 }
+
+// A font named by its face's substitute is the font Qt reaches through the substitution table,
+// and like QFont(face, size) it leaves the weight to the widget it is drawn on (a bold parent's
+// child draws it bold).
+TEST(FontSubstitutes, FaceFontIsTheSubstitutedFont)
+{
+    InstallFontSubstitutes();
+    const struct {
+        QString face;
+        int points;
+        int weight;
+    } cases[] = {{"굴림", 9, -1}, {"굴림", 9, QFont::Bold}, {"돋움", 8, -1}, {"Arial", 8, -1}, {"나눔고딕", 13, -1},
+                 {"Tahoma", 9, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face.toStdString());
+        const QFont face(c.face, c.points, c.weight);
+        const QFont made = FaceFont(c.face, c.points, c.weight);
+        EXPECT_EQ(made.family(), SubstituteFamily(c.face));
+        EXPECT_EQ(made.pointSize(), face.pointSize());
+        EXPECT_EQ(made.weight(), face.weight());
+        EXPECT_EQ(made.resolveMask(), face.resolveMask());
+        const QFontInfo a(made), b(face);
+        EXPECT_EQ(a.family(), b.family());
+        EXPECT_EQ(a.pixelSize(), b.pixelSize());
+        EXPECT_EQ(a.bold(), b.bold());
+    }
+    QFont bold = FaceFont("굴림", 9, QFont::Bold);
+    EXPECT_TRUE(FaceFont("굴림", 9).resolve(bold).bold());
+}

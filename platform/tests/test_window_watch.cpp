@@ -27,7 +27,7 @@ constexpr UINT WM_START_WATCH = WM_USER + 1;
 constexpr auto kRest = 25ms;
 constexpr auto kStream = 400ms;
 
-QCoreApplication& App()
+QCoreApplication& WatchApp()
 {
     static QCoreApplication* app = [] {
         static int argc = 1;
@@ -105,7 +105,7 @@ public:
     Watcher(Loop loop, Stream& stream) : loop_(loop), stream_(stream)
     {
         if (loop_ == Loop::Qt) {
-            App();
+            WatchApp();
             window_.Create("watch");
             watching_ = detail::WatchOnThisThread(stream_.readEnd(), [this] { stream_.ready(); }, {});
             return;

@@ -5,6 +5,7 @@
 #include "common/packet/PacketTags.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/UiMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 
@@ -35,7 +36,7 @@ void PaneFrame::paintEvent(QPaintEvent*)
         p.fillRect(r, QColor(226, 226, 226));
         p.setPen(QColor(190, 190, 190));
         p.drawLine(r.topLeft(), r.topRight());
-        QFont f(QStringLiteral("굴림"));
+        QFont f = ovp::FaceFont(QStringLiteral("굴림"));
         f.setPointSize(9);
         p.setFont(f);
         p.setPen(QColor(50, 50, 50));
@@ -49,7 +50,7 @@ void PaneFrame::paintEvent(QPaintEvent*)
     p.fillRect(title, QColor(238, 227, 197));
     p.setPen(QColor(212, 190, 144));
     p.drawLine(title.bottomLeft(), title.bottomRight());
-    QFont f(QStringLiteral("굴림"));
+    QFont f = ovp::FaceFont(QStringLiteral("굴림"));
     f.setPointSize(9);
     f.setBold(true);
     p.setFont(f);

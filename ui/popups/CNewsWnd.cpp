@@ -19,6 +19,7 @@
 #include "platform/log/Log.h"
 #include "platform/shell/HtmlPanel.h"
 #include "ui/popups/PopupResources.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -87,7 +88,7 @@ CMyListCtrl::CMyListCtrl(CNewsWnd& owner, const NewsFeed& feed, QWidget* parent)
         bar_->setSliderPosition(pos);
         Scrolled(pos);
     });
-    setFont(QFont(QStringLiteral("굴림"), 9));
+    setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
 }
 
 int CMyListCtrl::RangeMax() const
@@ -326,7 +327,7 @@ void CNewsWnd::SetPopupMode()
     namePicker_->setObjectName(QString::number(kNamePicker));
     namePicker_->setGeometry(QRect(QPoint(110, 5), QPoint(226, 24)));
     for (auto* picker : {codePicker_, namePicker_}) {
-        picker->setFont(QFont(QStringLiteral("굴림"), 9));
+        picker->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
         if (link_.stocks)
             picker->stockList = link_.stocks();
         picker->show();

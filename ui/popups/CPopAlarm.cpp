@@ -13,6 +13,7 @@
 #include "platform/shell/SoundService.h"
 #include "platform/text/QtText.h"
 #include "ui/popups/PopupResources.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -55,7 +56,7 @@ CPopAlarm::CPopAlarm(ovp::Hwnd mainWnd, Owner owner) : CBasePopWnd(mainWnd), own
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
-    font9_ = QFont(QStringLiteral("굴림"), 9);
+    font9_ = ovp::FaceFont(QStringLiteral("굴림"), 9);
     bold9_ = font9_;
     bold9_.setBold(true);
     ok_ = new ov::CRoundButton(QStringLiteral("확인"), this, handle(), kOkButton);

@@ -7,6 +7,7 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/QtColor.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -22,7 +23,7 @@ CPopAuto::CPopAuto(StrategyContext ctx)
     const int w = Shape().width;
     credit_ = new ov::COVCheckbox(QStringLiteral("신용"), this, handle(), AutoIds::kCredit);
     credit_->setGeometry(417, 39, 80, 20);
-    credit_->font = QFont(QStringLiteral("굴림"), 9);
+    credit_->font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     AddEdit(AutoIds::kQty, 117, 79, 200, kAutoInk, 132);
     AddButton(AutoIds::kPicker, QStringLiteral("주"), QRect(223, 79, 20, 20), 0xEDEDED, 0x777777, 0x323232, false);
     AddEdit(AutoIds::kAmount, w - 110, 79, w - 30);

@@ -13,6 +13,7 @@
 #include "common/ui/ControlMessages.h"
 #include "platform/text/QtText.h"
 #include "ui/popups/StrategyForm.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -40,7 +41,7 @@ public:
     ConfigPage(QWidget* parent, QString name) : QWidget(parent), name_(std::move(name))
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        font_ = QFont(QStringLiteral("굴림"), 9);
+        font_ = ovp::FaceFont(QStringLiteral("굴림"), 9);
         bold_ = font_;
         bold_.setBold(true);
     }
@@ -464,7 +465,7 @@ void CPopConfig::paintEvent(QPaintEvent*)
     DrawCaption(p, QStringLiteral("환경설정"));
     // The page list: rows of 20 px, the current one highlighted.
     const QRect inner = kListRect.adjusted(1, 1, -1, -1);
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     for (int i = 0; i < kPages; ++i) {
         const QRect row(inner.left(), inner.top() + 20 * i, inner.width(), 20);
         p.fillRect(row, i == current_ ? Bgr(0x86D0F5) : QColor(Qt::white));

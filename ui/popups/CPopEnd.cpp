@@ -9,6 +9,7 @@
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/MarketColors.h"
 #include "ui/popups/PopupResources.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 
@@ -44,7 +45,7 @@ void CPopEnd::paintEvent(QPaintEvent*)
         p.setPen(ov::colors::kFall);
     else
         p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     const int align = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
     p.drawText(QRect(QPoint(231, 173), QPoint(367, 196)), align,
                QString::fromStdU16String(ov::FormatNumberWithCommas(profit, true) + u" "));

@@ -6,6 +6,7 @@
 #include "common/packet/PacketTags.h"
 #include "platform/shell/DialogService.h"
 #include "platform/text/Codepage.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -20,7 +21,7 @@ CPopGongji::CPopGongji()
     text_->setAcceptRichText(false);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setFrameShape(QFrame::NoFrame);
-    text_->setFont(QFont(QStringLiteral("나눔고딕"), 13));
+    text_->setFont(ovp::FaceFont(QStringLiteral("나눔고딕"), 13));
     QPalette pal = text_->palette();
     pal.setColor(QPalette::Base, kBack);
     pal.setColor(QPalette::Text, Qt::black);

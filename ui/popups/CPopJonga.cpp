@@ -5,6 +5,7 @@
 #include "common/ui/COVDateTimeCtrl.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/QtColor.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -38,7 +39,7 @@ CPopJonga::CPopJonga(StrategyContext ctx)
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
         d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        d->setFont(QFont(QStringLiteral("굴림"), 9));
+        d->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
         d->setGeometry(left, 119, right - left, 20);
         d->setDate(QDate::currentDate());
         return d;
@@ -110,7 +111,7 @@ void CPopJonga::PushExtra()
 void CPopJonga::PaintValues(QPainter& p, const QRect& grid)
 {
     StrategyPopup::PaintValues(p, grid);
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     p.setPen(ov::ToQColor(0x323232));
     p.drawText(QRect(start_->geometry().right() + 1, 119, end_->x() - start_->geometry().right() - 1, 20),
                Qt::AlignCenter, QStringLiteral("~"));

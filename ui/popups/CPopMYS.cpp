@@ -15,6 +15,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "ui/popups/UiHelpers.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -71,7 +72,7 @@ void AddEditorRow(QTableWidget* list, const QStringList& cells)
 CPopMYS::CPopMYS(WatchEditorLink link)
     : link_(std::move(link)),
       universe_({.caseSensitive = false, .multiSelect = true, .unselectBeforeMove = true, .refillOnSameMarket = false}),
-      groups_(link_.groups), font_(QStringLiteral("굴림"), 9)
+      groups_(link_.groups), font_(ovp::FaceFont(QStringLiteral("굴림"), 9))
 {
     auto radio = [this](int id, const QString& text, const QRect& r) {
         auto* b = new ov::CRoundButton(text, this, handle(), id);
@@ -412,7 +413,7 @@ void CPopMYS::paintEvent(QPaintEvent* e)
     for (QTableWidget* l : {groupList_, stockList_})
         p.drawRect(l->geometry().adjusted(-1, -1, 0, 0));
     p.setPen(kEditorSection);
-    p.setFont(QFont(QStringLiteral("돋움"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("돋움"), 9));
     p.drawText(QRect(10, 20, 280, 47), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QStringLiteral("＊등록가능한종목"));
     p.drawText(QRect(296, 20, 230, 47), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

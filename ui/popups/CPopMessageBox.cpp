@@ -6,6 +6,7 @@
 
 #include "common/packet/PacketTags.h"
 #include "ui/popups/PopupResources.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 
@@ -76,7 +77,7 @@ void CPopMessageBox::paintEvent(QPaintEvent*)
     p.drawPixmap(25, frame.top() + (frame.height() - warning_.height()) / 2, warning_);
     if (packet) {
         const QString msg = QString::fromStdU16String(packet->GetTag(ov::tag::MSG));
-        p.setFont(QFont(QStringLiteral("굴림"), 9));
+        p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
         p.setPen(Qt::black);
         QRect text(frame.left() + 64, frame.top(), frame.right() - frame.left() - 64 - 6, frame.height());
         const QRect measured = p.boundingRect(text, Qt::AlignLeft | Qt::TextWordWrap, msg);

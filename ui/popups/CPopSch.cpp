@@ -10,6 +10,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/text/QtText.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -28,7 +29,7 @@ constexpr const char16_t* kLetters[] = {u"가", u"나", u"다", u"라", u"마", 
 CPopSch::CPopSch(StockSource stocks)
     : stocks_(std::move(stocks)),
       universe_({.caseSensitive = true, .multiSelect = false, .unselectBeforeMove = false, .refillOnSameMarket = true}),
-      font_(QStringLiteral("굴림"), 9)
+      font_(ovp::FaceFont(QStringLiteral("굴림"), 9))
 {
     auto addButton = [this](int id, const QString& text, const QRect& r) {
         auto* b = new ov::CRoundButton(text, this, handle(), id);

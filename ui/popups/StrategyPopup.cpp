@@ -14,6 +14,7 @@
 #include "ui/popups/UiHelpers.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/SpinArrows.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -31,7 +32,7 @@ const QColor kFrame = ov::ToQColor(0xCCCCCC);
 
 }  // namespace
 
-StrategyPopup::StrategyPopup() : font_(QStringLiteral("굴림"), 9) {}
+StrategyPopup::StrategyPopup() : font_(ovp::FaceFont(QStringLiteral("굴림"), 9)) {}
 
 StrategyPopup::~StrategyPopup() = default;
 

@@ -19,6 +19,7 @@
 #include "ui/core/slots/NewsPanel.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/PanelControls.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -129,7 +130,7 @@ void CJANMenuWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), kBack);
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     for (int i = 0; i < 9; ++i) {
         const QRect r(3 + i * kTabStep - offset_, 3, kTabWidth, 23);
         const bool on = kTabIds[i] == checked_;
@@ -150,7 +151,7 @@ void CJANMenuWnd::mousePressEvent(QMouseEvent* e)
 
 CJANSumWnd::CJANSumWnd(std::function<BalanceTotals()> totals, std::function<void()> onRefresh, QWidget* parent)
     : ovp::WidgetWindow({}, "CJANSumWnd", parent), totals_(std::move(totals)), onRefresh_(std::move(onRefresh)),
-      font_(QStringLiteral("굴림"), 9)
+      font_(ovp::FaceFont(QStringLiteral("굴림"), 9))
 {
     // The strip paints all of itself: the pane under it is not painted first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -158,7 +159,7 @@ CJANSumWnd::CJANSumWnd(std::function<BalanceTotals()> totals, std::function<void
     refresh_->backColor = QColor(241, 234, 217);
     refresh_->borderColor = kLine;
     refresh_->textColor = kNeutral;
-    refresh_->font = QFont(QStringLiteral("굴림"), 9);
+    refresh_->font = ovp::FaceFont(QStringLiteral("굴림"), 9);
 }
 
 void CJANSumWnd::resizeEvent(QResizeEvent*)
@@ -244,7 +245,7 @@ CJANWnd::CJANWnd(BalanceLink& link, const ov::grid::LayoutFolders& folders, QWid
         b->backColor = QColor(214, 205, 190);
         b->borderColor = kLine;
         b->textColor = kNeutral;
-        b->font = QFont(QStringLiteral("굴림"), 8);
+        b->font = ovp::FaceFont(QStringLiteral("굴림"), 8);
         return b;
     };
     scrollLeft_ = arrow(QStringLiteral("◀"), kRowRight);
@@ -264,7 +265,7 @@ CJANWnd::CJANWnd(BalanceLink& link, const ov::grid::LayoutFolders& folders, QWid
     list_ = new ov::grid::COVListCtrl(link_.StockHub(), folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::grid::kSubBalance);
-    list_->setFont(QFont(QStringLiteral("굴림"), 9));
+    list_->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     list_->mainView = link_.MainView();
     list_->parentWindow = handle();
     SetBadgeImages(*list_);

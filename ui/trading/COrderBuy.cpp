@@ -25,6 +25,7 @@
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -81,7 +82,7 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
     codePicker_->setGeometry(PanelRect(65, 9, 162, 29));
     margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
                      Qt::white);
-    margin_->font = QFont(QStringLiteral("Arial"), 8);
+    margin_->font = ovp::FaceFont(QStringLiteral("Arial"), 8);
     namePicker_ = new ov::picker::CStkWnd(handle(), link_.MainFrame(), this);
     namePicker_->setGeometry(PanelRect(187, 9, 274, 29));
     for (ov::picker::CStkWnd* picker : {codePicker_, namePicker_}) {

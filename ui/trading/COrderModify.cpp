@@ -22,6 +22,7 @@
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -49,7 +50,7 @@ private:
 COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
     : ovp::WidgetWindow({}, "COrderModify", parent), link_(link), hub_(std::make_unique<Hub>(link))
 {
-    const QFont font(QStringLiteral("굴림"), 9);
+    const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     setFont(font);
     const PanelControls make{this, handle(), font, kModifyPanel};
     auto edit = [&](const QRect& r) { return make.Edit(r); };
@@ -76,7 +77,7 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
     qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, PanelRect(175, 67, 195, 87), QColor(237, 237, 237),
                         QColor(119, 119, 119), QColor(50, 50, 50));
     margin_ = button(QString(), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61), Qt::white);
-    margin_->font = QFont(QStringLiteral("Arial"), 8);
+    margin_->font = ovp::FaceFont(QStringLiteral("Arial"), 8);
 
     list_ = new ov::grid::COVListCtrl(*hub_, ov::grid::LayoutFolders({}, {}), this);
     list_->Model().kind = ov::grid::kKindAccount;

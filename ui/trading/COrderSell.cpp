@@ -26,6 +26,7 @@
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -37,7 +38,7 @@ const QColor kInfo(230, 238, 245);
 
 COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderSell", parent), link_(link)
 {
-    const QFont font(QStringLiteral("굴림"), 9);
+    const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     setFont(font);
     const PanelControls make{this, handle(), font, kSellPanel};
     auto edit = [&](const QRect& r) { return make.Edit(r); };
@@ -86,7 +87,7 @@ COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindo
     closeTrade_ = button(QStringLiteral("종가매매"), kCloseTrade, PanelRect(10, 346, 68, 365), light, lightBorder);
     margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
                      Qt::white);
-    margin_->font = QFont(QStringLiteral("Arial"), 8);
+    margin_->font = ovp::FaceFont(QStringLiteral("Arial"), 8);
     SelectCash(true);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/text/QtText.h"
 #include "ui/trading/BuyOrder.h"
 #include "ui/trading/SpinArrows.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -92,7 +93,7 @@ ov::COVEdit* CPopBuyConfirm::MakeEdit(int id, const QRect& r, const QColor& text
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     e->setFrame(false);
     e->setTextMargins(0, 0, 2, 0);
-    e->setFont(QFont(QStringLiteral("굴림"), 9));
+    e->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     e->SetColors(Qt::white, text);
     edits_[id - kFirstEdit] = e;
     return e;
@@ -285,7 +286,7 @@ void CPopBuyConfirm::paintEvent(QPaintEvent* e)
     if (!packet)
         return;
     QPainter p(this);
-    const QFont font(QStringLiteral("굴림"), 9);
+    const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     p.setFont(font);
     const QRect table =
         QRect(QPoint(bodyRect.left() + 4, bodyRect.top() + 3), QPoint(bodyRect.right() - 5, bodyRect.bottom() - 78));

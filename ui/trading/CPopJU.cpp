@@ -14,6 +14,7 @@
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "ui/trading/PickerResources.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -42,7 +43,7 @@ CPopJU::CPopJU(std::filesystem::path presetFile)
     if (const std::u16string notice = presets_.TakeNotice(); !notice.empty())
         ovp::CurrentDialogService().messageBox(nullptr, QString::fromStdU16String(notice), QStringLiteral("수량선택"),
                                                ovp::MB_OK | ovp::MB_ICONEXCLAMATION);
-    const QFont font(QStringLiteral("굴림"), 9);
+    const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     for (int i = 0; i < QuantityPresets::kCount; ++i) {
         auto* edit = new ov::COVEdit(this);
         edit->setFont(font);
@@ -214,7 +215,7 @@ void CPopJU::paintEvent(QPaintEvent* e)
         p.drawRect(hover_.adjusted(0, 0, -1, -1));
     }
     p.setPen(QColor(50, 50, 50));
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     const QRect labels(body.left(), body.top(), 100, body.height());
     p.drawText(QRect(labels.left(), labels.top(), 100, 62), Qt::AlignCenter, QStringLiteral("수량(주)"));
     p.drawText(QRect(labels.left(), labels.top() + 62, 100, 62), Qt::AlignCenter, QStringLiteral("비중(%)"));

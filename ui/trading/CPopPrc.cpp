@@ -6,6 +6,7 @@
 
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketTags.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 
@@ -25,7 +26,7 @@ CPopPrc::CPopPrc() : list_(new QTableWidget(this))
     list_->setColumnWidth(0, 5);
     list_->setColumnWidth(1, 100);
     list_->setColumnWidth(2, 70);
-    list_->setFont(QFont(QStringLiteral("굴림"), 9));
+    list_->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     // The selection stays visible when the list loses the focus, in the system's colours.
     QPalette pal = list_->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));

@@ -26,6 +26,7 @@
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
 #include "ui/trading/OrderLimits.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 
@@ -315,7 +316,7 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryLink& lin
 
 void PaintPanelLabels(QPainter& p, const QColor& fill, std::initializer_list<const char*> labels, QPoint from)
 {
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     int y = from.y();
     for (const char* label : labels) {
         const QRect r(from.x(), y, 56, 22);
@@ -360,7 +361,7 @@ std::optional<std::int64_t> RunPricePopup(QWidget* panel, const QWidget* anchor,
 void SetBadgeImages(ov::grid::COVListCtrl& list)
 {
     ov::CImageList images;
-    images.Create(ov::IDB_BADGES, 30, ov::CommonResources().Bitmap(ov::IDB_BADGES).height(), QColor(Qt::white));
+    images.Create(ov::IDB_BADGES, 30, ov::CommonResources().BitmapSize(ov::IDB_BADGES).height(), QColor(Qt::white));
     list.SetImageList(images, ov::grid::COVListCtrl::LVSIL_SMALL);
     list.SetImageList(images, ov::grid::COVListCtrl::LVSIL_NORMAL);
 }

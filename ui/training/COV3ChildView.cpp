@@ -14,6 +14,7 @@
 #include "ui/training/COV3PopConfig.h"
 #include "ui/training/COV3PopSTG.h"
 #include "ui/training/PracticeForm.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training {
 
@@ -84,7 +85,7 @@ COV3ChildView::COV3ChildView(PracticeLink& link, QWidget* parent)
     second_->mainView = link.MainView();
     second_->parentWindow = handle();
 
-    const QFont font(QStringLiteral("굴림"), 9, QFont::Bold);
+    const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9, QFont::Bold);
     const char16_t* const texts[] = {u"종목추가", u"환경설정", u"도움말"};
     for (int i = 0; i < 3; ++i) {
         auto* b = new ov::CRoundButton(QString::fromUtf16(texts[i]), this, handle(), kAddId + i);
@@ -185,7 +186,7 @@ void COV3ChildView::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, 0, width(), kBandHeight), Qt::white);
     static const char16_t* const kLabels[2][3] = {{u"  QLM 예수금", u"  총매입", u"  총평가"},
                                                   {u"  총손익", u"  매수가능액", u"  당일실현손익"}};
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 3; ++col) {
             const int x = col * (kLabelCell + kValueCell), y = row * kRowHeight;

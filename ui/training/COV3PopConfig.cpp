@@ -8,6 +8,7 @@
 #include "common/ui/ControlMessages.h"
 #include "ui/training/PracticeForm.h"
 #include "ui/training/PracticePopupLook.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training {
 
@@ -69,7 +70,7 @@ void COV3PopConfig::paintEvent(QPaintEvent* e)
     DrawFormRow(p, width(), 26, 66, QStringLiteral("QLM 설정액"), titleFont);
     DrawEditFrame(p, edit_, kEditFrame);
     p.setPen(kFormText);
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     p.drawText(QRect(edit_->geometry().right() + 6, edit_->y(), 60, edit_->height()), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("만원"));
 }

@@ -10,6 +10,7 @@
 #include "common/ui/ControlMessages.h"
 #include "ui/training/PracticeForm.h"
 #include "ui/training/PracticePopupLook.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training {
 
@@ -33,7 +34,7 @@ COV3PopSTG::COV3PopSTG(std::vector<CMultiMM> registrations, MessageFn message)
       ok_(MakeButton(this, handle(), kOkId, QStringLiteral("확인"), kOkFace, bigTitleFont, 319))
 {
     type_->setGeometry(QRect(QPoint(117, 76), QPoint(239, 95)));
-    type_->SetControlFont(QFont(QStringLiteral("굴림"), 9));
+    type_->SetControlFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     type_->setObjectName(QString::number(kTypeId));
     for (const char16_t* t : {u"QLM에 맞김", u"알람매매", u"종가매매"})
         type_->addItem(QString::fromUtf16(t));
@@ -126,7 +127,7 @@ void COV3PopSTG::paintEvent(QPaintEvent* e)
     DrawFormRow(p, width(), kTypeTop, kFlagTop, QStringLiteral("매매타입"), titleFont);
     DrawFormRow(p, width(), kFlagTop, kFormBottom, QStringLiteral("자동제거"), titleFont);
 
-    const QFont gui(QStringLiteral("굴림"), 9);
+    const QFont gui = ovp::FaceFont(QStringLiteral("굴림"), 9);
     const int x = kLabelWidth + 12;
     if (packet) {
         p.setFont(titleFont);

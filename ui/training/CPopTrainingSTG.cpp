@@ -10,6 +10,7 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "platform/text/QtText.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training {
 
@@ -25,7 +26,7 @@ constexpr int kTargetY[5] = {74, 112, 150, 188, 226};
 
 CPopTrainingSTG::CPopTrainingSTG(MessageFn message) : message_(std::move(message))
 {
-    const QFont gui = QFont(QStringLiteral("굴림"), 9);
+    const QFont gui = ovp::FaceFont(QStringLiteral("굴림"), 9);
     auto edit = [&](int id, const QRect& r) {
         auto* e = new ov::COVEdit(this);
         e->setGeometry(r);
@@ -186,7 +187,7 @@ void CPopTrainingSTG::paintEvent(QPaintEvent* e)
                   {u"분할매도", 340}, {u"예수금", 378}, {u"1차매수금액", 416}};
     for (const Label& l : labels)
         p.drawText(QRect(12, l.y, 100, 20), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf16(l.text));
-    p.setFont(QFont(QStringLiteral("굴림"), 9));
+    p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     auto after = [&](const QWidget* w, const QString& text) {
         p.drawText(QRect(w->geometry().right() + 3, w->y(), 60, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
     };

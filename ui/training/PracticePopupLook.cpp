@@ -4,6 +4,7 @@
 
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
+#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training::practice {
 
@@ -25,7 +26,7 @@ ov::COVEdit* MakeNumberEdit(QWidget* popup, int id, const QRect& r)
     e->setGeometry(r);
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     e->setFrame(false);
-    e->setFont(QFont(QStringLiteral("굴림"), 9));
+    e->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     e->setObjectName(QString::number(id));
     return e;
 }

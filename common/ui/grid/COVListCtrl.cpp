@@ -107,8 +107,8 @@ COVListCtrl::COVListCtrl(GridHub& hub, LayoutFolders layoutFolders, QWidget* par
     QObject::connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(firstRow_, v); });
     UpdateScrollBars();
     // Until the owner gives its own: the badge strip, white transparent.
-    const QPixmap strip = CommonResources().Bitmap(IDB_BADGES);
-    smallImages_.Create(strip, kBadgeWidth, std::max(1, strip.height()), QColor(Qt::white));
+    smallImages_.Create(IDB_BADGES, kBadgeWidth, std::max(1, CommonResources().BitmapSize(IDB_BADGES).height()),
+                        QColor(Qt::white));
     ownTips_ = std::make_unique<CToolTipCtrl>(this);
     SetToolTips(nullptr);
 }

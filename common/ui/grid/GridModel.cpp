@@ -64,14 +64,16 @@ void GridModel::SetGridType(int subType)
 {
     subType_ = subType;
     keepFile_ = false;
+    onDisk_.clear();
     std::optional<std::vector<Packet>> columns;
     if (!folder_.empty()) {
         const std::filesystem::path file = LayoutFilePath(folder_, kind, subType);
         std::vector<Packet> read;
         const LayoutRead result = ReadLayoutFile(file, read);
-        if (result == LayoutRead::Sound)
+        if (result == LayoutRead::Sound) {
+            onDisk_ = read;
             columns = std::move(read);
-        else if (result == LayoutRead::Damaged)
+        } else if (result == LayoutRead::Damaged)
             KeepDamagedLayout(file);
     }
     if (!columns && !defaults_.empty() && defaults_ != folder_)
@@ -126,8 +128,14 @@ void GridModel::SaveLayout()
         orders.push_back(c.order);
     }
     UpdateColumnPackets(columns_, widths, orders);
-    if (WriteLayoutFile(LayoutFilePath(folder_, kind, subType_), columns_))
+    // A switch of sub-type saves the one it leaves, and the start switches the balance pane to
+    // the sub-type it just read: a layout the file already holds is not written again.
+    if (!onDisk_.empty() && columns_ == onDisk_)
+        return;
+    if (WriteLayoutFile(LayoutFilePath(folder_, kind, subType_), columns_)) {
         ++saves_;
+        onDisk_ = columns_;
+    }
 }
 
 void GridModel::ResizeColumn(int i, int width)

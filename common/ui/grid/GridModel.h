@@ -57,7 +57,8 @@ public:
     void SetGridType(int subType);
     // Replaces the columns by these packets (the default set when empty).
     void DefineColumns(std::vector<Packet> columns = {});
-    // Writes the layout now (nothing for sub-type 0 or when the folder cannot be written).
+    // Writes the layout now (nothing for sub-type 0, when the folder cannot be written, or when
+    // the user's file already holds this layout: read from it, or written last).
     void SaveLayout();
 
     // The user resized column i, or moved columns (the display order of every column).
@@ -114,6 +115,8 @@ private:
     bool sorted_ = false;
     int saves_ = 0;
     bool keepFile_ = false;  // the sub-type's damaged file could not be moved aside: never written over
+    // What the sub-type's file in folder_ holds, as read or last written (empty: unknown or none).
+    std::vector<Packet> onDisk_;
     unsigned columnsVersion_ = 0;
     std::unique_ptr<Timer> timer_;
 };

@@ -192,10 +192,10 @@ TEST_F(MainView, TheHeaderIsDrawnAtMostOnceAFrameWithTheLatestTrade)
 {
     CChildView& view = View();
     const auto& r = view.RoutedCounts();
-    view.ProcessPacket(P(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
+    view.ProcessPacket(ov::Packet(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>"));
     ovp::test::ServeFor(50ms);
     const auto trade = [](int price) {
-        return P(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|" +
+        return ov::Packet(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|" +
                  ovp::Utf8ToUtf16(std::to_string(price)) + u"|||||||||123456</DATA></PKT>");
     };
     // A burst faster than the screen draws: one repaint, of the last trade.

@@ -1,0 +1,118 @@
+#include "platform/resources/PngImage.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace ovp {
+namespace {
+
+// Qt's reader refuses images over 256 MiB of pixels; so does this one (the caller's fallback
+// then refuses them too).
+constexpr std::size_t kMaxBytes = std::size_t(256) << 20;
+
+struct Source {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (length > source->size - source->at)
+        png_error(png, "PNG data cut short");
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+void OnError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// Decodes into `image` through `rows`, both the caller's: an error jumps back to the setjmp here
+// and leaves nothing of this frame to destroy. False for an error or a form left to Qt's reader.
+bool ReadInto(png_structp png, png_infop info, QImage& image, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, color = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &color, &interlace, nullptr, nullptr);
+    const bool keyed = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // Qt's reader draws a grey or colour key and sixteen-bit alpha its own way (a key's colour
+    // kept or cut, alpha premultiplied at sixteen bits): those forms stay with it.
+    if (keyed && color != PNG_COLOR_TYPE_PALETTE)
+        return false;
+    if (depth == 16 && (color & PNG_COLOR_MASK_ALPHA))
+        return false;
+    if (width == 0 || height == 0 || width > 32767 || height > 32767 ||
+        std::size_t(width) * height * 4 > kMaxBytes)
+        return false;
+    const bool alpha = (color & PNG_COLOR_MASK_ALPHA) || keyed;
+    if (depth == 16)
+        png_set_scale_16(png);  // rounded, as Qt turns sixteen-bit pixels into eight-bit ones
+    png_set_expand(png);        // a palette to colours (its alpha from tRNS), grey under 8 bits to 8
+    if (!(color & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    // QImage's 32-bit pixels are 0xAARRGGBB words: B, G, R, A in memory on this byte order.
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        png_set_bgr(png);
+        if (!alpha)
+            png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    } else {
+        if (alpha)
+            png_set_swap_alpha(png);
+        else
+            png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * 4)
+        return false;
+    image = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = image.scanLine(int(y));
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool IsPng(const unsigned char* data, std::size_t size)
+{
+    return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+QImage DecodePng(const unsigned char* data, std::size_t size)
+{
+    if (!IsPng(data, size))
+        return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return {};
+    }
+    Source source{data, size, 0};
+    png_set_read_fn(png, &source, ReadFromMemory);
+    QImage image;
+    std::vector<png_bytep> rows;
+    const bool read = ReadInto(png, info, image, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read ? image : QImage();
+}
+
+}  // namespace ovp

@@ -50,7 +50,9 @@ void InstallFontSubstitutes()
 
 QFont FaceFont(const QString& face, int pointSize, int weight)
 {
-    return QFont(SubstituteFamily(face), pointSize, weight);
+    const QString family = SubstituteFamily(face);
+    const bool installed = QFont::substitute(face.trimmed()).compare(family, Qt::CaseInsensitive) == 0;
+    return QFont(installed ? family : face, pointSize, weight);
 }
 
 QFont MakeFont(const QString& face, qreal pointSize, int weight)

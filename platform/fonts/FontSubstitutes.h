@@ -19,11 +19,11 @@ QFont MakeFont(const QString& face, qreal pointSize, int weight = 400);
 // The family a face maps to, or the face itself when it has no substitute.
 QString SubstituteFamily(const QString& face);
 
-// QFont(face, pointSize, weight) on the family the face maps to: the same font, with what it
-// leaves unset (the weight at -1) still taken from the widget it is drawn on. Qt tries a family
-// it does not have first and asks fontconfig for that family's fallbacks before it reaches the
-// substitute (a sort of every installed font, once per face); a font named by its substitute
-// goes straight to it.
+// QFont(face, pointSize, weight), named by the family Qt reaches for the face: its substitute once
+// InstallFontSubstitutes ran, else the face itself. The same font, with what it leaves unset (the
+// weight at -1) still taken from the widget it is drawn on; but Qt, given a family it does not
+// have, first asks fontconfig for that family's fallbacks (a sort of every installed font, once
+// per face) before it tries the substitute, and a font named by its substitute goes straight to it.
 QFont FaceFont(const QString& face, int pointSize = -1, int weight = -1);
 
 }  // namespace ovp

@@ -109,4 +109,11 @@ TEST(FontSubstitutes, FaceFontIsTheSubstitutedFont)
     }
     QFont bold = FaceFont("굴림", 9, QFont::Bold);
     EXPECT_TRUE(FaceFont("굴림", 9).resolve(bold).bold());
+
+    // Before the substitutes are installed Qt reaches the face's own fallback, and so does the
+    // face's font.
+    QFont::removeSubstitutions("굴림");
+    EXPECT_EQ(FaceFont("굴림", 9).family(), "굴림");
+    InstallFontSubstitutes();
+    EXPECT_EQ(FaceFont("굴림", 9).family(), "NanumGothic");
 }

@@ -182,7 +182,9 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
     Trace("start-up for member " + std::to_string(memberSeq));
 
     // The toolkit's own controls take the program's look before any window exists; a new one
-    // replaces whatever look was there.
+    // replaces whatever look was there. The look's font is named by its packaged family once the
+    // substitutes are in (ovp::FaceFont).
+    ovp::InstallFontSubstitutes();
     if (auto* gui = qobject_cast<QApplication*>(QCoreApplication::instance()))
         visualManager_ = ov::COVVisualManager::Install(*gui);
     config_ = std::make_unique<COV2Config>(folder_, memberSeq);

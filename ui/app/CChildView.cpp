@@ -33,6 +33,7 @@
 #include "ui/app/OrderEntryInstall.h"
 #include "ui/app/PaneFrame.h"
 #include "ui/app/UiMessages.h"
+#include "ui/core/app/LaterBuilds.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/slots/WindowSeams.h"
@@ -344,7 +345,11 @@ void CChildView::paintEvent(QPaintEvent* e)
         // The start ends with the first frame on the screen: Qt paints the panes after the view in
         // this same pass and hands the frame over at its end; an event posted now at high priority
         // is the first thing the loop takes after that.
-        new AfterThisFrame(this, [this] { app_.Trace("first paint"); });
+        new AfterThisFrame(this, [this] {
+            app_.Trace("first paint");
+            // What the first frame did not show is built now, between the start's own steps.
+            LaterBuilds::FirstFrameShown();
+        });
     }
 }
 

@@ -18,6 +18,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/core/app/LaterBuilds.h"
 #include "ui/panes/PaneResources.h"
 
 namespace ovui {
@@ -30,7 +31,21 @@ constexpr std::int64_t kMaxPrice = std::numeric_limits<std::int32_t>::max();
 CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
     : WidgetWindow({}, "CAlarmTopReg", parent), link_(std::move(link))
 {
+    resize(500, 22);
+    // The bar shows only in the alarm category: a start shows another, and its controls (their
+    // font's first layout above all) are built after the first frame or when first needed.
+    LaterBuilds::Add(this, [this] { BuildControls(); });
+}
+
+CAlarmTopReg::~CAlarmTopReg() = default;
+
+void CAlarmTopReg::BuildControls()
+{
+    if (register_)
+        return;
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    // The boxes take the bar's font as they are made (set after, each would be laid out again).
+    setFont(font);
     auto button = [&](const QString& text, int id, int x, int w) {
         auto* b = new ov::CRoundButton(text, this, handle(), id);
         b->font = font;
@@ -51,7 +66,6 @@ CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
     bitmap(kHelp, panes_res::kAlarmHelp, 436);
     auto edit = [&](int x, int w, bool number) {
         auto* e = new ov::COVEdit(this);
-        e->setFont(font);
         e->setFrame(false);
         e->setGeometry(x, 1, w, 20);
         e->setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -77,14 +91,34 @@ CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
     }
     setTabOrder(first_, second_);
     setTabOrder(second_, register_);
-    resize(500, 22);
+    // Built as the bar shows: its children show with it.
+    if (isVisible())
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->show();
 }
 
-CAlarmTopReg::~CAlarmTopReg() = default;
-
-QWidget* CAlarmTopReg::RegisterButton() const
+ov::COVEdit* CAlarmTopReg::PriceBox(int box)
 {
+    BuildControls();
+    return box == 0 ? first_ : second_;
+}
+
+ov::COVEdit* CAlarmTopReg::NameBox()
+{
+    BuildControls();
+    return name_;
+}
+
+QWidget* CAlarmTopReg::RegisterButton()
+{
+    BuildControls();
     return register_;
+}
+
+void CAlarmTopReg::showEvent(QShowEvent* e)
+{
+    BuildControls();
+    WidgetWindow::showEvent(e);
 }
 
 int CAlarmTopReg::Market() const
@@ -116,6 +150,7 @@ void CAlarmTopReg::Refill()
 {
     if (!stock_)
         return;
+    BuildControls();
     name_->setText(QString::fromStdU16String(stock_->GetTag(ov::tag::HNAME)));
     if (const auto alarm = link_.hub.AlarmPrice(stock_->GetTag(ov::tag::SHCODE))) {
         first_->SetInt64(alarm->prc);
@@ -157,6 +192,7 @@ void CAlarmTopReg::Register()
 {
     if (!stock_)
         return;
+    BuildControls();
     const auto prc = ov::ParseInt64(first_->text().toStdU16String());
     const auto prc1 = ov::ParseInt64(second_->text().toStdU16String());
     // A negative alarm price can never be reached: refused rather than stored on the server.
@@ -190,6 +226,7 @@ void CAlarmTopReg::TakePrice(int price, std::u16string_view code)
 {
     if (!stock_ || stock_->GetTag(ov::tag::SHCODE) != code)
         return;
+    BuildControls();
     price = ov::RoundToTick(price, Market(), EtfFlag());
     const auto a = ov::ParseInt64(first_->text().toStdU16String());
     const auto b = ov::ParseInt64(second_->text().toStdU16String());
@@ -251,6 +288,7 @@ ovp::LRESULT CAlarmTopReg::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LP
 
 void CAlarmTopReg::paintEvent(QPaintEvent*)
 {
+    BuildControls();
     QPainter p(this);
     p.fillRect(rect(), kBarBack);
     p.setPen(QColor(128, 128, 128));

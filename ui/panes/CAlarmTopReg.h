@@ -50,9 +50,10 @@ public:
     // A price clicked on the stock's tile: an empty box takes it, else the box nearer to it.
     void TakePrice(int price, std::u16string_view code);
 
-    ov::COVEdit* PriceBox(int box) const { return box == 0 ? first_ : second_; }
-    ov::COVEdit* NameBox() const { return name_; }
-    QWidget* RegisterButton() const;
+    // The controls, built on first use unless they are built.
+    ov::COVEdit* PriceBox(int box);
+    ov::COVEdit* NameBox();
+    QWidget* RegisterButton();
     std::optional<ov::Packet> Stock() const { return stock_; }
 
     // Where the registration's log line goes (the application's log).
@@ -63,9 +64,12 @@ public:
 protected:
     ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override;
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the name and price boxes and the buttons, once.
+    void BuildControls();
     enum class RefusedPrice { Negative, TooLarge };
     // Tells the user why a price was not taken; the box keeps what it showed.
     void Refuse(RefusedPrice why);

@@ -19,6 +19,7 @@
 #include "common/ui/tiles/PastTimeWindows.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/TypedMessage.h"
+#include "ui/core/app/LaterBuilds.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/PaneHub.h"
@@ -38,11 +39,13 @@ bool HidesFilters(ov::Category category)
 }  // namespace
 
 COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent)
-    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)),
+    : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)), layoutFolder_(std::move(layoutFolder)),
       gridHub_(std::make_unique<PaneHub>(
           link_, [this] { return marketIndex_; }, [this] { return buyStrengthValue_; }))
 {
-    const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    // The band's controls take the pane's font as they are made: a font set on a control after
+    // it exists lays it out again (and makes a combo box's drop list at once).
+    setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
     auto button = [&](int id, int face, int pressed) {
         auto* b = new ov::CBitButton(this, handle(), id, &PaneResources());
         b->LoadFaceBitmap(face);
@@ -56,15 +59,12 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
     gridButton_ = button(kGridButton, panes_res::kViewGrid, panes_res::kViewGridOn);
     plus_ = button(kPlus, panes_res::kListPlus, 0);
     refresh_ = new QPushButton(QStringLiteral("새로고침"), this);
-    refresh_->setFont(font);
     refresh_->resize(64, 22);
     connect(refresh_, &QPushButton::clicked, this, [this] { RequestCategory(); });
     group_ = new QComboBox(this);
-    group_->setFont(font);
     group_->resize(140, 22);
     connect(group_, &QComboBox::activated, this, [this](int) { RequestCategory(); });
     market_ = new QComboBox(this);
-    market_->setFont(font);
     market_->addItems({QStringLiteral("전체"), QStringLiteral("코스피"), QStringLiteral("코스닥")});
     market_->setCurrentIndex(2);
     market_->resize(62, 22);
@@ -73,7 +73,6 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
         RequestCategory();
     });
     buyStrength_ = new QCheckBox(QStringLiteral("매수강도적용"), this);
-    buyStrength_->setFont(font);
     buyStrength_->setAutoFillBackground(true);
     buyStrength_->setBackgroundRole(QPalette::Window);  // a button fills with its Button colour
     QPalette pal = buyStrength_->palette();
@@ -85,10 +84,8 @@ COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* paren
         RequestCategory();
     });
     buyStrengthValue_ = buyStrength_->isChecked() ? 1 : 0;
-    grid_ = new ov::grid::COVListCtrl(*gridHub_, std::move(layoutFolder), this);
-    grid_->parentWindow = handle();
-    grid_->hide();
-    SetUpGridTipsAndImages();
+    // The grid shows once a list completes in the grid view: it is built after the first frame.
+    LaterBuilds::Add(this, [this] { Grid(); });
     timePicker_ = new ov::tiles::COVTime(*gridHub_, this);
     timePicker_->hide();
     tiles_ = new ov::tiles::COVTile(*gridHub_, this);
@@ -256,6 +253,20 @@ void COVWnd::RebuildTiles()
     tiles_->Rebuild(CategoryTiles(), category);
 }
 
+ov::grid::COVListCtrl* COVWnd::Grid()
+{
+    if (grid_)
+        return grid_;
+    grid_ = new ov::grid::COVListCtrl(*gridHub_, layoutFolder_, this);
+    grid_->parentWindow = handle();
+    grid_->hide();
+    // Under the pane's other children, where it stood when it was made first.
+    grid_->stackUnder(timePicker_);
+    grid_->setGeometry(listArea_);
+    SetUpGridTipsAndImages();
+    return grid_;
+}
+
 void COVWnd::SetUpGridTipsAndImages()
 {
     // The grid's tips show through the pane's tooltip control; the badge strip's 30 x 25 images
@@ -297,7 +308,7 @@ void COVWnd::RefreshQuotes()
                               std::make_shared<const ov::tiles::TileData>(ov::tiles::TileData::From(record)));
         });
         tiles_->RefreshStocks(fresh);
-    } else if (!grid_->isHidden()) {
+    } else if (grid_ && !grid_->isHidden()) {
         std::map<std::u16string, ov::grid::RowPtr, std::less<>> fresh;
         link_.hub.ForEachRecord([&](ov::COVData& record) {
             if (batch.Has(record.shcode))
@@ -339,6 +350,7 @@ void COVWnd::ShowList()
         timePicker_->FillDates();
     }
     if (link_.hub.ViewMode() == 1) {
+        Grid();
         grid_->mainView = mainView;  // a row's click selects its stock there
         grid_->show();
         grid_->Model().SaveLayout();
@@ -346,7 +358,8 @@ void COVWnd::ShowList()
         grid_->SetRows(CategoryRows(category), true);
         tiles_->hide();
     } else {
-        grid_->hide();
+        if (grid_)
+            grid_->hide();
         tiles_->show();
         RebuildTiles();
     }
@@ -375,7 +388,8 @@ void COVWnd::Layout()
     } else {
         timePicker_->hide();
     }
-    grid_->setGeometry(listArea_);
+    if (grid_)
+        grid_->setGeometry(listArea_);
     tiles_->setGeometry(listArea_);
 }
 

@@ -104,7 +104,8 @@ public:
 
     // --- what tests and the screenshots read ---
     QString TimeText() const { return timeText_; }
-    ov::grid::COVListCtrl* Grid() const { return grid_; }
+    // The grid view's list, built on first use unless it is built.
+    ov::grid::COVListCtrl* Grid();
     QComboBox* GroupCombo() const { return group_; }
     QComboBox* MarketCombo() const { return market_; }
     QCheckBox* BuyStrengthBox() const { return buyStrength_; }
@@ -135,6 +136,7 @@ private:
     void SetSortSetting(const char* prefix, ov::Category category, int value);
 
     PaneLink link_;
+    std::filesystem::path layoutFolder_;  // where the grid keeps its column layouts
     std::unique_ptr<PaneHub> gridHub_;
     ov::CBitButton* tileButton_ = nullptr;
     ov::CBitButton* gridButton_ = nullptr;

@@ -22,8 +22,9 @@ const QColor kLine(156, 156, 132);
 
 CSocWnd::CSocWnd(PaneLink link, QWidget* parent) : WidgetWindow({}, "CSocWnd", parent), link_(std::move(link))
 {
+    // The text takes the pane's font as it is made (set after, the text would be laid out again).
+    setFont(ovp::MakeFont(QStringLiteral("맑은고딕"), 9));
     edit_ = new QPlainTextEdit(this);
-    edit_->setFont(ovp::MakeFont(QStringLiteral("맑은고딕"), 9));
     edit_->setFrameShape(QFrame::NoFrame);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette pal = edit_->palette();

@@ -16,6 +16,7 @@
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "ui/charts/COVChartWnd.h"
+#include "ui/core/app/LaterBuilds.h"
 #include "ui/core/slots/NewsPanel.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/PanelControls.h"
@@ -268,13 +269,13 @@ CJANWnd::CJANWnd(BalanceLink& link, const ov::grid::LayoutFolders& folders, QWid
     list_->mainView = link_.MainView();
     list_->parentWindow = handle();
     SetBadgeImages(*list_);
-    // The news panel, hidden until its tab is chosen; the two charts are made then (MakeChart).
+    // The two charts are made when their tab is first chosen (MakeChart); the news panel then too,
+    // or after the first frame, which it is not in.
     if (const WindowSeams* seams = link_.Seams()) {
         pxrChart_ = seams->Make(ChildKind::BalancePxrChart, this);
-        news_ = seams->Make(ChildKind::BalanceNews, this);
-        for (auto* w : {pxrChart_.get(), news_.get()})
-            w->hide();
+        pxrChart_->hide();
     }
+    LaterBuilds::Add(this, [this] { News(); });
     tabBar_ = new CJANMenuWnd([this](ov::ListKind id) { OnTab(id); }, this);
     // The pane starts on the balance list.
     const ov::ListKind previous = link_.ShownList();
@@ -322,9 +323,20 @@ bool CJANWnd::ApplyQuote(int chartId, const ov::Packet& trade)
     return charts_.ApplyQuote(chartId, trade);
 }
 
+QWidget* CJANWnd::News()
+{
+    const WindowSeams* seams = link_.Seams();
+    if (!news_ && seams) {
+        news_ = seams->Make(ChildKind::BalanceNews, this);
+        news_->hide();
+    }
+    return news_.get();
+}
+
 void CJANWnd::RequestNews()
 {
-    // Made in the constructor and kept to the end: its handle may be read from any thread.
+    // Made before its tab is first shown (OnTab) and kept to the end: the view's worker asks only
+    // while the tab shows, and may read its handle from its thread then.
     if (news_)
         ovp::Post<UmNewsRequest>(news_->handle(), 1, 0);
 }
@@ -346,8 +358,11 @@ void CJANWnd::MakeChart(ov::ListKind kind)
 
 void CJANWnd::OnTab(ov::ListKind id)
 {
-    // Before the view's worker can read the tab as shown: it reaches the chart's model from then on.
+    // Before the view's worker can read the tab as shown: it reaches the chart's model and the news
+    // panel's handle from then on.
     MakeChart(id);
+    if (id == ov::lists::kNews)
+        News();
     const ov::ListKind previous = Shown();
     link_.SetShownList(id);
     tabBar_->Check(id);

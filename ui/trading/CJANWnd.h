@@ -163,8 +163,11 @@ public:
     CJANSumWnd* Summary() const { return summary_; }
     ov::grid::COVListCtrl* List() const { return list_; }
     // The chart or news window of its tab; a chart's is made the first time its tab is chosen
-    // (null before: most users never open it, and its window cost the program's start).
+    // (null before: most users never open it, and its window cost the program's start), the news
+    // panel then or after the first frame (null before).
     QWidget* Content(ov::ListKind kind) const;
+    // The news panel, made now unless it is made (null without the program's window seams).
+    QWidget* News();
 
     // The content area's top: below the summary strip while the balance list shows.
     static constexpr int kTabHeight = 25;

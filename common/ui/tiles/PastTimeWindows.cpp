@@ -13,12 +13,13 @@ namespace ov::tiles {
 
 // --- COVTime ------------------------------------------------------------------------------------
 
-COVTime::COVTime(PastTimeHub& hub, QWidget* parent)
-    : ovp::WidgetWindow({}, "COVTime", parent), hub_(hub), dates_(new COVCombo(this)), minutes_(new QListWidget(this))
+COVTime::COVTime(PastTimeHub& hub, QWidget* parent) : ovp::WidgetWindow({}, "COVTime", parent), hub_(hub)
 {
-    const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);
-    dates_->setFont(font);
-    minutes_->setFont(font);
+    // The date box and the minute list take the picker's font as they are made: set after, it
+    // would lay them out again and make the box's drop list at once.
+    setFont(ovp::MakeFont(QStringLiteral("굴림"), 9));
+    dates_ = new COVCombo(this);
+    minutes_ = new QListWidget(this);
     connect(dates_, &QComboBox::currentIndexChanged, this, [this](int) { OnDateChange(); });
     connect(minutes_, &QListWidget::currentRowChanged, this, [this](int) { OnTimeChange(); });
 }

@@ -60,8 +60,8 @@ protected:
 private:
     PastTimeHub& hub_;
     std::u16string requestCodes_;  // the codes of the last category before the past-time one
-    COVCombo* dates_;
-    QListWidget* minutes_;
+    COVCombo* dates_ = nullptr;
+    QListWidget* minutes_ = nullptr;
 };
 
 class CClosableButton : public ovp::WidgetWindow {

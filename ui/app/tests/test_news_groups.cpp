@@ -96,10 +96,7 @@ protected:
 
 TEST_F(NewsAndGroups, TheNewsTabListsTheCurrentStocksNewsAndFollowsTheStock)
 {
-    CNewsWnd* news = nullptr;
-    for (QObject* child : Balance().children())
-        if (auto* n = dynamic_cast<CNewsWnd*>(child))
-            news = n;
+    auto* news = dynamic_cast<CNewsWnd*>(Balance().News());
     ASSERT_TRUE(news) << "the balance pane has no news panel";
     app->Hub().SetCurrentCode(u"005930");
     Balance().OnTab(ov::lists::kNews);

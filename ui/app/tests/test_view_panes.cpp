@@ -5,6 +5,7 @@
 // makes the stock list ask for the alarm category again, or the view switch to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/ui/COVEdit.h"
@@ -54,6 +55,20 @@ protected:
     static inline fs::path folder;
     static inline COV2App* app = nullptr;
 };
+
+// The stock list's grid is hidden in the tile view the program starts in: it is built once the
+// view's first frame is on the screen, without anyone asking for it.
+TEST_F(ViewPanes, TheHiddenGridIsBuiltAfterTheFirstFrame)
+{
+    ASSERT_EQ(app->Hub().ViewMode(), 0);
+    // The grid carries no meta-object of its own: found among the pane's children by its type.
+    const auto made = [&] {
+        const QObjectList& children = List().children();
+        return std::any_of(children.begin(), children.end(),
+                           [](QObject* c) { return dynamic_cast<ov::grid::COVListCtrl*>(c) != nullptr; });
+    };
+    EXPECT_TRUE(ovp::test::ServeUntil(made));
+}
 
 TEST_F(ViewPanes, ASnapshotTellsTheAlarmBarItsStock)
 {

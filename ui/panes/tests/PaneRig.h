@@ -65,6 +65,18 @@ public:
     std::atomic<int> completed{0}, reloaded{0};
 };
 
+// The children of type T a window has made so far (the controls carry no meta-object of their own,
+// so QObject::findChildren cannot tell them).
+template <class T>
+std::vector<T*> MadeChildren(const QObject& parent)
+{
+    std::vector<T*> found;
+    for (QObject* child : parent.children())
+        if (auto* t = dynamic_cast<T*>(child))
+            found.push_back(t);
+    return found;
+}
+
 class PaneRig : public ::testing::Test {
 protected:
     void SetUp() override

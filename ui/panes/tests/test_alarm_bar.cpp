@@ -8,6 +8,7 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/grid/GridActions.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/tests/PaneRig.h"
 
@@ -15,6 +16,25 @@ namespace ovui::test {
 namespace {
 
 class AlarmBar : public PaneRig {};
+
+// The bar shows only in the alarm category: its controls are made when it is first shown (or first
+// used, or after the first frame), and they show with it.
+TEST_F(AlarmBar, MakesItsControlsWhenFirstShownAndTheyShowWithIt)
+{
+    QWidget pane;
+    pane.resize(520, 40);
+    pane.show();
+    ovp::test::ServeFor(0ms);
+    auto* bar = new CAlarmTopReg(Link(), &pane);
+    EXPECT_TRUE(MadeChildren<ov::COVEdit>(*bar).empty());
+    bar->show();
+    const auto boxes = MadeChildren<ov::COVEdit>(*bar);
+    ASSERT_EQ(boxes.size(), 3);
+    for (ov::COVEdit* box : boxes)
+        EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(bar->RegisterButton()->isVisible());
+    EXPECT_EQ(bar->PriceBox(1)->font().family(), ovp::MakeFont(QStringLiteral("굴림"), 9).family());
+}
 
 TEST_F(AlarmBar, RegistersOnTheTickGridAndTheAnswerRefills)
 {

@@ -14,6 +14,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/tiles/COVTile.h"
 #include "common/ui/tiles/PastTimeWindows.h"
+#include "ui/core/app/LaterBuilds.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/COVMenuWnd.h"
 #include "ui/panes/COVWnd.h"
@@ -51,6 +52,31 @@ protected:
     std::unique_ptr<ovp::test::Offscreen<COVWnd>> list;
     std::unique_ptr<ovp::test::Offscreen<COVMenuWnd>> menu;
 };
+
+// In the tile view the grid and the alarm bar are hidden: a new pane makes neither's controls
+// until the first frame is on the screen, then in the passes of the loop after it; the grid stands
+// where it would have (over the band's controls, under the time picker) and is the one handed out.
+TEST_F(StockList, WhatTheFirstFrameDoesNotShowIsBuiltAfterIt)
+{
+    ASSERT_EQ(hub->ViewMode(), 0);
+    COVWnd pane(Link(), folder / "layouts");
+    pane.resize(700, 400);
+    pane.show();
+    EXPECT_TRUE(MadeChildren<ov::grid::COVListCtrl>(pane).empty());
+    EXPECT_TRUE(MadeChildren<ov::COVEdit>(*pane.AlarmBar()).empty());
+    LaterBuilds::FirstFrameShown();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] {
+        return !MadeChildren<ov::grid::COVListCtrl>(pane).empty() &&
+               !MadeChildren<ov::COVEdit>(*pane.AlarmBar()).empty();
+    }));
+    ov::grid::COVListCtrl* grid = MadeChildren<ov::grid::COVListCtrl>(pane).front();
+    EXPECT_EQ(pane.Grid(), grid);
+    EXPECT_TRUE(grid->isHidden());
+    EXPECT_EQ(grid->geometry(), pane.ListArea());
+    const QObjectList& order = pane.children();
+    EXPECT_GT(order.indexOf(grid), order.indexOf(pane.BuyStrengthBox()));
+    EXPECT_LT(order.indexOf(grid), order.indexOf(pane.TimePicker()));
+}
 
 TEST_F(StockList, EveryCategorySendsItsExactRequestAndTheShownOneNothing)
 {

@@ -118,6 +118,8 @@ TEST(BalancePane, EachTabAsksForItsContent)
     ASSERT_EQ(p.program.engine.size(), 1u);
     EXPECT_EQ(p.program.engine[0].GetText(), u"<PKT><GBN>1003</GBN><IDX>101</IDX></PKT>");
     EXPECT_EQ(p.program.shown, ov::lists::kBalance);
+    // The news panel is not in the first frame: made when its tab is first chosen (below).
+    EXPECT_EQ(p.pane->Content(ov::lists::kNews), nullptr);
     // The rows' icons: the badge strip's 15 images.
     EXPECT_EQ(p.pane->List()->GetImageList(ov::grid::COVListCtrl::LVSIL_SMALL).GetImageCount(), 15);
     struct Case {

@@ -1,0 +1,21 @@
+#pragma once
+// Widgets the first frame does not show (hidden at that moment) are built after it: a window hands
+// its build here and builds on its own first use too (the build runs once, whichever comes first).
+// The builds waiting run once the main view's first frame is on the screen, one to a pass of the
+// event loop, so input between them is served. GUI thread.
+#include <functional>
+
+class QObject;
+
+namespace ovui {
+
+class LaterBuilds {
+public:
+    // `build` runs after the first frame, unless `owner` went first. Once the first frame is on the
+    // screen, a build handed in later runs in the next passes of the loop.
+    static void Add(QObject* owner, std::function<void()> build);
+    // The first frame is on the screen: the builds waiting start.
+    static void FirstFrameShown();
+};
+
+}  // namespace ovui

@@ -46,6 +46,10 @@ function(ov_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The web pages' engine (Chromium) will not start its sandbox as root, and a program that opens a
+  # page then ends at once: the tests turn that sandbox off themselves, so a test runs the same
+  # from scripts/test or from a plain ctest in the build folder.
+  set(web_pages "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
   set(runtime_dir ${CMAKE_BINARY_DIR}/runtime/${T_NAME})
   file(MAKE_DIRECTORY ${runtime_dir})
   file(CHMOD ${CMAKE_BINARY_DIR}/runtime ${runtime_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -54,7 +58,7 @@ function(ov_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime_dir};XDG_CONFIG_HOME=${runtime_dir}/config;OV_SOURCE_DIR=${PROJECT_SOURCE_DIR};OV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${web_pages};XDG_RUNTIME_DIR=${runtime_dir};XDG_CONFIG_HOME=${runtime_dir}/config;OV_SOURCE_DIR=${PROJECT_SOURCE_DIR};OV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
 endfunction()
 
 # The command that runs test program `target` with `args` for CTest: in the AddressSanitizer build

@@ -57,6 +57,17 @@ bool WaitUntil(F done, std::chrono::milliseconds timeout)
     return true;
 }
 
+// A POSIX TZ whose clock runs `east` seconds ahead of UTC (whole minutes); a POSIX TZ names the
+// offset west of UTC.
+inline QString ZoneEastOfUtc(long east)
+{
+    const long west = -east;
+    const long size = west < 0 ? -west : west;
+    char tz[32];
+    std::snprintf(tz, sizeof tz, "OVT%c%ld:%02ld", west < 0 ? '-' : '+', size / 3600, size % 3600 / 60);
+    return QString::fromLatin1(tz);
+}
+
 // OV2 starts its engine afresh for the day at 07:30 local time (within five minutes of it), which
 // would end the engine a test drives. A run started near that time gets a clock 45 minutes behind
 // (a time zone of its own, on the same date): the POSIX TZ for it, or none when it needs none.
@@ -67,24 +78,32 @@ inline std::optional<QString> ClockAwayFromTheDailyRestart(std::time_t now = std
     const int minute = tm.tm_hour * 60 + tm.tm_min;
     if (minute < 7 * 60 + 15 || minute >= 7 * 60 + 35)
         return std::nullopt;
-    // A POSIX TZ names the offset west of UTC; the local offset east of it is tm_gmtoff.
-    const long west = 45 * 60 - tm.tm_gmtoff;
-    const long size = west < 0 ? -west : west;
-    char tz[32];
-    std::snprintf(tz, sizeof tz, "OVT%c%ld:%02ld", west < 0 ? '-' : '+', size / 3600, size % 3600 / 60);
-    return QString::fromLatin1(tz);
+    // The local offset east of UTC is tm_gmtoff.
+    return ZoneEastOfUtc(tm.tm_gmtoff - 45 * 60);
 }
 
-// From 03:00 to 08:00 local time (the broker's night maintenance) OV2 waits five minutes before it
-// starts an engine again after a broker loss, as a user's program must. A test that drives a broker
-// loss and its recovery within minutes cannot run then, nor when the loss would fall in those
-// hours: it is skipped from ten minutes before.
-inline bool InBrokerNightMaintenance(std::time_t now = std::time(nullptr))
+// A clock that reads hh:mm now, on today's local date (its seconds run on as they are): the POSIX
+// TZ for it. The programs a test starts with it run at an hour of the test's choosing, while
+// ovsim keeps the machine's.
+inline QString ClockReading(int hour, int minute, std::time_t now = std::time(nullptr))
 {
     std::tm tm{};
     localtime_r(&now, &tm);
-    const int minute = tm.tm_hour * 60 + tm.tm_min;
-    return minute >= 2 * 60 + 50 && minute < 8 * 60;
+    long east = tm.tm_gmtoff + ((hour - tm.tm_hour) * 60L + (minute - tm.tm_min)) * 60;
+    // A POSIX offset stays within a day: far east or west of UTC the date moves by one instead.
+    if (east > 24 * 3600)
+        east -= 24 * 3600;
+    if (east < -24 * 3600)
+        east += 24 * 3600;
+    return ZoneEastOfUtc(east);
+}
+
+// From 03:00 to 08:00 local time (the broker's night maintenance) OV2 waits five minutes after a
+// broker loss before it starts an engine again. A road that drives a broker loss and its recovery
+// within minutes runs OV2 at 11:00, away from those hours and from the daily restart.
+inline QString DaytimeClock()
+{
+    return ClockReading(11, 0);
 }
 
 // Every program a test starts carries this entry in its environment, and so does every process

@@ -101,6 +101,8 @@ protected:
         const std::string script =
             "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " + seed +
             " || exit 8; exec \"$@\"";
+        if (ov2Clock)
+            env.insert(env.begin(), {"TZ", *ov2Clock});
         env.insert(env.end(), {{"HOME", QString::fromStdString((folder / "home").string())},
                                {"DIR", QString::fromStdString(folder.string())},
                                {"SEED", QString::fromStdString((Bin() / "ove1_config_seed").string())},
@@ -111,6 +113,8 @@ protected:
             std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c", script, "sh"});
     }
 
+    // The time zone OV2 runs in (its engine too), when a road sets one: the clock it reads.
+    std::optional<QString> ov2Clock;
     // The broker pair's options; a fixture sets them in its constructor. The broker's keep-alive
     // feed runs as a real broker's does, so a road that stops the market for longer than the
     // library's silence limit (60 s) keeps its broker connection.

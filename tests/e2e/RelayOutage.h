@@ -21,6 +21,7 @@ inline constexpr const char* kEngineUp = "OVE1: running as member 1234";
 inline constexpr const char* kBrokerLost = "증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다.";
 inline constexpr const char* kBrokerFailed = "증권사와의 연결에 실패 했습니다";
 inline constexpr const char* kBrokerNotReached = "OVE1: broker's server not reached";
+inline constexpr const char* kNightWait = "OV2: the broker's night maintenance: the engine starts again in 5 minutes";
 
 class RelayOutage : public LoggedInChain {
 protected:

@@ -45,8 +45,7 @@ constexpr const char* kFreezeLost = "증권사와의 연결이 끊겼습니다.!
 // once. OV2's main window paints throughout.
 TEST_F(BrokerFreeze, AnOrderIntoAFrozenBrokerIsToldUnansweredAndTheEngineComesBack)
 {
-    if (InBrokerNightMaintenance())
-        GTEST_SKIP() << "OV2 waits out the broker's night maintenance (03:00-08:00) before it starts an engine again";
+    ov2Clock = DaytimeClock();
     std::unique_ptr<Ov2> ov2;
     ASSERT_NO_FATAL_FAILURE(StartProbed(ov2, "broker-freeze-main.png"));
 

@@ -1,5 +1,6 @@
 // Outages told once: a relay that takes each connection and drops it is told once each way; the
-// broker away for a minute leaves one engine, which logs in once it returns.
+// broker away for a minute leaves one engine, which logs in once it returns; in the broker's
+// night maintenance OV2 waits five minutes before it starts one.
 #include "tests/e2e/RelayOutage.h"
 
 namespace {
@@ -37,8 +38,7 @@ TEST_F(RelayOutage, ARelayThatAcceptsAndDropsIsToldOnceEachWay)
 // often; OV2 starts no other and ends none; once the server is back that engine logs in.
 TEST_F(RelayOutage, TheBrokerAwayAMinuteLeavesOneEngineWhichLogsInOnceItIsBack)
 {
-    if (InBrokerNightMaintenance())
-        GTEST_SKIP() << "OV2 waits out the broker's night maintenance (03:00-08:00) before it starts an engine again";
+    ov2Clock = DaytimeClock();
     auto ov2 = StartLoggedIn();
     const pid_t first = EnginePid();
     const std::size_t enginesUp = ov2->Count(kEngineUp);
@@ -64,6 +64,24 @@ TEST_F(RelayOutage, TheBrokerAwayAMinuteLeavesOneEngineWhichLogsInOnceItIsBack)
     EXPECT_EQ(ov2->Count(kReported), 2u) << ov2->Log();
     EXPECT_TRUE(ov2->Running());
     ExpectNoFalseAlarm(*ov2);
+}
+
+// The broker lost in its night maintenance (OV2's clock at 04:10): the loss is told with the wait,
+// and for the half minute looked at no engine runs, though the one that told the loss ends by
+// itself a second later (an engine started at once would find the broker's servers down).
+TEST_F(RelayOutage, AtNightABrokerLossIsWaitedOutBeforeAnEngineStarts)
+{
+    ov2Clock = ClockReading(4, 10);
+    auto ov2 = StartLoggedIn();
+    const std::size_t enginesUp = ov2->Count(kEngineUp);
+
+    broker->SetAway(true);
+    ASSERT_TRUE(ov2->WaitSaid(kBrokerLost, 90s)) << ov2->Log();
+    EXPECT_TRUE(ov2->WaitSaid(kNightWait, 10s)) << ov2->Log();
+    std::this_thread::sleep_for(30s);
+    EXPECT_EQ(EnginePid(), 0) << ov2->Log();
+    EXPECT_EQ(ov2->Count(kEngineUp), enginesUp) << ov2->Log();
+    EXPECT_TRUE(ov2->Running());
 }
 
 }  // namespace

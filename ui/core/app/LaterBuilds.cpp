@@ -67,9 +67,10 @@ void LaterBuilds::Add(QObject* owner, std::function<void()> build)
 
 void LaterBuilds::FirstFrameShown()
 {
-    Queue& q = TheQueue();
-    q.started = true;
-    ScheduleStep();
+    QTimer::singleShot(kStartDelayMs, [] {
+        TheQueue().started = true;
+        ScheduleStep();
+    });
 }
 
 }  // namespace ovui

@@ -15,6 +15,7 @@
 #include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
 #include "platform/clock/Clock.h"
+#include "platform/log/Log.h"
 #include "platform/window/Window.h"
 #include "ui/core/link/CEngineLink.h"
 #include "ui/core/records/AccountRecords.h"
@@ -267,8 +268,20 @@ void CEngineLink::OnMessage(const ov::Packet& p)
         return;
     // The engine lost the broker: in the broker's night maintenance wait before starting again.
     const std::tm now = ovp::CurrentClock().localTime();
-    if (now.tm_hour >= 3 && now.tm_hour < 8)
+    if (now.tm_hour >= 3 && now.tm_hour < 8) {
+        {
+            // The engine that told the loss closes itself a second later; the watch would start
+            // its successor at once, into the servers' maintenance. Its end is expected: the
+            // successor starts after the wait (or at a send that finds it gone, as always).
+            std::lock_guard launch(launch_);
+            const pid_t from = lossFrom_.load();
+            if (from > 0 && endpoint_.Pid() == from)
+                ExpectEngineEnd();
+        }
+        ovp::log::Write(ovp::log::Level::Info, "OV2",
+                        "the broker's night maintenance: the engine starts again in 5 minutes");
         host_.Pause(5min);
+    }
     RestartAfterLoss();
     Send1003(ov::lists::kBalance);
 }

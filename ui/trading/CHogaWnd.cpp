@@ -106,13 +106,6 @@ CHogaWnd::CHogaWnd(OrderBookHub& hub, const WindowSeams* seams, QWidget* parent)
         SetMiniChart(std::move(chart));
     }
 
-    stopMark_ = BookResources().Bitmap(book_res::kStopMarker);
-    holdMark_ = BookResources().Bitmap(book_res::kHoldMarker);
-    targetMark_ = BookResources().Bitmap(book_res::kTargetMarker);
-    for (QPixmap* m : {&stopMark_, &holdMark_, &targetMark_})
-        if (!m->isNull())
-            m->setMask(m->createMaskFromColor(Qt::black));
-
     // The worker's packets reach the window as one posted request until the window took it.
     model_.changed = [this, self = handle()] {
         if (!repaintPosted_.exchange(true))
@@ -737,6 +730,17 @@ void CHogaWnd::DrawStrategyMarkers(QPainter& g, const BookSnapshot& b)
         targetMarkY_ = 1;
         holdMarkY_ = 0;
         return;
+    }
+    // The marks are read when a holding under a strategy first shows: a book without one (as at
+    // start) never decodes them.
+    if (!marksLoaded_) {
+        marksLoaded_ = true;
+        stopMark_ = BookResources().Bitmap(book_res::kStopMarker);
+        holdMark_ = BookResources().Bitmap(book_res::kHoldMarker);
+        targetMark_ = BookResources().Bitmap(book_res::kTargetMarker);
+        for (QPixmap* mark : {&stopMark_, &holdMark_, &targetMark_})
+            if (!mark->isNull())
+                mark->setMask(mark->createMaskFromColor(Qt::black));
     }
     const CJanData& j = *b.holding;
     auto draw = [&](bool shown, int price, int& stored, const QPixmap& mark) {

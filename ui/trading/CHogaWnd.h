@@ -136,6 +136,7 @@ private:
     ov::TextCache texts_;
     ov::PaintCache paint_;
     QPixmap stopMark_, holdMark_, targetMark_;
+    bool marksLoaded_ = false;
     int stopMarkY_ = 0, targetMarkY_ = 1, holdMarkY_ = 0;
     ov::grid::COVListCtrl* fillsList_ = nullptr;
     ov::tiles::CTipWnd* tipWnd_ = nullptr;

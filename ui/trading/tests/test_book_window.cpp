@@ -20,6 +20,7 @@
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/core/slots/MiniChartSlot.h"
 #include "ui/core/slots/WindowSeams.h"
+#include "ui/trading/BookResources.h"
 #include "ui/trading/CHogaWnd.h"
 #include "ui/trading/tests/BookFixtures.h"
 
@@ -220,6 +221,29 @@ TEST(BookWindow, TipTexts)
     EXPECT_EQ(book::DistanceText(7000, 10000), u"-30.00％");
     EXPECT_EQ(book::DistanceText(10000, 10000), u"0.00％");
     EXPECT_FALSE(book::DistanceText(10000, 0));  // no base, no tip
+}
+
+// A holding under a strategy shows its marks, read when first drawn, at their prices: the target's
+// mark stands at 10,300 where its bitmap has ink.
+TEST(BookWindow, AStrategysMarksAreDrawnAtTheirPrices)
+{
+    Book b;
+    b.Feed(SnapshotPacket(FullBook()));
+    b.window->SetHolding(Holding(7, 9950, 10300, 9700));
+    ovp::test::ServeUntil([&] { return b.window->Shown()->holding.has_value(); });
+    const QImage shot = b.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage mark = BookResources().Bitmap(book_res::kTargetMarker).toImage().convertToFormat(QImage::Format_RGB32);
+    const int top = book::MarkerTop(*b.window->Shown(), 10300);
+    ASSERT_GE(top, 0);
+    int inked = 0, drawn = 0;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            if (mark.pixel(x, y) != qRgb(0, 0, 0)) {
+                ++inked;
+                drawn += shot.pixel(210 + x, top + y) == mark.pixel(x, y);
+            }
+    EXPECT_GT(inked, 50);
+    EXPECT_EQ(drawn, inked);
 }
 
 TEST(BookWindow, RightClickOpensTheMenuForThePriceAndTheCommandGoesToTheMainView)

@@ -1,7 +1,8 @@
 // Texts drawn from the cache of laid-out texts stand where QPainter::drawText puts them: each
 // alignment, a text too wide for its box clipped to it, an elided text within its box, and a text
 // that changes drawn as it now reads (not as it was laid out before). Figures put together from
-// kept glyphs draw the very pixels of the same figures laid out as a whole.
+// kept glyphs draw the very pixels of the same figures laid out as a whole. A line cut to a width
+// without laying it out when it plainly fits reads as QFontMetrics::elidedText cuts it.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ui/ElideText.h"
 #include "common/ui/TextCache.h"
 #include "platform/fonts/FontSubstitutes.h"
 
@@ -158,6 +160,26 @@ TEST(TextCache, FiguresFromKeptGlyphsDrawAsLaidOutOnes)
                     EXPECT_EQ(keptAdvance, laidAdvance);
                 }
             }
+    }
+}
+
+TEST(ElideRight, CutsAsElidedTextAtEveryWidth)
+{
+    QFont spaced = ovp::MakeFont(QStringLiteral("굴림"), 9);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    QFont bold = ovp::MakeFont(QStringLiteral("돋움"), 9);
+    bold.setBold(true);
+    const QFont fonts[] = {ovp::MakeFont(QStringLiteral("굴림"), 9), bold, ovp::MakeFont(QStringLiteral("맑은고딕"), 10),
+                           QFont(QStringLiteral("Liberation Sans"), 8), spaced};
+    const QString texts[] = {QStringLiteral("현재가"), QStringLiteral("WWWWMMMM"), QStringLiteral("관심그룹 1"),
+                             QStringLiteral("iiii....llll"), QStringLiteral("약정금액(백만) ▲"),
+                             QStringLiteral("line\nbreak"), QStringLiteral("short\x9cs"), QString()};
+    for (const QFont& font : fonts) {
+        const QFontMetrics metrics(font);
+        for (const QString& text : texts)
+            for (int width = 0; width <= 200; ++width)
+                ASSERT_EQ(ov::ElideRight(font, metrics, text, width), metrics.elidedText(text, Qt::ElideRight, width))
+                    << font.toString().toStdString() << " " << text.toStdString() << " at " << width;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "common/ui/CommonResources.h"
+#include "common/ui/ElideText.h"
 #include "platform/fonts/FontSubstitutes.h"
 
 namespace ov {
@@ -39,7 +40,7 @@ void COVComboBox::paintEvent(QPaintEvent*)
     p.setFont(textFont_);
     p.setPen(Qt::black);
     const QRect text(r.left() + 4, r.top(), r.width() - 24, r.height());
-    const QString elided = QFontMetrics(textFont_).elidedText(currentText(), Qt::ElideRight, text.width());
+    const QString elided = ElideRight(textFont_, QFontMetrics(textFont_), currentText(), text.width());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
 }
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "common/ui/ElideText.h"
+
 namespace ov {
 
 TextCache::Font& TextCache::For(const QFont& font)
@@ -204,7 +206,7 @@ void TextCache::DrawElided(QPainter& p, const QRect& box, int flags, const QStri
     if (it == f.elided.end()) {
         if (f.elided.size() >= perFont_)
             f.elided.clear();
-        const QString shown = QFontMetrics(f.font).elidedText(text, Qt::ElideRight, box.width());
+        const QString shown = ElideRight(f.font, QFontMetrics(f.font), text, box.width());
         it = f.elided.insert(key, LayOut(f.font, shown));
     }
     Paint(p, box, flags, *it);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ui/ElideText.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/QtColor.h"
 #include "common/ui/grid/COVListCtrl.h"
@@ -150,7 +151,7 @@ void COVHeaderCtrl::DrawCell(QPainter& p, int c, QRect cell, bool pressed)
         const QString label = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
         p.setPen(QColor(50, 50, 50));
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(label, Qt::ElideRight, textRect.width()));
+                   ElideRight(p.font(), p.fontMetrics(), label, textRect.width()));
     }
 }
 

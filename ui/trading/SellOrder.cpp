@@ -22,11 +22,17 @@ OrderStep Message(std::u16string title, std::u16string text, OrderStep::Focus fo
 // The refusal of a sale of a stock that is not (or no longer) among the account's balances.
 constexpr const char16_t* kNotHeld = u"매도가능종목이 아닙니다.\n잔고를 확인해주세요!";
 
-// Confirmed when the setting is 1 (its default), sent at once otherwise.
+// An order asks to be confirmed while its setting is 1, as it is by default.
+bool Confirms(const ov::Packet* settings, const char* setting)
+{
+    return (settings ? settings->GetTagInt64(setting, 1) : 1) == 1;
+}
+
+// Confirmed when the setting asks for it, sent at once otherwise.
 OrderStep ConfirmOrSend(ov::Packet packet, const ov::Packet* settings, const char* setting)
 {
     OrderStep s;
-    s.kind = (settings ? settings->GetTagInt64(setting, 1) : 1) == 1 ? OrderStep::Kind::Confirm : OrderStep::Kind::Send;
+    s.kind = Confirms(settings, setting) ? OrderStep::Kind::Confirm : OrderStep::Kind::Send;
     s.packet = s.kind == OrderStep::Kind::Send ? ForEngine(std::move(packet)) : std::move(packet);
     return s;
 }
@@ -35,6 +41,19 @@ void CopyFromStock(ov::Packet& p, const ov::Packet& stock, std::initializer_list
 {
     for (const char* tag : tags)
         p.AddTag(tag, ov::Packet::FreeText(stock.GetTag(tag)));
+}
+
+// A cancel or a modification of an unfilled order: when the setting asks for a confirmation, the
+// popup's size, its title and the stock's name and market go with the order.
+OrderStep ConfirmOrSendOnOrder(ov::Packet p, const ModifyContext& ctx, const char16_t* title, const char* setting)
+{
+    if (Confirms(ctx.settings, setting)) {
+        p.AddTagInt64(ov::tag::WW, 510);
+        p.AddTagInt64(ov::tag::HH, 330);
+        p.AddTag(ov::tag::TIT, title);
+        CopyFromStock(p, *ctx.stock, {ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN});
+    }
+    return ConfirmOrSend(std::move(p), ctx.settings, setting);
 }
 
 // The price types that carry the typed price: 지정가, 조건부지정가, 시간외단일가.
@@ -146,13 +165,7 @@ OrderStep CancelOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
     // Above the unfilled quantity is sent as typed; at or below 0 is not a quantity.
     if (qty <= 0)
         return Message(kProduct, u"취소할 수량을 입력하세요!", OrderStep::Focus::Quantity);
-    if ((ctx.settings ? ctx.settings->GetTagInt64(ov::tag::CANCLECF, 1) : 1) == 1) {
-        p.AddTagInt64(ov::tag::WW, 510);
-        p.AddTagInt64(ov::tag::HH, 330);
-        p.AddTag(ov::tag::TIT, u"주문취소확인");
-        CopyFromStock(p, *ctx.stock, {ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN});
-    }
-    return ConfirmOrSend(std::move(p), ctx.settings, ov::tag::CANCLECF);
+    return ConfirmOrSendOnOrder(std::move(p), ctx, u"주문취소확인", ov::tag::CANCLECF);
 }
 
 OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
@@ -195,13 +208,7 @@ OrderStep ModifyOnOrder(const ModifyInputs& in, const ModifyContext& ctx)
             return Message(kProduct, std::move(why), OrderStep::Focus::Price);
     }
     p.AddTag(ov::tag::BS, ov::Packet::FreeText(ctx.order->Text(2)));
-    if ((ctx.settings ? ctx.settings->GetTagInt64(ov::tag::MODIFYCF, 1) : 1) == 1) {
-        p.AddTagInt64(ov::tag::WW, 510);
-        p.AddTagInt64(ov::tag::HH, 330);
-        p.AddTag(ov::tag::TIT, u"주문정정확인");
-        CopyFromStock(p, *ctx.stock, {ov::tag::HNAME, ov::tag::MARKET, ov::tag::ETFGUBUN});
-    }
-    return ConfirmOrSend(std::move(p), ctx.settings, ov::tag::MODIFYCF);
+    return ConfirmOrSendOnOrder(std::move(p), ctx, u"주문정정확인", ov::tag::MODIFYCF);
 }
 
 ov::Packet ForEngine(ov::Packet order)

@@ -94,6 +94,19 @@ bool IsPng(const unsigned char* data, std::size_t size)
     return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
+QSize PngSize(const unsigned char* data, std::size_t size)
+{
+    if (!IsPng(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return {};
+    const auto word = [data](std::size_t at) {
+        return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) | data[at + 3];
+    };
+    const quint32 width = word(16), height = word(20);
+    if (width == 0 || height == 0 || width > 32767 || height > 32767)
+        return {};
+    return QSize(int(width), int(height));
+}
+
 QImage DecodePng(const unsigned char* data, std::size_t size)
 {
     if (!IsPng(data, size))

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include <QImage>
+#include <QSize>
 
 namespace ovp {
 
@@ -18,5 +19,9 @@ QImage DecodePng(const unsigned char* data, std::size_t size);
 
 // Whether the data start with the PNG signature.
 bool IsPng(const unsigned char* data, std::size_t size);
+
+// A PNG's size from its header (the first chunk, IHDR, holds it), without decoding it; an
+// empty size for other data.
+QSize PngSize(const unsigned char* data, std::size_t size);
 
 }  // namespace ovp

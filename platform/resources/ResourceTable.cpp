@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <mutex>
 #include <unordered_map>
@@ -69,21 +68,6 @@ QImage ReadBitmap(const QString& path)
             return image;
     }
     return QImageReader(path).read();
-}
-
-// A PNG's size from its header (the first chunk, IHDR, holds it), without decoding it; an
-// empty size for other data.
-QSize PngSize(const uchar* data, std::size_t size)
-{
-    if (!IsPng(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
-        return {};
-    const auto word = [data](std::size_t at) {
-        return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) | data[at + 3];
-    };
-    const quint32 width = word(16), height = word(20);
-    if (width == 0 || height == 0 || width > 32767 || height > 32767)
-        return {};
-    return QSize(int(width), int(height));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "launcher/COV2RunApp.h"
 #include "platform/html/HtmlView.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/process/ProgramFolder.h"
 
 // Chromium inside Qt WebEngine (the browser panel) frees some objects through a base pointer of
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ovp::HtmlView::prepareApplication();
     QApplication qapp(argc, argv);
+    ovp::HintTextFully();
     std::setlocale(LC_NUMERIC, "C");
     ov2run::COV2RunApp app(ovp::ProgramFolder(), std::move(args));
     return app.Run();

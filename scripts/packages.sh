@@ -3,7 +3,7 @@ OV_PACKAGES=(
   build-essential cmake ninja-build ccache lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   qt6-webchannel-dev libqt6opengl6-dev libgl-dev
-  libssl-dev liblzo2-dev libminizip-dev zlib1g-dev libpng-dev libcpp-httplib-dev libsecret-1-dev libcurl4-openssl-dev
+  libssl-dev liblzo2-dev libminizip-dev zlib1g-dev libpng-dev libfontconfig-dev libcpp-httplib-dev libsecret-1-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum fonts-liberation xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 gnome-keyring
   util-linux procps

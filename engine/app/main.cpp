@@ -13,6 +13,7 @@
 #include "engine/EngineLog.h"
 #include "engine/app/COVE1App.h"
 #include "engine/app/EngineArgs.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/process/ProgramFolder.h"
 
 int main(int argc, char** argv)
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     // The token is not handed on to programs this engine might start.
     ::unsetenv("OVE1_UI_TOKEN");
     QApplication qapp(argc, argv);
+    ovp::HintTextFully();
     // Qt took the desktop's locale; numbers in packets, record lines and config.dat are written
     // and read with '.', so the C library's number conversions keep the "C" rules.
     std::setlocale(LC_NUMERIC, "C");

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/PriceHelpers.h"
@@ -89,7 +89,7 @@ struct Rig {
     {
         vexa::TrReplyBlock r{};
         r.requestId = id >= 0 ? id : broker.requests.back().id;
-        std::strncpy(r.trCode, tr.c_str(), sizeof r.trCode - 1);
+        tr.copy(r.trCode, sizeof r.trCode - 1);  // the block is zeroed: the code stays terminated
         r.dataLength = static_cast<int>(data.size());
         r.data = data.data();
         d.OnBrokerData(vexa::HNX_REPLY_DATA, reinterpret_cast<std::intptr_t>(&r));
@@ -99,7 +99,7 @@ struct Rig {
         auto* m = new vexa::TrMessageBlock{};
         m->requestId = id;
         m->systemError = systemError ? 1 : 0;
-        std::strncpy(m->code, code, 5);
+        std::string_view(code).copy(m->code, sizeof m->code - 1);
         text_.push_back(cp949Text);
         m->text = text_.back().data();
         m->textLength = static_cast<int>(cp949Text.size());

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 namespace ovp {
 namespace {
 
@@ -53,6 +55,26 @@ QFont FaceFont(const QString& face, int pointSize, int weight)
     const QString family = SubstituteFamily(face);
     const bool installed = QFont::substitute(face.trimmed()).compare(family, Qt::CaseInsensitive) == 0;
     return QFont(installed ? family : face, pointSize, weight);
+}
+
+void HintTextFully()
+{
+    static bool done = false;
+    if (done)
+        return;
+    // Qt asks fontconfig how to hint each font it loads, and a match edit is applied to fonts
+    // already in fontconfig's cache, unlike a rule for the scan. Added after the system's and
+    // the user's rules, so it is the last word.
+    static constexpr char kRule[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+  </match>
+</fontconfig>)";
+    done = FcInit() && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                                        reinterpret_cast<const FcChar8*>(kRule), FcTrue);
 }
 
 QFont MakeFont(const QString& face, qreal pointSize, int weight)

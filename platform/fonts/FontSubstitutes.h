@@ -26,4 +26,13 @@ QString SubstituteFamily(const QString& face);
 // per face) before it tries the substitute, and a font named by its substitute goes straight to it.
 QFont FaceFont(const QString& face, int pointSize = -1, int weight = -1);
 
+// Text is drawn as the screens were laid out for: each glyph hinted by its font's own instructions
+// and every advance a whole pixel, so that a column of figures lines up to the pixel and a digit
+// looks the same wherever it stands. On a desktop set for slight hinting Qt would otherwise place
+// glyphs at fractions of a pixel, drawing a glyph again for each fraction it lands on, and run
+// FreeType's auto-hinter over each Hangul glyph, which costs far more than the font's own
+// instructions. Applies to every font the process loads from then on: call it after the
+// QApplication exists, before the first window. Idempotent.
+void HintTextFully();
+
 }  // namespace ovp

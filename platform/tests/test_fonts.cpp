@@ -1,6 +1,8 @@
 // The Windows faces the system names resolve to the packaged fonts, and Hangul draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -116,4 +118,27 @@ TEST(FontSubstitutes, FaceFontIsTheSubstitutedFont)
     EXPECT_EQ(FaceFont("굴림", 9).family(), "굴림");
     InstallFontSubstitutes();
     EXPECT_EQ(FaceFont("굴림", 9).family(), "NanumGothic");
+}
+
+// Fully hinted text advances by whole pixels, in every face the screens use, so that figures in a
+// column line up and a glyph is drawn once whatever its position. Sizes no other test here loads:
+// Qt keeps a font it loaded before the hinting changed.
+TEST(FontSubstitutes, HintedTextAdvancesByWholePixels)
+{
+    HintTextFully();
+    HintTextFully();  // twice changes nothing
+    InstallFontSubstitutes();
+    const QString text = QStringLiteral("삼성전자 69,700원 +3.08% ▲1,250 KOSPI");
+    for (const QFont& font : {MakeFont("굴림", 11), MakeFont("굴림", 11, 700), MakeFont("굴림체", 11),
+                              MakeFont("Arial", 11), MakeFont("맑은 고딕", 14)}) {
+        SCOPED_TRACE(QFontInfo(font).family().toStdString());
+        const QFontMetricsF metrics(font);
+        for (const QChar c : text) {
+            const qreal advance = metrics.horizontalAdvance(c);
+            EXPECT_GT(advance, 0) << std::hex << int(c.unicode());
+            EXPECT_EQ(advance, std::round(advance)) << std::hex << int(c.unicode());
+        }
+        const qreal whole = metrics.horizontalAdvance(text);
+        EXPECT_EQ(whole, std::round(whole));
+    }
 }

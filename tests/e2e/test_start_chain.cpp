@@ -203,7 +203,7 @@ TEST_F(StartChain, TheMainWindowAfterTheChainStandsAsTheLayoutTableSays)
         {"gap left of the stock list", 633, 300, dark},
         {"stock list's top band", 900, 72, QColor(201, 192, 172)},
         {"splitter bar at 480", 900, 481, dark},
-        {"balance pane's tab bar, an unchosen tab (from 483)", 900, 493, QColor(214, 205, 190)},
+        {"balance pane's tab bar, an unchosen tab left of its label (from 483)", 929, 496, QColor(214, 205, 190)},
         {"band gap under the band", 900, 60, dark},
         {"order book body", 100, 500, QColor(255, 255, 255)},
         {"index pane's field in the status band", 100, 910, QColor(206, 206, 206)},

@@ -183,7 +183,8 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
 
     // The toolkit's own controls take the program's look before any window exists; a new one
     // replaces whatever look was there. The look's font is named by its packaged family once the
-    // substitutes are in (ovp::FaceFont).
+    // substitutes are in (ovp::FaceFont). Text is hinted fully before the first font is loaded.
+    ovp::HintTextFully();
     ovp::InstallFontSubstitutes();
     if (auto* gui = qobject_cast<QApplication*>(QCoreApplication::instance()))
         visualManager_ = ov::COVVisualManager::Install(*gui);

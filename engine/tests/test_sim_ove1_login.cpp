@@ -59,7 +59,7 @@ protected:
         fs::create_directories(folder / "home");
         ASSERT_TRUE(IssueKitCertificate(Identity().authority, folder / "kit", "demo0001", "certpw12", 365L * 86400));
         std::ofstream(folder / "VexaCA.pem") << Identity().authority.CertPem();
-        std::ofstream(folder / "ovtrader.ini") << "[config]\nBrokerHost=127.0.0.1\n";
+        BrokerHost("127.0.0.1");
 
         sim = std::make_unique<SimBrokerServer>(SimBrokerOptions{}, &Identity());
         script = std::make_unique<SimBrokerScript>(src / "sim/data/broker");
@@ -88,6 +88,11 @@ protected:
 
     // The engine connects to port 20001; the library's port probe finds ovsim's port instead.
     void ProbePort(int port) { std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << port << "\n"; }
+    // The engine reads the broker's address at each connect.
+    void BrokerHost(const std::string& host)
+    {
+        std::ofstream(folder / "ovtrader.ini") << "[config]\nBrokerHost=" << host << "\n";
+    }
 
     // Starts the keyring's session: the saved configuration is written into it, then the engine
     // runs there; after the engine the names of the secrets left are listed in secrets-left.txt.
@@ -272,6 +277,10 @@ TEST_F(Ove1Login, AnUnreachableBrokerIsWaitedForWithTheLoginKeptAndToldOnce)
 {
     // A port below the kernel's range for automatic ports: no other test's server can be given it
     // while this one runs (a closed server's port can be, and the engine then reaches that server).
+    // When no probed port answers, the library connects to the broker's own port; another
+    // simulated broker on this machine (a demo's) may listen there, on 127.0.0.1 only, as ours
+    // does: the engine is sent to an address nothing listens on.
+    BrokerHost("127.0.0.2");
     ProbePort(1);
     Start(SavedLogin());
     ASSERT_TRUE(Wait([&] { return !UiPackets(1004).empty(); })) << Log();
@@ -284,6 +293,7 @@ TEST_F(Ove1Login, AnUnreachableBrokerIsWaitedForWithTheLoginKeptAndToldOnce)
     EXPECT_EQ(UiPackets(1004).size(), 1u);
     // The broker comes back: the library, loaded again, reads its settings again and the next
     // connect logs in with the login the engine kept.
+    BrokerHost("127.0.0.1");
     ProbePort(sim->requestPort());
     const auto reloads = [&] {
         const std::string log = Log();

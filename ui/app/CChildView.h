@@ -276,7 +276,8 @@ private:
     // The worker's handling of each packet (after the areas it hands packets to).
     ViewPackets packets_;
     // Last: it stops before the state its handler reaches goes.
-    ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); }, std::make_unique<ViewQueue>()};
+    ov::PacketWorker worker_{[this](const ov::Packet& p) { ProcessPacket(p); },
+                             std::make_unique<ViewQueue>([this] { return packets_.CurrentCode(); })};
 };
 
 }  // namespace ovui

@@ -14,6 +14,12 @@ std::u16string QuoteKey(const ov::Packet& p)
         return {};
     return p.GetTag(ov::tag::RES) + u'\n' + code;
 }
+
+// Whether a quote's key (QuoteKey) is one of the stock's.
+bool IsQuoteOf(const std::u16string& key, const std::u16string& code)
+{
+    return key.size() > code.size() && key.ends_with(code) && key[key.size() - code.size() - 1] == u'\n';
+}
 }  // namespace
 
 bool ViewQueue::Push(std::unique_ptr<ov::Packet> packet)
@@ -25,7 +31,7 @@ bool ViewQueue::Push(std::unique_ptr<ov::Packet> packet)
             return true;
         }
     }
-    if (entries_.size() >= kMaxPackets) {
+    if (Size() >= kMaxPackets) {
         ++dropped_;
         return false;
     }
@@ -38,8 +44,25 @@ bool ViewQueue::Push(std::unique_ptr<ov::Packet> packet)
 
 std::unique_ptr<ov::Packet> ViewQueue::Pop()
 {
+    DropTakenFront();
     if (entries_.empty())
         return nullptr;
+    if (const std::u16string code = shown_ ? shown_() : std::u16string(); !code.empty()) {
+        for (Entry& e : entries_) {
+            if (!e.packet)
+                continue;
+            if (e.key.empty())
+                break;  // quotes pass quotes only
+            if (IsQuoteOf(e.key, code)) {
+                waitingQuotes_.erase(e.key);
+                e.key.clear();
+                ++taken_;
+                std::unique_ptr<ov::Packet> packet = std::move(e.packet);
+                DropTakenFront();
+                return packet;
+            }
+        }
+    }
     Entry e = std::move(entries_.front());
     entries_.pop_front();
     if (!e.key.empty())
@@ -47,10 +70,19 @@ std::unique_ptr<ov::Packet> ViewQueue::Pop()
     return std::move(e.packet);
 }
 
+void ViewQueue::DropTakenFront()
+{
+    while (!entries_.empty() && !entries_.front().packet) {
+        entries_.pop_front();
+        --taken_;
+    }
+}
+
 void ViewQueue::Clear()
 {
     entries_.clear();
     waitingQuotes_.clear();
+    taken_ = 0;
 }
 
 }  // namespace ovui

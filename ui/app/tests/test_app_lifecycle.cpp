@@ -403,6 +403,63 @@ TEST(ViewQueue, KeepsTheLastQuoteOfAStockInItsPlaceAndIsBounded)
     EXPECT_EQ(q.Pop()->GetTag("DATA"), u"093001|2|500|0.70|2|||||||||123456");
 }
 
+// The shown stock's quote goes first among the quotes waiting before the next packet of another
+// kind and never passes one; what it passed keeps its order, and a queue with places taken from
+// its middle still counts only what waits.
+TEST(ViewQueue, TheShownStocksQuoteGoesFirstAmongTheQuotesWaitingBeforeAnyOtherPacket)
+{
+    std::u16string shown = u"035720";
+    ViewQueue q([&] { return shown; });
+    const auto text = [](const std::unique_ptr<ov::Packet>& p) {
+        return p->GetGBN() == ov::kind::kQuote ? p->GetTag("STKCD") + u" " + p->GetTag("DATA").substr(18, 3)
+                                               : ovp::Utf8ToUtf16(std::to_string(ov::ToInt(p->GetGBN())));
+    };
+    const auto other = [] { return std::make_unique<ov::Packet>(P(u"<PKT><GBN>3011</GBN></PKT>")); };
+    q.Push(Quote(u"005930", 100));
+    q.Push(Quote(u"000660", 200));
+    q.Push(Quote(u"035720", 300));
+    q.Push(other());
+    q.Push(Quote(u"051910", 500));
+    q.Push(Quote(u"068270", 600));
+    ASSERT_EQ(q.Size(), 6u);
+    std::vector<std::u16string> got;
+    while (auto p = q.Pop()) {
+        got.push_back(text(p));
+        if (got.size() == 4)
+            shown = u"068270";  // the shown stock changes meanwhile
+    }
+    EXPECT_EQ(got, (std::vector<std::u16string>{u"035720 300", u"005930 100", u"000660 200", u"3011", u"068270 600",
+                                                 u"051910 500"}));
+    // Behind a packet of another kind the shown stock's quote waits its turn.
+    q.Push(Quote(u"005930", 101));
+    q.Push(other());
+    q.Push(Quote(u"068270", 601));
+    EXPECT_EQ(text(q.Pop()), u"005930 101");
+    EXPECT_EQ(text(q.Pop()), u"3011");
+    EXPECT_EQ(text(q.Pop()), u"068270 601");
+    EXPECT_TRUE(q.Empty());
+    EXPECT_EQ(q.Pop(), nullptr);
+
+    // Taken from the middle again and again, the queue keeps its count and its cap.
+    shown = u"777777";
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 10; ++i)
+            q.Push(Quote(ovp::Utf8ToUtf16(std::to_string(100000 + i)), 100 + i));
+        q.Push(Quote(u"777777", 100 + round));
+        EXPECT_EQ(q.Size(), 11u);
+        EXPECT_EQ(text(q.Pop()), u"777777 " + ovp::Utf8ToUtf16(std::to_string(100 + round)));
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(q.Pop()->GetTag("STKCD"), ovp::Utf8ToUtf16(std::to_string(100000 + i)));
+        EXPECT_TRUE(q.Empty());
+    }
+    // No stock shown: first in, first out.
+    shown.clear();
+    q.Push(Quote(u"005930", 100));
+    q.Push(Quote(u"777777", 200));
+    EXPECT_EQ(q.Pop()->GetTag("STKCD"), u"005930");
+    EXPECT_EQ(q.Pop()->GetTag("STKCD"), u"777777");
+}
+
 // --- the relay's broadcast request while the link drops ---
 
 TEST_F(Lifecycle, TheBroadcastConsentBoxSurvivesTheLinkDroppingUnderIt)

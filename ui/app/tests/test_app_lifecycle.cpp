@@ -440,7 +440,7 @@ TEST(ViewQueue, TheShownStocksQuoteGoesFirstAmongTheQuotesWaitingBeforeAnyOtherP
     EXPECT_TRUE(q.Empty());
     EXPECT_EQ(q.Pop(), nullptr);
 
-    // Taken from the middle again and again, the queue keeps its count and its cap.
+    // Taken from the middle again and again, the queue counts only what waits.
     shown = u"777777";
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 10; ++i)

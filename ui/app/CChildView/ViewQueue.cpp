@@ -47,7 +47,9 @@ std::unique_ptr<ov::Packet> ViewQueue::Pop()
     DropTakenFront();
     if (entries_.empty())
         return nullptr;
-    if (const std::u16string code = shown_ ? shown_() : std::u16string(); !code.empty()) {
+    // Only a quote passes quotes, so the shown stock is asked for only when one waits in front.
+    const std::u16string code = shown_ && !entries_.front().key.empty() ? shown_() : std::u16string();
+    if (!code.empty()) {
         for (Entry& e : entries_) {
             if (!e.packet)
                 continue;

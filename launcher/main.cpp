@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     ovp::HtmlView::prepareApplication();
     QApplication qapp(argc, argv);
     ovp::HintTextFully();
+    ovp::RegisterLatinInKoreanFonts();
     std::setlocale(LC_NUMERIC, "C");
     ov2run::COV2RunApp app(ovp::ProgramFolder(), std::move(args));
     return app.Run();

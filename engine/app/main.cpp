@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     ::unsetenv("OVE1_UI_TOKEN");
     QApplication qapp(argc, argv);
     ovp::HintTextFully();
+    ovp::RegisterLatinInKoreanFonts();
     // Qt took the desktop's locale; numbers in packets, record lines and config.dat are written
     // and read with '.', so the C library's number conversions keep the "C" rules.
     std::setlocale(LC_NUMERIC, "C");

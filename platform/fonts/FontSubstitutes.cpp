@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QStringList>
 
@@ -75,6 +78,51 @@ void HintTextFully()
 </fontconfig>)";
     done = FcInit() && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
                                                         reinterpret_cast<const FcChar8*>(kRule), FcTrue);
+}
+
+void RegisterLatinInKoreanFonts()
+{
+    static bool done = false;
+    if (done || !FcInit())
+        return;
+    done = true;
+    FcConfig* config = FcConfigGetCurrent();
+    FcFontSet* system = FcConfigGetFonts(config, FcSetSystem);
+    FcFontSet* added = FcConfigGetFonts(config, FcSetApplication);
+    if (!added) {
+        // The application's set is made with its first file; a name that is no file makes it empty.
+        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(":/no-file"));
+        added = FcConfigGetFonts(config, FcSetApplication);
+    }
+    if (!system || !added)
+        return;
+    const auto en = reinterpret_cast<const FcChar8*>("en");
+    // The system's cached description of each face, copied with English among its languages:
+    // nothing is scanned again.
+    std::vector<FcPattern*> copies;
+    for (int i = 0; i < system->nfont; ++i) {
+        FcPattern* font = system->fonts[i];
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
+            continue;
+        const std::string_view name(reinterpret_cast<const char*>(family));
+        FcLangSet* langs = nullptr;
+        if ((name != kKorean && name != kKoreanFixed) ||
+            FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch || FcLangSetHasLang(langs, en) == FcLangEqual)
+            continue;
+        FcLangSet* withEnglish = FcLangSetCopy(langs);
+        FcPattern* copy = FcPatternDuplicate(font);
+        if (withEnglish && copy && FcLangSetAdd(withEnglish, en) && FcPatternDel(copy, FC_LANG) &&
+            FcPatternAddLangSet(copy, FC_LANG, withEnglish))
+            copies.push_back(std::exchange(copy, nullptr));
+        if (copy)
+            FcPatternDestroy(copy);
+        if (withEnglish)
+            FcLangSetDestroy(withEnglish);
+    }
+    for (FcPattern* copy : copies)
+        if (!FcFontSetAdd(added, copy))
+            FcPatternDestroy(copy);
 }
 
 QFont MakeFont(const QString& face, qreal pointSize, int weight)

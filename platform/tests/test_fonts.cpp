@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/tests/QStringPrinter.h"
@@ -141,4 +147,43 @@ TEST(FontSubstitutes, HintedTextAdvancesByWholePixels)
         const qreal whole = metrics.horizontalAdvance(text);
         EXPECT_EQ(whole, std::round(whole));
     }
+}
+
+// A line of Hangul with figures and Latin letters is one run of one font: Qt loads the Korean
+// faces once for all three, not once for Hangul and again for what stands around it. Qt reads a
+// family's scripts when it first lists the fonts, so this runs in a child of its own (the test
+// program again, this test alone), where no earlier test has looked a font up.
+TEST(FontSubstitutes, KoreanFacesShapeTheirFiguresAndLettersWithTheirHangul)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto check = [] {
+        HintTextFully();
+        RegisterLatinInKoreanFonts();
+        RegisterLatinInKoreanFonts();  // twice changes nothing
+        InstallFontSubstitutes();
+        bool ok = true;
+        for (const char* family : {"NanumGothic", "NanumGothicCoding"})
+            if (!QFontDatabase::writingSystems(QString::fromUtf8(family)).contains(QFontDatabase::Latin)) {
+                std::fprintf(stderr, "%s: no Latin\n", family);
+                ok = false;
+            }
+        const QString line = QStringLiteral("삼성전자 69,700원 +3.08% GRID 급등주");
+        for (const QFont& font :
+             {MakeFont("굴림", 9), MakeFont("굴림", 9, 700), MakeFont("돋움", 10), MakeFont("굴림체", 9)}) {
+            QTextLayout layout(line, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            const QString family = QFontInfo(font).family();
+            if (runs.size() != 1 || runs[0].rawFont().familyName() != family ||
+                runs[0].glyphIndexes().size() != line.size()) {
+                std::fprintf(stderr, "%s: %d runs\n", qPrintable(family), int(runs.size()));
+                ok = false;
+            }
+        }
+        std::fflush(stderr);
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
 }

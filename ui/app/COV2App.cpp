@@ -185,6 +185,7 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
     // replaces whatever look was there. The look's font is named by its packaged family once the
     // substitutes are in (ovp::FaceFont). Text is hinted fully before the first font is loaded.
     ovp::HintTextFully();
+    ovp::RegisterLatinInKoreanFonts();
     ovp::InstallFontSubstitutes();
     if (auto* gui = qobject_cast<QApplication*>(QCoreApplication::instance()))
         visualManager_ = ov::COVVisualManager::Install(*gui);

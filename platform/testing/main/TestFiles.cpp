@@ -75,7 +75,9 @@ int ApplyTestFileOptions(int& argc, char** argv)
         });
         return unclaimed == 0 ? 0 : 1;
     }
-    if (file.empty())
+    // A filter given on the command line is narrower and stands: a developer's, or the one test a
+    // death test's child (the program again) is started for.
+    if (file.empty() || GTEST_FLAG_GET(filter) != "*")
         return -1;
     std::string filter;
     ForEachTest([&](const ::testing::TestInfo& test) {
